@@ -98,8 +98,8 @@ int Choose(const SCandidates& c, const SApproachSubject& s, const SMapPosition& 
            int movementClass, int excluded1, int excluded2, SpreadFn spreadOf, STilePosition& out)
 {
     const SWorldPlanes& planes = Planes();
-    const int targetX = TileOf(target.x);
-    const int targetY = TileOf(target.y);
+    const int targetX = target.TileX();
+    const int targetY = target.TileY();
     bool found = false;
     bool foundFree = false;
     int bestSpread = kWorstSpread;

@@ -4,7 +4,7 @@
 // a free tile (or the target's own tile) beats any tile held by an occupant of kind 1 or 2, and
 // tiles held by anything else are never chosen.
 
-#include "world/map_position.h"
+#include "objects/map_position.h"
 
 #include <cstdint>
 

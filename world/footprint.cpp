@@ -63,7 +63,7 @@ STileRect FootprintRectAt(uint32_t word, int x, int y)
 
 STileRect FootprintRectFineAt(uint32_t word, const SMapPosition& position)
 {
-    const STileRect tiles = FootprintRectAt(word, TileOf(position.x), TileOf(position.y));
+    const STileRect tiles = FootprintRectAt(word, position.TileX(), position.TileY());
     const int fx = position.x & 0xFF;
     const int fy = position.y & 0xFF;
     return {tiles.left * 256 + fx - 128, tiles.top * 256 + fy - 128,

@@ -9,7 +9,7 @@
 // is scanned from bit 45 downwards; window position (i, j) is bit 45 - 8i - j and lies on tile
 // (own x - column offset - 1 + j, own y - row offset - 1 + i).
 
-#include "world/map_position.h"
+#include "objects/map_position.h"
 #include "world/tile_rect.h"
 
 #include <array>

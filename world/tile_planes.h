@@ -96,6 +96,11 @@ SWorldPlanes& Planes();
 
 constexpr int TileIndex(int x, int y) { return y * kPlaneSize + x; }
 constexpr int CellIndex(int cx, int cy) { return cy * kCellGridSize + cx; }
+// The centre of a tile in 1/256 of a tile.
+constexpr int TileCentre(int tile) { return tile * 256 + 128; }
+// The cell of a coordinate in 1/256 of a tile.
+constexpr int CellOf(uint16_t fine) { return fine >> 10; }
+
 constexpr bool IsPlaneTile(int x, int y)
 {
     return x >= 0 && y >= 0 && x < kPlaneSize && y < kPlaneSize;
