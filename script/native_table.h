@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "script/builtin_table.h"
 
@@ -24,6 +25,9 @@ public:
     virtual bool WriteWord(uint32_t address, uint32_t value) = 0;
     // Reads the NUL-terminated 8-bit text at address; false for 0 or unreadable memory.
     virtual bool ReadText(uint32_t address, std::string& text) = 0;
+    // A guest address holding a copy of the text, for built-ins that return text; the game
+    // keeps it. 0 when no room is left.
+    virtual uint32_t StoreText(std::string_view text) = 0;
 };
 
 // One call of a built-in, as the processor hands it to the handler.

@@ -109,38 +109,21 @@ uint32_t HandleScriptPrintText(SBuiltinCall& call)
     return Result(ScreenPrintf("%s", present ? text.c_str() : "(null)"));
 }
 
-uint32_t HandleMarkObject(SBuiltinCall& call)
+// Applies one service operation to the object word; nothing for null.
+uint32_t ForObject(SBuiltinCall& call, void (IScriptGameServices::*operation)(uint32_t))
 {
     uint32_t object = call.Word(0);
     if (object == 0)
         return 0;
     if (!g_services)
         return EndUnavailable(call);
-    g_services->MarkObject(object);
+    (g_services->*operation)(object);
     return 0;
 }
 
-uint32_t HandleScriptRetain(SBuiltinCall& call)
-{
-    uint32_t object = call.Word(0);
-    if (object == 0)
-        return 0;
-    if (!g_services)
-        return EndUnavailable(call);
-    g_services->RetainObject(object);
-    return 0;
-}
-
-uint32_t HandleScriptRelease(SBuiltinCall& call)
-{
-    uint32_t object = call.Word(0);
-    if (object == 0)
-        return 0;
-    if (!g_services)
-        return EndUnavailable(call);
-    g_services->ReleaseObject(object);
-    return 0;
-}
+uint32_t HandleMarkObject(SBuiltinCall& call) { return ForObject(call, &IScriptGameServices::MarkObject); }
+uint32_t HandleScriptRetain(SBuiltinCall& call) { return ForObject(call, &IScriptGameServices::RetainObject); }
+uint32_t HandleScriptRelease(SBuiltinCall& call) { return ForObject(call, &IScriptGameServices::ReleaseObject); }
 
 uint32_t HandleSerializeScriptInt(SBuiltinCall& call)
 {

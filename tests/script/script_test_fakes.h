@@ -53,6 +53,12 @@ public:
         text = it->second;
         return true;
     }
+    uint32_t StoreText(std::string_view text) override
+    {
+        uint32_t address = 0x7000 + static_cast<uint32_t>(m_texts.size()) * 0x100;
+        m_texts[address] = std::string(text);
+        return address;
+    }
     std::map<uint32_t, uint32_t> m_words;
     std::map<uint32_t, std::string> m_texts;
 };
