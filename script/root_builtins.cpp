@@ -125,14 +125,27 @@ uint32_t HandleMarkObject(SBuiltinCall& call) { return ForObject(call, &IScriptG
 uint32_t HandleScriptRetain(SBuiltinCall& call) { return ForObject(call, &IScriptGameServices::RetainObject); }
 uint32_t HandleScriptRelease(SBuiltinCall& call) { return ForObject(call, &IScriptGameServices::ReleaseObject); }
 
+// Reads the script variable whose address is the call's word; false when the call has ended
+// (no stream selected, or the address is not the script's memory).
+bool SerializedVariable(SBuiltinCall& call, uint32_t& address, uint32_t& value)
+{
+    if (!g_serializeStream || !call.memory) {
+        EndUnavailable(call);
+        return false;
+    }
+    address = call.Word(0);
+    if (!call.memory->ReadWord(address, value)) {
+        EndBadAddress(call, address);
+        return false;
+    }
+    return true;
+}
+
 uint32_t HandleSerializeScriptInt(SBuiltinCall& call)
 {
-    if (!g_serializeStream || !call.memory)
-        return EndUnavailable(call);
-    uint32_t address = call.Word(0);
-    uint32_t value = 0;
-    if (!call.memory->ReadWord(address, value))
-        return EndBadAddress(call, address);
+    uint32_t address = 0, value = 0;
+    if (!SerializedVariable(call, address, value))
+        return 0;
     if (g_serializeStream->IsLoading()) {
         // A short read leaves the variable as it was; the stream keeps its error state.
         if (g_serializeStream->ReadWord(value))
@@ -146,12 +159,9 @@ uint32_t HandleSerializeScriptInt(SBuiltinCall& call)
 // Objects held with a reference: loading drops the old one. Players are held without one.
 uint32_t SerializeObject(SBuiltinCall& call, bool heldWithReference)
 {
-    if (!g_serializeStream || !call.memory)
-        return EndUnavailable(call);
-    uint32_t address = call.Word(0);
-    uint32_t value = 0;
-    if (!call.memory->ReadWord(address, value))
-        return EndBadAddress(call, address);
+    uint32_t address = 0, value = 0;
+    if (!SerializedVariable(call, address, value))
+        return 0;
     if (!g_serializeStream->IsLoading()) {
         g_serializeStream->WriteObjectReference(value);
         return 0;
