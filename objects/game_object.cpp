@@ -152,7 +152,7 @@ void CGameObject::OnStage(int stage)
 void CGameObject::PickVariant()
 {
     if (m_variant >= 4)
-        m_variant = uint8_t(DrawRandom(RandomStream::Variant) % 4);
+        m_variant = uint8_t(DrawFromStream(RandomStream::Variant) % 4);
 }
 
 int CGameObject::Tick(uint32_t /*tickFlags*/)

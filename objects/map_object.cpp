@@ -5,7 +5,6 @@
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
 #include "objects/class_registry.h"
-#include "objects/random_streams.h"
 
 namespace {
 
@@ -96,6 +95,17 @@ int CMapObject::SetPosition(const SMapPosition& position, const SDirection& dire
     }
     Release();
     return 1;
+}
+
+CGameObject* CMapObject::TakePassMark(int counterIndex)
+{
+    if (!HasFlags(ObjectFlag::Initialised) || counterIndex < 0 || counterIndex > 1)
+        return nullptr;
+    const uint32_t pass = ObjectServices::World().GetPassCounter(counterIndex);
+    if (m_passStamps[counterIndex] == pass)
+        return nullptr;
+    m_passStamps[counterIndex] = pass;
+    return this;
 }
 
 void CMapObject::RegisterId() { ObjectServices::World().RegisterId(this); }
@@ -209,7 +219,7 @@ int CMapObject::Save(CStream* stream)
     stream->Write(&m_maxHitPoints, 2);
     for (CGameObject* entry : m_cellEntries)
         WriteObjectReference(stream, entry);
-    stream->Write(m_values, 8);
+    stream->Write(m_passStamps, 8);
     stream->Write(&m_singleTile, 4);
     stream->Write(&m_visibility, 2);
     stream->Write(&m_damageNoticeTick, 4);
@@ -232,7 +242,7 @@ int CMapObject::Load(CStream* stream)
         // The count loaded with the entry includes this reference.
         entry = dynamic_cast<CGameObject*>(loaded);
     }
-    stream->Read(m_values, 8);
+    stream->Read(m_passStamps, 8);
     stream->Read(&m_singleTile, 4);
     stream->Read(&m_visibility, 2);
     stream->Read(&m_damageNoticeTick, 4);

@@ -38,6 +38,9 @@ public:
     int GetMountBasePosition(int ignored, SMapPosition* out) override;
     int GetDamageBasePosition(int ignored, SMapPosition* out) override;
     CGameObject* GetHostObject() override { return HasFlags(ObjectFlag::Initialised) ? this : nullptr; }
+    // The object once per pass (0 frame drawing, 1 sound), however many cells list it: null when
+    // it is not initialised or was already taken in the current pass.
+    CGameObject* TakePassMark(int counterIndex) override;
     // Flags: bit 0 enter the cell lists at the new place, bit 1 leave them at the old place first.
     int SetPosition(const SMapPosition& position, const SDirection& direction, int flags) override;
     uint16_t GetSeenMask() override { return m_visibility; }
@@ -48,7 +51,10 @@ public:
     // --- the map object's group -------------------------------------------------------------------
     // Gives the object its world id.
     virtual void RegisterId();
-    virtual int CoversTile(int /*tileX*/, int /*tileY*/, int /*layer*/) { return 0; }
+    virtual int CoversTile(int tileX, int tileY, int layer)
+    {
+        return ObjectServices::World().CoversTile(this, tileX, tileY, layer);
+    }
     virtual uint32_t GetMountFlags() { return 0; }
     virtual int IsSelected() { return 0; }
     virtual int GetTemplateFlagsHigh() { return (GetTemplateValue(TemplateValue::Flags) >> 8) & 0xF; }
@@ -117,8 +123,7 @@ public:
     CGameObject* GetCellEntry(int index) const { return m_cellEntries[index]; }
     // Stores a cell entry with a reference of its own (releasing the one it replaces).
     void SetCellEntry(int index, CGameObject* entry);
-    uint32_t GetValue(int index) const { return m_values[index]; }
-    void SetValue(int index, uint32_t value) { m_values[index] = value; }
+    uint32_t GetPassStamp(int index) const { return m_passStamps[index]; }
     uint32_t GetSingleTile() const { return m_singleTile; }
     void SetSingleTile(uint32_t value) { m_singleTile = value; }
     uint16_t GetVisibility() const { return m_visibility; }
@@ -139,7 +144,7 @@ private:
     uint16_t m_hitPoints = 0;
     uint16_t m_maxHitPoints = 0;
     CGameObject* m_cellEntries[kCellEntryCount] = {};
-    uint32_t m_values[2] = {};
+    uint32_t m_passStamps[2] = {}; // pass counter values at the last visit of each pass
     uint32_t m_singleTile = 0;
     uint16_t m_visibility = 0;
     uint32_t m_damageNoticeTick = 0;

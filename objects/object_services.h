@@ -95,6 +95,10 @@ public:
     virtual void RegisterId(CMapObject*) {}
     virtual void UnregisterId(CMapObject*) {}
     virtual void MarkFootprint(CMapObject*, int, int, int, int, int) {}
+    // Whether a tile on a layer lies under the object's footprint for its heading.
+    virtual int CoversTile(CMapObject*, int, int, int) { return 0; }
+    // The current value of pass counter 0 (frames drawn) or 1 (sound passes).
+    virtual uint32_t GetPassCounter(int) { return 0; }
     virtual void LaunchTargetedEffect(CMapObject*, int) {}
 };
 

@@ -46,9 +46,9 @@ TEST_F(GameObjectTest, RandomStreamsDrawFromSeedOne)
     EXPECT_EQ(NextRandom(), 41);
     EXPECT_EQ(NextRandom(), 18467);
     // Each stream has its own seed.
-    EXPECT_EQ(DrawRandom(RandomStream::Variant), 41);
+    EXPECT_EQ(DrawFromStream(RandomStream::Variant), 41);
     ResetRandomStates();
-    EXPECT_EQ(DrawRandom(RandomStream::Effects), 41);
+    EXPECT_EQ(DrawFromStream(RandomStream::Effects), 41);
     EXPECT_EQ(NextRandom(), 41);
 }
 
@@ -99,7 +99,7 @@ TEST_F(GameObjectTest, VariantIsDrawnOnceFromTheVariantStream)
     EXPECT_EQ(object.GetVariant(), 41 % 4);
     object.PickVariant(); // already chosen: no second draw
     EXPECT_EQ(object.GetVariant(), 41 % 4);
-    EXPECT_EQ(DrawRandom(RandomStream::Variant), 18467);
+    EXPECT_EQ(DrawFromStream(RandomStream::Variant), 18467);
     EXPECT_EQ(NextRandom(), 41); // the game stream was never touched
 }
 

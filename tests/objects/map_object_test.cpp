@@ -249,3 +249,16 @@ TEST_F(MapObjectTest, MapEffectLivesItsTicksAndStaysOutOfTileLookups)
     EXPECT_EQ(plain.IsTileObject(), 1);
     EXPECT_EQ(plain.IsMapPresent(), 1);
 }
+
+TEST_F(MapObjectTest, PassMarkHandsTheObjectOutOncePerPass)
+{
+    CMapObject object;
+    EXPECT_EQ(object.TakePassMark(0), nullptr); // not initialised
+    ASSERT_EQ(object.InitFromTemplate(0x10000), 1);
+    EXPECT_EQ(object.TakePassMark(0), &object);
+    EXPECT_EQ(object.TakePassMark(0), nullptr); // reached again through another cell
+    EXPECT_EQ(object.TakePassMark(1), &object); // the other pass keeps its own stamp
+    world.passes[0] = 2;
+    EXPECT_EQ(object.TakePassMark(0), &object);
+    object.Uninitialise();
+}

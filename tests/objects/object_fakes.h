@@ -137,6 +137,7 @@ public:
 class FakeWorld : public CObjectWorld {
 public:
     uint32_t tick = 0;
+    uint32_t passes[2] = {1, 1};
     std::vector<std::string> calls;
     // What CreateObjectFromTemplate hands out (taken over by the caller), by template.
     std::map<int32_t, CGameObject*> creations;
@@ -145,6 +146,7 @@ public:
     ~FakeWorld() override { ObjectServices::SetWorld(nullptr); }
 
     uint32_t GetGameTick() const override { return tick; }
+    uint32_t GetPassCounter(int index) override { return passes[index]; }
     CGameObject* CreateObjectFromTemplate(int32_t ref, CWorldPlayer*, int) override
     {
         calls.push_back("create " + std::to_string(ref));

@@ -207,7 +207,8 @@ TEST_F(ObjectStreamTest, BadStreamsReadAsNull)
     AddWord(failing, 0);
     Bytes truncatedInFields;
     AddNode(truncatedInFields, 4, 3);
-    truncatedInFields.resize(truncatedInFields.size() - 2);
+    truncatedInFields.pop_back();
+    truncatedInFields.pop_back();
     Bytes shortClassId;
     AddWord(shortClassId, 4);
     shortClassId.push_back(0x04);
