@@ -1,56 +1,21 @@
 #include "objects/game_object.h"
 
-#include <cstring>
-#include <string>
-
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
-#include "objects/map_object.h"
 #include "objects/class_registry.h"
+#include "objects/map_object.h"
 #include "objects/random_streams.h"
+#include "objects/record_names.h"
 
 namespace {
 
 int g_liveGameObjects = 0;
-
-// Names in saved template references are short record names; a longer length marks a damaged
-// stream and is refused before anything is allocated.
-constexpr uint32_t kMaxSavedNameLength = 4096;
 
 // Ticks during which marked state events stay fresh for the sound update.
 constexpr uint32_t kStateEventLifetime = 20;
 
 // Mesh point whose offset places the destruction effect.
 constexpr int kEffectMeshPoint = 45;
-
-bool WriteRecordName(CStream* stream, int32_t templateRef)
-{
-    const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
-    const char* name = record ? record->GetName() : nullptr;
-    const uint32_t length = name ? uint32_t(std::strlen(name)) : 0;
-    stream->Write(&length, 4);
-    if (length)
-        stream->Write(name, int(length));
-    return stream->IsGood();
-}
-
-// Reads a name written by WriteRecordName and resolves it; -1 for none or an unknown name.
-int32_t ReadRecordName(CStream* stream)
-{
-    uint32_t length = 0;
-    stream->Read(&length, 4);
-    if (!stream->IsGood() || length == 0)
-        return -1;
-    if (length > kMaxSavedNameLength) {
-        stream->SetError(kStreamRefused);
-        return -1;
-    }
-    std::string name(length, '\0');
-    stream->Read(name.data(), int(length));
-    if (!stream->IsGood())
-        return -1;
-    return ObjectServices::FindRecordByName(name.c_str());
-}
 
 } // namespace
 
@@ -297,7 +262,8 @@ CGameObject* CGameObject::SpawnRemains(int damage, uint32_t hitFlags)
 int CGameObject::Save(CStream* stream)
 {
     CRefPersistent::Save(stream);
-    if (!WriteRecordName(stream, m_templateRef))
+    WriteRecordName(stream, m_templateRef);
+    if (!stream->IsGood())
         return 0;
     stream->Write(&m_variant, 1);
     stream->Write(&m_stateByte, 1);

@@ -33,4 +33,14 @@ int32_t ObjectServices::FindRecordByName(const char* name)
     return g_templateSource && name ? g_templateSource->FindRecordByName(name) : -1;
 }
 
+int32_t ObjectServices::FindDataByName(const char* name)
+{
+    return g_templateSource && name ? g_templateSource->FindDataByName(name) : -1;
+}
+
+const char* ObjectServices::GetResearchName(int32_t index)
+{
+    return g_templateSource && index >= 0 ? g_templateSource->GetResearchName(index) : nullptr;
+}
+
 CObjectWorld& ObjectServices::World() { return g_world ? *g_world : g_noWorld; }

@@ -73,6 +73,10 @@ public:
     virtual const CTemplateRecord* GetRecord(int32_t templateRef) const = 0;
     // The template reference of the first record with that name, or -1.
     virtual int32_t FindRecordByName(const char* name) const = 0;
+    // The index of the first research entry with that name, or -1.
+    virtual int32_t FindDataByName(const char* /*name*/) const { return -1; }
+    // The name of research entry `index`; null for an index outside the research table.
+    virtual const char* GetResearchName(int32_t /*index*/) const { return nullptr; }
 };
 
 // The world side of map objects and the creations of the destroy chain.
@@ -113,5 +117,7 @@ CMesh* GetMesh(const char* name, int variant);
 CSoundSet* AcquireSoundSet(int32_t recordId);
 const CTemplateRecord* GetRecord(int32_t templateRef);
 int32_t FindRecordByName(const char* name);
+int32_t FindDataByName(const char* name);
+const char* GetResearchName(int32_t index);
 CObjectWorld& World(); // a do-nothing world when none is installed
 } // namespace ObjectServices

@@ -64,6 +64,7 @@ public:
     std::map<std::string, std::unique_ptr<FakeMesh>> meshes;
     std::map<int32_t, std::unique_ptr<FakeSoundSet>> soundSets;
     std::map<int32_t, FakeRecord> records;
+    std::vector<std::string> research;
     std::vector<std::pair<std::string, int>> meshRequests;
 
     FakeServices()
@@ -123,6 +124,17 @@ public:
     {
         auto it = records.find(ref);
         return it == records.end() ? nullptr : &it->second;
+    }
+    int32_t FindDataByName(const char* name) const override
+    {
+        for (size_t i = 0; i < research.size(); ++i)
+            if (research[i] == name)
+                return int32_t(i);
+        return -1;
+    }
+    const char* GetResearchName(int32_t index) const override
+    {
+        return index >= 0 && size_t(index) < research.size() ? research[size_t(index)].c_str() : nullptr;
     }
     int32_t FindRecordByName(const char* name) const override
     {

@@ -11,6 +11,7 @@
 #include "core/io/serializable.h"
 #include "object_fakes.h"
 #include "objects/class_registry.h"
+#include "objects/design_chooser_slot.h"
 #include "objects/map_object.h"
 
 using namespace objtest;
@@ -436,4 +437,34 @@ TEST_F(ObjectStreamTest, GameObjectWithoutResolvableTemplateDoesNotLoad)
         services.records[0x20003] = kept;
         block.Reset();
     }
+}
+
+TEST_F(ObjectStreamTest, DesignChooserSlotSavesResearchByName)
+{
+    FakeServices services;
+    services.research = {"alpha", "beta", "gamma"};
+    auto* slot = new CDesignChooserSlot;
+    EXPECT_EQ(slot->GetChoice(), CDesignChooserSlot::kNoChoice);
+    for (int32_t reference : {1, -1, 9, 2})
+        slot->GetResearch().Add(reference);
+    slot->SetChoice(2);
+    CObjectStream* writer = NewWriter();
+    writer->WriteReference(slot);
+    ASSERT_EQ(writer->Detach(), 1);
+    delete writer;
+    slot->Release();
+
+    // The table was reordered and lost an entry: names find what is still there.
+    services.research = {"gamma", "beta"};
+    CObjectStream* reader = NewReader();
+    CRefPersistent* loaded = nullptr;
+    reader->ReadReference(&loaded);
+    ASSERT_TRUE(reader->IsGood());
+    delete reader;
+    auto* loadedSlot = dynamic_cast<CDesignChooserSlot*>(loaded);
+    ASSERT_NE(loadedSlot, nullptr);
+    std::vector<int32_t> research(loadedSlot->GetResearch().begin(), loadedSlot->GetResearch().end());
+    EXPECT_EQ(research, (std::vector<int32_t>{1, -1, -1, 0}));
+    EXPECT_EQ(loadedSlot->GetChoice(), 2);
+    loaded->Release();
 }
