@@ -102,7 +102,7 @@ void CStream::Fill(int zflush)
     m_cursor = 0;
     m_valid = 0;
     if (IsCompressed())
-        FillCompressed(zflush);
+        m_valid = Inflate(m_buffer, kBufferSize, zflush);
     else
         FillPlain();
 }
@@ -138,15 +138,17 @@ void CStream::FillPlain()
     m_valid = n;
 }
 
-void CStream::FillCompressed(int zflush)
+int CStream::Inflate(uint8_t* dst, int capacity, int zflush)
 {
     if (m_zEnded) {
         m_error = kStreamEnd;
-        return;
+        return 0;
     }
     z_stream* z = m_zstream;
-    z->next_out = m_buffer;
-    z->avail_out = kBufferSize;
+    z->next_out = dst;
+    z->avail_out = static_cast<uInt>(capacity);
+    // On a failure the bytes already produced are still handed out, with the error set.
+    auto produced = [&] { return capacity - static_cast<int>(z->avail_out); };
     for (;;) {
         if (z->avail_in == 0) {
             int want = kBufferSize;
@@ -154,7 +156,7 @@ void CStream::FillCompressed(int zflush)
                 want = std::min(want, m_size - m_zTaken);
             if (want <= 0) {
                 m_error = kStreamEnd;
-                return;
+                return produced();
             }
             const int position = m_reposition ? m_dataStart + m_zTaken : -1;
             m_reposition = false;
@@ -162,32 +164,30 @@ void CStream::FillCompressed(int zflush)
             const int state = RawRead(m_zbuffer, &n, position);
             if (state != kStreamGood) {
                 m_error = state;
-                return;
+                return produced();
             }
             if (n <= 0 || n > want) {
                 m_error = n == 0 ? kStreamEnd : kStreamFailed;
-                return;
+                return produced();
             }
             m_zTaken += n;
             z->next_in = m_zbuffer;
             z->avail_in = static_cast<uInt>(n);
         }
         const int result = inflate(z, zflush);
-        const int produced = kBufferSize - static_cast<int>(z->avail_out);
         if (result == Z_STREAM_END) {
             m_zEnded = true;
             m_zStreamEnd = m_zTaken - static_cast<int>(z->avail_in);
         } else if (result != Z_OK) {
             m_error = kStreamFailed;
-            return;
+            return produced();
         }
-        if (produced > 0) {
-            m_valid = produced;
-            return;
-        }
+        // Large reads go on until the caller's block is full or the zlib stream ends.
+        if (produced() > 0 && (z->avail_out == 0 || m_zEnded || capacity <= kBufferSize))
+            return produced();
         if (m_zEnded) {
             m_error = kStreamEnd;
-            return;
+            return 0;
         }
     }
 }
@@ -209,6 +209,19 @@ CStream& CStream::ReadCounted(void* buffer, int count, int* got)
     }
     auto* dst = static_cast<uint8_t*>(buffer);
     while (count > 0) {
+        if (m_cursor >= m_valid && count >= kBufferSize && IsCompressed()) {
+            // Bulk reads of compressed data are decompressed straight into the caller's block.
+            m_bufferStart += m_cursor;
+            m_cursor = m_valid = 0;
+            const int n = Inflate(dst, count, kFlushNone);
+            m_bufferStart += n;
+            dst += n;
+            count -= n;
+            *got += n;
+            if (m_error != kStreamGood)
+                break;
+            continue;
+        }
         if (m_cursor >= m_valid) {
             Fill(kFlushNone);
             if (m_error != kStreamGood)

@@ -140,7 +140,8 @@ protected:
 
 private:
     void FillPlain();
-    void FillCompressed(int zflush);
+    // Decompresses up to capacity bytes into dst; the number produced (0 with the error set).
+    int Inflate(uint8_t* dst, int capacity, int zflush);
     void FlushPlain(int zflush);
     void FlushCompressed(int zflush);
     bool WriteOutCompressed();
