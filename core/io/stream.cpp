@@ -43,7 +43,9 @@ int CStream::Open(uint32_t mode, int dataStart, int size)
         m_error = kStreamFailed;
         return 0;
     }
-    m_buffer = new (std::nothrow) uint8_t[kBufferSize];
+    const bool inflating = direction == kStreamRead && (mode & kStreamCompressionMask) != 0;
+    m_capacity = inflating ? kInflateBufferSize : kBufferSize;
+    m_buffer = new (std::nothrow) uint8_t[m_capacity];
     if (m_buffer == nullptr) {
         m_error = kStreamFailed;
         return 0;
@@ -102,7 +104,7 @@ void CStream::Fill(int zflush)
     m_cursor = 0;
     m_valid = 0;
     if (IsCompressed())
-        m_valid = Inflate(m_buffer, kBufferSize, zflush);
+        m_valid = Inflate(m_buffer, m_capacity, zflush);
     else
         FillPlain();
 }
@@ -183,7 +185,7 @@ int CStream::Inflate(uint8_t* dst, int capacity, int zflush)
             return produced();
         }
         // Large reads go on until the caller's block is full or the zlib stream ends.
-        if (produced() > 0 && (z->avail_out == 0 || m_zEnded || capacity <= kBufferSize))
+        if (produced() > 0 && (z->avail_out == 0 || m_zEnded || capacity <= m_capacity))
             return produced();
         if (m_zEnded) {
             m_error = kStreamEnd;
@@ -209,7 +211,7 @@ CStream& CStream::ReadCounted(void* buffer, int count, int* got)
     }
     auto* dst = static_cast<uint8_t*>(buffer);
     while (count > 0) {
-        if (m_cursor >= m_valid && count >= kBufferSize && IsCompressed()) {
+        if (m_cursor >= m_valid && count >= m_capacity && IsCompressed()) {
             // Bulk reads of compressed data are decompressed straight into the caller's block.
             m_bufferStart += m_cursor;
             m_cursor = m_valid = 0;

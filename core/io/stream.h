@@ -65,6 +65,9 @@ protected:
 class CStream : public CStreamRoot {
 public:
     static constexpr int kBufferSize = 512;
+    // Compressed reading decompresses into a larger buffer: zlib's fast path needs room, and
+    // no medium or file layout depends on how much decompressed data is held.
+    static constexpr int kInflateBufferSize = 4096;
 
     CStream() = default;
     // Frees what an open stream holds without writing out: derived classes close first.
@@ -149,6 +152,7 @@ private:
     void SkipForward(int target);
 
     uint8_t* m_buffer = nullptr;
+    int m_capacity = kBufferSize;
     int m_valid = 0;        // valid bytes (reading) or capacity (writing)
     int m_cursor = 0;
     int m_bufferStart = 0;  // data position of the first buffer byte

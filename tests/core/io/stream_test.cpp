@@ -20,7 +20,7 @@ public:
     {
         positions.push_back(position);
         const int from = position >= 0 ? position : cursor;
-        const int n = std::max(0, std::min<int>(*count, static_cast<int>(data.size()) - from));
+        const int n = std::max(0, std::min({*count, maxRead, static_cast<int>(data.size()) - from}));
         std::memcpy(buffer, data.data() + from, static_cast<size_t>(n));
         cursor = from + n;
         *count = n;
@@ -40,6 +40,7 @@ public:
     Bytes data;
     int cursor = 0;
     bool failWrites = false;
+    int maxRead = 1 << 30; // a medium that hands out few bytes at a time
     std::vector<int> positions;
 };
 
@@ -122,9 +123,13 @@ TEST(Stream, ErrorStatesAreStickyUntilClose)
 TEST(Stream, RoundTripsAcrossBufferBoundaries)
 {
     const Bytes data = iotest::Pattern(5000);
+    // Write and read sizes around the buffers: 512 bytes, 4096 for decompressed data, and bulk
+    // reads larger than that.
     const int writeChunks[] = {1, 7, 511, 512, 513, 4000};
+    const int readChunks[] = {3, 600, 4096, 4097, 5000, 1};
     for (uint32_t mode : {kStreamWrite, kStreamWriteCompressed}) {
-        for (int chunk : writeChunks) {
+        for (size_t i = 0; i < std::size(writeChunks); ++i) {
+            const int chunk = writeChunks[i];
             const Bytes stored = iotest::WriteToMemory(mode, [&](CStream& s) {
                 for (size_t at = 0; at < data.size(); at += static_cast<size_t>(chunk))
                     s.Write(data.data() + at, std::min<int>(chunk, static_cast<int>(data.size() - at)));
@@ -141,7 +146,7 @@ TEST(Stream, RoundTripsAcrossBufferBoundaries)
                 EXPECT_EQ(stored, data) << chunk;
             }
             iotest::CBytesReader reader(stored, compressed ? kStreamReadCompressed : kStreamRead);
-            EXPECT_EQ(ReadAll(reader, 1 + chunk % 700), data) << chunk;
+            EXPECT_EQ(ReadAll(reader, readChunks[i]), data) << chunk << " read by " << readChunks[i];
             EXPECT_EQ(reader.GetError(), kStreamEnd);
         }
     }
@@ -149,10 +154,10 @@ TEST(Stream, RoundTripsAcrossBufferBoundaries)
 
 TEST(Stream, RestartCompressionGivesIndependentStreams)
 {
-    const Bytes first = iotest::Pattern(700, 1);
+    const Bytes first = iotest::Pattern(5000, 1);
     const Bytes second = iotest::Pattern(1300, 2);
     const Bytes stored = iotest::WriteToMemory(kStreamWriteCompressed, [&](CStream& s) {
-        s.Write(first.data(), 700);
+        s.Write(first.data(), 5000);
         EXPECT_EQ(s.RestartCompression(), 1);
         s.Write(second.data(), 1300);
     });
@@ -164,10 +169,14 @@ TEST(Stream, RestartCompressionGivesIndependentStreams)
     EXPECT_EQ(b, second);
     EXPECT_EQ(usedA + usedB, stored.size());
 
-    // Reading: the first stream ends with an end state; a restart in time goes on with the second.
-    iotest::CBytesReader reader(stored, kStreamReadCompressed);
-    Bytes got(700);
-    reader.Read(got.data(), 700);
+    // Reading: a restart right after the first stream's bytes (before its end was seen) goes on
+    // with the second.
+    CVectorStream reader;
+    reader.data = stored;
+    reader.maxRead = 1; // so that the first stream's bytes come out before its trailer is read
+    ASSERT_EQ(reader.OpenWith(kStreamReadCompressed, 0, -1), 1);
+    Bytes got(5000);
+    reader.Read(got.data(), 5000);
     EXPECT_EQ(got, first);
     EXPECT_EQ(reader.RestartCompression(), 1);
     EXPECT_EQ(reader.GetCompressedStreamEnd(), static_cast<int>(usedA));
@@ -179,6 +188,11 @@ TEST(Stream, RestartCompressionGivesIndependentStreams)
     iotest::CBytesReader plain(stored, kStreamRead);
     EXPECT_EQ(plain.RestartCompression(), 0);
     EXPECT_EQ(plain.GetError(), kStreamRefused);
+    // Without a restart the end of the first stream is the end of the data.
+    iotest::CBytesReader ended(stored, kStreamReadCompressed);
+    got.resize(5001);
+    ended.Read(got.data(), 5001);
+    EXPECT_EQ(ended.GetError(), kStreamEnd);
 }
 
 TEST(Stream, CompressedEdgeCases)
@@ -203,17 +217,26 @@ TEST(Stream, CompressedEdgeCases)
     ASSERT_TRUE(iotest::InflateOne(flushed.data(), flushed.size(), &inflated, &used));
     EXPECT_EQ(inflated, data);
 
-    // Damaged compressed data: corrupt bytes fail (4), missing bytes end (1).
-    const Bytes good = iotest::WriteToMemory(kStreamWriteCompressed, [&](CStream& s) { s.Write(data.data(), 900); });
+    // Damaged compressed data: corrupt bytes fail (4), missing bytes end (1), read in small
+    // pieces and in bulk.
+    const Bytes big = iotest::Pattern(9000);
+    const Bytes good = iotest::WriteToMemory(kStreamWriteCompressed, [&](CStream& s) { s.Write(big.data(), 9000); });
     Bytes corrupt = good;
     corrupt[0] ^= 0xFF;
     Bytes cut(good.begin(), good.begin() + good.size() / 2);
     struct Case { const Bytes* bytes; int32_t error; };
     for (const Case& c : {Case{&corrupt, kStreamFailed}, Case{&cut, kStreamEnd}}) {
-        iotest::CBytesReader reader(*c.bytes, kStreamReadCompressed);
-        Bytes out(900);
-        reader.Read(out.data(), 900);
-        EXPECT_EQ(reader.GetError(), c.error);
+        for (int piece : {100, 9000}) {
+            iotest::CBytesReader reader(*c.bytes, kStreamReadCompressed);
+            Bytes out(9000);
+            int got = 0, total = 0;
+            while (reader.ReadCounted(out.data() + total, std::min(piece, 9000 - total), &got).IsGood())
+                total += got;
+            total += got;
+            EXPECT_EQ(reader.GetError(), c.error) << piece;
+            EXPECT_LT(total, 9000) << piece;
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + total, big.begin())) << "what was read is right";
+        }
     }
 }
 
