@@ -100,7 +100,8 @@ public:
     int PrepareRead();
     int PrepareWrite();
     // Compressed streams only: ends the current zlib stream (writing) or expects a new one
-    // (reading), so that independent zlib streams follow each other in the medium.
+    // (reading), so that independent zlib streams follow each other in the medium. A reading
+    // stream first finishes the current zlib stream; bytes of it that were not read are dropped.
     int RestartCompression();
 
     // Reads up to the stop byte (consumed, not stored) into dst, NUL-terminated, at most max - 1
