@@ -15,68 +15,62 @@ void ClearEndAfterLine(CStream& stream, bool gotSomething)
 
 } // namespace
 
-CStream& CStream::ReadLine(char* dst, int max, char stop)
+namespace {
+
+// One character of 8-bit or UTF-16 text.
+bool ReadChar(CStream& stream, char* c) { return stream.GetByte(c).IsGood(); }
+
+bool ReadChar(CStream& stream, char16_t* c)
+{
+    uint8_t bytes[2];
+    if (!stream.Read(bytes, 2).IsGood())
+        return false;
+    *c = static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
+    return true;
+}
+
+template <typename Char>
+void ReadLineOf(CStream& stream, Char* dst, int max, Char stop)
 {
     if (max <= 0)
-        return *this;
+        return;
     dst[0] = 0;
-    if (!IsGood())
-        return *this;
+    if (!stream.IsGood())
+        return;
     int n = 0;
     bool any = false;
-    bool stopped = false;
-    while (!stopped && PrepareRead() != 0) {
-        // Scan the buffered bytes in one go: lines are usually shorter than the buffer.
-        while (m_cursor < m_valid) {
-            const char c = static_cast<char>(m_buffer[m_cursor++]);
-            any = true;
-            if (c == stop) {
-                stopped = true;
-                break;
-            }
-            if (n < max - 1)
-                dst[n++] = c;
+    bool lastStoredCr = false;
+    Char c;
+    while (ReadChar(stream, &c)) {
+        any = true;
+        if (c == stop) {
+            // UTF-16 lines drop the CR of a CR LF line end.
+            if (sizeof(Char) == 2 && stop == Char('\n') && lastStoredCr)
+                --n;
+            dst[n] = 0;
+            return;
+        }
+        lastStoredCr = false;
+        if (n < max - 1) {
+            lastStoredCr = c == Char('\r');
+            dst[n++] = c;
         }
     }
     dst[n] = 0;
-    if (!stopped)
-        ClearEndAfterLine(*this, any);
+    ClearEndAfterLine(stream, any);
+}
+
+} // namespace
+
+CStream& CStream::ReadLine(char* dst, int max, char stop)
+{
+    ReadLineOf(*this, dst, max, stop);
     return *this;
 }
 
 CStream& CStream::ReadLineW(char16_t* dst, int max, char16_t stop)
 {
-    if (max <= 0)
-        return *this;
-    dst[0] = 0;
-    if (!IsGood())
-        return *this;
-    int n = 0;
-    bool any = false;
-    bool stopped = false;
-    bool lastWasCr = false;
-    for (;;) {
-        uint8_t bytes[2];
-        Read(bytes, 2);
-        if (m_error != kStreamGood)
-            break;
-        const char16_t c = static_cast<char16_t>(bytes[0] | (bytes[1] << 8));
-        any = true;
-        if (c == stop) {
-            if (stop == u'\n' && lastWasCr && n > 0 && dst[n - 1] == u'\r')
-                --n;
-            stopped = true;
-            break;
-        }
-        lastWasCr = c == u'\r';
-        if (n < max - 1)
-            dst[n++] = c;
-        else
-            lastWasCr = false; // not stored, so nothing to take back
-    }
-    dst[n] = 0;
-    if (!stopped)
-        ClearEndAfterLine(*this, any);
+    ReadLineOf(*this, dst, max, stop);
     return *this;
 }
 

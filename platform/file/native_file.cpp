@@ -45,13 +45,18 @@ bool CNativeFile::Close()
     return rc == 0;
 }
 
-int64_t CNativeFile::Read(void* dst, int64_t count)
+namespace {
+
+// Repeats a read or write call until count bytes are moved, the file ends or it fails; the bytes
+// moved, or -1 when nothing could be moved.
+template <typename Call>
+int64_t MoveAll(int64_t count, Call call)
 {
-    if (m_fd < 0 || count < 0)
+    if (count < 0)
         return -1;
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(m_fd, static_cast<char*>(dst) + done, static_cast<size_t>(count - done));
+        const ssize_t n = call(done, static_cast<size_t>(count - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,23 +69,20 @@ int64_t CNativeFile::Read(void* dst, int64_t count)
     return done;
 }
 
+} // namespace
+
+int64_t CNativeFile::Read(void* dst, int64_t count)
+{
+    if (m_fd < 0)
+        return -1;
+    return MoveAll(count, [&](int64_t at, size_t n) { return ::read(m_fd, static_cast<char*>(dst) + at, n); });
+}
+
 int64_t CNativeFile::Write(const void* src, int64_t count)
 {
-    if (m_fd < 0 || count < 0)
+    if (m_fd < 0)
         return -1;
-    int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(m_fd, static_cast<const char*>(src) + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? done : -1;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return MoveAll(count, [&](int64_t at, size_t n) { return ::write(m_fd, static_cast<const char*>(src) + at, n); });
 }
 
 bool CNativeFile::SeekTo(int64_t position)

@@ -1,6 +1,7 @@
 // The archive tool as a program: a folder in, an archive out that the archive reader accepts.
 #include "core/io/archive.h"
 #include "core/io/raw_file_stream.h"
+#include "core/io/io_helpers.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ int RunTool(const std::string& arguments)
 std::string ReadMember(const std::string& archive, const SArchiveMember& m)
 {
     const uint32_t mode = (m.flags & kFileCompressed) != 0 ? kStreamReadCompressed : kStreamRead;
-    CRawFileStream s(archive.c_str(), mode, m.offset, m.size);
-    std::string out;
-    char c;
-    while (s.GetByte(&c).IsGood())
-        out.push_back(c);
-    return out;
+    return iotest::ReadFileText(archive, mode, m.offset, m.size);
 }
 
 } // namespace

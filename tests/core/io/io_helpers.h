@@ -3,6 +3,7 @@
 // what the streams produce.
 
 #include "core/io/memory_stream.h"
+#include "core/io/raw_file_stream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,17 @@ inline Bytes Pattern(size_t size, uint32_t seed = 1)
         x = x * 1103515245u + 12345u;
         out[i] = static_cast<uint8_t>((x >> 16) % 16 + 'a');
     }
+    return out;
+}
+
+// Everything a file stream over path with mode, dataStart and size reads.
+inline std::string ReadFileText(const std::string& path, uint32_t mode, int dataStart = 0, int size = -1)
+{
+    CRawFileStream s(path.c_str(), mode, dataStart, size);
+    std::string out;
+    char c;
+    while (s.GetByte(&c).IsGood())
+        out.push_back(c);
     return out;
 }
 

@@ -10,19 +10,7 @@
 using iotest::Bytes;
 using testsupport::TempDir;
 
-namespace {
-
-std::string ReadText(const std::string& path, uint32_t mode, int dataStart = 0, int size = -1)
-{
-    CRawFileStream s(path.c_str(), mode, dataStart, size);
-    std::string out;
-    char c;
-    while (s.GetByte(&c).IsGood())
-        out.push_back(c);
-    return out;
-}
-
-} // namespace
+using iotest::ReadFileText;
 
 TEST(RawFileStream, TextModeTranslatesCrLfAcrossBlocks)
 {
@@ -37,8 +25,8 @@ TEST(RawFileStream, TextModeTranslatesCrLfAcrossBlocks)
     expected += "b\ncc";
     expected.resize(1023, 'd');
     expected += "\rz\n";
-    EXPECT_EQ(ReadText(dir.File("t.txt"), kStreamRead | kStreamText), expected);
-    EXPECT_EQ(ReadText(dir.File("t.txt"), kStreamRead), disk) << "without text mode bytes stay";
+    EXPECT_EQ(ReadFileText(dir.File("t.txt"), kStreamRead | kStreamText), expected);
+    EXPECT_EQ(ReadFileText(dir.File("t.txt"), kStreamRead), disk) << "without text mode bytes stay";
 
     // Writing in text mode puts CR LF on the disk; reading it back gives LF again.
     {
@@ -48,7 +36,7 @@ TEST(RawFileStream, TextModeTranslatesCrLfAcrossBlocks)
     }
     const Bytes written = dir.Read("w.txt");
     EXPECT_EQ(std::string(written.begin(), written.end()), "one\r\ntwo\r\n");
-    EXPECT_EQ(ReadText(dir.File("w.txt"), kStreamRead | kStreamText), "one\ntwo\n");
+    EXPECT_EQ(ReadFileText(dir.File("w.txt"), kStreamRead | kStreamText), "one\ntwo\n");
 }
 
 TEST(RawFileStream, TextModeFindsTheByteOrderMark)
@@ -98,7 +86,7 @@ TEST(RawFileStream, OpenChecksTheFileAndWindow)
             EXPECT_EQ(s.GetError(), kStreamFailed) << c.name;
             continue;
         }
-        EXPECT_EQ(ReadText(path, c.mode, c.dataStart, c.size), c.text) << c.name << " at " << c.dataStart;
+        EXPECT_EQ(ReadFileText(path, c.mode, c.dataStart, c.size), c.text) << c.name << " at " << c.dataStart;
     }
 
     // Random access in a window: positions are relative to the data start.
@@ -120,17 +108,17 @@ TEST(RawFileStream, WritingCreatesFoldersAndKeepsOrEmptiesFiles)
         w.Write("abcdef", 6);
         EXPECT_EQ(w.Close(), 1);
     }
-    EXPECT_EQ(ReadText(path, kStreamRead), "abcdef");
+    EXPECT_EQ(ReadFileText(path, kStreamRead), "abcdef");
     {
         CRawFileStream keep(path.c_str(), kStreamWrite | kStreamKeepFile);
         keep.Write("XY", 2);
     }
-    EXPECT_EQ(ReadText(path, kStreamRead), "XYcdef");
+    EXPECT_EQ(ReadFileText(path, kStreamRead), "XYcdef");
     {
         CRawFileStream empty(path.c_str(), kStreamWrite);
         empty.Write("Q", 1);
     }
-    EXPECT_EQ(ReadText(path, kStreamRead), "Q");
+    EXPECT_EQ(ReadFileText(path, kStreamRead), "Q");
 
     EXPECT_EQ(CreatePathDirectories((dir.Path().string() + "/a/b/c").c_str()), 1);
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a" / "b"));
