@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace x86test;
@@ -25,6 +24,9 @@ struct SDisasmCase {
     std::vector<SEmitterOperand> ops;
     std::string text;  // the disassembler's Intel syntax, spaces collapsed
 };
+
+// Condition suffixes by condition code.
+const char* const cc[] = {"o", "no", "b", "ae", "e", "ne", "be", "a", "s", "ns", "p", "np", "l", "ge", "le", "g"};
 
 struct SDecoded {
     int32_t offset = 0;
@@ -71,22 +73,31 @@ std::vector<std::vector<SDecoded>> Disassemble(const std::vector<Bytes>& codes)
     fs::remove_all(dir);
     EXPECT_EQ(status, 0) << text.str();
 
+    // File lines read "c<i>.bin:     file format binary"; instruction lines
+    // "   <offset>:\t<hex bytes>\t<text>".
     std::vector<std::vector<SDecoded>> result(codes.size());
-    const std::regex fileLine(R"(^c(\d+)\.bin:\s+file format)");
-    const std::regex insnLine(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t?(.*)$)");
     std::vector<SDecoded>* current = nullptr;
     std::string line;
     while (std::getline(text, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, fileLine)) {
-            current = &result.at(std::stoul(m[1].str()));
-        } else if (current != nullptr && std::regex_match(line, m, insnLine)) {
-            SDecoded d;
-            d.offset = static_cast<int32_t>(std::stoul(m[1].str(), nullptr, 16));
-            d.length = static_cast<int32_t>(m[2].str().size() / 3);
-            d.text = CollapseSpaces(m[3].str());
-            current->push_back(d);
+        if (line.size() > 1 && line[0] == 'c' && line.find(".bin:") != std::string::npos &&
+            line.find("file format") != std::string::npos) {
+            current = &result.at(std::stoul(line.substr(1)));
+            continue;
         }
+        const size_t colon = line.find(":\t");
+        if (current == nullptr || colon == std::string::npos)
+            continue;
+        const size_t tab = line.find('\t', colon + 2);
+        const std::string offset = line.substr(0, colon);
+        if (offset.find_first_not_of(" 0123456789abcdef") != std::string::npos)
+            continue;
+        const std::string hexBytes = tab == std::string::npos ? line.substr(colon + 2)
+                                                              : line.substr(colon + 2, tab - colon - 2);
+        SDecoded d;
+        d.offset = static_cast<int32_t>(std::stoul(offset, nullptr, 16));
+        d.length = static_cast<int32_t>(CollapseSpaces(hexBytes).size() + 1) / 3;
+        d.text = tab == std::string::npos ? std::string() : CollapseSpaces(line.substr(tab + 1));
+        current->push_back(d);
     }
     return result;
 }
@@ -214,7 +225,6 @@ TEST(X86EmitterDisassembly, OneOperandInstructions)
         {X86Setcc(eCondE), {ebx}, "sete BYTE PTR [ebx]"},
     };
     cases.back().ops[0].size = 1;
-    const char* cc[] = {"o", "no", "b", "ae", "e", "ne", "be", "a", "s", "ns", "p", "np", "l", "ge", "le", "g"};
     for (int32_t c = 0; c < 16; ++c) {
         const auto cond = static_cast<EX86Condition>(c);
         cases.push_back({X86Jcc(cond), {I(5)}, std::string("j") + cc[c] + " 0x7"});
@@ -343,7 +353,6 @@ TEST(X86EmitterDisassembly, TwoOperandIntegerInstructions)
         {eX86Xchg, {ecx, d32}, "xchg DWORD PTR [ebx],ecx"},
         {X86Cmovcc(eCondE), {cx, w16}, "cmove cx,WORD PTR [ebx]"},
     };
-    const char* cc[] = {"o", "no", "b", "ae", "e", "ne", "be", "a", "s", "ns", "p", "np", "l", "ge", "le", "g"};
     for (int32_t c = 0; c < 16; ++c)
         cases.push_back({X86Cmovcc(static_cast<EX86Condition>(c)), {ecx, eax}, std::string("cmov") + cc[c] + " ecx,eax"});
     ExpectDisassembly(cases);
