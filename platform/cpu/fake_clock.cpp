@@ -49,7 +49,17 @@ void CFakeClock::BlockOn(CMonitor& monitor, std::condition_variable& cv,
         std::lock_guard state(m_stateMutex);
         Register(&w);
     }
-    cv.wait(lock);
+    // Return only once the record says so, so that spurious wake-ups do not end the block. A
+    // notification sent without the monitor's lock can mark the record just before this thread
+    // starts waiting and then miss it; the short real-time wait picks such a mark up.
+    for (;;) {
+        {
+            std::lock_guard state(m_stateMutex);
+            if (w.woken)
+                break;
+        }
+        cv.wait_for(lock, std::chrono::milliseconds(1));
+    }
     std::lock_guard state(m_stateMutex);
     Unregister(&w);
 }
