@@ -231,6 +231,20 @@ int32_t CSettingsStore::Commit()
 
 // ---- CSettingsKey
 
+template <class F>
+int32_t CSettingsKey::WithNode(bool change, F f) const
+{
+    if (!m_store)
+        return eSettingsNotFound;
+    if (change && m_store->m_readOnly)
+        return eSettingsAccessDenied;
+    std::lock_guard lock(m_store->m_mutex);
+    SSettingsNode* node = m_store->Find(m_path);
+    if (!node)
+        return eSettingsNotFound;
+    return f(node);
+}
+
 CSettingsKey CSettingsKey::OpenKey(const std::string& subPath) const
 {
     if (!m_store)
@@ -288,16 +302,14 @@ CSettingsKey CSettingsKey::CreateKey(const std::string& subPath, int32_t* error)
 
 int32_t CSettingsKey::QueryValue(const std::string& name, SSettingValue* out) const
 {
-    if (!m_store)
-        return eSettingsNotFound;
-    std::lock_guard lock(m_store->m_mutex);
-    SSettingsNode* node = m_store->Find(m_path);
-    int i = node ? node->FindValue(name) : -1;
-    if (i < 0)
-        return eSettingsNotFound;
-    if (out)
-        *out = node->values[size_t(i)].second;
-    return eSettingsOk;
+    return WithNode(false, [&](SSettingsNode* node) {
+        int i = node->FindValue(name);
+        if (i < 0)
+            return int32_t(eSettingsNotFound);
+        if (out)
+            *out = node->values[size_t(i)].second;
+        return int32_t(eSettingsOk);
+    });
 }
 
 int32_t CSettingsKey::QueryDword(const std::string& name, uint32_t* out) const
@@ -332,19 +344,13 @@ int32_t CSettingsKey::QueryBinary(const std::string& name, std::vector<uint8_t>*
 
 int32_t CSettingsKey::SetValue(const std::string& name, const SSettingValue& value) const
 {
-    if (!m_store)
-        return eSettingsNotFound;
-    if (m_store->m_readOnly)
-        return eSettingsAccessDenied;
-    std::lock_guard lock(m_store->m_mutex);
-    SSettingsNode* node = m_store->Find(m_path);
-    if (!node)
-        return eSettingsNotFound;
-    int i = node->FindValue(name);
-    if (i >= 0 && node->values[size_t(i)].second == value)
-        return eSettingsOk; // unchanged: no need to rewrite the file
-    node->SetValue(name, value);
-    return m_store->Commit();
+    return WithNode(true, [&](SSettingsNode* node) {
+        int i = node->FindValue(name);
+        if (i >= 0 && node->values[size_t(i)].second == value)
+            return int32_t(eSettingsOk); // unchanged: no need to rewrite the file
+        node->SetValue(name, value);
+        return m_store->Commit();
+    });
 }
 
 int32_t CSettingsKey::SetDword(const std::string& name, uint32_t value) const
@@ -364,70 +370,55 @@ int32_t CSettingsKey::SetBinary(const std::string& name, const std::vector<uint8
 
 int32_t CSettingsKey::DeleteValue(const std::string& name) const
 {
-    if (!m_store)
-        return eSettingsNotFound;
-    if (m_store->m_readOnly)
-        return eSettingsAccessDenied;
-    std::lock_guard lock(m_store->m_mutex);
-    SSettingsNode* node = m_store->Find(m_path);
-    int i = node ? node->FindValue(name) : -1;
-    if (i < 0)
-        return eSettingsNotFound;
-    node->values.erase(node->values.begin() + i);
-    return m_store->Commit();
+    return WithNode(true, [&](SSettingsNode* node) {
+        int i = node->FindValue(name);
+        if (i < 0)
+            return int32_t(eSettingsNotFound);
+        node->values.erase(node->values.begin() + i);
+        return m_store->Commit();
+    });
 }
 
 int32_t CSettingsKey::DeleteKey(const std::string& subPath) const
 {
-    if (!m_store)
-        return eSettingsNotFound;
-    if (m_store->m_readOnly)
-        return eSettingsAccessDenied;
     std::vector<std::string> parts;
     if (!SplitSettingsPath(subPath, &parts) || parts.empty())
         return eSettingsInvalidName;
-    std::lock_guard lock(m_store->m_mutex);
-    std::string last = parts.back();
-    parts.pop_back();
-    SSettingsNode* parent = m_store->Find(JoinPath(m_path, parts));
-    if (!parent)
-        return eSettingsNotFound;
-    for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
-        if (SettingsNameEquals((*it)->name, last)) {
-            parent->children.erase(it);
-            return m_store->Commit();
+    return WithNode(true, [&](SSettingsNode* node) {
+        for (size_t p = 0; p + 1 < parts.size(); ++p) {
+            node = node->FindChild(parts[p]);
+            if (!node)
+                return int32_t(eSettingsNotFound);
         }
-    }
-    return eSettingsNotFound;
+        for (auto it = node->children.begin(); it != node->children.end(); ++it) {
+            if (SettingsNameEquals((*it)->name, parts.back())) {
+                node->children.erase(it);
+                return m_store->Commit();
+            }
+        }
+        return int32_t(eSettingsNotFound);
+    });
 }
 
 int32_t CSettingsKey::EnumValue(uint32_t index, std::string* name, SSettingValue* value) const
 {
-    if (!m_store)
-        return eSettingsNotFound;
-    std::lock_guard lock(m_store->m_mutex);
-    SSettingsNode* node = m_store->Find(m_path);
-    if (!node)
-        return eSettingsNotFound;
-    if (index >= node->values.size())
-        return eSettingsNoMoreItems;
-    if (name)
-        *name = node->values[index].first;
-    if (value)
-        *value = node->values[index].second;
-    return eSettingsOk;
+    return WithNode(false, [&](SSettingsNode* node) {
+        if (index >= node->values.size())
+            return int32_t(eSettingsNoMoreItems);
+        if (name)
+            *name = node->values[index].first;
+        if (value)
+            *value = node->values[index].second;
+        return int32_t(eSettingsOk);
+    });
 }
 
 int32_t CSettingsKey::EnumKey(uint32_t index, std::string* name) const
 {
-    if (!m_store)
-        return eSettingsNotFound;
-    std::lock_guard lock(m_store->m_mutex);
-    SSettingsNode* node = m_store->Find(m_path);
-    if (!node)
-        return eSettingsNotFound;
-    if (index >= node->children.size())
-        return eSettingsNoMoreItems;
-    *name = node->children[index]->name;
-    return eSettingsOk;
+    return WithNode(false, [&](SSettingsNode* node) {
+        if (index >= node->children.size())
+            return int32_t(eSettingsNoMoreItems);
+        *name = node->children[index]->name;
+        return int32_t(eSettingsOk);
+    });
 }

@@ -93,6 +93,10 @@ public:
 private:
     friend class CSettingsStore;
     CSettingsKey(CSettingsStore* store, std::string path) : m_store(store), m_path(std::move(path)) {}
+    // Runs f on this key's node under the store's lock; the errors of a missing key or, for a
+    // change, of a read-only store come first.
+    template <class F>
+    int32_t WithNode(bool change, F f) const;
 
     CSettingsStore* m_store = nullptr;
     std::string m_path; // full path from the store's top, components separated by one backslash
