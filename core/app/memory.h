@@ -1,0 +1,12 @@
+#pragma once
+// The program's allocation function. Every object and buffer the core makes starts all zero;
+// the containers rely on that (new array slots and string blocks begin empty).
+
+#include <cstddef>
+
+// size bytes from the heap, all set to 0. Never returns null: running out of memory ends the
+// program with a message instead of handing a null pointer to callers that do not test it.
+void* AllocateZeroed(size_t size);
+
+// Gives back memory from AllocateZeroed (null is allowed).
+void FreeMemory(void* memory);

@@ -1,0 +1,55 @@
+#include "core/text/code_page.h"
+
+namespace {
+
+// 0x80..0x9F of the code page; the five unassigned bytes map to the C1 control of the same value
+// (as the system conversion does), so that every byte survives a round trip.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+char16_t CodePageCharToWide(uint8_t ch)
+{
+    if (ch >= 0x80 && ch < 0xA0)
+        return kHighControls[ch - 0x80];
+    return ch;
+}
+
+uint8_t WideCharToCodePage(char16_t ch)
+{
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
+        return static_cast<uint8_t>(ch);
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == ch)
+            return static_cast<uint8_t>(0x80 + i);
+    return '-';
+}
+
+int32_t CodePageToWide(char16_t* dst, const char* src, int32_t max)
+{
+    if (max <= 0)
+        return 0;
+    int32_t n = 0;
+    if (src != nullptr)
+        for (; n < max - 1 && src[n] != 0; ++n)
+            dst[n] = CodePageCharToWide(static_cast<uint8_t>(src[n]));
+    dst[n] = 0;
+    return n;
+}
+
+int32_t WideToCodePage(char* dst, const char16_t* src, int32_t max)
+{
+    if (max <= 0)
+        return 0;
+    int32_t n = 0;
+    if (src != nullptr)
+        for (; n < max - 1 && src[n] != 0; ++n)
+            dst[n] = static_cast<char>(WideCharToCodePage(src[n]));
+    dst[n] = 0;
+    return n;
+}

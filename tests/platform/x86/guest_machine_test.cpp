@@ -1,0 +1,335 @@
+#include "platform/x86/guest_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Hand-assembled guest functions, placed in a code block and made executable.
+class GuestCode {
+public:
+    explicit GuestCode(CGuestMachine& machine) : m_machine(machine) {}
+
+    GuestCode& Bytes(std::initializer_list<uint8_t> bytes) {
+        m_bytes.insert(m_bytes.end(), bytes);
+        return *this;
+    }
+    GuestCode& Word(uint32_t w) {
+        for (int i = 0; i < 4; ++i) m_bytes.push_back(uint8_t(w >> (8 * i)));
+        return *this;
+    }
+    // call rel32 to the thunk of a built-in; the displacement is fixed up in Load.
+    GuestCode& CallBuiltin(uint32_t index) {
+        m_bytes.push_back(0xE8);
+        m_calls.push_back({m_bytes.size(), m_machine.BuiltinAddress(index)});
+        return Word(0);
+    }
+    GuestCode& Ret(uint16_t bytes) { return Bytes({0xC2, uint8_t(bytes), uint8_t(bytes >> 8)}); }
+
+    uint32_t Load() {
+        SGuestBlock block = m_machine.Allocate(EGuestBlockKind::eCode, uint32_t(m_bytes.size()));
+        EXPECT_TRUE(block);
+        for (auto [site, target] : m_calls) {
+            const uint32_t rel = target - (block.address + uint32_t(site) + 4);
+            std::memcpy(&m_bytes[site], &rel, 4);
+        }
+        std::memcpy(block.host, m_bytes.data(), m_bytes.size());
+        EXPECT_TRUE(m_machine.Protect(block.address, eGuestRead | eGuestExecute));
+        return block.address;
+    }
+
+private:
+    CGuestMachine& m_machine;
+    std::vector<uint8_t> m_bytes;
+    std::vector<std::pair<size_t, uint32_t>> m_calls;
+};
+
+// eax = fold(eax * 3 + word) over the n words from the first, then ret 4n: the result tells
+// both which words arrived and in which order.
+uint32_t LoadFold(CGuestMachine& machine, int n) {
+    GuestCode code(machine);
+    code.Bytes({0x31, 0xC0});
+    for (int i = 1; i <= n; ++i) code.Bytes({0x6B, 0xC0, 0x03, 0x03, 0x44, 0x24, uint8_t(4 * i)});
+    return code.Ret(uint16_t(4 * n)).Load();
+}
+
+uint32_t Fold(std::vector<uint32_t> words) {
+    uint32_t r = 0;
+    for (uint32_t w : words) r = r * 3 + w;
+    return r;
+}
+
+struct Fixture : ::testing::Test {
+    Fixture() {
+        machine.SetErrorCallback([this](const SGuestError& e) { errors.push_back(e); });
+    }
+    CGuestMachine machine{SGuestMachineConfig{.builtinCount = 16, .stackSize = 64 * 1024,
+                                              .blockBudget = 200000, .maxDepth = 6}};
+    std::vector<SGuestError> errors;
+};
+
+using GuestMachine = Fixture;
+
+TEST_F(GuestMachine, BlocksAreZeroedSeparateAndReused) {
+    ASSERT_TRUE(machine.IsValid());
+    SGuestBlock a = machine.Allocate(EGuestBlockKind::eData, 100);
+    SGuestBlock b = machine.Allocate(EGuestBlockKind::eVariables, 5000);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.address % 4096, 0u);
+    EXPECT_GE(b.address, a.address + 4096 + 4096) << "a guard page lies between blocks";
+    for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(b.host[i], 0);
+
+    EXPECT_EQ(machine.HostPointer(a.address + 4092, 4), a.host + 4092);
+    EXPECT_EQ(machine.HostPointer(a.address + 4093, 4), nullptr) << "range runs into the guard";
+    EXPECT_EQ(machine.HostPointer(0x1234, 1), nullptr);
+
+    ASSERT_TRUE(machine.Free(a.address));
+    EXPECT_FALSE(machine.Free(a.address));
+    EXPECT_EQ(machine.HostPointer(a.address, 1), nullptr);
+    SGuestBlock c = machine.Allocate(EGuestBlockKind::eData, 10);
+    EXPECT_EQ(c.address, a.address) << "the freed range is used again";
+}
+
+TEST_F(GuestMachine, GuestStringsMustEndInsideTheirBlock) {
+    SGuestBlock block = machine.Allocate(EGuestBlockKind::eData, 4096);
+    std::memcpy(block.host, "hello", 6);
+    std::memset(block.host + 4090, 'x', 6);
+    EXPECT_STREQ(machine.GuestString(block.address), "hello");
+    EXPECT_EQ(machine.GuestString(block.address + 4090), nullptr);
+    EXPECT_EQ(machine.GuestString(0), nullptr);
+}
+
+TEST_F(GuestMachine, StoredTextsAreSharedAndReadOnlyForTheGuest) {
+    const uint32_t a = machine.StoreText("Name");
+    const uint32_t b = machine.StoreText("Other");
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(machine.StoreText("Name"), a);
+    EXPECT_STREQ(machine.GuestString(b), "Other");
+    EXPECT_NE(machine.StoreText(std::string(20000, 'l')), 0u);
+
+    // mov eax,[esp+4]; mov byte [eax],0; ret 4
+    const uint32_t poke = GuestCode(machine).Bytes({0x8B, 0x44, 0x24, 0x04, 0xC6, 0x00, 0x00}).Ret(4).Load();
+    uint32_t result = 1;
+    EXPECT_FALSE(machine.Call(poke, std::vector<uint32_t>{a}, result));
+    EXPECT_EQ(errors.back().fault, EGuestFault::eWriteProtected);
+    EXPECT_STREQ(machine.GuestString(a), "Name");
+
+    CGuestMachine small(SGuestMachineConfig{.builtinCount = 1, .textArenaLimit = 8});
+    EXPECT_NE(small.StoreText("1234567"), 0u);
+    EXPECT_EQ(small.StoreText("x"), 0u) << "a full arena refuses new texts";
+}
+
+TEST_F(GuestMachine, EntriesTakeZeroToSixArgumentsAfterTheVariableBlock) {
+    for (int args = 0; args <= 6; ++args) {
+        std::vector<uint32_t> words = {0x00400000};
+        for (int i = 0; i < args; ++i) words.push_back(uint32_t(i * 7 + 1));
+        const uint32_t entry = LoadFold(machine, int(words.size()));
+        uint32_t result = 0;
+        ASSERT_TRUE(machine.Call(entry, words, result)) << args;
+        EXPECT_EQ(result, Fold(words)) << args;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+uint32_t AddTimesTen(CGuestCallFrame& frame, void* context) {
+    ++*static_cast<int*>(context);
+    return frame.Word(0) + frame.Word(1) * 10;
+}
+
+TEST_F(GuestMachine, BuiltinReadsItsWordsSetsEaxAndRemovesTheWords) {
+    int calls = 0;
+    ASSERT_TRUE(machine.SetBuiltin(3, &AddTimesTen, &calls, 2));
+    SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 16);
+    // push esi; mov esi,[esp+8]; push 5; push 0x20; call 3; mov [esi+8],eax;
+    // mov eax,esp; pop esi; ret 4   -- esi survives the call and eax tells where esp stood
+    const uint32_t entry = GuestCode(machine)
+                               .Bytes({0x56, 0x8B, 0x74, 0x24, 0x08, 0x6A, 0x05, 0x6A, 0x20})
+                               .CallBuiltin(3)
+                               .Bytes({0x89, 0x46, 0x08, 0x89, 0xE0, 0x5E})
+                               .Ret(4)
+                               .Load();
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(entry, std::vector<uint32_t>{vars.address}, result));
+    uint32_t word2 = 0;
+    ASSERT_TRUE(machine.ReadWord(vars.address + 8, word2));
+    EXPECT_EQ(word2, 0x20u + 50);
+    EXPECT_EQ(calls, 1);
+    uint32_t again = 0;
+    ASSERT_TRUE(machine.Call(entry, std::vector<uint32_t>{vars.address}, again));
+    EXPECT_EQ(again, result) << "the stack pointer after the built-in is the same every call";
+}
+
+struct Nest {
+    CGuestMachine* machine;
+    uint32_t entry;
+    int deepest;
+};
+
+// Runs the entry again with word - 1 until it reaches 0; each level adds 100.
+uint32_t NestAgain(CGuestCallFrame& frame, void* context) {
+    auto& nest = *static_cast<Nest*>(context);
+    if (nest.machine->Depth() > nest.deepest) nest.deepest = nest.machine->Depth();
+    if (frame.Word(0) == 0) return 0;
+    uint32_t inner = 0;
+    if (!nest.machine->Call(nest.entry, std::vector<uint32_t>{frame.Word(0) - 1}, inner)) return 7;
+    return inner + 100;
+}
+
+TEST_F(GuestMachine, CallsNestThroughBuiltinsAndKeepTheOuterRegisters) {
+    // push ebx; mov ebx,[esp+8]; push ebx; call 1; add eax,ebx; pop ebx; ret 4
+    Nest nest{&machine, 0, 0};
+    nest.entry = GuestCode(machine)
+                     .Bytes({0x53, 0x8B, 0x5C, 0x24, 0x08, 0x53})
+                     .CallBuiltin(1)
+                     .Bytes({0x01, 0xD8, 0x5B})
+                     .Ret(4)
+                     .Load();
+    machine.SetBuiltin(1, &NestAgain, &nest, 1);
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(nest.entry, std::vector<uint32_t>{3}, result));
+    // Levels get 3, 2, 1, 0: each adds its own word after the inner call returns.
+    EXPECT_EQ(result, 300u + 3 + 2 + 1);
+    EXPECT_EQ(nest.deepest, 4);
+    EXPECT_EQ(machine.Depth(), 0);
+
+    // Past the limit the innermost call is refused; the handler above it goes on (with 7).
+    ASSERT_TRUE(machine.Call(nest.entry, std::vector<uint32_t>{10}, result));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].fault, EGuestFault::eTooDeep);
+    EXPECT_EQ(errors[0].depth, 7);
+    EXPECT_EQ(result, 7u + 5 * 100 + 10 + 9 + 8 + 7 + 6 + 5);
+}
+
+struct FaultCase {
+    const char* name;
+    std::vector<uint8_t> code;
+    EGuestFault fault;
+    uint32_t detail;
+};
+
+TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem) {
+    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);
+    const uint32_t d = data.address;
+    auto le = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const uint32_t thunk5 = machine.BuiltinAddress(5);
+    const std::vector<FaultCase> cases = {
+        {"read of a wild address", cat({0xA1}, le(0x12345678)), EGuestFault::eReadUnmapped, 0},
+        {"read of the null page", {0x31, 0xC0, 0x8B, 0x00}, EGuestFault::eReadUnmapped, 0},
+        {"write into the guard page", cat({0xA3}, le(d + 4096)), EGuestFault::eWriteUnmapped, 0},
+        {"jump to an unmapped address", cat(cat({0xB8}, le(0x50000000)), {0xFF, 0xE0}),
+         EGuestFault::eFetchUnmapped, 0},
+        {"jump into the data block", cat(cat({0xB8}, le(d)), {0xFF, 0xE0}), EGuestFault::eFetchProtected, 0},
+        {"undefined instruction", {0x0F, 0x0B}, EGuestFault::eInvalidInstruction, 0},
+        {"breakpoint", {0xCC}, EGuestFault::eInterrupt, 3},
+        {"division by zero", {0x31, 0xC9, 0xF7, 0xF1}, EGuestFault::eInterrupt, 0},
+        {"jump into a thunk's padding", cat(cat({0xB8}, le(thunk5 + 1)), {0xFF, 0xE0}),
+         EGuestFault::eInterrupt, 3},
+        {"endless loop", {0xEB, 0xFE}, EGuestFault::eBudgetExceeded, 0},
+        {"halt", {0xF4}, EGuestFault::eStopped, 0},
+        {"built-in without handler", cat(cat({0xB8}, le(thunk5)), {0xFF, 0xD0}), EGuestFault::eUnboundBuiltin, 5},
+        {"built-in words past the stack", cat(cat({0xB8}, le(machine.BuiltinAddress(6))), {0xFF, 0xD0}),
+         EGuestFault::eBadStack, 6},
+    };
+    machine.SetBuiltin(6, &AddTimesTen, nullptr, 60);
+    const uint32_t good = LoadFold(machine, 2);
+    for (const FaultCase& c : cases) {
+        GuestCode code(machine);
+        for (uint8_t b : c.code) code.Bytes({b});
+        const uint32_t entry = code.Bytes({0xC3}).Load();
+        errors.clear();
+        uint32_t result = 99;
+        EXPECT_FALSE(machine.Call(entry, std::vector<uint32_t>{}, result)) << c.name;
+        EXPECT_EQ(result, 0u) << c.name;
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].fault, c.fault) << c.name << ": " << DescribeGuestFault(errors[0].fault);
+        EXPECT_EQ(errors[0].detail, c.detail) << c.name;
+        EXPECT_EQ(errors[0].depth, 1) << c.name;
+        ASSERT_TRUE(machine.Call(good, std::vector<uint32_t>{1, 2}, result)) << "after " << c.name;
+        EXPECT_EQ(result, 5u);
+    }
+}
+
+struct Inner {
+    CGuestMachine* machine;
+    uint32_t entry;
+    bool innerOk = true;
+};
+
+uint32_t CallFaultyInner(CGuestCallFrame&, void* context) {
+    auto& inner = *static_cast<Inner*>(context);
+    uint32_t r = 0;
+    inner.innerOk = inner.machine->Call(inner.entry, {}, r);
+    return 40;
+}
+
+TEST_F(GuestMachine, AFaultInANestedCallLeavesTheOuterCallRunning) {
+    Inner inner{&machine, GuestCode(machine).Bytes({0xA1, 0, 0, 0, 0x60, 0xC3}).Load()};
+    machine.SetBuiltin(2, &CallFaultyInner, &inner, 0);
+    // call 2; add eax,2; ret
+    const uint32_t outer = GuestCode(machine).CallBuiltin(2).Bytes({0x83, 0xC0, 0x02, 0xC3}).Load();
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(outer, {}, result));
+    EXPECT_EQ(result, 42u);
+    EXPECT_FALSE(inner.innerOk);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].fault, EGuestFault::eReadUnmapped);
+    EXPECT_EQ(errors[0].address, 0x60000000u);
+    EXPECT_EQ(errors[0].depth, 2);
+}
+
+struct FreeDuringCall {
+    CGuestMachine* machine;
+    uint32_t block;
+    bool visibleInside = false;
+};
+
+uint32_t FreeBlock(CGuestCallFrame&, void* context) {
+    auto& f = *static_cast<FreeDuringCall*>(context);
+    f.machine->Free(f.block);
+    f.visibleInside = f.machine->HostPointer(f.block, 4) != nullptr;
+    return 0;
+}
+
+TEST_F(GuestMachine, BlocksFreedDuringACallGoWhenTheOutermostCallEnds) {
+    FreeDuringCall f{&machine, machine.Allocate(EGuestBlockKind::eData, 8).address};
+    machine.SetBuiltin(4, &FreeBlock, &f, 0);
+    const uint32_t entry = GuestCode(machine).CallBuiltin(4).Bytes({0xC3}).Load();
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(entry, {}, result));
+    EXPECT_TRUE(f.visibleInside);
+    EXPECT_EQ(machine.HostPointer(f.block, 4), nullptr);
+}
+
+TEST_F(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode) {
+    const uint32_t first = GuestCode(machine).Bytes({0xB8}).Word(1).Bytes({0xC3}).Load();
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(first, {}, result));
+    EXPECT_EQ(result, 1u);
+    ASSERT_TRUE(machine.Free(first));
+    const uint32_t second = GuestCode(machine).Bytes({0xB8}).Word(2).Bytes({0xC3}).Load();
+    ASSERT_EQ(second, first);
+    ASSERT_TRUE(machine.Call(second, {}, result));
+    EXPECT_EQ(result, 2u);
+}
+
+TEST_F(GuestMachine, RefusesBadHostRequests) {
+    uint32_t result = 5;
+    EXPECT_FALSE(machine.Call(LoadFold(machine, 1), std::vector<uint32_t>(17, 1), result));
+    EXPECT_EQ(errors.back().fault, EGuestFault::eBadCall);
+    EXPECT_EQ(machine.BuiltinAddress(16), 0u);
+    EXPECT_FALSE(machine.SetBuiltin(16, &AddTimesTen, nullptr, 0));
+    EXPECT_FALSE(machine.Protect(0x1000, eGuestRead));
+    EXPECT_FALSE(machine.WriteWord(0x1000, 1));
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// CWorld: one level map in play. Up to four worlds exist at once; all share the program-wide
+// tile planes and cell grid (world/tile_planes.h) and each owns a disjoint rectangle of them,
+// `rect`, outside which none of its operations writes. A world lists its map objects in the cell
+// lists of its rectangle (world/cell_lists.h), rebuilds the planes derived from the land, and
+// takes its content out of the shared planes again when it leaves play.
+//
+// Depends on the application core and the object model; the services of the subsystems above it
+// (mission script, terrain drawing, world-map picture, path sectors, weather) are reached through
+// world/world_services.h.
+
+#include "world/level_info.h"
+#include "world/tile_rect.h"
+#include "world/world_services.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CTexture;
+
+// The program-wide value of "WorldMap.InitFlags", or'ed into every new world's flags.
+int32_t& WorldMapInitFlags();
+
+class CWorld {
+public:
+    static constexpr uint32_t kClassId = 0x4004;
+
+    // Bits of `flags`.
+    // Bits 1, 2 and 6 follow bit 21 by ApplyFlagRule; bits 21-22 are shared by all worlds; the
+    // other low bits are world-map options.
+    static constexpr uint32_t kFlagBit1 = 1u << 1;
+    static constexpr uint32_t kFlagBit2 = 1u << 2;
+    static constexpr uint32_t kFlagBit6 = 1u << 6;
+    static constexpr uint32_t kFlagBit21 = 1u << 21;
+    static constexpr uint32_t kFlagTerrainTextures = 1u << 22; // textures built and kept
+    static constexpr uint32_t kSharedFlags = kFlagBit21 | kFlagTerrainTextures;
+    static constexpr uint32_t kFlagSuspended = 1u << 31;     // rebuilds and terrain work wait
+    static constexpr uint32_t kConstructionFlags = 0x80001038;
+
+    // Modes of RebuildGrids.
+    static constexpr uint32_t kRebuildFull = 1u << 0;
+    static constexpr uint32_t kRebuildQuiet = 1u << 1;       // no terrain-change notification
+    static constexpr uint32_t kRebuildStaySuspended = 1u << 31;
+
+    // A world for a level (levelInfo copied) or, with none, an empty one to load into.
+    explicit CWorld(const CLevelInfo* levelInfo = nullptr, int missionArgument = 0);
+    virtual ~CWorld();
+    CWorld(const CWorld&) = delete;
+    CWorld& operator=(const CWorld&) = delete;
+
+    virtual uint32_t GetClassId() const { return kClassId; }
+
+    // Makes an empty land of width x height tiles at (left, top): 1, or 0 when the rectangle
+    // breaks the world rule or the default terrain set cannot be loaded.
+    int NewLand(int width, int height, int left, int top);
+    // Sets the rectangle from outside data; refused (false, nothing changed) unless it obeys
+    // IsValidWorldRect.
+    bool SetRect(const STileRect& r);
+
+    int RebuildGrids(uint32_t mode, int argument);
+    int OnTerrainChanged(const STileRect& r, int layer, int textureFlag);
+
+    void SetFlags(uint32_t newFlags);
+    void SyncFlagsAndPlayers();
+    // If bit 21 is set and bit 6 clear: set bit 1 and clear bit 2; otherwise clear bit 1.
+    static uint32_t ApplyFlagRule(uint32_t value);
+
+    void RefreshTerrainTextures(bool force, bool redrawMap);
+
+    CWorldPlayer* AddPlayer(CPlayer* player) { return missionScript->AddPlayer(player); }
+    int RemovePlayer(CPlayer* player) { return missionScript->RemovePlayer(player); }
+    int ForwardMissionEvent(int flag) { return missionScript->Reset(flag); }
+
+    // Saved with the world.
+    STileRect rect;
+    std::string terrainName;
+    std::u16string terrainNameWide;
+    std::unique_ptr<IMissionScript> missionScript;
+    int32_t worldMapValues[3] = {0, -1, -1};
+    uint32_t flags = 0;
+    CTexture* terrainTextures = nullptr;     // owned through ITerrainServices::ReleaseTexture
+    uint8_t terrainTexturesKey[16] = {};     // the terrain key the set was built for
+    int32_t waterLevel = 2048;
+    int32_t heightScale = 16;
+    int32_t margin = 16;
+    int32_t editorValues[2] = {2, 5};
+    int32_t tickCount = 0;
+    int32_t landModified = 0;
+    CLevelInfo levelInfo;
+    int32_t hasTunnels = 0;
+    int32_t savedValues[6] = {};
+    std::unique_ptr<IWorldWeather> weather;
+    int32_t tailValues[2] = {20, 0};
+
+private:
+    bool HoldsTexturesForLoadedTerrain() const;
+};

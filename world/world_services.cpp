@@ -1,0 +1,35 @@
+#include "world/world_services.h"
+
+std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, int)
+{
+    return std::make_unique<IMissionScript>();
+}
+
+namespace {
+IMissionScriptFactory g_missionScripts;
+IWeatherFactory g_weather;
+ITerrainServices g_terrain;
+IWorldMapServices g_worldMap;
+IPathSectorServices g_pathSectors;
+IProgressServices g_progress;
+IPlayerServices g_players;
+IEditorServices g_editor;
+
+SWorldServices Defaults()
+{
+    return {&g_missionScripts, &g_weather, &g_terrain, &g_worldMap,
+            &g_pathSectors, &g_progress, &g_players, &g_editor};
+}
+
+SWorldServices g_services = Defaults();
+} // namespace
+
+SWorldServices& WorldServices()
+{
+    return g_services;
+}
+
+void ResetWorldServices()
+{
+    g_services = Defaults();
+}
