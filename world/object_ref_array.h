@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// The element type T provides AddRef and Release, and an overload of
+// bool IsObjectInitialised(const T&) found by argument-dependent lookup says whether an entry
+// is live.
 template <class T>
 class TObjectRefArray : public TRefPtrArray<T> {
 public:
@@ -20,7 +23,7 @@ public:
     {
         while (i < this->m_count) {
             T* object = this->m_data[i];
-            if (object != nullptr && object->IsInitialised())
+            if (object != nullptr && IsObjectInitialised(*object))
                 return object;
             this->RemoveAt(i);
         }

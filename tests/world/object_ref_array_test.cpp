@@ -19,8 +19,12 @@ struct SFakeObject {
         }
         return refs;
     }
-    bool IsInitialised() const { return initialised; }
 };
+
+bool IsObjectInitialised(const SFakeObject& o)
+{
+    return o.initialised;
+}
 
 TEST(ObjectRefArray, WalkDropsDeadEntriesAndKeepsLiveOnes)
 {
