@@ -63,7 +63,7 @@ bool SEmitterOperand::IsImm32() const { return kind == eOperandImmediate || kind
 
 bool SEmitterOperand::IsOne() const { return kind == eOperandImmediate && value == 1; }
 
-// --- ModRM part -----------------------------------------------------------------------------
+// --- ModRM, SIB and displacement -------------------------------------------------------------
 
 bool SEmitterOperand::CanEmitModRM() const { return IsWellFormedRegister() || IsEncodableAddress(); }
 

@@ -106,7 +106,6 @@ private:
 
 static_assert(sizeof(SEmitterOperand) == 24, "the operand record is six 32-bit fields");
 
-class CX86Emitter;
 using EmitterHandler0 = int32_t (CX86Emitter::*)(int32_t id);
 using EmitterHandler1 = int32_t (CX86Emitter::*)(int32_t id, const SEmitterOperand&);
 using EmitterHandler2 = int32_t (CX86Emitter::*)(int32_t id, const SEmitterOperand&,

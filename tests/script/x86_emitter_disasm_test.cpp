@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 using namespace x86test;
@@ -405,4 +407,73 @@ TEST(X86EmitterDisassembly, MmxInstructions)
         cases.push_back({X86MnemonicId(38, m), {R(eRegMM3), I(5)}, std::string(shifts[m]) + " mm3,0x5"});
     }
     ExpectDisassembly(cases);
+}
+
+// Every handler with every combination of a pool of operands (valid, boundary and malformed):
+// the count is exactly what was appended, and every distinct encoding accepted decodes as one
+// instruction of that length with no undefined opcode.
+TEST(X86EmitterDisassembly, EveryAcceptedCombinationDecodesWhole)
+{
+    SEmitterOperand wrongSize = R(eRegECX);
+    wrongSize.size = 1;
+    const std::vector<SEmitterOperand> pool = {
+        R(eRegAL), R(eRegCL), R(eRegAH), R(eRegAX), R(eRegDX), R(eRegSI), R(eRegEAX), R(eRegECX),
+        R(eRegESP), R(eRegEBP), R(eRegMM0), R(eRegMM5), I(0), I(1), I(3), I(-128), I(127), I(128),
+        I(-32768), I(32767), I(70000), I32(5), M(1, eRegEBX), M(2, eRegEBP), M(4, eRegESP, 8),
+        M(4, eRegEBX, 512, eRegECX, 4), MD32(4, eRegEBX), Abs(4, 0x1234), Abs(2, 0x1234),
+        Abs(1, 0x1234), M(4, 0, 16, eRegEDI, 8), M(8, eRegEBX), M(4, eRegEBX, 0, eRegESP, 1),
+        M(4, eRegAX), R(72), wrongSize,
+    };
+    const std::vector<SEmitterOperand> small = {
+        R(eRegCL), R(eRegCX), R(eRegEAX), R(eRegMM1), I(1), I(5), I(1000), I32(5),
+        M(2, eRegEBX), M(4, eRegEBX, 8, eRegECX, 4), M(4, eRegEBX, 0, eRegESP, 1),
+    };
+    const int32_t members[] = {0, 1, 2, 4, 5, 6, 7, 8, 11, 12, 15, 16, 32, 33, 53, 54, 255};
+
+    std::set<Bytes> accepted;
+    CX86Emitter e;
+    auto check = [&](int32_t id, const std::vector<SEmitterOperand>& ops) {
+        e.Code().SetSize(0, -1, 0);
+        const int32_t n = EmitOperands(e, id, ops);
+        ASSERT_EQ(n, e.Code().m_count) << "id " << id;
+        if (n > 0)
+            accepted.insert(CodeBytes(e));
+    };
+    for (int32_t group = 0; group <= kEmitterGroupCount; ++group) {
+        for (int32_t member : members) {
+            const int32_t id = X86MnemonicId(group, member);
+            check(id, {});
+            for (const auto& a : pool) {
+                check(id, {a});
+                for (const auto& b : pool)
+                    check(id, {a, b});
+            }
+            for (const auto& a : small)
+                for (const auto& b : small)
+                    for (const auto& c : small)
+                        check(id, {a, b, c});
+        }
+    }
+
+    // Lone prefixes join the instruction after them; they are checked one by one elsewhere.
+    for (uint8_t prefix : {0xF0, 0xF2, 0xF3})
+        accepted.erase(Bytes{prefix});
+    std::vector<Bytes> all(accepted.begin(), accepted.end());
+    Bytes joined;
+    std::vector<std::pair<int32_t, int32_t>> spans;  // offset, length
+    for (const Bytes& code : all) {
+        spans.push_back({static_cast<int32_t>(joined.size()), static_cast<int32_t>(code.size())});
+        joined.insert(joined.end(), code.begin(), code.end());
+    }
+    const auto decoded = Disassemble({joined});
+    std::map<int32_t, SDecoded> byOffset;
+    for (const SDecoded& d : decoded[0])
+        byOffset[d.offset] = d;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const auto it = byOffset.find(spans[i].first);
+        ASSERT_NE(it, byOffset.end()) << Hex(all[i]);
+        EXPECT_EQ(it->second.length, spans[i].second) << Hex(all[i]) << ": " << it->second.text;
+        EXPECT_EQ(it->second.text.find("(bad)"), std::string::npos) << Hex(all[i]);
+    }
+    EXPECT_GT(all.size(), 500u);
 }
