@@ -9,6 +9,7 @@
 // (mission script, terrain drawing, world-map picture, path sectors, weather) are reached through
 // world/world_services.h.
 
+#include "core/io/serializable.h"
 #include "world/level_info.h"
 #include "world/tile_rect.h"
 #include "world/world_services.h"
@@ -22,7 +23,9 @@ class CTexture;
 // The program-wide value of "WorldMap.InitFlags", or'ed into every new world's flags.
 int32_t& WorldMapInitFlags();
 
-class CWorld {
+// A persistent record without a reference count: worlds are owned by their world slot and
+// deleted explicitly.
+class CWorld : public CPersistent {
 public:
     static constexpr uint32_t kClassId = 0x4004;
 
@@ -45,11 +48,11 @@ public:
 
     // A world for a level (levelInfo copied) or, with none, an empty one to load into.
     explicit CWorld(const CLevelInfo* levelInfo = nullptr, int missionArgument = 0);
-    virtual ~CWorld();
+    ~CWorld() override;
     CWorld(const CWorld&) = delete;
     CWorld& operator=(const CWorld&) = delete;
 
-    virtual uint32_t GetClassId() const { return kClassId; }
+    uint32_t GetClassId() const override { return kClassId; }
 
     // Makes an empty land of width x height tiles at (left, top): 1, or 0 when the rectangle
     // breaks the world rule or the default terrain set cannot be loaded.
@@ -61,7 +64,7 @@ public:
     int RebuildGrids(uint32_t mode, int argument);
     // Takes the world's content out of the shared planes: cell lists, path sectors, tunnels
     // and region planes. The land planes stay as they are.
-    virtual void Uninitialise();
+    void Uninitialise() override;
     int OnTerrainChanged(const STileRect& r, int layer, int textureFlag);
 
     void SetFlags(uint32_t newFlags);
@@ -98,4 +101,5 @@ public:
 
 private:
     bool HoldsTexturesForLoadedTerrain() const;
+    void ReleaseTunnelsAndRegions();
 };
