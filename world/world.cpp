@@ -146,10 +146,12 @@ int CWorld::RebuildGrids(uint32_t mode, int argument)
 void CWorld::Uninitialise()
 {
     if (IsValidWorldRect(rect)) {
+        ReleaseCellContent();
         for (int layer = 0; layer < kWorldLayers; ++layer)
             WorldServices().pathSectors->ClearSectors(rect, layer);
         ReleaseTunnelsAndRegions();
     }
+    ReleaseTrackObjects();
     CPersistent::Uninitialise();
 }
 

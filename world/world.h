@@ -10,6 +10,7 @@
 // world/world_services.h.
 
 #include "core/io/serializable.h"
+#include "world/cell_lists.h"
 #include "world/level_info.h"
 #include "world/tile_rect.h"
 #include "world/world_services.h"
@@ -67,6 +68,18 @@ public:
     void Uninitialise() override;
     int OnTerrainChanged(const STileRect& r, int layer, int textureFlag);
 
+    // Cell lists. A cell of -1 in either coordinate means the object's own cell.
+    static int AddToCell(CGameObject* object, int cellX, int cellY);
+    // 1 when removed: the given cell first, then every cell up to two cells around it.
+    static int RemoveFromCell(CGameObject* object, int cellX, int cellY);
+    static int RemoveFromOwnCell(CGameObject* object, int cellX, int cellY);
+    // Tells the world's objects that are not active objects that another world left play.
+    void NotifyWorldRemoved(CWorld* other);
+    // After a saved game was loaded: derived planes, weather, object ids.
+    void RebuildAfterLoad();
+    // After a mission file's objects were read.
+    void RebuildAfterMission();
+
     void SetFlags(uint32_t newFlags);
     void SyncFlagsAndPlayers();
     // If bit 21 is set and bit 6 clear: set bit 1 and clear bit 2; otherwise clear bit 1.
@@ -98,8 +111,11 @@ public:
     int32_t savedValues[6] = {};
     std::unique_ptr<IWorldWeather> weather;
     int32_t tailValues[2] = {20, 0};
+    CObjectRefArray trackObjects;
 
 private:
+    void ReleaseCellContent();
+    void ReleaseTrackObjects();
     bool HoldsTexturesForLoadedTerrain() const;
     void ReleaseTunnelsAndRegions();
 };
