@@ -63,8 +63,15 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
             const uint32_t field = LayerField(nx, ny, layer);
             if (!IsMoveOpen(qx, qy, layer, d) && field != kFieldPassage)
                 continue;
-            const uint32_t v = classCosts[TileClass(nx, ny, layer)];
-            const uint32_t w = occupancyCosts[field];
+            uint32_t v = classCosts[TileClass(nx, ny, layer)];
+            uint32_t w = occupancyCosts[field];
+            const bool isStart = nx == x && ny == y;
+            if (isStart) {
+                // The mover stands there already: neither its own occupancy nor a passage under
+                // it may keep it from leaving.
+                v = v == 0 ? 1 : v;
+                w = w == 0xFFFF ? 0 : w;
+            }
             // Costs at or above the blocked label cannot be told apart from the marks.
             const uint32_t next = static_cast<uint32_t>(cost) + v + w;
             if (v == 0 || w == 0xFFFF || next >= kLabelBlocked) {
@@ -72,7 +79,7 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
                 continue;
             }
             Label(nx, ny) = static_cast<uint16_t>(next);
-            if (nx == x && ny == y)
+            if (isStart)
                 return static_cast<uint16_t>(next);
             if (!heap.Push(nx, ny, static_cast<int>(next)))
                 return 0;

@@ -3,19 +3,6 @@
 namespace pathtest {
 namespace {
 
-// Land in the top band of the world, cut at x = 20 by a wall of class 15.
-class WalledBand : public PathTest {
-protected:
-    void SetUp() override
-    {
-        PathTest::SetUp();
-        Fill({0, 0, 64, 64}, 15);
-        Fill({0, 0, 48, 16}, 0);
-        Fill({20, 0, 21, 16}, 15);
-        Rebuild();
-    }
-};
-
 TEST_F(WalledBand, QueryPathCases)
 {
     struct Case {
