@@ -122,12 +122,23 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
 
         CPathRegion* r = PathRegionAt(x, y, layer, plane);
         if (r && r != path[k - 1]) {
-            if (k >= path.GetCount() || path[k] != r) {
-                path.SetSize(k);
-                path.Add(r);
+            // Back in a region the path already passed: cut the loop, so that no region is
+            // planned twice (a mover would else aim at the region it stands in).
+            int earlier = k - 2;
+            while (earlier >= 0 && path[earlier] != r)
+                --earlier;
+            if (earlier >= 0) {
+                path.SetSize(earlier + 1);
+                k = earlier + 1;
                 changed = true;
+            } else {
+                if (k >= path.GetCount() || path[k] != r) {
+                    path.SetSize(k);
+                    path.Add(r);
+                    changed = true;
+                }
+                ++k;
             }
-            ++k;
         }
         if (label == 0) {
             route.value |= SRouteWord::kFinal;
@@ -295,6 +306,10 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         n = 2;
         wx = path[2]->x;
         wy = path[2]->y;
+        if (wx == x && wy == y && path[2]->Layer() == layer) {
+            path.RemoveAll();
+            return {};
+        }
     } else {
         n = path.GetCount() - 1;
         if (PathRegionAt(goalX, goalY, goalLayer, plane) != path[n]) {
