@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the disassembler that cross-checks the x86 encoder's output
+  binutils
   # compression of archives and streams
   zlib1g-dev
   # window, input, sound (platform/window, platform/input, platform/sound)

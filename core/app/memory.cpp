@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 void* AllocateZeroed(size_t size)
 {
@@ -14,3 +15,18 @@ void* AllocateZeroed(size_t size)
 }
 
 void FreeMemory(void* memory) { std::free(memory); }
+
+void* ReallocateZeroed(void* memory, size_t oldSize, size_t newSize)
+{
+    if (memory == nullptr)
+        return AllocateZeroed(newSize);
+    // Large blocks are remapped by the allocator instead of copied.
+    void* grown = std::realloc(memory, newSize != 0 ? newSize : 1);
+    if (grown == nullptr) {
+        std::fprintf(stderr, "Out of memory (%zu bytes)\n", newSize);
+        std::abort();
+    }
+    if (newSize > oldSize)
+        std::memset(static_cast<char*>(grown) + oldSize, 0, newSize - oldSize);
+    return grown;
+}

@@ -10,3 +10,7 @@ void* AllocateZeroed(size_t size);
 
 // Gives back memory from AllocateZeroed (null is allowed).
 void FreeMemory(void* memory);
+
+// Resizes memory from AllocateZeroed from oldSize to newSize bytes, keeping the first
+// min(oldSize, newSize) bytes and zeroing any bytes beyond oldSize. The block may move.
+void* ReallocateZeroed(void* memory, size_t oldSize, size_t newSize);

@@ -101,10 +101,10 @@ public:
             int32_t step = m_growStep != 0 ? m_growStep : std::clamp(m_count / 8, 4, 1024);
             int64_t wanted = static_cast<int64_t>(m_capacity) + (step > 0 ? step : 0);
             int32_t capacity = wanted > newCount ? static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX / 2)) : newCount;
-            T* data = Allocate(capacity);
-            std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data), sizeof(T) * m_count);
-            FreeMemory(m_data);
-            m_data = data;
+            // Elements move bit by bit; the slots past the count come back zeroed.
+            std::memset(static_cast<void*>(m_data + m_count), 0, sizeof(T) * (m_capacity - m_count));
+            m_data = static_cast<T*>(ReallocateZeroed(m_data, sizeof(T) * static_cast<size_t>(m_capacity),
+                                                      sizeof(T) * static_cast<size_t>(capacity)));
             m_capacity = capacity;
         } else {
             m_data = Allocate(newCount);
@@ -118,8 +118,14 @@ public:
     // Appends a copy of value (for counted pointers: one more reference); returns its index.
     int32_t Add(const T& value)
     {
-        T copy(value); // value may be an element of this array
         int32_t index = m_count;
+        if (index < m_capacity) { // room left: the storage does not move
+            Policy::Construct(m_data + index);
+            ++m_count;
+            Store(index, value);
+            return index;
+        }
+        T copy(value); // value may be an element of this array
         SetSize(m_count + 1);
         Store(index, std::move(copy));
         return index;

@@ -1,4 +1,5 @@
 #include "core/containers/ref_object.h"
+#include "core/containers/ref_key.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +61,13 @@ TEST(RefObject, RefPtrKeepsOneReferencePerHolder)
         EXPECT_EQ(ptr->GetRefCount(), 1);
     }
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST(RefObject, KeyBytesFollowTheCount)
+{
+    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    auto* key = new CRefKey(bytes);
+    EXPECT_EQ(std::memcmp(GetKeyBytes(key), bytes, 16), 0);
+    EXPECT_EQ(HashKey16(GetKeyBytes(key)), HashKey16(bytes));
+    EXPECT_EQ(key->Release(), 0);
 }

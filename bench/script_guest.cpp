@@ -1,0 +1,118 @@
+// Costs of compiled script code in the guest machine: one entry call with three built-in calls,
+// one built-in call, and plain guest arithmetic against the same C compiled natively.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/x86/guest_machine.h"
+#include "script/image_stream.h"
+#include "script/script_image.h"
+#include "tests/support/guest_module.h"
+
+namespace {
+
+#include "bench/modules/arith_loop.inc"
+
+uint32_t Touch(CGuestCallFrame& frame, void*) { return frame.Word(0) + 1; }
+uint32_t Pair(CGuestCallFrame& frame, void*) { return frame.Word(0) ^ frame.Word(1); }
+
+struct GuestBench {
+    CGuestMachine machine;
+    CScriptImage image;
+    testsupport::SGuestModule module;
+    uint32_t vars = 0;
+    bool ok = false;
+
+    GuestBench() {
+        const auto path = std::filesystem::path(TORVANE_BUILD_DIR) / "bench/modules/guest_bench.qso";
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+        if (file.size() < 20) return;
+        CImageMemoryStream stream(file.data() + 20, file.size() - 20);  // plain header with a key
+        if (!image.ReadScriptImage(stream)) return;
+        module = testsupport::LoadGuestModule(machine, image);
+        vars = machine.Allocate(EGuestBlockKind::eVariables, uint32_t(image.m_variableSize)).address;
+        machine.SetBuiltin(0, &Touch, nullptr, 1);
+        machine.SetBuiltin(1, &Pair, nullptr, 2);
+        ok = module.events.size() == 3;
+    }
+};
+
+GuestBench& Bench() {
+    static GuestBench bench;
+    return bench;
+}
+
+void BM_EntryCallWithThreeBuiltins(benchmark::State& state) {
+    GuestBench& b = Bench();
+    if (!b.ok) return state.SkipWithError("bench module missing");
+    const std::vector<uint32_t> words = {b.vars};
+    for (auto _ : state) {
+        uint32_t result = 0;
+        b.machine.Call(b.module.events[0], words, result);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_EntryCallWithThreeBuiltins);
+
+void BM_BuiltinCall(benchmark::State& state) {
+    GuestBench& b = Bench();
+    if (!b.ok) return state.SkipWithError("bench module missing");
+    constexpr uint32_t kCalls = 10000;
+    const std::vector<uint32_t> words = {b.vars, kCalls};
+    for (auto _ : state) {
+        uint32_t result = 0;
+        b.machine.Call(b.module.events[1], words, result);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
+    state.counters["ns_per_builtin"] = benchmark::Counter(
+        double(state.iterations()) * kCalls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_BuiltinCall);
+
+__attribute__((noinline)) unsigned NativeLoop(unsigned n) { return arith_loop(n); }
+
+constexpr unsigned kLoop = 1'000'000;
+
+void BM_NativeLoop(benchmark::State& state) {
+    unsigned n = kLoop;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(NativeLoop(n));
+    }
+}
+BENCHMARK(BM_NativeLoop);
+
+void BM_GuestLoop(benchmark::State& state) {
+    GuestBench& b = Bench();
+    if (!b.ok) return state.SkipWithError("bench module missing");
+    const std::vector<uint32_t> words = {b.vars, kLoop};
+    uint32_t result = 0;
+    for (auto _ : state) {
+        b.machine.Call(b.module.events[2], words, result);
+        benchmark::DoNotOptimize(result);
+    }
+    if (result != NativeLoop(kLoop)) state.SkipWithError("guest and native results differ");
+    // The ratio against the same loop run natively, timed here over as many runs.
+    const auto start = std::chrono::steady_clock::now();
+    unsigned n = kLoop;
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(NativeLoop(n));
+    }
+    const double native = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["native_s"] = native / double(state.iterations());
+    // A rate divides by the guest's total time; inverted it is guest time / native time.
+    state.counters["guest_per_native"] =
+        benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GuestLoop)->Unit(benchmark::kMillisecond);
+
+} // namespace
