@@ -164,4 +164,22 @@ protected:
     }
 };
 
+// Land in the top-left sector and a tunnel under sector (2, 2): a surface entrance at (5, 5)
+// leads down to (40, 40), whose passage object lists it as its entrance.
+class TunnelEntrance : public PathTest {
+protected:
+    void SetUp() override
+    {
+        PathTest::SetUp();
+        Fill({0, 0, 64, 64}, 15);
+        Fill({0, 0, 16, 16}, 0);
+        Tunnel({32, 32, 48, 48});
+        AddPassage(5, 5, 0, 40, 40, 1);
+        AddPassage(40, 40, 1, 0, 0, 0);
+        passages.objects[{40, 40, 1}].ends = {{0xFFFF, 0, 0}, CFakePassages::At(5, 5, 0)};
+        Rebuild(0);
+        Rebuild(1);
+    }
+};
+
 } // namespace pathtest

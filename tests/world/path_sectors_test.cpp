@@ -228,17 +228,8 @@ TEST_F(PathTest, PartialRebuildMatchesFullRebuild)
     }
 }
 
-TEST_F(PathTest, PassageLinks)
+TEST_F(TunnelEntrance, PassageLinks)
 {
-    Fill({0, 0, 64, 64}, 15);
-    Fill({0, 0, 16, 16}, 0);
-    Tunnel({32, 32, 48, 48});
-    // A surface entrance leading down into the tunnel, whose end lists it as an entrance.
-    AddPassage(5, 5, 0, 40, 40, 1);
-    AddPassage(40, 40, 1, 0, 0, 0);
-    passages.objects[{40, 40, 1}].ends = {{0xFFFF, 0, 0}, CFakePassages::At(5, 5, 0)};
-    Rebuild(0);
-    Rebuild(1);
     CPathRegion* top = At(5, 5, 0, 0);
     CPathRegion* down = At(40, 40, 1, 0);
     ASSERT_TRUE(top && down);

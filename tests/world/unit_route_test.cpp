@@ -122,17 +122,8 @@ TEST_F(WalledBand, UnreachableGoalLeadsToTheNearestReachedTile)
     EXPECT_TRUE(path.IsEmpty());
 }
 
-TEST_F(PathTest, PassageRoutes)
+TEST_F(TunnelEntrance, PassageRoutes)
 {
-    Fill({0, 0, 64, 64}, 15);
-    Fill({0, 0, 16, 16}, 0);
-    Tunnel({32, 32, 48, 48});
-    AddPassage(5, 5, 0, 40, 40, 1);
-    AddPassage(40, 40, 1, 0, 0, 0);
-    passages.objects[{40, 40, 1}].ends = {{0xFFFF, 0, 0}, CFakePassages::At(5, 5, 0)};
-    Rebuild(0);
-    Rebuild(1);
-
     CPathRegionArray path;
     // Towards the passage first: the waypoint is the passage tile.
     SRouteWord route = BuildRoute(2, 2, 0, 44, 44, 1, 0, kLandCosts, kStandardOccupancyCosts, path);
