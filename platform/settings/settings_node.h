@@ -23,8 +23,12 @@ struct SSettingsNode {
     void SetValue(const std::string& valueName, const SSettingValue& value);
 };
 
+// A name the file can hold: no line break and no NUL.
+bool SettingsNameIsStorable(const std::string& name);
+
 // Splits a backslash path into its components. Returns false for an empty component (a leading,
-// trailing or doubled backslash); an empty path gives no components.
+// trailing or doubled backslash) or a character the file cannot hold; an empty path gives no
+// components.
 bool SplitSettingsPath(const std::string& path, std::vector<std::string>* parts);
 
 // Parses REGEDIT4 text into root (which should be empty). Key lines must name hiveName first.

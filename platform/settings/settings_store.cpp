@@ -37,11 +37,18 @@ bool SettingsNameEquals(const std::string& a, const std::string& b)
     return true;
 }
 
+bool SettingsNameIsStorable(const std::string& name)
+{
+    return name.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
 bool SplitSettingsPath(const std::string& path, std::vector<std::string>* parts)
 {
     parts->clear();
     if (path.empty())
         return true;
+    if (!SettingsNameIsStorable(path))
+        return false;
     size_t start = 0;
     for (;;) {
         size_t end = path.find('\\', start);
@@ -344,6 +351,8 @@ int32_t CSettingsKey::QueryBinary(const std::string& name, std::vector<uint8_t>*
 
 int32_t CSettingsKey::SetValue(const std::string& name, const SSettingValue& value) const
 {
+    if (!SettingsNameIsStorable(name))
+        return eSettingsInvalidName;
     return WithNode(true, [&](SSettingsNode* node) {
         int i = node->FindValue(name);
         if (i >= 0 && node->values[size_t(i)].second == value)

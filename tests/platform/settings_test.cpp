@@ -187,6 +187,16 @@ TEST_F(SettingsTest, DeletedKeyHandleActsAsMissing)
     EXPECT_EQ(voice.SetDword("Quality", 4), eSettingsNotFound);
     EXPECT_FALSE(parent.OpenKey("NetVoice").IsValid());
     EXPECT_FALSE(parent.OpenKey("Bad\\\\Path").IsValid());
+
+    // Names the file could not hold are refused rather than breaking the file.
+    int32_t error = 0;
+    EXPECT_FALSE(parent.CreateKey("Two\nLines", &error).IsValid());
+    EXPECT_EQ(error, eSettingsInvalidName);
+    EXPECT_EQ(parent.SetDword("Two\nLines", 1), eSettingsInvalidName);
+    EXPECT_EQ(parent.SetDword(std::string("Nul\0", 4), 1), eSettingsInvalidName);
+    CSettings other;
+    Reopen(other);
+    EXPECT_TRUE(other.UserStore().Problems().empty());
 }
 
 TEST_F(SettingsTest, FailedSaveLeavesTheOldFile)
