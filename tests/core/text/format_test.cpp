@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/text/ref_string.h"
+#include "support/fuzz.h"
 
 namespace {
 
@@ -107,4 +109,25 @@ TEST(Format, TypedListNeverReadsPastItsArguments)
     CRefString n;
     FormatList(n, "%99999d|%.99999s", {SFormatArg(1), SFormatArg("abc")});
     EXPECT_EQ(n.GetLength(), kMaxFormatWidth + 1 + 3);
+}
+
+TEST(Format, FuzzedFormatsWithTypedArgumentsNeverCrash)
+{
+    const std::string seeds[] = {"%s has %d units (%5.2f%%) %c %-8x %.3S %lld %p %n %hs %*d %.*s",
+                                 "<%0> %I64u %#o %+e %G %hhd %zu %ls %C %"};
+    std::vector<testsupport::Bytes> bytes;
+    for (const std::string& s : seeds)
+        bytes.emplace_back(s.begin(), s.end());
+    testsupport::FuzzReader(bytes, 3000, [](const uint8_t* data, size_t size) {
+        std::string narrow(reinterpret_cast<const char*>(data), size);
+        std::u16string wide(narrow.begin(), narrow.end());
+        const SFormatArg args[] = {SFormatArg(u"w"), SFormatArg("n"), SFormatArg(7), SFormatArg(2.5)};
+        CFormatArgList list(args, 4);
+        CRefString n;
+        n.FormatArgs(narrow.c_str(), list);
+        CRefWString w;
+        list.Rewind();
+        w.FormatArgs(wide.c_str(), list);
+        EXPECT_LE(n.GetLength(), n.GetCapacity());
+    });
 }

@@ -1,0 +1,63 @@
+#include "platform/process/process.h"
+
+#include "support/scratch_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using testsupport::CScratchDir;
+using testsupport::ReadTextFile;
+
+namespace {
+
+TEST(ProcessTest, StartsAProgramWithItsArgumentsAsWords)
+{
+    CScratchDir dir;
+    const std::string out = dir.File("args.txt");
+    CChildProcess child;
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; exit 7", out,
+                                        "two words", "\"quoted\"", ""}));
+    EXPECT_TRUE(child.IsStarted());
+    EXPECT_EQ(child.Wait(), 7);
+    EXPECT_EQ(ReadTextFile(out), "two words|\"quoted\"||");
+    EXPECT_EQ(child.Wait(), -1) << "nothing left to wait for";
+}
+
+TEST(ProcessTest, MissingProgramDoesNotStart)
+{
+    CChildProcess child;
+    EXPECT_FALSE(child.Start("/nonexistent/Setup", {}));
+    EXPECT_FALSE(child.IsStarted());
+}
+
+TEST(ProcessTest, SingleInstanceLockIsExclusivePerName)
+{
+    CScratchDir dir;
+    const std::string folder = dir.Path().string();
+    CSingleInstanceLock first, second, other;
+    ASSERT_TRUE(first.Acquire("Halcyra", folder));
+    EXPECT_FALSE(second.Acquire("Halcyra", folder));
+    EXPECT_TRUE(other.Acquire("Other", folder));
+
+    // A started program does not inherit the lock: it goes when this holder lets go.
+    CChildProcess child;
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "exit 0"}));
+    EXPECT_EQ(child.Wait(), 0);
+    first.Release();
+    EXPECT_TRUE(second.Acquire("Halcyra", folder));
+
+    // Names that are not plain file names stay inside the folder.
+    CSingleInstanceLock odd;
+    EXPECT_TRUE(odd.Acquire("../Hal/cyra", folder));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / ".._Hal_cyra.lock"));
+}
+
+TEST(ProcessTest, ProgramPathNamesThisTestProgram)
+{
+    std::string path = ProgramPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path[0], '/');
+    EXPECT_EQ(ProgramFolder() + "test_platform", path);
+}
+
+} // namespace
