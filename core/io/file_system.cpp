@@ -58,9 +58,10 @@ const CFileNameTable::SNode* CFileNameTable::Next(int32_t* bucket, int32_t* posi
 
 CFileSystem::CFileSystem() : m_keys(17, 10), m_physicalByPath(199, 10)
 {
-    // Sized for some thousands of names.
-    m_names.InitHashTable(503);
-    m_keys.InitHashTable(199);
+    // Sized for some tens of thousands of names (loose files and archive members) with short
+    // chains; keys are far fewer (levels, saved games, archives).
+    m_names.InitHashTable(4099);
+    m_keys.InitHashTable(509);
 }
 
 CFileSystem::~CFileSystem() = default;
