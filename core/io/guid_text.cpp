@@ -7,15 +7,13 @@
 
 namespace {
 
+// The value of a hexadecimal digit in either case, or -1.
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char lower = LowerAscii(c);
+    const char* at = lower != 0 ? std::strchr(kDigits, lower) : nullptr;
+    return at != nullptr ? static_cast<int>(at - kDigits) : -1;
 }
 
 } // namespace
