@@ -64,15 +64,8 @@ std::string VfsTest::WriteArchive(const std::string& relative, const std::vector
     CArchiveWriter writer(&out);
     EXPECT_TRUE(writer.Begin(compressedDirectory, key, nullptr));
     for (const SMemberSpec& spec : members) {
-        SArchiveMember m;
-        m.name = spec.name;
-        m.flags = spec.flags;
-        m.value = spec.value;
-        m.link = spec.link;
-        if (spec.key != nullptr) {
-            m.hasKey = true;
-            m.key = *spec.key;
-        }
+        SArchiveMember m{spec.name, spec.flags, 0, 0, std::string(), spec.value, spec.key != nullptr,
+                         spec.key != nullptr ? *spec.key : FileKey{}, spec.link};
         EXPECT_TRUE(writer.AddMember(m, spec.data.data(), static_cast<int>(spec.data.size()), spec.compress));
     }
     EXPECT_TRUE(writer.Finish(directoryTime));
