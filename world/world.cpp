@@ -39,6 +39,7 @@ CWorld::CWorld(const CLevelInfo* info, int missionArgument)
 
 CWorld::~CWorld()
 {
+    Uninitialise();
     weather.reset();
     if (terrainTextures)
         WorldServices().terrain->ReleaseTexture(terrainTextures);
@@ -140,6 +141,30 @@ int CWorld::RebuildGrids(uint32_t mode, int argument)
     if (mode & kRebuildStaySuspended)
         flags |= kFlagSuspended;
     return 1;
+}
+
+void CWorld::Uninitialise()
+{
+    if (!IsValidWorldRect(rect))
+        return;
+    for (int layer = 0; layer < kWorldLayers; ++layer)
+        WorldServices().pathSectors->ClearSectors(rect, layer);
+
+    SWorldPlanes& p = Planes();
+    const bool viewed = CurrentWorld() == ViewedWorld();
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+            const int i = TileIndex(x, y);
+            if (p.tileWord[i] & TileWord::kTunnel) {
+                p.tileWord[i] &= ~TileWord::kTunnel;
+                p.topHeight[1][i] = static_cast<uint16_t>(p.topHeight[1][i] + 512);
+                if (viewed)
+                    WorldServices().worldMap->UpdateAt(x, y);
+            }
+            for (auto& plane : p.regions)
+                plane[i] = 0;
+        }
+    }
 }
 
 int CWorld::OnTerrainChanged(const STileRect& r, int layer, int textureFlag)

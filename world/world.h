@@ -59,6 +59,9 @@ public:
     bool SetRect(const STileRect& r);
 
     int RebuildGrids(uint32_t mode, int argument);
+    // Takes the world's content out of the shared planes: cell lists, path sectors, tunnels
+    // and region planes. The land planes stay as they are.
+    virtual void Uninitialise();
     int OnTerrainChanged(const STileRect& r, int layer, int textureFlag);
 
     void SetFlags(uint32_t newFlags);

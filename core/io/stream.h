@@ -55,6 +55,9 @@ public:
     int32_t GetError() const { return m_error; }
     // Loaders put a stream into a state of their own (2 for a record that does not fit).
     void SetError(int32_t state) { m_error = state; }
+    // A stream that forwards its data through this one (an object stream) takes away the
+    // compression bits before closing it, so that its idle compressor appends nothing.
+    void ClearModeBits(uint32_t bits) { m_mode &= ~bits; }
     bool IsGood() const { return (m_mode & (kStreamRead | kStreamWrite)) != 0 && m_error == kStreamGood; }
 
 protected:
@@ -116,6 +119,11 @@ public:
 
     // Writes the common file header (file_header.cpp).
     CStream& WriteHeader(const uint8_t* key, const char* name, uint32_t value, int startCompression);
+
+    // For a stream whose owner does the compression itself and forwards only raw operations to
+    // it (object streams): clears the compression bits, so that closing the stream adds no zlib
+    // stream of its own.
+    void ClearCompressionBits() { m_mode &= ~kStreamCompressionMask; }
 
     int GetDataStart() const { return m_dataStart; }
     // The data length for reading (-1 when unknown; compressed bytes for compressed data); for

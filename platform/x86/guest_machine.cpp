@@ -76,6 +76,16 @@ struct CGuestMachine::SImpl {
         uint64_t blocks = 0;
         SGuestError fault;  // set by a hook that ended the run
         uint32_t faultAddress = 0;
+        // The processor as the engine was made. The guest runs at the highest privilege, so its
+        // code can change system state (segments, descriptor tables, control registers, the
+        // floating-point unit); every call starts from this state again, so that one module
+        // cannot spoil the processor for the calls that follow.
+        uc_context* start = nullptr;
+
+        ~SEngine() {
+            if (start) uc_context_free(start);
+            if (uc) uc_close(uc);
+        }
     };
 
     CGuestMachine& self;
@@ -88,6 +98,7 @@ struct CGuestMachine::SImpl {
     uint32_t thunkMapped = 0;
     uint32_t returnTrap = 0;
     SGuestBlock stack;
+    bool valid = false;
     int depth = 0;
     std::vector<uint32_t> pendingFrees;  // frees asked for during a call
     std::function<void(const SGuestError&)> onError;
@@ -101,7 +112,7 @@ struct CGuestMachine::SImpl {
     explicit SImpl(CGuestMachine& machine, const SGuestMachineConfig& cfg) : self(machine), config(cfg) {}
 
     ~SImpl() {
-        for (auto& engine : engines) uc_close(engine->uc);
+        engines.clear();
         for (auto& [address, block] : map.Blocks()) std::free(block.host);
         std::free(thunks);
     }
@@ -112,16 +123,21 @@ struct CGuestMachine::SImpl {
 
     SEngine* Engine(int level) {
         while (static_cast<int>(engines.size()) <= level) {
-            if (!AddEngine()) return nullptr;
+            engines.emplace_back();
+            innerEsp.push_back(0);
         }
+        if (!engines[level] && !MakeEngine(level)) return nullptr;
         return engines[level].get();
     }
 
-    bool AddEngine() {
+    bool MakeEngine(int level) {
         auto engine = std::make_unique<SEngine>();
         engine->owner = this;
-        engine->level = static_cast<int>(engines.size());
-        if (uc_open(UC_ARCH_X86, UC_MODE_32, &engine->uc) != UC_ERR_OK) return false;
+        engine->level = level;
+        if (uc_open(UC_ARCH_X86, UC_MODE_32, &engine->uc) != UC_ERR_OK) {
+            engine->uc = nullptr;
+            return false;
+        }
         uc_engine* uc = engine->uc;
         bool ok = MapInto(uc, kThunkBase, thunkMapped, thunks, eGuestRead | eGuestExecute);
         for (auto& [address, block] : map.Blocks()) {
@@ -139,12 +155,10 @@ struct CGuestMachine::SImpl {
                                engine.get(), 1, 0) == UC_ERR_OK;
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt),
                                engine.get(), 1, 0) == UC_ERR_OK;
-        if (!ok) {
-            uc_close(uc);
-            return false;
-        }
-        engines.push_back(std::move(engine));
-        innerEsp.push_back(0);
+        ok = ok && uc_context_alloc(uc, &engine->start) == UC_ERR_OK &&
+             uc_context_save(uc, engine->start) == UC_ERR_OK;
+        if (!ok) return false;
+        engines[level] = std::move(engine);
         return true;
     }
 
@@ -171,11 +185,11 @@ struct CGuestMachine::SImpl {
         const uint32_t bytes = 4 * (builtin.wordCount + 1);
         uint32_t start = 0;
         const CGuestAddressMap::SBlock* block = m.map.Containing(esp, bytes, &start);
-        if (!block || !(block->protection & eGuestWrite) || esp % 4 != 0) {
+        if (!block || !(block->protection & eGuestWrite)) {
             return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
         }
-        auto* words = reinterpret_cast<uint32_t*>(block->host + (esp - start));
-        CGuestCallFrame frame(m.self, index, words + 1, builtin.wordCount);
+        uint8_t* words = block->host + (esp - start);
+        CGuestCallFrame frame(m.self, index, words + 4, builtin.wordCount);
         m.innerEsp[engine->level] = esp;
         uint32_t result = 0;
         try {
@@ -184,7 +198,7 @@ struct CGuestMachine::SImpl {
             return Stop(engine, EGuestFault::eHandlerFailed, uint32_t(address), index);
         }
         // Callee cleans: the return address moves up over the argument words.
-        words[builtin.wordCount] = words[0];
+        std::memmove(words + 4 * builtin.wordCount, words, 4);
         esp += 4 * builtin.wordCount;
         uc_reg_write(uc, UC_X86_REG_ESP, &esp);
         uc_reg_write(uc, UC_X86_REG_EAX, &result);
@@ -219,6 +233,7 @@ struct CGuestMachine::SImpl {
         if (!block) return;
         const bool flush = (block->protection & eGuestExecute) != 0;
         for (auto& engine : engines) {
+            if (!engine) continue;
             // Translated code of the block must go while the block is still mapped.
             if (flush) uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
             uc_mem_unmap(engine->uc, address, block->mapped);
@@ -243,18 +258,20 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
     m.returnTrap = kThunkBase + config.builtinCount * kThunkSize;
     m.thunks[m.returnTrap - kThunkBase] = kHalt;
     if (!m.Engine(0)) return;
+    m.valid = true;  // Allocate needs it
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
+    m.valid = bool(m.stack);
 }
 
 CGuestMachine::~CGuestMachine() = default;
 
-bool CGuestMachine::IsValid() const { return !m_impl->engines.empty() && m_impl->stack; }
+bool CGuestMachine::IsValid() const { return m_impl->valid; }
 
 const SGuestMachineConfig& CGuestMachine::Config() const { return m_impl->config; }
 
 SGuestBlock CGuestMachine::Allocate(EGuestBlockKind kind, uint32_t size) {
     SImpl& m = *m_impl;
-    if (m.engines.empty()) return {};
+    if (!m.valid) return {};
     const uint32_t mapped = CGuestAddressMap::RoundToPages(size);
     const uint32_t address = m.map.Reserve(mapped);
     if (!address) return {};
@@ -266,8 +283,10 @@ SGuestBlock CGuestMachine::Allocate(EGuestBlockKind kind, uint32_t size) {
     std::memset(host, 0, mapped);
     const uint32_t protection = InitialProtection(kind);
     for (size_t i = 0; i < m.engines.size(); ++i) {
-        if (!m.MapInto(m.engines[i]->uc, address, mapped, host, protection)) {
-            for (size_t j = 0; j < i; ++j) uc_mem_unmap(m.engines[j]->uc, address, mapped);
+        if (m.engines[i] && !m.MapInto(m.engines[i]->uc, address, mapped, host, protection)) {
+            for (size_t j = 0; j < i; ++j) {
+                if (m.engines[j]) uc_mem_unmap(m.engines[j]->uc, address, mapped);
+            }
             std::free(host);
             m.map.Release(address, mapped);
             return {};
@@ -294,6 +313,7 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection) {
     CGuestAddressMap::SBlock* block = m.map.Find(address);
     if (!block) return false;
     for (auto& engine : m.engines) {
+        if (!engine) continue;
         if (block->protection & eGuestExecute) {
             uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
         }
@@ -402,6 +422,7 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     std::array<uint32_t, 9> values = {0, 0, 0, 0, 0, 0, 0, esp, 0x2};
     std::array<void*, 9> pointers;
     for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
+    uc_context_restore(engine->uc, engine->start);
     uc_reg_write_batch(engine->uc, const_cast<int*>(regs.data()), pointers.data(), int(regs.size()));
 
     engine->blocks = 0;

@@ -17,6 +17,7 @@
 // Not thread-safe: one thread at a time drives a machine.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -56,20 +57,25 @@ struct SGuestBlock {
 // lowest stack address: the receiver of a built-in that has one, else the first parameter.
 class CGuestCallFrame {
 public:
-    CGuestCallFrame(CGuestMachine& machine, uint32_t index, const uint32_t* words, uint32_t count)
+    CGuestCallFrame(CGuestMachine& machine, uint32_t index, const uint8_t* words, uint32_t count)
         : m_machine(machine), m_index(index), m_words(words), m_count(count) {}
 
     uint32_t Index() const { return m_index; }
     uint32_t WordCount() const { return m_count; }
     // Word i of the arguments; 0 for i at or past the handler's word count.
-    uint32_t Word(uint32_t i) const { return i < m_count ? m_words[i] : 0; }
+    uint32_t Word(uint32_t i) const {
+        if (i >= m_count) return 0;
+        uint32_t w;  // the guest's stack need not be aligned
+        std::memcpy(&w, m_words + 4 * i, 4);
+        return w;
+    }
     int32_t Int(uint32_t i) const { return static_cast<int32_t>(Word(i)); }
     CGuestMachine& Machine() const { return m_machine; }
 
 private:
     CGuestMachine& m_machine;
     uint32_t m_index;
-    const uint32_t* m_words;
+    const uint8_t* m_words;
     uint32_t m_count;
 };
 

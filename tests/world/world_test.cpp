@@ -250,6 +250,32 @@ TEST_F(RebuildTest, RectangleFromOutsideIsCheckedBeforeUse)
     EXPECT_TRUE(terrain.changes.empty());
 }
 
+TEST_F(RebuildTest, UninitialiseTakesTunnelsAndRegionsOut)
+{
+    SWorldPlanes& p = Planes();
+    world.margin = 0;
+    p.tunnelCode[TileIndex(5, 6)] = 10;
+    ASSERT_EQ(world.RebuildGrids(CWorld::kRebuildFull, 0), 1);
+    ASSERT_EQ(p.topHeight[1][TileIndex(5, 6)], 2048);
+    p.regions[2][TileIndex(7, 7)] = 3;
+    p.regions[0][TileIndex(64, 7)] = 3;  // outside the world
+    SetCurrentWorld(&world);
+    SetViewedWorld(&world);
+
+    world.Uninitialise();
+    EXPECT_EQ(p.tileWord[TileIndex(5, 6)], 0u);
+    EXPECT_EQ(p.topHeight[1][TileIndex(5, 6)], 2560);
+    EXPECT_EQ(worldMap.updates, std::vector<int>{5 | 6 << 8});
+    EXPECT_EQ(p.regions[2][TileIndex(7, 7)], 0);
+    EXPECT_EQ(p.regions[0][TileIndex(64, 7)], 3);
+    ASSERT_EQ(pathSectors.cleared.size(), 2u);
+    EXPECT_EQ(pathSectors.cleared[1].first, world.rect);
+    EXPECT_EQ(pathSectors.cleared[1].second, 1);
+
+    world.Uninitialise();  // a second pass changes nothing
+    EXPECT_EQ(p.topHeight[1][TileIndex(5, 6)], 2560);
+}
+
 TEST_F(WorldTest, FlagRule)
 {
     struct Case { uint32_t in, out; };

@@ -206,6 +206,10 @@ TEST(Stream, CompressedEdgeCases)
     ASSERT_TRUE(iotest::InflateOne(empty.data(), empty.size(), &inflated, &used));
     EXPECT_TRUE(inflated.empty());
 
+    // A stream whose compression was taken over by its owner closes without a zlib stream.
+    EXPECT_TRUE(iotest::WriteToMemory(kStreamWriteCompressed, [](CStream& s) { s.ClearCompressionBits(); }, &closed).empty());
+    EXPECT_EQ(closed, 1);
+
     // Flushes in a row (with nothing new in between) are not failures.
     const Bytes data = iotest::Pattern(900);
     const Bytes flushed = iotest::WriteToMemory(kStreamWriteCompressed, [&](CStream& s) {

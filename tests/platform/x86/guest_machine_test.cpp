@@ -322,6 +322,41 @@ TEST_F(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode) {
     EXPECT_EQ(result, 2u);
 }
 
+TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall) {
+    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);
+    data.host[0] = 9;
+    // mov eax,[data]; ret -- the probe that needs sound segments and no paging
+    const uint32_t probe = GuestCode(machine).Bytes({0xA1}).Word(data.address).Bytes({0xC3}).Load();
+    uint32_t before = 0;
+    ASSERT_TRUE(machine.Call(probe, {}, before));
+    ASSERT_EQ(before, 9u);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> spoilers = {
+        {"null data segment", {0x31, 0xC0, 0x8E, 0xD8, 0xC3}},                     // xor eax,eax; mov ds,ax
+        {"paging switched on", {0x0F, 0x20, 0xC0, 0x0D, 0, 0, 0, 0x80, 0x0F, 0x22, 0xC0, 0xC3}},
+        {"stack segment reloaded", {0x8C, 0xD0, 0x31, 0xDB, 0x8E, 0xD3, 0x8E, 0xD0, 0xC3}},  // mov eax,ss; xor ebx,ebx; mov ss,bx; mov ss,ax
+        {"descriptor table moved", {0x0F, 0x01, 0x15, 0, 0, 0, 0, 0xC3}},          // lgdt [0]
+    };
+    for (const auto& [name, bytes] : spoilers) {
+        GuestCode code(machine);
+        for (uint8_t b : bytes) code.Bytes({b});
+        uint32_t result = 0;
+        machine.Call(code.Load(), {}, result);
+        ASSERT_TRUE(machine.Call(probe, {}, result)) << name << ": " << DescribeGuestFault(errors.back().fault);
+        EXPECT_EQ(result, 9u) << name;
+    }
+}
+
+uint32_t SecondWord(CGuestCallFrame& frame, void*) { return frame.Word(1); }
+
+TEST_F(GuestMachine, BuiltinsWorkOnAnUnalignedStack) {
+    machine.SetBuiltin(8, &SecondWord, nullptr, 2);
+    // dec esp; push 7; push 6; call 8; inc esp; ret
+    const uint32_t entry = GuestCode(machine).Bytes({0x4C, 0x6A, 0x07, 0x6A, 0x06}).CallBuiltin(8).Bytes({0x44, 0xC3}).Load();
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(entry, {}, result));
+    EXPECT_EQ(result, 7u);
+}
+
 TEST_F(GuestMachine, RefusesBadHostRequests) {
     uint32_t result = 5;
     EXPECT_FALSE(machine.Call(LoadFold(machine, 1), std::vector<uint32_t>(17, 1), result));
