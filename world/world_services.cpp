@@ -1,8 +1,21 @@
 #include "world/world_services.h"
 
+#include "objects/map_object.h"
+
 std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, int)
 {
     return std::make_unique<IMissionScript>();
+}
+
+uint32_t IMapObjectServices::FootprintWord(CMapObject&, int)
+{
+    return 0x8000;  // one tile, standing on it
+}
+
+void IMapObjectServices::PlacedInWorld(CGameObject& object)
+{
+    if (IsKind(object.GetClassId(), ClassId::MapObject))
+        static_cast<CMapObject&>(object).RegisterId();
 }
 
 namespace {
@@ -14,11 +27,12 @@ IPathSectorServices g_pathSectors;
 IProgressServices g_progress;
 IPlayerServices g_players;
 IEditorServices g_editor;
+IMapObjectServices g_objects;
 
 SWorldServices Defaults()
 {
     return {&g_missionScripts, &g_weather, &g_terrain, &g_worldMap,
-            &g_pathSectors, &g_progress, &g_players, &g_editor};
+            &g_pathSectors, &g_progress, &g_players, &g_editor, &g_objects};
 }
 
 SWorldServices g_services = Defaults();
