@@ -1,6 +1,8 @@
 #include "world/object_world_service.h"
 
 #include "objects/map_object.h"
+#include "world/footprint.h"
+#include "world/map_object_shape.h"
 #include "world/world.h"
 
 void CWorldObjectService::AddToCell(CMapObject* object)
@@ -11,6 +13,17 @@ void CWorldObjectService::AddToCell(CMapObject* object)
 void CWorldObjectService::RemoveFromCell(CGameObject* object)
 {
     CWorld::RemoveFromCell(object, -1, -1);
+}
+
+int CWorldObjectService::CoversTile(CMapObject* object, int tileX, int tileY, int layer)
+{
+    if (object == nullptr)
+        return 0;
+    const SMapPosition& p = object->GetPosition();
+    if (p.Layer() != layer)
+        return 0;
+    const uint32_t word = FootprintWordOf(*object, object->GetDirection().heading);
+    return FootprintCoversTile(word, p.TileX(), p.TileY(), tileX, tileY) ? 1 : 0;
 }
 
 void CWorldObjectService::LaunchTargetedEffect(CMapObject* object, int pointIndex)

@@ -325,6 +325,12 @@ TEST_F(CellTest, ShapeOfAMapObjectAtItsPosition)
     for (int heading : objectServices.headings)
         EXPECT_EQ(heading, 130);
 
+    // The default covered-tile test of map objects.
+    CWorldObjectService service;
+    EXPECT_EQ(service.CoversTile(building, 49, 59, 0), 1);
+    EXPECT_EQ(service.CoversTile(building, 51, 60, 0), 0);
+    EXPECT_EQ(service.CoversTile(building, 49, 59, 1), 0);
+
     // A point-placed unit looks along its column.
     CTestObject* unit = Make(ClassId::Unit, 10, 10);
     EXPECT_EQ(HeadingToAt(*unit, 10, 20), 0);
