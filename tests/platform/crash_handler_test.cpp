@@ -68,6 +68,9 @@ int RunChild(const std::string& dir, Body body)
 
 TEST(CrashHandlerTest, FaultsAppendReportsAndEndTheProcessAsTheSignalWould)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps its own fault handler";
+#endif
     SCrashDir d;
     int status = RunChild(d.dir, [] { CallsTheFault(nullptr); });
     ASSERT_TRUE(WIFSIGNALED(status));
