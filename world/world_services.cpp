@@ -1,6 +1,7 @@
 #include "world/world_services.h"
 
 #include "objects/map_object.h"
+#include "world/path_sectors.h"
 
 std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, int)
 {
@@ -23,7 +24,7 @@ IMissionScriptFactory g_missionScripts;
 IWeatherFactory g_weather;
 ITerrainServices g_terrain;
 IWorldMapServices g_worldMap;
-IPathSectorServices g_pathSectors;
+CPathSectorServices g_pathSectors; // the path finder lives in this library
 IProgressServices g_progress;
 IPlayerServices g_players;
 IEditorServices g_editor;
