@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/console/console_parse.h"
+#include "core/io/file_stream.h"
 #include "core/io/stream.h"
 #include "core/text/name_hash.h"
 #include "core/text/translate_callback.h"
@@ -255,7 +256,18 @@ CConsole& Console()
     // into them when it is destroyed.
     static CSettings& settings = Settings();
     static CConsole console;
+    static bool opener = [] {
+        // Console files are read as text through the program's file system.
+        console.SetFileOpener([](const char* name) -> std::unique_ptr<CStream> {
+            auto stream = std::make_unique<CFileStream>();
+            if (stream->Open(name, kStreamRead | kStreamText) == 0)
+                return nullptr;
+            return stream;
+        });
+        return true;
+    }();
     (void)settings;
+    (void)opener;
     return console;
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/containers/string_array.h"
+#include "core/io/file_stream.h"
+#include "core/io/file_system.h"
 #include "core/io/stream.h"
 #include "core/text/translate_callback.h"
 
@@ -138,4 +140,24 @@ int LoadLanguageFiles(CStringArray& names, const LanguageFileOpener& open)
         result = stream != nullptr ? LoadLanguageFile(*stream) : 0;
     }
     return result;
+}
+
+int LoadLanguageFiles()
+{
+    CStringArray names;
+    CRefString name;
+    CFileSystem& files = FileSystem();
+    int search = files.FindFirst("Language\\*.lan", &name);
+    if (search >= 0) {
+        do
+            names.Add(name);
+        while (files.FindNext(search, &name) == 0);
+        files.FindClose(search);
+    }
+    return LoadLanguageFiles(names, [](const char* file) -> std::unique_ptr<CStream> {
+        auto stream = std::make_unique<CFileStream>();
+        if (stream->Open(file, kStreamRead) == 0)
+            return nullptr;
+        return stream;
+    });
 }

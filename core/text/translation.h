@@ -66,3 +66,5 @@ using LanguageFileOpener = std::function<std::unique_ptr<CStream>(const char* na
 // and loads them in that order into the program's table. Returns the result of the last file
 // (0 when there is none).
 int LoadLanguageFiles(CStringArray& names, const LanguageFileOpener& open);
+// The same for every file "Language\*.lan" of the program's file system (folders and archives).
+int LoadLanguageFiles();
