@@ -196,17 +196,21 @@ int ReadScriptInstance(IScriptInstanceStream& stream, CScriptInstance** slot, vo
         return 0;
     // The module comes before the variables are made, so that a record whose size is not its
     // module's is refused before any block of that size exists.
+    // The count read with the module includes this instance's reference: a refused record
+    // gives that reference up.
     CScriptModule* module = stream.ReadModuleReference();
-    if (!module || !module->GetMachine() || module->GetVariableSize() != int32_t(variableSize) ||
-        !stream.ReadWord(wait))
+    if (!module)
         return 0;
+    if (!module->GetMachine() || module->GetVariableSize() != int32_t(variableSize) || !stream.ReadWord(wait)) {
+        module->Release();
+        return 0;
+    }
     auto* instance = new CScriptInstance(*module->GetMachine(), int32_t(variableSize), owner);
+    instance->AdoptModule(module);
     if (!instance->Valid()) {
         delete instance;
         return 0;
     }
-    // The count read with the module already includes this instance's reference.
-    instance->AdoptModule(module);
     instance->SetWaitCounter(int32_t(wait));
     SetScriptSerializeStream(&stream);
     CallScriptCommand(instance, 1);
