@@ -5,9 +5,8 @@
 // the class ids in front of objects in object streams.
 //
 // Entries are linked among the static initialisers, before main, and never change afterwards, so
-// the list is read without a lock. A class registers with one static TClassRegistration in its own
-// .cpp; the object file must be linked for that to run, so a library whose classes are only ever
-// made by id keeps a reference to its registration file (see object_classes.cpp).
+// the list is read without a lock. A class registers with one static TClassRegistration in the
+// .cpp that defines its operations, so the registration is linked together with the class.
 
 #include <cstdint>
 #include <new>

@@ -55,6 +55,9 @@ public:
     int32_t GetError() const { return m_error; }
     // Loaders put a stream into a state of their own (2 for a record that does not fit).
     void SetError(int32_t state) { m_error = state; }
+    // A stream that forwards its data through this one (an object stream) takes away the
+    // compression bits before closing it, so that its idle compressor appends nothing.
+    void ClearModeBits(uint32_t bits) { m_mode &= ~bits; }
     bool IsGood() const { return (m_mode & (kStreamRead | kStreamWrite)) != 0 && m_error == kStreamGood; }
 
 protected:

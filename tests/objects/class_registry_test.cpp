@@ -1,15 +1,19 @@
 #include "objects/class_registry.h"
 
+#include "core/io/serializable.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-// Entries whose create functions return distinct sentinels, so the test sees which one ran.
-CRefPersistent* const kSentinelA = reinterpret_cast<CRefPersistent*>(uintptr_t(0x1000));
-CRefPersistent* const kSentinelB = reinterpret_cast<CRefPersistent*>(uintptr_t(0x2000));
-SClassEntry g_entryA{nullptr, 0x40000000u, 8, [] { return kSentinelA; }};
-SClassEntry g_entryB{nullptr, 0x20000004u, 8, [] { return kSentinelB; }};
+// Objects whose tag tells which entry's create function ran.
+struct Tagged : CRefPersistent {
+    explicit Tagged(int t) : tag(t) {}
+    int tag;
+};
+SClassEntry g_entryA{nullptr, 0x40000000u, 8, []() -> CRefPersistent* { return new Tagged(1); }};
+SClassEntry g_entryB{nullptr, 0x20000004u, 8, []() -> CRefPersistent* { return new Tagged(2); }};
 SClassEntry g_entryFailing{nullptr, 0x10000004u, 8, []() -> CRefPersistent* { return nullptr; }};
 struct RegisterTestEntries {
     RegisterTestEntries()
@@ -19,12 +23,22 @@ struct RegisterTestEntries {
         ClassRegistry::Register(&g_entryFailing);
     }
 } g_registerTestEntries;
+
+int CreatedTag(CTypeMask classId)
+{
+    CRefPersistent* object = CreateObjectByClassId(classId);
+    if (!object)
+        return 0;
+    const int tag = static_cast<Tagged*>(object)->tag;
+    object->Release();
+    return tag;
+}
 } // namespace
 
 TEST(ClassRegistry, CreatesByExactIdAndNewestEntryIsHead)
 {
-    EXPECT_EQ(CreateObjectByClassId(0x40000000u), kSentinelA);
-    EXPECT_EQ(CreateObjectByClassId(0x20000004u), kSentinelB);
+    EXPECT_EQ(CreatedTag(0x40000000u), 1);
+    EXPECT_EQ(CreatedTag(0x20000004u), 2);
     EXPECT_EQ(CreateObjectByClassId(0x10000004u), nullptr); // create function failed
     for (CTypeMask unknown : {0x4u, 0x3u, 0x60000000u, 0x40000001u})
         EXPECT_EQ(CreateObjectByClassId(unknown), nullptr) << std::hex << unknown;

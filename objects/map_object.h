@@ -1,0 +1,182 @@
+#pragma once
+// Map objects: game objects that stand on a world map. They add hit points, the base hit (armour,
+// damage notices, destruction), the visibility word and their presence in the world's cell lists,
+// and append their own group to the shared operation table. Cell lists, the id registry and
+// footprints belong to the world; a map object reaches them through the installed world service
+// (objects/object_services.h).
+//
+// CMapEffect is the base of the short-lived map effects and projectiles: a life counted down by
+// its tick, and no part in tile lookups.
+
+#include "core/containers/dyn_array.h"
+#include "objects/game_object.h"
+
+// A growable array of counted game-object references.
+using CGameObjectRefArray = TRefPtrArray<CGameObject>;
+
+class CMapObject : public CGameObject {
+public:
+    static constexpr CTypeMask kClassId = ClassId::MapObject;
+    static constexpr int kCellEntryCount = 3;
+    // Ticks between two damage effects of one object.
+    static constexpr uint32_t kDamageNoticeInterval = 100;
+
+    CMapObject() = default;
+    ~CMapObject() override;
+
+    uint32_t GetClassId() const override { return kClassId; }
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    void Uninitialise() override;
+
+    // Overrides of the game object's group.
+    int InitFromTemplate(int32_t templateRef) override;
+    int SetCellPosition(int tileX, int tileY, int layer, int heading, int flags) override;
+    void OnStage(int stage) override;
+    void GetMountPointPosition(int index, SMapPosition* out) override;
+    SMapPosition* GetTopPosition(SMapPosition* out) override;
+    int GetMountBasePosition(int ignored, SMapPosition* out) override;
+    int GetDamageBasePosition(int ignored, SMapPosition* out) override;
+    CGameObject* GetHostObject() override { return HasFlags(ObjectFlag::Initialised) ? this : nullptr; }
+    // The object once per pass (0 frame drawing, 1 sound), however many cells list it: null when
+    // it is not initialised or was already taken in the current pass.
+    CGameObject* TakePassMark(int counterIndex) override;
+    // Flags: bit 0 enter the cell lists at the new place, bit 1 leave them at the old place first.
+    int SetPosition(const SMapPosition& position, const SDirection& direction, int flags) override;
+    uint16_t GetSeenMask() override { return m_visibility; }
+    int GetHitPoints() override { return m_hitPoints; }
+    int GetMaxHitPoints() override { return m_maxHitPoints; }
+    int GetFlagBit11() override { return (GetFlags() & ObjectFlag::NeverLit) ? 1 : 0; }
+
+    // --- the map object's group -------------------------------------------------------------------
+    // Gives the object its world id.
+    virtual void RegisterId();
+    virtual int CoversTile(int tileX, int tileY, int layer)
+    {
+        return ObjectServices::World().CoversTile(this, tileX, tileY, layer);
+    }
+    virtual uint32_t GetMountFlags() { return 0; }
+    virtual int IsSelected() { return 0; }
+    virtual int GetTemplateFlagsHigh() { return (GetTemplateValue(TemplateValue::Flags) >> 8) & 0xF; }
+    virtual int IsMapPresent() { return 1; }
+    virtual int IsMapListed() { return 1; }
+    // Whether the object takes part in tile lookups.
+    virtual int IsTileObject() { return 1; }
+    virtual void GetDamagePointPosition(int index, SMapPosition* out);
+    // Launches the template's damage effect at mesh point 28 + index (28 for -1).
+    virtual void LaunchTargetedEffect(const SMapPosition& impact, int pointIndex);
+    // The base hit; 1 when the object died of it.
+    virtual int HitNoSource(const SMapPosition& position, int pointIndex, int damage, int electricDamage,
+                            uint32_t hitFlags);
+    virtual int Hit(CGameObject* source, const SMapPosition& position, int pointIndex, int damage,
+                    int electricDamage, uint32_t hitFlags, int* shieldHit, int report);
+    virtual void BeginSightPass(int /*ignored*/) {}
+    virtual uint16_t IsSeenBy(uint16_t mask) { return mask & m_visibility; }
+    virtual int IsSeenByAll(uint16_t /*mask*/) { return 1; }
+    virtual uint16_t IsHiddenFrom(uint16_t /*mask*/) { return 0; }
+    virtual int IsUnseenByOthers(uint16_t /*mask*/) { return 0; }
+    virtual int IsNotCamouflaged() { return 1; }
+    virtual void SetSeenMask(uint16_t mask) { m_visibility = mask; }
+    virtual void MarkSeen(uint16_t /*mask*/) {}
+    virtual void MarkSeenOnce(uint16_t /*mask*/) {}
+    virtual void MarkHidden(uint16_t /*mask*/) {}
+    virtual void SetAuraA() {}
+    virtual void SetAuraExperience(int /*levels*/) {}
+    virtual void SetAuraRegeneration(int /*multiplier*/) {}
+    virtual void SetAuraShield(int /*value*/) {}
+    virtual void SetAuraBlock() {}
+    virtual void MarkMask(uint16_t /*mask*/) {}
+    virtual uint16_t IsMarkedBy(uint16_t /*mask*/) { return 0; }
+    virtual int GetEyeHeight();
+    // 1 show, 0 hide for the local player; derived classes refresh their marks.
+    virtual void SetLocalVisibility(int /*show*/) {}
+    virtual void OccupyTiles() {}
+    virtual void VacateTiles() {}
+    // Passage objects fill the array with the objects that lead to them; the base empties it.
+    virtual void CollectPassageEntrances(CGameObjectRefArray& entrances) { entrances.SetSize(0, -1, 1); }
+    virtual CGameObject* GetPassageExit() { return nullptr; }
+    virtual void GetPositionAndHeading(SMapPosition* out, int* heading)
+    {
+        *out = m_position;
+        *heading = m_direction.heading;
+    }
+    virtual void GetPositionAndHeadingRaw(SMapPosition* out, int* heading)
+    {
+        *out = m_position;
+        *heading = m_direction.heading;
+    }
+    virtual int QueryThreeValues(int /*a*/, int /*b*/, int /*c*/) { return -1; }
+    virtual int IsSolidOccupant(int /*flag*/) { return 0; }
+    virtual int GetPositionCopy(SMapPosition* out)
+    {
+        *out = m_position;
+        return 1;
+    }
+    virtual void SetSnowLevel(int level) { m_snowLevel = level; }
+    virtual uint32_t GetLastHitTick() { return 0; }
+    virtual uint32_t GetMarkTick() { return 0; }
+    virtual void MarkFootprint(int value, int tileX, int tileY, int layer, int heading);
+
+    // --- fields -----------------------------------------------------------------------------------
+    void SetHitPoints(int hitPoints) { m_hitPoints = uint16_t(hitPoints); }
+    void SetMaxHitPoints(int hitPoints) { m_maxHitPoints = uint16_t(hitPoints); }
+    CGameObject* GetCellEntry(int index) const { return m_cellEntries[index]; }
+    // Stores a cell entry with a reference of its own (releasing the one it replaces).
+    void SetCellEntry(int index, CGameObject* entry);
+    uint32_t GetPassStamp(int index) const { return m_passStamps[index]; }
+    uint32_t GetSingleTile() const { return m_singleTile; }
+    void SetSingleTile(uint32_t value) { m_singleTile = value; }
+    uint16_t GetVisibility() const { return m_visibility; }
+    uint32_t GetDamageNoticeTick() const { return m_damageNoticeTick; }
+    uint8_t GetOverlayLevel() const { return m_overlayLevel; }
+    void SetOverlayLevel(uint8_t level) { m_overlayLevel = level; }
+    int32_t GetObjectId() const { return m_objectId; }
+    void SetObjectId(int32_t id) { m_objectId = id; }
+    int GetSnowLevel() const { return m_snowLevel; }
+
+private:
+    // Clears each cell entry's carrier, takes it out of its cell and releases it.
+    void DropCellEntries(bool leaveCells);
+    // A map position from a mesh point of the object's mesh for its heading; the own position
+    // when the mesh has no such point.
+    void MeshPointPosition(int point, SMapPosition* out);
+
+    uint16_t m_hitPoints = 0;
+    uint16_t m_maxHitPoints = 0;
+    CGameObject* m_cellEntries[kCellEntryCount] = {};
+    uint32_t m_passStamps[2] = {}; // pass counter values at the last visit of each pass
+    uint32_t m_singleTile = 0;
+    uint16_t m_visibility = 0;
+    uint32_t m_damageNoticeTick = 0;
+    uint8_t m_overlayLevel = 0;
+    int32_t m_objectId = -1; // not saved
+    int m_snowLevel = 0;
+};
+
+class CMapEffect : public CMapObject {
+public:
+    static constexpr CTypeMask kClassId = ClassId::MapEffect;
+
+    // Draws the visual variant at once.
+    CMapEffect();
+
+    uint32_t GetClassId() const override { return kClassId; }
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    // Counts the remaining life down; reaching 0 ends the effect (stage 0) and returns 0.
+    int Tick(uint32_t tickFlags) override;
+    int GetRemainingLife() override { return m_remainingLife; }
+    int GetTotalLife() override { return m_totalLife; }
+    int IsWithinLife() override { return m_totalLife >= m_remainingLife ? 1 : 0; }
+    int IsMapPresent() override { return 0; }
+    int IsMapListed() override { return 0; }
+    int IsTileObject() override { return 0; }
+
+    // Sets both counters; 1.
+    virtual int SetLife(int ticks);
+    virtual int GetKind() { return 0; }
+
+private:
+    int32_t m_remainingLife = 0;
+    int32_t m_totalLife = 0;
+};

@@ -1,0 +1,123 @@
+#pragma once
+// What the game-object bases need of subsystems that come later in the build: meshes (scene
+// drawing), sound sets (sound), template records (parameter database), object creation from
+// templates, effects, cell lists and the game tick (world and special classes). Each subsystem
+// installs its service at start-up; tests install fakes. A service that is not installed answers
+// "none": no mesh, no sound set, no record, nothing created, nothing listed.
+
+#include <cstdint>
+
+#include "objects/map_position.h"
+
+class CGameObject;
+class CMapObject;
+class CWorld;
+class CWorldPlayer;
+
+// A shared, counted mesh (scene drawing).
+class CMesh {
+public:
+    virtual void AddRef() = 0;
+    virtual void Release() = 0;
+    // Frame count of the first animation; 0 counts as 1.
+    virtual int GetFrameCount() const = 0;
+    virtual int GetHeight() const = 0;
+    // Offset of attachment point `slot` turned by `heading` (0..255); false when there is none.
+    virtual bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const = 0;
+
+protected:
+    ~CMesh() = default;
+};
+
+// A shared, counted sound set of a parameter record (sound).
+class CSoundSet {
+public:
+    virtual void Release() = 0;
+
+protected:
+    ~CSoundSet() = default;
+};
+
+// One record of the parameter database as game objects read it: value i is the 32-bit word i.
+class CTemplateRecord {
+public:
+    virtual const char* GetName() const = 0;
+    virtual int GetValueCount() const = 0;
+    // The number in value `index`; 0 for a text value or an index outside the record.
+    virtual int32_t GetValue(int index) const = 0;
+    // The text in value `index`; null for a number or an index outside the record.
+    virtual const char* GetText(int index) const = 0;
+
+protected:
+    ~CTemplateRecord() = default;
+};
+
+class CMeshLibrary {
+public:
+    virtual ~CMeshLibrary() = default;
+    // A mesh by name and variant with one more reference, or null.
+    virtual CMesh* GetMesh(const char* name, int variant) = 0;
+};
+
+class CSoundLibrary {
+public:
+    virtual ~CSoundLibrary() = default;
+    // The sound set of a parameter record with one more reference, or null.
+    virtual CSoundSet* AcquireSoundSet(int32_t recordId) = 0;
+};
+
+class CTemplateSource {
+public:
+    virtual ~CTemplateSource() = default;
+    // The record of a template reference ((table << 16) | record), or null.
+    virtual const CTemplateRecord* GetRecord(int32_t templateRef) const = 0;
+    // The template reference of the first record with that name, or -1.
+    virtual int32_t FindRecordByName(const char* name) const = 0;
+    // The index of the first research entry with that name, or -1.
+    virtual int32_t FindDataByName(const char* /*name*/) const { return -1; }
+    // The name of research entry `index`; null for an index outside the research table.
+    virtual const char* GetResearchName(int32_t /*index*/) const { return nullptr; }
+};
+
+// The world side of map objects and the creations of the destroy chain.
+class CObjectWorld {
+public:
+    virtual ~CObjectWorld() = default;
+    virtual uint32_t GetGameTick() const { return 0; }
+    // An object made from a template with its owner (null when none can be made).
+    virtual CGameObject* CreateObjectFromTemplate(int32_t, CWorldPlayer*, int) { return nullptr; }
+    virtual CWorld* GetPlayerWorld(CWorldPlayer*) { return nullptr; }
+    // The destruction effect: an animated effect (class 0x20401) from its pool, placed and its tile
+    // marked, or a spawn sequence started in `world`.
+    virtual void StartAnimatedEffect(int32_t, const SMapPosition&, int, uint16_t) {}
+    virtual void StartSpawnSequence(int32_t, CWorld*, const SMapPosition&, const SDirection&, uint16_t) {}
+    // A ballistic fragment's own placement.
+    virtual void PlaceBallisticFragment(CGameObject*, const SMapPosition&, int) {}
+    // Cell lists, the id registry and footprints of map objects.
+    virtual void AddToCell(CMapObject*) {}
+    virtual void RemoveFromCell(CGameObject*) {}
+    virtual void RegisterId(CMapObject*) {}
+    virtual void UnregisterId(CMapObject*) {}
+    virtual void MarkFootprint(CMapObject*, int, int, int, int, int) {}
+    // Whether a tile on a layer lies under the object's footprint for its heading.
+    virtual int CoversTile(CMapObject*, int, int, int) { return 0; }
+    // The current value of pass counter 0 (frames drawn) or 1 (sound passes).
+    virtual uint32_t GetPassCounter(int) { return 0; }
+    virtual void LaunchTargetedEffect(CMapObject*, int) {}
+};
+
+namespace ObjectServices {
+// Install a service (null uninstalls it). The objects do not own them.
+void SetMeshLibrary(CMeshLibrary* library);
+void SetSoundLibrary(CSoundLibrary* library);
+void SetTemplateSource(CTemplateSource* source);
+void SetWorld(CObjectWorld* world);
+
+CMesh* GetMesh(const char* name, int variant);
+CSoundSet* AcquireSoundSet(int32_t recordId);
+const CTemplateRecord* GetRecord(int32_t templateRef);
+int32_t FindRecordByName(const char* name);
+int32_t FindDataByName(const char* name);
+const char* GetResearchName(int32_t index);
+CObjectWorld& World(); // a do-nothing world when none is installed
+} // namespace ObjectServices

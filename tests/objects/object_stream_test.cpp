@@ -1,0 +1,532 @@
+#include "core/io/object_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "core/containers/tables.h"
+#include "core/io/memory_stream.h"
+#include "core/io/serializable.h"
+#include "object_fakes.h"
+#include "support/fuzz.h"
+#include "objects/class_registry.h"
+#include "objects/design_chooser_slot.h"
+#include "objects/map_object.h"
+
+using namespace objtest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A saveable node: a value and one plain link to another node. Loading fails on request.
+class Node : public CRefPersistent {
+public:
+    static constexpr CTypeMask kClassId = 0x01000004;
+    static inline int live = 0;
+    static inline int32_t failValue = -1;
+    // Every node alive, so that a test can sweep up what a broken graph left behind.
+    static inline std::set<Node*> all;
+
+    int32_t value = 0;
+    Node* link = nullptr;
+
+    Node()
+    {
+        ++live;
+        all.insert(this);
+    }
+    ~Node() override
+    {
+        --live;
+        all.erase(this);
+    }
+    uint32_t GetClassId() const override { return kClassId; }
+    int Save(CStream* stream) override
+    {
+        CRefPersistent::Save(stream);
+        stream->Write(&value, 4);
+        WriteObjectReference(stream, link);
+        return value == failValue ? 0 : 1;
+    }
+    int Load(CStream* stream) override
+    {
+        CRefPersistent::Load(stream);
+        stream->Read(&value, 4);
+        CRefPersistent* loaded = nullptr;
+        ReadObjectReference(stream, &loaded);
+        link = dynamic_cast<Node*>(loaded);
+        return stream->IsGood() && value != failValue ? 1 : 0;
+    }
+};
+TClassRegistration<Node> s_nodeRegistration;
+
+// Stands in for the game object kind whose class id has only bit 31 set.
+class TopBitKind : public CRefPersistent {
+public:
+    static constexpr CTypeMask kClassId = 0x80000000u;
+    uint32_t GetClassId() const override { return kClassId; }
+};
+
+// An object whose class is not registered.
+class Stranger : public CRefPersistent {
+public:
+    uint32_t GetClassId() const override { return 0x7777; }
+};
+
+// A memory block that a writing object stream fills and a reading one reads.
+struct Block {
+    void* data = nullptr;
+    int length = 0;
+    ~Block() { std::free(data); }
+    Bytes ToBytes() const
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        return Bytes(p, p + length);
+    }
+    void Reset()
+    {
+        std::free(data);
+        data = nullptr;
+        length = 0;
+    }
+    void Set(const Bytes& bytes)
+    {
+        std::free(data);
+        data = std::malloc(bytes.size() + 1);
+        if (!bytes.empty())
+            std::memcpy(data, bytes.data(), bytes.size());
+        length = int(bytes.size());
+    }
+};
+
+void AddWord(Bytes& bytes, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(word >> (8 * i)));
+}
+
+// The bytes of a node as it appears the first time: id, class id, flags, count, value.
+void AddNode(Bytes& bytes, uint32_t id, int32_t value)
+{
+    AddWord(bytes, id);
+    AddWord(bytes, Node::kClassId);
+    AddWord(bytes, 0);
+    AddWord(bytes, 1);
+    AddWord(bytes, uint32_t(value));
+}
+
+class ObjectStreamTest : public ::testing::Test {
+protected:
+    Block block;
+
+    void TearDown() override
+    {
+        Node::failValue = -1;
+        EXPECT_EQ(Node::live, 0) << "nodes leaked or deleted twice";
+    }
+    CObjectStream* NewWriter(uint32_t mode = kStreamWrite)
+    {
+        return new CObjectStream(new CMemoryStream(&block.data, &block.length, mode));
+    }
+    CObjectStream* NewReader(uint32_t mode = kStreamRead)
+    {
+        return new CObjectStream(new CMemoryStream(&block.data, &block.length, mode));
+    }
+};
+
+} // namespace
+
+TEST_F(ObjectStreamTest, EachObjectIsWrittenOnceAndNullIsFourZeroBytes)
+{
+    auto* node = new Node;
+    node->value = 0x55;
+    CObjectStream* writer = NewWriter();
+    writer->WriteReference(node).WriteReference(node).WriteReference(nullptr);
+    EXPECT_EQ(writer->Detach(), 1);
+    delete writer;
+    node->Release();
+
+    Bytes expected;
+    AddNode(expected, 1, 0x55);
+    AddWord(expected, 0); // its link
+    AddWord(expected, 1); // second reference: the id only
+    AddWord(expected, 0); // null
+    EXPECT_EQ(block.ToBytes(), expected);
+
+    CObjectStream* reader = NewReader();
+    CRefPersistent* first = nullptr;
+    CRefPersistent* second = nullptr;
+    CRefPersistent* third = reinterpret_cast<CRefPersistent*>(uintptr_t(1));
+    reader->ReadReference(&first).ReadReference(&second).ReadReference(&third);
+    EXPECT_TRUE(reader->IsGood());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(static_cast<Node*>(first)->value, 0x55);
+    EXPECT_EQ(first->m_refCount, 1); // the count it was saved with
+    delete reader;
+    first->Release();
+}
+
+TEST_F(ObjectStreamTest, CyclesComeBackPointingAtEachOther)
+{
+    for (uint32_t mode : {kStreamWrite, kStreamWriteCompressed}) {
+        SCOPED_TRACE(mode);
+        auto* a = new Node;
+        auto* b = new Node;
+        a->value = 1;
+        b->value = 2;
+        a->link = b;
+        b->link = a;
+        CObjectStream* writer = NewWriter(mode);
+        writer->WriteReference(a).WriteReference(b);
+        EXPECT_EQ(writer->Detach(), 1);
+        delete writer;
+        delete a;
+        delete b;
+
+        CObjectStream* reader = NewReader(mode == kStreamWrite ? kStreamRead : kStreamReadCompressed);
+        CRefPersistent* ra = nullptr;
+        CRefPersistent* rb = nullptr;
+        reader->ReadReference(&ra).ReadReference(&rb);
+        ASSERT_TRUE(ra && rb);
+        EXPECT_EQ(static_cast<Node*>(ra)->link, rb);
+        EXPECT_EQ(static_cast<Node*>(rb)->link, ra);
+        EXPECT_EQ(static_cast<Node*>(rb)->value, 2);
+        delete reader;
+        delete static_cast<Node*>(ra);
+        delete static_cast<Node*>(rb);
+        block.Reset();
+    }
+}
+
+TEST_F(ObjectStreamTest, BadStreamsReadAsNull)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int32_t error;
+    };
+    Bytes unregistered;
+    AddWord(unregistered, 9);
+    AddWord(unregistered, 0x7777);
+    AddNode(unregistered, 10, 3); // a good object after it is still not handed out
+    AddWord(unregistered, 0);
+    Bytes failing;
+    AddNode(failing, 4, 13);
+    AddWord(failing, 0);
+    Bytes truncatedInFields;
+    AddNode(truncatedInFields, 4, 3);
+    truncatedInFields.pop_back();
+    truncatedInFields.pop_back();
+    Bytes shortClassId;
+    AddWord(shortClassId, 4);
+    shortClassId.push_back(0x04);
+    shortClassId.push_back(0x00);
+    Bytes nestedTooDeep;
+    for (int i = 1; i <= CObjectStream::kMaxNesting + 10; ++i)
+        AddNode(nestedTooDeep, uint32_t(i), i);
+    AddWord(nestedTooDeep, 0);
+
+    const Case cases[] = {
+        {"unregistered class", unregistered, kStreamRefused},
+        {"load fails", failing, kStreamRefused},
+        {"truncated in fields", truncatedInFields, kStreamEnd},
+        {"short class id", shortClassId, kStreamEnd},
+        {"nested too deep", nestedTooDeep, kStreamRefused},
+    };
+    Node::failValue = 13;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        block.Set(c.bytes);
+        CObjectStream* reader = NewReader();
+        CRefPersistent* out = reinterpret_cast<CRefPersistent*>(uintptr_t(1));
+        CRefPersistent* later = reinterpret_cast<CRefPersistent*>(uintptr_t(1));
+        reader->ReadReference(&out).ReadReference(&later);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(later, nullptr);
+        EXPECT_EQ(reader->GetError(), c.error);
+        EXPECT_EQ(Node::live, 0); // whatever was made for the bad object is gone
+        delete reader;
+    }
+}
+
+TEST_F(ObjectStreamTest, FailedSaveReachesTheBaseStream)
+{
+    // A base that reports the state it is closed in.
+    struct WatchedBase : CMemoryStream {
+        int32_t* closedWith;
+        WatchedBase(void** b, int* l, int32_t* c) : CMemoryStream(b, l, kStreamWrite), closedWith(c) {}
+        int Close() override
+        {
+            *closedWith = GetError();
+            return CMemoryStream::Close();
+        }
+    };
+    struct Case {
+        const char* name;
+        bool stranger;
+        int32_t failValue;
+        int detached;
+        int32_t baseClosedWith;
+    };
+    const Case cases[] = {
+        {"good", false, -1, 1, kStreamGood},
+        {"unregistered class", true, -1, 0, kStreamRefused},
+        {"save fails", false, 5, 0, kStreamRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node::failValue = c.failValue;
+        int32_t closedWith = -1;
+        block.Reset();
+        CObjectStream writer(new WatchedBase(&block.data, &block.length, &closedWith));
+        CRefPersistent* object = c.stranger ? static_cast<CRefPersistent*>(new Stranger) : new Node;
+        if (!c.stranger)
+            static_cast<Node*>(object)->value = 5;
+        writer.WriteReference(object);
+        EXPECT_EQ(writer.Detach(), c.detached);
+        EXPECT_EQ(closedWith, c.baseClosedWith);
+        EXPECT_EQ(writer.GetMode(), 0u); // the base's final state: closed
+        object->Release();
+    }
+}
+
+TEST_F(ObjectStreamTest, ClassIdsThroughTheRegistry)
+{
+    // 0x8004 is written as 04 80 00 00.
+    struct Command : CRefPersistent {
+        uint32_t GetClassId() const override { return 0x8004; }
+    };
+    static SClassEntry commandEntry{nullptr, 0x8004, sizeof(Command), [] { return (CRefPersistent*)nullptr; }};
+    if (!ClassRegistry::Find(0x8004))
+        ClassRegistry::Register(&commandEntry);
+    Command command;
+    void* data = nullptr;
+    int length = 0;
+    {
+        CMemoryStream stream(&data, &length, kStreamWrite);
+        EXPECT_TRUE(WriteObjectClassId(&stream, &command));
+        Stranger stranger;
+        EXPECT_FALSE(WriteObjectClassId(&stream, &stranger)); // writes nothing
+    }
+    ASSERT_EQ(length, 4);
+    EXPECT_EQ(Bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + 4), (Bytes{0x04, 0x80, 0x00, 0x00}));
+    std::free(data);
+
+    // A short read creates nothing; a registered id creates its class.
+    for (int available : {2, 4}) {
+        block.Set({0x04, 0x00, 0x00, 0x01});
+        block.length = available;
+        CMemoryStream stream(&block.data, &block.length, kStreamRead);
+        CRefPersistent* object = ReadObjectWithClassId(&stream);
+        EXPECT_EQ(object != nullptr, available == 4);
+        EXPECT_EQ(Node::live, available == 4 ? 1 : 0);
+        if (object) {
+            EXPECT_EQ(object->GetClassId(), Node::kClassId);
+            EXPECT_EQ(object->m_refCount, 1);
+            object->Release();
+        }
+    }
+}
+
+TEST_F(ObjectStreamTest, CreatesRegisteredClassesOnly)
+{
+    // Bit 31 is an ordinary class bit; 4 and 3 name no class. The game's own class of that id
+    // belongs to a later subsystem; a double stands in until it is linked.
+    static bool registered = false;
+    if (!ClassRegistry::Find(0x80000000u) && !registered) {
+        registered = true;
+        new TClassRegistration<TopBitKind>; // lives, like every registration, for the whole run
+    }
+    CRefPersistent* top = CreateObjectByClassId(0x80000000u);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetClassId(), 0x80000000u);
+    EXPECT_EQ(top->m_refCount, 1);
+    top->Release();
+    EXPECT_EQ(CreateObjectByClassId(0x4), nullptr);
+    EXPECT_EQ(CreateObjectByClassId(0x3), nullptr);
+    for (CTypeMask id : {ClassId::GameObject, ClassId::MapObject, ClassId::MapEffect}) {
+        CRefPersistent* object = CreateObjectByClassId(id);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetClassId(), id);
+        EXPECT_EQ(object->m_refCount, 1);
+        object->Release();
+    }
+}
+
+TEST_F(ObjectStreamTest, MapObjectsRoundTripWithTemplateByName)
+{
+    FakeServices services;
+    FakeWorld world;
+    ResetRandomStates();
+    services.AddMesh("hull");
+    services.AddRecord(0x20003, "Hull-3", "hull", ClassId::MapObject).numbers[16] = 500;
+
+    auto* carrier = new CMapObject;
+    ASSERT_EQ(carrier->InitFromTemplate(0x20003), 1);
+    auto* object = new CMapEffect;
+    ASSERT_EQ(object->InitFromTemplate(0x20003), 1);
+    object->SetPosition({0x1234, 0x5678, 0x2100}, {10, 20, 30}, 0);
+    object->SetCarrier(carrier);
+    object->SetHitPoints(321);
+    object->SetSeenMask(0x0F0F);
+    object->SetLife(9);
+    object->SetLights(0);
+    object->MarkStateFlags(0x21);
+
+    CObjectStream* writer = NewWriter();
+    writer->WriteReference(object).WriteReference(carrier);
+    ASSERT_EQ(writer->Detach(), 1);
+    delete writer;
+
+    // The record moved: the name finds it again.
+    FakeRecord moved = services.records[0x20003];
+    services.records.erase(0x20003);
+    services.records[0x50001] = moved;
+
+    CObjectStream* reader = NewReader();
+    CRefPersistent* loadedObject = nullptr;
+    CRefPersistent* loadedCarrier = nullptr;
+    reader->ReadReference(&loadedObject).ReadReference(&loadedCarrier);
+    ASSERT_TRUE(reader->IsGood());
+    delete reader;
+    auto* effect = dynamic_cast<CMapEffect*>(loadedObject);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetTemplateRef(), 0x50001);
+    EXPECT_EQ(effect->GetPosition(), (SMapPosition{0x1234, 0x5678, 0x2100}));
+    EXPECT_EQ(effect->GetDirection(), (SDirection{10, 20, 30}));
+    EXPECT_EQ(effect->GetCarrier(), loadedCarrier);
+    EXPECT_EQ(effect->GetHitPoints(), 321);
+    EXPECT_EQ(effect->GetMaxHitPoints(), 500);
+    EXPECT_EQ(effect->GetSeenMask(), 0x0F0F);
+    EXPECT_EQ(effect->GetRemainingLife(), 9);
+    EXPECT_EQ(effect->GetLights(), 0);
+    EXPECT_EQ(effect->GetStateByte(), 0x21);
+    EXPECT_EQ(effect->GetVariant(), object->GetVariant());
+    EXPECT_EQ(effect->GetMesh(), services.meshes["hull"].get());
+    EXPECT_TRUE(effect->HasFlags(ObjectFlag::Initialised | ObjectFlag::Alive));
+
+    effect->Release();
+    static_cast<CGameObject*>(loadedCarrier)->Release();
+    object->Release();
+    carrier->Release();
+    EXPECT_EQ(services.meshes["hull"]->refs, 1);
+}
+
+TEST_F(ObjectStreamTest, GameObjectWithoutResolvableTemplateDoesNotLoad)
+{
+    FakeServices services;
+    services.AddMesh("hull");
+    services.AddRecord(0x20003, "Hull-3", "hull");
+    struct Case {
+        int32_t templateRef;
+        bool recordKept;
+    };
+    for (const Case c : {Case{-1, true}, Case{0x20003, false}}) {
+        auto* object = new CGameObject;
+        ASSERT_EQ(object->InitFromTemplate(c.templateRef), 1);
+        CObjectStream* writer = NewWriter();
+        writer->WriteReference(object);
+        ASSERT_EQ(writer->Detach(), 1);
+        delete writer;
+        object->Release();
+        FakeRecord kept = services.records[0x20003];
+        if (!c.recordKept)
+            services.records.clear();
+
+        const int before = CGameObject::GetLiveObjectCount();
+        CObjectStream* reader = NewReader();
+        CRefPersistent* loaded = reinterpret_cast<CRefPersistent*>(uintptr_t(1));
+        reader->ReadReference(&loaded);
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(reader->GetError(), kStreamRefused);
+        EXPECT_EQ(CGameObject::GetLiveObjectCount(), before);
+        delete reader;
+        services.records[0x20003] = kept;
+        block.Reset();
+    }
+}
+
+TEST_F(ObjectStreamTest, DesignChooserSlotSavesResearchByName)
+{
+    FakeServices services;
+    services.research = {"alpha", "beta", "gamma"};
+    auto* slot = new CDesignChooserSlot;
+    EXPECT_EQ(slot->GetChoice(), CDesignChooserSlot::kNoChoice);
+    for (int32_t reference : {1, -1, 9, 2})
+        slot->GetResearch().Add(reference);
+    slot->SetChoice(2);
+    CObjectStream* writer = NewWriter();
+    writer->WriteReference(slot);
+    ASSERT_EQ(writer->Detach(), 1);
+    delete writer;
+    slot->Release();
+
+    // The table was reordered and lost an entry: names find what is still there.
+    services.research = {"gamma", "beta"};
+    CObjectStream* reader = NewReader();
+    CRefPersistent* loaded = nullptr;
+    reader->ReadReference(&loaded);
+    ASSERT_TRUE(reader->IsGood());
+    delete reader;
+    auto* loadedSlot = dynamic_cast<CDesignChooserSlot*>(loaded);
+    ASSERT_NE(loadedSlot, nullptr);
+    std::vector<int32_t> research(loadedSlot->GetResearch().begin(), loadedSlot->GetResearch().end());
+    EXPECT_EQ(research, (std::vector<int32_t>{1, -1, -1, 0}));
+    EXPECT_EQ(loadedSlot->GetChoice(), 2);
+    loaded->Release();
+}
+
+TEST_F(ObjectStreamTest, DamagedStreamsNeverCrash)
+{
+    // Seeds: a chain with a repeated reference and a cycle, written by the stream itself.
+    std::vector<testsupport::Bytes> seeds;
+    for (int shape = 0; shape < 2; ++shape) {
+        std::vector<Node*> nodes;
+        for (int i = 0; i < 4; ++i) {
+            nodes.push_back(new Node);
+            nodes.back()->value = i;
+        }
+        nodes[0]->link = nodes[1];
+        nodes[1]->link = nodes[2];
+        nodes[2]->link = shape == 0 ? nodes[1] : nodes[0];
+        CObjectStream* writer = NewWriter();
+        for (Node* node : nodes)
+            writer->WriteReference(node).WriteReference(nullptr);
+        writer->Detach();
+        delete writer;
+        seeds.push_back(block.ToBytes());
+        block.Reset();
+        for (Node* node : nodes)
+            delete node;
+    }
+    // Objects of other registered classes that a mutated class id conjures up, and that a failing
+    // holder never stored, are abandoned by design: the stream cannot know who would have owned
+    // them. Nodes are swept up below; the others are not counted as leaks.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler abandonedObjects;
+#endif
+    testsupport::FuzzReader(seeds, 3000, [this](const uint8_t* data, size_t size) {
+        block.Set(testsupport::Bytes(data, data + size));
+        CObjectStream* reader = NewReader();
+        CRefPersistent* out = nullptr;
+        for (int i = 0; i < 16 && reader->IsGood(); ++i) {
+            reader->ReadReference(&out);
+            if (out)
+                out->GetClassId(); // a live object of some registered class
+        }
+        delete reader;
+        // A damaged graph is abandoned by the stream; the test sweeps it up.
+        while (!Node::all.empty())
+            delete *Node::all.begin();
+    });
+}

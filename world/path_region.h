@@ -1,0 +1,73 @@
+#pragma once
+// CPathRegion: the tiles of one 16 x 16-tile sector that one movement class can cross and that
+// hang together. Regions are the nodes of the path graph; each keeps its links to neighbour
+// regions with a cost word per link. A region is referenced by its sector's list, by the link
+// lists of its neighbours and by the cached region paths of movers; when its sector is rebuilt
+// it loses its links and its valid bit, and holders of a reference see from the bit that it is
+// gone.
+
+#include "core/containers/dyn_array.h"
+#include "core/containers/ref_object.h"
+
+#include <cstdint>
+
+class CPathRegion;
+using CPathRegionArray = TRefPtrArray<CPathRegion>;
+
+class CPathRegion : public CRefObject {
+public:
+    // Bits of `flags`.
+    static constexpr uint8_t kLayerBit = 0x01;
+    static constexpr int kClassShift = 1;
+    static constexpr uint8_t kClassBits = 0x06;
+    static constexpr uint8_t kValid = 0x80;
+
+    // Bits of a link word.
+    static constexpr uint16_t kCostMask = 0x3FFF;
+    static constexpr uint16_t kPassageLink = 0x4000;
+    static constexpr uint16_t kClosedLink = 0x8000;
+
+    int Layer() const { return flags & kLayerBit; }
+    int MovementClass() const { return (flags & kClassBits) >> kClassShift; }
+    int Plane() const { return MovementClass() & 1; }
+    bool IsValid() const { return (flags & kValid) != 0; }
+    int SectorX() const { return x >> 4; }
+    int SectorY() const { return y >> 4; }
+    // The region key: bits 0-7 the id, 8-11 the sector column, 12-15 the sector row.
+    int Key() const { return id | SectorX() << 8 | SectorY() << 12; }
+
+    int LinkCount() const { return links.GetCount(); }
+    CPathRegion* LinkAt(int i) const { return links[i]; }
+    uint16_t LinkWord(int i) const { return linkWords[i]; }
+
+    // Appends a link (the neighbour gains a reference).
+    void AddLink(CPathRegion* region, uint16_t word);
+    // Appends the link unless the same neighbour is already linked with the same word.
+    void AddLinkOnce(CPathRegion* region, uint16_t word);
+    // Removes the last link to region together with its word; nothing when there is none.
+    void RemoveLink(CPathRegion* region);
+    // Sets (flag 1) or clears (flag 0) the closed bit of link `index`; ignores a bad index.
+    void SetLinkClosed(int index, int flag);
+    // Index of the last link to region, -1 when there is none.
+    int FindLink(const CPathRegion* region) const;
+    // Drops every link and the back link of each neighbour, last to first, and clears the
+    // valid bit: the region leaves the graph.
+    void Detach();
+
+    // Representative tile: the region's tile nearest to the middle of its sector.
+    int x = 0;
+    int y = 0;
+    uint8_t id = 0;                // 1-based index in the sector's list
+    uint8_t flags = 0;
+    uint16_t searchCost = 0;       // meaningful while searchGeneration is the current one
+    uint16_t searchGeneration = 0;
+    // Bounding box in tiles; right and bottom exclusive.
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+private:
+    CPathRegionArray links;
+    CWordArray linkWords;
+};
