@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/io/stream.h"
+#include "objects/class_registry.h"
 #include "script/script_image_check.h"
 #include "script/script_machine.h"
 #include "script/script_module_files.h"
@@ -12,6 +13,9 @@
 #include "script/stream_image_adapter.h"
 
 namespace {
+
+// Saved games make modules through the class registry before loading them.
+TClassRegistration<CScriptModule> s_registration;
 
 void AddToWord(uint8_t* at, uint32_t value)
 {

@@ -268,3 +268,68 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
 }
 
 } // namespace
+
+#include "core/io/object_stream.h"
+#include "objects/class_registry.h"
+#include "script/object_instance_stream.h"
+
+namespace {
+
+using namespace scripttest;
+
+TEST(ScriptModuleClass, RegistryMakesEmptyModules)
+{
+    CRefPersistent* made = CreateObjectByClassId(CScriptModule::kClassId);
+    auto* module = dynamic_cast<CScriptModule*>(made);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->m_refCount, 1);
+    EXPECT_EQ(module->GetMachine(), nullptr);
+    EXPECT_EQ(module->Release(), 0);
+}
+
+TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
+{
+    void* block = nullptr;
+    int length = 0;
+    {
+        SScriptMachine script;
+        CFakeModuleFiles files;
+        files.AddBuilt("Test.qso", "instance_calls");
+        CScriptModule* module = LoadScriptModule("Test.qso");
+        ASSERT_NE(module, nullptr);
+        CScriptInstance* a = CreateScriptInstance(module, nullptr);
+        CScriptInstance* b = CreateScriptInstance(module, nullptr);
+        module->Release();
+        CallScriptCommand1(a, 2, 11);
+        CallScriptCommand1(b, 2, 22);
+
+        CObjectStream out(new CMemoryStream(&block, &length, kStreamWrite));
+        CObjectInstanceStream instances(out, false);
+        EXPECT_EQ(WriteScriptInstance(instances, a), 1);
+        EXPECT_EQ(WriteScriptInstance(instances, b), 1);
+        EXPECT_EQ(out.Detach(), 1);
+        DestroyScriptInstance(a);
+        DestroyScriptInstance(b);
+    }
+
+    SScriptMachine script;
+    CObjectStream in(new CMemoryStream(&block, &length, kStreamRead));
+    CObjectInstanceStream instances(in, true);
+    CScriptInstance* a = nullptr;
+    CScriptInstance* b = nullptr;
+    ASSERT_EQ(ReadScriptInstance(instances, &a, nullptr), 1);
+    ASSERT_EQ(ReadScriptInstance(instances, &b, nullptr), 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetModule(), b->GetModule());
+    EXPECT_EQ(a->GetModule()->m_refCount, 2);
+    EXPECT_EQ(a->GetVariableWord(kSaved), 11u);
+    EXPECT_EQ(b->GetVariableWord(kSaved), 22u);
+    EXPECT_EQ(CallScriptCommand3(b, 3, 7, 8, 9), 789u);
+    in.Detach();
+    DestroyScriptInstance(a);
+    DestroyScriptInstance(b);
+    EXPECT_EQ(ScriptModuleCache().Count(), 0);
+    std::free(block);
+}
+
+} // namespace
