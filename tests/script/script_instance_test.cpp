@@ -234,7 +234,7 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
     WriteScriptInstance(saved, instance);
     DestroyScriptInstance(instance);
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
-    const std::deque<uint32_t> good = saved.m_words;  // present, size, module id, wait, variables
+    const std::deque<uint32_t> good = saved.m_words.m_words;  // present, size, module id, wait, variables
     ASSERT_GE(good.size(), 4u);
 
     struct SCase {
@@ -254,9 +254,9 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
         CFakeInstanceStream stream;
         stream.m_blocks = saved.m_blocks;
         saved.m_blocks.clear();  // handed on: freed by the stream that holds them
-        stream.m_words = good;
-        stream.m_words[c.word] = c.value;
-        stream.m_words.resize(c.keep);
+        stream.m_words.m_words = good;
+        stream.m_words.m_words[c.word] = c.value;
+        stream.m_words.m_words.resize(c.keep);
         stream.Rewind();
         CScriptInstance* slot = reinterpret_cast<CScriptInstance*>(1);
         EXPECT_EQ(ReadScriptInstance(stream, &slot, nullptr), 0) << c.what;

@@ -24,6 +24,7 @@
 #include "script/script_machine.h"
 #include "script/script_module.h"
 #include "script/script_module_files.h"
+#include "script_test_fakes.h"
 
 namespace scripttest {
 
@@ -121,23 +122,11 @@ public:
         for (auto& [block, length] : m_blocks)
             std::free(block);
     }
-    bool IsLoading() const override { return m_loading; }
-    bool ReadWord(uint32_t& value) override
-    {
-        if (m_words.empty())
-            return false;
-        value = m_words.front();
-        m_words.pop_front();
-        return true;
-    }
-    void WriteWord(uint32_t value) override { m_words.push_back(value); }
-    uint32_t ReadObjectReference() override
-    {
-        uint32_t v = 0;
-        ReadWord(v);
-        return v;
-    }
-    void WriteObjectReference(uint32_t object) override { m_words.push_back(object); }
+    bool IsLoading() const override { return m_words.m_loading; }
+    bool ReadWord(uint32_t& value) override { return m_words.ReadWord(value); }
+    void WriteWord(uint32_t value) override { m_words.WriteWord(value); }
+    uint32_t ReadObjectReference() override { return m_words.ReadObjectReference(); }
+    void WriteObjectReference(uint32_t object) override { m_words.WriteObjectReference(object); }
 
     void WriteModuleReference(CScriptModule* module) override
     {
@@ -180,13 +169,12 @@ public:
     }
 
     // Turns the written stream around for reading.
-    void Rewind() { m_loading = true; }
+    void Rewind() { m_words.m_loading = true; }
 
-    std::deque<uint32_t> m_words;
+    CFakeSerializeStream m_words;
     std::vector<std::pair<void*, int>> m_blocks;
 
 private:
-    bool m_loading = false;
     std::map<CScriptModule*, uint32_t> m_written;
     std::map<uint32_t, CScriptModule*> m_read;
 };
