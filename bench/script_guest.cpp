@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
-#include "script/image_stream.h"
 #include "script/script_image.h"
 #include "tests/support/guest_module.h"
 
@@ -33,8 +32,8 @@ struct GuestBench {
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
         if (file.size() < 20) return;
-        CImageMemoryStream stream(file.data() + 20, file.size() - 20);  // plain header with a key
-        if (!image.ReadScriptImage(stream)) return;
+        // The body after a plain header that carries only a key.
+        if (!testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image)) return;
         module = testsupport::LoadGuestModule(machine, image);
         vars = machine.Allocate(EGuestBlockKind::eVariables, uint32_t(image.m_variableSize)).address;
         machine.SetBuiltin(0, &Touch, nullptr, 1);

@@ -3,50 +3,44 @@
 #include <algorithm>
 #include <cstring>
 
-#include "script/image_stream.h"
+#include "core/io/stream.h"
 
 namespace {
 
 // Big blocks are read piece by piece, so a damaged count costs no more memory than the bytes
-// that are really there.
+// that are really there (the stream's size is not known for compressed streams).
 constexpr uint32_t kReadPiece = 1u << 20;
 
-bool ReadWord(CImageStream& in, uint32_t& value) {
+bool ReadWord(CStream& in, uint32_t& value) {
     uint8_t b[4];
-    if (!in.Read(b, 4)) return false;
+    if (!in.Read(b, 4).IsGood()) return false;
     value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     return true;
 }
 
-bool WriteWord(CImageStream& out, uint32_t value) {
+void WriteWord(CStream& out, uint32_t value) {
     const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    return out.Write(b, 4);
+    out.Write(b, 4);
 }
 
-bool Fits(const CImageStream& in, uint64_t bytes) {
-    const int64_t left = in.Remaining();
-    return left < 0 || bytes <= uint64_t(left);
-}
-
-bool ReadBlock(CImageStream& in, CByteArray& block, uint32_t size) {
+bool ReadBlock(CStream& in, CByteArray& block, uint32_t size) {
     if (size == 0) return true;
-    if (size > uint32_t(INT32_MAX) || !Fits(in, size)) return false;
+    if (size > uint32_t(INT32_MAX)) return false;
     uint32_t done = 0;
     while (done < size) {
         const uint32_t piece = std::min(size - done, kReadPiece);
         block.SetSize(int32_t(done + piece));
-        if (!block.m_data || !in.Read(block.m_data + done, piece)) return false;
+        if (!block.m_data || !in.Read(block.m_data + done, int(piece)).IsGood()) return false;
         done += piece;
     }
     return true;
 }
 
-// Reads `count` little-endian words into a table of records made of words.
+// Reads `count` records made of little-endian words.
 template <typename T>
-bool ReadTable(CImageStream& in, std::vector<T>& table, uint32_t count) {
+bool ReadTable(CStream& in, std::vector<T>& table, uint32_t count) {
     static_assert(sizeof(T) % 4 == 0);
     constexpr uint32_t words = sizeof(T) / 4;
-    if (!Fits(in, uint64_t(count) * sizeof(T))) return false;
     table.clear();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t record[words];
@@ -60,17 +54,14 @@ bool ReadTable(CImageStream& in, std::vector<T>& table, uint32_t count) {
 }
 
 template <typename T>
-bool WriteTable(CImageStream& out, const std::vector<T>& table) {
+void WriteTable(CStream& out, const std::vector<T>& table) {
     constexpr uint32_t words = sizeof(T) / 4;
-    if (!WriteWord(out, uint32_t(table.size()))) return false;
+    WriteWord(out, uint32_t(table.size()));
     for (const T& element : table) {
         uint32_t record[words];
         std::memcpy(record, &element, sizeof(T));
-        for (uint32_t w = 0; w < words; ++w) {
-            if (!WriteWord(out, record[w])) return false;
-        }
+        for (uint32_t w = 0; w < words; ++w) WriteWord(out, record[w]);
     }
-    return true;
 }
 
 void CopyBlock(CByteArray& to, const CByteArray& from) {
@@ -99,7 +90,7 @@ void CScriptImage::Clear() {
     m_variableSize = 0;
 }
 
-int CScriptImage::ReadScriptImage(CImageStream& in) {
+int CScriptImage::ReadScriptImage(CStream& in) {
     uint32_t magic = 0, version = 0;
     if (!ReadWord(in, magic) || magic != kScriptImageMagic) return 0;
     if (!ReadWord(in, version) || version != kScriptImageVersion) return 0;
@@ -121,15 +112,20 @@ int CScriptImage::ReadScriptImage(CImageStream& in) {
     return 1;
 }
 
-int CScriptImage::WriteScriptImage(CImageStream& out) const {
-    bool ok = WriteWord(out, kScriptImageMagic) && WriteWord(out, kScriptImageVersion) &&
-              WriteWord(out, uint32_t(m_variableSize)) && WriteWord(out, uint32_t(m_data.m_count));
-    if (ok && m_data.m_count) ok = out.Write(m_data.m_data, uint32_t(m_data.m_count));
-    ok = ok && WriteTable(out, m_relocations) && WriteTable(out, m_nativeCalls) &&
-         WriteTable(out, m_states) && WriteTable(out, m_commands) && WriteTable(out, m_events) &&
-         WriteWord(out, uint32_t(m_code.m_count));
-    if (ok && m_code.m_count) ok = out.Write(m_code.m_data, uint32_t(m_code.m_count));
-    return ok ? 1 : 0;
+int CScriptImage::WriteScriptImage(CStream& out) const {
+    WriteWord(out, kScriptImageMagic);
+    WriteWord(out, kScriptImageVersion);
+    WriteWord(out, uint32_t(m_variableSize));
+    WriteWord(out, uint32_t(m_data.m_count));
+    if (m_data.m_count) out.Write(m_data.m_data, m_data.m_count);
+    WriteTable(out, m_relocations);
+    WriteTable(out, m_nativeCalls);
+    WriteTable(out, m_states);
+    WriteTable(out, m_commands);
+    WriteTable(out, m_events);
+    WriteWord(out, uint32_t(m_code.m_count));
+    if (m_code.m_count) out.Write(m_code.m_data, m_code.m_count);
+    return 1;
 }
 
 void CScriptImage::CopyImage(const CScriptImage& source) {

@@ -16,9 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/io/serializable.h"
 #include "script/byte_array.h"
 
-class CImageStream;
+class CStream;
 
 struct SScriptNativeCall {
     uint32_t site;   // code offset of the 4-byte operand of a relative call
@@ -34,19 +35,20 @@ struct SScriptCommandEntry {
 inline constexpr uint32_t kScriptImageMagic = 0x004F5351;  // "QSO\0"
 inline constexpr uint32_t kScriptImageVersion = 0x00010000;
 
-class CScriptImage {
+// Its own Load and Save are those of CPersistent (the flags word only); class id 0.
+class CScriptImage : public CPersistent {
 public:
     CScriptImage();
     CScriptImage(const CScriptImage&) = delete;
     CScriptImage& operator=(const CScriptImage&) = delete;
-    virtual ~CScriptImage() = default;
+    ~CScriptImage() override = default;
 
     // Reads one module from the stream's current position into this empty image. Returns 1, or
     // 0 when the magic (4 bytes read) or the version (8 bytes read) is wrong, leaving the image
-    // unchanged, or when the stream ends early, leaving the image empty.
-    int ReadScriptImage(CImageStream& stream);
-    // Writes the image in the file layout; returns 1 (0 when the stream refuses bytes).
-    int WriteScriptImage(CImageStream& stream) const;
+    // unchanged, or when the stream ends early or fails, leaving the image empty.
+    int ReadScriptImage(CStream& stream);
+    // Writes the image in the file layout; returns 1 (the caller checks the stream).
+    int WriteScriptImage(CStream& stream) const;
     // Makes this image an exact copy of the source's variable size and tables.
     void CopyImage(const CScriptImage& source);
     // Empties every table and block.

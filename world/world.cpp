@@ -145,11 +145,18 @@ int CWorld::RebuildGrids(uint32_t mode, int argument)
 
 void CWorld::Uninitialise()
 {
-    if (!IsValidWorldRect(rect))
-        return;
-    for (int layer = 0; layer < kWorldLayers; ++layer)
-        WorldServices().pathSectors->ClearSectors(rect, layer);
+    if (IsValidWorldRect(rect)) {
+        ReleaseCellContent();
+        for (int layer = 0; layer < kWorldLayers; ++layer)
+            WorldServices().pathSectors->ClearSectors(rect, layer);
+        ReleaseTunnelsAndRegions();
+    }
+    ReleaseTrackObjects();
+    CPersistent::Uninitialise();
+}
 
+void CWorld::ReleaseTunnelsAndRegions()
+{
     SWorldPlanes& p = Planes();
     const bool viewed = CurrentWorld() == ViewedWorld();
     for (int y = rect.top; y < rect.bottom; ++y) {

@@ -9,6 +9,8 @@
 // (mission script, terrain drawing, world-map picture, path sectors, weather) are reached through
 // world/world_services.h.
 
+#include "core/io/serializable.h"
+#include "world/cell_lists.h"
 #include "world/level_info.h"
 #include "world/tile_rect.h"
 #include "world/world_services.h"
@@ -22,7 +24,9 @@ class CTexture;
 // The program-wide value of "WorldMap.InitFlags", or'ed into every new world's flags.
 int32_t& WorldMapInitFlags();
 
-class CWorld {
+// A persistent record without a reference count: worlds are owned by their world slot and
+// deleted explicitly.
+class CWorld : public CPersistent {
 public:
     static constexpr uint32_t kClassId = 0x4004;
 
@@ -45,11 +49,11 @@ public:
 
     // A world for a level (levelInfo copied) or, with none, an empty one to load into.
     explicit CWorld(const CLevelInfo* levelInfo = nullptr, int missionArgument = 0);
-    virtual ~CWorld();
+    ~CWorld() override;
     CWorld(const CWorld&) = delete;
     CWorld& operator=(const CWorld&) = delete;
 
-    virtual uint32_t GetClassId() const { return kClassId; }
+    uint32_t GetClassId() const override { return kClassId; }
 
     // Makes an empty land of width x height tiles at (left, top): 1, or 0 when the rectangle
     // breaks the world rule or the default terrain set cannot be loaded.
@@ -61,8 +65,20 @@ public:
     int RebuildGrids(uint32_t mode, int argument);
     // Takes the world's content out of the shared planes: cell lists, path sectors, tunnels
     // and region planes. The land planes stay as they are.
-    virtual void Uninitialise();
+    void Uninitialise() override;
     int OnTerrainChanged(const STileRect& r, int layer, int textureFlag);
+
+    // Cell lists. A cell of -1 in either coordinate means the object's own cell.
+    static int AddToCell(CGameObject* object, int cellX, int cellY);
+    // 1 when removed: the given cell first, then every cell up to two cells around it.
+    static int RemoveFromCell(CGameObject* object, int cellX, int cellY);
+    static int RemoveFromOwnCell(CGameObject* object, int cellX, int cellY);
+    // Tells the world's objects that are not active objects that another world left play.
+    void NotifyWorldRemoved(CWorld* other);
+    // After a saved game was loaded: derived planes, weather, object ids.
+    void RebuildAfterLoad();
+    // After a mission file's objects were read.
+    void RebuildAfterMission();
 
     void SetFlags(uint32_t newFlags);
     void SyncFlagsAndPlayers();
@@ -95,7 +111,11 @@ public:
     int32_t savedValues[6] = {};
     std::unique_ptr<IWorldWeather> weather;
     int32_t tailValues[2] = {20, 0};
+    CObjectRefArray trackObjects;
 
 private:
+    void ReleaseCellContent();
+    void ReleaseTrackObjects();
     bool HoldsTexturesForLoadedTerrain() const;
+    void ReleaseTunnelsAndRegions();
 };

@@ -1,8 +1,22 @@
 #include "world/world_services.h"
 
+#include "objects/map_object.h"
+#include "world/path_sectors.h"
+
 std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, int)
 {
     return std::make_unique<IMissionScript>();
+}
+
+uint32_t IMapObjectServices::FootprintWord(CMapObject&, int)
+{
+    return 0x8000;  // one tile, standing on it
+}
+
+void IMapObjectServices::PlacedInWorld(CGameObject& object)
+{
+    if (IsKind(object.GetClassId(), ClassId::MapObject))
+        static_cast<CMapObject&>(object).RegisterId();
 }
 
 namespace {
@@ -10,15 +24,16 @@ IMissionScriptFactory g_missionScripts;
 IWeatherFactory g_weather;
 ITerrainServices g_terrain;
 IWorldMapServices g_worldMap;
-IPathSectorServices g_pathSectors;
+CPathSectorServices g_pathSectors; // the path finder lives in this library
 IProgressServices g_progress;
 IPlayerServices g_players;
 IEditorServices g_editor;
+IMapObjectServices g_objects;
 
 SWorldServices Defaults()
 {
     return {&g_missionScripts, &g_weather, &g_terrain, &g_worldMap,
-            &g_pathSectors, &g_progress, &g_players, &g_editor};
+            &g_pathSectors, &g_progress, &g_players, &g_editor, &g_objects};
 }
 
 SWorldServices g_services = Defaults();

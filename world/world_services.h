@@ -14,6 +14,8 @@ class CWorld;
 class CPlayer;
 class CWorldPlayer;
 class CTexture;
+class CGameObject;
+class CMapObject;
 
 // The world's mission object: holds the mission's script instance and one world player per slot.
 class IMissionScript {
@@ -105,6 +107,30 @@ public:
     virtual int ClassifyTerrainRect(CWorld&, const STileRect&, int /*layer*/) { return 0; }
 };
 
+// What the world asks of the object classes beyond the shared operation table: their shapes,
+// the words the world passes test, and the targeted effect that a hit launches. The defaults
+// describe a plain single-tile object.
+class IMapObjectServices {
+public:
+    virtual ~IMapObjectServices() = default;
+    // The footprint word of the object for a heading (4 x 4 mask, offsets in bits 28-31).
+    virtual uint32_t FootprintWord(CMapObject&, int heading);
+    // Non-zero: the object is skipped by the world passes.
+    virtual uint32_t SuspendedWord(CMapObject&) { return 0; }
+    // Bits 0-2 of the flags byte of a passive object's template: non-zero for bridges.
+    virtual int BridgeBits(CMapObject&) { return 0; }
+    // For an aircraft: whether flight level `bit` lies between its two 4-bit bounds.
+    virtual bool IsInNibbleRange(CMapObject&, int /*bit*/) { return false; }
+    // The placed-in-world step a mission's objects get once they are all read.
+    virtual void PlacedInWorld(CGameObject&);
+    // The next object of a track object's chain of linked objects, or null.
+    virtual CGameObject* NextLinkedObject(CGameObject&) { return nullptr; }
+    // A targeted effect from its pool (one reference for the caller), or null.
+    virtual CMapObject* NewTargetedEffect() { return nullptr; }
+    virtual void MarkEffectDirty(CMapObject& /*effect*/) {}
+    virtual void SetEffectTarget(CMapObject& /*effect*/, CGameObject* /*target*/) {}
+};
+
 struct SWorldServices {
     IMissionScriptFactory* missionScripts;
     IWeatherFactory* weather;
@@ -114,6 +140,7 @@ struct SWorldServices {
     IProgressServices* progress;
     IPlayerServices* players;
     IEditorServices* editor;
+    IMapObjectServices* objects;
 };
 
 // The installed services; every pointer is non-null (a do-nothing default until replaced).

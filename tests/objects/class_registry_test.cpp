@@ -1,6 +1,7 @@
 #include "objects/class_registry.h"
 
 #include "core/io/serializable.h"
+#include "objects/object_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,17 @@ struct RegisterTestEntries {
         ClassRegistry::Register(&g_entryFailing);
     }
 } g_registerTestEntries;
+
+// A pooled class: the registry makes it in a slot of its pool.
+class PooledRecord : public CRefPersistent {
+    TORVANE_POOLED_CLASS(PooledRecord)
+public:
+    static constexpr CTypeMask kClassId = 0x08000004u;
+    uint32_t GetClassId() const override { return kClassId; }
+    int32_t payload[6] = {};
+};
+TORVANE_DEFINE_POOL(PooledRecord, true)
+TClassRegistration<PooledRecord> g_pooledRegistration;
 
 int CreatedTag(CTypeMask classId)
 {
@@ -49,4 +61,19 @@ TEST(ClassRegistry, CreatesByExactIdAndNewestEntryIsHead)
         if (e == &g_entryA || e == &g_entryB || e == &g_entryFailing)
             order.push_back(e);
     EXPECT_EQ(order, (std::vector<const SClassEntry*>{&g_entryFailing, &g_entryB, &g_entryA}));
+}
+
+TEST(ClassRegistry, PooledClassesAreMadeInTheirPool)
+{
+    CObjectPool& pool = PooledRecord::GetPool();
+    const int before = pool.GetLiveCount();
+    CRefPersistent* object = CreateObjectByClassId(PooledRecord::kClassId);
+    ASSERT_NE(object, nullptr);
+    int block = -1, slot = -1;
+    EXPECT_TRUE(pool.Locate(object, &block, &slot));
+    EXPECT_EQ(pool.GetLiveCount(), before + 1);
+    EXPECT_EQ(object->m_refCount, 1);
+    EXPECT_EQ(ClassRegistry::Find(PooledRecord::kClassId)->objectSize, sizeof(PooledRecord));
+    object->Release(); // the last release gives the slot back
+    EXPECT_EQ(pool.GetLiveCount(), before);
 }

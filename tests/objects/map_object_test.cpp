@@ -262,3 +262,21 @@ TEST_F(MapObjectTest, PassMarkHandsTheObjectOutOncePerPass)
     EXPECT_EQ(object.TakePassMark(0), &object);
     object.Uninitialise();
 }
+
+TEST_F(MapObjectTest, PassageEntrancesOfThePlainMapObjectAreNone)
+{
+    CMapObject passage;
+    auto* a = new CGameObject;
+    auto* b = new CGameObject;
+    CGameObjectRefArray entrances;
+    entrances.Add(a); // the array holds its own references
+    entrances.Add(b);
+    EXPECT_EQ(a->GetRefCount(), 2);
+    passage.CollectPassageEntrances(entrances);
+    EXPECT_EQ(entrances.GetCount(), 0);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_EQ(b->GetRefCount(), 1);
+    EXPECT_EQ(passage.GetPassageExit(), nullptr);
+    a->Release();
+    b->Release();
+}

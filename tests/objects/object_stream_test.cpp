@@ -11,6 +11,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <zlib.h>
+
 #include "core/containers/tables.h"
 #include "core/io/memory_stream.h"
 #include "core/io/serializable.h"
@@ -529,4 +531,28 @@ TEST_F(ObjectStreamTest, DamagedStreamsNeverCrash)
         while (!Node::all.empty())
             delete *Node::all.begin();
     });
+}
+
+TEST_F(ObjectStreamTest, CompressedOutputIsOneZlibStream)
+{
+    // The object stream compresses; the base's own compressor must not append a stream of its own.
+    auto* node = new Node;
+    node->value = 77;
+    CObjectStream* writer = NewWriter(kStreamWriteCompressed);
+    writer->WriteReference(node);
+    ASSERT_EQ(writer->Detach(), 1);
+    delete writer;
+    node->Release();
+
+    Bytes out(256);
+    z_stream z{};
+    ASSERT_EQ(inflateInit(&z), Z_OK);
+    z.next_in = static_cast<Bytef*>(block.data);
+    z.avail_in = uInt(block.length);
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(z.avail_in, 0u) << "bytes after the object stream's zlib stream";
+    EXPECT_EQ(z.total_out, 24u); // id, class id, flags, count, value, null link
+    inflateEnd(&z);
 }

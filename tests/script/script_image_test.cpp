@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "script/image_stream.h"
+#include "core/io/memory_stream.h"
 #include "script/script_image_check.h"
 #include "support/fuzz.h"
 
@@ -48,18 +49,37 @@ Bytes SampleModule() {
     return m.bytes;
 }
 
+// A read stream over the first `size` bytes of a copy of `bytes`.
+struct ReadStream {
+    ReadStream(const Bytes& bytes, size_t size)
+        : copy(bytes.begin(), bytes.begin() + long(size)), block(copy.data()), length(int(size)),
+          stream(&block, &length, kStreamRead) {}
+    explicit ReadStream(const Bytes& bytes) : ReadStream(bytes, bytes.size()) {}
+    Bytes copy;
+    void* block;
+    int length;
+    CMemoryStream stream;
+};
+
 Bytes Write(const CScriptImage& image) {
-    CImageMemoryStream out;
-    EXPECT_EQ(image.WriteScriptImage(out), 1);
-    return out.Bytes();
+    void* block = nullptr;
+    int length = 0;
+    {
+        CMemoryStream out(&block, &length, kStreamWrite);
+        EXPECT_EQ(image.WriteScriptImage(out), 1);
+        EXPECT_TRUE(out.IsGood());
+    }
+    Bytes bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
+    std::free(block);
+    return bytes;
 }
 
 TEST(ScriptImage, ReadsTheLayoutAndWritesTheSameBytes) {
     const Bytes file = SampleModule();
-    CImageMemoryStream in(file.data(), file.size());
+    ReadStream in(file);
     CScriptImage image;
-    ASSERT_EQ(image.ReadScriptImage(in), 1);
-    EXPECT_EQ(in.Remaining(), 0);
+    ASSERT_EQ(image.ReadScriptImage(in.stream), 1);
+    EXPECT_EQ(in.stream.GetPosition(), int(file.size()));
     EXPECT_EQ(image.m_variableSize, 16);
     EXPECT_EQ(image.m_data.m_count, 40);
     ASSERT_EQ(image.m_nativeCalls.size(), 1u);
@@ -87,9 +107,9 @@ TEST(ScriptImage, EmptyTablesTakeOnlyTheirCount) {
                            .Words({kScriptImageMagic, kScriptImageVersion, 8, 0, 0, 0, 0, 0, 0, 2})
                            .Raw("\x90\xC3")
                            .bytes;
-    CImageMemoryStream in(file.data(), file.size());
+    ReadStream in(file);
     CScriptImage image;
-    ASSERT_EQ(image.ReadScriptImage(in), 1);
+    ASSERT_EQ(image.ReadScriptImage(in.stream), 1);
     EXPECT_EQ(image.m_data.m_count, 0);
     EXPECT_TRUE(image.m_states.empty() && image.m_commands.empty() && image.m_events.empty());
     EXPECT_EQ(image.m_code.m_count, 2);
@@ -107,11 +127,11 @@ TEST(ScriptImage, WrongMagicOrVersionStopsReadingAtOnce) {
         Bytes file = SampleModule();
         std::memcpy(&file[0], &c.magic, 4);
         std::memcpy(&file[4], &c.version, 4);
-        CImageMemoryStream in(file.data(), file.size());
+        ReadStream in(file);
         CScriptImage image;
         image.m_variableSize = 77;
-        EXPECT_EQ(image.ReadScriptImage(in), 0);
-        EXPECT_EQ(in.Position(), c.bytesRead);
+        EXPECT_EQ(image.ReadScriptImage(in.stream), 0);
+        EXPECT_EQ(in.stream.GetPosition(), int(c.bytesRead));
         EXPECT_EQ(image.m_variableSize, 77) << "the image is left as it was";
     }
 }
@@ -119,38 +139,26 @@ TEST(ScriptImage, WrongMagicOrVersionStopsReadingAtOnce) {
 TEST(ScriptImage, AFileThatEndsEarlyIsRefusedAtEveryCut) {
     const Bytes file = SampleModule();
     for (size_t cut = 8; cut < file.size(); ++cut) {
-        CImageMemoryStream in(file.data(), cut);
+        ReadStream in(file, cut);
         CScriptImage image;
-        EXPECT_EQ(image.ReadScriptImage(in), 0) << cut;
+        EXPECT_EQ(image.ReadScriptImage(in.stream), 0) << cut;
         EXPECT_EQ(image.m_code.m_count, 0) << cut;
         EXPECT_TRUE(image.m_states.empty()) << cut;
     }
 }
 
-// A stream that cannot tell its length, as a compressed one.
-class UnsizedStream final : public CImageStream {
-public:
-    explicit UnsizedStream(const Bytes& bytes) : m_inner(bytes.data(), bytes.size()) {}
-    bool Read(void* buffer, uint32_t count) override { return m_inner.Read(buffer, count); }
-    bool Write(const void*, uint32_t) override { return false; }
-
-private:
-    CImageMemoryStream m_inner;
-};
-
 TEST(ScriptImage, HugeCountsCostNoMoreThanTheBytesPresent) {
     for (uint32_t size : {0x7FFFFFF0u, 0xFFFFFFF0u}) {
-        const Bytes file = ModuleBytes{}.Words({kScriptImageMagic, kScriptImageVersion, 8, size, 1, 2}).bytes;
+        const Bytes data = ModuleBytes{}.Words({kScriptImageMagic, kScriptImageVersion, 8, size, 1, 2}).bytes;
+        ReadStream in(data);
         CScriptImage image;
-        UnsizedStream unsized(file);
-        EXPECT_EQ(image.ReadScriptImage(unsized), 0);
-        CImageMemoryStream sized(file.data(), file.size());
-        EXPECT_EQ(image.ReadScriptImage(sized), 0);
+        EXPECT_EQ(image.ReadScriptImage(in.stream), 0);
     }
     const Bytes relocations = ModuleBytes{}.Words({kScriptImageMagic, kScriptImageVersion, 8, 0, 0x40000000, 1}).bytes;
-    UnsizedStream unsized(relocations);
+    ReadStream in(relocations);
     CScriptImage image;
-    EXPECT_EQ(image.ReadScriptImage(unsized), 0);
+    EXPECT_EQ(image.ReadScriptImage(in.stream), 0);
+    EXPECT_TRUE(image.m_relocations.empty());
 }
 
 struct DamageCase {
@@ -183,16 +191,16 @@ TEST(ScriptImageCheck, RefusesEveryBrokenInvariant) {
     };
     const Bytes file = SampleModule();
     for (const DamageCase& c : cases) {
-        CImageMemoryStream in(file.data(), file.size());
+        ReadStream in(file);
         CScriptImage image;
-        ASSERT_EQ(image.ReadScriptImage(in), 1);
+        ASSERT_EQ(image.ReadScriptImage(in.stream), 1);
         c.damage(image);
         EXPECT_EQ(ValidateScriptImage(image), c.fault) << c.name;
     }
     // Entries of offset 0 and commands without code need nothing further.
-    CImageMemoryStream in(file.data(), file.size());
+    ReadStream in(file);
     CScriptImage image;
-    ASSERT_EQ(image.ReadScriptImage(in), 1);
+    ASSERT_EQ(image.ReadScriptImage(in.stream), 1);
     image.m_commands[0].descriptor = 0xFFFFFFFF;
     image.m_events = {0, 0};
     EXPECT_EQ(ValidateScriptImage(image), EScriptImageFault::eNone);
@@ -202,9 +210,9 @@ TEST(ScriptImageCheck, RefusesEveryBrokenInvariant) {
 TEST(ScriptImageFuzz, ReaderAndCheckSurviveDamagedFiles) {
     const Bytes empty = ModuleBytes{}.Words({kScriptImageMagic, kScriptImageVersion, 8, 0, 0, 0, 0, 0, 0, 0}).bytes;
     testsupport::FuzzReader({SampleModule(), empty}, 20000, [](const uint8_t* data, size_t size) {
-        CImageMemoryStream in(data, size);
+        ReadStream in(Bytes(data, data + size));
         CScriptImage image;
-        if (image.ReadScriptImage(in)) {
+        if (image.ReadScriptImage(in.stream)) {
             ValidateScriptImage(image);
             Write(image);
         }

@@ -7,10 +7,20 @@
 #include <cstring>
 #include <vector>
 
+#include "core/io/memory_stream.h"
 #include "platform/x86/guest_machine.h"
 #include "script/script_image.h"
 
 namespace testsupport {
+
+// Reads a module from exactly these bytes (a module file's body after its header).
+inline bool ReadImageBytes(const uint8_t* data, size_t size, CScriptImage& image) {
+    std::vector<uint8_t> copy(data, data + size);
+    void* block = copy.data();
+    int length = int(copy.size());
+    CMemoryStream stream(&block, &length, kStreamRead);
+    return image.ReadScriptImage(stream) == 1 && stream.GetPosition() == length;
+}
 
 struct SGuestModule {
     uint32_t code = 0, data = 0;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
-#include "script/image_stream.h"
 #include "script/script_image.h"
 #include "script/script_image_check.h"
 #include "support/guest_module.h"
@@ -29,8 +28,7 @@ Bytes ReadAll(const fs::path& path) {
 // The module part of a file written with a plain header carrying only a key.
 bool ReadModule(const Bytes& file, CScriptImage& image) {
     if (file.size() < 20 || file[0] != 0xFF || file[1] != 0xA1 || file[2] != 0xD0 || file[3] != 0x20) return false;
-    CImageMemoryStream in(file.data() + 20, file.size() - 20);
-    return image.ReadScriptImage(in) == 1 && in.Remaining() == 0;
+    return testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image);
 }
 
 uint32_t AddTimesTen(CGuestCallFrame& frame, void*) { return frame.Word(0) + frame.Word(1) * 10; }
@@ -211,9 +209,8 @@ TEST(ModuleBuilder, WritesTheHeaderWithKeyValueAndName) {
                           0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     ASSERT_GT(file.size(), header.size());
     EXPECT_EQ(Bytes(file.begin(), file.begin() + long(header.size())), header);
-    CImageMemoryStream in(file.data() + header.size(), file.size() - header.size());
     CScriptImage image;
-    ASSERT_EQ(image.ReadScriptImage(in), 1);
+    ASSERT_TRUE(testsupport::ReadImageBytes(file.data() + header.size(), file.size() - header.size(), image));
     EXPECT_EQ(image.m_states.size(), 1u);
     EXPECT_NE(image.m_states[0], 0u) << "code starts with padding so that no entry lies at offset 0";
 

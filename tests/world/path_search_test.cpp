@@ -1,5 +1,8 @@
 #include "path_fixture.h"
 
+#include "world/path_debug.h"
+#include "world/path_scratch.h"
+
 namespace pathtest {
 namespace {
 
@@ -92,6 +95,44 @@ TEST_F(PathTest, RegionSearchPrefersCheaperLinks)
     EXPECT_EQ(path[1], At(20, 1)) << "the cheap corridor";
     EXPECT_EQ(PathCost(path), cost);
     EXPECT_EQ(bits, 0u);
+}
+
+TEST_F(WalledBand, TileInfoForTheOverlay)
+{
+    Word(30, 8) = TileWord::WithOccupant(Word(30, 8), 1, 3);
+    Path::Label(30, 8) = 0x1234;
+    struct Case { int type, x, y, layer, value; };
+    const Case cases[] = {
+        {0, 20, 8, 0, 15}, {0, 30, 8, 1, 15}, {1, 2, 8, 0, 1}, {2, 2, 8, 0, 2}, {1, 30, 8, 0, 2},
+        {3, 2, 8, 0, 0},   {3, 2, 8, 1, 0},   {4, 30, 8, 1, 3}, {6, 30, 8, 0, 4}, {9, 2, 8, 0, 0},
+        {0, 300, 8, 0, 0}, {0, 2, 8, 2, 0},
+    };
+    for (const Case& c : cases) {
+        PathInfoType() = c.type;
+        EXPECT_EQ(QueryTileInfo(c.x, c.y, c.layer), c.value) << "type " << c.type << " at " << c.x << "," << c.y;
+    }
+    PathInfoType() = 0;
+
+    world->rect = {16, 16, 32, 32};
+    Path::Label(15, 16) = 0xABCD;
+    FillLabelGridRandom();
+    EXPECT_EQ(Path::Label(15, 16), 0xABCD) << "outside the world's rectangle";
+    bool varied = false;
+    for (int x = 16; x < 32; ++x) {
+        EXPECT_LE(Path::Label(x, 20), 32767);
+        varied |= Path::Label(x, 20) != Path::Label(16, 20);
+    }
+    EXPECT_TRUE(varied);
+}
+
+TEST_F(WalledBand, WorldResetDropsTheGraph)
+{
+    TRefPtr<CPathRegion> held(At(2, 8));
+    world->Uninitialise();
+    EXPECT_FALSE(held->IsValid());
+    EXPECT_EQ(held->LinkCount(), 0);
+    EXPECT_EQ(PathSector(0, 0, 0).GetCount(), 0);
+    EXPECT_EQ(At(2, 8), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Shared set-up of the world tests: clean planes and world slots, and recording fakes for the
 // services of the subsystems above the world.
 
+#include "world/cell_lists.h"
 #include "world/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -86,7 +87,8 @@ class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::memset(&Planes(), 0, sizeof(SWorldPlanes));
+        DeleteAllCellLists();
+        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
         for (int i = 0; i < kWorldSlots; ++i)
             SetWorldSlot(i, nullptr);
         SetCurrentWorld(nullptr);
@@ -98,7 +100,11 @@ protected:
         WorldServices().players = &players;
         WorldServices().pathSectors = &pathSectors;
     }
-    void TearDown() override { ResetWorldServices(); }
+    void TearDown() override
+    {
+        DeleteAllCellLists();
+        ResetWorldServices();
+    }
 
     CFakeTerrain terrain;
     CFakeWorldMap worldMap;

@@ -261,8 +261,10 @@ TEST_F(RebuildTest, UninitialiseTakesTunnelsAndRegionsOut)
     p.regions[0][TileIndex(64, 7)] = 3;  // outside the world
     SetCurrentWorld(&world);
     SetViewedWorld(&world);
+    world.SetInitialised();
 
     world.Uninitialise();
+    EXPECT_FALSE(world.IsInitialised());
     EXPECT_EQ(p.tileWord[TileIndex(5, 6)], 0u);
     EXPECT_EQ(p.topHeight[1][TileIndex(5, 6)], 2560);
     EXPECT_EQ(worldMap.updates, std::vector<int>{5 | 6 << 8});

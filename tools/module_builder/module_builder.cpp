@@ -11,7 +11,7 @@
 
 #include "elf_object.h"
 #include "module_layout.h"
-#include "script/image_stream.h"
+#include "core/io/memory_stream.h"
 #include "script/script_image.h"
 
 namespace {
@@ -89,23 +89,6 @@ void KeyFromName(const std::string& path, uint8_t key[16]) {
     }
 }
 
-// The common file header, plain (not compressed): signature, flags, name, value, key.
-std::vector<uint8_t> FileHeader(const std::string& name, uint32_t value, const uint8_t key[16]) {
-    uint8_t flags = 0x20;
-    if (!name.empty()) flags |= 0x08;
-    if (value) flags |= 0x10;
-    std::vector<uint8_t> h = {0xFF, 0xA1, 0xD0, flags};
-    if (!name.empty()) {
-        h.push_back(uint8_t(name.size()));
-        h.insert(h.end(), name.begin(), name.end());
-    }
-    if (value) {
-        for (int i = 0; i < 4; ++i) h.push_back(uint8_t(value >> (8 * i)));
-    }
-    h.insert(h.end(), key, key + 16);
-    return h;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -158,14 +141,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "module_builder: %s: %s\n", source.c_str(), error.c_str());
         return 1;
     }
-    CImageMemoryStream body;
-    image.WriteScriptImage(body);
-    const std::vector<uint8_t> header = FileHeader(name, value, key);
+    // The common file header, plain (module files are read without decompression), then the module.
+    void* block = nullptr;
+    int length = 0;
+    bool written = false;
+    {
+        CMemoryStream file(&block, &length, kStreamWrite);
+        file.WriteHeader(key, name.empty() ? nullptr : name.c_str(), value, 0);
+        image.WriteScriptImage(file);
+        written = file.Close() != 0;
+    }
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
-    out.write(reinterpret_cast<const char*>(body.Bytes().data()), std::streamsize(body.Bytes().size()));
+    out.write(static_cast<const char*>(block), length);
     out.close();
-    if (!out) {
+    std::free(block);
+    if (!written || !out) {
         std::fprintf(stderr, "module_builder: cannot write %s\n", output.c_str());
         std::remove(output.c_str());
         return 1;

@@ -1,0 +1,67 @@
+#pragma once
+// Cell lists: every live map object of a world is listed in the object list of the 4 x 4-tile
+// cell it stands in (the lists live in the shared planes, Planes().cellObjects). A list is made
+// on the first add and deleted when a removal leaves it empty; walks drop dead entries (objects
+// no longer initialised) as they meet them but never delete a list.
+
+#include "objects/game_object.h"
+#include "objects/map_object.h"
+#include "world/object_ref_array.h"
+#include "world/tile_planes.h"
+#include "world/tile_rect.h"
+
+inline bool IsObjectInitialised(const CGameObject& object)
+{
+    return object.HasFlags(ObjectFlag::Initialised);
+}
+
+// The array of counted game-object references of cell lists, player lists and world lists.
+class CObjectRefArray : public TObjectRefArray<CGameObject> {
+public:
+    using TObjectRefArray<CGameObject>::TObjectRefArray;
+};
+
+// The list of a cell, or null when it has none (or the cell is outside the grid).
+CObjectRefArray* CellList(int cellX, int cellY);
+
+// A map object whose suspended word is non-zero is skipped by the world passes.
+bool IsSuspendedObject(CGameObject& object);
+
+// The map object an entry stands for (its host), or null when it has none.
+CMapObject* HostMapObject(CGameObject& entry);
+
+// Calls f(entry) for every live entry of the cell, dropping dead ones. f may remove the entry it
+// is given from the list; the walk then goes on with the entry that moved into its place.
+template <class F>
+void ForEachLiveInCell(int cellX, int cellY, F&& f)
+{
+    for (int32_t i = 0;; ++i) {
+        CObjectRefArray* list = CellList(cellX, cellY);
+        if (list == nullptr)
+            return;
+        CGameObject* entry = list->LiveAt(i);
+        if (entry == nullptr)
+            return;
+        const int32_t before = list->GetCount();
+        f(*entry);
+        // The call may have removed entries (or the whole list); look at this index again when
+        // the entry was taken out.
+        list = CellList(cellX, cellY);
+        if (list == nullptr)
+            return;
+        if (list->GetCount() < before && (i >= list->GetCount() || (*list)[i] != entry))
+            --i;
+    }
+}
+
+// The same over every cell of a rectangle, rows top to bottom, columns left to right.
+template <class F>
+void ForEachLiveInRect(const STileRect& rect, F&& f)
+{
+    for (int cy = rect.top >> 2; cy < (rect.bottom + 3) >> 2; ++cy)
+        for (int cx = rect.left >> 2; cx < (rect.right + 3) >> 2; ++cx)
+            ForEachLiveInCell(cx, cy, f);
+}
+
+// Deletes every cell list (at exit and between tests).
+void DeleteAllCellLists();

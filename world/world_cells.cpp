@@ -1,0 +1,189 @@
+// The world's cell lists: adding and removing objects, and the whole-world passes over them.
+
+#include "world/cell_lists.h"
+#include "world/world.h"
+#include "world/world_list.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsGridCell(int cx, int cy)
+{
+    return cx >= 0 && cy >= 0 && cx < kCellGridSize && cy < kCellGridSize;
+}
+
+void OwnCell(const CGameObject& object, int& cx, int& cy)
+{
+    if (cx == -1 || cy == -1) {
+        cx = CellOf(object.GetPosition().x);
+        cy = CellOf(object.GetPosition().y);
+    }
+}
+
+// Removes the object from one cell's list; deletes the list when that leaves it empty.
+bool RemoveFromList(CGameObject* object, int cx, int cy)
+{
+    CObjectRefArray*& list = Planes().cellObjects[CellIndex(cx, cy)];
+    if (list == nullptr)
+        return false;
+    const int32_t i = list->IndexOf(object);
+    if (i < 0)
+        return false;
+    list->RemoveAt(i);
+    if (list->GetCount() == 0) {
+        delete list;
+        list = nullptr;
+    }
+    return true;
+}
+
+} // namespace
+
+CObjectRefArray* CellList(int cellX, int cellY)
+{
+    return IsGridCell(cellX, cellY) ? Planes().cellObjects[CellIndex(cellX, cellY)] : nullptr;
+}
+
+CMapObject* HostMapObject(CGameObject& entry)
+{
+    CGameObject* host = entry.GetHostObject();
+    if (host == nullptr || !IsKind(host->GetClassId(), ClassId::MapObject))
+        return nullptr;
+    return static_cast<CMapObject*>(host);
+}
+
+bool IsSuspendedObject(CGameObject& object)
+{
+    if (!IsKind(object.GetClassId(), ClassId::MapObject))
+        return false;
+    return WorldServices().objects->SuspendedWord(static_cast<CMapObject&>(object)) != 0;
+}
+
+void DeleteAllCellLists()
+{
+    for (CObjectRefArray*& list : Planes().cellObjects) {
+        delete list;
+        list = nullptr;
+    }
+}
+
+int CWorld::AddToCell(CGameObject* object, int cellX, int cellY)
+{
+    if (object == nullptr)
+        return 0;
+    OwnCell(*object, cellX, cellY);
+    if (!IsGridCell(cellX, cellY))
+        return 0;
+    CObjectRefArray*& list = Planes().cellObjects[CellIndex(cellX, cellY)];
+    if (list == nullptr)
+        list = new CObjectRefArray();
+    list->Add(object);
+    return 1;
+}
+
+int CWorld::RemoveFromCell(CGameObject* object, int cellX, int cellY)
+{
+    if (object == nullptr)
+        return 0;
+    OwnCell(*object, cellX, cellY);
+    if (IsGridCell(cellX, cellY) && RemoveFromList(object, cellX, cellY))
+        return 1;
+    // The object may have moved since it was listed: look in the cells around.
+    for (int cy = std::max(cellY - 2, 0); cy <= std::min(cellY + 2, kCellGridSize - 1); ++cy)
+        for (int cx = std::max(cellX - 2, 0); cx <= std::min(cellX + 2, kCellGridSize - 1); ++cx)
+            if (RemoveFromList(object, cx, cy))
+                return 1;
+    return 0;
+}
+
+int CWorld::RemoveFromOwnCell(CGameObject* object, int cellX, int cellY)
+{
+    if (object == nullptr)
+        return 0;
+    OwnCell(*object, cellX, cellY);
+    return IsGridCell(cellX, cellY) && RemoveFromList(object, cellX, cellY) ? 1 : 0;
+}
+
+void CWorld::NotifyWorldRemoved(CWorld* other)
+{
+    ForEachLiveInRect(rect, [other](CGameObject& object) {
+        if (!IsKind(object.GetClassId(), ClassId::Active) && !IsSuspendedObject(object))
+            object.OnWorldRemoved(other);
+    });
+}
+
+void CWorld::RebuildAfterLoad()
+{
+    RebuildGrids(kRebuildFull | kRebuildQuiet | kRebuildStaySuspended, 0);
+    IProgressServices& progress = *WorldServices().progress;
+    progress.Step(7);
+    if (weather)
+        weather->ReapplyAfterLoad();
+    if (IsValidWorldRect(rect)) {
+        // Every object but the movable units first, then the units, one cell at a time.
+        for (const bool units : {false, true}) {
+            for (int cy = rect.top >> 2; cy < rect.bottom >> 2; ++cy) {
+                for (int cx = rect.left >> 2; cx < rect.right >> 2; ++cx) {
+                    ForEachLiveInCell(cx, cy, [units](CGameObject& object) {
+                        if (IsSuspendedObject(object) ||
+                            IsKind(object.GetClassId(), ClassId::Unit) != units ||
+                            !IsKind(object.GetClassId(), ClassId::MapObject))
+                            return;
+                        static_cast<CMapObject&>(object).RegisterId();
+                    });
+                    progress.Step(6);
+                }
+            }
+        }
+    }
+    RebuildGrids(0, 0);
+    if (flags & kFlagTerrainTextures)
+        RefreshTerrainTextures(false, true);
+}
+
+void CWorld::RebuildAfterMission()
+{
+    if (IsValidWorldRect(rect)) {
+        ForEachLiveInRect(rect, [](CGameObject& object) {
+            if (!IsSuspendedObject(object))
+                WorldServices().objects->PlacedInWorld(object);
+        });
+    }
+    RebuildGrids(0, 0);
+    for (int i = 0; i < kWorldSlots; ++i) {
+        CWorld* w = GetWorldSlot(i);
+        if (w && (w->flags & kFlagTerrainTextures))
+            w->RefreshTerrainTextures(false, true);
+    }
+}
+
+void CWorld::ReleaseCellContent()
+{
+    for (int cy = rect.top >> 2; cy < rect.bottom >> 2; ++cy) {
+        for (int cx = rect.left >> 2; cx < rect.right >> 2; ++cx) {
+            ForEachLiveInCell(cx, cy, [](CGameObject& object) {
+                if (object.GetClassId() & 0x80000000u)
+                    object.ClearFlagBits(ObjectFlag::Initialised);
+                else
+                    object.ReleaseLinks(0);
+            });
+            CObjectRefArray*& list = Planes().cellObjects[CellIndex(cx, cy)];
+            delete list;
+            list = nullptr;
+        }
+    }
+}
+
+void CWorld::ReleaseTrackObjects()
+{
+    for (int32_t i = 0; i < trackObjects.GetCount(); ++i) {
+        // Each object and the chain of objects linked behind it.
+        CGameObject* linked = trackObjects[i];
+        for (int guard = 0; linked != nullptr && guard < 4096; ++guard) {
+            linked->ReleaseLinks(0);
+            linked = WorldServices().objects->NextLinkedObject(*linked);
+        }
+    }
+    trackObjects.RemoveAll();
+}
