@@ -10,7 +10,6 @@
 #include "script/script_machine.h"
 #include "script/script_module_files.h"
 #include "script/script_module_map.h"
-#include "script/stream_image_adapter.h"
 
 namespace {
 
@@ -138,8 +137,7 @@ int CScriptModule::Save(CStream* stream)
 {
     CRefPersistent::Save(stream);
     stream->Write(m_key.data(), int(m_key.size()));
-    CStreamImageAdapter out(*stream);
-    m_unlinked.WriteScriptImage(out);
+    m_unlinked.WriteScriptImage(*stream);
     return 1;
 }
 
@@ -149,9 +147,8 @@ int CScriptModule::Load(CStream* stream)
     stream->Read(m_key.data(), int(m_key.size()));
     if (!stream->IsGood())
         return 0;
-    CStreamImageAdapter in(*stream);
     CGuestMachine* machine = GetScriptMachine();
-    if (!machine || m_image.ReadScriptImage(in) != 1 || !LinkImage(*machine))
+    if (!machine || m_image.ReadScriptImage(*stream) != 1 || !LinkImage(*machine))
         return 0;
     if (!IsZeroKey(m_key))
         ScriptModuleCache().Set(m_key, this);

@@ -1,6 +1,6 @@
 #include "script/script_module_files.h"
 
-#include "script/image_stream.h"
+#include "core/io/stream.h"
 #include "script/script_image.h"
 
 namespace {
@@ -29,17 +29,17 @@ int OpenScriptImage(CScriptImage& image, const FileKey& key)
 {
     if (!g_files)
         return 0;
-    std::unique_ptr<CImageStream> stream = g_files->OpenByKey(key);
-    return stream ? image.ReadScriptImage(*stream) : 0;
+    std::unique_ptr<CStream> stream = g_files->OpenByKey(key);
+    return stream && stream->IsGood() ? image.ReadScriptImage(*stream) : 0;
 }
 
 int IsScriptImageFile(const FileKey& key)
 {
     if (!g_files)
         return 0;
-    std::unique_ptr<CImageStream> stream = g_files->OpenByKey(key);
+    std::unique_ptr<CStream> stream = g_files->OpenByKey(key);
     uint8_t words[8];
-    if (!stream || !stream->Read(words, 8))
+    if (!stream || !stream->IsGood() || !stream->Read(words, 8).IsGood())
         return 0;
     auto word = [&](int i) {
         return uint32_t(words[i]) | uint32_t(words[i + 1]) << 8 | uint32_t(words[i + 2]) << 16 |

@@ -8,7 +8,7 @@
 
 #include "core/io/file_header.h"
 
-class CImageStream;
+class CStream;
 class CScriptImage;
 
 class IScriptModuleFiles {
@@ -19,7 +19,7 @@ public:
     virtual bool FindKey(const char* name, FileKey& key) = 0;
     // The body (after the common file header) of the file registered under the key, open for
     // reading; null when no file has the key or it cannot be opened.
-    virtual std::unique_ptr<CImageStream> OpenByKey(const FileKey& key) = 0;
+    virtual std::unique_ptr<CStream> OpenByKey(const FileKey& key) = 0;
 };
 
 // Installs the source of module files (null: none); returns the previous one.

@@ -18,7 +18,6 @@
 #include "core/io/memory_stream.h"
 #include "platform/x86/guest_machine.h"
 #include "script/builtin_dispatch.h"
-#include "script/image_stream.h"
 #include "script/script_image.h"
 #include "script/script_instance.h"
 #include "script/script_machine.h"
@@ -38,6 +37,20 @@ inline FileKey Key(uint8_t first, uint8_t last = 0)
     return key;
 }
 
+// Reads a byte vector that outlives it.
+class CBytesStream : public CMemoryStream {
+public:
+    explicit CBytesStream(const Bytes& bytes)
+        : m_block(const_cast<uint8_t*>(bytes.data())), m_length(int(bytes.size()))
+    {
+        Open(&m_block, &m_length, kStreamRead);
+    }
+
+private:
+    void* m_block;
+    int m_length;
+};
+
 class CFakeModuleFiles : public IScriptModuleFiles {
 public:
     CFakeModuleFiles() { m_previous = SetScriptModuleFiles(this); }
@@ -51,13 +64,13 @@ public:
         key = it->second.second;
         return true;
     }
-    std::unique_ptr<CImageStream> OpenByKey(const FileKey& key) override
+    std::unique_ptr<CStream> OpenByKey(const FileKey& key) override
     {
         ++m_opens;
         auto it = m_bodies.find(key);
         if (it == m_bodies.end())
             return nullptr;
-        return std::make_unique<CImageMemoryStream>(it->second.data(), it->second.size());
+        return std::make_unique<CBytesStream>(it->second);
     }
 
     void Add(const std::string& name, const FileKey& key, Bytes body)
@@ -67,9 +80,14 @@ public:
     }
     void AddImage(const std::string& name, const FileKey& key, const CScriptImage& image)
     {
-        CImageMemoryStream out;
-        image.WriteScriptImage(out);
-        Add(name, key, out.Bytes());
+        void* block = nullptr;
+        int length = 0;
+        {
+            CMemoryStream out(&block, &length, kStreamWrite);
+            image.WriteScriptImage(out);
+        }
+        Add(name, key, Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length));
+        std::free(block);
     }
     // A file that the name finds but whose header carries no key.
     void AddWithoutKey(const std::string& name) { m_names[name] = {false, FileKey{}}; }
