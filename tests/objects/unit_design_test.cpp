@@ -236,7 +236,14 @@ TEST_F(UnitDesignTest, ComparisonsTellBuildsAndTypesApart)
     };
     const Case cases[] = {
         {"copy", [](CUnitDesign&) {}, 1, 1, 1},
-        {"numbers, price and name", [](CUnitDesign& d) { d.designNumber = 9; d.price = 1; d.name = u"x"; d.flags = 0; }, 1, 1, 1},
+        {"numbers, price and name",
+         [](CUnitDesign& d) {
+             d.designNumber = 9;
+             d.price = 1;
+             d.name = u"x";
+             d.flags = 0;
+         },
+         1, 1, 1},
         {"extra pair value", [](CUnitDesign& d) { d.extraPairs[0].second = 9; }, 0, 1, 1},
         {"extra pair count", [](CUnitDesign& d) { d.extraPairs.Add({7, 8}); }, 0, 1, 1},
         {"other chassis of the same table", [](CUnitDesign& d) { d.templateRef = kOtherChassis; }, 0, 0, 1},
