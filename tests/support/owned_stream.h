@@ -1,0 +1,34 @@
+#pragma once
+// A reading memory stream that owns a copy of its bytes, for tests that hand streams to code
+// which keeps or drops them (file openers, loaders). Header only: it needs the core library,
+// which the test support library does not link.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/io/memory_stream.h"
+
+namespace testsupport {
+
+class COwnedStream : public CMemoryStream {
+public:
+    explicit COwnedStream(std::string bytes, uint32_t mode = kStreamRead)
+        : m_bytes(std::move(bytes)), m_block(m_bytes.data()), m_length(static_cast<int>(m_bytes.size()))
+    {
+        Open(&m_block, &m_length, mode);
+    }
+    ~COwnedStream() override { Close(); }
+
+private:
+    std::string m_bytes;
+    void* m_block;
+    int m_length;
+};
+
+inline std::unique_ptr<CStream> MakeOwnedStream(std::string bytes, uint32_t mode = kStreamRead)
+{
+    return std::make_unique<COwnedStream>(std::move(bytes), mode);
+}
+
+} // namespace testsupport
