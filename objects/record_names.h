@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/containers/dyn_array.h"
+
 class CStream;
 
 // Names longer than this mark a damaged stream; they are refused before anything is allocated.
@@ -20,3 +22,20 @@ bool ReadSavedName(CStream* stream, std::string* name);
 void WriteRecordName(CStream* stream, int32_t templateRef);
 // The template reference of a saved record name, -1 for none or a name no record has.
 int32_t ReadRecordName(CStream* stream);
+
+// The same rule with the first-record fallback of saved commands: a reference whose table exists
+// but whose record position lies beyond it is saved as the name of that table's first record.
+void WriteRecordRef(CStream* stream, int32_t templateRef);
+int32_t ReadRecordRef(CStream* stream);
+// A named-data reference (an index into the named-data table) by its entry's name; an index
+// outside the table or an entry without a name is saved as none.
+void WriteDataRef(CStream* stream, int32_t dataRef);
+int32_t ReadDataRef(CStream* stream);
+
+// Arrays of references: a u32 count, then each element as above. Reading resizes the array to
+// the count (count 0 frees it); a count the stream cannot hold is refused (error state 2).
+constexpr uint32_t kMaxSavedRefArrayCount = 0x10000;
+void WriteRecordRefArray(CStream* stream, const CDynArray<int32_t>& refs);
+bool ReadRecordRefArray(CStream* stream, CDynArray<int32_t>* refs);
+void WriteDataRefArray(CStream* stream, const CDynArray<int32_t>& refs);
+bool ReadDataRefArray(CStream* stream, CDynArray<int32_t>* refs);

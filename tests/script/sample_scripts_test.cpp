@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "script/script_instance.h"
+#include "script/script_module_map.h"
+#include "script_runtime_fakes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scripttest;
+
+// Splits a plain file header (signature, flags, optional name, value and key) from the body.
+bool SplitModuleFile(const Bytes& file, FileKey& key, Bytes& body)
+{
+    if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xA1 || file[2] != 0xD0 || (file[3] & kFileHasKey) == 0)
+        return false;
+    size_t at = 4;
+    if (file[3] & kFileHasName)
+        at += 1 + (at < file.size() ? file[at] : 0);
+    if (file[3] & kFileHasValue)
+        at += 4;
+    if (at + 16 > file.size())
+        return false;
+    std::copy(file.begin() + long(at), file.begin() + long(at) + 16, key.begin());
+    body.assign(file.begin() + long(at) + 16, file.end());
+    return true;
+}
+
+// Names of the sample data's modules as the game asks for them ("Scripts\Campaigns\X.qso").
+std::vector<std::string> SampleModules(CFakeModuleFiles& files)
+{
+    std::vector<std::string> names;
+    const fs::path data = fs::path(TORVANE_BUILD_DIR) / "data";
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        if (entry.path().extension() != ".qso")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), {}};
+        FileKey key{};
+        Bytes body;
+        EXPECT_TRUE(SplitModuleFile(file, key, body)) << entry.path();
+        std::string name = fs::relative(entry.path(), data).string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        files.Add(name, key, body);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(SampleScripts, EveryModuleLoadsRunsAndSaves)
+{
+    SScriptMachine script;
+    CFakeModuleFiles files;
+    const std::vector<std::string> names = SampleModules(files);
+    EXPECT_FALSE(names.empty()) << "the sample data has script modules";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        CScriptModule* module = LoadScriptModule(name.c_str());
+        ASSERT_NE(module, nullptr);
+        CScriptInstance* instance = CreateScriptInstance(module, nullptr);
+        module->Release();
+        ASSERT_NE(instance, nullptr);
+        CallScriptCommand(instance, 3);
+        for (int step = 0; step < 40; ++step)
+            StepScriptInstance(instance);
+        CFakeInstanceStream stream;
+        EXPECT_EQ(WriteScriptInstance(stream, instance), 1);
+        DestroyScriptInstance(instance);
+        stream.Rewind();
+        ASSERT_EQ(ReadScriptInstance(stream, &instance, nullptr), 1);
+        StepScriptInstance(instance);
+        DestroyScriptInstance(instance);
+    }
+    EXPECT_TRUE(script.errors.empty());
+    EXPECT_EQ(ScriptModuleCache().Count(), 0);
+}
+
+TEST(SampleScripts, TrainingCampaignFollowsItsMission)
+{
+    SScriptMachine script;
+    CFakeModuleFiles files;
+    SampleModules(files);
+    CScriptModule* module = LoadScriptModule("Scripts\\Campaigns\\Training.qso");
+    ASSERT_NE(module, nullptr);
+    CScriptInstance* campaign = CreateScriptInstance(module, nullptr);
+    module->Release();
+    ASSERT_NE(campaign, nullptr);
+    campaign->SetVariableWord1(65536);
+    enum { kState, kWord1, kLevel, kMission, kFinished, kTicks };
+
+    EXPECT_EQ(CallScriptCommand(campaign, 3), 1u);
+    EXPECT_EQ(CallScriptCommand1(campaign, 4, 2), 1u);
+    EXPECT_EQ(CallScriptCommand1(campaign, 4, 7), 0u) << "no such level";
+    EXPECT_EQ(campaign->GetVariableWord(kLevel), 2u);
+    StepScriptInstance(campaign);
+    EXPECT_EQ(campaign->GetWaitCounter(), 10);
+
+    EXPECT_EQ(CallScriptEvent1(campaign, 0, 1), 1u);
+    EXPECT_EQ(campaign->GetVariableWord(kMission), 1u);
+    EXPECT_EQ(campaign->GetVariableWord(kState), 1u);
+    EXPECT_EQ(CallScriptEvent2(campaign, 2, 1, 0), 1u);
+    EXPECT_EQ(campaign->GetVariableWord(kFinished), 1u);
+    EXPECT_EQ(int32_t(campaign->GetVariableWord(kMission)), -1);
+    EXPECT_EQ(CallScriptEvent(campaign, 5), 0u) << "the campaign has no timers";
+    DestroyScriptInstance(campaign);
+    EXPECT_TRUE(script.errors.empty());
+}
+
+} // namespace
