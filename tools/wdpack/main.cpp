@@ -15,6 +15,7 @@
 
 #include "core/io/archive.h"
 #include "core/io/raw_file_stream.h"
+#include "core/io/guid_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,25 +47,6 @@ int Usage()
     return 2;
 }
 
-// Key text in the form 8-4-4-4-12; the first three groups are stored little-endian.
-bool ParseKey(const char* text, FileKey* key)
-{
-    unsigned a, b, c, d[8];
-    int used = 0;
-    if (std::sscanf(text, "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x%n", &a, &b, &c, &d[0], &d[1], &d[2],
-                    &d[3], &d[4], &d[5], &d[6], &d[7], &used) != 11 ||
-        used != 36 || text[used] != 0)
-        return false;
-    const uint32_t a32 = a;
-    const uint16_t b16 = static_cast<uint16_t>(b), c16 = static_cast<uint16_t>(c);
-    std::memcpy(key->data(), &a32, 4);
-    std::memcpy(key->data() + 4, &b16, 2);
-    std::memcpy(key->data() + 6, &c16, 2);
-    for (int i = 0; i < 8; ++i)
-        (*key)[static_cast<size_t>(8 + i)] = static_cast<uint8_t>(d[i]);
-    return true;
-}
-
 bool ParseOptions(int argc, char** argv, SOptions* o)
 {
     std::vector<std::string> positional;
@@ -78,7 +60,7 @@ bool ParseOptions(int argc, char** argv, SOptions* o)
         } else if (arg == "-n" && hasValue) {
             o->name = argv[++i];
         } else if (arg == "-k" && hasValue) {
-            if (!ParseKey(argv[++i], &o->key))
+            if (!TextToGuid(o->key.data(), argv[++i]))
                 return false;
             o->hasKey = true;
         } else if (arg == "-t" && hasValue) {
