@@ -85,18 +85,28 @@ constexpr int32_t kGunRef = 0x30001;
 constexpr int32_t kHullRef = 0x10001;
 constexpr int32_t kWreckRef = 0x40001;
 
+// The fake services with the gun's mesh, which has an arc at attachment point 0.
+class Services : public FakeServices {
+public:
+    ArcMesh gunMesh;
+    CMesh* GetMesh(const char* name, int variant) override
+    {
+        if (std::string(name) != "gun")
+            return FakeServices::GetMesh(name, variant);
+        gunMesh.AddRef();
+        return &gunMesh;
+    }
+};
+
 class EquipmentTest : public ::testing::Test {
 protected:
-    FakeServices services;
+    Services services;
     FakeWorld world;
-    ArcMesh* gunMesh = nullptr;
+    ArcMesh* gunMesh = &services.gunMesh;
 
     void SetUp() override
     {
         ResetRandomStates();
-        auto mesh = std::make_unique<ArcMesh>();
-        gunMesh = mesh.get();
-        services.meshes["gun"] = std::move(mesh);
         services.AddMesh("hull");
         FakeRecord& gun = services.AddRecord(kGunRef, "Gun", "gun", ClassId::Equipment);
         gun.numbers[EquipmentValue::TurnSpeed] = 0x104; // only the low byte counts
