@@ -127,6 +127,18 @@ protected:
         EXPECT_EQ(bearer->InitFromTemplate(kHullRef), 1);
         return bearer;
     }
+    // A gun mounted on a new bearer that gives it the arc, turned to `heading`.
+    CEquipment* GunOnArc(Bearer** unit, int8_t centre, uint8_t halfWidth, uint8_t heading)
+    {
+        *unit = NewBearer();
+        (*unit)->centre = centre;
+        (*unit)->halfWidth = halfWidth;
+        CEquipment* gun = NewEquipment();
+        gun->SetCarrier(*unit);
+        gun->AfterCreate(-1);
+        gun->SetRelativeHeading(heading);
+        return gun;
+    }
     Probe* NewProbe(std::vector<std::string>* log = nullptr)
     {
         auto* probe = new Probe;
@@ -420,13 +432,8 @@ TEST_F(EquipmentTest, TurnTowardTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bearer* unit = NewBearer();
-        unit->centre = c.centre;
-        unit->halfWidth = c.halfWidth;
-        CEquipment* gun = NewEquipment();
-        gun->SetCarrier(unit);
-        gun->AfterCreate(-1);
-        gun->SetRelativeHeading(c.heading);
+        Bearer* unit = nullptr;
+        CEquipment* gun = GunOnArc(&unit, c.centre, c.halfWidth, c.heading);
         EXPECT_EQ(gun->TurnToward(c.current, c.wanted), c.result);
         EXPECT_EQ(gun->GetDirection().heading, c.after);
         gun->Release();
@@ -455,17 +462,14 @@ TEST_F(EquipmentTest, TurnToRestTable)
         // Rest at the centre 40 (outside the half-width): back through the middle of the arc.
         {"limited: rest outside the half-width", 30, 40, 4, 60, {{0, 56}}},
         {"limited: other side of the centre", 30, 40, 4, 20, {{0, 24}}},
+        // Rest 0 in the arc -50..150: from 140 the short way to rest would cross the forbidden side.
+        {"limited: back through the middle", 100, 50, 4, 140, {{0, 136}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         services.records[kGunRef].numbers[EquipmentValue::TurnSpeed] = c.speed;
-        Bearer* unit = NewBearer();
-        unit->centre = c.centre;
-        unit->halfWidth = c.halfWidth;
-        CEquipment* gun = NewEquipment();
-        gun->SetCarrier(unit);
-        gun->AfterCreate(-1);
-        gun->SetRelativeHeading(c.heading);
+        Bearer* unit = nullptr;
+        CEquipment* gun = GunOnArc(&unit, c.centre, c.halfWidth, c.heading);
         for (const auto& [result, heading] : c.steps) {
             EXPECT_EQ(gun->TurnToRest(), result);
             EXPECT_EQ(gun->GetDirection().heading, heading);
