@@ -159,7 +159,7 @@ bool HasPartnerRecord(CGameObject* building)
     return ObjectServices::GetRecord((building->GetTemplateRef() & int32_t(0xFFFF0000)) | 1) != nullptr;
 }
 
-// Places the object at a tile; a object that did not get onto the map is released (false).
+// Places the object at a tile; an object that did not get onto the map is released (false).
 bool PlaceOrRelease(CGameObject* object, int tileX, int tileY, int layer, int heading)
 {
     object->SetCellPosition(tileX, tileY, layer, heading, 1);

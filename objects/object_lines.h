@@ -9,6 +9,10 @@
 // writer subtracts it, for every tile of every form, so a level written and read back lands where
 // it was. Experience is written and read as experience points.
 //
+// Numbers are clamped into their ranges (health and disabled 0..100 percent, experience 0..1020
+// points, shield -1..2, layer 0..1); a player number outside 0..15 or a tile that no map position
+// can hold (outside 0..255 once the origin is added) makes the line invalid.
+//
 // Readers never leave a half-made object behind: an object made but not placed is released. Part
 // words that name no template end the part list; the object is made with the parts read so far.
 //
