@@ -295,6 +295,10 @@ private:
     // when a named set could not be had.
     bool AcquireVoiceSet();
     void ReleaseMounts();
+    // The slot of `object` among four held slots (any slot for index -1), or -1.
+    static int FindHeldSlot(CGameObject* const* slots, CGameObject* object, int index);
+    // Clears the carrier of and releases the object of one slot, or of every slot for -1.
+    int ReleaseHeldSlots(CGameObject** slots, int index);
     bool HasMountPoint(int slot) const { return GetTemplateValue(ActiveValue::MountPoint0 + slot) != 0; }
     // The shield record of a type index of the template's shield records; null without one.
     const CTemplateRecord* ShieldRecord(int typeIndex) const;

@@ -212,38 +212,11 @@ int CActive::MountObject(CGameObject* object, int index, int stack)
 
 int CActive::UnmountObject(CGameObject* object, int index)
 {
-    if (!object)
-        return 0;
-    if (index == -1) {
-        for (int slot = 0; slot < kMountSlots && index == -1; ++slot)
-            if (m_mounts[slot] == object)
-                index = slot;
-        if (index == -1)
-            return 0;
-    }
-    if (index < 0 || index >= kMountSlots || m_mounts[index] != object)
-        return 0;
-    UnmountIndex(index, 0);
-    return 1;
+    index = FindHeldSlot(m_mounts, object, index);
+    return index < 0 ? 0 : UnmountIndex(index, 0);
 }
 
-int CActive::UnmountIndex(int index, int /*ignored*/)
-{
-    if (index < -1 || index >= kMountSlots)
-        return 0;
-    const int first = index == -1 ? 0 : index;
-    const int last = index == -1 ? kMountSlots - 1 : index;
-    for (int slot = first; slot <= last; ++slot) {
-        CGameObject* object = m_mounts[slot];
-        if (!object)
-            continue;
-        m_mounts[slot] = nullptr;
-        if (object->GetCarrier() == this)
-            object->SetCarrier(nullptr);
-        object->Release();
-    }
-    return 1;
-}
+int CActive::UnmountIndex(int index, int /*ignored*/) { return ReleaseHeldSlots(m_mounts, index); }
 
 int CActive::MountSubObject(CGameObject* object, int index)
 {
@@ -269,32 +242,36 @@ int CActive::MountSubObject(CGameObject* object, int index)
 
 int CActive::UnmountSubObject(CGameObject* object, int index)
 {
-    if (!object)
-        return 0;
-    if (index == -1) {
-        for (int slot = 0; slot < kMountSlots && index == -1; ++slot)
-            if (m_subObjects[slot] == object)
-                index = slot;
-        if (index == -1)
-            return 0;
-    }
-    if (index < 0 || index >= kMountSlots || m_subObjects[index] != object)
-        return 0;
-    UnmountSubIndex(index);
-    return 1;
+    index = FindHeldSlot(m_subObjects, object, index);
+    return index < 0 ? 0 : UnmountSubIndex(index);
 }
 
-int CActive::UnmountSubIndex(int index)
+int CActive::UnmountSubIndex(int index) { return ReleaseHeldSlots(m_subObjects, index); }
+
+int CActive::FindHeldSlot(CGameObject* const* slots, CGameObject* object, int index)
+{
+    if (!object)
+        return -1;
+    if (index == -1) {
+        for (int slot = 0; slot < kMountSlots; ++slot)
+            if (slots[slot] == object)
+                return slot;
+        return -1;
+    }
+    return index >= 0 && index < kMountSlots && slots[index] == object ? index : -1;
+}
+
+int CActive::ReleaseHeldSlots(CGameObject** slots, int index)
 {
     if (index < -1 || index >= kMountSlots)
         return 0;
     const int first = index == -1 ? 0 : index;
     const int last = index == -1 ? kMountSlots - 1 : index;
     for (int slot = first; slot <= last; ++slot) {
-        CGameObject* object = m_subObjects[slot];
+        CGameObject* object = slots[slot];
         if (!object)
             continue;
-        m_subObjects[slot] = nullptr;
+        slots[slot] = nullptr;
         if (object->GetCarrier() == this)
             object->SetCarrier(nullptr);
         object->Release();
