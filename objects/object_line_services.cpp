@@ -1,5 +1,7 @@
 #include "objects/object_line_services.h"
 
+#include "objects/active.h"
+
 namespace {
 
 CObjectLineServices g_none;
@@ -10,3 +12,5 @@ CObjectLineServices* g_services = nullptr;
 void ObjectLineServices::Set(CObjectLineServices* services) { g_services = services; }
 
 CObjectLineServices& ObjectLineServices::Get() { return g_services ? *g_services : g_none; }
+
+int CObjectLineServices::GetExperiencePoints(CActive* object) { return object->GetExperiencePoints(); }

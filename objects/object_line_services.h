@@ -101,7 +101,8 @@ public:
     }
 
     // --- active objects ------------------------------------------------------------------------------
-    virtual int GetExperiencePoints(CActive* /*object*/) { return 0; }
+    // The object's own experience points unless a service keeps them.
+    virtual int GetExperiencePoints(CActive* object);
     virtual void SetExperiencePoints(CActive* /*object*/, int /*points*/) {}
     // Stores the disable counter and kind; the caller switches the disabled state on.
     virtual void SetDisableCounter(CActive* /*object*/, int /*counter*/, int /*kind*/) {}
