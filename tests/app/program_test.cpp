@@ -40,11 +40,13 @@ protected:
                   "\"ShowOnStart\"=dword:00000000\n");
     }
 
-    // Runs the program headless; its exit code, with its output in out and err.
+    // Runs the program headless; its exit code, with its output in out and err. SDL's dummy video
+    // driver needs no display server and loads no graphics libraries (whose own allocations left
+    // at exit the leak checker of the sanitizer build would report).
     int RunProgram(const std::string& arguments = std::string())
     {
         const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") +
-                                    "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec timeout 60 '" +
+                                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 60 '" +
                                     std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
                                     dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         CChildProcess child;
