@@ -38,7 +38,6 @@ public:
     // player or its world player does not exist. With `create` a missing player is made first (a
     // player of type 2 without a name).
     virtual CWorldPlayer* GetWorldPlayer(int /*number*/, bool /*create*/) { return nullptr; }
-    virtual int GetPlayerNumber(CWorldPlayer* /*player*/) { return 0; }
     // The race of the parameter table a template belongs to; 0 for none.
     virtual int GetTableRace(int32_t /*templateRef*/) { return 0; }
 

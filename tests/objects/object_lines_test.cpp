@@ -19,6 +19,7 @@ protected:
     FakeServices services;
     HoldingWorld world;
     FakeLineServices lines;
+    PlayerNumbers numbers;
 
     void SetUp() override
     {
@@ -504,6 +505,7 @@ TEST_F(ObjectLineTest, FuzzedLinesAreReadSafely)
         "train Loco 1, 2, 0, 64, 5, 6, 7, 8",
         "railroad Rail 1, 2, 0, 64, 9, 1, 2",
         "1, 1 Depot # Gun Scope@Drum Gun",
+        "1, 1 " + std::string(250, 'W') + " # Gun@" + std::string(250, 'S'), // near the longest word
     };
     std::vector<testsupport::Bytes> inputs;
     for (const std::string& seed : seeds)
