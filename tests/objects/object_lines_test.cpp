@@ -520,3 +520,22 @@ TEST_F(ObjectLineTest, FuzzedLinesAreReadSafely)
             world.ReleaseAll();
     });
 }
+
+TEST(ObjectLineDefaults, MissionLineMakesTheObjectThroughTheObjectModel)
+{
+    // No line services installed: the object model's own creation makes the object, at the
+    // tile of a world whose origin is (0, 0).
+    FakeServices services;
+    HoldingWorld world;
+    services.AddMesh("m");
+    services.AddRecord(0x90001, "Rock", "m", ClassId::MapObject).numbers[TemplateValue::MaxHitPoints] = 80;
+    CGameObject* rock = ReadMissionObjectLine("4, 5, 0, 64, 0, 50, 0, 0, -1 Rock", 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->GetTemplateRef(), 0x90001);
+    EXPECT_EQ(rock->GetTileX(), 4);
+    EXPECT_EQ(rock->GetTileY(), 5);
+    EXPECT_EQ(rock->GetHeading(), 64);
+    std::string text;
+    EXPECT_EQ(WriteMissionObjectLine(rock, 0, 0, &text), 1);
+    EXPECT_EQ(text, "4, 5, 0, 64, 0, 100, 0, 0, -1 Rock") << "a plain map object keeps its hit points";
+}
