@@ -11,6 +11,7 @@
 #include "core/io/object_stream.h"
 #include "object_fakes.h"
 #include "objects/active.h"
+#include "objects/active_services.h"
 
 using namespace objtest;
 
@@ -66,14 +67,18 @@ public:
     void ReleaseLinks(int stage) override { Note("release links " + std::to_string(stage)); }
 };
 
-// A mesh whose attachment point 0 has a position and an arc.
-class ArcMesh : public FakeMesh {
+// Mesh points with an arc: point 0 of the gun's mesh.
+class ArcMeshes : public CActiveWorld {
 public:
+    CMesh* mesh = nullptr;
     int8_t centre = 0;
     uint8_t halfWidth = 128;
-    bool GetSlotAngles(int slot, int8_t* c, uint8_t* w) const override
+
+    ArcMeshes() { ActiveServices::Set(this); }
+    ~ArcMeshes() override { ActiveServices::Set(nullptr); }
+    bool GetMeshPointAngles(CMesh* which, int point, int8_t* c, uint8_t* w) override
     {
-        if (slot != 0)
+        if (which != mesh || point != 0)
             return false;
         *c = centre;
         *w = halfWidth;
@@ -85,29 +90,17 @@ constexpr int32_t kGunRef = 0x30001;
 constexpr int32_t kHullRef = 0x10001;
 constexpr int32_t kWreckRef = 0x40001;
 
-// The fake services with the gun's mesh, which has an arc at attachment point 0.
-class Services : public FakeServices {
-public:
-    ArcMesh gunMesh;
-    CMesh* GetMesh(const char* name, int variant) override
-    {
-        if (std::string(name) != "gun")
-            return FakeServices::GetMesh(name, variant);
-        gunMesh.AddRef();
-        return &gunMesh;
-    }
-};
-
 class EquipmentTest : public ::testing::Test {
 protected:
-    Services services;
+    FakeServices services;
     FakeWorld world;
-    ArcMesh* gunMesh = &services.gunMesh;
+    ArcMeshes gunMesh;
 
     void SetUp() override
     {
         ResetRandomStates();
         services.AddMesh("hull");
+        gunMesh.mesh = &services.AddMesh("gun");
         FakeRecord& gun = services.AddRecord(kGunRef, "Gun", "gun", ClassId::Equipment);
         gun.numbers[EquipmentValue::TurnSpeed] = 0x104; // only the low byte counts
         gun.numbers[EquipmentValue::PitchSpeed] = 3;
@@ -368,9 +361,9 @@ TEST_F(EquipmentTest, AttachmentGeometryAndRestHeading)
 
 TEST_F(EquipmentTest, MountPointAddsOwnOffsetAndArcComesFromTheMesh)
 {
-    gunMesh->slots[0] = {1, 2, 3};
-    gunMesh->centre = -10;
-    gunMesh->halfWidth = 50;
+    services.meshes["gun"]->slots[0] = {1, 2, 3};
+    gunMesh.centre = -10;
+    gunMesh.halfWidth = 50;
     Bearer* unit = NewBearer();
     CEquipment* gun = NewEquipment();
     gun->SetCarrier(unit);
@@ -570,7 +563,6 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     } block;
 
     Bearer* unit = NewBearer();
-    unit->classId = ClassId::Active; // a registered class, so that it can be stored
     unit->centre = -30;
     unit->halfWidth = 20;
     unit->hook = {-5, 6, 7};
