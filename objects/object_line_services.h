@@ -3,8 +3,9 @@
 // rectangle and viewport, players, object creation from designs and templates, the joins and
 // links of buildings, the placement of passive map pieces, railroad pieces and trains, and the
 // experience and disabled state of active objects. Each subsystem answers its share once it
-// exists; tests install a fake. Without a service installed the answers are "none": origin (0, 0),
-// no viewport, no players, nothing created, nothing placed.
+// exists; tests install a fake. Without a service installed the answers are "none" (origin (0, 0),
+// no viewport, no players, nothing placed), except that objects are made and their experience is
+// read by the object model itself.
 
 #include <cstdint>
 #include <string>
@@ -38,17 +39,14 @@ public:
     // player or its world player does not exist. With `create` a missing player is made first (a
     // player of type 2 without a name).
     virtual CWorldPlayer* GetWorldPlayer(int /*number*/, bool /*create*/) { return nullptr; }
-    virtual int GetPlayerNumber(CWorldPlayer* /*player*/) { return 0; }
     // The race of the parameter table a template belongs to; 0 for none.
     virtual int GetTableRace(int32_t /*templateRef*/) { return 0; }
 
     // --- creation (each with one reference for the caller, or null) --------------------------------
-    virtual CGameObject* CreateObjectFromDesign(const CUnitDesign& /*design*/, CWorldPlayer* /*owner*/)
-    {
-        return nullptr;
-    }
+    // Both make the objects through the object model's own creation unless a service replaces it.
+    virtual CGameObject* CreateObjectFromDesign(const CUnitDesign& design, CWorldPlayer* owner);
     // Only the template set-up has run on the object.
-    virtual CGameObject* CreateBareObjectFromTemplate(int32_t /*templateRef*/) { return nullptr; }
+    virtual CGameObject* CreateBareObjectFromTemplate(int32_t templateRef);
 
     // --- buildings ------------------------------------------------------------------------------------
     // The building standing on a tile of a layer, or null.

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
 #include "objects/active.h"
+#include "objects/active_services.h"
 #include "objects/map_object.h"
 #include "objects/object_line_services.h"
 #include "objects/object_lines.h"
@@ -94,7 +96,7 @@ int WriteMissionObjectLine(CGameObject* object, int originX, int originY, std::s
                            position.TileY() - originY,
                            position.z >> kLayerShift,
                            (object->GetDirection().heading + 32) & 0xC0,
-                           owner ? services.GetPlayerNumber(owner) : 0,
+                           owner ? std::max(0, ActiveServices::Get().GetPlayerNumber(owner)) : 0,
                            maxHitPoints ? object->GetHitPoints() * 100 / maxHitPoints : 0,
                            experience,
                            disableLimit ? object->GetDisableCounter() * 100 / disableLimit : 0,

@@ -52,7 +52,13 @@ public:
         if (log)
             log->push_back(what);
     }
-    void OnWorldRemoved(CWorld*) override { Note("world removed"); }
+    bool leaveOnWorldRemoved = false;
+    void OnWorldRemoved(CWorld*) override
+    {
+        if (leaveOnWorldRemoved && GetCarrier())
+            GetCarrier()->UnmountObject(this, -1); // may drop the last reference but one
+        Note("world removed");
+    }
     int Tick(uint32_t flags) override
     {
         Note("tick " + std::to_string(flags));
@@ -494,6 +500,17 @@ TEST_F(EquipmentTest, CallsAreForwardedToTheMountedObject)
     gun->MountObject(mounted, 0, 0); // it let go of the carrier; mount it again, uninitialised
     gun->OnWorldRemoved(nullptr);
     EXPECT_TRUE(log.empty());
+
+    // An object that leaves its equipment during the call stays whole until the call returns.
+    Probe* leaving = NewProbe(&log);
+    leaving->leaveOnWorldRemoved = true;
+    gun->MountObject(leaving, 0, 0);
+    leaving->Release(); // the gun holds the only reference
+    const int live = CGameObject::GetLiveObjectCount();
+    gun->OnWorldRemoved(nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"world removed"});
+    EXPECT_EQ(gun->GetMountedObject(0, 0), nullptr);
+    EXPECT_EQ(CGameObject::GetLiveObjectCount(), live - 1);
     gun->Release();
     mounted->Release();
     round->Release();

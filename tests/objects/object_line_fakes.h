@@ -11,6 +11,7 @@
 
 #include "object_fakes.h"
 #include "objects/active.h"
+#include "objects/active_services.h"
 #include "objects/equipment.h"
 #include "objects/object_line_services.h"
 #include "objects/object_lines.h"
@@ -90,6 +91,14 @@ public:
     ~HoldingWorld() override { ReleaseAll(); }
 };
 
+// Player numbers of the world players handed out by the line services.
+class PlayerNumbers : public CActiveWorld {
+public:
+    PlayerNumbers() { ActiveServices::Set(this); }
+    ~PlayerNumbers() override { ActiveServices::Set(nullptr); }
+    int GetPlayerNumber(CWorldPlayer* player) override { return int(reinterpret_cast<uintptr_t>(player) - 0x1000); }
+};
+
 class FakeLineServices : public CObjectLineServices {
 public:
     STileRect rect;
@@ -123,7 +132,6 @@ public:
         }
         return PlayerPointer(number);
     }
-    int GetPlayerNumber(CWorldPlayer* player) override { return int(reinterpret_cast<uintptr_t>(player) - 0x1000); }
     int GetTableRace(int32_t ref) override
     {
         auto it = races.find(ref >> 16);

@@ -19,6 +19,7 @@ protected:
     FakeServices services;
     HoldingWorld world;
     FakeLineServices lines;
+    PlayerNumbers numbers;
 
     void SetUp() override
     {
@@ -504,6 +505,7 @@ TEST_F(ObjectLineTest, FuzzedLinesAreReadSafely)
         "train Loco 1, 2, 0, 64, 5, 6, 7, 8",
         "railroad Rail 1, 2, 0, 64, 9, 1, 2",
         "1, 1 Depot # Gun Scope@Drum Gun",
+        "1, 1 " + std::string(250, 'W') + " # Gun@" + std::string(250, 'S'), // near the longest word
     };
     std::vector<testsupport::Bytes> inputs;
     for (const std::string& seed : seeds)
@@ -517,4 +519,23 @@ TEST_F(ObjectLineTest, FuzzedLinesAreReadSafely)
         if (world.held.size() > 200)
             world.ReleaseAll();
     });
+}
+
+TEST(ObjectLineDefaults, MissionLineMakesTheObjectThroughTheObjectModel)
+{
+    // No line services installed: the object model's own creation makes the object, at the
+    // tile of a world whose origin is (0, 0).
+    FakeServices services;
+    HoldingWorld world;
+    services.AddMesh("m");
+    services.AddRecord(0x90001, "Rock", "m", ClassId::MapObject).numbers[TemplateValue::MaxHitPoints] = 80;
+    CGameObject* rock = ReadMissionObjectLine("4, 5, 0, 64, 0, 50, 0, 0, -1 Rock", 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->GetTemplateRef(), 0x90001);
+    EXPECT_EQ(rock->GetTileX(), 4);
+    EXPECT_EQ(rock->GetTileY(), 5);
+    EXPECT_EQ(rock->GetHeading(), 64);
+    std::string text;
+    EXPECT_EQ(WriteMissionObjectLine(rock, 0, 0, &text), 1);
+    EXPECT_EQ(text, "4, 5, 0, 64, 0, 100, 0, 0, -1 Rock") << "a plain map object keeps its hit points";
 }
