@@ -4,6 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/io/file_system.h"
+#include "script/file_system_module_files.h"
+#include "script/script_image.h"
 #include "script/script_instance.h"
 #include "script/script_module_map.h"
 #include "script_runtime_fakes.h"
@@ -111,3 +114,43 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
 }
 
 } // namespace
+
+// The program's own path: names and keys from the file system mounted on the sample data,
+// bodies opened by key with the common header skipped.
+TEST(SampleScripts, ModulesLoadThroughTheProgramFileSystem)
+{
+    SScriptMachine script;
+    CFileSystem files;
+    files.MountDataPath((std::string(TORVANE_BUILD_DIR) + "/data/>").c_str());
+    CFileSystemModuleFiles moduleFiles(&files);
+    IScriptModuleFiles* previous = SetScriptModuleFiles(&moduleFiles);
+
+    const char* name = "scripts\\campaigns\\TRAINING.qso"; // names are matched without case
+    FileKey key{};
+    ASSERT_TRUE(moduleFiles.FindKey(name, key));
+    EXPECT_FALSE(IsZeroKey(key));
+    EXPECT_EQ(IsScriptImageFile(key), 1);
+    CScriptImage image;
+    EXPECT_EQ(OpenScriptImage(image, key), 1);
+    EXPECT_EQ(ScriptModuleExists(name), 1);
+
+    CScriptModule* module = LoadScriptModule(name);
+    ASSERT_NE(module, nullptr);
+    CScriptInstance* instance = CreateScriptInstance(module, nullptr);
+    module->Release();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(CallScriptCommand(instance, 3), 1u);
+    DestroyScriptInstance(instance);
+
+    // Names and keys nobody registered.
+    EXPECT_FALSE(moduleFiles.FindKey("Scripts\\Campaigns\\Missing.qso", key));
+    EXPECT_EQ(LoadScriptModule("Scripts\\Campaigns\\Missing.qso"), nullptr);
+    FileKey unknown{};
+    unknown[0] = 0x5A;
+    EXPECT_EQ(moduleFiles.OpenByKey(unknown), nullptr);
+    EXPECT_EQ(IsScriptImageFile(unknown), 0);
+
+    SetScriptModuleFiles(previous);
+    EXPECT_TRUE(script.errors.empty());
+    EXPECT_EQ(ScriptModuleCache().Count(), 0);
+}

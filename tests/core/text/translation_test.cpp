@@ -5,11 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/console/console.h"
+#include "core/console/console_entry.h"
 #include "core/containers/string_array.h"
+#include "core/io/file_system.h"
 #include "core/text/translate_callback.h"
 #include "core/text/translation.h"
 #include "support/fuzz.h"
 #include "support/owned_stream.h"
+#include "support/temp_dir.h"
+#include "platform/settings/settings.h"
 
 namespace {
 
@@ -171,3 +176,46 @@ TEST(Translation, FuzzedFilesAreReadSafely)
 }
 
 } // namespace
+
+// The program's default readers: language files found by "Language\*.lan" and console files run
+// with "@" both come from the program's file system, whatever the case of their names.
+TEST(ProgramFiles, LanguageAndConsoleFilesComeFromTheFileSystem)
+{
+    testsupport::TempDir data;
+    data.Write("Language/b.LAN", LanFile(2, {{"translateKey", u"from b"}}));
+    data.Write("Language/A.lan", LanFile(1, {{"translateKey", u"from A"}, {"translateOnlyA", u"only A"}}));
+    data.Write("Language/notes.txt", LanFile(2, {{"translateKey", u"not a language file"}}));
+    data.Write("Setup.con", std::string("Program.Test.Value = 7\r\n@Second.con\r\n"));
+    data.Write("Second.con", std::string("Program.Test.Value = 9\r\n"));
+
+    Settings().UseMemory();
+    CFileSystem& files = FileSystem();
+    files.Reset();
+    files.MountDataPath((data.Path().string() + "/>").c_str());
+
+    Translations().Clear();
+    EXPECT_EQ(LoadLanguageFiles(), 1);
+    CRefWString out;
+    EXPECT_EQ(TranslateKey(out, "translateKey"), 1);
+    EXPECT_EQ(std::u16string(out.View()), u"from b") << "files load in name order, ignoring case";
+    EXPECT_EQ(FindTranslation(out, "translateOnlyA"), 1);
+
+    static int32_t value = 0; // the program's console keeps the entry
+    CConsole& console = Console();
+    ASSERT_EQ(CConsoleEntry().MakeIntVariable(&value, "Program.Test.Value").Register(console), 1);
+    std::string printed;
+    console.SetOutput([&](const char16_t* text) {
+        CRefString narrow;
+        CRefWString(text).ToNarrow(narrow);
+        printed += narrow.GetText();
+    });
+    EXPECT_EQ(ExecuteConsoleLine("@setup.CON", 0), 1);
+    EXPECT_EQ(value, 9);
+    EXPECT_NE(printed.find("File Second.con successfully read\n"), std::string::npos) << printed;
+    EXPECT_EQ(ExecuteConsoleLine("@Missing.con", 0), 0);
+
+    console.ClearOutput();
+    SetTranslateCallback(nullptr);
+    Translations().Clear();
+    files.Reset();
+}
