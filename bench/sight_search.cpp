@@ -2,7 +2,7 @@
 // looking around at ranges 1 to 31 cells, and best-object searches among dense cells.
 #include "objects/active.h"
 #include "objects/fog_planes.h"
-#include "objects/player_services.h"
+#include "objects/active_services.h"
 #include "objects/sight_world.h"
 #include "world/cell_lists.h"
 #include "world/sight_world_service.h"
@@ -20,10 +20,14 @@ struct SPlayerHandle {
     int number;
 };
 
-class CBenchPlayers : public CPlayerServices {
+class CBenchPlayers : public CActiveWorld {
 public:
     int GetPlayerNumber(CWorldPlayer* p) override { return reinterpret_cast<SPlayerHandle*>(p)->number; }
-    uint16_t GetFirstSightMask(CWorldPlayer* p) override { return uint16_t(1u << GetPlayerNumber(p)); }
+    uint16_t GetPlayerBit(CWorldPlayer* p) override { return uint16_t(1u << GetPlayerNumber(p)); }
+    uint16_t GetSightMask(CWorldPlayer* p, int which) override
+    {
+        return which == 0 ? uint16_t(1u << GetPlayerNumber(p)) : 0;
+    }
     uint16_t GetEnemyMask(CWorldPlayer* p) override { return uint16_t(1u << (1 - GetPlayerNumber(p))); }
     uint16_t GetLocalPlayerBit() override { return 1; }
 };
@@ -37,9 +41,7 @@ public:
 
 class CBenchUnit : public CActive {
 public:
-    CWorldPlayer* owner = nullptr;
     int range = 1;
-    CWorldPlayer* GetOwner() override { return owner; }
     int GetSightRange() override { return range; }
     void PlaceAt(uint16_t x, uint16_t y)
     {
@@ -61,7 +63,7 @@ public:
     explicit CBenchWorld(int objectsPerCell, int units)
     {
         DeleteAllCellLists();
-        PlayerServices::Set(&m_players);
+        ActiveServices::Set(&m_players);
         ObjectServices::SetWorld(&m_objectWorld);
         SightWorld::Set(&m_sight);
         m_world.rect = {0, 0, 256, 256};
@@ -81,7 +83,7 @@ public:
         m_units.clear();
         SightWorld::Set(nullptr);
         ObjectServices::SetWorld(nullptr);
-        PlayerServices::Set(nullptr);
+        ActiveServices::Set(nullptr);
         ResetFogPlanes();
     }
 
@@ -92,7 +94,7 @@ private:
     {
         auto unit = std::make_unique<CBenchUnit>();
         unit->SetFlagBits(ObjectFlag::Initialised);
-        unit->owner = reinterpret_cast<CWorldPlayer*>(&m_handles[player]);
+        unit->SetOwner(reinterpret_cast<CWorldPlayer*>(&m_handles[player]));
         unit->PlaceAt(x, y);
         unit->SetSeenMask(0xFFFF);
         CWorld::AddToCell(unit.get(), -1, -1);

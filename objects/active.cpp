@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+#include "objects/active_services.h"
+#include "objects/random_streams.h"
+
 namespace {
+
+// Template flags (value 21): electric damage does not disable the object.
+constexpr int32_t kTemplateNotDisabled = 0x2;
+// Tick flag bit of the ticks that run the sight pass.
+constexpr uint32_t kSightTick = 0x1;
+
+// The countdown that starts a shield recharge; the countdown holds at most 127.
+int8_t RechargeStart(uint8_t delay) { return int8_t(std::min<int>(delay, 127)); }
 
 // The voice kind of a queueable command's acknowledgement.
 int AcknowledgeKind(uint16_t number)
@@ -25,12 +36,6 @@ int AcknowledgeKind(uint16_t number)
 
 } // namespace
 
-CActive::~CActive()
-{
-    EmptyQueue();
-    SetCurrentCommand(nullptr);
-}
-
 void CActive::SetCurrentCommand(CCommand* command)
 {
     if (command)
@@ -41,18 +46,9 @@ void CActive::SetCurrentCommand(CCommand* command)
         old->Release();
 }
 
-void CActive::EmptyQueue()
-{
-    for (CCommand* command : m_queue)
-        command->Release();
-    m_queue.SetSize(0, -1, 1);
-}
+void CActive::EmptyQueue() { m_queue.SetSize(0, -1, 1); }
 
-void CActive::Append(CCommand* command)
-{
-    command->AddRef();
-    m_queue.Add(command);
-}
+void CActive::Append(CCommand* command) { m_queue.Add(command); }
 
 int CActive::ReceiveCommand(CCommand* command)
 {
@@ -152,7 +148,6 @@ int CActive::NextQueuedCommand(CCommand* finished, int keep)
     if (m_queue[m_queuePosition] != finished)
         return 0;
     if (keep == 0 && (m_queueMode & QueueMode::Repeat)) {
-        m_queue[m_queuePosition]->Release();
         m_queue.RemoveAt(m_queuePosition);
     } else {
         ++m_queuePosition;
@@ -194,9 +189,9 @@ int CActive::TakeElectricDamage(int electricDamage, int* shieldHit)
             m_shieldPoints = 0;
         }
         if (m_shieldCountdown == 0)
-            m_shieldCountdown = int8_t(m_shieldRechargeDelay);
+            m_shieldCountdown = RechargeStart(m_shieldRechargeDelay);
     }
-    if (electricDamage > 0 && !(GetTemplateValue(TemplateValue::Flags) & 2)) {
+    if (electricDamage > 0 && !(GetTemplateValue(TemplateValue::Flags) & kTemplateNotDisabled)) {
         m_disableCounter = uint16_t(std::min<int>(kMaxDisableCounter, m_disableCounter + electricDamage));
         if (m_disableCountdown == 0)
             m_disableCountdown = uint8_t(GetTemplateValue(ActiveValue::DisableDecayPeriod));
@@ -213,9 +208,72 @@ int CActive::HitNoSource(const SMapPosition& position, int pointIndex, int damag
     return CMapObject::HitNoSource(position, pointIndex, damage, left, hitFlags);
 }
 
+int CActive::Hit(CGameObject* source, const SMapPosition& position, int pointIndex, int damage,
+                 int electricDamage, uint32_t hitFlags, int* shieldHit, int report)
+{
+    if (shieldHit)
+        *shieldHit = 0;
+    if (report && source) {
+        CActiveWorld& services = ActiveServices::Get();
+        CGameObject* shooter = services.GetShooter(source);
+        if (shooter) {
+            ReportHit(position);
+            CWorldPlayer* attacker = shooter->GetOwner();
+            const bool allied = m_owner && attacker &&
+                                (services.GetPlayerBit(attacker) & services.GetSightMask(m_owner, 0)) != 0;
+            if (!allied) {
+                shooter->AddRef();
+                if (m_lastAttacker)
+                    m_lastAttacker->Release();
+                m_lastAttacker = shooter;
+                OnAttacked();
+            }
+        } else {
+            const int32_t kind = source->GetTemplateValueFour();
+            if (kind == 9 || kind == 10)
+                ReportHit(position);
+        }
+        m_lastHitTick = ObjectServices::World().GetGameTick();
+    }
+    const int left = TakeElectricDamage(electricDamage, shieldHit);
+    return CMapObject::HitNoSource(position, pointIndex, damage, left, hitFlags);
+}
+
+void CActive::ReportHit(const SMapPosition& position)
+{
+    if (!m_owner)
+        return;
+    if (IsKind(GetClassId(), ClassId::Building))
+        NotifyOwner(TalkEvent::BuildingAttacked, &position, 0);
+    else
+        PlayTalkAt(UnitTalk::UnderAttack, position);
+    ActiveServices::Get().RefreshAttackNotice(m_owner);
+}
+
+void CActive::ClearLastAttacker()
+{
+    if (m_lastAttacker)
+        m_lastAttacker->Release();
+    m_lastAttacker = nullptr;
+}
+
 void CActive::Disable()
 {
     SetFlagBits(ObjectFlag::Disabled);
+    // Weapons stop firing: the effects they hold while firing leave them.
+    auto stopFiring = [](CGameObject* weapon) {
+        if (!weapon || !IsKind(weapon->GetClassId(), ClassId::Weapon))
+            return;
+        for (int i = 0; i < kMountSlots; ++i) {
+            CGameObject* effect = weapon->GetSubObject(i);
+            if (effect && IsKind(effect->GetClassId(), ClassId::AnimatedEffect))
+                weapon->UnmountSubIndex(i);
+        }
+    };
+    for (int slot = 0; slot < kMountSlots; ++slot) {
+        stopFiring(m_mounts[slot]);
+        stopFiring(m_subObjects[slot]);
+    }
     const uint8_t state = GetStateByte();
     m_savedStateBits = state & 0xF0;
     ClearStateFlags(0xF0);
@@ -225,4 +283,184 @@ void CActive::Enable()
 {
     ClearFlagBits(ObjectFlag::Disabled);
     SetStateFlags(m_savedStateBits);
+}
+
+void CActive::ResetDisable()
+{
+    m_disableCounter = 0;
+    m_disableCountdown = 0;
+    Enable();
+}
+
+// --- the tick ----------------------------------------------------------------------------------------
+
+int CActive::Tick(uint32_t tickFlags)
+{
+    CGameObject::Tick(tickFlags);
+    RunCurrentCommand();
+    if (m_lightsMode == 1)
+        ApplyLightRule();
+    if (!DecayDisable(tickFlags))
+        return 0;
+    Regenerate(false);
+    RechargeShield();
+    for (CGameObject* mount : m_mounts)
+        if (mount)
+            mount->Tick(tickFlags);
+    if (tickFlags & kSightTick)
+        UpdateSight();
+    return 1;
+}
+
+int CActive::TickBuilding(uint32_t tickFlags)
+{
+    if (m_lightsMode == 1)
+        ApplyLightRule();
+    if (!DecayDisable(tickFlags))
+        return 0;
+    Regenerate(true);
+    RechargeShield();
+    if (tickFlags & kSightTick)
+        UpdateSight();
+    return 1;
+}
+
+bool CActive::DecayDisable(uint32_t tickFlags)
+{
+    if (m_disableCountdown == 0)
+        return true;
+    if (--m_disableCountdown == 0) {
+        if (m_disableCounter == 0)
+            return true;
+        const int threshold = GetDisableThreshold();
+        if (m_disableCounter <= threshold || HasFlags(ObjectFlag::DisableAlwaysDecays)) {
+            --m_disableCounter;
+            if (HasFlags(ObjectFlag::Disabled) && m_disableCounter <= threshold)
+                Enable();
+        }
+        if (m_disableCounter > 0)
+            m_disableCountdown = uint8_t(GetTemplateValue(ActiveValue::DisableDecayPeriod));
+    }
+    if (!HasFlags(ObjectFlag::Disabled))
+        return true;
+    if (GetLights() != 0)
+        SetLights(0);
+    if (tickFlags & kSightTick)
+        UpdateSight();
+    return false;
+}
+
+void CActive::Regenerate(bool onlyPositive)
+{
+    if (ObjectServices::World().GetGameTick() % 16 != 0 || !HasFlags(ObjectFlag::Regenerating))
+        return;
+    int amount = GetTemplateValue(ActiveValue::Regeneration) & 0xFFFF;
+    if (onlyPositive && amount <= 0)
+        return;
+    if (m_auraFlags & (AuraFlag::Regeneration | AuraFlag::Regeneration << 8))
+        amount *= (m_auraValues >> 4) & 0xF;
+    SetHitPoints(std::min(GetHitPoints() + amount, GetMaxHitPoints()));
+}
+
+void CActive::RechargeShield()
+{
+    if (m_shieldCountdown <= 0)
+        return;
+    if (m_auraFlags & (AuraFlag::Shield | AuraFlag::Shield << 8)) {
+        int countdown = m_shieldCountdown - ((m_auraValues >> 8) & 0xF);
+        while (countdown <= 0) {
+            if (m_shieldPoints < m_shieldMax)
+                ++m_shieldPoints;
+            if (m_shieldPoints >= m_shieldMax) {
+                countdown = 0;
+                break;
+            }
+            countdown += m_shieldRechargeDelay; // a delay of 0 fills the shield at once
+        }
+        m_shieldCountdown = int8_t(std::min(countdown, 127));
+        return;
+    }
+    if (--m_shieldCountdown == 0) {
+        if (m_shieldPoints < m_shieldMax)
+            ++m_shieldPoints;
+        if (m_shieldPoints < m_shieldMax)
+            m_shieldCountdown = RechargeStart(m_shieldRechargeDelay);
+    }
+}
+
+void CActive::ApplyLightRule()
+{
+    if (HasFlags(ObjectFlag::NeverLit)) {
+        if (GetLights() != 0)
+            SetLights(0);
+        return;
+    }
+    const bool lit = GetLights() != 0;
+    if (GetLayer() == 1) {
+        if (!lit)
+            SetLights(255);
+        return;
+    }
+    const uint32_t timeOfDay = (ObjectServices::World().GetGameTick() / 64) % 256;
+    // About one chance in ten per tick of switching during dawn and dusk.
+    auto chance = [] { return 32767 / ((NextRandom() + 1) * 10) != 0; };
+    if (timeOfDay >= 81 && timeOfDay <= 194) {
+        if (lit)
+            SetLights(0);
+    } else if (timeOfDay < 70 || timeOfDay > 205) {
+        if (!lit)
+            SetLights(255);
+    } else if (timeOfDay <= 80) {
+        if (lit && chance())
+            SetLights(0);
+    } else if (!lit && chance()) {
+        SetLights(255);
+    }
+}
+
+void CActive::SetLights(int value)
+{
+    for (CGameObject* mount : m_mounts)
+        if (mount)
+            mount->SetLights(value);
+    CMapObject::SetLights(value);
+}
+
+void CActive::SetLightsMode(uint8_t mode)
+{
+    m_lightsMode = mode;
+    if (mode == 0)
+        SetLights(0);
+}
+
+void CActive::RegenerationOn()
+{
+    if (HasFlags(ObjectFlag::MayRegenerate))
+        SetFlagBits(ObjectFlag::Regenerating);
+}
+
+int CActive::AddHitPoints(int amount)
+{
+    const int maximum = GetMaxHitPoints();
+    if (GetHitPoints() < maximum)
+        SetHitPoints(std::min(GetHitPoints() + amount, maximum));
+    return GetHitPoints() >= maximum ? 1 : 0;
+}
+
+void CActive::SetAuraExperience(int levels)
+{
+    m_auraFlags |= AuraFlag::Experience;
+    m_auraValues = uint16_t((m_auraValues & ~0x000F) | (levels & 0xF));
+}
+
+void CActive::SetAuraRegeneration(int multiplier)
+{
+    m_auraFlags |= AuraFlag::Regeneration;
+    m_auraValues = uint16_t((m_auraValues & ~0x00F0) | ((multiplier & 0xF) << 4));
+}
+
+void CActive::SetAuraShield(int value)
+{
+    m_auraFlags |= AuraFlag::Shield;
+    m_auraValues = uint16_t((m_auraValues & 0x00FF) | ((value & 0xFF) << 8));
 }

@@ -8,7 +8,7 @@
 #include "objects/active.h"
 #include "objects/fog_planes.h"
 #include "objects/object_distance.h"
-#include "objects/player_services.h"
+#include "objects/active_services.h"
 #include "objects/sight_table.h"
 #include "objects/sight_world.h"
 
@@ -26,6 +26,20 @@ bool IsNight()
 {
     const uint32_t timeOfDay = (ObjectServices::World().GetGameTick() >> 6) & 255;
     return timeOfDay < 81 || timeOfDay > 194;
+}
+
+// The players whose sight the owner's side shares.
+uint16_t SideOf(CWorldPlayer* owner)
+{
+    if (owner == nullptr)
+        return 0;
+    CActiveWorld& services = ActiveServices::Get();
+    return uint16_t(services.GetSightMask(owner, 0) | services.GetSightMask(owner, 1));
+}
+
+uint16_t OwnBitOf(CWorldPlayer* owner)
+{
+    return owner != nullptr ? ActiveServices::Get().GetPlayerBit(owner) : 0;
 }
 
 CMapObject* AsMapObject(CGameObject* object)
@@ -48,11 +62,11 @@ uint16_t ExploreCell(int layer, int cellX, int cellY, uint16_t side)
 
 void CActive::BeginSightPass(int /*ignored*/)
 {
-    const uint16_t local = PlayerServices::Get().GetLocalPlayerBit();
+    const uint16_t local = ActiveServices::Get().GetLocalPlayerBit();
     if ((m_prevSeenMask & local) && !(GetVisibility() & local))
         SetLocalVisibility(0);
 
-    const uint16_t side = PlayerServices::SideMask(GetOwner());
+    const uint16_t side = SideOf(GetOwner());
     m_prevSeenMask = GetVisibility();
     CMapObject::SetSeenMask(side);
 
@@ -70,7 +84,7 @@ void CActive::BeginSightPass(int /*ignored*/)
 
 void CActive::MarkSeen(uint16_t mask)
 {
-    const uint16_t local = PlayerServices::Get().GetLocalPlayerBit();
+    const uint16_t local = ActiveServices::Get().GetLocalPlayerBit();
     const bool appears = (mask & local) && !(m_prevSeenMask & local);
     CMapObject::SetSeenMask(uint16_t(GetVisibility() | mask));
     if (appears)
@@ -79,7 +93,7 @@ void CActive::MarkSeen(uint16_t mask)
 
 void CActive::MarkSeenOnce(uint16_t mask)
 {
-    const uint16_t local = PlayerServices::Get().GetLocalPlayerBit();
+    const uint16_t local = ActiveServices::Get().GetLocalPlayerBit();
     const bool appears = (mask & local) && !((GetVisibility() | m_prevSeenMask) & local);
     CMapObject::SetSeenMask(uint16_t(GetVisibility() | mask));
     if (appears)
@@ -98,7 +112,7 @@ int CActive::IsUnseenByOthers(uint16_t mask)
     const uint16_t hidden = uint16_t(m_hiddenMask | m_prevHiddenMask);
     if (hidden == 0 || (hidden & mask) != 0)
         return 0;
-    const uint16_t side = PlayerServices::SideMask(GetOwner());
+    const uint16_t side = SideOf(GetOwner());
     return ((GetVisibility() | m_prevSeenMask) & ~side & 0xFFFF) == 0 ? 1 : 0;
 }
 
@@ -119,8 +133,8 @@ void CActive::UpdateSight()
     CWorldPlayer* owner = GetOwner();
     // Without an owner there is no side to see for.
     if (owner != nullptr) {
-        const uint16_t side = PlayerServices::SideMask(owner);
-        const uint16_t enemies = uint16_t(~PlayerServices::OwnBit(owner));
+        const uint16_t side = SideOf(owner);
+        const uint16_t enemies = uint16_t(~OwnBitOf(owner));
         if (GetLayer() == 0)
             RevealCells(side, enemies, 1);
         else
@@ -149,7 +163,7 @@ void SpotAndMark(const SSightPass& pass, CMapObject& target)
 {
     if (!target.IsSeenBy(pass.side)) {
         CWorldPlayer* targetOwner = target.GetOwner();
-        if (targetOwner != nullptr && (PlayerServices::OwnBit(targetOwner) & pass.enemyOfOwner) &&
+        if (targetOwner != nullptr && (OwnBitOf(targetOwner) & pass.enemyOfOwner) &&
             !IsKind(target.GetClassId(), ClassId::Building))
             pass.viewer->PlayTalkAt(UnitTalk::EnemySpotted, target.GetPosition());
     }
@@ -231,9 +245,9 @@ void CActive::RevealCells(uint16_t side, uint16_t enemies, int report)
     if (radius > 1 && world.IsCellWeathered(cellX, cellY))
         --radius;
 
-    SSightPass pass{this, side, PlayerServices::Get().GetEnemyMask(GetOwner()), 0, m_position.x, m_position.y,
+    SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 0, m_position.x, m_position.y,
                     GetEyeHeight() & 0x1FFF, radius, night};
-    const uint16_t local = PlayerServices::Get().GetLocalPlayerBit();
+    const uint16_t local = ActiveServices::Get().GetLocalPlayerBit();
     const int top = std::max(cellY - radius, cells.top);
     const int bottom = std::min(cellY + radius, cells.bottom - 1);
     for (int cy = top; cy <= bottom; ++cy) {
@@ -244,7 +258,7 @@ void CActive::RevealCells(uint16_t side, uint16_t enemies, int report)
             const uint16_t unexplored = ExploreCell(0, cx, cy, side);
             if (unexplored != 0) {
                 if (unexplored & local)
-                    PlayerServices::Get().RefreshCellVisibility(cx, cy, 0);
+                    ActiveServices::Get().RefreshCellVisibility(cx, cy, 0);
                 if (report)
                     ReportDiscoveredArea(cx, cy, 0);
             }
@@ -261,7 +275,7 @@ void CActive::RevealTunnelCells(uint16_t side, uint16_t enemies, int report)
         return;
     const int cellX = m_position.x >> 10;
     const int cellY = m_position.y >> 10;
-    const uint16_t local = PlayerServices::Get().GetLocalPlayerBit();
+    const uint16_t local = ActiveServices::Get().GetLocalPlayerBit();
     const int top = std::max(cellY - 1, cells.top);
     const int bottom = std::min(cellY + 1, cells.bottom - 1);
     const int left = std::max(cellX - 1, cells.left);
@@ -272,7 +286,7 @@ void CActive::RevealTunnelCells(uint16_t side, uint16_t enemies, int report)
         if (unexplored == 0)
             return;
         if (unexplored & local)
-            PlayerServices::Get().RefreshCellVisibility(cx, cy, 1);
+            ActiveServices::Get().RefreshCellVisibility(cx, cy, 1);
         if (report)
             ReportDiscoveredArea(cx, cy, 1);
     };
@@ -282,7 +296,7 @@ void CActive::RevealTunnelCells(uint16_t side, uint16_t enemies, int report)
         for (int cx = left; cx <= right; ++cx)
             explore(cx, cy);
 
-    SSightPass pass{this, side, PlayerServices::Get().GetEnemyMask(GetOwner()), 1, m_position.x, m_position.y,
+    SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 1, m_position.x, m_position.y,
                     0, 1, false};
     for (int cy = top; cy <= bottom; ++cy)
         for (int cx = left; cx <= right; ++cx)
@@ -343,7 +357,7 @@ void CActive::ReportDiscoveredArea(int cellX, int cellY, int tunnel)
     SCellRect cells;
     if (!world.GetWorldCells(GetOwner(), &cells))
         return;
-    const uint16_t ownBit = PlayerServices::OwnBit(GetOwner());
+    const uint16_t ownBit = OwnBitOf(GetOwner());
     // The field was found before when it reaches across an edge into a cell the owner explored.
     auto foundBefore = [&](int tileX, int tileY, int nextCellX, int nextCellY) {
         if (nextCellX < cells.left || nextCellX >= cells.right || nextCellY < cells.top || nextCellY >= cells.bottom)
@@ -376,11 +390,11 @@ void CActive::NotifyDiscovery(int tileX, int tileY)
     CWorldPlayer* owner = GetOwner();
     if (owner == nullptr)
         return;
-    CPlayerServices& players = PlayerServices::Get();
+    CActiveWorld& players = ActiveServices::Get();
     SMapPosition at;
     at.x = uint16_t(tileX * 256);
     at.y = uint16_t(tileY * 256);
-    players.PlayTalkEvent(owner, TalkEvent::ResourcesFound, at, 0);
+    players.PlayTalkEvent(owner, TalkEvent::ResourcesFound, &at, 0);
     const int world = players.GetWorldIndex(owner);
     if (world < 0 || world > 3)
         return;
@@ -391,14 +405,6 @@ void CActive::NotifyDiscovery(int tileX, int tileY)
         CWorldPlayer* ally = players.GetWorldPlayer(number, world);
         // The owner heard it already, even when its own bit is among its allies.
         if (ally != nullptr && ally != owner)
-            players.PlayTalkEvent(ally, TalkEvent::ResourcesFound, at, 0);
+            players.PlayTalkEvent(ally, TalkEvent::ResourcesFound, &at, 0);
     }
-}
-
-void CActive::PlayTalkAt(int kind, const SMapPosition& position)
-{
-    CWorldPlayer* owner = GetOwner();
-    if (owner == nullptr)
-        return;
-    PlayerServices::Get().PlayUnitTalkAt(owner, this, kind, position, GetHitPoints() * 2 <= GetMaxHitPoints());
 }

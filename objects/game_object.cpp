@@ -74,6 +74,33 @@ bool CGameObject::AcquireTemplate(int32_t templateRef)
     return true;
 }
 
+bool CGameObject::SwitchTemplate(int32_t templateRef)
+{
+    const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
+    if (!record)
+        return false;
+    CMesh* mesh = ObjectServices::GetMesh(record->GetText(TemplateValue::MeshName), m_variant);
+    if (!mesh)
+        return false;
+    CMesh* second = nullptr;
+    if (const char* name = record->GetText(TemplateValue::SecondMeshName))
+        second = ObjectServices::GetMesh(name, m_variant);
+    if (!second) {
+        second = m_secondMesh; // kept: its reference moves over
+        m_secondMesh = nullptr;
+    }
+    ReleaseMeshes();
+    m_mesh = mesh;
+    m_secondMesh = second;
+    if (!m_secondMesh) {
+        m_secondMesh = mesh;
+        mesh->AddRef();
+    }
+    m_templateRef = templateRef;
+    m_templateRecord = record;
+    return true;
+}
+
 int CGameObject::InitFromTemplate(int32_t templateRef)
 {
     SetInitialised();

@@ -222,6 +222,9 @@ public:
     // --- fields -----------------------------------------------------------------------------------
     int32_t GetTemplateRef() const { return m_templateRef; }
     const CTemplateRecord* GetTemplateRecord() const { return m_templateRecord; }
+    // Switches to another record of the same kind: record and meshes (the old second mesh stays
+    // when the new record names none); false, with nothing changed, when a part is missing.
+    bool SwitchTemplate(int32_t templateRef);
     // Value i of the template record; 0 without a record.
     int32_t GetTemplateValue(int index) const;
     CMesh* GetMesh() const { return m_mesh; }

@@ -7,7 +7,7 @@
 #include "objects/active.h"
 #include "objects/found_objects.h"
 #include "objects/object_distance.h"
-#include "objects/player_services.h"
+#include "objects/active_services.h"
 #include "objects/sight_table.h"
 #include "objects/sight_world.h"
 
@@ -22,6 +22,11 @@ constexpr int kValueMovement = 43;       // bits 3-5: the movement class of a un
 constexpr int kValueArtefactKinds = 29;
 constexpr int32_t kTemplateIgnoredBySearches = 1 << 3; // in the flags, template value 21
 
+uint16_t OwnBitOf(CWorldPlayer* owner)
+{
+    return owner != nullptr ? ActiveServices::Get().GetPlayerBit(owner) : 0;
+}
+
 CMapObject* AsMapObject(CGameObject* object)
 {
     if (object == nullptr || !IsKind(object->GetClassId(), ClassId::MapObject))
@@ -31,7 +36,7 @@ CMapObject* AsMapObject(CGameObject* object)
 
 uint16_t WantedPlayers(CWorldPlayer* owner, uint32_t players, uint32_t filters)
 {
-    CPlayerServices& services = PlayerServices::Get();
+    CActiveWorld& services = ActiveServices::Get();
     uint16_t wanted = 0;
     if (owner != nullptr) {
         if (players & SearchPlayers::Enemies)
@@ -41,7 +46,7 @@ uint16_t WantedPlayers(CWorldPlayer* owner, uint32_t players, uint32_t filters)
         if (players & SearchPlayers::Neutrals)
             wanted |= services.GetNeutralMask(owner);
         if (players & SearchPlayers::Own)
-            wanted |= PlayerServices::OwnBit(owner);
+            wanted |= OwnBitOf(owner);
     }
     if (filters & (SearchFilter::OwnerlessA | SearchFilter::OwnerlessB))
         wanted |= SearchPlayers::Ownerless;
@@ -120,7 +125,7 @@ CMapObject* Candidate(const SSearch& search, CGameObject& entry)
     if (candidate == nullptr)
         return nullptr;
     if (CWorldPlayer* owner = candidate->GetOwner()) {
-        if (!(PlayerServices::OwnBit(owner) & search.wanted))
+        if (!(OwnBitOf(owner) & search.wanted))
             return nullptr;
     } else {
         if (!IsKind(candidate->GetClassId(), ClassId::Passive))
@@ -193,7 +198,7 @@ void CActive::FindObjects(uint32_t filters, uint32_t players, uint32_t classes, 
     CFoundObjectArray& list = FoundObjectsList();
     ::ClearFoundObjects();
     CWorldPlayer* owner = GetOwner();
-    const SSearch search{this, WantedPlayers(owner, players, filters), PlayerServices::OwnBit(owner), filters,
+    const SSearch search{this, WantedPlayers(owner, players, filters), OwnBitOf(owner), filters,
                          classes, position.Layer(), true};
     auto visit = [&](CGameObject& entry) {
         if (CMapObject* candidate = Candidate(search, entry))
@@ -245,7 +250,7 @@ CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int cri
         return nullptr;
     }
     CWorldPlayer* owner = GetOwner();
-    const SSearch search{this, WantedPlayers(owner, players, filters), PlayerServices::OwnBit(owner), filters,
+    const SSearch search{this, WantedPlayers(owner, players, filters), OwnBitOf(owner), filters,
                          classes, GetLayer(), true};
     CMapObject* best = nullptr;
     int bestValue = 0;
@@ -306,7 +311,7 @@ CGameObject* CActive::FindNearestTargetFiltered(uint32_t filters, int radius)
 CGameObject* CActive::FindNearestEnemy(uint32_t filters, int radius)
 {
     CWorldPlayer* owner = GetOwner();
-    const SSearch search{this, WantedPlayers(owner, SearchPlayers::Enemies, filters), PlayerServices::OwnBit(owner),
+    const SSearch search{this, WantedPlayers(owner, SearchPlayers::Enemies, filters), OwnBitOf(owner),
                          filters, 0, GetLayer(), false};
     CMapObject* best = nullptr;
     bool bestIsUnit = false;
@@ -338,7 +343,7 @@ CGameObject* CActive::FindNearestEnemy(uint32_t filters, int radius)
 
 CGameObject* CActive::FindNearestArtefact(uint32_t kindMask, int radius)
 {
-    const uint16_t viewer = PlayerServices::OwnBit(GetOwner());
+    const uint16_t viewer = OwnBitOf(GetOwner());
     const int layer = GetLayer();
     CMapObject* best = nullptr;
     int bestDistance = 0;

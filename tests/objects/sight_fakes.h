@@ -11,7 +11,7 @@
 
 #include "objects/active.h"
 #include "objects/fog_planes.h"
-#include "objects/player_services.h"
+#include "objects/active_services.h"
 #include "objects/sight_world.h"
 #include "tests/objects/object_fakes.h"
 
@@ -31,19 +31,22 @@ struct FakeWorldPlayer {
 
 inline FakeWorldPlayer* Of(CWorldPlayer* handle) { return reinterpret_cast<FakeWorldPlayer*>(handle); }
 
-class FakePlayers : public CPlayerServices {
+class FakePlayers : public CActiveWorld {
 public:
     std::vector<FakeWorldPlayer*> players;
     uint16_t localBit = 0;
     std::vector<std::string> talk;      // "event K to N at X,Y" and "voice K at X,Y"
     std::vector<std::string> refreshes; // "cx,cy,layer"
 
-    FakePlayers() { PlayerServices::Set(this); }
-    ~FakePlayers() override { PlayerServices::Set(nullptr); }
+    FakePlayers() { ActiveServices::Set(this); }
+    ~FakePlayers() override { ActiveServices::Set(nullptr); }
 
     int GetPlayerNumber(CWorldPlayer* p) override { return Of(p)->number; }
-    uint16_t GetFirstSightMask(CWorldPlayer* p) override { return Of(p)->firstSight; }
-    uint16_t GetSecondSightMask(CWorldPlayer* p) override { return Of(p)->secondSight; }
+    uint16_t GetPlayerBit(CWorldPlayer* p) override { return uint16_t(1u << Of(p)->number); }
+    uint16_t GetSightMask(CWorldPlayer* p, int which) override
+    {
+        return which == 0 ? Of(p)->firstSight : Of(p)->secondSight;
+    }
     uint16_t GetEnemyMask(CWorldPlayer* p) override { return Of(p)->enemies; }
     uint16_t GetAllyMask(CWorldPlayer* p) override { return Of(p)->allies; }
     uint16_t GetNeutralMask(CWorldPlayer* p) override { return Of(p)->neutrals; }
@@ -55,13 +58,14 @@ public:
                 return p->Handle();
         return nullptr;
     }
+    bool HasInterface(CWorldPlayer*) override { return true; }
     uint16_t GetLocalPlayerBit() override { return localBit; }
-    void PlayTalkEvent(CWorldPlayer* p, int kind, const SMapPosition& at, int) override
+    void PlayTalkEvent(CWorldPlayer* p, int kind, const SMapPosition* at, int) override
     {
         talk.push_back("event " + std::to_string(kind) + " to " + std::to_string(Of(p)->number) + " at " +
-                       std::to_string(at.x) + "," + std::to_string(at.y));
+                       std::to_string(at->x) + "," + std::to_string(at->y));
     }
-    void PlayUnitTalkAt(CWorldPlayer*, CGameObject*, int kind, const SMapPosition& at, bool) override
+    void PlayUnitTalkAt(CWorldPlayer*, CActive*, CSoundSet*, int kind, const SMapPosition& at, bool) override
     {
         talk.push_back("voice " + std::to_string(kind) + " at " + std::to_string(at.x) + "," + std::to_string(at.y));
     }
@@ -116,10 +120,9 @@ public:
     }
 };
 
-// An active object made from a template record, with a test-set owner, sight range and class id.
+// An active object made from a template record, with a test-set sight range and class id.
 class TestActive : public CActive {
 public:
-    CWorldPlayer* owner = nullptr;
     int sight = 0;
     uint32_t classId = ClassId::Active;
     int aircraft = 0;
@@ -128,7 +131,6 @@ public:
     uint32_t mountFlags = 0;
     std::vector<int> localVisibility;
 
-    CWorldPlayer* GetOwner() override { return owner; }
     int GetSightRange() override { return sight; }
     uint32_t GetClassId() const override { return classId; }
     int IsAircraft() override { return aircraft; }
@@ -184,8 +186,8 @@ public:
         objects.push_back(std::make_unique<TestActive>());
         TestActive& object = *objects.back();
         object.InitFromTemplate(templateRef);
+        object.SetOwner(owner ? owner->Handle() : nullptr);
         object.SetSeenMask(0);
-        object.owner = owner ? owner->Handle() : nullptr;
         object.PlaceAt(tileX, tileY, layer);
         return object;
     }
