@@ -135,6 +135,9 @@ int CActive::ReceiveCommand(CCommand* command)
 
 int CActive::NextQueuedCommand(CCommand* finished, int keep)
 {
+    // The platoon runs the queue for its members.
+    if (m_platoon && m_platoon != this)
+        return m_platoon->NextQueuedCommand(finished, keep);
     // Position -2 waits for the running order to end; it is below every count.
     if (!(m_queueMode & QueueMode::Running) || m_queuePosition == -1 || m_queuePosition >= m_queue.GetCount())
         return 0;

@@ -570,7 +570,7 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     } block;
 
     Bearer* unit = NewBearer();
-    unit->classId = ClassId::MapObject; // a registered class, so that it can be stored
+    unit->classId = ClassId::Active; // a registered class, so that it can be stored
     unit->centre = -30;
     unit->halfWidth = 20;
     unit->hook = {-5, 6, 7};

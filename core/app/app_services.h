@@ -1,0 +1,154 @@
+#pragma once
+// What the program's start-up, frame loop and shutdown need of the subsystems they bring up:
+// one small interface per subsystem, holding only the calls the shell makes. Each default body
+// is what the program does while that subsystem is missing (nothing, or "no such thing"), so a
+// program can be put together from what exists; tests replace them with recording fakes.
+
+#include <cstdint>
+
+class IWindowSystem;
+
+// A display device of the renderer core's device list.
+struct SGraphicsDevice {
+    int type = 0;             // 1 OpenGL, 2 Glide, 3 Direct3D
+    bool fullScreen = false;
+    intptr_t monitor = 0;     // 0: no particular monitor
+    int width = 0;            // the current mode
+    int height = 0;
+};
+
+// Renderer core and the renderers' device enumeration.
+class IRendererCore {
+public:
+    virtual ~IRendererCore() = default;
+    virtual void EnumerateMonitors() {}
+    // Whether the monitor is the primary one (false for a monitor not in the list).
+    virtual bool IsPrimaryMonitor(intptr_t) { return false; }
+    virtual void CreateScreenFont() {}
+    virtual void ReleaseScreenFont() {}
+    // The "RendererType" of "Graphics\Default" (1 OpenGL, 2 Glide, 3 Direct3D), -1 without one.
+    virtual int GetDefaultRendererType() { return -1; }
+    virtual void EnumerateOpenGL(IWindowSystem&) {}
+    virtual void EnumerateGlide() {}
+    virtual bool CreateDirect3D() { return false; }
+    virtual void EnumerateDirect3D() {}
+    virtual void ReleaseDirect3D() {}
+    // The index of the device "Graphics\Default" names, -1 when there is no usable one.
+    virtual int ChooseDevice() { return -1; }
+    virtual SGraphicsDevice GetDevice(int) { return {}; }
+    // The picked object and the game object under the mouse cursor.
+    virtual void ReleasePickedObject() {}
+    virtual void ResetCamera() {}
+    virtual void StepCamera() {}
+    virtual void SmoothCamera() {}
+    virtual void PurgeUnusedTextures() {}
+    // Called by the window when it gains or loses the focus; only some renderers care.
+    virtual void OnWindowActivate() {}
+    virtual void OnWindowDeactivate() {}
+};
+
+// Scene drawing (the view, meshes, videos).
+class IScene {
+public:
+    virtual ~IScene() = default;
+    virtual void LoadSharedLightTextures() {}
+    virtual void ReleaseSharedLightTextures() {}
+    virtual void ReleaseAllMeshes() {}
+    // False when the renderer cannot be opened.
+    virtual bool OpenScene(int /*deviceIndex*/, IWindowSystem&) { return false; }
+    // releaseDisplayMode: true unless start-up kept the full-screen mode.
+    virtual void CloseScene(bool /*releaseDisplayMode*/) {}
+    virtual void DrawFrame() {}
+    virtual void ResetVisibleArea() {}
+    virtual bool OpenVideo(const char* /*video*/, const char* /*sound*/) { return false; }
+    // False once the video has ended.
+    virtual bool PlayVideoFrame() { return false; }
+    virtual void CloseVideo() {}
+};
+
+// Interface toolkit: input devices and the toolkit's own state.
+class IInterfaceToolkit {
+public:
+    virtual ~IInterfaceToolkit() = default;
+    virtual void SubclassMainWindow(IWindowSystem&) {}
+    virtual void StartInput() {}
+    virtual void StopInput() {}
+    virtual void SetInputActive(bool) {}
+    virtual void EnsureInterfaceKey() {}
+    virtual void FreeFontTables() {}
+};
+
+// Game interface: the console window, the interface controller and its screens.
+class IGameInterface {
+public:
+    virtual ~IGameInterface() = default;
+    // The console's output.
+    virtual void ShowConsoleLine(const char16_t*) {}
+    virtual void SetInterfaceScreenSize(int, int) {}
+    virtual void CreateInterface() {}
+    virtual void LayoutInterface(int, int) {}
+    virtual void DestroyInterface() {}
+    // After a player profile was chosen on the command line: start past the profile screen.
+    virtual void SkipProfileScreen() {}
+    virtual void RunInterfaceFrame() {}
+};
+
+// Sound engine.
+class ISoundEngine {
+public:
+    virtual ~ISoundEngine() = default;
+    virtual void StartSoundEngine(uint32_t /*frequency*/, uint32_t /*device*/, uint32_t /*hardwareChannels*/,
+                                  uint32_t /*softwareChannels*/) {}
+    virtual void StopSoundEngine() {}
+    virtual void UpdateAmbientSounds() {}
+};
+
+// Multiplayer session.
+class INetworkSession {
+public:
+    virtual ~INetworkSession() = default;
+    // Once per run: the value that tells peers with other game data apart, from the key of the
+    // named parameter file.
+    virtual void DeriveDataCompatibility(const char* /*parameterFile*/) {}
+    virtual bool IsNetworkGame() { return false; }
+    virtual void NetworkTick() {}
+};
+
+// Players: the profiles that "-player" chooses.
+class IPlayerProfiles {
+public:
+    virtual ~IPlayerProfiles() = default;
+    // 1 when the profile was read and is now the current one, 0 otherwise.
+    virtual int LoadPlayerProfile(const char*) { return 0; }
+    // 1 when a new profile of that name was made and stored, 0 otherwise.
+    virtual int CreatePlayerProfile(const char*) { return 0; }
+};
+
+// The world layer and the game flow.
+class IWorldLayer {
+public:
+    virtual ~IWorldLayer() = default;
+    // Sizes the lookup tables and registers the game flow's console commands.
+    virtual void InitHashTables() {}
+    // Starts the world layer (parameter files, script types and built-ins).
+    virtual void InitWorld() {}
+    // Stops it and frees what it holds (worlds, cell lists, parameter files).
+    virtual void ShutdownWorld() {}
+    // The game record as it is before any interface exists (game state "start-up").
+    virtual void ResetGameRecord() {}
+    // One game tick, on the game thread.
+    virtual void GameStep() {}
+};
+
+// The program's services; every pointer must be set (the defaults above stand for a missing
+// subsystem).
+struct SAppServices {
+    IRendererCore* renderer = nullptr;
+    IScene* scene = nullptr;
+    IInterfaceToolkit* toolkit = nullptr;
+    IGameInterface* gameInterface = nullptr;
+    ISoundEngine* sound = nullptr;
+    INetworkSession* network = nullptr;
+    IPlayerProfiles* profiles = nullptr;
+    IWorldLayer* world = nullptr;
+};

@@ -1,0 +1,417 @@
+#include "core/app/game_app.h"
+
+#include "build_config.h"
+#include "core/app/command_line.h"
+#include "core/app/installation_check.h"
+#include "core/app/splash_screen.h"
+#include "core/app/system_services.h"
+#include "core/console/console.h"
+#include "core/console/console_entry.h"
+#include "core/io/file_system.h"
+#include "core/io/file_system_setup.h"
+#include "core/text/name_hash.h"
+#include "core/text/resource_path.h"
+#include "core/text/translation.h"
+#include "platform/cpu/cpu_info.h"
+#include "platform/crash/crash_handler.h"
+#include "platform/process/process.h"
+#include "platform/settings/settings.h"
+#include "platform/window/main_window.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+// The running program's pacing, for the console commands (registered once per process).
+CGamePacing* g_pacing = nullptr;
+
+void GameRateCommand(uint32_t rate)
+{
+    if (g_pacing != nullptr)
+        g_pacing->ConsoleGameRate(rate);
+}
+
+int32_t GraphRateCommand(int32_t rate)
+{
+    if (g_pacing != nullptr)
+        g_pacing->ConsoleGraphRate(rate);
+    return 1;
+}
+
+int32_t GraphMinRateCommand(int32_t rate)
+{
+    if (g_pacing != nullptr)
+        g_pacing->ConsoleGraphMinRate(rate);
+    return 1;
+}
+
+void QuitCommand()
+{
+    if (g_pacing != nullptr)
+        g_pacing->PostQuit();
+}
+
+void RegisterShellCommands()
+{
+    CConsoleEntry()
+        .MakeCommandDword(&GameRateCommand, "GameRate")
+        .SetRangeDword(CGamePacing::kMinRate, CGamePacing::kMaxRate)
+        .Register();
+    CConsoleEntry()
+        .MakeIntCommandInt(&GraphRateCommand, "GraphRate")
+        .SetRange(CGamePacing::kMinRate, CGamePacing::kMaxRate)
+        .Register();
+    CConsoleEntry()
+        .MakeIntCommandInt(&GraphMinRateCommand, "GraphMinRate")
+        .SetRange(CGamePacing::kMinRate, CGamePacing::kMaxRate)
+        .Register();
+    CConsoleEntry().MakeCommand(&QuitCommand, "Quit").Register();
+}
+
+std::string ResourceText(uint32_t id, const char* fallback)
+{
+    CRefString text;
+    return LoadResourceString(id, &text) ? std::string(text.GetText()) : std::string(fallback);
+}
+
+// UTF-16 to UTF-8 for the window system (unpaired surrogates become U+FFFD).
+std::string ToUtf8(const char16_t* text)
+{
+    std::string out;
+    if (text == nullptr)
+        return out;
+    for (const char16_t* p = text; *p != 0; ++p) {
+        uint32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
+            ++p;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+std::string NativeProgramName(const std::string& name)
+{
+    std::string out = name;
+    if (out.size() > 4 && EqualsNoCaseText(out.c_str() + out.size() - 4, ".exe") != 0)
+        out.resize(out.size() - 4);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+CGameApp::CGameApp(IWindowSystem& window, const SAppServices& services, SAppEnvironment environment, IClock& clock)
+    : m_window(window), m_services(services), m_environment(std::move(environment)), m_pacing(*this, clock)
+{
+}
+
+CGameApp::~CGameApp()
+{
+    if (g_pacing == &m_pacing)
+        g_pacing = nullptr;
+}
+
+void CGameApp::Report(const std::string& text)
+{
+    if (m_environment.report) {
+        m_environment.report(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+int CGameApp::Run(const char* commandLine)
+{
+    if (StartBeforeMain())
+        RunMain(commandLine);
+    FinishAfterMain();
+    return 0;
+}
+
+bool CGameApp::StartBeforeMain()
+{
+    CSettings& settings = Settings();
+    if (!m_environment.userSettingsPath.empty() || !m_environment.machineSettingsPath.empty())
+        settings.OpenFiles(m_environment.userSettingsPath, m_environment.machineSettingsPath);
+
+    // One instance only. The lock lives in the output folder, so it is found before the file
+    // system exists: the folder the settings name (without writing a default yet), else the
+    // build's one.
+    SSettingValue value;
+    std::string output;
+    if (!settings.Section("FileSystem").Find("OutputDir", &value) || !value.GetString(&output) || output.empty())
+        output = TORVANE_DEFAULT_OUTPUT_DIR;
+    std::error_code error;
+    std::filesystem::create_directories(output, error);
+    m_outputFolder = output.back() == '/' ? output : output + "/";
+    m_instanceLock = std::make_unique<CSingleInstanceLock>();
+    if (!m_instanceLock->Acquire(kInstanceLockName, output)) {
+        m_outcome = EAppOutcome::SecondInstance;
+        return false;
+    }
+
+    ReadOsVersion();
+    if (!CheckInstalledDataPath(settings)) {
+        RefuseInstallation();
+        return false;
+    }
+    if (m_environment.installCrashHandler)
+        m_environment.installCrashHandler(m_outputFolder);
+    else
+        InstallCrashHandler(m_outputFolder);
+
+    m_splash = std::make_unique<CSplashScreen>(m_window, settings, FolderOf(m_environment.programPath));
+
+    MountProgramFileSystem(FileSystem(), settings);
+    if (!CheckInstalledArchives(FileSystem())) {
+        RefuseInstallation();
+        return false;
+    }
+
+    LoadConsoleHistory();
+    m_consoleReady = true;
+    RegisterShellCommands();
+    g_pacing = &m_pacing;
+    CpuInfo();
+    return true;
+}
+
+void CGameApp::RefuseInstallation()
+{
+    m_outcome = EAppOutcome::NotInstalled;
+    if (m_splash)
+        m_splash->Hide();
+    m_window.ShowMessageBox(ResourceText(8000, "Torvane isn't properly installed.\nPlease reinstall program."),
+                            ResourceText(8001, "Error"), EMessageBoxIcon::Error);
+}
+
+int CGameApp::RunMain(const char* commandLine)
+{
+    CSettings& settings = Settings();
+    const SAppServices& s = m_services;
+
+    KeepSystemAwake(kAwakeContinuous | kAwakeSystemRequired | kAwakeDisplayRequired);
+    s.world->InitHashTables();
+    Console().SetOutput([this](const char16_t* text) { m_services.gameInterface->ShowConsoleLine(text); });
+    LoadLanguageFiles();
+
+    if (settings.Section("Processor").ReadDword("CheckMMX", 1) != 0 && !m_environment.processorHasMMX) {
+        m_splash->Hide();
+        m_window.ShowMessageBox(ToUtf8(Translate("translateMMXProcessorRequired")),
+                                ToUtf8(Translate("translateMainWndTitle")), EMessageBoxIcon::Information);
+        m_outcome = EAppOutcome::NoMMX;
+        return 0;
+    }
+
+    s.scene->LoadSharedLightTextures();
+    m_window.RegisterMainWindowClass();
+    s.renderer->EnumerateMonitors();
+    s.world->InitWorld();
+
+    m_window.ShowCursor(false);
+    m_window.BlockMouseMessages();
+    s.world->ResetGameRecord();
+
+    m_window.CreateMainWindow(IWindowSystem::kDefaultWidth, IWindowSystem::kDefaultHeight,
+                              ToUtf8(Translate("translateMainWndTitle")));
+    m_window.SetActivationHooks({[this](bool active) { m_services.toolkit->SetInputActive(active); },
+                                 [this] { m_services.renderer->OnWindowActivate(); },
+                                 [this] { m_services.renderer->OnWindowDeactivate(); }});
+    s.toolkit->SubclassMainWindow(m_window);
+    s.network->DeriveDataCompatibility(kParameterFile);
+    m_window.ShowMainWindow();
+
+    m_splash->Hide();
+    s.renderer->CreateScreenFont();
+
+    switch (s.renderer->GetDefaultRendererType()) {
+    case 1:
+        s.renderer->EnumerateOpenGL(m_window);
+        break;
+    case 2:
+        s.renderer->EnumerateGlide();
+        break;
+    case 3:
+        s.renderer->CreateDirect3D();
+        s.renderer->EnumerateDirect3D();
+        s.renderer->ReleaseDirect3D();
+        break;
+    default:
+        break;
+    }
+
+    const int deviceIndex = s.renderer->ChooseDevice();
+    if (deviceIndex < 0) {
+        HandOverToSetup();
+        s.renderer->ReleasePickedObject();
+        s.world->ShutdownWorld();
+        m_outcome = EAppOutcome::NoDisplayDevice;
+        return 0;
+    }
+
+    // Full screen stays only for an OpenGL device set to full screen on the primary monitor (or
+    // on none in particular); every other device starts in a window.
+    const SGraphicsDevice device = s.renderer->GetDevice(deviceIndex);
+    const bool fullScreenKept = device.type == 1 && device.fullScreen &&
+                                (device.monitor == 0 || s.renderer->IsPrimaryMonitor(device.monitor));
+    if (!fullScreenKept)
+        m_window.SetWindowedStyle();
+
+    SSoundSettings sound;
+    const CSettingsSection soundSection = settings.Section("Sound");
+    sound.frequency = soundSection.ReadDword("Frequency", sound.frequency);
+    sound.type = soundSection.ReadDword("SoundType", sound.type);
+    sound.hardwareChannels = soundSection.ReadDword("HardwareChannels", sound.hardwareChannels);
+    sound.softwareChannels = soundSection.ReadDword("SoftwareChannels", sound.softwareChannels);
+
+    s.gameInterface->SetInterfaceScreenSize(device.width, device.height);
+    s.toolkit->EnsureInterfaceKey();
+
+    if (!s.scene->OpenScene(deviceIndex, m_window)) {
+        m_window.UnblockMouseMessages();
+        m_outcome = EAppOutcome::SceneFailed;
+        Teardown(fullScreenKept, false);
+        return 0;
+    }
+    bool soundStarted = false;
+    if (sound.type != 0) {
+        s.sound->StartSoundEngine(sound.frequency, sound.type - 1, sound.hardwareChannels, sound.softwareChannels);
+        soundStarted = true;
+    }
+
+    ExecuteConsoleLine("@autoexecEx.con", 0);
+    ExecuteConsoleLine("@autoexec.con", 0);
+
+    PlayIntroVideos();
+
+    m_window.UnblockMouseMessages();
+    s.scene->ResetVisibleArea();
+    s.renderer->ResetCamera();
+    m_window.DrainMessages();
+
+    s.toolkit->StartInput();
+    ApplyCommandLine(commandLine, *s.profiles, *s.gameInterface);
+    s.gameInterface->CreateInterface();
+    s.gameInterface->LayoutInterface(device.width, device.height);
+
+    m_pacing.RunRenderLoop();
+    m_outcome = EAppOutcome::Quit;
+
+    s.gameInterface->DestroyInterface();
+    s.toolkit->StopInput();
+    Teardown(fullScreenKept, soundStarted);
+    return 0;
+}
+
+void CGameApp::PlayIntroVideos()
+{
+    if (Settings().Section("Intro").ReadDword("ShowOnStart", 1) == 0)
+        return;
+    for (int i = 0; i < kIntroVideos; ++i) {
+        const std::string video = "video\\intro" + std::to_string(i) + ".twv";
+        const std::string sound = "video\\intro" + std::to_string(i) + ".tws";
+        if (!m_services.scene->OpenVideo(video.c_str(), sound.c_str()))
+            continue;
+        // Escape ends only the video that plays; the next one starts.
+        while (m_services.scene->PlayVideoFrame() && !m_window.IsEscapeDown()) {
+        }
+        m_services.scene->CloseVideo();
+    }
+}
+
+void CGameApp::HandOverToSetup()
+{
+    const std::string program = m_environment.programPath;
+    const std::string setup = FolderOf(program) + NativeProgramName(ResourceText(8320, "Setup.exe"));
+    const std::vector<std::string> args{program};
+    bool started = false;
+    if (m_environment.startProgram) {
+        started = m_environment.startProgram(setup, args);
+    } else {
+        CChildProcess child;
+        started = child.Start(setup, args);
+    }
+    if (started)
+        Report("Torvane has no usable display device; the setup program " + setup + " was started to choose one.");
+    else
+        Report("Torvane cannot open a display device: none is set up for it to use, and the setup program " +
+               setup + " that chooses one could not be started.");
+}
+
+void CGameApp::Teardown(bool fullScreenKept, bool soundStarted)
+{
+    const SAppServices& s = m_services;
+    s.renderer->ReleaseScreenFont();
+    if (soundStarted)
+        s.sound->StopSoundEngine();
+    s.scene->CloseScene(!fullScreenKept);
+    s.renderer->ReleaseDirect3D();
+    m_window.ShowCursor(true);
+    s.renderer->ReleasePickedObject();
+    s.world->ShutdownWorld();
+    s.scene->ReleaseSharedLightTextures();
+    s.scene->ReleaseAllMeshes();
+    s.renderer->PurgeUnusedTextures();
+    s.toolkit->FreeFontTables();
+}
+
+void CGameApp::FinishAfterMain()
+{
+    if (m_consoleReady) {
+        Console().ClearOutput();
+        SaveConsoleHistory();
+        m_consoleReady = false;
+    }
+    if (g_pacing == &m_pacing)
+        g_pacing = nullptr;
+    m_splash.reset();
+    if (m_instanceLock)
+        m_instanceLock->Release();
+}
+
+// ---- the loops' hooks -------------------------------------------------------------------------
+
+bool CGameApp::IsNetworkGame() { return m_services.network->IsNetworkGame(); }
+
+bool CGameApp::DispatchMessages()
+{
+    m_window.DrainMessages();
+    return true;
+}
+
+void CGameApp::RunInterfaceFrame() { m_services.gameInterface->RunInterfaceFrame(); }
+void CGameApp::SmoothCamera() { m_services.renderer->SmoothCamera(); }
+void CGameApp::DrawFrame() { m_services.scene->DrawFrame(); }
+void CGameApp::NetworkTick() { m_services.network->NetworkTick(); }
+void CGameApp::UpdateAmbientSounds() { m_services.sound->UpdateAmbientSounds(); }
+void CGameApp::RunScheduledCommands() { Console().RunScheduled(-1); }
+void CGameApp::StepCamera() { m_services.renderer->StepCamera(); }
+void CGameApp::GameStep() { m_services.world->GameStep(); }

@@ -1,0 +1,262 @@
+// The window system on SDL2.
+#include "platform/window/main_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Drivers without a screen: message boxes would have nowhere to go (and a box that cannot show
+// must not hold up a headless run).
+bool IsHeadlessDriver(const char* name)
+{
+    return name != nullptr && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
+}
+
+class CSdlWindowSystem final : public IWindowSystem {
+public:
+    ~CSdlWindowSystem() override
+    {
+        DestroyWindow();
+        if (m_videoStarted)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool RegisterMainWindowClass() override { return StartVideo(); }
+
+    bool CreateMainWindow(int width, int height, const std::string& title) override
+    {
+        if (!StartVideo())
+            return false;
+        m_x = kDefaultX;
+        m_y = kDefaultY;
+        if (m_window != nullptr && m_showingSplash) {
+            // The start-up picture's window becomes the main window.
+            SDL_SetWindowBordered(m_window, SDL_TRUE);
+            SDL_SetWindowTitle(m_window, title.c_str());
+            SDL_SetWindowSize(m_window, width, height);
+            SDL_SetWindowPosition(m_window, m_x, m_y);
+            m_showingSplash = false;
+            return true;
+        }
+        DestroyWindow();
+        m_window = SDL_CreateWindow(title.c_str(), m_x, m_y, width, height, SDL_WINDOW_HIDDEN);
+        if (m_window == nullptr) {
+            std::fprintf(stderr, "Cannot create the main window: %s\n", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+
+    bool HasMainWindow() const override { return m_window != nullptr && !m_showingSplash; }
+
+    void ShowMainWindow() override
+    {
+        if (!HasMainWindow())
+            return;
+        SDL_ShowWindow(m_window);
+        FillBlack();
+        SDL_RaiseWindow(m_window);
+    }
+
+    bool SetWindowedStyle() override
+    {
+        if (HasMainWindow()) {
+            SDL_SetWindowFullscreen(m_window, 0);
+            SDL_SetWindowBordered(m_window, SDL_TRUE);
+            SDL_SetWindowSize(m_window, kDefaultWidth, kDefaultHeight);
+            SDL_SetWindowPosition(m_window, kDefaultX, kDefaultY);
+            SDL_ShowWindow(m_window);
+        }
+        return true;
+    }
+
+    bool SetFullscreenStyle() override
+    {
+        if (HasMainWindow()) {
+            SDL_SetWindowBordered(m_window, SDL_FALSE);
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        return true;
+    }
+
+    bool SetClientSize(int width, int height) override
+    {
+        // SDL sizes windows by their client area, so borders and caption need no adjusting.
+        if (HasMainWindow()) {
+            SDL_SetWindowPosition(m_window, m_x, m_y);
+            SDL_SetWindowSize(m_window, width, height);
+        }
+        return true;
+    }
+
+    void MoveMainWindow(int x, int y) override
+    {
+        m_x = x;
+        m_y = y;
+        if (HasMainWindow()) {
+            SDL_SetWindowPosition(m_window, x, y);
+            SDL_SetWindowSize(m_window, kDefaultWidth, kDefaultHeight);
+        }
+    }
+
+    void BlockMouseMessages() override { m_blockMouse = true; }
+    void UnblockMouseMessages() override { m_blockMouse = false; }
+    void SetActivationHooks(SWindowActivationHooks hooks) override { m_hooks = std::move(hooks); }
+
+    void DrainMessages() override
+    {
+        if (!m_videoStarted)
+            return;
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0)
+            Handle(event);
+    }
+
+    void ShowCursor(bool show) override
+    {
+        if (m_videoStarted)
+            SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    bool IsEscapeDown() override
+    {
+        if (!m_videoStarted)
+            return false;
+        SDL_PumpEvents();
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        return keys != nullptr && keys[SDL_SCANCODE_ESCAPE] != 0;
+    }
+
+    void ShowMessageBox(const std::string& text, const std::string& caption, EMessageBoxIcon icon) override
+    {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        const char* driver = m_videoStarted ? SDL_GetCurrentVideoDriver() : std::getenv("SDL_VIDEODRIVER");
+        if (IsHeadlessDriver(driver))
+            return;
+        if (!m_videoStarted && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            return;
+        Uint32 flags = icon == EMessageBoxIcon::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), HasMainWindow() ? m_window : nullptr);
+    }
+
+    void ShowSplash(int width, int height, const uint8_t* bgrRowsBottomUp) override
+    {
+        if (width <= 0 || height <= 0 || bgrRowsBottomUp == nullptr || HasMainWindow() || !StartVideo())
+            return;
+        if (m_window == nullptr) {
+            m_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+            if (m_window == nullptr)
+                return;
+        }
+        m_showingSplash = true;
+        // The picture's rows run from the bottom up; the screen's from the top down.
+        const size_t row = size_t(width) * 3;
+        std::vector<uint8_t> topDown(row * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(topDown.data() + size_t(y) * row, bgrRowsBottomUp + size_t(height - 1 - y) * row, row);
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(topDown.data(), width, height, 24, int(row),
+                                                                  SDL_PIXELFORMAT_BGR24);
+        SDL_Surface* target = SDL_GetWindowSurface(m_window);
+        if (picture != nullptr && target != nullptr) {
+            SDL_BlitSurface(picture, nullptr, target, nullptr);
+            SDL_UpdateWindowSurface(m_window);
+        }
+        if (picture != nullptr)
+            SDL_FreeSurface(picture);
+        SDL_ShowWindow(m_window);
+    }
+
+    void HideSplash() override
+    {
+        if (m_showingSplash) {
+            DestroyWindow();
+            m_showingSplash = false;
+        }
+    }
+
+    bool IsSplashShown() const override { return m_showingSplash; }
+
+private:
+    bool StartVideo()
+    {
+        if (m_videoStarted)
+            return true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+            return false;
+        }
+        // The screen saver stays off while the game runs.
+        SDL_DisableScreenSaver();
+        m_videoStarted = true;
+        return true;
+    }
+
+    void DestroyWindow()
+    {
+        if (m_window != nullptr)
+            SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+
+    void FillBlack()
+    {
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (surface == nullptr)
+            return;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(m_window);
+    }
+
+    void Handle(const SDL_Event& event)
+    {
+        switch (event.type) {
+        case SDL_QUIT:
+            // The close box and Alt+F4: the game ends only through its own quit.
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                Activate(true);
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                Activate(false);
+            return;
+        default:
+            // Keys and mouse events belong to the input layer, which reads the device state
+            // itself; while the mouse block is set nothing of the mouse is kept for it.
+            if (m_blockMouse && (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+                                 event.type == SDL_MOUSEBUTTONUP))
+                SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP);
+            return;
+        }
+    }
+
+    void Activate(bool active)
+    {
+        if (m_hooks.setInputActive)
+            m_hooks.setInputActive(active);
+        const std::function<void()>& hook = active ? m_hooks.onActivate : m_hooks.onDeactivate;
+        if (hook)
+            hook();
+    }
+
+    SDL_Window* m_window = nullptr;
+    bool m_videoStarted = false;
+    bool m_showingSplash = false;
+    bool m_blockMouse = false;
+    int m_x = kDefaultX;
+    int m_y = kDefaultY;
+    SWindowActivationHooks m_hooks;
+};
+
+} // namespace
+
+std::unique_ptr<IWindowSystem> CreateSdlWindowSystem()
+{
+    return std::make_unique<CSdlWindowSystem>();
+}

@@ -1,0 +1,96 @@
+// The game program as a whole, run headless on the sample data of the build.
+#include "core/app/game_app.h"
+#include "platform/process/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // The user settings of a run: its own output folder (so that runs do not share the instance
+    // lock), and the sample data plus that folder as the data path.
+    void SetUp() override
+    {
+        std::filesystem::create_directories(Output());
+        UseDataFolder(std::string(TORVANE_BUILD_DIR) + "/data");
+    }
+
+    std::string Output() const { return dir.File("output"); }
+
+    void UseDataFolder(const std::string& data)
+    {
+        dir.Write("config/torvane/user.reg",
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\FileSystem]\n"
+                  "\"DataPath\"=\"" + data + "/>;" + Output() + "/>\"\n"
+                  "\"OutputDir\"=\"" + Output() + "\"\n"
+                  "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                  "\"ShowOnStart\"=dword:00000000\n");
+    }
+
+    // Runs the program headless; its exit code, with its output in out and err. SDL's dummy video
+    // driver needs no display server and loads no graphics libraries (whose own allocations left
+    // at exit the leak checker of the sanitizer build would report).
+    int RunProgram(const std::string& arguments = std::string())
+    {
+        const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") +
+                                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 60 '" +
+                                    std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
+                                    dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
+        CChildProcess child;
+        if (!child.Start("/bin/sh", {"-c", command}))
+            return -1;
+        const int code = child.Wait();
+        out = ReadText(dir.File("out.txt"));
+        err = ReadText(dir.File("err.txt"));
+        return code;
+    }
+
+    testsupport::TempDir dir;
+    std::string out;
+    std::string err;
+};
+
+TEST_F(ProgramTest, WithoutADisplayDeviceTheProgramSaysSoAndEnds)
+{
+    // Once a display device exists, the autoexec file ends the frame loop.
+    dir.Write("output/autoexec.con", "Quit\n");
+    EXPECT_EQ(RunProgram("-player Ann"), 0) << err;
+    EXPECT_NE(err.find("cannot open a display device"), std::string::npos) << err;
+    EXPECT_EQ(err.find("installed"), std::string::npos) << err;
+    // The settings it read were written back into the user's file.
+    const std::string user = ReadText(dir.File("config/torvane/user.reg"));
+    EXPECT_NE(user.find("\"CheckMMX\"=dword:00000001"), std::string::npos) << user;
+}
+
+TEST_F(ProgramTest, SecondInstanceEndsSilently)
+{
+    CSingleInstanceLock running;
+    ASSERT_TRUE(running.Acquire(CGameApp::kInstanceLockName, Output()));
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
+{
+    std::filesystem::create_directories(dir.File("empty"));
+    UseDataFolder(dir.File("empty"));
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_NE(err.find("Torvane isn't properly installed."), std::string::npos) << err;
+    EXPECT_EQ(err.find("display device"), std::string::npos) << err;
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The sample data's parameter file, loaded as the game loads it: through the file system by the
+// key of "Parameters\Torvane.par".
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "objects/parameter_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class SampleParametersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        files.MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+        database.InitNameHashes(199, 101);
+    }
+
+    int32_t Value(const char* record, int index)
+    {
+        const CTemplateRecord* r = database.GetRecord(database.FindRecordByName(record));
+        return r != nullptr ? r->GetValue(index) : -12345;
+    }
+
+    CFileSystem files;
+    CParameterDatabase database;
+};
+
+TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
+{
+    ASSERT_NE(GetDefaultParameterFileKey(&files), SKey16{});
+    ASSERT_EQ(OpenParameterFile(&database, &files), 1);
+    for (const std::string& line : database.GetLastCheckReport())
+        ADD_FAILURE() << line;
+    EXPECT_TRUE(database.GetLastCheckResult());
+
+    // Templates by name, with their classes and the kinds the game derives from them.
+    EXPECT_EQ(Value("ScoutRover", 0), 0x300101);
+    EXPECT_EQ(Value("headquarters", 0), 0x10101);
+    EXPECT_EQ(Value("LightCannon", 0), 0x102);
+    EXPECT_EQ(database.UnitKindOfTemplate(database.FindRecordByName("Gunship")), 3);
+    EXPECT_EQ(database.UnitKindOfTemplate(database.FindRecordByName("GunTank")), 1);
+
+    // Name links: the race names its buildings and units; unset links hold none.
+    EXPECT_EQ(Value("Vanguard", 13), database.FindRecordByName("Headquarters"));
+    EXPECT_EQ(Value("Vanguard", 15), database.FindRecordByName("ScoutRover"));
+    EXPECT_EQ(Value("Vanguard", 19), -1);
+    EXPECT_EQ(Value("ScoutRover", 9), -1);
+    EXPECT_EQ(Value("ScoutRover", 27), -1);
+
+    // Special-update link 3 leads to the nine experience levels.
+    EXPECT_EQ(database.GetSpecialUpdateLink(0), database.FindRecordByName("__SPECIAL_UPDATES_FIRST__"));
+    EXPECT_EQ(database.GetSpecialUpdateLink(3), database.FindRecordByName("Veteran0"));
+    EXPECT_EQ(database.GetSpecialUpdateLink(1), -1);
+    ExperienceTable levels;
+    EXPECT_TRUE(database.BuildExperienceTable(levels));
+    EXPECT_EQ(levels[8][0], 1300);
+
+    // Research links and prerequisites are resolved to entry indices.
+    const int32_t flight = database.FindDataByName("FlightControl");
+    const int32_t cannon = database.FindDataByName("HeavyCannonResearch");
+    ASSERT_GE(flight, 0);
+    ASSERT_GE(cannon, 0);
+    EXPECT_EQ(database.GetResearch()[size_t(cannon)].prerequisites, std::vector<int32_t>{flight});
+    const auto* heavy = static_cast<const SParameterRecord*>(database.GetRecord(database.FindRecordByName("HeavyCannon")));
+    ASSERT_NE(heavy, nullptr);
+    EXPECT_EQ(heavy->researchLinks, std::vector<int32_t>{cannon});
+}
+
+TEST_F(SampleParametersTest, DescribedAsACompleteSet)
+{
+    CRefString path;
+    CRefWString text;
+    uint32_t word = 1;
+    ASSERT_TRUE(DescribeParameterFile(GetDefaultParameterFileKey(&files), &path, &text, &word, &files));
+    EXPECT_STREQ(path.GetText(), "Parameters\\Torvane.par");
+    EXPECT_FALSE(text.IsEmpty());
+    EXPECT_EQ(word & 0x10000u, 0u);
+}
+
+} // namespace
