@@ -9,8 +9,13 @@
 #include "objects/fog_planes.h"
 #include "objects/object_distance.h"
 #include "objects/active_services.h"
+#include "objects/sight_local.h"
 #include "objects/sight_table.h"
 #include "objects/sight_world.h"
+
+using sight::AsMapObject;
+using sight::OwnBitOf;
+using sight::SideOf;
 
 namespace {
 
@@ -28,27 +33,6 @@ bool IsNight()
     return timeOfDay < 81 || timeOfDay > 194;
 }
 
-// The players whose sight the owner's side shares.
-uint16_t SideOf(CWorldPlayer* owner)
-{
-    if (owner == nullptr)
-        return 0;
-    CActiveWorld& services = ActiveServices::Get();
-    return uint16_t(services.GetSightMask(owner, 0) | services.GetSightMask(owner, 1));
-}
-
-uint16_t OwnBitOf(CWorldPlayer* owner)
-{
-    return owner != nullptr ? ActiveServices::Get().GetPlayerBit(owner) : 0;
-}
-
-CMapObject* AsMapObject(CGameObject* object)
-{
-    if (object == nullptr || !IsKind(object->GetClassId(), ClassId::MapObject))
-        return nullptr;
-    return static_cast<CMapObject*>(object);
-}
-
 // Clears the side's bits of a cell's fog word; returns the bits that were still set.
 uint16_t ExploreCell(int layer, int cellX, int cellY, uint16_t side)
 {
@@ -56,6 +40,19 @@ uint16_t ExploreCell(int layer, int cellX, int cellY, uint16_t side)
     const uint16_t unexplored = uint16_t(word & side);
     word = uint16_t(word & ~side);
     return unexplored;
+}
+
+// Explores a cell for the side: a cell new to the local player is redrawn, and with the report
+// flag resource fields in it are announced.
+void ExploreAndReport(CActive& viewer, int layer, int cellX, int cellY, uint16_t side, int report)
+{
+    const uint16_t unexplored = ExploreCell(layer, cellX, cellY, side);
+    if (unexplored == 0)
+        return;
+    if (unexplored & ActiveServices::Get().GetLocalPlayerBit())
+        ActiveServices::Get().RefreshCellVisibility(cellX, cellY, layer);
+    if (report)
+        viewer.ReportDiscoveredArea(cellX, cellY, layer);
 }
 
 } // namespace
@@ -247,7 +244,6 @@ void CActive::RevealCells(uint16_t side, uint16_t enemies, int report)
 
     SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 0, m_position.x, m_position.y,
                     GetEyeHeight() & 0x1FFF, radius, night};
-    const uint16_t local = ActiveServices::Get().GetLocalPlayerBit();
     const int top = std::max(cellY - radius, cells.top);
     const int bottom = std::min(cellY + radius, cells.bottom - 1);
     for (int cy = top; cy <= bottom; ++cy) {
@@ -255,13 +251,7 @@ void CActive::RevealCells(uint16_t side, uint16_t enemies, int report)
         const int left = std::max(cellX + span.left - kSightRowOffsetLimit, cells.left);
         const int right = std::min(cellX + span.right - kSightRowOffsetLimit, cells.right - 1);
         for (int cx = left; cx <= right; ++cx) {
-            const uint16_t unexplored = ExploreCell(0, cx, cy, side);
-            if (unexplored != 0) {
-                if (unexplored & local)
-                    ActiveServices::Get().RefreshCellVisibility(cx, cy, 0);
-                if (report)
-                    ReportDiscoveredArea(cx, cy, 0);
-            }
+            ExploreAndReport(*this, 0, cx, cy, side, report);
             LookIntoCell(pass, enemies, cx, cy);
         }
     }
@@ -275,26 +265,16 @@ void CActive::RevealTunnelCells(uint16_t side, uint16_t enemies, int report)
         return;
     const int cellX = m_position.x >> 10;
     const int cellY = m_position.y >> 10;
-    const uint16_t local = ActiveServices::Get().GetLocalPlayerBit();
     const int top = std::max(cellY - 1, cells.top);
     const int bottom = std::min(cellY + 1, cells.bottom - 1);
     const int left = std::max(cellX - 1, cells.left);
     const int right = std::min(cellX + 1, cells.right - 1);
 
-    auto explore = [&](int cx, int cy) {
-        const uint16_t unexplored = ExploreCell(1, cx, cy, side);
-        if (unexplored == 0)
-            return;
-        if (unexplored & local)
-            ActiveServices::Get().RefreshCellVisibility(cx, cy, 1);
-        if (report)
-            ReportDiscoveredArea(cx, cy, 1);
-    };
     if (cellX >= cells.left && cellX < cells.right && cellY >= cells.top && cellY < cells.bottom)
-        explore(cellX, cellY);
+        ExploreAndReport(*this, 1, cellX, cellY, side, report);
     for (int cy = top; cy <= bottom; ++cy)
         for (int cx = left; cx <= right; ++cx)
-            explore(cx, cy);
+            ExploreAndReport(*this, 1, cx, cy, side, report);
 
     SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 1, m_position.x, m_position.y,
                     0, 1, false};

@@ -8,8 +8,12 @@
 #include "objects/found_objects.h"
 #include "objects/object_distance.h"
 #include "objects/active_services.h"
+#include "objects/sight_local.h"
 #include "objects/sight_table.h"
 #include "objects/sight_world.h"
+
+using sight::AsMapObject;
+using sight::OwnBitOf;
 
 namespace {
 
@@ -21,18 +25,6 @@ constexpr int kValueOwnerlessKinds = 23; // bits 17 and 18: findable by filter b
 constexpr int kValueMovement = 43;       // bits 3-5: the movement class of a unit
 constexpr int kValueArtefactKinds = 29;
 constexpr int32_t kTemplateIgnoredBySearches = 1 << 3; // in the flags, template value 21
-
-uint16_t OwnBitOf(CWorldPlayer* owner)
-{
-    return owner != nullptr ? ActiveServices::Get().GetPlayerBit(owner) : 0;
-}
-
-CMapObject* AsMapObject(CGameObject* object)
-{
-    if (object == nullptr || !IsKind(object->GetClassId(), ClassId::MapObject))
-        return nullptr;
-    return static_cast<CMapObject*>(object);
-}
 
 uint16_t WantedPlayers(CWorldPlayer* owner, uint32_t players, uint32_t filters)
 {
