@@ -24,10 +24,6 @@ public:
     virtual int GetHeight() const = 0;
     // Offset of attachment point `slot` turned by `heading` (0..255); false when there is none.
     virtual bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const = 0;
-    // The two angle bytes kept with attachment points 0..3: the middle of the arc in which an
-    // object mounted there may turn and half the arc's width (128: no limit); false when the
-    // point has none.
-    virtual bool GetSlotAngles(int /*slot*/, int8_t* /*centre*/, uint8_t* /*halfWidth*/) const { return false; }
 
 protected:
     ~CMesh() = default;

@@ -1,12 +1,15 @@
 // The game program as a whole, run headless on the sample data of the build.
 #include "core/app/game_app.h"
+#include "core/app/splash_image.h"
 #include "platform/process/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,18 @@ TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_NE(err.find("Torvane isn't properly installed."), std::string::npos) << err;
     EXPECT_EQ(err.find("display device"), std::string::npos) << err;
+}
+
+TEST(ProgramFiles, StartUpPictureBesideTheProgramReads)
+{
+    const std::string path = std::string(TORVANE_BUILD_DIR) + "/app/wdfiles/spg.wd1";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SSplashImage image;
+    ASSERT_TRUE(ReadSplashBmp(bytes.data(), bytes.size(), image));
+    EXPECT_GT(image.width, 0);
+    EXPECT_GT(image.height, 0);
 }
 
 } // namespace
