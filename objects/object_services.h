@@ -84,8 +84,9 @@ class CObjectWorld {
 public:
     virtual ~CObjectWorld() = default;
     virtual uint32_t GetGameTick() const { return 0; }
-    // An object made from a template with its owner (null when none can be made).
-    virtual CGameObject* CreateObjectFromTemplate(int32_t, CWorldPlayer*, int) { return nullptr; }
+    // An object made from a template with its owner (null when none can be made); by default the
+    // object model's own creation (object_creation.h).
+    virtual CGameObject* CreateObjectFromTemplate(int32_t templateRef, CWorldPlayer* owner, int afterCreate);
     virtual CWorld* GetPlayerWorld(CWorldPlayer*) { return nullptr; }
     // The destruction effect: an animated effect (class 0x20401) from its pool, placed and its tile
     // marked, or a spawn sequence started in `world`.
