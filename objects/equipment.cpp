@@ -5,6 +5,7 @@
 
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
+#include "objects/active_services.h"
 #include "objects/class_registry.h"
 #include "objects/map_object.h"
 
@@ -215,7 +216,7 @@ void CEquipment::GetMountPoint(CGameObject* /*mounted*/, SMapOffset* out)
 void CEquipment::GetMountPointAngles(CGameObject* /*mounted*/, int8_t* centre, uint8_t* halfWidth)
 {
     if (CMesh* mesh = GetMesh())
-        mesh->GetSlotAngles(kMountSlot, centre, halfWidth);
+        ActiveServices::Get().GetMeshPointAngles(mesh, kMountSlot, centre, halfWidth);
 }
 
 CGameObject* CEquipment::GetSubObject(int index)

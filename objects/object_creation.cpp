@@ -139,6 +139,11 @@ CGameObject* CreateBareObjectFromTemplate(int32_t templateRef)
     return object;
 }
 
+CGameObject* CObjectWorld::CreateObjectFromTemplate(int32_t templateRef, CWorldPlayer* owner, int afterCreate)
+{
+    return ::CreateObjectFromTemplate(templateRef, owner, afterCreate);
+}
+
 CGameObject* CreateObjectFromTemplate(int32_t templateRef, CWorldPlayer* owner, int afterCreate)
 {
     CGameObject* object = CreateBareObjectFromTemplate(templateRef);

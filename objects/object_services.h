@@ -24,10 +24,6 @@ public:
     virtual int GetHeight() const = 0;
     // Offset of attachment point `slot` turned by `heading` (0..255); false when there is none.
     virtual bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const = 0;
-    // The two angle bytes kept with attachment points 0..3: the middle of the arc in which an
-    // object mounted there may turn and half the arc's width (128: no limit); false when the
-    // point has none.
-    virtual bool GetSlotAngles(int /*slot*/, int8_t* /*centre*/, uint8_t* /*halfWidth*/) const { return false; }
 
 protected:
     ~CMesh() = default;
@@ -88,8 +84,9 @@ class CObjectWorld {
 public:
     virtual ~CObjectWorld() = default;
     virtual uint32_t GetGameTick() const { return 0; }
-    // An object made from a template with its owner (null when none can be made).
-    virtual CGameObject* CreateObjectFromTemplate(int32_t, CWorldPlayer*, int) { return nullptr; }
+    // An object made from a template with its owner (null when none can be made); by default the
+    // object model's own creation (object_creation.h).
+    virtual CGameObject* CreateObjectFromTemplate(int32_t templateRef, CWorldPlayer* owner, int afterCreate);
     virtual CWorld* GetPlayerWorld(CWorldPlayer*) { return nullptr; }
     // The destruction effect: an animated effect (class 0x20401) from its pool, placed and its tile
     // marked, or a spawn sequence started in `world`.

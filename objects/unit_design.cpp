@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/io/stream.h"
+#include "objects/active.h"
 #include "objects/game_object.h"
 #include "objects/object_services.h"
 #include "objects/record_names.h"
@@ -23,6 +24,12 @@ void AddCosts(int32_t templateRef, uint32_t* time, uint32_t* price)
     }
 }
 } // namespace
+
+int32_t CUnitDesignRules::GetShieldIndex(CGameObject* object)
+{
+    const auto* active = dynamic_cast<const CActive*>(object);
+    return active ? active->GetShieldType() : -1;
+}
 
 void UnitDesignRules::Set(CUnitDesignRules* rules) { s_rules = rules; }
 CUnitDesignRules& UnitDesignRules::Get() { return s_rules ? *s_rules : s_noRules; }

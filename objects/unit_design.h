@@ -45,11 +45,11 @@ private:
 // What a design needs of object kinds built elsewhere: the shield index of a live object, the two
 // templates that a combined part (class 0x802) holds, and the design flags of a unit chassis,
 // which the player's design list computes from the records. Installed at start-up; without one
-// the answers are -1, (-1, -1) and 0.
+// the answers are the shield type of an active object (-1 for other objects), (-1, -1) and 0.
 class CUnitDesignRules {
 public:
     virtual ~CUnitDesignRules() = default;
-    virtual int32_t GetShieldIndex(CGameObject* /*object*/) { return -1; }
+    virtual int32_t GetShieldIndex(CGameObject* object);
     virtual void GetCombinedPart(CGameObject* /*part*/, int32_t* first, int32_t* second)
     {
         *first = *second = -1;

@@ -11,6 +11,7 @@
 #include "core/io/object_stream.h"
 #include "object_fakes.h"
 #include "objects/active.h"
+#include "objects/active_services.h"
 
 using namespace objtest;
 
@@ -51,7 +52,13 @@ public:
         if (log)
             log->push_back(what);
     }
-    void OnWorldRemoved(CWorld*) override { Note("world removed"); }
+    bool leaveOnWorldRemoved = false;
+    void OnWorldRemoved(CWorld*) override
+    {
+        if (leaveOnWorldRemoved && GetCarrier())
+            GetCarrier()->UnmountObject(this, -1); // may drop the last reference but one
+        Note("world removed");
+    }
     int Tick(uint32_t flags) override
     {
         Note("tick " + std::to_string(flags));
@@ -66,14 +73,18 @@ public:
     void ReleaseLinks(int stage) override { Note("release links " + std::to_string(stage)); }
 };
 
-// A mesh whose attachment point 0 has a position and an arc.
-class ArcMesh : public FakeMesh {
+// Mesh points with an arc: point 0 of the gun's mesh.
+class ArcMeshes : public CActiveWorld {
 public:
+    CMesh* mesh = nullptr;
     int8_t centre = 0;
     uint8_t halfWidth = 128;
-    bool GetSlotAngles(int slot, int8_t* c, uint8_t* w) const override
+
+    ArcMeshes() { ActiveServices::Set(this); }
+    ~ArcMeshes() override { ActiveServices::Set(nullptr); }
+    bool GetMeshPointAngles(CMesh* which, int point, int8_t* c, uint8_t* w) override
     {
-        if (slot != 0)
+        if (which != mesh || point != 0)
             return false;
         *c = centre;
         *w = halfWidth;
@@ -85,29 +96,17 @@ constexpr int32_t kGunRef = 0x30001;
 constexpr int32_t kHullRef = 0x10001;
 constexpr int32_t kWreckRef = 0x40001;
 
-// The fake services with the gun's mesh, which has an arc at attachment point 0.
-class Services : public FakeServices {
-public:
-    ArcMesh gunMesh;
-    CMesh* GetMesh(const char* name, int variant) override
-    {
-        if (std::string(name) != "gun")
-            return FakeServices::GetMesh(name, variant);
-        gunMesh.AddRef();
-        return &gunMesh;
-    }
-};
-
 class EquipmentTest : public ::testing::Test {
 protected:
-    Services services;
+    FakeServices services;
     FakeWorld world;
-    ArcMesh* gunMesh = &services.gunMesh;
+    ArcMeshes gunMesh;
 
     void SetUp() override
     {
         ResetRandomStates();
         services.AddMesh("hull");
+        gunMesh.mesh = &services.AddMesh("gun");
         FakeRecord& gun = services.AddRecord(kGunRef, "Gun", "gun", ClassId::Equipment);
         gun.numbers[EquipmentValue::TurnSpeed] = 0x104; // only the low byte counts
         gun.numbers[EquipmentValue::PitchSpeed] = 3;
@@ -368,9 +367,9 @@ TEST_F(EquipmentTest, AttachmentGeometryAndRestHeading)
 
 TEST_F(EquipmentTest, MountPointAddsOwnOffsetAndArcComesFromTheMesh)
 {
-    gunMesh->slots[0] = {1, 2, 3};
-    gunMesh->centre = -10;
-    gunMesh->halfWidth = 50;
+    services.meshes["gun"]->slots[0] = {1, 2, 3};
+    gunMesh.centre = -10;
+    gunMesh.halfWidth = 50;
     Bearer* unit = NewBearer();
     CEquipment* gun = NewEquipment();
     gun->SetCarrier(unit);
@@ -501,6 +500,17 @@ TEST_F(EquipmentTest, CallsAreForwardedToTheMountedObject)
     gun->MountObject(mounted, 0, 0); // it let go of the carrier; mount it again, uninitialised
     gun->OnWorldRemoved(nullptr);
     EXPECT_TRUE(log.empty());
+
+    // An object that leaves its equipment during the call stays whole until the call returns.
+    Probe* leaving = NewProbe(&log);
+    leaving->leaveOnWorldRemoved = true;
+    gun->MountObject(leaving, 0, 0);
+    leaving->Release(); // the gun holds the only reference
+    const int live = CGameObject::GetLiveObjectCount();
+    gun->OnWorldRemoved(nullptr);
+    EXPECT_EQ(log, std::vector<std::string>{"world removed"});
+    EXPECT_EQ(gun->GetMountedObject(0, 0), nullptr);
+    EXPECT_EQ(CGameObject::GetLiveObjectCount(), live - 1);
     gun->Release();
     mounted->Release();
     round->Release();
@@ -570,7 +580,6 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     } block;
 
     Bearer* unit = NewBearer();
-    unit->classId = ClassId::Active; // a registered class, so that it can be stored
     unit->centre = -30;
     unit->halfWidth = 20;
     unit->hook = {-5, 6, 7};

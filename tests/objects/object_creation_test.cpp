@@ -122,6 +122,13 @@ TEST_F(ObjectCreationTest, TemplateObjectsAreSetUpOwnedAndTold)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(Log().calls, (std::vector<std::string>{"init 20000"}));
     object->Release();
+
+    // Without a world of its own, the objects' world service creates through the same path.
+    Log().calls.clear();
+    object = ObjectServices::World().CreateObjectFromTemplate(kBuilding, nullptr, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(Log().calls, (std::vector<std::string>{"init 10002"}));
+    object->Release();
 }
 
 TEST_F(ObjectCreationTest, TemplateCreationFailuresLeaveNothing)

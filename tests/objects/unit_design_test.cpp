@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/io/memory_stream.h"
+#include "objects/active.h"
 #include "objects/game_object.h"
 #include "object_fakes.h"
 
@@ -399,4 +400,24 @@ TEST(PairArrayTest, GrowingFillsNewPairsWithTwoZero)
     pairs.Clear();
     EXPECT_EQ(pairs.GetSize(), 0);
     EXPECT_EQ(pairs.GetData(), nullptr);
+}
+
+TEST(UnitDesignRulesDefault, ShieldIndexIsTheActiveObjectsShieldType)
+{
+    FakeServices services;
+    services.AddMesh("hull");
+    FakeRecord& record = services.AddRecord(0x10001, "Walker", "hull", ClassId::Active);
+    record.numbers[ActiveValue::ShieldType] = 0x90000;
+    auto* walker = new CActive;
+    ASSERT_EQ(walker->InitFromTemplate(0x10001), 1);
+    auto* plain = new CMapObject;
+    ASSERT_EQ(plain->InitFromTemplate(0x10001), 1);
+    CUnitDesignRules& rules = UnitDesignRules::Get();
+    EXPECT_EQ(rules.GetShieldIndex(walker), -1);
+    walker->SetShield(2);
+    EXPECT_EQ(rules.GetShieldIndex(walker), 2);
+    EXPECT_EQ(rules.GetShieldIndex(plain), -1);
+    EXPECT_EQ(rules.GetShieldIndex(nullptr), -1);
+    walker->Release();
+    plain->Release();
 }

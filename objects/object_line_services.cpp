@@ -1,0 +1,27 @@
+#include "objects/object_line_services.h"
+
+#include "objects/active.h"
+#include "objects/object_creation.h"
+
+namespace {
+
+CObjectLineServices g_default;
+CObjectLineServices* g_services = nullptr;
+
+} // namespace
+
+void ObjectLineServices::Set(CObjectLineServices* services) { g_services = services; }
+
+CObjectLineServices& ObjectLineServices::Get() { return g_services ? *g_services : g_default; }
+
+int CObjectLineServices::GetExperiencePoints(CActive* object) { return object->GetExperiencePoints(); }
+
+CGameObject* CObjectLineServices::CreateObjectFromDesign(const CUnitDesign& design, CWorldPlayer* owner)
+{
+    return ::CreateObjectFromDesign(design, owner);
+}
+
+CGameObject* CObjectLineServices::CreateBareObjectFromTemplate(int32_t templateRef)
+{
+    return ::CreateBareObjectFromTemplate(templateRef);
+}
