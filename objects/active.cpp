@@ -328,8 +328,6 @@ int CActive::TickBuilding(uint32_t tickFlags)
     return 1;
 }
 
-void CActive::UpdateSight() { AfterSightUpdate(); }
-
 bool CActive::DecayDisable(uint32_t tickFlags)
 {
     if (m_disableCountdown == 0)

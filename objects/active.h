@@ -237,6 +237,66 @@ public:
     int ClearDamage();
     int RestoreShield();
 
+    // --- Sight and visibility ----------------------------------------------------------------------
+    // Who sees the object, who it is hidden from and who marked it: 16-bit player masks, rolled
+    // over by BeginSightPass at the start of every sight pass. The sight pass explores the cells
+    // within the object's sight range for its side, marks the enemy objects it can see there and
+    // announces newly spotted enemies and newly found resource fields (active_sight.cpp).
+    uint16_t GetSeenMask() override { return uint16_t(GetVisibility() | m_prevSeenMask); }
+    void BeginSightPass(int ignored) override;
+    uint16_t IsSeenBy(uint16_t mask) override { return uint16_t(mask & (GetVisibility() | m_prevSeenMask)); }
+    int IsSeenByAll(uint16_t mask) override { return (GetVisibility() & mask) == mask ? 1 : 0; }
+    void MarkSeen(uint16_t mask) override;
+    void MarkSeenOnce(uint16_t mask) override;
+    void MarkHidden(uint16_t mask) override;
+    uint16_t IsHiddenFrom(uint16_t mask) override { return uint16_t(mask & (m_hiddenMask | m_prevHiddenMask)); }
+    int IsUnseenByOthers(uint16_t mask) override;
+    int IsNotCamouflaged() override;
+    void MarkMask(uint16_t mask) override { m_markMask |= mask; }
+    uint16_t IsMarkedBy(uint16_t mask) override { return uint16_t(mask & (m_markMask | m_prevMarkMask)); }
+    // Explores the cells in sight range for the side and marks the enemies seen there; the
+    // report flag announces resource fields found in newly explored cells.
+    void RevealCells(uint16_t side, uint16_t enemies, int report);
+    // The same in the tunnels: the object's own cell and the eight around it.
+    void RevealTunnelCells(uint16_t side, uint16_t enemies, int report);
+    // Whether the ground between two points (1/256 tile; 13-bit heights) stays below the line.
+    static int HasLineOfSight(int x0, int y0, int h0, int x1, int y1, int h1);
+    // Whether every tile between two points has a tunnel.
+    static int HasTunnelLine(int x0, int y0, int x1, int y1);
+    // Announces a resource field in a newly explored cell unless it reaches into a cell the
+    // owner explored before; nothing for tunnels.
+    void ReportDiscoveredArea(int cellX, int cellY, int tunnel);
+    // Talk event "resources found" to the owner and its allies in the same world.
+    void NotifyDiscovery(int tileX, int tileY);
+    // The sight range in cells, as the sight circle holds it (0..31).
+    int GetSightRadius();
+    uint16_t GetPrevSeenMask() const { return m_prevSeenMask; }
+    uint16_t GetHiddenMask() const { return m_hiddenMask; }
+    uint16_t GetPrevHiddenMask() const { return m_prevHiddenMask; }
+    uint16_t GetMarkMask() const { return m_markMask; }
+    uint16_t GetPrevMarkMask() const { return m_prevMarkMask; }
+
+    // Object searches (object_search.cpp) ---------------------------------------------------------
+    // Every search walks the cells of the sight circle of its radius (0..31) around a position,
+    // inside the owner's world, and only the cells where a wanted player has objects.
+    CGameObject* FindBestObject(uint32_t filters, uint32_t players, int criterion, uint32_t classes,
+                                int radius) override;
+    void FindObjects(uint32_t filters, uint32_t players, uint32_t classes, const SMapPosition& position,
+                     int radius) override;
+    void FindObjectsAround(uint32_t filters, uint32_t players, uint32_t classes, int radius) override;
+    void SortFoundObjects() override;
+    int GetFoundCount() override;
+    bool BeginFoundObjects() override;
+    CGameObject* NextFoundObject() override;
+    void ClearFoundObjects() override;
+    CGameObject* FindNearestTarget(int radius) override;
+    CGameObject* FindNearestTargetFiltered(uint32_t filters, int radius) override;
+    CGameObject* FindNearestEnemy(uint32_t filters, int radius) override;
+    CGameObject* FindNearestArtefact(uint32_t kindMask, int radius) override;
+    // Whether the tile lies in the owner's world and the layer is 0 or 1.
+    bool IsInsideWorld(int tileX, int tileY, int layer);
+    static bool IsMountIndex(int index) { return index >= 0 && index <= 3; }
+
     // --- fields ------------------------------------------------------------------------------------
     CCommand* GetCurrentCommand() const { return m_currentCommand; }
     uint32_t GetQueueMode() const { return m_queueMode; }

@@ -33,6 +33,7 @@ constexpr int BuildingAttacked = 0;
 constexpr int ObjectReport = 2;
 constexpr int BuildingLost = 7;
 constexpr int UnitLost = 8;
+constexpr int ResourcesFound = 11;
 } // namespace TalkEvent
 
 // Kinds of unit voice messages.
@@ -106,6 +107,16 @@ public:
     // The world a world player plays in.
     virtual CWorld* GetWorldOf(CWorldPlayer*) { return nullptr; }
     virtual uint16_t GetLocalPlayerBit() { return 0; }
+    // The player's ally and neutral masks (sight passes and searches).
+    virtual uint16_t GetAllyMask(CWorldPlayer*) { return 0; }
+    virtual uint16_t GetNeutralMask(CWorldPlayer*) { return 0; }
+    // The index 0..3 of the world player's world, -1 for none; the world player of a player
+    // number in a world of that index, or null.
+    virtual int GetWorldIndex(CWorldPlayer*) { return -1; }
+    virtual CWorldPlayer* GetWorldPlayer(int /*playerNumber*/, int /*worldIndex*/) { return nullptr; }
+    // Redraws the map picture of a cell that the local player has just explored and lets the
+    // cell's objects refresh their visibility.
+    virtual void RefreshCellVisibility(int /*cellX*/, int /*cellY*/, int /*layer*/) {}
     // The interface's answer to a selected object that changed owner.
     virtual void SelectedOwnerChanged(CActive*) {}
 

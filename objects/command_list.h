@@ -1,0 +1,63 @@
+#pragma once
+// The command list of a selection: every selected unit, building, platoon or transporter
+// contributes its commands as entries, and Update merges the entries of one command into one
+// button of the command panel. Two contributors that disagree on an entry's states or captions
+// leave marks on the merged entry; a command whose arguments carry a value (argument shape 2)
+// gets one button per distinct value.
+
+#include <cstdint>
+
+#include "core/containers/dyn_array.h"
+#include "core/text/ref_string.h"
+
+struct CCommandListEntry {
+    int32_t command = 2;
+    int32_t hasValueList = 0;  // the command offers a list of values
+    int32_t contributor = 0;   // 0 units, 1 buildings for some of their commands
+    int32_t optionBit2 = 0;
+    int32_t textsDiffer = 0;   // set by the merge when two contributors give different captions
+    int32_t stateA = 0;        // cleared by the merge as soon as two contributors disagree
+    int32_t stateB = 0;        // set by the merge as soon as two contributors disagree
+    CRefWString caption;
+    int32_t value = 0;         // the contributor's current value
+    CRefWString optionCaption;
+    int32_t optionFlags = -1;  // buildings: the command's position in their panel
+    CRefWString valueHint;
+    CRefWString titleHint;
+    int32_t valueData = -1;    // the button's image number, -1 none
+    int32_t titleData = -1;    // the image of an entry whose texts differ, -1 none
+
+    // Copies the numbers and shares the four texts.
+    CCommandListEntry() = default;
+    CCommandListEntry(const CCommandListEntry&) = default;
+    CCommandListEntry& operator=(const CCommandListEntry&) = default;
+    // Releases the four texts.
+    void Clear();
+};
+
+class CCommandList {
+public:
+    // Entries are compared by this function when the list is sorted (<0, 0, >0); by command
+    // number unless changed.
+    using CompareFunction = int (*)(const CCommandListEntry&, const CCommandListEntry&);
+
+    int32_t GetCount() const { return m_entries.GetCount(); }
+    const CCommandListEntry& operator[](int32_t i) const { return m_entries[i]; }
+    CCommandListEntry& operator[](int32_t i) { return m_entries[i]; }
+
+    // The index of the first entry of the command, -1 when none.
+    int32_t Find(int32_t command) const;
+    // Merges one contributor's entry into the list.
+    void Update(const CCommandListEntry& entry);
+    // Releases the texts of every entry and empties the list; the storage stays.
+    void Clear();
+    void SetCompare(CompareFunction compare) { m_compare = compare; }
+    // Quicksort with the middle element as pivot; equal entries in no particular order.
+    void Sort();
+
+private:
+    void QuickSort(int32_t low, int32_t high);
+
+    CDynArray<CCommandListEntry> m_entries;
+    CompareFunction m_compare = nullptr;
+};

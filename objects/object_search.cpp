@@ -1,0 +1,448 @@
+// Object searches of active objects and the tile line tracer.
+
+#include "objects/object_search.h"
+
+#include <cstdlib>
+
+#include "objects/active.h"
+#include "objects/found_objects.h"
+#include "objects/object_distance.h"
+#include "objects/active_services.h"
+#include "objects/sight_local.h"
+#include "objects/sight_table.h"
+#include "objects/sight_world.h"
+
+using sight::AsMapObject;
+using sight::OwnBitOf;
+
+namespace {
+
+CUnitSearchServices* g_unitServices = nullptr;
+CUnitSearchServices g_noUnits;
+
+// Template values the searches read.
+constexpr int kValueOwnerlessKinds = 23; // bits 17 and 18: findable by filter bits 4 and 5
+constexpr int kValueMovement = 43;       // bits 3-5: the movement class of a unit
+constexpr int kValueArtefactKinds = 29;
+constexpr int32_t kTemplateIgnoredBySearches = 1 << 3; // in the flags, template value 21
+
+uint16_t WantedPlayers(CWorldPlayer* owner, uint32_t players, uint32_t filters)
+{
+    CActiveWorld& services = ActiveServices::Get();
+    uint16_t wanted = 0;
+    if (owner != nullptr) {
+        if (players & SearchPlayers::Enemies)
+            wanted |= services.GetEnemyMask(owner);
+        if (players & SearchPlayers::Allies)
+            wanted |= services.GetAllyMask(owner);
+        if (players & SearchPlayers::Neutrals)
+            wanted |= services.GetNeutralMask(owner);
+        if (players & SearchPlayers::Own)
+            wanted |= OwnBitOf(owner);
+    }
+    if (filters & (SearchFilter::OwnerlessA | SearchFilter::OwnerlessB))
+        wanted |= SearchPlayers::Ownerless;
+    else
+        wanted &= uint16_t(~SearchPlayers::Ownerless);
+    return wanted;
+}
+
+// The class of the tile a unit stands on, as movers see it on the unit's layer.
+uint32_t TileClassUnder(CMapObject& unit)
+{
+    const uint32_t word = SightWorld::Get().GetTileWord(unit.GetTileX(), unit.GetTileY());
+    const int layer = unit.GetLayer();
+    if (layer == 0)
+        return word & 0xF;
+    return (word & (1u << (18 + layer))) ? 0 : 15;
+}
+
+bool PassesUnitFilters(CMapObject& unit, uint32_t filters)
+{
+    const int movement = (unit.GetTemplateValue(kValueMovement) >> 3) & 7;
+    switch (movement) {
+    case 0:
+        return (filters & SearchFilter::GroundUnits) != 0;
+    case 2:
+        return (filters & SearchFilter::WaterUnits) != 0;
+    case 1: {
+        const uint32_t tileClass = TileClassUnder(unit);
+        if (tileClass <= 7)
+            return (filters & SearchFilter::GroundUnits) != 0;
+        if (tileClass <= 10)
+            return (filters & SearchFilter::WaterUnits) != 0;
+        return true;
+    }
+    case 3:
+    case 4:
+    case 5:
+        // An aircraft standing still with nothing pending counts as a ground unit.
+        if (unit.IsAircraft() && !unit.QueryMovementState() && !SearchServices::Get().HasPendingValue(unit))
+            return (filters & SearchFilter::GroundUnits) != 0;
+        return true;
+    default:
+        return true;
+    }
+}
+
+// The armament test of the classes argument against the candidate's mount flags.
+bool PassesArmament(CMapObject& candidate, uint32_t filters, uint32_t classes)
+{
+    if (IsKind(candidate.GetClassId(), ClassId::Building) && !(filters & SearchFilter::Buildings))
+        return false;
+    const uint32_t mounts = candidate.GetMountFlags();
+    if (mounts & 1)
+        return (classes & 2) != 0;
+    if (mounts & 2)
+        return (classes & 4) != 0;
+    if (mounts & 8)
+        return (classes & 8) != 0;
+    return (classes & 1) != 0;
+}
+
+struct SSearch {
+    CActive* searcher;
+    uint16_t wanted;
+    uint16_t viewer; // the searcher's own player bit
+    uint32_t filters;
+    uint32_t classes;
+    int layer;
+    bool armament;
+};
+
+// The map object an entry stands for when it passes the search's tests, else null.
+CMapObject* Candidate(const SSearch& search, CGameObject& entry)
+{
+    CMapObject* candidate = AsMapObject(entry.GetHostObject());
+    if (candidate == nullptr)
+        return nullptr;
+    if (CWorldPlayer* owner = candidate->GetOwner()) {
+        if (!(OwnBitOf(owner) & search.wanted))
+            return nullptr;
+    } else {
+        if (!IsKind(candidate->GetClassId(), ClassId::Passive))
+            return nullptr;
+        const int32_t kinds = candidate->GetTemplateValue(kValueOwnerlessKinds);
+        const bool accepted = ((search.filters & SearchFilter::OwnerlessA) && (kinds & (1 << 17))) ||
+                              ((search.filters & SearchFilter::OwnerlessB) && (kinds & (1 << 18)));
+        if (!accepted)
+            return nullptr;
+    }
+    if (!candidate->IsSeenBy(search.viewer) || candidate == search.searcher ||
+        (candidate->GetTemplateValue(TemplateValue::Flags) & kTemplateIgnoredBySearches))
+        return nullptr;
+    if (candidate->GetLayer() != search.layer)
+        return nullptr;
+    if ((search.filters & SearchFilter::NotDisabled) && IsKind(candidate->GetClassId(), ClassId::Active) &&
+        candidate->HasFlags(ObjectFlag::Disabled))
+        return nullptr;
+    if (candidate->IsAircraft() && !candidate->IsLanded() && !(search.filters & SearchFilter::FlyingAircraft))
+        return nullptr;
+    if (IsKind(candidate->GetClassId(), ClassId::Unit) && !PassesUnitFilters(*candidate, search.filters))
+        return nullptr;
+    if (search.armament && !PassesArmament(*candidate, search.filters, search.classes))
+        return nullptr;
+    return candidate;
+}
+
+// Calls f(entry) for the entries of every cell of the circle of the radius around the position
+// whose player mask shares a bit with cellMask, inside the searcher's world.
+template <class F>
+void ScanCells(CActive& searcher, const SMapPosition& centre, int radius, uint16_t cellMask, F& f)
+{
+    CSightWorld& world = SightWorld::Get();
+    SCellRect cells;
+    if (!world.GetWorldCells(searcher.GetOwner(), &cells))
+        return;
+    radius = ClampSightRadius(radius);
+    const int cellX = centre.TileX() >> 2;
+    const int cellY = centre.TileY() >> 2;
+    const int top = cellY - radius > cells.top ? cellY - radius : cells.top;
+    const int bottom = cellY + radius < cells.bottom - 1 ? cellY + radius : cells.bottom - 1;
+    for (int cy = top; cy <= bottom; ++cy) {
+        const SSightSpan span = GetSightSpan(radius, cy - cellY);
+        int left = cellX + span.left - kSightRowOffsetLimit;
+        int right = cellX + span.right - kSightRowOffsetLimit;
+        if (left < cells.left)
+            left = cells.left;
+        if (right > cells.right - 1)
+            right = cells.right - 1;
+        for (int cx = left; cx <= right; ++cx)
+            if (world.GetCellPlayerMask(cx, cy) & cellMask)
+                world.ForEachInCell(cx, cy, f);
+    }
+}
+
+int DistanceBetween(const SMapPosition& a, const SMapPosition& b)
+{
+    return Distance3D(int(a.x) - int(b.x), int(a.y) - int(b.y), int(a.z) - int(b.z));
+}
+
+} // namespace
+
+void SearchServices::Set(CUnitSearchServices* services) { g_unitServices = services; }
+
+CUnitSearchServices& SearchServices::Get() { return g_unitServices ? *g_unitServices : g_noUnits; }
+
+void CActive::FindObjects(uint32_t filters, uint32_t players, uint32_t classes, const SMapPosition& position,
+                          int radius)
+{
+    CFoundObjectArray& list = FoundObjectsList();
+    ::ClearFoundObjects();
+    CWorldPlayer* owner = GetOwner();
+    const SSearch search{this, WantedPlayers(owner, players, filters), OwnBitOf(owner), filters,
+                         classes, position.Layer(), true};
+    auto visit = [&](CGameObject& entry) {
+        if (CMapObject* candidate = Candidate(search, entry))
+            list.Append(candidate, DistanceBetween(candidate->GetPosition(), position));
+    };
+    ScanCells(*this, position, radius, search.wanted, visit);
+    list.index = list.GetCount();
+}
+
+void CActive::FindObjectsAround(uint32_t filters, uint32_t players, uint32_t classes, int radius)
+{
+    FindObjects(filters, players, classes, m_position, radius);
+}
+
+void CActive::SortFoundObjects() { FoundObjectsList().SortByKey(); }
+
+int CActive::GetFoundCount() { return FoundObjectsList().GetCount(); }
+
+bool CActive::BeginFoundObjects()
+{
+    CFoundObjectArray& list = FoundObjectsList();
+    if (list.GetCount() == 0)
+        return false;
+    list.index = 0;
+    return true;
+}
+
+CGameObject* CActive::NextFoundObject()
+{
+    CFoundObjectArray& list = FoundObjectsList();
+    if (list.index < 0 || list.index >= list.GetCount())
+        return nullptr;
+    return list[list.index++].object;
+}
+
+void CActive::ClearFoundObjects() { ::ClearFoundObjects(); }
+
+CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int criterion, uint32_t classes,
+                                     int radius)
+{
+    switch (criterion) {
+    case SearchCriterion::Nearest:
+    case SearchCriterion::Weakest:
+    case SearchCriterion::Strongest:
+    case SearchCriterion::MostDisabled:
+    case SearchCriterion::MostDamaged:
+        break;
+    default:
+        return nullptr;
+    }
+    CWorldPlayer* owner = GetOwner();
+    const SSearch search{this, WantedPlayers(owner, players, filters), OwnBitOf(owner), filters,
+                         classes, GetLayer(), true};
+    CMapObject* best = nullptr;
+    int bestValue = 0;
+    // Each criterion as a value where larger is better; a candidate must be strictly better.
+    auto visit = [&](CGameObject& entry) {
+        CMapObject* candidate = Candidate(search, entry);
+        if (candidate == nullptr)
+            return;
+        int value;
+        switch (criterion) {
+        case SearchCriterion::Nearest:
+            value = -DistanceBetween(candidate->GetPosition(), m_position);
+            break;
+        case SearchCriterion::Weakest:
+            value = -candidate->GetHitPoints();
+            break;
+        case SearchCriterion::Strongest:
+            value = candidate->GetHitPoints();
+            break;
+        case SearchCriterion::MostDisabled:
+            if (!IsKind(candidate->GetClassId(), ClassId::Active))
+                return;
+            value = candidate->GetDisableCounter() - candidate->GetDisableThreshold();
+            // The first object found must exceed its threshold by more than -1.
+            if (best == nullptr && value <= -1)
+                return;
+            break;
+        default: { // MostDamaged
+            const int maximum = candidate->GetMaxHitPoints();
+            const int hitPoints = candidate->GetHitPoints();
+            if (maximum <= 0 || hitPoints >= maximum)
+                return;
+            value = -(hitPoints * 100 / maximum);
+            break;
+        }
+        }
+        if (best == nullptr || value > bestValue) {
+            best = candidate;
+            bestValue = value;
+        }
+    };
+    ScanCells(*this, m_position, radius, search.wanted, visit);
+    if (best != nullptr)
+        best->AddRef();
+    return best;
+}
+
+CGameObject* CActive::FindNearestTarget(int radius)
+{
+    return FindBestObject(15, SearchPlayers::Enemies, SearchCriterion::Nearest, 15, radius);
+}
+
+CGameObject* CActive::FindNearestTargetFiltered(uint32_t filters, int radius)
+{
+    return FindBestObject(filters, SearchPlayers::Enemies, SearchCriterion::Nearest, 15, radius);
+}
+
+CGameObject* CActive::FindNearestEnemy(uint32_t filters, int radius)
+{
+    CWorldPlayer* owner = GetOwner();
+    const SSearch search{this, WantedPlayers(owner, SearchPlayers::Enemies, filters), OwnBitOf(owner),
+                         filters, 0, GetLayer(), false};
+    CMapObject* best = nullptr;
+    bool bestIsUnit = false;
+    int bestDistance = 0;
+    auto visit = [&](CGameObject& entry) {
+        CMapObject* candidate = Candidate(search, entry);
+        if (candidate == nullptr)
+            return;
+        const bool isUnit = IsKind(candidate->GetClassId(), ClassId::Unit);
+        const int distance = DistanceBetween(candidate->GetPosition(), m_position);
+        bool take;
+        if (best == nullptr)
+            take = true;
+        else if (!isUnit)
+            take = !bestIsUnit && distance < bestDistance;
+        else
+            take = IsKind(best->GetClassId(), ClassId::Building) || distance < bestDistance;
+        if (take) {
+            best = candidate;
+            bestIsUnit = isUnit;
+            bestDistance = distance;
+        }
+    };
+    ScanCells(*this, m_position, radius, search.wanted, visit);
+    if (best != nullptr)
+        best->AddRef();
+    return best;
+}
+
+CGameObject* CActive::FindNearestArtefact(uint32_t kindMask, int radius)
+{
+    const uint16_t viewer = OwnBitOf(GetOwner());
+    const int layer = GetLayer();
+    CMapObject* best = nullptr;
+    int bestDistance = 0;
+    auto visit = [&](CGameObject& entry) {
+        CMapObject* candidate = AsMapObject(entry.GetHostObject());
+        if (candidate == nullptr || !IsKind(candidate->GetClassId(), ClassId::Artefact) ||
+            !(uint32_t(candidate->GetTemplateValue(kValueArtefactKinds)) & kindMask) ||
+            !candidate->IsSeenBy(viewer) || candidate->GetLayer() != layer)
+            return;
+        const int distance = Distance2D(candidate->GetX() - m_position.x, candidate->GetY() - m_position.y);
+        if (best == nullptr || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    };
+    ScanCells(*this, m_position, radius, SearchPlayers::Ownerless, visit);
+    if (best != nullptr)
+        best->AddRef();
+    return best;
+}
+
+bool CActive::IsInsideWorld(int tileX, int tileY, int layer)
+{
+    SCellRect cells;
+    if (layer < 0 || layer > 1 || !SightWorld::Get().GetWorldCells(GetOwner(), &cells))
+        return false;
+    return tileX >= cells.left * 4 && tileX < cells.right * 4 && tileY >= cells.top * 4 && tileY < cells.bottom * 4;
+}
+
+namespace {
+
+// One tile further along an axis: +1 for a positive step, else -1.
+int StepTowards(int value, int step) { return value + (step > 0 ? 1 : -1); }
+
+} // namespace
+
+void TraceCellLine(const SMapPosition& startTile, const SMapPosition& endTile, int mode, CDynArray<SMapPosition>& out)
+{
+    out.SetSize(0, -1, 1);
+    const int sx = startTile.x * 256 + 128;
+    const int sy = startTile.y * 256 + 128;
+    const int ex = endTile.x * 256 + 128;
+    const int ey = endTile.y * 256 + 128;
+    const int length = Distance2D(ex - sx, ey - sy);
+    const int stepX = length != 0 ? (ex - sx) * 128 / length : 0;
+    const int stepY = length != 0 ? (ey - sy) * 128 / length : 0;
+    const int steps = (length + 127) / 128;
+    const bool majorIsX = std::abs(stepX) > std::abs(stepY);
+
+    auto append = [&out](int x, int y) {
+        SMapPosition tile;
+        tile.x = uint16_t(x);
+        tile.y = uint16_t(y);
+        out.Add(tile);
+    };
+    // The position of each round is computed from the start rather than by adding the rounded
+    // step again and again: added up, the rounding would leave long lines short of their end
+    // tile, or passing beside it.
+    auto along = [length](int from, int to, int round) {
+        return length != 0 ? from + int(int64_t(to - from) * 128 * round / length) : from;
+    };
+    int cx = startTile.x;
+    int cy = startTile.y;
+    for (int round = 0;; ++round) {
+        if (round >= steps) {
+            const bool atEnd = cx == endTile.x && cy == endTile.y;
+            if (round > steps || (atEnd && round > 0))
+                break;
+        }
+        const int tx = along(sx, ex, round) >> 8;
+        const int ty = along(sy, ey, round) >> 8;
+        if (round == 0 || tx != cx || ty != cy) {
+            const bool diagonal = tx != cx && ty != cy;
+            if (mode == kSingleLine) {
+                if (diagonal) {
+                    if (majorIsX)
+                        append(StepTowards(cx, stepX), cy);
+                    else
+                        append(cx, StepTowards(cy, stepY));
+                }
+                append(tx, ty);
+            } else {
+                const int count = out.GetCount();
+                if (count == 0 || out[count - 1].x != uint16_t(tx) || out[count - 1].y != uint16_t(ty))
+                    append(tx, ty);
+                if (diagonal) {
+                    if (majorIsX)
+                        append(StepTowards(cx, stepX), cy);
+                    else
+                        append(cx, StepTowards(cy, stepY));
+                }
+                if (majorIsX)
+                    append(tx, StepTowards(ty, stepY));
+                else
+                    append(StepTowards(tx, stepX), ty);
+            }
+            cx = tx;
+            cy = ty;
+        }
+    }
+    if (mode != kSingleLine && out.GetCount() > 2) {
+        const int n = out.GetCount();
+        auto near = [](const SMapPosition& a, const SMapPosition& b) {
+            // Tiles beside the plane's edge hold -1 as 65535.
+            return std::abs(int16_t(a.x) - int16_t(b.x)) <= 1 && std::abs(int16_t(a.y) - int16_t(b.y)) <= 1;
+        };
+        if (!near(out[n - 1], out[n - 2]) || !near(out[n - 1], out[n - 3]))
+            out.RemoveAt(n - 1);
+    }
+}
