@@ -131,7 +131,9 @@ TEST_F(ActiveExperienceTest, EnemiesGiveExperienceAndEveryVictimIsCounted)
     EXPECT_EQ(unit->GetSightRange(), 2);
     EXPECT_EQ(unit->GetTypeValue(7), 0); // no such column
 
-    CActive::LoadExperienceTable(kEmptyTable, false);
+    // The parameter database hands its table over through its hook.
+    CParameterDatabase::ExperienceHook hook = &CActive::LoadExperienceTable;
+    hook(kEmptyTable, false);
     EXPECT_EQ(unit->GetTypeValue(6), 0);
     for (Probe* object : {unit, enemy, ally, ownerless, depot})
         object->Release();

@@ -233,6 +233,33 @@ TEST_F(ActiveObjectTest, RegenerationEverySixteenTicksUpToTheMaximum)
     unit->Release();
 }
 
+TEST_F(ActiveObjectTest, BuildingsTickWithoutCommandsAndMounts)
+{
+    class Counter : public Probe {
+    public:
+        int executed = 0;
+        int ExecuteCommand(CCommand*) override { return ++executed; }
+    };
+    tank->numbers[17] = 4;
+    auto* building = new Counter;
+    building->classId = ClassId::Building;
+    ASSERT_EQ(building->InitFromTemplate(kTank), 1);
+    auto* mount = new FakeMount;
+    building->MountObject(mount, 1, 0);
+    building->SetHitPoints(50);
+    Send(building, CommandNumber::BeginQuickRecord);
+    Send(building, 7); // made current for the next tick of a unit
+    world.tick = 100 * 64 + 16;
+    EXPECT_EQ(building->TickBuilding(0), 1);
+    EXPECT_EQ(building->executed, 0);
+    EXPECT_NE(building->GetCurrentCommand(), nullptr);
+    EXPECT_EQ(mount->ticks, 0);
+    EXPECT_EQ(building->GetAnimationCounter(), 0);
+    EXPECT_EQ(building->GetHitPoints(), 54);
+    building->Release();
+    mount->Release();
+}
+
 TEST_F(ActiveObjectTest, ShieldRechargeWithAndWithoutTheAura)
 {
     struct Case {
@@ -495,6 +522,14 @@ TEST_F(ActiveObjectTest, PlatoonRunsTheQueueOfItsMembers)
     CCommand* command = new CCommand(7);
     EXPECT_EQ(unit->NextQueuedCommand(command, 0), 1);
     EXPECT_EQ(platoon->handed, 1);
+    // Voices reach only an owner with an interface.
+    unit->PlayAcknowledge(UnitTalk::Move);
+    EXPECT_TRUE(active.log.empty());
+    unit->SetOwner(red.AsOwner());
+    unit->SetHitPoints(50);
+    unit->PlayAcknowledge(UnitTalk::Move);
+    unit->PlayAcknowledge(-1);
+    EXPECT_EQ(active.log, (std::vector<std::string>{"voice 1 hurt"}));
     // A platoon of one does not report its member's loss.
     unit->SetOwner(red.AsOwner());
     unit->OnRemoved(1);
