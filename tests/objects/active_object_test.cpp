@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -642,4 +643,35 @@ TEST_F(ActiveObjectTest, DamagedQueuesAreRefused)
     EXPECT_EQ(static_cast<CActive*>(loaded)->GetQueuePosition(), -1);
     reader.Detach();
     loaded->Release();
+}
+
+TEST_F(ActiveObjectTest, ObjectsThatHoldThemselvesAreRefused)
+{
+    Buffer buffer;
+    auto* unit = new CActive;
+    ASSERT_EQ(unit->InitFromTemplate(kTank), 1);
+    auto* mount = new CMapObject;
+    ASSERT_EQ(mount->InitFromTemplate(kTank), 1);
+    unit->MountObject(mount, 3, 0);
+    mount->Release();
+    {
+        CObjectStream writer(new CMemoryStream(&buffer.data, &buffer.length, kStreamWrite));
+        writer.WriteReference(unit);
+        ASSERT_EQ(writer.Detach(), 1);
+    }
+    unit->Release();
+    // No owner, no platoon, mounts 0-2 empty, then mount 3 written in place: id 2, class id 1.
+    uint8_t pattern[28] = {};
+    pattern[20] = 2;
+    pattern[24] = 1;
+    auto* bytes = static_cast<uint8_t*>(buffer.data);
+    uint8_t* at = std::search(bytes, bytes + buffer.length, pattern, pattern + sizeof pattern);
+    ASSERT_NE(at, bytes + buffer.length);
+    at[20] = 1; // mount 3 is now the unit itself
+    CObjectStream reader(new CMemoryStream(&buffer.data, &buffer.length, kStreamRead));
+    CRefPersistent* loaded = nullptr;
+    reader.ReadReference(&loaded);
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(reader.GetError(), kStreamRefused);
+    reader.Detach();
 }
