@@ -1,8 +1,9 @@
 #pragma once
 // What object creation and the designer lists need of the script runtime, which is built after
-// the object model: compiled unit script modules loaded by key, and the option rows of a module
-// (one per script command number) from which the designer screens offer a unit's settings. The
-// script runtime installs its implementation at start-up; without one no module loads.
+// the object model: compiled unit script modules loaded by key (CUnitScriptSource), and the
+// option rows of a module, one per script command number, from which the designer screens offer
+// a unit's settings (CScriptOptionRows). The script runtime installs its implementations at
+// start-up; without them no module loads and no module has option rows.
 
 #include <cstdint>
 
@@ -21,7 +22,16 @@ public:
     virtual void ReleaseModule(CScriptModule* module) = 0;
     // Whether the named file reads as a compiled script module.
     virtual bool IsModuleFile(const char* name) = 0;
+};
 
+namespace UnitScriptSource {
+void Set(CUnitScriptSource* source); // null uninstalls; not owned
+CUnitScriptSource* Get();            // null when none is installed
+} // namespace UnitScriptSource
+
+class CScriptOptionRows {
+public:
+    virtual ~CScriptOptionRows() = default;
     // Option row `row` (a command number) of a module. The text and hint of item `item`: false
     // when the item lies beyond the row's values; an empty text when the row has no descriptor.
     virtual bool GetOptionItemText(CScriptModule* module, int row, int item, CRefWString* out) = 0;
@@ -33,7 +43,7 @@ public:
     virtual uint32_t GetOptionFlags(CScriptModule* module, int row) = 0;
 };
 
-namespace UnitScriptSource {
-void Set(CUnitScriptSource* source); // null uninstalls; not owned
-CUnitScriptSource* Get();            // null when none is installed
-} // namespace UnitScriptSource
+namespace ScriptOptionRows {
+void Set(CScriptOptionRows* rows); // null uninstalls; not owned
+CScriptOptionRows* Get();          // null when none is installed
+} // namespace ScriptOptionRows

@@ -18,6 +18,7 @@ constexpr int32_t kLastOptionCommand = 134;
 constexpr int kMaxOptionItems = 256;
 
 CUnitScriptSource* g_scriptSource = nullptr;
+CScriptOptionRows* g_optionRows = nullptr;
 
 CFileSystem& Files(CFileSystem* fileSystem) { return fileSystem != nullptr ? *fileSystem : FileSystem(); }
 
@@ -88,7 +89,7 @@ std::vector<SUnitScriptFile> FindUnitScripts(CFileSystem& files)
 }
 
 // One option row of a module, or false when it does not qualify.
-bool ReadOptionRow(CUnitScriptSource& scripts, CScriptModule* module, int32_t command, bool requireData,
+bool ReadOptionRow(CScriptOptionRows& scripts, CScriptModule* module, int32_t command, bool requireData,
                    bool includeMarked, SScriptOptionRow* row)
 {
     CRefWString first;
@@ -135,6 +136,8 @@ bool ReadOptionRow(CUnitScriptSource& scripts, CScriptModule* module, int32_t co
 
 void UnitScriptSource::Set(CUnitScriptSource* source) { g_scriptSource = source; }
 CUnitScriptSource* UnitScriptSource::Get() { return g_scriptSource; }
+void ScriptOptionRows::Set(CScriptOptionRows* rows) { g_optionRows = rows; }
+CScriptOptionRows* ScriptOptionRows::Get() { return g_optionRows; }
 
 SKey16 MakeUnitScriptKey(uint8_t kind, uint8_t variantByte)
 {
@@ -257,9 +260,10 @@ void BuildScriptOptionList(const SKey16& key, SScriptOptionList* list, bool requ
     if (module == nullptr)
         return;
     list->key = key;
+    CScriptOptionRows* rows = ScriptOptionRows::Get();
     for (int32_t command = kFirstOptionCommand; command <= kLastOptionCommand; ++command) {
         SScriptOptionRow row;
-        if (!ReadOptionRow(*scripts, module, command, requireData, includeMarked, &row))
+        if (rows == nullptr || !ReadOptionRow(*rows, module, command, requireData, includeMarked, &row))
             continue;
         auto place = std::upper_bound(list->rows.begin(), list->rows.end(), row.flags,
                                       [](uint32_t flags, const SScriptOptionRow& other) { return flags < other.flags; });

@@ -31,9 +31,8 @@ bool CheckInstalledDataPath(CSettings& settings)
     return value.type == eSettingString && value.GetString(&text) && !text.empty();
 }
 
-bool CheckInstalledArchives(const CFileSystem& fs, const char** missing)
+bool CheckInstalledArchives(const CFileSystem& fs)
 {
-    static thread_local std::string s_missing;
     uint8_t expected[16];
     TextToGuid(expected, kUpdateArchiveKeyText);
     const std::string folder = ResourceText(kArchiveFolderId, "WDFiles");
@@ -49,12 +48,8 @@ bool CheckInstalledArchives(const CFileSystem& fs, const char** missing)
         bool good = found != nullptr;
         if (good && id >= kFirstKeyedArchiveId && id <= kLastKeyedArchiveId)
             good = info.hasKey && std::memcmp(info.key.bytes, expected, 16) == 0;
-        if (!good) {
-            s_missing = prefixed;
-            if (missing != nullptr)
-                *missing = s_missing.c_str();
+        if (!good)
             return false;
-        }
     }
     return true;
 }

@@ -22,5 +22,5 @@ constexpr uint32_t kLastKeyedArchiveId = 8209;
 // The machine key "FileSystem" holds a non-empty text "DataPath".
 bool CheckInstalledDataPath(CSettings& settings);
 // Every listed archive, "<folder>\<name>" or else the bare name, is known to fs, and the keyed
-// ones carry the expected key. On failure *missing (when given) receives the name looked for.
-bool CheckInstalledArchives(const CFileSystem& fs, const char** missing = nullptr);
+// ones carry the expected key.
+bool CheckInstalledArchives(const CFileSystem& fs);

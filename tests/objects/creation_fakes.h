@@ -32,7 +32,7 @@ std::string Hex(uint32_t value);
 // "kind K variant V" of a unit script key made by MakeUnitScriptKey.
 std::string DescribeScriptKey(const SKey16& key);
 
-class FakeScripts : public CUnitScriptSource {
+class FakeScripts : public CUnitScriptSource, public CScriptOptionRows {
 public:
     struct SRow {
         std::vector<std::optional<std::u16string>> texts;
@@ -47,8 +47,16 @@ public:
         std::map<int, SRow> rows;
     };
 
-    FakeScripts() { UnitScriptSource::Set(this); }
-    ~FakeScripts() override { UnitScriptSource::Set(nullptr); }
+    FakeScripts()
+    {
+        UnitScriptSource::Set(this);
+        ScriptOptionRows::Set(this);
+    }
+    ~FakeScripts() override
+    {
+        UnitScriptSource::Set(nullptr);
+        ScriptOptionRows::Set(nullptr);
+    }
 
     SModule& Add(const SKey16& key)
     {

@@ -254,7 +254,8 @@ TEST_F(GameAppTest, SettingsChangeSoundAndPictures)
 {
     dir.Write("bin/wdfiles/spg.wd1", SmallBmp());
     WriteUserSettings("[Sound]\n\"Frequency\"=dword:0000ac44\n\"SoundType\"=dword:00000000\n"
-                      "[Intro]\n\"ShowSplash\"=dword:00000000\n\"ShowOnStart\"=dword:00000000\n");
+                      "[Intro]\n\"ShowSplash\"=dword:00000000\n\"ShowOnStart\"=dword:00000000\n"
+                      "[Console]\n\"History\"=\"GraphRate 25\"\n");
     subsystems.videos = {"video\\intro0.twv"};
     subsystems.videoFrames = 3;
     Run();
@@ -264,6 +265,10 @@ TEST_F(GameAppTest, SettingsChangeSoundAndPictures)
     // Sound type 0: the engine is neither started nor stopped.
     EXPECT_FALSE(Has("StartSoundEngine"));
     EXPECT_FALSE(Has("StopSoundEngine"));
+    // The console history of the settings was loaded at start-up.
+    const CStringArray& history = Console().GetHistory();
+    ASSERT_GT(history.GetSize(), 0);
+    EXPECT_STREQ(history[history.GetSize() - 1].GetText(), "GraphRate 25");
 }
 
 TEST_F(GameAppTest, EscapeSkipsOnlyTheVideoThatPlays)
