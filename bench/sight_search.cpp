@@ -127,24 +127,28 @@ void BM_SightPass1000Units(benchmark::State& state)
 }
 BENCHMARK(BM_SightPass1000Units)->Arg(1)->Arg(8)->Arg(16)->Arg(31)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// FindBestObject (nearest enemy) from the middle of a world whose every cell holds enemies.
+// FindBestObject from the middle of a world whose every cell holds enemies; arguments: radius,
+// objects per cell, criterion (1 nearest, 2 weakest: every cell of the circle is looked at).
 void BM_FindBestObjectDense(benchmark::State& state)
 {
     CBenchWorld bench(int(state.range(1)), 1);
     CBenchUnit& searcher = *bench.Units().front();
     searcher.PlaceAt(128 * 256, 128 * 256);
     for (auto _ : state) {
-        CGameObject* best = searcher.FindBestObject(15, 1, 1, 15, int(state.range(0)));
+        CGameObject* best = searcher.FindBestObject(15, 1, int(state.range(2)), 15, int(state.range(0)));
         benchmark::DoNotOptimize(best);
         if (best != nullptr)
             best->Release();
     }
 }
 BENCHMARK(BM_FindBestObjectDense)
-    ->Args({5, 4})
-    ->Args({15, 4})
-    ->Args({31, 4})
-    ->Args({31, 1})
+    ->Args({5, 4, 1})
+    ->Args({15, 4, 1})
+    ->Args({31, 4, 1})
+    ->Args({5, 4, 2})
+    ->Args({15, 4, 2})
+    ->Args({31, 4, 2})
+    ->Args({31, 1, 2})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

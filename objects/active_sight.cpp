@@ -215,13 +215,13 @@ void LookAt(const SSightPass& pass, CGameObject& entry)
     target->MarkSeen(pass.side);
 }
 
-void LookIntoCell(const SSightPass& pass, uint16_t enemies, int cellX, int cellY)
+// Marks what the pass sees in a cell where an enemy of the side has objects.
+void LookIntoCell(const SSightPass& pass, const uint16_t* cellMasks, uint16_t enemies, int cellX, int cellY)
 {
-    CSightWorld& world = SightWorld::Get();
-    if (!(world.GetCellPlayerMask(cellX, cellY) & enemies))
+    if (cellMasks == nullptr || !(cellMasks[cellY * kFogGridSize + cellX] & enemies))
         return;
     auto look = [&pass](CGameObject& entry) { LookAt(pass, entry); };
-    world.ForEachInCell(cellX, cellY, look);
+    SightWorld::Get().ForEachInCell(cellX, cellY, look);
 }
 
 } // namespace
@@ -242,17 +242,19 @@ void CActive::RevealCells(uint16_t side, uint16_t enemies, int report)
     if (radius > 1 && world.IsCellWeathered(cellX, cellY))
         --radius;
 
-    SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 0, m_position.x, m_position.y,
-                    GetEyeHeight() & 0x1FFF, radius, night};
-    const int top = std::max(cellY - radius, cells.top);
-    const int bottom = std::min(cellY + radius, cells.bottom - 1);
-    for (int cy = top; cy <= bottom; ++cy) {
-        const SSightSpan span = GetSightSpan(radius, cy - cellY);
-        const int left = std::max(cellX + span.left - kSightRowOffsetLimit, cells.left);
-        const int right = std::min(cellX + span.right - kSightRowOffsetLimit, cells.right - 1);
-        for (int cx = left; cx <= right; ++cx) {
-            ExploreAndReport(*this, 0, cx, cy, side, report);
-            LookIntoCell(pass, enemies, cx, cy);
+    const SSightPass pass{this,         side,         ActiveServices::Get().GetEnemyMask(GetOwner()),
+                          0,            m_position.x, m_position.y,
+                          GetEyeHeight() & 0x1FFF, radius, night};
+    const uint16_t* cellMasks = world.GetCellPlayerMasks();
+    const uint16_t* fog = FogPlane(0);
+    const CCellCircle circle(cellX, cellY, radius, cells);
+    for (int cy = circle.Top(); cy <= circle.Bottom(); ++cy) {
+        const int right = circle.Right(cy);
+        for (int cx = circle.Left(cy); cx <= right; ++cx) {
+            // Most cells are explored already: look at the word before calling out.
+            if (fog[cy * kFogGridSize + cx] & side)
+                ExploreAndReport(*this, 0, cx, cy, side, report);
+            LookIntoCell(pass, cellMasks, enemies, cx, cy);
         }
     }
 }
@@ -265,22 +267,20 @@ void CActive::RevealTunnelCells(uint16_t side, uint16_t enemies, int report)
         return;
     const int cellX = m_position.x >> 10;
     const int cellY = m_position.y >> 10;
-    const int top = std::max(cellY - 1, cells.top);
-    const int bottom = std::min(cellY + 1, cells.bottom - 1);
-    const int left = std::max(cellX - 1, cells.left);
-    const int right = std::min(cellX + 1, cells.right - 1);
-
+    // The own cell first, then the square of radius 1 around it.
     if (cellX >= cells.left && cellX < cells.right && cellY >= cells.top && cellY < cells.bottom)
         ExploreAndReport(*this, 1, cellX, cellY, side, report);
-    for (int cy = top; cy <= bottom; ++cy)
-        for (int cx = left; cx <= right; ++cx)
+    const CCellCircle square(cellX, cellY, 1, cells);
+    for (int cy = square.Top(); cy <= square.Bottom(); ++cy)
+        for (int cx = square.Left(cy); cx <= square.Right(cy); ++cx)
             ExploreAndReport(*this, 1, cx, cy, side, report);
 
-    SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 1, m_position.x, m_position.y,
-                    0, 1, false};
-    for (int cy = top; cy <= bottom; ++cy)
-        for (int cx = left; cx <= right; ++cx)
-            LookIntoCell(pass, enemies, cx, cy);
+    const SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 1, m_position.x, m_position.y,
+                          0,    1,    false};
+    const uint16_t* cellMasks = world.GetCellPlayerMasks();
+    for (int cy = square.Top(); cy <= square.Bottom(); ++cy)
+        for (int cx = square.Left(cy); cx <= square.Right(cy); ++cx)
+            LookIntoCell(pass, cellMasks, enemies, cx, cy);
 }
 
 int CActive::HasLineOfSight(int x0, int y0, int h0, int x1, int y1, int h1)

@@ -2,6 +2,7 @@
 
 #include "objects/object_search.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "objects/active.h"
@@ -86,9 +87,9 @@ bool PassesUnitFilters(CMapObject& unit, uint32_t filters)
 }
 
 // The armament test of the classes argument against the candidate's mount flags.
-bool PassesArmament(CMapObject& candidate, uint32_t filters, uint32_t classes)
+bool PassesArmament(CMapObject& candidate, uint32_t classId, uint32_t filters, uint32_t classes)
 {
-    if (IsKind(candidate.GetClassId(), ClassId::Building) && !(filters & SearchFilter::Buildings))
+    if (IsKind(classId, ClassId::Building) && !(filters & SearchFilter::Buildings))
         return false;
     const uint32_t mounts = candidate.GetMountFlags();
     if (mounts & 1)
@@ -114,13 +115,15 @@ struct SSearch {
 CMapObject* Candidate(const SSearch& search, CGameObject& entry)
 {
     CMapObject* candidate = AsMapObject(entry.GetHostObject());
-    if (candidate == nullptr)
+    if (candidate == nullptr || candidate == search.searcher || candidate->GetLayer() != search.layer ||
+        !candidate->IsSeenBy(search.viewer))
         return nullptr;
+    const uint32_t classId = candidate->GetClassId();
     if (CWorldPlayer* owner = candidate->GetOwner()) {
         if (!(OwnBitOf(owner) & search.wanted))
             return nullptr;
     } else {
-        if (!IsKind(candidate->GetClassId(), ClassId::Passive))
+        if (!IsKind(classId, ClassId::Passive))
             return nullptr;
         const int32_t kinds = candidate->GetTemplateValue(kValueOwnerlessKinds);
         const bool accepted = ((search.filters & SearchFilter::OwnerlessA) && (kinds & (1 << 17))) ||
@@ -128,48 +131,71 @@ CMapObject* Candidate(const SSearch& search, CGameObject& entry)
         if (!accepted)
             return nullptr;
     }
-    if (!candidate->IsSeenBy(search.viewer) || candidate == search.searcher ||
-        (candidate->GetTemplateValue(TemplateValue::Flags) & kTemplateIgnoredBySearches))
+    if (candidate->GetTemplateValue(TemplateValue::Flags) & kTemplateIgnoredBySearches)
         return nullptr;
-    if (candidate->GetLayer() != search.layer)
-        return nullptr;
-    if ((search.filters & SearchFilter::NotDisabled) && IsKind(candidate->GetClassId(), ClassId::Active) &&
+    if ((search.filters & SearchFilter::NotDisabled) && IsKind(classId, ClassId::Active) &&
         candidate->HasFlags(ObjectFlag::Disabled))
         return nullptr;
     if (candidate->IsAircraft() && !candidate->IsLanded() && !(search.filters & SearchFilter::FlyingAircraft))
         return nullptr;
-    if (IsKind(candidate->GetClassId(), ClassId::Unit) && !PassesUnitFilters(*candidate, search.filters))
+    if (IsKind(classId, ClassId::Unit) && !PassesUnitFilters(*candidate, search.filters))
         return nullptr;
-    if (search.armament && !PassesArmament(*candidate, search.filters, search.classes))
+    if (search.armament && !PassesArmament(*candidate, classId, search.filters, search.classes))
         return nullptr;
     return candidate;
 }
 
 // Calls f(entry) for the entries of every cell of the circle of the radius around the position
-// whose player mask shares a bit with cellMask, inside the searcher's world.
+// whose player mask shares a bit with cellMask, inside the searcher's world, row by row.
 template <class F>
 void ScanCells(CActive& searcher, const SMapPosition& centre, int radius, uint16_t cellMask, F& f)
 {
     CSightWorld& world = SightWorld::Get();
     SCellRect cells;
-    if (!world.GetWorldCells(searcher.GetOwner(), &cells))
+    const uint16_t* cellMasks = world.GetCellPlayerMasks();
+    if (cellMasks == nullptr || !world.GetWorldCells(searcher.GetOwner(), &cells))
         return;
-    radius = ClampSightRadius(radius);
+    const CCellCircle circle(centre.TileX() >> 2, centre.TileY() >> 2, radius, cells);
+    for (int cy = circle.Top(); cy <= circle.Bottom(); ++cy) {
+        const int right = circle.Right(cy);
+        for (int cx = circle.Left(cy); cx <= right; ++cx)
+            if (cellMasks[cy * 64 + cx] & cellMask)
+                world.ForEachInCell(cx, cy, f);
+    }
+}
+
+// The same cells ring by ring outwards from the centre cell (ring k: the cells k cells away
+// along the farther axis), calling visit(cellX, cellY) for each; stops once done(k) answers
+// true after ring k.
+template <class Visit, class Done>
+void ScanRings(CActive& searcher, const SMapPosition& centre, int radius, uint16_t cellMask, Visit& visit,
+               Done& done)
+{
+    CSightWorld& world = SightWorld::Get();
+    SCellRect cells;
+    const uint16_t* cellMasks = world.GetCellPlayerMasks();
+    if (cellMasks == nullptr || !world.GetWorldCells(searcher.GetOwner(), &cells))
+        return;
     const int cellX = centre.TileX() >> 2;
     const int cellY = centre.TileY() >> 2;
-    const int top = cellY - radius > cells.top ? cellY - radius : cells.top;
-    const int bottom = cellY + radius < cells.bottom - 1 ? cellY + radius : cells.bottom - 1;
-    for (int cy = top; cy <= bottom; ++cy) {
-        const SSightSpan span = GetSightSpan(radius, cy - cellY);
-        int left = cellX + span.left - kSightRowOffsetLimit;
-        int right = cellX + span.right - kSightRowOffsetLimit;
-        if (left < cells.left)
-            left = cells.left;
-        if (right > cells.right - 1)
-            right = cells.right - 1;
-        for (int cx = left; cx <= right; ++cx)
-            if (world.GetCellPlayerMask(cx, cy) & cellMask)
-                world.ForEachInCell(cx, cy, f);
+    const CCellCircle circle(cellX, cellY, radius, cells);
+    auto cell = [&](int cx, int cy) {
+        if (cx >= circle.Left(cy) && cx <= circle.Right(cy) && (cellMasks[cy * 64 + cx] & cellMask))
+            visit(cx, cy);
+    };
+    for (int k = 0; k <= circle.Radius(); ++k) {
+        for (int cy = std::max(cellY - k, circle.Top()); cy <= std::min(cellY + k, circle.Bottom()); ++cy) {
+            if (cy == cellY - k || cy == cellY + k) {
+                for (int cx = cellX - k; cx <= cellX + k; ++cx)
+                    cell(cx, cy);
+            } else {
+                cell(cellX - k, cy);
+                if (k > 0)
+                    cell(cellX + k, cy);
+            }
+        }
+        if (done(k))
+            return;
     }
 }
 
@@ -245,6 +271,34 @@ CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int cri
     const SSearch search{this, WantedPlayers(owner, players, filters), OwnBitOf(owner), filters,
                          classes, GetLayer(), true};
     CMapObject* best = nullptr;
+    if (criterion == SearchCriterion::Nearest) {
+        // Rings outwards with an early stop; the object found is the one the row-by-row scan
+        // would keep: the nearest, and of equally near ones the first in row order.
+        int bestDistance = 0;
+        int64_t bestOrder = 0;
+        auto visitCell = [&](int cx, int cy) {
+            int64_t order = int64_t(cy * 64 + cx) << 32;
+            auto visit = [&](CGameObject& entry) {
+                const int64_t entryOrder = order++;
+                CMapObject* candidate = Candidate(search, entry);
+                if (candidate == nullptr)
+                    return;
+                const int distance = DistanceBetween(candidate->GetPosition(), m_position);
+                if (best == nullptr || distance < bestDistance || (distance == bestDistance && entryOrder < bestOrder)) {
+                    best = candidate;
+                    bestDistance = distance;
+                    bestOrder = entryOrder;
+                }
+            };
+            SightWorld::Get().ForEachInCell(cx, cy, visit);
+        };
+        // Every object in ring k + 1 or beyond is more than k x 1024 away.
+        auto done = [&](int k) { return best != nullptr && bestDistance <= k * 1024; };
+        ScanRings(*this, m_position, radius, search.wanted, visitCell, done);
+        if (best != nullptr)
+            best->AddRef();
+        return best;
+    }
     int bestValue = 0;
     // Each criterion as a value where larger is better; a candidate must be strictly better.
     auto visit = [&](CGameObject& entry) {
@@ -253,9 +307,6 @@ CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int cri
             return;
         int value;
         switch (criterion) {
-        case SearchCriterion::Nearest:
-            value = -DistanceBetween(candidate->GetPosition(), m_position);
-            break;
         case SearchCriterion::Weakest:
             value = -candidate->GetHitPoints();
             break;

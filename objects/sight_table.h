@@ -26,3 +26,44 @@ constexpr int ClampSightRadius(int radius)
 {
     return radius < 0 ? 0 : (radius > kSightRadiusLimit ? kSightRadiusLimit : radius);
 }
+
+// A rectangle of cells; right and bottom are exclusive.
+struct SCellRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The cells of the sight circle of a radius (clamped to 0..31) around a centre cell, clipped to a
+// rectangle: rows Top() to Bottom(), and in row y the columns Left(y) to Right(y) (none when
+// Left(y) > Right(y)).
+class CCellCircle {
+public:
+    CCellCircle(int centreX, int centreY, int radius, const SCellRect& clip)
+        : m_centreX(centreX), m_centreY(centreY), m_radius(ClampSightRadius(radius)), m_clip(clip)
+    {
+    }
+    int Radius() const { return m_radius; }
+    int Top() const { return m_centreY - m_radius > m_clip.top ? m_centreY - m_radius : m_clip.top; }
+    int Bottom() const
+    {
+        return m_centreY + m_radius < m_clip.bottom - 1 ? m_centreY + m_radius : m_clip.bottom - 1;
+    }
+    int Left(int y) const
+    {
+        const int left = m_centreX + GetSightSpan(m_radius, y - m_centreY).left - kSightRowOffsetLimit;
+        return left > m_clip.left ? left : m_clip.left;
+    }
+    int Right(int y) const
+    {
+        const int right = m_centreX + GetSightSpan(m_radius, y - m_centreY).right - kSightRowOffsetLimit;
+        return right < m_clip.right - 1 ? right : m_clip.right - 1;
+    }
+
+private:
+    int m_centreX;
+    int m_centreY;
+    int m_radius;
+    SCellRect m_clip;
+};

@@ -8,19 +8,14 @@
 
 #include <cstdint>
 
+#include "objects/sight_table.h"
+
 class CGameObject;
 class CWorldPlayer;
 
 // Bit 19 of the tile word: the tile has a tunnel.
 constexpr uint32_t kTileWordTunnel = 1u << 19;
 
-// A rectangle of cells; right and bottom are exclusive.
-struct SCellRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 
 class CSightWorld {
 public:
@@ -28,8 +23,9 @@ public:
 
     // The cells of the world the world player lives in; false when it has none.
     virtual bool GetWorldCells(CWorldPlayer* /*owner*/, SCellRect* /*out*/) { return false; }
-    // Bit n set while player n has counted objects in the cell.
-    virtual uint16_t GetCellPlayerMask(int /*cellX*/, int /*cellY*/) { return 0; }
+    // The 64 x 64 cell player masks (index cell y x 64 + cell x): bit n set while player n has
+    // counted objects in the cell. Null when there are no cells.
+    virtual const uint16_t* GetCellPlayerMasks() { return nullptr; }
     // The ground height at a vertex (0..255 each way).
     virtual int GetGroundHeight(int /*x*/, int /*y*/) { return 0; }
     virtual uint32_t GetTileWord(int /*x*/, int /*y*/) { return 0; }

@@ -25,9 +25,9 @@ bool CWorldSightService::GetWorldCells(CWorldPlayer* owner, SCellRect* out)
     return true;
 }
 
-uint16_t CWorldSightService::GetCellPlayerMask(int cellX, int cellY)
+const uint16_t* CWorldSightService::GetCellPlayerMasks()
 {
-    return IsGridCell(cellX, cellY) ? Planes().playerMask[CellIndex(cellX, cellY)] : 0;
+    return Planes().playerMask;
 }
 
 int CWorldSightService::GetGroundHeight(int x, int y)

@@ -8,7 +8,7 @@ class CWorldSightService : public CSightWorld {
 public:
     // The cells of the rectangle of the world that ObjectServices::World() gives for the player.
     bool GetWorldCells(CWorldPlayer* owner, SCellRect* out) override;
-    uint16_t GetCellPlayerMask(int cellX, int cellY) override;
+    const uint16_t* GetCellPlayerMasks() override;
     int GetGroundHeight(int x, int y) override;
     uint32_t GetTileWord(int x, int y) override;
     uint8_t GetResources(int x, int y) override;

@@ -366,3 +366,32 @@ TEST(TileLineTest, LongLinesStayConnected)
         }
     }
 }
+
+TEST(ObjectSearchTest, NearestByRingsMatchesTheRowByRowScan)
+{
+    // Random crowds, with many equal distances (objects on tile centres), against the first
+    // nearest object of the row-by-row list that FindObjects fills.
+    uint32_t state = 7;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % uint32_t(range));
+    };
+    for (int round = 0; round < 40; ++round) {
+        SearchFixture f;
+        f.searcher->PlaceAt(20 + next(24), 20 + next(24));
+        const int count = 1 + next(30);
+        for (int i = 0; i < count; ++i)
+            f.Enemy(next(64), next(64));
+        const int radius = next(12);
+        f.searcher->FindObjectsAround(kAllFilters, SearchPlayers::Enemies, 15, radius);
+        CGameObject* expected = nullptr;
+        int32_t best = 0;
+        for (int32_t i = 0; i < FoundObjectsList().GetCount(); ++i) {
+            if (expected == nullptr || FoundObjectsList()[i].key < best) {
+                expected = FoundObjectsList()[i].object;
+                best = FoundObjectsList()[i].key;
+            }
+        }
+        EXPECT_EQ(Take(f.searcher->FindNearestTarget(radius)), expected) << "round " << round;
+    }
+}

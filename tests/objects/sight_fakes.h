@@ -101,7 +101,7 @@ public:
         *out = cells;
         return true;
     }
-    uint16_t GetCellPlayerMask(int cx, int cy) override { return playerMask[size_t(cy * 64 + cx)]; }
+    const uint16_t* GetCellPlayerMasks() override { return playerMask.data(); }
     int GetGroundHeight(int x, int y) override { return ground[size_t(y * 256 + x)]; }
     uint32_t GetTileWord(int x, int y) override { return tileWords[size_t(y * 256 + x)]; }
     uint8_t GetResources(int x, int y) override

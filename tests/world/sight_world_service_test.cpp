@@ -58,8 +58,7 @@ TEST_F(SightServiceTest, ReadsTheWorldRectangleAndThePlanes)
     EXPECT_EQ(service.GetTileWord(-1, 6), 0u);
     EXPECT_EQ(service.GetResources(7, 8), 9);
     EXPECT_EQ(service.GetResources(7, 256), 0);
-    EXPECT_EQ(service.GetCellPlayerMask(2, 3), 0x0102);
-    EXPECT_EQ(service.GetCellPlayerMask(64, 3), 0);
+    EXPECT_EQ(service.GetCellPlayerMasks()[3 * 64 + 2], 0x0102);
     EXPECT_TRUE(service.IsCellWeathered(4, 4));
     EXPECT_FALSE(service.IsCellWeathered(5, 4));
     EXPECT_FALSE(service.IsCellWeathered(-1, 4));
