@@ -198,7 +198,7 @@ CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
     const int32_t templateRef = FindTemplate(fields.words[0]);
     if (templateRef < 0)
         return nullptr;
-    const STileRect world = services.GetWorldRect();
+    const SLineTileRect world = services.GetWorldRect();
     int* n = fields.numbers;
     const int tileX = n[0] + world.left;
     const int tileY = n[1] + world.top;
@@ -227,7 +227,7 @@ CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
         break;
     }
     case Keyword::Railroad: {
-        const STileRect area = services.GetFootprint(object, tileX, tileY, n[3]);
+        const SLineTileRect area = services.GetFootprint(object, tileX, tileY, n[3]);
         if (area.left < world.left || area.top < world.top || area.right > world.right ||
             area.bottom > world.bottom) {
             object->Release();
@@ -409,7 +409,7 @@ CGameObject* ReadMissionObjectLine(const char* line, int skipActive, int* target
         return nullptr;
 
     CObjectLineServices& services = Services();
-    const STileRect world = services.GetWorldRect();
+    const SLineTileRect world = services.GetWorldRect();
     const int tileX = n[0] + world.left;
     const int tileY = n[1] + world.top;
     const int layer = std::clamp(n[2], 0, 1);

@@ -15,7 +15,8 @@ class CGameObject;
 class CUnitDesign;
 class CWorldPlayer;
 
-struct STileRect {
+// A rectangle of tiles as the object lines use it (the world rectangle, a footprint).
+struct SLineTileRect {
     int left = 0;
     int top = 0;
     int right = 255;
@@ -28,7 +29,7 @@ public:
 
     // --- the current world and view -----------------------------------------------------------------
     // The current world's map rectangle in tiles; its left and top are the world's origin.
-    virtual STileRect GetWorldRect() { return {}; }
+    virtual SLineTileRect GetWorldRect() { return {}; }
     // The layer the current viewport shows (0 surface, 1 tunnels); -1 without a viewport.
     virtual int GetViewportLayer() { return -1; }
 
@@ -77,7 +78,7 @@ public:
     {
     }
     // The tiles a railroad piece's type covers at a tile with a heading.
-    virtual STileRect GetFootprint(CGameObject* /*object*/, int tileX, int tileY, int /*heading*/)
+    virtual SLineTileRect GetFootprint(CGameObject* /*object*/, int tileX, int tileY, int /*heading*/)
     {
         return {tileX, tileY, tileX, tileY};
     }

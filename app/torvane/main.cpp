@@ -10,26 +10,64 @@
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
+#include "objects/parameter_files.h"
+#include "script/file_system_module_files.h"
+#include "script/script_module_map.h"
 #include "world/cell_lists.h"
+#include "world/game_record.h"
+#include "world/game_services.h"
+#include "world/game_state.h"
+#include "world/game_step.h"
+#include "world/object_model_services.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
 
-// The world layer as far as it exists: its shutdown frees the cell lists.
+// The world layer: game state and game step, the parameter database and the script modules,
+// which are read through the program's file system.
 class CProgramWorldLayer final : public IWorldLayer {
 public:
-    void ShutdownWorld() override { DeleteAllCellLists(); }
-    // The game thread's tick. The game step of the game flow is connected here once it exists.
-    void GameStep() override { TickGameFlow(); }
+    explicit CProgramWorldLayer(CGameApp*& app) : m_app(app) {}
+
+    void InitHashTables() override
+    {
+        GameServices().objects = &m_objectModel;
+        ::InitHashTables();
+    }
+    void InitWorld() override
+    {
+        SetScriptModuleFiles(&m_moduleFiles);
+        if (m_app != nullptr) {
+            m_pacing = std::make_unique<CGamePacingService>(m_app->Pacing());
+            GameServices().pacing = m_pacing.get();
+        }
+        ::InitWorld();
+    }
+    void ResetGameRecord() override { ::ResetGameRecord(); }
+    void ShutdownWorld() override
+    {
+        ::ShutdownWorld();
+        DeleteAllCellLists();
+        StopParameterDatabase();
+        ScriptModuleCache().Free();
+        SetScriptModuleFiles(nullptr);
+        ResetGameServices();
+        m_pacing.reset();
+    }
+    void GameStep() override { ::GameStep(0); }
 
 private:
-    void TickGameFlow() {}
+    CGameApp*& m_app;
+    CObjectModelServices m_objectModel;
+    CFileSystemModuleFiles m_moduleFiles;
+    std::unique_ptr<CGamePacingService> m_pacing;
 };
 
 // Until the game interface exists, console output goes to the terminal.
-class CTerminalConsole final : public IGameInterface {
+class CTerminalConsole final : public IGameInterfaceService {
 public:
     void ShowConsoleLine(const char16_t* text) override
     {
@@ -61,7 +99,8 @@ int main(int argc, char** argv)
     ISoundEngine sound;
     INetworkSession network;
     IPlayerProfiles profiles;
-    CProgramWorldLayer world;
+    CGameApp* app = nullptr;
+    CProgramWorldLayer world(app);
     SAppServices services;
     services.renderer = &renderer;
     services.scene = &scene;
@@ -79,6 +118,7 @@ int main(int argc, char** argv)
     environment.processorHasMMX = CpuInfo().hasMMX;
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
-    CGameApp app(*window, services, environment);
-    return app.Run(JoinArguments(argc, argv).c_str());
+    CGameApp game(*window, services, environment);
+    app = &game;
+    return game.Run(JoinArguments(argc, argv).c_str());
 }

@@ -79,9 +79,9 @@ public:
 };
 
 // Game interface: the console window, the interface controller and its screens.
-class IGameInterface {
+class IGameInterfaceService {
 public:
-    virtual ~IGameInterface() = default;
+    virtual ~IGameInterfaceService() = default;
     // The console's output.
     virtual void ShowConsoleLine(const char16_t*) {}
     virtual void SetInterfaceScreenSize(int, int) {}
@@ -146,7 +146,7 @@ struct SAppServices {
     IRendererCore* renderer = nullptr;
     IScene* scene = nullptr;
     IInterfaceToolkit* toolkit = nullptr;
-    IGameInterface* gameInterface = nullptr;
+    IGameInterfaceService* gameInterface = nullptr;
     ISoundEngine* sound = nullptr;
     INetworkSession* network = nullptr;
     IPlayerProfiles* profiles = nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-void ApplyCommandLine(const char* commandLine, IPlayerProfiles& profiles, IGameInterface& gameInterface)
+void ApplyCommandLine(const char* commandLine, IPlayerProfiles& profiles, IGameInterfaceService& gameInterface)
 {
     if (commandLine == nullptr || *commandLine == '\0')
         return;

@@ -4,6 +4,6 @@
 // the profile screen. Other words are ignored.
 
 class IPlayerProfiles;
-class IGameInterface;
+class IGameInterfaceService;
 
-void ApplyCommandLine(const char* commandLine, IPlayerProfiles& profiles, IGameInterface& gameInterface);
+void ApplyCommandLine(const char* commandLine, IPlayerProfiles& profiles, IGameInterfaceService& gameInterface);

@@ -101,7 +101,7 @@ public:
 
 class FakeLineServices : public CObjectLineServices {
 public:
-    STileRect rect;
+    SLineTileRect rect;
     int viewportLayer = 0;
     std::set<int> players;      // numbers of the players that exist
     std::set<int> createdPlayers;
@@ -119,7 +119,7 @@ public:
     FakeLineServices() { ObjectLineServices::Set(this); }
     ~FakeLineServices() override { ObjectLineServices::Set(nullptr); }
 
-    STileRect GetWorldRect() override { return rect; }
+    SLineTileRect GetWorldRect() override { return rect; }
     int GetViewportLayer() override { return viewportLayer; }
     CWorldPlayer* GetControlledWorldPlayer() override { return PlayerPointer(99); }
     CWorldPlayer* GetWorldPlayer(int number, bool create) override
@@ -235,7 +235,7 @@ public:
                       std::to_string(heading) + " " + std::to_string(state));
         Place(object, x, y, layer, heading);
     }
-    STileRect GetFootprint(CGameObject*, int x, int y, int) override { return {x, y, x + 2, y + 1}; }
+    SLineTileRect GetFootprint(CGameObject*, int x, int y, int) override { return {x, y, x + 2, y + 1}; }
     void PlaceRailroad(CGameObject* object, int x, int y, int layer, int height, int heading, int pitch,
                        int roll) override
     {

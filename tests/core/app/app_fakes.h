@@ -79,7 +79,7 @@ private:
 class CFakeSubsystems final : public IRendererCore,
                               public IScene,
                               public IInterfaceToolkit,
-                              public IGameInterface,
+                              public IGameInterfaceService,
                               public ISoundEngine,
                               public INetworkSession,
                               public IPlayerProfiles,

@@ -1,0 +1,21 @@
+#include "world/object_model_services.h"
+
+#include "core/console/console.h"
+#include "objects/found_objects.h"
+#include "objects/parameter_files.h"
+#include "world/game_state.h"
+
+void CObjectModelServices::ClearFoundObjects() { ::ClearFoundObjects(); }
+
+void CObjectModelServices::OpenParameterFile()
+{
+    if (::OpenParameterFile() == 0)
+        Console().PrintF("Cannot load the parameter file\n");
+}
+
+void CObjectModelServices::RecreateHashTable(int table, int /*buckets*/)
+{
+    // Both name hashes are sized by the database itself; one call remakes the pair.
+    if (table == eHashRecordNames)
+        StartParameterDatabase();
+}

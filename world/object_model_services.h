@@ -1,0 +1,18 @@
+#pragma once
+// The object model as the game state drives it: the program's parameter database (its name
+// hashes, the standard parameter file) and the found-object list. Installed in GameServices()
+// by the program's start-up; tests keep the do-nothing defaults or fakes.
+
+#include "world/game_services.h"
+
+class CObjectModelServices final : public IObjectModelServices {
+public:
+    // Empties the found-object list of the searches.
+    void ClearFoundObjects() override;
+    // Loads the standard parameter file into the program's database; a file that is missing or
+    // damaged leaves the database empty and is reported on the console.
+    void OpenParameterFile() override;
+    // The record-name and research-name hashes are the parameter database's: remade empty
+    // (with the database emptied) and the database installed as the template source.
+    void RecreateHashTable(int table, int buckets) override;
+};
