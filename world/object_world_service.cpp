@@ -2,8 +2,19 @@
 
 #include "objects/map_object.h"
 #include "world/footprint.h"
+#include "world/game_record.h"
 #include "world/map_object_shape.h"
 #include "world/world.h"
+
+uint32_t CWorldObjectService::GetGameTick() const
+{
+    return GameRecord().tickCount;
+}
+
+CWorld* CWorldObjectService::GetPlayerWorld(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->GetWorld() : nullptr;
+}
 
 void CWorldObjectService::AddToCell(CMapObject* object)
 {

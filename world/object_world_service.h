@@ -7,6 +7,9 @@
 
 class CWorldObjectService : public CObjectWorld {
 public:
+    // The game record's tick counter.
+    uint32_t GetGameTick() const override;
+    CWorld* GetPlayerWorld(CWorldPlayer* worldPlayer) override;
     void AddToCell(CMapObject* object) override;
     void RemoveFromCell(CGameObject* object) override;
     // The default covered-tile test of map objects: the same layer and a set footprint cell at

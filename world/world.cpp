@@ -45,6 +45,9 @@ CWorld::~CWorld()
         WorldServices().terrain->ReleaseTexture(terrainTextures);
     terrainTextures = nullptr;
     missionScript.reset();
+    scheduledActions.RemoveAll();
+    markers.Clear();
+    signs.RemoveAll();
     for (int i = 0; i < kWorldSlots; ++i)
         if (GetWorldSlot(i) == this)
             SetWorldSlot(i, nullptr);
@@ -152,6 +155,7 @@ void CWorld::Uninitialise()
         ReleaseTunnelsAndRegions();
     }
     ReleaseTrackObjects();
+    spawnSequences.RemoveAll();
     CPersistent::Uninitialise();
 }
 

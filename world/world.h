@@ -13,6 +13,7 @@
 #include "world/cell_lists.h"
 #include "world/level_info.h"
 #include "world/tile_rect.h"
+#include "world/world_lists.h"
 #include "world/world_services.h"
 
 #include <cstdint>
@@ -87,6 +88,32 @@ public:
 
     void RefreshTerrainTextures(bool force, bool redrawMap);
 
+    // One game tick (flags as the game step passes them): the mission script, on the cell pass
+    // the sight pass of every live object, the tick of every live object, the weather, the
+    // scheduled creations, the spawn sequences and the track objects. Returns 0.
+    int Tick(uint32_t tickFlags);
+    void ScheduleAction(int32_t templateRef, int x, int y, int layer, int value, int player, int delay);
+    // Counts every scheduled creation down; a creation whose delay was 0 or less happens now.
+    void RunScheduledActions();
+    // Both lists hold a reference to each object.
+    void AddSpawnSequence(CGameObject* sequence);
+    void AddTrackObject(CGameObject* object);
+
+    // Markers: points in tiles (within 255 of the world's left and top), a layer flag and a
+    // 12-bit value.
+    void SetMarker(uint32_t id, int x, int y, int layerFlag, int value);
+    int FindMarker(uint32_t id, int* x, int* y, int* layerFlag, int* value) const;
+    // -1 when there is at least one marker, else 0.
+    int HasMarkers() const { return markers.GetCount() > 0 ? -1 : 0; }
+    // The node after `node` (-1: the first); -1 at the end.
+    int32_t NextMarker(int32_t node, uint32_t* id, int* x, int* y, int* layerFlag, int* value) const;
+
+    int HasWeatherEffect() const { return weather && weather->IsActive() ? 1 : 0; }
+    int HasSecondWeatherEffect() const { return weather && weather->IsSecondActive() ? 1 : 0; }
+    int IsCellWeathered(int cellX, int cellY, int flag) const;
+    int IsTileWeathered(int tileX, int tileY, int flag) const;
+    void ClearWeatherCells();
+
     CWorldPlayer* AddPlayer(CPlayer* player) { return missionScript->AddPlayer(player); }
     int RemovePlayer(CPlayer* player) { return missionScript->RemovePlayer(player); }
     int ForwardMissionEvent(int flag) { return missionScript->Reset(flag); }
@@ -112,6 +139,10 @@ public:
     std::unique_ptr<IWorldWeather> weather;
     int32_t tailValues[2] = {20, 0};
     CObjectRefArray trackObjects;
+    CObjectRefArray spawnSequences;
+    CScheduledActionList scheduledActions;
+    CMarkerMap markers;
+    CMapSignList signs;
 
 private:
     void ReleaseCellContent();

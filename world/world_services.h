@@ -26,6 +26,8 @@ public:
     // Sends the script its removal event unless flag is set, then forgets the world players.
     virtual int Reset(int /*flag*/) { return 1; }
     virtual int BindWorldPlayers() { return 1; }
+    // The mission script's per-tick events.
+    virtual void Tick(uint32_t /*flags*/) {}
 };
 
 class IMissionScriptFactory {
@@ -41,6 +43,10 @@ public:
     // After a saved game was loaded: clear the cells' weather values and apply the running
     // effects of kinds 0 and 1 again.
     virtual void ReapplyAfterLoad() {}
+    virtual void Tick(uint32_t /*flags*/) {}
+    // The first and the second activity test.
+    virtual bool IsActive() { return false; }
+    virtual bool IsSecondActive() { return false; }
 };
 
 class IWeatherFactory {
@@ -75,6 +81,20 @@ public:
     virtual void Refresh() {}
     virtual void Rebuild(int /*mode*/, int /*x*/, int /*y*/) {}
     virtual void UpdateAt(int /*x*/, int /*y*/) {}
+    // Redraws the whole picture.
+    virtual void RedrawAll() {}
+    // The world the picture shows (null: none), and showing or forgetting one.
+    virtual CWorld* ShownWorld() { return nullptr; }
+    virtual void ShowWorld(CWorld* /*world*/) {}
+    virtual void HideWorld(CWorld* /*world*/) {}
+    // The player the picture is drawn for (null: none).
+    virtual CPlayer* MapPlayer() { return nullptr; }
+    virtual void SetMapPlayer(CPlayer* /*player*/) {}
+    virtual void ClearMapPlayer() {}
+    // Loads the legend and side-colour textures; false when one is missing.
+    virtual bool LoadPalettes() { return true; }
+    // Releases the picture's textures and images (a new game starts without a picture).
+    virtual void Free() {}
 };
 
 // The path finder's 16 x 16-tile sectors.
@@ -129,6 +149,14 @@ public:
     virtual CMapObject* NewTargetedEffect() { return nullptr; }
     virtual void MarkEffectDirty(CMapObject& /*effect*/) {}
     virtual void SetEffectTarget(CMapObject& /*effect*/, CGameObject* /*target*/) {}
+    // One tick of a spawn sequence / a track object in the world; 0 when the world is to drop it.
+    virtual int TickSpawnSequence(CGameObject& /*sequence*/, CWorld& /*world*/) { return 0; }
+    virtual int TickTrackObject(CGameObject& /*object*/, CWorld& /*world*/) { return 0; }
+    // Creates an artefact from its template at a tile for a player.
+    virtual void CreateArtefact(int32_t /*templateRef*/, int /*x*/, int /*y*/, int /*layer*/,
+                                int /*value*/, int /*player*/)
+    {
+    }
 };
 
 struct SWorldServices {

@@ -3,7 +3,8 @@
 //   count (u32), grow step (i32; -1 on reading keeps the array's step), then count elements,
 //   each in its kind's form: numbers as their little-endian bytes, narrow strings as a u32 length
 //   and the bytes, wide strings as a u32 count and UTF-16 characters (0 for an empty string),
-//   records through their own Save and Load.
+//   records through their own Save and Load (serializable ones, or records with
+//   Save(CStream&) / Load(CStream&)), other plain records as their raw bytes.
 // Loading first releases every element and frees the storage, then appends the elements one by
 // one, so a damaged count never allocates more than the stream holds; it stops at the first
 // stream error. A grow step below -1 or above kMaxStoredGrowStep is refused (stream error 2).
@@ -29,8 +30,10 @@ int SaveArrayElement(CStream& stream, const T& element)
         return WriteWString(stream, element);
     else if constexpr (std::is_base_of_v<CSerializable, T>)
         return const_cast<T&>(element).Save(&stream) != 0 && stream.IsGood() ? 1 : 0;
+    else if constexpr (requires(CStream& s) { element.Save(s); })
+        return element.Save(stream) != 0 && stream.IsGood() ? 1 : 0;
     else {
-        static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "no stream form for this element kind");
+        static_assert(std::is_trivially_copyable_v<T>, "no stream form for this element kind");
         return stream.Write(&element, sizeof(T)).IsGood() ? 1 : 0;
     }
 }
@@ -44,8 +47,12 @@ int LoadArrayElement(CStream& stream, T& element)
         return ReadWString(stream, element);
     else if constexpr (std::is_base_of_v<CSerializable, T>)
         return element.Load(&stream) != 0 && stream.IsGood() ? 1 : 0;
-    else
+    else if constexpr (requires(CStream& s) { element.Load(s); })
+        return element.Load(stream) != 0 && stream.IsGood() ? 1 : 0;
+    else {
+        static_assert(std::is_trivially_copyable_v<T>, "no stream form for this element kind");
         return stream.Read(&element, sizeof(T)).IsGood() ? 1 : 0;
+    }
 }
 
 // 1 when the stream is still good afterwards.

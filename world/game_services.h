@@ -1,0 +1,193 @@
+#pragma once
+// What the game flow (game state, game step, world and player slots, loading progress, results)
+// needs of the subsystems built on top of the world layer: the paced loops, the mission manager
+// and saved games, the game interface and its views, scene drawing, the game screens, the player
+// profile and the object model's global lists. Each is a small interface whose default does
+// nothing (or answers "none"); the owning subsystem installs its implementation in GameServices()
+// at start-up and tests install fakes.
+
+#include <cstdint>
+
+class CGamePacing;
+class CPlayer;
+class CStream;
+class CWorld;
+class CWorldPlayer;
+
+// The paced loops of the program: frame rates, the game thread and its pause event.
+class IGamePacingService {
+public:
+    virtual ~IGamePacingService() = default;
+    virtual uint32_t GameRate() { return 20; }
+    virtual uint32_t GraphRate() { return 20; }
+    // Applies a tick rate again (this also resynchronises the tick clock).
+    virtual void SetGameRate(uint32_t /*rate*/) {}
+    virtual void SetGraphRates(uint32_t /*rate*/, uint32_t /*minimumRate*/) {}
+    virtual void SetGameThreadRunning(bool /*run*/) {}
+    // Signals (true: the game runs) or resets (false: paused) the game thread's pause event.
+    virtual void SetRunEvent(bool /*run*/) {}
+};
+
+// The service over the program's CGamePacing.
+class CGamePacingService : public IGamePacingService {
+public:
+    explicit CGamePacingService(CGamePacing& pacing) : m_pacing(pacing) {}
+    uint32_t GameRate() override;
+    uint32_t GraphRate() override;
+    void SetGameRate(uint32_t rate) override;
+    void SetGraphRates(uint32_t rate, uint32_t minimumRate) override;
+    void SetGameThreadRunning(bool run) override;
+    void SetRunEvent(bool run) override;
+
+private:
+    CGamePacing& m_pacing;
+};
+
+// Campaigns, the mission manager and saved games.
+class IGameFlowServices {
+public:
+    virtual ~IGameFlowServices() = default;
+    virtual void AutoSave() {}
+    // The end-mission save and the restart-point save, when one is due.
+    virtual void CheckPendingMissionSaves() {}
+    virtual void CampaignTick(uint32_t /*flags*/) {}
+    virtual void ResetMissionManager() {}
+    // At shutdown: the final reset and the clearing of the mission tables.
+    virtual void ShutdownMissionManager() {}
+};
+
+// The game interface controller of the running game. The game record owns it.
+class IGameInterface {
+public:
+    virtual ~IGameInterface() = default;
+    virtual void Update(uint32_t /*flags*/) {}
+    // The world player the interface controls, or null.
+    virtual CWorldPlayer* ControlledWorldPlayer() { return nullptr; }
+    virtual void SetWorldPlayer(CWorldPlayer* /*worldPlayer*/) {}
+    virtual void Activate() {}
+    virtual void OnWorldActivated(CWorld* /*world*/) {}
+    virtual void OnWorldChanged(CWorld* /*world*/, int /*flag*/) {}
+};
+
+// The interface layer: interface modes, the controller, views and their cameras, backgrounds.
+class IInterfaceServices {
+public:
+    virtual ~IInterfaceServices() = default;
+    virtual void SetInterfaceMode(int /*state*/, int /*newLayout*/) {}
+    // A new controller (the caller owns it), or null.
+    virtual IGameInterface* CreateInterface() { return nullptr; }
+    virtual void LayOutInterface() {}
+    // The current view's index 0..2, or -1 when there is none.
+    virtual int CurrentViewIndex() { return -1; }
+    // The world slot that the current camera of a view shows, or -1 when the view or its camera
+    // does not exist.
+    virtual int ViewWorldSlot(int /*view*/) { return -1; }
+    virtual void OnWorldAdded(CWorld* /*world*/) {}
+    virtual void ForgetWorld(CWorld* /*world*/) {}
+    // A loading picture name mapped through the background links and shown as the background.
+    virtual void ShowBackgroundPicture(const char* /*name*/) {}
+    // The background of the current front-end screen.
+    virtual void ShowFrontEndBackground() {}
+};
+
+// Scene drawing and the camera.
+class ISceneServices {
+public:
+    virtual ~ISceneServices() = default;
+    virtual void ResetTerrainAndLighting() {}
+    virtual void ReleaseTerrainTextures() {}
+    // Cached meshes, terrain batch textures and the sorted triangle queue's texture references.
+    virtual void ReleaseCachedDrawingData() {}
+    virtual void SetCameraMode(int /*state*/) {}
+    virtual void CameraForgetWorld(CWorld* /*world*/) {}
+    virtual void AddPlayerToFrameView(CPlayer* /*player*/) {}
+    virtual void RemovePlayerFromFrameView(CPlayer* /*player*/) {}
+};
+
+// The results and video screens.
+class IScreenServices {
+public:
+    virtual ~IScreenServices() = default;
+    virtual void CloseResultsScreen() {}
+    virtual void CloseVideoScreen(int /*closeFlag*/, int /*frontEndFlag*/) {}
+};
+
+// The results screen's statistics table.
+class IStatisticsTable {
+public:
+    virtual ~IStatisticsTable() = default;
+    virtual void Reset() {}
+    virtual bool HasRows() { return false; }
+    virtual void BuildDefaultRows() {}
+    // 1 when the stream is still good afterwards.
+    virtual int Save(CStream& stream);
+    virtual int Load(CStream& stream);
+};
+
+// The player subsystem beyond the player objects themselves.
+class IPlayerSubsystem {
+public:
+    virtual ~IPlayerSubsystem() = default;
+    // A new player object (the game record owns it once entered in a slot); null when none can
+    // be made. The default makes the world layer's own CPlayer.
+    virtual CPlayer* CreatePlayer();
+    // Writes the current player profile; 0 when no profile is open.
+    virtual int SaveProfile() { return 0; }
+    virtual void RevealMapForPlayer(int /*playerIndex*/, int /*show*/) {}
+};
+
+// The object model's global lists, the script types, the unit counters and start-up tables.
+class IObjectModelServices {
+public:
+    virtual ~IObjectModelServices() = default;
+    virtual void InitGlobalObjectLists() {}
+    virtual void ReleaseObjectList() {}
+    virtual void ClearFoundObjects() {}
+    virtual void OpenParameterFile() {}
+    virtual void InitUnitCounters() {}
+    virtual void AdvanceUnitCounters() {}
+    virtual void RegisterScriptTypes() {}
+    virtual void FreeScriptTypes() {}
+    virtual void BuildSightCircleTable() {}
+    // Frees a hash table of the program and makes it anew, empty, with the bucket count.
+    virtual void RecreateHashTable(int /*table*/, int /*buckets*/) {}
+};
+
+// The loading dialog (text item and a progress bar of range 0..100).
+class ILoadingDialog {
+public:
+    virtual ~ILoadingDialog() = default;
+    virtual void SetText(const char* /*text*/) {}
+    virtual void SetBarRange(int /*low*/, int /*high*/) {}
+    virtual void SetBarPosition(int /*percent*/) {}
+    virtual void EndDialog(int /*result*/) {}
+};
+
+// The interface toolkit and frame drawing as the loading dialog uses them.
+class ILoadingScreenServices {
+public:
+    virtual ~ILoadingScreenServices() = default;
+    // A new loading dialog (the caller owns it), or null when it cannot be made.
+    virtual ILoadingDialog* CreateLoadingDialog() { return nullptr; }
+    // Begins a modal frame with the dialog on screen; null ends the modal frame.
+    virtual void EnterModalFrame(ILoadingDialog* /*dialog*/) {}
+    virtual void DrawFrame() {}
+    // Moves the dialog in front of the background.
+    virtual void BringToFront(ILoadingDialog* /*dialog*/) {}
+};
+
+struct SGameServices {
+    IGamePacingService* pacing;
+    IGameFlowServices* flow;
+    IInterfaceServices* interface;
+    ISceneServices* scene;
+    IScreenServices* screens;
+    IStatisticsTable* statisticsTable;
+    IPlayerSubsystem* players;
+    IObjectModelServices* objects;
+    ILoadingScreenServices* loading;
+};
+
+// The installed services; every pointer is non-null (a do-nothing default until replaced).
+SGameServices& GameServices();
+void ResetGameServices();

@@ -1,0 +1,162 @@
+// The world's tick and the lists it runs: scheduled creations, spawn sequences, track objects;
+// markers and the weather queries of the world's cells.
+
+#include "objects/map_object.h"
+#include "world/cell_lists.h"
+#include "world/game_record.h"
+#include "world/world.h"
+
+namespace {
+
+// Gives every live, not suspended object of the world's cells f(object), holding one more
+// reference during the call: an object whose last other reference goes in its own call is
+// deleted only afterwards.
+template <class F>
+void ForEachTickedObject(const STileRect& rect, F&& f)
+{
+    for (int cy = rect.top >> 2; cy < rect.bottom >> 2; ++cy) {
+        for (int cx = rect.left >> 2; cx < rect.right >> 2; ++cx) {
+            ForEachLiveInCell(cx, cy, [&f](CGameObject& object) {
+                if (IsSuspendedObject(object))
+                    return;
+                object.AddRef();
+                f(object);
+                object.Release();
+            });
+        }
+    }
+}
+
+// Runs tick(entry) for every entry in list order; an entry whose tick returns 0 is released and
+// taken out (the next one moves to its index).
+template <class F>
+void TickList(CObjectRefArray& list, F&& tick)
+{
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        CGameObject* entry = list[i];
+        if (entry != nullptr && tick(*entry) != 0)
+            continue;
+        // The tick may have moved entries; remove this one where it is now.
+        const int32_t at = list.IndexOf(entry);
+        if (at >= 0)
+            list.RemoveAt(at);
+        if (at >= 0 && at <= i)
+            --i;
+    }
+}
+
+} // namespace
+
+int CWorld::Tick(uint32_t tickFlags)
+{
+    ++tickCount;
+    missionScript->Tick(tickFlags);
+    const int fullRefresh = (tickFlags & eTickFullRefresh) ? 1 : 0;
+    tickFlags &= ~static_cast<uint32_t>(eTickFullRefresh);
+    if (IsValidWorldRect(rect)) {
+        if (tickFlags & eTickCellPass) {
+            ForEachTickedObject(rect, [fullRefresh](CGameObject& object) {
+                if (IsKind(object.GetClassId(), ClassId::MapObject))
+                    static_cast<CMapObject&>(object).BeginSightPass(fullRefresh);
+            });
+        }
+        ForEachTickedObject(rect, [tickFlags](CGameObject& object) {
+            object.Tick(tickFlags);
+        });
+    }
+    if (weather)
+        weather->Tick(tickFlags);
+    RunScheduledActions();
+    IMapObjectServices& objects = *WorldServices().objects;
+    TickList(spawnSequences, [&](CGameObject& s) { return objects.TickSpawnSequence(s, *this); });
+    TickList(trackObjects, [&](CGameObject& t) { return objects.TickTrackObject(t, *this); });
+    return 0;
+}
+
+void CWorld::ScheduleAction(int32_t templateRef, int x, int y, int layer, int value, int player, int delay)
+{
+    scheduledActions.Add({templateRef, x, y, layer, value, player, delay});
+}
+
+void CWorld::RunScheduledActions()
+{
+    for (int32_t i = 0; i < scheduledActions.GetCount();) {
+        SScheduledAction& action = scheduledActions[i];
+        if (action.delay-- > 0) {
+            ++i;
+            continue;
+        }
+        const SScheduledAction due = action;
+        scheduledActions.RemoveAt(i);
+        WorldServices().objects->CreateArtefact(due.templateRef, due.x, due.y, due.layer, due.value,
+                                                due.player);
+    }
+}
+
+void CWorld::AddSpawnSequence(CGameObject* sequence)
+{
+    if (sequence != nullptr)
+        spawnSequences.Add(sequence);
+}
+
+void CWorld::AddTrackObject(CGameObject* object)
+{
+    if (object != nullptr)
+        trackObjects.Add(object);
+}
+
+void CWorld::SetMarker(uint32_t id, int x, int y, int layerFlag, int value)
+{
+    markers.Set(id, CMarkerMap::Pack(x - rect.left, y - rect.top, layerFlag, value));
+}
+
+namespace {
+void UnpackMarker(const STileRect& rect, uint32_t packed, int* x, int* y, int* layerFlag, int* value)
+{
+    *x = rect.left + static_cast<int>(packed & 0xFF);
+    *y = rect.top + static_cast<int>((packed >> 8) & 0xFF);
+    *layerFlag = static_cast<int>((packed >> 16) & 1);
+    *value = static_cast<int>((packed >> 17) & 0xFFF);
+}
+} // namespace
+
+int CWorld::FindMarker(uint32_t id, int* x, int* y, int* layerFlag, int* value) const
+{
+    uint32_t packed = 0;
+    if (!markers.Find(id, &packed))
+        return 0;
+    UnpackMarker(rect, packed, x, y, layerFlag, value);
+    return 1;
+}
+
+int32_t CWorld::NextMarker(int32_t node, uint32_t* id, int* x, int* y, int* layerFlag, int* value) const
+{
+    uint32_t packed = 0;
+    const int32_t next = markers.Next(node, id, &packed);
+    if (next != CMarkerMap::kNone)
+        UnpackMarker(rect, packed, x, y, layerFlag, value);
+    return next;
+}
+
+int CWorld::IsCellWeathered(int cellX, int cellY, int flag) const
+{
+    if (cellX < 0 || cellY < 0 || cellX >= kCellGridSize || cellY >= kCellGridSize)
+        return 0;
+    return HasSecondWeatherEffect() && Planes().weather[CellIndex(cellX, cellY)] >= 204 && flag == 0 ? 1 : 0;
+}
+
+int CWorld::IsTileWeathered(int tileX, int tileY, int flag) const
+{
+    if (tileX < 0 || tileY < 0 || tileX >= kPlaneSize || tileY >= kPlaneSize)
+        return 0;
+    return HasWeatherEffect() && Planes().weather[CellIndex(tileX >> 2, tileY >> 2)] >= 204 && flag == 0 ? 1 : 0;
+}
+
+void CWorld::ClearWeatherCells()
+{
+    if (!IsValidWorldRect(rect))
+        return;
+    for (int cy = rect.top >> 2; cy < (rect.bottom + 3) >> 2; ++cy)
+        for (int cx = rect.left >> 2; cx < (rect.right + 3) >> 2; ++cx)
+            Planes().weather[CellIndex(cx, cy)] = 0;
+}
