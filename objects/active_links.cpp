@@ -610,16 +610,21 @@ int CActive::Save(CStream* stream)
 
 namespace {
 
-// Reads a counted reference of kind T into `slot` (releasing what it held); a loaded object of
-// another kind is refused: it is released and the stream put into error state 2.
+// Reads a counted reference of kind T into `slot` (releasing what it held). A loaded object of
+// another kind, or the holder itself (an object cannot hold itself; a failed load would then
+// delete it twice), is refused: nothing is stored and the stream is put into error state 2.
 template <class T>
-bool ReadHeld(CStream* stream, T*& slot)
+bool ReadHeld(CStream* stream, T*& slot, const CRefPersistent* holder)
 {
     if (slot)
         slot->Release();
     slot = nullptr;
     CRefPersistent* loaded = nullptr;
     ReadObjectReference(stream, &loaded);
+    if (loaded == holder && loaded) {
+        stream->SetError(kStreamRefused);
+        return false;
+    }
     // The object stream restored the object with its saved count, which includes this reference.
     slot = dynamic_cast<T*>(loaded);
     if (loaded && !slot) {
@@ -647,10 +652,10 @@ int CActive::Load(CStream* stream)
         return 0;
     }
     for (CGameObject*& mount : m_mounts)
-        if (!ReadHeld(stream, mount))
+        if (!ReadHeld(stream, mount, this))
             return 0;
     for (CGameObject*& sub : m_subObjects)
-        if (!ReadHeld(stream, sub))
+        if (!ReadHeld(stream, sub, this))
             return 0;
     stream->Read(&m_designNumber, 4);
     if (!AcquireVoiceSet())
@@ -676,11 +681,11 @@ int CActive::Load(CStream* stream)
     stream->Read(&m_lightsMode, 1);
     stream->Read(&m_savedStateBits, 1);
     stream->Read(&m_statusByte, 1);
-    if (!ReadHeld(stream, m_lastAttacker))
+    if (!ReadHeld(stream, m_lastAttacker, this))
         return 0;
     stream->Read(&m_lastHitTick, 4);
     stream->Read(&m_markTick, 4);
-    if (!ReadHeld(stream, m_currentCommand))
+    if (!ReadHeld(stream, m_currentCommand, this))
         return 0;
     stream->Read(&m_queueMode, 4);
     if (!LoadQueue(stream))
@@ -707,7 +712,7 @@ bool CActive::LoadQueue(CStream* stream)
         m_queue.SetSize(0, growStep, 1);
     for (uint32_t i = 0; i < count; ++i) {
         CCommand* command = nullptr;
-        if (!ReadHeld(stream, command) || !command) {
+        if (!ReadHeld(stream, command, this) || !command) {
             if (command)
                 command->Release();
             stream->SetError(kStreamRefused);

@@ -239,6 +239,11 @@ int CMapObject::Load(CStream* stream)
         entry = nullptr;
         CRefPersistent* loaded = nullptr;
         ReadObjectReference(stream, &loaded);
+        if (loaded == this) {
+            // A damaged stream: an object holding itself would be deleted twice when its load fails.
+            stream->SetError(kStreamRefused);
+            return 0;
+        }
         // The count loaded with the entry includes this reference.
         entry = dynamic_cast<CGameObject*>(loaded);
     }

@@ -4,6 +4,7 @@
 #include "objects/object_services.h"
 #include "world/loading_progress.h"
 #include "world/object_world_service.h"
+#include "world/sight_world_service.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
 #include "world/world_slots.h"
@@ -17,6 +18,7 @@ constexpr uint32_t kDayTicks = 0x4000;
 constexpr int kHashBuckets[eHashTableCount] = {199, 101, 101, 1511, 503, 503, 101, 1009, 1009, 101};
 
 CWorldObjectService g_objectWorld;
+CWorldSightService g_sightWorld;
 
 // Tears the running game down, in the order the other subsystems rely on.
 void TearDownRunningGame(int oldState)
@@ -120,6 +122,7 @@ void InitWorld()
     record.state = eGameStarting;
 
     ObjectServices::SetWorld(&g_objectWorld);
+    SightWorld::Set(&g_sightWorld);
     WorldServices().progress = &LoadingProgressService();
     SGameServices& services = GameServices();
     services.scene->ResetTerrainAndLighting();
@@ -140,4 +143,5 @@ void ShutdownWorld()
     services.flow->ShutdownMissionManager();
     services.objects->FreeScriptTypes();
     ObjectServices::SetWorld(nullptr);
+    SightWorld::Set(nullptr);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +58,22 @@ protected:
         blue.sight[0] = blue.Bit();
     }
 
+    // A plain active object (a registered class, so that it can be saved) with a map object
+    // mounted in `slot` (none for -1).
+    CActive* MakeSaveable(int slot)
+    {
+        auto* unit = new CActive;
+        EXPECT_EQ(unit->InitFromTemplate(kTank), 1);
+        if (slot >= 0) {
+            auto* mount = new CMapObject;
+            EXPECT_EQ(mount->InitFromTemplate(kTank), 1);
+            tank->numbers[29 + slot] = 1;
+            EXPECT_EQ(unit->MountObject(mount, slot, 0), 1);
+            mount->Release();
+        }
+        return unit;
+    }
+
     Probe* Make(CTypeMask classId = ClassId::Active)
     {
         auto* object = new Probe;
@@ -79,6 +96,25 @@ struct Buffer {
     int length = 0;
     ~Buffer() { std::free(data); }
 };
+
+// Writes `object` through an object stream into `buffer`.
+void SaveTo(CRefPersistent* object, Buffer* buffer)
+{
+    CObjectStream writer(new CMemoryStream(&buffer->data, &buffer->length, kStreamWrite));
+    writer.WriteReference(object);
+    EXPECT_EQ(writer.Detach(), 1);
+}
+
+// Reads one object back; *error receives the stream's state before it is detached.
+CRefPersistent* LoadFrom(Buffer* buffer, int32_t* error)
+{
+    CObjectStream reader(new CMemoryStream(&buffer->data, &buffer->length, kStreamRead));
+    CRefPersistent* loaded = nullptr;
+    reader.ReadReference(&loaded);
+    *error = reader.GetError();
+    reader.Detach();
+    return loaded;
+}
 
 } // namespace
 
@@ -546,12 +582,7 @@ TEST_F(ActiveObjectTest, PlatoonRunsTheQueueOfItsMembers)
 TEST_F(ActiveObjectTest, SavedFormRoundTrip)
 {
     Buffer buffer;
-    auto* unit = new CActive;
-    ASSERT_EQ(unit->InitFromTemplate(kTank), 1);
-    auto* mount = new CMapObject;
-    ASSERT_EQ(mount->InitFromTemplate(kTank), 1);
-    unit->MountObject(mount, 2, 0);
-    mount->Release();
+    CActive* unit = MakeSaveable(2);
     unit->SetShieldState(true, 7, 9, 3);
     unit->SetExperienceLevel(0);
     unit->SetColour(4);
@@ -566,16 +597,10 @@ TEST_F(ActiveObjectTest, SavedFormRoundTrip)
         unit->ReceiveCommand(command);
         command->Release();
     }
-    {
-        CObjectStream writer(new CMemoryStream(&buffer.data, &buffer.length, kStreamWrite));
-        writer.WriteReference(unit);
-        ASSERT_EQ(writer.Detach(), 1);
-    }
-    CObjectStream reader(new CMemoryStream(&buffer.data, &buffer.length, kStreamRead));
-    CRefPersistent* loaded = nullptr;
-    reader.ReadReference(&loaded);
-    ASSERT_EQ(reader.Detach(), 1);
-    auto* copy = dynamic_cast<CActive*>(loaded);
+    SaveTo(unit, &buffer);
+    int32_t error = -1;
+    auto* copy = dynamic_cast<CActive*>(LoadFrom(&buffer, &error));
+    EXPECT_EQ(error, kStreamGood);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetHitPoints(), 95);
     EXPECT_EQ(copy->GetShieldPoints(), 0);
@@ -601,15 +626,10 @@ TEST_F(ActiveObjectTest, SavedFormRoundTrip)
 TEST_F(ActiveObjectTest, DamagedQueuesAreRefused)
 {
     Buffer buffer;
-    auto* unit = new CActive;
-    ASSERT_EQ(unit->InitFromTemplate(kTank), 1);
+    CActive* unit = MakeSaveable(-1);
     Send(unit, CommandNumber::BeginRecord); // queue mode 1 marks the place
     unit->SetSpareByte(0x5A);
-    {
-        CObjectStream writer(new CMemoryStream(&buffer.data, &buffer.length, kStreamWrite));
-        writer.WriteReference(unit);
-        ASSERT_EQ(writer.Detach(), 1);
-    }
+    SaveTo(unit, &buffer);
     unit->Release();
     // The queue: count (0) and grow step (0) after the queue mode, then position -1 and the spare byte.
     auto* bytes = static_cast<uint8_t*>(buffer.data);
@@ -624,22 +644,36 @@ TEST_F(ActiveObjectTest, DamagedQueuesAreRefused)
     for (const Patch& patch : patches) {
         std::memcpy(queue, tail, sizeof tail);
         std::memcpy(queue + patch.offset, &patch.value, 4);
-        CObjectStream reader(new CMemoryStream(&buffer.data, &buffer.length, kStreamRead));
-        CRefPersistent* loaded = nullptr;
-        reader.ReadReference(&loaded);
-        EXPECT_EQ(loaded, nullptr);
-        EXPECT_NE(reader.GetError(), kStreamGood);
-        reader.Detach();
+        int32_t error = kStreamGood;
+        EXPECT_EQ(LoadFrom(&buffer, &error), nullptr);
+        EXPECT_NE(error, kStreamGood);
     }
     // A saved queue position past the queue loads as none.
     std::memcpy(queue, tail, sizeof tail);
     const int32_t position = 5;
     std::memcpy(queue + 12, &position, 4);
-    CObjectStream reader(new CMemoryStream(&buffer.data, &buffer.length, kStreamRead));
-    CRefPersistent* loaded = nullptr;
-    reader.ReadReference(&loaded);
+    int32_t error = -1;
+    CRefPersistent* loaded = LoadFrom(&buffer, &error);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(static_cast<CActive*>(loaded)->GetQueuePosition(), -1);
-    reader.Detach();
     loaded->Release();
+}
+
+TEST_F(ActiveObjectTest, ObjectsThatHoldThemselvesAreRefused)
+{
+    Buffer buffer;
+    CActive* unit = MakeSaveable(3);
+    SaveTo(unit, &buffer);
+    unit->Release();
+    // No owner, no platoon, mounts 0-2 empty, then mount 3 written in place: id 2, class id 1.
+    uint8_t pattern[28] = {};
+    pattern[20] = 2;
+    pattern[24] = 1;
+    auto* bytes = static_cast<uint8_t*>(buffer.data);
+    uint8_t* at = std::search(bytes, bytes + buffer.length, pattern, pattern + sizeof pattern);
+    ASSERT_NE(at, bytes + buffer.length);
+    at[20] = 1; // mount 3 is now the unit itself
+    int32_t error = kStreamGood;
+    EXPECT_EQ(LoadFrom(&buffer, &error), nullptr);
+    EXPECT_EQ(error, kStreamRefused);
 }

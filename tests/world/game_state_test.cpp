@@ -1,6 +1,7 @@
 #include "game_fixture.h"
 
 #include "objects/object_services.h"
+#include "objects/sight_world.h"
 
 namespace worldtest {
 namespace {
@@ -149,6 +150,7 @@ TEST_F(GameStateTest, WorldStartInstallsTheObjectServiceAndShutdownRemovesIt)
     EXPECT_EQ(GameRecord().tickCount, 0u);
     GameRecord().tickCount = 4321;
     EXPECT_EQ(ObjectServices::World().GetGameTick(), 4321u);
+    EXPECT_EQ(SightWorld::Get().GetCellPlayerMasks(), Planes().playerMask);
     const CallLog started = {"reset terrain and lighting", "init object lists", "open parameter file",
                              "init unit counters", "register script types", "sight circles"};
     EXPECT_EQ(log, started);
@@ -160,6 +162,7 @@ TEST_F(GameStateTest, WorldStartInstallsTheObjectServiceAndShutdownRemovesIt)
     EXPECT_EQ(log[log.size() - 2], "shutdown missions");
     EXPECT_EQ(log.back(), "free script types");
     EXPECT_EQ(ObjectServices::World().GetGameTick(), 0u);
+    EXPECT_EQ(SightWorld::Get().GetCellPlayerMasks(), nullptr);
     ResetWorldServices();
 }
 

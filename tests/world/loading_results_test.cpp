@@ -1,6 +1,7 @@
 #include "game_fixture.h"
 
 #include "core/io/memory_stream.h"
+#include "tests/support/fuzz.h"
 #include "tests/support/owned_stream.h"
 
 #include <cstring>
@@ -244,6 +245,31 @@ TEST_F(ResultsTest, ResultsSurviveASaveAndLoad)
     testsupport::COwnedStream cut(bytes.substr(0, 40));
     EXPECT_EQ(LoadResultsData(cut), 0);
     EXPECT_EQ(cut.GetError(), kStreamRefused);
+}
+
+TEST_F(ResultsTest, DamagedSavedResultsAreRefusedWithoutHarm)
+{
+    SPlayerStatistics row;
+    row.name = "Row";
+    ResultsData().rows.Add(row);
+    ResultsData().rows.Add(row);
+    ResultsData().bitmapName = "Stat.jpg";
+    void* block = nullptr;
+    int length = 0;
+    {
+        CMemoryStream out(&block, &length, kStreamWrite);
+        ASSERT_EQ(SaveResultsData(out), 1);
+    }
+    const auto* begin = static_cast<const uint8_t*>(block);
+    const testsupport::Bytes seed(begin, begin + length);
+    FreeMemory(block);
+    testsupport::FuzzReader({seed}, 400, [](const uint8_t* data, size_t size) {
+        testsupport::COwnedStream in(std::string(reinterpret_cast<const char*>(data), size));
+        if (LoadResultsData(in) == 0) {
+            EXPECT_NE(in.GetError(), kStreamGood);
+        }
+        EXPECT_LE(ResultsData().rows.GetCount(), static_cast<int32_t>(size));
+    });
 }
 
 template <class Array>
