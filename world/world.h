@@ -108,6 +108,19 @@ public:
     // The node after `node` (-1: the first); -1 at the end.
     int32_t NextMarker(int32_t node, uint32_t* id, int* x, int* y, int* layerFlag, int* value) const;
 
+    // The weather effects of the mission built-ins, passed on to the weather object (a rain
+    // started here takes the next effect id).
+    void AddRain(int x, int y, int radius, int rise, int full, int fall, int level);
+    void AddSnow(int x, int y, int radius, int rise, int full, int fall, int level);
+    void AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency,
+                  int power, CWorldPlayer* owner);
+    void AddMeteorRain(int x, int y, int radius, int rise, int full, int fall, int frequency, int power,
+                       int direction, int elevation, CWorldPlayer* owner);
+    int AddWind(int rise, int full, int fall, int strength, int direction);
+    int RemoveCloud(int x, int y);
+    void StrikeLightning(int x, int y, int power);
+    void DropMeteor(int x, int y, int power);
+
     int HasWeatherEffect() const { return weather && weather->IsActive() ? 1 : 0; }
     int HasSecondWeatherEffect() const { return weather && weather->IsSecondActive() ? 1 : 0; }
     int IsCellWeathered(int cellX, int cellY, int flag) const;

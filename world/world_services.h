@@ -47,6 +47,33 @@ public:
     // The first and the second activity test.
     virtual bool IsActive() { return false; }
     virtual bool IsSecondActive() { return false; }
+    // The effects that mission scripts start (positions and radii in tiles).
+    virtual void AddRain(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/,
+                         int /*level*/, int /*id*/)
+    {
+    }
+    virtual void AddSnow(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/,
+                         int /*level*/)
+    {
+    }
+    virtual void AddStorm(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/,
+                          int /*rainLevel*/, int /*frequency*/, int /*power*/, CWorldPlayer* /*owner*/)
+    {
+    }
+    virtual void AddMeteorRain(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/,
+                               int /*fall*/, int /*frequency*/, int /*power*/, int /*direction*/,
+                               int /*elevation*/, CWorldPlayer* /*owner*/)
+    {
+    }
+    // The number of wind effects after adding.
+    virtual int AddWind(int /*rise*/, int /*full*/, int /*fall*/, int /*strength*/, int /*direction*/)
+    {
+        return 0;
+    }
+    // Non-zero when a cloud was shortened.
+    virtual int RemoveCloud(int /*x*/, int /*y*/) { return 0; }
+    virtual void StrikeLightning(int /*x*/, int /*y*/, int /*power*/) {}
+    virtual void DropMeteor(int /*x*/, int /*y*/, int /*power*/) {}
 };
 
 class IWeatherFactory {

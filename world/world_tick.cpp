@@ -1,5 +1,5 @@
 // The world's tick and the lists it runs: scheduled creations, spawn sequences, track objects;
-// markers and the weather queries of the world's cells.
+// markers, the weather queries of the world's cells and the forwarders to its weather object.
 
 #include "objects/map_object.h"
 #include "world/cell_lists.h"
@@ -159,4 +159,52 @@ void CWorld::ClearWeatherCells()
     for (int cy = rect.top >> 2; cy < (rect.bottom + 3) >> 2; ++cy)
         for (int cx = rect.left >> 2; cx < (rect.right + 3) >> 2; ++cx)
             Planes().weather[CellIndex(cx, cy)] = 0;
+}
+
+void CWorld::AddRain(int x, int y, int radius, int rise, int full, int fall, int level)
+{
+    if (weather)
+        weather->AddRain(x, y, radius, rise, full, fall, level, -1);
+}
+
+void CWorld::AddSnow(int x, int y, int radius, int rise, int full, int fall, int level)
+{
+    if (weather)
+        weather->AddSnow(x, y, radius, rise, full, fall, level);
+}
+
+void CWorld::AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency,
+                      int power, CWorldPlayer* owner)
+{
+    if (weather)
+        weather->AddStorm(x, y, radius, rise, full, fall, rainLevel, frequency, power, owner);
+}
+
+void CWorld::AddMeteorRain(int x, int y, int radius, int rise, int full, int fall, int frequency, int power,
+                           int direction, int elevation, CWorldPlayer* owner)
+{
+    if (weather)
+        weather->AddMeteorRain(x, y, radius, rise, full, fall, frequency, power, direction, elevation, owner);
+}
+
+int CWorld::AddWind(int rise, int full, int fall, int strength, int direction)
+{
+    return weather ? weather->AddWind(rise, full, fall, strength, direction) : 0;
+}
+
+int CWorld::RemoveCloud(int x, int y)
+{
+    return weather ? weather->RemoveCloud(x, y) : 0;
+}
+
+void CWorld::StrikeLightning(int x, int y, int power)
+{
+    if (weather)
+        weather->StrikeLightning(x, y, power);
+}
+
+void CWorld::DropMeteor(int x, int y, int power)
+{
+    if (weather)
+        weather->DropMeteor(x, y, power);
 }

@@ -201,6 +201,68 @@ TEST_F(WorldTickTest, MarkerOfAWorldAwayFromTheOriginReadsBack)
     EXPECT_EQ(std::vector<int>({x, y, layer, value}), std::vector<int>({127, 95, 0, 17}));
 }
 
+class CRecordingWeather : public IWorldWeather {
+public:
+    void Tick(uint32_t flags) override { ticks.push_back(flags); }
+    bool IsActive() override { return first; }
+    bool IsSecondActive() override { return second; }
+    void AddRain(int x, int, int, int, int, int, int, int id) override { rains.push_back({x, id}); }
+    std::vector<uint32_t> ticks;
+    std::vector<std::pair<int, int>> rains;
+    bool first = false;
+    bool second = false;
+};
+
+class CRecordingWeatherFactory : public IWeatherFactory {
+public:
+    std::unique_ptr<IWorldWeather> Create(CWorld&) override
+    {
+        auto weather = std::make_unique<CRecordingWeather>();
+        last = weather.get();
+        return weather;
+    }
+    CRecordingWeather* last = nullptr;
+};
+
+TEST_F(WorldTickTest, WeatherTicksWithTheWorldAndAnswersForItsCells)
+{
+    CRecordingWeatherFactory factory;
+    WorldServices().weather = &factory;
+    RemoveWorld(nullptr, 1);
+    world = EnterWorld(0, 64, 64, 64, 64);
+    CRecordingWeather& weather = *factory.last;
+    Tick(eTickCellPass | eTickFullRefresh);
+    EXPECT_EQ(weather.ticks, (std::vector<uint32_t>{eTickCellPass}));
+
+    world->AddRain(70, 71, 10, 1, 2, 3, 4);
+    EXPECT_EQ(weather.rains, (std::vector<std::pair<int, int>>{{70, -1}})); // the next effect id
+
+    Planes().weather[CellIndex(17, 18)] = 204;
+    Planes().weather[CellIndex(19, 18)] = 203;
+    struct SCase {
+        bool first;
+        bool second;
+        int flag;
+        int cell;  // IsCellWeathered(17, 18, flag)
+        int tile;  // IsTileWeathered(68..71, 72..75, flag)
+    };
+    const SCase cases[] = {{true, true, 0, 1, 1}, {false, true, 0, 1, 0}, {true, false, 0, 0, 1},
+                           {true, true, 1, 0, 0}};
+    for (const SCase& c : cases) {
+        weather.first = c.first;
+        weather.second = c.second;
+        EXPECT_EQ(world->IsCellWeathered(17, 18, c.flag), c.cell);
+        EXPECT_EQ(world->IsTileWeathered(71, 75, c.flag), c.tile);
+        EXPECT_EQ(world->IsCellWeathered(19, 18, c.flag), 0); // below 204
+    }
+    EXPECT_EQ(world->IsCellWeathered(-1, 700, 0), 0);
+
+    Planes().weather[CellIndex(15, 15)] = 250; // outside the world's cells
+    world->ClearWeatherCells();
+    EXPECT_EQ(Planes().weather[CellIndex(17, 18)], 0);
+    EXPECT_EQ(Planes().weather[CellIndex(15, 15)], 250);
+}
+
 TEST(MapSignListTest, BlinkCountsFollowStepsAndImageFrames)
 {
     const int frames[] = {4, 0, 3};
