@@ -296,6 +296,12 @@ public:
     // Whether the tile lies in the owner's world and the layer is 0 or 1.
     bool IsInsideWorld(int tileX, int tileY, int layer);
     static bool IsMountIndex(int index) { return index >= 0 && index <= 3; }
+    // Whether the reference names an existing record of a unit table (category 4) of the
+    // owner player's race.
+    bool IsOwnRaceTemplate(int32_t templateRef);
+    // The owner world player's building searches from the object's tile; null for none.
+    CGameObject* FindOwnBuilding(int kind);
+    CGameObject* FindOwnBuildingNear(int kind);
 
     // --- fields ------------------------------------------------------------------------------------
     CCommand* GetCurrentCommand() const { return m_currentCommand; }

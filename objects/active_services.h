@@ -104,9 +104,20 @@ public:
     // The count of `player`'s objects in the object's 4x4-tile cell changes by `delta`; the
     // player's bit in the cell's mask follows whether the count is above 0.
     virtual void CountInCell(CActive*, int /*player*/, int /*delta*/) {}
-    // The world a world player plays in.
-    virtual CWorld* GetWorldOf(CWorldPlayer*) { return nullptr; }
     virtual uint16_t GetLocalPlayerBit() { return 0; }
+    // The player's race.
+    virtual int32_t GetRace(CWorldPlayer*) { return -1; }
+    // The world player's building searches by building kind from a tile: the best live building
+    // of the kind (preferring buildings that accept work, then the nearest), and the second,
+    // near-first search; null for none. No reference is added.
+    virtual CGameObject* FindBuildingOfKind(CWorldPlayer*, int /*kind*/, int /*tileX*/, int /*tileY*/)
+    {
+        return nullptr;
+    }
+    virtual CGameObject* FindBuildingNear(CWorldPlayer*, int /*kind*/, int /*tileX*/, int /*tileY*/)
+    {
+        return nullptr;
+    }
     // The player's ally and neutral masks (sight passes and searches).
     virtual uint16_t GetAllyMask(CWorldPlayer*) { return 0; }
     virtual uint16_t GetNeutralMask(CWorldPlayer*) { return 0; }

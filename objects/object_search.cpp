@@ -416,6 +416,28 @@ bool CActive::IsInsideWorld(int tileX, int tileY, int layer)
     return tileX >= cells.left * 4 && tileX < cells.right * 4 && tileY >= cells.top * 4 && tileY < cells.bottom * 4;
 }
 
+bool CActive::IsOwnRaceTemplate(int32_t templateRef)
+{
+    constexpr int32_t kUnitTableCategory = 4;
+    int32_t category = 0;
+    int32_t race = 0;
+    CWorldPlayer* owner = GetOwner();
+    return owner != nullptr && ObjectServices::GetTableOf(templateRef, &category, &race) &&
+           category == kUnitTableCategory && race == ActiveServices::Get().GetRace(owner);
+}
+
+CGameObject* CActive::FindOwnBuilding(int kind)
+{
+    CWorldPlayer* owner = GetOwner();
+    return owner ? ActiveServices::Get().FindBuildingOfKind(owner, kind, GetTileX(), GetTileY()) : nullptr;
+}
+
+CGameObject* CActive::FindOwnBuildingNear(int kind)
+{
+    CWorldPlayer* owner = GetOwner();
+    return owner ? ActiveServices::Get().FindBuildingNear(owner, kind, GetTileX(), GetTileY()) : nullptr;
+}
+
 namespace {
 
 // One tile further along an axis: +1 for a positive step, else -1.

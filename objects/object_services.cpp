@@ -43,4 +43,9 @@ const char* ObjectServices::GetResearchName(int32_t index)
     return g_templateSource && index >= 0 ? g_templateSource->GetResearchName(index) : nullptr;
 }
 
+bool ObjectServices::GetTableOf(int32_t templateRef, int32_t* category, int32_t* race)
+{
+    return g_templateSource && templateRef >= 0 && g_templateSource->GetTableOf(templateRef, category, race);
+}
+
 CObjectWorld& ObjectServices::World() { return g_world ? *g_world : g_noWorld; }

@@ -77,6 +77,12 @@ public:
     virtual int32_t FindDataByName(const char* /*name*/) const { return -1; }
     // The name of research entry `index`; null for an index outside the research table.
     virtual const char* GetResearchName(int32_t /*index*/) const { return nullptr; }
+    // The category and race of the table that holds the record of a template reference; false
+    // when there is no such record.
+    virtual bool GetTableOf(int32_t /*templateRef*/, int32_t* /*category*/, int32_t* /*race*/) const
+    {
+        return false;
+    }
 };
 
 // The world side of map objects and the creations of the destroy chain.
@@ -120,5 +126,6 @@ const CTemplateRecord* GetRecord(int32_t templateRef);
 int32_t FindRecordByName(const char* name);
 int32_t FindDataByName(const char* name);
 const char* GetResearchName(int32_t index);
+bool GetTableOf(int32_t templateRef, int32_t* category, int32_t* race);
 CObjectWorld& World(); // a do-nothing world when none is installed
 } // namespace ObjectServices

@@ -182,6 +182,16 @@ const CTemplateRecord* CParameterDatabase::GetRecord(int32_t templateRef) const
     return const_cast<CParameterDatabase*>(this)->GetMutableRecord(templateRef);
 }
 
+bool CParameterDatabase::GetTableOf(int32_t templateRef, int32_t* category, int32_t* race) const
+{
+    if (GetRecord(templateRef) == nullptr)
+        return false;
+    const SParameterTable& table = m_content.tables[static_cast<size_t>(TablePosition(templateRef))];
+    *category = table.category;
+    *race = table.race;
+    return true;
+}
+
 SParameterRecord* CParameterDatabase::GetMutableRecord(int32_t templateRef)
 {
     if (templateRef < 0)

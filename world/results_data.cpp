@@ -35,7 +35,8 @@ void SnapshotResults(int result, int playerIndex)
     }
     if (IGameInterface* gi = GameRecord().interface)
         if (CWorldPlayer* controlled = gi->ControlledWorldPlayer())
-            g_results.localSide = controlled->GetOwner()->sideValue;
+            if (const CPlayer* owner = controlled->GetOwner())
+                g_results.localSide = owner->sideValue;
 }
 
 void ResetResultsData(int flag)

@@ -52,5 +52,14 @@ bool CWorldSightService::IsCellWeathered(int cellX, int cellY)
 
 void CWorldSightService::VisitCell(int cellX, int cellY, void (*visit)(void*, CGameObject&), void* context)
 {
-    ForEachLiveInCell(cellX, cellY, [visit, context](CGameObject& entry) { visit(context, entry); });
+    // The visits never change the list (the interface's contract), so the list is looked up once.
+    CObjectRefArray* list = CellList(cellX, cellY);
+    if (list == nullptr)
+        return;
+    for (int32_t i = 0;; ++i) {
+        CGameObject* entry = list->LiveAt(i);
+        if (entry == nullptr)
+            return;
+        visit(context, *entry);
+    }
 }

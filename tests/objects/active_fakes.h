@@ -100,6 +100,10 @@ public:
         auto it = shooters.find(source);
         return it == shooters.end() ? nullptr : it->second;
     }
+    void ReceiveObjectPair(CGameObject* target, CGameObject*, CGameObject*) override
+    {
+        Log(target ? "pair to " + std::to_string(target->GetTemplateValueFour()) : "pair to none");
+    }
     int GetWeaponKind(CGameObject* w) override { return weapons[w].kind; }
     int GetWeaponDamage(CGameObject* w) override { return weapons[w].damage; }
     int GetWeaponElectricDamage(CGameObject* w) override { return weapons[w].electric; }

@@ -464,6 +464,48 @@ TEST_F(ActiveObjectTest, MountingSlotsAndStacking)
         mount->Release();
 }
 
+TEST_F(ActiveObjectTest, HeadingsMuzzlesAndForwarding)
+{
+    Probe* unit = Make();
+    SMapPosition at;
+    at.x = 1000;
+    at.z = 2048;
+    unit->SetPosition(at, {64, 0, 0}, 0);
+    const struct {
+        int in;
+        int out;
+    } headings[] = {{0, 0}, {14, 0}, {15, 32}, {47, 64}, {250, 0}, {96, 96}};
+    for (const auto& h : headings) {
+        int heading = h.in;
+        SMapPosition out;
+        unit->GetPositionAndHeading(&out, &heading);
+        EXPECT_EQ(heading, h.out) << h.in;
+        EXPECT_EQ(out.x, 1000);
+    }
+    // Mesh point 0 of the tank plus the height of the first mount's mesh.
+    services.meshes["part"]->height = 7;
+    services.meshes["tank"]->height = 100;
+    services.AddRecord(0x00020000, "Gun", "part").numbers[4] = 33;
+    auto* gun = new FakeMount;
+    EXPECT_EQ(gun->InitFromTemplate(0x00020000), 1);
+    unit->MountObject(gun, 0, 0);
+    SMapPosition muzzle;
+    int heading = -1;
+    unit->GetMuzzlePosition(&muzzle, &heading);
+    EXPECT_EQ(muzzle.x, 1010);
+    EXPECT_EQ(muzzle.z, 2048 + 5 + 7);
+    EXPECT_EQ(heading, 64);
+    EXPECT_EQ(unit->GetMuzzleHeight(), 2048 + 12);
+
+    unit->ForwardToMountIndex(0, nullptr, nullptr);
+    unit->ForwardToMountIndex(1, nullptr, nullptr); // the mount holds nothing
+    unit->ForwardToMountIndex(-1, nullptr, nullptr);
+    unit->ForwardToMountIndex(9, nullptr, nullptr);
+    EXPECT_EQ(active.log, (std::vector<std::string>{"pair to 33"}));
+    unit->Release();
+    gun->Release();
+}
+
 TEST_F(ActiveObjectTest, ChangeOwnerMovesPresenceAndKeepsOrdersOfAllies)
 {
     Probe* unit = Make();

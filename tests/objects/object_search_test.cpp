@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/memory_stream.h"
 #include "objects/found_objects.h"
 #include "objects/object_search.h"
 #include "tests/objects/sight_fakes.h"
@@ -394,4 +395,39 @@ TEST(ObjectSearchTest, NearestByRingsMatchesTheRowByRowScan)
         }
         EXPECT_EQ(Take(f.searcher->FindNearestTarget(radius)), expected) << "round " << round;
     }
+}
+
+TEST(ObjectSearchTest, OwnRaceTemplatesAndOwnBuildings)
+{
+    SearchFixture f;
+    f.red.race = 2;
+    f.services.tables = {{100, {4, 2}}, {101, {3, 2}}, {102, {4, 1}}};
+    EXPECT_TRUE(f.searcher->IsOwnRaceTemplate(100));
+    EXPECT_FALSE(f.searcher->IsOwnRaceTemplate(101)); // not a unit table
+    EXPECT_FALSE(f.searcher->IsOwnRaceTemplate(102)); // another race
+    EXPECT_FALSE(f.searcher->IsOwnRaceTemplate(103)); // no such record
+    EXPECT_FALSE(f.searcher->IsOwnRaceTemplate(-1));
+    TestActive& ownerless = f.Make(nullptr, 10, 10);
+    EXPECT_FALSE(ownerless.IsOwnRaceTemplate(100));
+
+    EXPECT_EQ(f.searcher->FindOwnBuilding(6), nullptr);
+    EXPECT_EQ(f.searcher->FindOwnBuildingNear(7), nullptr);
+    EXPECT_EQ(ownerless.FindOwnBuilding(6), nullptr);
+    EXPECT_EQ(f.players.talk, (std::vector<std::string>{"building 6 for 0 from 33,33", "near 7 for 0 from 33,33"}));
+}
+
+TEST(ObjectSearchTest, FoundListLoadNeedsAnObjectStream)
+{
+    SearchFixture f;
+    f.Enemy(34, 33);
+    f.searcher->FindObjectsAround(kAllFilters, SearchPlayers::Enemies, 15, 1);
+    ASSERT_EQ(FoundObjectsList().GetCount(), 1);
+    // One element: an object reference cannot come from a plain stream.
+    uint32_t bytes[3] = {1, 0, 0};
+    void* block = bytes;
+    int length = sizeof bytes;
+    CMemoryStream plain(&block, &length, kStreamRead);
+    EXPECT_EQ(FoundObjectsList().Load(&plain), 0);
+    EXPECT_FALSE(plain.IsGood());
+    EXPECT_EQ(FoundObjectsList().GetCount(), 0); // emptied first
 }

@@ -315,3 +315,20 @@ TEST(ParameterDatabase, UnitKindFromMovementClass)
         EXPECT_EQ(l.db.GetTemplateMovementClass(i), movement[i]) << i;
     }
 }
+
+TEST(ParameterDatabase, TableOfARecord)
+{
+    LoadedDatabase l;
+    SParameterFile file;
+    file.tables.push_back(Table(3, 4, {Template("Jeep", 0x80000000, 16), Template("Tank", 0x80000000, 16)}));
+    l.files.files[1] = Write(file);
+    ASSERT_EQ(l.Load({1}), 1);
+    int32_t category = -1;
+    int32_t race = -1;
+    ASSERT_TRUE(l.db.GetTableOf(1, &category, &race));
+    EXPECT_EQ(race, 3);
+    EXPECT_EQ(category, 4);
+    EXPECT_FALSE(l.db.GetTableOf(2, &category, &race));       // past the records
+    EXPECT_FALSE(l.db.GetTableOf(1 << 16, &category, &race)); // past the tables
+    EXPECT_FALSE(l.db.GetTableOf(-1, &category, &race));
+}

@@ -25,6 +25,7 @@ struct FakeWorldPlayer {
     uint16_t allies = 0;
     uint16_t neutrals = 0;
     int world = 0;
+    int32_t race = 0;
 
     CWorldPlayer* Handle() { return reinterpret_cast<CWorldPlayer*>(this); }
 };
@@ -59,6 +60,19 @@ public:
         return nullptr;
     }
     bool HasInterface(CWorldPlayer*) override { return true; }
+    int32_t GetRace(CWorldPlayer* p) override { return Of(p)->race; }
+    CGameObject* FindBuildingOfKind(CWorldPlayer* p, int kind, int x, int y) override
+    {
+        talk.push_back("building " + std::to_string(kind) + " for " + std::to_string(Of(p)->number) + " from " +
+                       std::to_string(x) + "," + std::to_string(y));
+        return nullptr;
+    }
+    CGameObject* FindBuildingNear(CWorldPlayer* p, int kind, int x, int y) override
+    {
+        talk.push_back("near " + std::to_string(kind) + " for " + std::to_string(Of(p)->number) + " from " +
+                       std::to_string(x) + "," + std::to_string(y));
+        return nullptr;
+    }
     uint16_t GetLocalPlayerBit() override { return localBit; }
     void PlayTalkEvent(CWorldPlayer* p, int kind, const SMapPosition* at, int) override
     {
@@ -120,6 +134,21 @@ public:
     }
 };
 
+// Template records with the category and race of their tables.
+class TableServices : public objtest::FakeServices {
+public:
+    std::map<int32_t, std::pair<int32_t, int32_t>> tables; // template -> {category, race}
+    bool GetTableOf(int32_t ref, int32_t* category, int32_t* race) const override
+    {
+        auto it = tables.find(ref);
+        if (it == tables.end())
+            return false;
+        *category = it->second.first;
+        *race = it->second.second;
+        return true;
+    }
+};
+
 // An active object made from a template record, with a test-set sight range and class id.
 class TestActive : public CActive {
 public:
@@ -157,7 +186,7 @@ public:
 // 1 (plain), 2 (camouflage, value 21 bit 2), 3 (ignored by searches, value 21 bit 3).
 class SightFixture {
 public:
-    objtest::FakeServices services;
+    TableServices services;
     objtest::FakeWorld objectWorld;
     FakePlayers players;
     FakeSightWorld world;
