@@ -216,6 +216,9 @@ public:
     static int32_t GetExperienceValue(int level, int column);
     void AddExperience(CGameObject* victim);
     void SetExperienceLevel(int level);
+    // Points read back from a level file (0..0xFFFF), with the level they reach in the table:
+    // the highest level whose threshold is above 0 and at most the points.
+    void SetExperiencePoints(int points);
     int32_t GetTypeValue(int column);
     void BuyShield(int typeIndex);
     void BuyNextShield();

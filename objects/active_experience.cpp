@@ -93,6 +93,19 @@ void CActive::SetExperienceLevel(int level)
     m_experiencePoints = uint16_t(std::clamp(GetExperienceValue(level, kPointsColumn), 0, 0xFFFF));
 }
 
+void CActive::SetExperiencePoints(int points)
+{
+    m_experiencePoints = uint16_t(std::clamp(points, 0, 0xFFFF));
+    int level = 0;
+    while (level < kMaxExperienceLevel) {
+        const int32_t threshold = GetExperienceValue(level + 1, kPointsColumn);
+        if (threshold <= 0 || threshold > m_experiencePoints)
+            break;
+        ++level;
+    }
+    m_experienceLevel = uint8_t(level);
+}
+
 void CActive::AddExperience(CGameObject* victim)
 {
     CWorldPlayer* victimOwner = victim ? victim->GetOwner() : nullptr;

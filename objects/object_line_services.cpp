@@ -16,6 +16,8 @@ CObjectLineServices& ObjectLineServices::Get() { return g_services ? *g_services
 
 int CObjectLineServices::GetExperiencePoints(CActive* object) { return object->GetExperiencePoints(); }
 
+void CObjectLineServices::SetExperiencePoints(CActive* object, int points) { object->SetExperiencePoints(points); }
+
 CGameObject* CObjectLineServices::CreateObjectFromDesign(const CUnitDesign& design, CWorldPlayer* owner)
 {
     return ::CreateObjectFromDesign(design, owner);

@@ -102,7 +102,7 @@ public:
     // --- active objects ------------------------------------------------------------------------------
     // The object's own experience points unless a service keeps them.
     virtual int GetExperiencePoints(CActive* object);
-    virtual void SetExperiencePoints(CActive* /*object*/, int /*points*/) {}
+    virtual void SetExperiencePoints(CActive* object, int points);
     // Stores the disable counter and kind; the caller switches the disabled state on.
     virtual void SetDisableCounter(CActive* /*object*/, int /*counter*/, int /*kind*/) {}
 };

@@ -1,5 +1,7 @@
 #include "objects/parameter_files.h"
 
+#include "objects/active.h"
+
 #include <cstring>
 
 #include "core/containers/string_array.h"
@@ -40,6 +42,8 @@ void StartParameterDatabase()
     CParameterDatabase& database = ParameterDatabase();
     database.Clear();
     database.InitNameHashes(kRecordBuckets, kResearchBuckets);
+    // Every load hands the experience levels to the active objects (races have no reader yet).
+    database.SetTableHooks(nullptr, &CActive::LoadExperienceTable);
     ObjectServices::SetTemplateSource(&database);
 }
 

@@ -124,6 +124,14 @@ TEST_F(ActiveExperienceTest, EnemiesGiveExperienceAndEveryVictimIsCounted)
     EXPECT_EQ(unit->GetExperiencePoints(), 81);
     EXPECT_EQ(unit->GetExperienceLevel(), 8);
 
+    // Points read back from a level file bring the level they reach.
+    const std::pair<int, int> pointsToLevel[] = {{0, 0}, {9, 0}, {10, 1}, {25, 2}, {80, 8}, {70000, 8}, {-4, 0}};
+    for (const auto& [points, level] : pointsToLevel) {
+        unit->SetExperiencePoints(points);
+        EXPECT_EQ(unit->GetExperienceLevel(), level) << points;
+        EXPECT_EQ(unit->GetExperiencePoints(), std::clamp(points, 0, 0xFFFF)) << points;
+    }
+
     unit->SetExperienceLevel(6);
     unit->SetAuraExperience(3);
     EXPECT_EQ(unit->GetExperienceLevel(), 8); // the aura's boost is capped

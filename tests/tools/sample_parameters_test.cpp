@@ -2,6 +2,7 @@
 // key of "Parameters\Torvane.par".
 #include "build_config.h"
 #include "core/io/file_system.h"
+#include "objects/active.h"
 #include "objects/parameter_files.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,27 @@ TEST_F(SampleParametersTest, DescribedAsACompleteSet)
     EXPECT_STREQ(path.GetText(), "Parameters\\Torvane.par");
     EXPECT_FALSE(text.IsEmpty());
     EXPECT_EQ(word & 0x10000u, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The program's database as start-up makes it: loading the standard file hands the experience
+// levels to the active objects.
+TEST(SampleParametersProgram, LoadingGivesActiveObjectsTheirExperienceLevels)
+{
+    CFileSystem files;
+    files.MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+    StartParameterDatabase();
+    ASSERT_EQ(OpenParameterFile(nullptr, &files), 1);
+    EXPECT_EQ(CActive::GetExperienceValue(1, 0), 50);
+    EXPECT_EQ(CActive::GetExperienceValue(1, 2), 5) << "hit-point bonus in percent";
+    EXPECT_EQ(CActive::GetExperienceValue(8, 0), 1300);
+
+    StopParameterDatabase();
+    const ExperienceTable none = {};
+    CActive::LoadExperienceTable(none, false);
 }
 
 } // namespace
