@@ -18,6 +18,13 @@ using namespace objtest;
 
 namespace {
 
+// The memory a stream test writes into and reads back from.
+struct Block {
+    void* data = nullptr;
+    int length = 0;
+    ~Block() { std::free(data); }
+};
+
 CWorldPlayer* const kPlayer = reinterpret_cast<CWorldPlayer*>(uintptr_t(0x7000));
 
 // A carrier on the map: reports a hook offset and an arc for what is mounted on it.
@@ -574,11 +581,7 @@ TEST_F(EquipmentTest, RemainsArePlacedWhereTheEquipmentIs)
 
 TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
 {
-    struct Block {
-        void* data = nullptr;
-        int length = 0;
-        ~Block() { std::free(data); }
-    } block;
+    Block block;
 
     Bearer* unit = NewBearer();
     unit->centre = -30;
@@ -663,11 +666,7 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
 // destructor, whether the rest of the stream is whole or cut.
 TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
 {
-    struct Block {
-        void* data = nullptr;
-        int length = 0;
-        ~Block() { std::free(data); }
-    } block;
+    Block block;
     CEquipment* bare = NewEquipment();
     {
         CObjectStream writer(new CMemoryStream(&block.data, &block.length, kStreamWrite));
