@@ -300,9 +300,10 @@ void CActive::ClearFoundObjects() { ::ClearFoundObjects(); }
 
 namespace {
 
-// A full-scan criterion's value of a map object (of the class id), where larger is better; false
-// when the object never counts for the criterion.
-bool CriterionValue(int criterion, CMapObject& object, uint32_t classId, int* value)
+// A full-scan criterion's value of an object, where larger is better; false when the object never
+// counts for the criterion. Only the values are read here: whether the object is a map object,
+// and an active one for MostDisabled, is tested afterwards.
+bool CriterionValue(int criterion, CGameObject& object, int* value)
 {
     switch (criterion) {
     case SearchCriterion::Weakest:
@@ -312,8 +313,6 @@ bool CriterionValue(int criterion, CMapObject& object, uint32_t classId, int* va
         *value = object.GetHitPoints();
         return true;
     case SearchCriterion::MostDisabled:
-        if (!IsKind(classId, ClassId::Active))
-            return false;
         *value = object.GetDisableCounter() - object.GetDisableThreshold();
         return true;
     default: { // MostDamaged
@@ -380,13 +379,17 @@ CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int cri
     // before the tests.
     int bestValue = 0;
     auto visit = [&](CGameObject& entry) {
-        uint32_t classId = 0;
-        CMapObject* candidate = CCandidateTest::Host(entry, &classId);
+        CGameObject* host = entry.GetHostObject();
         int value = 0;
-        if (candidate == nullptr || !CriterionValue(criterion, *candidate, classId, &value))
+        if (host == nullptr || !CriterionValue(criterion, *host, &value))
             return;
         if (best != nullptr ? value <= bestValue : (criterion == SearchCriterion::MostDisabled && value <= -1))
             return;
+        const uint32_t classId = host->GetClassId();
+        if (!IsKind(classId, ClassId::MapObject) ||
+            (criterion == SearchCriterion::MostDisabled && !IsKind(classId, ClassId::Active)))
+            return;
+        CMapObject* candidate = static_cast<CMapObject*>(host);
         if (!test.Passes(*candidate, classId))
             return;
         best = candidate;

@@ -400,8 +400,9 @@ TEST(ObjectSearchTest, NearestByRingsMatchesTheRowByRowScan)
 TEST(ObjectSearchTest, BestObjectMatchesTheCandidateList)
 {
     // Random crowds with scattered hit points and disable counters, where objects that fail the
-    // tests (unseen, allied, on the other layer, disabled) often hold the best values: the best
-    // object is the first strictly best one of the row-by-row list that FindObjects fills.
+    // tests (unseen, allied, on the other layer, disabled, not active for MostDisabled) often hold
+    // the best values: the best object is the first strictly best one of the row-by-row list that
+    // FindObjects fills.
     uint32_t state = 11;
     auto next = [&state](int range) {
         state = state * 1103515245u + 12345u;
@@ -419,6 +420,8 @@ TEST(ObjectSearchTest, BestObjectMatchesTheCandidateList)
                                               : f.Enemy(next(64), next(64), next(4) == 0 ? 1 : 0);
             if (next(4) == 0)
                 object.SetSeenMask(0x0004);
+            if (next(5) == 0)
+                object.classId = ClassId::MapEffect; // a map object that is not active
             object.SetMaxHitPoints(next(3) == 0 ? 0 : 1 + next(8));
             object.SetHitPoints(next(10));
             object.TakeElectricDamage(next(7), nullptr);
@@ -440,7 +443,7 @@ TEST(ObjectSearchTest, BestObjectMatchesTheCandidateList)
                 value = hitPoints;
             } else if (criterion == SearchCriterion::MostDisabled) {
                 value = object->GetDisableCounter() - object->GetDisableThreshold();
-                if (expected == nullptr && value <= -1)
+                if (!IsKind(object->GetClassId(), ClassId::Active) || (expected == nullptr && value <= -1))
                     continue;
             } else {
                 if (maximum <= 0 || hitPoints >= maximum)
