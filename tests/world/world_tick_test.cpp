@@ -131,7 +131,7 @@ TEST_F(WorldTickTest, ScheduledCreationsHappenAfterTheirDelay)
         int delay;
         uint32_t tick;
     };
-    const SCase cases[] = {{0, 1}, {2, 3}, {-4, 1}};
+    const SCase cases[] = {{0, 1}, {2, 3}, {-4, 1}, {INT32_MIN, 1}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.delay);
         GameRecord().tickCount = 0;
@@ -199,6 +199,11 @@ TEST_F(WorldTickTest, MarkerOfAWorldAwayFromTheOriginReadsBack)
     int x = 0, y = 0, layer = 0, value = 0;
     ASSERT_EQ(world->FindMarker(1, &x, &y, &layer, &value), 1);
     EXPECT_EQ(std::vector<int>({x, y, layer, value}), std::vector<int>({127, 95, 0, 17}));
+
+    // A script's point far outside the plane keeps its offsets modulo 256, with no overflow.
+    world->SetMarker(2, INT32_MIN, INT32_MIN + 5, 1, 3);
+    ASSERT_EQ(world->FindMarker(2, &x, &y, &layer, &value), 1);
+    EXPECT_EQ(std::vector<int>({x, y, layer, value}), std::vector<int>({64 + 0xC0, 16 + 0xF5, 1, 3}));
 }
 
 class CRecordingWeather : public IWorldWeather {
