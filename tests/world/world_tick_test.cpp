@@ -125,6 +125,39 @@ TEST_F(WorldTickTest, ObjectThatDropsItsLastReferenceInItsTickLivesUntilTheTickE
     EXPECT_EQ(CTickObject::s_live, before);
 }
 
+TEST_F(WorldTickTest, TicksThatTakeOtherObjectsOutOfTheCellSkipNoOneAndTickNoOneTwice)
+{
+    // In one cell, listed a, b, c: b's tick changes the list; every object that stays listed
+    // gets exactly one tick, and so does an object added during the pass.
+    enum EChange { kEarlierAndItself, kEarlierAndAddsOne, kItselfAndAddsOne, kLaterOne };
+    for (const EChange change : {kEarlierAndItself, kEarlierAndAddsOne, kItselfAndAddsOne, kLaterOne}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        CTickObject* a = Place(1, 1);
+        CTickObject* b = Place(1, 1);
+        CTickObject* c = Place(1, 1);
+        CTickObject* added = nullptr;
+        b->onTick = [&](CTickObject& self) {
+            CWorld::RemoveFromCell(change == kLaterOne ? c : change == kItselfAndAddsOne ? &self : a, -1, -1);
+            if (change == kEarlierAndItself)
+                CWorld::RemoveFromCell(&self, -1, -1);
+            if (change == kEarlierAndAddsOne || change == kItselfAndAddsOne)
+                added = Place(1, 1);
+        };
+        Tick(0);
+        EXPECT_EQ(a->tickFlags.size(), 1u);
+        EXPECT_EQ(b->tickFlags.size(), 1u);
+        EXPECT_EQ(c->tickFlags.size(), change == kLaterOne ? 0u : 1u);
+        if (added != nullptr) {
+            EXPECT_EQ(added->tickFlags.size(), 1u);
+        }
+        for (CTickObject* o : {a, b, c, added})
+            if (o != nullptr) {
+                CWorld::RemoveFromCell(o, -1, -1);
+                o->Release();
+            }
+    }
+}
+
 TEST_F(WorldTickTest, ScheduledCreationsHappenAfterTheirDelay)
 {
     struct SCase {
