@@ -97,6 +97,10 @@ private:
         unit->SetOwner(reinterpret_cast<CWorldPlayer*>(&m_handles[player]));
         unit->PlaceAt(x, y);
         unit->SetSeenMask(0xFFFF);
+        // Scattered hit points, so that best-object searches keep finding better candidates
+        // rather than ties.
+        unit->SetMaxHitPoints(1000);
+        unit->SetHitPoints(1 + int(Next(m_hitPointState) % 1000));
         CWorld::AddToCell(unit.get(), -1, -1);
         Planes().playerMask[CellIndex(x >> 10, y >> 10)] |= uint16_t(1u << player);
         m_units.push_back(std::move(unit));
@@ -107,6 +111,7 @@ private:
     CWorldSightService m_sight;
     CWorld m_world;
     SPlayerHandle m_handles[2] = {{0}, {1}};
+    uint32_t m_hitPointState = 777;
     std::vector<std::unique_ptr<CBenchUnit>> m_units;
 };
 
@@ -128,7 +133,8 @@ void BM_SightPass1000Units(benchmark::State& state)
 BENCHMARK(BM_SightPass1000Units)->Arg(1)->Arg(8)->Arg(16)->Arg(31)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // FindBestObject from the middle of a world whose every cell holds enemies; arguments: radius,
-// objects per cell, criterion (1 nearest, 2 weakest: every cell of the circle is looked at).
+// objects per cell, criterion (1 nearest; 2 weakest and 16 most damaged look at every cell of the
+// circle).
 void BM_FindBestObjectDense(benchmark::State& state)
 {
     CBenchWorld bench(int(state.range(1)), 1);
@@ -149,6 +155,7 @@ BENCHMARK(BM_FindBestObjectDense)
     ->Args({15, 4, 2})
     ->Args({31, 4, 2})
     ->Args({31, 1, 2})
+    ->Args({31, 4, 16})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -20,14 +20,23 @@ int StepAgainst(int heading, int d, int speed) { return d > 0 ? heading - speed 
 // The attachment point of an equipment's own mesh that its mounted object sits on.
 constexpr int kMountSlot = 0;
 
-// Loads a counted reference into an empty place; a reference to an object that is no game object
-// marks the stream as damaged.
-CGameObject* ReadGameObject(CStream* stream)
+// Loads a reference into an empty place (counted ones: each loaded object's saved count includes
+// the reference of the place). A reference to an object that is no game object, or to the holder
+// itself (an equipment cannot carry or bear itself: dropping the place would release the holder
+// from its own destructor, and its questions to the bearer would never end), marks the stream as
+// damaged and gives null.
+CGameObject* ReadGameObject(CStream* stream, const CGameObject* holder)
 {
     CRefPersistent* loaded = nullptr;
     ReadObjectReference(stream, &loaded);
+    if (!loaded)
+        return nullptr;
+    if (loaded == holder) {
+        stream->SetError(kStreamRefused);
+        return nullptr;
+    }
     auto* object = dynamic_cast<CGameObject*>(loaded);
-    if (loaded && !object)
+    if (!object)
         stream->SetError(kStreamRefused);
     return object;
 }
@@ -457,12 +466,12 @@ int CEquipment::Load(CStream* stream)
         return 0;
     // Each loaded object's saved count includes the reference of the place it is read into.
     Detach(m_mounted);
-    m_mounted = ReadGameObject(stream);
+    m_mounted = ReadGameObject(stream, this);
     for (CGameObject*& place : m_subObjects) {
         Detach(place);
-        place = ReadGameObject(stream);
+        place = ReadGameObject(stream, this);
     }
-    m_bearer = ReadGameObject(stream);
+    m_bearer = ReadGameObject(stream, this);
     uint8_t arc[5] = {};
     stream->Read(arc, 5);
     m_turnSpeed = arc[0];

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "objects/active.h"
 #include "objects/map_object.h"
@@ -41,6 +42,13 @@ bool IsBuilding(CGameObject* object) { return object && IsKind(object->GetClassI
 int BuildingKind(CGameObject* building) { return building->GetTemplateValue(LineValue::BuildingKind); }
 
 bool HasTarget(int kind) { return kind == LineBuildingKind::TargetA || kind == LineBuildingKind::TargetB; }
+
+// A line's number moved by the world's origin. A damaged line may hold any 32-bit number, so the
+// sum saturates instead of overflowing; a saturated tile lies off the map and is refused there.
+int AddOrigin(int value, int origin)
+{
+    return int(std::clamp<int64_t>(int64_t(value) + origin, INT32_MIN, INT32_MAX));
+}
 
 bool TileOnMap(int tileX, int tileY) { return tileX >= 0 && tileX <= kMaxTile && tileY >= 0 && tileY <= kMaxTile; }
 
@@ -200,8 +208,8 @@ CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
         return nullptr;
     const SLineTileRect world = services.GetWorldRect();
     int* n = fields.numbers;
-    const int tileX = n[0] + world.left;
-    const int tileY = n[1] + world.top;
+    const int tileX = AddOrigin(n[0], world.left);
+    const int tileY = AddOrigin(n[1], world.top);
     if (!TileOnMap(tileX, tileY))
         return nullptr;
     CGameObject* object = services.CreateBareObjectFromTemplate(templateRef);
@@ -220,8 +228,8 @@ CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
         int targetX = n[6];
         int targetY = n[7];
         if (targetX != -1) {
-            targetX += world.left;
-            targetY += world.top;
+            targetX = AddOrigin(targetX, world.left);
+            targetY = AddOrigin(targetY, world.top);
         }
         services.SetTrainRoute(object, n[4], n[5], targetX, targetY);
         break;
@@ -410,15 +418,15 @@ CGameObject* ReadMissionObjectLine(const char* line, int skipActive, int* target
 
     CObjectLineServices& services = Services();
     const SLineTileRect world = services.GetWorldRect();
-    const int tileX = n[0] + world.left;
-    const int tileY = n[1] + world.top;
+    const int tileX = AddOrigin(n[0], world.left);
+    const int tileY = AddOrigin(n[1], world.top);
     const int layer = std::clamp(n[2], 0, 1);
     const int heading = n[3];
     for (int i = 9; i < 13; i += 2) {
         if (n[i] != -1)
-            n[i] += world.left;
+            n[i] = AddOrigin(n[i], world.left);
         if (n[i + 1] != -1)
-            n[i + 1] += world.top;
+            n[i + 1] = AddOrigin(n[i + 1], world.top);
     }
     if (!TileOnMap(tileX, tileY))
         return nullptr;

@@ -101,49 +101,95 @@ bool PassesArmament(CMapObject& candidate, uint32_t classId, uint32_t filters, u
     return (classes & 1) != 0;
 }
 
-struct SSearch {
-    CActive* searcher;
-    uint16_t wanted;
-    uint16_t viewer; // the searcher's own player bit
-    uint32_t filters;
-    uint32_t classes;
-    int layer;
-    bool armament;
-};
-
-// The map object an entry stands for when it passes the search's tests, else null.
-CMapObject* Candidate(const SSearch& search, CGameObject& entry)
-{
-    CMapObject* candidate = AsMapObject(entry.GetHostObject());
-    if (candidate == nullptr || candidate == search.searcher || candidate->GetLayer() != search.layer ||
-        !candidate->IsSeenBy(search.viewer))
-        return nullptr;
-    const uint32_t classId = candidate->GetClassId();
-    if (CWorldPlayer* owner = candidate->GetOwner()) {
-        if (!(OwnBitOf(owner) & search.wanted))
-            return nullptr;
-    } else {
-        if (!IsKind(classId, ClassId::Passive))
-            return nullptr;
-        const int32_t kinds = candidate->GetTemplateValue(kValueOwnerlessKinds);
-        const bool accepted = ((search.filters & SearchFilter::OwnerlessA) && (kinds & (1 << 17))) ||
-                              ((search.filters & SearchFilter::OwnerlessB) && (kinds & (1 << 18)));
-        if (!accepted)
-            return nullptr;
+// The tests a search puts its candidates through. Every test only reads the candidate, so the
+// searches may run them in any order, and may first look at what decides whether a candidate
+// could beat the best one so far: a candidate that cannot is passed over without the tests.
+class CCandidateTest {
+public:
+    CCandidateTest(CActive* searcher, uint16_t wanted, uint32_t filters, uint32_t classes, int layer,
+                   bool armament)
+        : m_searcher(searcher), m_services(ActiveServices::Get()), m_wanted(wanted),
+          m_viewer(OwnBitOf(searcher->GetOwner())), m_filters(filters), m_classes(classes), m_layer(layer),
+          m_armament(armament)
+    {
     }
-    if (candidate->GetTemplateValue(TemplateValue::Flags) & kTemplateIgnoredBySearches)
-        return nullptr;
-    if ((search.filters & SearchFilter::NotDisabled) && IsKind(classId, ClassId::Active) &&
-        candidate->HasFlags(ObjectFlag::Disabled))
-        return nullptr;
-    if (candidate->IsAircraft() && !candidate->IsLanded() && !(search.filters & SearchFilter::FlyingAircraft))
-        return nullptr;
-    if (IsKind(classId, ClassId::Unit) && !PassesUnitFilters(*candidate, search.filters))
-        return nullptr;
-    if (search.armament && !PassesArmament(*candidate, classId, search.filters, search.classes))
-        return nullptr;
-    return candidate;
-}
+
+    uint16_t Wanted() const { return m_wanted; }
+
+    // The map object an entry stands for, with its class id; null for anything else.
+    static CMapObject* Host(CGameObject& entry, uint32_t* classId)
+    {
+        CGameObject* host = entry.GetHostObject();
+        if (host == nullptr)
+            return nullptr;
+        *classId = host->GetClassId();
+        return IsKind(*classId, ClassId::MapObject) ? static_cast<CMapObject*>(host) : nullptr;
+    }
+
+    // Whether the map object (of the class id) passes the search's tests.
+    bool Passes(CMapObject& candidate, uint32_t classId)
+    {
+        if (&candidate == m_searcher)
+            return false;
+        if ((m_filters & SearchFilter::NotDisabled) && IsKind(classId, ClassId::Active) &&
+            candidate.HasFlags(ObjectFlag::Disabled))
+            return false;
+        if (candidate.GetLayer() != m_layer || !candidate.IsSeenBy(m_viewer))
+            return false;
+        if (CWorldPlayer* owner = candidate.GetOwner()) {
+            if (!(OwnerBit(owner) & m_wanted))
+                return false;
+        } else {
+            if (!IsKind(classId, ClassId::Passive))
+                return false;
+            const int32_t kinds = candidate.GetTemplateValue(kValueOwnerlessKinds);
+            const bool accepted = ((m_filters & SearchFilter::OwnerlessA) && (kinds & (1 << 17))) ||
+                                  ((m_filters & SearchFilter::OwnerlessB) && (kinds & (1 << 18)));
+            if (!accepted)
+                return false;
+        }
+        if (candidate.GetTemplateValue(TemplateValue::Flags) & kTemplateIgnoredBySearches)
+            return false;
+        if (candidate.IsAircraft() && !candidate.IsLanded() && !(m_filters & SearchFilter::FlyingAircraft))
+            return false;
+        if (IsKind(classId, ClassId::Unit) && !PassesUnitFilters(candidate, m_filters))
+            return false;
+        if (m_armament && !PassesArmament(candidate, classId, m_filters, m_classes))
+            return false;
+        return true;
+    }
+
+    // The map object an entry stands for when it passes the tests, else null.
+    CMapObject* Candidate(CGameObject& entry)
+    {
+        uint32_t classId = 0;
+        CMapObject* candidate = Host(entry, &classId);
+        return candidate != nullptr && Passes(*candidate, classId) ? candidate : nullptr;
+    }
+
+private:
+    // The player bit of an owner. Neighbouring objects mostly share their owner, so the last
+    // answer is kept.
+    uint16_t OwnerBit(CWorldPlayer* owner)
+    {
+        if (owner != m_lastOwner) {
+            m_lastOwner = owner;
+            m_lastOwnerBit = m_services.GetPlayerBit(owner);
+        }
+        return m_lastOwnerBit;
+    }
+
+    CActive* m_searcher;
+    CActiveWorld& m_services;
+    uint16_t m_wanted;
+    uint16_t m_viewer; // the searcher's own player bit
+    uint32_t m_filters;
+    uint32_t m_classes;
+    int m_layer;
+    bool m_armament;
+    CWorldPlayer* m_lastOwner = nullptr;
+    uint16_t m_lastOwnerBit = 0;
+};
 
 // Calls f(entry) for the entries of every cell of the circle of the radius around the position
 // whose player mask shares a bit with cellMask, inside the searcher's world, row by row.
@@ -215,14 +261,12 @@ void CActive::FindObjects(uint32_t filters, uint32_t players, uint32_t classes, 
 {
     CFoundObjectArray& list = FoundObjectsList();
     ::ClearFoundObjects();
-    CWorldPlayer* owner = GetOwner();
-    const SSearch search{this, WantedPlayers(owner, players, filters), OwnBitOf(owner), filters,
-                         classes, position.Layer(), true};
+    CCandidateTest test(this, WantedPlayers(GetOwner(), players, filters), filters, classes, position.Layer(), true);
     auto visit = [&](CGameObject& entry) {
-        if (CMapObject* candidate = Candidate(search, entry))
+        if (CMapObject* candidate = test.Candidate(entry))
             list.Append(candidate, DistanceBetween(candidate->GetPosition(), position));
     };
-    ScanCells(*this, position, radius, search.wanted, visit);
+    ScanCells(*this, position, radius, test.Wanted(), visit);
     list.index = list.GetCount();
 }
 
@@ -254,6 +298,37 @@ CGameObject* CActive::NextFoundObject()
 
 void CActive::ClearFoundObjects() { ::ClearFoundObjects(); }
 
+namespace {
+
+// A full-scan criterion's value of a map object (of the class id), where larger is better; false
+// when the object never counts for the criterion.
+bool CriterionValue(int criterion, CMapObject& object, uint32_t classId, int* value)
+{
+    switch (criterion) {
+    case SearchCriterion::Weakest:
+        *value = -object.GetHitPoints();
+        return true;
+    case SearchCriterion::Strongest:
+        *value = object.GetHitPoints();
+        return true;
+    case SearchCriterion::MostDisabled:
+        if (!IsKind(classId, ClassId::Active))
+            return false;
+        *value = object.GetDisableCounter() - object.GetDisableThreshold();
+        return true;
+    default: { // MostDamaged
+        const int maximum = object.GetMaxHitPoints();
+        const int hitPoints = object.GetHitPoints();
+        if (maximum <= 0 || hitPoints >= maximum)
+            return false;
+        *value = -(hitPoints * 100 / maximum);
+        return true;
+    }
+    }
+}
+
+} // namespace
+
 CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int criterion, uint32_t classes,
                                      int radius)
 {
@@ -267,9 +342,7 @@ CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int cri
     default:
         return nullptr;
     }
-    CWorldPlayer* owner = GetOwner();
-    const SSearch search{this, WantedPlayers(owner, players, filters), OwnBitOf(owner), filters,
-                         classes, GetLayer(), true};
+    CCandidateTest test(this, WantedPlayers(GetOwner(), players, filters), filters, classes, GetLayer(), true);
     CMapObject* best = nullptr;
     if (criterion == SearchCriterion::Nearest) {
         // Rings outwards with an early stop; the object found is the one the row-by-row scan
@@ -280,62 +353,46 @@ CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int cri
             int64_t order = int64_t(cy * 64 + cx) << 32;
             auto visit = [&](CGameObject& entry) {
                 const int64_t entryOrder = order++;
-                CMapObject* candidate = Candidate(search, entry);
+                uint32_t classId = 0;
+                CMapObject* candidate = CCandidateTest::Host(entry, &classId);
                 if (candidate == nullptr)
                     return;
                 const int distance = DistanceBetween(candidate->GetPosition(), m_position);
-                if (best == nullptr || distance < bestDistance || (distance == bestDistance && entryOrder < bestOrder)) {
-                    best = candidate;
-                    bestDistance = distance;
-                    bestOrder = entryOrder;
-                }
+                if (best != nullptr && (distance > bestDistance || (distance == bestDistance && entryOrder > bestOrder)))
+                    return;
+                if (!test.Passes(*candidate, classId))
+                    return;
+                best = candidate;
+                bestDistance = distance;
+                bestOrder = entryOrder;
             };
             SightWorld::Get().ForEachInCell(cx, cy, visit);
         };
         // Every object in ring k + 1 or beyond is more than k x 1024 away.
         auto done = [&](int k) { return best != nullptr && bestDistance <= k * 1024; };
-        ScanRings(*this, m_position, radius, search.wanted, visitCell, done);
+        ScanRings(*this, m_position, radius, test.Wanted(), visitCell, done);
         if (best != nullptr)
             best->AddRef();
         return best;
     }
+    // Row by row; a candidate must be strictly better than the best so far (the first object
+    // must exceed its disable threshold by more than -1), and one that is not is passed over
+    // before the tests.
     int bestValue = 0;
-    // Each criterion as a value where larger is better; a candidate must be strictly better.
     auto visit = [&](CGameObject& entry) {
-        CMapObject* candidate = Candidate(search, entry);
-        if (candidate == nullptr)
+        uint32_t classId = 0;
+        CMapObject* candidate = CCandidateTest::Host(entry, &classId);
+        int value = 0;
+        if (candidate == nullptr || !CriterionValue(criterion, *candidate, classId, &value))
             return;
-        int value;
-        switch (criterion) {
-        case SearchCriterion::Weakest:
-            value = -candidate->GetHitPoints();
-            break;
-        case SearchCriterion::Strongest:
-            value = candidate->GetHitPoints();
-            break;
-        case SearchCriterion::MostDisabled:
-            if (!IsKind(candidate->GetClassId(), ClassId::Active))
-                return;
-            value = candidate->GetDisableCounter() - candidate->GetDisableThreshold();
-            // The first object found must exceed its threshold by more than -1.
-            if (best == nullptr && value <= -1)
-                return;
-            break;
-        default: { // MostDamaged
-            const int maximum = candidate->GetMaxHitPoints();
-            const int hitPoints = candidate->GetHitPoints();
-            if (maximum <= 0 || hitPoints >= maximum)
-                return;
-            value = -(hitPoints * 100 / maximum);
-            break;
-        }
-        }
-        if (best == nullptr || value > bestValue) {
-            best = candidate;
-            bestValue = value;
-        }
+        if (best != nullptr ? value <= bestValue : (criterion == SearchCriterion::MostDisabled && value <= -1))
+            return;
+        if (!test.Passes(*candidate, classId))
+            return;
+        best = candidate;
+        bestValue = value;
     };
-    ScanCells(*this, m_position, radius, search.wanted, visit);
+    ScanCells(*this, m_position, radius, test.Wanted(), visit);
     if (best != nullptr)
         best->AddRef();
     return best;
@@ -353,17 +410,19 @@ CGameObject* CActive::FindNearestTargetFiltered(uint32_t filters, int radius)
 
 CGameObject* CActive::FindNearestEnemy(uint32_t filters, int radius)
 {
-    CWorldPlayer* owner = GetOwner();
-    const SSearch search{this, WantedPlayers(owner, SearchPlayers::Enemies, filters), OwnBitOf(owner),
-                         filters, 0, GetLayer(), false};
+    CCandidateTest test(this, WantedPlayers(GetOwner(), SearchPlayers::Enemies, filters), filters, 0, GetLayer(),
+                        false);
+    // A unit beats any building and a nearer unit; a building only a nearer building.
     CMapObject* best = nullptr;
     bool bestIsUnit = false;
+    bool bestIsBuilding = false;
     int bestDistance = 0;
     auto visit = [&](CGameObject& entry) {
-        CMapObject* candidate = Candidate(search, entry);
+        uint32_t classId = 0;
+        CMapObject* candidate = CCandidateTest::Host(entry, &classId);
         if (candidate == nullptr)
             return;
-        const bool isUnit = IsKind(candidate->GetClassId(), ClassId::Unit);
+        const bool isUnit = IsKind(classId, ClassId::Unit);
         const int distance = DistanceBetween(candidate->GetPosition(), m_position);
         bool take;
         if (best == nullptr)
@@ -371,14 +430,15 @@ CGameObject* CActive::FindNearestEnemy(uint32_t filters, int radius)
         else if (!isUnit)
             take = !bestIsUnit && distance < bestDistance;
         else
-            take = IsKind(best->GetClassId(), ClassId::Building) || distance < bestDistance;
-        if (take) {
-            best = candidate;
-            bestIsUnit = isUnit;
-            bestDistance = distance;
-        }
+            take = bestIsBuilding || distance < bestDistance;
+        if (!take || !test.Passes(*candidate, classId))
+            return;
+        best = candidate;
+        bestIsUnit = isUnit;
+        bestIsBuilding = IsKind(classId, ClassId::Building);
+        bestDistance = distance;
     };
-    ScanCells(*this, m_position, radius, search.wanted, visit);
+    ScanCells(*this, m_position, radius, test.Wanted(), visit);
     if (best != nullptr)
         best->AddRef();
     return best;

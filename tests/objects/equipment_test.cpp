@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@
 using namespace objtest;
 
 namespace {
+
+// The memory a stream test writes into and reads back from.
+struct Block {
+    void* data = nullptr;
+    int length = 0;
+    ~Block() { std::free(data); }
+};
 
 CWorldPlayer* const kPlayer = reinterpret_cast<CWorldPlayer*>(uintptr_t(0x7000));
 
@@ -573,11 +581,7 @@ TEST_F(EquipmentTest, RemainsArePlacedWhereTheEquipmentIs)
 
 TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
 {
-    struct Block {
-        void* data = nullptr;
-        int length = 0;
-        ~Block() { std::free(data); }
-    } block;
+    Block block;
 
     Bearer* unit = NewBearer();
     unit->centre = -30;
@@ -655,4 +659,48 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
         EXPECT_EQ(reader.GetError(), kStreamRefused);
     }
     EXPECT_EQ(CGameObject::GetLiveObjectCount(), before);
+}
+
+// A damaged save whose mount place, sub-object place or bearer names the equipment itself is
+// refused: loading it must neither keep a self-holding object nor release it from its own
+// destructor, whether the rest of the stream is whole or cut.
+TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
+{
+    Block block;
+    CEquipment* bare = NewEquipment();
+    {
+        CObjectStream writer(new CMemoryStream(&block.data, &block.length, kStreamWrite));
+        writer.WriteReference(bare);
+        ASSERT_EQ(writer.Detach(), 1);
+    }
+    bare->Release();
+    const std::vector<uint8_t> saved(static_cast<uint8_t*>(block.data), static_cast<uint8_t*>(block.data) + block.length);
+    // The saved tail: mounted, four sub-objects, bearer (4-byte ids), then 17 bytes of values.
+    constexpr int kTail = 17;
+    const struct {
+        const char* place;
+        int fromEnd;
+        bool cut;
+    } cases[] = {
+        {"mounted", kTail + 24, false}, {"mounted", kTail + 24, true}, {"sub-object 2", kTail + 12, false},
+        {"sub-object 2", kTail + 12, true}, {"bearer", kTail + 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.place) + (c.cut ? " cut" : " whole"));
+        std::vector<uint8_t> damaged = saved;
+        damaged[damaged.size() - c.fromEnd] = 1; // the equipment's own id in the stream
+        std::memcpy(block.data, damaged.data(), damaged.size());
+        block.length = int(damaged.size()) - (c.cut ? 1 : 0);
+        const int before = CGameObject::GetLiveObjectCount();
+        {
+            CObjectStream reader(new CMemoryStream(&block.data, &block.length, kStreamRead));
+            CRefPersistent* loaded = nullptr;
+            reader.ReadReference(&loaded);
+            EXPECT_EQ(loaded, nullptr);
+            EXPECT_EQ(reader.GetError(), kStreamRefused);
+            if (loaded)
+                loaded->Release();
+        }
+        EXPECT_EQ(CGameObject::GetLiveObjectCount(), before);
+    }
 }

@@ -491,6 +491,34 @@ TEST(ObjectLineScanner, FieldsWidthsAndBounds)
     EXPECT_EQ(ScanObjectLine(nullptr, "%d", &fields), 0);
 }
 
+// Numbers at the ends of the 32-bit range are moved by the world's origin without overflowing:
+// a tile beyond the map is refused, a target far away stays far away.
+TEST_F(ObjectLineTest, ExtremeNumbersAreMovedByTheOriginSafely)
+{
+    lines.rect = {10, 20, 200, 220};
+    const struct {
+        const char* line;
+        bool made;
+        int targetX;
+    } cases[] = {
+        {"2147483647, 2, 0, 64, 3, 100, 0, 0, 0 Tank", false, -1},
+        {"1, 2147483647, 0, 64, 3, 100, 0, 0, 0 Tank", false, -1},
+        {"-2147483648, 2, 0, 64, 3, 100, 0, 0, 0 Tank", false, -1},
+        {"bridge Span 2147483647, 2, 64, 3, 1", false, -1},
+        {"railroad Rail 1, 2147483647, 0, 64, 9, 1, 2", false, -1},
+        {"1, 2, 0, 0, 3, 100, 0, 0, -1, 2147483647, 40, 2147483647, 60 Relay", true, 2147483647},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        int target[3] = {7, 7, 7};
+        EXPECT_EQ(ReadMissionObjectLine(c.line, 0, &target[0], &target[1], &target[2]) != nullptr, c.made);
+        EXPECT_EQ(target[0], c.targetX);
+    }
+    lines.log.clear();
+    ASSERT_NE(Mission("train Loco 1, 2, 0, 64, 5, 6, 2147483647, 2147483647"), nullptr);
+    EXPECT_EQ(lines.log.back(), "route 5 6 2147483647,2147483647");
+}
+
 TEST_F(ObjectLineTest, FuzzedLinesAreReadSafely)
 {
     lines.rect = {10, 20, 200, 220};

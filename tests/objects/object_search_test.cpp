@@ -397,6 +397,66 @@ TEST(ObjectSearchTest, NearestByRingsMatchesTheRowByRowScan)
     }
 }
 
+TEST(ObjectSearchTest, BestObjectMatchesTheCandidateList)
+{
+    // Random crowds with scattered hit points and disable counters, where objects that fail the
+    // tests (unseen, allied, on the other layer, disabled) often hold the best values: the best
+    // object is the first strictly best one of the row-by-row list that FindObjects fills.
+    uint32_t state = 11;
+    auto next = [&state](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % uint32_t(range));
+    };
+    const int criteria[] = {SearchCriterion::Weakest, SearchCriterion::Strongest, SearchCriterion::MostDisabled,
+                            SearchCriterion::MostDamaged};
+    for (int round = 0; round < 60; ++round) {
+        SearchFixture f;
+        f.services.records[1].numbers[19] = 3; // disable threshold
+        f.searcher->PlaceAt(20 + next(24), 20 + next(24));
+        const int count = 1 + next(40);
+        for (int i = 0; i < count; ++i) {
+            TestActive& object = next(4) == 0 ? f.Put(&f.green, next(64), next(64), next(2))
+                                              : f.Enemy(next(64), next(64), next(4) == 0 ? 1 : 0);
+            if (next(4) == 0)
+                object.SetSeenMask(0x0004);
+            object.SetMaxHitPoints(next(3) == 0 ? 0 : 1 + next(8));
+            object.SetHitPoints(next(10));
+            object.TakeElectricDamage(next(7), nullptr);
+        }
+        const uint32_t filters = next(2) == 0 ? kAllFilters : kAllFilters | SearchFilter::NotDisabled;
+        const int radius = next(14);
+        const int criterion = criteria[round % 4];
+        f.searcher->FindObjects(filters, SearchPlayers::Enemies, 15, f.searcher->GetPosition(), radius);
+        CGameObject* expected = nullptr;
+        int bestValue = 0;
+        for (int32_t i = 0; i < FoundObjectsList().GetCount(); ++i) {
+            CGameObject* object = FoundObjectsList()[i].object;
+            const int hitPoints = object->GetHitPoints();
+            const int maximum = object->GetMaxHitPoints();
+            int value = 0;
+            if (criterion == SearchCriterion::Weakest) {
+                value = -hitPoints;
+            } else if (criterion == SearchCriterion::Strongest) {
+                value = hitPoints;
+            } else if (criterion == SearchCriterion::MostDisabled) {
+                value = object->GetDisableCounter() - object->GetDisableThreshold();
+                if (expected == nullptr && value <= -1)
+                    continue;
+            } else {
+                if (maximum <= 0 || hitPoints >= maximum)
+                    continue;
+                value = -(hitPoints * 100 / maximum);
+            }
+            if (expected == nullptr || value > bestValue) {
+                expected = object;
+                bestValue = value;
+            }
+        }
+        EXPECT_EQ(Take(f.searcher->FindBestObject(filters, SearchPlayers::Enemies, criterion, 15, radius)), expected)
+            << "round " << round << " criterion " << criterion;
+    }
+}
+
 TEST(ObjectSearchTest, OwnRaceTemplatesAndOwnBuildings)
 {
     SearchFixture f;
