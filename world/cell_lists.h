@@ -30,8 +30,9 @@ bool IsSuspendedObject(CGameObject& object);
 // The map object an entry stands for (its host), or null when it has none.
 CMapObject* HostMapObject(CGameObject& entry);
 
-// Calls f(entry) for every live entry of the cell, dropping dead ones. f may remove the entry it
-// is given from the list; the walk then goes on with the entry that moved into its place.
+// Calls f(entry) for every live entry of the cell, dropping dead ones. f may remove entries of
+// the list (its own or others) and add some; the walk goes on after the entry it was given, or,
+// when that entry was taken out, with the one that followed it.
 template <class F>
 void ForEachLiveInCell(int cellX, int cellY, F&& f)
 {
@@ -43,13 +44,26 @@ void ForEachLiveInCell(int cellX, int cellY, F&& f)
         if (entry == nullptr)
             return;
         const int32_t before = list->GetCount();
+        // The neighbours are only compared afterwards, never used: they may be gone by then.
+        const CGameObject* previous = i > 0 ? (*list)[i - 1] : nullptr;
+        const CGameObject* following = i + 1 < before ? (*list)[i + 1] : nullptr;
         f(*entry);
-        // The call may have removed entries (or the whole list); look at this index again when
-        // the entry was taken out.
+        // The call may have changed the list (or removed it); find where the walk stands now:
+        // after the entry, else at the one that followed it, else after the one before it.
         list = CellList(cellX, cellY);
         if (list == nullptr)
             return;
-        if (list->GetCount() < before && (i >= list->GetCount() || (*list)[i] != entry))
+        if (i < list->GetCount() && (*list)[i] == entry)
+            continue;
+        if (const int32_t at = list->IndexOf(entry); at >= 0)
+            i = at;
+        else if (const int32_t next = following ? list->IndexOf(following) : -1; next >= 0)
+            i = next - 1;
+        else if (previous == nullptr)
+            i = -1;
+        else if (const int32_t back = list->IndexOf(previous); back >= 0)
+            i = back;
+        else if (list->GetCount() < before)
             --i;
     }
 }

@@ -149,10 +149,12 @@ void CloseLoadingDialog()
 void ComputeSaveLoadWeights(const uint8_t terrainKey[16], int worldCount, const STileRect* rects,
                             int playerCount)
 {
-    int64_t cells = 0;
+    // The rectangles come from the saved game's header; sizes and their sum are taken wide
+    // enough that damaged values cannot overflow.
+    double cells = 0.0;
     for (int i = 0; rects != nullptr && i < worldCount; ++i)
-        cells += static_cast<int64_t>((rects[i].right - rects[i].left) / 4) *
-                 ((rects[i].bottom - rects[i].top) / 4);
+        cells += static_cast<double>((static_cast<int64_t>(rects[i].right) - rects[i].left) / 4) *
+                 static_cast<double>((static_cast<int64_t>(rects[i].bottom) - rects[i].top) / 4);
     if (cells <= 0 || playerCount <= 0 || worldCount <= 0)
         return;
     bool enabled[kLoadingSteps];

@@ -82,7 +82,8 @@ void CWorld::RunScheduledActions()
 {
     for (int32_t i = 0; i < scheduledActions.GetCount();) {
         SScheduledAction& action = scheduledActions[i];
-        if (action.delay-- > 0) {
+        if (action.delay > 0) {
+            --action.delay;
             ++i;
             continue;
         }
@@ -107,7 +108,12 @@ void CWorld::AddTrackObject(CGameObject* object)
 
 void CWorld::SetMarker(uint32_t id, int x, int y, int layerFlag, int value)
 {
-    markers.Set(id, CMarkerMap::Pack(x - rect.left, y - rect.top, layerFlag, value));
+    // Only the low bytes of the offsets are kept, so they are taken modulo 2^32: a point given
+    // far outside the plane cannot overflow.
+    const auto offset = [](int a, int b) {
+        return static_cast<int>((static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 0xFFu);
+    };
+    markers.Set(id, CMarkerMap::Pack(offset(x, rect.left), offset(y, rect.top), layerFlag, value));
 }
 
 namespace {

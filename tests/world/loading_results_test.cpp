@@ -102,6 +102,13 @@ TEST_F(LoadingTest, LoadedTerrainSpreadsTheBarOverTheOtherSteps)
     // Nothing to load keeps the weights as they were.
     ComputeSaveLoadWeights(Planes().terrainKey, 0, &rect, 1);
     EXPECT_EQ(LoadingState().weights[2], w[2]);
+
+    // Damaged rectangles from a saved game's header: sizes beyond the plane give tiny cell
+    // weights, never an overflow.
+    const STileRect damaged[2] = {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MIN, 0, INT32_MAX, 64}};
+    ComputeSaveLoadWeights(Planes().terrainKey, 2, damaged, 1);
+    EXPECT_GT(LoadingState().weights[4], 0.0f);
+    EXPECT_LT(LoadingState().weights[4], 1e-15f);
 }
 
 TEST_F(LoadingTest, MissionWeightsLeaveRoomPerLoadAndAreComputedOncePerDialog)

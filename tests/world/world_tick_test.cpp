@@ -125,13 +125,46 @@ TEST_F(WorldTickTest, ObjectThatDropsItsLastReferenceInItsTickLivesUntilTheTickE
     EXPECT_EQ(CTickObject::s_live, before);
 }
 
+TEST_F(WorldTickTest, TicksThatTakeOtherObjectsOutOfTheCellSkipNoOneAndTickNoOneTwice)
+{
+    // In one cell, listed a, b, c: b's tick changes the list; every object that stays listed
+    // gets exactly one tick, and so does an object added during the pass.
+    enum EChange { kEarlierAndItself, kEarlierAndAddsOne, kItselfAndAddsOne, kLaterOne };
+    for (const EChange change : {kEarlierAndItself, kEarlierAndAddsOne, kItselfAndAddsOne, kLaterOne}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        CTickObject* a = Place(1, 1);
+        CTickObject* b = Place(1, 1);
+        CTickObject* c = Place(1, 1);
+        CTickObject* added = nullptr;
+        b->onTick = [&](CTickObject& self) {
+            CWorld::RemoveFromCell(change == kLaterOne ? c : change == kItselfAndAddsOne ? &self : a, -1, -1);
+            if (change == kEarlierAndItself)
+                CWorld::RemoveFromCell(&self, -1, -1);
+            if (change == kEarlierAndAddsOne || change == kItselfAndAddsOne)
+                added = Place(1, 1);
+        };
+        Tick(0);
+        EXPECT_EQ(a->tickFlags.size(), 1u);
+        EXPECT_EQ(b->tickFlags.size(), 1u);
+        EXPECT_EQ(c->tickFlags.size(), change == kLaterOne ? 0u : 1u);
+        if (added != nullptr) {
+            EXPECT_EQ(added->tickFlags.size(), 1u);
+        }
+        for (CTickObject* o : {a, b, c, added})
+            if (o != nullptr) {
+                CWorld::RemoveFromCell(o, -1, -1);
+                o->Release();
+            }
+    }
+}
+
 TEST_F(WorldTickTest, ScheduledCreationsHappenAfterTheirDelay)
 {
     struct SCase {
         int delay;
         uint32_t tick;
     };
-    const SCase cases[] = {{0, 1}, {2, 3}, {-4, 1}};
+    const SCase cases[] = {{0, 1}, {2, 3}, {-4, 1}, {INT32_MIN, 1}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.delay);
         GameRecord().tickCount = 0;
@@ -199,6 +232,11 @@ TEST_F(WorldTickTest, MarkerOfAWorldAwayFromTheOriginReadsBack)
     int x = 0, y = 0, layer = 0, value = 0;
     ASSERT_EQ(world->FindMarker(1, &x, &y, &layer, &value), 1);
     EXPECT_EQ(std::vector<int>({x, y, layer, value}), std::vector<int>({127, 95, 0, 17}));
+
+    // A script's point far outside the plane keeps its offsets modulo 256, with no overflow.
+    world->SetMarker(2, INT32_MIN, INT32_MIN + 5, 1, 3);
+    ASSERT_EQ(world->FindMarker(2, &x, &y, &layer, &value), 1);
+    EXPECT_EQ(std::vector<int>({x, y, layer, value}), std::vector<int>({64 + 0xC0, 16 + 0xF5, 1, 3}));
 }
 
 class CRecordingWeather : public IWorldWeather {
