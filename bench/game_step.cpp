@@ -3,6 +3,7 @@
 // on a plain tick. The budget is the tick period: 50 ms at the default rate, 6.25 ms at the
 // highest.
 
+#include "bench/loaded_terrain.h"
 #include "objects/map_object.h"
 #include "world/cell_lists.h"
 #include "world/game_record.h"
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-class CLoadedTerrain : public ITerrainServices {
-public:
-    bool LoadTerrainSet(const char*) override
-    {
-        Planes().terrainKey[0] = 1;
-        return true;
-    }
-};
 
 // A live object whose tick and sight pass do a little work of their own.
 class CBenchObject : public CMapObject {

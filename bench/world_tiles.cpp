@@ -1,6 +1,7 @@
 // The world's tile work: a full grid rebuild of the largest world, the approach search next to a
 // building and headings through the arctangent table.
 
+#include "bench/loaded_terrain.h"
 #include "world/approach_tile.h"
 #include "world/heading.h"
 #include "world/tile_planes.h"
@@ -9,15 +10,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class CLoadedTerrain : public ITerrainServices {
-public:
-    bool LoadTerrainSet(const char*) override
-    {
-        Planes().terrainKey[0] = 1;
-        return true;
-    }
-};
 
 void BM_RebuildGridsFull(benchmark::State& state)
 {

@@ -30,8 +30,6 @@ namespace {
 // which are read through the program's file system.
 class CProgramWorldLayer final : public IWorldLayer {
 public:
-    explicit CProgramWorldLayer(CGameApp*& app) : m_app(app) {}
-
     void InitHashTables() override
     {
         GameServices().objects = &m_objectModel;
@@ -40,10 +38,6 @@ public:
     void InitWorld() override
     {
         SetScriptModuleFiles(&m_moduleFiles);
-        if (m_app != nullptr) {
-            m_pacing = std::make_unique<CGamePacingService>(m_app->Pacing());
-            GameServices().pacing = m_pacing.get();
-        }
         ::InitWorld();
     }
     void ResetGameRecord() override { ::ResetGameRecord(); }
@@ -54,16 +48,12 @@ public:
         StopParameterDatabase();
         ScriptModuleCache().Free();
         SetScriptModuleFiles(nullptr);
-        ResetGameServices();
-        m_pacing.reset();
     }
     void GameStep() override { ::GameStep(0); }
 
 private:
-    CGameApp*& m_app;
     CObjectModelServices m_objectModel;
     CFileSystemModuleFiles m_moduleFiles;
-    std::unique_ptr<CGamePacingService> m_pacing;
 };
 
 // Until the game interface exists, console output goes to the terminal.
@@ -99,8 +89,7 @@ int main(int argc, char** argv)
     ISoundEngine sound;
     INetworkSession network;
     IPlayerProfiles profiles;
-    CGameApp* app = nullptr;
-    CProgramWorldLayer world(app);
+    CProgramWorldLayer world;
     SAppServices services;
     services.renderer = &renderer;
     services.scene = &scene;
@@ -119,6 +108,11 @@ int main(int argc, char** argv)
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     CGameApp game(*window, services, environment);
-    app = &game;
-    return game.Run(JoinArguments(argc, argv).c_str());
+    // The game flow reaches the paced loops through its services; every way out of Run leaves
+    // them reset, so nothing points into this frame afterwards.
+    CGamePacingService pacing(game.Pacing());
+    GameServices().pacing = &pacing;
+    const int result = game.Run(JoinArguments(argc, argv).c_str());
+    ResetGameServices();
+    return result;
 }
