@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "objects/object_pool.h"
+#include "objects/system/object_pool.h"
 
 namespace {
 

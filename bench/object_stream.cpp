@@ -11,7 +11,7 @@
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 #include "core/io/serializable.h"
-#include "objects/class_registry.h"
+#include "objects/system/class_registry.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/io/memory_stream.h"
-#include "objects/parameter_database.h"
+#include "objects/parameters/parameter_database.h"
 
 namespace {
 

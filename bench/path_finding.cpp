@@ -1,10 +1,10 @@
 // Path graph rebuilds, region searches and unit routes on a 256 x 256 map with two layers.
 
 #include "core/containers/tables.h"
-#include "world/path_finder.h"
-#include "world/path_sectors.h"
-#include "world/path_tiles.h"
-#include "world/unit_route.h"
+#include "world/path/path_finder.h"
+#include "world/path/path_sectors.h"
+#include "world/path/path_tiles.h"
+#include "world/path/unit_route.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

@@ -1,9 +1,9 @@
 // Sight passes and object searches over a full 256 x 256-tile world: 1,000 units of two sides
 // looking around at ranges 1 to 31 cells, and best-object searches among dense cells.
-#include "objects/active.h"
-#include "objects/fog_planes.h"
-#include "objects/active_services.h"
-#include "objects/sight_world.h"
+#include "objects/active/active.h"
+#include "objects/sight/fog_planes.h"
+#include "objects/active/active_services.h"
+#include "objects/sight/sight_world.h"
 #include "world/cell_lists.h"
 #include "world/sight_world_service.h"
 #include "world/world.h"

@@ -5,8 +5,8 @@
 
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
-#include "objects/active_services.h"
-#include "objects/class_registry.h"
+#include "objects/active/active_services.h"
+#include "objects/system/class_registry.h"
 #include "objects/map_object.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
-#include "objects/class_registry.h"
+#include "objects/system/class_registry.h"
 #include "objects/map_object.h"
-#include "objects/random_streams.h"
-#include "objects/record_names.h"
+#include "objects/system/random_streams.h"
+#include "objects/parameters/record_names.h"
 
 namespace {
 

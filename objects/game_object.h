@@ -10,14 +10,14 @@
 // games and compiled scripts do not depend on the order.
 //
 // Depends on: the serializable bases and object streams (core/io), the class registry and the
-// services of later subsystems (objects/object_services.h).
+// services of later subsystems (objects/system/object_services.h).
 
 #include <cstdint>
 
 #include "core/io/serializable.h"
 #include "objects/map_position.h"
-#include "objects/object_services.h"
-#include "objects/type_mask.h"
+#include "objects/system/object_services.h"
+#include "objects/system/type_mask.h"
 
 class CStream;
 class CWorld;

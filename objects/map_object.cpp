@@ -4,7 +4,7 @@
 
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
-#include "objects/class_registry.h"
+#include "objects/system/class_registry.h"
 
 namespace {
 

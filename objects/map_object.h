@@ -3,7 +3,7 @@
 // damage notices, destruction), the visibility word and their presence in the world's cell lists,
 // and append their own group to the shared operation table. Cell lists, the id registry and
 // footprints belong to the world; a map object reaches them through the installed world service
-// (objects/object_services.h).
+// (objects/system/object_services.h).
 //
 // CMapEffect is the base of the short-lived map effects and projectiles: a life counted down by
 // its tick, and no part in tile lookups.

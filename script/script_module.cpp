@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/io/stream.h"
-#include "objects/class_registry.h"
+#include "objects/system/class_registry.h"
 #include "script/script_image_check.h"
 #include "script/script_machine.h"
 #include "script/script_module_files.h"

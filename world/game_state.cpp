@@ -1,7 +1,7 @@
 #include "world/game_state.h"
 
-#include "objects/command_info.h"
-#include "objects/object_services.h"
+#include "objects/commands/command_info.h"
+#include "objects/system/object_services.h"
 #include "world/loading_progress.h"
 #include "world/object_world_service.h"
 #include "world/sight_world_service.h"

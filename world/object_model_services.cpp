@@ -1,8 +1,8 @@
 #include "world/object_model_services.h"
 
 #include "core/console/console.h"
-#include "objects/found_objects.h"
-#include "objects/parameter_files.h"
+#include "objects/sight/found_objects.h"
+#include "objects/parameters/parameter_files.h"
 #include "world/game_state.h"
 
 void CObjectModelServices::ClearFoundObjects() { ::ClearFoundObjects(); }

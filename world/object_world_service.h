@@ -3,7 +3,7 @@
 // (ObjectServices::SetWorld): cell lists and the targeted effect of a hit. Subsystems that add
 // more of that side (ids, footprint marking, the game tick) derive from it.
 
-#include "objects/object_services.h"
+#include "objects/system/object_services.h"
 
 class CWorldObjectService : public CObjectWorld {
 public:

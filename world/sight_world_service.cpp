@@ -1,6 +1,6 @@
 #include "world/sight_world_service.h"
 
-#include "objects/object_services.h"
+#include "objects/system/object_services.h"
 #include "world/cell_lists.h"
 #include "world/world.h"
 

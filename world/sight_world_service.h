@@ -2,7 +2,7 @@
 // CWorldSightService: the shared planes and cell lists as the sight passes and object searches
 // of the object model read them (SightWorld::Set).
 
-#include "objects/sight_world.h"
+#include "objects/sight/sight_world.h"
 
 class CWorldSightService : public CSightWorld {
 public:

@@ -1,7 +1,7 @@
 #include "world/world_services.h"
 
 #include "objects/map_object.h"
-#include "world/path_sectors.h"
+#include "world/path/path_sectors.h"
 
 std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, int)
 {

@@ -10,7 +10,7 @@
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
-#include "objects/parameter_files.h"
+#include "objects/parameters/parameter_files.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
 #include "world/cell_lists.h"

@@ -10,9 +10,9 @@
 #include "core/containers/tables.h"
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
-#include "object_fakes.h"
-#include "objects/active.h"
-#include "objects/active_services.h"
+#include "tests/objects/object_fakes.h"
+#include "objects/active/active.h"
+#include "objects/active/active_services.h"
 
 using namespace objtest;
 

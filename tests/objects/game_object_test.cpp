@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/containers/tables.h"
-#include "object_fakes.h"
+#include "tests/objects/object_fakes.h"
 #include "objects/map_object.h"
-#include "objects/random_streams.h"
+#include "objects/system/random_streams.h"
 
 using namespace objtest;
 

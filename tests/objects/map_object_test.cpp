@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/containers/tables.h"
-#include "object_fakes.h"
+#include "tests/objects/object_fakes.h"
 
 using namespace objtest;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/object_services.h"
+#include "objects/system/object_services.h"
 
 namespace objtest {
 

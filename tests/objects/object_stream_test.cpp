@@ -16,10 +16,10 @@
 #include "core/containers/tables.h"
 #include "core/io/memory_stream.h"
 #include "core/io/serializable.h"
-#include "object_fakes.h"
+#include "tests/objects/object_fakes.h"
 #include "support/fuzz.h"
-#include "objects/class_registry.h"
-#include "objects/design_chooser_slot.h"
+#include "objects/system/class_registry.h"
+#include "objects/designs/design_chooser_slot.h"
 #include "objects/map_object.h"
 
 using namespace objtest;
@@ -31,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 // A saveable node: a value and one plain link to another node. Loading fails on request.
 class Node : public CRefPersistent {
 public:
-    static constexpr CTypeMask kClassId = 0x01000004;
+    static constexpr CTypeMask kClassId = 0x01000014;
     static inline int live = 0;
     static inline int32_t failValue = -1;
     // Every node alive, so that a test can sweep up what a broken graph left behind.
@@ -326,7 +326,7 @@ TEST_F(ObjectStreamTest, ClassIdsThroughTheRegistry)
 
     // A short read creates nothing; a registered id creates its class.
     for (int available : {2, 4}) {
-        block.Set({0x04, 0x00, 0x00, 0x01});
+        block.Set({0x14, 0x00, 0x00, 0x01});
         block.length = available;
         CMemoryStream stream(&block.data, &block.length, kStreamRead);
         CRefPersistent* object = ReadObjectWithClassId(&stream);

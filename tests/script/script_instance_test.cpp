@@ -270,7 +270,7 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
 } // namespace
 
 #include "core/io/object_stream.h"
-#include "objects/class_registry.h"
+#include "objects/system/class_registry.h"
 #include "script/object_instance_stream.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "objects/class_registry.h"
+#include "objects/system/class_registry.h"
 #include "objects/game_object.h"
-#include "objects/object_creation.h"
+#include "objects/system/object_creation.h"
 #include "objects/object_fakes.h"
-#include "objects/unit_design.h"
-#include "objects/unit_scripts.h"
+#include "objects/designs/unit_design.h"
+#include "objects/designs/unit_scripts.h"
 #include "script/script_module_map.h"
 #include "script_runtime_fakes.h"
 

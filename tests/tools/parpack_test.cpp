@@ -3,7 +3,7 @@
 #include "core/io/file_header.h"
 #include "core/io/raw_file_stream.h"
 #include "core/io/stream_source.h"
-#include "objects/parameter_database.h"
+#include "objects/parameters/parameter_database.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // key of "Parameters\Torvane.par".
 #include "build_config.h"
 #include "core/io/file_system.h"
-#include "objects/active.h"
-#include "objects/parameter_files.h"
+#include "objects/active/active.h"
+#include "objects/parameters/parameter_files.h"
 
 #include <gtest/gtest.h>
 

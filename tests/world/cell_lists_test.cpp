@@ -3,7 +3,7 @@
 #include "world/map_object_shape.h"
 #include "world/object_world_service.h"
 #include "world/tile_queries.h"
-#include "world_fixture.h"
+#include "tests/world/world_fixture.h"
 
 #include <set>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "world/loading_progress.h"
 #include "world/results_data.h"
 #include "world/world_slots.h"
-#include "world_fixture.h"
+#include "tests/world/world_fixture.h"
 
 #include <string>
 #include <vector>

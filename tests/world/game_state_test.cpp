@@ -1,7 +1,7 @@
-#include "game_fixture.h"
+#include "tests/world/game_fixture.h"
 
-#include "objects/object_services.h"
-#include "objects/sight_world.h"
+#include "objects/system/object_services.h"
+#include "objects/sight/sight_world.h"
 
 namespace worldtest {
 namespace {

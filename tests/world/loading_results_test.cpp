@@ -1,4 +1,4 @@
-#include "game_fixture.h"
+#include "tests/world/game_fixture.h"
 
 #include "core/io/memory_stream.h"
 #include "tests/support/fuzz.h"

@@ -1,6 +1,6 @@
-#include "objects/object_services.h"
+#include "objects/system/object_services.h"
 #include "world/sight_world_service.h"
-#include "world_fixture.h"
+#include "tests/world/world_fixture.h"
 
 #include <vector>
 

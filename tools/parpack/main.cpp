@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/io/memory_stream.h"
-#include "objects/parameter_database.h"
+#include "objects/parameters/parameter_database.h"
 #include "tools/parpack/parameter_source.h"
 
 namespace {

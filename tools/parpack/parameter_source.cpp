@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/io/guid_text.h"
-#include "objects/layout_registry.h"
-#include "objects/type_mask.h"
+#include "objects/parameters/layout_registry.h"
+#include "objects/system/type_mask.h"
 
 namespace {
 

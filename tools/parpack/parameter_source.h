@@ -26,7 +26,7 @@
 #include <string>
 
 #include "core/containers/hash_map.h"
-#include "objects/parameter_record.h"
+#include "objects/parameters/parameter_record.h"
 
 struct SParameterSource {
     SParameterFile file;

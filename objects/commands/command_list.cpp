@@ -1,0 +1,110 @@
+#include "objects/commands/command_list.h"
+
+#include <utility>
+
+#include "objects/commands/command_info.h"
+
+namespace {
+
+// Argument shape of commands that pass a value to the script: one button per value.
+constexpr uint8_t kValueShape = 2;
+
+int CompareByCommand(const CCommandListEntry& a, const CCommandListEntry& b)
+{
+    return a.command < b.command ? -1 : (a.command > b.command ? 1 : 0);
+}
+
+bool SameCaption(const CRefWString& a, const CRefWString& b)
+{
+    return a.GetLength() == b.GetLength() && a.View() == b.View();
+}
+
+} // namespace
+
+void CCommandListEntry::Clear()
+{
+    caption.Empty();
+    optionCaption.Empty();
+    valueHint.Empty();
+    titleHint.Empty();
+}
+
+int32_t CCommandList::Find(int32_t command) const
+{
+    for (int32_t i = 0; i < m_entries.GetCount(); ++i)
+        if (m_entries[i].command == command)
+            return i;
+    return -1;
+}
+
+void CCommandList::Update(const CCommandListEntry& entry)
+{
+    const int32_t index = Find(entry.command);
+    if (index < 0) {
+        m_entries.Add(entry);
+        return;
+    }
+    CCommandListEntry& stored = m_entries[index];
+    if ((stored.stateA != 0) != (entry.stateA != 0))
+        stored.stateA = 0;
+    if ((stored.stateB != 0) != (entry.stateB != 0))
+        stored.stateB = 1;
+    if (stored.hasValueList != 0 && stored.textsDiffer == 0) {
+        if (entry.valueData != stored.valueData || !SameCaption(entry.caption, stored.caption))
+            stored.textsDiffer = 1;
+        return;
+    }
+    if (entry.value == stored.value)
+        return;
+    const SCommandInfo* info = FindCommandInfo(uint32_t(entry.command));
+    if (info == nullptr || info->argumentShape != kValueShape)
+        return;
+    // One button per value: a value that already has its button adds nothing.
+    for (int32_t i = index + 1; i < m_entries.GetCount(); ++i)
+        if (m_entries[i].command == entry.command && m_entries[i].value == entry.value)
+            return;
+    m_entries.Add(entry);
+}
+
+void CCommandList::Clear()
+{
+    for (CCommandListEntry& entry : m_entries)
+        entry.Clear();
+    if (m_entries.GetCount() > 0)
+        m_entries.SetSize(0, -1, 0);
+}
+
+void CCommandList::Sort()
+{
+    if (m_entries.GetCount() > 1)
+        QuickSort(0, m_entries.GetCount() - 1);
+}
+
+void CCommandList::QuickSort(int32_t low, int32_t high)
+{
+    const CompareFunction compare = m_compare ? m_compare : CompareByCommand;
+    while (low < high) {
+        const CCommandListEntry pivot = m_entries[low + (high - low) / 2];
+        int32_t i = low;
+        int32_t j = high;
+        while (i <= j) {
+            while (compare(m_entries[i], pivot) < 0)
+                ++i;
+            while (compare(m_entries[j], pivot) > 0)
+                --j;
+            if (i <= j) {
+                std::swap(m_entries[i], m_entries[j]);
+                ++i;
+                --j;
+            }
+        }
+        // Recurse into the smaller part, loop over the larger one.
+        if (j - low < high - i) {
+            QuickSort(low, j);
+            low = i;
+        } else {
+            QuickSort(i, high);
+            high = j;
+        }
+    }
+}

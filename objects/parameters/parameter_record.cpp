@@ -1,0 +1,217 @@
+#include "objects/parameters/parameter_record.h"
+
+#include "core/io/stream.h"
+
+int32_t SParameterRecord::GetValue(int index) const
+{
+    if (index < 0 || index >= GetValueCount() || values[index].IsText())
+        return 0;
+    return values[index].number;
+}
+
+const char* SParameterRecord::GetText(int index) const
+{
+    if (index < 0 || index >= GetValueCount() || !values[index].IsText() || !values[index].text)
+        return nullptr;
+    return values[index].text->c_str();
+}
+
+void SParameterRecord::SetNumber(int index, int32_t number)
+{
+    if (index < 0 || index >= GetValueCount())
+        return;
+    values[index] = SParameterValue{0, number, std::nullopt};
+}
+
+namespace {
+
+// Reads fail softly: the first failure puts the stream into state 2 and every later read is a
+// no-op, so the callers check the stream once per element.
+class CParameterReader {
+public:
+    explicit CParameterReader(CStream& stream) : m_stream(stream) {}
+
+    bool Good() const { return m_stream.GetError() == kStreamGood; }
+
+    int32_t Int()
+    {
+        int32_t v = 0;
+        if (Good())
+            m_stream.Read(&v, 4);
+        return Good() ? v : 0;
+    }
+    uint8_t Byte()
+    {
+        char c = 0;
+        if (Good())
+            m_stream.GetByte(&c);
+        return static_cast<uint8_t>(c);
+    }
+    int32_t Count()
+    {
+        int32_t n = Int();
+        if (n < 0 || n > kMaxParameterCount) {
+            Fail();
+            return 0;
+        }
+        return n;
+    }
+    ParameterText Text()
+    {
+        int32_t length = Int();
+        if (length < 0 || length > kMaxParameterText) {
+            Fail();
+            return std::nullopt;
+        }
+        if (length == 0 || !Good())
+            return std::nullopt;
+        std::string text(static_cast<size_t>(length), '\0');
+        m_stream.Read(text.data(), length);
+        if (!Good())
+            return std::nullopt;
+        return text;
+    }
+    std::vector<ParameterText> Texts()
+    {
+        std::vector<ParameterText> out;
+        int32_t n = Count();
+        for (int32_t i = 0; i < n && Good(); ++i)
+            out.push_back(Text());
+        return out;
+    }
+    void Fail()
+    {
+        if (Good())
+            m_stream.SetError(kStreamRefused);
+    }
+
+private:
+    CStream& m_stream;
+};
+
+void WriteInt(CStream& stream, int32_t v) { stream.Write(&v, 4); }
+
+void WriteText(CStream& stream, const ParameterText& text)
+{
+    int32_t length = text ? static_cast<int32_t>(text->size()) : 0;
+    WriteInt(stream, length);
+    if (length > 0)
+        stream.Write(text->data(), length);
+}
+
+void WriteTexts(CStream& stream, const std::vector<ParameterText>& texts)
+{
+    WriteInt(stream, static_cast<int32_t>(texts.size()));
+    for (const ParameterText& t : texts)
+        WriteText(stream, t);
+}
+
+SParameterRecord ReadRecord(CParameterReader& in)
+{
+    SParameterRecord record;
+    record.name = in.Text();
+    record.researchLinkNames = in.Texts();
+    record.researchLinks.assign(record.researchLinkNames.size(), -1);
+    int32_t count = in.Count();
+    for (int32_t i = 0; i < count && in.Good(); ++i)
+        record.values.push_back(SParameterValue{in.Byte(), 0, std::nullopt});
+    for (SParameterValue& value : record.values) {
+        if (!in.Good())
+            break;
+        if (value.IsText())
+            value.text = in.Text();
+        else
+            value.number = in.Int();
+    }
+    return record;
+}
+
+SNamedDataEntry ReadEntry(CParameterReader& in)
+{
+    SNamedDataEntry entry;
+    entry.race = in.Int();
+    for (int32_t& w : entry.words)
+        w = in.Int();
+    entry.name = in.Text();
+    entry.secondText = in.Text();
+    entry.word6 = in.Int();
+    entry.thirdText = in.Text();
+    entry.word7 = in.Int();
+    entry.prerequisiteNames = in.Texts();
+    entry.prerequisites.assign(entry.prerequisiteNames.size(), -1);
+    return entry;
+}
+
+} // namespace
+
+EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out)
+{
+    *out = SParameterFile{};
+    CParameterReader in(stream);
+    if (static_cast<uint32_t>(in.Int()) != kParameterMagic || !in.Good())
+        return EParameterRead::WrongMagic;
+    if ((static_cast<uint32_t>(in.Int()) & 0xFFFF) != kParameterVersion || !in.Good())
+        return EParameterRead::WrongVersion;
+
+    int32_t tableCount = in.Count();
+    out->tableGrowStep = in.Int();
+    for (int32_t t = 0; t < tableCount && in.Good(); ++t) {
+        SParameterTable table;
+        table.race = in.Int();
+        table.category = in.Int();
+        int32_t records = in.Count();
+        for (int32_t r = 0; r < records && in.Good(); ++r)
+            table.records.push_back(ReadRecord(in));
+        out->tables.push_back(std::move(table));
+    }
+    int32_t entryCount = in.Count();
+    out->researchGrowStep = in.Int();
+    for (int32_t e = 0; e < entryCount && in.Good(); ++e)
+        out->research.push_back(ReadEntry(in));
+
+    if (!in.Good()) {
+        *out = SParameterFile{};
+        return EParameterRead::Damaged;
+    }
+    return EParameterRead::Ok;
+}
+
+bool WriteParameterContent(CStream& stream, const SParameterFile& file, uint32_t version)
+{
+    WriteInt(stream, static_cast<int32_t>(kParameterMagic));
+    WriteInt(stream, static_cast<int32_t>(version));
+    WriteInt(stream, static_cast<int32_t>(file.tables.size()));
+    WriteInt(stream, file.tableGrowStep);
+    for (const SParameterTable& table : file.tables) {
+        WriteInt(stream, table.race);
+        WriteInt(stream, table.category);
+        WriteInt(stream, static_cast<int32_t>(table.records.size()));
+        for (const SParameterRecord& record : table.records) {
+            WriteText(stream, record.name);
+            WriteTexts(stream, record.researchLinkNames);
+            WriteInt(stream, static_cast<int32_t>(record.values.size()));
+            for (const SParameterValue& value : record.values)
+                stream.PutByte(static_cast<char>(value.kind));
+            for (const SParameterValue& value : record.values) {
+                if (value.IsText())
+                    WriteText(stream, value.text);
+                else
+                    WriteInt(stream, value.number);
+            }
+        }
+    }
+    WriteInt(stream, static_cast<int32_t>(file.research.size()));
+    WriteInt(stream, file.researchGrowStep);
+    for (const SNamedDataEntry& entry : file.research) {
+        WriteInt(stream, entry.race);
+        for (int32_t w : entry.words)
+            WriteInt(stream, w);
+        WriteText(stream, entry.name);
+        WriteText(stream, entry.secondText);
+        WriteInt(stream, entry.word6);
+        WriteText(stream, entry.thirdText);
+        WriteInt(stream, entry.word7);
+        WriteTexts(stream, entry.prerequisiteNames);
+    }
+    return stream.GetError() == kStreamGood;
+}

@@ -1,0 +1,63 @@
+#include "objects/sight/found_objects.h"
+
+#include <algorithm>
+
+#include "core/io/object_stream.h"
+#include "core/io/stream.h"
+#include "objects/game_object.h"
+
+void SFoundObjectElement::Release(SFoundObject* slot)
+{
+    if (slot->object != nullptr)
+        slot->object->Release();
+    *slot = {nullptr, INT32_MAX};
+}
+
+void CFoundObjectArray::Append(CGameObject* object, int32_t key)
+{
+    if (object != nullptr)
+        object->AddRef();
+    m_items.Add({object, key});
+}
+
+void CFoundObjectArray::SortByKey()
+{
+    std::sort(m_items.begin(), m_items.end(),
+              [](const SFoundObject& a, const SFoundObject& b) { return a.key < b.key; });
+}
+
+int CFoundObjectArray::Load(CStream* stream)
+{
+    Clear();
+    index = 0;
+    uint32_t count = 0;
+    if (!stream->Read(&count, 4).IsGood())
+        return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        CRefPersistent* loaded = nullptr;
+        ReadObjectReference(stream, &loaded);
+        int32_t key = 0;
+        stream->Read(&key, 4);
+        CGameObject* object = dynamic_cast<CGameObject*>(loaded);
+        if (!stream->IsGood() || (loaded != nullptr && object == nullptr)) {
+            if (stream->IsGood())
+                stream->SetError(kStreamRefused);
+            return 0;
+        }
+        // The object stream restored the object with its saved count, which includes this entry.
+        m_items.Add({object, key});
+    }
+    return 1;
+}
+
+CFoundObjectArray& FoundObjectsList()
+{
+    static CFoundObjectArray list;
+    return list;
+}
+
+void ClearFoundObjects()
+{
+    FoundObjectsList().Clear();
+    FoundObjectsList().index = 0;
+}

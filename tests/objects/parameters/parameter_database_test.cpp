@@ -1,0 +1,334 @@
+#include "objects/parameters/parameter_database.h"
+
+#include <gtest/gtest.h>
+
+#include "objects/parameters/layout_registry.h"
+#include "tests/objects/parameters/parameter_fixture.h"
+#include "support/fuzz.h"
+
+using namespace partest;
+
+namespace {
+
+SParameterFile SampleFile()
+{
+    SParameterFile f;
+    f.tableGrowStep = 8;
+    f.tables.push_back(Table(0, 1, {Template("Tank", 0x80000000, 16), Template("tank", 0x80000000, 16)}));
+    f.tables.push_back(Table(2, 8, {Record("Pack", {1, "text", nullptr}, {"Armour", "Missing"})}));
+    SNamedDataEntry e;
+    e.race = 1;
+    e.words[0] = 100;
+    e.words[3] = 7;
+    e.name = "Armour";
+    e.thirdText = "third";
+    e.word7 = 9;
+    e.prerequisiteNames = {std::string("Engines"), std::string("Nothing")};
+    f.research.push_back(e);
+    SNamedDataEntry engines;
+    engines.name = "Engines";
+    f.research.push_back(engines);
+    return f;
+}
+
+struct LoadedDatabase {
+    CFakeFiles files;
+    CParameterDatabase db;
+    int Load(std::vector<uint8_t> keys)
+    {
+        std::vector<SKey16> k;
+        for (uint8_t n : keys)
+            k.push_back(Key(n));
+        return db.LoadParameterFiles(k, files);
+    }
+};
+
+} // namespace
+
+TEST(ParameterFile, RoundTripsByteForByte)
+{
+    const Bytes bytes = Write(SampleFile());
+    CBytesStream in(bytes);
+    SParameterFile read;
+    ASSERT_EQ(ReadParameterContent(in, &read), EParameterRead::Ok);
+    EXPECT_EQ(Write(read), bytes);
+
+    // The database saves what it read, also after linking (no layouts touch category 8 records).
+    CParameterDatabase db;
+    CBytesStream again(bytes);
+    ASSERT_TRUE(db.ReadParameterFile(again));
+    void* block = nullptr;
+    int length = 0;
+    {
+        CMemoryStream out(&block, &length, kStreamWrite);
+        EXPECT_TRUE(db.WriteParameterFile(out));
+    }
+    EXPECT_EQ(Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length), bytes);
+    std::free(block);
+}
+
+TEST(ParameterFile, VersionAndMagic)
+{
+    struct Case {
+        uint32_t version;
+        bool loads;
+    } cases[] = {{0x0300, true}, {0x10300, true}, {0xFFFF0300, true}, {0x0301, false}, {0x0200, false}};
+    for (const Case& c : cases) {
+        CParameterDatabase db;
+        CBytesStream in(Write(SampleFile(), c.version));
+        EXPECT_EQ(db.ReadParameterFile(in), c.loads) << std::hex << c.version;
+        EXPECT_EQ(db.GetTables().size(), c.loads ? 2u : 0u);
+    }
+    Bytes bad = Write(SampleFile());
+    bad[0] = 'Q';
+    CBytesStream in(bad);
+    SParameterFile f;
+    EXPECT_EQ(ReadParameterContent(in, &f), EParameterRead::WrongMagic);
+}
+
+TEST(ParameterFile, TruncatedOrOversizedFileIsRefusedWhole)
+{
+    const Bytes full = Write(SampleFile());
+    for (size_t cut : {size_t{9}, full.size() / 2, full.size() - 1}) {
+        CParameterDatabase db;
+        CBytesStream in(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
+        EXPECT_FALSE(db.ReadParameterFile(in)) << cut;
+        EXPECT_TRUE(db.GetTables().empty());
+        EXPECT_TRUE(db.GetResearch().empty());
+    }
+    Bytes huge = full;
+    const uint32_t count = 0x7FFFFFFF; // table count
+    std::memcpy(&huge[8], &count, 4);
+    CBytesStream in(huge);
+    SParameterFile f;
+    EXPECT_EQ(ReadParameterContent(in, &f), EParameterRead::Damaged);
+}
+
+TEST(ParameterFile, ReaderSurvivesMutations)
+{
+    testsupport::FuzzReader({Write(SampleFile())}, 3000, [](const uint8_t* data, size_t size) {
+        CFakeFiles files;
+        files.files[1] = Bytes(data, data + size);
+        CParameterDatabase db;
+        db.LoadParameterFiles({Key(1)}, files);
+        db.FindRecordByName("Tank");
+        db.GetSpecialUpdateLink(3);
+    });
+}
+
+TEST(ParameterDatabase, NameLookupFoldsOnlyAsciiLettersAndFirstRecordWins)
+{
+    LoadedDatabase l;
+    SParameterFile f;
+    f.tables.push_back(Table(0, 8, {Record("Alpha", {}), Record("ALPHA", {}), Record("\xC4rger", {}), Record(nullptr, {})}));
+    l.files.files[1] = Write(f);
+    ASSERT_EQ(l.Load({1}), 1);
+    struct Case {
+        const char* name;
+        int32_t ref;
+    } cases[] = {{"alpha", 0}, {"aLpHa", 0}, {"\xC4rger", 2}, {"\xE4rger", -1}, {"\xC4RGER", 2}, {"", -1}, {nullptr, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(l.db.FindRecordByName(c.name), c.ref) << (c.name ? c.name : "null");
+}
+
+TEST(ParameterDatabase, NameHashTakesBytesAsSigned)
+{
+    // 0xE4 counts as -28: h("\xE4") = -28, h("a\xE4") = 97 * 33 - 28.
+    EXPECT_EQ(SParameterNameKey::Hash("\xE4"), static_cast<uint32_t>(-28));
+    EXPECT_EQ(SParameterNameKey::Hash("A\xE4"), 97u * 33u - 28u);
+    EXPECT_EQ(SParameterNameKey::Hash("Ab"), SParameterNameKey::Hash("aB"));
+}
+
+TEST(ParameterDatabase, NothingLoadedFindsNothing)
+{
+    LoadedDatabase l;
+    EXPECT_EQ(l.Load({7}), 0); // no such file
+    EXPECT_EQ(l.db.FindRecordByName("Tank"), -1);
+    EXPECT_EQ(l.db.FindDataByName("Armour"), -1);
+    EXPECT_EQ(l.db.GetSpecialUpdateLink(3), -1);
+    EXPECT_EQ(l.db.GetRecord(0), nullptr);
+    EXPECT_TRUE(l.db.GetLoadedKeys().empty());
+}
+
+TEST(ParameterDatabase, SecondFileTablesContinueAfterFirst)
+{
+    LoadedDatabase l;
+    l.files.files[1] = Write(SampleFile());
+    SParameterFile second;
+    second.tables.push_back(Table(0, 1, {Template("Jeep", 0x80000000, 16), Template("Tank", 0x80000000, 16)}));
+    second.research.push_back(SNamedDataEntry{});
+    second.research.back().name = "Late";
+    l.files.files[2] = Write(second);
+    ASSERT_EQ(l.Load({1, 2}), 1);
+    ASSERT_EQ(l.db.GetTables().size(), 3u);
+    EXPECT_EQ(l.db.FindRecordByName("Jeep"), 2 << 16);
+    EXPECT_EQ(l.db.FindRecordByName("Tank"), 0); // the first file's record of that name
+    EXPECT_EQ(l.db.FindDataByName("Late"), 2);
+    EXPECT_STREQ(l.db.GetRecord((2 << 16) | 1)->GetName(), "Tank");
+}
+
+TEST(ParameterDatabase, ReloadDependsOnTheKeySetOnly)
+{
+    LoadedDatabase l;
+    l.files.files[1] = Write(SampleFile());
+    SParameterFile second;
+    second.tables.push_back(Table(0, 1, {Template("Jeep", 0x80000000, 16)}));
+    l.files.files[2] = Write(second);
+    l.files.files[3] = Write(SampleFile(), 0x0301); // refused: never remembered
+
+    ASSERT_EQ(l.Load({1, 2}), 1);
+    EXPECT_EQ(l.files.TotalOpens(), 2);
+    EXPECT_EQ(l.Load({2, 1}), 1);
+    EXPECT_EQ(l.Load({1, 2}), 1);
+    EXPECT_EQ(l.files.TotalOpens(), 2);
+
+    EXPECT_EQ(l.Load({2}), 1);
+    EXPECT_EQ(l.db.FindRecordByName("Tank"), -1);
+    EXPECT_EQ(l.db.FindRecordByName("Jeep"), 0);
+
+    EXPECT_EQ(l.Load({3}), 0);
+    EXPECT_EQ(l.Load({3}), 0);
+    EXPECT_EQ(l.files.opened[3], 2); // a refused file is tried again
+}
+
+TEST(ParameterDatabase, ResearchNamesResolveOrStayMinusOne)
+{
+    LoadedDatabase l;
+    l.files.files[1] = Write(SampleFile());
+    ASSERT_EQ(l.Load({1}), 1);
+    const SParameterRecord& pack = l.db.GetTables()[1].records[0];
+    EXPECT_EQ(pack.researchLinks, (std::vector<int32_t>{0, -1}));
+    EXPECT_EQ(l.db.GetResearch()[0].prerequisites, (std::vector<int32_t>{1, -1}));
+    EXPECT_EQ(l.db.FindDataByName("ENGINES"), 1);
+    EXPECT_STREQ(l.db.GetResearchName(1), "Engines");
+    EXPECT_EQ(l.db.GetResearchName(2), nullptr);
+    EXPECT_STREQ(pack.GetText(1), "text");
+    EXPECT_EQ(pack.GetText(2), nullptr);
+    EXPECT_EQ(pack.GetValue(1), 0);
+}
+
+TEST(ParameterDatabase, InitNameHashesSetsBucketsThatClearKeeps)
+{
+    LoadedDatabase l;
+    l.db.InitNameHashes(199, 101);
+    l.files.files[1] = Write(SampleFile());
+    l.Load({1});
+    l.db.Clear();
+    EXPECT_EQ(l.db.GetRecordBucketCount(), 199);
+}
+
+namespace {
+
+// A file with a special-update table: link 0 is the table's own first record, link 3 points at
+// the experience table (category 8) of `levels` records of `values` values.
+SParameterFile SpecialUpdateFile(int levels, int values, const char* link3 = "Level0")
+{
+    SParameterFile f;
+    std::vector<SParameterRecord> experience;
+    for (int i = 0; i < levels; ++i) {
+        std::vector<Value> v;
+        for (int j = 0; j < values; ++j)
+            v.push_back(Value(int32_t{i * 10 + j}));
+        experience.push_back(Record(("Level" + std::to_string(i)).c_str(), v));
+    }
+    f.tables.push_back(Table(0, 8, experience));
+    f.tables.push_back(Table(0, 9, {Record("__SPECIAL_UPDATES_FIRST__", {"__SPECIAL_UPDATES_FIRST__", 0}),
+                                    Record("L1", {"Level1", 0}), Record("L2", {nullptr, 0}),
+                                    Record("L3", {link3, 0})}));
+    f.tables.push_back(Table(4, 10, {Record("Race", std::vector<Value>(45, Value(int32_t{4})))}));
+    return f;
+}
+
+} // namespace
+
+TEST(ParameterDatabase, SpecialUpdateLinksAndTableHooks)
+{
+    LoadedDatabase l;
+    l.files.files[1] = Write(SpecialUpdateFile(9, 7));
+    std::vector<int32_t> races;
+    int32_t level8value6 = -1;
+    bool built = false;
+    l.db.SetTableHooks([&](int32_t race, const SParameterRecord&) { races.push_back(race); },
+                       [&](const ExperienceTable t, bool ok) {
+                           level8value6 = t[8][6];
+                           built = ok;
+                       });
+    ASSERT_EQ(l.Load({1}), 1);
+    EXPECT_EQ(l.db.GetSpecialUpdateBase(), 1 << 16);
+    EXPECT_EQ(l.db.GetSpecialUpdateLink(0), 1 << 16); // resolves to itself
+    EXPECT_EQ(l.db.GetSpecialUpdateLink(1), 1);
+    EXPECT_EQ(l.db.GetSpecialUpdateLink(2), -1);
+    EXPECT_EQ(l.db.GetSpecialUpdateLink(4), -1); // no such record
+    EXPECT_EQ(races, std::vector<int32_t>{4});
+    EXPECT_TRUE(built);
+    EXPECT_EQ(level8value6, 86);
+}
+
+TEST(ParameterDatabase, ExperienceTableIsZeroedWhenItCannotBeBuilt)
+{
+    struct Case {
+        const char* what;
+        SParameterFile file;
+    } cases[] = {
+        {"too few records", SpecialUpdateFile(8, 7)},
+        {"too few values", SpecialUpdateFile(9, 6)},
+        {"unknown link", SpecialUpdateFile(9, 7, "Nowhere")},
+        {"no special updates", SParameterFile{}},
+    };
+    cases[3].file.tables.push_back(Table(0, 8, {Record("X", {1, 2, 3, 4, 5, 6, 7})}));
+    for (Case& c : cases) {
+        LoadedDatabase l;
+        l.files.files[1] = Write(c.file);
+        int calls = 0;
+        l.db.SetTableHooks(nullptr, [&](const ExperienceTable t, bool ok) {
+            ++calls;
+            EXPECT_FALSE(ok) << c.what;
+            for (int i = 0; i < kExperienceLevels; ++i)
+                for (int j = 0; j < kExperienceValues; ++j)
+                    EXPECT_EQ(t[i][j], 0) << c.what;
+        });
+        l.Load({1});
+        EXPECT_EQ(calls, 1) << c.what;
+    }
+}
+
+TEST(ParameterDatabase, UnitKindFromMovementClass)
+{
+    LoadedDatabase l;
+    std::vector<SParameterRecord> records;
+    for (int movement : {0, 2, 3, 5, 6}) {
+        SParameterRecord r = Template(nullptr, 0x300101, 56);
+        r.values[43].number = movement << 3;
+        records.push_back(r);
+    }
+    SParameterRecord building = Template(nullptr, 0x10101, 91);
+    building.values[43].number = 2 << 3;
+    records.push_back(building);
+    SParameterFile f;
+    f.tables.push_back(Table(0, 1, records));
+    l.files.files[1] = Write(f);
+    l.Load({1});
+    const int kinds[] = {1, 2, 3, 3, 1, 1};
+    const int movement[] = {0, 2, 3, 5, 6, 0};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(l.db.UnitKindOfTemplate(i), kinds[i]) << i;
+        EXPECT_EQ(l.db.GetTemplateMovementClass(i), movement[i]) << i;
+    }
+}
+
+TEST(ParameterDatabase, TableOfARecord)
+{
+    LoadedDatabase l;
+    SParameterFile file;
+    file.tables.push_back(Table(3, 4, {Template("Jeep", 0x80000000, 16), Template("Tank", 0x80000000, 16)}));
+    l.files.files[1] = Write(file);
+    ASSERT_EQ(l.Load({1}), 1);
+    int32_t category = -1;
+    int32_t race = -1;
+    ASSERT_TRUE(l.db.GetTableOf(1, &category, &race));
+    EXPECT_EQ(race, 3);
+    EXPECT_EQ(category, 4);
+    EXPECT_FALSE(l.db.GetTableOf(2, &category, &race));       // past the records
+    EXPECT_FALSE(l.db.GetTableOf(1 << 16, &category, &race)); // past the tables
+    EXPECT_FALSE(l.db.GetTableOf(-1, &category, &race));
+}

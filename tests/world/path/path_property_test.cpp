@@ -1,0 +1,188 @@
+// Random maps: the region graph must agree with the tiles, region searches must find least-cost
+// paths, and movers following BuildRoute must walk legal moves to every goal they can reach.
+
+#include "tests/world/path/path_fixture.h"
+
+#include "core/containers/tables.h"
+#include "world/path/unit_route.h"
+
+#include <map>
+#include <queue>
+
+namespace pathtest {
+namespace {
+
+constexpr uint16_t kAllCosts[16] = {4, 5, 3, 3, 3, 3, 5, 5, 6, 6, 5, 0, 0, 0, 0, 0};
+
+class RandomMaps : public PathTest {
+protected:
+    int Draw(int n) { return static_cast<int>(DrawRandom(seed) % n); }
+
+    void MakeMap()
+    {
+        const STileRect& w = world->rect;
+        for (int y = w.top; y < w.bottom; ++y)
+            for (int x = w.left; x < w.right; ++x) {
+                const int roll = Draw(100);
+                const uint32_t cls = roll < 62 ? 0 : roll < 72 ? 8 : roll < 80 ? 1 + Draw(7) : roll < 84 ? 9 + Draw(2) : 15;
+                uint32_t edges = 0;
+                for (int e = 0; e < 4; ++e)
+                    if (Draw(100) < 88)
+                        edges |= 1u << (4 + e);
+                // Some tiles are dear to stand on (occupants of kinds 1 and 2).
+                const uint32_t field = Draw(100) < 5 ? 1 + Draw(2) : 0;
+                Word(x, y) = cls | edges | field << 12;
+            }
+        Rebuild();
+    }
+
+    // Connected tiles of a movement class, numbered per component; -1 where the class cannot go.
+    std::vector<int> TileComponents(int movementClass)
+    {
+        const STileRect& w = world->rect;
+        std::vector<int> comp(kPlaneTiles, -1);
+        int next = 0;
+        for (int y = w.top; y < w.bottom; ++y)
+            for (int x = w.left; x < w.right; ++x) {
+                if (comp[TileIndex(x, y)] >= 0 ||
+                    !Path::InClassMask(Path::TileClass(x, y, 0), Path::kClassMask[movementClass]))
+                    continue;
+                std::vector<std::pair<int, int>> stack{{x, y}};
+                comp[TileIndex(x, y)] = next;
+                while (!stack.empty()) {
+                    auto [tx, ty] = stack.back();
+                    stack.pop_back();
+                    for (int d = 0; d < 8; ++d) {
+                        const int nx = tx + Path::kDirX[d], ny = ty + Path::kDirY[d];
+                        if (!w.Contains(nx, ny) || comp[TileIndex(nx, ny)] >= 0 ||
+                            !Path::InClassMask(Path::TileClass(nx, ny, 0), Path::kClassMask[movementClass]) ||
+                            !Path::IsMoveOpen(tx, ty, 0, d))
+                            continue;
+                        comp[TileIndex(nx, ny)] = next;
+                        stack.push_back({nx, ny});
+                    }
+                }
+                ++next;
+            }
+        return comp;
+    }
+
+    // A plain Dijkstra over the open links of the region graph.
+    static std::map<const CPathRegion*, int> Distances(const CPathRegion* from)
+    {
+        std::map<const CPathRegion*, int> dist{{from, 0}};
+        using Entry = std::pair<int, const CPathRegion*>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+        open.push({0, from});
+        while (!open.empty()) {
+            auto [d, r] = open.top();
+            open.pop();
+            if (d > dist[r])
+                continue;
+            for (int i = 0; i < r->LinkCount(); ++i) {
+                const uint16_t word = r->LinkWord(i);
+                if (word & CPathRegion::kClosedLink)
+                    continue;
+                const int nd = d + (word & CPathRegion::kCostMask);
+                auto it = dist.find(r->LinkAt(i));
+                if (it == dist.end() || nd < it->second) {
+                    dist[r->LinkAt(i)] = nd;
+                    open.push({nd, r->LinkAt(i)});
+                }
+            }
+        }
+        return dist;
+    }
+
+    // A random tile the class can stand on (one with a region of its own class).
+    std::pair<int, int> RandomTile(int movementClass)
+    {
+        const STileRect& w = world->rect;
+        for (;;) {
+            const int x = w.left + Draw(w.right - w.left), y = w.top + Draw(w.bottom - w.top);
+            const CPathRegion* r = At(x, y, 0, movementClass & 1);
+            if (r && r->MovementClass() == movementClass)
+                return {x, y};
+        }
+    }
+
+    uint32_t seed = 1;
+};
+
+TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
+{
+    world->rect = {16, 32, 96, 96};
+    int arrivals = 0;
+    for (int map = 1; map <= 6; ++map) {
+        seed = static_cast<uint32_t>(map) * 7919u;
+        MakeMap();
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<int> comp = TileComponents(c);
+            uint16_t costs[16] = {};
+            for (int k = 0; k < 16; ++k)
+                costs[k] = Path::InClassMask(k, Path::kClassMask[c]) ? kAllCosts[k] : 0;
+            for (int pair = 0; pair < 12; ++pair) {
+                const auto [sx, sy] = RandomTile(c);
+                const auto [gx, gy] = RandomTile(c);
+                SCOPED_TRACE(testing::Message() << "map " << map << " class " << c << " from " << sx << ","
+                                                << sy << " to " << gx << "," << gy);
+                CPathRegion* s = At(sx, sy, 0, c & 1);
+                CPathRegion* g = At(gx, gy, 0, c & 1);
+                const bool connected = comp[TileIndex(sx, sy)] == comp[TileIndex(gx, gy)];
+                const auto dist = Distances(s);
+                if (s != g) {
+                    const uint16_t cost = SearchRegions(s, g);
+                    ASSERT_EQ(cost != 0, connected);
+                    if (connected) {
+                        EXPECT_EQ(cost, dist.at(g));
+                        CPathRegionArray path;
+                        uint32_t bits = 0;
+                        TraceRegionPath(s, g, path, bits);
+                        ASSERT_GE(path.GetCount(), 2);
+                        EXPECT_EQ(path[0], s);
+                        EXPECT_EQ(path[path.GetCount() - 1], g);
+                        EXPECT_EQ(PathCost(path), dist.at(g));
+                    }
+                }
+
+                // A mover following the routes.
+                CPathRegionArray path;
+                int x = sx, y = sy;
+                for (int calls = 0; calls < 200 && !(x == gx && y == gy); ++calls) {
+                    const bool fresh = path.IsEmpty();
+                    const SRouteWord route = BuildRoute(x, y, 0, gx, gy, 0, c, costs, kStandardOccupancyCosts, path);
+                    // Like a unit, the mover asks again after a 0 that ended a kept plan.
+                    if (route.value == 0 && fresh)
+                        break;
+                    if (route.value == 0)
+                        continue;
+                    // A new plan is a least-cost region path (unless the trace already bent it).
+                    if (fresh && !route.PathChanged() && !path.IsEmpty()) {
+                        EXPECT_EQ(PathCost(path), Distances(path[0]).at(path[path.GetCount() - 1]));
+                    }
+                    ASSERT_GT(route.Count(), 0);
+                    for (int i = 0; i < path.GetCount(); ++i)
+                        for (int j = i + 1; j < path.GetCount(); ++j)
+                            ASSERT_NE(path[i], path[j]) << "a region planned twice";
+                    for (int k = 0; k < route.Count(); ++k) {
+                        const int d = route.Move(k);
+                        ASSERT_TRUE(Path::IsMoveOpen(x, y, 0, d)) << "closed move " << d << " at " << x << "," << y;
+                        x += Path::kDirX[d];
+                        y += Path::kDirY[d];
+                        ASSERT_TRUE(world->rect.Contains(x, y));
+                        ASSERT_NE(costs[Path::TileClass(x, y, 0)], 0) << "impassable tile " << x << "," << y;
+                    }
+                }
+                if (connected) {
+                    EXPECT_EQ(x, gx);
+                    EXPECT_EQ(y, gy);
+                    arrivals += x == gx && y == gy;
+                }
+            }
+        }
+    }
+    EXPECT_GT(arrivals, 50) << "the maps must give the movers somewhere to go";
+}
+
+} // namespace
+} // namespace pathtest

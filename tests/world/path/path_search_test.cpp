@@ -1,0 +1,139 @@
+#include "tests/world/path/path_fixture.h"
+
+#include "world/path/path_debug.h"
+#include "world/path/path_scratch.h"
+
+namespace pathtest {
+namespace {
+
+TEST_F(WalledBand, QueryPathCases)
+{
+    struct Case {
+        const char* name;
+        int x, y, gx, gy, gl, movementClass;
+        int result;
+        std::vector<std::pair<int, int>> regions; // a tile of each region of the path
+    };
+    const Case cases[] = {
+        {"same tile", 2, 8, 2, 8, 0, 0, 0, {}},
+        {"same region", 2, 8, 12, 3, 0, 0, 1, {{2, 8}}},
+        {"next sector", 2, 8, 18, 3, 0, 0, 2, {{2, 8}, {18, 3}}},
+        {"start without region", 20, 8, 2, 8, 0, 0, -1, {}},
+        {"goal beyond the wall, nothing near reached", 2, 8, 30, 8, 0, 0, -1, {}},
+        {"goal on the wall: the reached region next to it", 2, 8, 20, 8, 0, 0, 2, {{2, 8}, {19, 8}}},
+        {"class 1 uses its own plane", 2, 8, 18, 3, 0, 1, 2, {{2, 8}, {18, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPathRegionArray path;
+        path.Add(At(2, 8)); // QueryPath with the same tile clears what the caller held
+        if (c.result != 0)
+            path.RemoveAll();
+        EXPECT_EQ(QueryPath(c.x, c.y, 0, c.gx, c.gy, c.gl, c.movementClass, path), c.result);
+        if (c.result <= 0) {
+            EXPECT_EQ(path.GetCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(path.GetCount(), static_cast<int>(c.regions.size()));
+        for (int k = 0; k < path.GetCount(); ++k)
+            EXPECT_EQ(path[k], At(c.regions[k].first, c.regions[k].second, 0, c.movementClass & 1));
+    }
+}
+
+TEST_F(WalledBand, SearchReachesOnlyWhatIsLinked)
+{
+    CPathRegion* a = At(2, 8);
+    CPathRegion* b = At(18, 8);
+    CPathRegion* beyond = At(30, 8);
+    ASSERT_TRUE(a && b && beyond);
+    EXPECT_EQ(SearchRegions(a, beyond), 0);
+    EXPECT_TRUE(WasReached(a));
+    EXPECT_TRUE(WasReached(b)) << "a search that misses its goal visits all it can reach";
+    EXPECT_FALSE(WasReached(beyond));
+    EXPECT_EQ(SearchRegions(a, nullptr), 0);
+    EXPECT_EQ(SearchRegions(nullptr, a), 0);
+    EXPECT_GT(SearchRegions(a, b), 0);
+    EXPECT_EQ(a->searchCost, 0);
+}
+
+TEST_F(WalledBand, GenerationWrapClearsEveryRegion)
+{
+    CPathRegion* a = At(2, 8);
+    CPathRegion* beyond = At(30, 8);
+    SearchRegions(beyond, nullptr);
+    const uint16_t old = PathSearchGeneration();
+    EXPECT_EQ(beyond->searchGeneration, old);
+    while (PathSearchGeneration() != 0xFFFF)
+        SearchRegions(a, nullptr);
+    EXPECT_EQ(a->searchGeneration, 0xFFFF);
+    EXPECT_EQ(SearchRegions(a, At(18, 8)) != 0, true);
+    EXPECT_EQ(PathSearchGeneration(), 1);
+    EXPECT_EQ(a->searchGeneration, 1);
+    EXPECT_EQ(beyond->searchGeneration, 0) << "an old generation must not read as reached again";
+    EXPECT_FALSE(WasReached(beyond));
+}
+
+TEST_F(PathTest, RegionSearchPrefersCheaperLinks)
+{
+    // Two corridors from the left column to the right one: along the top over class 2 (step 3)
+    // and along the bottom over class 6 (step 5).
+    Fill({0, 0, 64, 64}, 15);
+    Fill({0, 0, 48, 4}, 2);
+    Fill({0, 12, 48, 16}, 6);
+    Fill({0, 0, 4, 16}, 2);
+    Fill({44, 0, 48, 16}, 2);
+    Rebuild();
+    CPathRegion* s = At(1, 14);
+    CPathRegion* g = At(46, 14);
+    ASSERT_EQ(s, At(1, 1));
+    const uint16_t cost = SearchRegions(s, g);
+    ASSERT_GT(cost, 0);
+    CPathRegionArray path;
+    uint32_t bits = 0;
+    TraceRegionPath(s, g, path, bits);
+    ASSERT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(path[1], At(20, 1)) << "the cheap corridor";
+    EXPECT_EQ(PathCost(path), cost);
+    EXPECT_EQ(bits, 0u);
+}
+
+TEST_F(WalledBand, TileInfoForTheOverlay)
+{
+    Word(30, 8) = TileWord::WithOccupant(Word(30, 8), 1, 3);
+    Path::Label(30, 8) = 0x1234;
+    struct Case { int type, x, y, layer, value; };
+    const Case cases[] = {
+        {0, 20, 8, 0, 15}, {0, 30, 8, 1, 15}, {1, 2, 8, 0, 1}, {2, 2, 8, 0, 2}, {1, 30, 8, 0, 2},
+        {3, 2, 8, 0, 0},   {3, 2, 8, 1, 0},   {4, 30, 8, 1, 3}, {6, 30, 8, 0, 4}, {9, 2, 8, 0, 0},
+        {0, 300, 8, 0, 0}, {0, 2, 8, 2, 0},
+    };
+    for (const Case& c : cases) {
+        PathInfoType() = c.type;
+        EXPECT_EQ(QueryTileInfo(c.x, c.y, c.layer), c.value) << "type " << c.type << " at " << c.x << "," << c.y;
+    }
+    PathInfoType() = 0;
+
+    world->rect = {16, 16, 32, 32};
+    Path::Label(15, 16) = 0xABCD;
+    FillLabelGridRandom();
+    EXPECT_EQ(Path::Label(15, 16), 0xABCD) << "outside the world's rectangle";
+    bool varied = false;
+    for (int x = 16; x < 32; ++x) {
+        EXPECT_LE(Path::Label(x, 20), 32767);
+        varied |= Path::Label(x, 20) != Path::Label(16, 20);
+    }
+    EXPECT_TRUE(varied);
+}
+
+TEST_F(WalledBand, WorldResetDropsTheGraph)
+{
+    TRefPtr<CPathRegion> held(At(2, 8));
+    world->Uninitialise();
+    EXPECT_FALSE(held->IsValid());
+    EXPECT_EQ(held->LinkCount(), 0);
+    EXPECT_EQ(PathSector(0, 0, 0).GetCount(), 0);
+    EXPECT_EQ(At(2, 8), nullptr);
+}
+
+} // namespace
+} // namespace pathtest

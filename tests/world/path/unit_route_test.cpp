@@ -1,0 +1,334 @@
+#include "tests/world/path/path_fixture.h"
+
+#include "world/path/height_route.h"
+#include "world/path/unit_route.h"
+#include "world/unit_stamp.h"
+
+#include <functional>
+
+namespace pathtest {
+namespace {
+
+constexpr uint16_t kLandCosts[16] = {4, 5, 3, 3, 3, 3, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+
+struct STile {
+    int x, y;
+    bool operator==(const STile&) const = default;
+};
+
+// Walks the moves of a route from (x, y), checking that every move is open and enters a tile
+// the mover can cross; returns the tile reached.
+STile Walk(STile at, SRouteWord route, int layer = 0)
+{
+    for (int k = 0; k < route.Count(); ++k) {
+        const int d = route.Move(k);
+        EXPECT_TRUE(Path::IsMoveOpen(at.x, at.y, layer, d)) << "move " << k << " from " << at.x << "," << at.y;
+        at.x += Path::kDirX[d];
+        at.y += Path::kDirY[d];
+        EXPECT_NE(kLandCosts[Path::TileClass(at.x, at.y, layer)], 0) << at.x << "," << at.y;
+    }
+    return at;
+}
+
+class OpenBand : public PathTest {
+protected:
+    void SetUp() override
+    {
+        PathTest::SetUp();
+        Fill({0, 0, 64, 64}, 15);
+        Fill({0, 0, 48, 16}, 0);
+        Rebuild();
+    }
+    SRouteWord Route(STile from, STile goal)
+    {
+        return BuildRoute(from.x, from.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+    }
+    CPathRegionArray path;
+};
+
+TEST_F(OpenBand, SameTileEmptiesThePath)
+{
+    path.Add(At(5, 5));
+    EXPECT_EQ(Route({5, 5}, {5, 5}).value, 0u);
+    EXPECT_TRUE(path.IsEmpty());
+}
+
+TEST_F(OpenBand, StartWithoutRegionGivesNoRoute)
+{
+    EXPECT_EQ(Route({50, 5}, {5, 5}).value, 0u);
+}
+
+TEST_F(OpenBand, RouteStopsOnEnteringTheThirdRegion)
+{
+    const SRouteWord route = Route({14, 8}, {44, 8});
+    ASSERT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(route.Count(), 18);
+    EXPECT_FALSE(route.IsFinal());
+    EXPECT_FALSE(route.PathChanged());
+    const STile end = Walk({14, 8}, route);
+    EXPECT_EQ(end, (STile{32, 8}));
+    EXPECT_EQ(At(end.x, end.y), path[2]);
+}
+
+TEST_F(OpenBand, KeptPlanNeedsNoNewSearchAndArrives)
+{
+    STile at{2, 3};
+    const STile goal{45, 12};
+    ASSERT_NE(Route(at, goal).value, 0u);
+    const uint16_t generation = PathSearchGeneration();
+    path.RemoveAll();
+    SRouteWord route = Route(at, goal);
+    ASSERT_NE(route.value, 0u);
+    at = Walk(at, route);
+    int calls = 1;
+    while (!(at == goal) && calls < 20) {
+        route = Route(at, goal);
+        ASSERT_NE(route.value, 0u);
+        at = Walk(at, route);
+        ++calls;
+    }
+    EXPECT_EQ(at, goal);
+    EXPECT_TRUE(route.IsFinal());
+    EXPECT_EQ(PathSearchGeneration(), static_cast<uint16_t>(generation + 1)) << "one plan for the whole way";
+}
+
+TEST_F(OpenBand, DroppedRegionsInTheKeptPlanAreReplanned)
+{
+    ASSERT_NE(Route({2, 3}, {45, 12}).value, 0u);
+    RebuildPathSectors(*world, {16, 0, 32, 16}, 0);
+    ASSERT_FALSE(path[1]->IsValid());
+    const uint16_t generation = PathSearchGeneration();
+    const SRouteWord route = Route({2, 3}, {45, 12});
+    EXPECT_NE(route.value, 0u);
+    EXPECT_NE(PathSearchGeneration(), generation);
+    for (CPathRegion* r : path)
+        EXPECT_TRUE(r->IsValid());
+}
+
+TEST_F(WalledBand, UnreachableGoalLeadsToTheNearestReachedTile)
+{
+    CPathRegionArray path;
+    STile at{2, 8};
+    SRouteWord route;
+    for (int calls = 0; calls < 10; ++calls) {
+        route = BuildRoute(at.x, at.y, 0, 25, 8, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+        if (route.value == 0)
+            break;
+        at = Walk(at, route);
+    }
+    EXPECT_EQ(route.value, 0u);
+    // (19, 7) and (19, 8) are equally near the goal; the column scan meets (19, 7) first.
+    EXPECT_EQ(at, (STile{19, 7}));
+    EXPECT_TRUE(path.IsEmpty());
+}
+
+TEST_F(TunnelEntrance, PassageRoutes)
+{
+    CPathRegionArray path;
+    // Towards the passage first: the waypoint is the passage tile.
+    SRouteWord route = BuildRoute(2, 2, 0, 44, 44, 1, 0, kLandCosts, kStandardOccupancyCosts, path);
+    ASSERT_EQ(path.GetCount(), 2);
+    EXPECT_TRUE(route.IsFinal());
+    EXPECT_EQ(Walk({2, 2}, route), (STile{5, 5}));
+    // Standing on it: the arrival word.
+    route = BuildRoute(5, 5, 0, 44, 44, 1, 0, kLandCosts, kStandardOccupancyCosts, path);
+    EXPECT_EQ(route, SRouteWord::Arrival());
+    // Through it: the mover is moved to the exit by the passage; from there the tunnel route.
+    route = BuildRoute(40, 40, 1, 44, 44, 1, 0, kLandCosts, kStandardOccupancyCosts, path);
+    EXPECT_TRUE(route.IsFinal());
+    EXPECT_EQ(Walk({40, 40}, route, 1), (STile{44, 44}));
+    // The way back up is closed: the mover only gets to the tunnel's tile nearest the goal.
+    path.RemoveAll();
+    STile at{40, 40};
+    for (int calls = 0; calls < 5; ++calls) {
+        route = BuildRoute(at.x, at.y, 1, 2, 2, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+        if (route.value == 0)
+            break;
+        at = Walk(at, route, 1);
+    }
+    EXPECT_EQ(route.value, 0u);
+    EXPECT_EQ(at, (STile{32, 32}));
+}
+
+TEST_F(PathTest, RouteAroundOccupiedTiles)
+{
+    Fill({0, 0, 64, 64}, 15);
+    Fill({0, 0, 16, 16}, 0);
+    Rebuild();
+    // A row of impassable occupants (layer field 5) with one gap, and a dear one (3) in the way.
+    for (int x = 0; x < 16; ++x)
+        SetField(x, 8, 0, x == 12 ? 0 : 5);
+    SetField(4, 9, 0, 3);
+    CPathRegionArray path;
+    STile at{4, 2};
+    SRouteWord route;
+    for (int calls = 0; calls < 5 && !(at == STile{4, 14}); ++calls) {
+        route = BuildRoute(at.x, at.y, 0, 4, 14, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+        ASSERT_NE(route.value, 0u);
+        STile step = at;
+        for (int k = 0; k < route.Count(); ++k) {
+            step.x += Path::kDirX[route.Move(k)];
+            step.y += Path::kDirY[route.Move(k)];
+            EXPECT_EQ(Path::LayerField(step.x, step.y, 0), 0u) << step.x << "," << step.y;
+        }
+        at = Walk(at, route);
+    }
+    EXPECT_EQ(at, (STile{4, 14}));
+}
+
+TEST(RouteWords, LineRoutes)
+{
+    std::memset(&Planes(), 0, sizeof(SWorldPlanes));
+    Planes().smoothedSurface[TileIndex(102, 100)] = 0xF000; // blocked third tile east of 99
+    struct Case { const char* name; int x0, y0, x1, y1; int count; bool final; int firstMove; };
+    const Case cases[] = {
+        {"25 tiles away", 10, 10, 35, 10, 19, false, Path::kEast},
+        {"5 tiles away", 10, 10, 10, 5, 5, true, Path::kNorth},
+        {"blocked third tile", 99, 100, 110, 100, 2, true, Path::kEast},
+        {"start is goal", 10, 10, 10, 10, 0, true, -1},
+        {"equal differences step along y", 10, 10, 13, 7, 3, true, Path::kNorthEast},
+        {"shallow line", 10, 10, 4, 12, 6, true, Path::kWest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SRouteWord r = MakeLineRoute(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(r.Count(), c.count);
+        EXPECT_EQ(r.IsFinal(), c.final);
+        if (c.firstMove >= 0) {
+            EXPECT_EQ(r.Move(0), c.firstMove);
+        }
+    }
+    // The shallow line ends on its goal: 6 steps west, 2 south spread over them.
+    STile at{10, 10};
+    const SRouteWord shallow = MakeLineRoute(10, 10, 4, 12);
+    for (int k = 0; k < shallow.Count(); ++k) {
+        at.x += Path::kDirX[shallow.Move(k)];
+        at.y += Path::kDirY[shallow.Move(k)];
+    }
+    EXPECT_EQ(at, (STile{4, 12}));
+}
+
+TEST(RouteWords, Append)
+{
+    auto moves = [](int n, int dir, bool final) {
+        SRouteWord r;
+        for (int i = 0; i < n; ++i)
+            r.Push(dir);
+        if (final)
+            r.value |= SRouteWord::kFinal;
+        return r;
+    };
+    struct Case { const char* name; SRouteWord a, b; int count; bool final; };
+    const Case cases[] = {
+        {"4 + 3, first final", moves(4, 1, true), moves(3, 2, false), 7, true},
+        {"4 + 3, second final only", moves(4, 1, false), moves(3, 2, true), 7, false},
+        {"first without moves gives the second", SRouteWord{SRouteWord::kFinal}, moves(3, 2, false), 3, false},
+        {"second empty gives the first", SRouteWord{}, SRouteWord{}, 0, false},
+        {"moves past 19 are left off", moves(15, 1, false), moves(10, 2, false), 19, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SRouteWord r = AppendRoute(c.a, c.b);
+        EXPECT_EQ(r.Count(), c.count);
+        EXPECT_EQ(r.IsFinal(), c.final);
+    }
+    const SRouteWord joined = AppendRoute(moves(4, 1, true), moves(3, 2, false));
+    EXPECT_EQ(joined.Move(3), 1);
+    EXPECT_EQ(joined.Move(4), 2);
+    EXPECT_EQ(joined.Move(6), 2);
+}
+
+int g_cleared = 0;
+
+TEST(UnitStamp, WrapClearsUnitsAndRestartsAtOne)
+{
+    ResetUnitStamp();
+    g_cleared = 0;
+    SetUnitStampClearer([] { ++g_cleared; });
+    EXPECT_EQ(NextUnitStamp(), 2);
+    uint16_t last = 2;
+    while (last != 0xFFFE)
+        last = NextUnitStamp();
+    EXPECT_EQ(g_cleared, 0);
+    EXPECT_EQ(NextUnitStamp(), 1);
+    EXPECT_EQ(g_cleared, 1);
+    EXPECT_EQ(NextUnitStamp(), 3);
+    while (last != 0xFFFF)
+        last = NextUnitStamp();
+    EXPECT_EQ(NextUnitStamp(), 1) << "an odd counter wraps at 0xffff";
+    EXPECT_EQ(g_cleared, 2);
+    SetUnitStampClearer(nullptr);
+    ResetUnitStamp();
+}
+
+class HeightRoute : public PathTest {
+protected:
+    void SetUp() override
+    {
+        PathTest::SetUp();
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                Planes().smoothedSurface[TileIndex(x, y)] = 0x1000; // class 1
+    }
+    static void SetSurface(int x, int y, int cls) { Planes().smoothedSurface[TileIndex(x, y)] = static_cast<uint16_t>(cls << 12); }
+};
+
+TEST_F(HeightRoute, Costs)
+{
+    struct Case { const char* name; std::function<void()> build; int cost; };
+    const Case cases[] = {
+        {"flat, 8 tiles", [] {}, 8},
+        {"an occupied column on the way", [] { for (int y = 0; y < 64; ++y) SetField(14, y, 0, 1); }, 7 + 1 + 64},
+        {"up onto a plateau two classes higher",
+         [] {
+             for (int y = 0; y < 64; ++y) {
+                 SetSurface(10, y, 3);
+                 SetSurface(11, y, 3);
+             }
+         },
+         6 + (3 + 3 * 1) + 3},
+        {"down from a plateau four classes higher",
+         [] {
+             for (int y = 0; y < 64; ++y)
+                 for (int x = 17; x < 64; ++x)
+                     SetSurface(x, y, 5);
+         },
+         5 + (1 + (5 - 1 - 1) * 5 * 4) + 6},
+        {"walled in", [] {
+             for (int d = 0; d < 8; ++d)
+                 SetSurface(18 + Path::kDirX[d], 10 + Path::kDirY[d], 15);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.build();
+        EXPECT_EQ(SearchTilesByHeight(10, 10, 18, 10), c.cost);
+    }
+}
+
+TEST_F(HeightRoute, TraceFollowsTheSearchAroundAWall)
+{
+    for (int y = 0; y < 20; ++y)
+        SetSurface(30, y, 15);
+    STile at{25, 5};
+    const STile goal{35, 5};
+    SRouteWord route;
+    for (int calls = 0; calls < 10 && !(at == goal); ++calls) {
+        ASSERT_GT(SearchTilesByHeight(at.x, at.y, goal.x, goal.y), 0);
+        route = TraceHeightRoute(at.x, at.y);
+        ASSERT_GT(route.Count(), 0);
+        for (int k = 0; k < route.Count(); ++k) {
+            at.x += Path::kDirX[route.Move(k)];
+            at.y += Path::kDirY[route.Move(k)];
+            EXPECT_NE(Planes().smoothedSurface[TileIndex(at.x, at.y)] >> 12, 15);
+        }
+    }
+    EXPECT_EQ(at, goal);
+    EXPECT_TRUE(route.IsFinal());
+    // Outside the current world nothing is entered.
+    EXPECT_EQ(SearchTilesByHeight(10, 10, 100, 10), 0);
+}
+
+} // namespace
+} // namespace pathtest

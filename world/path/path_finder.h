@@ -1,0 +1,36 @@
+#pragma once
+// Searches over the region graph of the path sectors: least-cost region paths between tiles, as
+// the route builder and the computer player ask for them. One search runs at a time; a region
+// reached by the last search keeps its cost until the next one (the search generation tells
+// which regions the last search reached).
+
+#include "world/path/path_region.h"
+
+#include <cstdint>
+
+// Capacity of the open list of a region search; a search that needs more ends without a path.
+constexpr int kRegionOpenListCapacity = 32768;
+
+// The current search generation (1..65535 once a search has run).
+uint16_t PathSearchGeneration();
+// Whether the last region search reached the region.
+inline bool WasReached(const CPathRegion* r)
+{
+    return r && r->searchGeneration == PathSearchGeneration();
+}
+
+// Least-cost search from `start` to `goal` (goal may be none: then every region reachable from
+// start is visited). Returns the goal's cost, 0 when the goal was not reached.
+uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal);
+// After a search that reached `goal`: fills `path` (which should be empty) with the regions from
+// start to goal; bit k of `passageBits` tells whether the link from path[k] to path[k + 1] is a
+// passage. The path is left empty when goal was not reached.
+void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& path, uint32_t& passageBits);
+// Among the regions (of the plane) of the nine tiles around (x, y) on the layer that the last
+// search reached, the one of least cost; none when there is none.
+CPathRegion* FindReachedRegionNear(int x, int y, int layer, int plane);
+// The region path from the start tile to the goal tile for a movement class, into an empty
+// `path`. Returns the number of regions; 0 when start and goal are the same tile (path cleared);
+// -1 when the start tile has no region or nothing near the goal was reached.
+int QueryPath(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+              CPathRegionArray& path);

@@ -1,0 +1,58 @@
+#include "world/path/path_region.h"
+
+void CPathRegion::AddLink(CPathRegion* region, uint16_t word)
+{
+    links.Add(region);
+    linkWords.Add(word);
+}
+
+void CPathRegion::AddLinkOnce(CPathRegion* region, uint16_t word)
+{
+    for (int i = 0; i < links.GetCount(); ++i)
+        if (links[i] == region && linkWords[i] == word)
+            return;
+    AddLink(region, word);
+}
+
+int CPathRegion::FindLink(const CPathRegion* region) const
+{
+    for (int i = links.GetCount() - 1; i >= 0; --i)
+        if (links[i] == region)
+            return i;
+    return -1;
+}
+
+void CPathRegion::RemoveLink(CPathRegion* region)
+{
+    const int i = FindLink(region);
+    if (i < 0)
+        return;
+    linkWords.RemoveAt(i);
+    links.RemoveAt(i);
+}
+
+void CPathRegion::SetLinkClosed(int index, int flag)
+{
+    if (index < 0 || index >= linkWords.GetCount())
+        return;
+    if (flag)
+        linkWords[index] |= kClosedLink;
+    else
+        linkWords[index] &= static_cast<uint16_t>(~kClosedLink);
+}
+
+void CPathRegion::Detach()
+{
+    // Hold this region while neighbours drop their references to it.
+    TRefPtr<CPathRegion> self(this);
+    flags &= static_cast<uint8_t>(~kValid);
+    for (int i = links.GetCount() - 1; i >= 0; --i) {
+        CPathRegion* neighbour = links[i];
+        if (neighbour != this)
+            neighbour->RemoveLink(this);
+        linkWords.RemoveAt(i);
+        links.RemoveAt(i);
+    }
+    links.RemoveAll();
+    linkWords.RemoveAll();
+}

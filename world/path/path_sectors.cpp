@@ -1,0 +1,297 @@
+#include "world/path/path_sectors.h"
+
+#include "world/path/path_passages.h"
+#include "world/path/path_scratch.h"
+#include "world/path/path_tiles.h"
+#include "world/world.h"
+#include "world/world_list.h"
+
+#include <algorithm>
+
+using namespace Path;
+
+namespace {
+CPathRegionArray g_sectors[kLayers][kSectorsPerSide][kSectorsPerSide];
+
+bool IsSector(int sx, int sy, int layer)
+{
+    return sx >= 0 && sy >= 0 && sx < kSectorsPerSide && sy < kSectorsPerSide && layer >= 0 &&
+           layer < kLayers;
+}
+
+int MiddleDistance(int x, int y)
+{
+    return TileDistance((x & 15) - 8, (y & 15) - 8);
+}
+
+void DropRegions(CPathRegionArray& list)
+{
+    for (int i = list.GetCount() - 1; i >= 0; --i)
+        list[i]->Detach();
+    list.RemoveAll();
+}
+
+// Linked regions hold each other; at exit the links are cut so that every region is freed.
+struct SSectorsAtExit {
+    ~SSectorsAtExit()
+    {
+        for (auto& layer : g_sectors)
+            for (auto& row : layer)
+                for (auto& list : row)
+                    DropRegions(list);
+    }
+} g_sectorsAtExit;
+
+// Whether two boxes overlap or lie side by side (corners included), so that tiles of one can
+// touch tiles of the other.
+bool BoxesTouch(const CPathRegion& a, const CPathRegion& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Links the two regions of a passage in both id planes: from gets the open link, to the closed
+// reverse.
+void LinkPassagePair(int fx, int fy, int fLayer, int tx, int ty, int tLayer)
+{
+    constexpr uint16_t kOpen = kPassageLinkCost | CPathRegion::kPassageLink;
+    constexpr uint16_t kClosed = kOpen | CPathRegion::kClosedLink;
+    for (int plane = 0; plane < 2; ++plane) {
+        CPathRegion* from = PathRegionAt(fx, fy, fLayer, plane);
+        CPathRegion* to = PathRegionAt(tx, ty, tLayer, plane);
+        if (!from || !to || from == to)
+            continue;
+        from->AddLinkOnce(to, kOpen);
+        to->AddLinkOnce(from, kClosed);
+    }
+}
+} // namespace
+
+CPathRegionArray& PathSector(int sx, int sy, int layer)
+{
+    return g_sectors[layer][sy][sx];
+}
+
+CPathRegion* PathRegionAt(int x, int y, int layer, int plane)
+{
+    if (!IsPlaneTile(x, y) || layer < 0 || layer >= kLayers || plane < 0 || plane > 1)
+        return nullptr;
+    const int id = RegionId(x, y, layer, plane);
+    if (id == 0)
+        return nullptr;
+    CPathRegionArray& list = g_sectors[layer][y >> 4][x >> 4];
+    return id <= list.GetCount() ? list[id - 1] : nullptr;
+}
+
+void FloodPathRegion(int x, int y, int layer, int plane, uint32_t classMask, uint8_t id, int& repX,
+                     int& repY, STileRect& box)
+{
+    const int sx = x >> 4;
+    const int sy = y >> 4;
+    for (int d = 0; d < 8; ++d) {
+        const int nx = x + kDirX[d];
+        const int ny = y + kDirY[d];
+        if (!IsPlaneTile(nx, ny) || (nx >> 4) != sx || (ny >> 4) != sy)
+            continue;
+        uint8_t& nid = RegionId(nx, ny, layer, plane);
+        if (nid != 0 || !InClassMask(TileClass(nx, ny, layer), classMask) || !IsMoveOpen(x, y, layer, d))
+            continue;
+        if (MiddleDistance(nx, ny) < MiddleDistance(repX, repY)) {
+            repX = nx;
+            repY = ny;
+        }
+        nid = id;
+        FloodPathRegion(nx, ny, layer, plane, classMask, id, repX, repY, box);
+    }
+    box.left = std::min(box.left, x);
+    box.top = std::min(box.top, y);
+    box.right = std::max(box.right, x + 1);
+    box.bottom = std::max(box.bottom, y + 1);
+}
+
+int RebuildPathSector(int sx, int sy, int layer)
+{
+    if (!IsSector(sx, sy, layer))
+        return 1;
+    CPathRegionArray& list = g_sectors[layer][sy][sx];
+    DropRegions(list);
+
+    const int x0 = sx * kSectorSize;
+    const int y0 = sy * kSectorSize;
+    for (int plane = 0; plane < 2; ++plane)
+        for (int y = y0; y < y0 + kSectorSize; ++y)
+            std::fill_n(&RegionId(x0, y, layer, plane), kSectorSize, uint8_t{0});
+
+    int nextId = 1;
+    for (int c = 0; c < kMovementClasses; ++c) {
+        const uint32_t mask = kClassMask[c];
+        const int plane = PlaneOfClass(c);
+        for (int y = y0; y < y0 + kSectorSize; ++y) {
+            for (int x = x0; x < x0 + kSectorSize; ++x) {
+                uint8_t& id = RegionId(x, y, layer, plane);
+                if (id != 0 || !InClassMask(TileClass(x, y, layer), mask))
+                    continue;
+                if (LayerField(x, y, layer) == kFieldPassage && !AnyMoveOpen(x, y, layer))
+                    continue;
+                // Ids are bytes: the tiles of any further region stay without one, so that
+                // movers treat them as having no path.
+                if (nextId > kMaxRegionsPerSector)
+                    return 1;
+                id = static_cast<uint8_t>(nextId);
+                int repX = x;
+                int repY = y;
+                STileRect box{x, y, x + 1, y + 1};
+                FloodPathRegion(x, y, layer, plane, mask, id, repX, repY, box);
+
+                auto* region = new CPathRegion();
+                region->x = repX;
+                region->y = repY;
+                region->id = id;
+                region->flags = static_cast<uint8_t>(CPathRegion::kValid | c << CPathRegion::kClassShift | (layer & 1));
+                region->left = box.left;
+                region->top = box.top;
+                region->right = box.right;
+                region->bottom = box.bottom;
+                list.Add(region);
+                region->Release();
+                ++nextId;
+            }
+        }
+    }
+    return 1;
+}
+
+uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB)
+{
+    const int asx = ax >> 4, asy = ay >> 4, bsx = bx >> 4, bsy = by >> 4;
+    CTileHeap& heap = TileHeap();
+    heap.Clear();
+    Label(bx, by) = 0;
+    heap.Push(bx, by, 0);
+    while (!heap.IsEmpty()) {
+        int px, py, cost;
+        heap.Pop(px, py, cost);
+        for (int d = 0; d < 8; ++d) {
+            const int nx = px + kDirX[d];
+            const int ny = py + kDirY[d];
+            if (!InSearchWindow(nx, ny) || Label(nx, ny) != kLabelUnvisited)
+                continue;
+            const uint8_t id = RegionId(nx, ny, layer, plane);
+            const int nsx = nx >> 4, nsy = ny >> 4;
+            const bool allowed = (id == idA && nsx == asx && nsy == asy) || (id == idB && nsx == bsx && nsy == bsy);
+            if (!allowed || !IsMoveOpen(px, py, layer, d))
+                continue;
+            const int next = cost + kStepCost[TileClass(nx, ny, layer)];
+            Label(nx, ny) = static_cast<uint16_t>(next);
+            if (nx == ax && ny == ay)
+                return static_cast<uint16_t>(next);
+            if (!heap.Push(nx, ny, next))
+                return 0;
+        }
+    }
+    return 0;
+}
+
+void LinkPathSectors(int ax, int ay, int bx, int by, int layer)
+{
+    if (!IsSector(ax, ay, layer) || !IsSector(bx, by, layer))
+        return;
+    CPathRegionArray& a = g_sectors[layer][ay][ax];
+    CPathRegionArray& b = g_sectors[layer][by][bx];
+    for (int i = 0; i < a.GetCount(); ++i) {
+        CPathRegion* r = a[i];
+        for (int j = 0; j < b.GetCount(); ++j) {
+            CPathRegion* s = b[j];
+            if (r->MovementClass() != s->MovementClass() || !BoxesTouch(*r, *s))
+                continue;
+            PrepareSearchWindow(r, s, nullptr);
+            const uint16_t cost = MeasureRegionLink(r->x, r->y, s->x, s->y, layer, r->Plane(), r->id, s->id);
+            if (cost == 0)
+                continue;
+            const uint16_t word = cost & CPathRegion::kCostMask;
+            r->AddLink(s, word);
+            s->AddLink(r, word);
+        }
+    }
+}
+
+void LinkPassages(int sx, int sy, int layer)
+{
+    if (!IsSector(sx, sy, layer))
+        return;
+    for (int y = sy * kSectorSize; y < (sy + 1) * kSectorSize; ++y) {
+        for (int x = sx * kSectorSize; x < (sx + 1) * kSectorSize; ++x) {
+            if (!(Word(x, y) & kPassageTile))
+                continue;
+            int ex = x, ey = y, el = layer;
+            if (GetPassageEnd(0, ex, ey, el) == kPassageEndFound)
+                LinkPassagePair(x, y, layer, ex, ey, el);
+            for (int k = 1;; ++k) {
+                ex = x, ey = y, el = layer;
+                if (GetPassageEnd(k, ex, ey, el) != kPassageEndFound)
+                    break;
+                LinkPassagePair(ex, ey, el, x, y, layer);
+            }
+        }
+    }
+}
+
+int RebuildPathSectors(CWorld& world, const STileRect& rect, int layer)
+{
+    const STileRect w = world.rect;
+    if (!IsValidWorldRect(w) || layer < 0 || layer >= kLayers)
+        return 1;
+    const STileRect r{std::max(rect.left, w.left), std::max(rect.top, w.top), std::min(rect.right, w.right),
+                      std::min(rect.bottom, w.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom)
+        return 1;
+    CCurrentWorldScope current(&world);
+
+    const int c0 = r.left / 16, c1 = (r.right - 1) / 16;
+    const int r0 = r.top / 16, r1 = (r.bottom - 1) / 16;
+    for (int sx = c0; sx <= c1; ++sx)
+        for (int sy = r0; sy <= r1; ++sy)
+            RebuildPathSector(sx, sy, layer);
+
+    // Relink every pair of neighbouring sectors of which at least one was rebuilt: the pass runs
+    // over the rebuilt sectors plus the row above, the column left and the column right of them
+    // (the last only for its diagonal down-left), each pair made once from its upper or left
+    // sector. Pairs of which neither was rebuilt keep their links and are not linked again.
+    const int wl = w.left / 16, wr = (w.right - 1) / 16;
+    const int wt = w.top / 16, wb = (w.bottom - 1) / 16;
+    const int firstRow = r0 > wt ? r0 - 1 : r0;
+    const int firstCol = c0 > wl ? c0 - 1 : c0;
+    const int lastCol = c1 < wr ? c1 + 1 : c1;
+    auto rebuilt = [&](int sx, int sy) { return sx >= c0 && sx <= c1 && sy >= r0 && sy <= r1; };
+    auto link = [&](int ax, int ay, int bx, int by) {
+        if (rebuilt(ax, ay) || rebuilt(bx, by))
+            LinkPathSectors(ax, ay, bx, by, layer);
+    };
+    for (int sy = firstRow; sy <= r1; ++sy) {
+        for (int sx = firstCol; sx <= lastCol; ++sx) {
+            if (sx + 1 <= wr)
+                link(sx, sy, sx + 1, sy);
+            if (sy + 1 <= wb) {
+                if (sx - 1 >= wl)
+                    link(sx, sy, sx - 1, sy + 1);
+                link(sx, sy, sx, sy + 1);
+                if (sx + 1 <= wr)
+                    link(sx, sy, sx + 1, sy + 1);
+            }
+            if (sx <= c1)
+                LinkPassages(sx, sy, layer);
+        }
+    }
+    return 1;
+}
+
+void ClearPathSectors(const STileRect& rect, int layer)
+{
+    if (layer < 0 || layer >= kLayers || rect.left >= rect.right || rect.top >= rect.bottom ||
+        rect.right <= 0 || rect.bottom <= 0 || rect.left >= kPlaneSize || rect.top >= kPlaneSize)
+        return;
+    const int c0 = std::max(rect.left, 0) / 16, c1 = (std::min(rect.right, kPlaneSize) - 1) / 16;
+    const int r0 = std::max(rect.top, 0) / 16, r1 = (std::min(rect.bottom, kPlaneSize) - 1) / 16;
+    for (int sy = r0; sy <= r1; ++sy)
+        for (int sx = c0; sx <= c1; ++sx)
+            DropRegions(g_sectors[layer][sy][sx]);
+}

@@ -1,0 +1,324 @@
+#include "world/path/unit_route.h"
+
+#include "world/path/path_finder.h"
+#include "world/path/path_passages.h"
+#include "world/path/path_scratch.h"
+#include "world/path/path_sectors.h"
+#include "world/path/path_tiles.h"
+
+#include <cstdlib>
+
+using namespace Path;
+
+namespace {
+bool IsSector(int sx, int sy)
+{
+    return sx >= 0 && sy >= 0 && sx < kSectorsPerSide && sy < kSectorsPerSide;
+}
+
+bool HasPassageLink(const CPathRegion* from, const CPathRegion* to)
+{
+    for (int i = 0; i < from->LinkCount(); ++i)
+        if (from->LinkAt(i) == to && (from->LinkWord(i) & CPathRegion::kPassageLink))
+            return true;
+    return false;
+}
+
+bool AllValid(const CPathRegionArray& path)
+{
+    for (const CPathRegion* r : path)
+        if (!r->IsValid())
+            return false;
+    return true;
+}
+
+// Runs the tile search from the waypoint in the window of path[0..n] and traces the moves.
+SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
+                           const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
+{
+    const int key = PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
+    if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
+        return {};
+    return TraceRoute(x, y, layer, movementClass, key, path);
+}
+} // namespace
+
+uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
+                     const uint16_t occupancyCosts[8])
+{
+    if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
+        return 0;
+    CTileHeap& heap = TileHeap();
+    heap.Clear();
+    Label(waypointX, waypointY) = 0;
+    heap.Push(waypointX, waypointY, 0);
+    while (!heap.IsEmpty()) {
+        int qx, qy, cost;
+        heap.Pop(qx, qy, cost);
+        for (int d = 0; d < 8; ++d) {
+            const int nx = qx + kDirX[d];
+            const int ny = qy + kDirY[d];
+            if (!InSearchWindow(nx, ny) || Label(nx, ny) != kLabelUnvisited)
+                continue;
+            const uint32_t field = LayerField(nx, ny, layer);
+            if (!IsMoveOpen(qx, qy, layer, d) && field != kFieldPassage)
+                continue;
+            uint32_t v = classCosts[TileClass(nx, ny, layer)];
+            uint32_t w = occupancyCosts[field];
+            const bool isStart = nx == x && ny == y;
+            if (isStart) {
+                // The mover stands there already: neither its own occupancy nor a passage under
+                // it may keep it from leaving.
+                v = v == 0 ? 1 : v;
+                w = w == 0xFFFF ? 0 : w;
+            }
+            // Costs at or above the blocked label cannot be told apart from the marks.
+            const uint32_t next = static_cast<uint32_t>(cost) + v + w;
+            if (v == 0 || w == 0xFFFF || next >= kLabelBlocked) {
+                Label(nx, ny) = kLabelRefused;
+                continue;
+            }
+            Label(nx, ny) = static_cast<uint16_t>(next);
+            if (isStart)
+                return static_cast<uint16_t>(next);
+            if (!heap.Push(nx, ny, static_cast<int>(next)))
+                return 0;
+        }
+    }
+    return 0;
+}
+
+SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, CPathRegionArray& path)
+{
+    SRouteWord route;
+    if (path.IsEmpty() || !InSearchWindow(x, y))
+        return route;
+    const int plane = PlaneOfClass(movementClass);
+    int k = 1;
+    bool changed = false;
+    uint16_t label = Label(x, y);
+    while (route.Count() < SRouteWord::kMaxMoves) {
+        // The search may have entered a passage tile through a closed edge; the way back out of
+        // it is taken the same way.
+        const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
+        int best = -1;
+        uint16_t bestLabel = label;
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d];
+            const int ny = y + kDirY[d];
+            if (!InSearchWindow(nx, ny) || (!anyEdge && !IsMoveOpen(x, y, layer, d)))
+                continue;
+            if (Label(nx, ny) < bestLabel) {
+                best = d;
+                bestLabel = Label(nx, ny);
+            }
+        }
+        if (best < 0)
+            break; // no lower neighbour: the mover asks again later
+        route.Push(best);
+        x += kDirX[best];
+        y += kDirY[best];
+        label = bestLabel;
+
+        CPathRegion* r = PathRegionAt(x, y, layer, plane);
+        if (r && r != path[k - 1]) {
+            // Back in a region the path already passed: cut the loop, so that no region is
+            // planned twice (a mover would else aim at the region it stands in).
+            int earlier = k - 2;
+            while (earlier >= 0 && path[earlier] != r)
+                --earlier;
+            if (earlier >= 0) {
+                path.SetSize(earlier + 1);
+                k = earlier + 1;
+                changed = true;
+            } else {
+                if (k >= path.GetCount() || path[k] != r) {
+                    path.SetSize(k);
+                    path.Add(r);
+                    changed = true;
+                }
+                ++k;
+            }
+        }
+        if (label == 0) {
+            route.value |= SRouteWord::kFinal;
+            break;
+        }
+        if (stopKey != -1) {
+            const int id = RegionId(x, y, layer, plane);
+            if (id != 0 && (id | (x >> 4) << 8 | (y >> 4) << 12) == stopKey)
+                break;
+        }
+    }
+    if (changed)
+        route.value |= SRouteWord::kPathChanged;
+    return route;
+}
+
+int FindPassageTile(int& x, int& y, const CPathRegion* a, const CPathRegion* b)
+{
+    const int layer = a->Layer();
+    const int plane = a->Plane();
+    const int x0 = a->SectorX() * kSectorSize;
+    const int y0 = a->SectorY() * kSectorSize;
+    for (int tx = x0; tx < x0 + kSectorSize; ++tx) {
+        for (int ty = y0; ty < y0 + kSectorSize; ++ty) {
+            if (RegionId(tx, ty, layer, plane) != a->id || !(Word(tx, ty) & kPassageTile))
+                continue;
+            int ex = tx, ey = ty, el = layer;
+            if (GetPassageEnd(0, ex, ey, el) == kPassageEndFound && PathRegionAt(ex, ey, el, plane) == b) {
+                x = tx;
+                y = ty;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+CPathRegion* FindNearestReachedRegion(int x, int y, const CPathRegionArray& list)
+{
+    CPathRegion* best = nullptr;
+    int bestDistance = 0;
+    for (CPathRegion* r : list) {
+        if (!WasReached(r))
+            continue;
+        const int distance = TileDistance(r->x - x, r->y - y);
+        if (!best || distance < bestDistance) {
+            best = r;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+CPathRegion* FindFallbackRegion(int x, int y, int goalX, int goalY, int layer)
+{
+    if (layer < 0 || layer >= kLayers)
+        return nullptr;
+    const int ax = x >> 4, ay = y >> 4;
+    const int bx = goalX >> 4, by = goalY >> 4;
+    if (ax == bx && ay == by)
+        return IsSector(ax, ay) ? FindNearestReachedRegion(goalX, goalY, PathSector(ax, ay, layer)) : nullptr;
+    const int dx = ax - bx;
+    const int dy = ay - by;
+    const bool mainX = std::abs(dy) < std::abs(dx);
+    const int steps = std::abs(mainX ? dx : dy);
+    const int mainStep = (mainX ? dx : dy) < 0 ? -1 : 1;
+    const int otherDiff = mainX ? dy : dx;
+    for (int i = 0; i <= steps; ++i) {
+        const int main = (mainX ? bx : by) + mainStep * i;
+        const int other = (mainX ? by : bx) + i * otherDiff / steps;
+        const int sx = mainX ? main : other;
+        const int sy = mainX ? other : main;
+        if (!IsSector(sx, sy))
+            continue;
+        if (CPathRegion* r = FindNearestReachedRegion(goalX, goalY, PathSector(sx, sy, layer)))
+            return r;
+    }
+    return nullptr;
+}
+
+void FindNearestRegionTile(int& x, int& y, const CPathRegion* region)
+{
+    const int layer = region->Layer();
+    const int plane = region->Plane();
+    const int sx = region->SectorX(), sy = region->SectorY();
+    int bestX = x, bestY = y, bestDistance = -1;
+    for (int tx = region->left; tx < region->right; ++tx) {
+        for (int ty = region->top; ty < region->bottom; ++ty) {
+            if ((tx >> 4) != sx || (ty >> 4) != sy || RegionId(tx, ty, layer, plane) != region->id)
+                continue;
+            const int distance = TileDistance(tx - x, ty - y);
+            if (bestDistance < 0 || distance < bestDistance) {
+                bestX = tx;
+                bestY = ty;
+                bestDistance = distance;
+            }
+        }
+    }
+    x = bestX;
+    y = bestY;
+}
+
+SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                      const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
+{
+    if (x == goalX && y == goalY && layer == goalLayer) {
+        path.RemoveAll();
+        return {};
+    }
+    const int plane = PlaneOfClass(movementClass);
+    CPathRegion* s = PathRegionAt(x, y, layer, plane);
+    if (!s)
+        return {};
+    while (!path.IsEmpty() && path[0] != s)
+        path.RemoveAt(0);
+    // A plan through regions that were rebuilt since is no plan: make a new one.
+    if (!AllValid(path))
+        path.RemoveAll();
+
+    int n = 0;
+    bool viaPassage = false;
+    if (path.IsEmpty()) {
+        CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
+        uint32_t bits = 0;
+        if (t == s) {
+            path.Add(s);
+        } else {
+            if (SearchRegions(s, t) == 0) {
+                t = FindReachedRegionNear(goalX, goalY, goalLayer, plane);
+                if (!t)
+                    t = FindFallbackRegion(s->x, s->y, goalX, goalY, s->Layer());
+                if (!t)
+                    return {};
+            }
+            TraceRegionPath(s, t, path, bits);
+            if (path.IsEmpty())
+                return {};
+        }
+        for (int k = 0; k < 2 && !viaPassage; ++k) {
+            if (bits & (1u << k)) {
+                n = k;
+                viaPassage = true;
+            }
+        }
+    } else {
+        const int count = path.GetCount();
+        n = count;
+        if (count >= 2 && HasPassageLink(path[0], path[1]))
+            n = 0;
+        else if (count >= 3 && HasPassageLink(path[1], path[2]))
+            n = 1;
+        viaPassage = n < 2 && n < count;
+    }
+
+    int wx = goalX, wy = goalY;
+    if (viaPassage) {
+        if (n + 1 >= path.GetCount() || !FindPassageTile(wx, wy, path[n], path[n + 1])) {
+            // The passage is gone from the map: plan anew next time.
+            path.RemoveAll();
+            return {};
+        }
+        if (wx == x && wy == y && path[n]->Layer() == layer)
+            return SRouteWord::Arrival();
+    } else if (path.GetCount() >= 3) {
+        n = 2;
+        wx = path[2]->x;
+        wy = path[2]->y;
+        if (wx == x && wy == y && path[2]->Layer() == layer) {
+            path.RemoveAll();
+            return {};
+        }
+    } else {
+        n = path.GetCount() - 1;
+        if (PathRegionAt(goalX, goalY, goalLayer, plane) != path[n]) {
+            FindNearestRegionTile(wx, wy, path[n]);
+            if (wx == x && wy == y) {
+                path.RemoveAll();
+                return {};
+            }
+        }
+    }
+    return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Routes of moving units. A mover asks BuildRoute each time it needs more moves: the route
+// builder plans over the region graph from the mover's tile to its goal, picks a waypoint at most
+// two regions ahead (or the next passage on the way), searches tiles only inside the window of
+// the next regions and hands back up to 19 moves. The mover keeps its region path between calls,
+// so that no region search is repeated while it stays on course.
+//
+// Costs come from the mover: `classCosts` has 16 entries indexed by the tile class of the tile
+// entered (0 = impassable); `occupancyCosts` has 8 entries indexed by its layer field
+// (0xffff = impassable).
+
+#include "world/path/path_region.h"
+#include "world/path/route_word.h"
+
+#include <cstdint>
+
+// The occupancy costs units pass.
+constexpr uint16_t kStandardOccupancyCosts[8] = {0, 64, 256, 4096, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+
+// The next moves from (x, y, layer) towards the goal for a movement class, updating the mover's
+// region path. 0 when start and goal are the same tile (the path is emptied), when the start
+// has no region, when nothing near the goal is reachable, or when the tile search cannot reach
+// the start. The arrival word (only the final bit) when the mover stands on the passage tile
+// that it must use next.
+SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                      const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path);
+
+// Best-first search inside the prepared window from the waypoint back to the start. Returns the
+// start's cost, 0 when the start was not reached.
+uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
+                     const uint16_t occupancyCosts[8]);
+// Walks down the labels of the last SearchTiles from the start towards the waypoint, keeping the
+// region path in step with the regions entered (the changed bit tells the mover). Stops at the
+// waypoint (final bit), on entering the region named by `stopKey` (-1 for none), or after 19
+// moves.
+SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, CPathRegionArray& path);
+
+// The first tile of region A (column by column, each top to bottom) with a passage whose exit
+// lies in region B. 1 with the tile in (x, y), or 0.
+int FindPassageTile(int& x, int& y, const CPathRegion* a, const CPathRegion* b);
+// The region reached by the last search nearest to the goal, looked for in the sectors on the
+// line from the goal's sector to the start's. None when no sector on the line has one.
+CPathRegion* FindFallbackRegion(int x, int y, int goalX, int goalY, int layer);
+// Among the regions of the list reached by the last search, the one whose representative tile
+// is nearest to (x, y).
+CPathRegion* FindNearestReachedRegion(int x, int y, const CPathRegionArray& list);
+// Replaces (x, y) with the region's tile nearest to it.
+void FindNearestRegionTile(int& x, int& y, const CPathRegion* region);
