@@ -8,9 +8,18 @@
 
 class IWindowSystem;
 
+// The renderer behind a device, as the settings store it ("RendererType"); a settings file may
+// hold any other number, which names no renderer.
+enum class ERendererType : int {
+    None = -1,
+    OpenGL = 1,
+    Glide = 2,
+    Direct3D = 3,
+};
+
 // A display device of the renderer core's device list.
 struct SGraphicsDevice {
-    int type = 0;             // 1 OpenGL, 2 Glide, 3 Direct3D
+    ERendererType type = ERendererType::None;
     bool fullScreen = false;
     intptr_t monitor = 0;     // 0: no particular monitor
     int width = 0;            // the current mode
@@ -26,8 +35,8 @@ public:
     virtual bool IsPrimaryMonitor(intptr_t) { return false; }
     virtual void CreateScreenFont() {}
     virtual void ReleaseScreenFont() {}
-    // The "RendererType" of "Graphics\Default" (1 OpenGL, 2 Glide, 3 Direct3D), -1 without one.
-    virtual int GetDefaultRendererType() { return -1; }
+    // The "RendererType" of "Graphics\Default"; None without one.
+    virtual ERendererType GetDefaultRendererType() { return ERendererType::None; }
     virtual void EnumerateOpenGL(IWindowSystem&) {}
     virtual void EnumerateGlide() {}
     virtual bool CreateDirect3D() { return false; }
