@@ -439,9 +439,9 @@ void CActive::SpawnDestroyEffect()
             mount->SpawnDestroyEffect();
 }
 
-CGameObject* CActive::SpawnRemains(int damage, uint32_t hitFlags)
+bool CActive::SpawnRemains(int damage, uint32_t hitFlags)
 {
-    CGameObject* remains = CMapObject::SpawnRemains(damage, hitFlags);
+    const bool remains = CMapObject::SpawnRemains(damage, hitFlags);
     for (CGameObject* mount : m_mounts)
         if (mount)
             mount->SpawnRemains(0, 0);
