@@ -352,7 +352,7 @@ private:
     void SetCurrentCommand(CCommand* command);
     void EmptyQueue();
     void Append(CCommand* command);
-    // Reads the saved queue (count, grow step, command references); false (error state 2) when
+    // Reads the saved queue (count, grow step, command references); false (kStreamRefused) when
     // it is damaged.
     bool LoadQueue(CStream* stream);
     // Tells the owner where the object was hit.
