@@ -9,7 +9,7 @@
 class IWindowSystem;
 
 // A display device of the renderer core's device list.
-struct SGraphicsDevice {
+struct SDeviceSummary {
     int type = 0;             // 1 OpenGL, 2 Glide, 3 Direct3D
     bool fullScreen = false;
     intptr_t monitor = 0;     // 0: no particular monitor
@@ -35,7 +35,7 @@ public:
     virtual void ReleaseDirect3D() {}
     // The index of the device "Graphics\Default" names, -1 when there is no usable one.
     virtual int ChooseDevice() { return -1; }
-    virtual SGraphicsDevice GetDevice(int) { return {}; }
+    virtual SDeviceSummary GetDevice(int) { return {}; }
     // The picked object and the game object under the mouse cursor.
     virtual void ReleasePickedObject() {}
     virtual void ResetCamera() {}
