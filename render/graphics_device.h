@@ -9,7 +9,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
-#include "render/renderer_type.h"
+#include "core/app/renderer_type.h"
 
 struct SDisplayMode : CRefObject {
     int32_t width = 0;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "render/renderer_table.h"
-#include "render/renderer_type.h"
+#include "core/app/renderer_type.h"
 
 // Offsets added to the edges and texture coordinates of screen rectangles: the first set for
 // point filtering, the second (blurred) set for smooth filtering. Texture offsets are in units of

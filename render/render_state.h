@@ -7,7 +7,7 @@
 
 #include "render/matrix44.h"
 #include "render/renderer_table.h"
-#include "render/renderer_type.h"
+#include "core/app/renderer_type.h"
 
 // The scene light: direction, the colour multiplied by the directional term max(0, n.L)
 // ("Graph.Ambient") and the constant colour ("Graph.Diffuse", two copies).

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "render/graphics_device.h"
-#include "render/renderer_type.h"
+#include "core/app/renderer_type.h"
 
 class IWindowSystem;
 

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "core/app/renderer_type.h"
+
 class IWindowSystem;
 
-// A display device of the renderer core's device list.
+// What start-up needs to know of a device of the renderer core's device list.
 struct SDeviceSummary {
-    int type = 0;             // 1 OpenGL, 2 Glide, 3 Direct3D
+    ERendererType type = ERendererType::None;
     bool fullScreen = false;
     intptr_t monitor = 0;     // 0: no particular monitor
     int width = 0;            // the current mode
@@ -26,8 +28,8 @@ public:
     virtual bool IsPrimaryMonitor(intptr_t) { return false; }
     virtual void CreateScreenFont() {}
     virtual void ReleaseScreenFont() {}
-    // The "RendererType" of "Graphics\Default" (1 OpenGL, 2 Glide, 3 Direct3D), -1 without one.
-    virtual int GetDefaultRendererType() { return -1; }
+    // The "RendererType" of "Graphics\Default"; None without one.
+    virtual ERendererType GetDefaultRendererType() { return ERendererType::None; }
     virtual void EnumerateOpenGL(IWindowSystem&) {}
     virtual void EnumerateGlide() {}
     virtual bool CreateDirect3D() { return false; }
