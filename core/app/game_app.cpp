@@ -321,7 +321,7 @@ bool CGameApp::ChooseDisplay(SDisplayChoice* out)
     // Full screen stays only for an OpenGL device set to full screen on the primary monitor (or
     // on none in particular); every other device starts in a window.
     out->device = s.renderer->GetDevice(out->deviceIndex);
-    const SGraphicsDevice& device = out->device;
+    const SDeviceSummary& device = out->device;
     out->fullScreenKept = device.type == ERendererType::OpenGL && device.fullScreen &&
                           (device.monitor == 0 || s.renderer->IsPrimaryMonitor(device.monitor));
     if (!out->fullScreenKept)

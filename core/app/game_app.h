@@ -91,7 +91,7 @@ private:
     // The display device start-up settled on.
     struct SDisplayChoice {
         int deviceIndex = -1;
-        SGraphicsDevice device;
+        SDeviceSummary device;
         bool fullScreenKept = false;
     };
 

@@ -413,7 +413,7 @@ TEST_F(GameAppTest, ProcessorWithoutMMX)
 TEST_F(GameAppTest, FullScreenIsKeptOnlyForOpenGLOnThePrimaryMonitor)
 {
     struct SCase {
-        SGraphicsDevice device;
+        SDeviceSummary device;
         bool kept;
     };
     const SCase cases[] = {
