@@ -1,6 +1,7 @@
 #include "editor/editor_terrain.h"
 
 #include "editor/terrain_update.h"
+#include "objects/system/random_streams.h"
 
 SEditorTerrainOptions& EditorTerrainOptions()
 {
@@ -8,23 +9,14 @@ SEditorTerrainOptions& EditorTerrainOptions()
     return options;
 }
 
-uint32_t& EditorRandomState()
-{
-    static uint32_t state = 1;
-    return state;
-}
-
 int EditorRandom()
 {
-    uint32_t& state = EditorRandomState();
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7FFF);
+    return DrawFromStream(RandomStream::Editor);
 }
 
 void ResetEditorState()
 {
     EditorTerrainOptions() = SEditorTerrainOptions{};
-    EditorRandomState() = 1;
 }
 
 int CEditorServices::ClassifyTerrainRect(CWorld& world, const STileRect& rect, int layer)

@@ -14,8 +14,9 @@
 //   texture word  the chosen texture of each tile (textureWord plane)
 // A tile (x, y) has the corners (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1): corners 0-3.
 //
-// Random choices (textures) draw from the editor's generator of the C runtime kind, one for
-// the program, so the same edits from the same state choose the same textures.
+// Random choices (textures) draw from the editor's random stream (objects/system/
+// random_streams.h). The choice also decides the split of a tile and with it its joins, so
+// every peer of a network game, whose streams start alike, derives the same passability.
 
 #include "world/tile_rect.h"
 #include "world/world_services.h"
@@ -33,11 +34,10 @@ struct SEditorTerrainOptions {
 };
 SEditorTerrainOptions& EditorTerrainOptions();
 
-// The generator: state = state x 214013 + 2531011, value = bits 16-30 of the state.
-uint32_t& EditorRandomState();
+// One draw (0..32767) of the editor's random stream.
 int EditorRandom();
 
-// Resets the options and the generator (every game start does).
+// Resets the options (every game start does).
 void ResetEditorState();
 
 // The editor's side of the world's services: classification and the editor state reset.

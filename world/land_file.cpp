@@ -42,7 +42,7 @@ void WritePlane(CStream& out, const T* plane, const STileRect& r)
 // The terrain key a land names; an unknown key falls back to the default terrain set.
 void ReadTerrainKey(CStream& in, uint32_t version, uint8_t key[16])
 {
-    if ((version >> 16) >= 4) {
+    if ((version >> 16) != (kLandBareValue >> 16)) {
         in.Read(key, 16);
         CRefString name;
         FileSystem().GetNameByKey(&name, key);

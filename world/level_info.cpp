@@ -10,12 +10,12 @@
 int CLevelInfo::Load(CStream& stream, uint32_t version)
 {
     const uint32_t major = version >> 16;
-    if (major != 6 && major != 7)
+    if (major != (kMissionBareValue >> 16) && major != (kMissionValue >> 16))
         return stream.IsGood() ? 1 : 0;
     CRefString text;
     ReadString(stream, text);
     name = text.GetText();
-    if (major == 7) {
+    if (major == (kMissionValue >> 16)) {
         stream.Read(landKey, sizeof landKey);
     } else {
         // Older files name their land; its key is that of the land file the file system knows.

@@ -18,7 +18,7 @@ int32_t& WorldMapInitFlags()
     return g_worldMapInitFlags;
 }
 
-CWorld::CWorld(const CLevelInfo* info, int missionArgument)
+CWorld::CWorld(const CLevelInfo* info, CScriptModule* missionModule)
     : flags(static_cast<uint32_t>(g_worldMapInitFlags) | kConstructionFlags)
 {
     if (info) {
@@ -32,7 +32,7 @@ CWorld::CWorld(const CLevelInfo* info, int missionArgument)
         for (int i = 0; i < 16; ++i)
             levelInfo.slots[i] = info->slots[i];
     }
-    missionScript = WorldServices().missionScripts->Create(*this, missionArgument);
+    missionScript = WorldServices().missionScripts->Create(*this, missionModule);
     if (!missionScript)
         missionScript = std::make_unique<IMissionScript>();
     weather = WorldServices().weather->Create(*this);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class CScriptModule;
 class CStream;
 class CTexture;
 
@@ -50,7 +51,7 @@ public:
     static constexpr uint32_t kRebuildStaySuspended = 1u << 31;
 
     // A world for a level (levelInfo copied) or, with none, an empty one to load into.
-    explicit CWorld(const CLevelInfo* levelInfo = nullptr, int missionArgument = 0);
+    explicit CWorld(const CLevelInfo* levelInfo = nullptr, CScriptModule* missionModule = nullptr);
     ~CWorld() override;
     CWorld(const CWorld&) = delete;
     CWorld& operator=(const CWorld&) = delete;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+class CScriptModule;
 class CWorld;
 class CPlayer;
 class CWorldPlayer;
@@ -34,7 +35,8 @@ public:
 class IMissionScriptFactory {
 public:
     virtual ~IMissionScriptFactory() = default;
-    virtual std::unique_ptr<IMissionScript> Create(CWorld&, int argument);
+    // The mission object of a new world, running the given mission script module (or none).
+    virtual std::unique_ptr<IMissionScript> Create(CWorld&, CScriptModule* module);
 };
 
 // The world's weather object.
