@@ -14,6 +14,8 @@ packages=(
   zlib1g-dev
   # window, input, sound (platform/window, platform/input, platform/sound)
   libsdl2-dev
+  # interface fonts (platform/fonts): rasteriser, font lookup and the faces themselves
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
   # resource scripts compiled at build time (platform/resources)
   binutils-mingw-w64-i686
   # the emulated processor for compiled scripts, and the 32-bit compiler for the module builder
