@@ -404,8 +404,18 @@ char16_t* CToolkit::GetWideScratchBuffer(int32_t characters)
     return m_scratch.empty() ? nullptr : m_scratch.data();
 }
 
+namespace {
+CToolkit* g_current = nullptr;
+}
+
 CToolkit& Toolkit()
 {
+    if (g_current != nullptr)
+        return *g_current;
     static CToolkit toolkit;
     return toolkit;
 }
+
+CToolkitScope::CToolkitScope(CToolkit& toolkit) : m_previous(g_current) { g_current = &toolkit; }
+
+CToolkitScope::~CToolkitScope() { g_current = m_previous; }

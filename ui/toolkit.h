@@ -161,5 +161,17 @@ private:
     std::vector<char16_t> m_scratch;
 };
 
-// The program's toolkit.
+// The toolkit in use: the program's own, or the one a CToolkitScope put in place.
 CToolkit& Toolkit();
+
+// Makes another toolkit the one in use while it lives (tests build their own).
+class CToolkitScope {
+public:
+    explicit CToolkitScope(CToolkit& toolkit);
+    ~CToolkitScope();
+    CToolkitScope(const CToolkitScope&) = delete;
+    CToolkitScope& operator=(const CToolkitScope&) = delete;
+
+private:
+    CToolkit* m_previous;
+};
