@@ -119,7 +119,7 @@ SUiRect CenterRectOnScreen(int32_t width, int32_t height)
 
 int CDialog::Open(DialogProc procedure, int32_t parameter, int modal, int coversViews)
 {
-    if (m_style == 0)
+    if (m_placement == 0) // never created
         return 2;
     m_procedure = procedure != nullptr ? procedure : &DefaultDialogProc;
     CToolkit& toolkit = Toolkit();
