@@ -294,9 +294,9 @@ int CEquipment::Tick(uint32_t tickFlags)
 
 uint16_t CEquipment::GetSeenMask() { return m_bearer ? m_bearer->GetSeenMask() : CGameObject::GetSeenMask(); }
 
-uint16_t CEquipment::GetMountTotalA() { return m_mounted ? m_mounted->GetMountTotalA() : 0; }
+uint16_t CEquipment::CountAmmunition() { return m_mounted ? m_mounted->CountAmmunition() : 0; }
 
-uint16_t CEquipment::GetMountTotalB() { return m_mounted ? m_mounted->GetMountTotalB() : 0; }
+uint16_t CEquipment::CountMaxAmmunition() { return m_mounted ? m_mounted->CountMaxAmmunition() : 0; }
 
 void CEquipment::OnRemoved(int killed)
 {

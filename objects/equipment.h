@@ -62,8 +62,8 @@ public:
     int GetSightRange() override;
     int Tick(uint32_t tickFlags) override;
     uint16_t GetSeenMask() override;
-    uint16_t GetMountTotalA() override;
-    uint16_t GetMountTotalB() override;
+    uint16_t CountAmmunition() override;
+    uint16_t CountMaxAmmunition() override;
     void OnRemoved(int killed) override;
     void SpawnDestroyEffect() override;
     // Places the template's remains where the equipment is; always null (nothing is held).

@@ -143,8 +143,8 @@ void CGameObject::OnStage(int stage)
 
 void CGameObject::PickVariant()
 {
-    if (m_variant >= 4)
-        m_variant = uint8_t(DrawFromStream(RandomStream::Variant) % 4);
+    if (m_variant >= kVariantNotChosen)
+        m_variant = uint8_t(DrawFromStream(RandomStream::Variant) % kVariantCount);
 }
 
 int CGameObject::Tick(uint32_t /*tickFlags*/)

@@ -57,9 +57,17 @@ constexpr int ArmourPercent = 18;
 constexpr int Flags = 21;
 } // namespace TemplateValue
 
+// Template kinds 9 and 10 are extensions: buildings linked to a partner building and aimed at a
+// target tile. Kills and losses of them are counted apart, a hit from them without a shooter is
+// reported like an attack, and the level lines keep their target tile.
+constexpr bool IsExtensionKind(int32_t templateKind) { return templateKind == 9 || templateKind == 10; }
+
 class CGameObject : public CRefPersistent {
 public:
     static constexpr CTypeMask kClassId = ClassId::GameObject;
+    // Visual variants are 0..3; a new object has none until PickVariant draws one.
+    static constexpr uint8_t kVariantCount = 4;
+    static constexpr uint8_t kVariantNotChosen = 4;
 
     CGameObject();
     ~CGameObject() override;
@@ -154,8 +162,9 @@ public:
     virtual int GetMaxExperienceLevel() { return 0; }
     virtual int GetDisableCounter() { return 0; }
     virtual int GetDisableThreshold() { return 0; }
-    virtual uint16_t GetMountTotalA() { return 0; }
-    virtual uint16_t GetMountTotalB() { return 0; }
+    // Rounds and maximum rounds of the weapons mounted on the object (16-bit sums).
+    virtual uint16_t CountAmmunition() { return 0; }
+    virtual uint16_t CountMaxAmmunition() { return 0; }
     virtual void OnRemoved(int /*killed*/) {}
     // Destruction: the stage-0 step, the destruction effect and the remains.
     virtual void Destroyed(int overkill, uint32_t hitFlags);
@@ -188,9 +197,11 @@ public:
     virtual CGameObject* FindNearestEnemy(uint32_t /*filters*/, int /*radius*/) { return nullptr; }
     virtual CGameObject* FindNearestArtefact(uint32_t /*kindMask*/, int /*radius*/) { return nullptr; }
     virtual int GetColour() { return 0; }
-    virtual void SetFlagBit8() {}
+    // Asks the interface to show the object's change (a one-byte command, a shield change).
+    virtual void SetInterfacePending() {}
     virtual int QueryMovementState() { return 0; }
-    virtual int GetFlagBit11() { return 0; }
+    // Objects whose template says they are never lit are seen only from close by.
+    virtual bool IsNeverLit() { return false; }
     virtual int GetTileX() { return m_position.TileX(); }
     virtual int GetTileY() { return m_position.TileY(); }
     virtual int GetLayer() { return m_position.Layer(); }
@@ -265,7 +276,7 @@ private:
     const CTemplateRecord* m_templateRecord = nullptr;
     CMesh* m_mesh = nullptr;
     CMesh* m_secondMesh = nullptr;
-    uint8_t m_variant = 4; // 4 = not chosen yet
+    uint8_t m_variant = kVariantNotChosen;
     CSoundSet* m_soundSet = nullptr;
     uint8_t m_stateByte = 0;
     uint32_t m_stateTick = 0;

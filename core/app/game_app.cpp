@@ -253,13 +253,13 @@ int CGameApp::RunMain(const char* commandLine)
     s.renderer->CreateScreenFont();
 
     switch (s.renderer->GetDefaultRendererType()) {
-    case 1:
+    case ERendererType::OpenGL:
         s.renderer->EnumerateOpenGL(m_window);
         break;
-    case 2:
+    case ERendererType::Glide:
         s.renderer->EnumerateGlide();
         break;
-    case 3:
+    case ERendererType::Direct3D:
         s.renderer->CreateDirect3D();
         s.renderer->EnumerateDirect3D();
         s.renderer->ReleaseDirect3D();
@@ -279,8 +279,8 @@ int CGameApp::RunMain(const char* commandLine)
 
     // Full screen stays only for an OpenGL device set to full screen on the primary monitor (or
     // on none in particular); every other device starts in a window.
-    const SGraphicsDevice device = s.renderer->GetDevice(deviceIndex);
-    const bool fullScreenKept = device.type == 1 && device.fullScreen &&
+    const SDeviceSummary device = s.renderer->GetDevice(deviceIndex);
+    const bool fullScreenKept = device.type == ERendererType::OpenGL && device.fullScreen &&
                                 (device.monitor == 0 || s.renderer->IsPrimaryMonitor(device.monitor));
     if (!fullScreenKept)
         m_window.SetWindowedStyle();
