@@ -77,8 +77,10 @@ int32_t RegisterGraphicsVariables(CConsole& console);
 int32_t RegisterRendererConsoleEntries();
 int32_t GraphicsVariablesRegistered();
 
-// Measures the texel offsets on the first frames (does nothing unless pending).
+// Measures the texel offsets on the first frames (does nothing unless pending). It draws two
+// frames of test squares, each followed by a pause for the device (1000 ms unless set).
 void CalibrateTexelOffsets();
+void SetCalibrationPause(int milliseconds);
 
 // One display monitor.
 struct SMonitorInfo {
