@@ -1,15 +1,17 @@
 // The game program: start-up, the frame loop until "Quit", shutdown.
 //
 // The subsystems that exist are wired in here; the others are represented by the services'
-// default bodies (core/app/app_services.h), so that the program runs with what there is. Until
-// a renderer exists no display device can be chosen, and the program says so and ends.
+// default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "core/text/ref_string.h"
+#include "editor/editor_terrain.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
+#include "render/graphics_settings.h"
+#include "render/renderer_core_service.h"
 #include "objects/parameters/parameter_files.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
@@ -38,6 +40,8 @@ public:
     void InitWorld() override
     {
         SetScriptModuleFiles(&m_moduleFiles);
+        // Every terrain change is classified by the editor's terrain passes.
+        BindEditorServices();
         ::InitWorld();
     }
     void ResetGameRecord() override { ::ResetGameRecord(); }
@@ -82,7 +86,7 @@ std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    IRendererCore renderer;
+    CRendererCoreService renderer;
     IScene scene;
     IInterfaceToolkit toolkit;
     CTerminalConsole gameInterface;
@@ -107,6 +111,7 @@ int main(int argc, char** argv)
     environment.processorHasMMX = CpuInfo().hasMMX;
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
+    RegisterRendererConsoleEntries();
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.
