@@ -6,19 +6,12 @@
 
 #include <cstdint>
 
+#include "core/app/renderer_type.h"
+
 class IWindowSystem;
 
-// The renderer behind a device, as the settings store it ("RendererType"); a settings file may
-// hold any other number, which names no renderer.
-enum class ERendererType : int {
-    None = -1,
-    OpenGL = 1,
-    Glide = 2,
-    Direct3D = 3,
-};
-
-// A display device of the renderer core's device list.
-struct SGraphicsDevice {
+// What start-up needs to know of a device of the renderer core's device list.
+struct SDeviceSummary {
     ERendererType type = ERendererType::None;
     bool fullScreen = false;
     intptr_t monitor = 0;     // 0: no particular monitor
@@ -44,7 +37,7 @@ public:
     virtual void ReleaseDirect3D() {}
     // The index of the device "Graphics\Default" names, -1 when there is no usable one.
     virtual int ChooseDevice() { return -1; }
-    virtual SGraphicsDevice GetDevice(int) { return {}; }
+    virtual SDeviceSummary GetDevice(int) { return {}; }
     // The picked object and the game object under the mouse cursor.
     virtual void ReleasePickedObject() {}
     virtual void ResetCamera() {}

@@ -279,7 +279,7 @@ int CGameApp::RunMain(const char* commandLine)
 
     // Full screen stays only for an OpenGL device set to full screen on the primary monitor (or
     // on none in particular); every other device starts in a window.
-    const SGraphicsDevice device = s.renderer->GetDevice(deviceIndex);
+    const SDeviceSummary device = s.renderer->GetDevice(deviceIndex);
     const bool fullScreenKept = device.type == ERendererType::OpenGL && device.fullScreen &&
                                 (device.monitor == 0 || s.renderer->IsPrimaryMonitor(device.monitor));
     if (!fullScreenKept)

@@ -120,11 +120,6 @@ public:
     // Writes the common file header (file_header.cpp).
     CStream& WriteHeader(const uint8_t* key, const char* name, uint32_t value, int startCompression);
 
-    // For a stream whose owner does the compression itself and forwards only raw operations to
-    // it (object streams): clears the compression bits, so that closing the stream adds no zlib
-    // stream of its own.
-    void ClearCompressionBits() { m_mode &= ~kStreamCompressionMask; }
-
     int GetDataStart() const { return m_dataStart; }
     // The data length for reading (-1 when unknown; compressed bytes for compressed data); for
     // writing the highest position written.

@@ -117,7 +117,7 @@ public:
         Log("ChooseDevice");
         return deviceIndex;
     }
-    SGraphicsDevice GetDevice(int) override { return device; }
+    SDeviceSummary GetDevice(int) override { return device; }
     void ReleasePickedObject() override { Log("ReleasePickedObject"); }
     void ResetCamera() override { Log("ResetCamera"); }
     void PurgeUnusedTextures() override { Log("PurgeUnusedTextures"); }
@@ -215,7 +215,7 @@ public:
 
     ERendererType rendererType = ERendererType::OpenGL;
     int deviceIndex = 0;
-    SGraphicsDevice device{ERendererType::OpenGL, false, 0, 800, 600};
+    SDeviceSummary device{ERendererType::OpenGL, false, 0, 800, 600};
     intptr_t primaryMonitor = 1;
     bool sceneOpens = true;
     std::vector<std::string> videos; // the videos that open; each plays videoFrames frames

@@ -267,8 +267,8 @@ TEST_F(GameAppTest, SettingsChangeSoundAndPictures)
     EXPECT_FALSE(Has("StopSoundEngine"));
     // The console history of the settings was loaded at start-up.
     const CStringArray& history = Console().GetHistory();
-    ASSERT_GT(history.GetSize(), 0);
-    EXPECT_STREQ(history[history.GetSize() - 1].GetText(), "GraphRate 25");
+    ASSERT_GT(history.GetCount(), 0);
+    EXPECT_STREQ(history[history.GetCount() - 1].GetText(), "GraphRate 25");
 }
 
 TEST_F(GameAppTest, EscapeSkipsOnlyTheVideoThatPlays)
@@ -413,7 +413,7 @@ TEST_F(GameAppTest, ProcessorWithoutMMX)
 TEST_F(GameAppTest, FullScreenIsKeptOnlyForOpenGLOnThePrimaryMonitor)
 {
     struct SCase {
-        SGraphicsDevice device;
+        SDeviceSummary device;
         bool kept;
     };
     const SCase cases[] = {
