@@ -38,6 +38,7 @@ protected:
             Direct3D().FreeSurface(s);
             s->Release();
         }
+        images.clear();
         Direct3DFixture::TearDown();
     }
     const ITexture* DeviceCopy(const CTextureSurface* s) const { return static_cast<ITexture*>(s->deviceTexture); }
