@@ -406,12 +406,15 @@ private:
         SetViewport(all);
     }
 
-    // Pixels (y down, centres on whole numbers) and depth 0..1 to clip space.
+    // Pixels (y down, centres on whole numbers) and depth 0..1 to clip space. Positions move by
+    // half a pixel less 1/256, so that a pixel centre on a left or top edge is inside and one on a
+    // right or bottom edge outside, and image rectangles start on whole pixels.
     void LoadProjection(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
     {
+        constexpr float kShift = 0.5f - 1.0f / 256.0f;
         const float sx = 2.0f / static_cast<float>(w), sy = -2.0f / static_cast<float>(h);
         const float m[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 2, 0,
-                             -1.0f + sx * (0.5f - static_cast<float>(x)), 1.0f + sy * (0.5f - static_cast<float>(y)),
+                             -1.0f + sx * (kShift - static_cast<float>(x)), 1.0f + sy * (kShift - static_cast<float>(y)),
                              -1, 1};
         m_gl.glMatrixMode(GL_PROJECTION);
         m_gl.glLoadMatrixf(m);
