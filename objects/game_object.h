@@ -169,8 +169,9 @@ public:
     // Destruction: the stage-0 step, the destruction effect and the remains.
     virtual void Destroyed(int overkill, uint32_t hitFlags);
     virtual void SpawnDestroyEffect();
-    // Makes and places the remains; the returned object is not held for the caller.
-    virtual CGameObject* SpawnRemains(int damage, uint32_t hitFlags);
+    // Makes and places the template's remains (the world holds them, not the caller); true when
+    // remains were made.
+    virtual bool SpawnRemains(int damage, uint32_t hitFlags);
     virtual int GetX() { return m_position.x; }
     virtual int GetY() { return m_position.y; }
     // Searches (the active objects answer them).
@@ -264,6 +265,22 @@ public:
     static int GetLiveObjectCount();
 
 protected:
+    // How MakeRemains sets up and places remains. A game object makes them without an owner and
+    // then hands over its own (a refusal means no remains) and runs AfterCreate; equipment makes
+    // them with its bearer's owner at once. Passive remains stand on the tile grid with
+    // cellHeading; other remains take the world heading. Damage above 0 hits passive remains.
+    struct SRemainsSetup {
+        CWorldPlayer* creationOwner = nullptr;
+        CWorldPlayer* handedOwner = nullptr;
+        bool afterCreate = false;
+        uint8_t cellHeading = 0;
+        int damage = 0;
+        uint32_t hitFlags = 0;
+    };
+    // Makes an object of the remains template at this object's world position, gives it this
+    // object's seen mask and places it; the creation reference is dropped. True when made.
+    bool MakeRemains(int32_t remainsRef, const SRemainsSetup& setup);
+
     SMapPosition m_position;
     SDirection m_direction;
 

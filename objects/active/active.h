@@ -100,7 +100,7 @@ public:
     // --- removal and destruction -------------------------------------------------------------------
     void OnRemoved(int killed) override;
     void SpawnDestroyEffect() override;
-    CGameObject* SpawnRemains(int damage, uint32_t hitFlags) override;
+    bool SpawnRemains(int damage, uint32_t hitFlags) override;
 
     // --- owner -------------------------------------------------------------------------------------
     CWorldPlayer* GetOwner() override { return m_owner; }
@@ -281,7 +281,7 @@ public:
     uint16_t GetMarkMask() const { return m_markMask; }
     uint16_t GetPrevMarkMask() const { return m_prevMarkMask; }
 
-    // Object searches (object_search.cpp) ---------------------------------------------------------
+    // Object searches (active_search.cpp) ---------------------------------------------------------
     // Every search walks the cells of the sight circle of its radius (0..31) around a position,
     // inside the owner's world, and only the cells where a wanted player has objects.
     CGameObject* FindBestObject(uint32_t filters, uint32_t players, int criterion, uint32_t classes,
@@ -352,7 +352,7 @@ private:
     void SetCurrentCommand(CCommand* command);
     void EmptyQueue();
     void Append(CCommand* command);
-    // Reads the saved queue (count, grow step, command references); false (error state 2) when
+    // Reads the saved queue (count, grow step, command references); false (kStreamRefused) when
     // it is damaged.
     bool LoadQueue(CStream* stream);
     // Tells the owner where the object was hit.

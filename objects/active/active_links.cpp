@@ -439,9 +439,9 @@ void CActive::SpawnDestroyEffect()
             mount->SpawnDestroyEffect();
 }
 
-CGameObject* CActive::SpawnRemains(int damage, uint32_t hitFlags)
+bool CActive::SpawnRemains(int damage, uint32_t hitFlags)
 {
-    CGameObject* remains = CMapObject::SpawnRemains(damage, hitFlags);
+    const bool remains = CMapObject::SpawnRemains(damage, hitFlags);
     for (CGameObject* mount : m_mounts)
         if (mount)
             mount->SpawnRemains(0, 0);
@@ -612,7 +612,7 @@ namespace {
 
 // Reads a counted reference of kind T into `slot` (releasing what it held). A loaded object of
 // another kind, or the holder itself (an object cannot hold itself; a failed load would then
-// delete it twice), is refused: nothing is stored and the stream is put into error state 2.
+// delete it twice), is refused: nothing is stored and the stream is put into kStreamRefused.
 template <class T>
 bool ReadHeld(CStream* stream, T*& slot, const CRefPersistent* holder)
 {

@@ -285,17 +285,19 @@ int32_t HasVertexFog()
     return 1;
 }
 
-// Triangle rejection and facing as every renderer carries them out (y downwards).
+// Triangle rejection and facing as every renderer carries them out (screen y downwards, but
+// upwards for OpenGL).
 bool AcceptTriangle(const SScreenPoint* p0, const SScreenPoint* p1, const SScreenPoint* p2, bool culled)
 {
     SRenderState& state = RenderState();
+    const bool openGL = g_probe->type == ERendererType::OpenGL;
     ++state.trianglesSubmitted;
     if (culled) {
         const float cross = (p1->x - p0->x) * (p2->y - p1->y) - (p1->y - p0->y) * (p2->x - p1->x);
-        if (cross > 0)
+        if (openGL ? cross < 0 : cross > 0)
             return false;
     }
-    const float xLimit = state.screenWidthF + 200;
+    const float xLimit = openGL ? 2000.0f : state.screenWidthF + 200;
     for (const SScreenPoint* p : {p0, p1, p2})
         if (p->x < -2000 || p->x > xLimit || p->y < -2000 || p->y > 2000 || p->z < 0 || p->z > 1)
             return false;

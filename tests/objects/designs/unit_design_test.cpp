@@ -219,7 +219,7 @@ TEST_F(UnitDesignTest, DamagedStreamsAreRefusedWithoutCrashing)
         CUnitDesign loaded;
         EXPECT_NE(LoadBytes(bytes, loaded), kStreamGood);
     }
-    // A failure inside the pair list is state 2.
+    // A failure inside the pair list is kStreamRefused.
     std::vector<uint8_t> cut = good;
     cut.resize(good.size() - 4);
     CUnitDesign loaded;
