@@ -10,7 +10,10 @@
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
 #include "render/graphics_settings.h"
+#include "render/camera_world_host.h"
 #include "render/renderer_core_service.h"
+#include "render/renderer_start_scene.h"
+#include "render/views.h"
 #include "objects/parameters/parameter_files.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
@@ -84,7 +87,7 @@ std::string JoinArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CRendererCoreService renderer;
-    IScene scene;
+    CRendererStartScene scene;
     IInterfaceToolkit toolkit;
     CTerminalConsole gameInterface;
     ISoundEngine sound;
@@ -107,6 +110,12 @@ int main(int argc, char** argv)
     environment.programPath = ProgramPath();
     environment.processorHasMMX = CpuInfo().hasMMX;
 
+    // The cameras look at the program's worlds; their console entries join the console.
+    CWorldCameraHost cameraHost;
+    Cameras().SetHost(&cameraHost);
+    RegisterCameraCommands();
+    RegisterCameraVariables();
+
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     CGameApp game(*window, services, environment);
@@ -116,5 +125,6 @@ int main(int argc, char** argv)
     GameServices().pacing = &pacing;
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
+    Cameras().SetHost(nullptr);
     return result;
 }

@@ -522,10 +522,8 @@ public:
 
     Result GetAdapterDisplayMode(uint32_t adapter, SDisplayModeInfo* out) override
     {
-        if (adapter != 0)
-            return kInvalidCall;
         SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        if (SDL_GetDesktopDisplayMode(static_cast<int>(adapter), &mode) == 0) {
             out->width = static_cast<uint32_t>(mode.w);
             out->height = static_cast<uint32_t>(mode.h);
             out->refreshRate = static_cast<uint32_t>(mode.refresh_rate);
@@ -533,14 +531,14 @@ public:
         out->format = kFmtX8R8G8B8;
         return kOk;
     }
-    Result CheckDeviceType(uint32_t adapter, EDeviceType, EFormat display, EFormat back, bool) override
+    Result CheckDeviceType(uint32_t, EDeviceType, EFormat display, EFormat back, bool) override
     {
-        return adapter == 0 && display == kFmtX8R8G8B8 && back == kFmtX8R8G8B8 ? kOk : kNotAvailable;
+        return display == kFmtX8R8G8B8 && back == kFmtX8R8G8B8 ? kOk : kNotAvailable;
     }
-    Result CheckDeviceFormat(uint32_t adapter, EDeviceType, EFormat adapterFormat, uint32_t usage,
+    Result CheckDeviceFormat(uint32_t, EDeviceType, EFormat adapterFormat, uint32_t usage,
                              EResourceType resource, EFormat format) override
     {
-        if (adapter != 0 || adapterFormat != kFmtX8R8G8B8)
+        if (adapterFormat != kFmtX8R8G8B8)
             return kNotAvailable;
         if (usage & kUsageDepthStencil)
             return Listed(std::begin(kDepthFormats), std::end(kDepthFormats), format) ? kOk : kNotAvailable;
@@ -548,10 +546,8 @@ public:
             return Listed(std::begin(kTextureFormats), std::end(kTextureFormats), format) ? kOk : kNotAvailable;
         return kNotAvailable;
     }
-    Result GetDeviceCaps(uint32_t adapter, EDeviceType, SCaps* out) override
+    Result GetDeviceCaps(uint32_t, EDeviceType, SCaps* out) override
     {
-        if (adapter != 0)
-            return kInvalidCall;
         out->caps2 = kCaps2FullScreenGamma;
         out->destBlendCaps = kBlendCapsOne;
         out->zCmpCaps = kCmpCapsAlways;
@@ -559,11 +555,10 @@ public:
         out->textureOpCaps = kTexOpCapsDotProduct3;
         return kOk;
     }
-    Result CreateDevice(uint32_t adapter, EDeviceType, const SPresentParameters& parameters,
+    // Every adapter is a display of the window system; the device opens on the main window.
+    Result CreateDevice(uint32_t, EDeviceType, const SPresentParameters& parameters,
                         std::unique_ptr<IDevice>* out) override
     {
-        if (adapter != 0)
-            return kInvalidCall;
         SGLContextOptions options;
         options.depthBits = parameters.autoDepthStencilFormat == kFmtD16 ? 16 : 24;
         std::unique_ptr<CGLContext> context = CGLContext::Open(m_window, options);

@@ -4,7 +4,9 @@
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
 #include "render/graphics_device.h"
+#include "render/device_enumeration.h"
 #include "render/render_state.h"
+#include "render/renderer.h"
 #include "render/texture.h"
 
 #include <cmath>
@@ -192,8 +194,11 @@ void CDirect3DRenderer::ReleaseEverything(bool restoreWindow)
     m_device.reset();
     system.reset();
     RenderState().rendererOpen = 0;
-    if (restoreWindow && m_window != nullptr)
-        m_window->SetWindowedStyle();
+    if (restoreWindow) {
+        if (m_window != nullptr)
+            m_window->SetWindowedStyle();
+        ReleaseDirect3D();
+    }
 }
 
 void CDirect3DRenderer::Close(bool restoreWindow)
@@ -302,4 +307,10 @@ int32_t CloseDirect3D(int32_t restoreWindow)
 {
     Direct3D().Close(restoreWindow != 0);
     return 1;
+}
+
+const SRendererBackEnd& Direct3DBackEnd()
+{
+    static const SRendererBackEnd backEnd{&StartDirect3D8Renderer, &CloseDirect3D};
+    return backEnd;
 }

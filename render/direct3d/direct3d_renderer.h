@@ -20,6 +20,7 @@
 
 class IWindowSystem;
 struct SGraphicsDevice;
+struct SRendererBackEnd;
 
 // The renderer's screen vertex: pixels, device depth, 1 / depth, diffuse and specular ARGB
 // (the specular alpha carries the fog factor), texture coordinates.
@@ -157,6 +158,8 @@ int32_t StartDirect3D8Renderer(SGraphicsDevice& device, IWindowSystem& window);
 // The close routine: releases the device; with restoreWindow the window goes back to its
 // windowed style. The table's slots stay as they are.
 int32_t CloseDirect3D(int32_t restoreWindow);
+// The start and close routines as the renderer core opens Direct3D devices with them.
+const SRendererBackEnd& Direct3DBackEnd();
 // Fills the 50 slots of the Direct3D renderer (all but the cursor and gamma slots, which the
 // device set-up fills).
 void FillDirect3DSlots(SRendererTable& table);
