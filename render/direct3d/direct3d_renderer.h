@@ -79,6 +79,11 @@ public:
     void DrawScreenTriangles(const float* xy, const float* uv, int32_t vertexCount, int32_t triangleCount,
                              const uint16_t* indices, float z);
     int32_t FlushTriangleQueue();
+    // The faces of the transformed-vertex array of the pass mask: drawn, or queued when the
+    // texture is drawn sorted. True from HitTestFaces when the hit-test point lies strictly
+    // inside a visible face.
+    void DrawMeshFaces(CTexture* texture, const SFaceList* faces, int32_t mask);
+    int32_t HitTestFaces(const SFaceList* faces) const;
     void ReserveVertices(int32_t vertexCount, int32_t queueVertexCount);
     void TransformVertexRange(int32_t start, int32_t end);
     void ClearVertexRange(int32_t start, int32_t end);
@@ -132,6 +137,7 @@ private:
                     uint32_t specular, float u, float v) const;
     void StreamBatch(const SD3DVertex* source, uint32_t triangleCount);
     static void GrowArray(std::vector<SD3DVertex>& array, int32_t count);
+    bool FaceVisible(const SMeshFace& face) const;
 
     std::unique_ptr<d3d8::IDevice> m_device;
     std::unique_ptr<d3d8::IBuffer> m_vertexBuffer;

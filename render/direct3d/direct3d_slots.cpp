@@ -99,6 +99,8 @@ void DrawScreenRectLit(float x1, float x2, float y1, float y2, float u1, float u
 }
 int32_t HasVertexFog() { return Direct3D().HasVertexFog(); }
 int32_t FlushTriangleQueue() { return Direct3D().FlushTriangleQueue(); }
+void DrawMeshFaces(CTexture* t, const SFaceList* f, int32_t mask) { Direct3D().DrawMeshFaces(t, f, mask); }
+int32_t HitTestFaces(const SFaceList* f) { return Direct3D().HitTestFaces(f); }
 void ReserveVertices(int32_t v, int32_t q) { Direct3D().ReserveVertices(v, q); }
 void WriteScreenPixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint32_t* p)
 {
@@ -135,8 +137,8 @@ void SetCursorPosition(float x, float y) { Direct3D().SetCursorPosition(x, y); }
 void SetGamma(float r, float g, float b) { Direct3D().SetGamma(r, g, b); }
 void SetGammaNone(float, float, float) {}
 
-// Slots whose work belongs to the mesh, terrain and decal drawing: until those exist they draw
-// nothing and report nothing stored.
+// Slots whose work belongs to the mesh transforms, the terrain and the decals: until those exist
+// they transform and draw nothing and report nothing stored.
 int32_t DecalPacked(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float,
                     float, float, float, int32_t)
 {
@@ -154,8 +156,6 @@ int32_t Decal(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, fl
 }
 void DrawTerrainBatches(int32_t) {}
 void DrawTerrain(int32_t, int32_t, int32_t, int32_t) {}
-void DrawMeshFaces(CTexture*, const SFaceList*, int32_t) {}
-int32_t HitTestFaces(const SFaceList*) { return 0; }
 int32_t TransformPart(CMeshPart*) { return 0; }
 void TransformSkinnedPart(CMesh*, CMeshPart*) {}
 int32_t TransformEffectVertices(CMeshPart*, const SColor4*, float) { return 0; }

@@ -8,6 +8,20 @@
 
 namespace rendertest {
 
+// A headless window for the OpenGL device (SDL_VIDEODRIVER=offscreen). It stays for the whole
+// run: shutting the video system down unloads the GL driver, whose own allocations the leak
+// checker would then report as lost.
+inline IWindowSystem& HeadlessWindows()
+{
+    static IWindowSystem* windows = [] {
+        IWindowSystem* made = CreateSdlWindowSystem().release();
+        made->CreateMainWindow(640, 480, "Direct3D test");
+        made->ShowMainWindow();
+        return made;
+    }();
+    return *windows;
+}
+
 class Direct3DFixture : public RenderFixture {
 protected:
     void SetUp() override

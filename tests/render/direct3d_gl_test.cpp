@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
-        windows = CreateSdlWindowSystem();
-        ASSERT_TRUE(windows->CreateMainWindow(640, 480, "Direct3D test"));
-        windows->ShowMainWindow();
+        ASSERT_TRUE(HeadlessWindows().HasMainWindow());
         Direct3D().Close(false);
     }
     void TearDown() override
@@ -29,11 +27,8 @@ protected:
         Direct3D().Close(false);
         Direct3D().ReserveVertices(0, 0);
         RenderFixture::TearDown();
-        windows.reset();
     }
     uint32_t Pixel(const std::vector<uint32_t>& frame, int x, int y) const { return frame[y * 640 + x] & 0xFFFFFF; }
-
-    std::unique_ptr<IWindowSystem> windows;
 };
 
 void WritePpm(const std::vector<uint32_t>& frame, int width, int height, const std::string& path)
@@ -53,7 +48,7 @@ void WritePpm(const std::vector<uint32_t>& frame, int width, int height, const s
 
 TEST_F(Direct3DGLTest, DrawsAFrameThatReadsBack)
 {
-    ASSERT_TRUE(Direct3D().Open(0, kDevHardware, 640, 480, 32, 0, false, windows.get()));
+    ASSERT_TRUE(Direct3D().Open(0, kDevHardware, 640, 480, 32, 0, false, &HeadlessWindows()));
     Direct3D().ReserveVertices(1000, 3000);
     SRendererTable& t = RendererTable();
     const SColor4 navy{0, 0, 128, 255};

@@ -285,3 +285,72 @@ TEST_F(Direct3DPrimitivesTest, StateSlotsSetTheirDeviceStates)
 
 } // namespace
 } // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+class Direct3DMeshFacesTest : public Direct3DPrimitivesTest {
+protected:
+    void SetUp() override
+    {
+        Direct3DPrimitivesTest::SetUp();
+        VertexClips().SetSize(8);
+        TriangleQueueKeys().SetSize(4);
+        // A square of four vertices split into two faces that face the viewer, and one turned
+        // away.
+        const float xy[4][2] = {{10, 10}, {10, 50}, {50, 10}, {50, 50}};
+        for (int i = 0; i < 4; ++i)
+            Direct3D().vertices[i] = SD3DVertex{xy[i][0], xy[i][1], 0.5f, 2, 0xFFFFFFFF, 0xFF000000, 0, 0};
+        faces.Add(SMeshFace{{0, 1, 2}, 1});
+        faces.Add(SMeshFace{{2, 1, 3}, 1});
+        faces.Add(SMeshFace{{0, 2, 1}, 1}); // back face
+        faces.Add(SMeshFace{{0, 1, 3}, 2}); // another pass
+    }
+    void TearDown() override
+    {
+        TriangleQueueCount() = 0;
+        Direct3DPrimitivesTest::TearDown();
+    }
+    SFaceList faces;
+};
+
+TEST_F(Direct3DMeshFacesTest, DrawsVisibleFacesOfThePassOrQueuesSortedOnes)
+{
+    RendererTable().DrawMeshFaces(nullptr, &faces, 1);
+    EXPECT_EQ(RenderState().trianglesSubmitted, 4);
+    EXPECT_EQ(RenderState().trianglesDrawn, 2);
+    ASSERT_EQ(device->draws.size(), 1u);
+    EXPECT_EQ(device->draws[0].corners[1].x, 50.0f); // first, third, second
+    VertexClips()[3].clipped = 1;
+    RendererTable().DrawMeshFaces(nullptr, &faces, 1);
+    EXPECT_EQ(device->draws.back().primitiveCount, 1u);
+
+    CTexture* sorted = CreateTexture(4, 4, 1, 0x80);
+    RenderState().textureFrameSelector = 7;
+    RendererTable().DrawMeshFaces(sorted, &faces, 3);
+    // Faces 1 and 3 have a clipped corner, face 2 turns away.
+    EXPECT_EQ(TriangleQueueCount(), 1);
+    EXPECT_EQ(TriangleQueueKeys()[0].texture, sorted);
+    EXPECT_EQ(TriangleQueueKeys()[0].frameSelector, 7);
+    EXPECT_EQ(Direct3D().queueVertices[2].x, 50.0f);
+    EXPECT_EQ(RenderState().trianglesDrawn, 3); // queued faces count when they are flushed
+    sorted->Release();
+}
+
+TEST_F(Direct3DMeshFacesTest, HitTestNeedsAPointStrictlyInsideAVisibleFace)
+{
+    struct Case {
+        float x, y;
+        int32_t hit;
+    } cases[] = {{20, 20, 1}, {45, 45, 1}, {10, 30, 0}, {30, 30, 0} /* on the shared edge */, {60, 20, 0}};
+    for (const Case& c : cases) {
+        RenderState().hitTestX = c.x;
+        RenderState().hitTestY = c.y;
+        EXPECT_EQ(RendererTable().HitTestFaces(&faces), c.hit) << c.x << "," << c.y;
+    }
+    SFaceList empty;
+    EXPECT_EQ(RendererTable().HitTestFaces(&empty), 0);
+}
+
+} // namespace
+} // namespace rendertest
