@@ -13,6 +13,7 @@
 #include "render/graphics_settings.h"
 #include "render/renderer_core_service.h"
 #include "objects/parameters/parameter_files.h"
+#include "script/campaign_scripts.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
 #include "world/cell_lists.h"
@@ -40,8 +41,10 @@ public:
     void InitWorld() override
     {
         SetScriptModuleFiles(&m_moduleFiles);
-        // Every terrain change is classified by the editor's terrain passes.
+        // Every terrain change is classified by the editor's terrain passes; the campaign
+        // screen reads campaign modules through the script runtime.
         BindEditorServices();
+        GameServices().campaigns = &m_campaigns;
         ::InitWorld();
     }
     void ResetGameRecord() override { ::ResetGameRecord(); }
@@ -58,6 +61,7 @@ public:
 private:
     CObjectModelServices m_objectModel;
     CFileSystemModuleFiles m_moduleFiles;
+    CCampaignScripts m_campaigns;
 };
 
 // Until the game interface exists, console output goes to the terminal.
