@@ -5,6 +5,7 @@
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "core/text/ref_string.h"
+#include "editor/editor_terrain.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
@@ -39,6 +40,8 @@ public:
     void InitWorld() override
     {
         SetScriptModuleFiles(&m_moduleFiles);
+        // Every terrain change is classified by the editor's terrain passes.
+        BindEditorServices();
         ::InitWorld();
     }
     void ResetGameRecord() override { ::ResetGameRecord(); }
