@@ -67,6 +67,29 @@ same 1
     EXPECT_EQ(images[3], images[1]);
 }
 
+TEST(Texbuild, TerrainSetTexturesHaveAFramePerTileBlendingItsCorners)
+{
+    testsupport::TempDir dir;
+    dir.Write("set.txt", std::string("name Test\ntexture Test\ntile 0 0 0 1\ntile 1 1 1 1 trash\npatterns 2\n"));
+    dir.Write("in.txt", std::string("kind 0 solid FF0000\nkind 1 solid 0000FF\nterrainset set.txt 16\n"));
+    ASSERT_EQ(RunTool(dir.File("in.txt") + " " + dir.File("out.tex")), 0);
+    CSurfaceArray images;
+    STexCounts counts;
+    ASSERT_TRUE(ReadTex(dir.Path().string(), "out.tex", images, &counts));
+    // Two tiles and the six patterns of two kinds (0000, 0001, 0011, 0101, 0111, 1111).
+    EXPECT_EQ(counts.frames, 8u);
+    ASSERT_EQ(images.GetCount(), 8);
+    // Tile 0 has kind 1 at its bottom-left corner only.
+    const uint32_t* tile = images[0]->Pixels();
+    EXPECT_EQ(tile[0], 0xFF0000FFu);            // top left: red
+    EXPECT_EQ(tile[15], 0xFF0000FFu);           // top right
+    EXPECT_EQ(tile[15 * 16], 0xFFFF0000u);      // bottom left: blue
+    EXPECT_EQ(tile[15 * 16 + 15], 0xFF0000FFu); // bottom right
+    // A kind without a picture is refused.
+    dir.Write("in.txt", std::string("kind 0 solid FF0000\nterrainset set.txt 16\n"));
+    EXPECT_EQ(RunTool(dir.File("in.txt") + " " + dir.File("out2.tex")), 1);
+}
+
 TEST(Texbuild, RefusesDescriptionsItCannotHonour)
 {
     testsupport::TempDir dir;
@@ -103,10 +126,11 @@ TEST(SampleTextures, EveryTextureLoadsAndTheTerrainFramesLookLikeGround)
     ASSERT_NE(terrain, nullptr);
     ASSERT_NE(water, nullptr);
     EXPECT_EQ(fallback->GetImage(0)->Pixels()[0], 0xFFFF00FFu);
-    EXPECT_EQ(terrain->GetFrameCount(), 16u);
-    ASSERT_EQ(terrain->GetImageCount(), 16);
+    // One frame per tile of the sample terrain set: at least every corner pattern of its kinds.
+    EXPECT_GE(terrain->GetFrameCount(), 100u);
+    ASSERT_EQ(uint32_t(terrain->GetImageCount()), terrain->GetFrameCount());
 
-    // A mosaic of the terrain frames and the water, kept in the build folder to look at.
+    // A mosaic of the first terrain frames and the water, kept in the build folder to look at.
     SPngPicture mosaic;
     mosaic.width = 64 * 17;
     mosaic.height = 64;
@@ -129,7 +153,10 @@ TEST(SampleTextures, EveryTextureLoadsAndTheTerrainFramesLookLikeGround)
         }
         // Not one flat colour: the picture has texture.
         EXPECT_GT(highest - lowest, 8u) << frame;
-        // The frames tile: the left and right edges are close in colour.
+        // A tile of one kind (frame 0: all grass) and the water repeat seamlessly: the left and
+        // right edges are close in colour.
+        if (frame != 0 && frame != 16)
+            continue;
         int edge = 0;
         for (int y = 0; y < 64; ++y)
             edge += std::abs(int((image.Pixels()[y * 64] >> 8) & 0xFF) - int((image.Pixels()[y * 64 + 63] >> 8) & 0xFF));

@@ -2,9 +2,12 @@
 
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/png/png_codec.h"
+#include "world/terrain_set.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -137,6 +140,8 @@ std::vector<SPicture> Levels(const SPicture& top, int count)
     return levels;
 }
 
+bool EncodeImage(std::istringstream& line, const SPicture& picture, STexImageSource* image, std::string* error);
+
 bool ParseImage(std::istringstream& line, const std::string& folder, STexImageSource* image, std::string* error)
 {
     SPicture picture;
@@ -160,6 +165,12 @@ bool ParseImage(std::istringstream& line, const std::string& folder, STexImageSo
         if (!Generate(line, width, height, &picture, error))
             return false;
     }
+    return EncodeImage(line, picture, image, error);
+}
+
+// The options after a picture, and the picture in the chosen format.
+bool EncodeImage(std::istringstream& line, const SPicture& picture, STexImageSource* image, std::string* error)
+{
     std::string format = "rgba";
     int quality = 90;
     int levels = 1;
@@ -214,6 +225,79 @@ bool ParseImage(std::istringstream& line, const std::string& folder, STexImageSo
     return true;
 }
 
+// The corner codes of a terrain set table, in tile order.
+bool ReadTerrainTiles(const std::string& path, std::vector<uint16_t>* codes, std::string* error)
+{
+    std::ifstream in(path);
+    if (!in)
+        return (*error = "cannot read " + path), false;
+    std::string raw;
+    while (std::getline(in, raw)) {
+        std::istringstream words(raw.substr(0, raw.find('#')));
+        std::string word;
+        if (!(words >> word))
+            continue;
+        if (word == "tile") {
+            int k[4];
+            std::string trash;
+            if (!(words >> k[0] >> k[1] >> k[2] >> k[3]))
+                return (*error = "a tile needs four corner kinds"), false;
+            words >> trash;
+            uint16_t code = uint16_t((k[0] & 7) << 9 | (k[1] & 7) << 6 | (k[2] & 7) << 3 | (k[3] & 7));
+            if (trash == "trash")
+                code |= kCornerCodeFlag;
+            codes->push_back(code);
+        } else if (word == "patterns") {
+            int kinds = 0;
+            words >> kinds;
+            if (kinds < 1 || kinds > 8)
+                return (*error = "patterns takes 1..8 kinds"), false;
+            for (const uint16_t code : CanonicalCornerCodes(kinds))
+                codes->push_back(code);
+        }
+    }
+    if (codes->empty() || codes->size() > size_t(kTerrainSetMaxTiles))
+        return (*error = "the terrain set table has no tiles or more than 512"), false;
+    return true;
+}
+
+// One frame of a terrain set texture: the four corner kinds' pictures blended by the distance to
+// each corner, the border between kinds roughened by noise.
+SPicture TerrainTilePicture(uint16_t code, int size, const std::array<SPicture, 8>& kinds)
+{
+    const int corner[4] = {(code >> 9) & 7, (code >> 6) & 7, (code >> 3) & 7, code & 7};
+    const float cx[4] = {0, 1, 1, 0}, cy[4] = {0, 0, 1, 1};
+    SPicture tile;
+    tile.width = tile.height = size;
+    tile.rgba.assign(size_t(size) * size_t(size) * 4, 255);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
+            const float rough = Noise(uint32_t(code) * 7 + 3, u * 8, v * 8, 1 << 20) - 0.5f;
+            float weights[4], sum = 0;
+            for (int i = 0; i < 4; ++i) {
+                const float w = std::fmax(0.0f, (1 - std::fabs(u - cx[i])) * (1 - std::fabs(v - cy[i])) + 0.35f * rough);
+                weights[i] = w * w * w * w;
+                sum += weights[i];
+            }
+            float colour[3] = {};
+            for (int i = 0; i < 4; ++i) {
+                const SPicture& ground = kinds[size_t(corner[i])];
+                const uint8_t* g = &ground.rgba[(size_t(y % ground.height) * size_t(ground.width) +
+                                                 size_t(x % ground.width)) * 4];
+                for (int c = 0; c < 3; ++c)
+                    colour[c] += float(g[c]) * weights[i] / sum;
+            }
+            if ((code & kCornerCodeFlag) != 0 && Lattice(code, x, y) > 0.93f)
+                for (float& c : colour)
+                    c *= 0.6f;
+            for (int c = 0; c < 3; ++c)
+                tile.rgba[(size_t(y) * size_t(size) + size_t(x)) * 4 + size_t(c)] = uint8_t(std::lround(colour[c]));
+        }
+    }
+    return tile;
+}
+
 } // namespace
 
 bool ParseTextureSource(const std::string& text, const std::string& folder, STexFileSource* out, std::string* error)
@@ -226,6 +310,9 @@ bool ParseTextureSource(const std::string& text, const std::string& folder, STex
         *error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
+    std::array<SPicture, 8> kinds;
+    std::array<bool, 8> kindGiven{};
+    bool terrainSet = false;
     while (std::getline(lines, raw)) {
         ++number;
         const size_t hash = raw.find('#');
@@ -245,6 +332,36 @@ bool ParseTextureSource(const std::string& text, const std::string& folder, STex
             if (!ParseImage(line, folder, &image, &why))
                 return fail(why);
             out->images.push_back(std::move(image));
+        } else if (word == "kind") {
+            int kind = -1;
+            std::string why;
+            if (!(line >> kind) || kind < 0 || kind > 7 || !Generate(line, 64, 64, &kinds[size_t(kind)], &why))
+                return fail(why.empty() ? "kind needs a number 0..7 and a picture" : why);
+            kindGiven[size_t(kind)] = true;
+        } else if (word == "terrainset") {
+            std::string table;
+            int size = 0;
+            line >> table >> size;
+            if (terrainSet || !out->images.empty() || size < 4 || size > 1024)
+                return fail("terrainset needs a table and a frame size of 4..1024, and comes alone");
+            std::vector<uint16_t> codes;
+            std::string why;
+            if (!ReadTerrainTiles(folder + "/" + table, &codes, &why))
+                return fail(why);
+            const std::streampos options = line.tellg();
+            for (const uint16_t code : codes) {
+                for (const int kind : {(code >> 9) & 7, (code >> 6) & 7, (code >> 3) & 7, code & 7})
+                    if (!kindGiven[size_t(kind)])
+                        return fail("the table uses corner kind " + std::to_string(kind) + ", which has no picture");
+                STexImageSource image;
+                line.clear();
+                line.seekg(options);
+                if (!EncodeImage(line, TerrainTilePicture(code, size, kinds), &image, &why))
+                    return fail(why);
+                out->images.push_back(std::move(image));
+            }
+            out->counts.frames = uint32_t(codes.size());
+            terrainSet = true;
         } else if (word == "same") {
             int index = -1;
             if (!(line >> index) || index < 0 || size_t(index) >= out->images.size())

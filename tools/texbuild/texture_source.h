@@ -16,6 +16,16 @@
 // Options: "format rgba" (default), "format jpeg [QUALITY]" or "format byte" (grey, from the
 // picture's green channel); "levels N" adds N - 1 smaller levels (each 2 x 2 averaged); "alpha"
 // marks an alpha image (drawn sorted).
+//
+// A terrain set texture has one frame per texture tile of a terrain set table (the "tile" and
+// "patterns" lines of the table that terrainpack reads, in their order):
+//   kind K noise|ripple|checker|solid ...   the ground picture of corner kind K (0..7), given
+//                                           like a generated picture without its size
+//   terrainset TABLE SIZE [options]         every tile of the table as a SIZE x SIZE frame that
+//                                           blends the pictures of its four corner kinds (top
+//                                           left, top right, bottom right, bottom left); a
+//                                           decorated ("trash") tile gets darker speckles
+// The frame count is then the tile count; no other image may follow.
 
 #include <string>
 
