@@ -5,6 +5,7 @@
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "core/text/ref_string.h"
+#include "editor/editor_terrain.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
@@ -15,6 +16,7 @@
 #include "render/renderer_start_scene.h"
 #include "render/views.h"
 #include "objects/parameters/parameter_files.h"
+#include "script/campaign_scripts.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
 #include "world/cell_lists.h"
@@ -42,6 +44,10 @@ public:
     void InitWorld() override
     {
         SetScriptModuleFiles(&m_moduleFiles);
+        // Every terrain change is classified by the editor's terrain passes; the campaign
+        // screen reads campaign modules through the script runtime.
+        BindEditorServices();
+        GameServices().campaigns = &m_campaigns;
         ::InitWorld();
     }
     void ResetGameRecord() override { ::ResetGameRecord(); }
@@ -58,6 +64,7 @@ public:
 private:
     CObjectModelServices m_objectModel;
     CFileSystemModuleFiles m_moduleFiles;
+    CCampaignScripts m_campaigns;
 };
 
 // Until the game interface exists, console output goes to the terminal.
