@@ -10,8 +10,8 @@ using namespace Path;
 namespace {
 uint16_t g_generation = 0;
 
-// The open list, sorted by falling cost so that the cheapest entry is taken from the end. Among
-// entries of equal cost the one added last is taken first.
+// The open list: a binary min-heap on the search cost; each region knows its place in it, so
+// that a cheaper way to a region already open moves it up in place.
 CPathRegion* g_open[kRegionOpenListCapacity];
 int g_openCount = 0;
 
@@ -27,40 +27,60 @@ void NextGeneration()
     g_generation = 1;
 }
 
-// Index after the last entry whose cost is at least `cost`.
-int InsertPosition(uint16_t cost)
+void Place(CPathRegion* r, int i)
 {
-    CPathRegion** end = g_open + g_openCount;
-    return static_cast<int>(std::partition_point(g_open, end, [cost](const CPathRegion* r) {
-                                return r->searchCost >= cost;
-                            }) - g_open);
+    g_open[i] = r;
+    r->openIndex = i;
+}
+
+void SiftUp(CPathRegion* r, int i)
+{
+    while (i > 0) {
+        const int parent = (i - 1) / 2;
+        if (g_open[parent]->searchCost <= r->searchCost)
+            break;
+        Place(g_open[parent], i);
+        i = parent;
+    }
+    Place(r, i);
 }
 
 bool Insert(CPathRegion* r)
 {
     if (g_openCount >= kRegionOpenListCapacity)
         return false;
-    const int at = InsertPosition(r->searchCost);
-    std::move_backward(g_open + at, g_open + g_openCount, g_open + g_openCount + 1);
-    g_open[at] = r;
-    ++g_openCount;
+    SiftUp(r, g_openCount++);
     return true;
 }
 
-void Remove(CPathRegion* r)
+CPathRegion* PopCheapest()
 {
-    // Entries of r's cost start at the first index whose cost is not above it.
-    const uint16_t cost = r->searchCost;
-    int i = static_cast<int>(std::partition_point(g_open, g_open + g_openCount, [cost](const CPathRegion* e) {
-                                 return e->searchCost > cost;
-                             }) - g_open);
-    for (; i < g_openCount && g_open[i]->searchCost == cost; ++i) {
-        if (g_open[i] == r) {
-            std::move(g_open + i + 1, g_open + g_openCount, g_open + i);
-            --g_openCount;
-            return;
-        }
+    CPathRegion* top = g_open[0];
+    top->openIndex = -1;
+    CPathRegion* last = g_open[--g_openCount];
+    if (g_openCount == 0)
+        return top;
+    int i = 0;
+    for (;;) {
+        int child = 2 * i + 1;
+        if (child >= g_openCount)
+            break;
+        if (child + 1 < g_openCount && g_open[child + 1]->searchCost < g_open[child]->searchCost)
+            ++child;
+        if (g_open[child]->searchCost >= last->searchCost)
+            break;
+        Place(g_open[child], i);
+        i = child;
     }
+    Place(last, i);
+    return top;
+}
+
+void ClearOpen()
+{
+    for (int i = 0; i < g_openCount; ++i)
+        g_open[i]->openIndex = -1;
+    g_openCount = 0;
 }
 } // namespace
 
@@ -77,12 +97,14 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
     const uint16_t gen = g_generation;
     start->searchCost = 0;
     start->searchGeneration = gen;
-    g_openCount = 0;
-    g_open[g_openCount++] = start;
+    ClearOpen();
+    Insert(start);
     uint32_t best = 0xFFFF;
 
+    // Every region of cost up to the goal's is taken off the list, in whatever order equal costs
+    // come, so the costs and the reached set do not depend on that order.
     while (g_openCount > 0) {
-        CPathRegion* p = g_open[--g_openCount];
+        CPathRegion* p = PopCheapest();
         if (p->searchCost > best)
             break;
         for (int i = 0; i < p->LinkCount(); ++i) {
@@ -94,17 +116,16 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
             if (c >= 0xFFFF)
                 continue;
             CPathRegion* q = p->LinkAt(i);
-            if (q->searchGeneration == gen) {
-                if (c >= q->searchCost)
-                    continue;
-                Remove(q);
-            } else {
-                q->searchGeneration = gen;
-            }
+            const bool seen = q->searchGeneration == gen;
+            if (seen && c >= q->searchCost)
+                continue;
+            q->searchGeneration = gen;
             q->searchCost = static_cast<uint16_t>(c);
-            if (!Insert(q)) {
+            if (seen && q->openIndex >= 0) {
+                SiftUp(q, q->openIndex);
+            } else if (!Insert(q)) {
                 // Out of room: nothing of this search may count as reached.
-                g_openCount = 0;
+                ClearOpen();
                 NextGeneration();
                 return 0;
             }
@@ -112,7 +133,7 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
                 best = c;
         }
     }
-    g_openCount = 0;
+    ClearOpen();
     return best != 0xFFFF ? goal->searchCost : 0;
 }
 

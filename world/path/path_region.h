@@ -61,6 +61,7 @@ public:
     uint8_t flags = 0;
     uint16_t searchCost = 0;       // meaningful while searchGeneration is the current one
     uint16_t searchGeneration = 0;
+    int32_t openIndex = -1;        // place in the open list of the running search, -1 outside it
     // Bounding box in tiles; right and bottom exclusive.
     int left = 0;
     int top = 0;

@@ -10,6 +10,7 @@
 #include "world/tile_planes.h"
 #include "world/tile_rect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -143,7 +144,7 @@ private:
     {
         if (cols <= 0 || rows <= 0)
             return;
-        std::vector<uint8_t> seen(static_cast<size_t>(cols) * rows, 0);
+        std::vector<uint8_t> seen(static_cast<std::size_t>(cols) * rows, 0);
         for (int cy = 0; cy < rows; ++cy)
             for (int cx = 0; cx < cols; ++cx)
                 openWall(cx, cy, -1);
@@ -189,7 +190,7 @@ private:
     {
         constexpr int kStep = 8;
         const int gw = (r.right - r.left) / kStep + 2, gh = (r.bottom - r.top) / kStep + 2;
-        std::vector<int> grid(static_cast<size_t>(gw) * gh);
+        std::vector<int> grid(static_cast<std::size_t>(gw) * gh);
         for (int& v : grid)
             v = Draw(256);
         for (int y = r.top; y < r.bottom; ++y)
