@@ -65,6 +65,11 @@ public:
     virtual void ShowSplash(int width, int height, const uint8_t* bgrRowsBottomUp) = 0;
     virtual void HideSplash() = 0;
     virtual bool IsSplashShown() const = 0;
+
+    // The native main window the renderers open on (an SDL_Window for the SDL window system,
+    // made able to take an OpenGL context); null without a main window. Only platform/ layers
+    // look inside it.
+    virtual void* GetMainWindowHandle() { return nullptr; }
 };
 
 // The window system on SDL2. SDL's video is started on first use and stopped when the object
