@@ -4,15 +4,24 @@
 #include "world/path/path_tiles.h"
 
 #include <algorithm>
+#include <functional>
+#include <cstdlib>
 
 using namespace Path;
 
 namespace {
 uint16_t g_generation = 0;
 
-// The open list: a binary min-heap on the search cost; each region knows its place in it, so
-// that a cheaper way to a region already open moves it up in place.
-CPathRegion* g_open[kRegionOpenListCapacity];
+// The open list: a binary min-heap of regions with the estimate (cost so far plus a lower bound
+// of the cost left) they had when they were put on it. A region is put on again whenever a
+// cheaper way to it is found; the entries it leaves behind no longer match its estimate and are
+// passed over when they come up.
+struct SOpenEntry {
+    uint32_t estimate;
+    CPathRegion* region;
+    bool operator>(const SOpenEntry& o) const { return estimate > o.estimate; }
+};
+SOpenEntry g_open[kRegionOpenListCapacity];
 int g_openCount = 0;
 
 void NextGeneration()
@@ -27,61 +36,44 @@ void NextGeneration()
     g_generation = 1;
 }
 
-void Place(CPathRegion* r, int i)
-{
-    g_open[i] = r;
-    r->openIndex = i;
-}
-
-void SiftUp(CPathRegion* r, int i)
-{
-    while (i > 0) {
-        const int parent = (i - 1) / 2;
-        if (g_open[parent]->searchCost <= r->searchCost)
-            break;
-        Place(g_open[parent], i);
-        i = parent;
-    }
-    Place(r, i);
-}
-
-bool Insert(CPathRegion* r)
+bool Push(CPathRegion* r)
 {
     if (g_openCount >= kRegionOpenListCapacity)
         return false;
-    SiftUp(r, g_openCount++);
+    g_open[g_openCount++] = {r->searchEstimate, r};
+    std::push_heap(g_open, g_open + g_openCount, std::greater<SOpenEntry>());
     return true;
 }
 
+// The region of least estimate, or none when the list holds no current entry.
 CPathRegion* PopCheapest()
 {
-    CPathRegion* top = g_open[0];
-    top->openIndex = -1;
-    CPathRegion* last = g_open[--g_openCount];
-    if (g_openCount == 0)
-        return top;
-    int i = 0;
-    for (;;) {
-        int child = 2 * i + 1;
-        if (child >= g_openCount)
-            break;
-        if (child + 1 < g_openCount && g_open[child + 1]->searchCost < g_open[child]->searchCost)
-            ++child;
-        if (g_open[child]->searchCost >= last->searchCost)
-            break;
-        Place(g_open[child], i);
-        i = child;
+    while (g_openCount > 0) {
+        std::pop_heap(g_open, g_open + g_openCount, std::greater<SOpenEntry>());
+        const SOpenEntry e = g_open[--g_openCount];
+        if (e.region->searchEstimate == e.estimate)
+            return e.region;
     }
-    Place(last, i);
-    return top;
+    return nullptr;
 }
 
-void ClearOpen()
-{
-    for (int i = 0; i < g_openCount; ++i)
-        g_open[i]->openIndex = -1;
-    g_openCount = 0;
-}
+// Every tile entered costs at least this much, and a link is measured over tiles between the
+// representative tiles of its regions, one tile a move.
+constexpr uint32_t kLeastStepCost = 3;
+
+// A lower bound of the cost from r to the goal: the moves between the representative tiles at the
+// cheapest step cost. None without a goal, or while passages can shorten the way.
+struct SCostLeft {
+    const CPathRegion* goal = nullptr;
+    uint32_t operator()(const CPathRegion* r) const
+    {
+        if (!goal)
+            return 0;
+        const int dx = std::abs(r->x - goal->x), dy = std::abs(r->y - goal->y);
+        return kLeastStepCost * static_cast<uint32_t>(std::max(dx, dy));
+    }
+};
+
 } // namespace
 
 uint16_t PathSearchGeneration()
@@ -95,17 +87,20 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
     if (!start)
         return 0;
     const uint16_t gen = g_generation;
+    const SCostLeft costLeft{CPathRegion::PassageLinkCount() == 0 ? goal : nullptr};
     start->searchCost = 0;
     start->searchGeneration = gen;
-    ClearOpen();
-    Insert(start);
+    start->searchEstimate = costLeft(start);
+    g_openCount = 0;
+    Push(start);
     uint32_t best = 0xFFFF;
 
-    // Every region of cost up to the goal's is taken off the list, in whatever order equal costs
-    // come, so the costs and the reached set do not depend on that order.
-    while (g_openCount > 0) {
-        CPathRegion* p = PopCheapest();
-        if (p->searchCost > best)
+    // Least estimate first. The bound never overestimates and grows by no more than a link costs
+    // along it, so a region taken off the list has its least cost; the search stops once nothing
+    // left can reach the goal more cheaply. Without a goal in reach every reachable region is
+    // taken off, with its least cost.
+    while (CPathRegion* p = PopCheapest()) {
+        if (p->searchEstimate > best)
             break;
         for (int i = 0; i < p->LinkCount(); ++i) {
             const uint16_t word = p->LinkWord(i);
@@ -116,16 +111,14 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
             if (c >= 0xFFFF)
                 continue;
             CPathRegion* q = p->LinkAt(i);
-            const bool seen = q->searchGeneration == gen;
-            if (seen && c >= q->searchCost)
+            if (q->searchGeneration == gen && c >= q->searchCost)
                 continue;
             q->searchGeneration = gen;
             q->searchCost = static_cast<uint16_t>(c);
-            if (seen && q->openIndex >= 0) {
-                SiftUp(q, q->openIndex);
-            } else if (!Insert(q)) {
+            q->searchEstimate = c + costLeft(q);
+            if (!Push(q)) {
                 // Out of room: nothing of this search may count as reached.
-                ClearOpen();
+                g_openCount = 0;
                 NextGeneration();
                 return 0;
             }
@@ -133,7 +126,7 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
                 best = c;
         }
     }
-    ClearOpen();
+    g_openCount = 0;
     return best != 0xFFFF ? goal->searchCost : 0;
 }
 

@@ -42,13 +42,6 @@ struct SSectorsAtExit {
     }
 } g_sectorsAtExit;
 
-// Whether two boxes overlap or lie side by side (corners included), so that tiles of one can
-// touch tiles of the other.
-bool BoxesTouch(const CPathRegion& a, const CPathRegion& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 // Links the two regions of a passage in both id planes: from gets the open link, to the closed
 // reverse.
 void LinkPassagePair(int fx, int fy, int fLayer, int tx, int ty, int tLayer)
@@ -63,6 +56,40 @@ void LinkPassagePair(int fx, int fy, int fLayer, int tx, int ty, int tLayer)
         from->AddLinkOnce(to, kOpen);
         to->AddLinkOnce(from, kClosed);
     }
+}
+
+// At most 16 border tiles, three moves across from each, two id planes.
+constexpr int kMaxBorderPairs = 16 * 3 * 2;
+
+// The pairs (id in A << 8 | id in B) of regions of sector A and its neighbour B whose tiles touch
+// through an open move, in either id plane, sorted and each once: the order of A's list, and
+// within it of B's.
+int TouchingRegionPairs(int ax, int ay, int bx, int by, int layer, uint16_t* pairs)
+{
+    const int dx = bx - ax, dy = by - ay;
+    // The tiles of A along the border: a column, a row or a corner tile.
+    const int x0 = dx > 0 ? ax * kSectorSize + kSectorSize - 1 : ax * kSectorSize;
+    const int y0 = dy > 0 ? ay * kSectorSize + kSectorSize - 1 : ay * kSectorSize;
+    const int x1 = dx == 0 ? x0 + kSectorSize - 1 : x0;
+    const int y1 = dy == 0 ? y0 + kSectorSize - 1 : y0;
+    const int listA = g_sectors[layer][ay][ax].GetCount(), listB = g_sectors[layer][by][bx].GetCount();
+    int count = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            for (int d = 0; d < 8; ++d) {
+                const int nx = x + kDirX[d], ny = y + kDirY[d];
+                if (!IsPlaneTile(nx, ny) || (nx >> 4) != bx || (ny >> 4) != by || !IsMoveOpen(x, y, layer, d))
+                    continue;
+                for (int plane = 0; plane < 2; ++plane) {
+                    const int idA = RegionId(x, y, layer, plane), idB = RegionId(nx, ny, layer, plane);
+                    if (idA != 0 && idB != 0 && idA <= listA && idB <= listB && count < kMaxBorderPairs)
+                        pairs[count++] = static_cast<uint16_t>(idA << 8 | idB);
+                }
+            }
+        }
+    }
+    std::sort(pairs, pairs + count);
+    return static_cast<int>(std::unique(pairs, pairs + count) - pairs);
 }
 } // namespace
 
@@ -197,20 +224,23 @@ void LinkPathSectors(int ax, int ay, int bx, int by, int layer)
         return;
     CPathRegionArray& a = g_sectors[layer][ay][ax];
     CPathRegionArray& b = g_sectors[layer][by][bx];
-    for (int i = 0; i < a.GetCount(); ++i) {
-        CPathRegion* r = a[i];
-        for (int j = 0; j < b.GetCount(); ++j) {
-            CPathRegion* s = b[j];
-            if (r->MovementClass() != s->MovementClass() || !BoxesTouch(*r, *s))
-                continue;
-            PrepareSearchWindow(r, s, nullptr);
-            const uint16_t cost = MeasureRegionLink(r->x, r->y, s->x, s->y, layer, r->Plane(), r->id, s->id);
-            if (cost == 0)
-                continue;
-            const uint16_t word = cost & CPathRegion::kCostMask;
-            r->AddLink(s, word);
-            s->AddLink(r, word);
-        }
+    // Regions of the two sectors are linked exactly when a tile of one touches a tile of the
+    // other through an open move, so the tiles along the shared border name every pair worth
+    // measuring; no other pair could give a cost.
+    uint16_t pairs[kMaxBorderPairs];
+    const int count = TouchingRegionPairs(ax, ay, bx, by, layer, pairs);
+    for (int k = 0; k < count; ++k) {
+        CPathRegion* r = a[(pairs[k] >> 8) - 1];
+        CPathRegion* s = b[(pairs[k] & 0xFF) - 1];
+        if (r->MovementClass() != s->MovementClass())
+            continue;
+        PrepareSearchWindow(r, s, nullptr);
+        const uint16_t cost = MeasureRegionLink(r->x, r->y, s->x, s->y, layer, r->Plane(), r->id, s->id);
+        if (cost == 0)
+            continue;
+        const uint16_t word = cost & CPathRegion::kCostMask;
+        r->AddLink(s, word);
+        s->AddLink(r, word);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "tests/world/path/path_maps.h"
 
 #include "core/containers/tables.h"
+#include "world/path/path_scratch.h"
+#include "world/path/path_sectors_local.h"
 #include "world/path/unit_route.h"
 
 #include <array>
@@ -204,7 +206,7 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
 // call, a unit of a platoon keeps it.
 enum class EPlanMode { kFresh, kKept };
 
-class RouteWalks : public RandomMaps, public testing::WithParamInterface<int> {
+class GeneratedMaps : public RandomMaps, public testing::WithParamInterface<int> {
 protected:
     static bool LongRun()
     {
@@ -264,7 +266,7 @@ protected:
     }
 };
 
-TEST_P(RouteWalks, ReachEveryReachableGoalAndStopOnTheOthers)
+TEST_P(GeneratedMaps, ReachEveryReachableGoalAndStopOnTheOthers)
 {
     const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
     const bool longRun = LongRun();
@@ -314,7 +316,49 @@ TEST_P(RouteWalks, ReachEveryReachableGoalAndStopOnTheOthers)
     EXPECT_GT(arrivals, maps * pairsPerMap / 2) << "most walks must have somewhere to go";
 }
 
-INSTANTIATE_TEST_SUITE_P(MapKinds, RouteWalks,
+// Regions of neighbouring sectors are linked once, at the cost of their connection, exactly when
+// a search over the tiles of the two finds one.
+TEST_P(GeneratedMaps, LinksJoinExactlyTheRegionsThatTouch)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
+    world->rect = {16, 32, 64, 80};
+    pathmaps::MakePathMap(kind, world->rect, 500u + static_cast<uint32_t>(kind));
+    Rebuild();
+    int links = 0;
+    for (int ay = 2; ay < 5; ++ay)
+        for (int ax = 1; ax < 4; ++ax)
+            for (int d = 0; d < 8; ++d) {
+                const int bx = ax + Path::kDirX[d], by = ay + Path::kDirY[d];
+                if (bx < 1 || bx >= 4 || by < 2 || by >= 5)
+                    continue;
+                for (CPathRegion* r : PathSector(ax, ay, 0))
+                    for (CPathRegion* s : PathSector(bx, by, 0)) {
+                        int count = 0, word = 0;
+                        for (int i = 0; i < r->LinkCount(); ++i)
+                            if (r->LinkAt(i) == s) {
+                                ++count;
+                                word = r->LinkWord(i);
+                            }
+                        // A link's cost is measured into the region of the upper (or left) sector.
+                        const bool rFirst = ay < by || (ay == by && ax < bx);
+                        const CPathRegion* into = rFirst ? r : s;
+                        const CPathRegion* from = rFirst ? s : r;
+                        PrepareSearchWindow(into, from, nullptr);
+                        const uint16_t cost = r->MovementClass() == s->MovementClass()
+                                                  ? MeasureRegionLink(into->x, into->y, from->x, from->y, 0,
+                                                                      r->Plane(), into->id, from->id)
+                                                  : 0;
+                        ASSERT_EQ(count, cost != 0 ? 1 : 0) << "regions " << r->Key() << " and " << s->Key();
+                        if (cost != 0) {
+                            EXPECT_EQ(word, cost);
+                            ++links;
+                        }
+                    }
+            }
+    EXPECT_GT(links, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapKinds, GeneratedMaps,
                          testing::Range(0, static_cast<int>(pathmaps::EPathMap::kCount)), [](const auto& info) {
                              return std::string(pathmaps::PathMapName(static_cast<pathmaps::EPathMap>(info.param)));
                          });
