@@ -189,29 +189,41 @@ int RebuildPathSector(int sx, int sy, int layer)
 
 uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB)
 {
+    // Aimed at A's representative tile: every tile of a region costs at least the cheapest step,
+    // so the bound never overestimates and grows by no more than a step along a move. A tile is
+    // done when it comes off the heap at its own label; the goal's label is then its least cost.
+    constexpr uint32_t kLeastStep = 3;
+    auto bound = [&](int x, int y) { return LeastCostBetween(x, y, ax, ay, kLeastStep); };
     const int asx = ax >> 4, asy = ay >> 4, bsx = bx >> 4, bsy = by >> 4;
     CTileHeap& heap = TileHeap();
     heap.Clear();
     Label(bx, by) = 0;
-    heap.Push(bx, by, 0);
+    heap.Push(bx, by, bound(bx, by));
     while (!heap.IsEmpty()) {
-        int px, py, cost;
-        heap.Pop(px, py, cost);
+        int px, py;
+        uint32_t key;
+        heap.Pop(px, py, key);
+        const uint32_t cost = Label(px, py);
+        if (key != cost + bound(px, py))
+            continue; // a cheaper way to the tile came up since
+        if (px == ax && py == ay)
+            return static_cast<uint16_t>(cost);
         for (int d = 0; d < 8; ++d) {
             const int nx = px + kDirX[d];
             const int ny = py + kDirY[d];
-            if (!InSearchWindow(nx, ny) || Label(nx, ny) != kLabelUnvisited)
+            if (!InSearchWindow(nx, ny))
+                continue;
+            const uint16_t label = Label(nx, ny);
+            const uint32_t next = cost + kStepCost[TileClass(nx, ny, layer)];
+            if (label == kLabelBlocked || (label != kLabelUnvisited && label <= next))
                 continue;
             const uint8_t id = RegionId(nx, ny, layer, plane);
             const int nsx = nx >> 4, nsy = ny >> 4;
             const bool allowed = (id == idA && nsx == asx && nsy == asy) || (id == idB && nsx == bsx && nsy == bsy);
             if (!allowed || !IsMoveOpen(px, py, layer, d))
                 continue;
-            const int next = cost + kStepCost[TileClass(nx, ny, layer)];
             Label(nx, ny) = static_cast<uint16_t>(next);
-            if (nx == ax && ny == ay)
-                return static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, next))
+            if (!heap.Push(nx, ny, next + bound(nx, ny)))
                 return 0;
         }
     }

@@ -90,40 +90,62 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
 {
     if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
         return 0;
+    // Aimed at the start: every tile but the start costs at least the cheapest class cost to
+    // enter, the start at least 1 (see below), so the bound never overestimates and grows by no
+    // more than the cost of a move along it. A tile is done when it comes off the heap at its own
+    // label; the start's label is then its least cost.
+    uint32_t least = 0xFFFF;
+    for (int k = 0; k < 16; ++k)
+        if (classCosts[k] != 0 && classCosts[k] < least)
+            least = classCosts[k];
+    auto bound = [&](int tx, int ty) {
+        const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
+        return moves == 0 ? 0 : least * (moves - 1) + 1;
+    };
     CTileHeap& heap = TileHeap();
     heap.Clear();
     Label(waypointX, waypointY) = 0;
-    heap.Push(waypointX, waypointY, 0);
+    heap.Push(waypointX, waypointY, bound(waypointX, waypointY));
     while (!heap.IsEmpty()) {
-        int qx, qy, cost;
-        heap.Pop(qx, qy, cost);
+        int qx, qy;
+        uint32_t key;
+        heap.Pop(qx, qy, key);
+        const uint32_t cost = Label(qx, qy);
+        if (key != cost + bound(qx, qy))
+            continue; // a cheaper way to the tile came up since
+        if (qx == x && qy == y)
+            return static_cast<uint16_t>(cost);
         for (int d = 0; d < 8; ++d) {
             const int nx = qx + kDirX[d];
             const int ny = qy + kDirY[d];
-            if (!InSearchWindow(nx, ny) || Label(nx, ny) != kLabelUnvisited)
+            if (!InSearchWindow(nx, ny))
+                continue;
+            // Every step costs something, so no way through here improves a tile labelled no
+            // higher than this one (the waypoint among them).
+            const uint16_t label = Label(nx, ny);
+            if (label == kLabelBlocked || label == kLabelRefused || label <= cost)
                 continue;
             const uint32_t field = LayerField(nx, ny, layer);
             if (!IsMoveOpen(qx, qy, layer, d) && field != kFieldPassage)
                 continue;
             uint32_t v = classCosts[TileClass(nx, ny, layer)];
             uint32_t w = occupancyCosts[field];
-            const bool isStart = nx == x && ny == y;
-            if (isStart) {
+            if (nx == x && ny == y) {
                 // The mover stands there already: neither its own occupancy nor a passage under
                 // it may keep it from leaving.
                 v = v == 0 ? 1 : v;
                 w = w == 0xFFFF ? 0 : w;
             }
-            // Costs at or above the blocked label cannot be told apart from the marks.
-            const uint32_t next = static_cast<uint32_t>(cost) + v + w;
-            if (v == 0 || w == 0xFFFF || next >= kLabelBlocked) {
+            if (v == 0 || w == 0xFFFF) {
                 Label(nx, ny) = kLabelRefused;
                 continue;
             }
+            // Costs at or above the blocked label cannot be told apart from the marks.
+            const uint32_t next = cost + v + w;
+            if (next >= kLabelBlocked || (label != kLabelUnvisited && label <= next))
+                continue;
             Label(nx, ny) = static_cast<uint16_t>(next);
-            if (isStart)
-                return static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, static_cast<int>(next)))
+            if (!heap.Push(nx, ny, next + bound(nx, ny)))
                 return 0;
         }
     }
