@@ -1,11 +1,14 @@
 #include "render/graphics_settings.h"
 
+#include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "platform/gl/gl_displays.h"
 #include "platform/settings/settings.h"
 #include "render/graphics_device.h"
 #include "render/render_state.h"
 #include "render/screen_shot_hook.h"
+#include "render/texture.h"
+#include "render/texture_uploads.h"
 
 #include <cstdio>
 #include <cstring>
@@ -191,7 +194,7 @@ SColor4* MakeColorAlpha(SColor4* target, float red, float green, float blue)
     return target;
 }
 
-int32_t RegisterGraphicsVariables()
+int32_t RegisterGraphicsVariables(CConsole& console)
 {
     STexelOffsets& t = g_texelOffsets;
     SGraphicsVariables& v = g_variables;
@@ -222,7 +225,7 @@ int32_t RegisterGraphicsVariables()
     };
     g_variablesRegistered = 0;
     for (const CConsoleEntry& entry : entries)
-        if (entry.Register() == 0)
+        if (entry.Register(console) == 0)
             return 0;
     g_variablesRegistered = 1;
     return 1;
@@ -265,3 +268,9 @@ ScreenShotHook g_screenShotHook = nullptr;
 
 void SetScreenShotHook(ScreenShotHook hook) { g_screenShotHook = hook; }
 ScreenShotHook GetScreenShotHook() { return g_screenShotHook; }
+
+int32_t RegisterRendererConsoleEntries()
+{
+    return RegisterGraphicsVariables(Console()) != 0 && RegisterTextureVariables(Console()) != 0 &&
+           RegisterTextureCommands(Console()) != 0;
+}

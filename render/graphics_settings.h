@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "render/renderer_table.h"
+
+class CConsole;
 #include "core/app/renderer_type.h"
 
 // Offsets added to the edges and texture coordinates of screen rectangles: the first set for
@@ -69,11 +71,16 @@ SColor4* MakeColorAlpha(SColor4* target, float red, float green, float blue);
 
 // The "Graph." console entries; 1 when all were registered, 0 when registration stopped at a
 // name the console refused.
-int32_t RegisterGraphicsVariables();
+int32_t RegisterGraphicsVariables(CConsole& console);
+// The "Graph." entries of the renderer core in the program's console: the graphics variables,
+// the texture variables and the texture commands, in that order.
+int32_t RegisterRendererConsoleEntries();
 int32_t GraphicsVariablesRegistered();
 
-// Measures the texel offsets on the first frames (does nothing unless pending).
+// Measures the texel offsets on the first frames (does nothing unless pending). It draws two
+// frames of test squares, each followed by a pause for the device (1000 ms unless set).
 void CalibrateTexelOffsets();
+void SetCalibrationPause(int milliseconds);
 
 // One display monitor.
 struct SMonitorInfo {

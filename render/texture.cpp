@@ -361,9 +361,9 @@ void PurgeUnusedTextures()
 
 int32_t RetainedTextureCount() { return Retained().GetCount(); }
 
-int32_t RegisterTextureCommands()
+int32_t RegisterTextureCommands(CConsole& console)
 {
-    if (CConsoleEntry().MakeIntCommand(&ReloadAllCommand, "Graph.Texture.Reload.All").Register() == 0)
+    if (CConsoleEntry().MakeIntCommand(&ReloadAllCommand, "Graph.Texture.Reload.All").Register(console) == 0)
         return 0;
-    return CConsoleEntry().MakeIntCommand(&ReloadObjectsCommand, "Graph.Texture.Reload.Objects").Register();
+    return CConsoleEntry().MakeIntCommand(&ReloadObjectsCommand, "Graph.Texture.Reload.Objects").Register(console);
 }

@@ -20,6 +20,8 @@
 #include "core/text/ref_string.h"
 #include "render/texture_surface.h"
 
+class CConsole;
+
 // Counted image pointers: each slot holds one reference.
 using CSurfaceArray = TRefPtrArray<CTextureSurface>;
 
@@ -144,4 +146,4 @@ void PurgeUnusedTextures();
 int32_t RetainedTextureCount();
 
 // "Graph.Texture.Reload.All" and "Graph.Texture.Reload.Objects"; 1 when both were registered.
-int32_t RegisterTextureCommands();
+int32_t RegisterTextureCommands(CConsole& console);

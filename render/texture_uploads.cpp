@@ -57,10 +57,10 @@ STextureVariables& TextureVariables()
     return variables;
 }
 
-int32_t RegisterTextureVariables()
+int32_t RegisterTextureVariables(CConsole& console)
 {
     STextureVariables& v = TextureVariables();
-    if (CConsoleEntry().MakeIntVariable(&v.showReloading, "Graph.ShowReloading").SetRange(0, 1).Register() == 0)
+    if (CConsoleEntry().MakeIntVariable(&v.showReloading, "Graph.ShowReloading").SetRange(0, 1).Register(console) == 0)
         return 0;
-    return CConsoleEntry().MakeIntVariable(&v.textures, "Graph.Textures").SetRange(0, 1).Register();
+    return CConsoleEntry().MakeIntVariable(&v.textures, "Graph.Textures").SetRange(0, 1).Register(console);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+class CConsole;
 class CTextureSurface;
 
 class CUploadedList {
@@ -38,4 +39,4 @@ struct STextureVariables {
 };
 STextureVariables& TextureVariables();
 // "Graph.ShowReloading" and "Graph.Textures"; 1 when both were registered.
-int32_t RegisterTextureVariables();
+int32_t RegisterTextureVariables(CConsole& console);

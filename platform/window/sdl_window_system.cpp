@@ -2,6 +2,7 @@
 #include "platform/window/main_window.h"
 
 #include "platform/gl/gl_context.h"
+#include "platform/input/sdl_input_feed.h"
 
 #include <SDL.h>
 
@@ -109,6 +110,7 @@ public:
     void BlockMouseMessages() override { m_blockMouse = true; }
     void UnblockMouseMessages() override { m_blockMouse = false; }
     void SetActivationHooks(SWindowActivationHooks hooks) override { m_hooks = std::move(hooks); }
+    void SetInputDevices(CInputDevices* devices) override { m_input = devices; }
 
     void DrainMessages() override
     {
@@ -245,11 +247,15 @@ private:
                 Activate(false);
             return;
         default:
-            // Keys and mouse events belong to the input layer, which reads the device state
-            // itself; while the mouse block is set nothing of the mouse is kept for it.
+            // Keys and mouse events belong to the input layer; while the mouse block is set
+            // nothing of the mouse is kept for it.
             if (m_blockMouse && (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
-                                 event.type == SDL_MOUSEBUTTONUP))
-                SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP);
+                                 event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL)) {
+                SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+                return;
+            }
+            if (m_input != nullptr)
+                FeedSdlInputEvent(*m_input, event);
             return;
         }
     }
@@ -270,6 +276,7 @@ private:
     int m_x = kDefaultX;
     int m_y = kDefaultY;
     SWindowActivationHooks m_hooks;
+    CInputDevices* m_input = nullptr;
 };
 
 } // namespace

@@ -240,7 +240,8 @@ int32_t UploadSurface(CTextureSurface* image)
 {
     RecordCall("UploadSurface", image);
     CProbeRenderer& p = *g_probe;
-    const int64_t size = int64_t(image->width) * image->height;
+    // Uploading again over an existing copy (changing images) takes no further memory.
+    const int64_t size = image->deviceTexture != nullptr ? 0 : int64_t(image->width) * image->height;
     if (p.textureMemoryUsed + size > p.textureMemory)
         return 0;
     p.textureMemoryUsed += size;
@@ -285,17 +286,19 @@ int32_t HasVertexFog()
     return 1;
 }
 
-// Triangle rejection and facing as every renderer carries them out (y downwards).
+// Triangle rejection and facing as every renderer carries them out (screen y downwards, but
+// upwards for OpenGL).
 bool AcceptTriangle(const SScreenPoint* p0, const SScreenPoint* p1, const SScreenPoint* p2, bool culled)
 {
     SRenderState& state = RenderState();
+    const bool openGL = g_probe->type == ERendererType::OpenGL;
     ++state.trianglesSubmitted;
     if (culled) {
         const float cross = (p1->x - p0->x) * (p2->y - p1->y) - (p1->y - p0->y) * (p2->x - p1->x);
-        if (cross > 0)
+        if (openGL ? cross < 0 : cross > 0)
             return false;
     }
-    const float xLimit = state.screenWidthF + 200;
+    const float xLimit = openGL ? 2000.0f : state.screenWidthF + 200;
     for (const SScreenPoint* p : {p0, p1, p2})
         if (p->x < -2000 || p->x > xLimit || p->y < -2000 || p->y > 2000 || p->z < 0 || p->z > 1)
             return false;
