@@ -1,0 +1,143 @@
+#include "scene/mesh.h"
+
+#include <string>
+
+#include "render/render_state.h"
+#include "render/texture.h"
+
+CMeshPart::~CMeshPart()
+{
+    DropNext();
+    SetTexture(nullptr);
+}
+
+void CMeshPart::SetTexture(CTexture* newTexture)
+{
+    if (texture != nullptr)
+        texture->Release();
+    texture = newTexture;
+}
+
+CMeshPart* CMeshPart::Append(CMeshPart* part)
+{
+    DropNext();
+    next = part;
+    return part;
+}
+
+void CMeshPart::DropNext()
+{
+    // Unlink each part before deleting it so that no destructor walks the rest of the list.
+    CMeshPart* part = next;
+    next = nullptr;
+    while (part != nullptr) {
+        CMeshPart* following = part->next;
+        part->next = nullptr;
+        delete part;
+        part = following;
+    }
+}
+
+CMeshBase::CMeshBase()
+{
+    for (SMeshSlot& slot : slots) {
+        slot = SMeshSlot{};
+        slot.position[0] = slot.position[1] = slot.position[2] = kMissingSlot;
+    }
+}
+
+CMeshBase::~CMeshBase() = default;
+
+CMesh::~CMesh()
+{
+    if (planShadowTexture != nullptr)
+        planShadowTexture->Release();
+    for (CTexture* texture : directionShadowTextures)
+        if (texture != nullptr)
+            texture->Release();
+}
+
+namespace {
+
+enum EMeshFolder { kFolderMesh, kFolderMainMesh, kFolderBumpMesh, kFolderBumpMainMesh, kFolderCount };
+
+CRefString& Folder(int which)
+{
+    static CRefString folders[kFolderCount];
+    return folders[which];
+}
+
+bool BumpFolders() { return (RenderState().rendererFeatures & 2) != 0; }
+
+// The folders a mesh texture is looked for in, in order; empty names are skipped by the callers.
+void SearchFolders(const CRefString* out[4])
+{
+    out[0] = &GetMeshTextureFolder();
+    out[1] = &GetMainMeshTextureFolder();
+    out[2] = &Folder(kFolderMesh);
+    out[3] = &Folder(kFolderMainMesh);
+}
+
+std::string Joined(const CRefString& folder, const char* fileName)
+{
+    std::string path(folder.View());
+    path += '\\';
+    path += fileName;
+    return path;
+}
+
+const char* AfterLastBackslash(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c != 0; ++c)
+        if (*c == '\\')
+            name = c + 1;
+    return name;
+}
+
+} // namespace
+
+void SetMeshTextureFolder(const char* folder) { Folder(kFolderMesh) = folder; }
+void SetMainMeshTextureFolder(const char* folder) { Folder(kFolderMainMesh) = folder; }
+void SetBumpMeshTextureFolder(const char* folder) { Folder(kFolderBumpMesh) = folder; }
+void SetBumpMainMeshTextureFolder(const char* folder) { Folder(kFolderBumpMainMesh) = folder; }
+
+const CRefString& GetMeshTextureFolder()
+{
+    return Folder(BumpFolders() ? kFolderBumpMesh : kFolderMesh);
+}
+
+const CRefString& GetMainMeshTextureFolder()
+{
+    return Folder(BumpFolders() ? kFolderBumpMainMesh : kFolderMainMesh);
+}
+
+CTexture* GetMeshTexture(const char* fileName)
+{
+    const CRefString* folders[4];
+    SearchFolders(folders);
+    for (int i = 0; i < 4; ++i) {
+        const bool last = i == 3;
+        if (folders[i]->IsEmpty() && !last)
+            continue;
+        if (CTexture* texture = GetTexture(Joined(*folders[i], fileName).c_str(), last))
+            return texture;
+    }
+    return nullptr;
+}
+
+void CMesh::ReloadTextures()
+{
+    const CRefString* folders[4];
+    SearchFolders(folders);
+    for (CMeshPart* part = &root; part != nullptr; part = part->next) {
+        CTexture* texture = part->GetTexture();
+        if (texture == nullptr)
+            continue;
+        // The name is copied: a successful reload renames the texture.
+        const std::string fileName = AfterLastBackslash(texture->GetName().GetText());
+        for (const CRefString* folder : folders)
+            if (!folder->IsEmpty() && texture->Reload(Joined(*folder, fileName.c_str()).c_str()))
+                break;
+    }
+}

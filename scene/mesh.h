@@ -1,0 +1,219 @@
+#pragma once
+// Meshes: what units, buildings and passive objects are drawn from, and what the game logic asks
+// of an object's shape (attachment slots, lights, the 4 x 4 footprint of boxes turned to the four
+// directions, the extents of the base geometry).
+//
+// A mesh is a flat list of parts starting at the root part held inside the mesh; the tree is
+// encoded in the list order and each part's flags: a part first closes the number of levels in
+// its flags' low byte, then, when nested, opens a level with its own transform. The records below
+// are read by the renderers' mesh transforms and the game logic directly, and the binary ".msh"
+// file stores them as they lie in memory (little-endian).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/containers/dyn_array.h"
+#include "core/text/ref_string.h"
+#include "render/renderer_table.h"
+
+class CStream;
+class CTexture;
+
+// One welded vertex (80 bytes, stored as is in the binary file).
+struct SMeshVertex {
+    float position[3];
+    float normal[3];
+    float tangent[3];
+    float binormal[3];
+    float tangentNormal[3];
+    float u, v; // already multiplied by the renderer's texCoordScale
+    int32_t reserved;
+    // First vertex built from the same normal, -1 when none came before.
+    int16_t normalShare;
+    // The vertex that holds this vertex's position (the vertex itself when it is the first).
+    int16_t positionOwner;
+    // For the first vertex of a position: the next such vertex, -1 after the last; 0 otherwise.
+    // The chain from vertex 0 visits every distinct position once.
+    int16_t nextPosition;
+    uint8_t pad[2];
+};
+static_assert(sizeof(SMeshVertex) == 80 && offsetof(SMeshVertex, u) == 60 && offsetof(SMeshVertex, normalShare) == 72);
+
+// An attachment slot (44 bytes, stored as is). x = kMissingSlot marks a missing slot.
+struct SMeshSlot {
+    int16_t position[3]; // 1/256 tile
+    uint8_t direction;
+    uint8_t angle;
+    int32_t packedValue; // low half: first value x 256, high half: second value x 256
+    int32_t valueFlags;
+    int16_t target[3];
+    uint8_t pad1[2];
+    float extra[4];
+    uint8_t extraCount;
+    uint8_t angle2;
+    uint8_t pad2[2];
+};
+static_assert(sizeof(SMeshSlot) == 44 && offsetof(SMeshSlot, target) == 16 && offsetof(SMeshSlot, extraCount) == 40);
+
+inline constexpr int16_t kMissingSlot = -32768;
+inline constexpr int kMeshSlotCount = 50;
+
+struct SMeshSpotLight {
+    float position[3];
+    float color[3];
+    float length;
+    int32_t direction;
+    float halfConeTangent;
+    float coneRadius;
+    float slope;
+    float intensity;
+};
+static_assert(sizeof(SMeshSpotLight) == 48);
+
+struct SMeshOmniLight {
+    float position[3];
+    float color[3];
+    float range;
+};
+static_assert(sizeof(SMeshOmniLight) == 28);
+
+// A cached shadow mask: 32 x 32 bits (bit x of row y), its projected bounds and the light key.
+struct SMeshShadow {
+    uint32_t rows[32];
+    float minX, maxX, minY, maxY;
+    int32_t key;
+};
+
+// Part flags.
+constexpr uint32_t kPartCloseMask = 0xFF; // levels to close before the part
+constexpr uint32_t kPartFacesViewer = 0x100;
+constexpr uint32_t kPartBarrel = 0x200;
+constexpr uint32_t kPartRotor = 0x400;
+constexpr uint32_t kPartNested = 0x800;
+constexpr uint32_t kPartMountSlot1 = 0x1000; // << (d - 1) for slot "MI" d
+constexpr uint32_t kPartSkinned = 0x1000000;
+
+// The most vertices a part may hold: the vertex links are 16-bit indices, and the renderers'
+// transformed-vertex buffers hold 50 000 vertices, so every part fits them whole.
+inline constexpr int32_t kMaxPartVertices = 32767;
+
+struct SMeshKeyVector {
+    float value[3];
+};
+struct SMeshKeyMatrix {
+    float value[16]; // row-major
+};
+
+class CMeshPart {
+public:
+    CMeshPart() = default;
+    CMeshPart(const CMeshPart&) = delete;
+    CMeshPart& operator=(const CMeshPart&) = delete;
+    // Destroys the rest of the list too (without recursing, lists can be long).
+    ~CMeshPart();
+
+    // Replaces the texture (takes over the caller's reference).
+    void SetTexture(CTexture* texture);
+    CTexture* GetTexture() const { return texture; }
+    // Takes over a part built by the caller as the next one; returns it.
+    CMeshPart* Append(CMeshPart* part);
+    // Destroys every part after this one.
+    void DropNext();
+
+    CDynArray<SMeshVertex> vertices;
+    int32_t vertexCount = 0; // equals vertices.GetCount()
+    CMeshPart* next = nullptr; // owned
+    uint32_t flags = 0;
+    float position[3] = {};
+    int32_t animationIndex = 0;
+    int32_t barrelValue = 0; // 256ths of a turn; only the low byte is kept in the binary file
+    SFaceList faces;
+    CDynArray<SMeshKeyVector> scaleKeys;
+    CDynArray<SMeshKeyVector> translationKeys;
+    CDynArray<SMeshKeyMatrix> rotationKeys;
+    CRefString name;
+    float inverseBind[16] = {};
+    CDynArray<int32_t> skinVertexIndices;
+    CDynArray<float> skinWeights;
+
+private:
+    CTexture* texture = nullptr; // owned reference
+};
+
+// What meshes and effect meshes share, and the common block of the binary file.
+class CMeshBase {
+public:
+    CMeshBase();
+    CMeshBase(const CMeshBase&) = delete;
+    CMeshBase& operator=(const CMeshBase&) = delete;
+    virtual ~CMeshBase();
+
+    void AddRef() { ++refCount; }
+    int32_t GetRefCount() const { return refCount; }
+
+    // The common block; false on a short read or write, a wrong magic or an unknown version.
+    virtual bool Load(CStream& stream);
+    virtual bool Save(CStream& stream) const;
+
+    int32_t refCount = 1;
+    CRefString name;
+    int32_t kind = 0; // 0 mesh, 1 effect mesh
+    int32_t footprintMask = 0; // bit (15 - i) for footprint cell i holding a box
+    uint16_t animationLengths[4] = {};
+    uint16_t currentFrames[4] = {};
+    uint16_t formatNumber = 0; // of a text file; not kept in the binary file
+    float bcPoints[4][3] = {};
+    float ssPoints[4][3] = {};
+    SMeshSpotLight spotLights[4] = {};
+    SMeshOmniLight omniLights[4] = {};
+    int16_t boxHeights[16] = {};
+    uint8_t boxSides[16] = {};
+    uint32_t footprintWords[4] = {};
+    uint64_t sideFlagWords[4] = {};
+    SMeshSlot slots[kMeshSlotCount];
+    // Of the parts at nesting depth 0, in 1/256 tile: lowest y, highest y, highest x, lowest x.
+    uint16_t extents[4] = {};
+};
+
+class CMesh : public CMeshBase {
+public:
+    CMesh() = default;
+    ~CMesh() override;
+
+    // The common block, the closing count and the part records; false on any failure, including
+    // counts, indices or vertex links that do not fit the part. u and v are multiplied by the
+    // renderer's texCoordScale afterwards.
+    bool Load(CStream& stream) override;
+    bool Save(CStream& stream) const override;
+    // Reloads every part's texture from the first mesh texture folder that holds its file.
+    void ReloadTextures();
+
+    // The turned footprint words, side-flag words and extents, from the boxes and the parts.
+    void BuildFootprintWords();
+    void ComputeMeshExtents();
+
+    CMeshPart& Root() { return root; }
+    const CMeshPart& Root() const { return root; }
+
+    CTexture* planShadowTexture = nullptr;
+    CTexture* directionShadowTextures[4] = {};
+    SMeshShadow shadows[4] = {};
+    // Levels the drawer closes after the last part: closingCount - 1.
+    int32_t closingCount = 0;
+
+private:
+    CMeshPart root;
+};
+
+// The mesh texture folders, set by the lighting section of a terrain. The getters return the bump
+// folder when the renderer draws several passes (bit 1 of rendererFeatures).
+void SetMeshTextureFolder(const char* folder);
+void SetMainMeshTextureFolder(const char* folder);
+void SetBumpMeshTextureFolder(const char* folder);
+void SetBumpMainMeshTextureFolder(const char* folder);
+const CRefString& GetMeshTextureFolder();
+const CRefString& GetMainMeshTextureFolder();
+// The texture of a part's file name (without folder), tried in the two current folders, then the
+// plain "MeshTextures" and "MainMeshTextures" folders; only the last try falls back to the
+// default texture.
+CTexture* GetMeshTexture(const char* fileName);
