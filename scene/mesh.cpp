@@ -4,6 +4,7 @@
 
 #include "render/render_state.h"
 #include "render/texture.h"
+#include "core/containers/tables.h"
 
 CMeshPart::~CMeshPart()
 {
@@ -140,4 +141,52 @@ void CMesh::ReloadTextures()
             if (!folder->IsEmpty() && texture->Reload(Joined(*folder, fileName.c_str()).c_str()))
                 break;
     }
+}
+
+namespace {
+
+// The stored values of a slot, or of a missing slot for numbers outside the table.
+bool StoredSlot(const SMeshSlot* slots, int32_t slot, int16_t out[3], const SMeshSlot*& found)
+{
+    static const int16_t missing[3] = {kMissingSlot, kMissingSlot, kMissingSlot};
+    found = slot >= 0 && slot < kMeshSlotCount ? &slots[slot] : nullptr;
+    const int16_t* stored = found != nullptr ? found->position : missing;
+    if (stored[0] != kMissingSlot)
+        return true;
+    out[0] = stored[0];
+    out[1] = stored[1];
+    out[2] = stored[2];
+    return false;
+}
+
+} // namespace
+
+bool CMesh::GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3]) const
+{
+    const SMeshSlot* found = nullptr;
+    if (!StoredSlot(slots, slot, out, found))
+        return false;
+    const int16_t x = found->position[0], y = found->position[1];
+    switch (direction) {
+    case 0: out[0] = y; out[1] = static_cast<int16_t>(-x); break;
+    case 64: out[0] = x; out[1] = y; break;
+    case 128: out[0] = static_cast<int16_t>(-y); out[1] = x; break;
+    default: out[0] = static_cast<int16_t>(-x); out[1] = static_cast<int16_t>(-y); break;
+    }
+    out[2] = found->position[2];
+    return true;
+}
+
+bool CMesh::GetSlotPositionAt(int32_t slot, int32_t direction, int16_t out[3]) const
+{
+    const SMeshSlot* found = nullptr;
+    if (!StoredSlot(slots, slot, out, found))
+        return false;
+    const float x = found->position[0], y = found->position[1];
+    const float s = SinTable[static_cast<size_t>(direction & 0xFF)];
+    const float c = CosTable[static_cast<size_t>(direction & 0xFF)];
+    out[0] = static_cast<int16_t>(static_cast<int32_t>(y * c + x * s));
+    out[1] = static_cast<int16_t>(static_cast<int32_t>(y * s - x * c));
+    out[2] = found->position[2];
+    return true;
 }

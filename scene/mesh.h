@@ -154,6 +154,8 @@ public:
     // The common block; false on a short read or write, a wrong magic or an unknown version.
     virtual bool Load(CStream& stream);
     virtual bool Save(CStream& stream) const;
+    // Reloads the textures from the current mesh texture folders.
+    virtual void ReloadTextures() {}
 
     int32_t refCount = 1;
     CRefString name;
@@ -186,11 +188,17 @@ public:
     bool Load(CStream& stream) override;
     bool Save(CStream& stream) const override;
     // Reloads every part's texture from the first mesh texture folder that holds its file.
-    void ReloadTextures();
+    void ReloadTextures() override;
 
     // The turned footprint words, side-flag words and extents, from the boxes and the parts.
     void BuildFootprintWords();
     void ComputeMeshExtents();
+
+    // A slot's position turned by a quarter direction (0, 64, 128, else 192) or by any direction
+    // 0..255, in 1/256 tile; direction 64 is the mesh's own orientation. A missing slot (or a slot
+    // number outside 0..49) copies its stored values (x = kMissingSlot) and gives false.
+    bool GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3]) const;
+    bool GetSlotPositionAt(int32_t slot, int32_t direction, int16_t out[3]) const;
 
     CMeshPart& Root() { return root; }
     const CMeshPart& Root() const { return root; }

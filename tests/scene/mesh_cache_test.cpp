@@ -1,0 +1,158 @@
+// The mesh cache: shared meshes by name and variant, the keep-alive list, the fallback mesh, and
+// the slot queries.
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/io/file_system.h"
+#include "core/io/memory_stream.h"
+#include "scene/mesh.h"
+#include "scene/mesh_cache.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A one-vertex mesh whose closing count tells which file it came from.
+std::vector<uint8_t> MeshBytes(int32_t marker)
+{
+    CMesh mesh;
+    SMeshVertex vertex{};
+    vertex.nextPosition = -1;
+    mesh.Root().vertices.Add(vertex);
+    mesh.Root().vertexCount = 1;
+    mesh.closingCount = marker;
+    void* block = nullptr;
+    int length = 0;
+    {
+        CMemoryStream stream(&block, &length, kStreamWrite);
+        EXPECT_TRUE(mesh.Save(stream));
+    }
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
+    std::free(block);
+    return bytes;
+}
+
+int32_t Marker(CMeshBase* mesh) { return static_cast<CMesh*>(mesh)->closingCount; }
+
+class MeshCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MeshSettings().cache = 1;
+        Write("Tank1", MeshBytes(1));
+        Write("Tank12", MeshBytes(12));
+    }
+    void TearDown() override
+    {
+        ReleaseAllMeshes();
+        // Every mesh a test took was given back: nothing is left behind.
+        EXPECT_EQ(CachedMeshCount(), 0);
+        MeshSettings().cache = 1;
+        FileSystem().Reset();
+    }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        dir.Write("Meshes/" + name + ".msh", bytes);
+        FileSystem().Reset();
+        FileSystem().MountPattern(dir.Path().c_str(), ">");
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(MeshCacheTest, NamesAndVariantsShareOrCopy)
+{
+    CMeshBase* first = GetMesh("Tank1", -1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetRefCount(), 2); // the caller's and the keep-alive list's
+    CMeshBase* again = GetMesh("TANK1", -1);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->GetRefCount(), 3);
+
+    // A variant is its own copy of the same file; its key cannot meet another name's.
+    CMeshBase* variant = GetMesh("Tank1", 2);
+    CMeshBase* other = GetMesh("Tank12", -1);
+    ASSERT_NE(variant, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(variant, first);
+    EXPECT_NE(variant, other);
+    EXPECT_EQ(Marker(variant), 1);
+    EXPECT_EQ(Marker(other), 12);
+    EXPECT_STREQ(variant->name.GetText(), "Tank1#2");
+    EXPECT_EQ(GetMesh("Tank1#2", -1), nullptr);
+
+    for (CMeshBase* mesh : {first, again, variant, other})
+        ReleaseMesh(mesh);
+}
+
+TEST_F(MeshCacheTest, KeepAliveListHoldsMeshesUntilReleased)
+{
+    CMeshBase* kept = GetMesh("Tank1", -1);
+    EXPECT_EQ(ReleaseMesh(kept), 1);
+    EXPECT_EQ(CachedMeshCount(), 1);
+    EXPECT_EQ(GetMesh("Tank1", -1), kept);
+    ReleaseMesh(kept);
+    ReleaseAllMeshes();
+    EXPECT_EQ(CachedMeshCount(), 0);
+    EXPECT_EQ(KeptMeshCount(), 0);
+
+    MeshSettings().cache = 0;
+    CMeshBase* loose = GetMesh("Tank1", -1);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->GetRefCount(), 1);
+    EXPECT_EQ(ReleaseMesh(loose), 0);
+    EXPECT_EQ(CachedMeshCount(), 0);
+}
+
+TEST_F(MeshCacheTest, MissingMeshesFallBackToTheDefaultMesh)
+{
+    // Without the default mesh in either form there is no mesh.
+    EXPECT_EQ(GetMesh("Nowhere", -1), nullptr);
+
+    Write("XXDEFAULT", MeshBytes(99));
+    CMeshBase* fallback = GetMesh("Nowhere", -1);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(Marker(fallback), 99);
+    EXPECT_STREQ(fallback->name.GetText(), "Nowhere");
+    ReleaseMesh(fallback);
+
+    // A file that is there but damaged gives no mesh, not the default one.
+    std::vector<uint8_t> damaged = MeshBytes(5);
+    damaged[4] = 2;
+    Write("Broken", damaged);
+    EXPECT_EQ(GetMesh("Broken", -1), nullptr);
+}
+
+TEST(MeshSlots, PositionsTurnWithTheDirection)
+{
+    CMesh mesh;
+    mesh.slots[44].position[0] = 100;
+    mesh.slots[44].position[1] = 50;
+    mesh.slots[44].position[2] = 7;
+    struct SCase {
+        int32_t direction;
+        int16_t x, y;
+    };
+    const SCase cases[] = {{0, 50, -100}, {64, 100, 50}, {128, -50, 100}, {192, -100, -50}, {32, -100, -50}};
+    for (const SCase& c : cases) {
+        int16_t out[3] = {};
+        ASSERT_TRUE(mesh.GetSlotPosition(44, c.direction, out));
+        EXPECT_EQ(out[0], c.x) << c.direction;
+        EXPECT_EQ(out[1], c.y) << c.direction;
+        EXPECT_EQ(out[2], 7);
+        if (c.direction % 64 != 0)
+            continue;
+        // Any direction agrees with the quarter turns up to rounding.
+        ASSERT_TRUE(mesh.GetSlotPositionAt(44, c.direction, out));
+        EXPECT_NEAR(out[0], c.x, 1) << c.direction;
+        EXPECT_NEAR(out[1], c.y, 1) << c.direction;
+    }
+    int16_t out[3] = {};
+    EXPECT_FALSE(mesh.GetSlotPosition(3, 64, out));
+    EXPECT_EQ(out[0], kMissingSlot);
+    EXPECT_FALSE(mesh.GetSlotPositionAt(50, 10, out));
+    EXPECT_EQ(out[0], kMissingSlot);
+}
+
+} // namespace
