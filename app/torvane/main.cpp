@@ -10,51 +10,14 @@
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
-#include "objects/parameters/parameter_files.h"
-#include "script/file_system_module_files.h"
-#include "script/script_module_map.h"
-#include "world/cell_lists.h"
-#include "world/game_record.h"
 #include "world/game_services.h"
-#include "world/game_state.h"
-#include "world/game_step.h"
-#include "world/object_model_services.h"
+#include "world/program_world_layer.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
-
-// The world layer: game state and game step, the parameter database and the script modules,
-// which are read through the program's file system.
-class CProgramWorldLayer final : public IWorldLayer {
-public:
-    void InitHashTables() override
-    {
-        GameServices().objects = &m_objectModel;
-        ::InitHashTables();
-    }
-    void InitWorld() override
-    {
-        SetScriptModuleFiles(&m_moduleFiles);
-        ::InitWorld();
-    }
-    void ResetGameRecord() override { ::ResetGameRecord(); }
-    void ShutdownWorld() override
-    {
-        ::ShutdownWorld();
-        DeleteAllCellLists();
-        StopParameterDatabase();
-        ScriptModuleCache().Free();
-        SetScriptModuleFiles(nullptr);
-    }
-    void GameStep() override { ::GameStep(0); }
-
-private:
-    CObjectModelServices m_objectModel;
-    CFileSystemModuleFiles m_moduleFiles;
-};
 
 // Until the game interface exists, console output goes to the terminal.
 class CTerminalConsole final : public IGameInterfaceService {
