@@ -22,7 +22,7 @@ constexpr int kConformanceWords = 64;  // CONFORMANCE_WORDS of the programs
 struct SConformanceProgram {
     const char* name;
     void (*native)(unsigned seed, unsigned* out);
-    bool x87;  // floating point: the guest runs it on the x87 unit, natively it runs on SSE
+    bool x87;  // floating point, on the x87 unit in the guest and natively
 };
 
 inline constexpr SConformanceProgram kConformancePrograms[] = {
