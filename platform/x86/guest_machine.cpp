@@ -36,8 +36,10 @@ namespace {
 // small offsets from them fault.
 constexpr uint32_t kThunkBase = 0x00010000;
 constexpr uint32_t kThunkSize = 4;              // "ret" and three breakpoint bytes
-// The descriptor table of the flat segments, read-only, in the last page below the arena.
-constexpr uint32_t kSystemPage = 0x000FF000;
+// The descriptor table of the flat segments, read-only, after the thunks and well below the arena:
+// the pages under the first block (the stack) must stay unmapped, so that running off the stack
+// faults as a write outside every block.
+constexpr uint32_t kSystemPage = 0x000F0000;
 constexpr uint32_t kArenaBegin = 0x00100000;
 constexpr uint32_t kArenaEnd = 0xFFF00000;
 // Never reached: the stop address handed to the engine. Calls end at the return trap instead,
