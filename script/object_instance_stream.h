@@ -21,7 +21,7 @@ public:
     uint32_t ReadObjectReference() override;
     void WriteObjectReference(uint32_t object) override;
     void WriteModuleReference(CScriptModule* module) override;
-    // Null, with the stream put into error state 2, when the reference is not a module.
+    // Null, with the stream put into kStreamRefused, when the reference is not a module.
     CScriptModule* ReadModuleReference() override;
 
 private:
