@@ -13,26 +13,38 @@ static inline unsigned script_divide_by_zero(void) {
     return 1u / zero;
 }
 
+/* The processor's own division of the 64-bit hi:lo by d; the quotient must fit in 32 bits. */
+static inline unsigned script_divide_long(unsigned hi, unsigned lo, unsigned d, unsigned* rem) {
+    unsigned q, r;
+    __asm__("divl %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d));
+    *rem = r;
+    return q;
+}
+
 SCRIPT_HELPER unsigned long long __udivmoddi4(unsigned long long n, unsigned long long d, unsigned long long* rem) {
     if (d == 0) return script_divide_by_zero();
-    unsigned long long q = 0, r = 0;
-    if ((n >> 32) == 0 && (d >> 32) == 0) {
-        q = (unsigned)n / (unsigned)d;
-        r = (unsigned)n % (unsigned)d;
+    unsigned long long q;
+    if ((d >> 32) == 0) {
+        /* Two divisions of the processor, the high word first. */
+        unsigned hi = (unsigned)(n >> 32), r;
+        const unsigned dlo = (unsigned)d, qhi = hi / dlo;
+        hi %= dlo;
+        const unsigned qlo = script_divide_long(hi, (unsigned)n, dlo, &r);
+        q = (unsigned long long)qhi << 32 | qlo;
     } else {
-        /* One quotient bit per step, from the highest bit that n has. */
-        int bit = 63;
-        while (bit > 0 && !((n >> bit) & 1)) --bit;
-        for (; bit >= 0; --bit) {
-            const unsigned carry = (unsigned)(r >> 63);
-            r = r << 1 | ((n >> bit) & 1);
-            if (carry || r >= d) {
-                r -= d;
-                q |= 1ull << bit;
-            }
-        }
+        /* The quotient fits in 32 bits: estimate it from the divisor's top 32 bits, normalised,
+         * with the dividend halved so that the division cannot overflow; the estimate is at most
+         * one too large or too small. */
+        const int shift = __builtin_clz((unsigned)(d >> 32));
+        const unsigned top = (unsigned)((d << shift) >> 32);
+        const unsigned long long half = n >> 1;
+        unsigned r;
+        const unsigned q1 = script_divide_long((unsigned)(half >> 32), (unsigned)half, top, &r);
+        q = ((unsigned long long)q1 << shift) >> 31;
+        if (q != 0) --q;
+        if (n - q * d >= d) ++q;
     }
-    if (rem) *rem = r;
+    if (rem) *rem = n - q * d;
     return q;
 }
 
