@@ -5,11 +5,9 @@
 // Guest code runs at the lowest privilege (ring 3) of a flat 32-bit protected-mode machine, so
 // the processor itself refuses every privileged instruction (descriptor tables, control
 // registers, I/O, interrupt flag, halt, time stamps) with a general-protection fault, which ends
-// the call. Every call starts from the state a 32-bit process starts with (x87 control word
-// 0x037F, empty tag word, MXCSR 0x1F80, direction flag clear): after a fault, from the saved
-// ring-0 state through an "iret" in the thunk page; after a call that returned (to a code hook at
-// the return trap, so the processor is left whole in ring 3), by setting again only what ring 3
-// can change.
+// the call. Each call enters ring 3 through an "iret" in the thunk page, from a start state that
+// a 32-bit process also starts with (x87 control word 0x037F, empty tag word, MXCSR 0x1F80,
+// direction flag clear).
 //
 // Memory rights come from the block table through the engine's page-fill hook (virtual TLB), so
 // guest pages stay on the engine's fast path: no memory hook watches the whole space. The hook
@@ -47,7 +45,7 @@ constexpr uint32_t kArenaEnd = 0xFFF00000;
 // Never reached: the stop address handed to the engine. Calls end at the return trap instead,
 // because a real stop address makes the engine translate code again per call.
 constexpr uint64_t kNeverAddress = 0xFFFFFFF0ull;
-constexpr uint8_t kRet = 0xC3, kBreak = 0xCC, kIret = 0xCF, kShortJump = 0xEB;
+constexpr uint8_t kRet = 0xC3, kBreak = 0xCC, kHalt = 0xF4, kIret = 0xCF;
 constexpr size_t kMaxCallWords = 16;
 constexpr uint32_t kTextChunk = 64 * 1024;
 
@@ -133,7 +131,6 @@ struct CGuestMachine::SImpl {
         // The page-fill hook's last refusal: the run ends with the engine's memory error.
         EGuestFault refused = EGuestFault::eNone;
         bool returned = false;  // the guest reached the return trap
-        bool atRing3 = false;   // the last call returned: the next one may skip the full restore
         // The processor at the entry gate (ring 0, segments loaded, start state of the units).
         // Every call starts from it again, so that nothing a module changes (the floating-point
         // units' modes, flags, segment registers) reaches the calls that follow.
@@ -153,7 +150,7 @@ struct CGuestMachine::SImpl {
     std::vector<SBuiltin> builtins;
     uint8_t* thunks = nullptr;
     uint32_t thunkMapped = 0;
-    uint32_t returnTrap = 0;  // "jmp $" under the code hook, which ends the call there
+    uint32_t returnTrap = 0;  // a halt: ring 3 may not run it, and the fault there ends the call
     uint32_t enterGate = 0;   // the "iret" that enters ring 3 at the entry
     uint8_t* systemPage = nullptr;
     uint64_t workUsed = 0;    // budget charged so far by the outermost call and its nested calls
@@ -208,9 +205,11 @@ struct CGuestMachine::SImpl {
         }
         void* user = engine.get();
         uc_hook hook;
-        // The thunks and the return trap after them.
-        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnThunk), user, kThunkBase,
-                               returnTrap) == UC_ERR_OK;
+        const uint64_t thunkEnd = kThunkBase + uint64_t(config.builtinCount) * kThunkSize - 1;
+        if (config.builtinCount) {
+            ok = ok && uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnThunk), user, kThunkBase,
+                                   thunkEnd) == UC_ERR_OK;
+        }
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_TLB_FILL, reinterpret_cast<void*>(&OnFillPage), user, 1, 0) == UC_ERR_OK;
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), user, 1, 0) == UC_ERR_OK;
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), user, 1, 0) == UC_ERR_OK;
@@ -267,12 +266,6 @@ struct CGuestMachine::SImpl {
     static void OnThunk(uc_engine* uc, uint64_t address, uint32_t, void* user) {
         auto* engine = static_cast<SEngine*>(user);
         SImpl& m = *engine->owner;
-        if (address == m.returnTrap) {
-            // The entry returned: stop with the processor as it is, in ring 3 at the trap.
-            engine->returned = true;
-            uc_emu_stop(uc);
-            return;
-        }
         const uint32_t offset = static_cast<uint32_t>(address) - kThunkBase;
         if (offset % kThunkSize != 0) return;  // a breakpoint byte: the interrupt hook ends the call
         const uint32_t index = offset / kThunkSize;
@@ -347,6 +340,11 @@ struct CGuestMachine::SImpl {
         auto* engine = static_cast<SEngine*>(user);
         uint32_t eip = 0;
         uc_reg_read(uc, UC_X86_REG_EIP, &eip);
+        if (number == kGeneralProtection && eip == engine->owner->returnTrap) {
+            engine->returned = true;
+            uc_emu_stop(uc);
+            return;
+        }
         const EGuestFault fault =
             number == kGeneralProtection ? EGuestFault::ePrivilegedInstruction : EGuestFault::eInterrupt;
         Stop(engine, fault, eip, number);
@@ -403,8 +401,7 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
     std::memset(m.thunks, kBreak, m.thunkMapped);
     for (uint32_t i = 0; i < config.builtinCount; ++i) m.thunks[i * kThunkSize] = kRet;
     m.returnTrap = kThunkBase + config.builtinCount * kThunkSize;
-    m.thunks[m.returnTrap - kThunkBase] = kShortJump;
-    m.thunks[m.returnTrap - kThunkBase + 1] = 0xFE;  // jmp $
+    m.thunks[m.returnTrap - kThunkBase] = kHalt;
     m.enterGate = m.returnTrap + kThunkSize;
     m.thunks[m.enterGate - kThunkBase] = kIret;
     m.systemPage = static_cast<uint8_t*>(std::aligned_alloc(CGuestAddressMap::kPageSize, CGuestAddressMap::kPageSize));
@@ -572,33 +569,16 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     auto* frame = reinterpret_cast<uint32_t*>(m.stack.host + (esp - m.stack.address));
     frame[0] = m.returnTrap;
     for (size_t i = 0; i < words.size(); ++i) frame[i + 1] = words[i];
-    uint64_t begin = entry;
-    if (engine->atRing3) {
-        // The last call on this engine returned: the processor is still in ring 3 with its
-        // system state untouched (ring 3 cannot change it), so only what a script can change
-        // is set again: registers, flags, segment selectors and the units' modes.
-        static constexpr std::array<int, 18> regs = {
-            UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
-            UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS, UC_X86_REG_SS, UC_X86_REG_DS, UC_X86_REG_ES,
-            UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_FPCW, UC_X86_REG_FPSW, UC_X86_REG_FPTAG, UC_X86_REG_MXCSR};
-        std::array<uint32_t, 18> values = {0, 0, 0, 0, 0, 0, 0, esp, kStartFlags, kUserData, kUserData, kUserData,
-                                           kUserData, kUserData, kStartControlWord, 0, kEmptyTagWord, kStartMxcsr};
-        std::array<void*, 18> pointers;
-        for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
-        uc_reg_write_batch(engine->uc, const_cast<int*>(regs.data()), pointers.data(), int(regs.size()));
-    } else {
-        // From the saved start state, through "iret" into ring 3 at the entry.
-        const uint32_t gate[5] = {entry, kUserCode, kStartFlags, esp, kUserData};
-        std::memcpy(m.stack.host + (esp - kGateBytes - m.stack.address), gate, kGateBytes);
-        static constexpr std::array<int, 8> regs = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                                                    UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
-        std::array<uint32_t, 8> values = {0, 0, 0, 0, 0, 0, 0, esp - kGateBytes};
-        std::array<void*, 8> pointers;
-        for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
-        uc_context_restore(engine->uc, engine->start);
-        uc_reg_write_batch(engine->uc, const_cast<int*>(regs.data()), pointers.data(), int(regs.size()));
-        begin = m.enterGate;
-    }
+    const uint32_t gate[5] = {entry, kUserCode, kStartFlags, esp, kUserData};
+    std::memcpy(m.stack.host + (esp - kGateBytes - m.stack.address), gate, kGateBytes);
+
+    static constexpr std::array<int, 8> regs = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                                UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
+    std::array<uint32_t, 8> values = {0, 0, 0, 0, 0, 0, 0, esp - kGateBytes};
+    std::array<void*, 8> pointers;
+    for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
+    uc_context_restore(engine->uc, engine->start);
+    uc_reg_write_batch(engine->uc, const_cast<int*>(regs.data()), pointers.data(), int(regs.size()));
 
     // One budget for the outermost call and everything it nests.
     if (level == 0) m.workUsed = 0;
@@ -607,15 +587,14 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->refused = EGuestFault::eNone;
     engine->returned = false;
     ++m.depth;
-    const uc_err err = uc_emu_start(engine->uc, begin, kNeverAddress, 0, 0);
+    const uc_err err = uc_emu_start(engine->uc, m.enterGate, kNeverAddress, 0, 0);
     --m.depth;
-    // A call that ended any other way may leave the processor in any state.
-    engine->atRing3 = err == UC_ERR_OK && engine->returned && engine->fault.fault == EGuestFault::eNone;
 
     uint32_t eip = 0, eax = 0;
     uc_reg_read(engine->uc, UC_X86_REG_EIP, &eip);
     uc_reg_read(engine->uc, UC_X86_REG_EAX, &eax);
     bool ok = true;
+    // After the return trap's fault the engine may still report trying the next instruction.
     if (engine->returned && engine->fault.fault == EGuestFault::eNone) {
         result = eax;
     } else if (engine->fault.fault != EGuestFault::eNone) {

@@ -363,37 +363,49 @@ TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall) {
 // What a new 32-bit process has: x87 control word 0x037F and an empty tag word, MXCSR 0x1F80,
 // the direction flag clear. Every call starts so, whatever the call before left behind.
 TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess) {
-    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 64);
+    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 128);
     // mov eax,[esp+4]; fnstcw [eax]; fnstenv [eax+4]; stmxcsr [eax+32]; pushfd; pop ecx;
-    // mov [eax+36],ecx; ret 4
+    // mov [eax+36],ecx; movups [eax+40],xmm0; movq [eax+56],mm0; emms; ret 4
     const uint32_t probe = GuestCode(machine)
                                .Bytes({0x8B, 0x44, 0x24, 0x04, 0xD9, 0x38, 0xD9, 0x70, 0x04, 0x0F, 0xAE, 0x58, 0x20})
-                               .Bytes({0x9C, 0x59, 0x89, 0x48, 0x24})
+                               .Bytes({0x9C, 0x59, 0x89, 0x48, 0x24, 0x0F, 0x11, 0x40, 0x28, 0x0F, 0x7F, 0x40, 0x38})
+                               .Bytes({0x0F, 0x77})
                                .Ret(4)
                                .Load();
-    // push 0x7F; fldcw [esp]; std; push 0; ldmxcsr [esp]; fld1; add esp,8; ret
+    // push 0x7F; fldcw [esp]; std; push 0; ldmxcsr [esp]; fld1; fldpi; pcmpeqb xmm0,xmm0;
+    // pcmpeqb mm0,mm0 (then no emms); add esp,8; ret
     const uint32_t spoiler = GuestCode(machine)
                                  .Bytes({0x6A, 0x7F, 0xD9, 0x2C, 0x24, 0xFD, 0x6A, 0x00, 0x0F, 0xAE, 0x14, 0x24})
-                                 .Bytes({0xD9, 0xE8, 0x83, 0xC4, 0x08, 0xC3})
+                                 .Bytes({0xD9, 0xE8, 0xD9, 0xEB, 0x66, 0x0F, 0x74, 0xC0, 0x0F, 0x74, 0xC0})
+                                 .Bytes({0x83, 0xC4, 0x08, 0xC3})
                                  .Load();
+    const uint32_t fault = GuestCode(machine).Bytes({0xD9, 0xEB, 0x0F, 0x0B}).Load();  // fldpi; ud2
     auto word = [&](int offset) {
         uint32_t w = 0;
         std::memcpy(&w, data.host + offset, 4);
         return w;
     };
+    std::vector<uint8_t> first;
     uint32_t result = 0;
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first call" : "after a call that changed them");
-        std::memset(data.host, 0xAA, 64);
+    const char* const rounds[] = {"first call", "after a call that changed them", "after a call that faulted"};
+    for (const char* round : rounds) {
+        SCOPED_TRACE(round);
+        std::memset(data.host, 0xAA, 128);
         ASSERT_TRUE(machine.Call(probe, std::vector<uint32_t>{data.address}, result))
             << DescribeGuestFault(errors.empty() ? EGuestFault::eNone : errors.back().fault);
         EXPECT_EQ(word(0) & 0xFFFF, 0x037Fu) << "x87 control word";
         EXPECT_EQ(word(12) & 0xFFFF, 0xFFFFu) << "x87 tag word";
         EXPECT_EQ(word(32), 0x1F80u) << "MXCSR";
         EXPECT_EQ(word(36) & 0x400, 0u) << "direction flag";
+        for (int offset = 40; offset < 64; offset += 4) EXPECT_EQ(word(offset), 0u) << "register byte " << offset;
+        // The whole x87 environment (status, last instruction and operand) as in the first call.
+        if (first.empty()) first.assign(data.host, data.host + 64);
+        EXPECT_EQ(std::vector<uint8_t>(data.host, data.host + 64), first);
         ASSERT_TRUE(machine.Call(spoiler, {}, result));
+        if (round == rounds[1]) {
+            EXPECT_FALSE(machine.Call(fault, {}, result));
+        }
     }
-    EXPECT_TRUE(errors.empty());
 }
 
 // A loop of one 8-byte block: inc dword [counter]; jmp back.
