@@ -25,6 +25,7 @@ void CProgramWorldLayer::InitHashTables()
 void CProgramWorldLayer::InitWorld()
 {
     SetScriptModuleFiles(&m_moduleFiles);
+    GameServices().campaigns = &m_campaigns;
     // Without a machine no module loads; the game still runs, and says why scripts do not.
     if (!m_scripts.Start(&m_scriptServices))
         Console().PrintF("Cannot start the script processor: scripts will not run\n");

@@ -5,12 +5,16 @@
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "core/text/ref_string.h"
+#include "editor/editor_terrain.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
 #include "render/graphics_settings.h"
+#include "render/camera_world_host.h"
 #include "render/renderer_core_service.h"
+#include "render/renderer_start_scene.h"
+#include "render/views.h"
 #include "world/game_services.h"
 #include "world/program_world_layer.h"
 
@@ -19,6 +23,16 @@
 #include <string>
 
 namespace {
+
+// The world layer, with the editor's terrain passes, which classify every terrain change.
+class CGameWorldLayer final : public CProgramWorldLayer {
+public:
+    void InitWorld() override
+    {
+        BindEditorServices();
+        CProgramWorldLayer::InitWorld();
+    }
+};
 
 // Until the game interface exists, console output goes to the terminal.
 class CTerminalConsole final : public IGameInterfaceService {
@@ -47,13 +61,13 @@ std::string JoinArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CRendererCoreService renderer;
-    IScene scene;
+    CRendererStartScene scene;
     IInterfaceToolkit toolkit;
     CTerminalConsole gameInterface;
     ISoundEngine sound;
     INetworkSession network;
     IPlayerProfiles profiles;
-    CProgramWorldLayer world;
+    CGameWorldLayer world;
     SAppServices services;
     services.renderer = &renderer;
     services.scene = &scene;
@@ -70,6 +84,12 @@ int main(int argc, char** argv)
     environment.programPath = ProgramPath();
     environment.processorHasMMX = CpuInfo().hasMMX;
 
+    // The cameras look at the program's worlds; their console entries join the console.
+    CWorldCameraHost cameraHost;
+    Cameras().SetHost(&cameraHost);
+    RegisterCameraCommands();
+    RegisterCameraVariables();
+
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     CGameApp game(*window, services, environment);
@@ -79,5 +99,6 @@ int main(int argc, char** argv)
     GameServices().pacing = &pacing;
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
+    Cameras().SetHost(nullptr);
     return result;
 }
