@@ -258,6 +258,24 @@ TEST_F(LevelFilesTest, MissionKeepsTheLandChangesAsWrappingDifferences)
     EXPECT_EQ(Planes().resources[i], resources);
 }
 
+TEST_F(LevelFilesTest, SavedSlotsTakeTheRacesOfThePlayers)
+{
+    auto* world = new CWorld();
+    ASSERT_EQ(world->NewLand(16, 16, 0, 0), 1);
+    world->landModified = 0;
+    world->levelInfo.slots[2].slotFlags = CLevelInfo::kSlotUsed | CLevelInfo::kSlotHasActives | 0xF << 2;
+    world->levelInfo.slots[4].slotFlags = 7 << 2;
+    ASSERT_EQ(AddWorld(world, 0, -1), 1);
+    ASSERT_NE(CreatePlayerObject(2, 2, 5, 1, 0, 0, "Side"), nullptr);
+    CBytes bytes([world](CStream& s) { EXPECT_EQ(world->SaveMission(s), 1); });
+    CLevelInfo back;
+    ASSERT_EQ(back.Load(*bytes.Reader(), kMissionValue), 1);
+    // No active objects on the map: bit 1 is cleared; the race is the player's, 0 without one.
+    EXPECT_EQ(back.slots[2].slotFlags, CLevelInfo::kSlotUsed | 5u << 2);
+    EXPECT_EQ(back.slots[4].slotFlags, 0u);
+    RemovePlayer(nullptr);
+}
+
 TEST_F(LevelFilesTest, EmptyMissionEndsWithNoMarkersAndOneEmptyLine)
 {
     auto* world = new CWorld();
