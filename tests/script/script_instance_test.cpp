@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <stdexcept>
 
 #include "script/script_instance.h"
@@ -303,7 +305,7 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
         CallScriptCommand1(a, 2, 11);
         CallScriptCommand1(b, 2, 22);
 
-        CObjectStream out(new CMemoryStream(&block, &length, kStreamWrite));
+        CObjectStream out(std::make_unique<CMemoryStream>(&block, &length, kStreamWrite));
         CObjectInstanceStream instances(out, false);
         EXPECT_EQ(WriteScriptInstance(instances, a), 1);
         EXPECT_EQ(WriteScriptInstance(instances, b), 1);
@@ -313,7 +315,7 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
     }
 
     SScriptMachine script;
-    CObjectStream in(new CMemoryStream(&block, &length, kStreamRead));
+    CObjectStream in(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
     CObjectInstanceStream instances(in, true);
     CScriptInstance* a = nullptr;
     CScriptInstance* b = nullptr;
@@ -321,11 +323,11 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
     ASSERT_EQ(ReadScriptInstance(instances, &b, nullptr), 1);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetModule(), b->GetModule());
-    EXPECT_EQ(a->GetModule()->m_refCount, 2);
     EXPECT_EQ(a->GetVariableWord(kSaved), 11u);
     EXPECT_EQ(b->GetVariableWord(kSaved), 22u);
     EXPECT_EQ(CallScriptCommand3(b, 3, 7, 8, 9), 789u);
-    in.Detach();
+    EXPECT_EQ(in.Detach(), 1);
+    EXPECT_EQ(a->GetModule()->m_refCount, 2); // one per instance, whatever the stream says
     DestroyScriptInstance(a);
     DestroyScriptInstance(b);
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
