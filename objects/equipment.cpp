@@ -277,9 +277,9 @@ int CEquipment::Tick(uint32_t tickFlags)
 
 uint16_t CEquipment::GetSeenMask() { return m_bearer ? m_bearer->GetSeenMask() : CGameObject::GetSeenMask(); }
 
-uint16_t CEquipment::GetMountTotalA() { return m_mounted ? m_mounted->GetMountTotalA() : 0; }
+uint16_t CEquipment::CountAmmunition() { return m_mounted ? m_mounted->CountAmmunition() : 0; }
 
-uint16_t CEquipment::GetMountTotalB() { return m_mounted ? m_mounted->GetMountTotalB() : 0; }
+uint16_t CEquipment::CountMaxAmmunition() { return m_mounted ? m_mounted->CountMaxAmmunition() : 0; }
 
 void CEquipment::OnRemoved(int killed)
 {
@@ -294,32 +294,19 @@ void CEquipment::SpawnDestroyEffect()
         m_mounted->SpawnDestroyEffect();
 }
 
-CGameObject* CEquipment::SpawnRemains(int /*damage*/, uint32_t /*hitFlags*/)
+bool CEquipment::SpawnRemains(int /*damage*/, uint32_t /*hitFlags*/)
 {
     const int32_t remains = GetTemplateValue(TemplateValue::Remains);
+    bool made = false;
     if (GetTemplateRecord() && remains != -1) {
-        SMapPosition position;
-        uint8_t heading = 0;
-        GetWorldPosition(&position);
-        GetWorldHeading(&heading);
-        CObjectWorld& world = ObjectServices::World();
-        if (CGameObject* object = world.CreateObjectFromTemplate(remains, GetBearerOwner(), 1)) {
-            const CTypeMask classId = object->GetClassId();
-            if (IsKind(classId, ClassId::MapObject))
-                static_cast<CMapObject*>(object)->SetSeenMask(GetSeenMask());
-            if (IsKind(classId, ClassId::Passive))
-                object->SetCellPosition(position.TileX(), position.TileY(), position.Layer() & 7,
-                                        m_direction.heading, 1);
-            else if (IsKind(classId, ClassId::BallisticFragment))
-                world.PlaceBallisticFragment(object, position, heading);
-            else
-                object->SetPosition(position, SDirection{heading, 0, 0}, 1);
-            object->Release();
-        }
+        SRemainsSetup setup;
+        setup.creationOwner = GetBearerOwner();
+        setup.cellHeading = m_direction.heading; // relative to the carrier
+        made = MakeRemains(remains, setup);
     }
     if (m_mounted)
         m_mounted->SpawnRemains(0, 0);
-    return nullptr;
+    return made;
 }
 
 int CEquipment::GetColour() { return m_bearer ? m_bearer->GetColour() : 0; }

@@ -63,12 +63,13 @@ public:
     int GetSightRange() override;
     int Tick(uint32_t tickFlags) override;
     uint16_t GetSeenMask() override;
-    uint16_t GetMountTotalA() override;
-    uint16_t GetMountTotalB() override;
+    uint16_t CountAmmunition() override;
+    uint16_t CountMaxAmmunition() override;
     void OnRemoved(int killed) override;
     void SpawnDestroyEffect() override;
-    // Places the template's remains where the equipment is; always null (nothing is held).
-    CGameObject* SpawnRemains(int damage, uint32_t hitFlags) override;
+    // Places the template's remains where the equipment is (damage and flags do not apply),
+    // then the mounted object's.
+    bool SpawnRemains(int damage, uint32_t hitFlags) override;
     int GetColour() override;
 
     // --- the equipment's own group ------------------------------------------------------------------

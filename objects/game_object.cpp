@@ -143,8 +143,8 @@ void CGameObject::OnStage(int stage)
 
 void CGameObject::PickVariant()
 {
-    if (m_variant >= 4)
-        m_variant = uint8_t(DrawFromStream(RandomStream::Variant) % 4);
+    if (m_variant >= kVariantNotChosen)
+        m_variant = uint8_t(DrawFromStream(RandomStream::Variant) % kVariantCount);
 }
 
 int CGameObject::Tick(uint32_t /*tickFlags*/)
@@ -251,39 +251,53 @@ void CGameObject::SpawnDestroyEffect()
     }
 }
 
-CGameObject* CGameObject::SpawnRemains(int damage, uint32_t hitFlags)
+bool CGameObject::SpawnRemains(int damage, uint32_t hitFlags)
 {
     const int32_t remains = GetTemplateValue(TemplateValue::Remains);
     if (!m_templateRecord || remains == -1 || (GetFlags() & ObjectFlag::NoRemains))
-        return nullptr;
+        return false;
+    uint8_t heading = 0;
+    GetWorldHeading(&heading);
+    SRemainsSetup setup;
+    setup.handedOwner = GetOwner();
+    setup.afterCreate = true;
+    setup.cellHeading = heading;
+    setup.damage = damage;
+    setup.hitFlags = hitFlags;
+    return MakeRemains(remains, setup);
+}
+
+bool CGameObject::MakeRemains(int32_t remainsRef, const SRemainsSetup& setup)
+{
     SMapPosition position;
     uint8_t heading = 0;
     GetWorldPosition(&position);
     GetWorldHeading(&heading);
-    CGameObject* object = ObjectServices::World().CreateObjectFromTemplate(remains, nullptr, 1);
+    CObjectWorld& world = ObjectServices::World();
+    CGameObject* object = world.CreateObjectFromTemplate(remainsRef, setup.creationOwner, 1);
     if (!object)
-        return nullptr;
-    CWorldPlayer* owner = GetOwner();
-    if (owner && !object->SetOwner(owner)) {
+        return false;
+    if (setup.handedOwner && !object->SetOwner(setup.handedOwner)) {
         object->Release();
-        return nullptr;
+        return false;
     }
-    object->AfterCreate(-1);
+    if (setup.afterCreate)
+        object->AfterCreate(-1);
     const CTypeMask classId = object->GetClassId();
     auto* mapObject = IsKind(classId, ClassId::MapObject) ? static_cast<CMapObject*>(object) : nullptr;
     if (mapObject)
         mapObject->SetSeenMask(GetSeenMask());
     if (IsKind(classId, ClassId::Passive)) {
-        object->SetCellPosition(position.TileX(), position.TileY(), position.Layer(), heading, 1);
-        if (damage > 0)
-            mapObject->HitNoSource(object->GetPosition(), -1, damage, 0, hitFlags);
+        object->SetCellPosition(position.TileX(), position.TileY(), position.Layer(), setup.cellHeading, 1);
+        if (setup.damage > 0)
+            mapObject->HitNoSource(object->GetPosition(), -1, setup.damage, 0, setup.hitFlags);
     } else if (IsKind(classId, ClassId::BallisticFragment)) {
-        ObjectServices::World().PlaceBallisticFragment(object, position, heading);
+        world.PlaceBallisticFragment(object, position, heading);
     } else {
         object->SetPosition(position, SDirection{heading, 0, 0}, 1);
     }
-    object->Release();
-    return object;
+    object->Release(); // placed objects are held by the world
+    return true;
 }
 
 int CGameObject::Save(CStream* stream)

@@ -57,9 +57,17 @@ constexpr int ArmourPercent = 18;
 constexpr int Flags = 21;
 } // namespace TemplateValue
 
+// Template kinds 9 and 10 are extensions: buildings linked to a partner building and aimed at a
+// target tile. Kills and losses of them are counted apart, a hit from them without a shooter is
+// reported like an attack, and the level lines keep their target tile.
+constexpr bool IsExtensionKind(int32_t templateKind) { return templateKind == 9 || templateKind == 10; }
+
 class CGameObject : public CRefPersistent {
 public:
     static constexpr CTypeMask kClassId = ClassId::GameObject;
+    // Visual variants are 0..3; a new object has none until PickVariant draws one.
+    static constexpr uint8_t kVariantCount = 4;
+    static constexpr uint8_t kVariantNotChosen = 4;
 
     CGameObject();
     ~CGameObject() override;
@@ -155,14 +163,16 @@ public:
     virtual int GetMaxExperienceLevel() { return 0; }
     virtual int GetDisableCounter() { return 0; }
     virtual int GetDisableThreshold() { return 0; }
-    virtual uint16_t GetMountTotalA() { return 0; }
-    virtual uint16_t GetMountTotalB() { return 0; }
+    // Rounds and maximum rounds of the weapons mounted on the object (16-bit sums).
+    virtual uint16_t CountAmmunition() { return 0; }
+    virtual uint16_t CountMaxAmmunition() { return 0; }
     virtual void OnRemoved(int /*killed*/) {}
     // Destruction: the stage-0 step, the destruction effect and the remains.
     virtual void Destroyed(int overkill, uint32_t hitFlags);
     virtual void SpawnDestroyEffect();
-    // Makes and places the remains; the returned object is not held for the caller.
-    virtual CGameObject* SpawnRemains(int damage, uint32_t hitFlags);
+    // Makes and places the template's remains (the world holds them, not the caller); true when
+    // remains were made.
+    virtual bool SpawnRemains(int damage, uint32_t hitFlags);
     virtual int GetX() { return m_position.x; }
     virtual int GetY() { return m_position.y; }
     // Searches (the active objects answer them).
@@ -189,9 +199,11 @@ public:
     virtual CGameObject* FindNearestEnemy(uint32_t /*filters*/, int /*radius*/) { return nullptr; }
     virtual CGameObject* FindNearestArtefact(uint32_t /*kindMask*/, int /*radius*/) { return nullptr; }
     virtual int GetColour() { return 0; }
-    virtual void SetFlagBit8() {}
+    // Asks the interface to show the object's change (a one-byte command, a shield change).
+    virtual void SetInterfacePending() {}
     virtual int QueryMovementState() { return 0; }
-    virtual int GetFlagBit11() { return 0; }
+    // Objects whose template says they are never lit are seen only from close by.
+    virtual bool IsNeverLit() { return false; }
     virtual int GetTileX() { return m_position.TileX(); }
     virtual int GetTileY() { return m_position.TileY(); }
     virtual int GetLayer() { return m_position.Layer(); }
@@ -254,6 +266,22 @@ public:
     static int GetLiveObjectCount();
 
 protected:
+    // How MakeRemains sets up and places remains. A game object makes them without an owner and
+    // then hands over its own (a refusal means no remains) and runs AfterCreate; equipment makes
+    // them with its bearer's owner at once. Passive remains stand on the tile grid with
+    // cellHeading; other remains take the world heading. Damage above 0 hits passive remains.
+    struct SRemainsSetup {
+        CWorldPlayer* creationOwner = nullptr;
+        CWorldPlayer* handedOwner = nullptr;
+        bool afterCreate = false;
+        uint8_t cellHeading = 0;
+        int damage = 0;
+        uint32_t hitFlags = 0;
+    };
+    // Makes an object of the remains template at this object's world position, gives it this
+    // object's seen mask and places it; the creation reference is dropped. True when made.
+    bool MakeRemains(int32_t remainsRef, const SRemainsSetup& setup);
+
     SMapPosition m_position;
     SDirection m_direction;
 
@@ -266,7 +294,7 @@ private:
     const CTemplateRecord* m_templateRecord = nullptr;
     CMesh* m_mesh = nullptr;
     CMesh* m_secondMesh = nullptr;
-    uint8_t m_variant = 4; // 4 = not chosen yet
+    uint8_t m_variant = kVariantNotChosen;
     CSoundSet* m_soundSet = nullptr;
     uint8_t m_stateByte = 0;
     uint32_t m_stateTick = 0;

@@ -47,7 +47,7 @@ public:
     uint16_t GetSeenMask() override { return m_visibility; }
     int GetHitPoints() override { return m_hitPoints; }
     int GetMaxHitPoints() override { return m_maxHitPoints; }
-    int GetFlagBit11() override { return (GetFlags() & ObjectFlag::NeverLit) ? 1 : 0; }
+    bool IsNeverLit() override { return HasFlags(ObjectFlag::NeverLit); }
 
     // --- the map object's group -------------------------------------------------------------------
     // Gives the object its world id.
@@ -81,7 +81,7 @@ public:
     virtual void MarkSeen(uint16_t /*mask*/) {}
     virtual void MarkSeenOnce(uint16_t /*mask*/) {}
     virtual void MarkHidden(uint16_t /*mask*/) {}
-    virtual void SetAuraA() {}
+    virtual void SetAuraBlockableEffect() {}
     virtual void SetAuraExperience(int /*levels*/) {}
     virtual void SetAuraRegeneration(int /*multiplier*/) {}
     virtual void SetAuraShield(int /*value*/) {}

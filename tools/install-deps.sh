@@ -14,6 +14,13 @@ packages=(
   zlib1g-dev
   # window, input, sound (platform/window, platform/input, platform/sound)
   libsdl2-dev
+  # interface fonts (platform/fonts): rasteriser, font lookup and the faces themselves
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  # OpenGL headers and Mesa's drivers, the software rasteriser for headless runs through EGL
+  # (platform/gl)
+  libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
+  # JPEG pictures in textures (platform/jpeg); PNG sources of the sample textures (tools/)
+  libjpeg62-turbo-dev libpng-dev
   # resource scripts compiled at build time (platform/resources)
   binutils-mingw-w64-i686
   # the emulated processor for compiled scripts, and the 32-bit compiler for the module builder

@@ -31,6 +31,6 @@ void ResetResultsData(int flag);
 void ClearResultsForNewGame();
 
 // The saved-game form: rows, table, the three values, the bitmap name. A failing row array
-// puts the stream into error state 2. 1 when the stream is still good.
+// puts the stream into kStreamRefused. 1 when the stream is still good.
 int SaveResultsData(CStream& stream);
 int LoadResultsData(CStream& stream);

@@ -1,8 +1,7 @@
 // The game program: start-up, the frame loop until "Quit", shutdown.
 //
 // The subsystems that exist are wired in here; the others are represented by the services'
-// default bodies (core/app/app_services.h), so that the program runs with what there is. Until
-// a renderer exists no display device can be chosen, and the program says so and ends.
+// default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "core/text/ref_string.h"
@@ -10,6 +9,8 @@
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
+#include "render/graphics_settings.h"
+#include "render/renderer_core_service.h"
 #include "objects/parameters/parameter_files.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
@@ -82,7 +83,7 @@ std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    IRendererCore renderer;
+    CRendererCoreService renderer;
     IScene scene;
     IInterfaceToolkit toolkit;
     CTerminalConsole gameInterface;
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
     environment.processorHasMMX = CpuInfo().hasMMX;
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
+    RegisterRendererConsoleEntries();
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+#include "core/app/renderer_type.h"
+
 class IWindowSystem;
 
-// A display device of the renderer core's device list.
-struct SGraphicsDevice {
-    int type = 0;             // 1 OpenGL, 2 Glide, 3 Direct3D
+// What start-up needs to know of a device of the renderer core's device list.
+struct SDeviceSummary {
+    ERendererType type = ERendererType::None;
     bool fullScreen = false;
     intptr_t monitor = 0;     // 0: no particular monitor
     int width = 0;            // the current mode
@@ -26,8 +28,8 @@ public:
     virtual bool IsPrimaryMonitor(intptr_t) { return false; }
     virtual void CreateScreenFont() {}
     virtual void ReleaseScreenFont() {}
-    // The "RendererType" of "Graphics\Default" (1 OpenGL, 2 Glide, 3 Direct3D), -1 without one.
-    virtual int GetDefaultRendererType() { return -1; }
+    // The "RendererType" of "Graphics\Default"; None without one.
+    virtual ERendererType GetDefaultRendererType() { return ERendererType::None; }
     virtual void EnumerateOpenGL(IWindowSystem&) {}
     virtual void EnumerateGlide() {}
     virtual bool CreateDirect3D() { return false; }
@@ -35,7 +37,7 @@ public:
     virtual void ReleaseDirect3D() {}
     // The index of the device "Graphics\Default" names, -1 when there is no usable one.
     virtual int ChooseDevice() { return -1; }
-    virtual SGraphicsDevice GetDevice(int) { return {}; }
+    virtual SDeviceSummary GetDevice(int) { return {}; }
     // The picked object and the game object under the mouse cursor.
     virtual void ReleasePickedObject() {}
     virtual void ResetCamera() {}

@@ -213,24 +213,57 @@ void CGameApp::RefuseInstallation()
                             ResourceText(8001, "Error"), EMessageBoxIcon::Error);
 }
 
+// Start-up after the installation checks, one phase after the other; a phase that cannot go on
+// sets the outcome and has undone what the phases before it started.
 int CGameApp::RunMain(const char* commandLine)
 {
-    CSettings& settings = Settings();
-    const SAppServices& s = m_services;
+    PrepareSubsystems();
+    if (!CheckProcessor())
+        return 0;
+    OpenMainWindow();
+    EnumerateDisplayDevices();
+    SDisplayChoice display;
+    if (!ChooseDisplay(&display))
+        return 0;
+    const SSoundSettings sound = ReadSoundSettings();
+    if (!OpenScene(display))
+        return 0;
+    const bool soundStarted = StartSound(sound);
+    RunStartScripts();
+    PlayIntroVideos();
+    StartInterface(commandLine, display);
 
+    m_pacing.RunRenderLoop();
+    m_outcome = EAppOutcome::Quit;
+
+    m_services.gameInterface->DestroyInterface();
+    m_services.toolkit->StopInput();
+    Teardown(display.fullScreenKept, soundStarted);
+    return 0;
+}
+
+void CGameApp::PrepareSubsystems()
+{
     KeepSystemAwake(kAwakeContinuous | kAwakeSystemRequired | kAwakeDisplayRequired);
-    s.world->InitHashTables();
+    m_services.world->InitHashTables();
     Console().SetOutput([this](const char16_t* text) { m_services.gameInterface->ShowConsoleLine(text); });
     LoadLanguageFiles();
+}
 
-    if (settings.Section("Processor").ReadDword("CheckMMX", 1) != 0 && !m_environment.processorHasMMX) {
-        m_splash->Hide();
-        m_window.ShowMessageBox(ToUtf8(Translate("translateMMXProcessorRequired")),
-                                ToUtf8(Translate("translateMainWndTitle")), EMessageBoxIcon::Information);
-        m_outcome = EAppOutcome::NoMMX;
-        return 0;
-    }
+bool CGameApp::CheckProcessor()
+{
+    if (Settings().Section("Processor").ReadDword("CheckMMX", 1) == 0 || m_environment.processorHasMMX)
+        return true;
+    m_splash->Hide();
+    m_window.ShowMessageBox(ToUtf8(Translate("translateMMXProcessorRequired")),
+                            ToUtf8(Translate("translateMainWndTitle")), EMessageBoxIcon::Information);
+    m_outcome = EAppOutcome::NoMMX;
+    return false;
+}
 
+void CGameApp::OpenMainWindow()
+{
+    const SAppServices& s = m_services;
     s.scene->LoadSharedLightTextures();
     m_window.RegisterMainWindowClass();
     s.renderer->EnumerateMonitors();
@@ -251,67 +284,94 @@ int CGameApp::RunMain(const char* commandLine)
 
     m_splash->Hide();
     s.renderer->CreateScreenFont();
+}
 
-    switch (s.renderer->GetDefaultRendererType()) {
-    case 1:
-        s.renderer->EnumerateOpenGL(m_window);
+// Lists again the devices of the default device's renderer type only.
+void CGameApp::EnumerateDisplayDevices()
+{
+    IRendererCore& renderer = *m_services.renderer;
+    switch (renderer.GetDefaultRendererType()) {
+    case ERendererType::OpenGL:
+        renderer.EnumerateOpenGL(m_window);
         break;
-    case 2:
-        s.renderer->EnumerateGlide();
+    case ERendererType::Glide:
+        renderer.EnumerateGlide();
         break;
-    case 3:
-        s.renderer->CreateDirect3D();
-        s.renderer->EnumerateDirect3D();
-        s.renderer->ReleaseDirect3D();
+    case ERendererType::Direct3D:
+        renderer.CreateDirect3D();
+        renderer.EnumerateDirect3D();
+        renderer.ReleaseDirect3D();
         break;
     default:
         break;
     }
+}
 
-    const int deviceIndex = s.renderer->ChooseDevice();
-    if (deviceIndex < 0) {
+bool CGameApp::ChooseDisplay(SDisplayChoice* out)
+{
+    const SAppServices& s = m_services;
+    out->deviceIndex = s.renderer->ChooseDevice();
+    if (out->deviceIndex < 0) {
         HandOverToSetup();
         s.renderer->ReleasePickedObject();
         s.world->ShutdownWorld();
         m_outcome = EAppOutcome::NoDisplayDevice;
-        return 0;
+        return false;
     }
-
     // Full screen stays only for an OpenGL device set to full screen on the primary monitor (or
     // on none in particular); every other device starts in a window.
-    const SGraphicsDevice device = s.renderer->GetDevice(deviceIndex);
-    const bool fullScreenKept = device.type == 1 && device.fullScreen &&
-                                (device.monitor == 0 || s.renderer->IsPrimaryMonitor(device.monitor));
-    if (!fullScreenKept)
+    out->device = s.renderer->GetDevice(out->deviceIndex);
+    const SDeviceSummary& device = out->device;
+    out->fullScreenKept = device.type == ERendererType::OpenGL && device.fullScreen &&
+                          (device.monitor == 0 || s.renderer->IsPrimaryMonitor(device.monitor));
+    if (!out->fullScreenKept)
         m_window.SetWindowedStyle();
+    return true;
+}
 
+CGameApp::SSoundSettings CGameApp::ReadSoundSettings()
+{
     SSoundSettings sound;
-    const CSettingsSection soundSection = settings.Section("Sound");
-    sound.frequency = soundSection.ReadDword("Frequency", sound.frequency);
-    sound.type = soundSection.ReadDword("SoundType", sound.type);
-    sound.hardwareChannels = soundSection.ReadDword("HardwareChannels", sound.hardwareChannels);
-    sound.softwareChannels = soundSection.ReadDword("SoftwareChannels", sound.softwareChannels);
+    const CSettingsSection section = Settings().Section("Sound");
+    sound.frequency = section.ReadDword("Frequency", sound.frequency);
+    sound.type = section.ReadDword("SoundType", sound.type);
+    sound.hardwareChannels = section.ReadDword("HardwareChannels", sound.hardwareChannels);
+    sound.softwareChannels = section.ReadDword("SoftwareChannels", sound.softwareChannels);
+    return sound;
+}
 
-    s.gameInterface->SetInterfaceScreenSize(device.width, device.height);
+bool CGameApp::OpenScene(const SDisplayChoice& display)
+{
+    const SAppServices& s = m_services;
+    s.gameInterface->SetInterfaceScreenSize(display.device.width, display.device.height);
     s.toolkit->EnsureInterfaceKey();
+    if (s.scene->OpenScene(display.deviceIndex, m_window))
+        return true;
+    m_window.UnblockMouseMessages();
+    m_outcome = EAppOutcome::SceneFailed;
+    Teardown(display.fullScreenKept, false);
+    return false;
+}
 
-    if (!s.scene->OpenScene(deviceIndex, m_window)) {
-        m_window.UnblockMouseMessages();
-        m_outcome = EAppOutcome::SceneFailed;
-        Teardown(fullScreenKept, false);
-        return 0;
-    }
-    bool soundStarted = false;
-    if (sound.type != 0) {
-        s.sound->StartSoundEngine(sound.frequency, sound.type - 1, sound.hardwareChannels, sound.softwareChannels);
-        soundStarted = true;
-    }
+// Sound type 0 means no sound; the engine numbers the other types from 0.
+bool CGameApp::StartSound(const SSoundSettings& sound)
+{
+    if (sound.type == 0)
+        return false;
+    m_services.sound->StartSoundEngine(sound.frequency, sound.type - 1, sound.hardwareChannels,
+                                       sound.softwareChannels);
+    return true;
+}
 
+void CGameApp::RunStartScripts()
+{
     ExecuteConsoleLine("@autoexecEx.con", 0);
     ExecuteConsoleLine("@autoexec.con", 0);
+}
 
-    PlayIntroVideos();
-
+void CGameApp::StartInterface(const char* commandLine, const SDisplayChoice& display)
+{
+    const SAppServices& s = m_services;
     m_window.UnblockMouseMessages();
     s.scene->ResetVisibleArea();
     s.renderer->ResetCamera();
@@ -320,15 +380,7 @@ int CGameApp::RunMain(const char* commandLine)
     s.toolkit->StartInput();
     ApplyCommandLine(commandLine, *s.profiles, *s.gameInterface);
     s.gameInterface->CreateInterface();
-    s.gameInterface->LayoutInterface(device.width, device.height);
-
-    m_pacing.RunRenderLoop();
-    m_outcome = EAppOutcome::Quit;
-
-    s.gameInterface->DestroyInterface();
-    s.toolkit->StopInput();
-    Teardown(fullScreenKept, soundStarted);
-    return 0;
+    s.gameInterface->LayoutInterface(display.device.width, display.device.height);
 }
 
 void CGameApp::PlayIntroVideos()

@@ -88,8 +88,26 @@ private:
         uint32_t softwareChannels = 16;
     };
 
+    // The display device start-up settled on.
+    struct SDisplayChoice {
+        int deviceIndex = -1;
+        SDeviceSummary device;
+        bool fullScreenKept = false;
+    };
+
     bool StartBeforeMain();
     int RunMain(const char* commandLine);
+    // The phases of RunMain, in order; those returning bool end the start-up with false.
+    void PrepareSubsystems();
+    bool CheckProcessor();
+    void OpenMainWindow();
+    void EnumerateDisplayDevices();
+    bool ChooseDisplay(SDisplayChoice* out);
+    SSoundSettings ReadSoundSettings();
+    bool OpenScene(const SDisplayChoice& display);
+    bool StartSound(const SSoundSettings& sound);
+    void RunStartScripts();
+    void StartInterface(const char* commandLine, const SDisplayChoice& display);
     void RefuseInstallation();
     void HandOverToSetup();
     void PlayIntroVideos();

@@ -7,7 +7,7 @@
 //   Save(CStream&) / Load(CStream&)), other plain records as their raw bytes.
 // Loading first releases every element and frees the storage, then appends the elements one by
 // one, so a damaged count never allocates more than the stream holds; it stops at the first
-// stream error. A grow step below -1 or above kMaxStoredGrowStep is refused (stream error 2).
+// stream error. A grow step below -1 or above kMaxStoredGrowStep is refused (kStreamRefused).
 //
 // TSaveableArray<Array> gives an array the saveable root's operations (class id 0 unless a
 // derived class says otherwise), so that it can be saved as a member of a saved object.

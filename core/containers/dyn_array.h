@@ -9,8 +9,12 @@
 // 0 by count/8 clamped to 4..1024, and at least to the new count. Elements are moved bit by bit
 // when the storage is replaced, so element types must not point into themselves (strings,
 // counted pointers, records and nested arrays all qualify).
+//
+// Element access by index is checked in debug builds: an index outside 0..count-1 is a
+// programming error and stops there instead of reading or writing past the elements.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -60,14 +64,21 @@ public:
     virtual ~CDynArray() { SetSize(0, -1, 1); }
 
     int32_t GetCount() const { return m_count; }
-    int32_t GetSize() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }
     int32_t GetGrowStep() const { return m_growStep; }
     bool IsEmpty() const { return m_count == 0; }
     T* GetData() { return m_data; }
     const T* GetData() const { return m_data; }
-    T& operator[](int32_t i) { return m_data[i]; }
-    const T& operator[](int32_t i) const { return m_data[i]; }
+    T& operator[](int32_t i)
+    {
+        assert(i >= 0 && i < m_count && "array index out of range");
+        return m_data[i];
+    }
+    const T& operator[](int32_t i) const
+    {
+        assert(i >= 0 && i < m_count && "array index out of range");
+        return m_data[i];
+    }
     T* begin() { return m_data; }
     T* end() { return m_data + m_count; }
     const T* begin() const { return m_data; }
@@ -167,6 +178,7 @@ public:
     // Replaces element i (releasing the old one; counted pointers take a new reference).
     void SetAt(int32_t i, const T& value)
     {
+        assert(i >= 0 && i < m_count && "array index out of range");
         T copy(value);
         Store(i, std::move(copy));
     }

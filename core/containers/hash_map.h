@@ -7,7 +7,8 @@
 //   SKey16      - HashKey16 over the 16 bytes;
 //   integers    - the value itself.
 // Walks visit the buckets in order and each chain from its head, so the order depends only on
-// the keys inserted and the order of insertion, never on addresses.
+// the keys inserted and the order of insertion, never on addresses (which is why there are no
+// pointer keys).
 
 #include <cstdint>
 #include <cstring>
@@ -29,14 +30,8 @@ template <class K, class Enable = void>
 struct SHashKey;
 
 template <class K>
-struct SHashKey<K, std::enable_if_t<std::is_integral_v<K> || std::is_enum_v<K> || std::is_pointer_v<K>>> {
-    static uint32_t Hash(K key)
-    {
-        if constexpr (std::is_pointer_v<K>)
-            return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key) >> 4);
-        else
-            return static_cast<uint32_t>(key);
-    }
+struct SHashKey<K, std::enable_if_t<std::is_integral_v<K> || std::is_enum_v<K>>> {
+    static uint32_t Hash(K key) { return static_cast<uint32_t>(key); }
     static bool Equals(K a, K b) { return a == b; }
 };
 

@@ -27,7 +27,7 @@ void ReleaseStringAndObject(SStringAndObject* record)
 {
     ReleaseRef(&record->object);
     record->object = nullptr;
-    CRefString::Release(record->name);
+    record->name.Empty();
 }
 
 void NoOpCallback(void*, void*) {}

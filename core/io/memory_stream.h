@@ -17,7 +17,7 @@ public:
     // variables afterwards.
     ~CMemoryStream() override;
 
-    // Both pointers must be given (else error 4). A null block sets *length to 0; an
+    // Both pointers must be given (else kStreamFailed). A null block sets *length to 0; an
     // initialLength of -1 means *length. A writing stream's capacity is initialLength; an empty
     // block with grow step 0 grows in steps of kDefaultGrowStep, a nonempty block with grow step
     // 0 never grows.

@@ -22,7 +22,7 @@ public:
 
     // Opens path for reading (an existing file) or writing (created, or emptied unless the mode
     // keeps the file; missing folders are created). The file must be at least dataStart long;
-    // the size is cut to what the file holds after dataStart. 1 or 0 (error 4).
+    // the size is cut to what the file holds after dataStart. 1 or 0 (kStreamFailed).
     int Open(const char* path, uint32_t mode, int dataStart = 0, int size = -1);
     // Closes the stream and the file; 0 when either fails.
     int Close() override;

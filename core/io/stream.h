@@ -53,7 +53,7 @@ public:
 
     uint32_t GetMode() const { return m_mode; }
     int32_t GetError() const { return m_error; }
-    // Loaders put a stream into a state of their own (2 for a record that does not fit).
+    // Loaders put a stream into a state of their own (kStreamRefused for a record that does not fit).
     void SetError(int32_t state) { m_error = state; }
     // A stream that forwards its data through this one (an object stream) takes away the
     // compression bits before closing it, so that its idle compressor appends nothing.
@@ -120,11 +120,6 @@ public:
     // Writes the common file header (file_header.cpp).
     CStream& WriteHeader(const uint8_t* key, const char* name, uint32_t value, int startCompression);
 
-    // For a stream whose owner does the compression itself and forwards only raw operations to
-    // it (object streams): clears the compression bits, so that closing the stream adds no zlib
-    // stream of its own.
-    void ClearCompressionBits() { m_mode &= ~kStreamCompressionMask; }
-
     int GetDataStart() const { return m_dataStart; }
     // The data length for reading (-1 when unknown; compressed bytes for compressed data); for
     // writing the highest position written.
@@ -136,7 +131,7 @@ public:
     int GetCompressedStreamEnd() const { return m_zStreamEnd; }
 
 protected:
-    // Refused (error 4) when the stream is already open or in error, for both or neither of read
+    // Refused (kStreamFailed) when the stream is already open or in error, for both or neither of read
     // and write, for text with random access, and for writing with a nonzero data start.
     int Open(uint32_t mode, int dataStart, int size);
     // Refills the empty buffer.

@@ -74,6 +74,189 @@ CStream& CStream::ReadLineW(char16_t* dst, int max, char16_t stop)
     return *this;
 }
 
+namespace {
+
+// One ReadToken call: the line being built and one step per kind of input, in the order the
+// reader tries them: inside a block comment, inside a line comment, inside quotes, the character
+// after a slash, a line end, white space, anything else.
+class CTokenReader {
+public:
+    CTokenReader(char* dst, int max, int flags)
+        : m_dst(dst), m_max(max), m_flags(flags), m_collapse((flags & kTokenCollapseSpace) != 0)
+    {
+    }
+
+    // Takes one input character; true when it completed the line.
+    bool Take(int c)
+    {
+        if (m_blockComment)
+            return SkipBlockComment(c);
+        if (m_lineComment)
+            return SkipLineComment(c);
+        if (m_quoted)
+            return ReadQuoted(c);
+        if (m_slashPending && StartComment(c))
+            return false;
+        if (c == '\n')
+            return ReadLineEnd();
+        if (m_collapse && IsBlank(c))
+            return ReadWhiteSpace();
+        ReadCharacter(c);
+        return false;
+    }
+
+    // The data ended: a line that holds something is returned as any other; false otherwise,
+    // with the line empty.
+    bool FinishAtEnd()
+    {
+        if (HoldsSomething()) {
+            FinishLine();
+            return true;
+        }
+        m_n = 0;
+        m_dst[0] = 0;
+        return false;
+    }
+
+private:
+    void Store(char c)
+    {
+        if (m_n < m_max - 1)
+            m_dst[m_n++] = c;
+    }
+    bool HoldsSomething() const { return m_n > m_leadingBreaks; }
+    void FinishLine()
+    {
+        if (m_collapse && m_lastStoredBlank && m_n > 0 && m_dst[m_n - 1] == ' ')
+            --m_n;
+        m_dst[m_n] = 0;
+    }
+    // Ends the line when it holds something; true then.
+    bool EndLineIfHeld()
+    {
+        if (!HoldsSomething())
+            return false;
+        FinishLine();
+        return true;
+    }
+
+    bool SkipBlockComment(int c)
+    {
+        if (m_blockStar && c == '/')
+            m_blockComment = false;
+        m_blockStar = c == '*';
+        m_prevInputBlank = false;
+        m_lineStart = c == '\n';
+        return false;
+    }
+
+    bool SkipLineComment(int c)
+    {
+        if (c != '\n')
+            return false;
+        m_lineComment = false;
+        m_lineStart = true;
+        m_prevInputBlank = false;
+        return EndLineIfHeld(); // a line that held only a comment is skipped
+    }
+
+    bool ReadQuoted(int c)
+    {
+        Store(static_cast<char>(c));
+        m_lastStoredBlank = false;
+        if (c == '"')
+            m_quoted = false;
+        m_lineStart = c == '\n';
+        m_prevInputBlank = false;
+        return false;
+    }
+
+    // The character after a slash outside comments: true when the two start a comment that the
+    // flags allow (the stored slash is taken back); false leaves c to the other steps.
+    bool StartComment(int c)
+    {
+        m_slashPending = false;
+        const bool block = c == '*' && (m_flags & kTokenBlockComments) != 0;
+        const bool line = c == '/' && (m_flags & kTokenLineComments) != 0 &&
+                          ((m_flags & kTokenBlockComments) != 0 || m_slashAtLineStart);
+        if (!block && !line)
+            return false;
+        if (m_slashStored)
+            --m_n;
+        m_lastStoredBlank = m_n > 0 && m_dst[m_n - 1] == ' ' && m_collapse;
+        m_blockComment = block;
+        m_blockStar = false;
+        m_lineComment = line;
+        m_prevInputBlank = false;
+        m_lineStart = false;
+        return true;
+    }
+
+    bool ReadLineEnd()
+    {
+        m_lineStart = true;
+        if (EndLineIfHeld())
+            return true;
+        // A line end that ends nothing is a character: white space with collapsing (and so
+        // dropped at the start of the line), stored otherwise.
+        if (!m_collapse && m_n < m_max - 1) {
+            Store('\n');
+            ++m_leadingBreaks;
+        }
+        m_prevInputBlank = m_collapse;
+        return false;
+    }
+
+    // A blank while collapsing: a run of them becomes one blank, none at the start of the line.
+    bool ReadWhiteSpace()
+    {
+        m_lineStart = false;
+        if (m_n > m_leadingBreaks && !m_prevInputBlank && !m_lastStoredBlank) {
+            Store(' ');
+            m_lastStoredBlank = true;
+        }
+        m_prevInputBlank = true;
+        return false;
+    }
+
+    void ReadCharacter(int c)
+    {
+        const bool wasLineStart = m_lineStart;
+        m_lineStart = false;
+        m_prevInputBlank = false;
+        m_lastStoredBlank = false;
+        if (c == '"' && (m_flags & kTokenQuotes) != 0)
+            m_quoted = true;
+        if (c == '/') {
+            m_slashPending = true;
+            m_slashStored = m_n < m_max - 1;
+            m_slashAtLineStart = wasLineStart;
+        }
+        Store(static_cast<char>(c));
+    }
+
+    char* m_dst;
+    int m_max;
+    int m_flags;
+    bool m_collapse;
+    int m_n = 0;
+    // Line ends that ended nothing and were stored as characters (without white-space
+    // collapsing): they do not make the line hold something.
+    int m_leadingBreaks = 0;
+    bool m_quoted = false;
+    bool m_blockComment = false;
+    bool m_lineComment = false;
+    bool m_blockStar = false;       // the previous comment character was an asterisk
+    bool m_lineStart = true;        // nothing read yet on this line of the input
+    bool m_prevInputBlank = false;
+    bool m_lastStoredBlank = false; // the last stored character is a blank from white space
+    bool m_slashPending = false;    // the previous character was a slash outside comments
+    bool m_slashStored = false;
+    bool m_slashAtLineStart = false;
+};
+
+} // namespace
+
 CStream& CStream::ReadToken(char* dst, int max, int flags, int* lines)
 {
     if (max <= 0)
@@ -82,132 +265,16 @@ CStream& CStream::ReadToken(char* dst, int max, int flags, int* lines)
     if (!IsGood())
         return *this;
 
-    const bool collapse = (flags & kTokenCollapseSpace) != 0;
-    int n = 0;
-    // Line ends that ended nothing and were stored as characters (without white-space
-    // collapsing): they do not make the line hold something.
-    int leadingBreaks = 0;
-    bool quoted = false;
-    bool blockComment = false;
-    bool lineComment = false;
-    bool blockStar = false;        // the previous comment character was an asterisk
-    bool lineStart = true;         // nothing read yet on this line of the input
-    bool prevInputBlank = false;
-    bool lastStoredBlank = false;  // the last stored character is a blank from white space
-    bool slashPending = false;     // the previous character was a slash outside comments
-    bool slashStored = false;
-    bool slashAtLineStart = false;
-
-    auto store = [&](char c) {
-        if (n < max - 1)
-            dst[n++] = c;
-    };
-    auto holdsSomething = [&] { return n > leadingBreaks; };
-    auto finishLine = [&] {
-        if (collapse && lastStoredBlank && n > 0 && dst[n - 1] == ' ')
-            --n;
-        dst[n] = 0;
-    };
-
+    CTokenReader reader(dst, max, flags);
     char ch;
     while (GetByte(&ch).m_error == kStreamGood) {
         const int c = static_cast<unsigned char>(ch);
         if (c == '\n' && lines != nullptr)
             ++*lines;
-
-        if (blockComment) {
-            if (blockStar && c == '/')
-                blockComment = false;
-            blockStar = c == '*';
-            prevInputBlank = false;
-            lineStart = c == '\n';
-            continue;
-        }
-        if (lineComment) {
-            if (c != '\n')
-                continue;
-            lineComment = false;
-            lineStart = true;
-            prevInputBlank = false;
-            if (holdsSomething()) {
-                finishLine();
-                return *this;
-            }
-            continue; // a line that held only a comment is skipped
-        }
-        if (quoted) {
-            store(static_cast<char>(c));
-            lastStoredBlank = false;
-            if (c == '"')
-                quoted = false;
-            lineStart = c == '\n';
-            prevInputBlank = false;
-            continue;
-        }
-
-        if (slashPending) {
-            slashPending = false;
-            const bool block = c == '*' && (flags & kTokenBlockComments) != 0;
-            const bool line = c == '/' && (flags & kTokenLineComments) != 0 &&
-                              ((flags & kTokenBlockComments) != 0 || slashAtLineStart);
-            if (block || line) {
-                if (slashStored)
-                    --n;
-                lastStoredBlank = n > 0 && dst[n - 1] == ' ' && collapse;
-                blockComment = block;
-                blockStar = false;
-                lineComment = line;
-                prevInputBlank = false;
-                lineStart = false;
-                continue;
-            }
-        }
-
-        if (c == '\n') {
-            lineStart = true;
-            if (holdsSomething()) {
-                finishLine();
-                return *this;
-            }
-            // A line end that ends nothing is a character: white space with collapsing (and so
-            // dropped at the start of the line), stored otherwise.
-            if (!collapse && n < max - 1) {
-                store('\n');
-                ++leadingBreaks;
-            }
-            prevInputBlank = collapse;
-            continue;
-        }
-
-        const bool wasLineStart = lineStart;
-        lineStart = false;
-        if (collapse && IsBlank(c)) {
-            if (n > leadingBreaks && !prevInputBlank && !lastStoredBlank) {
-                store(' ');
-                lastStoredBlank = true;
-            }
-            prevInputBlank = true;
-            continue;
-        }
-        prevInputBlank = false;
-        lastStoredBlank = false;
-        if (c == '"' && (flags & kTokenQuotes) != 0)
-            quoted = true;
-        if (c == '/') {
-            slashPending = true;
-            slashStored = n < max - 1;
-            slashAtLineStart = wasLineStart;
-        }
-        store(static_cast<char>(c));
+        if (reader.Take(c))
+            return *this;
     }
-
-    // The data ended: a line that holds something is returned as any other.
-    if (holdsSomething()) {
-        finishLine();
+    if (reader.FinishAtEnd())
         ClearEndAfterLine(*this, true);
-    } else {
-        n = 0;
-        dst[0] = 0;
-    }
     return *this;
 }

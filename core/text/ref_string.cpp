@@ -147,7 +147,7 @@ void TRefString<C>::Empty()
 }
 
 template <class C>
-void TRefString<C>::PrepareWrite(int32_t n)
+void TRefString<C>::Reserve(int32_t n)
 {
     if (m_block->refs != 1 || m_block->capacity < n)
         ReallocCopy(n > m_block->length ? n : m_block->length);
@@ -158,7 +158,7 @@ void TRefString<C>::SetAt(int32_t i, C ch)
 {
     if (i < 0 || i >= m_block->length)
         return;
-    PrepareWrite(m_block->length);
+    Reserve(m_block->length);
     TextOf<C>(m_block)[i] = ch;
 }
 
@@ -251,13 +251,6 @@ bool TRefString<C>::operator==(const TRefString& other) const
 }
 
 template <class C>
-void TRefString<C>::AllocBuffer(int32_t n)
-{
-    m_block = NewBlock<C>(n);
-    m_block->length = n > 0 ? n : 0;
-}
-
-template <class C>
 void TRefString<C>::ReallocCopy(int32_t n)
 {
     SRefStringBlock* block = NewBlock<C>(n);
@@ -284,7 +277,7 @@ C* TRefString<C>::GetBuffer(int32_t n, bool empty)
         m_block->length = 0;
         TextOf<C>(m_block)[0] = 0;
     } else {
-        PrepareWrite(n);
+        Reserve(n);
     }
     if (m_block->refs < 0) // capacity 0 asked of the shared empty block: still give a private one
         m_block = NewBlock<C>(1);

@@ -73,12 +73,11 @@ public:
     bool operator<(const TRefString& other) const { return Compare(other.GetText()) < 0; }
 
     // Block management.
-    // A new private block of capacity and length n; the old block is NOT released (the caller
-    // has taken it over). The characters are for the caller to write.
-    void AllocBuffer(int32_t n);
     // A new block of capacity n holding the old text (cut to n), the old block released.
     void ReallocCopy(int32_t n);
-    void Reserve(int32_t n) { ReallocCopy(n); }
+    // Makes the block private with room for at least n characters; the text is kept whole.
+    // Growth is exact: a replaced block gets max(n, length) characters, no spare.
+    void Reserve(int32_t n);
     // Private block with capacity at least n (n < 0: the length); with empty set the text is cut
     // to nothing. Returns the characters for writing; finish with ReleaseBuffer.
     C* GetBuffer(int32_t n, bool empty = false);
@@ -108,8 +107,6 @@ public:
     static void ConcatChars(TRefString& out, const TRefString& a, const C* text);
 
 protected:
-    // Make the block private with room for at least n characters (exact growth).
-    void PrepareWrite(int32_t n);
     void SetFromParts(const C* a, int32_t na, const C* b, int32_t nb);
 
     SRefStringBlock* m_block;
@@ -128,8 +125,6 @@ public:
     static void FormatWide(CRefWString& out, const char16_t* format, ...);
     // UTF-16 copy converted with the code page.
     void ToWide(CRefWString& out) const;
-    // Release the block held in slot; the slot refers to the shared empty block afterwards.
-    static void Release(CRefString& slot) { slot.Empty(); }
 };
 
 class CRefWString final : public TRefString<char16_t> {

@@ -232,8 +232,7 @@ int CActive::Hit(CGameObject* source, const SMapPosition& position, int pointInd
                 OnAttacked();
             }
         } else {
-            const int32_t kind = source->GetTemplateValueFour();
-            if (kind == 9 || kind == 10)
+            if (IsExtensionKind(source->GetTemplateValueFour()))
                 ReportHit(position);
         }
         m_lastHitTick = ObjectServices::World().GetGameTick();

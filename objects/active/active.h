@@ -43,11 +43,11 @@ constexpr int EquipmentPrice = 6;
 
 // Aura flag bits: the low byte holds this visibility pass, the high byte the previous one.
 namespace AuraFlag {
-constexpr uint16_t EffectA = 0x01;
+constexpr uint16_t BlockableEffect = 0x01; // an effect that BlocksEffect on the same object stops
 constexpr uint16_t Experience = 0x02;
 constexpr uint16_t Regeneration = 0x04;
 constexpr uint16_t Shield = 0x08;
-constexpr uint16_t BlocksEffectA = 0x10;
+constexpr uint16_t BlocksEffect = 0x10;
 } // namespace AuraFlag
 
 class CActiveWorld;
@@ -95,13 +95,13 @@ public:
     uint32_t QueryMountFlags(int a, int b) override;
     void RefreshAttachment() override;
     void PickVariant() override;
-    uint16_t GetMountTotalA() override;
-    uint16_t GetMountTotalB() override;
+    uint16_t CountAmmunition() override;
+    uint16_t CountMaxAmmunition() override;
 
     // --- removal and destruction -------------------------------------------------------------------
     void OnRemoved(int killed) override;
     void SpawnDestroyEffect() override;
-    CGameObject* SpawnRemains(int damage, uint32_t hitFlags) override;
+    bool SpawnRemains(int damage, uint32_t hitFlags) override;
 
     // --- owner -------------------------------------------------------------------------------------
     CWorldPlayer* GetOwner() override { return m_owner; }
@@ -120,11 +120,12 @@ public:
     virtual void Enable();
     virtual void SetSelected(int on, int withVoice);
     int IsSelected() override { return HasFlags(ObjectFlag::Selected) ? 1 : 0; }
+    // The status byte is the object's own recycle percent; 255 takes the owner's default.
     virtual void SetStatusByte(uint8_t value) { m_statusByte = value; }
     virtual uint8_t GetStatusByte() { return m_statusByte; }
     virtual void RegenerationOn();
     virtual void RegenerationOff() { ClearFlagBits(ObjectFlag::Regenerating); }
-    void SetFlagBit8() override { SetFlagBits(ObjectFlag::InterfacePending); }
+    void SetInterfacePending() override { SetFlagBits(ObjectFlag::InterfacePending); }
     // The sight pass of one object; AfterSightUpdate follows it.
     virtual void UpdateSight();
     virtual void AfterSightUpdate() {}
@@ -156,11 +157,11 @@ public:
     void SetShield(int typeIndex) override;
     void SetDesignNumber(int32_t value) override { m_designNumber = value; }
     int32_t GetDesignNumber() override { return m_designNumber; }
-    void SetAuraA() override { m_auraFlags |= AuraFlag::EffectA; }
+    void SetAuraBlockableEffect() override { m_auraFlags |= AuraFlag::BlockableEffect; }
     void SetAuraExperience(int levels) override;
     void SetAuraRegeneration(int multiplier) override;
     void SetAuraShield(int value) override;
-    void SetAuraBlock() override { m_auraFlags |= AuraFlag::BlocksEffectA; }
+    void SetAuraBlock() override { m_auraFlags |= AuraFlag::BlocksEffect; }
     // The heading passed in is rounded to a multiple of 32 (up from 15 in the low five bits).
     void GetPositionAndHeading(SMapPosition* out, int* heading) override;
     void GetPositionAndHeadingRaw(SMapPosition* /*out*/, int* /*heading*/) override {}
@@ -232,7 +233,8 @@ public:
     int IsWeaponBelowTechnology(CGameObject* mounted);
     void UpgradeTemplate();
     int HasRegisteredWeaponMount();
-    int HasWeaponInState7();
+    // A mounted weapon of kind 7, the kind whose fire-at-will mode a building switches.
+    int HasFireAtWillWeapon();
     int HasNonPassiveWeapon();
     int VisitWeaponMounts();
     int ReloadWeaponMounts();
@@ -280,7 +282,7 @@ public:
     uint16_t GetMarkMask() const { return m_markMask; }
     uint16_t GetPrevMarkMask() const { return m_prevMarkMask; }
 
-    // Object searches (object_search.cpp) ---------------------------------------------------------
+    // Object searches (active_search.cpp) ---------------------------------------------------------
     // Every search walks the cells of the sight circle of its radius (0..31) around a position,
     // inside the owner's world, and only the cells where a wanted player has objects.
     CGameObject* FindBestObject(uint32_t filters, uint32_t players, int criterion, uint32_t classes,
@@ -332,8 +334,9 @@ public:
     void SetAuraFlags(uint16_t flags) { m_auraFlags = flags; }
     uint16_t GetAuraValues() const { return m_auraValues; }
     CSoundSet* GetVoiceSet() const { return m_voiceSet; }
-    uint8_t GetSpareByte() const { return m_spareByte; }
-    void SetSpareByte(uint8_t value) { m_spareByte = value; }
+    // A saved byte (255 at first) that only derived classes give a meaning.
+    uint8_t GetDerivedClassByte() const { return m_derivedClassByte; }
+    void SetDerivedClassByte(uint8_t value) { m_derivedClassByte = value; }
 
 protected:
     // The five visibility masks of the sight code: players that saw the object in the previous
@@ -350,7 +353,7 @@ private:
     void SetCurrentCommand(CCommand* command);
     void EmptyQueue();
     void Append(CCommand* command);
-    // Reads the saved queue (count, grow step, command references); false (error state 2) when
+    // Reads the saved queue (count, grow step, command references); false (kStreamRefused) when
     // it is damaged.
     bool LoadQueue(CStream* stream);
     // Tells the owner where the object was hit.
@@ -418,5 +421,5 @@ private:
     uint32_t m_queueMode = 0;
     TRefPtrArray<CCommand> m_queue;
     int32_t m_queuePosition = -1;
-    uint8_t m_spareByte = 255;
+    uint8_t m_derivedClassByte = 255;
 };

@@ -26,6 +26,7 @@ constexpr int kMaxSightRange = 31;
 constexpr CTypeMask kSpecialUnitA = 0x2300101;
 constexpr CTypeMask kSpecialUnitB = 0x4300101;
 constexpr CTypeMask kSpecialAmmoKind = 0x1300101;
+constexpr int kFireAtWillWeaponKind = 7;
 
 int32_t TableOf(int32_t templateRef) { return templateRef >> 16; }
 int32_t IndexOf(int32_t templateRef) { return templateRef & 0xFFFF; }
@@ -129,8 +130,7 @@ void CActive::AddExperience(CGameObject* victim)
     if (IsKind(victimClass, ClassId::Unit)) {
         services.CountKill(m_owner, victimPlayer + 16);
     } else if (IsKind(victimClass, ClassId::Building)) {
-        const int32_t kind = victim->GetTemplateValueFour();
-        if (kind != 9 && kind != 10)
+        if (!IsExtensionKind(victim->GetTemplateValueFour()))
             services.CountKill(m_owner, victimPlayer);
     }
 }
@@ -444,10 +444,10 @@ int CActive::HasRegisteredWeaponMount()
     return found ? 1 : 0;
 }
 
-int CActive::HasWeaponInState7()
+int CActive::HasFireAtWillWeapon()
 {
     bool found = false;
-    ForEachWeapon([&](CGameObject* weapon) { found |= ActiveServices::Get().GetWeaponKind(weapon) == 7; });
+    ForEachWeapon([&](CGameObject* weapon) { found |= ActiveServices::Get().GetWeaponKind(weapon) == kFireAtWillWeaponKind; });
     return found ? 1 : 0;
 }
 

@@ -380,21 +380,21 @@ void CActive::PickVariant()
     }
 }
 
-uint16_t CActive::GetMountTotalA()
+uint16_t CActive::CountAmmunition()
 {
     uint16_t total = 0;
     for (CGameObject* mount : m_mounts)
         if (mount)
-            total = uint16_t(total + mount->GetMountTotalA());
+            total = uint16_t(total + mount->CountAmmunition());
     return total;
 }
 
-uint16_t CActive::GetMountTotalB()
+uint16_t CActive::CountMaxAmmunition()
 {
     uint16_t total = 0;
     for (CGameObject* mount : m_mounts)
         if (mount)
-            total = uint16_t(total + mount->GetMountTotalB());
+            total = uint16_t(total + mount->CountMaxAmmunition());
     return total;
 }
 
@@ -447,9 +447,9 @@ void CActive::SpawnDestroyEffect()
             mount->SpawnDestroyEffect();
 }
 
-CGameObject* CActive::SpawnRemains(int damage, uint32_t hitFlags)
+bool CActive::SpawnRemains(int damage, uint32_t hitFlags)
 {
-    CGameObject* remains = CMapObject::SpawnRemains(damage, hitFlags);
+    const bool remains = CMapObject::SpawnRemains(damage, hitFlags);
     for (CGameObject* mount : m_mounts)
         if (mount)
             mount->SpawnRemains(0, 0);
@@ -612,7 +612,7 @@ int CActive::Save(CStream* stream)
     for (CCommand* command : m_queue)
         WriteObjectReference(stream, command);
     stream->Write(&m_queuePosition, 4);
-    stream->Write(&m_spareByte, 1);
+    stream->Write(&m_derivedClassByte, 1);
     return stream->IsGood() ? 1 : 0;
 }
 
@@ -686,7 +686,7 @@ int CActive::Load(CStream* stream)
     if (!LoadQueue(stream))
         return 0;
     stream->Read(&m_queuePosition, 4);
-    stream->Read(&m_spareByte, 1);
+    stream->Read(&m_derivedClassByte, 1);
     if (m_queuePosition < -2 || m_queuePosition >= m_queue.GetCount())
         m_queuePosition = -1;
     return stream->IsGood() ? 1 : 0;

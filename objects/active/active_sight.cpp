@@ -170,7 +170,7 @@ void SpotAndMark(const SSightPass& pass, CMapObject& target)
 // A never-lit object (flag bit 11) is seen only from within one cell unless the side marked it.
 bool NeverLitOutOfReach(const SSightPass& pass, CMapObject& target)
 {
-    if (!target.GetFlagBit11() || target.IsMarkedBy(pass.side))
+    if (!target.IsNeverLit() || target.IsMarkedBy(pass.side))
         return false;
     return Distance2D(target.GetX() - pass.x, target.GetY() - pass.y) > kNeverLitDistance;
 }
@@ -198,7 +198,7 @@ void LookAt(const SSightPass& pass, CGameObject& entry)
 
     if (IsKind(target->GetClassId(), ClassId::Active)) {
         CActive& active = static_cast<CActive&>(*target);
-        if (!active.GetFlagBit11()) {
+        if (!active.IsNeverLit()) {
             // Lights kept off: seen from half the sight range unless the side marked it.
             if (active.GetLightsMode() == 0 && !active.IsMarkedBy(pass.side) &&
                 Distance2D(active.GetX() - pass.x, active.GetY() - pass.y) > pass.radius * 1024 / 2)
@@ -209,7 +209,7 @@ void LookAt(const SSightPass& pass, CGameObject& entry)
         SpotAndMark(pass, active);
         return;
     }
-    if (target->GetFlagBit11() &&
+    if (target->IsNeverLit() &&
         Distance2D(target->GetX() - pass.x, target->GetY() - pass.y) > kNeverLitDistance)
         return;
     target->MarkSeen(pass.side);

@@ -29,6 +29,6 @@ constexpr int kPackedCommandSize = 24;
 // Writes the packed record; false when the stream failed or the target has no world id.
 bool PackCommand(const CCommand& command, CStream* stream, CCommandTargets& targets);
 
-// Reads one packed record into a new command (count 1); null, with the stream in error state 2,
+// Reads one packed record into a new command (count 1); null, with the stream in kStreamRefused,
 // when the record is refused, or null when the stream ran short.
 CCommand* UnpackCommand(CStream* stream, CCommandTargets& targets);

@@ -40,17 +40,17 @@ void CPairArray::CopyFrom(const CPairArray& other)
 {
     if (this == &other)
         return;
-    SetSize(other.GetSize(), -1, 1);
-    for (int32_t i = 0; i < other.GetSize(); ++i)
+    SetSize(other.GetCount(), -1, 1);
+    for (int32_t i = 0; i < other.GetCount(); ++i)
         (*this)[i] = other[i];
     m_less = other.m_less;
 }
 
 bool CPairArray::SameAs(const CPairArray& other) const
 {
-    if (GetSize() != other.GetSize())
+    if (GetCount() != other.GetCount())
         return false;
-    for (int32_t i = 0; i < GetSize(); ++i)
+    for (int32_t i = 0; i < GetCount(); ++i)
         if (!((*this)[i] == other[i]))
             return false;
     return true;
@@ -58,7 +58,7 @@ bool CPairArray::SameAs(const CPairArray& other) const
 
 int CPairArray::Save(CStream* stream) const
 {
-    const int32_t count = GetSize();
+    const int32_t count = GetCount();
     const int32_t growStep = GetGrowStep();
     stream->Write(&count, 4);
     stream->Write(&growStep, 4);

@@ -33,7 +33,7 @@ public:
     void CopyFrom(const CPairArray& other);
     bool SameAs(const CPairArray& other) const;
     void Clear() { SetSize(0, -1, 1); }
-    // Count, grow step, then the pairs. A damaged count or a short stream sets error state 2.
+    // Count, grow step, then the pairs. A damaged count or a short stream sets kStreamRefused.
     int Load(CStream* stream);
     int Save(CStream* stream) const;
     LessFunction GetLess() const { return m_less; }

@@ -41,8 +41,6 @@ bool IsBuilding(CGameObject* object) { return object && IsKind(object->GetClassI
 
 int BuildingKind(CGameObject* building) { return building->GetTemplateValue(LineValue::BuildingKind); }
 
-bool HasTarget(int kind) { return kind == LineBuildingKind::TargetA || kind == LineBuildingKind::TargetB; }
-
 // A line's number moved by the world's origin. A damaged line may hold any 32-bit number, so the
 // sum saturates instead of overflowing; a saturated tile lies off the map and is refused there.
 int AddOrigin(int value, int origin)
@@ -350,7 +348,7 @@ CGameObject* ReadEditorObjectLine(const char* line)
     const int layer = ViewLayer();
     const bool building = IsBuilding(object);
     if (building) {
-        if (HasTarget(BuildingKind(object))) {
+        if (IsExtensionKind(BuildingKind(object))) {
             // The first attachable building of the same owner above, below, left or right.
             const int neighbours[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
             for (const auto& step : neighbours) {
@@ -450,7 +448,7 @@ CGameObject* ReadMissionObjectLine(const char* line, int skipActive, int* target
     if (!PlaceOrRelease(object, tileX, tileY, layer, heading))
         return nullptr;
     ApplyState(object, state);
-    if (building && HasTarget(BuildingKind(object)) && n[9] != -1 && n[10] != -1) {
+    if (building && IsExtensionKind(BuildingKind(object)) && n[9] != -1 && n[10] != -1) {
         *targetX = n[9];
         *targetY = n[10];
         *targetZ = 0;

@@ -105,9 +105,7 @@ int WriteMissionObjectLine(CGameObject* object, int originX, int originY, std::s
 
     if (IsKind(classId, ClassId::Building)) {
         const int kind = object->GetTemplateValue(LineValue::BuildingKind);
-        CGameObject* target = kind == LineBuildingKind::TargetA || kind == LineBuildingKind::TargetB
-                                  ? services.GetLinkedTarget(object)
-                                  : nullptr;
+        CGameObject* target = IsExtensionKind(kind) ? services.GetLinkedTarget(object) : nullptr;
         if (target && target->HasFlags(ObjectFlag::Alive | ObjectFlag::Placed))
             AppendNumbers(out, {target->GetTileX() - originX, target->GetTileY() - originY, -1, -1});
         else

@@ -34,10 +34,8 @@ constexpr int FixedPart = 38; // place i at value 38 + 2 * i (bytes 152, 160, 16
 constexpr int SurfaceVariantFlag = 0x40;
 } // namespace LineValue
 
-// Kinds of buildings the lines treat specially.
+// Kinds of buildings the lines treat specially (besides the extension kinds, IsExtensionKind).
 namespace LineBuildingKind {
-constexpr int TargetA = 9; // kinds 9 and 10 are linked to a target tile
-constexpr int TargetB = 10;
 constexpr int Paired = 15; // stands with a partner building
 } // namespace LineBuildingKind
 

@@ -78,8 +78,8 @@ int OpenParameterFile(CParameterDatabase* database, CFileSystem* fileSystem)
 int LoadParameterFilesByName(const CStringArray& names, CParameterDatabase* database, CFileSystem* fileSystem)
 {
     std::vector<SKey16> keys;
-    keys.reserve(static_cast<size_t>(names.GetSize()));
-    for (int32_t i = 0; i < names.GetSize(); ++i)
+    keys.reserve(static_cast<size_t>(names.GetCount()));
+    for (int32_t i = 0; i < names.GetCount(); ++i)
         keys.push_back(GetParameterFileKey(names[i].GetText(), fileSystem));
     CFileSystemParameterSource files(fileSystem);
     return Database(database).LoadParameterFiles(keys, files);

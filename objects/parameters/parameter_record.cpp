@@ -25,7 +25,7 @@ void SParameterRecord::SetNumber(int index, int32_t number)
 
 namespace {
 
-// Reads fail softly: the first failure puts the stream into state 2 and every later read is a
+// Reads fail softly: the first failure puts the stream into kStreamRefused and every later read is a
 // no-op, so the callers check the stream once per element.
 class CParameterReader {
 public:

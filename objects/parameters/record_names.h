@@ -15,7 +15,7 @@ constexpr uint32_t kMaxSavedNameLength = 4096;
 
 // Writes `name` (null or empty: length 0).
 void WriteSavedName(CStream* stream, const char* name);
-// Reads a name; false for none, a failed read, or a refused length (error state 2).
+// Reads a name; false for none, a failed read, or a refused length (kStreamRefused).
 bool ReadSavedName(CStream* stream, std::string* name);
 
 // A template reference by its record's name (none and unknown references: length 0).
@@ -33,7 +33,7 @@ void WriteDataRef(CStream* stream, int32_t dataRef);
 int32_t ReadDataRef(CStream* stream);
 
 // Arrays of references: a u32 count, then each element as above. Reading resizes the array to
-// the count (count 0 frees it); a count the stream cannot hold is refused (error state 2).
+// the count (count 0 frees it); a count the stream cannot hold is refused (kStreamRefused).
 constexpr uint32_t kMaxSavedRefArrayCount = 0x10000;
 void WriteRecordRefArray(CStream* stream, const CDynArray<int32_t>& refs);
 bool ReadRecordRefArray(CStream* stream, CDynArray<int32_t>* refs);

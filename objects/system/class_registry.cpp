@@ -4,6 +4,8 @@
 #include "core/io/serializable.h"
 #include "core/io/stream.h"
 
+#include <cassert>
+
 namespace {
 // Constant-initialised, so it is null before any registration runs, whatever the order of the
 // static initialisers.
@@ -16,10 +18,15 @@ struct SObjectStreamWiring {
 } s_objectStreamWiring;
 } // namespace
 
-void ClassRegistry::Register(SClassEntry* entry)
+bool ClassRegistry::Register(SClassEntry* entry)
 {
+    const bool taken = Find(entry->classId) != nullptr;
+    assert(!taken && "two classes registered with one class id");
+    if (taken)
+        return false;
     entry->next = g_classRegistryHead;
     g_classRegistryHead = entry;
+    return true;
 }
 
 const SClassEntry* ClassRegistry::Head() { return g_classRegistryHead; }

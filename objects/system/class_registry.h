@@ -27,8 +27,10 @@ struct SClassEntry {
 };
 
 namespace ClassRegistry {
-// Links `entry` (a static record that lives for the whole run) at the head of the list.
-void Register(SClassEntry* entry);
+// Links `entry` (a static record that lives for the whole run) at the head of the list. An id
+// that another class already holds is refused (false, nothing linked) and stops a debug build:
+// which class a stream's id would make must not depend on the order of the static initialisers.
+bool Register(SClassEntry* entry);
 // The head of the list: the class registered last.
 const SClassEntry* Head();
 // The entry of a class id, or null.

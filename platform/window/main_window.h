@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+class CInputDevices;
+
 enum class EMessageBoxIcon { Error, Information };
 
 // What the window tells its neighbours when it gains or loses the input focus.
@@ -52,8 +54,10 @@ public:
     virtual void UnblockMouseMessages() = 0;
     virtual void SetActivationHooks(SWindowActivationHooks hooks) = 0;
 
-    // Takes and handles every queued window event.
+    // Takes and handles every queued window event; keyboard and mouse events go to the input
+    // devices, when set, in the order they came (not owned; null: they are dropped).
     virtual void DrainMessages() = 0;
+    virtual void SetInputDevices(CInputDevices* /*devices*/) {}
     virtual void ShowCursor(bool show) = 0;
     virtual bool IsEscapeDown() = 0;
 
@@ -65,6 +69,11 @@ public:
     virtual void ShowSplash(int width, int height, const uint8_t* bgrRowsBottomUp) = 0;
     virtual void HideSplash() = 0;
     virtual bool IsSplashShown() const = 0;
+
+    // The native main window the renderers open on (an SDL_Window for the SDL window system,
+    // made able to take an OpenGL context); null without a main window. Only platform/ layers
+    // look inside it.
+    virtual void* GetMainWindowHandle() { return nullptr; }
 };
 
 // The window system on SDL2. SDL's video is started on first use and stopped when the object

@@ -1,6 +1,9 @@
 // The window system on SDL2.
 #include "platform/window/main_window.h"
 
+#include "platform/gl/gl_context.h"
+#include "platform/input/sdl_input_feed.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -44,7 +47,7 @@ public:
             return true;
         }
         DestroyWindow();
-        m_window = SDL_CreateWindow(title.c_str(), m_x, m_y, width, height, SDL_WINDOW_HIDDEN);
+        m_window = CreateWindow(title.c_str(), m_x, m_y, width, height, SDL_WINDOW_HIDDEN);
         if (m_window == nullptr) {
             std::fprintf(stderr, "Cannot create the main window: %s\n", SDL_GetError());
             return false;
@@ -107,6 +110,7 @@ public:
     void BlockMouseMessages() override { m_blockMouse = true; }
     void UnblockMouseMessages() override { m_blockMouse = false; }
     void SetActivationHooks(SWindowActivationHooks hooks) override { m_hooks = std::move(hooks); }
+    void SetInputDevices(CInputDevices* devices) override { m_input = devices; }
 
     void DrainMessages() override
     {
@@ -150,8 +154,8 @@ public:
         if (width <= 0 || height <= 0 || bgrRowsBottomUp == nullptr || HasMainWindow() || !StartVideo())
             return;
         if (m_window == nullptr) {
-            m_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+            m_window = CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
             if (m_window == nullptr)
                 return;
         }
@@ -183,17 +187,33 @@ public:
 
     bool IsSplashShown() const override { return m_showingSplash; }
 
+    void* GetMainWindowHandle() override { return HasMainWindow() ? m_window : nullptr; }
+
 private:
+    // Windows are made able to take an OpenGL context (the start-up picture's window becomes
+    // the main window); a video driver without OpenGL gets a plain window.
+    static SDL_Window* CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags)
+    {
+        SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        if (window == nullptr)
+            window = SDL_CreateWindow(title, x, y, width, height, flags);
+        return window;
+    }
+
     bool StartVideo()
     {
         if (m_videoStarted)
             return true;
+        // The start-up picture and the black fill draw through window surfaces; those must not
+        // make a renderer context of their own on a window that OpenGL draws in later.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
             return false;
         }
         // The screen saver stays off while the game runs.
         SDL_DisableScreenSaver();
+        PrepareGLWindowAttributes();
         m_videoStarted = true;
         return true;
     }
@@ -227,11 +247,15 @@ private:
                 Activate(false);
             return;
         default:
-            // Keys and mouse events belong to the input layer, which reads the device state
-            // itself; while the mouse block is set nothing of the mouse is kept for it.
+            // Keys and mouse events belong to the input layer; while the mouse block is set
+            // nothing of the mouse is kept for it.
             if (m_blockMouse && (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
-                                 event.type == SDL_MOUSEBUTTONUP))
-                SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP);
+                                 event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL)) {
+                SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+                return;
+            }
+            if (m_input != nullptr)
+                FeedSdlInputEvent(*m_input, event);
             return;
         }
     }
@@ -252,6 +276,7 @@ private:
     int m_x = kDefaultX;
     int m_y = kDefaultY;
     SWindowActivationHooks m_hooks;
+    CInputDevices* m_input = nullptr;
 };
 
 } // namespace

@@ -66,16 +66,29 @@ protected:
     std::string err;
 };
 
-TEST_F(ProgramTest, WithoutADisplayDeviceTheProgramSaysSoAndEnds)
+TEST_F(ProgramTest, TheSampleDataChoosesTheDisplayAdapter)
 {
-    // Once a display device exists, the autoexec file ends the frame loop.
+    // The machine settings name the first display's adapter at 640 x 480 x 32: the device is
+    // found, so the program does not hand over to the setup program.
     dir.Write("output/autoexec.con", "Quit\n");
     EXPECT_EQ(RunProgram("-player Ann"), 0) << err;
-    EXPECT_NE(err.find("cannot open a display device"), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
     EXPECT_EQ(err.find("installed"), std::string::npos) << err;
-    // The settings it read were written back into the user's file.
+    // The settings it read were written back into the user's file; the chosen device stays in
+    // the machine settings.
     const std::string user = ReadText(dir.File("config/torvane/user.reg"));
     EXPECT_NE(user.find("\"CheckMMX\"=dword:00000001"), std::string::npos) << user;
+    EXPECT_EQ(user.find("\"Renderer\""), std::string::npos) << user;
+}
+
+TEST_F(ProgramTest, WithoutTheChosenDeviceTheProgramSaysSoAndEnds)
+{
+    dir.Write("config/torvane/user.reg",
+              ReadText(dir.File("config/torvane/user.reg")) +
+                  "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]\n"
+                  "\"Renderer\"=\"No Such Card\"\n");
+    EXPECT_EQ(RunProgram(), 0) << err;
+    EXPECT_NE(err.find("cannot open a display device"), std::string::npos) << err;
 }
 
 TEST_F(ProgramTest, SecondInstanceEndsSilently)

@@ -74,10 +74,10 @@ public:
         Note("tick " + std::to_string(flags));
         return 1;
     }
-    CGameObject* SpawnRemains(int damage, uint32_t flags) override
+    bool SpawnRemains(int damage, uint32_t flags) override
     {
         Note("remains " + std::to_string(damage) + " " + std::to_string(flags));
-        return nullptr;
+        return false;
     }
     int GetSightRange() override { return sight; }
     void ReleaseLinks(int stage) override { Note("release links " + std::to_string(stage)); }
@@ -567,7 +567,7 @@ TEST_F(EquipmentTest, RemainsArePlacedWhereTheEquipmentIs)
         remains->AddRef(); // the test's own look at it
         world.creations[kWreckRef] = remains;
 
-        EXPECT_EQ(gun->SpawnRemains(50, 3), nullptr);
+        EXPECT_TRUE(gun->SpawnRemains(50, 3));
         EXPECT_EQ(remains->GetRefCount(), 1) << "the creation reference is dropped";
         EXPECT_EQ(remains->GetSeenMask(), 0x00F0);
         EXPECT_EQ(remains->GetPosition(), c.position);

@@ -94,7 +94,7 @@ TEST_F(GameObjectTest, InitFromTemplateNeedsRecordMeshAndSoundSet)
 TEST_F(GameObjectTest, VariantIsDrawnOnceFromTheVariantStream)
 {
     CGameObject object;
-    EXPECT_EQ(object.GetVariant(), 4);
+    EXPECT_EQ(object.GetVariant(), CGameObject::kVariantNotChosen);
     object.PickVariant();
     EXPECT_EQ(object.GetVariant(), 41 % 4);
     object.PickVariant(); // already chosen: no second draw

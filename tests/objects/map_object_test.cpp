@@ -85,7 +85,7 @@ TEST_F(MapObjectTest, TemplateSetUpGivesHitPointsVisibilityAndNeverLitFlag)
     EXPECT_EQ(object.GetMaxHitPoints(), 200);
     EXPECT_EQ(object.GetSeenMask(), 0xFFFF);
     EXPECT_EQ(object.GetSingleTile(), 1u);
-    EXPECT_EQ(object.GetFlagBit11(), 1);
+    EXPECT_TRUE(object.IsNeverLit());
     EXPECT_EQ(object.GetHostObject(), &object);
     object.Uninitialise();
     EXPECT_EQ(object.GetHostObject(), nullptr);

@@ -1,5 +1,7 @@
 #include "platform/crash/crash_handler.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -13,14 +15,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -29,15 +23,10 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// The folder the handler writes its reports to, with the slash the handler expects.
 struct SCrashDir {
-    std::string dir;
-    SCrashDir()
-    {
-        dir = (std::filesystem::temp_directory_path() / ("crash_" + std::to_string(getpid()))).string() + "/";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    ~SCrashDir() { std::filesystem::remove_all(dir); }
+    testsupport::TempDir folder;
+    std::string dir = folder.Path().string() + "/";
 };
 
 __attribute__((noinline)) void FaultOnPurpose(volatile int* p)
@@ -81,7 +70,7 @@ TEST(CrashHandlerTest, FaultsAppendReportsAndEndTheProcessAsTheSignalWould)
 
     char host[256] = {};
     gethostname(host, sizeof(host) - 1);
-    std::string report = ReadFile(d.dir + host + ".err");
+    std::string report = testsupport::ReadTextFile(d.dir + host + ".err");
     ASSERT_FALSE(report.empty());
     // Two processes crashed: two headers, reports accumulate.
     EXPECT_EQ(Count(report, std::string(66, '*') + "\r\n"), 2u);
@@ -119,7 +108,7 @@ TEST(CrashHandlerTest, BadFramePointerEndsTheStackWalk)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     char host[256] = {};
     gethostname(host, sizeof(host) - 1);
-    std::string report = ReadFile(d.dir + host + ".err");
+    std::string report = testsupport::ReadTextFile(d.dir + host + ".err");
     EXPECT_EQ(Count(report, "Call stack:"), 3u);
     EXPECT_EQ(Count(report, "Module: "), 0u);
 }

@@ -1,18 +1,18 @@
 #include "platform/process/process.h"
 
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
-using testsupport::CScratchDir;
+using testsupport::TempDir;
 using testsupport::ReadTextFile;
 
 namespace {
 
 TEST(ProcessTest, StartsAProgramWithItsArgumentsAsWords)
 {
-    CScratchDir dir;
+    TempDir dir;
     const std::string out = dir.File("args.txt");
     CChildProcess child;
     ASSERT_TRUE(child.Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; exit 7", out,
@@ -32,7 +32,7 @@ TEST(ProcessTest, MissingProgramDoesNotStart)
 
 TEST(ProcessTest, SingleInstanceLockIsExclusivePerName)
 {
-    CScratchDir dir;
+    TempDir dir;
     const std::string folder = dir.Path().string();
     CSingleInstanceLock first, second, other;
     ASSERT_TRUE(first.Acquire("Halcyra", folder));

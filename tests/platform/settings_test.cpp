@@ -1,12 +1,12 @@
 #include "platform/settings/settings.h"
 
 #include "support/fuzz.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 
-using testsupport::CScratchDir;
+using testsupport::TempDir;
 using testsupport::ReadTextFile;
 using testsupport::WriteTextFile;
 
@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(other.OpenFiles(UserPath(), dir.File("machine.reg")));
     }
 
-    CScratchDir dir;
+    TempDir dir;
     CSettings settings;
 };
 

@@ -6,10 +6,10 @@
 #include "script/x86_emitter.h"
 
 #include "script/x86_test_operands.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,10 +56,8 @@ std::string CollapseSpaces(const std::string& s)
 // the instructions decoded from each file.
 std::vector<std::vector<SDecoded>> Disassemble(const std::vector<Bytes>& codes)
 {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() /
-        ("torvane_x86_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir);
+    const testsupport::TempDir folder;
+    const std::filesystem::path& dir = folder.Path();
     std::string command = "cd '" + dir.string() + "' && objdump -D -b binary -m i386 -M intel --insn-width=16";
     for (size_t i = 0; i < codes.size(); ++i) {
         const std::string name = "c" + std::to_string(i) + ".bin";
@@ -72,7 +70,6 @@ std::vector<std::vector<SDecoded>> Disassemble(const std::vector<Bytes>& codes)
     std::ifstream in(dir / "out.txt");
     std::stringstream text;
     text << in.rdbuf();
-    fs::remove_all(dir);
     EXPECT_EQ(status, 0) << text.str();
 
     // File lines read "c<i>.bin:     file format binary"; instruction lines

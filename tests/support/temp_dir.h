@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder under the system's temporary folder for one test, removed with its contents
-// when the test ends.
+// when the test ends, and whole-file reads and writes for the files tests prepare and check.
 
 #include <cstdint>
 #include <filesystem>
@@ -28,5 +28,10 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The whole file as text ("" when missing).
+std::string ReadTextFile(const std::string& path);
+// Writes the file, creating missing folders.
+void WriteTextFile(const std::string& path, const std::string& text);
 
 } // namespace testsupport

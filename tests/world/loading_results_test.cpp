@@ -248,7 +248,7 @@ TEST_F(ResultsTest, ResultsSurviveASaveAndLoad)
     EXPECT_EQ(ResultsData().localSide, 4);
     EXPECT_STREQ(ResultsData().bitmapName.GetText(), "Stat.jpg");
 
-    // Rows cut short: the stream says error 2.
+    // Rows cut short: the stream says kStreamRefused.
     testsupport::COwnedStream cut(bytes.substr(0, 40));
     EXPECT_EQ(LoadResultsData(cut), 0);
     EXPECT_EQ(cut.GetError(), kStreamRefused);

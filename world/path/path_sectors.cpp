@@ -1,4 +1,4 @@
-#include "world/path/path_sectors.h"
+#include "world/path/path_sectors_local.h"
 
 #include "world/path/path_passages.h"
 #include "world/path/path_scratch.h"

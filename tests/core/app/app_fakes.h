@@ -106,7 +106,7 @@ public:
     bool IsPrimaryMonitor(intptr_t monitor) override { return monitor == primaryMonitor; }
     void CreateScreenFont() override { Log("CreateScreenFont"); }
     void ReleaseScreenFont() override { Log("ReleaseScreenFont"); }
-    int GetDefaultRendererType() override { return rendererType; }
+    ERendererType GetDefaultRendererType() override { return rendererType; }
     void EnumerateOpenGL(IWindowSystem&) override { Log("EnumerateOpenGL"); }
     void EnumerateGlide() override { Log("EnumerateGlide"); }
     bool CreateDirect3D() override { return Log("CreateDirect3D"); }
@@ -117,7 +117,7 @@ public:
         Log("ChooseDevice");
         return deviceIndex;
     }
-    SGraphicsDevice GetDevice(int) override { return device; }
+    SDeviceSummary GetDevice(int) override { return device; }
     void ReleasePickedObject() override { Log("ReleasePickedObject"); }
     void ResetCamera() override { Log("ResetCamera"); }
     void PurgeUnusedTextures() override { Log("PurgeUnusedTextures"); }
@@ -213,9 +213,9 @@ public:
     void ShutdownWorld() override { Log("ShutdownWorld"); }
     void ResetGameRecord() override { Log("ResetGameRecord"); }
 
-    int rendererType = 1;
+    ERendererType rendererType = ERendererType::OpenGL;
     int deviceIndex = 0;
-    SGraphicsDevice device{1, false, 0, 800, 600};
+    SDeviceSummary device{ERendererType::OpenGL, false, 0, 800, 600};
     intptr_t primaryMonitor = 1;
     bool sceneOpens = true;
     std::vector<std::string> videos; // the videos that open; each plays videoFrames frames

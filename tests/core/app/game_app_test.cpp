@@ -267,8 +267,8 @@ TEST_F(GameAppTest, SettingsChangeSoundAndPictures)
     EXPECT_FALSE(Has("StopSoundEngine"));
     // The console history of the settings was loaded at start-up.
     const CStringArray& history = Console().GetHistory();
-    ASSERT_GT(history.GetSize(), 0);
-    EXPECT_STREQ(history[history.GetSize() - 1].GetText(), "GraphRate 25");
+    ASSERT_GT(history.GetCount(), 0);
+    EXPECT_STREQ(history[history.GetCount() - 1].GetText(), "GraphRate 25");
 }
 
 TEST_F(GameAppTest, EscapeSkipsOnlyTheVideoThatPlays)
@@ -351,19 +351,19 @@ TEST_F(GameAppTest, ArchivesMayLieOutsideTheirFolder)
 TEST_F(GameAppTest, NoDisplayDeviceHandsOverToSetup)
 {
     struct SCase {
-        int rendererType;
+        ERendererType rendererType;
         std::vector<std::string> enumeration;
     };
     const SCase cases[] = {
-        {-1, {}},
-        {1, {"EnumerateOpenGL"}},
-        {2, {"EnumerateGlide"}},
-        {3, {"CreateDirect3D", "EnumerateDirect3D", "ReleaseDirect3D"}},
-        {7, {}},
+        {ERendererType::None, {}},
+        {ERendererType::OpenGL, {"EnumerateOpenGL"}},
+        {ERendererType::Glide, {"EnumerateGlide"}},
+        {ERendererType::Direct3D, {"CreateDirect3D", "EnumerateDirect3D", "ReleaseDirect3D"}},
+        {ERendererType(7), {}}, // a number the settings may hold that names no renderer
     };
     subsystems.deviceIndex = -1;
     for (const SCase& c : cases) {
-        SCOPED_TRACE(c.rendererType);
+        SCOPED_TRACE(int(c.rendererType));
         subsystems.rendererType = c.rendererType;
         log.clear();
         started.clear();
@@ -413,18 +413,18 @@ TEST_F(GameAppTest, ProcessorWithoutMMX)
 TEST_F(GameAppTest, FullScreenIsKeptOnlyForOpenGLOnThePrimaryMonitor)
 {
     struct SCase {
-        SGraphicsDevice device;
+        SDeviceSummary device;
         bool kept;
     };
     const SCase cases[] = {
-        {{1, true, 0, 1024, 768}, true},
-        {{1, true, 1, 1024, 768}, true},   // the primary monitor
-        {{1, true, 2, 1024, 768}, false},  // another monitor
-        {{1, false, 0, 1024, 768}, false}, // windowed
-        {{3, true, 0, 1024, 768}, false},  // not OpenGL
+        {{ERendererType::OpenGL, true, 0, 1024, 768}, true},
+        {{ERendererType::OpenGL, true, 1, 1024, 768}, true},   // the primary monitor
+        {{ERendererType::OpenGL, true, 2, 1024, 768}, false},  // another monitor
+        {{ERendererType::OpenGL, false, 0, 1024, 768}, false}, // windowed
+        {{ERendererType::Direct3D, true, 0, 1024, 768}, false},  // not OpenGL
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.device.type << " " << c.device.fullScreen << " " << c.device.monitor);
+        SCOPED_TRACE(testing::Message() << int(c.device.type) << " " << c.device.fullScreen << " " << c.device.monitor);
         subsystems.device = c.device;
         log.clear();
         Run();

@@ -164,3 +164,15 @@ TEST(DynArray, LessUnsigned)
     EXPECT_EQ(LessUnsigned(0xFFFFFFFFu, 1), 0);
     EXPECT_EQ(LessUnsigned(5, 5), 0);
 }
+
+TEST(DynArrayDeathTest, IndexOutsideTheElementsStopsDebugBuilds)
+{
+    CIntArray a;
+    a.SetSize(3);
+    a.SetSize(2, -1, 0); // capacity 3 stays: index 2 is storage, not an element
+    EXPECT_DEBUG_DEATH(a[2] = 1, "out of range");
+    EXPECT_DEBUG_DEATH(a[-1] = 1, "out of range");
+    EXPECT_DEBUG_DEATH(a.SetAt(2, 1), "out of range");
+    const CIntArray& view = a;
+    EXPECT_DEBUG_DEATH((void)view[5], "out of range");
+}

@@ -207,7 +207,7 @@ TEST(Stream, CompressedEdgeCases)
     EXPECT_TRUE(inflated.empty());
 
     // A stream whose compression was taken over by its owner closes without a zlib stream.
-    EXPECT_TRUE(iotest::WriteToMemory(kStreamWriteCompressed, [](CStream& s) { s.ClearCompressionBits(); }, &closed).empty());
+    EXPECT_TRUE(iotest::WriteToMemory(kStreamWriteCompressed, [](CStream& s) { s.ClearModeBits(kStreamCompressionMask); }, &closed).empty());
     EXPECT_EQ(closed, 1);
 
     // Flushes in a row (with nothing new in between) are not failures.

@@ -87,6 +87,14 @@ TEST(RefString, BufferProtocol)
     b.ReallocCopy(20);
     EXPECT_EQ(b.GetCapacity(), 20);
     EXPECT_STREQ(b.GetText(), "keep");
+
+    // Reserving less than the text never cuts it, and a shared block is made private.
+    CRefString c("shared text");
+    const CRefString other = c;
+    c.Reserve(3);
+    EXPECT_STREQ(c.GetText(), "shared text");
+    EXPECT_FALSE(c.SharesBlockWith(other));
+    EXPECT_EQ(c.GetRefCount(), 1);
 }
 
 TEST(RefString, Substrings)

@@ -338,7 +338,7 @@ TEST_F(ActiveExperienceTest, WeaponQueries)
     EXPECT_EQ(unit->GetWeaponDamageSum(), 14);
     EXPECT_EQ(unit->GetWeaponElectricSum(), 3);
     EXPECT_EQ(unit->GetLongestWeaponRange(), 2);
-    EXPECT_EQ(unit->HasWeaponInState7(), 1);
+    EXPECT_EQ(unit->HasFireAtWillWeapon(), 1);
     EXPECT_EQ(unit->HasNonPassiveWeapon(), 1);
     active.weapons[pod].kind = 6;
     EXPECT_EQ(unit->HasNonPassiveWeapon(), 0);

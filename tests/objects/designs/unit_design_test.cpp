@@ -182,7 +182,7 @@ TEST_F(UnitDesignTest, SavedDesignLoadsByRecordNames)
     EXPECT_EQ(partial.parts[2][0], -1);
     EXPECT_EQ(partial.parts[2][1], -1);
     EXPECT_TRUE(partial.name == u"Raider");
-    ASSERT_EQ(partial.extraPairs.GetSize(), 1);
+    ASSERT_EQ(partial.extraPairs.GetCount(), 1);
     EXPECT_EQ(partial.extraPairs[0], (SDesignPair{7, 8}));
 }
 
@@ -219,12 +219,12 @@ TEST_F(UnitDesignTest, DamagedStreamsAreRefusedWithoutCrashing)
         CUnitDesign loaded;
         EXPECT_NE(LoadBytes(bytes, loaded), kStreamGood);
     }
-    // A failure inside the pair list is state 2.
+    // A failure inside the pair list is kStreamRefused.
     std::vector<uint8_t> cut = good;
     cut.resize(good.size() - 4);
     CUnitDesign loaded;
     EXPECT_EQ(LoadBytes(cut, loaded), kStreamRefused);
-    EXPECT_EQ(loaded.extraPairs.GetSize(), 0);
+    EXPECT_EQ(loaded.extraPairs.GetCount(), 0);
 }
 
 TEST_F(UnitDesignTest, ComparisonsTellBuildsAndTypesApart)
@@ -273,7 +273,7 @@ TEST_F(UnitDesignTest, CopiesAreIndependent)
     EXPECT_EQ(original.extraPairs[0].first, 7);
     EXPECT_TRUE(original.name == u"Raider");
     copy = copy; // self-assignment keeps the pairs
-    EXPECT_EQ(copy.extraPairs.GetSize(), 1);
+    EXPECT_EQ(copy.extraPairs.GetCount(), 1);
 }
 
 TEST_F(UnitDesignTest, SetTakesTheDesignOfALiveObject)
@@ -307,7 +307,7 @@ TEST_F(UnitDesignTest, SetTakesTheDesignOfALiveObject)
     EXPECT_EQ(design.designNumber, -1);
     EXPECT_EQ(design.identifier[3], 0);
     EXPECT_TRUE(design.name == u"kept");
-    EXPECT_EQ(design.extraPairs.GetSize(), 1);
+    EXPECT_EQ(design.extraPairs.GetCount(), 1);
 
     // A missing shield record adds nothing; a unit chassis gets its flags from the rules.
     rules.shield = 7;
@@ -389,7 +389,7 @@ TEST(PairArrayTest, GrowingFillsNewPairsWithTwoZero)
 {
     CPairArray pairs;
     pairs.SetSize(3, -1, 1);
-    ASSERT_EQ(pairs.GetSize(), 3);
+    ASSERT_EQ(pairs.GetCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(pairs[i], (SDesignPair{2, 0}));
     pairs[0] = {5, 5};
@@ -398,7 +398,7 @@ TEST(PairArrayTest, GrowingFillsNewPairsWithTwoZero)
     EXPECT_EQ(pairs[39], (SDesignPair{2, 0}));
     EXPECT_EQ(pairs.GetLess()(SDesignPair{1, 9}, SDesignPair{2, 0}), 1);
     pairs.Clear();
-    EXPECT_EQ(pairs.GetSize(), 0);
+    EXPECT_EQ(pairs.GetCount(), 0);
     EXPECT_EQ(pairs.GetData(), nullptr);
 }
 

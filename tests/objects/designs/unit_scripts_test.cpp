@@ -97,7 +97,7 @@ protected:
     static std::vector<std::string> Narrow(const CWStringArray& names)
     {
         std::vector<std::string> out;
-        for (int32_t i = 0; i < names.GetSize(); ++i) {
+        for (int32_t i = 0; i < names.GetCount(); ++i) {
             CRefString n;
             names[i].ToNarrow(n);
             out.emplace_back(n.GetText());
@@ -140,7 +140,7 @@ TEST_F(UnitScriptFilesTest, ScriptsForAUnitPutTheDefaultFirst)
 
     ListScriptsForUnit(0x10101, false, false, 0, &keys, &names, &files);
     EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(names.GetSize(), 0);
+    EXPECT_EQ(names.GetCount(), 0);
 }
 
 TEST_F(UnitScriptFilesTest, ScriptFileForAnObject)

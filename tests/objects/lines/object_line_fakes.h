@@ -290,7 +290,7 @@ inline void AddLineTemplates(FakeServices& services)
     services.AddRecord(Ref::Scope, "Scope", "m", ClassId::Equipment);
     services.AddRecord(Ref::Drum, "Drum", "m", ClassId::Equipment);
     building(Ref::Depot, "Depot", 0).numbers[LineValue::FixedPart + 2] = Ref::Drum;
-    building(Ref::Relay, "Relay", LineBuildingKind::TargetA);
+    building(Ref::Relay, "Relay", 9); // an extension kind: keeps a target tile
     building(Ref::GateA, "GateA", LineBuildingKind::Paired);
     building(Ref::GateB, "GateB", LineBuildingKind::Paired);
     services.AddRecord(Ref::Tree, "Tree", "m", ClassId::Passive).numbers[TemplateValue::MaxHitPoints] = 50;

@@ -3,18 +3,23 @@
 #include "core/io/serializable.h"
 #include "objects/system/object_pool.h"
 
+#include "objects/game_object.h"
+
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace {
 // Objects whose tag tells which entry's create function ran.
 struct Tagged : CRefPersistent {
-    explicit Tagged(int t) : tag(t) {}
+    Tagged(int t, CTypeMask id) : tag(t), classId(id) {}
+    uint32_t GetClassId() const override { return classId; }
     int tag;
+    CTypeMask classId;
 };
-SClassEntry g_entryA{nullptr, 0x40000000u, 8, []() -> CRefPersistent* { return new Tagged(1); }};
-SClassEntry g_entryB{nullptr, 0x20000004u, 8, []() -> CRefPersistent* { return new Tagged(2); }};
+SClassEntry g_entryA{nullptr, 0x40000000u, 8, []() -> CRefPersistent* { return new Tagged(1, 0x40000000u); }};
+SClassEntry g_entryB{nullptr, 0x20000004u, 8, []() -> CRefPersistent* { return new Tagged(2, 0x20000004u); }};
 SClassEntry g_entryFailing{nullptr, 0x10000004u, 8, []() -> CRefPersistent* { return nullptr; }};
 struct RegisterTestEntries {
     RegisterTestEntries()
@@ -76,4 +81,38 @@ TEST(ClassRegistry, PooledClassesAreMadeInTheirPool)
     EXPECT_EQ(ClassRegistry::Find(PooledRecord::kClassId)->objectSize, sizeof(PooledRecord));
     object->Release(); // the last release gives the slot back
     EXPECT_EQ(pool.GetLiveCount(), before);
+}
+
+// Every class linked into this program, the game's and the tests' alike: no two share an id, and
+// each entry's create function makes an object that reports the entry's id (a create function may
+// fail, as one fake here does, but never makes another class).
+TEST(ClassRegistry, EveryEntryHasItsOwnIdAndCreatesThatClass)
+{
+    std::set<CTypeMask> ids;
+    int created = 0;
+    for (const SClassEntry* e = ClassRegistry::Head(); e; e = e->next) {
+        SCOPED_TRACE(testing::Message() << std::hex << e->classId);
+        EXPECT_TRUE(ids.insert(e->classId).second) << "registered twice";
+        EXPECT_EQ(ClassRegistry::Find(e->classId), e);
+        CRefPersistent* object = e->create ? e->create() : nullptr;
+        if (!object)
+            continue;
+        ++created;
+        EXPECT_EQ(object->GetClassId(), e->classId);
+        EXPECT_EQ(object->m_refCount, 1);
+        object->Release();
+    }
+    // The walk saw the game's own classes, not only this file's fakes.
+    for (CTypeMask id : {ClassId::GameObject, ClassId::MapObject, ClassId::MapEffect})
+        EXPECT_EQ(ids.count(id), 1u) << std::hex << id;
+    EXPECT_GE(created, 8);
+}
+
+TEST(ClassRegistryDeathTest, SecondClassWithATakenIdIsRefused)
+{
+    static SClassEntry duplicate{nullptr, g_entryA.classId, 8, []() -> CRefPersistent* { return nullptr; }};
+    EXPECT_DEBUG_DEATH(ClassRegistry::Register(&duplicate), "one class id");
+    // Release builds go on with the first class: the id still makes it.
+    EXPECT_EQ(ClassRegistry::Find(g_entryA.classId), &g_entryA);
+    EXPECT_EQ(CreatedTag(g_entryA.classId), 1);
 }

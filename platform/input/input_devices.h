@@ -1,0 +1,80 @@
+#pragma once
+// The keyboard and the mouse as buffered devices, the way the interface's input step reads them:
+// each device keeps up to 256 events with a sequence number shared by both (so the two lists can
+// be merged back into arrival order) and a time stamp in milliseconds, plus its current state.
+// Keys are DirectInput scan codes (the low seven bits the set-1 scan code, 0x80 for extended
+// keys); the SDL window feeds the devices through a fixed SDL-scancode table (sdl_input.h).
+//
+// Events reach the buffers only while the devices are acquired (the window is active); the state
+// follows every event. A full buffer drops the newer events but the state still changes, so the
+// reader can recover what it missed by comparing states.
+//
+// The keyboard layout the program uses (virtual keys and characters of scan codes) is a fixed
+// United States layout: keyboard_layout.h.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+constexpr int32_t kInputBufferSize = 256;
+
+// Mouse event fields.
+enum class EMouseField : uint8_t { X, Y, Wheel, Button0, Button1, Button2 };
+
+struct SKeyboardEvent {
+    uint32_t sequence = 0;
+    uint32_t time = 0;
+    uint8_t scanCode = 0;
+    bool pressed = false;
+};
+
+struct SMouseEvent {
+    uint32_t sequence = 0;
+    uint32_t time = 0;
+    EMouseField field = EMouseField::X;
+    int32_t data = 0; // movement or wheel delta; 1 pressed / 0 released for buttons
+};
+
+// Lock keys the system reports on.
+constexpr uint32_t kLockNum = 0x1;
+constexpr uint32_t kLockCaps = 0x2;
+constexpr uint32_t kLockScroll = 0x4;
+
+class CInputDevices {
+public:
+    // The clock gives milliseconds in the time base of the events; by default a monotonic clock.
+    explicit CInputDevices(std::function<uint32_t()> clock = nullptr);
+    virtual ~CInputDevices() = default;
+
+    // Feeding (the window, or a test's script). Ignored by the buffers while not acquired.
+    void PushKey(uint8_t scanCode, bool pressed, uint32_t time);
+    void PushMouseMotion(int32_t dx, int32_t dy, uint32_t time);
+    void PushMouseButton(int button, bool pressed, uint32_t time);
+    void PushWheel(int32_t delta, uint32_t time);
+    void SetLockStates(uint32_t locks) { m_locks = locks; }
+
+    // Acquiring starts buffering; releasing empties the buffers.
+    virtual void Acquire(bool acquire);
+    bool IsAcquired() const { return m_acquired; }
+    // Takes the buffered events; false when the device is not acquired.
+    bool ReadKeyboard(std::vector<SKeyboardEvent>* out);
+    bool ReadMouse(std::vector<SMouseEvent>* out);
+    // Current state: bit 7 of each scan code's entry set while down; buttons bit 0 left, bit 1
+    // right, bit 2 middle.
+    const uint8_t* GetKeyboardState() const { return m_keys; }
+    uint32_t GetMouseButtons() const { return m_buttons; }
+    uint32_t GetLockStates() const { return m_locks; }
+    uint32_t Now() const { return m_clock(); }
+    // The window system's cursor follows the software cursor (pixels); nothing by default.
+    virtual void SetCursorPosition(int32_t /*x*/, int32_t /*y*/) {}
+
+private:
+    std::function<uint32_t()> m_clock;
+    bool m_acquired = false;
+    uint32_t m_sequence = 0;
+    std::vector<SKeyboardEvent> m_keyEvents;
+    std::vector<SMouseEvent> m_mouseEvents;
+    uint8_t m_keys[256] = {};
+    uint32_t m_buttons = 0;
+    uint32_t m_locks = 0;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// Inside platform/ only: hands one SDL event of the main window to the input devices (keys,
+// mouse motion, buttons, wheel); other events are left alone. Returns whether it was an input
+// event.
+
+#include <SDL.h>
+
+class CInputDevices;
+
+bool FeedSdlInputEvent(CInputDevices& devices, const SDL_Event& event);

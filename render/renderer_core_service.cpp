@@ -1,0 +1,53 @@
+#include "render/renderer_core_service.h"
+
+#include "render/device_enumeration.h"
+#include "render/graphics_device.h"
+#include "render/graphics_settings.h"
+#include "render/renderer_table.h"
+#include "render/texture.h"
+
+void CRendererCoreService::EnumerateMonitors() { ::EnumerateMonitors(); }
+
+bool CRendererCoreService::IsPrimaryMonitor(intptr_t monitor)
+{
+    const int32_t index = FindMonitorIndex(monitor);
+    return index >= 0 && (MonitorList()[size_t(index)].flags & kMonitorPrimary) != 0;
+}
+
+ERendererType CRendererCoreService::GetDefaultRendererType() { return ReadDefaultRendererType(); }
+
+bool CRendererCoreService::CreateDirect3D() { return ::CreateDirect3D(); }
+void CRendererCoreService::EnumerateDirect3D() { ::EnumerateDirect3D(); }
+void CRendererCoreService::ReleaseDirect3D() { ::ReleaseDirect3D(); }
+
+int CRendererCoreService::ChooseDevice() { return SelectDefaultDevice(); }
+
+SDeviceSummary CRendererCoreService::GetDevice(int index)
+{
+    SDeviceSummary summary;
+    const SGraphicsDevice* device = DeviceAt(index);
+    if (device == nullptr)
+        return summary;
+    summary.type = device->type;
+    summary.fullScreen = device->fullScreen != 0;
+    summary.monitor = device->monitor;
+    if (device->currentMode) {
+        summary.width = device->currentMode->width;
+        summary.height = device->currentMode->height;
+    }
+    return summary;
+}
+
+void CRendererCoreService::PurgeUnusedTextures() { ::PurgeUnusedTextures(); }
+
+void CRendererCoreService::OnWindowActivate()
+{
+    if (RendererTable().OnWindowActivate != nullptr)
+        RendererTable().OnWindowActivate();
+}
+
+void CRendererCoreService::OnWindowDeactivate()
+{
+    if (RendererTable().OnWindowDeactivate != nullptr)
+        RendererTable().OnWindowDeactivate();
+}

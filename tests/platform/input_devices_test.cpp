@@ -1,0 +1,82 @@
+// The SDL input devices: the fixed scancode table and the main window handing its key and
+// mouse events over in arrival order.
+#include "platform/input/keyboard_layout.h"
+#include "platform/input/sdl_input.h"
+#include "platform/window/main_window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+TEST(SdlScancodes, MapToDirectInputScanCodes)
+{
+    const std::map<int, uint8_t> pinned = {
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_Z, 0x2C},   {SDL_SCANCODE_0, 0x0B},
+        {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+        {SDL_SCANCODE_LCTRL, 0x1D},  {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_LALT, 0x38}, {SDL_SCANCODE_RALT, 0xB8},
+        {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_HOME, 0xC7},
+        {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_UNKNOWN, 0},  {-1, 0},                  {SDL_NUM_SCANCODES, 0},
+    };
+    for (const auto& [sdl, code] : pinned)
+        EXPECT_EQ(SdlScancodeToScanCode(sdl), code) << sdl;
+    // Every code but the one alias (the two backslash keys) stands for one key.
+    std::map<uint8_t, int> users;
+    for (int sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl)
+        if (uint8_t code = SdlScancodeToScanCode(sdl))
+            ++users[code];
+    for (const auto& [code, count] : users)
+        EXPECT_EQ(count, code == 0x2B ? 2 : 1) << int(code);
+    // Every plain key has a virtual key in the layout.
+    for (const auto& [code, count] : users)
+        EXPECT_NE(MapScanCodeToVirtualKey((code & 0x7Fu) + (code >= 0x80 ? 0x100u : 0u)), 0) << int(code);
+}
+
+TEST(SdlInputDevices, MainWindowFeedsKeysAndMouseInOrder)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::unique_ptr<IWindowSystem> windows = CreateSdlWindowSystem();
+    ASSERT_TRUE(windows->RegisterMainWindowClass());
+    ASSERT_TRUE(windows->CreateMainWindow(640, 480, "Torvane"));
+    std::unique_ptr<CInputDevices> devices = CreateSdlInputDevices();
+    windows->SetInputDevices(devices.get());
+    windows->DrainMessages();
+    devices->Acquire(true);
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_Q;
+    key.key.timestamp = 5;
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    SDL_Event repeat = key;
+    repeat.key.repeat = 1;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    for (SDL_Event* e : {&key, &button, &repeat, &wheel})
+        ASSERT_EQ(SDL_PushEvent(e), 1);
+    windows->DrainMessages();
+
+    std::vector<SKeyboardEvent> keys;
+    std::vector<SMouseEvent> mouse;
+    ASSERT_TRUE(devices->ReadKeyboard(&keys));
+    ASSERT_TRUE(devices->ReadMouse(&mouse));
+    ASSERT_EQ(keys.size(), 1u) << "the system's own repeats are not key changes";
+    EXPECT_EQ(keys[0].scanCode, 0x10);
+    EXPECT_TRUE(keys[0].pressed);
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_EQ(mouse[0].field, EMouseField::Button1);
+    EXPECT_EQ(mouse[1].field, EMouseField::Wheel);
+    EXPECT_EQ(mouse[1].data, -240);
+    EXPECT_LT(keys[0].sequence, mouse[0].sequence);
+    EXPECT_EQ(devices->GetMouseButtons(), 2u);
+    devices->Acquire(false);
+    windows->SetInputDevices(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The style-file tool as a program, and the sample data's interface style files loaded as the
+// toolkit loads them.
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "platform/settings/settings.h"
+#include "support/temp_dir.h"
+#include "ui/game_font.h"
+#include "ui/toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::string kTool = std::string(TORVANE_BUILD_DIR) + "/tools/stylepack/stylepack";
+
+int RunTool(const std::string& arguments)
+{
+    const int status = std::system((kTool + " " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A toolkit that reads through a file system on `folder`.
+struct SLoadedStyle {
+    CFileSystem files;
+    CToolkit toolkit;
+    CToolkitScope scope{toolkit};
+    int result = 0;
+    SLoadedStyle(const std::string& folder, const char* name)
+    {
+        Settings().UseMemory();
+        files.MountPattern(folder.c_str(), ">");
+        toolkit.SetFileSystem(&files);
+        result = toolkit.ReloadInterfaceSkins(name);
+    }
+};
+
+TEST(Stylepack, WritesAFileTheToolkitLoads)
+{
+    testsupport::TempDir dir;
+    dir.Write("in.txt", std::string(R"(design 320 240 1.5 1.0   # comment
+font "Sans" 10 700 0 -1 2 0xFFFFFFFF 0xFF000000
+skin 7 0x3
+  part 0
+    record 3 1 0 100
+    record 0 0xFF00FF00    # written before tag 3
+    rect centre -1 1 1 9 9
+    rect 3 -1 0 1 1 9
+    rect right 0x105 9 1 10 9
+  part 4
+    handle 0
+)"));
+    std::filesystem::create_directories(dir.Path() / "Interface");
+    ASSERT_EQ(RunTool(dir.File("in.txt") + " " + dir.File("Interface/Test.dat")), 0);
+    SLoadedStyle style(dir.Path().string(), "Interface\\Test.dat");
+    ASSERT_EQ(style.result, 1);
+    EXPECT_FLOAT_EQ(style.toolkit.GetHorizontalScale(), 3.0f);
+    EXPECT_FLOAT_EQ(style.toolkit.GetVerticalScale(), 2.0f);
+    ASSERT_EQ(style.toolkit.GetFontCount(), 1);
+    const CSkin* skin = style.toolkit.GetSkin(7);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->m_fixedWidth, 30) << "(8 + 1 + 1) x 3";
+    EXPECT_EQ(skin->m_fixedHeight, 16) << "(8 + 0 + 0) x 2";
+    ASSERT_NE(skin->FindPartRecord(0, 0), nullptr);
+    EXPECT_EQ(uint32_t(*skin->FindPartRecord(0, 0)), 0xFF00FF00u);
+    EXPECT_EQ(skin->FindPartRecord(0, 3)[0], 1);
+    EXPECT_EQ(skin->GetPart(0)->GetHandle(), -1);
+    EXPECT_EQ(skin->GetPart(0)->m_rects[kRectRight].picture, 0x105);
+    EXPECT_EQ(skin->GetPartFont(4), style.toolkit.GetFont(0));
+}
+
+TEST(Stylepack, RefusesBadDescriptionsWithoutOutput)
+{
+    const char* bad[] = {
+        "colour 1 2 3\n",
+        "part 0\n",
+        "skin 1 0\n  part 4\n",
+        "font Sans 10 400 2 0 0 0 0\n",
+        "skin 1 0\n  part 0\n    rect middle -1 0 0 1 1\n",
+        "skin 255 0\n  part 0\n",
+        "design 0 480 1 1\n",
+    };
+    for (const char* text : bad) {
+        testsupport::TempDir dir;
+        dir.Write("in.txt", std::string(text));
+        EXPECT_EQ(RunTool(dir.File("in.txt") + " " + dir.File("out.dat")), 1) << text;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat"))) << text;
+    }
+}
+
+TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
+{
+    SLoadedStyle style(TORVANE_DEFAULT_DATA_DIR, "Interface\\Default.dat");
+    ASSERT_EQ(style.result, 1);
+    EXPECT_EQ(style.toolkit.GetHorizontalScale(), 1.0f);
+    EXPECT_EQ(style.toolkit.GetFontCount(), 4);
+    for (int32_t number : {0, 1, 2, 99})
+        EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
+    EXPECT_NE(style.toolkit.GetSkin(0)->FindPartRecord(0, 3), nullptr) << "dialogs slide";
+    EXPECT_EQ(style.toolkit.GetSkin(1)->m_fixedHeight, 24);
+    for (int32_t i = 0; i < style.toolkit.GetFontCount(); ++i)
+        EXPECT_GT(style.toolkit.GetFont(i)->GetLineHeight(), 10) << i;
+}
+
+} // namespace

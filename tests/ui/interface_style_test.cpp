@@ -1,0 +1,160 @@
+// The interface style file: written by the toolkit's writer, loaded into the toolkit's tables,
+// and refused when damaged.
+
+#include "platform/settings/settings.h"
+#include "style_fixture.h"
+#include "ui/game_font.h"
+#include "ui_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+SInterfaceStyleSource SampleSource()
+{
+    SInterfaceStyleSource source;
+    source.textures = {"Frames"};
+    source.sounds = {"Open"};
+    SFontRecord font;
+    font.face = "Sans";
+    font.height = 12;
+    font.shadowX = 1;
+    font.shadowY = 1;
+    source.fonts = {font};
+    // 0: dialogs; 1: fixed-size buttons (flags 1 | 2); 5 twice, the second one wins.
+    source.skins.push_back({0, 0, {FramePart(0, 4, 32, 32, {-1, 0, (3 << 16) | 3, 1, 0, 100}), FramePart(1, 0, 1, 1)}});
+    source.skins.push_back({1, 3, {FramePart(0, 2, 60, 20, {0, 0, (0 << 16) | 1, int32_t(0xFFFF0000)})}});
+    source.skins.push_back({5, 0x10, {FramePart(0, 0, 8, 8)}});
+    source.skins.push_back({5, 0x20, {FramePart(0, 0, 8, 8)}});
+    return source;
+}
+
+class StyleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings().UseMemory();
+        f.toolkit.SetFileSystem(&files.fs);
+    }
+    SToolkitFixture f;
+    SStyleFiles files;
+};
+
+TEST_F(StyleTest, LoadsScalesTexturesSoundsFontsAndSkins)
+{
+    ASSERT_TRUE(files.Write("Interface\\Test.dat", SampleSource()));
+    f.renderer.width = 1280;
+    f.renderer.height = 960;
+    ASSERT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 1);
+    EXPECT_EQ(f.toolkit.GetHorizontalScale(), 2.0f);
+    EXPECT_EQ(f.toolkit.GetVerticalScale(), 2.0f);
+    ASSERT_EQ(f.toolkit.GetTextureCount(), 1);
+    EXPECT_STREQ(f.toolkit.GetTexture(0)->GetName().GetText(), "Interface\\Frames.tex");
+    ASSERT_EQ(f.toolkit.Sounds().size(), 1u);
+    EXPECT_TRUE(f.toolkit.Sounds()[0].IsEmpty()) << "a sound that is missing keeps its place";
+    ASSERT_EQ(f.toolkit.GetFontCount(), 1);
+
+    const CSkin* dialog = f.toolkit.GetSkin(0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->m_fixedWidth, 0);
+    EXPECT_LE(dialog->m_fixedHeight, 0);
+    ASSERT_NE(dialog->FindPartRecord(0, kTagSlide), nullptr);
+    EXPECT_EQ(dialog->FindPartRecord(0, kTagSlide)[2], 100);
+    EXPECT_EQ(dialog->FindPartRecord(1, kTagSlide), nullptr) << "a part without data";
+
+    const CSkin* button = f.toolkit.GetSkin(1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->m_fixedWidth, 128) << "(centre + borders) x scale";
+    EXPECT_EQ(button->m_fixedHeight, 48);
+    EXPECT_EQ(button->m_flags, 3u | kSkinWidthScaled | kSkinHeightScaled);
+    EXPECT_EQ(button->GetPartFont(0), f.toolkit.GetFont(0));
+    EXPECT_EQ(f.toolkit.GetSkin(5)->m_flags, 0x20u);
+    EXPECT_EQ(f.toolkit.GetSkin(2), nullptr);
+}
+
+TEST_F(StyleTest, DesignSizeOfTheScreenGivesScalesOfExactlyOne)
+{
+    SInterfaceStyleSource source = SampleSource();
+    source.designWidth = 800;
+    source.designHeight = 600;
+    f.renderer.width = 800.7f; // the screen size is truncated first
+    f.renderer.height = 600.0f;
+    ASSERT_TRUE(files.Write("Interface\\Test.dat", source));
+    ASSERT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 1);
+    EXPECT_EQ(f.toolkit.GetHorizontalScale(), 1.0f);
+    EXPECT_EQ(f.toolkit.GetVerticalScale(), 1.0f);
+}
+
+TEST_F(StyleTest, WrongHeaderTypeOrMissingFileKeepsEverythingOpen)
+{
+    {
+        CFileStream out("Interface\\Other.dat", kStreamWrite, &files.fs);
+        out.WriteHeader(nullptr, nullptr, kInterfaceStyleType + 1, 0);
+        ASSERT_EQ(out.Close(), 1);
+    }
+    TRefPtr<CDialog> d = TRefPtr<CDialog>::Adopt(new CDialog);
+    TRefPtr<CSkin> skin = MakeSkin(0);
+    d->Create(kDialogVisible, {0, 0, 10, 10}, skin.Get());
+    ASSERT_EQ(d->Open(nullptr, 0, 1, 0), 1);
+    EXPECT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Other.dat"), 0);
+    EXPECT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Nowhere.dat"), 0);
+    EXPECT_EQ(f.toolkit.GetWindowCount(), 1);
+    EXPECT_EQ(f.toolkit.GetFocusElement(), d.Get());
+
+    ASSERT_TRUE(files.Write("Interface\\Test.dat", SampleSource()));
+    EXPECT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 1);
+    EXPECT_EQ(f.toolkit.GetWindowCount(), 0) << "a good file tears the windows down";
+    EXPECT_EQ(f.toolkit.GetFocusElement(), nullptr);
+}
+
+TEST_F(StyleTest, DamagedFilesAreRefused)
+{
+    struct SCase {
+        const char* name;
+        std::function<void(SInterfaceStyleSource&)> damage;
+        bool firstSkinStays;
+    };
+    const SCase cases[] = {
+        {"missing texture", [](SInterfaceStyleSource& s) { s.textures.push_back("Missing"); }, false},
+        {"slide record shorter than its count", [](SInterfaceStyleSource& s) {
+             s.skins[0].parts[0].words = {-1, 0, (3 << 16) | 3, 4, 0, 100};
+         }, false},
+        {"font too tall for a glyph page", [](SInterfaceStyleSource& s) { s.fonts[0].height = 400; }, false},
+        {"skin without frame part", [](SInterfaceStyleSource& s) { s.skins[1].parts[0].id = 2; }, true},
+    };
+    for (const SCase& c : cases) {
+        SInterfaceStyleSource source = SampleSource();
+        c.damage(source);
+        ASSERT_TRUE(files.Write("Interface\\Test.dat", source)) << c.name;
+        EXPECT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 0) << c.name;
+        EXPECT_EQ(f.toolkit.GetSkin(0) != nullptr, c.firstSkinStays) << c.name;
+    }
+}
+
+TEST_F(StyleTest, TruncatedSkinSectionKeepsTheSkinsReadSoFar)
+{
+    ASSERT_TRUE(files.Write("Interface\\Test.dat", SampleSource()));
+    const std::string path = files.PathOf("Interface\\Test.dat");
+    ASSERT_FALSE(path.empty());
+    // Cut into the last skin: the file ends before the terminator.
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+    EXPECT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 0);
+    EXPECT_NE(f.toolkit.GetSkin(0), nullptr);
+    EXPECT_NE(f.toolkit.GetSkin(1), nullptr);
+}
+
+TEST(StyleWriter, RefusesValuesThatDoNotFitTheirFields)
+{
+    SStyleFiles files;
+    SInterfaceStyleSource source = SampleSource();
+    source.skins[0].number = 255;
+    EXPECT_FALSE(files.Write("Interface\\Bad.dat", source));
+    source = SampleSource();
+    source.textures.push_back(std::string(256, 'x'));
+    EXPECT_FALSE(files.Write("Interface\\Bad.dat", source));
+}
+
+} // namespace
