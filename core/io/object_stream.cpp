@@ -150,7 +150,11 @@ CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, bool counted)
     Read(bytes, 4);
     const uint32_t id =
         uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    if (!IsGood() || id == 0)
+    if (!IsGood()) {
+        m_loadFailed = true; // a reference that was expected is missing
+        return *this;
+    }
+    if (id == 0)
         return *this;
     uint32_t index;
     if (auto it = m_read.find(id); it != m_read.end()) {
@@ -158,6 +162,7 @@ CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, bool counted)
     } else {
         if (m_nesting >= kMaxNesting) {
             m_error = kStreamRefused;
+            m_loadFailed = true;
             return *this;
         }
         CRefPersistent* object = g_createFromClassId ? g_createFromClassId(this) : nullptr;
@@ -165,6 +170,7 @@ CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, bool counted)
             // A truncated stream keeps its end state; a class id that names no class is refused.
             if (IsGood())
                 m_error = kStreamRefused;
+            m_loadFailed = true;
             return *this;
         }
         // From here the stream holds the object's first reference until the load ends, whatever
@@ -180,6 +186,8 @@ CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, bool counted)
         m_loading.pop_back();
         if (!loaded && IsGood())
             m_error = kStreamRefused;
+        if (!IsGood())
+            m_loadFailed = true;
     }
     if (!IsGood())
         return *this;
@@ -245,11 +253,17 @@ void CObjectStream::TakeBackLoad()
 
 int CObjectStream::EndLoad()
 {
+    // Plain reads past the end of the data after the last object (a caller probing for more)
+    // do not spoil the objects read before; a failed reference or object load does.
+    bool good = !m_loadFailed && (GetError() == kStreamGood || GetError() == kStreamEnd);
+    m_loadFailed = false;
     if (m_made.empty())
-        return IsGood() ? 1 : 0;
-    if (IsGood() && !EveryObjectIsHeld())
-        m_error = kStreamRefused;
-    const bool good = IsGood();
+        return good ? 1 : 0;
+    if (good && !EveryObjectIsHeld()) {
+        if (IsGood())
+            m_error = kStreamRefused;
+        good = false;
+    }
     if (!good)
         TakeBackLoad();
     // Each object is released once here; the ones nobody else holds are freed. A later read

@@ -63,8 +63,9 @@ public:
     // A plain link: *out receives the object without a reference, or null.
     CObjectStream& ReadLink(CRefPersistent** out);
     // Ends the load: checks that every object made is held (see above), takes a failed load
-    // back, and drops the stream's own references. 1 for a good load. A later read starts a new
-    // graph. Nothing to do for a writing stream.
+    // back, and drops the stream's own references. 1 for a good load: no reference or object
+    // failed to read and the stream is good or only at its end (plain reads past the last object
+    // spoil nothing). A later read starts a new graph. A writing stream: 1 while it is good.
     int EndLoad();
 
     int RawRead(void* buffer, int* count, int position) override;
@@ -94,6 +95,7 @@ private:
     std::vector<SMadeObject> m_made;
     std::vector<uint32_t> m_loading;                      // indices being loaded, innermost last
     std::vector<std::pair<uint32_t, uint32_t>> m_holds;   // counted reads: {holder, held} indices
+    bool m_loadFailed = false; // a reference or an object's load failed since the load began
 };
 
 // For load and save operations, which receive a plain stream: a reference through the object

@@ -68,7 +68,7 @@ public:
     {
         CRefPersistent::Load(stream);
         stream->Read(&value, 4);
-        link = ReadHeldObject<Node>(stream);
+        link = ReadHeldObject<Node>(stream, this);
         peer = ReadLinkedObject<Node>(stream);
         return stream->IsGood() && value != failValue ? 1 : 0;
     }
