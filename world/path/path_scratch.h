@@ -10,7 +10,9 @@
 
 #include "world/tile_rect.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 class CPathRegion;
 
@@ -23,6 +25,15 @@ constexpr int kTileHeapCapacity = 20480;
 
 uint16_t* Labels();
 inline uint16_t& Label(int x, int y) { return Labels()[y * 256 + x]; }
+
+// A lower bound of the cost of a way between two tiles when every tile entered costs at least
+// `least`: one tile a move, diagonal moves counted like straight ones.
+constexpr uint32_t LeastCostBetween(int x0, int y0, int x1, int y1, uint32_t least)
+{
+    const int dx = x0 > x1 ? x0 - x1 : x1 - x0;
+    const int dy = y0 > y1 ? y0 - y1 : y1 - y0;
+    return least * static_cast<uint32_t>(dx > dy ? dx : dy);
+}
 
 // The rectangle searches stay inside: the current world's rectangle, or the whole planes when
 // no world is current.
@@ -41,17 +52,40 @@ void PrepareWindow(const STileRect& box);
 // A window over the whole of the search bounds, every tile unvisited.
 void PrepareWholeWindow();
 
-// The tile heap, ordered by cost (then row, then column).
+// The tile heap, ordered by a key (then row, then column): the cost, or for a search aimed at
+// a tile the cost plus a lower bound of the cost left.
 class CTileHeap {
 public:
     void Clear() { m_count = 0; }
     bool IsEmpty() const { return m_count == 0; }
-    // False when the heap is full: the caller's search then ends without a result.
-    bool Push(int x, int y, int cost);
-    void Pop(int& x, int& y, int& cost);
+    // False when the heap is full: the caller's search then ends without a result. Inline: the
+    // tile searches spend much of their time here.
+    bool Push(int x, int y, uint32_t key)
+    {
+        if (m_count >= kTileHeapCapacity)
+            return false;
+        m_entries[m_count++] = static_cast<uint64_t>(key) << 16 | static_cast<uint64_t>(y) << 8 |
+                               static_cast<uint64_t>(x);
+        std::push_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
+        return true;
+    }
+    void Pop(int& x, int& y, uint32_t& key)
+    {
+        std::pop_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
+        const uint64_t e = m_entries[--m_count];
+        x = static_cast<int>(e & 0xFF);
+        y = static_cast<int>((e >> 8) & 0xFF);
+        key = static_cast<uint32_t>(e >> 16);
+    }
+    void Pop(int& x, int& y, int& key)
+    {
+        uint32_t k;
+        Pop(x, y, k);
+        key = static_cast<int>(k);
+    }
 
 private:
-    uint32_t m_entries[kTileHeapCapacity];
+    uint64_t m_entries[kTileHeapCapacity];
     int m_count = 0;
 };
 CTileHeap& TileHeap();
