@@ -14,6 +14,7 @@
 #include "objects/parameters/parameter_files.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
+#include "ui/toolkit_service.h"
 #include "world/cell_lists.h"
 #include "world/game_record.h"
 #include "world/game_services.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
 {
     CRendererCoreService renderer;
     IScene scene;
-    IInterfaceToolkit toolkit;
+    CInterfaceToolkitService toolkit;
     CTerminalConsole gameInterface;
     ISoundEngine sound;
     INetworkSession network;
