@@ -4,29 +4,6 @@
 #include "render/renderer_table.h"
 #include "render/texture.h"
 
-CToolkitTexture::CToolkitTexture(CTexture* device) : m_device(device)
-{
-    if (device == nullptr)
-        return;
-    m_name = device->GetName();
-    m_images.resize(static_cast<size_t>(device->GetImageCount()));
-    for (size_t i = 0; i < m_images.size(); ++i) {
-        const CTextureSurface* surface = device->GetImage(static_cast<int32_t>(i));
-        m_images[i].width = surface != nullptr ? surface->width : 0;
-        m_images[i].height = surface != nullptr ? surface->height : 0;
-    }
-}
-
-CToolkitTexture::~CToolkitTexture() { SetDevice(nullptr); }
-
-void CToolkitTexture::SetDevice(CTexture* device)
-{
-    if (m_device != nullptr)
-        m_device->Release();
-    m_device = device;
-    m_uploaded.clear();
-}
-
 CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
 {
     const int32_t count = texture.GetImageCount();
