@@ -45,8 +45,7 @@ void BM_GameStep(benchmark::State& state)
     const int count = static_cast<int>(state.range(1));
     const bool cellPass = state.range(2) != 0;
 
-    CLoadedTerrain terrain;
-    WorldServices().terrain = &terrain;
+    MarkTerrainSetLoaded();
     auto* world = new CWorld();
     world->NewLand(size, size, 0, 0);
     AddWorld(world, 0, 0);

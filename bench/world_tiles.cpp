@@ -13,8 +13,7 @@ namespace {
 
 void BM_RebuildGridsFull(benchmark::State& state)
 {
-    CLoadedTerrain terrain;
-    WorldServices().terrain = &terrain;
+    MarkTerrainSetLoaded();
     const int size = static_cast<int>(state.range(0));
     CWorld world;
     world.NewLand(size, size, 0, 0);

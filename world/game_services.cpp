@@ -60,9 +60,10 @@ IStatisticsTable g_statisticsTable;
 IPlayerSubsystem g_players;
 IObjectModelServices g_objects;
 ILoadingScreenServices g_loading;
+ICampaignScripts g_campaigns;
 
-SGameServices g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,  &g_screens,
-                            &g_statisticsTable, &g_players, &g_objects,   &g_loading};
+SGameServices g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
+                            &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
 
 } // namespace
 
@@ -73,6 +74,6 @@ SGameServices& GameServices()
 
 void ResetGameServices()
 {
-    g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,  &g_screens,
-                  &g_statisticsTable, &g_players, &g_objects,   &g_loading};
+    g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
+                  &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
 }

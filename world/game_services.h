@@ -8,7 +8,11 @@
 
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 class CGamePacing;
+class CScriptModule;
 class CPlayer;
 class CStream;
 class CWorld;
@@ -52,8 +56,31 @@ public:
     virtual void CheckPendingMissionSaves() {}
     virtual void CampaignTick(uint32_t /*flags*/) {}
     virtual void ResetMissionManager() {}
+    // Starts the campaign script for a chosen level (the mission manager); 0 when it cannot.
+    virtual int StartCampaignScript(const char* /*name*/, int /*level*/) { return 0; }
+    // The saved game that a mission restarts from (number 999999, the game's title).
+    virtual void SaveRestartPoint() {}
+    // A video the campaign script asked for while it was set up.
+    virtual void ShowPendingVideo(const char* /*name*/, const char* /*text*/, int /*value*/) {}
+    // The hidden console commands' state back to its start.
+    virtual void ResetHiddenCommandState() {}
     // At shutdown: the final reset and the clearing of the mission tables.
     virtual void ShutdownMissionManager() {}
+};
+
+// What the campaign screen's lists need of compiled script modules.
+class ICampaignScripts {
+public:
+    virtual ~ICampaignScripts() = default;
+    // Whether the named file is a compiled script module.
+    virtual bool IsScriptModule(const char* /*name*/) { return false; }
+    // Runs the set-up command 3 of a new instance of the module and reads the value texts of
+    // its command 4's option row (until an empty or missing one) and the option's current value
+    // (-1 when out of range). False when the module cannot be loaded.
+    virtual bool ReadLevelOptions(const char* /*name*/, std::vector<std::string>* /*texts*/, int* /*current*/)
+    {
+        return false;
+    }
 };
 
 // The game interface controller of the running game. The game record owns it.
@@ -134,6 +161,8 @@ public:
     // Writes the current player profile; 0 when no profile is open.
     virtual int SaveProfile() { return 0; }
     virtual void RevealMapForPlayer(int /*playerIndex*/, int /*show*/) {}
+    // Hands a player the script of its computer player, which passes it on to its computer player in world 0.
+    virtual void SetComputerPlayerScript(CPlayer* /*player*/, CScriptModule* /*script*/) {}
 };
 
 // The object model's global lists, the script types, the unit counters and start-up tables.
@@ -186,6 +215,7 @@ struct SGameServices {
     IPlayerSubsystem* players;
     IObjectModelServices* objects;
     ILoadingScreenServices* loading;
+    ICampaignScripts* campaigns;
 };
 
 // The installed services; every pointer is non-null (a do-nothing default until replaced).

@@ -3,7 +3,9 @@
 #include "objects/commands/command_info.h"
 #include "objects/system/object_services.h"
 #include "world/loading_progress.h"
+#include "world/object_line_world_service.h"
 #include "world/object_world_service.h"
+#include "world/terrain_thresholds.h"
 #include "world/sight_world_service.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
@@ -19,10 +21,18 @@ constexpr int kHashBuckets[eHashTableCount] = {199, 101, 101, 1511, 503, 503, 10
 
 CWorldObjectService g_objectWorld;
 CWorldSightService g_sightWorld;
+CWorldObjectLineService g_objectLines;
 
-// Tears the running game down, in the order the other subsystems rely on.
-void TearDownRunningGame(int oldState)
+bool IsSettableState(int state)
 {
+    return state >= eGameCampaign && state <= eGameFrontEnd;
+}
+
+} // namespace
+
+void TearDownGame()
+{
+    const int oldState = GameRecord().state;
     SGameServices& services = GameServices();
     if (oldState < eGameFrontEnd)
         services.players->SaveProfile();
@@ -40,13 +50,6 @@ void TearDownRunningGame(int oldState)
     services.objects->OpenParameterFile();
 }
 
-bool IsSettableState(int state)
-{
-    return state >= eGameCampaign && state <= eGameFrontEnd;
-}
-
-} // namespace
-
 void ApplyGameState(int state)
 {
     if (!IsSettableState(state))
@@ -54,7 +57,7 @@ void ApplyGameState(int state)
     SGameServices& services = GameServices();
     SGameRecord& record = GameRecord();
     if (state > eGameEditor)
-        TearDownRunningGame(record.state);
+        TearDownGame();
     record.tickCount = state == eGameEditor ? kEditorStartTick : kGameStartTick;
     services.interface->SetInterfaceMode(state, 1);
     services.scene->SetCameraMode(state);
@@ -123,6 +126,8 @@ void InitWorld()
 
     ObjectServices::SetWorld(&g_objectWorld);
     SightWorld::Set(&g_sightWorld);
+    ObjectLineServices::Set(&g_objectLines);
+    RegisterTerrainConsoleVariables();
     WorldServices().progress = &LoadingProgressService();
     SGameServices& services = GameServices();
     services.scene->ResetTerrainAndLighting();
@@ -138,10 +143,11 @@ void InitWorld()
 void ShutdownWorld()
 {
     SGameServices& services = GameServices();
-    TearDownRunningGame(GameRecord().state);
+    TearDownGame();
     services.scene->ReleaseTerrainTextures();
     services.flow->ShutdownMissionManager();
     services.objects->FreeScriptTypes();
     ObjectServices::SetWorld(nullptr);
     SightWorld::Set(nullptr);
+    ObjectLineServices::Set(nullptr);
 }

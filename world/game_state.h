@@ -18,6 +18,9 @@ void SetGameState(int state);
 // 6144 otherwise), the interface and camera modes, the run event, the frame-rate floor (1 frame
 // per second in a network game, else 5) and the game thread (running in states 0 to 3).
 void ApplyGameState(int state);
+// Tears the running game down (worlds, players, interface, mission manager), in the order the
+// other subsystems rely on; saves the player profile first when a game was running.
+void TearDownGame();
 // ApplyGameState, then the state is stored.
 void EnterGameState(int state);
 

@@ -26,18 +26,47 @@ constexpr uint8_t kDefaultTerrainKind = 3;
 constexpr uint8_t kWeatherAffected = 204;
 
 // The tile word.
-//   bits 0-3    surface tile class (0-7 land, 8-10 water kinds, 5 bridge, 6 and 14 special,
-//               15 blocked)
-//   bits 4-7    set with class 15 on a world's margin
+//   bits 0-3    surface tile class: 0 free, 1 sand, 2 free inner, 3 sand inner, 4 conditional,
+//               5 bridge, 6 shore, 7 slope, 8 shallow water, 9 deep water, 10 deep water inner,
+//               11 rock, 12 blocked, 14 sealed water, 15 margin or sealed ground
+//   bits 4-7    joins: a step may be taken to the tile above, on the left, above-left and
+//               above-right (the opposite steps use the bit of the tile they lead to); all four
+//               are set with class 15 on a world's margin after a full rebuild
+//   bits 8-11   tunnel joins: with the tunnel tile above, on the left, and the 2 x 2 blocks with
+//               the upper-left and the upper-right neighbours all tunnel
 //   bits 12+3L  occupant field of layer L (three bits; 0 = free)
 //   bit 18+L    layer L > 0 exists at the tile (bit 19: a tunnel)
 namespace TileWord {
 constexpr uint32_t kClassMask = 0x0000000F;
 constexpr uint32_t kMargin = 0x000000FF;
+constexpr uint32_t kJoinUp = 0x10;
+constexpr uint32_t kJoinLeft = 0x20;
+constexpr uint32_t kJoinUpLeft = 0x40;
+constexpr uint32_t kJoinUpRight = 0x80;
+constexpr uint32_t kJoins = 0xF0;
+constexpr uint32_t kTunnelJoinUp = 0x100;
+constexpr uint32_t kTunnelJoinLeft = 0x200;
+constexpr uint32_t kTunnelBlockUpLeft = 0x400;
+constexpr uint32_t kTunnelBlockUpRight = 0x800;
 constexpr uint32_t kTunnel = 0x00080000;
 constexpr uint32_t kClassBridge = 5;
 constexpr uint32_t kClassRough = 6;
 constexpr uint32_t kClassBlocked = 15;
+// The classes of the terrain passes.
+constexpr uint32_t kClassFree = 0;
+constexpr uint32_t kClassSand = 1;
+constexpr uint32_t kClassFreeInner = 2;
+constexpr uint32_t kClassSandInner = 3;
+constexpr uint32_t kClassConditional = 4;
+constexpr uint32_t kClassShore = 6;
+constexpr uint32_t kClassSlope = 7;
+constexpr uint32_t kClassShallow = 8;
+constexpr uint32_t kClassDeep = 9;
+constexpr uint32_t kClassDeepInner = 10;
+constexpr uint32_t kClassRock = 11;
+constexpr uint32_t kClassWall = 12;
+constexpr uint32_t kClassSealedWater = 14;
+constexpr uint32_t kClassSealed = 15;
 constexpr uint32_t kOccupantFree = 0;
 constexpr uint32_t kOccupantPassage = 4;
 
@@ -65,19 +94,36 @@ constexpr uint32_t kWaterClassMask = 0x0700;
 // Bit 5 + layer of the tile flags: the tile is blocked on that layer.
 constexpr uint8_t TileBlockedFlag(int layer) { return static_cast<uint8_t>(1u << (5 + layer)); }
 
+// The corner byte (terrain kind plane).
+namespace CornerByte {
+constexpr uint8_t kKindMask = 0x07;
+constexpr uint8_t kTrash = 0x08;
+constexpr uint8_t kSplit = 0x80;
+} // namespace CornerByte
+// The water word: bits 0-12 the level, bits 13-15 flags kept with it.
+constexpr uint16_t kWaterLevelMask = 0x1FFF;
+// The texture word's split copy.
+constexpr uint32_t kTextureSplit = 0x8000;
+constexpr uint32_t kTextureMask = 0x7FFF;
+
 struct SWorldPlanes {
     uint32_t tileWord[kPlaneTiles];
     uint16_t groundHeight[kPlaneTiles];       // at the tile's corner with the smallest x and y
     uint16_t topHeight[kWorldLayers][kPlaneTiles];
     uint8_t tunnelCode[kPlaneTiles];          // below 64 a tunnel piece passes under the tile
-    uint8_t terrainKind[kPlaneTiles];         // per vertex: bits 0-2 kind, bit 3 a flag
+    // Per corner vertex (the corner byte): bits 0-2 terrain kind, bit 3 trash (a decoration
+    // request), bit 7 the split flag of the tile whose top-left corner it is (set: split along
+    // its top-left/bottom-right diagonal).
+    uint8_t terrainKind[kPlaneTiles];
     uint8_t resources[kPlaneTiles];
     uint16_t waterHeight[kPlaneTiles];        // bits 0-12 height (0 = dry), bits 13-15 kept
     uint16_t smoothedSurface[kPlaneTiles];
     uint8_t heightClass[kPlaneTiles / 2];     // two tiles a byte: even x high nibble
     uint16_t flightMask[kPlaneTiles];         // bit n: an aircraft holds flight level n
     uint8_t tileFlags[kPlaneTiles];
-    uint32_t tileLight[kPlaneTiles];
+    // Per tile: bits 0-14 the texture word the terrain set chose (texture tile, rotation, mirror),
+    // bit 15 a copy of the tile's split flag; bits 16-31 zero. Drawn by terrain drawing.
+    uint32_t textureWord[kPlaneTiles];
     uint8_t regions[kRegionPlanes][kPlaneTiles];
 
     CObjectRefArray* cellObjects[kCellCount]; // owned; null until the first object is added

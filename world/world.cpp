@@ -1,5 +1,6 @@
 #include "world/world.h"
 
+#include "world/terrain_set.h"
 #include "world/tile_planes.h"
 #include "world/world_list.h"
 
@@ -17,7 +18,7 @@ int32_t& WorldMapInitFlags()
     return g_worldMapInitFlags;
 }
 
-CWorld::CWorld(const CLevelInfo* info, int missionArgument)
+CWorld::CWorld(const CLevelInfo* info, CScriptModule* missionModule)
     : flags(static_cast<uint32_t>(g_worldMapInitFlags) | kConstructionFlags)
 {
     if (info) {
@@ -31,7 +32,7 @@ CWorld::CWorld(const CLevelInfo* info, int missionArgument)
         for (int i = 0; i < 16; ++i)
             levelInfo.slots[i] = info->slots[i];
     }
-    missionScript = WorldServices().missionScripts->Create(*this, missionArgument);
+    missionScript = WorldServices().missionScripts->Create(*this, missionModule);
     if (!missionScript)
         missionScript = std::make_unique<IMissionScript>();
     weather = WorldServices().weather->Create(*this);
@@ -70,7 +71,7 @@ int CWorld::NewLand(int width, int height, int left, int top)
     const STileRect r{left, top, left + width, top + height};
     if (width <= 0 || height <= 0 || !IsValidWorldRect(r))
         return 0;
-    if (!TerrainSetLoaded() && !WorldServices().terrain->LoadTerrainSet(kDefaultTerrainSet))
+    if (!TerrainSetLoaded() && !LoadTerrainSetNamed(kDefaultTerrainSet))
         return 0;
 
     rect = r;
@@ -119,7 +120,7 @@ int CWorld::RebuildGrids(uint32_t mode, int argument)
                 p.smoothedSurface[i] = 0;
                 p.flightMask[i] = 0;
                 p.tileFlags[i] = 0;
-                p.tileLight[i] = 0;
+                p.textureWord[i] = 0;
                 for (auto& plane : p.regions)
                     plane[i] = 0;
             }
@@ -176,13 +177,6 @@ void CWorld::ReleaseTunnelsAndRegions()
                 plane[i] = 0;
         }
     }
-}
-
-int CWorld::OnTerrainChanged(const STileRect& r, int layer, int textureFlag)
-{
-    if (flags & kFlagSuspended)
-        return 1;
-    return WorldServices().terrain->OnTerrainChanged(*this, r, layer, textureFlag);
 }
 
 uint32_t CWorld::ApplyFlagRule(uint32_t value)

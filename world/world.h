@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+class CScriptModule;
+class CStream;
 class CTexture;
 
 // The program-wide value of "WorldMap.InitFlags", or'ed into every new world's flags.
@@ -49,7 +51,7 @@ public:
     static constexpr uint32_t kRebuildStaySuspended = 1u << 31;
 
     // A world for a level (levelInfo copied) or, with none, an empty one to load into.
-    explicit CWorld(const CLevelInfo* levelInfo = nullptr, int missionArgument = 0);
+    explicit CWorld(const CLevelInfo* levelInfo = nullptr, CScriptModule* missionModule = nullptr);
     ~CWorld() override;
     CWorld(const CWorld&) = delete;
     CWorld& operator=(const CWorld&) = delete;
@@ -59,6 +61,16 @@ public:
     // Makes an empty land of width x height tiles at (left, top): 1, or 0 when the rectangle
     // breaks the world rule or the default terrain set cannot be loaded.
     int NewLand(int width, int height, int left, int top);
+    // Writes the land file "Levels\<name>.lnd" (a new key when `key` is all zero; the version's
+    // high word, when it has one, replaces the written version) and takes its key as the land
+    // key. 1 or 0.
+    int SaveLand(const char* name, const uint8_t key[16], uint32_t version);
+    // Writes the level-info record and the mission body (the caller has written the
+    // identification). 1 or 0.
+    int SaveMission(CStream& stream);
+    // Reads the mission body after the level-info record (options: level_files.h). 1 or 0.
+    int LoadMissionBody(CStream& stream, int options);
+
     // Sets the rectangle from outside data; refused (false, nothing changed) unless it obeys
     // IsValidWorldRect.
     bool SetRect(const STileRect& r);
@@ -67,7 +79,14 @@ public:
     // Takes the world's content out of the shared planes: cell lists, path sectors, tunnels
     // and region planes. The land planes stay as they are.
     void Uninitialise() override;
+    // After heights, water, tunnels or terrain kinds of the rectangle changed: classifies its
+    // tiles (through the editor's terrain passes), rebuilds the path sectors when passability
+    // changed, smooths the surface, and tells terrain drawing and the world-map picture. Does
+    // nothing (1) while the world is suspended. The result is terrain drawing's.
     int OnTerrainChanged(const STileRect& r, int layer, int textureFlag);
+    // With flag 0, bit 22 set and a terrain texture set held: updates that set over the
+    // rectangle. 1.
+    int RefreshTerrainRect(const STileRect& r, int flag);
 
     // Cell lists. A cell of -1 in either coordinate means the object's own cell.
     static int AddToCell(CGameObject* object, int cellX, int cellY);

@@ -3,7 +3,7 @@
 #include "objects/map_object.h"
 #include "world/path/path_sectors.h"
 
-std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, int)
+std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, CScriptModule*)
 {
     return std::make_unique<IMissionScript>();
 }

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <memory>
 
+class CScriptModule;
 class CWorld;
 class CPlayer;
 class CWorldPlayer;
 class CTexture;
 class CGameObject;
 class CMapObject;
+class IGameInterface;
 
 // The world's mission object: holds the mission's script instance and one world player per slot.
 class IMissionScript {
@@ -33,7 +35,8 @@ public:
 class IMissionScriptFactory {
 public:
     virtual ~IMissionScriptFactory() = default;
-    virtual std::unique_ptr<IMissionScript> Create(CWorld&, int argument);
+    // The mission object of a new world, running the given mission script module (or none).
+    virtual std::unique_ptr<IMissionScript> Create(CWorld&, CScriptModule* module);
 };
 
 // The world's weather object.
@@ -82,18 +85,20 @@ public:
     virtual std::unique_ptr<IWorldWeather> Create(CWorld&) { return nullptr; }
 };
 
-// Terrain sets and terrain drawing.
+// Terrain drawing: what the world asks of it when a terrain set loads, when land changes and
+// when a world keeps terrain textures.
 class ITerrainServices {
 public:
     virtual ~ITerrainServices() = default;
-    // Loads the terrain set "<name>.dat" from "Terrains" unless it is the loaded one.
-    virtual bool LoadTerrainSet(const char* /*name*/) { return false; }
-    // The work after part of a world's land changed (classification, path sectors, smoothed
-    // surface, drawing caches, world-map picture); returns the drawing's invalidation result.
-    virtual int OnTerrainChanged(CWorld&, const STileRect&, int /*layer*/, int /*textureFlag*/)
-    {
-        return 1;
-    }
+    // Loads the terrain texture and lighting of a terrain set ("<name>.tex" in "Terrains");
+    // 1 or 0.
+    virtual int LoadEnvironmentLighting(const char* /*textureName*/) { return 1; }
+    // Drops the cached terrain cells of the rectangle on the layer; its result is that of the
+    // world's terrain change.
+    virtual int InvalidateTerrainCells(CWorld&, const STileRect&, int /*layer*/) { return 1; }
+    // Updates the world's terrain texture set over the rectangle (the set stays held meanwhile;
+    // drawing unloads its surface when that was the last hold).
+    virtual void UpdateTerrainTextureSet(CWorld&, CTexture* /*set*/, const STileRect&) {}
     // Builds the terrain texture set of the world for the loaded terrain set.
     virtual CTexture* BuildTerrainTextureSet(CWorld&) { return nullptr; }
     virtual void ReleaseTexture(CTexture*) {}
@@ -108,6 +113,11 @@ public:
     virtual void Refresh() {}
     virtual void Rebuild(int /*mode*/, int /*x*/, int /*y*/) {}
     virtual void UpdateAt(int /*x*/, int /*y*/) {}
+    // Recomputes the picture at a tile after a change of a kind: 1 tile class, 2 altitude or
+    // water, 4 resources, 8 corner texture.
+    virtual void UpdateTile(int /*kind*/, int /*x*/, int /*y*/, int /*layer*/) {}
+    // Redraws the picture over a rectangle of the layer.
+    virtual void RedrawRect(const STileRect&, int /*layer*/) {}
     // Redraws the whole picture.
     virtual void RedrawAll() {}
     // The world the picture shows (null: none), and showing or forgetting one.
@@ -152,6 +162,12 @@ public:
     // Recomputes the tile classes of the rectangle on the layer; non-zero when path finding
     // must rebuild the sectors of the rectangle.
     virtual int ClassifyTerrainRect(CWorld&, const STileRect&, int /*layer*/) { return 0; }
+    // Puts the editor's state back to its start (every game start does).
+    virtual void ResetEditorState() {}
+    // The editor's interface controller (the caller owns it), or null; and setting it up for a
+    // new map of width x height tiles.
+    virtual IGameInterface* CreateLevelEditor() { return nullptr; }
+    virtual void SetupNewMap(IGameInterface* /*editor*/, int /*width*/, int /*height*/) {}
 };
 
 // What the world asks of the object classes beyond the shared operation table: their shapes,
@@ -172,6 +188,13 @@ public:
     virtual void PlacedInWorld(CGameObject&);
     // The next object of a track object's chain of linked objects, or null.
     virtual CGameObject* NextLinkedObject(CGameObject&) { return nullptr; }
+    // Re-seats the objects that stand on changed ground of the rectangle (grown by one tile) on
+    // the layer; 1 when any was re-seated. The late pass runs after the passability passes.
+    virtual int RefreshObjectsOnTerrain(CWorld&, const STileRect&, int /*layer*/) { return 0; }
+    virtual void RefreshObjectsOnTerrainLate(CWorld&, const STileRect&, int /*layer*/) {}
+    // A unit read from a mission file that stands on a building of its owner: the building
+    // houses it when it is the building's housed kind and the building has room.
+    virtual void HouseInBuilding(CGameObject& /*unit*/, CMapObject& /*building*/) {}
     // A targeted effect from its pool (one reference for the caller), or null.
     virtual CMapObject* NewTargetedEffect() { return nullptr; }
     virtual void MarkEffectDirty(CMapObject& /*effect*/) {}

@@ -5,13 +5,18 @@
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "core/text/ref_string.h"
+#include "editor/editor_terrain.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
 #include "render/graphics_settings.h"
+#include "render/camera_world_host.h"
 #include "render/renderer_core_service.h"
+#include "render/renderer_start_scene.h"
+#include "render/views.h"
 #include "objects/parameters/parameter_files.h"
+#include "script/campaign_scripts.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
 #include "ui/toolkit_service.h"
@@ -40,6 +45,10 @@ public:
     void InitWorld() override
     {
         SetScriptModuleFiles(&m_moduleFiles);
+        // Every terrain change is classified by the editor's terrain passes; the campaign
+        // screen reads campaign modules through the script runtime.
+        BindEditorServices();
+        GameServices().campaigns = &m_campaigns;
         ::InitWorld();
     }
     void ResetGameRecord() override { ::ResetGameRecord(); }
@@ -56,6 +65,7 @@ public:
 private:
     CObjectModelServices m_objectModel;
     CFileSystemModuleFiles m_moduleFiles;
+    CCampaignScripts m_campaigns;
 };
 
 // Until the game interface exists, console output goes to the terminal.
@@ -85,7 +95,7 @@ std::string JoinArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CRendererCoreService renderer;
-    IScene scene;
+    CRendererStartScene scene;
     CInterfaceToolkitService toolkit;
     CTerminalConsole gameInterface;
     ISoundEngine sound;
@@ -108,6 +118,12 @@ int main(int argc, char** argv)
     environment.programPath = ProgramPath();
     environment.processorHasMMX = CpuInfo().hasMMX;
 
+    // The cameras look at the program's worlds; their console entries join the console.
+    CWorldCameraHost cameraHost;
+    Cameras().SetHost(&cameraHost);
+    RegisterCameraCommands();
+    RegisterCameraVariables();
+
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     CGameApp game(*window, services, environment);
@@ -117,5 +133,6 @@ int main(int argc, char** argv)
     GameServices().pacing = &pacing;
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
+    Cameras().SetHost(nullptr);
     return result;
 }

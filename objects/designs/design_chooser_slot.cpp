@@ -30,6 +30,10 @@ int CDesignChooserSlot::Load(CStream* stream)
     int32_t count = 0;
     stream->Read(&count, 4);
     m_research.SetSize(0, -1, 1);
+    if (count < 0) { // a damaged file: refused rather than read as an empty list
+        stream->SetError(kStreamRefused);
+        return 0;
+    }
     // Elements are appended as they are read, so a damaged count costs nothing before the
     // stream runs out.
     std::string name;

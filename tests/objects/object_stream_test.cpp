@@ -486,6 +486,18 @@ TEST_F(ObjectStreamTest, DesignChooserSlotSavesResearchByName)
     EXPECT_EQ(research, (std::vector<int32_t>{1, -1, -1, 0}));
     EXPECT_EQ(loadedSlot->GetChoice(), 2);
     loaded->Release();
+
+    // A negative research count (the top byte of the count after id, class id, flags and
+    // reference count) is refused, not read as an empty list.
+    Bytes damaged = block.ToBytes();
+    damaged[19] |= 0x80;
+    block.Set(damaged);
+    reader = NewReader();
+    loaded = nullptr;
+    reader->ReadReference(&loaded);
+    EXPECT_FALSE(reader->IsGood());
+    EXPECT_EQ(loaded, nullptr);
+    delete reader;
 }
 
 TEST_F(ObjectStreamTest, DamagedStreamsNeverCrash)

@@ -240,7 +240,8 @@ int32_t UploadSurface(CTextureSurface* image)
 {
     RecordCall("UploadSurface", image);
     CProbeRenderer& p = *g_probe;
-    const int64_t size = int64_t(image->width) * image->height;
+    // Uploading again over an existing copy (changing images) takes no further memory.
+    const int64_t size = image->deviceTexture != nullptr ? 0 : int64_t(image->width) * image->height;
     if (p.textureMemoryUsed + size > p.textureMemory)
         return 0;
     p.textureMemoryUsed += size;

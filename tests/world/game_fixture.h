@@ -276,7 +276,7 @@ private:
 class CLoggingMissionScripts : public IMissionScriptFactory {
 public:
     explicit CLoggingMissionScripts(CallLog& log) : m_log(log) {}
-    std::unique_ptr<IMissionScript> Create(CWorld& world, int) override
+    std::unique_ptr<IMissionScript> Create(CWorld& world, CScriptModule*) override
     {
         return std::make_unique<CLoggingMissionScript>(m_log, world);
     }
@@ -292,7 +292,8 @@ protected:
         WorldTest::SetUp();
         ResetGameServices();
         GameServices() = {&pacing, &flow, &interfaceServices, &scene, &screens,
-                          GameServices().statisticsTable, &players, &objectModel, GameServices().loading};
+                          GameServices().statisticsTable, &players, &objectModel, GameServices().loading,
+                          GameServices().campaigns};
         WorldServices().worldMap = &map;
         WorldServices().missionScripts = &missionScripts;
         GameRecord() = SGameRecord{};

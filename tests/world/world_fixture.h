@@ -23,20 +23,20 @@ struct STerrainChange {
     int flag;
 };
 
+// Terrain drawing: records the cache invalidations that terrain changes end in.
 class CFakeTerrain : public ITerrainServices {
 public:
-    bool LoadTerrainSet(const char* name) override
+    int LoadEnvironmentLighting(const char* name) override
     {
-        loads.push_back(name);
-        if (loadSucceeds)
-            std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey);
-        return loadSucceeds;
+        lightings.push_back(name);
+        return 1;
     }
-    int OnTerrainChanged(CWorld& w, const STileRect& r, int layer, int flag) override
+    int InvalidateTerrainCells(CWorld& w, const STileRect& r, int layer) override
     {
-        changes.push_back({&w, r, layer, flag});
+        changes.push_back({&w, r, layer, 0});
         return layer == failLayer ? 0 : 1;
     }
+    void UpdateTerrainTextureSet(CWorld&, CTexture*, const STileRect& r) override { textureUpdates.push_back(r); }
     CTexture* BuildTerrainTextureSet(CWorld&) override
     {
         builtWhileCurrent.push_back(CurrentWorld());
@@ -44,10 +44,10 @@ public:
     }
     void ReleaseTexture(CTexture*) override { ++released; }
 
-    bool loadSucceeds = true;
     int failLayer = -1;
-    std::vector<std::string> loads;
+    std::vector<std::string> lightings;
     std::vector<STerrainChange> changes;
+    std::vector<STileRect> textureUpdates;
     std::vector<CWorld*> builtWhileCurrent;
     int built = 0;
     int released = 0;
@@ -99,6 +99,8 @@ protected:
         WorldServices().worldMap = &worldMap;
         WorldServices().players = &players;
         WorldServices().pathSectors = &pathSectors;
+        // A terrain set counts as loaded, so new lands need no terrain files.
+        std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey);
     }
     void TearDown() override
     {

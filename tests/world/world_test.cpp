@@ -1,3 +1,4 @@
+#include "tests/world/terrain_files.h"
 #include "tests/world/world_fixture.h"
 
 namespace worldtest {
@@ -63,7 +64,6 @@ TEST_F(WorldTest, NewLandFillsOnlyItsRectangle)
     p.resources[TileIndex(16, 16)] = 9;
     CWorld w;
     ASSERT_EQ(w.NewLand(32, 48, 16, 16), 1);
-    ASSERT_EQ(terrain.loads, std::vector<std::string>{"TEREN1"});
     EXPECT_EQ(w.landModified, 1);
     EXPECT_EQ(w.levelInfo.width, 32);
     EXPECT_EQ(w.levelInfo.height, 48);
@@ -81,21 +81,25 @@ TEST_F(WorldTest, NewLandFillsOnlyItsRectangle)
     EXPECT_EQ(p.groundHeight[TileIndex(15, 16)], 77);
     EXPECT_EQ(p.groundHeight[TileIndex(48, 16)], 0);
     EXPECT_EQ(p.groundHeight[TileIndex(16, 64)], 0);
-
-    // With a terrain set loaded no second load happens.
-    CWorld second;
-    ASSERT_EQ(second.NewLand(16, 16, 64, 0), 1);
-    EXPECT_EQ(terrain.loads.size(), 1u);
 }
 
-TEST_F(WorldTest, NewLandFailsWithoutDefaultTerrainSet)
+TEST_F(WorldTest, NewLandLoadsTheDefaultTerrainSetOnce)
 {
-    terrain.loadSucceeds = false;
+    worldtest::CTerrainFiles files;
+    ClearTerrainKey();
     CWorld w;
-    EXPECT_EQ(w.NewLand(16, 16, 0, 0), 0);
+    EXPECT_EQ(w.NewLand(16, 16, 0, 0), 0); // no "Terrains\TEREN1.dat" yet
     EXPECT_EQ(w.rect, STileRect{});
     EXPECT_EQ(Planes().groundHeight[0], 0);
     EXPECT_EQ(w.landModified, 0);
+
+    files.WriteSet("TEREN1");
+    ASSERT_EQ(w.NewLand(16, 16, 0, 0), 1);
+    EXPECT_EQ(std::memcmp(Planes().terrainKey, files.Key("TEREN1"), 16), 0);
+    EXPECT_EQ(terrain.lightings.size(), 1u);
+    CWorld second;
+    ASSERT_EQ(second.NewLand(16, 16, 64, 0), 1);
+    EXPECT_EQ(terrain.lightings.size(), 1u);
 }
 
 TEST_F(WorldTest, SetRectKeepsTheWorldRule)
@@ -170,7 +174,7 @@ TEST_F(RebuildTest, FullRebuildClearsDerivedPlanesAndCells)
     SetHeightClass(33, 21, 7);
     SetHeightClass(32, 21, 5);
     p.tileFlags[i] = 0x20;
-    p.tileLight[i] = 3;
+    p.textureWord[i] = 3;
     for (auto& plane : p.regions)
         plane[i] = 4;
     p.playerCounts[c][5] = 2;
@@ -178,13 +182,14 @@ TEST_F(RebuildTest, FullRebuildClearsDerivedPlanesAndCells)
     p.weather[c] = 210;
     p.groundHeight[i] = 999;  // land planes are not derived: kept
 
-    ASSERT_EQ(world.RebuildGrids(CWorld::kRebuildFull, 0), 1);
+    // Quiet: the terrain change that follows would smooth the surface again.
+    ASSERT_EQ(world.RebuildGrids(CWorld::kRebuildFull | CWorld::kRebuildQuiet, 0), 1);
     EXPECT_EQ(p.smoothedSurface[i], 0);
     EXPECT_EQ(p.flightMask[i], 0);
     EXPECT_EQ(GetHeightClass(33, 21), 0);
     EXPECT_EQ(GetHeightClass(32, 21), 0);
     EXPECT_EQ(p.tileFlags[i], 0);
-    EXPECT_EQ(p.tileLight[i], 0u);
+    EXPECT_EQ(p.textureWord[i], 0u);
     for (auto& plane : p.regions)
         EXPECT_EQ(plane[i], 0);
     EXPECT_EQ(p.playerCounts[c][5], 0);
@@ -221,9 +226,7 @@ TEST_F(RebuildTest, NotificationsAndSuspendBit)
     ASSERT_EQ(world.RebuildGrids(0, 7), 1);
     ASSERT_EQ(terrain.changes.size(), 2u);
     EXPECT_EQ(terrain.changes[0].layer, 0);
-    EXPECT_EQ(terrain.changes[0].flag, 7);
     EXPECT_EQ(terrain.changes[1].layer, 1);
-    EXPECT_EQ(terrain.changes[1].flag, 0);
     EXPECT_EQ(world.flags & CWorld::kFlagSuspended, 0u);
 
     terrain.changes.clear();

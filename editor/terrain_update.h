@@ -1,0 +1,18 @@
+#pragma once
+// Re-derivation after an edit: whenever heights, corner kinds, water or tunnels of a rectangle
+// of a world changed, UpdateTerrainAfterEdit chooses each tile's texture and the diagonal its
+// two triangles are split along, its class, the water classes and the joins of submerged tiles,
+// runs the passability passes and lets the objects on the changed ground follow it.
+
+#include "world/tile_rect.h"
+
+class CWorld;
+
+// rect = {left, top, right, bottom} in tiles (right and bottom exclusive), layer 0 (surface) or
+// 1 (tunnels; only the tunnel joins change). Non-zero when passability changed and the path
+// sectors must be rebuilt. Editing the whole map re-chooses every texture; a part keeps every
+// texture that still fits its corners.
+int UpdateTerrainAfterEdit(CWorld& world, const STileRect& rect, int layer);
+
+// The class four corner kinds suggest: 0, 1 (sand) or 11 (rock).
+int GetCornerKindClass(const int kinds[4]);

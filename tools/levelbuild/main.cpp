@@ -1,0 +1,159 @@
+// levelbuild: builds a level of the sample data from its readable description.
+//
+//   levelbuild <level.txt> <data folder>
+//
+// The description's syntax is in level_source.h. The land is made, shaped and classified with
+// the game's own world and editor code, and written with the game's level writers into
+// "<data folder>/Levels/<name>.lnd" and ".mis"; the terrain set it names must already be in
+// "<data folder>/Terrains".
+#include "core/io/file_system.h"
+#include "editor/editor_terrain.h"
+#include "objects/lines/object_lines.h"
+#include "tools/levelbuild/level_source.h"
+#include "world/missions.h"
+#include "world/terrain_set.h"
+#include "world/tile_planes.h"
+#include "world/world.h"
+#include "world/world_list.h"
+#include "world/world_slots.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kLowestAltitude = 768;
+constexpr int kHighestAltitude = 6719;
+
+int Fail(const std::string& problem)
+{
+    std::fprintf(stderr, "levelbuild: %s\n", problem.c_str());
+    return 1;
+}
+
+// Calls f(x, y) for every tile or corner of the rectangle that lies in the world.
+template <class F>
+void ForEachIn(const CWorld& world, const SLevelRect& r, F&& f)
+{
+    for (int y = std::max(r.y0, 0); y < std::min(r.y1, world.rect.bottom - world.rect.top); ++y)
+        for (int x = std::max(r.x0, 0); x < std::min(r.x1, world.rect.right - world.rect.left); ++x)
+            f(world.rect.left + x, world.rect.top + y);
+}
+
+void SetKind(int x, int y, int kind)
+{
+    uint8_t& corner = Planes().terrainKind[TileIndex(x, y)];
+    corner = static_cast<uint8_t>((corner & ~CornerByte::kKindMask) | (kind & CornerByte::kKindMask));
+}
+
+bool ApplyEntry(CWorld& world, const SLevelEntry& e, std::string* error)
+{
+    SWorldPlanes& p = Planes();
+    const STileRect all{0, 0, world.rect.right - world.rect.left, world.rect.bottom - world.rect.top};
+    const SLevelRect whole{all.left, all.top, all.right, all.bottom};
+    const std::vector<int>& n = e.numbers;
+    if (e.word == "margin") {
+        world.margin = n[0];
+    } else if (e.word == "water-level") {
+        world.waterLevel = n[0];
+    } else if (e.word == "flood") {
+        ForEachIn(world, e.rect, [&p, level = n[0]](int x, int y) {
+            const int i = TileIndex(x, y);
+            if (p.groundHeight[i] < level)
+                p.waterHeight[i] = static_cast<uint16_t>((p.waterHeight[i] & ~kWaterLevelMask) | (level & kWaterLevelMask));
+        });
+    } else if (e.word == "kind-below" || e.word == "kind-above") {
+        const bool below = e.word == "kind-below";
+        ForEachIn(world, whole, [&p, below, height = n[0], kind = n[1]](int x, int y) {
+            const int h = p.groundHeight[TileIndex(x, y)];
+            if (below ? h < height : h > height)
+                SetKind(x, y, kind);
+        });
+    } else if (e.word == "kind") {
+        ForEachIn(world, e.rect, [kind = n[0]](int x, int y) { SetKind(x, y, kind); });
+    } else if (e.word == "tunnel") {
+        if (n[0] < 0 || n[0] >= kNoTunnel) {
+            *error = "tunnel codes are 0..63";
+            return false;
+        }
+        ForEachIn(world, e.rect, [&p, code = n[0]](int x, int y) { p.tunnelCode[TileIndex(x, y)] = static_cast<uint8_t>(code); });
+    } else if (e.word == "resources") {
+        ForEachIn(world, e.rect, [&p, amount = n[0]](int x, int y) {
+            p.resources[TileIndex(x, y)] = static_cast<uint8_t>(std::clamp(amount, 0, 255));
+        });
+    } else if (e.word == "start") {
+        if (n[0] < 0 || n[0] >= 16) {
+            *error = "start slots are 0..15";
+            return false;
+        }
+        world.levelInfo.SetPlayerStart(n[0], n[1], n[2]);
+        if (n.size() > 3)
+            world.levelInfo.slots[n[0]].slotFlags |= static_cast<uint32_t>(n[3] & 0xF) << CLevelInfo::kRaceShift;
+    } else if (e.word == "marker") {
+        world.SetMarker(static_cast<uint32_t>(n[0]), world.rect.left + n[1], world.rect.top + n[2], n[3], n[4]);
+    } else if (e.word == "object") {
+        if (ReadMissionObjectLine(e.text.c_str(), 0, nullptr, nullptr, nullptr) == nullptr) {
+            *error = "the object line \"" + e.text + "\" places no object";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: levelbuild <level.txt> <data folder>\n");
+        return 2;
+    }
+    SLevelSource source;
+    std::string error;
+    if (!ReadLevelSource(argv[1], &source, &error))
+        return Fail(error);
+    const std::filesystem::path folder = std::filesystem::path(argv[1]).parent_path();
+    SGreyImage image;
+    if (!ReadGreyImage((folder / source.heightImage).string(), &image, &error))
+        return Fail(error);
+
+    const std::string dataFolder = argv[2];
+    CFileSystem& files = FileSystem();
+    files.SetOutputPath(dataFolder.c_str());
+    const std::string terrainFile = "Terrains\\" + source.terrain + ".dat";
+    files.RegisterPath(dataFolder.c_str(), terrainFile.c_str());
+    BindEditorServices();
+    if (!LoadTerrainSetNamed(source.terrain.c_str()))
+        return Fail("cannot load the terrain set " + terrainFile + " of " + dataFolder);
+
+    auto* world = new CWorld();
+    if (!world->NewLand(image.width, image.height, 0, 0))
+        return Fail("a level's sides are multiples of 16 tiles, at most 256");
+    SWorldPlanes& p = Planes();
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const int grey = image.values[static_cast<size_t>(y * image.width + x)];
+            const int h = std::clamp(source.heightBase + grey * source.heightScale, kLowestAltitude, kHighestAltitude);
+            p.groundHeight[TileIndex(x, y)] = static_cast<uint16_t>(h);
+            p.topHeight[0][TileIndex(x, y)] = static_cast<uint16_t>(h);
+        }
+    }
+    world->levelInfo.name = source.name;
+    world->terrainName = source.terrain;
+    std::memcpy(world->levelInfo.landKey, source.landKey, sizeof source.landKey);
+    if (!AddWorld(world, 0, -1))
+        return Fail("cannot enter the world");
+    for (const SLevelEntry& entry : source.entries)
+        if (!ApplyEntry(*world, entry, &error))
+            return Fail(std::string(argv[1]) + ": " + error);
+    world->RebuildGrids(CWorld::kRebuildFull, 0);
+
+    const int saved = SaveLevel(source.name.c_str(), source.missionKey, 0);
+    RemoveWorld(nullptr, 1);
+    if (!saved)
+        return Fail("cannot write the level into " + dataFolder);
+    return 0;
+}

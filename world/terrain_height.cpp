@@ -1,0 +1,69 @@
+#include "world/terrain_height.h"
+
+#include "objects/map_object.h"
+#include "world/tile_planes.h"
+#include "world/tile_queries.h"
+
+namespace {
+
+// Vertices past the planes' last column or row read the last one: a world's margin keeps
+// positions away from that edge, and reading past the plane would leave it.
+template <class Value>
+int Bilinear(const SMapPosition& p, Value value)
+{
+    const int tx = p.x >> 8;
+    const int ty = p.y >> 8;
+    const int fx = p.x & 0xFF;
+    const int fy = p.y & 0xFF;
+    const int tx1 = tx + 1 < kPlaneSize ? tx + 1 : tx;
+    const int ty1 = ty + 1 < kPlaneSize ? ty + 1 : ty;
+    const int h00 = value(TileIndex(tx, ty));
+    const int h10 = value(TileIndex(tx1, ty));
+    const int h01 = value(TileIndex(tx, ty1));
+    const int h11 = value(TileIndex(tx1, ty1));
+    return (((256 - fx) * h00 + fx * h10) * (256 - fy) + ((256 - fx) * h01 + fx * h11) * fy) / 65536;
+}
+
+} // namespace
+
+int SampleGroundHeight(SMapPosition& position)
+{
+    int height = kFlatGround;
+    if (position.Layer() == 0) {
+        const uint16_t* plane = Planes().groundHeight;
+        height = Bilinear(position, [plane](int i) { return static_cast<int>(plane[i]); });
+    }
+    position.z = static_cast<uint16_t>((position.z & 0xE000) | (height & 0x1FFF));
+    return height;
+}
+
+int SampleWaterHeight(SMapPosition& position)
+{
+    const uint16_t* plane = Planes().waterHeight;
+    const int height = Bilinear(position, [plane](int i) { return plane[i] & 0x1FFF; });
+    position.z = static_cast<uint16_t>(height);
+    return height;
+}
+
+int SurfaceHeightAtTile(int x, int y)
+{
+    SMapPosition centre{static_cast<uint16_t>(TileCentre(x)), static_cast<uint16_t>(TileCentre(y)), 0};
+    switch (Planes().tileWord[TileIndex(x, y)] & TileWord::kClassMask) {
+    case TileWord::kClassBridge: {
+        CMapObject* bridge = nullptr;
+        if (GetBridgeOnTile(x, y, 0, &bridge) && bridge != nullptr) {
+            const int height = bridge->GetPosition().z & 0x1FFF;
+            bridge->Release();
+            return height;
+        }
+        return SampleGroundHeight(centre);
+    }
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+        return SampleWaterHeight(centre);
+    default:
+        return SampleGroundHeight(centre);
+    }
+}
