@@ -179,28 +179,42 @@ void DrainDryWater(CWorld& world, const STileRect& r)
 {
     const STileRect& m = world.rect;
     // The tile's own corners x + 1 and y + 1 must lie in the world too.
+    const int left = std::max(r.left, m.left);
+    const int top = std::max(r.top, m.top);
     const int right = std::min(r.right, m.right - 1);
     const int bottom = std::min(r.bottom, m.bottom - 1);
-    for (int y = std::max(r.top, m.top); y < bottom; ++y) {
-        for (int x = std::max(r.left, m.left); x < right; ++x) {
-            bool dry = true;
-            for (int cy = y - 1; cy <= y + 2 && dry; ++cy) {
-                if ((cy == y - 1 && y <= m.top) || (cy == y + 2 && y + 2 >= m.bottom))
-                    continue;
-                for (int cx = x - 1; cx <= x + 2; ++cx) {
-                    if ((cx == x - 1 && x <= m.left) || (cx == x + 2 && x + 2 >= m.right))
-                        continue;
-                    if (WaterLevel(cx, cy) >= Altitude(cx, cy)) {
-                        dry = false;
-                        break;
-                    }
-                }
-            }
-            if (!dry)
+    if (left >= right || top >= bottom)
+        return;
+    // A tile keeps its water when any corner of the 4 x 4 block from (x - 1, y - 1) to
+    // (x + 2, y + 2) that lies in the world holds water at or above its ground. The wet corners
+    // of the rows and columns around the rectangle are gathered once, then spread over the
+    // block in two passes.
+    const int bx = std::max(left - 1, m.left), ex = std::min(right + 2, m.right - 1);
+    const int by = std::max(top - 1, m.top), ey = std::min(bottom + 2, m.bottom - 1);
+    const int w = ex - bx + 1, h = ey - by + 1;
+    std::vector<uint8_t> wet(static_cast<size_t>(w * h));
+    for (int y = by; y <= ey; ++y)
+        for (int x = bx; x <= ex; ++x)
+            wet[static_cast<size_t>((y - by) * w + (x - bx))] = WaterLevel(x, y) >= Altitude(x, y) ? 1 : 0;
+    std::vector<uint8_t> across(wet.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = left; x < right; ++x) {
+            uint8_t any = 0;
+            for (int cx = std::max(x - 1, bx); cx <= std::min(x + 2, ex); ++cx)
+                any |= wet[static_cast<size_t>(y * w + (cx - bx))];
+            across[static_cast<size_t>(y * w + (x - bx))] = any;
+        }
+    }
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            uint8_t any = 0;
+            for (int cy = std::max(y - 1, by); cy <= std::min(y + 2, ey); ++cy)
+                any |= across[static_cast<size_t>((cy - by) * w + (x - bx))];
+            if (any)
                 continue;
             for (const STile c : {STile{x, y}, STile{x + 1, y}, STile{x + 1, y + 1}, STile{x, y + 1}}) {
-                uint16_t& w = Water(c.x, c.y);
-                w &= static_cast<uint16_t>(~kWaterLevelMask);
+                uint16_t& water = Water(c.x, c.y);
+                water &= static_cast<uint16_t>(~kWaterLevelMask);
                 ReportMap(world, kMapAltitude, c.x, c.y);
             }
         }

@@ -3,6 +3,7 @@
 #include "core/io/object_stream.h"
 #include "objects/game_object.h"
 #include "platform/cpu/clock.h"
+#include "render/render_state.h"
 #include "world/cell_lists.h"
 #include "world/object_ref_array.h"
 
@@ -184,7 +185,7 @@ void CCameraSystem::SetCameraMode(int mode)
 void CCameraSystem::ResetCameras()
 {
     viewsEnabled = 0;
-    hitTestX = hitTestY = -10000.0f;
+    RenderState().hitTestX = RenderState().hitTestY = -10000.0f;
     cameras.clear();
     cameras.shrink_to_fit();
     backups.clear();

@@ -136,8 +136,6 @@ public:
     float viewMatrix[4][4] = {};
     float focalScale = 0;
     TRefPtr<CGameObject> objectUnderCursor;
-    // The hit-test point that ResetCameras moves off the screen.
-    float hitTestX = 0, hitTestY = 0;
 
     // The largest distance: "Graph.Zoom.Max" or the editor's override.
     float ZoomTop() const { return settings.zoomMax > zoomOverride ? settings.zoomMax : zoomOverride; }

@@ -11,8 +11,12 @@
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
 #include "render/graphics_settings.h"
+#include "render/camera_world_host.h"
 #include "render/renderer_core_service.h"
+#include "render/renderer_start_scene.h"
+#include "render/views.h"
 #include "objects/parameters/parameter_files.h"
+#include "script/campaign_scripts.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_map.h"
 #include "world/cell_lists.h"
@@ -40,8 +44,10 @@ public:
     void InitWorld() override
     {
         SetScriptModuleFiles(&m_moduleFiles);
-        // Every terrain change is classified by the editor's terrain passes.
+        // Every terrain change is classified by the editor's terrain passes; the campaign
+        // screen reads campaign modules through the script runtime.
         BindEditorServices();
+        GameServices().campaigns = &m_campaigns;
         ::InitWorld();
     }
     void ResetGameRecord() override { ::ResetGameRecord(); }
@@ -58,6 +64,7 @@ public:
 private:
     CObjectModelServices m_objectModel;
     CFileSystemModuleFiles m_moduleFiles;
+    CCampaignScripts m_campaigns;
 };
 
 // Until the game interface exists, console output goes to the terminal.
@@ -87,7 +94,7 @@ std::string JoinArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CRendererCoreService renderer;
-    IScene scene;
+    CRendererStartScene scene;
     IInterfaceToolkit toolkit;
     CTerminalConsole gameInterface;
     ISoundEngine sound;
@@ -110,6 +117,12 @@ int main(int argc, char** argv)
     environment.programPath = ProgramPath();
     environment.processorHasMMX = CpuInfo().hasMMX;
 
+    // The cameras look at the program's worlds; their console entries join the console.
+    CWorldCameraHost cameraHost;
+    Cameras().SetHost(&cameraHost);
+    RegisterCameraCommands();
+    RegisterCameraVariables();
+
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     CGameApp game(*window, services, environment);
@@ -119,5 +132,6 @@ int main(int argc, char** argv)
     GameServices().pacing = &pacing;
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
+    Cameras().SetHost(nullptr);
     return result;
 }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+class IWindowSystem;
+
 namespace d3d8 {
 
 using Result = int32_t;
@@ -249,8 +251,8 @@ public:
                                 std::unique_ptr<IDevice>* out) = 0;
 };
 
-// Makes the system of the running program: the OpenGL device on the main window. Null when
-// no window or OpenGL context can be had.
-std::unique_ptr<ISystem> CreateSystem();
+// The system of the running program: devices are OpenGL contexts on the window system's main
+// window.
+std::unique_ptr<ISystem> CreateGLSystem(IWindowSystem& window);
 
 } // namespace d3d8

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/io/file_system.h"
+#include "script/campaign_scripts.h"
 #include "script/file_system_module_files.h"
 #include "script/script_image.h"
 #include "script/script_instance.h"
@@ -149,6 +150,33 @@ TEST(SampleScripts, ModulesLoadThroughTheProgramFileSystem)
     unknown[0] = 0x5A;
     EXPECT_EQ(moduleFiles.OpenByKey(unknown), nullptr);
     EXPECT_EQ(IsScriptImageFile(unknown), 0);
+
+    SetScriptModuleFiles(previous);
+    EXPECT_TRUE(script.errors.empty());
+    EXPECT_EQ(ScriptModuleCache().Count(), 0);
+}
+
+// The campaign screen's levels: the value texts of command 4's option row after command 3, and
+// the one the campaign's variables choose.
+TEST(SampleScripts, CampaignLevelsComeFromTheLevelOptionRow)
+{
+    SScriptMachine script;
+    CFileSystem files;
+    files.MountDataPath((std::string(TORVANE_BUILD_DIR) + "/data/>").c_str());
+    CFileSystemModuleFiles moduleFiles(&files);
+    IScriptModuleFiles* previous = SetScriptModuleFiles(&moduleFiles);
+
+    CCampaignScripts campaigns;
+    EXPECT_TRUE(campaigns.IsScriptModule("Scripts\\Campaigns\\Training.qso"));
+    EXPECT_FALSE(campaigns.IsScriptModule("Scripts\\Campaigns\\Missing.qso"));
+    std::vector<std::string> levels;
+    int current = 7;
+    ASSERT_TRUE(campaigns.ReadLevelOptions("Scripts\\Campaigns\\Training.qso", &levels, &current));
+    // Without a language file the keys show as themselves.
+    EXPECT_EQ(levels, (std::vector<std::string>{"translateLevelEasy", "translateLevelNormal", "translateLevelHard"}));
+    EXPECT_EQ(current, 0);
+    EXPECT_FALSE(campaigns.ReadLevelOptions("Scripts\\Campaigns\\Missing.qso", &levels, &current));
+    EXPECT_TRUE(levels.empty());
 
     SetScriptModuleFiles(previous);
     EXPECT_TRUE(script.errors.empty());
