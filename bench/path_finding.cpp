@@ -1,6 +1,8 @@
-// Path graph rebuilds, region searches and unit routes on a 256 x 256 map with two layers.
+// Path graph rebuilds, region searches and unit routes on a 256 x 256 map with two layers, and
+// full rebuilds and new plans on the generated map kinds of the path tests.
 
 #include "core/containers/tables.h"
+#include "tests/world/path/path_maps.h"
 #include "world/path/path_finder.h"
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
@@ -10,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -256,5 +261,103 @@ void BM_TwoHundredUnitsReplan(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TwoHundredUnitsReplan)->Unit(benchmark::kMillisecond);
+
+// A generated map of 256 x 256 tiles, its path graph built; the planes hold one map at a time.
+class CGeneratedMap {
+public:
+    explicit CGeneratedMap(pathmaps::EPathMap kind) : kind(kind)
+    {
+        ClearPathSectors({0, 0, 256, 256}, 0);
+        ClearPathSectors({0, 0, 256, 256}, 1);
+        std::memset(&Planes(), 0, sizeof(SWorldPlanes));
+        world = std::make_unique<CWorld>();
+        world->rect = {0, 0, 256, 256};
+        SetCurrentWorld(world.get());
+        pathmaps::MakePathMap(kind, world->rect, 17 + static_cast<uint32_t>(kind));
+        Rebuild();
+    }
+    ~CGeneratedMap()
+    {
+        ClearPathSectors(world->rect, 0);
+        SetCurrentWorld(nullptr);
+    }
+    void Rebuild() { RebuildPathSectors(*world, world->rect, 0); }
+
+    // Pairs of land tiles at least `minDistance` apart whose regions are connected.
+    std::vector<std::array<int, 4>> LongPairs(int count, int minDistance)
+    {
+        std::vector<std::array<int, 4>> pairs;
+        uint32_t seed = 3;
+        for (int attempt = 0; attempt < count * 50 && static_cast<int>(pairs.size()) < count; ++attempt) {
+            const auto [sx, sy] = CBenchMap::LandTile(seed);
+            const auto [gx, gy] = CBenchMap::LandTile(seed);
+            if (Path::TileDistance(gx - sx, gy - sy) < minDistance)
+                continue;
+            if (SearchRegions(PathRegionAt(sx, sy, 0, 0), PathRegionAt(gx, gy, 0, 0)) == 0)
+                continue;
+            pairs.push_back({sx, sy, gx, gy});
+        }
+        return pairs;
+    }
+
+    pathmaps::EPathMap kind;
+    std::unique_ptr<CWorld> world;
+};
+
+CGeneratedMap& GeneratedMap(pathmaps::EPathMap kind)
+{
+    static std::unique_ptr<CGeneratedMap> map;
+    if (!map || map->kind != kind) {
+        map.reset();
+        map = std::make_unique<CGeneratedMap>(kind);
+    }
+    return *map;
+}
+
+void GeneratedMapArgs(benchmark::internal::Benchmark* b)
+{
+    for (int kind = 0; kind < static_cast<int>(pathmaps::EPathMap::kCount); ++kind)
+        b->Arg(kind);
+}
+
+void BM_FullRebuildGenerated(benchmark::State& state)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(state.range(0));
+    CGeneratedMap& map = GeneratedMap(kind);
+    state.SetLabel(pathmaps::PathMapName(kind));
+    for (auto _ : state)
+        map.Rebuild();
+    state.counters["regions"] = RegionCount();
+}
+BENCHMARK(BM_FullRebuildGenerated)->Apply(GeneratedMapArgs)->Unit(benchmark::kMillisecond);
+
+// The first BuildRoute of a new plan over many long pairs: the median and the 90th percentile
+// of single calls, in microseconds.
+void BM_BuildRouteNewPlanGenerated(benchmark::State& state)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(state.range(0));
+    CGeneratedMap& map = GeneratedMap(kind);
+    state.SetLabel(pathmaps::PathMapName(kind));
+    const std::vector<std::array<int, 4>> pairs = map.LongPairs(400, 96);
+    if (pairs.empty()) {
+        state.SkipWithError("no long pairs");
+        return;
+    }
+    std::vector<double> times;
+    CPathRegionArray path;
+    for (auto _ : state) {
+        for (const auto& [sx, sy, gx, gy] : pairs) {
+            path.RemoveAll();
+            const auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(BuildRoute(sx, sy, 0, gx, gy, 0, 0, kLandCosts, kStandardOccupancyCosts, path));
+            times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+    state.counters["p50_us"] = times[times.size() / 2];
+    state.counters["p90_us"] = times[times.size() * 9 / 10];
+}
+BENCHMARK(BM_BuildRouteNewPlanGenerated)->Apply(GeneratedMapArgs)->Unit(benchmark::kMillisecond);
 
 } // namespace

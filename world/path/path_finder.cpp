@@ -4,15 +4,24 @@
 #include "world/path/path_tiles.h"
 
 #include <algorithm>
+#include <functional>
+#include <cstdlib>
 
 using namespace Path;
 
 namespace {
 uint16_t g_generation = 0;
 
-// The open list, sorted by falling cost so that the cheapest entry is taken from the end. Among
-// entries of equal cost the one added last is taken first.
-CPathRegion* g_open[kRegionOpenListCapacity];
+// The open list: a binary min-heap of regions with the estimate (cost so far plus a lower bound
+// of the cost left) they had when they were put on it. A region is put on again whenever a
+// cheaper way to it is found; the entries it leaves behind no longer match its estimate and are
+// passed over when they come up.
+struct SOpenEntry {
+    uint32_t estimate;
+    CPathRegion* region;
+    bool operator>(const SOpenEntry& o) const { return estimate > o.estimate; }
+};
+SOpenEntry g_open[kRegionOpenListCapacity];
 int g_openCount = 0;
 
 void NextGeneration()
@@ -27,41 +36,44 @@ void NextGeneration()
     g_generation = 1;
 }
 
-// Index after the last entry whose cost is at least `cost`.
-int InsertPosition(uint16_t cost)
-{
-    CPathRegion** end = g_open + g_openCount;
-    return static_cast<int>(std::partition_point(g_open, end, [cost](const CPathRegion* r) {
-                                return r->searchCost >= cost;
-                            }) - g_open);
-}
-
-bool Insert(CPathRegion* r)
+bool Push(CPathRegion* r)
 {
     if (g_openCount >= kRegionOpenListCapacity)
         return false;
-    const int at = InsertPosition(r->searchCost);
-    std::move_backward(g_open + at, g_open + g_openCount, g_open + g_openCount + 1);
-    g_open[at] = r;
-    ++g_openCount;
+    g_open[g_openCount++] = {r->searchEstimate, r};
+    std::push_heap(g_open, g_open + g_openCount, std::greater<SOpenEntry>());
     return true;
 }
 
-void Remove(CPathRegion* r)
+// The region of least estimate, or none when the list holds no current entry.
+CPathRegion* PopCheapest()
 {
-    // Entries of r's cost start at the first index whose cost is not above it.
-    const uint16_t cost = r->searchCost;
-    int i = static_cast<int>(std::partition_point(g_open, g_open + g_openCount, [cost](const CPathRegion* e) {
-                                 return e->searchCost > cost;
-                             }) - g_open);
-    for (; i < g_openCount && g_open[i]->searchCost == cost; ++i) {
-        if (g_open[i] == r) {
-            std::move(g_open + i + 1, g_open + g_openCount, g_open + i);
-            --g_openCount;
-            return;
-        }
+    while (g_openCount > 0) {
+        std::pop_heap(g_open, g_open + g_openCount, std::greater<SOpenEntry>());
+        const SOpenEntry e = g_open[--g_openCount];
+        if (e.region->searchEstimate == e.estimate)
+            return e.region;
     }
+    return nullptr;
 }
+
+// Every tile entered costs at least this much, and a link is measured over tiles between the
+// representative tiles of its regions, one tile a move.
+constexpr uint32_t kLeastStepCost = 3;
+
+// A lower bound of the cost from r to the goal: the moves between the representative tiles at the
+// cheapest step cost. None without a goal, or while passages can shorten the way.
+struct SCostLeft {
+    const CPathRegion* goal = nullptr;
+    uint32_t operator()(const CPathRegion* r) const
+    {
+        if (!goal)
+            return 0;
+        const int dx = std::abs(r->x - goal->x), dy = std::abs(r->y - goal->y);
+        return kLeastStepCost * static_cast<uint32_t>(std::max(dx, dy));
+    }
+};
+
 } // namespace
 
 uint16_t PathSearchGeneration()
@@ -75,15 +87,20 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
     if (!start)
         return 0;
     const uint16_t gen = g_generation;
+    const SCostLeft costLeft{CPathRegion::PassageLinkCount() == 0 ? goal : nullptr};
     start->searchCost = 0;
     start->searchGeneration = gen;
+    start->searchEstimate = costLeft(start);
     g_openCount = 0;
-    g_open[g_openCount++] = start;
+    Push(start);
     uint32_t best = 0xFFFF;
 
-    while (g_openCount > 0) {
-        CPathRegion* p = g_open[--g_openCount];
-        if (p->searchCost > best)
+    // Least estimate first. The bound never overestimates and grows by no more than a link costs
+    // along it, so a region taken off the list has its least cost; the search stops once nothing
+    // left can reach the goal more cheaply. Without a goal in reach every reachable region is
+    // taken off, with its least cost.
+    while (CPathRegion* p = PopCheapest()) {
+        if (p->searchEstimate > best)
             break;
         for (int i = 0; i < p->LinkCount(); ++i) {
             const uint16_t word = p->LinkWord(i);
@@ -94,15 +111,12 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
             if (c >= 0xFFFF)
                 continue;
             CPathRegion* q = p->LinkAt(i);
-            if (q->searchGeneration == gen) {
-                if (c >= q->searchCost)
-                    continue;
-                Remove(q);
-            } else {
-                q->searchGeneration = gen;
-            }
+            if (q->searchGeneration == gen && c >= q->searchCost)
+                continue;
+            q->searchGeneration = gen;
             q->searchCost = static_cast<uint16_t>(c);
-            if (!Insert(q)) {
+            q->searchEstimate = c + costLeft(q);
+            if (!Push(q)) {
                 // Out of room: nothing of this search may count as reached.
                 g_openCount = 0;
                 NextGeneration();

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-// Capacity of the open list of a region search; a search that needs more ends without a path.
-constexpr int kRegionOpenListCapacity = 32768;
+// Capacity of the open list of a region search (a region takes an entry each time a cheaper way
+// to it is found); a search that needs more ends without a path.
+constexpr int kRegionOpenListCapacity = 65536;
 
 // The current search generation (1..65535 once a search has run).
 uint16_t PathSearchGeneration();

@@ -1,9 +1,25 @@
 #include "world/path/path_region.h"
 
+namespace {
+int g_passageLinks = 0;
+
+void CountLink(uint16_t word, int change)
+{
+    if (word & CPathRegion::kPassageLink)
+        g_passageLinks += change;
+}
+} // namespace
+
+int CPathRegion::PassageLinkCount()
+{
+    return g_passageLinks;
+}
+
 void CPathRegion::AddLink(CPathRegion* region, uint16_t word)
 {
     links.Add(region);
     linkWords.Add(word);
+    CountLink(word, +1);
 }
 
 void CPathRegion::AddLinkOnce(CPathRegion* region, uint16_t word)
@@ -27,6 +43,7 @@ void CPathRegion::RemoveLink(CPathRegion* region)
     const int i = FindLink(region);
     if (i < 0)
         return;
+    CountLink(linkWords[i], -1);
     linkWords.RemoveAt(i);
     links.RemoveAt(i);
 }
@@ -50,6 +67,7 @@ void CPathRegion::Detach()
         CPathRegion* neighbour = links[i];
         if (neighbour != this)
             neighbour->RemoveLink(this);
+        CountLink(linkWords[i], -1);
         linkWords.RemoveAt(i);
         links.RemoveAt(i);
     }

@@ -48,6 +48,10 @@ public:
     void RemoveLink(CPathRegion* region);
     // Sets (flag 1) or clears (flag 0) the closed bit of link `index`; ignores a bad index.
     void SetLinkClosed(int index, int flag);
+    // Number of passage links in the whole graph: while there is one, a passage may join far
+    // regions cheaply, and distances on the map say nothing about the cost left.
+    static int PassageLinkCount();
+
     // Index of the last link to region, -1 when there is none.
     int FindLink(const CPathRegion* region) const;
     // Drops every link and the back link of each neighbour, last to first, and clears the
@@ -61,6 +65,7 @@ public:
     uint8_t flags = 0;
     uint16_t searchCost = 0;       // meaningful while searchGeneration is the current one
     uint16_t searchGeneration = 0;
+    uint32_t searchEstimate = 0;   // search cost plus the least cost left to the goal
     // Bounding box in tiles; right and bottom exclusive.
     int left = 0;
     int top = 0;

@@ -83,23 +83,23 @@ void PrepareWholeWindow()
     g_window = bounds;
 }
 
-bool CTileHeap::Push(int x, int y, int cost)
+bool CTileHeap::Push(int x, int y, uint32_t key)
 {
     if (m_count >= kTileHeapCapacity)
         return false;
-    m_entries[m_count++] = static_cast<uint32_t>(cost) << 16 | static_cast<uint32_t>(y) << 8 |
-                           static_cast<uint32_t>(x);
-    std::push_heap(m_entries, m_entries + m_count, std::greater<uint32_t>());
+    m_entries[m_count++] = static_cast<uint64_t>(key) << 16 | static_cast<uint64_t>(y) << 8 |
+                           static_cast<uint64_t>(x);
+    std::push_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
     return true;
 }
 
-void CTileHeap::Pop(int& x, int& y, int& cost)
+void CTileHeap::Pop(int& x, int& y, uint32_t& key)
 {
-    std::pop_heap(m_entries, m_entries + m_count, std::greater<uint32_t>());
-    const uint32_t e = m_entries[--m_count];
+    std::pop_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
+    const uint64_t e = m_entries[--m_count];
     x = static_cast<int>(e & 0xFF);
     y = static_cast<int>((e >> 8) & 0xFF);
-    cost = static_cast<int>(e >> 16);
+    key = static_cast<uint32_t>(e >> 16);
 }
 
 } // namespace Path

@@ -24,6 +24,15 @@ constexpr int kTileHeapCapacity = 20480;
 uint16_t* Labels();
 inline uint16_t& Label(int x, int y) { return Labels()[y * 256 + x]; }
 
+// A lower bound of the cost of a way between two tiles when every tile entered costs at least
+// `least`: one tile a move, diagonal moves counted like straight ones.
+constexpr uint32_t LeastCostBetween(int x0, int y0, int x1, int y1, uint32_t least)
+{
+    const int dx = x0 > x1 ? x0 - x1 : x1 - x0;
+    const int dy = y0 > y1 ? y0 - y1 : y1 - y0;
+    return least * static_cast<uint32_t>(dx > dy ? dx : dy);
+}
+
 // The rectangle searches stay inside: the current world's rectangle, or the whole planes when
 // no world is current.
 STileRect SearchBounds();
@@ -41,17 +50,24 @@ void PrepareWindow(const STileRect& box);
 // A window over the whole of the search bounds, every tile unvisited.
 void PrepareWholeWindow();
 
-// The tile heap, ordered by cost (then row, then column).
+// The tile heap, ordered by a key (then row, then column): the cost, or for a search aimed at
+// a tile the cost plus a lower bound of the cost left.
 class CTileHeap {
 public:
     void Clear() { m_count = 0; }
     bool IsEmpty() const { return m_count == 0; }
     // False when the heap is full: the caller's search then ends without a result.
-    bool Push(int x, int y, int cost);
-    void Pop(int& x, int& y, int& cost);
+    bool Push(int x, int y, uint32_t key);
+    void Pop(int& x, int& y, uint32_t& key);
+    void Pop(int& x, int& y, int& key)
+    {
+        uint32_t k;
+        Pop(x, y, k);
+        key = static_cast<int>(k);
+    }
 
 private:
-    uint32_t m_entries[kTileHeapCapacity];
+    uint64_t m_entries[kTileHeapCapacity];
     int m_count = 0;
 };
 CTileHeap& TileHeap();

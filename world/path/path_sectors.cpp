@@ -42,13 +42,6 @@ struct SSectorsAtExit {
     }
 } g_sectorsAtExit;
 
-// Whether two boxes overlap or lie side by side (corners included), so that tiles of one can
-// touch tiles of the other.
-bool BoxesTouch(const CPathRegion& a, const CPathRegion& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 // Links the two regions of a passage in both id planes: from gets the open link, to the closed
 // reverse.
 void LinkPassagePair(int fx, int fy, int fLayer, int tx, int ty, int tLayer)
@@ -63,6 +56,40 @@ void LinkPassagePair(int fx, int fy, int fLayer, int tx, int ty, int tLayer)
         from->AddLinkOnce(to, kOpen);
         to->AddLinkOnce(from, kClosed);
     }
+}
+
+// At most 16 border tiles, three moves across from each, two id planes.
+constexpr int kMaxBorderPairs = 16 * 3 * 2;
+
+// The pairs (id in A << 8 | id in B) of regions of sector A and its neighbour B whose tiles touch
+// through an open move, in either id plane, sorted and each once: the order of A's list, and
+// within it of B's.
+int TouchingRegionPairs(int ax, int ay, int bx, int by, int layer, uint16_t* pairs)
+{
+    const int dx = bx - ax, dy = by - ay;
+    // The tiles of A along the border: a column, a row or a corner tile.
+    const int x0 = dx > 0 ? ax * kSectorSize + kSectorSize - 1 : ax * kSectorSize;
+    const int y0 = dy > 0 ? ay * kSectorSize + kSectorSize - 1 : ay * kSectorSize;
+    const int x1 = dx == 0 ? x0 + kSectorSize - 1 : x0;
+    const int y1 = dy == 0 ? y0 + kSectorSize - 1 : y0;
+    const int listA = g_sectors[layer][ay][ax].GetCount(), listB = g_sectors[layer][by][bx].GetCount();
+    int count = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            for (int d = 0; d < 8; ++d) {
+                const int nx = x + kDirX[d], ny = y + kDirY[d];
+                if (!IsPlaneTile(nx, ny) || (nx >> 4) != bx || (ny >> 4) != by || !IsMoveOpen(x, y, layer, d))
+                    continue;
+                for (int plane = 0; plane < 2; ++plane) {
+                    const int idA = RegionId(x, y, layer, plane), idB = RegionId(nx, ny, layer, plane);
+                    if (idA != 0 && idB != 0 && idA <= listA && idB <= listB && count < kMaxBorderPairs)
+                        pairs[count++] = static_cast<uint16_t>(idA << 8 | idB);
+                }
+            }
+        }
+    }
+    std::sort(pairs, pairs + count);
+    return static_cast<int>(std::unique(pairs, pairs + count) - pairs);
 }
 } // namespace
 
@@ -162,29 +189,41 @@ int RebuildPathSector(int sx, int sy, int layer)
 
 uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB)
 {
+    // Aimed at A's representative tile: every tile of a region costs at least the cheapest step,
+    // so the bound never overestimates and grows by no more than a step along a move. A tile is
+    // done when it comes off the heap at its own label; the goal's label is then its least cost.
+    constexpr uint32_t kLeastStep = 3;
+    auto bound = [&](int x, int y) { return LeastCostBetween(x, y, ax, ay, kLeastStep); };
     const int asx = ax >> 4, asy = ay >> 4, bsx = bx >> 4, bsy = by >> 4;
     CTileHeap& heap = TileHeap();
     heap.Clear();
     Label(bx, by) = 0;
-    heap.Push(bx, by, 0);
+    heap.Push(bx, by, bound(bx, by));
     while (!heap.IsEmpty()) {
-        int px, py, cost;
-        heap.Pop(px, py, cost);
+        int px, py;
+        uint32_t key;
+        heap.Pop(px, py, key);
+        const uint32_t cost = Label(px, py);
+        if (key != cost + bound(px, py))
+            continue; // a cheaper way to the tile came up since
+        if (px == ax && py == ay)
+            return static_cast<uint16_t>(cost);
         for (int d = 0; d < 8; ++d) {
             const int nx = px + kDirX[d];
             const int ny = py + kDirY[d];
-            if (!InSearchWindow(nx, ny) || Label(nx, ny) != kLabelUnvisited)
+            if (!InSearchWindow(nx, ny))
+                continue;
+            const uint16_t label = Label(nx, ny);
+            const uint32_t next = cost + kStepCost[TileClass(nx, ny, layer)];
+            if (label == kLabelBlocked || (label != kLabelUnvisited && label <= next))
                 continue;
             const uint8_t id = RegionId(nx, ny, layer, plane);
             const int nsx = nx >> 4, nsy = ny >> 4;
             const bool allowed = (id == idA && nsx == asx && nsy == asy) || (id == idB && nsx == bsx && nsy == bsy);
             if (!allowed || !IsMoveOpen(px, py, layer, d))
                 continue;
-            const int next = cost + kStepCost[TileClass(nx, ny, layer)];
             Label(nx, ny) = static_cast<uint16_t>(next);
-            if (nx == ax && ny == ay)
-                return static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, next))
+            if (!heap.Push(nx, ny, next + bound(nx, ny)))
                 return 0;
         }
     }
@@ -197,20 +236,23 @@ void LinkPathSectors(int ax, int ay, int bx, int by, int layer)
         return;
     CPathRegionArray& a = g_sectors[layer][ay][ax];
     CPathRegionArray& b = g_sectors[layer][by][bx];
-    for (int i = 0; i < a.GetCount(); ++i) {
-        CPathRegion* r = a[i];
-        for (int j = 0; j < b.GetCount(); ++j) {
-            CPathRegion* s = b[j];
-            if (r->MovementClass() != s->MovementClass() || !BoxesTouch(*r, *s))
-                continue;
-            PrepareSearchWindow(r, s, nullptr);
-            const uint16_t cost = MeasureRegionLink(r->x, r->y, s->x, s->y, layer, r->Plane(), r->id, s->id);
-            if (cost == 0)
-                continue;
-            const uint16_t word = cost & CPathRegion::kCostMask;
-            r->AddLink(s, word);
-            s->AddLink(r, word);
-        }
+    // Regions of the two sectors are linked exactly when a tile of one touches a tile of the
+    // other through an open move, so the tiles along the shared border name every pair worth
+    // measuring; no other pair could give a cost.
+    uint16_t pairs[kMaxBorderPairs];
+    const int count = TouchingRegionPairs(ax, ay, bx, by, layer, pairs);
+    for (int k = 0; k < count; ++k) {
+        CPathRegion* r = a[(pairs[k] >> 8) - 1];
+        CPathRegion* s = b[(pairs[k] & 0xFF) - 1];
+        if (r->MovementClass() != s->MovementClass())
+            continue;
+        PrepareSearchWindow(r, s, nullptr);
+        const uint16_t cost = MeasureRegionLink(r->x, r->y, s->x, s->y, layer, r->Plane(), r->id, s->id);
+        if (cost == 0)
+            continue;
+        const uint16_t word = cost & CPathRegion::kCostMask;
+        r->AddLink(s, word);
+        s->AddLink(r, word);
     }
 }
 

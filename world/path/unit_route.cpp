@@ -6,6 +6,7 @@
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Path;
@@ -32,13 +33,54 @@ bool AllValid(const CPathRegionArray& path)
     return true;
 }
 
-// Runs the tile search from the waypoint in the window of path[0..n] and traces the moves.
+// Blocks the tiles of the prepared window that belong to none of the planned regions
+// path[0..n]. The boxes of the planned regions can hold other regions too; a route through one of
+// them would leave the mover off its plan, and the plan from there may lead straight back.
+void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane)
+{
+    int keys[3];
+    for (int k = 0; k <= n; ++k)
+        keys[k] = path[k]->Key();
+    STileRect box{path[0]->left, path[0]->top, path[0]->right, path[0]->bottom};
+    for (int k = 1; k <= n; ++k) {
+        box.left = std::min(box.left, path[k]->left);
+        box.top = std::min(box.top, path[k]->top);
+        box.right = std::max(box.right, path[k]->right);
+        box.bottom = std::max(box.bottom, path[k]->bottom);
+    }
+    const STileRect& window = SearchWindow();
+    box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
+           std::min(box.bottom, window.bottom)};
+    for (int y = box.top; y < box.bottom; ++y) {
+        const uint8_t* ids = &RegionId(0, y, layer, plane);
+        uint16_t* labels = &Label(0, y);
+        const int rowKey = (y >> 4) << 12;
+        for (int x = box.left; x < box.right; ++x) {
+            const int key = ids[x] | (x >> 4) << 8 | rowKey;
+            bool planned = false;
+            for (int k = 0; k <= n; ++k)
+                planned |= key == keys[k];
+            if (!planned)
+                labels[x] = kLabelBlocked;
+        }
+    }
+}
+
+// Runs the tile search from the waypoint in the window of path[0..n] and traces the moves. The
+// search keeps to the planned regions; only when occupants close every way through them does it
+// go round through the other regions of the window.
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
                            const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
 {
-    const int key = PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
-    if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
-        return {};
+    CPathRegion* b = n >= 1 ? path[1] : nullptr;
+    CPathRegion* c = n >= 2 ? path[2] : nullptr;
+    int key = PrepareSearchWindow(path[0], b, c);
+    ConfinePlanWindow(path, std::min(n, 2), layer, PlaneOfClass(movementClass));
+    if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0) {
+        key = PrepareSearchWindow(path[0], b, c);
+        if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
+            return {};
+    }
     return TraceRoute(x, y, layer, movementClass, key, path);
 }
 } // namespace
@@ -48,40 +90,62 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
 {
     if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
         return 0;
+    // Aimed at the start: every tile but the start costs at least the cheapest class cost to
+    // enter, the start at least 1 (see below), so the bound never overestimates and grows by no
+    // more than the cost of a move along it. A tile is done when it comes off the heap at its own
+    // label; the start's label is then its least cost.
+    uint32_t least = 0xFFFF;
+    for (int k = 0; k < 16; ++k)
+        if (classCosts[k] != 0 && classCosts[k] < least)
+            least = classCosts[k];
+    auto bound = [&](int tx, int ty) {
+        const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
+        return moves == 0 ? 0 : least * (moves - 1) + 1;
+    };
     CTileHeap& heap = TileHeap();
     heap.Clear();
     Label(waypointX, waypointY) = 0;
-    heap.Push(waypointX, waypointY, 0);
+    heap.Push(waypointX, waypointY, bound(waypointX, waypointY));
     while (!heap.IsEmpty()) {
-        int qx, qy, cost;
-        heap.Pop(qx, qy, cost);
+        int qx, qy;
+        uint32_t key;
+        heap.Pop(qx, qy, key);
+        const uint32_t cost = Label(qx, qy);
+        if (key != cost + bound(qx, qy))
+            continue; // a cheaper way to the tile came up since
+        if (qx == x && qy == y)
+            return static_cast<uint16_t>(cost);
         for (int d = 0; d < 8; ++d) {
             const int nx = qx + kDirX[d];
             const int ny = qy + kDirY[d];
-            if (!InSearchWindow(nx, ny) || Label(nx, ny) != kLabelUnvisited)
+            if (!InSearchWindow(nx, ny))
+                continue;
+            // Every step costs something, so no way through here improves a tile labelled no
+            // higher than this one (the waypoint among them).
+            const uint16_t label = Label(nx, ny);
+            if (label == kLabelBlocked || label == kLabelRefused || label <= cost)
                 continue;
             const uint32_t field = LayerField(nx, ny, layer);
             if (!IsMoveOpen(qx, qy, layer, d) && field != kFieldPassage)
                 continue;
             uint32_t v = classCosts[TileClass(nx, ny, layer)];
             uint32_t w = occupancyCosts[field];
-            const bool isStart = nx == x && ny == y;
-            if (isStart) {
+            if (nx == x && ny == y) {
                 // The mover stands there already: neither its own occupancy nor a passage under
                 // it may keep it from leaving.
                 v = v == 0 ? 1 : v;
                 w = w == 0xFFFF ? 0 : w;
             }
-            // Costs at or above the blocked label cannot be told apart from the marks.
-            const uint32_t next = static_cast<uint32_t>(cost) + v + w;
-            if (v == 0 || w == 0xFFFF || next >= kLabelBlocked) {
+            if (v == 0 || w == 0xFFFF) {
                 Label(nx, ny) = kLabelRefused;
                 continue;
             }
+            // Costs at or above the blocked label cannot be told apart from the marks.
+            const uint32_t next = cost + v + w;
+            if (next >= kLabelBlocked || (label != kLabelUnvisited && label <= next))
+                continue;
             Label(nx, ny) = static_cast<uint16_t>(next);
-            if (isStart)
-                return static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, static_cast<int>(next)))
+            if (!heap.Push(nx, ny, next + bound(nx, ny)))
                 return 0;
         }
     }
@@ -122,21 +186,24 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
 
         CPathRegion* r = PathRegionAt(x, y, layer, plane);
         if (r && r != path[k - 1]) {
-            // Back in a region the path already passed: cut the loop, so that no region is
-            // planned twice (a mover would else aim at the region it stands in).
-            int earlier = k - 2;
-            while (earlier >= 0 && path[earlier] != r)
-                --earlier;
-            if (earlier >= 0) {
-                path.SetSize(earlier + 1);
-                k = earlier + 1;
-                changed = true;
-            } else {
-                if (k >= path.GetCount() || path[k] != r) {
-                    path.SetSize(k);
-                    path.Add(r);
+            int planned = 0;
+            while (planned < path.GetCount() && path[planned] != r)
+                ++planned;
+            if (planned < k - 1) {
+                // Back in a region the route passed already: the plan ahead still holds.
+                k = planned + 1;
+            } else if (planned < path.GetCount()) {
+                // Into a planned region further on, past the ones before it: drop those.
+                if (planned > k) {
+                    path.RemoveAt(k, planned - k);
                     changed = true;
                 }
+                ++k;
+            } else {
+                // Off the plan: it ends in the region entered.
+                path.SetSize(k);
+                path.Add(r);
+                changed = true;
                 ++k;
             }
         }
@@ -192,31 +259,33 @@ CPathRegion* FindNearestReachedRegion(int x, int y, const CPathRegionArray& list
     return best;
 }
 
-CPathRegion* FindFallbackRegion(int x, int y, int goalX, int goalY, int layer)
+CPathRegion* FindFallbackRegion(int goalX, int goalY, int layer)
 {
     if (layer < 0 || layer >= kLayers)
         return nullptr;
-    const int ax = x >> 4, ay = y >> 4;
-    const int bx = goalX >> 4, by = goalY >> 4;
-    if (ax == bx && ay == by)
-        return IsSector(ax, ay) ? FindNearestReachedRegion(goalX, goalY, PathSector(ax, ay, layer)) : nullptr;
-    const int dx = ax - bx;
-    const int dy = ay - by;
-    const bool mainX = std::abs(dy) < std::abs(dx);
-    const int steps = std::abs(mainX ? dx : dy);
-    const int mainStep = (mainX ? dx : dy) < 0 ? -1 : 1;
-    const int otherDiff = mainX ? dy : dx;
-    for (int i = 0; i <= steps; ++i) {
-        const int main = (mainX ? bx : by) + mainStep * i;
-        const int other = (mainX ? by : bx) + i * otherDiff / steps;
-        const int sx = mainX ? main : other;
-        const int sy = mainX ? other : main;
-        if (!IsSector(sx, sy))
-            continue;
-        if (CPathRegion* r = FindNearestReachedRegion(goalX, goalY, PathSector(sx, sy, layer)))
-            return r;
+    // Sectors ring by ring round the goal's; a ring whose nearest tile lies farther from the goal
+    // than the best representative so far can hold no better one.
+    const int gx = goalX >> 4, gy = goalY >> 4;
+    CPathRegion* best = nullptr;
+    int bestDistance = 0;
+    for (int ring = 0; ring < kSectorsPerSide; ++ring) {
+        if (best && kSectorSize * (ring - 1) + 1 > bestDistance)
+            break;
+        for (int sy = gy - ring; sy <= gy + ring; ++sy) {
+            for (int sx = gx - ring; sx <= gx + ring; ++sx) {
+                const bool onRing = sy == gy - ring || sy == gy + ring || sx == gx - ring || sx == gx + ring;
+                if (!onRing || !IsSector(sx, sy))
+                    continue;
+                CPathRegion* r = FindNearestReachedRegion(goalX, goalY, PathSector(sx, sy, layer));
+                const int distance = r ? TileDistance(r->x - goalX, r->y - goalY) : 0;
+                if (r && (!best || distance < bestDistance)) {
+                    best = r;
+                    bestDistance = distance;
+                }
+            }
+        }
     }
-    return nullptr;
+    return best;
 }
 
 void FindNearestRegionTile(int& x, int& y, const CPathRegion* region)
@@ -269,7 +338,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             if (SearchRegions(s, t) == 0) {
                 t = FindReachedRegionNear(goalX, goalY, goalLayer, plane);
                 if (!t)
-                    t = FindFallbackRegion(s->x, s->y, goalX, goalY, s->Layer());
+                    t = FindFallbackRegion(goalX, goalY, s->Layer());
                 if (!t)
                     return {};
             }

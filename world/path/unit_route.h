@@ -38,9 +38,11 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
 // The first tile of region A (column by column, each top to bottom) with a passage whose exit
 // lies in region B. 1 with the tile in (x, y), or 0.
 int FindPassageTile(int& x, int& y, const CPathRegion* a, const CPathRegion* b);
-// The region reached by the last search nearest to the goal, looked for in the sectors on the
-// line from the goal's sector to the start's. None when no sector on the line has one.
-CPathRegion* FindFallbackRegion(int x, int y, int goalX, int goalY, int layer);
+// The region reached by the last search whose representative tile is nearest to the goal (the
+// first in ring order round the goal's sector among equally near ones), or none. The answer
+// depends only on the goal and on which regions the search reached, not on where the mover
+// stands, so that a mover heading for an unreachable goal keeps one aim as it goes.
+CPathRegion* FindFallbackRegion(int goalX, int goalY, int layer);
 // Among the regions of the list reached by the last search, the one whose representative tile
 // is nearest to (x, y).
 CPathRegion* FindNearestReachedRegion(int x, int y, const CPathRegionArray& list);

@@ -1,13 +1,23 @@
 // Random maps: the region graph must agree with the tiles, region searches must find least-cost
-// paths, and movers following BuildRoute must walk legal moves to every goal they can reach.
+// paths, and movers following BuildRoute must walk legal moves to every goal they can reach and
+// stop, never going round in circles, when they cannot reach it.
+//
+// The walks on generated maps run small maps by default; TORVANE_LONG_ROUTE_WALKS=1 runs maps of
+// 240 x 224 tiles with many more pairs.
 
 #include "tests/world/path/path_fixture.h"
+#include "tests/world/path/path_maps.h"
 
 #include "core/containers/tables.h"
+#include "world/path/path_scratch.h"
+#include "world/path/path_sectors_local.h"
 #include "world/path/unit_route.h"
 
+#include <array>
+#include <cstdlib>
 #include <map>
 #include <queue>
+#include <set>
 
 namespace pathtest {
 namespace {
@@ -106,6 +116,15 @@ protected:
         }
     }
 
+    // The class costs of a movement class: every tile class it may cross.
+    static std::array<uint16_t, 16> ClassCosts(int movementClass)
+    {
+        std::array<uint16_t, 16> costs{};
+        for (int k = 0; k < 16; ++k)
+            costs[k] = Path::InClassMask(k, Path::kClassMask[movementClass]) ? kAllCosts[k] : 0;
+        return costs;
+    }
+
     uint32_t seed = 1;
 };
 
@@ -118,9 +137,8 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
         MakeMap();
         for (int c = 0; c < 3; ++c) {
             const std::vector<int> comp = TileComponents(c);
-            uint16_t costs[16] = {};
-            for (int k = 0; k < 16; ++k)
-                costs[k] = Path::InClassMask(k, Path::kClassMask[c]) ? kAllCosts[k] : 0;
+            const std::array<uint16_t, 16> costArray = ClassCosts(c);
+            const uint16_t* costs = costArray.data();
             for (int pair = 0; pair < 12; ++pair) {
                 const auto [sx, sy] = RandomTile(c);
                 const auto [gx, gy] = RandomTile(c);
@@ -183,6 +201,167 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
     }
     EXPECT_GT(arrivals, 50) << "the maps must give the movers somewhere to go";
 }
+
+// How a mover treats its region path between calls: a unit on its own empties it before every
+// call, a unit of a platoon keeps it.
+enum class EPlanMode { kFresh, kKept };
+
+class GeneratedMaps : public RandomMaps, public testing::WithParamInterface<int> {
+protected:
+    static bool LongRun()
+    {
+        const char* v = std::getenv("TORVANE_LONG_ROUTE_WALKS");
+        return v && *v && *v != '0';
+    }
+
+    enum class EWalk { kArrived, kStopped, kFault };
+
+    // Follows BuildRoute from (x, y) to the goal move by move, like a unit that asks again after
+    // every route. A fault is an illegal move or any (tile, region path) state seen before at a
+    // call: routes are a function of that state, so a repeat is a cycle. Otherwise the walk ends
+    // on the goal or when a new plan gives no route (the unit stops).
+    EWalk Walk(int x, int y, int gx, int gy, int movementClass, EPlanMode mode, std::string& fault)
+    {
+        const std::array<uint16_t, 16> costs = ClassCosts(movementClass);
+        std::set<std::vector<intptr_t>> seen;
+        CPathRegionArray path;
+        for (;;) {
+            if (x == gx && y == gy)
+                return EWalk::kArrived;
+            if (mode == EPlanMode::kFresh)
+                path.RemoveAll();
+            std::vector<intptr_t> state{x, y};
+            for (const CPathRegion* r : path)
+                state.push_back(reinterpret_cast<intptr_t>(r));
+            if (!seen.insert(state).second) {
+                fault = testing::PrintToString(path.GetCount()) + " planned regions at " + testing::PrintToString(x) +
+                        "," + testing::PrintToString(y) + ": cycle after " + testing::PrintToString(seen.size()) +
+                        " calls";
+                return EWalk::kFault;
+            }
+            const bool fresh = path.IsEmpty();
+            const SRouteWord route =
+                BuildRoute(x, y, 0, gx, gy, 0, movementClass, costs.data(), kStandardOccupancyCosts, path);
+            if (route.value == 0) {
+                if (fresh)
+                    return EWalk::kStopped;
+                continue; // a kept plan ran out: the mover plans anew
+            }
+            if (route.Count() == 0) {
+                fault = "arrival word on a map without passages";
+                return EWalk::kFault;
+            }
+            for (int k = 0; k < route.Count(); ++k) {
+                const int d = route.Move(k);
+                const bool open = Path::IsMoveOpen(x, y, 0, d);
+                x += Path::kDirX[d];
+                y += Path::kDirY[d];
+                if (!open || !world->rect.Contains(x, y) || costs[Path::TileClass(x, y, 0)] == 0) {
+                    fault = "illegal move " + testing::PrintToString(d) + " onto " + testing::PrintToString(x) + "," +
+                            testing::PrintToString(y);
+                    return EWalk::kFault;
+                }
+            }
+        }
+    }
+};
+
+TEST_P(GeneratedMaps, ReachEveryReachableGoalAndStopOnTheOthers)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
+    const bool longRun = LongRun();
+    // A world smaller than the planes, with open land around it that no search may enter.
+    world->rect = longRun ? STileRect{16, 16, 256, 240} : STileRect{16, 32, 144, 144};
+    for (int i = 0; i < kPlaneTiles; ++i)
+        Planes().tileWord[i] = pathmaps::kAllEdges;
+    const int maps = longRun ? 4 : 2;
+    const int pairsPerMap = longRun ? 300 : 40;
+    const int classes = kind == pathmaps::EPathMap::kWaterAndLand ? 3 : 2;
+    int arrivals = 0, faults = 0;
+    for (int map = 0; map < maps; ++map) {
+        // Among the default maps are ones on which movers went round in circles before their tile
+        // searches kept to the planned regions.
+        seed = 1000u * static_cast<uint32_t>(kind) + static_cast<uint32_t>(map) + 71;
+        pathmaps::MakePathMap(kind, world->rect, seed);
+        Rebuild();
+        std::vector<int> components[3];
+        for (int c = 0; c < classes; ++c)
+            components[c] = TileComponents(c);
+        for (int pair = 0; pair < pairsPerMap; ++pair) {
+            const int c = pair % classes;
+            const auto [sx, sy] = RandomTile(c);
+            // Most goals are tiles the class can stand on (in reach or not), some any tile.
+            auto [gx, gy] = RandomTile(c);
+            if (Draw(4) == 0) {
+                gx = world->rect.left + Draw(world->rect.right - world->rect.left);
+                gy = world->rect.top + Draw(world->rect.bottom - world->rect.top);
+            }
+            const int goalComponent = components[c][TileIndex(gx, gy)];
+            const bool reachable = goalComponent >= 0 && goalComponent == components[c][TileIndex(sx, sy)];
+            for (EPlanMode mode : {EPlanMode::kFresh, EPlanMode::kKept}) {
+                std::string fault;
+                const EWalk walk = Walk(sx, sy, gx, gy, c, mode, fault);
+                if (walk == EWalk::kArrived)
+                    ++arrivals;
+                else if (walk == EWalk::kStopped && reachable)
+                    fault = "stopped short of a reachable goal";
+                if (!fault.empty() && ++faults <= 3)
+                    ADD_FAILURE() << pathmaps::PathMapName(kind) << " map " << map << " class " << c
+                                  << (mode == EPlanMode::kFresh ? " fresh" : " kept") << " plans from " << sx << ","
+                                  << sy << " to " << gx << "," << gy << ": " << fault;
+            }
+        }
+    }
+    EXPECT_EQ(faults, 0) << "walks that went wrong";
+    EXPECT_GT(arrivals, maps * pairsPerMap / 2) << "most walks must have somewhere to go";
+}
+
+// Regions of neighbouring sectors are linked once, at the cost of their connection, exactly when
+// a search over the tiles of the two finds one.
+TEST_P(GeneratedMaps, LinksJoinExactlyTheRegionsThatTouch)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
+    world->rect = {16, 32, 64, 80};
+    pathmaps::MakePathMap(kind, world->rect, 500u + static_cast<uint32_t>(kind));
+    Rebuild();
+    int links = 0;
+    for (int ay = 2; ay < 5; ++ay)
+        for (int ax = 1; ax < 4; ++ax)
+            for (int d = 0; d < 8; ++d) {
+                const int bx = ax + Path::kDirX[d], by = ay + Path::kDirY[d];
+                if (bx < 1 || bx >= 4 || by < 2 || by >= 5)
+                    continue;
+                for (CPathRegion* r : PathSector(ax, ay, 0))
+                    for (CPathRegion* s : PathSector(bx, by, 0)) {
+                        int count = 0, word = 0;
+                        for (int i = 0; i < r->LinkCount(); ++i)
+                            if (r->LinkAt(i) == s) {
+                                ++count;
+                                word = r->LinkWord(i);
+                            }
+                        // A link's cost is measured into the region of the upper (or left) sector.
+                        const bool rFirst = ay < by || (ay == by && ax < bx);
+                        const CPathRegion* into = rFirst ? r : s;
+                        const CPathRegion* from = rFirst ? s : r;
+                        PrepareSearchWindow(into, from, nullptr);
+                        const uint16_t cost = r->MovementClass() == s->MovementClass()
+                                                  ? MeasureRegionLink(into->x, into->y, from->x, from->y, 0,
+                                                                      r->Plane(), into->id, from->id)
+                                                  : 0;
+                        ASSERT_EQ(count, cost != 0 ? 1 : 0) << "regions " << r->Key() << " and " << s->Key();
+                        if (cost != 0) {
+                            EXPECT_EQ(word, cost);
+                            ++links;
+                        }
+                    }
+            }
+    EXPECT_GT(links, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapKinds, GeneratedMaps,
+                         testing::Range(0, static_cast<int>(pathmaps::EPathMap::kCount)), [](const auto& info) {
+                             return std::string(pathmaps::PathMapName(static_cast<pathmaps::EPathMap>(info.param)));
+                         });
 
 } // namespace
 } // namespace pathtest

@@ -1,6 +1,7 @@
 #include "tests/world/path/path_fixture.h"
 
 #include "world/path/height_route.h"
+#include "world/path/path_scratch.h"
 #include "world/path/unit_route.h"
 #include "world/unit_stamp.h"
 
@@ -14,6 +15,7 @@ constexpr uint16_t kLandCosts[16] = {4, 5, 3, 3, 3, 3, 5, 5, 0, 0, 0, 0, 0, 0, 0
 struct STile {
     int x, y;
     bool operator==(const STile&) const = default;
+    friend void PrintTo(const STile& t, std::ostream* os) { *os << t.x << "," << t.y; }
 };
 
 // Walks the moves of a route from (x, y), checking that every move is open and enters a tile
@@ -92,6 +94,33 @@ TEST_F(OpenBand, KeptPlanNeedsNoNewSearchAndArrives)
     EXPECT_EQ(PathSearchGeneration(), static_cast<uint16_t>(generation + 1)) << "one plan for the whole way";
 }
 
+// A route that steps back into a region it passed keeps the plan ahead: the regions after the
+// one re-entered are still the way on.
+TEST_F(OpenBand, TraceBackIntoAPassedRegionKeepsThePlan)
+{
+    CPathRegion* s = At(8, 8);
+    CPathRegion* p1 = At(24, 8);
+    CPathRegion* p2 = At(40, 8);
+    path.Add(s);
+    path.Add(p1);
+    path.Add(p2);
+    PrepareSearchWindow(s, p1, p2);
+    // Labels falling from (14, 8) out of the first region at x = 16, back in and out again.
+    const STile tiles[] = {{14, 8},  {15, 8},  {16, 8},  {17, 9},  {17, 10},
+                           {16, 11}, {15, 12}, {15, 13}, {16, 14}, {17, 14}};
+    uint16_t label = 9;
+    for (const STile& t : tiles)
+        Path::Label(t.x, t.y) = label--;
+    const SRouteWord route = TraceRoute(14, 8, 0, 0, -1, path);
+    EXPECT_TRUE(route.IsFinal());
+    EXPECT_EQ(route.Count(), 9);
+    EXPECT_FALSE(route.PathChanged());
+    ASSERT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(path[0], s);
+    EXPECT_EQ(path[1], p1);
+    EXPECT_EQ(path[2], p2);
+}
+
 TEST_F(OpenBand, DroppedRegionsInTheKeptPlanAreReplanned)
 {
     ASSERT_NE(Route({2, 3}, {45, 12}).value, 0u);
@@ -120,6 +149,35 @@ TEST_F(WalledBand, UnreachableGoalLeadsToTheNearestReachedTile)
     // (19, 7) and (19, 8) are equally near the goal; the column scan meets (19, 7) first.
     EXPECT_EQ(at, (STile{19, 7}));
     EXPECT_TRUE(path.IsEmpty());
+}
+
+// A goal inside a walled block that fills its sector: movers from every side end on the same
+// tile, since where they aim does not depend on where they stand.
+TEST_F(PathTest, UnreachableGoalGivesOneAimFromEverywhere)
+{
+    Fill({0, 0, 64, 64}, 0);
+    Fill({22, 24, 58, 54}, 15);
+    Rebuild();
+    std::vector<STile> ends;
+    for (STile start : {STile{1, 1}, STile{62, 2}, STile{60, 60}, STile{3, 61}, STile{40, 58}}) {
+        for (bool keep : {false, true}) {
+            CPathRegionArray path;
+            STile at = start;
+            SRouteWord route;
+            for (int calls = 0; calls < 40; ++calls) {
+                if (!keep)
+                    path.RemoveAll();
+                route = BuildRoute(at.x, at.y, 0, 40, 40, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+                if (route.value == 0 && path.IsEmpty())
+                    break;
+                at = Walk(at, route);
+            }
+            EXPECT_EQ(route.value, 0u) << "from " << start.x << "," << start.y;
+            ends.push_back(at);
+        }
+    }
+    for (const STile& end : ends)
+        EXPECT_EQ(end, ends[0]);
 }
 
 TEST_F(TunnelEntrance, PassageRoutes)
