@@ -174,3 +174,51 @@ int CWorld::SaveLand(const char* name, const uint8_t key[16], uint32_t version)
     landModified = 0;
     return 1;
 }
+
+int ReadLevelHeader(const uint8_t missionKey[16], CLevelInfo* info, uint32_t requestedVersion)
+{
+    CFileStream mission;
+    if (!mission.OpenByKey(missionKey, kStreamReadCompressed))
+        return 0;
+    const uint32_t version = IdentifyLevelFile(mission, ReportedFileValue(missionKey), kMissionValue, kMissionBareValue);
+    if (version == 0 || ((requestedVersion >> 16) && (requestedVersion >> 16) != (version >> 16)))
+        return 0;
+    if (!info->Load(mission, (version & 0xFFFF0000u) | (requestedVersion & 0xFFFF)))
+        return 0;
+    mission.Close();
+
+    CFileStream land;
+    if (!land.OpenByKey(info->landKey, kStreamReadCompressed))
+        return 0;
+    const uint32_t landVersion = IdentifyLevelFile(land, ReportedFileValue(info->landKey), kLandValue, kLandBareValue);
+    int32_t width = 0, height = 0, margin = 0;
+    ReadValue(land, width);
+    ReadValue(land, height);
+    ReadValue(land, margin);
+    if (landVersion == 0 || !land.IsGood() || width != info->width || height != info->height ||
+        !IsValidMargin(margin, width, height))
+        return 0;
+    CRefString terrainName;
+    ReadString(land, terrainName);
+    info->terrainName = terrainName.GetText();
+    uint8_t terrainKey[16];
+    ReadTerrainKey(land, landVersion, terrainKey);
+    if (!land.IsGood())
+        return 0;
+    land.Close();
+
+    std::memcpy(info->terrainKey, terrainKey, sizeof info->terrainKey);
+    CRefString terrainFile;
+    FileSystem().GetNameByKey(&terrainFile, terrainKey);
+    SFileInfo terrainInfo;
+    if (terrainFile.IsEmpty() || FileSystem().FindFile(terrainFile.GetText(), &terrainInfo) == nullptr ||
+        terrainInfo.value != kTerrainSetValue)
+        return 0;
+    info->terrainFileName = terrainInfo.name.GetText();
+    CFileStream set;
+    uint8_t type = 0;
+    if (!set.OpenByKey(terrainKey, kStreamRead) || !ReadValue(set, type))
+        return 0;
+    info->terrainType = type;
+    return 1;
+}

@@ -295,6 +295,21 @@ int StartSetupGame(const CMissionSlots& setup)
     return 1;
 }
 
+int StartLevelWithLocalPlayer(const char* name, int computers)
+{
+    CRefString file;
+    file.Format("Levels\\%s.mis", name ? name : "");
+    SFileInfo info;
+    if (FileSystem().FindFile(file.GetText(), &info) == nullptr || !info.hasKey)
+        return 0;
+    CMissionSlots setup;
+    setup.SetEntry(0, 1, 0, true, "Player", nullptr);
+    for (int j = 1; j <= std::min(computers, 15); ++j)
+        setup.SetEntry(j, 1, 0, false, "Computer", nullptr);
+    setup.SetScript(info.key.bytes, nullptr, kResourcesAsStored, false, false, false);
+    return StartSetupGame(setup);
+}
+
 int StartCampaign(const char* name, int level)
 {
     CommonStart(true, false);

@@ -196,6 +196,32 @@ TEST_F(LevelFilesTest, LevelSavedAwayFromTheOriginLoadsIntoAnExtraSlot)
     EXPECT_EQ(value, 99);
 }
 
+TEST_F(LevelFilesTest, LevelHeaderReadsMissionLandAndTerrainSet)
+{
+    CWorld* world = MakeWorld(32, 48, 0, 0, 3);
+    world->terrainName = "Dunes";
+    ASSERT_EQ(AddWorld(world, 0, -1), 1);
+    const uint8_t zero[16] = {};
+    ASSERT_EQ(SaveLevel("Header", zero, 0), 1);
+    uint8_t missionKey[16];
+    Key("Levels\\Header.mis", missionKey);
+    CLevelInfo info;
+    ASSERT_EQ(ReadLevelHeader(missionKey, &info, 0), 1);
+    EXPECT_EQ(info.name, "Sample");
+    EXPECT_EQ(info.width, 32);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_EQ(info.terrainName, "Dunes");
+    EXPECT_EQ(info.terrainFileName, "Teren1");
+    EXPECT_EQ(info.terrainType, 3);
+    EXPECT_EQ(std::memcmp(info.terrainKey, files.Key("Teren1"), 16), 0);
+    // A requested version must match the file's.
+    CLevelInfo other;
+    EXPECT_EQ(ReadLevelHeader(missionKey, &other, 0x06000000), 0);
+    EXPECT_EQ(ReadLevelHeader(missionKey, &other, 0x07000000), 1);
+    const uint8_t unknown[16] = {0x77};
+    EXPECT_EQ(ReadLevelHeader(unknown, &other, 0), 0);
+}
+
 TEST_F(LevelFilesTest, MissionKeepsTheLandChangesAsWrappingDifferences)
 {
     CWorld* world = MakeWorld(32, 32, 0, 0, 9);
@@ -230,6 +256,24 @@ TEST_F(LevelFilesTest, MissionKeepsTheLandChangesAsWrappingDifferences)
     EXPECT_EQ(Planes().groundHeight[i], 2048);
     EXPECT_EQ(Planes().topHeight[0][i], 2048);
     EXPECT_EQ(Planes().resources[i], resources);
+}
+
+TEST_F(LevelFilesTest, SavedSlotsTakeTheRacesOfThePlayers)
+{
+    auto* world = new CWorld();
+    ASSERT_EQ(world->NewLand(16, 16, 0, 0), 1);
+    world->landModified = 0;
+    world->levelInfo.slots[2].slotFlags = CLevelInfo::kSlotUsed | CLevelInfo::kSlotHasActives | 0xF << 2;
+    world->levelInfo.slots[4].slotFlags = 7 << 2;
+    ASSERT_EQ(AddWorld(world, 0, -1), 1);
+    ASSERT_NE(CreatePlayerObject(2, 2, 5, 1, 0, 0, "Side"), nullptr);
+    CBytes bytes([world](CStream& s) { EXPECT_EQ(world->SaveMission(s), 1); });
+    CLevelInfo back;
+    ASSERT_EQ(back.Load(*bytes.Reader(), kMissionValue), 1);
+    // No active objects on the map: bit 1 is cleared; the race is the player's, 0 without one.
+    EXPECT_EQ(back.slots[2].slotFlags, CLevelInfo::kSlotUsed | 5u << 2);
+    EXPECT_EQ(back.slots[4].slotFlags, 0u);
+    RemovePlayer(nullptr);
 }
 
 TEST_F(LevelFilesTest, EmptyMissionEndsWithNoMarkersAndOneEmptyLine)

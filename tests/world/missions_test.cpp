@@ -5,6 +5,7 @@
 #include "core/io/file_stream.h"
 #include "core/containers/tables.h"
 #include "world/game_record.h"
+#include "world/game_state.h"
 #include "world/missions.h"
 #include "world/world_slots.h"
 
@@ -110,6 +111,36 @@ TEST_F(MissionsTest, RandomStartPositionsArePermutationsOfTheOccupiedSlots)
     DrawStartPositions(plain, positions);
     EXPECT_EQ(positions[4], 4);
     ResetRandomStates();
+}
+
+// The editor's controller and its set-up, recorded.
+class CFakeEditor : public IEditorServices {
+public:
+    IGameInterface* CreateLevelEditor() override { return new IGameInterface(); }
+    void SetupNewMap(IGameInterface* editor, int width, int height) override
+    {
+        setUp = editor;
+        size = width * 1000 + height;
+    }
+    IGameInterface* setUp = nullptr;
+    int size = 0;
+};
+
+TEST_F(MissionsTest, EditorStartsOnAnEmpty96By96Map)
+{
+    CFakeEditor editor;
+    WorldServices().editor = &editor;
+    ASSERT_EQ(StartEditor(), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->rect, (STileRect{0, 0, 96, 96}));
+    EXPECT_EQ(GameRecord().state, eGameEditor);
+    EXPECT_EQ(GameRecord().tickCount, 8192u);
+    ASSERT_NE(GameRecord().interface, nullptr);
+    EXPECT_EQ(editor.setUp, GameRecord().interface);
+    EXPECT_EQ(editor.size, 96096);
+    EXPECT_EQ(GameRecord().campaignTag, -1);
+    DeleteGameInterface();
 }
 
 // Campaign modules are recognised by the test's own rule.
