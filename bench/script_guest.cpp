@@ -1,5 +1,6 @@
-// Costs of compiled script code in the guest machine: one entry call with three built-in calls,
-// one built-in call, and plain guest arithmetic against the same C compiled natively.
+// Costs of compiled script code in the guest machine: an empty entry, one entry call with three
+// built-in calls, one built-in call, plain guest arithmetic against the same C compiled natively,
+// and each conformance program of the tests, guest time over native time.
 
 #include <benchmark/benchmark.h>
 
@@ -7,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
 #include "script/script_image.h"
+#include "tests/support/conformance_programs.h"
 #include "tests/support/guest_module.h"
 
 namespace {
@@ -19,6 +22,17 @@ namespace {
 
 uint32_t Touch(CGuestCallFrame& frame, void*) { return frame.Word(0) + 1; }
 uint32_t Pair(CGuestCallFrame& frame, void*) { return frame.Word(0) ^ frame.Word(1); }
+
+bool LoadModule(CGuestMachine& machine, const std::filesystem::path& path, CScriptImage& image,
+                testsupport::SGuestModule& module) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+    if (file.size() < 20) return false;
+    // The body after a plain header that carries only a key.
+    if (!testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image)) return false;
+    module = testsupport::LoadGuestModule(machine, image);
+    return true;
+}
 
 struct GuestBench {
     CGuestMachine machine;
@@ -29,16 +43,11 @@ struct GuestBench {
 
     GuestBench() {
         const auto path = std::filesystem::path(TORVANE_BUILD_DIR) / "bench/modules/guest_bench.qso";
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
-        if (file.size() < 20) return;
-        // The body after a plain header that carries only a key.
-        if (!testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image)) return;
-        module = testsupport::LoadGuestModule(machine, image);
+        if (!LoadModule(machine, path, image, module)) return;
         vars = machine.Allocate(EGuestBlockKind::eVariables, uint32_t(image.m_variableSize)).address;
         machine.SetBuiltin(0, &Touch, nullptr, 1);
         machine.SetBuiltin(1, &Pair, nullptr, 2);
-        ok = module.events.size() == 3;
+        ok = module.events.size() == 4;
     }
 };
 
@@ -46,6 +55,18 @@ GuestBench& Bench() {
     static GuestBench bench;
     return bench;
 }
+
+void BM_EmptyEntry(benchmark::State& state) {
+    GuestBench& b = Bench();
+    if (!b.ok) return state.SkipWithError("bench module missing");
+    const std::vector<uint32_t> words = {b.vars};
+    for (auto _ : state) {
+        uint32_t result = 0;
+        b.machine.Call(b.module.events[3], words, result);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_EmptyEntry);
 
 void BM_EntryCallWithThreeBuiltins(benchmark::State& state) {
     GuestBench& b = Bench();
@@ -113,5 +134,41 @@ void BM_GuestLoop(benchmark::State& state) {
         benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GuestLoop)->Unit(benchmark::kMillisecond);
+
+// One conformance program, guest against native, on one input.
+void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProgram& program) {
+    CGuestMachine machine;
+    CScriptImage image;
+    testsupport::SGuestModule module;
+    const auto path = testsupport::ConformanceModulePath(TORVANE_BUILD_DIR, program.name);
+    if (!LoadModule(machine, path, image, module) || module.events.empty()) {
+        return state.SkipWithError("conformance module missing");
+    }
+    const SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 8 + 4 * testsupport::kConformanceWords);
+    const std::vector<uint32_t> words = {vars.address, 12345};
+    for (auto _ : state) {
+        uint32_t result = 0;
+        if (!machine.Call(module.events[0], words, result)) return state.SkipWithError("the guest call failed");
+        benchmark::DoNotOptimize(result);
+    }
+    unsigned out[testsupport::kConformanceWords] = {};
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        program.native(12345, out);
+        benchmark::DoNotOptimize(out);
+    }
+    const double native = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["native_us"] = 1e6 * native / double(state.iterations());
+    state.counters["guest_per_native"] =
+        benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+const bool g_conformanceRegistered = [] {
+    for (const auto& program : testsupport::kConformancePrograms) {
+        benchmark::RegisterBenchmark((std::string("BM_Conformance/") + program.name).c_str(), BM_Conformance, program)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 } // namespace

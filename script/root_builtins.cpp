@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "objects/system/random_streams.h"
 #include "script/screen_text.h"
 #include "script/script_error.h"
 #include "script/script_services.h"
@@ -12,7 +13,6 @@ namespace {
 
 IScriptGameServices* g_services = nullptr;
 IScriptSerializeStream* g_serializeStream = nullptr;
-uint32_t g_randomWord = 1;
 
 // Ends the call when a service the built-in needs is not installed.
 uint32_t EndUnavailable(SBuiltinCall& call)
@@ -86,9 +86,9 @@ uint32_t HandleScriptRandom(SBuiltinCall& call)
     int32_t n = call.Int(0);
     if (n <= 0)
         return 0;
-    g_randomWord = g_randomWord * 214013u + 2531011u;
-    int32_t r = static_cast<int32_t>((g_randomWord >> 16) & 0x7fff);
-    return Result(r % n);
+    // The game-logic stream: every peer of a network game draws the same numbers, and a new
+    // game's reset of the streams resets the scripts' draws too.
+    return Result(NextRandom() % n);
 }
 
 // No-op and zero handlers: take their words (the table gives the count) and return 0.
@@ -231,16 +231,6 @@ BuiltinHandler DefaultBuiltinHandler(int index)
             return HandleSerializeScriptObject;
     }
     return HandleUnavailableBuiltin;
-}
-
-uint32_t GetScriptRandomWord()
-{
-    return g_randomWord;
-}
-
-void SetScriptRandomWord(uint32_t word)
-{
-    g_randomWord = word;
 }
 
 IScriptGameServices* SetScriptGameServices(IScriptGameServices* services)

@@ -23,27 +23,71 @@ packages=(
   libjpeg62-turbo-dev libpng-dev
   # resource scripts compiled at build time (platform/resources)
   binutils-mingw-w64-i686
-  # the emulated processor for compiled scripts, and the 32-bit compiler for the module builder
-  libunicorn-dev gcc-multilib
+  # the 32-bit compiler for the module builder
+  gcc-multilib
 )
+
+# The emulated processor for compiled scripts needs Unicorn 2.1 or newer (2.0 sends every guest
+# store down a slow path and has no page-fill hook). Debian 12 has 2.0.1, so these two packages
+# come from the unstable suite (their only dependency is libc6 >= 2.34, which Debian 12 has); the
+# preferences give that suite priority 1, so that nothing else is ever taken from it.
+unicorn_packages=(libunicorn2t64 libunicorn-dev)
+unicorn_minimum=2.1.4
+unstable_list=/etc/apt/sources.list.d/torvane-unstable.sources
+unstable_list_text='Types: deb
+URIs: http://deb.debian.org/debian
+Suites: unstable
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+'
+unstable_prefs=/etc/apt/preferences.d/torvane-unstable
+unstable_prefs_text='Package: *
+Pin: release a=unstable
+Pin-Priority: 1
+
+Package: libunicorn2t64 libunicorn-dev
+Pin: release a=unstable
+Pin-Priority: 990
+'
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+unicorn_ok=1
+for p in "${unicorn_packages[@]}"; do
+  if ! installed "$p" ||
+     ! dpkg --compare-versions "$(dpkg-query -W -f='${Version}' "$p")" ge "$unicorn_minimum"; then
+    unicorn_ok=0
+  fi
+done
+apt_ok=1
+if [ ! -f "$unstable_list" ] || [ "$(cat "$unstable_list")" != "${unstable_list_text%$'\n'}" ] ||
+   [ ! -f "$unstable_prefs" ] || [ "$(cat "$unstable_prefs")" != "${unstable_prefs_text%$'\n'}" ]; then
+  apt_ok=0
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $unicorn_ok -eq 1 ] && [ $apt_ok -eq 1 ]; then
   exit 0
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages: ${missing[*]}" >&2
-  echo "Run as root: sudo $0   (or: sudo apt-get install ${missing[*]})" >&2
+  [ ${#missing[@]} -eq 0 ] || echo "Missing packages: ${missing[*]}" >&2
+  [ $unicorn_ok -eq 1 ] || echo "Missing: ${unicorn_packages[*]} $unicorn_minimum or newer from Debian unstable" >&2
+  echo "Run as root: sudo $0" >&2
   exit 1
 fi
 
+if [ $apt_ok -eq 0 ]; then
+  printf '%s' "$unstable_list_text" > "$unstable_list"
+  printf '%s' "$unstable_prefs_text" > "$unstable_prefs"
+fi
+[ $unicorn_ok -eq 1 ] || missing+=("${unicorn_packages[@]}")
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq

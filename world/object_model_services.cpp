@@ -3,6 +3,7 @@
 #include "core/console/console.h"
 #include "objects/sight/found_objects.h"
 #include "objects/parameters/parameter_files.h"
+#include "script/script_type.h"
 #include "world/game_state.h"
 
 void CObjectModelServices::ClearFoundObjects() { ::ClearFoundObjects(); }
@@ -19,3 +20,7 @@ void CObjectModelServices::RecreateHashTable(int table, int /*buckets*/)
     if (table == eHashRecordNames)
         StartParameterDatabase();
 }
+
+void CObjectModelServices::RegisterScriptTypes() { ::RegisterScriptTypes(); }
+
+void CObjectModelServices::FreeScriptTypes() { ::FreeScriptTypes(); }

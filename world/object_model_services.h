@@ -1,6 +1,6 @@
 #pragma once
 // The object model as the game state drives it: the program's parameter database (its name
-// hashes, the standard parameter file) and the found-object list. Installed in GameServices()
+// hashes, the standard parameter file), the found-object list and the script types. Installed in GameServices()
 // by the program's start-up; tests keep the do-nothing defaults or fakes.
 
 #include "world/game_services.h"
@@ -15,4 +15,7 @@ public:
     // The record-name and research-name hashes are the parameter database's: remade empty
     // (with the database emptied) and the database installed as the template source.
     void RecreateHashTable(int table, int buckets) override;
+    // The script type registry, built before any module loads and freed at shutdown.
+    void RegisterScriptTypes() override;
+    void FreeScriptTypes() override;
 };

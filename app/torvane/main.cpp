@@ -15,16 +15,8 @@
 #include "render/renderer_core_service.h"
 #include "render/renderer_start_scene.h"
 #include "render/views.h"
-#include "objects/parameters/parameter_files.h"
-#include "script/campaign_scripts.h"
-#include "script/file_system_module_files.h"
-#include "script/script_module_map.h"
-#include "world/cell_lists.h"
-#include "world/game_record.h"
 #include "world/game_services.h"
-#include "world/game_state.h"
-#include "world/game_step.h"
-#include "world/object_model_services.h"
+#include "world/program_world_layer.h"
 
 #include <cstdio>
 #include <memory>
@@ -32,39 +24,14 @@
 
 namespace {
 
-// The world layer: game state and game step, the parameter database and the script modules,
-// which are read through the program's file system.
-class CProgramWorldLayer final : public IWorldLayer {
+// The world layer, with the editor's terrain passes, which classify every terrain change.
+class CGameWorldLayer final : public CProgramWorldLayer {
 public:
-    void InitHashTables() override
-    {
-        GameServices().objects = &m_objectModel;
-        ::InitHashTables();
-    }
     void InitWorld() override
     {
-        SetScriptModuleFiles(&m_moduleFiles);
-        // Every terrain change is classified by the editor's terrain passes; the campaign
-        // screen reads campaign modules through the script runtime.
         BindEditorServices();
-        GameServices().campaigns = &m_campaigns;
-        ::InitWorld();
+        CProgramWorldLayer::InitWorld();
     }
-    void ResetGameRecord() override { ::ResetGameRecord(); }
-    void ShutdownWorld() override
-    {
-        ::ShutdownWorld();
-        DeleteAllCellLists();
-        StopParameterDatabase();
-        ScriptModuleCache().Free();
-        SetScriptModuleFiles(nullptr);
-    }
-    void GameStep() override { ::GameStep(0); }
-
-private:
-    CObjectModelServices m_objectModel;
-    CFileSystemModuleFiles m_moduleFiles;
-    CCampaignScripts m_campaigns;
 };
 
 // Until the game interface exists, console output goes to the terminal.
@@ -100,7 +67,7 @@ int main(int argc, char** argv)
     ISoundEngine sound;
     INetworkSession network;
     IPlayerProfiles profiles;
-    CProgramWorldLayer world;
+    CGameWorldLayer world;
     SAppServices services;
     services.renderer = &renderer;
     services.scene = &scene;

@@ -26,3 +26,6 @@ SCRIPT_ENTRY int event_2(struct vars* v, unsigned n) {
     (void)v;
     return (int)arith_loop(n);
 }
+
+/* An entry that does nothing: the cost of a call itself. */
+SCRIPT_ENTRY int event_3(struct vars* v) { (void)v; return 0; }

@@ -11,7 +11,8 @@ const char* DescribeGuestFault(EGuestFault fault) {
     case EGuestFault::eFetchProtected: return "execution of non-executable memory";
     case EGuestFault::eInvalidInstruction: return "invalid instruction";
     case EGuestFault::eInterrupt: return "processor exception";
-    case EGuestFault::eBudgetExceeded: return "instruction budget exceeded";
+    case EGuestFault::ePrivilegedInstruction: return "privileged or system instruction";
+    case EGuestFault::eBudgetExceeded: return "work budget exceeded";
     case EGuestFault::eUnboundBuiltin: return "call of an unbound built-in";
     case EGuestFault::eBadStack: return "built-in arguments outside the stack";
     case EGuestFault::eHandlerFailed: return "built-in handler failed";

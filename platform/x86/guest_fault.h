@@ -13,7 +13,8 @@ enum class EGuestFault : uint8_t {
     eFetchProtected,
     eInvalidInstruction,
     eInterrupt,         // a processor exception or software interrupt (detail: its number)
-    eBudgetExceeded,    // the call ran past its instruction budget
+    ePrivilegedInstruction,  // a privileged or system instruction (detail: 13, or 0x0F05 syscall, 0x0F34 sysenter)
+    eBudgetExceeded,    // the call ran past its budget
     eUnboundBuiltin,    // a thunk without a handler was called (detail: the index)
     eBadStack,          // a built-in's argument words lie outside writable guest memory
     eHandlerFailed,     // a host handler threw (detail: the index)

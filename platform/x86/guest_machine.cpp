@@ -1,10 +1,25 @@
 // The guest machine on the Unicorn engine. One engine runs each nesting level: the engine in
 // use cannot be entered again from inside one of its own hooks, so a nested call runs on the
 // next engine, which maps the same host memory at the same guest addresses.
+//
+// Guest code runs at the lowest privilege (ring 3) of a flat 32-bit protected-mode machine, so
+// the processor itself refuses every privileged instruction (descriptor tables, control
+// registers, I/O, interrupt flag, halt, time stamps) with a general-protection fault, which ends
+// the call. Each call enters ring 3 through an "iret" in the thunk page, from a start state that
+// a 32-bit process also starts with (x87 control word 0x037F, empty tag word, MXCSR 0x1F80,
+// direction flag clear).
+//
+// Memory rights come from the block table through the engine's page-fill hook (virtual TLB), so
+// guest pages stay on the engine's fast path: no memory hook watches the whole space. The hook
+// also notes the page and kind of an access it refuses, for the fault report.
 
 #include "platform/x86/guest_machine.h"
 
 #include <unicorn/unicorn.h>
+
+#if UC_API_MAJOR < 2 || (UC_API_MAJOR == 2 && UC_API_MINOR < 1)
+#error "the script processor needs Unicorn 2.1 or newer (tools/install-deps.sh installs it)"
+#endif
 
 #include <array>
 #include <cstdlib>
@@ -21,14 +36,36 @@ namespace {
 // small offsets from them fault.
 constexpr uint32_t kThunkBase = 0x00010000;
 constexpr uint32_t kThunkSize = 4;              // "ret" and three breakpoint bytes
+// The descriptor table of the flat segments, read-only, after the thunks and well below the arena:
+// the pages under the first block (the stack) must stay unmapped, so that running off the stack
+// faults as a write outside every block.
+constexpr uint32_t kSystemPage = 0x000F0000;
 constexpr uint32_t kArenaBegin = 0x00100000;
 constexpr uint32_t kArenaEnd = 0xFFF00000;
-// Never reached: the stop address handed to the engine. Calls end by a halt at the return
-// trap instead, because a real stop address makes the engine translate code again per call.
+// Never reached: the stop address handed to the engine. Calls end at the return trap instead,
+// because a real stop address makes the engine translate code again per call.
 constexpr uint64_t kNeverAddress = 0xFFFFFFF0ull;
-constexpr uint8_t kRet = 0xC3, kBreak = 0xCC, kHalt = 0xF4;
+constexpr uint8_t kRet = 0xC3, kBreak = 0xCC, kHalt = 0xF4, kIret = 0xCF;
 constexpr size_t kMaxCallWords = 16;
 constexpr uint32_t kTextChunk = 64 * 1024;
+
+// Flat 4 GB segments: ring-0 code and data for the entry gate, ring-3 code and data for scripts.
+// The accessed bits are set, so that the processor never writes the (read-only) table.
+constexpr uint64_t kDescriptors[] = {
+    0,
+    0x00CF9B000000FFFFull,  // 0x08 ring-0 code
+    0x00CF93000000FFFFull,  // 0x10 ring-0 data
+    0x00CFFB000000FFFFull,  // 0x18 ring-3 code
+    0x00CFF3000000FFFFull,  // 0x20 ring-3 data
+};
+constexpr uint16_t kKernelData = 0x10, kUserCode = 0x18 | 3, kUserData = 0x20 | 3;
+constexpr uint32_t kGeneralProtection = 13;
+// The state a 32-bit process starts with.
+constexpr uint16_t kStartControlWord = 0x037F;  // all exceptions masked, 64-bit precision, round to nearest
+constexpr uint16_t kEmptyTagWord = 0xFFFF;
+constexpr uint32_t kStartMxcsr = 0x1F80;
+constexpr uint32_t kStartFlags = 0x202;          // interrupts on, direction clear, I/O privilege 0
+constexpr uint64_t kTimeStampDisable = 1u << 2;  // CR4.TSD: rdtsc faults outside ring 0
 
 uint32_t UnicornRights(uint32_t protection) {
     uint32_t perms = 0;
@@ -43,6 +80,22 @@ uint32_t InitialProtection(EGuestBlockKind kind) {
     case EGuestBlockKind::eCode: return eGuestRead;
     case EGuestBlockKind::eText: return eGuestRead;
     default: return eGuestRead | eGuestWrite;
+    }
+}
+
+uint32_t RightNeeded(uc_mem_type type) {
+    switch (type) {
+    case UC_MEM_WRITE: return eGuestWrite;
+    case UC_MEM_FETCH: return eGuestExecute;
+    default: return eGuestRead;
+    }
+}
+
+EGuestFault RefusedAccess(uc_mem_type type, bool mapped) {
+    switch (type) {
+    case UC_MEM_WRITE: return mapped ? EGuestFault::eWriteProtected : EGuestFault::eWriteUnmapped;
+    case UC_MEM_FETCH: return mapped ? EGuestFault::eFetchProtected : EGuestFault::eFetchUnmapped;
+    default: return mapped ? EGuestFault::eReadProtected : EGuestFault::eReadUnmapped;
     }
 }
 
@@ -73,13 +126,14 @@ struct CGuestMachine::SImpl {
         SImpl* owner = nullptr;
         int level = 0;  // index in engines: the call depth it serves minus one
         uc_engine* uc = nullptr;
-        uint64_t blocks = 0;
         SGuestError fault;  // set by a hook that ended the run
         uint32_t faultAddress = 0;
-        // The processor as the engine was made. The guest runs at the highest privilege, so its
-        // code can change system state (segments, descriptor tables, control registers, the
-        // floating-point unit); every call starts from this state again, so that one module
-        // cannot spoil the processor for the calls that follow.
+        // The page-fill hook's last refusal: the run ends with the engine's memory error.
+        EGuestFault refused = EGuestFault::eNone;
+        bool returned = false;  // the guest reached the return trap
+        // The processor at the entry gate (ring 0, segments loaded, start state of the units).
+        // Every call starts from it again, so that nothing a module changes (the floating-point
+        // units' modes, flags, segment registers) reaches the calls that follow.
         uc_context* start = nullptr;
 
         ~SEngine() {
@@ -96,7 +150,10 @@ struct CGuestMachine::SImpl {
     std::vector<SBuiltin> builtins;
     uint8_t* thunks = nullptr;
     uint32_t thunkMapped = 0;
-    uint32_t returnTrap = 0;
+    uint32_t returnTrap = 0;  // a halt: ring 3 may not run it, and the fault there ends the call
+    uint32_t enterGate = 0;   // the "iret" that enters ring 3 at the entry
+    uint8_t* systemPage = nullptr;
+    uint64_t workUsed = 0;    // budget charged so far by the outermost call and its nested calls
     SGuestBlock stack;
     bool valid = false;
     int depth = 0;
@@ -115,6 +172,7 @@ struct CGuestMachine::SImpl {
         engines.clear();
         for (auto& [address, block] : map.Blocks()) std::free(block.host);
         std::free(thunks);
+        std::free(systemPage);
     }
 
     bool MapInto(uc_engine* uc, uint32_t address, uint32_t mapped, uint8_t* host, uint32_t protection) {
@@ -139,27 +197,61 @@ struct CGuestMachine::SImpl {
             return false;
         }
         uc_engine* uc = engine->uc;
-        bool ok = MapInto(uc, kThunkBase, thunkMapped, thunks, eGuestRead | eGuestExecute);
+        bool ok = uc_ctl_tlb_mode(uc, UC_TLB_VIRTUAL) == UC_ERR_OK;
+        ok = ok && MapInto(uc, kThunkBase, thunkMapped, thunks, eGuestRead | eGuestExecute);
+        ok = ok && MapInto(uc, kSystemPage, CGuestAddressMap::kPageSize, systemPage, eGuestRead);
         for (auto& [address, block] : map.Blocks()) {
             ok = ok && MapInto(uc, address, block.mapped, block.host, block.protection);
         }
+        void* user = engine.get();
         uc_hook hook;
         const uint64_t thunkEnd = kThunkBase + uint64_t(config.builtinCount) * kThunkSize - 1;
         if (config.builtinCount) {
-            ok = ok && uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnThunk),
-                                   engine.get(), kThunkBase, thunkEnd) == UC_ERR_OK;
+            ok = ok && uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnThunk), user, kThunkBase,
+                                   thunkEnd) == UC_ERR_OK;
         }
-        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock),
-                               engine.get(), 1, 0) == UC_ERR_OK;
-        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnBadMemory),
-                               engine.get(), 1, 0) == UC_ERR_OK;
-        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt),
-                               engine.get(), 1, 0) == UC_ERR_OK;
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_TLB_FILL, reinterpret_cast<void*>(&OnFillPage), user, 1, 0) == UC_ERR_OK;
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), user, 1, 0) == UC_ERR_OK;
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), user, 1, 0) == UC_ERR_OK;
+        // The engine runs these as no-ops whatever the privilege; for a script they are faults.
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnSyscall), user, 1, 0,
+                               UC_X86_INS_SYSCALL) == UC_ERR_OK;
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnSysenter), user, 1, 0,
+                               UC_X86_INS_SYSENTER) == UC_ERR_OK;
+        // Port access is refused at ring 3, but the engine does not check every form of it.
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortIn), user, 1, 0,
+                               UC_X86_INS_IN) == UC_ERR_OK;
+        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortOut), user, 1, 0,
+                               UC_X86_INS_OUT) == UC_ERR_OK;
+        ok = ok && SetStartState(uc);
         ok = ok && uc_context_alloc(uc, &engine->start) == UC_ERR_OK &&
              uc_context_save(uc, engine->start) == UC_ERR_OK;
         if (!ok) return false;
         engines[level] = std::move(engine);
         return true;
+    }
+
+    // Ring 0 at the entry gate, with the flat segments and the units as a new process has them.
+    static bool SetStartState(uc_engine* uc) {
+        uc_x86_mmr gdt{};
+        gdt.base = kSystemPage;
+        gdt.limit = sizeof kDescriptors - 1;
+        bool ok = uc_reg_write(uc, UC_X86_REG_GDTR, &gdt) == UC_ERR_OK;
+        const uint32_t kernelData = kKernelData, userData = kUserData;
+        ok = ok && uc_reg_write(uc, UC_X86_REG_SS, &kernelData) == UC_ERR_OK;
+        for (int reg : {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_FS, UC_X86_REG_GS}) {
+            ok = ok && uc_reg_write(uc, reg, &userData) == UC_ERR_OK;
+        }
+        uint64_t cr4 = 0;
+        ok = ok && uc_reg_read(uc, UC_X86_REG_CR4, &cr4) == UC_ERR_OK;
+        cr4 |= kTimeStampDisable;
+        ok = ok && uc_reg_write(uc, UC_X86_REG_CR4, &cr4) == UC_ERR_OK;
+        const uint32_t controlWord = kStartControlWord, statusWord = 0, tagWord = kEmptyTagWord, mxcsr = kStartMxcsr;
+        ok = ok && uc_reg_write(uc, UC_X86_REG_FPCW, &controlWord) == UC_ERR_OK;
+        ok = ok && uc_reg_write(uc, UC_X86_REG_FPSW, &statusWord) == UC_ERR_OK;
+        ok = ok && uc_reg_write(uc, UC_X86_REG_FPTAG, &tagWord) == UC_ERR_OK;
+        ok = ok && uc_reg_write(uc, UC_X86_REG_MXCSR, &mxcsr) == UC_ERR_OK;
+        return ok;
     }
 
     static void Stop(SEngine* engine, EGuestFault fault, uint32_t eip, uint32_t detail) {
@@ -204,22 +296,73 @@ struct CGuestMachine::SImpl {
         uc_reg_write(uc, UC_X86_REG_EAX, &result);
     }
 
-    static void OnBlock(uc_engine*, uint64_t address, uint32_t, void* user) {
+    // Charges each block by its size in bytes: the work it does, the same on every machine.
+    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user) {
         auto* engine = static_cast<SEngine*>(user);
-        if (++engine->blocks > engine->owner->config.blockBudget) {
-            Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
-        }
+        SImpl& m = *engine->owner;
+        m.workUsed += size;
+        if (m.workUsed > m.config.workBudget) Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
     }
 
-    static bool OnBadMemory(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* user) {
-        static_cast<SEngine*>(user)->faultAddress = static_cast<uint32_t>(address);
-        return false;  // the run ends with the engine's memory error
+    // The rights of a page, from the block table; a refused access ends the run with the
+    // engine's memory error, and the page and kind are kept for the report.
+    static bool OnFillPage(uc_engine*, uint64_t address, uc_mem_type type, uc_tlb_entry* result, void* user) {
+        auto* engine = static_cast<SEngine*>(user);
+        const SImpl& m = *engine->owner;
+        const uint32_t page = static_cast<uint32_t>(address);
+        uint32_t rights = eGuestNone, start = 0;
+        bool mapped = true;
+        if (page >= kThunkBase && page < kThunkBase + m.thunkMapped) {
+            rights = eGuestRead | eGuestExecute;
+        } else if (page == kSystemPage) {
+            rights = eGuestRead;
+        } else if (const CGuestAddressMap::SBlock* block = m.map.Containing(page, 1, &start)) {
+            rights = block->protection;
+        } else {
+            mapped = false;
+        }
+        if (!(rights & RightNeeded(type))) {
+            // The first refusal is the script's fault; the engine may touch more pages on its
+            // way out (the exception it raises, the page of the stop address above the arena),
+            // which must not overwrite it.
+            if (engine->refused == EGuestFault::eNone && page < kArenaEnd) {
+                engine->refused = RefusedAccess(type, mapped);
+                engine->faultAddress = page;
+            }
+            return false;
+        }
+        result->paddr = address;
+        result->perms = static_cast<uc_prot>(UnicornRights(rights));
+        return true;
     }
 
     static void OnInterrupt(uc_engine* uc, uint32_t number, void* user) {
+        auto* engine = static_cast<SEngine*>(user);
         uint32_t eip = 0;
         uc_reg_read(uc, UC_X86_REG_EIP, &eip);
-        Stop(static_cast<SEngine*>(user), EGuestFault::eInterrupt, eip, number);
+        if (number == kGeneralProtection && eip == engine->owner->returnTrap) {
+            engine->returned = true;
+            uc_emu_stop(uc);
+            return;
+        }
+        const EGuestFault fault =
+            number == kGeneralProtection ? EGuestFault::ePrivilegedInstruction : EGuestFault::eInterrupt;
+        Stop(engine, fault, eip, number);
+    }
+
+    static void EndSystemCall(uc_engine* uc, void* user, uint32_t opcode) {
+        uint32_t eip = 0;
+        uc_reg_read(uc, UC_X86_REG_EIP, &eip);
+        Stop(static_cast<SEngine*>(user), EGuestFault::ePrivilegedInstruction, eip, opcode);
+    }
+    static void OnSyscall(uc_engine* uc, void* user) { EndSystemCall(uc, user, 0x0F05); }
+    static void OnSysenter(uc_engine* uc, void* user) { EndSystemCall(uc, user, 0x0F34); }
+    static uint32_t OnPortIn(uc_engine* uc, uint32_t, int, void* user) {
+        EndSystemCall(uc, user, kGeneralProtection);
+        return 0;
+    }
+    static void OnPortOut(uc_engine* uc, uint32_t, int, uint32_t, void* user) {
+        EndSystemCall(uc, user, kGeneralProtection);
     }
 
     bool Report(EGuestFault fault, uint32_t eip, uint32_t address, uint32_t detail, int level) {
@@ -237,6 +380,7 @@ struct CGuestMachine::SImpl {
             // Translated code of the block must go while the block is still mapped.
             if (flush) uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
             uc_mem_unmap(engine->uc, address, block->mapped);
+            uc_ctl_flush_tlb(engine->uc);
         }
         std::free(block->host);
         map.Release(address, block->mapped);
@@ -248,8 +392,9 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
     : m_impl(std::make_unique<SImpl>(*this, config)) {
     SImpl& m = *m_impl;
     m.builtins.resize(config.builtinCount);
-    const uint64_t thunkBytes = uint64_t(config.builtinCount) * kThunkSize + kThunkSize;
-    if (thunkBytes > kArenaBegin - kThunkBase) return;
+    // The thunks, then the return trap and the entry gate.
+    const uint64_t thunkBytes = uint64_t(config.builtinCount) * kThunkSize + 2 * kThunkSize;
+    if (thunkBytes > kSystemPage - kThunkBase) return;
     m.thunkMapped = CGuestAddressMap::RoundToPages(static_cast<uint32_t>(thunkBytes));
     m.thunks = static_cast<uint8_t*>(std::aligned_alloc(CGuestAddressMap::kPageSize, m.thunkMapped));
     if (!m.thunks) return;
@@ -257,6 +402,12 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
     for (uint32_t i = 0; i < config.builtinCount; ++i) m.thunks[i * kThunkSize] = kRet;
     m.returnTrap = kThunkBase + config.builtinCount * kThunkSize;
     m.thunks[m.returnTrap - kThunkBase] = kHalt;
+    m.enterGate = m.returnTrap + kThunkSize;
+    m.thunks[m.enterGate - kThunkBase] = kIret;
+    m.systemPage = static_cast<uint8_t*>(std::aligned_alloc(CGuestAddressMap::kPageSize, CGuestAddressMap::kPageSize));
+    if (!m.systemPage) return;
+    std::memset(m.systemPage, 0, CGuestAddressMap::kPageSize);
+    std::memcpy(m.systemPage, kDescriptors, sizeof kDescriptors);
     if (!m.Engine(0)) return;
     m.valid = true;  // Allocate needs it
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
@@ -320,6 +471,7 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection) {
         if (uc_mem_protect(engine->uc, address, block->mapped, UnicornRights(protection)) != UC_ERR_OK) {
             return false;
         }
+        uc_ctl_flush_tlb(engine->uc);
     }
     block->protection = protection;
     return true;
@@ -405,46 +557,58 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     SImpl::SEngine* engine = m.Engine(level);
     if (!engine) return m.Report(EGuestFault::eBadCall, entry, 0, 0, level + 1);
 
-    // The frame: the words from the last to the first, then the return trap's address.
+    // The frame: the words from the last to the first, then the return trap's address; below it
+    // what "iret" takes to enter ring 3 at the entry with ESP at the frame.
     uint32_t esp = level == 0 ? m.stack.address + m.stack.size : m.innerEsp[level - 1];
     const uint32_t frameBytes = 4 * static_cast<uint32_t>(words.size() + 1);
-    if (esp < m.stack.address + frameBytes || esp > m.stack.address + m.stack.size) {
+    constexpr uint32_t kGateBytes = 20;
+    if (esp < m.stack.address + frameBytes + kGateBytes || esp > m.stack.address + m.stack.size) {
         return m.Report(EGuestFault::eBadStack, entry, esp, 0, level + 1);
     }
     esp -= frameBytes;
     auto* frame = reinterpret_cast<uint32_t*>(m.stack.host + (esp - m.stack.address));
     frame[0] = m.returnTrap;
     for (size_t i = 0; i < words.size(); ++i) frame[i + 1] = words[i];
+    const uint32_t gate[5] = {entry, kUserCode, kStartFlags, esp, kUserData};
+    std::memcpy(m.stack.host + (esp - kGateBytes - m.stack.address), gate, kGateBytes);
 
-    static constexpr std::array<int, 9> regs = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
-                                                UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
-                                                UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS};
-    std::array<uint32_t, 9> values = {0, 0, 0, 0, 0, 0, 0, esp, 0x2};
-    std::array<void*, 9> pointers;
+    static constexpr std::array<int, 8> regs = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                                UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
+    std::array<uint32_t, 8> values = {0, 0, 0, 0, 0, 0, 0, esp - kGateBytes};
+    std::array<void*, 8> pointers;
     for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
     uc_context_restore(engine->uc, engine->start);
     uc_reg_write_batch(engine->uc, const_cast<int*>(regs.data()), pointers.data(), int(regs.size()));
 
-    engine->blocks = 0;
+    // One budget for the outermost call and everything it nests.
+    if (level == 0) m.workUsed = 0;
     engine->fault = {};
     engine->faultAddress = 0;
+    engine->refused = EGuestFault::eNone;
+    engine->returned = false;
     ++m.depth;
-    const uc_err err = uc_emu_start(engine->uc, entry, kNeverAddress, 0, 0);
+    const uc_err err = uc_emu_start(engine->uc, m.enterGate, kNeverAddress, 0, 0);
     --m.depth;
 
     uint32_t eip = 0, eax = 0;
     uc_reg_read(engine->uc, UC_X86_REG_EIP, &eip);
     uc_reg_read(engine->uc, UC_X86_REG_EAX, &eax);
     bool ok = true;
-    if (engine->fault.fault != EGuestFault::eNone) {
+    // After the return trap's fault the engine may still report trying the next instruction.
+    if (engine->returned && engine->fault.fault == EGuestFault::eNone) {
+        result = eax;
+    } else if (engine->fault.fault != EGuestFault::eNone) {
         const SGuestError& f = engine->fault;
         ok = m.Report(f.fault, f.eip, engine->faultAddress, f.detail, level + 1);
+    } else if (engine->refused != EGuestFault::eNone) {
+        ok = m.Report(engine->refused, eip, engine->faultAddress, 0, level + 1);
+    } else if (err == UC_ERR_EXCEPTION) {
+        // Every exception but an invalid opcode reaches the interrupt hook first.
+        ok = m.Report(EGuestFault::eInvalidInstruction, eip, 0, 0, level + 1);
     } else if (err != UC_ERR_OK) {
-        ok = m.Report(FaultOfError(err), eip, engine->faultAddress, 0, level + 1);
-    } else if (eip != m.returnTrap + 1) {
-        ok = m.Report(EGuestFault::eStopped, eip, 0, 0, level + 1);
+        ok = m.Report(FaultOfError(err), eip, 0, 0, level + 1);
     } else {
-        result = eax;
+        ok = m.Report(EGuestFault::eStopped, eip, 0, 0, level + 1);
     }
 
     if (m.depth == 0 && !m.pendingFrees.empty()) {

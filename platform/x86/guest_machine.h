@@ -9,9 +9,11 @@
 // words from the guest stack, sets EAX and removes the words (callee cleans).
 //
 // Calls nest: a handler may call another entry while the outer call waits. A guest fault (bad
-// address, protection, bad instruction, interrupt) or a call that runs past its instruction
-// budget ends only that call: the error callback hears of it, the call returns false with a
-// result of 0, and the program goes on.
+// address, protection, bad instruction, interrupt, a privileged or system instruction) or a call
+// that runs past its budget ends only that call: the error callback hears of it, the call returns
+// false with a result of 0, and the program goes on. The budget is shared: an outermost call and
+// the calls it nests draw from one budget, charged by the code they run, the same on every
+// machine. Every call starts from the state a 32-bit process starts with.
 //
 // The processor itself (an emulator) is hidden in guest_machine.cpp; no header of it leaks.
 // Not thread-safe: one thread at a time drives a machine.
@@ -86,7 +88,10 @@ using GuestBuiltinHandler = uint32_t (*)(CGuestCallFrame& frame, void* context);
 struct SGuestMachineConfig {
     uint32_t builtinCount = 2515;           // thunks made for indices 0 .. builtinCount-1
     uint32_t stackSize = 1u << 20;          // bytes of guest stack shared by all nesting levels
-    uint64_t blockBudget = 50'000'000;      // basic blocks one call may run before it is ended
+    // Bytes of code one outermost call, with the calls it nests, may run before it is ended: each
+    // block of code run is charged by its size. About a second of the tightest loop; the largest
+    // programs of the conformance tests use a sixth of it.
+    uint64_t workBudget = 700'000'000;
     int maxDepth = 16;                      // deepest nesting of calls
     uint32_t textArenaLimit = 16u << 20;    // bytes of distinct texts the arena may hold
 };

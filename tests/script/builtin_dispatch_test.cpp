@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/containers/tables.h"
+
 #include "platform/x86/guest_machine.h"
 #include "script/builtin_dispatch.h"
 #include "script/root_builtins.h"
@@ -155,12 +157,12 @@ TEST_F(BuiltinsFromGuest, RootBuiltinsComputeFromGuestWords)
 {
     EXPECT_EQ(CallDirect(0, {0, 0, 3, 4}), 5u);
     EXPECT_EQ(CallDirect(0, {0, 0, 4, 4}), 6u);
-    SetScriptRandomWord(1);
+    ResetRandomStates();
     EXPECT_EQ(CallDirect(5, {100}), 41u);
-    EXPECT_EQ(GetScriptRandomWord(), 2745024u);
+    EXPECT_EQ(g_randomStates[0], 2745024u);
     EXPECT_EQ(CallDirect(5, {0}), 0u);
-    EXPECT_EQ(GetScriptRandomWord(), 2745024u);
-    SetScriptRandomWord(1);
+    EXPECT_EQ(g_randomStates[0], 2745024u);
+    ResetRandomStates();
 
     CRecordingPrinter printer;
     uint32_t text = m_machine.StoreText("hello ");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/containers/tables.h"
+
 #include "script/root_builtins.h"
 #include "script_test_fakes.h"
 
@@ -29,23 +31,28 @@ TEST(RootBuiltins, Distance)
             << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2;
 }
 
-TEST(RootBuiltins, ScriptRandomAdvancesTheSharedWord)
+TEST(RootBuiltins, ScriptRandomDrawsFromTheGameStream)
 {
-    SetScriptRandomWord(1);
+    ResetRandomStates();
     EXPECT_EQ(CallFromHost(5, {100}).result, 41u);
-    EXPECT_EQ(GetScriptRandomWord(), 2745024u);
+    EXPECT_EQ(g_randomStates[0], 2745024u);
 
     for (int32_t n : {0, -3, INT_MIN}) {
         EXPECT_EQ(CallFromHost(5, {W(n)}).result, 0u);
-        EXPECT_EQ(GetScriptRandomWord(), 2745024u) << n;
+        EXPECT_EQ(g_randomStates[0], 2745024u) << n;
     }
     EXPECT_EQ(CallFromHost(5, {1}).result, 0u);
-    EXPECT_EQ(GetScriptRandomWord(), 2745024u * 214013u + 2531011u);
+    EXPECT_EQ(g_randomStates[0], 2745024u * 214013u + 2531011u);
 
-    SetScriptRandomWord(1);
+    ResetRandomStates();
     for (int i = 0; i < 1000; ++i)
         ASSERT_LT(CallFromHost(5, {7}).result, 7u);
-    SetScriptRandomWord(1);
+    // The other streams are not the scripts'.
+    ResetRandomStates();
+    g_randomStates[1] = 99;
+    EXPECT_EQ(CallFromHost(5, {100}).result, 41u);
+    EXPECT_EQ(g_randomStates[1], 99u);
+    ResetRandomStates();
 }
 
 TEST(RootBuiltins, GetMaxPlayerNum)

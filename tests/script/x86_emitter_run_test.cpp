@@ -231,7 +231,7 @@ void MultiplyAndRotate(CAssembler& a, uint32_t)
 
 TEST(X86EmitterRun, EncodedFunctionsGiveTheirResults)
 {
-    CGuestMachine machine(SGuestMachineConfig{.builtinCount = 1, .stackSize = 64 * 1024, .blockBudget = 100000});
+    CGuestMachine machine(SGuestMachineConfig{.builtinCount = 1, .stackSize = 64 * 1024, .workBudget = 100000});
     ASSERT_TRUE(machine.IsValid());
     std::vector<SGuestError> errors;
     machine.SetErrorCallback([&](const SGuestError& e) { errors.push_back(e); });

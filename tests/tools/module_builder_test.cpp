@@ -70,7 +70,7 @@ struct BuiltModule : ::testing::Test {
     }
 
     CScriptImage image;
-    CGuestMachine machine;
+    CGuestMachine machine{SGuestMachineConfig{.workBudget = 20'000'000}};  // the endless event ends sooner
     testsupport::SGuestModule module;
     SGuestBlock vars;
     Nested nested{};
@@ -179,6 +179,19 @@ TEST(ModuleBuilder, RefusesWhatAModuleCannotHold) {
                             "SCRIPT_ENTRY int state_0(int* v){ return *v; }\n",
          "8 bytes"},
         {"compile_error", "this is not C\n", "compiling"},
+        {"static_function_address", "#include \"script_module.h\"\nstatic int f(void){return 1;}\n"
+                                    "SCRIPT_ENTRY int state_0(int* v){ *(int(**)(void))v = f; return 0; }\n",
+         "the address of f is taken"},
+        {"long_division", "#include \"script_module.h\"\n"
+                          "SCRIPT_ENTRY int state_0(unsigned long long* v){ return (int)(v[0] / v[1]); }\n",
+         "__udivdi3, the compiler's helper for 64-bit unsigned division: a script has no C library; include "
+         "\"script_helpers.h\""},
+        {"builtin_past_the_table", "#include \"script_module.h\"\nSCRIPT_BUILTIN(2515, int, Past, (int a));\n"
+                                   "SCRIPT_ENTRY int state_0(int* v){ return Past(*v); }\n",
+         "index 2515 is outside the built-in table (0 to 2514)"},
+        {"builtin_word_count", "#include \"script_module.h\"\nSCRIPT_BUILTIN(5, int, ScriptRandom, (int a, int b));\n"
+                               "SCRIPT_ENTRY int state_0(int* v){ return ScriptRandom(*v, 2); }\n",
+         "built-in 5 (ScriptRandom) is declared with 2 parameter words (int a, int b), but the built-in table gives it 1"},
     };
     for (const auto& c : cases) {
         const fs::path source = dir / (std::string(c.name) + ".c");

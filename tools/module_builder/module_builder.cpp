@@ -29,6 +29,9 @@ Options:
   --name TEXT    the display name of the file header
   -I DIR         an extra include folder
   --cc PROGRAM   the C compiler (default gcc)
+  --own-builtins the program that runs the module binds built-ins of its own (tests,
+                 benchmarks): their indices and parameter counts are not checked against
+                 the game's built-in table
 
 Conventions of the source (include "script_module.h", which this tool finds by itself):
   state_N, event_N, command_N   entries, declared SCRIPT_ENTRY: int f(vars*, args...)
@@ -37,9 +40,11 @@ Conventions of the source (include "script_module.h", which this tool finds by i
                                 without one gets a row without values
   script_variable_size          SCRIPT_VARIABLES(type): the variable block's size (default 8)
   builtin_N                     SCRIPT_BUILTIN(N, ret, Name, (params)): built-in N, called
-                                directly with the callee-cleans convention
+                                directly with the callee-cleans convention; its parameters
+                                must match the game's built-in table
 A script may not take a function's address, keep addresses in data outside option rows, or
-call anything but built-ins and its own functions (no C library).
+call anything but built-ins and its own functions (no C library). The compiler's helpers for
+64-bit division and bit counts come with "script_helpers.h", which a source may include.
 )";
 
 int Usage(const char* problem) {
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
     std::string source, output, name, cc = "gcc", includes;
     uint32_t value = 0;
     uint8_t key[16];
-    bool haveKey = false;
+    bool haveKey = false, ownBuiltins = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -110,6 +115,7 @@ int main(int argc, char** argv) {
             if (name.size() > 255) return Usage("--name takes at most 255 characters");
         } else if (arg == "-I" && more) includes += " -I" + Quote(argv[++i]);
         else if (arg == "--cc" && more) cc = argv[++i];
+        else if (arg == "--own-builtins") ownBuiltins = true;
         else if (!arg.empty() && arg[0] != '-' && source.empty()) source = arg;
         else return Usage(("unknown argument " + arg).c_str());
     }
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
         " -m32 -c -std=gnu11 -ffreestanding -fno-builtin -fno-pic -fno-pie -march=pentium2"
         " -mno-sse -mno-sse2 -mno-mmx -mno-3dnow -mpreferred-stack-boundary=2 -O2 -fno-common"
         " -fno-jump-tables -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector"
-        " -fcf-protection=none -Wall -I" + Quote(MODULE_BUILDER_INCLUDE) + includes + " -o " +
+        " -fcf-protection=none -fno-tree-loop-distribute-patterns -Wall -I" + Quote(MODULE_BUILDER_INCLUDE) + includes + " -o " +
         Quote(object) + " " + Quote(source);
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "module_builder: compiling %s failed\n", source.c_str());
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
     }
     CScriptImage image;
     std::string error;
-    if (!BuildModuleImage(elf, image, error)) {
+    if (!BuildModuleImage(elf, image, error, ownBuiltins)) {
         std::fprintf(stderr, "module_builder: %s: %s\n", source.c_str(), error.c_str());
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "module_layout.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "elf_object.h"
+#include "script/builtin_table.h"
 #include "script/script_image.h"
 #include "script/script_image_check.h"
 
@@ -14,6 +16,82 @@ namespace {
 
 constexpr uint32_t kCodeLead = 16;  // breakpoint bytes first: no entry may lie at offset 0
 constexpr uint32_t kMaxEntry = 4096;
+// The parameter lists of SCRIPT_BUILTIN, for the builder only: not part of the module.
+constexpr std::string_view kBuiltinParamsSection = ".script_builtin_params";
+
+// Functions the compiler calls for operations a 32-bit processor has no instruction for; a
+// script has no C library to supply them.
+struct SCompilerHelper {
+    const char* name;
+    const char* operation;
+};
+constexpr SCompilerHelper kCompilerHelpers[] = {
+    {"__udivdi3", "64-bit unsigned division"},   {"__divdi3", "64-bit division"},
+    {"__umoddi3", "64-bit unsigned remainder"},  {"__moddi3", "64-bit remainder"},
+    {"__udivmoddi4", "64-bit unsigned division"}, {"__divmoddi4", "64-bit division"},
+    {"__popcountsi2", "bit counting"},            {"__popcountdi2", "64-bit bit counting"},
+    {"__paritysi2", "parity"},                    {"__paritydi2", "64-bit parity"},
+};
+
+// Why a call of an undefined function cannot be linked, in words that say what to do.
+std::string UndefinedCallMessage(const std::string& name) {
+    for (const SCompilerHelper& helper : kCompilerHelpers) {
+        if (name == helper.name) {
+            return "call of " + name + ", the compiler's helper for " + helper.operation +
+                   ": a script has no C library; include \"script_helpers.h\" in the source, which "
+                   "supplies the helpers for 64-bit division and bit counts, or use 32-bit numbers";
+        }
+    }
+    if (name == "memcpy" || name == "memset" || name == "memmove" || name == "memcmp") {
+        return "call of " + name + ", which the compiler makes for a large struct copy or initialiser: "
+               "a script has no C library; copy or fill the block in a loop of its own";
+    }
+    if (name.rfind("__", 0) == 0) {
+        return "call of " + name + ", a helper of the compiler's library: a script has no C library; "
+               "avoid the operation that needs it (script_helpers.h supplies 64-bit division and bit counts)";
+    }
+    return "call of " + name + ": a script can call only built-ins and its own functions";
+}
+
+const char* DescribeImageFault(EScriptImageFault fault) {
+    switch (fault) {
+    case EScriptImageFault::eNone: return "none";
+    case EScriptImageFault::eVariableSize: return "the variable block is below 8 bytes or too large";
+    case EScriptImageFault::eRelocation: return "a relocated word lies outside the code";
+    case EScriptImageFault::eCallSite: return "a built-in call lies outside the code";
+    case EScriptImageFault::eBuiltinIndex: return "a built-in index lies past the built-in table";
+    case EScriptImageFault::eState: return "a state entry lies outside the code";
+    case EScriptImageFault::eCommand: return "a command entry lies outside the code";
+    case EScriptImageFault::eEvent: return "an event entry lies outside the code";
+    case EScriptImageFault::eDescriptor:
+        return "an option row (its items, texts or variable) lies outside the data or variable block";
+    }
+    return "unknown";
+}
+
+// Parameter words of a SCRIPT_BUILTIN parameter list such as "(int a, const char* b)": one per
+// parameter, two for 64-bit integers and doubles passed by value.
+uint32_t ParameterWords(std::string_view list) {
+    if (list.size() >= 2 && list.front() == '(' && list.back() == ')') list = list.substr(1, list.size() - 2);
+    auto trim = [](std::string_view t) {
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+        return t;
+    };
+    list = trim(list);
+    if (list.empty() || list == "void") return 0;
+    uint32_t words = 0;
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = list.find(',', at);
+        const std::string_view param = trim(list.substr(at, comma == std::string_view::npos ? list.npos : comma - at));
+        const bool wide = param.find('*') == std::string_view::npos &&
+                          (param.find("long long") != std::string_view::npos || param.find("double") != std::string_view::npos);
+        words += wide ? 2 : 1;
+        if (comma == std::string_view::npos) return words;
+        at = comma + 1;
+    }
+}
 
 enum class EBlock { eNone, eCode, eData };
 
@@ -47,12 +125,12 @@ void WriteU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 class CLayout {
 public:
-    CLayout(const CElfObject& object, CScriptImage& image, std::string& error)
-        : m_object(object), m_image(image), m_error(error) {}
+    CLayout(const CElfObject& object, CScriptImage& image, std::string& error, bool ownBuiltins)
+        : m_object(object), m_image(image), m_error(error), m_ownBuiltins(ownBuiltins) {}
 
     bool Build() {
         return PlaceSections() && CopySections() && LinkCode() && LinkData() && Entries() &&
-               Variables() && Check();
+               Variables() && BuiltinDeclarations() && Check();
     }
 
 private:
@@ -70,7 +148,7 @@ private:
         for (int pass = 0; pass < 3; ++pass) {
             for (uint32_t i = 0; i < Sections().size(); ++i) {
                 const SElfSection& s = Sections()[i];
-                if (!(s.flags & CElfObject::kAlloc)) continue;
+                if (!(s.flags & CElfObject::kAlloc) || s.name == kBuiltinParamsSection) continue;
                 const bool exec = s.flags & CElfObject::kExec;
                 if (s.type != CElfObject::kProgBits && s.type != CElfObject::kNoBits) {
                     return Fail("section " + s.name + " cannot go into a module (no constructors or tables)");
@@ -122,7 +200,11 @@ private:
                 const bool pcRelative = r.type == CElfObject::kRelPc32 || r.type == CElfObject::kRelPlt32;
                 if (sym.section == CElfObject::kUndefined) {
                     const auto index = NumberAfter(sym.name, "builtin_");
-                    if (!index) return Fail("call of " + sym.name + ": a script can call only built-ins and its own functions");
+                    if (!index) return Fail(UndefinedCallMessage(sym.name));
+                    if (!m_ownBuiltins && *index >= uint32_t(kBuiltinCount)) {
+                        return Fail("built-in " + sym.name + ": index " + std::to_string(*index) +
+                                    " is outside the built-in table (0 to " + std::to_string(kBuiltinCount - 1) + ")");
+                    }
                     if (!pcRelative || addend != -4 || site == 0 || m_image.m_code.m_data[site - 1] != 0xE8) {
                         return Fail("built-in " + sym.name + " may only be called directly");
                     }
@@ -134,7 +216,7 @@ private:
                 } else if (pcRelative && target.block == EBlock::eCode) {
                     WriteU32(word, target.base + uint32_t(addend) - site);
                 } else if (r.type == CElfObject::kRel32 && target.block == EBlock::eCode) {
-                    return Fail("the address of " + sym.name + " is taken: scripts cannot use function addresses");
+                    return Fail("the address of " + FunctionAt(sym, addend) + " is taken: scripts cannot use function addresses");
                 } else {
                     return Fail("unsupported reference to " + sym.name + " (type " + std::to_string(r.type) +
                                 "; compile without position-independent code)");
@@ -250,11 +332,45 @@ private:
         return true;
     }
 
+    // A reference through a section symbol (a static function) names the function defined there.
+    std::string FunctionAt(const SElfSymbol& sym, int32_t addend) const {
+        if (!sym.name.empty()) return sym.name;
+        for (const SElfSymbol& s : m_object.Symbols()) {
+            if (s.section == sym.section && !s.name.empty() && int64_t(s.value) == addend) return s.name;
+        }
+        return "a function";
+    }
+
+    // Every built-in called must be declared with the parameter words the game's table gives it:
+    // the built-in removes that many words from the stack, whatever the script pushed.
+    bool BuiltinDeclarations() {
+        if (m_ownBuiltins) return true;
+        for (const SElfSymbol& sym : m_object.Symbols()) {
+            const auto index = NumberAfter(sym.name, "builtin_params_");
+            if (!index || sym.section >= Sections().size()) continue;
+            if (*index >= uint32_t(kBuiltinCount)) {
+                return Fail("built-in " + std::to_string(*index) + " is declared, but the built-in table has indices 0 to " +
+                            std::to_string(kBuiltinCount - 1));
+            }
+            const SElfSection& section = Sections()[sym.section];
+            if (section.type != CElfObject::kProgBits || uint64_t(sym.value) + sym.size > section.size) continue;
+            const auto* text = reinterpret_cast<const char*>(m_object.Contents(sym.section)) + sym.value;
+            const std::string_view list(text, strnlen(text, sym.size));
+            const SBuiltinDescriptor& d = GetBuiltinDescriptor(int(*index));
+            const uint32_t declared = ParameterWords(list);
+            if (declared != uint32_t(d.WordCount())) {
+                return Fail("built-in " + std::to_string(*index) + " (" + d.name + ") is declared with " +
+                            std::to_string(declared) + " parameter words " + std::string(list) + ", but the built-in table gives it " +
+                            std::to_string(d.WordCount()) + (d.HasReceiver() ? " (its receiver first)" : ""));
+            }
+        }
+        return true;
+    }
+
     bool Check() {
         const EScriptImageFault fault = ValidateScriptImage(m_image);
         if (fault != EScriptImageFault::eNone) {
-            return Fail("the module breaks a module rule (fault " + std::to_string(int(fault)) +
-                        "): check the option rows' variables and texts");
+            return Fail("the module breaks a module rule: " + std::string(DescribeImageFault(fault)));
         }
         return true;
     }
@@ -262,6 +378,7 @@ private:
     const CElfObject& m_object;
     CScriptImage& m_image;
     std::string& m_error;
+    bool m_ownBuiltins;
     std::vector<SPlace> m_places;
     uint32_t m_codeSize = 0, m_dataSize = 0;
     std::map<uint32_t, uint32_t> m_optionRanges;
@@ -270,7 +387,7 @@ private:
 
 } // namespace
 
-bool BuildModuleImage(const CElfObject& object, CScriptImage& image, std::string& error) {
+bool BuildModuleImage(const CElfObject& object, CScriptImage& image, std::string& error, bool ownBuiltins) {
     image.Clear();
-    return CLayout(object, image, error).Build();
+    return CLayout(object, image, error, ownBuiltins).Build();
 }

@@ -9,5 +9,7 @@
 class CElfObject;
 class CScriptImage;
 
-// False with `error` set when the object uses something a module cannot hold.
-bool BuildModuleImage(const CElfObject& object, CScriptImage& image, std::string& error);
+// False with `error` set when the object uses something a module cannot hold. The built-ins a
+// module declares are checked against the game's table (index, parameter words) unless
+// `ownBuiltins` says the program running the module binds built-ins of its own (tests, benchmarks).
+bool BuildModuleImage(const CElfObject& object, CScriptImage& image, std::string& error, bool ownBuiltins = false);

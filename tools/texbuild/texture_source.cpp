@@ -2,6 +2,7 @@
 
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/png/png_codec.h"
+#include "tools/terrainpack/terrain_table.h"
 #include "world/terrain_set.h"
 
 #include <array>
@@ -228,36 +229,11 @@ bool EncodeImage(std::istringstream& line, const SPicture& picture, STexImageSou
 // The corner codes of a terrain set table, in tile order.
 bool ReadTerrainTiles(const std::string& path, std::vector<uint16_t>* codes, std::string* error)
 {
-    std::ifstream in(path);
-    if (!in)
-        return (*error = "cannot read " + path), false;
-    std::string raw;
-    while (std::getline(in, raw)) {
-        std::istringstream words(raw.substr(0, raw.find('#')));
-        std::string word;
-        if (!(words >> word))
-            continue;
-        if (word == "tile") {
-            int k[4];
-            std::string trash;
-            if (!(words >> k[0] >> k[1] >> k[2] >> k[3]))
-                return (*error = "a tile needs four corner kinds"), false;
-            words >> trash;
-            uint16_t code = uint16_t((k[0] & 7) << 9 | (k[1] & 7) << 6 | (k[2] & 7) << 3 | (k[3] & 7));
-            if (trash == "trash")
-                code |= kCornerCodeFlag;
-            codes->push_back(code);
-        } else if (word == "patterns") {
-            int kinds = 0;
-            words >> kinds;
-            if (kinds < 1 || kinds > 8)
-                return (*error = "patterns takes 1..8 kinds"), false;
-            for (const uint16_t code : CanonicalCornerCodes(kinds))
-                codes->push_back(code);
-        }
-    }
-    if (codes->empty() || codes->size() > size_t(kTerrainSetMaxTiles))
-        return (*error = "the terrain set table has no tiles or more than 512"), false;
+    STerrainSetSource set;
+    uint8_t key[16];
+    if (!ReadTerrainTable(path, &set, key, error))
+        return false;
+    *codes = std::move(set.codes);
     return true;
 }
 

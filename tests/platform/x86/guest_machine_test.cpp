@@ -68,7 +68,7 @@ struct Fixture : ::testing::Test {
         machine.SetErrorCallback([this](const SGuestError& e) { errors.push_back(e); });
     }
     CGuestMachine machine{SGuestMachineConfig{.builtinCount = 16, .stackSize = 64 * 1024,
-                                              .blockBudget = 200000, .maxDepth = 6}};
+                                              .workBudget = 200000, .maxDepth = 6}};
     std::vector<SGuestError> errors;
 };
 
@@ -235,7 +235,21 @@ TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem) {
         {"jump into a thunk's padding", cat(cat({0xB8}, le(thunk5 + 1)), {0xFF, 0xE0}),
          EGuestFault::eInterrupt, 3},
         {"endless loop", {0xEB, 0xFE}, EGuestFault::eBudgetExceeded, 0},
-        {"halt", {0xF4}, EGuestFault::eStopped, 0},
+        // Scripts run unprivileged: system calls, I/O, the interrupt flag and every instruction
+        // of the system end the call.
+        {"halt", {0xF4}, EGuestFault::ePrivilegedInstruction, 13},
+        {"system call", {0x0F, 0x05}, EGuestFault::ePrivilegedInstruction, 0x0F05},
+        {"sysenter", {0x0F, 0x34}, EGuestFault::ePrivilegedInstruction, 0x0F34},
+        {"software interrupt", {0xCD, 0x80}, EGuestFault::eInterrupt, 0x80},
+        {"port input", {0xEC}, EGuestFault::ePrivilegedInstruction, 13},
+        {"port output", {0xE6, 0x80}, EGuestFault::ePrivilegedInstruction, 13},
+        {"interrupts off", {0xFA}, EGuestFault::ePrivilegedInstruction, 13},
+        {"interrupts on", {0xFB}, EGuestFault::ePrivilegedInstruction, 13},
+        {"control register write", {0x0F, 0x22, 0xC0}, EGuestFault::ePrivilegedInstruction, 13},
+        {"descriptor table load", cat({0x0F, 0x01, 0x15}, le(d)), EGuestFault::ePrivilegedInstruction, 13},
+        {"model-specific register write", {0x0F, 0x30}, EGuestFault::ePrivilegedInstruction, 13},
+        {"time stamp", {0x0F, 0x31}, EGuestFault::ePrivilegedInstruction, 13},
+        {"cache invalidation", {0x0F, 0x08}, EGuestFault::ePrivilegedInstruction, 13},
         {"built-in without handler", cat(cat({0xB8}, le(thunk5)), {0xFF, 0xD0}), EGuestFault::eUnboundBuiltin, 5},
         {"built-in words past the stack", cat(cat({0xB8}, le(machine.BuiltinAddress(6))), {0xFF, 0xD0}),
          EGuestFault::eBadStack, 6},
@@ -344,6 +358,115 @@ TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall) {
         ASSERT_TRUE(machine.Call(probe, {}, result)) << name << ": " << DescribeGuestFault(errors.back().fault);
         EXPECT_EQ(result, 9u) << name;
     }
+}
+
+// What a new 32-bit process has: x87 control word 0x037F and an empty tag word, MXCSR 0x1F80,
+// the direction flag clear. Every call starts so, whatever the call before left behind.
+TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess) {
+    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 128);
+    // mov eax,[esp+4]; fnstcw [eax]; fnstenv [eax+4]; stmxcsr [eax+32]; pushfd; pop ecx;
+    // mov [eax+36],ecx; movups [eax+40],xmm0; movq [eax+56],mm0; emms; ret 4
+    const uint32_t probe = GuestCode(machine)
+                               .Bytes({0x8B, 0x44, 0x24, 0x04, 0xD9, 0x38, 0xD9, 0x70, 0x04, 0x0F, 0xAE, 0x58, 0x20})
+                               .Bytes({0x9C, 0x59, 0x89, 0x48, 0x24, 0x0F, 0x11, 0x40, 0x28, 0x0F, 0x7F, 0x40, 0x38})
+                               .Bytes({0x0F, 0x77})
+                               .Ret(4)
+                               .Load();
+    // push 0x7F; fldcw [esp]; std; push 0; ldmxcsr [esp]; fld1; fldpi; pcmpeqb xmm0,xmm0;
+    // pcmpeqb mm0,mm0 (then no emms); add esp,8; ret
+    const uint32_t spoiler = GuestCode(machine)
+                                 .Bytes({0x6A, 0x7F, 0xD9, 0x2C, 0x24, 0xFD, 0x6A, 0x00, 0x0F, 0xAE, 0x14, 0x24})
+                                 .Bytes({0xD9, 0xE8, 0xD9, 0xEB, 0x66, 0x0F, 0x74, 0xC0, 0x0F, 0x74, 0xC0})
+                                 .Bytes({0x83, 0xC4, 0x08, 0xC3})
+                                 .Load();
+    const uint32_t fault = GuestCode(machine).Bytes({0xD9, 0xEB, 0x0F, 0x0B}).Load();  // fldpi; ud2
+    auto word = [&](int offset) {
+        uint32_t w = 0;
+        std::memcpy(&w, data.host + offset, 4);
+        return w;
+    };
+    std::vector<uint8_t> first;
+    uint32_t result = 0;
+    const char* const rounds[] = {"first call", "after a call that changed them", "after a call that faulted"};
+    for (const char* round : rounds) {
+        SCOPED_TRACE(round);
+        std::memset(data.host, 0xAA, 128);
+        ASSERT_TRUE(machine.Call(probe, std::vector<uint32_t>{data.address}, result))
+            << DescribeGuestFault(errors.empty() ? EGuestFault::eNone : errors.back().fault);
+        EXPECT_EQ(word(0) & 0xFFFF, 0x037Fu) << "x87 control word";
+        EXPECT_EQ(word(12) & 0xFFFF, 0xFFFFu) << "x87 tag word";
+        EXPECT_EQ(word(32), 0x1F80u) << "MXCSR";
+        EXPECT_EQ(word(36) & 0x400, 0u) << "direction flag";
+        for (int offset = 40; offset < 64; offset += 4) EXPECT_EQ(word(offset), 0u) << "register byte " << offset;
+        // The whole x87 environment (status, last instruction and operand) as in the first call.
+        if (first.empty()) first.assign(data.host, data.host + 64);
+        EXPECT_EQ(std::vector<uint8_t>(data.host, data.host + 64), first);
+        ASSERT_TRUE(machine.Call(spoiler, {}, result));
+        if (round == rounds[1]) {
+            EXPECT_FALSE(machine.Call(fault, {}, result));
+        }
+    }
+}
+
+// A loop of one 8-byte block: inc dword [counter]; jmp back.
+uint32_t LoadCountingLoop(CGuestMachine& machine, uint32_t counter) {
+    return GuestCode(machine).Bytes({0xFF, 0x05}).Word(counter).Bytes({0xEB, 0xF8}).Load();
+}
+
+TEST_F(GuestMachine, TheBudgetChargesTheCodeRunAndStopsAtTheSamePointEveryTime) {
+    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 4);
+    const uint32_t loop = LoadCountingLoop(machine, data.address);
+    uint32_t counts[2] = {};
+    for (uint32_t& count : counts) {
+        std::memset(data.host, 0, 4);
+        uint32_t result = 0;
+        EXPECT_FALSE(machine.Call(loop, {}, result));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back().fault, EGuestFault::eBudgetExceeded);
+        std::memcpy(&count, data.host, 4);
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    const uint32_t blocks = uint32_t(machine.Config().workBudget / 8);
+    EXPECT_LE(counts[0], blocks);
+    EXPECT_GE(counts[0], blocks - 4) << "only the entry's few bytes besides the loop";
+}
+
+struct Spender {
+    CGuestMachine* machine;
+    uint32_t entry;
+    std::vector<bool> results;
+};
+
+uint32_t SpendInner(CGuestCallFrame&, void* context) {
+    auto& s = *static_cast<Spender*>(context);
+    uint32_t r = 0;
+    s.results.push_back(s.machine->Call(s.entry, std::vector<uint32_t>{15000}, r));
+    return 0;
+}
+
+TEST_F(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget) {
+    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 4);
+    // mov ecx,[esp+4]; l: inc dword [data]; dec ecx; jnz l; ret 4 -- 9 bytes a round
+    Spender spender{&machine, GuestCode(machine)
+                                  .Bytes({0x8B, 0x4C, 0x24, 0x04, 0xFF, 0x05})
+                                  .Word(data.address)
+                                  .Bytes({0x49, 0x75, 0xF7})
+                                  .Ret(4)
+                                  .Load(), {}};
+    machine.SetBuiltin(9, &SpendInner, &spender, 0);
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(spender.entry, std::vector<uint32_t>{15000}, result)) << "one round fits";
+    // Two nested rounds of 135000 bytes each do not fit in the outer call's 200000.
+    const uint32_t outer = GuestCode(machine).CallBuiltin(9).CallBuiltin(9).Bytes({0xC3}).Load();
+    EXPECT_FALSE(machine.Call(outer, {}, result));
+    EXPECT_EQ(spender.results, (std::vector<bool>{true, false}));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].fault, EGuestFault::eBudgetExceeded);
+    EXPECT_EQ(errors[0].depth, 2);
+    EXPECT_EQ(errors[1].fault, EGuestFault::eBudgetExceeded);
+    EXPECT_EQ(errors[1].depth, 1);
+    // The next outermost call has its budget again.
+    ASSERT_TRUE(machine.Call(spender.entry, std::vector<uint32_t>{15000}, result));
 }
 
 uint32_t SecondWord(CGuestCallFrame& frame, void*) { return frame.Word(1); }

@@ -19,8 +19,11 @@
 
 #define SCRIPT_ENTRY __attribute__((stdcall, used, noinline))
 
-/* Declares built-in INDEX under NAME: SCRIPT_BUILTIN(5, int, ScriptRandom, (int range)); */
+/* Declares built-in INDEX under NAME: SCRIPT_BUILTIN(5, int, ScriptRandom, (int range)); the
+ * parameter list goes to the builder too, which checks it against the game's built-in table. */
 #define SCRIPT_BUILTIN(INDEX, RET, NAME, PARAMS) \
+    __attribute__((used, section(".script_builtin_params"))) \
+    static const char builtin_params_##INDEX[] = #PARAMS; \
     RET __attribute__((stdcall)) NAME PARAMS __asm__("builtin_" #INDEX)
 
 /* Names the type of the variable block: SCRIPT_VARIABLES(struct vars); at least 8 bytes. */

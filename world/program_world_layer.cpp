@@ -1,0 +1,49 @@
+#include "world/program_world_layer.h"
+
+#include "core/console/console.h"
+#include "objects/parameters/parameter_files.h"
+#include "script/script_module_files.h"
+#include "script/script_module_map.h"
+#include "world/cell_lists.h"
+#include "world/game_record.h"
+#include "world/game_services.h"
+#include "world/game_state.h"
+#include "world/game_step.h"
+
+CProgramWorldLayer::~CProgramWorldLayer()
+{
+    if (m_started)
+        ShutdownWorld();
+}
+
+void CProgramWorldLayer::InitHashTables()
+{
+    GameServices().objects = &m_objectModel;
+    ::InitHashTables();
+}
+
+void CProgramWorldLayer::InitWorld()
+{
+    SetScriptModuleFiles(&m_moduleFiles);
+    GameServices().campaigns = &m_campaigns;
+    // Without a machine no module loads; the game still runs, and says why scripts do not.
+    if (!m_scripts.Start(&m_scriptServices))
+        Console().PrintF("Cannot start the script processor: scripts will not run\n");
+    m_started = true;
+    ::InitWorld();
+}
+
+void CProgramWorldLayer::ResetGameRecord() { ::ResetGameRecord(); }
+
+void CProgramWorldLayer::ShutdownWorld()
+{
+    ::ShutdownWorld();
+    DeleteAllCellLists();
+    StopParameterDatabase();
+    ScriptModuleCache().Free();
+    m_scripts.Stop();
+    SetScriptModuleFiles(nullptr);
+    m_started = false;
+}
+
+void CProgramWorldLayer::GameStep() { ::GameStep(0); }
