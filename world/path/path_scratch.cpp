@@ -6,7 +6,6 @@
 #include "world/world_list.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace Path {
 namespace {
@@ -81,25 +80,6 @@ void PrepareWholeWindow()
     for (int y = bounds.top; y < bounds.bottom; ++y)
         std::fill_n(&g_labels[y * kPlaneSize + bounds.left], bounds.right - bounds.left, kLabelUnvisited);
     g_window = bounds;
-}
-
-bool CTileHeap::Push(int x, int y, uint32_t key)
-{
-    if (m_count >= kTileHeapCapacity)
-        return false;
-    m_entries[m_count++] = static_cast<uint64_t>(key) << 16 | static_cast<uint64_t>(y) << 8 |
-                           static_cast<uint64_t>(x);
-    std::push_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
-    return true;
-}
-
-void CTileHeap::Pop(int& x, int& y, uint32_t& key)
-{
-    std::pop_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
-    const uint64_t e = m_entries[--m_count];
-    x = static_cast<int>(e & 0xFF);
-    y = static_cast<int>((e >> 8) & 0xFF);
-    key = static_cast<uint32_t>(e >> 16);
 }
 
 } // namespace Path

@@ -10,7 +10,9 @@
 
 #include "world/tile_rect.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 class CPathRegion;
 
@@ -56,9 +58,25 @@ class CTileHeap {
 public:
     void Clear() { m_count = 0; }
     bool IsEmpty() const { return m_count == 0; }
-    // False when the heap is full: the caller's search then ends without a result.
-    bool Push(int x, int y, uint32_t key);
-    void Pop(int& x, int& y, uint32_t& key);
+    // False when the heap is full: the caller's search then ends without a result. Inline: the
+    // tile searches spend much of their time here.
+    bool Push(int x, int y, uint32_t key)
+    {
+        if (m_count >= kTileHeapCapacity)
+            return false;
+        m_entries[m_count++] = static_cast<uint64_t>(key) << 16 | static_cast<uint64_t>(y) << 8 |
+                               static_cast<uint64_t>(x);
+        std::push_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
+        return true;
+    }
+    void Pop(int& x, int& y, uint32_t& key)
+    {
+        std::pop_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
+        const uint64_t e = m_entries[--m_count];
+        x = static_cast<int>(e & 0xFF);
+        y = static_cast<int>((e >> 8) & 0xFF);
+        key = static_cast<uint32_t>(e >> 16);
+    }
     void Pop(int& x, int& y, int& key)
     {
         uint32_t k;

@@ -102,15 +102,22 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
         const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
         return moves == 0 ? 0 : least * (moves - 1) + 1;
     };
+    // The planes and labels are read through local pointers: this loop is the hot part of a
+    // new plan.
+    const uint32_t* words = Planes().tileWord;
+    uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    const int edgeShift = 4 + 4 * layer;
     CTileHeap& heap = TileHeap();
     heap.Clear();
-    Label(waypointX, waypointY) = 0;
+    labels[TileIndex(waypointX, waypointY)] = 0;
     heap.Push(waypointX, waypointY, bound(waypointX, waypointY));
     while (!heap.IsEmpty()) {
         int qx, qy;
         uint32_t key;
         heap.Pop(qx, qy, key);
-        const uint32_t cost = Label(qx, qy);
+        const int q = TileIndex(qx, qy);
+        const uint32_t cost = labels[q];
         if (key != cost + bound(qx, qy))
             continue; // a cheaper way to the tile came up since
         if (qx == x && qy == y)
@@ -118,17 +125,22 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
         for (int d = 0; d < 8; ++d) {
             const int nx = qx + kDirX[d];
             const int ny = qy + kDirY[d];
-            if (!InSearchWindow(nx, ny))
+            if (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom)
                 continue;
+            const int n = TileIndex(nx, ny);
             // Every step costs something, so no way through here improves a tile labelled no
             // higher than this one (the waypoint among them).
-            const uint16_t label = Label(nx, ny);
+            const uint16_t label = labels[n];
             if (label == kLabelBlocked || label == kLabelRefused || label <= cost)
                 continue;
-            const uint32_t field = LayerField(nx, ny, layer);
-            if (!IsMoveOpen(qx, qy, layer, d) && field != kFieldPassage)
+            const uint32_t word = words[n];
+            const uint32_t field = TileWord::Occupant(word, layer);
+            // The window lies inside the planes, so the move's edge bit is that of one of the two
+            // tiles (see IsMoveOpen).
+            const uint32_t edgeWord = kMoveEdgeOnTarget[d] ? word : words[q];
+            if (!((edgeWord >> (edgeShift + kMoveEdge[d])) & 1) && field != kFieldPassage)
                 continue;
-            uint32_t v = classCosts[TileClass(nx, ny, layer)];
+            uint32_t v = classCosts[TileWord::Class(word, layer)];
             uint32_t w = occupancyCosts[field];
             if (nx == x && ny == y) {
                 // The mover stands there already: neither its own occupancy nor a passage under
@@ -137,14 +149,14 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
                 w = w == 0xFFFF ? 0 : w;
             }
             if (v == 0 || w == 0xFFFF) {
-                Label(nx, ny) = kLabelRefused;
+                labels[n] = kLabelRefused;
                 continue;
             }
             // Costs at or above the blocked label cannot be told apart from the marks.
             const uint32_t next = cost + v + w;
             if (next >= kLabelBlocked || (label != kLabelUnvisited && label <= next))
                 continue;
-            Label(nx, ny) = static_cast<uint16_t>(next);
+            labels[n] = static_cast<uint16_t>(next);
             if (!heap.Push(nx, ny, next + bound(nx, ny)))
                 return 0;
         }
