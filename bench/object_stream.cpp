@@ -3,6 +3,7 @@
 // and the read table see both first and repeated references; time per object should stay flat
 // as the graph grows.
 
+#include <memory>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,7 +60,7 @@ constexpr int kGrowStep = 4 << 20;
 
 void Save(const std::vector<BenchNode*>& nodes, void** block, int* length)
 {
-    CObjectStream stream(new CMemoryStream(block, length, kStreamWrite, -1, kGrowStep));
+    CObjectStream stream(std::make_unique<CMemoryStream>(block, length, kStreamWrite, -1, kGrowStep));
     for (BenchNode* node : nodes)
         stream.WriteReference(node);
     stream.Detach();
@@ -92,7 +93,7 @@ void BM_LoadObjects(benchmark::State& state)
     std::vector<CRefPersistent*> loaded(nodes.size());
     for (auto _ : state) {
         {
-            CObjectStream stream(new CMemoryStream(&block, &length, kStreamRead));
+            CObjectStream stream(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
             for (CRefPersistent*& object : loaded)
                 stream.ReadReference(&object);
         }

@@ -20,34 +20,17 @@ int StepAgainst(int heading, int d, int speed) { return d > 0 ? heading - speed 
 // The attachment point of an equipment's own mesh that its mounted object sits on.
 constexpr int kMountSlot = 0;
 
-// Loads a reference into an empty place (counted ones: each loaded object's saved count includes
-// the reference of the place). A reference to an object that is no game object, or to the holder
-// itself (an equipment cannot carry or bear itself: dropping the place would release the holder
-// from its own destructor, and its questions to the bearer would never end), marks the stream as
-// damaged and gives null.
-CGameObject* ReadGameObject(CStream* stream, const CGameObject* holder)
-{
-    CRefPersistent* loaded = nullptr;
-    ReadObjectReference(stream, &loaded);
-    if (!loaded)
-        return nullptr;
-    if (loaded == holder) {
-        stream->SetError(kStreamRefused);
-        return nullptr;
-    }
-    auto* object = dynamic_cast<CGameObject*>(loaded);
-    if (!object)
-        stream->SetError(kStreamRefused);
-    return object;
-}
-
 } // namespace
 
-CEquipment::~CEquipment()
+CEquipment::~CEquipment() { CEquipment::DropObjectLinks(); }
+
+void CEquipment::DropObjectLinks()
 {
     for (int i = kSubObjectCount - 1; i >= 0; --i)
         Detach(m_subObjects[i]);
     Detach(m_mounted);
+    m_bearer = nullptr;
+    CGameObject::DropObjectLinks();
 }
 
 void CEquipment::Detach(CGameObject*& place)
@@ -451,14 +434,15 @@ int CEquipment::Load(CStream* stream)
 {
     if (!CGameObject::Load(stream))
         return 0;
-    // Each loaded object's saved count includes the reference of the place it is read into.
+    // The stream gives each place its reference. An equipment never carries or bears itself:
+    // its questions to the bearer would never end.
     Detach(m_mounted);
-    m_mounted = ReadGameObject(stream, this);
+    m_mounted = ReadHeldObject<CGameObject>(stream, this);
     for (CGameObject*& place : m_subObjects) {
         Detach(place);
-        place = ReadGameObject(stream, this);
+        place = ReadHeldObject<CGameObject>(stream, this);
     }
-    m_bearer = ReadGameObject(stream, this);
+    m_bearer = ReadLinkedObject<CGameObject>(stream, this);
     uint8_t arc[5] = {};
     stream->Read(arc, 5);
     m_turnSpeed = arc[0];

@@ -33,6 +33,7 @@ public:
     int Load(CStream* stream) override;
     int Save(CStream* stream) override;
     void Uninitialise() override;
+    void DropObjectLinks() override;
 
     // --- overrides of the game object's group -----------------------------------------------------
     int InitFromTemplate(int32_t templateRef) override;

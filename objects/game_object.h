@@ -79,6 +79,7 @@ public:
     int Load(CStream* stream) override;
     int Save(CStream* stream) override;
     void Uninitialise() override;
+    void DropObjectLinks() override { m_carrier = nullptr; }
 
     // --- the shared operation table: the game object's group ------------------------------------
     // Template set-up: record, meshes, sound set; 0 on a missing record, mesh or sound set.

@@ -56,6 +56,12 @@ int CMapObject::InitFromTemplate(int32_t templateRef)
     return 1;
 }
 
+void CMapObject::DropObjectLinks()
+{
+    DropCellEntries(false);
+    CGameObject::DropObjectLinks();
+}
+
 void CMapObject::Uninitialise()
 {
     DropCellEntries(true);
@@ -237,15 +243,10 @@ int CMapObject::Load(CStream* stream)
         if (entry)
             entry->Release();
         entry = nullptr;
-        CRefPersistent* loaded = nullptr;
-        ReadObjectReference(stream, &loaded);
-        if (loaded == this) {
-            // A damaged stream: an object holding itself would be deleted twice when its load fails.
-            stream->SetError(kStreamRefused);
+        // The stream gives the entry its reference.
+        entry = ReadHeldObject<CGameObject>(stream, this);
+        if (!stream->IsGood())
             return 0;
-        }
-        // The count loaded with the entry includes this reference.
-        entry = dynamic_cast<CGameObject*>(loaded);
     }
     stream->Read(m_passStamps, 8);
     stream->Read(&m_singleTile, 4);

@@ -56,8 +56,8 @@ int CCameraSystem::LoadCameras(CObjectStream& stream)
         stream.ReadReference(&read);
         if (!stream.IsGood())
             break;
-        // The count loaded with the object includes the reference its camera held when saved:
-        // the matched camera takes that reference over, a record that matches none drops it.
+        // The stream gives the record a reference to the object: the matched camera takes it
+        // over, a record that matches none drops it.
         auto* object = dynamic_cast<CGameObject*>(read);
         if (read != nullptr && object == nullptr) {
             read->Release();

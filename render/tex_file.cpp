@@ -8,19 +8,10 @@ namespace {
 // A damaged count must not make the reader allocate billions of slots.
 constexpr uint64_t kMaxImages = 1u << 16;
 
-bool ReadU32(CStream& stream, uint32_t* value)
-{
-    uint8_t b[4];
-    if (!stream.Read(b, 4).IsGood())
-        return false;
-    *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-}
-
 bool ReadHeader(CStream& stream, uint32_t* flags)
 {
     uint32_t magic = 0, version = 0;
-    return ReadU32(stream, &magic) && ReadU32(stream, &version) && ReadU32(stream, flags) && magic == kTexMagic &&
+    return ReadTexWord(stream, &magic) && ReadTexWord(stream, &version) && ReadTexWord(stream, flags) && magic == kTexMagic &&
            version <= kTexLastVersion;
 }
 
@@ -49,19 +40,28 @@ void PutBody(std::vector<uint8_t>& out, const STexImageSource& image)
 
 } // namespace
 
+bool ReadTexWord(CStream& stream, uint32_t* value)
+{
+    uint8_t b[4];
+    if (!stream.Read(b, 4).IsGood())
+        return false;
+    *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return true;
+}
+
 bool ReadTexStream(CSurfaceArray& images, CStream& stream, STexCounts* counts)
 {
     uint32_t headerFlags = 0;
     if (!ReadHeader(stream, &headerFlags))
         return false;
     STexCounts c;
-    if ((headerFlags & kTexHasFrames) != 0 && !ReadU32(stream, &c.frames))
+    if ((headerFlags & kTexHasFrames) != 0 && !ReadTexWord(stream, &c.frames))
         return false;
-    if ((headerFlags & kTexHasVariantC) != 0 && !ReadU32(stream, &c.variantsC))
+    if ((headerFlags & kTexHasVariantC) != 0 && !ReadTexWord(stream, &c.variantsC))
         return false;
-    if ((headerFlags & kTexHasVariantD) != 0 && !ReadU32(stream, &c.variantsD))
+    if ((headerFlags & kTexHasVariantD) != 0 && !ReadTexWord(stream, &c.variantsD))
         return false;
-    if ((headerFlags & kTexHasVariantB) != 0 && !ReadU32(stream, &c.variantsB))
+    if ((headerFlags & kTexHasVariantB) != 0 && !ReadTexWord(stream, &c.variantsB))
         return false;
     if (counts != nullptr)
         *counts = c;
@@ -86,7 +86,7 @@ bool ReadTexStream(CSurfaceArray& images, CStream& stream, STexCounts* counts)
         if ((flags & kImageShared) != 0) {
             uint32_t j = 0;
             // Only an image already read can be shared.
-            if (!ReadU32(stream, &j) || j >= uint32_t(i))
+            if (!ReadTexWord(stream, &j) || j >= uint32_t(i))
                 return false;
             images.SetAt(i, images[int32_t(j)]);
             continue;

@@ -34,6 +34,9 @@ struct STexCounts {
     uint32_t frames = 1, variantsB = 1, variantsC = 1, variantsD = 1;
 };
 
+// One little-endian 32-bit number of a ".tex" file; false on a short read.
+bool ReadTexWord(CStream& stream, uint32_t* value);
+
 // Reads a ".tex" file of the program's file system into images (resized to the file's image
 // count). False for a file that cannot be opened or read, or that is damaged.
 bool ReadTexFile(CSurfaceArray& images, const char* fileName, STexCounts* counts);

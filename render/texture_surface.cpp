@@ -6,6 +6,7 @@
 #include "render/render_state.h"
 #include "render/renderer_table.h"
 #include "render/screen_text_hooks.h"
+#include "render/tex_file.h"
 #include "render/texture_uploads.h"
 
 #include <algorithm>
@@ -22,15 +23,6 @@ constexpr uint32_t kMaxJpegBytes = 64u << 20;
 
 bool g_jpegRedLow = true;
 ScreenPrintHook g_screenPrint = nullptr;
-
-bool ReadU32(CStream& stream, uint32_t* value)
-{
-    uint8_t bytes[4];
-    if (!stream.Read(bytes, 4).IsGood())
-        return false;
-    *value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    return true;
-}
 
 // Bytes left in the stream, or -1 when its size is not known.
 int64_t BytesLeft(CStream& stream)
@@ -97,21 +89,21 @@ bool CTextureSurface::Read(uint32_t imageFlags, CStream& stream)
     Unload();
     flags = imageFlags;
     uint32_t value = 0;
-    if (!ReadU32(stream, &value))
+    if (!ReadTexWord(stream, &value))
         return false;
     format = static_cast<int32_t>(value);
     if (format != kTexFormatByte && format != kTexFormatRGBA && format != kTexFormatJpeg)
         return false;
     uint32_t w = 1, h = 1, levels = 1;
-    if ((flags & kImageHasWidth) != 0 && !ReadU32(stream, &w))
+    if ((flags & kImageHasWidth) != 0 && !ReadTexWord(stream, &w))
         return false;
-    if ((flags & kImageHasHeight) != 0 && !ReadU32(stream, &h))
+    if ((flags & kImageHasHeight) != 0 && !ReadTexWord(stream, &h))
         return false;
-    if ((flags & kImageHasLevels) != 0 && !ReadU32(stream, &levels))
+    if ((flags & kImageHasLevels) != 0 && !ReadTexWord(stream, &levels))
         return false;
     for (int i = 0; i < 5; ++i) {
         extraValues[i] = 0;
-        if ((flags & (kImageExtraValue0 << i)) != 0 && !ReadU32(stream, &extraValues[i]))
+        if ((flags & (kImageExtraValue0 << i)) != 0 && !ReadTexWord(stream, &extraValues[i]))
             return false;
     }
     // Sizes come from the file: refuse what no picture can be before taking memory for it.
@@ -165,7 +157,7 @@ bool CTextureSurface::ReadPixels(CStream& stream)
     }
     // JPEG: a byte count, then the compressed picture of the top level.
     uint32_t size = 0;
-    if (!ReadU32(stream, &size) || size == 0 || size > kMaxJpegBytes || (left >= 0 && left - 4 < int64_t(size)))
+    if (!ReadTexWord(stream, &size) || size == 0 || size > kMaxJpegBytes || (left >= 0 && left - 4 < int64_t(size)))
         return false;
     std::vector<uint8_t> data(size);
     if (!stream.Read(data.data(), int(size)).IsGood())

@@ -26,6 +26,18 @@ uint32_t CObjectInstanceStream::ReadObjectReference()
 {
     CRefPersistent* object = nullptr;
     m_stream.ReadReference(&object);
+    if (!object)
+        return 0;
+    const uint32_t handle = m_handles ? m_handles->HandleOf(object) : 0;
+    if (handle == 0)
+        object->Release(); // no handle can hold it
+    return handle;
+}
+
+uint32_t CObjectInstanceStream::ReadObjectLink()
+{
+    CRefPersistent* object = nullptr;
+    m_stream.ReadLink(&object);
     return object && m_handles ? m_handles->HandleOf(object) : 0;
 }
 
@@ -42,7 +54,9 @@ CScriptModule* CObjectInstanceStream::ReadModuleReference()
     CRefPersistent* object = nullptr;
     m_stream.ReadReference(&object);
     auto* module = dynamic_cast<CScriptModule*>(object);
-    if (object && !module && m_stream.IsGood())
+    if (object && !module) {
+        object->Release();
         m_stream.SetError(kStreamRefused);
+    }
     return module;
 }

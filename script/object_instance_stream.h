@@ -19,9 +19,10 @@ public:
     bool ReadWord(uint32_t& value) override;
     void WriteWord(uint32_t value) override;
     uint32_t ReadObjectReference() override;
+    uint32_t ReadObjectLink() override;
     void WriteObjectReference(uint32_t object) override;
     void WriteModuleReference(CScriptModule* module) override;
-    // Null, with the stream put into kStreamRefused, when the reference is not a module.
+    // Counted; null, with the stream put into kStreamRefused, when the reference is not a module.
     CScriptModule* ReadModuleReference() override;
 
 private:

@@ -172,7 +172,8 @@ uint32_t SerializeObject(SBuiltinCall& call, bool heldWithReference)
         g_services->ReleaseObject(value);
     }
     call.memory->WriteWord(address, 0);
-    call.memory->WriteWord(address, g_serializeStream->ReadObjectReference());
+    call.memory->WriteWord(address, heldWithReference ? g_serializeStream->ReadObjectReference()
+                                                      : g_serializeStream->ReadObjectLink());
     return 0;
 }
 
@@ -240,7 +241,9 @@ IScriptGameServices* SetScriptGameServices(IScriptGameServices* services)
     return previous;
 }
 
-void SetScriptSerializeStream(IScriptSerializeStream* stream)
+IScriptSerializeStream* SetScriptSerializeStream(IScriptSerializeStream* stream)
 {
+    IScriptSerializeStream* previous = g_serializeStream;
     g_serializeStream = stream;
+    return previous;
 }

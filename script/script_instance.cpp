@@ -10,6 +10,15 @@ namespace {
 constexpr uint32_t kHeaderBytes = 12;
 constexpr uint32_t kInitialWord1 = 200;
 
+// Command 1 saves or loads the variables through the serialise built-ins, which reach `stream`
+// only while it runs: a module calling them at any other time finds no stream.
+void CallSaveLoadCommand(CScriptInstance* instance, IScriptSerializeStream& stream)
+{
+    IScriptSerializeStream* previous = SetScriptSerializeStream(&stream);
+    CallScriptCommand(instance, 1);
+    SetScriptSerializeStream(previous);
+}
+
 } // namespace
 
 CScriptInstance::CScriptInstance(CGuestMachine& machine, int32_t variableSize, void* owner)
@@ -179,8 +188,7 @@ int WriteScriptInstance(IScriptInstanceStream& stream, CScriptInstance* instance
     stream.WriteWord(uint32_t(module ? module->GetVariableSize() : instance->GetVariableSize()));
     stream.WriteModuleReference(module);
     stream.WriteWord(uint32_t(instance->GetWaitCounter()));
-    SetScriptSerializeStream(&stream);
-    CallScriptCommand(instance, 1);
+    CallSaveLoadCommand(instance, stream);
     return 1;
 }
 
@@ -196,8 +204,8 @@ int ReadScriptInstance(IScriptInstanceStream& stream, CScriptInstance** slot, vo
         return 0;
     // The module comes before the variables are made, so that a record whose size is not its
     // module's is refused before any block of that size exists.
-    // The count read with the module includes this instance's reference: a refused record
-    // gives that reference up.
+    // The stream gives this instance its reference to the module: a refused record gives it
+    // back.
     CScriptModule* module = stream.ReadModuleReference();
     if (!module)
         return 0;
@@ -212,8 +220,7 @@ int ReadScriptInstance(IScriptInstanceStream& stream, CScriptInstance** slot, vo
         return 0;
     }
     instance->SetWaitCounter(int32_t(wait));
-    SetScriptSerializeStream(&stream);
-    CallScriptCommand(instance, 1);
+    CallSaveLoadCommand(instance, stream);
     *slot = instance;
     return 1;
 }

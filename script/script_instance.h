@@ -93,13 +93,14 @@ uint32_t CallScriptEvent4(CScriptInstance* instance, int32_t number, uint32_t a,
 class IScriptInstanceStream : public IScriptSerializeStream {
 public:
     virtual void WriteModuleReference(CScriptModule* module) = 0;
-    // The module read back, carrying the count it had when saved (no reference is added); null
-    // when it cannot be read.
+    // The module read back with a reference that the caller now owns, whatever count the
+    // stream holds for it; null when it cannot be read.
     virtual CScriptModule* ReadModuleReference() = 0;
 };
 
 // Writes a presence word (0 for null), the variable size, the module reference and the wait
-// counter, then lets command 1 write the variables. Returns 1.
+// counter, then lets command 1 write the variables; the serialise built-ins reach `stream` only
+// while that command runs. Returns 1.
 int WriteScriptInstance(IScriptInstanceStream& stream, CScriptInstance* instance);
 // Reads what WriteScriptInstance wrote into *slot (null for an absent instance) with the given
 // owner; command 1 reads the variables back. 0, with *slot null, when the record cannot be read,

@@ -29,15 +29,18 @@ public:
     // Reads one 32-bit word; false at the end of the data or on an error (value unchanged).
     virtual bool ReadWord(uint32_t& value) = 0;
     virtual void WriteWord(uint32_t value) = 0;
-    // Reads an object reference (the object comes with the references it had when saved);
-    // returns its handle, 0 for null.
+    // Reads an object reference that the script variable holds counted (the variable owns the
+    // reference the stream gives it); returns its handle, 0 for null.
     virtual uint32_t ReadObjectReference() = 0;
+    // The same for a variable that holds the object without a reference (a player).
+    virtual uint32_t ReadObjectLink() = 0;
     // Writes an object reference; the object is written in full the first time.
     virtual void WriteObjectReference(uint32_t object) = 0;
 };
 
 // Installs the services (null: none). Returns the previous ones.
 IScriptGameServices* SetScriptGameServices(IScriptGameServices* services);
-// Selects the stream for the serialise built-ins; the script instance reader and writer call
-// it right before the instance's save/load command. It is not cleared afterwards.
-void SetScriptSerializeStream(IScriptSerializeStream* stream);
+// Selects the stream for the serialise built-ins and returns the one selected before; null when
+// none. The script instance reader and writer select theirs only while the instance's save/load
+// command runs, so that a built-in called at any other time finds none.
+IScriptSerializeStream* SetScriptSerializeStream(IScriptSerializeStream* stream);

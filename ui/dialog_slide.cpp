@@ -8,6 +8,8 @@
 #include "ui/skin.h"
 #include "ui/toolkit.h"
 
+#include <algorithm>
+
 const int32_t* CDialog::SlideRecord(int32_t* entries) const
 {
     if (GetSkin() == nullptr)
@@ -15,7 +17,7 @@ const int32_t* CDialog::SlideRecord(int32_t* entries) const
     int32_t length = 0;
     const int32_t* record = GetSkin()->FindPartRecord(0, kTagSlide, &length);
     // A record too short for its own count is not used (the style loader refuses such files).
-    if (record == nullptr || length < 1 || record[0] < 0 || record[0] + 2 > length)
+    if (record == nullptr || length < 1 || record[0] < 0 || int64_t(record[0]) + 2 > length)
         return nullptr;
     *entries = length;
     return record;
@@ -38,15 +40,16 @@ void CDialog::MoveBySlideEntry(int32_t entry, int32_t extraX, int32_t extraY)
         return;
     const bool vertical = (m_state & kDialogVertical) != 0;
     const int32_t extra = vertical ? extraY : extraX;
-    const int32_t percent = record[entry];
-    int32_t target;
+    const int64_t percent = record[entry];
+    int64_t target;
     if (percent == 0)
-        target = m_hidden + extra;
+        target = int64_t(m_hidden) + extra;
     else if (percent == 100)
         target = m_shown;
     else
-        target = percent * (m_shown - m_hidden - extra) / 100 + m_hidden + extra;
-    const int32_t offset = target - SlideCoordinate();
+        target = percent * (int64_t(m_shown) - m_hidden - extra) / 100 + m_hidden + extra;
+    // Percentages come from the style file: a wild one must not carry the dialog off the map.
+    const int32_t offset = static_cast<int32_t>(std::clamp<int64_t>(target - SlideCoordinate(), -65536, 65536));
     if (vertical)
         OffsetBy(0, offset);
     else

@@ -20,16 +20,6 @@ IToolkitHost& NullHost()
 
 } // namespace
 
-CToolkitTexture::CToolkitTexture(const char* name, int32_t width, int32_t height, int32_t imageCount)
-    : m_name(name != nullptr ? name : ""), m_images(static_cast<size_t>(imageCount > 0 ? imageCount : 1))
-{
-    for (SImage& image : m_images) {
-        image.width = width;
-        image.height = height;
-        image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
-    }
-}
-
 CToolkit::CToolkit() : m_renderer(&NullRenderer()), m_host(&NullHost()) {}
 
 CToolkit::~CToolkit()

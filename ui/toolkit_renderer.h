@@ -1,20 +1,23 @@
 #pragma once
-// What the toolkit needs of the renderer, behind one narrow interface until the renderer's
-// function table and texture manager take its place: textures by name, binding an image, the lit
-// screen rectangle and the few state switches around it, and the renderer values that place
-// interface quads (screen size, interface depth, texel biases, pixel-centre offsets).
+// What the toolkit needs of the renderer, behind one narrow interface: textures by name, binding
+// an image, the lit screen rectangle and the few state switches around it, and the renderer
+// values that place interface quads (screen size, interface depth, texel biases, pixel-centre
+// offsets). CRendererToolkit (renderer_binding.h) answers it through the renderer's function
+// table and texture manager; the default draws nothing and knows no textures; tests give a
+// recording fake.
 //
 // CToolkitTexture is the toolkit's texture: a counted object with one or more 32-bit ARGB images
-// kept in memory (glyph pages are written texel by texel) and a change counter that tells a
-// renderer to upload an image again.
-//
-// The default renderer draws nothing and knows no textures; tests give a recording fake.
+// kept in memory (glyph pages are written texel by texel) and a change counter per image that
+// tells the renderer binding to upload an image again. A texture read from a file has no pixels
+// of its own: it stands for the renderer's texture it holds.
 
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
 
 #include <cstdint>
 #include <vector>
+
+class CTexture;
 
 class CToolkitTexture : public CRefObject {
 public:
@@ -26,6 +29,15 @@ public:
     };
 
     CToolkitTexture(const char* name, int32_t width, int32_t height, int32_t imageCount);
+    // Stands for a renderer texture (its reference is taken over); images without pixels.
+    explicit CToolkitTexture(CTexture* device);
+    ~CToolkitTexture() override;
+
+    // The renderer's texture made for (or read into) this one, or null; counted.
+    CTexture* GetDevice() const { return m_device; }
+    void SetDevice(CTexture* device);
+    // Per image: the change count last handed to the renderer.
+    std::vector<uint32_t>& UploadedChanges() { return m_uploaded; }
 
     const CRefString& GetName() const { return m_name; }
     int32_t GetImageCount() const { return static_cast<int32_t>(m_images.size()); }
@@ -37,6 +49,8 @@ public:
 private:
     CRefString m_name;
     std::vector<SImage> m_images;
+    CTexture* m_device = nullptr;
+    std::vector<uint32_t> m_uploaded;
 };
 
 // The renderer values and operations the toolkit uses.

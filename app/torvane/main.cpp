@@ -15,6 +15,7 @@
 #include "render/renderer_core_service.h"
 #include "render/renderer_start_scene.h"
 #include "render/views.h"
+#include "ui/toolkit_service.h"
 #include "world/game_services.h"
 #include "world/program_world_layer.h"
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
 {
     CRendererCoreService renderer;
     CRendererStartScene scene;
-    IInterfaceToolkit toolkit;
+    CInterfaceToolkitService toolkit;
     CTerminalConsole gameInterface;
     ISoundEngine sound;
     INetworkSession network;

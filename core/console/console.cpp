@@ -193,17 +193,30 @@ int CConsole::RunFile(const char* name)
         PrintF("Cannot open file %s\n", name);
         return 0;
     }
+    if (m_fileDepth == 0)
+        m_fileLinesRun = 0;
     ++m_fileDepth;
     // Room for one character more than a line may hold, so that longer lines are seen as such.
     char line[kMaxLineLength + 3];
+    bool overLimit = false;
     for (;;) {
         stream->ReadLine(line, sizeof line, '\n');
         if (!stream->IsGood())
             break;
+        // The file that meets the limit says so; every file still running then stops.
+        if (m_fileLinesRun == kMaxFileLines) {
+            PrintF("Cannot run file %s: console files ran more than %d lines\n", name, kMaxFileLines);
+            ++m_fileLinesRun;
+        }
+        if (m_fileLinesRun > kMaxFileLines) {
+            overLimit = true;
+            break;
+        }
+        ++m_fileLinesRun;
         ExecuteLine(line, 0);
     }
     --m_fileDepth;
-    if (stream->GetError() != kStreamEnd)
+    if (overLimit || stream->GetError() != kStreamEnd)
         return 0;
     PrintF("File %s successfully read\n", name);
     return 1;

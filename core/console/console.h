@@ -49,6 +49,9 @@ public:
     static constexpr int kMaxLineLength = 259;
     // How deep "@" files may run each other.
     static constexpr int kMaxFileDepth = 8;
+    // How many lines the "@" files of one outermost "@" line may run in all (files that run
+    // each other several times over would otherwise multiply their lines at every level).
+    static constexpr int kMaxFileLines = 10000;
     // How many history lines are stored in the settings.
     static constexpr int kSavedHistoryLines = 10;
 
@@ -116,6 +119,7 @@ private:
     OutputCallback m_output;
     FileOpener m_openFile;
     int m_fileDepth = 0;
+    int m_fileLinesRun = 0; // by the files of the outermost "@" line running now
 };
 
 // The program's console, made on first use (registrations of static initialisers included).

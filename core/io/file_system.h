@@ -18,6 +18,7 @@
 #include "core/text/ref_string.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The value of a name, and the result record of a lookup.
@@ -78,7 +79,8 @@ public:
     // Mounts every item of a data-path value: items separated by ";", each an absolute base
     // folder followed by "/" and a mount pattern (the base ends at the last "/" before the
     // pattern's first "*", "?" or ">"; without those, at the last "/"). Items with a relative
-    // base, or a base holding "*", "?", "<" or ">", are skipped.
+    // base, or a base holding "*", "?", "<" or ">", are skipped. A base that is the root of the
+    // disk, or a folder that cannot be read, is refused with a message on the terminal.
     void MountDataPath(const char* dataPathValue);
 
     // Registers the program's own file under programFileName with its key (parsed from
@@ -101,8 +103,12 @@ public:
     // Registering a path again first drops every name it provided.
     void RegisterPath(const char* base, const char* relativePath);
     // Registers every file under base whose relative path matches the pattern: "*" and "?"
-    // match within one folder level, ">" any run of characters across levels.
+    // match within one folder level, ">" any run of characters across levels. Names found on
+    // the disk are names, never patterns, whatever characters they hold. The walk enters a
+    // folder (reached through symbolic links or not) once per part of the pattern left, and
+    // goes at most kMaxMountDepth folders deep.
     void MountPattern(const char* base, const char* pattern);
+    static constexpr int kMaxMountDepth = 32;
     // Removes the name and its key entry; for an archive also every name registered from it.
     void Unregister(const char* name);
 
@@ -132,8 +138,9 @@ private:
         int32_t position = 0;
     };
 
-    void MountDirectory(const char* base, const CRefString& directory, const CRefString& component,
-                        const CRefString& rest);
+    struct SMountWalk;
+    // Mounts what `pattern` (the part of the pattern left) matches in the folder base + folder.
+    void MountFolder(SMountWalk& walk, const std::string& folder, const std::string& pattern, int depth);
     // Index of the physical entry with path (case ignored), appended with time when missing.
     // *appended tells whether it was appended.
     int32_t FindOrAddPhysical(const char* path, uint64_t time, bool* appended);

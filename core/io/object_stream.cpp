@@ -1,5 +1,7 @@
 #include "core/io/object_stream.h"
 
+#include <algorithm>
+
 #include "core/io/serializable.h"
 
 namespace {
@@ -23,19 +25,21 @@ void SetObjectStreamClassIo(WriteClassIdFunction write, CreateFromClassIdFunctio
 
 CObjectStream::CObjectStream() = default;
 
-CObjectStream::CObjectStream(CStream* base) { Attach(base); }
+CObjectStream::CObjectStream(std::unique_ptr<CStream> base) { Attach(std::move(base)); }
 
 CObjectStream::~CObjectStream()
 {
     Detach();
+    // Without a base there is nothing to detach, but a load may still hold objects.
+    EndLoad();
 }
 
-int CObjectStream::Attach(CStream* base)
+int CObjectStream::Attach(std::unique_ptr<CStream> base)
 {
     if (m_base != nullptr || base == nullptr)
         return 0;
-    m_base = base;
-    if (!Open(base->GetMode(), base->GetDataStart(), base->GetSize()))
+    m_base = std::move(base);
+    if (!Open(m_base->GetMode(), m_base->GetDataStart(), m_base->GetSize()))
         return 0;
     TakeBaseState();
     return 1;
@@ -52,8 +56,10 @@ int CObjectStream::Detach()
     if (m_base == nullptr)
         return 1;
     const bool wasOpen = (m_mode & (kStreamRead | kStreamWrite)) != 0;
+    int ok = EndLoad();
     const int32_t failure = wasOpen ? m_error : kStreamGood;
-    int ok = wasOpen ? CStream::Close() : 1;
+    if (wasOpen && !CStream::Close())
+        ok = 0;
     // A failure of the object stream is the base's failure too, so that a written file is not
     // kept as if it were good.
     if (failure != kStreamGood && failure != kStreamEnd && m_base->GetError() == kStreamGood)
@@ -64,10 +70,8 @@ int CObjectStream::Detach()
         ok = 0;
     m_mode = m_base->GetMode();
     m_error = m_base->GetError();
-    delete m_base;
-    m_base = nullptr;
+    m_base.reset();
     m_written.clear();
-    m_read.clear();
     m_nextId = 0;
     return ok;
 }
@@ -135,45 +139,142 @@ CObjectStream& CObjectStream::WriteReference(CRefPersistent* object)
     return *this;
 }
 
-CObjectStream& CObjectStream::ReadReference(CRefPersistent** out)
+CObjectStream& CObjectStream::ReadReference(CRefPersistent** out) { return ReadObject(out, true); }
+
+CObjectStream& CObjectStream::ReadLink(CRefPersistent** out) { return ReadObject(out, false); }
+
+CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, bool counted)
 {
     *out = nullptr;
     uint8_t bytes[4] = {};
     Read(bytes, 4);
     const uint32_t id =
         uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    if (!IsGood() || id == 0)
+    if (!IsGood()) {
+        m_loadFailed = true; // a reference that was expected is missing
         return *this;
+    }
+    if (id == 0)
+        return *this;
+    uint32_t index;
     if (auto it = m_read.find(id); it != m_read.end()) {
-        *out = it->second;
-        return *this;
-    }
-    if (m_nesting >= kMaxNesting) {
-        m_error = kStreamRefused;
-        return *this;
-    }
-    CRefPersistent* object = g_createFromClassId ? g_createFromClassId(this) : nullptr;
-    if (object == nullptr) {
-        // A truncated stream keeps its end state; a class id that names no class is refused.
-        if (IsGood())
+        index = it->second;
+    } else {
+        if (m_nesting >= kMaxNesting) {
             m_error = kStreamRefused;
-        return *this;
-    }
-    // Entered before loading, so that references to the object met while it loads resolve to it.
-    m_read.emplace(id, object);
-    ++m_nesting;
-    const int loaded = object->Load(this);
-    --m_nesting;
-    if (!loaded) {
-        m_read.erase(id);
-        delete object;
-        if (IsGood())
+            m_loadFailed = true;
+            return *this;
+        }
+        CRefPersistent* object = g_createFromClassId ? g_createFromClassId(this) : nullptr;
+        if (object == nullptr) {
+            // A truncated stream keeps its end state; a class id that names no class is refused.
+            if (IsGood())
+                m_error = kStreamRefused;
+            m_loadFailed = true;
+            return *this;
+        }
+        // From here the stream holds the object's first reference until the load ends, whatever
+        // its load or its holders do. It is entered before loading, so that references to the
+        // object met while it loads (cycles) resolve to it.
+        index = uint32_t(m_made.size());
+        m_made.push_back({object, false});
+        m_read.emplace(id, index);
+        m_loading.push_back(index);
+        ++m_nesting;
+        const int loaded = object->Load(this);
+        --m_nesting;
+        m_loading.pop_back();
+        if (!loaded && IsGood())
             m_error = kStreamRefused;
-        return *this;
+        if (!IsGood())
+            m_loadFailed = true;
     }
-    if (IsGood())
-        *out = object;
+    if (!IsGood())
+        return *this;
+    SMadeObject& made = m_made[index];
+    if (counted) {
+        made.object->AddRef();
+        if (m_loading.empty())
+            made.takenByCaller = true;
+        else
+            m_holds.emplace_back(m_loading.back(), index);
+    }
+    *out = made.object;
     return *this;
+}
+
+bool CObjectStream::EveryObjectIsHeld() const
+{
+    // Objects that no holder took but the stream itself would be freed as the load ends, under
+    // any link that points at them. So would a cycle that nothing outside it holds, later.
+    std::vector<uint32_t> holdsFrom(m_holds.size());
+    std::vector<uint32_t> firstHold(m_made.size() + 1, 0);
+    for (const auto& hold : m_holds)
+        ++firstHold[hold.first + 1];
+    for (size_t i = 1; i < firstHold.size(); ++i)
+        firstHold[i] += firstHold[i - 1];
+    std::vector<uint32_t> next(firstHold.begin(), firstHold.end() - 1);
+    for (const auto& hold : m_holds)
+        holdsFrom[next[hold.first]++] = hold.second;
+
+    std::vector<bool> reached(m_made.size(), false);
+    std::vector<uint32_t> pending;
+    for (uint32_t i = 0; i < m_made.size(); ++i)
+        if (m_made[i].takenByCaller) {
+            reached[i] = true;
+            pending.push_back(i);
+        }
+    while (!pending.empty()) {
+        const uint32_t holder = pending.back();
+        pending.pop_back();
+        for (uint32_t k = firstHold[holder]; k < firstHold[holder + 1]; ++k)
+            if (!reached[holdsFrom[k]]) {
+                reached[holdsFrom[k]] = true;
+                pending.push_back(holdsFrom[k]);
+            }
+    }
+    for (uint32_t i = 0; i < m_made.size(); ++i)
+        if (!reached[i] || m_made[i].object->m_refCount < 2)
+            return false;
+    return true;
+}
+
+void CObjectStream::TakeBackLoad()
+{
+    // First every object drops what it holds and links to, while all of them are still alive
+    // (the stream's references keep them), so that no cycle survives and no destructor meets a
+    // freed neighbour. A half-loaded object is not an initialised one: its last release must not
+    // run the unlinking meant for a whole object in a world.
+    for (const SMadeObject& made : m_made) {
+        made.object->m_flags &= ~kPersistentInitialised;
+        made.object->DropObjectLinks();
+    }
+}
+
+int CObjectStream::EndLoad()
+{
+    // Plain reads past the end of the data after the last object (a caller probing for more)
+    // do not spoil the objects read before; a failed reference or object load does.
+    bool good = !m_loadFailed && (GetError() == kStreamGood || GetError() == kStreamEnd);
+    m_loadFailed = false;
+    if (m_made.empty())
+        return good ? 1 : 0;
+    if (good && !EveryObjectIsHeld()) {
+        if (IsGood())
+            m_error = kStreamRefused;
+        good = false;
+    }
+    if (!good)
+        TakeBackLoad();
+    // Each object is released once here; the ones nobody else holds are freed. A later read
+    // starts a new graph.
+    std::vector<SMadeObject> made;
+    made.swap(m_made);
+    m_read.clear();
+    m_holds.clear();
+    for (const SMadeObject& entry : made)
+        entry.object->Release();
+    return good ? 1 : 0;
 }
 
 void WriteObjectReference(CStream* stream, CRefPersistent* object)
@@ -189,6 +290,15 @@ void ReadObjectReference(CStream* stream, CRefPersistent** out)
     *out = nullptr;
     if (auto* objects = dynamic_cast<CObjectStream*>(stream))
         objects->ReadReference(out);
+    else if (stream->IsGood())
+        stream->SetError(kStreamRefused);
+}
+
+void ReadObjectLink(CStream* stream, CRefPersistent** out)
+{
+    *out = nullptr;
+    if (auto* objects = dynamic_cast<CObjectStream*>(stream))
+        objects->ReadLink(out);
     else if (stream->IsGood())
         stream->SetError(kStreamRefused);
 }

@@ -23,7 +23,8 @@ int CPersistent::Save(CStream* stream)
 int CRefPersistent::Load(CStream* stream)
 {
     CPersistent::Load(stream);
-    stream->Read(&m_refCount, sizeof m_refCount);
+    int32_t savedCount = 0;
+    stream->Read(&savedCount, sizeof savedCount);
     return 1;
 }
 

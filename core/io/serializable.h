@@ -44,7 +44,7 @@ public:
 
 class CRefPersistent : public CPersistent {
 public:
-    // Reads (writes) the flags, then the reference count.
+    // Reads (writes) the flags, then the reference count; the count read is skipped.
     int Load(CStream* stream) override;
     int Save(CStream* stream) override;
 
@@ -53,6 +53,12 @@ public:
     // The new count. The last release uninitialises an initialised object (so that it can unlink
     // itself from the containers that hold it while still whole) and then deletes it.
     int32_t Release();
+
+    // Drops every reference the object holds to other saveable objects, counted or plain, and
+    // leaves it empty. Object streams call it on the objects of a failed load before releasing
+    // them, so that cycles among them are broken and no destructor reaches a freed neighbour.
+    // A class that holds references overrides it and calls its base.
+    virtual void DropObjectLinks() {}
 
     // 1 after construction: the creator's reference.
     int32_t m_refCount = 1;

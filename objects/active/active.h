@@ -69,6 +69,7 @@ public:
     int Load(CStream* stream) override;
     int Save(CStream* stream) override;
     void Uninitialise() override;
+    void DropObjectLinks() override;
     int InitFromTemplate(int32_t templateRef) override;
     void AfterCreate(int32_t value) override;
     const CUnitDesign* ApplyDesign(const CUnitDesign* design) override { return design; }

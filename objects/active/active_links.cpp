@@ -34,11 +34,16 @@ CActive::CActive()
 
 CActive::~CActive()
 {
+    CActive::DropObjectLinks();
+    if (m_voiceSet)
+        m_voiceSet->Release();
+}
+
+void CActive::DropObjectLinks()
+{
     EmptyQueue();
     SetCurrentCommand(nullptr);
     Drop(m_lastAttacker);
-    if (m_voiceSet)
-        m_voiceSet->Release();
     for (int slot = 0; slot < kMountSlots; ++slot) {
         for (CGameObject** held : {&m_subObjects[slot], &m_mounts[slot]}) {
             if (*held && (*held)->GetCarrier() == this)
@@ -46,6 +51,9 @@ CActive::~CActive()
             Drop(*held);
         }
     }
+    m_owner = nullptr;
+    m_platoon = nullptr;
+    CMapObject::DropObjectLinks();
 }
 
 void CActive::ReleaseMounts()
@@ -610,27 +618,14 @@ int CActive::Save(CStream* stream)
 
 namespace {
 
-// Reads a counted reference of kind T into `slot` (releasing what it held). A loaded object of
-// another kind, or the holder itself (an object cannot hold itself; a failed load would then
-// delete it twice), is refused: nothing is stored and the stream is put into kStreamRefused.
+// Reads a counted reference of kind T into `slot`, releasing what it held. Another kind, or the
+// holder itself, marks the stream damaged and leaves the slot empty.
 template <class T>
 bool ReadHeld(CStream* stream, T*& slot, const CRefPersistent* holder)
 {
     if (slot)
         slot->Release();
-    slot = nullptr;
-    CRefPersistent* loaded = nullptr;
-    ReadObjectReference(stream, &loaded);
-    if (loaded == holder && loaded) {
-        stream->SetError(kStreamRefused);
-        return false;
-    }
-    // The object stream restored the object with its saved count, which includes this reference.
-    slot = dynamic_cast<T*>(loaded);
-    if (loaded && !slot) {
-        stream->SetError(kStreamRefused);
-        return false;
-    }
+    slot = ReadHeldObject<T>(stream, holder);
     return stream->IsGood();
 }
 
@@ -640,17 +635,17 @@ int CActive::Load(CStream* stream)
 {
     if (!CMapObject::Load(stream))
         return 0;
-    CRefPersistent* owner = nullptr;
-    ReadObjectReference(stream, &owner);
-    m_owner = ActiveServices::Get().AsWorldPlayer(owner);
-    CRefPersistent* platoon = nullptr;
-    ReadObjectReference(stream, &platoon);
     // Owner and platoon are not counted: the references belong to their other holders.
-    m_platoon = dynamic_cast<CActive*>(platoon);
-    if ((owner && !m_owner) || (platoon && !m_platoon)) {
+    CRefPersistent* owner = nullptr;
+    ReadObjectLink(stream, &owner);
+    m_owner = ActiveServices::Get().AsWorldPlayer(owner);
+    if (owner && !m_owner) {
         stream->SetError(kStreamRefused);
         return 0;
     }
+    m_platoon = ReadLinkedObject<CActive>(stream);
+    if (!stream->IsGood())
+        return 0;
     for (CGameObject*& mount : m_mounts)
         if (!ReadHeld(stream, mount, this))
             return 0;

@@ -103,13 +103,7 @@ int CCommand::Load(CStream* stream)
         m_templateB = ReadRecordRef(stream);
     }
     SetTarget(nullptr);
-    CRefPersistent* target = nullptr;
-    ReadObjectReference(stream, &target);
-    // The object stream restored the target with its saved count, which includes this reference.
-    m_target = dynamic_cast<CGameObject*>(target);
-    if (target && !m_target) {
-        stream->SetError(kStreamRefused);
-        return 0;
-    }
+    // The stream gives the command its reference to the target.
+    m_target = ReadHeldObject<CGameObject>(stream);
     return stream->IsGood() ? 1 : 0;
 }

@@ -42,6 +42,7 @@ public:
     CCommand(const CCommand& other);
     CCommand& operator=(const CCommand&) = delete;
     ~CCommand() override;
+    void DropObjectLinks() override { SetTarget(nullptr); }
 
     // A pooled copy of `other` (count 1), or null when the pool is exhausted.
     static CCommand* ConstructCopy(const CCommand& other);

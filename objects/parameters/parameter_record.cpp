@@ -29,9 +29,21 @@ namespace {
 // no-op, so the callers check the stream once per element.
 class CParameterReader {
 public:
-    explicit CParameterReader(CStream& stream) : m_stream(stream) {}
+    CParameterReader(CStream& stream, size_t memoryLimit) : m_stream(stream), m_memoryLeft(memoryLimit) {}
 
     bool Good() const { return m_stream.GetError() == kStreamGood; }
+
+    // Counts what the content read so far takes in memory; past the limit the file is refused
+    // before more is made.
+    void Charge(size_t bytes)
+    {
+        if (bytes > m_memoryLeft) {
+            m_memoryLeft = 0;
+            Fail();
+            return;
+        }
+        m_memoryLeft -= bytes;
+    }
 
     int32_t Int()
     {
@@ -63,6 +75,7 @@ public:
             Fail();
             return std::nullopt;
         }
+        Charge(size_t(length));
         if (length == 0 || !Good())
             return std::nullopt;
         std::string text(static_cast<size_t>(length), '\0');
@@ -75,6 +88,7 @@ public:
     {
         std::vector<ParameterText> out;
         int32_t n = Count();
+        Charge(size_t(n) * (sizeof(ParameterText) + sizeof(int32_t)));
         for (int32_t i = 0; i < n && Good(); ++i)
             out.push_back(Text());
         return out;
@@ -87,6 +101,7 @@ public:
 
 private:
     CStream& m_stream;
+    size_t m_memoryLeft;
 };
 
 void WriteInt(CStream& stream, int32_t v) { stream.Write(&v, 4); }
@@ -109,10 +124,12 @@ void WriteTexts(CStream& stream, const std::vector<ParameterText>& texts)
 SParameterRecord ReadRecord(CParameterReader& in)
 {
     SParameterRecord record;
+    in.Charge(sizeof record);
     record.name = in.Text();
     record.researchLinkNames = in.Texts();
     record.researchLinks.assign(record.researchLinkNames.size(), -1);
     int32_t count = in.Count();
+    in.Charge(size_t(count) * sizeof(SParameterValue));
     for (int32_t i = 0; i < count && in.Good(); ++i)
         record.values.push_back(SParameterValue{in.Byte(), 0, std::nullopt});
     for (SParameterValue& value : record.values) {
@@ -129,6 +146,7 @@ SParameterRecord ReadRecord(CParameterReader& in)
 SNamedDataEntry ReadEntry(CParameterReader& in)
 {
     SNamedDataEntry entry;
+    in.Charge(sizeof entry);
     entry.race = in.Int();
     for (int32_t& w : entry.words)
         w = in.Int();
@@ -144,10 +162,10 @@ SNamedDataEntry ReadEntry(CParameterReader& in)
 
 } // namespace
 
-EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out)
+EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out, size_t memoryLimit)
 {
     *out = SParameterFile{};
-    CParameterReader in(stream);
+    CParameterReader in(stream, memoryLimit);
     if (static_cast<uint32_t>(in.Int()) != kParameterMagic || !in.Good())
         return EParameterRead::WrongMagic;
     if ((static_cast<uint32_t>(in.Int()) & 0xFFFF) != kParameterVersion || !in.Good())
@@ -157,6 +175,7 @@ EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out)
     out->tableGrowStep = in.Int();
     for (int32_t t = 0; t < tableCount && in.Good(); ++t) {
         SParameterTable table;
+        in.Charge(sizeof table);
         table.race = in.Int();
         table.category = in.Int();
         int32_t records = in.Count();

@@ -23,6 +23,9 @@ constexpr uint32_t kParameterVersion = 0x0300;   // the low 16 bits of the versi
 // allocated for them.
 constexpr int32_t kMaxParameterCount = 1 << 20;
 constexpr int32_t kMaxParameterText = 1 << 16;
+// What the records of one file may take in memory in all. A few bytes of compressed input can
+// stand for millions of empty records; a real file needs a few MB.
+constexpr size_t kMaxParameterMemory = size_t(256) << 20;
 
 // Optional owned text: none is written as length 0.
 using ParameterText = std::optional<std::string>;
@@ -84,7 +87,9 @@ enum class EParameterRead {
     Damaged, // truncated, or a count or length out of range; nothing of the file is kept
 };
 
-// Reads one file into *out (reset first).
-EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out);
+// Reads one file into *out (reset first). A file whose content would take more than
+// `memoryLimit` bytes is refused as damaged as soon as it passes the limit.
+EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out,
+                                    size_t memoryLimit = kMaxParameterMemory);
 // Writes the file; true when the stream is still good.
 bool WriteParameterContent(CStream& stream, const SParameterFile& file, uint32_t version = kParameterVersion);

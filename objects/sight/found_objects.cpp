@@ -34,17 +34,15 @@ int CFoundObjectArray::Load(CStream* stream)
     if (!stream->Read(&count, 4).IsGood())
         return 0;
     for (uint32_t i = 0; i < count; ++i) {
-        CRefPersistent* loaded = nullptr;
-        ReadObjectReference(stream, &loaded);
+        // The stream gives the entry its reference.
+        CGameObject* object = ReadHeldObject<CGameObject>(stream);
         int32_t key = 0;
         stream->Read(&key, 4);
-        CGameObject* object = dynamic_cast<CGameObject*>(loaded);
-        if (!stream->IsGood() || (loaded != nullptr && object == nullptr)) {
-            if (stream->IsGood())
-                stream->SetError(kStreamRefused);
+        if (!stream->IsGood()) {
+            if (object)
+                object->Release();
             return 0;
         }
-        // The object stream restored the object with its saved count, which includes this entry.
         m_items.Add({object, key});
     }
     return 1;

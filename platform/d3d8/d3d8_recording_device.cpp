@@ -247,6 +247,10 @@ Result CRecordingDevice::DrawPrimitiveUP(EPrimitive type, uint32_t primitiveCoun
 {
     if (type != kTriangleList || stride != sizeof(SRecordedVertex))
         return kInvalidCall;
+    ++drawCalls;
+    drawnTriangles += primitiveCount;
+    if (!keepDraws)
+        return kOk;
     SDrawCall call = NewCall(SDrawCall::kUserPointer, primitiveCount);
     call.corners.resize(primitiveCount * 3u);
     std::memcpy(call.corners.data(), vertices, call.corners.size() * sizeof(SRecordedVertex));
@@ -260,6 +264,10 @@ Result CRecordingDevice::DrawIndexedPrimitiveUP(EPrimitive type, uint32_t minInd
 {
     if (type != kTriangleList || stride != sizeof(SRecordedVertex))
         return kInvalidCall;
+    ++drawCalls;
+    drawnTriangles += primitiveCount;
+    if (!keepDraws)
+        return kOk;
     SDrawCall call = NewCall(SDrawCall::kIndexedUserPointer, primitiveCount);
     const auto* v = static_cast<const SRecordedVertex*>(vertices);
     for (uint32_t i = 0; i < primitiveCount * 3u; ++i) {
@@ -309,6 +317,10 @@ Result CRecordingDevice::DrawIndexedPrimitive(EPrimitive type, uint32_t minIndex
     const uint32_t indexCount = primitiveCount * 3u;
     if ((startIndex + indexCount) * 2u > ib->Size())
         return kInvalidCall;
+    ++drawCalls;
+    drawnTriangles += primitiveCount;
+    if (!keepDraws)
+        return kOk;
     SDrawCall call = NewCall(SDrawCall::kIndexedBuffer, primitiveCount);
     call.minIndex = minIndex;
     call.startIndex = startIndex;

@@ -83,6 +83,9 @@ public:
     Result lockBackBufferResult = kOk;
 
     // --- what was recorded ---
+    // Off: draw calls are only counted (drawCalls, drawnTriangles), nothing is kept.
+    bool keepDraws = true;
+    uint64_t drawCalls = 0, drawnTriangles = 0;
     std::vector<SDrawCall> draws;
     std::vector<SBufferLock> bufferLocks;
     uint32_t renderStates[kRenderStateCount] = {};

@@ -36,6 +36,8 @@ SDiskEntry EntryFromStat(const struct stat& st)
     e.isDirectory = S_ISDIR(st.st_mode);
     e.time = UnixTimeToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     e.size = st.st_size;
+    e.device = uint64_t(st.st_dev);
+    e.inode = uint64_t(st.st_ino);
     return e;
 }
 

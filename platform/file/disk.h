@@ -19,6 +19,8 @@ struct SDiskEntry {
     bool isDirectory = false;
     uint64_t time = 0;      // last-write time as a 64-bit Windows file time (100 ns since 1601)
     int64_t size = 0;
+    uint64_t device = 0;    // with inode, what the entry is on the disk, whatever names reach it
+    uint64_t inode = 0;
 };
 
 // The entries of a folder except "." and "..", in the order the system gives them. False when

@@ -6,6 +6,15 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+CGLDriverAllocations::CGLDriverAllocations() { __lsan_disable(); }
+CGLDriverAllocations::~CGLDriverAllocations() { __lsan_enable(); }
+#else
+CGLDriverAllocations::CGLDriverAllocations() = default;
+CGLDriverAllocations::~CGLDriverAllocations() = default;
+#endif
+
 void PrepareGLWindowAttributes(int depthBits)
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -30,7 +39,11 @@ std::unique_ptr<CGLContext> CGLContext::Open(IWindowSystem& window, const SGLCon
         return nullptr;
     }
     PrepareGLWindowAttributes(options.depthBits);
-    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+    SDL_GLContext context = nullptr;
+    {
+        CGLDriverAllocations driver;
+        context = SDL_GL_CreateContext(sdlWindow);
+    }
     if (context == nullptr) {
         std::fprintf(stderr, "OpenGL: no context: %s\n", SDL_GetError());
         return nullptr;
@@ -51,6 +64,7 @@ std::unique_ptr<CGLContext> CGLContext::Open(IWindowSystem& window, const SGLCon
 
 CGLContext::~CGLContext()
 {
+    CGLDriverAllocations driver;
     if (m_context != nullptr)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }

@@ -43,6 +43,18 @@ private:
     SGLFunctions m_gl;
 };
 
+// While one lives, what the OpenGL driver allocates is not reported by the leak checker of the
+// sanitizer build: drivers keep blocks for the life of the process and unload their code at
+// exit, so the checker cannot tell those blocks from leaks. Put around the calls that load or
+// start the driver (OpenGL windows, contexts). Does nothing in other builds.
+class CGLDriverAllocations {
+public:
+    CGLDriverAllocations();
+    ~CGLDriverAllocations();
+    CGLDriverAllocations(const CGLDriverAllocations&) = delete;
+    CGLDriverAllocations& operator=(const CGLDriverAllocations&) = delete;
+};
+
 // Sets the window attributes an OpenGL window needs before it is made (compatibility profile,
 // double buffering, 8-bit colour channels, a depth buffer); the window system calls it when it
 // starts the video system.

@@ -22,6 +22,15 @@ void ErrorExit(j_common_ptr info)
 
 void IgnoreMessage(j_common_ptr, int) {}
 
+// Errors jump back to the caller's setjmp; warnings are dropped.
+jpeg_error_mgr* Trap(SErrorTrap& trap)
+{
+    jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = ErrorExit;
+    trap.manager.emit_message = IgnoreMessage;
+    return &trap.manager;
+}
+
 // Pictures larger than this are refused before any memory is taken for them.
 constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 
@@ -33,9 +42,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, SJpegPicture* out)
         return false;
     jpeg_decompress_struct info;
     SErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = ErrorExit;
-    trap.manager.emit_message = IgnoreMessage;
+    info.err = Trap(trap);
     // Everything the jump may skip over is set before setjmp and not changed afterwards except
     // through out, which the caller throws away on failure.
     if (setjmp(trap.back) != 0) {
@@ -75,9 +82,7 @@ bool EncodeJpeg(const uint8_t* rgb, int width, int height, int quality, std::vec
         return false;
     jpeg_compress_struct info;
     SErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = ErrorExit;
-    trap.manager.emit_message = IgnoreMessage;
+    info.err = Trap(trap);
     unsigned char* buffer = nullptr;
     unsigned long length = 0;
     if (setjmp(trap.back) != 0) {

@@ -142,13 +142,10 @@ bool ParseValueData(const std::string& text, SSettingValue* value)
     if (!ParseHexList(t.substr(listStart), &v.data))
         return false;
     if (type == eSettingString) {
-        // Written with its terminator; anything from the first NUL on is not part of the text.
-        for (size_t i = 0; i < v.data.size(); ++i) {
-            if (v.data[i] == 0) {
-                v.data.resize(i);
-                break;
-            }
-        }
+        // Written with one terminator after the text, which may itself hold NULs: only that
+        // terminator is not part of it.
+        if (!v.data.empty() && v.data.back() == 0)
+            v.data.pop_back();
     } else if (type == eSettingDword && v.data.size() != 4) {
         return false;
     }

@@ -94,7 +94,17 @@ bool WriteSettingsFileAtomically(const std::string& path, const std::string& tex
         *error = ErrorText("cannot replace", path);
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
         unlink(temp.c_str());
+        return false;
+    }
+    // The rename is an entry of the folder: flushed too, the new file survives a power loss.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
     return ok;
 }

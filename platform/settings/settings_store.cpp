@@ -353,6 +353,9 @@ int32_t CSettingsKey::SetValue(const std::string& name, const SSettingValue& val
 {
     if (!SettingsNameIsStorable(name))
         return eSettingsInvalidName;
+    // The file holds a dword as exactly four bytes; any other size would not read back.
+    if (value.type == eSettingDword && value.data.size() != 4)
+        return eSettingsInvalidParameter;
     return WithNode(true, [&](SSettingsNode* node) {
         int i = node->FindValue(name);
         if (i >= 0 && node->values[size_t(i)].second == value)

@@ -25,6 +25,7 @@ enum ESettingsError : int32_t {
     eSettingsNotFound = 2,
     eSettingsAccessDenied = 5,
     eSettingsInvalidName = 123,
+    eSettingsInvalidParameter = 87, // a value its type cannot be (a dword of other than 4 bytes)
     eSettingsWriteFault = 29,  // the change is in memory but the file could not be written
     eSettingsWrongType = 1629, // a typed query met a value of another type
     eSettingsNoMoreItems = 259,
@@ -77,6 +78,8 @@ public:
     int32_t QueryString(const std::string& name, std::string* out) const;
     int32_t QueryBinary(const std::string& name, std::vector<uint8_t>* out) const;
 
+    // Stores the value as it will read back from the file; a dword value must be 4 bytes
+    // (eSettingsInvalidParameter otherwise).
     int32_t SetValue(const std::string& name, const SSettingValue& value) const;
     int32_t SetDword(const std::string& name, uint32_t value) const;
     int32_t SetString(const std::string& name, const std::string& value) const;

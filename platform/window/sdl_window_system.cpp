@@ -194,7 +194,11 @@ private:
     // the main window); a video driver without OpenGL gets a plain window.
     static SDL_Window* CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags)
     {
-        SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        SDL_Window* window = nullptr;
+        {
+            CGLDriverAllocations driver;
+            window = SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        }
         if (window == nullptr)
             window = SDL_CreateWindow(title, x, y, width, height, flags);
         return window;

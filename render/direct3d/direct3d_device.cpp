@@ -5,6 +5,7 @@
 #include "render/direct3d/direct3d_slots.h"
 #include "render/graphics_device.h"
 #include "render/device_enumeration.h"
+#include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer.h"
 #include "render/texture.h"
@@ -114,7 +115,11 @@ bool CDirect3DRenderer::Open(uint32_t adapter, EDeviceType type, int32_t width, 
     rs.fullScreen = fullScreen ? 1 : 0;
     FillDirect3DSlots(RendererTable());
     // A device whose set-up failed has been released: the renderer is not open.
-    return SetUpDevice();
+    if (!SetUpDevice())
+        return false;
+    GraphicsVariables().ppSpecular = 0.8f;
+    GraphicsVariables().ppDiffuse = 0.8f;
+    return true;
 }
 
 bool CDirect3DRenderer::SetUpDevice()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -599,24 +601,28 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     sight->Release(); // held by the gun alone from here on
     round->Release();
     {
-        // The gun's carrier (the unit) is written inside the gun's own part.
-        CObjectStream writer(new CMemoryStream(&block.data, &block.length, kStreamWrite));
-        writer.WriteReference(gun);
+        // The gun's carrier (the unit) is written inside the gun's own part; the gun links to
+        // it without holding it, so the unit's holder (here the test) saves it too.
+        CObjectStream writer(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamWrite));
+        writer.WriteReference(gun).WriteReference(unit);
         ASSERT_EQ(writer.Detach(), 1);
     }
     gun->Release();
     unit->Release();
 
     CRefPersistent* loaded = nullptr;
+    CRefPersistent* loadedHolder = nullptr;
     {
-        CObjectStream reader(new CMemoryStream(&block.data, &block.length, kStreamRead));
-        reader.ReadReference(&loaded);
+        CObjectStream reader(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamRead));
+        reader.ReadReference(&loaded).ReadReference(&loadedHolder);
         ASSERT_TRUE(reader.IsGood());
+        EXPECT_EQ(reader.EndLoad(), 1);
     }
     auto* copy = dynamic_cast<CEquipment*>(loaded);
     ASSERT_NE(copy, nullptr);
     CGameObject* loadedUnit = copy->GetCarrier();
     ASSERT_NE(loadedUnit, nullptr);
+    EXPECT_EQ(loadedUnit, loadedHolder);
     EXPECT_EQ(copy->GetBearer(), loadedUnit);
     ASSERT_NE(copy->GetMountedObject(0, 0), nullptr);
     EXPECT_EQ(copy->GetMountedObject(0, 0)->GetCarrier(), copy);
@@ -644,7 +650,7 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     block = {};
     CEquipment* bare = NewEquipment();
     {
-        CObjectStream writer(new CMemoryStream(&block.data, &block.length, kStreamWrite));
+        CObjectStream writer(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamWrite));
         writer.WriteReference(bare);
         ASSERT_EQ(writer.Detach(), 1);
     }
@@ -652,7 +658,7 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     const int before = CGameObject::GetLiveObjectCount();
     block.length -= 1;
     {
-        CObjectStream reader(new CMemoryStream(&block.data, &block.length, kStreamRead));
+        CObjectStream reader(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamRead));
         CRefPersistent* partial = nullptr;
         reader.ReadReference(&partial);
         EXPECT_EQ(partial, nullptr);
@@ -669,7 +675,7 @@ TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
     Block block;
     CEquipment* bare = NewEquipment();
     {
-        CObjectStream writer(new CMemoryStream(&block.data, &block.length, kStreamWrite));
+        CObjectStream writer(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamWrite));
         writer.WriteReference(bare);
         ASSERT_EQ(writer.Detach(), 1);
     }
@@ -693,7 +699,7 @@ TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
         block.length = int(damaged.size()) - (c.cut ? 1 : 0);
         const int before = CGameObject::GetLiveObjectCount();
         {
-            CObjectStream reader(new CMemoryStream(&block.data, &block.length, kStreamRead));
+            CObjectStream reader(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamRead));
             CRefPersistent* loaded = nullptr;
             reader.ReadReference(&loaded);
             EXPECT_EQ(loaded, nullptr);

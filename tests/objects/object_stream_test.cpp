@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <utility>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <zlib.h>
 
@@ -28,27 +26,34 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A saveable node: a value and one plain link to another node. Loading fails on request.
+// A saveable node: a value, a counted link to another node (which it holds) and a plain one
+// (which it does not). Loading fails on request.
 class Node : public CRefPersistent {
 public:
     static constexpr CTypeMask kClassId = 0x01000014;
     static inline int live = 0;
     static inline int32_t failValue = -1;
-    // Every node alive, so that a test can sweep up what a broken graph left behind.
-    static inline std::set<Node*> all;
 
     int32_t value = 0;
     Node* link = nullptr;
+    Node* peer = nullptr;
 
-    Node()
-    {
-        ++live;
-        all.insert(this);
-    }
+    Node() { ++live; }
     ~Node() override
     {
         --live;
-        all.erase(this);
+        Node::DropObjectLinks();
+    }
+    void DropObjectLinks() override
+    {
+        if (Node* held = std::exchange(link, nullptr))
+            held->Release();
+        peer = nullptr;
+    }
+    void Hold(Node* other)
+    {
+        other->AddRef();
+        link = other;
     }
     uint32_t GetClassId() const override { return kClassId; }
     int Save(CStream* stream) override
@@ -56,15 +61,15 @@ public:
         CRefPersistent::Save(stream);
         stream->Write(&value, 4);
         WriteObjectReference(stream, link);
+        WriteObjectReference(stream, peer);
         return value == failValue ? 0 : 1;
     }
     int Load(CStream* stream) override
     {
         CRefPersistent::Load(stream);
         stream->Read(&value, 4);
-        CRefPersistent* loaded = nullptr;
-        ReadObjectReference(stream, &loaded);
-        link = dynamic_cast<Node*>(loaded);
+        link = ReadHeldObject<Node>(stream, this);
+        peer = ReadLinkedObject<Node>(stream);
         return stream->IsGood() && value != failValue ? 1 : 0;
     }
 };
@@ -115,13 +120,14 @@ void AddWord(Bytes& bytes, uint32_t word)
         bytes.push_back(uint8_t(word >> (8 * i)));
 }
 
-// The bytes of a node as it appears the first time: id, class id, flags, count, value.
-void AddNode(Bytes& bytes, uint32_t id, int32_t value)
+// The bytes of a node as it appears the first time: id, class id, flags, count, value; its
+// link and peer follow.
+void AddNode(Bytes& bytes, uint32_t id, int32_t value, int32_t count = 1)
 {
     AddWord(bytes, id);
     AddWord(bytes, Node::kClassId);
     AddWord(bytes, 0);
-    AddWord(bytes, 1);
+    AddWord(bytes, uint32_t(count));
     AddWord(bytes, uint32_t(value));
 }
 
@@ -136,11 +142,11 @@ protected:
     }
     CObjectStream* NewWriter(uint32_t mode = kStreamWrite)
     {
-        return new CObjectStream(new CMemoryStream(&block.data, &block.length, mode));
+        return new CObjectStream(std::make_unique<CMemoryStream>(&block.data, &block.length, mode));
     }
     CObjectStream* NewReader(uint32_t mode = kStreamRead)
     {
-        return new CObjectStream(new CMemoryStream(&block.data, &block.length, mode));
+        return new CObjectStream(std::make_unique<CMemoryStream>(&block.data, &block.length, mode));
     }
 };
 
@@ -159,6 +165,7 @@ TEST_F(ObjectStreamTest, EachObjectIsWrittenOnceAndNullIsFourZeroBytes)
     Bytes expected;
     AddNode(expected, 1, 0x55);
     AddWord(expected, 0); // its link
+    AddWord(expected, 0); // its peer
     AddWord(expected, 1); // second reference: the id only
     AddWord(expected, 0); // null
     EXPECT_EQ(block.ToBytes(), expected);
@@ -173,9 +180,11 @@ TEST_F(ObjectStreamTest, EachObjectIsWrittenOnceAndNullIsFourZeroBytes)
     EXPECT_EQ(first, second);
     EXPECT_EQ(third, nullptr);
     EXPECT_EQ(static_cast<Node*>(first)->value, 0x55);
-    EXPECT_EQ(first->m_refCount, 1); // the count it was saved with
+    EXPECT_EQ(reader->EndLoad(), 1);
+    EXPECT_EQ(first->m_refCount, 2); // one per read
     delete reader;
     first->Release();
+    second->Release();
 }
 
 TEST_F(ObjectStreamTest, CyclesComeBackPointingAtEachOther)
@@ -186,14 +195,16 @@ TEST_F(ObjectStreamTest, CyclesComeBackPointingAtEachOther)
         auto* b = new Node;
         a->value = 1;
         b->value = 2;
-        a->link = b;
-        b->link = a;
+        a->Hold(b);
+        b->Hold(a);
+        b->peer = a;
         CObjectStream* writer = NewWriter(mode);
         writer->WriteReference(a).WriteReference(b);
         EXPECT_EQ(writer->Detach(), 1);
         delete writer;
-        delete a;
-        delete b;
+        a->DropObjectLinks();
+        a->Release();
+        b->Release();
 
         CObjectStream* reader = NewReader(mode == kStreamWrite ? kStreamRead : kStreamReadCompressed);
         CRefPersistent* ra = nullptr;
@@ -202,10 +213,13 @@ TEST_F(ObjectStreamTest, CyclesComeBackPointingAtEachOther)
         ASSERT_TRUE(ra && rb);
         EXPECT_EQ(static_cast<Node*>(ra)->link, rb);
         EXPECT_EQ(static_cast<Node*>(rb)->link, ra);
+        EXPECT_EQ(static_cast<Node*>(rb)->peer, ra);
         EXPECT_EQ(static_cast<Node*>(rb)->value, 2);
         delete reader;
-        delete static_cast<Node*>(ra);
-        delete static_cast<Node*>(rb);
+        EXPECT_EQ(ra->m_refCount, 2); // the test's and b's
+        static_cast<Node*>(ra)->DropObjectLinks(); // the cycle is the holder's to break
+        ra->Release();
+        rb->Release();
         block.Reset();
     }
 }
@@ -224,6 +238,7 @@ TEST_F(ObjectStreamTest, BadStreamsReadAsNull)
     AddWord(unregistered, 0);
     Bytes failing;
     AddNode(failing, 4, 13);
+    AddWord(failing, 0);
     AddWord(failing, 0);
     Bytes truncatedInFields;
     AddNode(truncatedInFields, 4, 3);
@@ -256,8 +271,128 @@ TEST_F(ObjectStreamTest, BadStreamsReadAsNull)
         EXPECT_EQ(out, nullptr);
         EXPECT_EQ(later, nullptr);
         EXPECT_EQ(reader->GetError(), c.error);
+        EXPECT_EQ(reader->EndLoad(), 0);
         EXPECT_EQ(Node::live, 0); // whatever was made for the bad object is gone
         delete reader;
+    }
+}
+
+// Damaged graphs: the load fails as a whole, every node it made is freed exactly once (the
+// fixture counts them; the sanitizers see a double free), and what the caller read before the
+// failure stays safe to release.
+TEST_F(ObjectStreamTest, DamagedGraphsAreTakenBackWhole)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int reads;
+    };
+    // 1 holds 2, 2 holds 1 back; 1's own load then fails, after 2 took it.
+    Bytes failsAfterBeingHeld;
+    AddNode(failsAfterBeingHeld, 1, 13);
+    AddNode(failsAfterBeingHeld, 2, 2);
+    AddWord(failsAfterBeingHeld, 1); // 2 holds 1
+    AddWord(failsAfterBeingHeld, 0);
+    AddWord(failsAfterBeingHeld, 0); // 1's peer
+    // A good cycle read first, then a node that fails: the caller holds a node of the cycle.
+    Bytes failsAfterAGoodCycle;
+    AddNode(failsAfterAGoodCycle, 1, 1);
+    AddNode(failsAfterAGoodCycle, 2, 2);
+    AddWord(failsAfterAGoodCycle, 1);
+    AddWord(failsAfterAGoodCycle, 1);
+    AddWord(failsAfterAGoodCycle, 0);
+    AddNode(failsAfterAGoodCycle, 3, 13);
+    AddWord(failsAfterAGoodCycle, 0);
+    AddWord(failsAfterAGoodCycle, 0);
+    // A node that only a plain link reaches: no holder would keep it.
+    Bytes onlyLinked;
+    AddNode(onlyLinked, 1, 1);
+    AddWord(onlyLinked, 0);
+    AddNode(onlyLinked, 2, 2);
+    AddWord(onlyLinked, 0);
+    AddWord(onlyLinked, 0);
+    // A cycle that only a plain link reaches: it holds itself, nothing outside holds it.
+    Bytes detachedCycle;
+    AddNode(detachedCycle, 1, 1);
+    AddWord(detachedCycle, 0);
+    AddNode(detachedCycle, 2, 2);
+    AddNode(detachedCycle, 3, 3);
+    AddWord(detachedCycle, 2);
+    AddWord(detachedCycle, 0);
+    AddWord(detachedCycle, 0);
+    // Saved counts that lie (0 and INT_MIN) around a node that a failing one held.
+    Bytes lyingCounts;
+    AddNode(lyingCounts, 1, 1, 0);
+    AddNode(lyingCounts, 2, 13, INT32_MIN);
+    AddWord(lyingCounts, 1);
+    AddWord(lyingCounts, 1);
+    AddWord(lyingCounts, 0);
+
+    const Case cases[] = {
+        {"fails after being held", failsAfterBeingHeld, 1},
+        {"fails after a good cycle", failsAfterAGoodCycle, 2},
+        {"only linked", onlyLinked, 1},
+        {"detached cycle", detachedCycle, 1},
+        {"lying counts", lyingCounts, 1},
+    };
+    Node::failValue = 13;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        block.Set(c.bytes);
+        CObjectStream* reader = NewReader();
+        std::vector<CRefPersistent*> read;
+        for (int i = 0; i < c.reads; ++i) {
+            CRefPersistent* out = nullptr;
+            reader->ReadReference(&out);
+            if (out)
+                read.push_back(out);
+        }
+        EXPECT_EQ(reader->EndLoad(), 0);
+        EXPECT_EQ(reader->GetError(), kStreamRefused);
+        for (CRefPersistent* object : read) {
+            // An emptied node: it links to nothing any more.
+            EXPECT_EQ(static_cast<Node*>(object)->link, nullptr);
+            EXPECT_EQ(static_cast<Node*>(object)->peer, nullptr);
+            object->Release();
+        }
+        delete reader;
+        EXPECT_EQ(Node::live, 0);
+    }
+}
+
+// Counts come from the holders the load meets, whatever the stream says.
+TEST_F(ObjectStreamTest, LoadedCountsAreTheHoldersSeen)
+{
+    for (int32_t saved : {0, 1, 1000, INT32_MIN}) {
+        SCOPED_TRACE(saved);
+        // Nodes 1 and 2 both hold node 3; the caller holds 1 and 2.
+        Bytes bytes;
+        AddNode(bytes, 1, 1, saved);
+        AddNode(bytes, 3, 3, saved);
+        AddWord(bytes, 0);
+        AddWord(bytes, 0);
+        AddWord(bytes, 0);
+        AddNode(bytes, 2, 2, saved);
+        AddWord(bytes, 3);
+        AddWord(bytes, 1); // a plain link back to 1
+        block.Set(bytes);
+        CObjectStream* reader = NewReader();
+        CRefPersistent* one = nullptr;
+        CRefPersistent* two = nullptr;
+        reader->ReadReference(&one).ReadReference(&two);
+        ASSERT_TRUE(one && two);
+        EXPECT_EQ(reader->EndLoad(), 1);
+        delete reader;
+        Node* three = static_cast<Node*>(one)->link;
+        ASSERT_NE(three, nullptr);
+        EXPECT_EQ(static_cast<Node*>(two)->link, three);
+        EXPECT_EQ(one->m_refCount, 1);
+        EXPECT_EQ(two->m_refCount, 1);
+        EXPECT_EQ(three->m_refCount, 2);
+        one->Release();
+        EXPECT_EQ(three->m_refCount, 1);
+        two->Release();
+        EXPECT_EQ(Node::live, 0);
     }
 }
 
@@ -290,7 +425,7 @@ TEST_F(ObjectStreamTest, FailedSaveReachesTheBaseStream)
         Node::failValue = c.failValue;
         int32_t closedWith = -1;
         block.Reset();
-        CObjectStream writer(new WatchedBase(&block.data, &block.length, &closedWith));
+        CObjectStream writer(std::make_unique<WatchedBase>(&block.data, &block.length, &closedWith));
         CRefPersistent* object = c.stranger ? static_cast<CRefPersistent*>(new Stranger) : new Node;
         if (!c.stranger)
             static_cast<Node*>(object)->value = 5;
@@ -451,8 +586,8 @@ TEST_F(ObjectStreamTest, GameObjectWithoutResolvableTemplateDoesNotLoad)
         reader->ReadReference(&loaded);
         EXPECT_EQ(loaded, nullptr);
         EXPECT_EQ(reader->GetError(), kStreamRefused);
-        EXPECT_EQ(CGameObject::GetLiveObjectCount(), before);
         delete reader;
+        EXPECT_EQ(CGameObject::GetLiveObjectCount(), before);
         services.records[0x20003] = kept;
         block.Reset();
     }
@@ -500,7 +635,7 @@ TEST_F(ObjectStreamTest, DesignChooserSlotSavesResearchByName)
     delete reader;
 }
 
-TEST_F(ObjectStreamTest, DamagedStreamsNeverCrash)
+TEST_F(ObjectStreamTest, DamagedStreamsNeverCrashOrLeak)
 {
     // Seeds: a chain with a repeated reference and a cycle, written by the stream itself.
     std::vector<testsupport::Bytes> seeds;
@@ -510,9 +645,10 @@ TEST_F(ObjectStreamTest, DamagedStreamsNeverCrash)
             nodes.push_back(new Node);
             nodes.back()->value = i;
         }
-        nodes[0]->link = nodes[1];
-        nodes[1]->link = nodes[2];
-        nodes[2]->link = shape == 0 ? nodes[1] : nodes[0];
+        nodes[0]->Hold(nodes[1]);
+        nodes[1]->Hold(nodes[2]);
+        nodes[2]->Hold(shape == 0 ? nodes[1] : nodes[0]);
+        nodes[3]->peer = nodes[0];
         CObjectStream* writer = NewWriter();
         for (Node* node : nodes)
             writer->WriteReference(node).WriteReference(nullptr);
@@ -521,27 +657,31 @@ TEST_F(ObjectStreamTest, DamagedStreamsNeverCrash)
         seeds.push_back(block.ToBytes());
         block.Reset();
         for (Node* node : nodes)
-            delete node;
+            node->DropObjectLinks();
+        for (Node* node : nodes)
+            node->Release();
     }
-    // Objects of other registered classes that a mutated class id conjures up, and that a failing
-    // holder never stored, are abandoned by design: the stream cannot know who would have owned
-    // them. Nodes are swept up below; the others are not counted as leaks.
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler abandonedObjects;
-#endif
+    // Whatever the damage, the load ends good or taken back, with no node left but the ones
+    // the caller still holds. Objects of other classes that a mutated class id makes are freed
+    // the same way (the leak checker sees them).
     testsupport::FuzzReader(seeds, 3000, [this](const uint8_t* data, size_t size) {
         block.Set(testsupport::Bytes(data, data + size));
         CObjectStream* reader = NewReader();
-        CRefPersistent* out = nullptr;
+        std::vector<CRefPersistent*> read;
         for (int i = 0; i < 16 && reader->IsGood(); ++i) {
+            CRefPersistent* out = nullptr;
             reader->ReadReference(&out);
             if (out)
-                out->GetClassId(); // a live object of some registered class
+                read.push_back(out);
         }
+        reader->EndLoad();
         delete reader;
-        // A damaged graph is abandoned by the stream; the test sweeps it up.
-        while (!Node::all.empty())
-            delete *Node::all.begin();
+        for (CRefPersistent* object : read)
+            if (auto* node = dynamic_cast<Node*>(object))
+                node->DropObjectLinks(); // cycles of a good load are the caller's to break
+        for (CRefPersistent* object : read)
+            object->Release();
+        ASSERT_EQ(Node::live, 0);
     });
 }
 
@@ -565,6 +705,6 @@ TEST_F(ObjectStreamTest, CompressedOutputIsOneZlibStream)
     z.avail_out = uInt(out.size());
     EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
     EXPECT_EQ(z.avail_in, 0u) << "bytes after the object stream's zlib stream";
-    EXPECT_EQ(z.total_out, 24u); // id, class id, flags, count, value, null link
+    EXPECT_EQ(z.total_out, 28u); // id, class id, flags, count, value, null link and peer
     inflateEnd(&z);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ Bytes Save(CRefPersistent* object)
 {
     void* data = nullptr;
     int length = 0;
-    CObjectStream writer(new CMemoryStream(&data, &length, kStreamWrite));
+    CObjectStream writer(std::make_unique<CMemoryStream>(&data, &length, kStreamWrite));
     writer.WriteReference(object);
     const bool saved = writer.Detach() == 1;
     Bytes bytes;
@@ -52,7 +53,7 @@ CRefPersistent* Load(const Bytes& bytes)
     Bytes copy = bytes;
     void* data = copy.data();
     int length = int(copy.size());
-    CObjectStream reader(new CMemoryStream(&data, &length, kStreamRead));
+    CObjectStream reader(std::make_unique<CMemoryStream>(&data, &length, kStreamRead));
     CRefPersistent* object = nullptr;
     reader.ReadReference(&object);
     uint8_t extra = 0;
@@ -92,8 +93,14 @@ const SRangeCheckedField kRangeCheckedFields[] = {
     {ClassId::Active, 5, 4}, // the queue position: -2, -1 or an entry of the (empty) queue
 };
 
+// The reference count saved with every object (after its flags) is skipped on loading: the
+// holders that the load meets decide the count. No change of it comes back.
+constexpr size_t kSavedCountStart = kHeaderSize + 4;
+
 bool IsRangeChecked(CTypeMask classId, const Bytes& saved, size_t i)
 {
+    if (i >= kSavedCountStart && i < kSavedCountStart + 4)
+        return true;
     for (const SRangeCheckedField& field : kRangeCheckedFields) {
         const size_t start = saved.size() - field.fromEnd;
         if (field.classId == classId && i >= start && i < start + field.width)

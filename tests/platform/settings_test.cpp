@@ -304,6 +304,7 @@ TEST(SettingsStoreTest, EveryTypeRoundTrips)
         {"Quotes", SSettingValue::String("say \"hi\" \\ end\\")},
         {"Empty", SSettingValue::String("")},
         {"Lines", SSettingValue::String("line 1\nline 2\r\n")},
+        {"Nul", SSettingValue::String(std::string("before\0after\0", 13))},
         {"HighBytes", SSettingValue::String("caf\xe9 \xff")},
         {"Zero", SSettingValue::Dword(0)},
         {"Max", SSettingValue::Dword(0xFFFFFFFFu)},
@@ -341,6 +342,15 @@ TEST(SettingsStoreTest, EveryTypeRoundTrips)
     EXPECT_EQ(copied.QueryBinary("Multi", &bytes), eSettingsWrongType);
     EXPECT_EQ(copied.QueryBinary("Long", &bytes), eSettingsOk);
     EXPECT_EQ(bytes, longBlob);
+
+    // A dword of any other size than four bytes would not read back: it is refused.
+    for (size_t size : {0, 3, 5}) {
+        SSettingValue odd;
+        odd.type = eSettingDword;
+        odd.data.assign(size, 0x11);
+        EXPECT_EQ(key.SetValue("Odd", odd), eSettingsInvalidParameter) << size;
+    }
+    EXPECT_EQ(key.QueryValue("Odd", nullptr), eSettingsNotFound);
 }
 
 TEST(SettingsStoreTest, ParserSurvivesMutatedFiles)
@@ -348,6 +358,7 @@ TEST(SettingsStoreTest, ParserSurvivesMutatedFiles)
     CSettingsStore store(kUserHiveName, false);
     CSettingsKey key = store.Root().CreateKey("Software\\Kestrune\\Torvane\\BaseGame\\Console");
     key.SetString("History", "say \"x\"\nline");
+    key.SetString("Nul", std::string("a\0b", 3));
     key.SetBinary("Blob", std::vector<uint8_t>(100, 0xAB));
     key.SetDword("Count", 7);
     const std::string text = store.SaveText();
@@ -355,9 +366,10 @@ TEST(SettingsStoreTest, ParserSurvivesMutatedFiles)
                             [](const uint8_t* data, size_t size) {
                                 CSettingsStore fuzzed(kUserHiveName, false);
                                 fuzzed.LoadText(std::string(data, data + size));
-                                // Whatever was accepted must survive its own round trip.
+                                // Whatever was accepted reads back identically.
                                 CSettingsStore again(kUserHiveName, false);
                                 EXPECT_TRUE(again.LoadText(fuzzed.SaveText()));
+                                EXPECT_EQ(again.SaveText(), fuzzed.SaveText());
                             });
 }
 

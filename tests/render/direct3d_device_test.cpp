@@ -37,6 +37,8 @@ TEST_F(Direct3DDeviceTest, WindowedOpenTakesTheDesktopFormatAndFillsTheSlots)
     EXPECT_EQ(rs.projectionScaleY, -320.0f);
     EXPECT_EQ(rs.projectionHalfHeight, 240.0f);
     EXPECT_EQ(rs.gammaSupported, 0);
+    EXPECT_EQ(GraphicsVariables().ppSpecular, 0.8f);
+    EXPECT_EQ(GraphicsVariables().ppDiffuse, 0.8f);
     EXPECT_EQ(device->viewport.width, 640u);
     EXPECT_EQ(device->renderStates[kRsFogColor], 0x00FFFFFFu);
     EXPECT_EQ(device->renderStates[kRsZFunc], kCmpLessEqual);

@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
+        GraphicsVariables() = SGraphicsVariables{};
         Direct3D().Close(false);
         auto recording = std::make_unique<d3d8::CRecordingSystem>();
         system = recording.get();

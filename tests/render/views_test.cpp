@@ -3,6 +3,7 @@
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 
+#include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +108,7 @@ TEST_F(ViewsTest, SavedCamerasFindTheirWorldsCamerasAgain)
     }
     SBlock block;
     {
-        CObjectStream writer(new CMemoryStream(&block.data, &block.length, kStreamWrite));
+        CObjectStream writer(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamWrite));
         EXPECT_EQ(system.SaveCameras(writer), 1);
         writer.Detach();
     }
@@ -130,7 +131,7 @@ TEST_F(ViewsTest, SavedCamerasFindTheirWorldsCamerasAgain)
         loaded.cameras[i].x = 99;
     }
     {
-        CObjectStream reader(new CMemoryStream(&block.data, &block.length, kStreamRead));
+        CObjectStream reader(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamRead));
         EXPECT_EQ(loaded.LoadCameras(reader), 1);
         reader.Detach();
     }
@@ -156,7 +157,7 @@ TEST_F(ViewsTest, DamagedCameraRecordsAreRefusedWithoutHarm)
     block.length = static_cast<int>(bytes.size());
     block.data = std::malloc(bytes.size());
     std::memcpy(block.data, bytes.data(), bytes.size());
-    CObjectStream reader(new CMemoryStream(&block.data, &block.length, kStreamRead));
+    CObjectStream reader(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamRead));
     EXPECT_EQ(system.LoadCameras(reader), 1);
     reader.Detach();
     EXPECT_FLOAT_EQ(cam.alpha, 2.0f);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <cstring>
 #include <stdexcept>
 
 #include "script/script_instance.h"
@@ -224,6 +227,26 @@ TEST_F(ScriptInstances, SavedInstanceRunsInAProgramWithOtherAddresses)
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
 }
 
+// The serialise built-ins reach the stream only while the instance's save or load command
+// runs: a script calling them later (here command 1 called directly after the save, with the
+// stream gone) ends that call instead of touching a stream that no longer exists.
+TEST_F(ScriptInstances, SerialiseBuiltinsReachNoStreamOutsideSaveAndLoad)
+{
+    CScriptInstance* instance = CreateScriptInstance(module, nullptr);
+    ASSERT_NE(instance, nullptr);
+    CallScriptCommand1(instance, 2, 7);
+    {
+        CFakeInstanceStream stream;
+        EXPECT_EQ(WriteScriptInstance(stream, instance), 1);
+        EXPECT_EQ(stream.m_words.m_words.size(), 7u); // the record and three variables
+    }
+    const size_t errors = script.errors.size();
+    EXPECT_EQ(CallScriptCommand(instance, 1), 0u);
+    EXPECT_GT(script.errors.size(), errors);
+    EXPECT_EQ(instance->GetVariableWord(kSaved), 7u);
+    DestroyScriptInstance(instance);
+}
+
 TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
 {
     CScriptInstance* instance = CreateScriptInstance(module, nullptr);
@@ -272,6 +295,7 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
 #include "core/io/object_stream.h"
 #include "objects/system/class_registry.h"
 #include "script/object_instance_stream.h"
+#include "support/fuzz.h"
 
 namespace {
 
@@ -303,7 +327,7 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
         CallScriptCommand1(a, 2, 11);
         CallScriptCommand1(b, 2, 22);
 
-        CObjectStream out(new CMemoryStream(&block, &length, kStreamWrite));
+        CObjectStream out(std::make_unique<CMemoryStream>(&block, &length, kStreamWrite));
         CObjectInstanceStream instances(out, false);
         EXPECT_EQ(WriteScriptInstance(instances, a), 1);
         EXPECT_EQ(WriteScriptInstance(instances, b), 1);
@@ -313,7 +337,7 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
     }
 
     SScriptMachine script;
-    CObjectStream in(new CMemoryStream(&block, &length, kStreamRead));
+    CObjectStream in(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
     CObjectInstanceStream instances(in, true);
     CScriptInstance* a = nullptr;
     CScriptInstance* b = nullptr;
@@ -321,15 +345,78 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
     ASSERT_EQ(ReadScriptInstance(instances, &b, nullptr), 1);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetModule(), b->GetModule());
-    EXPECT_EQ(a->GetModule()->m_refCount, 2);
     EXPECT_EQ(a->GetVariableWord(kSaved), 11u);
     EXPECT_EQ(b->GetVariableWord(kSaved), 22u);
     EXPECT_EQ(CallScriptCommand3(b, 3, 7, 8, 9), 789u);
-    in.Detach();
+    EXPECT_EQ(in.Detach(), 1);
+    EXPECT_EQ(a->GetModule()->m_refCount, 2); // one per instance, whatever the stream says
     DestroyScriptInstance(a);
     DestroyScriptInstance(b);
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
     std::free(block);
+}
+
+// Saved games of two instances sharing a module: whatever count the stream holds for the
+// module, the loaded module is held by the instances that take it, and damaged records never
+// free it under an instance or keep it past the last one.
+TEST(ScriptObjectStream, ModulesAreHeldByTheInstancesThatTakeThem)
+{
+    void* block = nullptr;
+    int length = 0;
+    {
+        SScriptMachine script;
+        CFakeModuleFiles files;
+        files.AddBuilt("Test.qso", "instance_calls");
+        CScriptModule* module = LoadScriptModule("Test.qso");
+        ASSERT_NE(module, nullptr);
+        CScriptInstance* a = CreateScriptInstance(module, nullptr);
+        CScriptInstance* b = CreateScriptInstance(module, nullptr);
+        module->Release();
+        CObjectStream out(std::make_unique<CMemoryStream>(&block, &length, kStreamWrite));
+        CObjectInstanceStream instances(out, false);
+        WriteScriptInstance(instances, a);
+        WriteScriptInstance(instances, b);
+        ASSERT_EQ(out.Detach(), 1);
+        DestroyScriptInstance(a);
+        DestroyScriptInstance(b);
+    }
+    const std::vector<uint8_t> seed(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
+    std::free(block);
+
+    SScriptMachine script;
+    // Reads up to two instances from `bytes`; true when the load was good.
+    auto load = [](std::vector<uint8_t> bytes, int32_t* moduleCount) {
+        void* data = bytes.data();
+        int size = int(bytes.size());
+        CScriptInstance* read[2] = {};
+        bool good = false;
+        {
+            CObjectStream in(std::make_unique<CMemoryStream>(&data, &size, kStreamRead));
+            CObjectInstanceStream instances(in, true);
+            for (CScriptInstance*& slot : read)
+                if (ReadScriptInstance(instances, &slot, nullptr) == 0)
+                    break;
+            good = in.EndLoad() == 1;
+        }
+        if (moduleCount)
+            *moduleCount = read[0] && read[0]->GetModule() ? read[0]->GetModule()->m_refCount : 0;
+        for (CScriptInstance* instance : read)
+            DestroyScriptInstance(instance);
+        EXPECT_EQ(ScriptModuleCache().Count(), 0);
+        return good;
+    };
+    // The first record: presence, variable size, then the module's id, class id, flags and count.
+    constexpr size_t kModuleCount = 20;
+    for (int32_t saved : {0, 1, 2, 1000, INT32_MIN}) {
+        std::vector<uint8_t> bytes = seed;
+        std::memcpy(&bytes[kModuleCount], &saved, 4);
+        int32_t count = 0;
+        EXPECT_TRUE(load(bytes, &count)) << saved;
+        EXPECT_EQ(count, 2) << saved;
+    }
+    testsupport::FuzzReader({seed}, 400, [&](const uint8_t* data, size_t size) {
+        load(std::vector<uint8_t>(data, data + size), nullptr);
+    });
 }
 
 } // namespace

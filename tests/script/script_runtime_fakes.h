@@ -144,6 +144,7 @@ public:
     bool ReadWord(uint32_t& value) override { return m_words.ReadWord(value); }
     void WriteWord(uint32_t value) override { m_words.WriteWord(value); }
     uint32_t ReadObjectReference() override { return m_words.ReadObjectReference(); }
+    uint32_t ReadObjectLink() override { return m_words.ReadObjectLink(); }
     void WriteObjectReference(uint32_t object) override { m_words.WriteObjectReference(object); }
 
     void WriteModuleReference(CScriptModule* module) override
@@ -173,8 +174,10 @@ public:
         uint32_t id = 0;
         if (!ReadWord(id) || id == 0 || id > m_blocks.size())
             return nullptr;
-        if (auto it = m_read.find(id); it != m_read.end())
+        if (auto it = m_read.find(id); it != m_read.end()) {
+            it->second->AddRef(); // each read gives the reader a reference, as an object stream does
             return it->second;
+        }
         auto* module = new CScriptModule;
         auto [block, length] = m_blocks[id - 1];
         CMemoryStream in(&block, &length, kStreamRead);

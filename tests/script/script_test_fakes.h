@@ -114,6 +114,7 @@ public:
         ReadWord(value);
         return value;
     }
+    uint32_t ReadObjectLink() override { return ReadObjectReference(); }
     void WriteObjectReference(uint32_t object) override { m_words.push_back(object); }
 
     bool m_loading = false;

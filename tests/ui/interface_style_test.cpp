@@ -2,6 +2,7 @@
 // and refused when damaged.
 
 #include "platform/settings/settings.h"
+#include "support/fuzz.h"
 #include "style_fixture.h"
 #include "ui/game_font.h"
 #include "ui_fakes.h"
@@ -144,6 +145,40 @@ TEST_F(StyleTest, TruncatedSkinSectionKeepsTheSkinsReadSoFar)
     EXPECT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 0);
     EXPECT_NE(f.toolkit.GetSkin(0), nullptr);
     EXPECT_NE(f.toolkit.GetSkin(1), nullptr);
+}
+
+TEST_F(StyleTest, DamagedBytesAreRefusedOrLoadedNeverMisread)
+{
+    SInterfaceStyleSource source = SampleSource();
+    source.fonts.clear(); // fonts are measured at start: kept out to keep the many loads quick
+    source.skins[1].parts[0].words = {-1, 0, (0 << 16) | 1, int32_t(0xFFFF0000)};
+    ASSERT_TRUE(files.Write("Interface\\Seed.dat", source));
+    const std::vector<uint8_t> seed = files.dir.Read(std::filesystem::relative(files.PathOf("Interface\\Seed.dat"), files.dir.Path()).string());
+    int loaded = 0, refused = 0;
+    testsupport::FuzzReader({seed}, 300, [&](const uint8_t* data, size_t size) {
+        files.dir.Write("Interface/Fuzz.dat", std::vector<uint8_t>(data, data + size));
+        files.fs.MountPattern(files.dir.Path().string().c_str(), ">");
+        const int result = f.toolkit.ReloadInterfaceSkins("Interface\\Fuzz.dat");
+        ASSERT_TRUE(result == 0 || result == 1);
+        (result == 1 ? loaded : refused)++;
+        // Whatever was loaded can be used: a dialog on every skin opens, slides and ends.
+        for (int32_t number = 0; number < f.toolkit.GetSkinCount(); ++number) {
+            CSkin* skin = f.toolkit.GetSkin(number);
+            if (skin == nullptr)
+                continue;
+            TRefPtr<CDialog> d = TRefPtr<CDialog>::Adopt(new CDialog);
+            if (!d->Create(kDialogSlideStyle | kDialogVisible | kDialogPixels, {0, 0, 300, 300}, skin))
+                continue;
+            d->Open(nullptr, 0, 0, 0);
+            for (int frame = 0; frame < 12; ++frame)
+                f.toolkit.SendTimerToTopWindows();
+            d->EndDialog(0);
+            for (int frame = 0; frame < 12; ++frame)
+                f.toolkit.SendTimerToTopWindows();
+        }
+    });
+    EXPECT_GT(loaded, 0) << "the seed and harmless changes load";
+    EXPECT_GT(refused, 0);
 }
 
 TEST(StyleWriter, RefusesValuesThatDoNotFitTheirFields)

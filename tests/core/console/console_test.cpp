@@ -1,5 +1,6 @@
 #include "console_fixture.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "core/console/console_parse.h"
@@ -223,6 +224,30 @@ TEST_F(ConsoleTest, ConsoleFilesThatRunThemselvesStop)
     }
     // The limit ends only the nesting: a new line runs files again.
     EXPECT_NE(Run("@pong.con").find("nested too deeply"), std::string::npos);
+}
+
+// A file that runs itself ten times would make 10^8 runs within the nesting limit: the lines
+// of one outermost "@" line are counted, and the files stop at the limit with one message.
+TEST_F(ConsoleTest, ConsoleFilesStopAtTheLineLimit)
+{
+    std::string tenfold = "Mark t\n";
+    for (int i = 0; i < 10; ++i)
+        tenfold += "@tenfold.con\n";
+    files["tenfold.con"] = tenfold;
+    files["short.con"] = "Mark s\n";
+    int result = 1;
+    const std::string printed = Run("@tenfold.con", &result);
+    EXPECT_EQ(result, 0);
+    size_t messages = 0;
+    for (size_t at = printed.find("ran more than"); at != std::string::npos; at = printed.find("ran more than", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 1u);
+    const size_t marks = size_t(std::count(g_recorded.ran.begin(), g_recorded.ran.end(), '@'));
+    EXPECT_GT(marks, 0u);
+    EXPECT_LE(marks, size_t(CConsole::kMaxFileLines));
+    // The count starts again with the next outermost line.
+    EXPECT_EQ(Run("@short.con", &result), "Mark(\"s\") -> \nFile short.con successfully read\n");
+    EXPECT_EQ(result, 1);
 }
 
 TEST(ConsoleParse, Wildcards)

@@ -132,6 +132,66 @@ TEST_F(VfsTest, DataPathItemsAreSplitIntoBaseAndPattern)
     EXPECT_EQ(AllNames(whole, ">"), (std::set<std::string>{"Levels\\Moon.lnd", "Textures\\a.tex"}));
 }
 
+// Names on the disk may hold the pattern characters: they are registered as they stand and
+// never read as patterns (which once made the walk call itself until the stack ran out).
+TEST_F(VfsTest, NamesWithWildcardCharactersAreNames)
+{
+    for (const char* f : {"a*b.lnd", "q?.lnd", "x>y/inner.lnd", "*/star.lnd", "plain.lnd"})
+        WriteLoose(f, "data");
+    struct SCase {
+        const char* pattern;
+        std::set<std::string> names;
+    } const cases[] = {
+        {">", {"a*b.lnd", "q?.lnd", "x>y\\inner.lnd", "*\\star.lnd", "plain.lnd"}},
+        {"*.lnd", {"a*b.lnd", "q?.lnd", "plain.lnd"}},
+        {"*\\*.lnd", {"x>y\\inner.lnd", "*\\star.lnd"}},
+        {"x>y\\inner.lnd", {"x>y\\inner.lnd"}}, // ">" in the pattern still crosses levels
+    };
+    for (const SCase& c : cases) {
+        CFileSystem local;
+        local.MountPattern(DataDir().c_str(), c.pattern);
+        EXPECT_EQ(AllNames(local, ">"), c.names) << c.pattern;
+    }
+}
+
+// Symbolic links back to a folder of the walk are entered once; a tree deeper than the walk's
+// limit is cut there.
+TEST_F(VfsTest, WalksEndThroughLinksAndAtTheDepthLimit)
+{
+    namespace fs = std::filesystem;
+    WriteLoose("loop/f.lnd", "data");
+    fs::create_directory_symlink(DataDir() + "/loop", DataDir() + "/loop/self");
+    fs::create_directory_symlink(DataDir() + "/loop", DataDir() + "/loop/again");
+    fs::create_directory_symlink(DataDir(), DataDir() + "/loop/up");
+    std::string deep = "deep";
+    for (int i = 0; i < CFileSystem::kMaxMountDepth + 4; ++i)
+        deep += "/d";
+    WriteLoose(deep + "/bottom.lnd", "data");
+    WriteLoose("deep/d/d/near.lnd", "data");
+
+    CFileSystem local;
+    local.MountPattern(DataDir().c_str(), ">");
+    EXPECT_EQ(AllNames(local, ">"), (std::set<std::string>{"loop\\f.lnd", "deep\\d\\d\\near.lnd"}));
+}
+
+// A data path naming the root of the disk, or a place that cannot be read as a folder, mounts
+// nothing (and says so); a good folder beside them still mounts.
+TEST_F(VfsTest, DataPathsOfTheRootOrUnreadablePlacesAreRefused)
+{
+    WriteLoose("f.lnd", "data");
+    const struct {
+        std::string item;
+        int names;
+    } cases[] = {
+        {"//>", 0}, {"/./>", 0}, {DataDir() + "/f.lnd/>", 0}, {DataDir() + "/missing/>", 0}, {DataDir() + "/>", 1},
+    };
+    for (const auto& c : cases) {
+        CFileSystem local;
+        local.MountDataPath(c.item.c_str());
+        EXPECT_EQ(local.GetNameCount(), c.names) << c.item;
+    }
+}
+
 TEST_F(VfsTest, HeadersAreReadWhenRegistering)
 {
     const FileKey key = MakeKey(1);

@@ -37,11 +37,19 @@ TEST(Serializable, RefPersistentSavesFlagsThenCount)
     const iotest::Bytes bytes = iotest::WriteToMemory(kStreamWrite, [&](CStream& s) { EXPECT_EQ(saved.Save(&s), 1); });
     EXPECT_EQ(bytes, (iotest::Bytes{1, 0, 0, 0, 3, 0, 0, 0}));
 
-    CRefPersistent loaded;
-    iotest::CBytesReader reader(bytes);
-    EXPECT_EQ(loaded.Load(&reader), 1);
-    EXPECT_EQ(loaded.m_flags, 1u);
-    EXPECT_EQ(loaded.m_refCount, 3);
+    // The count in the stream is skipped, whatever it says (a damaged stream's INT_MIN too):
+    // the object keeps the count of its real holders.
+    for (int32_t savedCount : {3, INT32_MIN}) {
+        iotest::Bytes stored = bytes;
+        for (int i = 0; i < 4; ++i)
+            stored[size_t(4 + i)] = uint8_t(uint32_t(savedCount) >> (8 * i));
+        CRefPersistent loaded;
+        iotest::CBytesReader reader(stored);
+        EXPECT_EQ(loaded.Load(&reader), 1);
+        EXPECT_EQ(reader.GetError(), kStreamGood);
+        EXPECT_EQ(loaded.m_flags, 1u);
+        EXPECT_EQ(loaded.m_refCount, 1);
+    }
 
     // A short stream: the load still answers 1, the stream tells.
     const iotest::Bytes shortBytes(bytes.begin(), bytes.begin() + 5);

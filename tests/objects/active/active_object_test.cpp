@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -100,17 +102,18 @@ struct Buffer {
 // Writes `object` through an object stream into `buffer`.
 void SaveTo(CRefPersistent* object, Buffer* buffer)
 {
-    CObjectStream writer(new CMemoryStream(&buffer->data, &buffer->length, kStreamWrite));
+    CObjectStream writer(std::make_unique<CMemoryStream>(&buffer->data, &buffer->length, kStreamWrite));
     writer.WriteReference(object);
     EXPECT_EQ(writer.Detach(), 1);
 }
 
-// Reads one object back; *error receives the stream's state before it is detached.
+// Reads one object back; *error receives the stream's state when the load has ended.
 CRefPersistent* LoadFrom(Buffer* buffer, int32_t* error)
 {
-    CObjectStream reader(new CMemoryStream(&buffer->data, &buffer->length, kStreamRead));
+    CObjectStream reader(std::make_unique<CMemoryStream>(&buffer->data, &buffer->length, kStreamRead));
     CRefPersistent* loaded = nullptr;
     reader.ReadReference(&loaded);
+    reader.EndLoad();
     *error = reader.GetError();
     reader.Detach();
     return loaded;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -23,11 +25,11 @@ struct Buffer {
 CCommand* RoundTrip(CCommand* command, Buffer* buffer)
 {
     {
-        CObjectStream writer(new CMemoryStream(&buffer->data, &buffer->length, kStreamWrite));
+        CObjectStream writer(std::make_unique<CMemoryStream>(&buffer->data, &buffer->length, kStreamWrite));
         writer.WriteReference(command);
         EXPECT_EQ(writer.Detach(), 1);
     }
-    CObjectStream reader(new CMemoryStream(&buffer->data, &buffer->length, kStreamRead));
+    CObjectStream reader(std::make_unique<CMemoryStream>(&buffer->data, &buffer->length, kStreamRead));
     CRefPersistent* loaded = nullptr;
     reader.ReadReference(&loaded);
     reader.Detach();
@@ -123,12 +125,12 @@ TEST_F(CommandTest, TargetTravelsAsAnObjectReference)
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->GetTarget(), nullptr);
     EXPECT_NE(loaded->GetTarget(), target);
-    // The target comes back with its saved count (its creator's and the command's reference).
-    CGameObject* loadedTarget = loaded->GetTarget();
-    EXPECT_EQ(loadedTarget->GetRefCount(), 2);
+    // The target was saved with two references (its creator's and the command's); only the
+    // command holds the loaded one, and takes it along.
+    EXPECT_EQ(loaded->GetTarget()->GetRefCount(), 1);
+    const int live = CGameObject::GetLiveObjectCount();
     loaded->Release();
-    EXPECT_EQ(loadedTarget->GetRefCount(), 1);
-    loadedTarget->Release();
+    EXPECT_EQ(CGameObject::GetLiveObjectCount(), live - 1);
     command->Release();
     target->Release();
 }
@@ -138,12 +140,12 @@ TEST_F(CommandTest, RenamedDataLoadsAsNone)
     CCommand* command = new CCommand(334);
     command->m_parameter = 1;
     {
-        CObjectStream writer(new CMemoryStream(&buffer.data, &buffer.length, kStreamWrite));
+        CObjectStream writer(std::make_unique<CMemoryStream>(&buffer.data, &buffer.length, kStreamWrite));
         writer.WriteReference(command);
         writer.Detach();
     }
     services.research = {"", "Renamed"};
-    CObjectStream reader(new CMemoryStream(&buffer.data, &buffer.length, kStreamRead));
+    CObjectStream reader(std::make_unique<CMemoryStream>(&buffer.data, &buffer.length, kStreamRead));
     CRefPersistent* loaded = nullptr;
     reader.ReadReference(&loaded);
     ASSERT_NE(loaded, nullptr);
@@ -157,7 +159,7 @@ TEST_F(CommandTest, NumbersBeyondEveryCommandAreRefused)
     // A stream saved with number 7, then patched to a number no command has.
     CCommand* command = new CCommand(7);
     {
-        CObjectStream writer(new CMemoryStream(&buffer.data, &buffer.length, kStreamWrite));
+        CObjectStream writer(std::make_unique<CMemoryStream>(&buffer.data, &buffer.length, kStreamWrite));
         writer.WriteReference(command);
         writer.Detach();
     }
@@ -167,7 +169,7 @@ TEST_F(CommandTest, NumbersBeyondEveryCommandAreRefused)
     ASSERT_EQ(bytes[16], 7);
     for (uint16_t bad : {uint16_t(kCommandNumberLimit), uint16_t(0xFFFF)}) {
         std::memcpy(bytes + 16, &bad, 2);
-        CObjectStream reader(new CMemoryStream(&buffer.data, &buffer.length, kStreamRead));
+        CObjectStream reader(std::make_unique<CMemoryStream>(&buffer.data, &buffer.length, kStreamRead));
         CRefPersistent* loaded = nullptr;
         reader.ReadReference(&loaded);
         EXPECT_EQ(loaded, nullptr);

@@ -104,6 +104,29 @@ TEST(ParameterFile, TruncatedOrOversizedFileIsRefusedWhole)
     EXPECT_EQ(ReadParameterContent(in, &f), EParameterRead::Damaged);
 }
 
+// Empty records take a few bytes of (compressible) input each and far more in memory: a file
+// whose records would pass the memory limit is refused, whatever its counts say.
+TEST(ParameterFile, RecordsPastTheMemoryLimitAreRefused)
+{
+    SParameterFile many;
+    for (int t = 0; t < 4; ++t) {
+        SParameterTable table;
+        table.records.resize(2000);
+        many.tables.push_back(std::move(table));
+    }
+    const Bytes bytes = Write(many);
+    struct Case {
+        size_t limit;
+        EParameterRead result;
+    } const cases[] = {{kMaxParameterMemory, EParameterRead::Ok}, {size_t(64) << 10, EParameterRead::Damaged}};
+    for (const Case& c : cases) {
+        CBytesStream in(bytes);
+        SParameterFile read;
+        EXPECT_EQ(ReadParameterContent(in, &read, c.limit), c.result) << c.limit;
+        EXPECT_EQ(read.tables.size(), c.result == EParameterRead::Ok ? 4u : 0u);
+    }
+}
+
 TEST(ParameterFile, ReaderSurvivesMutations)
 {
     testsupport::FuzzReader({Write(SampleFile())}, 3000, [](const uint8_t* data, size_t size) {

@@ -1,0 +1,156 @@
+// Damaged saves of every registered object class: a graph written by the game's own writers
+// (an active object with a mounted gun, the gun's sub-object, queued commands aimed at a map
+// object whose cell entry is an effect, a design chooser slot) is mutated and read back. Each
+// load ends good or is taken back whole: nothing freed twice or used after it was freed (the
+// sanitizers), nothing left behind (counted here for game objects, by the leak checker for the
+// rest).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/io/memory_stream.h"
+#include "core/io/object_stream.h"
+#include "objects/active/active.h"
+#include "objects/commands/command.h"
+#include "objects/designs/design_chooser_slot.h"
+#include "objects/equipment.h"
+#include "objects/map_object.h"
+#include "objects/system/class_registry.h"
+#include "objects/system/random_streams.h"
+#include "support/fuzz.h"
+#include "tests/objects/active/active_fakes.h"
+
+using namespace objtest;
+
+namespace {
+
+constexpr int32_t kTankRef = 0x10001;
+constexpr int32_t kGunRef = 0x20001;
+constexpr int32_t kRockRef = 0x30001;
+constexpr int32_t kSparkRef = 0x40001;
+
+// Every object the registry makes while the recorder is installed, so that a test can break
+// the cycles of a good load (which are the game's to break) before releasing it.
+std::vector<CRefPersistent*> g_made;
+
+CRefPersistent* RecordingCreate(CStream* stream)
+{
+    CRefPersistent* object = ReadObjectWithClassId(stream);
+    if (object)
+        g_made.push_back(object);
+    return object;
+}
+
+class SavedObjectsFuzzTest : public ::testing::Test {
+protected:
+    FakeServices services;
+    FakeWorld world;
+    FakeActiveWorld active;
+
+    void SetUp() override
+    {
+        ResetRandomStates();
+        services.AddMesh("tank");
+        services.AddMesh("gun");
+        FakeRecord& tank = services.AddRecord(kTankRef, "Tank", "tank", int32_t(ClassId::Active));
+        tank.numbers[16] = 100; // hit points
+        tank.numbers[25] = -1;  // no voice set
+        tank.numbers[27] = -1;  // no shields
+        tank.numbers[30] = 5;   // mount points for slots 1 and 2
+        tank.numbers[31] = 6;
+        services.AddRecord(kGunRef, "Gun", "gun", int32_t(ClassId::Equipment));
+        services.AddRecord(kRockRef, "Rock", "tank", int32_t(ClassId::MapObject)).numbers[16] = 50;
+        services.AddRecord(kSparkRef, "Spark", "gun", int32_t(ClassId::MapEffect));
+        SetObjectStreamClassIo(WriteObjectClassId, RecordingCreate);
+    }
+    void TearDown() override { SetObjectStreamClassIo(WriteObjectClassId, ReadObjectWithClassId); }
+
+    template <class T>
+    T* Make(int32_t templateRef)
+    {
+        auto* object = new T;
+        EXPECT_EQ(object->InitFromTemplate(templateRef), 1);
+        return object;
+    }
+
+    // The seed: what the game's writers make of a small scene, `commands` orders deep.
+    testsupport::Bytes WriteScene(int commands)
+    {
+        auto* unit = Make<CActive>(kTankRef);
+        auto* gun = Make<CEquipment>(kGunRef);
+        auto* rock = Make<CMapObject>(kRockRef);
+        auto* spark = Make<CMapEffect>(kSparkRef);
+        auto* shell = Make<CMapObject>(kRockRef);
+        EXPECT_EQ(unit->MountObject(gun, 1, 0), 1);
+        EXPECT_EQ(gun->MountSubObject(shell, 2), 1);
+        rock->SetCellEntry(0, spark);
+        for (int i = 0; i < commands; ++i) {
+            auto* command = new CCommand(uint16_t(10 + i));
+            command->SetTarget(i % 2 ? static_cast<CGameObject*>(rock) : spark);
+            unit->ReceiveCommand(command);
+            command->Release();
+        }
+        auto* slot = new CDesignChooserSlot;
+        slot->SetChoice(1);
+
+        void* data = nullptr;
+        int length = 0;
+        {
+            CObjectStream writer(std::make_unique<CMemoryStream>(&data, &length, kStreamWrite));
+            writer.WriteReference(unit).WriteReference(rock).WriteReference(slot);
+            EXPECT_EQ(writer.Detach(), 1);
+        }
+        testsupport::Bytes bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
+        std::free(data);
+        for (CRefPersistent* object : std::initializer_list<CRefPersistent*>{gun, shell, spark, slot})
+            object->Release();
+        unit->Release();
+        rock->Release();
+        return bytes;
+    }
+};
+
+} // namespace
+
+TEST_F(SavedObjectsFuzzTest, DamagedScenesLoadWholeOrNotAtAll)
+{
+    const int before = CGameObject::GetLiveObjectCount();
+    const std::vector<testsupport::Bytes> seeds = {WriteScene(0), WriteScene(3)};
+    ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
+
+    int goodLoads = 0;
+    testsupport::FuzzReader(seeds, 2500, [&](const uint8_t* data, size_t size) {
+        g_made.clear();
+        void* block = const_cast<uint8_t*>(data);
+        int length = int(size);
+        std::vector<CRefPersistent*> read;
+        bool good = false;
+        {
+            CObjectStream reader(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
+            for (int i = 0; i < 3 && reader.IsGood(); ++i) {
+                CRefPersistent* out = nullptr;
+                reader.ReadReference(&out);
+                if (out)
+                    read.push_back(out);
+            }
+            good = reader.EndLoad() == 1;
+        }
+        if (good) {
+            ++goodLoads;
+            // Every object of a good load is held; the test keeps them whole while it breaks
+            // their links.
+            for (CRefPersistent* object : g_made)
+                object->AddRef();
+            for (CRefPersistent* object : g_made)
+                object->DropObjectLinks();
+            for (CRefPersistent* object : g_made)
+                object->Release();
+        }
+        for (CRefPersistent* object : read)
+            object->Release();
+        ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
+    });
+    EXPECT_GT(goodLoads, 0);
+}

@@ -1,0 +1,60 @@
+// The toolkit drawn through the renderer core: glyph-page pixels copied into renderer textures
+// when they changed, and draw parts reaching the renderer table's slots.
+
+#include "render/renderer_table.h"
+#include "render/texture.h"
+#include "ui/draw_part.h"
+#include "ui/renderer_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<float> g_drawn; // left, right, top, bottom of each rectangle
+
+void RecordRect(float left, float right, float top, float bottom, float, float, float, float, uint32_t, float)
+{
+    g_drawn.insert(g_drawn.end(), {left, right, top, bottom});
+}
+
+TEST(RendererBinding, ChangedImagesAreCopiedIntoTheRendererTexture)
+{
+    TRefPtr<CToolkitTexture> page = TRefPtr<CToolkitTexture>::Adopt(new CToolkitTexture("", 4, 4, 1));
+    page->GetImage(0).pixels[5] = 0x80112233;
+    ++page->GetImage(0).changes;
+    CTexture* device = UpdateDeviceTexture(*page);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->GetImageCount(), 1);
+    uint32_t* pixels = device->GetImage(0)->Pixels();
+    EXPECT_EQ(pixels[5], 0x80332211u) << "red moves to the low byte";
+
+    pixels[5] = 0;
+    EXPECT_EQ(UpdateDeviceTexture(*page), device);
+    EXPECT_EQ(pixels[5], 0u) << "unchanged images are not copied again";
+    ++page->GetImage(0).changes;
+    UpdateDeviceTexture(*page);
+    EXPECT_EQ(pixels[5], 0x80332211u);
+}
+
+TEST(RendererBinding, DrawPartsReachTheRendererTable)
+{
+    const SRendererTable saved = RendererTable();
+    ClearRendererTable(RendererTable());
+    RendererTable().DrawScreenRectLit = &RecordRect;
+    g_drawn.clear();
+
+    CRendererToolkit renderer;
+    TRefPtr<CToolkitTexture> page = TRefPtr<CToolkitTexture>::Adopt(new CToolkitTexture("", 4, 4, 1));
+    TRefPtr<CDrawPart> part = TRefPtr<CDrawPart>::Adopt(new CDrawPart(SUiRect{10, 20, 30, 40}));
+    const float uv[4] = {0, 1, 0, 1};
+    part->Set(uv, page.Get(), 0, 0xFFFFFFFF, 0, false, true, 0, 0);
+    part->Draw(renderer, 0, 0);
+    EXPECT_EQ(g_drawn, (std::vector<float>{10, 30, 20, 40}));
+    EXPECT_NE(page->GetDevice(), nullptr) << "bound through a renderer texture";
+
+    RendererTable() = saved;
+}
+
+} // namespace

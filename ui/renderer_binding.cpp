@@ -1,0 +1,98 @@
+#include "ui/renderer_binding.h"
+
+#include "render/render_state.h"
+#include "render/renderer_table.h"
+#include "render/texture.h"
+
+CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
+{
+    const int32_t count = texture.GetImageCount();
+    const bool ownsPixels = count > 0 && !texture.GetImage(0).pixels.empty();
+    if (!ownsPixels)
+        return texture.GetDevice();
+    if (texture.GetDevice() == nullptr) {
+        CTexture* made = CreateTexture(texture.GetWidth(), texture.GetHeight(), count, 0, nullptr);
+        if (made == nullptr)
+            return nullptr;
+        texture.SetDevice(made);
+    }
+    CTexture* device = texture.GetDevice();
+    std::vector<uint32_t>& uploaded = texture.UploadedChanges();
+    uploaded.resize(static_cast<size_t>(count), ~0u);
+    for (int32_t i = 0; i < count && i < device->GetImageCount(); ++i) {
+        CToolkitTexture::SImage& image = texture.GetImage(i);
+        CTextureSurface* surface = device->GetImage(i);
+        if (surface == nullptr || uploaded[static_cast<size_t>(i)] == image.changes)
+            continue;
+        uint32_t* pixels = surface->Pixels();
+        const size_t n = std::min(image.pixels.size(), static_cast<size_t>(surface->width) * size_t(surface->height));
+        // The toolkit's pixels are ARGB; the renderer's keep red in the low byte.
+        for (size_t p = 0; p < n && pixels != nullptr; ++p) {
+            const uint32_t argb = image.pixels[p];
+            pixels[p] = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+        }
+        surface->Unload();
+        uploaded[static_cast<size_t>(i)] = image.changes;
+    }
+    return device;
+}
+
+float CRendererToolkit::GetScreenWidth() const { return RenderState().screenWidthF; }
+float CRendererToolkit::GetScreenHeight() const { return RenderState().screenHeightF; }
+bool CRendererToolkit::GetDepthTestForInterface() const { return RenderState().depthAlwaysAvailable != 0; }
+
+CToolkitTexture* CRendererToolkit::GetTexture(const char* name)
+{
+    CTexture* device = ::GetTexture(name, false);
+    if (device == nullptr)
+        return nullptr;
+    RetainTexture(device);
+    return new CToolkitTexture(device);
+}
+
+void CRendererToolkit::BindTexture(CToolkitTexture* texture, int32_t image)
+{
+    CTexture* device = texture != nullptr ? UpdateDeviceTexture(*texture) : nullptr;
+    if (device != nullptr) {
+        device->Bind(static_cast<uint32_t>(image), kFullDetail);
+    } else if (RendererTable().EnableTexturing != nullptr) {
+        RendererTable().EnableTexturing(0);
+    }
+}
+
+void CRendererToolkit::DrawScreenRectLit(float left, float right, float top, float bottom, float leftU, float rightU,
+                                         float topV, float bottomV, uint32_t argb, float depth)
+{
+    if (RendererTable().DrawScreenRectLit != nullptr)
+        RendererTable().DrawScreenRectLit(left, right, top, bottom, leftU, rightU, topV, bottomV, argb, depth);
+}
+
+void CRendererToolkit::SetBlendAlpha()
+{
+    if (RendererTable().SetBlendAlpha != nullptr)
+        RendererTable().SetBlendAlpha();
+}
+
+void CRendererToolkit::SetBlendOff()
+{
+    if (RendererTable().SetBlendOff != nullptr)
+        RendererTable().SetBlendOff();
+}
+
+void CRendererToolkit::SetTextureFilter(bool smooth, bool mipmap)
+{
+    if (RendererTable().SetTextureFilter != nullptr)
+        RendererTable().SetTextureFilter(smooth ? 1 : 0, mipmap ? 1 : 0);
+}
+
+void CRendererToolkit::SetDepthTest(bool on)
+{
+    if (RendererTable().SetDepthTest != nullptr)
+        RendererTable().SetDepthTest(on ? 1 : 0);
+}
+
+void CRendererToolkit::EnableTexturing(bool on)
+{
+    if (RendererTable().EnableTexturing != nullptr)
+        RendererTable().EnableTexturing(on ? 1 : 0);
+}

@@ -1,0 +1,50 @@
+#include "ui/toolkit_service.h"
+
+#include "platform/input/sdl_input.h"
+#include "platform/settings/settings.h"
+#include "platform/window/main_window.h"
+#include "ui/toolkit.h"
+
+CInterfaceToolkitService::CInterfaceToolkitService(bool registerVariables)
+    : m_registerVariables(registerVariables), m_devices(CreateSdlInputDevices())
+{
+    Toolkit().SetRenderer(&m_renderer);
+}
+
+// The window may be gone already: the program stops the input before it closes the window.
+CInterfaceToolkitService::~CInterfaceToolkitService() { Toolkit().SetRenderer(nullptr); }
+
+void CInterfaceToolkitService::SubclassMainWindow(IWindowSystem& window)
+{
+    m_window = &window;
+    window.SetInputDevices(m_devices.get());
+}
+
+void CInterfaceToolkitService::StartInput()
+{
+    if (m_input)
+        return;
+    m_input = std::make_unique<CInput>(*m_devices);
+    m_input->InitInput();
+    if (m_registerVariables)
+        m_input->RegisterInputVariables();
+}
+
+void CInterfaceToolkitService::StopInput()
+{
+    if (m_input)
+        m_input->ShutdownInput();
+    if (m_window != nullptr)
+        m_window->SetInputDevices(nullptr);
+    m_window = nullptr;
+}
+
+void CInterfaceToolkitService::SetInputActive(bool active)
+{
+    if (m_input)
+        m_input->SetInputActive(active);
+}
+
+void CInterfaceToolkitService::EnsureInterfaceKey() { Settings().Section("Interface"); }
+
+void CInterfaceToolkitService::FreeFontTables() { Toolkit().FreeInterfaceStyle(); }

@@ -1,0 +1,36 @@
+#pragma once
+// The interface toolkit as the program's start-up and shutdown see it (IInterfaceToolkit): it
+// hands the main window's key and mouse events to the SDL input devices, draws the toolkit
+// through the renderer core, brings the input up and down with the window's activation, and
+// frees the style tables at the end.
+
+#include "core/app/app_services.h"
+#include "ui/input.h"
+#include "ui/renderer_binding.h"
+
+#include <memory>
+
+class CInterfaceToolkitService final : public IInterfaceToolkit {
+public:
+    // registerVariables: put the input's console variables on the program console when the
+    // input starts (the program's one service does; tests do not).
+    explicit CInterfaceToolkitService(bool registerVariables = true);
+    ~CInterfaceToolkitService() override;
+
+    void SubclassMainWindow(IWindowSystem& window) override;
+    void StartInput() override;
+    void StopInput() override;
+    void SetInputActive(bool active) override;
+    void EnsureInterfaceKey() override;
+    void FreeFontTables() override;
+
+    // The input once started (the frame update polls it), else null.
+    CInput* Input() { return m_input.get(); }
+
+private:
+    bool m_registerVariables;
+    IWindowSystem* m_window = nullptr;
+    std::unique_ptr<CInputDevices> m_devices;
+    std::unique_ptr<CInput> m_input;
+    CRendererToolkit m_renderer;
+};
