@@ -196,7 +196,7 @@ int CEquipment::UnmountObject(CGameObject* object, int /*index*/)
 void CEquipment::GetMountPoint(CGameObject* /*mounted*/, SMapOffset* out)
 {
     SMapOffset point;
-    CMesh* mesh = GetMesh();
+    IObjectMesh* mesh = GetMesh();
     if (!mesh || !mesh->GetSlotPositionAt(kMountSlot, 0, &point))
         point = {};
     SMapOffset own;
@@ -207,7 +207,7 @@ void CEquipment::GetMountPoint(CGameObject* /*mounted*/, SMapOffset* out)
 
 void CEquipment::GetMountPointAngles(CGameObject* /*mounted*/, int8_t* centre, uint8_t* halfWidth)
 {
-    if (CMesh* mesh = GetMesh())
+    if (IObjectMesh* mesh = GetMesh())
         ActiveServices::Get().GetMeshPointAngles(mesh, kMountSlot, centre, halfWidth);
 }
 

@@ -79,10 +79,10 @@ bool CGameObject::SwitchTemplate(int32_t templateRef)
     const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
     if (!record)
         return false;
-    CMesh* mesh = ObjectServices::GetMesh(record->GetText(TemplateValue::MeshName), m_variant);
+    IObjectMesh* mesh = ObjectServices::GetMesh(record->GetText(TemplateValue::MeshName), m_variant);
     if (!mesh)
         return false;
-    CMesh* second = nullptr;
+    IObjectMesh* second = nullptr;
     if (const char* name = record->GetText(TemplateValue::SecondMeshName))
         second = ObjectServices::GetMesh(name, m_variant);
     if (!second) {

@@ -240,8 +240,8 @@ public:
     bool SwitchTemplate(int32_t templateRef);
     // Value i of the template record; 0 without a record.
     int32_t GetTemplateValue(int index) const;
-    CMesh* GetMesh() const { return m_mesh; }
-    CMesh* GetSecondMesh() const { return m_secondMesh; }
+    IObjectMesh* GetMesh() const { return m_mesh; }
+    IObjectMesh* GetSecondMesh() const { return m_secondMesh; }
     CSoundSet* GetSoundSet() const { return m_soundSet; }
     uint8_t GetVariant() const { return m_variant; }
     void SetVariant(uint8_t variant) { m_variant = variant; }
@@ -292,8 +292,8 @@ private:
 
     int32_t m_templateRef = -1;
     const CTemplateRecord* m_templateRecord = nullptr;
-    CMesh* m_mesh = nullptr;
-    CMesh* m_secondMesh = nullptr;
+    IObjectMesh* m_mesh = nullptr;
+    IObjectMesh* m_secondMesh = nullptr;
     uint8_t m_variant = kVariantNotChosen;
     CSoundSet* m_soundSet = nullptr;
     uint8_t m_stateByte = 0;

@@ -404,12 +404,12 @@ void CActive::GetMuzzlePosition(SMapPosition* out, int* heading)
     if (heading)
         *heading = m_direction.heading;
     SMapOffset offset;
-    CMesh* mesh = GetMesh();
+    IObjectMesh* mesh = GetMesh();
     if (mesh && mesh->GetSlotPositionAt(0, m_direction.heading, &offset)) {
         out->x = uint16_t(out->x + offset.x);
         out->y = uint16_t(out->y + offset.y);
         out->z = uint16_t(out->z + offset.z);
-        CMesh* mountMesh = m_mounts[0] ? m_mounts[0]->GetMesh() : nullptr;
+        IObjectMesh* mountMesh = m_mounts[0] ? m_mounts[0]->GetMesh() : nullptr;
         if (mountMesh)
             out->z = uint16_t(out->z + mountMesh->GetHeight());
     } else if (mesh) {

@@ -14,7 +14,7 @@
 
 class CActive;
 class CGameObject;
-class CMesh;
+class IObjectMesh;
 class CRefPersistent;
 class CSoundSet;
 class CWorld;
@@ -166,12 +166,12 @@ public:
 
     // --- meshes --------------------------------------------------------------------------------------
     // The two angle bytes stored with mesh point `point`; false without one.
-    virtual bool GetMeshPointAngles(CMesh*, int /*point*/, int8_t* /*centre*/, uint8_t* /*halfWidth*/)
+    virtual bool GetMeshPointAngles(IObjectMesh*, int /*point*/, int8_t* /*centre*/, uint8_t* /*halfWidth*/)
     {
         return false;
     }
     // The mesh's kind value (0 or a single bit for objects that stand on one tile).
-    virtual uint32_t GetMeshKind(CMesh*) { return 0; }
+    virtual uint32_t GetMeshKind(IObjectMesh*) { return 0; }
 };
 
 namespace ActiveServices {

@@ -13,7 +13,7 @@ void ObjectServices::SetSoundLibrary(CSoundLibrary* library) { g_soundLibrary = 
 void ObjectServices::SetTemplateSource(CTemplateSource* source) { g_templateSource = source; }
 void ObjectServices::SetWorld(CObjectWorld* world) { g_world = world; }
 
-CMesh* ObjectServices::GetMesh(const char* name, int variant)
+IObjectMesh* ObjectServices::GetMesh(const char* name, int variant)
 {
     return g_meshLibrary && name ? g_meshLibrary->GetMesh(name, variant) : nullptr;
 }

@@ -14,8 +14,8 @@ class CMapObject;
 class CWorld;
 class CWorldPlayer;
 
-// A shared, counted mesh (scene drawing).
-class CMesh {
+// A shared, counted mesh as game objects see it (the scene's meshes implement it).
+class IObjectMesh {
 public:
     virtual void AddRef() = 0;
     virtual void Release() = 0;
@@ -26,7 +26,7 @@ public:
     virtual bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const = 0;
 
 protected:
-    ~CMesh() = default;
+    ~IObjectMesh() = default;
 };
 
 // A shared, counted sound set of a parameter record (sound).
@@ -56,7 +56,7 @@ class CMeshLibrary {
 public:
     virtual ~CMeshLibrary() = default;
     // A mesh by name and variant with one more reference, or null.
-    virtual CMesh* GetMesh(const char* name, int variant) = 0;
+    virtual IObjectMesh* GetMesh(const char* name, int variant) = 0;
 };
 
 class CSoundLibrary {
@@ -120,7 +120,7 @@ void SetSoundLibrary(CSoundLibrary* library);
 void SetTemplateSource(CTemplateSource* source);
 void SetWorld(CObjectWorld* world);
 
-CMesh* GetMesh(const char* name, int variant);
+IObjectMesh* GetMesh(const char* name, int variant);
 CSoundSet* AcquireSoundSet(int32_t recordId);
 const CTemplateRecord* GetRecord(int32_t templateRef);
 int32_t FindRecordByName(const char* name);

@@ -86,13 +86,13 @@ public:
 // Mesh points with an arc: point 0 of the gun's mesh.
 class ArcMeshes : public CActiveWorld {
 public:
-    CMesh* mesh = nullptr;
+    IObjectMesh* mesh = nullptr;
     int8_t centre = 0;
     uint8_t halfWidth = 128;
 
     ArcMeshes() { ActiveServices::Set(this); }
     ~ArcMeshes() override { ActiveServices::Set(nullptr); }
-    bool GetMeshPointAngles(CMesh* which, int point, int8_t* c, uint8_t* w) override
+    bool GetMeshPointAngles(IObjectMesh* which, int point, int8_t* c, uint8_t* w) override
     {
         if (which != mesh || point != 0)
             return false;

@@ -11,7 +11,7 @@
 
 namespace objtest {
 
-class FakeMesh : public CMesh {
+class FakeMesh : public IObjectMesh {
 public:
     int refs = 1;
     int frames = 0;
@@ -103,7 +103,7 @@ public:
         return record;
     }
 
-    CMesh* GetMesh(const char* name, int variant) override
+    IObjectMesh* GetMesh(const char* name, int variant) override
     {
         meshRequests.emplace_back(name, variant);
         auto it = meshes.find(name);
