@@ -167,11 +167,13 @@ int CToolkit::RouteMiddleDoubleClick(int32_t x, int32_t y, uint32_t b)
     return RouteMouse(&CUIElement::OnMiddleDoubleClick, x, y, b);
 }
 
-int CToolkit::RouteKeyDown(uint32_t key, uint32_t flags)
+// A key goes to the focus element; without one, to the top-level windows from the top down
+// until one handles it.
+int CToolkit::RouteKey(int (CUIElement::*operation)(uint32_t, uint32_t), uint32_t key, uint32_t flags)
 {
     if (m_focus != nullptr) {
         TRefPtr<CUIElement> focus(m_focus);
-        return focus->OnKeyDown(key, flags);
+        return ((*focus).*operation)(key, flags);
     }
     for (int32_t i = m_windows.GetCount() - 1; i >= 0; --i) {
         if (i >= m_windows.GetCount())
@@ -179,29 +181,14 @@ int CToolkit::RouteKeyDown(uint32_t key, uint32_t flags)
         TRefPtr<CUIElement> window(m_windows[i]);
         if (window->GetState() < 0)
             continue;
-        if (window->OnKeyDown(key, flags) != 0)
+        if (((*window).*operation)(key, flags) != 0)
             return 1;
     }
     return 0;
 }
 
-int CToolkit::RouteKeyUp(uint32_t key, uint32_t flags)
-{
-    if (m_focus != nullptr) {
-        TRefPtr<CUIElement> focus(m_focus);
-        return focus->OnKeyUp(key, flags);
-    }
-    for (int32_t i = m_windows.GetCount() - 1; i >= 0; --i) {
-        if (i >= m_windows.GetCount())
-            continue;
-        TRefPtr<CUIElement> window(m_windows[i]);
-        if (window->GetState() < 0)
-            continue;
-        if (window->OnKeyUp(key, flags) != 0)
-            return 1;
-    }
-    return 0;
-}
+int CToolkit::RouteKeyDown(uint32_t key, uint32_t flags) { return RouteKey(&CUIElement::OnKeyDown, key, flags); }
+int CToolkit::RouteKeyUp(uint32_t key, uint32_t flags) { return RouteKey(&CUIElement::OnKeyUp, key, flags); }
 
 int CToolkit::RouteMessage(uint32_t message, int32_t x, int32_t y, int32_t data, uint32_t buttons)
 {

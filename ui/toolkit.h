@@ -140,6 +140,7 @@ public:
 
 private:
     int RouteMouse(int (CUIElement::*operation)(int32_t, int32_t, uint32_t), int32_t x, int32_t y, uint32_t buttons);
+    int RouteKey(int (CUIElement::*operation)(uint32_t, uint32_t), uint32_t key, uint32_t flags);
     CUIElement* MouseTarget(int32_t x, int32_t y);
     void InsertAt(int32_t index, CUIElement* window);
     void RemoveAt(int32_t index);
