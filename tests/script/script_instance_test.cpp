@@ -311,7 +311,9 @@ TEST(ScriptModuleClass, RegistryMakesEmptyModules)
     EXPECT_EQ(module->Release(), 0);
 }
 
-TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
+// Saves two instances of one module, with 11 and 22 in their saved variable, as a saved game
+// holds them; empty when the save fails.
+std::vector<uint8_t> SaveTwoInstancesOfOneModule()
 {
     void* block = nullptr;
     int length = 0;
@@ -320,7 +322,9 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
         CFakeModuleFiles files;
         files.AddBuilt("Test.qso", "instance_calls");
         CScriptModule* module = LoadScriptModule("Test.qso");
-        ASSERT_NE(module, nullptr);
+        EXPECT_NE(module, nullptr);
+        if (module == nullptr)
+            return {};
         CScriptInstance* a = CreateScriptInstance(module, nullptr);
         CScriptInstance* b = CreateScriptInstance(module, nullptr);
         module->Release();
@@ -335,6 +339,17 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
         DestroyScriptInstance(a);
         DestroyScriptInstance(b);
     }
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
+    std::free(block);
+    return bytes;
+}
+
+TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
+{
+    std::vector<uint8_t> saved = SaveTwoInstancesOfOneModule();
+    ASSERT_FALSE(saved.empty());
+    void* block = saved.data();
+    int length = int(saved.size());
 
     SScriptMachine script;
     CObjectStream in(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
@@ -353,7 +368,6 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
     DestroyScriptInstance(a);
     DestroyScriptInstance(b);
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
-    std::free(block);
 }
 
 // Saved games of two instances sharing a module: whatever count the stream holds for the
@@ -361,27 +375,8 @@ TEST(ScriptObjectStream, SavedGameCarriesTheModuleOnceForTwoInstances)
 // free it under an instance or keep it past the last one.
 TEST(ScriptObjectStream, ModulesAreHeldByTheInstancesThatTakeThem)
 {
-    void* block = nullptr;
-    int length = 0;
-    {
-        SScriptMachine script;
-        CFakeModuleFiles files;
-        files.AddBuilt("Test.qso", "instance_calls");
-        CScriptModule* module = LoadScriptModule("Test.qso");
-        ASSERT_NE(module, nullptr);
-        CScriptInstance* a = CreateScriptInstance(module, nullptr);
-        CScriptInstance* b = CreateScriptInstance(module, nullptr);
-        module->Release();
-        CObjectStream out(std::make_unique<CMemoryStream>(&block, &length, kStreamWrite));
-        CObjectInstanceStream instances(out, false);
-        WriteScriptInstance(instances, a);
-        WriteScriptInstance(instances, b);
-        ASSERT_EQ(out.Detach(), 1);
-        DestroyScriptInstance(a);
-        DestroyScriptInstance(b);
-    }
-    const std::vector<uint8_t> seed(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
-    std::free(block);
+    const std::vector<uint8_t> seed = SaveTwoInstancesOfOneModule();
+    ASSERT_FALSE(seed.empty());
 
     SScriptMachine script;
     // Reads up to two instances from `bytes`; true when the load was good.
