@@ -4,7 +4,7 @@
 #include "render/render_state.h"
 #include "render/renderer_table.h"
 #include "render/texture.h"
-#include "render/terrain_view_rect.h"
+#include "render/terrain_frame.h"
 #include "render/triangle_queue.h"
 
 namespace {

@@ -31,10 +31,10 @@ const void* RendererSlotAt(const SRendererTable& table, int index)
     return slot;
 }
 
-#include "render/terrain_view_rect.h"
+#include "render/terrain_frame.h"
 
-STerrainViewRect& TerrainViewRect()
+STerrainFrame& TerrainFrame()
 {
-    static STerrainViewRect rect;
-    return rect;
+    static STerrainFrame frame;
+    return frame;
 }
