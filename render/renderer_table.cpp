@@ -30,11 +30,3 @@ const void* RendererSlotAt(const SRendererTable& table, int index)
 #undef TORVANE_SLOT_AT
     return slot;
 }
-
-#include "render/terrain_frame.h"
-
-STerrainFrame& TerrainFrame()
-{
-    static STerrainFrame frame;
-    return frame;
-}
