@@ -3,6 +3,7 @@
 
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
+#include "scene/mesh.h"
 
 #include <algorithm>
 
@@ -137,8 +138,8 @@ void SetCursorPosition(float x, float y) { Direct3D().SetCursorPosition(x, y); }
 void SetGamma(float r, float g, float b) { Direct3D().SetGamma(r, g, b); }
 void SetGammaNone(float, float, float) {}
 
-// Slots whose work belongs to the mesh transforms, the terrain and the decals: until those exist
-// they transform and draw nothing and report nothing stored.
+// Slots whose work belongs to the terrain and the decals: until those exist they draw nothing
+// and report nothing stored.
 int32_t DecalPacked(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float,
                     float, float, float, int32_t)
 {
@@ -156,11 +157,24 @@ int32_t Decal(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, fl
 }
 void DrawTerrainBatches(int32_t) {}
 void DrawTerrain(int32_t, int32_t, int32_t, int32_t) {}
-int32_t TransformPart(CMeshPart*) { return 0; }
-void TransformSkinnedPart(CMesh*, CMeshPart*) {}
-int32_t TransformEffectVertices(CMeshPart*, const SColor4*, float) { return 0; }
-void SetPlanarTexCoords(CMeshPart*, float, float, float, float) {}
-void D3DStageSetup() {}
+int32_t TransformMeshLit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshLit(*part) : 0; }
+int32_t TransformMeshUnlit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshUnlit(*part) : 1; }
+void TransformSkinnedPart(CMesh* mesh, CMeshPart* bone)
+{
+    if (mesh != nullptr && bone != nullptr)
+        Direct3D().TransformSkinnedPart(mesh->Root(), *bone);
+}
+int32_t TransformEffectVertices(CMeshPart* part, const SColor4* colour, float fog)
+{
+    static const SColor4 kWhite{255, 255, 255, 255};
+    return part != nullptr ? Direct3D().TransformEffectVertices(*part, colour != nullptr ? *colour : kWhite, fog) : 1;
+}
+void SetPlanarTexCoords(CMeshPart* part, float uBase, float uScale, float vBase, float vScale)
+{
+    if (part != nullptr)
+        Direct3D().SetPlanarTexCoords(*part, uBase, uScale, vBase, vScale);
+}
+void D3DStageSetup() { Direct3D().SpecularStageSetup(); }
 
 } // namespace
 
@@ -212,8 +226,8 @@ void FillDirect3DSlots(SRendererTable& t)
     t.DrawTriangleSpecular = &DrawTriangleSpecular;
     t.TransformSkinnedPart = &TransformSkinnedPart;
     t.TransformEffectVertices = &TransformEffectVertices;
-    t.TransformMeshLit = &TransformPart;
-    t.TransformMeshUnlit = &TransformPart;
+    t.TransformMeshLit = &TransformMeshLit;
+    t.TransformMeshUnlit = &TransformMeshUnlit;
     t.SetPlanarTexCoords = &SetPlanarTexCoords;
     t.D3DStageSetup = &D3DStageSetup;
 }
