@@ -159,10 +159,10 @@ void DrawTerrainBatches(int32_t) {}
 void DrawTerrain(int32_t, int32_t, int32_t, int32_t) {}
 int32_t TransformMeshLit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshLit(*part) : 0; }
 int32_t TransformMeshUnlit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshUnlit(*part) : 1; }
-void TransformSkinnedPart(CMesh* mesh, CMeshPart* bone)
+void TransformSkinnedPart(CMeshPart* root, CMeshPart* bone)
 {
-    if (mesh != nullptr && bone != nullptr)
-        Direct3D().TransformSkinnedPart(mesh->Root(), *bone);
+    if (root != nullptr && bone != nullptr)
+        Direct3D().TransformSkinnedPart(*root, *bone);
 }
 int32_t TransformEffectVertices(CMeshPart* part, const SColor4* colour, float fog)
 {

@@ -196,9 +196,9 @@ TEST_F(MeshTransformTest, EffectAndSkinnedVertices)
     std::copy(&identity.m[0][0], &identity.m[0][0] + 16, bone.inverseBind);
     RendererTable().ClearVertexRange(0, 2);
     RenderState().modelTransform.m[3][0] = 10;
-    RendererTable().TransformSkinnedPart(&mesh, &bone);
+    RendererTable().TransformSkinnedPart(&mesh.Root(), &bone);
     RenderState().modelTransform.m[3][0] = 20;
-    RendererTable().TransformSkinnedPart(&mesh, &bone);
+    RendererTable().TransformSkinnedPart(&mesh.Root(), &bone);
     EXPECT_FLOAT_EQ(Direct3D().vertices[1].x, 0.5f * 12 + 0.5f * 22);
     EXPECT_FLOAT_EQ(Direct3D().vertices[0].x, 0.0f);
 }
