@@ -20,11 +20,16 @@ protected:
         Console().ClearOutput();
         GameTest::TearDown();
     }
-    // Runs a line in the program's console, where the entries are registered once.
+    // Runs a line in the program's console, where the world layer's start may have registered
+    // the entries already.
     int Run(const char* line)
     {
-        static const bool registered = RegisterWorldVariables() == 1 && RegisterGameConsoleCommands() == 1;
-        EXPECT_TRUE(registered);
+        if (Console().FindEntry("World.StartingPoints") < 0) {
+            EXPECT_EQ(RegisterWorldVariables(), 1);
+        }
+        if (Console().FindEntry("Game.SaveGame") < 0) {
+            EXPECT_EQ(RegisterGameConsoleCommands(), 1);
+        }
         output.clear();
         return Console().ExecuteLine(line, 0);
     }
