@@ -38,6 +38,8 @@ struct SGraphicsVariables {
     float ppDiffuse = 0;
     float ppAmbient = 0.4f;
     int32_t fpsColumn = 3;
+    // "Graph.MipMap.Level" (registered by the scene): mip levels left out of terrain textures.
+    int32_t mipMapLevel = 0;
 };
 
 STexelOffsets& TexelOffsets();

@@ -3,6 +3,7 @@
 
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
+#include "render/direct3d/direct3d_terrain.h"
 
 #include <algorithm>
 
@@ -154,7 +155,6 @@ int32_t Decal(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, fl
 {
     return -1;
 }
-void DrawTerrainBatches(int32_t) {}
 void DrawTerrain(int32_t, int32_t, int32_t, int32_t) {}
 int32_t TransformPart(CMeshPart*) { return 0; }
 void TransformSkinnedPart(CMesh*, CMeshPart*) {}
@@ -172,7 +172,7 @@ void FillDirect3DSlots(SRendererTable& t)
     t.SetDepthRange = &SetDepthRange;
     t.DrawScreenTriangles = &DrawScreenTriangles;
     t.DrawScreenRectLit = &DrawScreenRectLit;
-    t.DrawTerrainBatches = &DrawTerrainBatches;
+    t.DrawTerrainBatches = &Direct3DDrawTerrainBatches;
     t.DrawTerrain = &DrawTerrain;
     t.DrawScreenRect = &DrawScreenRect;
     t.HasVertexFog = &HasVertexFog;
