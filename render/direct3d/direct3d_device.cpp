@@ -9,6 +9,7 @@
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer.h"
+#include "render/screen_shots.h"
 #include "render/texture.h"
 
 #include <cmath>
@@ -251,8 +252,11 @@ int32_t CDirect3DRenderer::EndFrame(int32_t present)
 {
     if (!m_device)
         return 0;
-    if (Track(m_device->EndScene()) == kOk && present)
+    if (Track(m_device->EndScene()) == kOk && present) {
+        // Pictures of the frame are read now: the back buffer is undefined after the swap.
+        CaptureFramePictures();
         Track(m_device->Present());
+    }
     return lastResult == kOk ? 1 : 0;
 }
 
