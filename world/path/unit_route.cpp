@@ -92,8 +92,8 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
         return 0;
     // Aimed at the start: every tile but the start costs at least the cheapest class cost to
     // enter, the start at least 1 (see below), so the bound never overestimates and grows by no
-    // more than the cost of a move along it. A tile is done when it comes off the heap at its own
-    // label; the start's label is then its least cost.
+    // more than the cost of a move along it. A tile is done when it comes off the open list at its
+    // own label; the start's label is then its least cost.
     uint32_t least = 0xFFFF;
     for (int k = 0; k < 16; ++k)
         if (classCosts[k] != 0 && classCosts[k] < least)
@@ -108,14 +108,14 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
     const int edgeShift = 4 + 4 * layer;
-    CTileHeap& heap = TileHeap();
-    heap.Clear();
+    CTileQueue& open = TileQueue();
+    open.Clear();
     labels[TileIndex(waypointX, waypointY)] = 0;
-    heap.Push(waypointX, waypointY, bound(waypointX, waypointY));
-    while (!heap.IsEmpty()) {
+    open.Push(waypointX, waypointY, bound(waypointX, waypointY));
+    while (!open.IsEmpty()) {
         int qx, qy;
         uint32_t key;
-        heap.Pop(qx, qy, key);
+        open.Pop(qx, qy, key);
         const int q = TileIndex(qx, qy);
         const uint32_t cost = labels[q];
         if (key != cost + bound(qx, qy))
@@ -157,7 +157,7 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
             if (next >= kLabelBlocked || (label != kLabelUnvisited && label <= next))
                 continue;
             labels[n] = static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, next + bound(nx, ny)))
+            if (!open.Push(nx, ny, next + bound(nx, ny)))
                 return 0;
         }
     }
