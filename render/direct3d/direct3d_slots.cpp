@@ -3,6 +3,7 @@
 
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
+#include "render/direct3d/direct3d_terrain.h"
 #include "scene/mesh.h"
 
 #include <algorithm>
@@ -138,25 +139,7 @@ void SetCursorPosition(float x, float y) { Direct3D().SetCursorPosition(x, y); }
 void SetGamma(float r, float g, float b) { Direct3D().SetGamma(r, g, b); }
 void SetGammaNone(float, float, float) {}
 
-// Slots whose work belongs to the terrain and the decals: until those exist they draw nothing
-// and report nothing stored.
-int32_t DecalPacked(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float,
-                    float, float, float, int32_t)
-{
-    return -1;
-}
-int32_t DecalColor(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float,
-                   float, float, const SColor4*, int32_t)
-{
-    return -1;
-}
-int32_t Decal(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float, float,
-              float)
-{
-    return -1;
-}
-void DrawTerrainBatches(int32_t) {}
-void DrawTerrain(int32_t, int32_t, int32_t, int32_t) {}
+// The mesh transforms and the face passes.
 int32_t TransformMeshLit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshLit(*part) : 0; }
 int32_t TransformMeshUnlit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshUnlit(*part) : 1; }
 void TransformSkinnedPart(CMeshPart* root, CMeshPart* bone)
@@ -180,14 +163,14 @@ void D3DStageSetup() { Direct3D().SpecularStageSetup(); }
 
 void FillDirect3DSlots(SRendererTable& t)
 {
-    t.DrawTerrainDecalPacked = &DecalPacked;
-    t.DrawTerrainDecalColor = &DecalColor;
-    t.DrawTerrainDecal = &Decal;
+    t.DrawTerrainDecalPacked = &Direct3DDrawTerrainDecalPacked;
+    t.DrawTerrainDecalColor = &Direct3DDrawTerrainDecalColor;
+    t.DrawTerrainDecal = &Direct3DDrawTerrainDecal;
     t.SetDepthRange = &SetDepthRange;
     t.DrawScreenTriangles = &DrawScreenTriangles;
     t.DrawScreenRectLit = &DrawScreenRectLit;
-    t.DrawTerrainBatches = &DrawTerrainBatches;
-    t.DrawTerrain = &DrawTerrain;
+    t.DrawTerrainBatches = &Direct3DDrawTerrainBatches;
+    t.DrawTerrain = &Direct3DDrawTerrain;
     t.DrawScreenRect = &DrawScreenRect;
     t.HasVertexFog = &HasVertexFog;
     t.FlushTriangleQueue = &FlushTriangleQueue;
