@@ -159,6 +159,7 @@ struct CGuestMachine::SImpl {
     uint8_t* systemPage = nullptr;
     uint64_t workUsed = 0;    // budget charged so far by the outermost call and its nested calls
     SGuestBlock stack;
+    const CGuestAddressMap::SBlock* stackBlock = nullptr;  // its entry in the map, for its rights
     bool valid = false;
     int depth = 0;
     std::vector<uint32_t> pendingFrees;  // frees asked for during a call
@@ -298,12 +299,8 @@ struct CGuestMachine::SImpl {
         uint32_t esp = 0;
         uc_reg_read(uc, UC_X86_REG_ESP, &esp);
         const uint32_t bytes = 4 * (builtin.wordCount + 1);
-        uint32_t start = 0;
-        const CGuestAddressMap::SBlock* block = m.map.Containing(esp, bytes, &start);
-        if (!block || !(block->protection & eGuestWrite)) {
-            return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
-        }
-        uint8_t* words = block->host + (esp - start);
+        uint8_t* words = m.StackWords(esp, bytes);
+        if (!words) return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
         CGuestCallFrame frame(m.self, index, words + 4, builtin.wordCount);
         m.innerEsp[engine->level] = esp;
         uint32_t result = 0;
@@ -315,8 +312,22 @@ struct CGuestMachine::SImpl {
         // Callee cleans: the return address moves up over the argument words.
         std::memmove(words + 4 * builtin.wordCount, words, 4);
         esp += 4 * builtin.wordCount;
-        uc_reg_write(uc, UC_X86_REG_ESP, &esp);
-        uc_reg_write(uc, UC_X86_REG_EAX, &result);
+        static int regs[2] = {UC_X86_REG_ESP, UC_X86_REG_EAX};
+        void* values[2] = {&esp, &result};
+        uc_reg_write_batch(uc, regs, values, 2);
+    }
+
+    // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
+    // writable guest memory; null otherwise. The guest stack is where they nearly always are.
+    uint8_t* StackWords(uint32_t esp, uint32_t bytes) const {
+        if (stackBlock && (stackBlock->protection & eGuestWrite) && esp >= stack.address &&
+            uint64_t(esp - stack.address) + bytes <= stack.size) {
+            return stack.host + (esp - stack.address);
+        }
+        uint32_t start = 0;
+        const CGuestAddressMap::SBlock* block = map.Containing(esp, bytes, &start);
+        if (!block || !(block->protection & eGuestWrite)) return nullptr;
+        return block->host + (esp - start);
     }
 
     // Charges each block by its size in bytes: the work it does, the same on every machine.
@@ -436,6 +447,7 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
     if (!m.Engine(0)) return;
     m.valid = true;  // Allocate needs it
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
+    m.stackBlock = m.map.Find(m.stack.address);
     m.valid = bool(m.stack);
 }
 
