@@ -620,8 +620,9 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     --m.depth;
 
     uint32_t eip = 0, eax = 0;
-    uc_reg_read(engine->uc, UC_X86_REG_EIP, &eip);
-    uc_reg_read(engine->uc, UC_X86_REG_EAX, &eax);
+    static int exitRegs[2] = {UC_X86_REG_EIP, UC_X86_REG_EAX};
+    void* exitValues[2] = {&eip, &eax};
+    uc_reg_read_batch(engine->uc, exitRegs, exitValues, 2);
     bool ok = true;
     // After the return trap's fault the engine may still report trying the next instruction.
     if (engine->returned && engine->fault.fault == EGuestFault::eNone) {
