@@ -263,7 +263,10 @@ struct CGuestMachine::SImpl {
     // stop address, where the engine stops. Running it once per engine rather than per call
     // spares each call the descriptor loads of the privilege change, half of an empty call's work.
     bool EnterUserMode(SEngine& engine) {
+        // The gate's one instruction is no script's work: a nested engine made near the end of
+        // a call's budget must still enter.
         const uint64_t work = workUsed;
+        workUsed = 0;
         const uint32_t gateStack = kSystemPage + kGateFrameOffset;
         bool ok = uc_reg_write(engine.uc, UC_X86_REG_ESP, &gateStack) == UC_ERR_OK;
         ok = ok && uc_emu_start(engine.uc, enterGate, enterGate + kStopOffset, 0, 0) == UC_ERR_OK;
