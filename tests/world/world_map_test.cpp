@@ -59,6 +59,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        // The program's picture follows the worlds and players that come and go.
+        WorldServices().worldMap = &WorldMap();
         WorldMap().SetHost(&host);
         WorldMap().FreeWorldMap();
         WorldMap().ClearWorldMapPlayer();
