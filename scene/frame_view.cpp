@@ -51,20 +51,19 @@ CFrameView::CFrameView(IFrameViewHost& host, CCameraSystem& cameras, CTerrainSce
 
 void CFrameView::EnterModalFrame(int32_t entering, void* dialog)
 {
-    SFrameSwitches& s = m_host.Switches();
     if (entering == 0) {
-        s.mousePointer = 1;
-        s.freeze = 0;
+        m_host.SetMousePointer(1);
+        m_host.SetFreeze(0);
         return;
     }
-    s.mousePointer = 0;
-    if (s.freeze == 0) {
+    m_host.SetMousePointer(0);
+    if (m_host.Switches().freeze == 0) {
         // Two complete frames, so that every buffer of the swap chain holds the scene.
         m_weatherAnimation = 0;
         DrawFrame(1);
         DrawFrame(1);
     }
-    s.freeze = 1;
+    m_host.SetFreeze(1);
     if (dialog != nullptr)
         m_host.OpenModalDialog(dialog);
     DrawFrame(0);
@@ -102,7 +101,7 @@ void CFrameView::DrawFrame(int32_t keepPauseFlag)
     // Drawing has its own generator: nothing a frame draws changes what game logic draws.
     RenderRandom().Seed(m_host.GameTick());
     const uint64_t t0 = m_clock.NowNs();
-    SFrameSwitches& s = m_host.Switches();
+    const SFrameSwitches s = m_host.Switches();
     float elapsed = 0.0f;
     const auto since = [&] { return float(double(m_clock.NowNs() - t0) / 1e9); };
 
@@ -298,7 +297,7 @@ void CFrameView::DrawWorldPasses()
 void CFrameView::DrawOverlays()
 {
     const SRendererTable& table = RendererTable();
-    const SFrameSwitches& s = m_host.Switches();
+    const SFrameSwitches s = m_host.Switches();
     if (s.shownTexture != nullptr && s.shownTexture[0] != '\0') {
         if (CTexture* shown = GetTexture(s.shownTexture, true)) {
             shown->Bind(0, 4096);

@@ -62,7 +62,10 @@ public:
     virtual int32_t GameState() { return 5; }
     virtual void SetGameState(int32_t) {}
     virtual bool IsGamePaused() { return false; }
-    virtual SFrameSwitches& Switches() = 0;
+    virtual SFrameSwitches Switches() = 0;
+    // EnterModalFrame freezes the scene and hides the software pointer.
+    virtual void SetFreeze(int32_t on) = 0;
+    virtual void SetMousePointer(int32_t on) = 0;
     // The mouse point in 1/8 pixels.
     virtual void MousePosition8(int32_t* x, int32_t* y)
     {

@@ -14,6 +14,7 @@
 #include "render/camera_world_host.h"
 #include "render/renderer_core_service.h"
 #include "render/views.h"
+#include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain_scene.h"
 #include "ui/toolkit_service.h"
@@ -79,13 +80,17 @@ int main(int argc, char** argv)
     Cameras().SetHost(&cameraHost);
     RegisterCameraCommands();
     RegisterCameraVariables();
-    // The scene draws the worlds the game flow starts.
+    // The scene draws the worlds the game flow starts; until the front end and the interface
+    // controller exist, stand-ins start the first level and control its player.
     BindSceneServices();
+    CStandInInterfaceServices interfaceServices;
+    GameServices().interface = &interfaceServices;
     RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     RegisterInterfaceConsoleVariables();
+    RegisterSceneGraphicsVariables();
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.

@@ -53,7 +53,9 @@ public:
     uint32_t GameTick() override { return tick; }
     int32_t GameState() override { return state; }
     void SetGameState(int32_t s) override { state = s; }
-    SFrameSwitches& Switches() override { return switches; }
+    SFrameSwitches Switches() override { return switches; }
+    void SetFreeze(int32_t on) override { switches.freeze = on; }
+    void SetMousePointer(int32_t on) override { switches.mousePointer = on; }
     SColor3 FogColor() override { return fog; }
     void UpdateDayCycle() override { g_calls.push_back("DayCycle"); }
     void DrawInterfaceOverlay() override { g_calls.push_back("Interface"); }
