@@ -2,6 +2,7 @@
 
 #include "core/containers/tables.h"
 #include "render/views.h"
+#include "scene/terrain_scene.h"
 #include "world/game_record.h"
 
 #include <cmath>
@@ -31,6 +32,21 @@ IDayCycleHost& NoHost()
     static IDayCycleHost host;
     return host;
 }
+
+// The program's day cycle lights the program's terrain scene.
+class CTerrainSceneDayHost final : public IDayCycleHost {
+public:
+    void LoadTerrainTextures(const char* texturePath) override { TerrainScene().LoadTerrainTextures(texturePath); }
+    void SetTerrainFogBlack(bool black) override { TerrainScene().environment.terrainFogBlack = black; }
+    SColor3 TunnelAmbient() override { return TerrainScene().environment.tunnelAmbient; }
+    void SetFogCurve(float a, float b, float c) override
+    {
+        STerrainSettings& settings = TerrainScene().settings;
+        settings.fogA = a;
+        settings.fogB = b;
+        settings.fogC = c;
+    }
+};
 
 } // namespace
 
@@ -177,7 +193,10 @@ void CDayCycle::ApplyTo(SRenderState& state) const
 
 CDayCycle& DayCycle()
 {
+    static CTerrainSceneDayHost host;
     static CDayCycle cycle;
+    static const bool bound = (cycle.SetHost(&host), true);
+    (void)bound;
     return cycle;
 }
 

@@ -1,6 +1,7 @@
 #include "scene/statistics_overlay.h"
 
 #include "core/text/name_hash.h"
+#include "render/screen_text.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -33,6 +34,8 @@ void CStatisticsOverlay::Print(int row, const char* text)
 {
     if (m_printer)
         m_printer(kColumn, row, text);
+    else
+        ScreenWriteAt(kColumn, row, text);
 }
 
 void CStatisticsOverlay::FormatProcessStats()

@@ -6,7 +6,7 @@
 // on lives here too.
 //
 // The numbers come from an IProcessStatsSource (the process files of the kernel by default);
-// the lines go to a printer, the screen text's "print at column, row" in the program.
+// the lines go to a printer, by default the screen text at that column and row.
 
 #include "core/text/ref_string.h"
 #include "platform/system/process_stats.h"
@@ -42,6 +42,7 @@ public:
     std::vector<SStatistic> statistics;
 
     void SetSource(IProcessStatsSource* source);
+    // An empty printer restores the screen text.
     void SetPrinter(StatsPrinter printer) { m_printer = std::move(printer); }
 
     // The lines of one frame; nothing while "Stats.Mem" is 0.

@@ -7,6 +7,8 @@
 #include "core/io/file_system.h"
 #include "platform/settings/settings.h"
 #include "scene/mesh.h"
+#include "scene/terrain_scene.h"
+#include "render/views.h"
 #include "support/owned_stream.h"
 
 #include <gtest/gtest.h>
@@ -348,6 +350,29 @@ TEST(DayCycleFiles, TheSampleTerrainHasADay)
     EXPECT_LT(cycle.current.panelColor[2].red, 1.0f) << "the scheme's panel lights, not the default";
     ExpectColor(missing.keys.diffuse[7], 0.3f, 0.2f, 0.15f, "defaults");
     ExpectColor(missing.current.panelColor[2], 1, 1, 1, "default panel light");
+}
+
+TEST(DayCycleFiles, TheProgramsDayCycleLightsTheTerrainScene)
+{
+    Settings().UseMemory();
+    FileSystem().Reset();
+    FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+    CTerrainScene& scene = TerrainScene();
+    scene.environment.terrainFogBlack = true;
+    EXPECT_EQ(LoadEnvironmentLighting("Terrains\\Teren1.tex"), 1);
+    EXPECT_TRUE(scene.IsTerrainReady()) << "the terrain textures were loaded";
+    EXPECT_FALSE(scene.environment.terrainFogBlack) << "the sample's fog type is \"any\"";
+    scene.environment.tunnelAmbient = {0.2f, 0.3f, 0.4f};
+    const int32_t tunnel = Cameras().current.tunnelView;
+    Cameras().current.tunnelView = 1;
+    UpdateDayCycle();
+    ExpectColor(RenderState().sceneLight.constant, 0.2f, 0.3f, 0.4f, "the tunnel's ambient light");
+    EXPECT_FLOAT_EQ(scene.settings.fogA, DayCycle().current.fogA);
+    EXPECT_GT(scene.settings.fogA, 0.0f);
+    Cameras().current.tunnelView = tunnel;
+    scene.ReleaseTerrainScene();
+    scene.environment.tunnelAmbient = {0.3f, 0.3f, 0.3f};
+    FileSystem().Reset();
 }
 
 } // namespace
