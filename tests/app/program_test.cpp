@@ -47,9 +47,13 @@ protected:
     // Runs the program headless; its exit code, with its output in out and err. SDL's dummy video
     // driver needs no display server and loads no graphics libraries (whose own allocations left
     // at exit the leak checker of the sanitizer build would report).
+    // With the offscreen driver the program draws through Mesa, whose allocations left at exit
+    // (some in driver modules unloaded by then) the leak checker cannot be told about: leak
+    // checking is off for such a run, the other sanitizer checks stay on.
     int RunProgram(const std::string& arguments = std::string(), const char* video = "dummy")
     {
-        const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video +
+        const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+        const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
                                     " SDL_AUDIODRIVER=dummy exec timeout 60 '" +
                                     std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
                                     dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
