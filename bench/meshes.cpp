@@ -1,5 +1,6 @@
 // Meshes: reading text meshes (parse and weld, faces per second), reading binary mesh files
-// (bytes per second) and look-ups in a mesh cache of 1,000 keys.
+// (bytes per second), look-ups in a mesh cache of 1,000 keys, and the Direct3D mesh transforms
+// (vertices per second, lit and unlit).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,8 @@
 #include "scene/mesh.h"
 #include "scene/mesh_cache.h"
 #include "scene/mesh_text.h"
+#include "render/direct3d/direct3d_renderer.h"
+#include "render/render_state.h"
 
 namespace {
 
@@ -132,5 +135,46 @@ void BM_ReadTextMesh(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_ReadTextMesh)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A part of 4,000 vertices: 2,000 positions each carried by two vertices, normals shared in pairs.
+CMeshPart& TransformPart()
+{
+    static CMeshPart part;
+    if (part.vertexCount == 0) {
+        const int32_t count = 4000;
+        part.vertices.SetSize(count);
+        for (int32_t i = 0; i < count; ++i) {
+            SMeshVertex& v = part.vertices[i];
+            const int32_t owner = i < count / 2 ? i : i - count / 2;
+            v.position[0] = static_cast<float>(owner % 50) * 0.02f;
+            v.position[1] = static_cast<float>(owner / 50) * 0.02f;
+            v.position[2] = 0.5f;
+            v.normal[2] = 1;
+            v.positionOwner = static_cast<int16_t>(owner);
+            v.nextPosition = static_cast<int16_t>(i < count / 2 ? (i + 1 < count / 2 ? i + 1 : -1) : 0);
+            v.normalShare = static_cast<int16_t>(i % 2 == 1 ? i - 1 : -1);
+        }
+        part.vertexCount = count;
+    }
+    return part;
+}
+
+void BM_TransformMesh(benchmark::State& state)
+{
+    CMeshPart& part = TransformPart();
+    Direct3D().ReserveVertices(part.vertexCount, 0);
+    RenderState().sceneLight.direction[2] = 1;
+    RenderState().colorScale = 255;
+    const bool lit = state.range(0) != 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lit ? Direct3D().TransformMeshLit(part) : Direct3D().TransformMeshUnlit(part));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * part.vertexCount);
+    state.SetLabel(lit ? "lit" : "unlit");
+}
+BENCHMARK(BM_TransformMesh)->Arg(1)->Arg(0);
 
 } // namespace
