@@ -2,6 +2,7 @@
 
 #include "objects/map_object.h"
 #include "world/path/path_sectors.h"
+#include "world/weather.h"
 
 std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, CScriptModule*)
 {
@@ -21,7 +22,7 @@ void IMapObjectServices::PlacedInWorld(CGameObject& object)
 
 namespace {
 IMissionScriptFactory g_missionScripts;
-IWeatherFactory g_weather;
+CWeatherFactory g_weather; // the weather lives in this library
 ITerrainServices g_terrain;
 IWorldMapServices g_worldMap;
 CPathSectorServices g_pathSectors; // the path finder lives in this library
