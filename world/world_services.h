@@ -146,6 +146,10 @@ public:
     virtual bool LoadPalettes() { return true; }
     // Releases the picture's textures and images (a new game starts without a picture).
     virtual void Free() {}
+    // The picture's part of a saved game. These bodies write the state of a picture that shows
+    // nothing and read one past.
+    virtual void SaveState(CStream& stream);
+    virtual void LoadState(CStream& stream);
 };
 
 // The path finder's 16 x 16-tile sectors.
