@@ -107,6 +107,12 @@ TEST_F(WeatherTest, AddedEffectsAreClampedIntoTheirRanges)
     EXPECT_GE(weather->Effects().back().elevation, 48);
     EXPECT_LE(weather->Effects().back().elevation, 64);
 
+    // A meteor rain's radius divides its strike interval: below 1 it becomes 1.
+    for (int radius : {0, -7}) {
+        weather->AddMeteorRain(10, 20, radius, 1, 1, 1, 3, 3, 0, 50, nullptr);
+        EXPECT_EQ(weather->Effects().back().radius, 1);
+    }
+
     EXPECT_EQ(weather->AddWind(1, 1, 1, 0, 0x1ff), 1);
     EXPECT_EQ(weather->AddWind(1, 1, 1, 20, 7), 2);
     EXPECT_EQ(weather->Effects().back().intensity, 10);
