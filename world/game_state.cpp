@@ -125,6 +125,7 @@ void InitWorld()
     record.state = eGameStarting;
 
     ObjectServices::SetWorld(&g_objectWorld);
+    InitVisitCounters();
     SightWorld::Set(&g_sightWorld);
     ObjectLineServices::Set(&g_objectLines);
     RegisterTerrainConsoleVariables();

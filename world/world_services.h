@@ -132,6 +132,16 @@ public:
     virtual bool LoadPalettes() { return true; }
     // Releases the picture's textures and images (a new game starts without a picture).
     virtual void Free() {}
+    // Object marks: the viewing player's bit, the players whose objects are shown, whether an
+    // area (4 x 4-tile cell of a layer) is hidden from the viewer, and adding (1) or removing (0)
+    // the mark of a kind at a tile with its owner bit and colour index.
+    virtual uint16_t ViewerBit() { return 0; }
+    virtual uint16_t ShownPlayers() { return 0xFFFF; }
+    virtual bool IsAreaHidden(int /*layer*/, int /*cellX*/, int /*cellY*/, uint16_t /*viewerBit*/) { return false; }
+    virtual void MarkObject(int /*kind*/, int /*x*/, int /*y*/, int /*layer*/, uint16_t /*ownerBit*/, int /*colour*/,
+                            int /*add*/)
+    {
+    }
 };
 
 // The path finder's 16 x 16-tile sectors.
@@ -188,10 +198,11 @@ public:
     virtual void PlacedInWorld(CGameObject&);
     // The next object of a track object's chain of linked objects, or null.
     virtual CGameObject* NextLinkedObject(CGameObject&) { return nullptr; }
-    // Re-seats the objects that stand on changed ground of the rectangle (grown by one tile) on
-    // the layer; 1 when any was re-seated. The late pass runs after the passability passes.
-    virtual int RefreshObjectsOnTerrain(CWorld&, const STileRect&, int /*layer*/) { return 0; }
-    virtual void RefreshObjectsOnTerrainLate(CWorld&, const STileRect&, int /*layer*/) {}
+    // After a terrain edit of the rectangle on the layer: the objects around it that shape
+    // passage edges close them again (1 when any was told); the late pass, after the passability
+    // passes, lets the objects around it settle on the changed ground.
+    virtual int RefreshObjectsOnTerrain(CWorld&, const STileRect&, int /*layer*/);
+    virtual void RefreshObjectsOnTerrainLate(CWorld&, const STileRect&, int /*layer*/);
     // A unit read from a mission file that stands on a building of its owner: the building
     // houses it when it is the building's housed kind and the building has room.
     virtual void HouseInBuilding(CGameObject& /*unit*/, CMapObject& /*building*/) {}

@@ -180,10 +180,13 @@ public:
         calls.push_back("spawn " + std::to_string(ref) + " at " + std::to_string(p.x) + "," +
                         std::to_string(p.y) + " heading " + std::to_string(d.heading));
     }
-    void AddToCell(CMapObject*) override { calls.push_back("add to cell"); }
+    void AddToCell(CGameObject*) override { calls.push_back("add to cell"); }
     void RemoveFromCell(CGameObject*) override { calls.push_back("remove from cell"); }
     void RegisterId(CMapObject*) override { calls.push_back("register id"); }
     void UnregisterId(CMapObject*) override { calls.push_back("unregister id"); }
+    // Presence counts by (cell index, player number).
+    std::map<std::pair<int, int>, int> presence;
+    void CountPresence(int cell, int player, int delta) override { presence[{cell, player}] += delta; }
     void LaunchTargetedEffect(CMapObject*, int index) override
     {
         calls.push_back("damage effect " + std::to_string(index));
