@@ -35,6 +35,6 @@ function(torvane_test folder)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} torvane_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     TORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" TORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  # The test presets set SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy for every test.
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -4,7 +4,7 @@
 #include "render/render_state.h"
 #include "render/renderer_table.h"
 #include "render/texture.h"
-#include "render/terrain_view_rect.h"
+#include "render/terrain_window.h"
 #include "render/triangle_queue.h"
 
 namespace {
@@ -90,7 +90,7 @@ bool OpenRenderer(int32_t deviceIndex, IWindowSystem& window)
         state.openRendererType = device->type;
         ApplyOpenSettings();
     }
-    ResetTerrainViewWindow();
+    TerrainWindow().SetEmpty();
     SelectMeshTransform(1);
     SetSceneLightDefaults();
     return started != 0;

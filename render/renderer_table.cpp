@@ -30,11 +30,3 @@ const void* RendererSlotAt(const SRendererTable& table, int index)
 #undef TORVANE_SLOT_AT
     return slot;
 }
-
-#include "render/terrain_view_rect.h"
-
-STerrainViewRect& TerrainViewRect()
-{
-    static STerrainViewRect rect;
-    return rect;
-}

@@ -3,7 +3,7 @@
 #include "render_fixture.h"
 
 #include "render/renderer.h"
-#include "render/terrain_view_rect.h"
+#include "render/terrain_window.h"
 
 #include <gmock/gmock.h>
 
@@ -50,7 +50,7 @@ TEST_F(OpenRendererTest, OpenFillsTheTypesSlotsSizesTheBuffersAndAppliesTheSetti
         EXPECT_EQ(TriangleQueueKeys().GetCount(), 50000);
         EXPECT_EQ(VertexClips().GetCount(), 50000);
         EXPECT_EQ(RendererTable().TransformMesh, RendererTable().TransformMeshLit);
-        EXPECT_TRUE(TerrainViewRect().IsEmpty());
+        EXPECT_TRUE(TerrainWindow().IsEmpty());
         EXPECT_FLOAT_EQ(state.sceneLight.constant.red, 0.25f);
         EXPECT_FLOAT_EQ(state.sceneLight.directional.green, 0.5f);
         EXPECT_FLOAT_EQ(state.sceneLight.direction[2], 1.7f);
