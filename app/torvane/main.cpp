@@ -6,6 +6,7 @@
 #include "core/app/game_app.h"
 #include "core/text/ref_string.h"
 #include "editor/editor_terrain.h"
+#include "objects_special/object_class_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
@@ -31,6 +32,7 @@ public:
     void InitWorld() override
     {
         BindEditorServices();
+        BindObjectClassServices();
         CProgramWorldLayer::InitWorld();
     }
 };
