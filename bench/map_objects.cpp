@@ -200,13 +200,11 @@ public:
         switch (index) {
         case TrailValue::FollowUp:
         case TrailValue::GroundMark: return -1;
-        case TrailValue::PuffLife:
-        case TrailValue::PuffLife + 1:
-        case TrailValue::PuffLife + 2: return 30;
+        case TrailValue::PuffLives: return 30 | 30 << 16;
+        case TrailValue::PuffLifeRise: return 30 | 2 << 16;
         case TrailValue::Interval: return 1;
         case TrailValue::Duration: return 1;
         case TrailValue::Duration + 1: return 1000000; // a long burst: a puff every tick
-        case TrailValue::Rise: return 2;
         default: return index == 9 ? -1 : 0;
         }
     }

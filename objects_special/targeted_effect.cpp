@@ -239,12 +239,22 @@ void CTargetedEffect::AddTrailNode()
     if (node->mesh)
         node->mesh->AddRef();
     node->meshIndex = uint8_t(m_meshCycle);
-    node->life = node->fullLife = uint16_t(Value(TrailValue::PuffLife + int(m_meshCycle)));
+    node->life = node->fullLife = PuffLife(m_meshCycle);
     node->position = m_position;
     node->heading = (m_flags & kFollowHeading) ? m_direction.heading : 0;
     node->next = m_nodes;
     m_nodes = node;
     m_lastNodePosition = m_position;
+}
+
+uint16_t CTargetedEffect::PuffLife(uint32_t mesh) const
+{
+    const uint32_t lives = uint32_t(Value(TrailValue::PuffLives));
+    switch (mesh) {
+    case 0: return uint16_t(lives);
+    case 1: return uint16_t(lives >> 16);
+    default: return uint16_t(Value(TrailValue::PuffLifeRise));
+    }
 }
 
 void CTargetedEffect::ResetNodeTimer()
@@ -360,7 +370,7 @@ void CTargetedEffect::AgePuffs()
     int driftX = 0;
     int driftY = 0;
     CurrentWorldDrift(&driftX, &driftY);
-    const int rise = Value(TrailValue::Rise);
+    const int rise = Rise();
     const bool still = (m_flags & kStillPuffs) != 0;
     STrailNode** link = &m_nodes;
     while (STrailNode* node = *link) {

@@ -16,14 +16,15 @@
 #include "objects/map_object.h"
 
 namespace TrailValue {
-constexpr int FollowUp = 24;      // effect template that takes over at the end (-1 none)
-constexpr int GroundMark = 25;    // ground-mark template dropped entering the burst (-1 none)
-constexpr int PuffMesh = 26;      // 26, 27, 28: the three puff meshes (names)
-constexpr int PuffLife = 29;      // 29, 30, 31: ticks each puff mesh lives
-constexpr int Interval = 32;      // ticks between puffs
-constexpr int Duration = 33;      // 33, 34, 35: ticks of states 0, 1 and 2
-constexpr int Rise = 36;          // height a drifting puff rises per tick
-constexpr int Spacing = 37;       // distance between the puffs that Advance lays
+// The record's own values follow the map-effect part (values 0-22) and fill its 35 values.
+constexpr int FollowUp = 23;     // effect template that takes over at the end (-1 none)
+constexpr int GroundMark = 24;   // ground-mark template dropped entering the burst (-1 none)
+constexpr int PuffMesh = 25;     // 25, 26, 27: the three puff meshes (names)
+constexpr int PuffLives = 28;    // ticks puff meshes 0 (low 16 bits) and 1 (high 16 bits) live
+constexpr int PuffLifeRise = 29; // ticks puff mesh 2 lives (low 16 bits); rise per tick (high 16)
+constexpr int Spacing = 30;      // distance between the puffs that Advance lays
+constexpr int Interval = 31;     // ticks between puffs
+constexpr int Duration = 32;     // 32, 33, 34: ticks of states 0, 1 and 2
 } // namespace TrailValue
 
 // One puff.
@@ -92,6 +93,8 @@ public:
 
 private:
     int32_t Value(int index) const { return GetTemplateValue(index); }
+    uint16_t PuffLife(uint32_t mesh) const;
+    int Rise() const { return int16_t(uint32_t(Value(TrailValue::PuffLifeRise)) >> 16); }
     void LoadPuffMeshes();
     void ReleasePuffMeshes();
     void FreeTrailNodes();

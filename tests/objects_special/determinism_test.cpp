@@ -53,13 +53,13 @@ public:
         FakeRecord& trail = m_services->AddRecord(kTrail, "trail", "mesh", ClassId::TargetedEffect);
         for (int i = 0; i < 3; ++i) {
             trail.texts[TrailValue::PuffMesh + i] = "mesh";
-            trail.numbers[TrailValue::PuffLife + i] = 6 + i;
             trail.numbers[TrailValue::Duration + i] = 4 + i;
         }
         trail.numbers[TrailValue::FollowUp] = -1;
         trail.numbers[TrailValue::GroundMark] = -1;
         trail.numbers[TrailValue::Interval] = 1;
-        trail.numbers[TrailValue::Rise] = 2;
+        trail.numbers[TrailValue::PuffLives] = 6 | 7 << 16;
+        trail.numbers[TrailValue::PuffLifeRise] = 8 | 2 << 16;
         m_services->AddRecord(kCart, "cart", "mesh", ClassId::MapObject);
         ObjectServices::SetWorld(&m_service);
         BindObjectClassServices();

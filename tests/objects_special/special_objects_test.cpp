@@ -57,13 +57,12 @@ protected:
         trail.texts[TrailValue::PuffMesh + 2] = "puff";
         trail.numbers[TrailValue::FollowUp] = -1;
         trail.numbers[TrailValue::GroundMark] = -1;
-        for (int i = 0; i < 3; ++i)
-            trail.numbers[TrailValue::PuffLife + i] = 4;
+        trail.numbers[TrailValue::PuffLives] = 4 | 4 << 16;
+        trail.numbers[TrailValue::PuffLifeRise] = 4 | 3 << 16; // rise 3
         trail.numbers[TrailValue::Interval] = 2;
         trail.numbers[TrailValue::Duration] = 10;
         trail.numbers[TrailValue::Duration + 1] = 5;
         trail.numbers[TrailValue::Duration + 2] = 6;
-        trail.numbers[TrailValue::Rise] = 3;
         trail.numbers[TrailValue::Spacing] = 100;
         services.records[kFollowUp] = trail;
         services.AddRecord(kPickup, "crate", "puff", ClassId::PassiveTimed);
@@ -105,8 +104,8 @@ TEST(AngleOf, PointsTheWayTheHeadingsRun)
 
 TEST_F(SpecialObjectsTest, StatesRunFromWaitingThroughBurstAndFadingToIdle)
 {
-    for (int i = 0; i < 3; ++i)
-        services.records[kTrail].numbers[TrailValue::PuffLife + i] = 12;
+    services.records[kTrail].numbers[TrailValue::PuffLives] = 12 | 12 << 16;
+    services.records[kTrail].numbers[TrailValue::PuffLifeRise] = 12 | 3 << 16;
     CTargetedEffect* trail = MakeTrail();
     EXPECT_EQ(trail->GetState(), 0);
     EXPECT_EQ(trail->GetStateCountdown(), 10);
