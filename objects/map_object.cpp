@@ -31,11 +31,15 @@ void CMapObject::SetCellEntry(int index, CGameObject* entry)
 
 void CMapObject::ForgetCellMarkers()
 {
+    // A marker that a cell list still holds must not answer for this object any more.
     for (CGameObject*& entry : m_cellEntries) {
         CGameObject* dropped = entry;
         entry = nullptr;
-        if (dropped)
-            dropped->Release();
+        if (!dropped)
+            continue;
+        if (dropped->GetCarrier() == this)
+            dropped->SetCarrier(nullptr);
+        dropped->Release();
     }
 }
 

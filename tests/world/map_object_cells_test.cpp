@@ -203,6 +203,19 @@ TEST_F(MapObjectCellsTest, CellWalksVisitALargeObjectOncePerPass)
     marker->Release();
     building->OnStage(0);
     building->Release();
+
+    // An object that lets go of its markers without leaving (a failed load breaks its links
+    // so) leaves none answering for it: a walk finds only the object itself.
+    auto* other = new CCellObject(kBlock);
+    other->SetPosition(AtTile(3, 3), {}, 1);
+    other->DropObjectLinks();
+    int hosts = 0;
+    for (int cy = 0; cy < 2; ++cy)
+        for (int cx = 0; cx < 2; ++cx)
+            ForEachLiveInCell(cx, cy, [&](CGameObject& entry) { hosts += entry.GetHostObject() == other; });
+    EXPECT_EQ(hosts, 1);
+    other->OnStage(0);
+    other->Release();
 }
 
 TEST_F(MapObjectCellsTest, StagesForwardAndLeaveTheRegistryAsTheyShould)
