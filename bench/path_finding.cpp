@@ -332,7 +332,9 @@ void BM_FullRebuildGenerated(benchmark::State& state)
 BENCHMARK(BM_FullRebuildGenerated)->Apply(GeneratedMapArgs)->Unit(benchmark::kMillisecond);
 
 // The first BuildRoute of a new plan over many long pairs: the median and the 90th percentile
-// of single calls, in microseconds.
+// of single calls, in microseconds. Each pair is planned once an iteration; p50_us and p90_us
+// take each pair's fastest call, which leaves out the calls that other programs on the machine
+// interrupted, and p90_all_us takes every call.
 void BM_BuildRouteNewPlanGenerated(benchmark::State& state)
 {
     const auto kind = static_cast<pathmaps::EPathMap>(state.range(0));
@@ -343,20 +345,25 @@ void BM_BuildRouteNewPlanGenerated(benchmark::State& state)
         state.SkipWithError("no long pairs");
         return;
     }
-    std::vector<double> times;
+    std::vector<double> times, fastest(pairs.size(), 1e9);
     CPathRegionArray path;
     for (auto _ : state) {
-        for (const auto& [sx, sy, gx, gy] : pairs) {
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const auto& [sx, sy, gx, gy] = pairs[i];
             path.RemoveAll();
             const auto t0 = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(BuildRoute(sx, sy, 0, gx, gy, 0, 0, kLandCosts, kStandardOccupancyCosts, path));
-            times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            const double t = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            times.push_back(t);
+            fastest[i] = std::min(fastest[i], t);
         }
     }
     std::sort(times.begin(), times.end());
+    std::sort(fastest.begin(), fastest.end());
     state.counters["pairs"] = static_cast<double>(pairs.size());
-    state.counters["p50_us"] = times[times.size() / 2];
-    state.counters["p90_us"] = times[times.size() * 9 / 10];
+    state.counters["p50_us"] = fastest[fastest.size() / 2];
+    state.counters["p90_us"] = fastest[fastest.size() * 9 / 10];
+    state.counters["p90_all_us"] = times[times.size() * 9 / 10];
 }
 BENCHMARK(BM_BuildRouteNewPlanGenerated)->Apply(GeneratedMapArgs)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,8 @@
 #include "platform/settings/settings.h"
 #include "render/graphics_device.h"
 #include "render/render_state.h"
-#include "render/screen_shot_hook.h"
+#include "render/screen_shots.h"
+#include "render/screen_text.h"
 #include "render/texture.h"
 #include "render/texture_uploads.h"
 
@@ -77,11 +78,7 @@ void SetGammaCommand(const char* text)
     ApplyGammaToRenderer();
 }
 
-int32_t ScreenShotCommand()
-{
-    ScreenShotHook handler = GetScreenShotHook();
-    return handler != nullptr ? handler() : 0;
-}
+int32_t ScreenShotCommand() { return TakeScreenshot(); }
 
 } // namespace
 
@@ -262,15 +259,8 @@ int32_t FindMonitorIndex(intptr_t handle)
     return -1;
 }
 
-namespace {
-ScreenShotHook g_screenShotHook = nullptr;
-}
-
-void SetScreenShotHook(ScreenShotHook hook) { g_screenShotHook = hook; }
-ScreenShotHook GetScreenShotHook() { return g_screenShotHook; }
-
 int32_t RegisterRendererConsoleEntries()
 {
     return RegisterGraphicsVariables(Console()) != 0 && RegisterTextureVariables(Console()) != 0 &&
-           RegisterTextureCommands(Console()) != 0;
+           RegisterTextureCommands(Console()) != 0 && RegisterScreenTextEntries(Console()) != 0;
 }

@@ -38,6 +38,8 @@ struct SGraphicsVariables {
     float ppDiffuse = 0;
     float ppAmbient = 0.4f;
     int32_t fpsColumn = 3;
+    // "Graph.MipMap.Level" (registered by the scene): mip levels left out of terrain textures.
+    int32_t mipMapLevel = 0;
 };
 
 STexelOffsets& TexelOffsets();
@@ -72,8 +74,8 @@ SColor4* MakeColorAlpha(SColor4* target, float red, float green, float blue);
 // The "Graph." console entries; 1 when all were registered, 0 when registration stopped at a
 // name the console refused.
 int32_t RegisterGraphicsVariables(CConsole& console);
-// The "Graph." entries of the renderer core in the program's console: the graphics variables,
-// the texture variables and the texture commands, in that order.
+// The entries of the renderer core in the program's console: the graphics variables, the
+// texture variables, the texture commands and the screen text's, in that order.
 int32_t RegisterRendererConsoleEntries();
 int32_t GraphicsVariablesRegistered();
 

@@ -4,6 +4,7 @@
 #include "render/render_state.h"
 #include "render/renderer_table.h"
 #include "render/texture.h"
+#include "render/screen_text.h"
 #include "render/terrain_window.h"
 #include "render/triangle_queue.h"
 
@@ -91,6 +92,7 @@ bool OpenRenderer(int32_t deviceIndex, IWindowSystem& window)
         ApplyOpenSettings();
     }
     TerrainWindow().SetEmpty();
+    ResetFrameStatistics();
     SelectMeshTransform(1);
     SetSceneLightDefaults();
     return started != 0;

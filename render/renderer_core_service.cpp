@@ -4,6 +4,7 @@
 #include "render/graphics_device.h"
 #include "render/graphics_settings.h"
 #include "render/renderer_table.h"
+#include "render/screen_text.h"
 #include "render/texture.h"
 
 void CRendererCoreService::EnumerateMonitors() { ::EnumerateMonitors(); }
@@ -13,6 +14,9 @@ bool CRendererCoreService::IsPrimaryMonitor(intptr_t monitor)
     const int32_t index = FindMonitorIndex(monitor);
     return index >= 0 && (MonitorList()[size_t(index)].flags & kMonitorPrimary) != 0;
 }
+
+void CRendererCoreService::CreateScreenFont() { ::CreateScreenFont(); }
+void CRendererCoreService::ReleaseScreenFont() { ::ReleaseScreenFont(); }
 
 ERendererType CRendererCoreService::GetDefaultRendererType() { return ReadDefaultRendererType(); }
 

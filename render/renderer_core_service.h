@@ -10,6 +10,8 @@ class CRendererCoreService : public IRendererCore {
 public:
     void EnumerateMonitors() override;
     bool IsPrimaryMonitor(intptr_t monitor) override;
+    void CreateScreenFont() override;
+    void ReleaseScreenFont() override;
     ERendererType GetDefaultRendererType() override;
     bool CreateDirect3D() override;
     void EnumerateDirect3D() override;

@@ -1,5 +1,7 @@
 #include "render/terrain_window.h"
 
+#include <algorithm>
+
 void STerrainWindow::Set(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     X0 = x0;
@@ -23,4 +25,36 @@ STerrainFrame& TerrainFrame()
 {
     static STerrainFrame frame;
     return frame;
+}
+
+namespace {
+
+bool Agree(const SVertexState& a, const SVertexState& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.brightness == b.brightness;
+}
+
+} // namespace
+
+void ClassifyTerrainQuads(const STerrainWindow& window, SVertexState* states)
+{
+    const int32_t w = window.Width, n = window.Count;
+    if (n <= 0 || w <= 0 || states == nullptr)
+        return;
+    for (int32_t v = 0; v <= n - w - 2; ++v) {
+        const SVertexState &a = states[v], &r = states[v + 1], &d = states[v + w], &dr = states[v + w + 1];
+        int32_t flags = 0;
+        if (Agree(a, r)) {
+            if (Agree(d, dr))
+                flags = Agree(r, d) ? 3 : 1;
+        } else if (Agree(a, d) && Agree(r, dr)) {
+            flags = 2;
+        }
+        states[v].quadFlags = flags;
+    }
+    for (int32_t v = std::max(0, n - w); v < n; ++v)
+        states[v].quadFlags = 2;
+    for (int32_t v = w - 1; v < n; v += w)
+        states[v].quadFlags = 1;
+    states[n - 1].quadFlags = 3;
 }

@@ -125,3 +125,10 @@ struct STerrainFrame {
 // The program's terrain frame.
 STerrainFrame& TerrainFrame();
 inline STerrainWindow& TerrainWindow() { return TerrainFrame().window; }
+
+// The quad flags of the window's vertex states: for the quad whose corners are v, v + 1,
+// v + Width and v + Width + 1, 3 when all four agree, 1 when they agree along x (v with v + 1 and
+// v + Width with v + Width + 1), 2 when they agree along y, else 0; two vertices agree when their
+// dynamic light and brightness are equal. The last row gets 2, the last column 1, the last
+// vertex 3.
+void ClassifyTerrainQuads(const STerrainWindow& window, SVertexState* states);

@@ -5,7 +5,7 @@
 #include "platform/jpeg/jpeg_codec.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
-#include "render/screen_text_hooks.h"
+#include "render/screen_text.h"
 #include "render/tex_file.h"
 #include "render/texture_uploads.h"
 
@@ -22,7 +22,6 @@ constexpr int32_t kMaxLevels = 16;
 constexpr uint32_t kMaxJpegBytes = 64u << 20;
 
 bool g_jpegRedLow = true;
-ScreenPrintHook g_screenPrint = nullptr;
 
 // Bytes left in the stream, or -1 when its size is not known.
 int64_t BytesLeft(CStream& stream)
@@ -37,12 +36,6 @@ int64_t BytesLeft(CStream& stream)
 
 void SetJpegRedInLowBits(bool redLow) { g_jpegRedLow = redLow; }
 bool JpegRedInLowBits() { return g_jpegRedLow; }
-void SetScreenPrintHook(ScreenPrintHook hook) { g_screenPrint = hook; }
-void ScreenPrintLine(const char* line)
-{
-    if (g_screenPrint != nullptr)
-        g_screenPrint(line);
-}
 
 int64_t TexPixelCount(int32_t width, int32_t height, int32_t levelCount)
 {
@@ -247,9 +240,7 @@ void CTextureSurface::EnsureUploaded(int32_t detail)
             return; // nothing left to evict: no device copy
         CTextureSurface* victim = uploaded.Last();
         if (victim->frameStamp == RenderState().frameNumber && TextureVariables().showReloading != 0) {
-            char line[32];
-            std::snprintf(line, sizeof line, "Reload %d\n", RenderState().frameNumber);
-            ScreenPrintLine(line);
+            ScreenPrintf("Reload %d\n", RenderState().frameNumber);
         }
         victim->Unload();
     }

@@ -2,11 +2,32 @@
 
 #include "objects/designs/unit_script_source.h"
 #include "platform/x86/guest_machine.h"
+#include "platform/x86/native_guest_support.h"
 #include "script/builtin_dispatch.h"
 #include "script/screen_text.h"
 #include "script/script_machine.h"
 #include "script/script_services.h"
 #include "script/unit_script_modules.h"
+
+#include <cstdio>
+
+namespace {
+
+// Says once per run which processor runs the scripts, and what native execution would lack here.
+void LogScriptProcessor()
+{
+    static bool logged = false;
+    if (logged)
+        return;
+    logged = true;
+    const SNativeGuestSupport native = CheckNativeGuestSupport();
+    const std::string why = native.Possible() ? "this machine could run 32-bit code natively"
+                                              : "this machine could not run them natively: " + native.reason;
+    std::fprintf(stderr, "Scripts run in the emulated processor; native execution is not built in (%s)\n",
+                 why.c_str());
+}
+
+} // namespace
 
 CScriptRuntime::CScriptRuntime() = default;
 
@@ -15,6 +36,7 @@ CScriptRuntime::~CScriptRuntime() { Stop(); }
 bool CScriptRuntime::Start(IScriptGameServices* services)
 {
     Stop();
+    LogScriptProcessor();
     auto machine = std::make_unique<CGuestMachine>();
     if (!machine->IsValid() || !BindBuiltinsToMachine(*machine))
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/app/game_pacing.h"
 #include "core/io/stream.h"
+#include "core/text/ref_string.h"
 #include "world/player.h"
 
 uint32_t CGamePacingService::GameRate()
@@ -47,6 +48,11 @@ int IStatisticsTable::Load(CStream& stream)
 CPlayer* IPlayerSubsystem::CreatePlayer()
 {
     return new CPlayer();
+}
+
+void IPlayerSubsystem::GetModeSavesFolder(CRefString* out)
+{
+    *out = "Saves";
 }
 
 namespace {

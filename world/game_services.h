@@ -12,6 +12,7 @@
 #include <vector>
 
 class CGamePacing;
+class CRefString;
 class CScriptModule;
 class CPlayer;
 class CStream;
@@ -66,6 +67,11 @@ public:
     virtual void ResetHiddenCommandState() {}
     // At shutdown: the final reset and the clearing of the mission tables.
     virtual void ShutdownMissionManager() {}
+    // The interface's quick-save key and restart command, and its frame update's queued
+    // mission starts.
+    virtual void QuickSave() {}
+    virtual void RestartMission() {}
+    virtual void RunQueuedMissionStarts() {}
 };
 
 // What the campaign screen's lists need of compiled script modules.
@@ -115,6 +121,26 @@ public:
     virtual void ShowBackgroundPicture(const char* /*name*/) {}
     // The background of the current front-end screen.
     virtual void ShowFrontEndBackground() {}
+    // The results of a mission that ended (the mission manager).
+    virtual void ShowMissionResults(int /*result*/) {}
+    // While queued missions start: the views wait (when no world existed) and the interface
+    // knows that starts are running.
+    virtual void SetViewsSuspended(int /*suspended*/) {}
+    virtual void SetMissionStartsRunning(int /*running*/) {}
+    // Whether the interface wants to be laid out again after queued mission starts.
+    virtual bool NeedsLayoutAfterMissionStarts() { return false; }
+    // The interface's own part of a saved game, written after the world-map picture.
+    virtual int SaveInterfaceData(CStream& /*stream*/) { return 1; }
+    virtual int LoadInterfaceData(CStream& /*stream*/) { return 1; }
+    // After a saved game was loaded: the interface refreshes itself.
+    virtual void RefreshAfterLoad() {}
+    // Whether the game is paused, and pausing or resuming it.
+    virtual bool IsGamePaused() { return false; }
+    virtual void PauseGame(bool /*pause*/) {}
+    // Shows a line in the interface's console (the autosave's message).
+    virtual void ShowConsoleMessage(const char16_t* /*text*/) {}
+    // The view shows a world (after a load).
+    virtual void ShowWorldInView(int /*view*/, CWorld* /*world*/) {}
 };
 
 // Scene drawing and the camera.
@@ -163,6 +189,8 @@ public:
     virtual void RevealMapForPlayer(int /*playerIndex*/, int /*show*/) {}
     // Hands a player the script of its computer player, which passes it on to its computer player in world 0.
     virtual void SetComputerPlayerScript(CPlayer* /*player*/, CScriptModule* /*script*/) {}
+    // The saves folder of the current game mode (the profile's; "Saves" without a profile).
+    virtual void GetModeSavesFolder(CRefString* out);
 };
 
 // The object model's global lists, the script types, the unit counters and start-up tables.

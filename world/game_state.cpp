@@ -5,7 +5,9 @@
 #include "world/loading_progress.h"
 #include "world/object_line_world_service.h"
 #include "world/object_world_service.h"
-#include "world/terrain_thresholds.h"
+#include "core/console/console.h"
+#include "world/game_flow_service.h"
+#include "world/mission_manager.h"
 #include "world/sight_world_service.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
@@ -128,7 +130,9 @@ void InitWorld()
     InitVisitCounters();
     SightWorld::Set(&g_sightWorld);
     ObjectLineServices::Set(&g_objectLines);
-    RegisterTerrainConsoleVariables();
+    RegisterWorldVariables();
+    RegisterGameConsoleCommands();
+    MissionManager().RegisterConsoleVariables(Console());
     WorldServices().progress = &LoadingProgressService();
     SGameServices& services = GameServices();
     services.scene->ResetTerrainAndLighting();

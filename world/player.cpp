@@ -1,9 +1,36 @@
 #include "world/player.h"
 
 #include "core/io/stream.h"
+#include "core/io/stream_values.h"
 #include "core/text/string_stream.h"
+#include "objects/system/class_registry.h"
+#include "world/game_services.h"
 
 #include <bit>
+#include <memory>
+
+namespace {
+
+// Saved games make players through the player subsystem, so that they come back as the
+// subsystem's own class.
+CRefPersistent* CreateSavedPlayer()
+{
+    return GameServices().players->CreatePlayer();
+}
+
+struct SPlayerClassRegistration {
+    SPlayerClassRegistration()
+    {
+        entry.classId = CPlayer::kClassId;
+        entry.objectSize = sizeof(CPlayer);
+        entry.create = &CreateSavedPlayer;
+        ClassRegistry::Register(&entry);
+    }
+    SClassEntry entry;
+};
+SPlayerClassRegistration s_playerClass;
+
+} // namespace
 
 void SPlayerStatistics::Reset()
 {
@@ -70,4 +97,65 @@ void CPlayer::StartInWorld(CWorld* world, int)
 CWorldPlayer* CPlayer::GetWorldPlayer(int worldSlot) const
 {
     return worldSlot >= 0 && worldSlot < kWorldSlots ? m_worldPlayers[worldSlot] : nullptr;
+}
+
+int CPlayer::Save(CStream* stream)
+{
+    CRefPersistent::Save(stream);
+    CStream& s = *stream;
+    WriteValue(s, index);
+    WriteValue(s, playerBit);
+    WriteValue(s, allianceMask);
+    WriteValue(s, enemyMask);
+    WriteValue(s, sideValue);
+    WriteValue(s, kind);
+    WriteValue(s, local);
+    WriteValue(s, keep);
+    WriteString(s, name);
+    for (const CWorldPlayer* worldPlayer : m_worldPlayers) {
+        WriteValue(s, uint32_t(worldPlayer != nullptr ? 1 : 0));
+        if (worldPlayer == nullptr)
+            continue;
+        WriteValue(s, worldPlayer->takingPart);
+        worldPlayer->statistics.Save(s);
+    }
+    return s.IsGood() ? 1 : 0;
+}
+
+int CPlayer::Load(CStream* stream)
+{
+    CRefPersistent::Load(stream);
+    CStream& s = *stream;
+    ReadValue(s, index);
+    ReadValue(s, playerBit);
+    ReadValue(s, allianceMask);
+    ReadValue(s, enemyMask);
+    ReadValue(s, sideValue);
+    ReadValue(s, kind);
+    ReadValue(s, local);
+    ReadValue(s, keep);
+    ReadString(s, name);
+    if (index < 0 || index >= kPlayerSlots || playerBit != (1u << index)) {
+        s.SetError(kStreamRefused);
+        return 0;
+    }
+    for (int slot = 0; slot < kWorldSlots && s.IsGood(); ++slot) {
+        uint32_t present = 0;
+        ReadValue(s, present);
+        delete m_worldPlayers[slot];
+        m_worldPlayers[slot] = nullptr;
+        if (present == 0)
+            continue;
+        CWorld* world = GetWorldSlot(slot);
+        auto worldPlayer = std::make_unique<CWorldPlayer>(this, world);
+        ReadValue(s, worldPlayer->takingPart);
+        worldPlayer->statistics.Load(s);
+        // A world player needs its world: one saved for an empty slot marks a damaged save.
+        if (world == nullptr) {
+            s.SetError(kStreamRefused);
+            return 0;
+        }
+        m_worldPlayers[slot] = worldPlayer.release();
+    }
+    return s.IsGood() ? 1 : 0;
 }

@@ -50,8 +50,12 @@ private:
     CWorld* m_world;
 };
 
-class CPlayer {
+// Players are owned by their player slot and deleted explicitly; as with worlds, the reference
+// count lets saved games write them as objects of their object stream.
+class CPlayer : public CRefPersistent {
 public:
+    static constexpr uint32_t kClassId = 0x404;
+
     CPlayer() = default;
     virtual ~CPlayer(); // deletes the world players
     CPlayer(const CPlayer&) = delete;
@@ -70,6 +74,13 @@ public:
 
     // The world player in world slot 0..3, or null.
     CWorldPlayer* GetWorldPlayer(int worldSlot) const;
+
+    uint32_t GetClassId() const override { return kClassId; }
+    // The saved form: the base, the player's fields, then for each world slot a presence word
+    // and the world player's taking-part flag and statistics. Loading makes the world players of
+    // the world slots that are filled when it runs (worlds are read before players). 1 or 0.
+    int Save(CStream* stream) override;
+    int Load(CStream* stream) override;
 
     int32_t index = -1;
     uint16_t playerBit = 0;

@@ -9,6 +9,7 @@
 #include "world/game_services.h"
 #include "world/game_state.h"
 #include "world/game_step.h"
+#include "world/mission_manager.h"
 
 CProgramWorldLayer::~CProgramWorldLayer()
 {
@@ -26,6 +27,8 @@ void CProgramWorldLayer::InitWorld()
 {
     SetScriptModuleFiles(&m_moduleFiles);
     GameServices().campaigns = &m_campaigns;
+    GameServices().flow = &m_flow;
+    SetMissionManagerHandles(&m_scripts.Handles());
     // Without a machine no module loads; the game still runs, and says why scripts do not.
     if (!m_scripts.Start(&m_scriptServices))
         Console().PrintF("Cannot start the script processor: scripts will not run\n");
@@ -42,6 +45,7 @@ void CProgramWorldLayer::ShutdownWorld()
     StopParameterDatabase();
     ScriptModuleCache().Free();
     m_scripts.Stop();
+    SetMissionManagerHandles(nullptr);
     SetScriptModuleFiles(nullptr);
     m_started = false;
 }

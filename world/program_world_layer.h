@@ -9,6 +9,7 @@
 #include "script/campaign_scripts.h"
 #include "script/file_system_module_files.h"
 #include "script/script_runtime.h"
+#include "world/game_flow_service.h"
 #include "world/object_model_services.h"
 #include "world/script_world_services.h"
 
@@ -27,6 +28,7 @@ public:
 
 private:
     CObjectModelServices m_objectModel;
+    CGameFlowService m_flow;
     CFileSystemModuleFiles m_moduleFiles;
     CCampaignScripts m_campaigns;
     CScriptRuntime m_scripts;

@@ -15,6 +15,5 @@ struct STerrainThresholds {
     static constexpr int32_t kSlopeSpan = 93;
 };
 
+// The program's values; the console reaches them through RegisterWorldVariables.
 STerrainThresholds& TerrainThresholds();
-// Registers the five variables with the program's console (once; later calls do nothing).
-void RegisterTerrainConsoleVariables();

@@ -7,7 +7,7 @@
 #include <cstring>
 
 namespace {
-int32_t g_worldMapInitFlags = 0;
+int32_t g_worldMapInitFlags = 0x004F0F02;
 
 const char kDefaultTerrainSet[] = "TEREN1";
 constexpr uint16_t kTunnelTop = 2048;

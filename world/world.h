@@ -27,9 +27,10 @@ class CTexture;
 // The program-wide value of "WorldMap.InitFlags", or'ed into every new world's flags.
 int32_t& WorldMapInitFlags();
 
-// A persistent record without a reference count: worlds are owned by their world slot and
-// deleted explicitly.
-class CWorld : public CPersistent {
+// Worlds are owned by their world slot and deleted explicitly; the reference count is there
+// only so that saved games can write and read worlds as objects of their object stream (the
+// slot keeps the one reference). A saved world stores its rectangle first, no flags or count.
+class CWorld : public CRefPersistent {
 public:
     static constexpr uint32_t kClassId = 0x4004;
 
@@ -57,6 +58,20 @@ public:
     CWorld& operator=(const CWorld&) = delete;
 
     uint32_t GetClassId() const override { return kClassId; }
+
+    // The saved-game record (world_save.cpp): rectangle, level info, land name, the land's
+    // differences against its land file, the cells' object lists and the world's state. 1 or 0;
+    // a container that fails marks the stream kStreamRefused and the record goes on. Loading
+    // refuses a rectangle that breaks the world rule before any plane is touched.
+    int Save(CStream* stream) override;
+    int Load(CStream* stream) override;
+    int SaveLandDelta(CStream& stream, const char* landName);
+    int LoadLandDelta(CStream& stream, const char* landName);
+    // Reads the planes of "Levels\<name>.lnd" into the world's rectangle (the water level is
+    // skipped). 1, or 0 when the file is missing, not a land or not of the rectangle's size.
+    int ReadLandBase(const char* landName);
+    int SaveState(CStream& stream);
+    int LoadState(CStream& stream);
 
     // Makes an empty land of width x height tiles at (left, top): 1, or 0 when the rectangle
     // breaks the world rule or the default terrain set cannot be loaded.

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CScriptModule;
+class CStream;
 class CWorld;
 class CPlayer;
 class CWorldPlayer;
@@ -30,6 +31,14 @@ public:
     virtual int BindWorldPlayers() { return 1; }
     // The mission script's per-tick events.
     virtual void Tick(uint32_t /*flags*/) {}
+    // The result that the mission's "EndMission" stored; 0 while the mission runs.
+    virtual int32_t MissionResult() { return 0; }
+    // Shows (1) or hides (0) the interface's end-mission button for this mission.
+    virtual void EnableEndMissionButton(int /*show*/) {}
+    // The mission object in a saved world: an object reference (none here). 1 while the stream
+    // is good.
+    virtual int Save(CStream& stream);
+    virtual int Load(CStream& stream);
 };
 
 class IMissionScriptFactory {
@@ -77,6 +86,11 @@ public:
     virtual int RemoveCloud(int /*x*/, int /*y*/) { return 0; }
     virtual void StrikeLightning(int /*x*/, int /*y*/, int /*power*/) {}
     virtual void DropMeteor(int /*x*/, int /*y*/, int /*power*/) {}
+    // The weather record of a saved world: the persistent base, the owner, the effect list and
+    // fifteen values. These bodies write the record of a weather without effects and read one
+    // past; 1 while the stream is good.
+    virtual int Save(CStream& stream);
+    virtual int Load(CStream& stream);
 };
 
 class IWeatherFactory {

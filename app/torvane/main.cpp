@@ -4,8 +4,8 @@
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "build_config.h"
 #include "core/app/game_app.h"
-#include "core/text/ref_string.h"
 #include "editor/editor_terrain.h"
+#include "interface/game_interface_service.h"
 #include "objects_special/object_class_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
@@ -20,7 +20,6 @@
 #include "world/game_services.h"
 #include "world/program_world_layer.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -34,17 +33,6 @@ public:
         BindEditorServices();
         BindObjectClassServices();
         CProgramWorldLayer::InitWorld();
-    }
-};
-
-// Until the game interface exists, console output goes to the terminal.
-class CTerminalConsole final : public IGameInterfaceService {
-public:
-    void ShowConsoleLine(const char16_t* text) override
-    {
-        CRefString line = ToNarrowString(text);
-        std::fputs(line.GetText(), stdout);
-        std::fflush(stdout);
     }
 };
 
@@ -66,7 +54,7 @@ int main(int argc, char** argv)
     CRendererCoreService renderer;
     CRendererStartScene scene;
     CInterfaceToolkitService toolkit;
-    CTerminalConsole gameInterface;
+    CGameInterfaceService gameInterface(&toolkit);
     ISoundEngine sound;
     INetworkSession network;
     IPlayerProfiles profiles;
@@ -95,6 +83,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
+    RegisterInterfaceConsoleVariables();
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.

@@ -37,6 +37,26 @@ bool ConvertUtcToLocal(const SSystemTime& utc, SSystemTime& local)
     return true;
 }
 
+SSystemTime CurrentLocalTime()
+{
+    SSystemTime now{};
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tzset();
+    std::tm out{};
+    if (localtime_r(&ts.tv_sec, &out) == nullptr)
+        return now;
+    now.year = static_cast<uint16_t>(out.tm_year + 1900);
+    now.month = static_cast<uint16_t>(out.tm_mon + 1);
+    now.dayOfWeek = static_cast<uint16_t>(out.tm_wday);
+    now.day = static_cast<uint16_t>(out.tm_mday);
+    now.hour = static_cast<uint16_t>(out.tm_hour);
+    now.minute = static_cast<uint16_t>(out.tm_min);
+    now.second = static_cast<uint16_t>(out.tm_sec);
+    now.milliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000);
+    return now;
+}
+
 bool QueryOsVersion(SOsVersionInfo& info)
 {
     std::memset(&info, 0, sizeof info);

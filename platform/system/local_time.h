@@ -20,6 +20,9 @@ struct SSystemTime {
 // for a time with a field out of range.
 bool ConvertUtcToLocal(const SSystemTime& utc, SSystemTime& local);
 
+// The wall-clock time now in the local time zone (all zero when it cannot be read).
+SSystemTime CurrentLocalTime();
+
 struct SOsVersionInfo {
     uint32_t major;
     uint32_t minor;

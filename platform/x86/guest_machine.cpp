@@ -5,9 +5,9 @@
 // Guest code runs at the lowest privilege (ring 3) of a flat 32-bit protected-mode machine, so
 // the processor itself refuses every privileged instruction (descriptor tables, control
 // registers, I/O, interrupt flag, halt, time stamps) with a general-protection fault, which ends
-// the call. Each call enters ring 3 through an "iret" in the thunk page, from a start state that
-// a 32-bit process also starts with (x87 control word 0x037F, empty tag word, MXCSR 0x1F80,
-// direction flag clear).
+// the call. Each engine enters ring 3 once, through an "iret" in the thunk page, and keeps the
+// processor as it stands there as the start state of every call: what a 32-bit process also
+// starts with (x87 control word 0x037F, empty tag word, MXCSR 0x1F80, direction flag clear).
 //
 // Memory rights come from the block table through the engine's page-fill hook (virtual TLB), so
 // guest pages stay on the engine's fast path: no memory hook watches the whole space. The hook
@@ -21,7 +21,6 @@
 #error "the script processor needs Unicorn 2.1 or newer (tools/install-deps.sh installs it)"
 #endif
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,13 +37,18 @@ constexpr uint32_t kThunkBase = 0x00010000;
 constexpr uint32_t kThunkSize = 4;              // "ret" and three breakpoint bytes
 // The descriptor table of the flat segments, read-only, after the thunks and well below the arena:
 // the pages under the first block (the stack) must stay unmapped, so that running off the stack
-// faults as a write outside every block.
+// faults as a write outside every block. The page also holds the frame that the entry gate's
+// "iret" takes.
 constexpr uint32_t kSystemPage = 0x000F0000;
+constexpr uint32_t kGateFrameOffset = 0x800;
 constexpr uint32_t kArenaBegin = 0x00100000;
 constexpr uint32_t kArenaEnd = 0xFFF00000;
-// Never reached: the stop address handed to the engine. Calls end at the return trap instead,
-// because a real stop address makes the engine translate code again per call.
-constexpr uint64_t kNeverAddress = 0xFFFFFFF0ull;
+// The stop address handed to the engine lies inside the entry gate's padding, where no code runs:
+// the gate's "iret" goes there, so that an engine stops in ring 3 once it has entered it. Calls
+// end at the return trap instead, because a stop address inside module code makes the engine
+// translate code again per call. (The engine looks up the stop address's page at each start; in
+// the thunk page that look-up stays in its cache.)
+constexpr uint32_t kStopOffset = 2;
 constexpr uint8_t kRet = 0xC3, kBreak = 0xCC, kHalt = 0xF4, kIret = 0xCF;
 constexpr size_t kMaxCallWords = 16;
 constexpr uint32_t kTextChunk = 64 * 1024;
@@ -131,9 +135,9 @@ struct CGuestMachine::SImpl {
         // The page-fill hook's last refusal: the run ends with the engine's memory error.
         EGuestFault refused = EGuestFault::eNone;
         bool returned = false;  // the guest reached the return trap
-        // The processor at the entry gate (ring 0, segments loaded, start state of the units).
-        // Every call starts from it again, so that nothing a module changes (the floating-point
-        // units' modes, flags, segment registers) reaches the calls that follow.
+        // The processor just after the entry gate (ring 3, segments loaded, start state of the
+        // units). Every call starts from it again, so that nothing a module changes (the
+        // floating-point units' modes, flags, segment registers) reaches the calls that follow.
         uc_context* start = nullptr;
 
         ~SEngine() {
@@ -223,7 +227,7 @@ struct CGuestMachine::SImpl {
                                UC_X86_INS_IN) == UC_ERR_OK;
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortOut), user, 1, 0,
                                UC_X86_INS_OUT) == UC_ERR_OK;
-        ok = ok && SetStartState(uc);
+        ok = ok && SetStartState(uc) && EnterUserMode(*engine);
         ok = ok && uc_context_alloc(uc, &engine->start) == UC_ERR_OK &&
              uc_context_save(uc, engine->start) == UC_ERR_OK;
         if (!ok) return false;
@@ -252,6 +256,25 @@ struct CGuestMachine::SImpl {
         ok = ok && uc_reg_write(uc, UC_X86_REG_FPTAG, &tagWord) == UC_ERR_OK;
         ok = ok && uc_reg_write(uc, UC_X86_REG_MXCSR, &mxcsr) == UC_ERR_OK;
         return ok;
+    }
+
+    // Runs the entry gate once: its "iret" takes the frame in the system page into ring 3 at the
+    // stop address, where the engine stops. Running it once per engine rather than per call
+    // spares each call the descriptor loads of the privilege change, half of an empty call's work.
+    bool EnterUserMode(SEngine& engine) {
+        const uint64_t work = workUsed;
+        const uint32_t gateStack = kSystemPage + kGateFrameOffset;
+        bool ok = uc_reg_write(engine.uc, UC_X86_REG_ESP, &gateStack) == UC_ERR_OK;
+        ok = ok && uc_emu_start(engine.uc, enterGate, enterGate + kStopOffset, 0, 0) == UC_ERR_OK;
+        workUsed = work;
+        uint32_t eip = 0, cs = 0;
+        ok = ok && uc_reg_read(engine.uc, UC_X86_REG_EIP, &eip) == UC_ERR_OK &&
+             uc_reg_read(engine.uc, UC_X86_REG_CS, &cs) == UC_ERR_OK;
+        const uint32_t zero = 0;
+        ok = ok && uc_reg_write(engine.uc, UC_X86_REG_ESP, &zero) == UC_ERR_OK;
+        engine.fault = {};
+        engine.refused = EGuestFault::eNone;
+        return ok && eip == enterGate + kStopOffset && cs == kUserCode;
     }
 
     static void Stop(SEngine* engine, EGuestFault fault, uint32_t eip, uint32_t detail) {
@@ -408,6 +431,8 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
     if (!m.systemPage) return;
     std::memset(m.systemPage, 0, CGuestAddressMap::kPageSize);
     std::memcpy(m.systemPage, kDescriptors, sizeof kDescriptors);
+    const uint32_t gateFrame[5] = {m.enterGate + kStopOffset, kUserCode, kStartFlags, 0, kUserData};
+    std::memcpy(m.systemPage + kGateFrameOffset, gateFrame, sizeof gateFrame);
     if (!m.Engine(0)) return;
     m.valid = true;  // Allocate needs it
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
@@ -557,28 +582,20 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     SImpl::SEngine* engine = m.Engine(level);
     if (!engine) return m.Report(EGuestFault::eBadCall, entry, 0, 0, level + 1);
 
-    // The frame: the words from the last to the first, then the return trap's address; below it
-    // what "iret" takes to enter ring 3 at the entry with ESP at the frame.
+    // The frame: the words from the last to the first, then the return trap's address.
     uint32_t esp = level == 0 ? m.stack.address + m.stack.size : m.innerEsp[level - 1];
     const uint32_t frameBytes = 4 * static_cast<uint32_t>(words.size() + 1);
-    constexpr uint32_t kGateBytes = 20;
-    if (esp < m.stack.address + frameBytes + kGateBytes || esp > m.stack.address + m.stack.size) {
+    if (esp < m.stack.address + frameBytes || esp > m.stack.address + m.stack.size) {
         return m.Report(EGuestFault::eBadStack, entry, esp, 0, level + 1);
     }
     esp -= frameBytes;
     auto* frame = reinterpret_cast<uint32_t*>(m.stack.host + (esp - m.stack.address));
     frame[0] = m.returnTrap;
     for (size_t i = 0; i < words.size(); ++i) frame[i + 1] = words[i];
-    const uint32_t gate[5] = {entry, kUserCode, kStartFlags, esp, kUserData};
-    std::memcpy(m.stack.host + (esp - kGateBytes - m.stack.address), gate, kGateBytes);
 
-    static constexpr std::array<int, 8> regs = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                                                UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
-    std::array<uint32_t, 8> values = {0, 0, 0, 0, 0, 0, 0, esp - kGateBytes};
-    std::array<void*, 8> pointers;
-    for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
+    // The start state holds every other register as a new process has it.
     uc_context_restore(engine->uc, engine->start);
-    uc_reg_write_batch(engine->uc, const_cast<int*>(regs.data()), pointers.data(), int(regs.size()));
+    uc_reg_write(engine->uc, UC_X86_REG_ESP, &esp);
 
     // One budget for the outermost call and everything it nests.
     if (level == 0) m.workUsed = 0;
@@ -587,7 +604,7 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->refused = EGuestFault::eNone;
     engine->returned = false;
     ++m.depth;
-    const uc_err err = uc_emu_start(engine->uc, m.enterGate, kNeverAddress, 0, 0);
+    const uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
     --m.depth;
 
     uint32_t eip = 0, eax = 0;

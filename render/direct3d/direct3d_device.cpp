@@ -3,11 +3,13 @@
 #include "platform/window/main_window.h"
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
+#include "render/direct3d/direct3d_terrain.h"
 #include "render/graphics_device.h"
 #include "render/device_enumeration.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer.h"
+#include "render/screen_shots.h"
 #include "render/texture.h"
 
 #include <cmath>
@@ -114,6 +116,7 @@ bool CDirect3DRenderer::Open(uint32_t adapter, EDeviceType type, int32_t width, 
     rs.screenHeightF = static_cast<float>(height);
     rs.fullScreen = fullScreen ? 1 : 0;
     FillDirect3DSlots(RendererTable());
+    TerrainBatches().makeStorage = &MakeDirect3DTerrainBlock;
     // A device whose set-up failed has been released: the renderer is not open.
     if (!SetUpDevice())
         return false;
@@ -194,6 +197,8 @@ void CDirect3DRenderer::ChooseTextureFormats()
 void CDirect3DRenderer::ReleaseEverything(bool restoreWindow)
 {
     UnloadAllTextures();
+    TerrainBatches().ReleaseStorage();
+    TerrainBatches().makeStorage = nullptr;
     m_vertexBuffer.reset();
     m_indexBuffer.reset();
     m_device.reset();
@@ -220,6 +225,7 @@ int32_t CDirect3DRenderer::BeginFrame(const SColor4* colour, int32_t clear)
         return 0;
     if (level == kDeviceNotReset) {
         UnloadAllTextures();
+        TerrainBatches().ReleaseStorage();
         m_vertexBuffer.reset();
         m_indexBuffer.reset();
         if (Track(m_device->Reset(m_parameters)) != kOk)
@@ -246,8 +252,11 @@ int32_t CDirect3DRenderer::EndFrame(int32_t present)
 {
     if (!m_device)
         return 0;
-    if (Track(m_device->EndScene()) == kOk && present)
+    if (Track(m_device->EndScene()) == kOk && present) {
+        // Pictures of the frame are read now: the back buffer is undefined after the swap.
+        CaptureFramePictures();
         Track(m_device->Present());
+    }
     return lastResult == kOk ? 1 : 0;
 }
 

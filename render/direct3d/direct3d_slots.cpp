@@ -3,6 +3,7 @@
 
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
+#include "render/direct3d/direct3d_terrain.h"
 
 #include <algorithm>
 
@@ -137,25 +138,7 @@ void SetCursorPosition(float x, float y) { Direct3D().SetCursorPosition(x, y); }
 void SetGamma(float r, float g, float b) { Direct3D().SetGamma(r, g, b); }
 void SetGammaNone(float, float, float) {}
 
-// Slots whose work belongs to the mesh transforms, the terrain and the decals: until those exist
-// they transform and draw nothing and report nothing stored.
-int32_t DecalPacked(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float,
-                    float, float, float, int32_t)
-{
-    return -1;
-}
-int32_t DecalColor(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float,
-                   float, float, const SColor4*, int32_t)
-{
-    return -1;
-}
-int32_t Decal(CTexture*, uint32_t, int32_t, int32_t, int32_t, int32_t, float, float, int32_t, float, float, float,
-              float)
-{
-    return -1;
-}
-void DrawTerrainBatches(int32_t) {}
-void DrawTerrain(int32_t, int32_t, int32_t, int32_t) {}
+// Slots whose work belongs to the mesh transforms: until those exist they transform nothing.
 int32_t TransformPart(CMeshPart*) { return 0; }
 void TransformSkinnedPart(CMesh*, CMeshPart*) {}
 int32_t TransformEffectVertices(CMeshPart*, const SColor4*, float) { return 0; }
@@ -166,14 +149,14 @@ void D3DStageSetup() {}
 
 void FillDirect3DSlots(SRendererTable& t)
 {
-    t.DrawTerrainDecalPacked = &DecalPacked;
-    t.DrawTerrainDecalColor = &DecalColor;
-    t.DrawTerrainDecal = &Decal;
+    t.DrawTerrainDecalPacked = &Direct3DDrawTerrainDecalPacked;
+    t.DrawTerrainDecalColor = &Direct3DDrawTerrainDecalColor;
+    t.DrawTerrainDecal = &Direct3DDrawTerrainDecal;
     t.SetDepthRange = &SetDepthRange;
     t.DrawScreenTriangles = &DrawScreenTriangles;
     t.DrawScreenRectLit = &DrawScreenRectLit;
-    t.DrawTerrainBatches = &DrawTerrainBatches;
-    t.DrawTerrain = &DrawTerrain;
+    t.DrawTerrainBatches = &Direct3DDrawTerrainBatches;
+    t.DrawTerrain = &Direct3DDrawTerrain;
     t.DrawScreenRect = &DrawScreenRect;
     t.HasVertexFog = &HasVertexFog;
     t.FlushTriangleQueue = &FlushTriangleQueue;

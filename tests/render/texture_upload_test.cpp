@@ -2,15 +2,13 @@
 #include "probe_renderer.h"
 #include "render_fixture.h"
 
-#include "render/screen_text_hooks.h"
+#include "render/screen_text.h"
 #include "render/texture_uploads.h"
 
 #include <gmock/gmock.h>
 
 namespace rendertest {
 namespace {
-
-std::vector<std::string> g_printed;
 
 class TextureUploadTest : public RenderFixture {
 protected:
@@ -20,12 +18,11 @@ protected:
         AddDevice("Card", {{640, 480, 32, 0}});
         ASSERT_TRUE(OpenRenderer(0, window));
         probe.ClearCalls();
-        g_printed.clear();
-        SetScreenPrintHook([](const char* line) { g_printed.push_back(line); });
+        ClearScreenText();
+        printStart = ScreenTextCursor();
     }
     void TearDown() override
     {
-        SetScreenPrintHook(nullptr);
         TextureVariables() = STextureVariables{};
         for (CTexture* t : textures)
             t->Release();
@@ -43,6 +40,7 @@ protected:
     CProbeRenderer probe;
     NullWindow window;
     std::vector<CTexture*> textures;
+    int32_t printStart = 0;
 };
 
 TEST_F(TextureUploadTest, AnImageIsUploadedOnceAtTheHighestDetailAskedFor)
@@ -121,7 +119,7 @@ TEST_F(TextureUploadTest, AFullDeviceEvictsTheLeastRecentlyBoundImages)
     NextFrame();
     Make("next")->Bind(0, kFullDetail);
     EXPECT_FALSE(Image(older)->IsUploaded());
-    EXPECT_TRUE(g_printed.empty());
+    EXPECT_EQ(ScreenTextCursor(), printStart);
 }
 
 TEST_F(TextureUploadTest, EvictingAnImageOfTheCurrentFrameIsReportedWhenAskedFor)
@@ -131,10 +129,12 @@ TEST_F(TextureUploadTest, EvictingAnImageOfTheCurrentFrameIsReportedWhenAskedFor
     RenderState().frameNumber = 7;
     Make("a")->Bind(0, kFullDetail);
     Make("b")->Bind(0, kFullDetail);
-    EXPECT_THAT(g_printed, ::testing::ElementsAre("Reload 7\n"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ScreenTextBuffer()) + printStart, 8), "Reload 7");
+    const int32_t afterLine = ScreenTextCursor();
+    EXPECT_EQ(afterLine % kScreenTextColumns, 0);
     TextureVariables().showReloading = 0;
     Make("c")->Bind(0, kFullDetail);
-    EXPECT_EQ(g_printed.size(), 1u);
+    EXPECT_EQ(ScreenTextCursor(), afterLine);
 }
 
 TEST_F(TextureUploadTest, WhenNothingIsLeftToEvictTheImageDrawsUntextured)

@@ -39,14 +39,14 @@ uint16_t SearchTilesByHeight(int x, int y, int goalX, int goalY)
     PrepareWholeWindow();
     if (!InSearchWindow(goalX, goalY) || !InSearchWindow(x, y))
         return 0;
-    CTileHeap& heap = TileHeap();
-    heap.Clear();
+    CTileQueue& open = TileQueue();
+    open.Clear();
     Label(goalX, goalY) = 0;
-    heap.Push(goalX, goalY, 0);
+    open.Push(goalX, goalY, 0);
     int best = kLabelUnvisited;
-    while (!heap.IsEmpty()) {
+    while (!open.IsEmpty()) {
         int qx, qy, cost;
-        heap.Pop(qx, qy, cost);
+        open.Pop(qx, qy, cost);
         if (cost > best)
             break;
         if (cost != Label(qx, qy))
@@ -68,7 +68,7 @@ uint16_t SearchTilesByHeight(int x, int y, int goalX, int goalY)
             if (next >= label || next >= kLabelBlocked)
                 continue;
             label = static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, next))
+            if (!open.Push(nx, ny, next))
                 return 0;
             if (nx == x && ny == y)
                 best = next;

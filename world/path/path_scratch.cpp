@@ -10,7 +10,7 @@
 namespace Path {
 namespace {
 uint16_t g_labels[kPlaneTiles];
-CTileHeap g_heap;
+CTileQueue g_open;
 STileRect g_window{0, 0, 0, 0};
 } // namespace
 
@@ -19,9 +19,9 @@ uint16_t* Labels()
     return g_labels;
 }
 
-CTileHeap& TileHeap()
+CTileQueue& TileQueue()
 {
-    return g_heap;
+    return g_open;
 }
 
 const STileRect& SearchWindow()

@@ -1,6 +1,6 @@
 #pragma once
-// The scratch state every tile search shares: one 16-bit label per tile of the planes and a
-// binary min-heap of tiles. One search runs at a time (game thread or under the frame
+// The scratch state every tile search shares: one 16-bit label per tile of the planes and an
+// open list of tiles. One search runs at a time (game thread or under the frame
 // semaphore); nothing is allocated per search.
 //
 // Labels: 0xffff unvisited, 0xfefe blocked (the ring around a search window), 0xfffe refused by
@@ -52,30 +52,79 @@ void PrepareWindow(const STileRect& box);
 // A window over the whole of the search bounds, every tile unvisited.
 void PrepareWholeWindow();
 
-// The tile heap, ordered by a key (then row, then column): the cost, or for a search aimed at
-// a tile the cost plus a lower bound of the cost left.
-class CTileHeap {
+// The open list of the tile searches: tiles ordered by a key (the cost, or for a search aimed at
+// a tile the cost plus a lower bound of the cost left), then by row, then by column. That order is
+// total, so the searches take tiles off in the same order whatever the list is made of, and the
+// labels they leave behind (which the route traces read) do not depend on it.
+//
+// The keys taken off never fall in these searches, so the list keeps a current key: the tiles of
+// that key (and of any lower or very high key) in a binary heap, every other tile in a bucket of
+// its key, each bucket a chain. When the heap holds nothing of the current key, the next bucket
+// moves into it; tiles pass through the heap only while their key is the current one, so the heap
+// stays small and most tiles go on and off the list in constant time.
+class CTileQueue {
 public:
-    void Clear() { m_count = 0; }
-    bool IsEmpty() const { return m_count == 0; }
-    // False when the heap is full: the caller's search then ends without a result. Inline: the
+    void Clear()
+    {
+        if (m_bucketCount > 0)
+            std::fill(m_heads + m_current + 1, m_heads + m_highest + 1, 0);
+        m_heapCount = 0;
+        m_bucketCount = 0;
+        m_used = 1;
+        m_free = 0;
+    }
+    bool IsEmpty() const { return m_heapCount + m_bucketCount == 0; }
+    // False when the list is full: the caller's search then ends without a result. Inline: the
     // tile searches spend much of their time here.
     bool Push(int x, int y, uint32_t key)
     {
-        if (m_count >= kTileHeapCapacity)
+        if (m_heapCount + m_bucketCount >= kTileHeapCapacity)
             return false;
-        m_entries[m_count++] = static_cast<uint64_t>(key) << 16 | static_cast<uint64_t>(y) << 8 |
-                               static_cast<uint64_t>(x);
-        std::push_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
+        const uint16_t tile = static_cast<uint16_t>(y << 8 | x);
+        if (IsEmpty())
+            m_current = key;
+        if (key <= m_current || key >= kBuckets) {
+            PushHeap(static_cast<uint64_t>(key) << 16 | tile);
+            return true;
+        }
+        int32_t e = m_free;
+        if (e != 0)
+            m_free = m_entries[e].next;
+        else
+            e = m_used++;
+        m_entries[e] = {m_heads[key], tile};
+        m_heads[key] = e;
+        m_highest = m_bucketCount++ == 0 ? key : std::max(m_highest, key);
         return true;
     }
+    // Takes off the first tile; the list must not be empty.
     void Pop(int& x, int& y, uint32_t& key)
     {
-        std::pop_heap(m_entries, m_entries + m_count, std::greater<uint64_t>());
-        const uint64_t e = m_entries[--m_count];
-        x = static_cast<int>(e & 0xFF);
-        y = static_cast<int>((e >> 8) & 0xFF);
-        key = static_cast<uint32_t>(e >> 16);
+        while (m_heapCount == 0 || (m_heap[0] >> 16) > m_current) {
+            if (m_bucketCount == 0) {
+                m_current = static_cast<uint32_t>(m_heap[0] >> 16);
+                break;
+            }
+            // The next bucket holding tiles, but not past the heap's first key.
+            const uint32_t limit = m_heapCount > 0 ? std::min<uint32_t>(m_heap[0] >> 16, kBuckets - 1) : kBuckets - 1;
+            do
+                ++m_current;
+            while (m_current < limit && m_heads[m_current] == 0);
+            for (int32_t e = m_heads[m_current]; e != 0;) {
+                const int32_t next = m_entries[e].next;
+                PushHeap(static_cast<uint64_t>(m_current) << 16 | m_entries[e].tile);
+                m_entries[e].next = m_free;
+                m_free = e;
+                --m_bucketCount;
+                e = next;
+            }
+            m_heads[m_current] = 0;
+        }
+        std::pop_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
+        const uint64_t entry = m_heap[--m_heapCount];
+        x = static_cast<int>(entry & 0xFF);
+        y = static_cast<int>((entry >> 8) & 0xFF);
+        key = static_cast<uint32_t>(entry >> 16);
     }
     void Pop(int& x, int& y, int& key)
     {
@@ -85,10 +134,29 @@ public:
     }
 
 private:
-    uint64_t m_entries[kTileHeapCapacity];
-    int m_count = 0;
+    // Keys below this have buckets; higher ones (costs far above any the game uses) go to the heap.
+    static constexpr uint32_t kBuckets = 1u << 17;
+    void PushHeap(uint64_t entry)
+    {
+        m_heap[m_heapCount++] = entry;
+        std::push_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
+    }
+    struct SEntry {
+        int32_t next; // 0 ends a chain
+        uint16_t tile;
+    };
+    uint64_t m_heap[kTileHeapCapacity];
+    int m_heapCount = 0;
+    // Bucket entries; entry 0 is the end mark, so that the heads start out empty.
+    SEntry m_entries[kTileHeapCapacity + 1];
+    int32_t m_heads[kBuckets] = {};
+    int m_bucketCount = 0;
+    uint32_t m_current = 0; // no bucket at or below it holds a tile
+    uint32_t m_highest = 0; // no bucket above it holds a tile
+    int32_t m_used = 1;
+    int32_t m_free = 0;
 };
-CTileHeap& TileHeap();
+CTileQueue& TileQueue();
 
 } // namespace Path
 

@@ -191,18 +191,19 @@ uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane,
 {
     // Aimed at A's representative tile: every tile of a region costs at least the cheapest step,
     // so the bound never overestimates and grows by no more than a step along a move. A tile is
-    // done when it comes off the heap at its own label; the goal's label is then its least cost.
+    // done when it comes off the open list at its own label; the goal's label is then its least
+    // cost.
     constexpr uint32_t kLeastStep = 3;
     auto bound = [&](int x, int y) { return LeastCostBetween(x, y, ax, ay, kLeastStep); };
     const int asx = ax >> 4, asy = ay >> 4, bsx = bx >> 4, bsy = by >> 4;
-    CTileHeap& heap = TileHeap();
-    heap.Clear();
+    CTileQueue& open = TileQueue();
+    open.Clear();
     Label(bx, by) = 0;
-    heap.Push(bx, by, bound(bx, by));
-    while (!heap.IsEmpty()) {
+    open.Push(bx, by, bound(bx, by));
+    while (!open.IsEmpty()) {
         int px, py;
         uint32_t key;
-        heap.Pop(px, py, key);
+        open.Pop(px, py, key);
         const uint32_t cost = Label(px, py);
         if (key != cost + bound(px, py))
             continue; // a cheaper way to the tile came up since
@@ -223,7 +224,7 @@ uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane,
             if (!allowed || !IsMoveOpen(px, py, layer, d))
                 continue;
             Label(nx, ny) = static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, next + bound(nx, ny)))
+            if (!open.Push(nx, ny, next + bound(nx, ny)))
                 return 0;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using namespace Path;
 
@@ -85,15 +86,17 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
 }
 } // namespace
 
-uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
-                     const uint16_t occupancyCosts[8])
+namespace {
+// The route tile search on one layer (see SearchTiles). The layer and the directions are
+// constants here: this loop is the hot part of a new plan.
+template <int kLayer>
+uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const uint16_t classCosts[16],
+                            const uint16_t occupancyCosts[8])
 {
-    if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
-        return 0;
     // Aimed at the start: every tile but the start costs at least the cheapest class cost to
     // enter, the start at least 1 (see below), so the bound never overestimates and grows by no
-    // more than the cost of a move along it. A tile is done when it comes off the heap at its own
-    // label; the start's label is then its least cost.
+    // more than the cost of a move along it. A tile is done when it comes off the open list at its
+    // own label; the start's label is then its least cost.
     uint32_t least = 0xFFFF;
     for (int k = 0; k < 16; ++k)
         if (classCosts[k] != 0 && classCosts[k] < least)
@@ -102,65 +105,92 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
         const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
         return moves == 0 ? 0 : least * (moves - 1) + 1;
     };
-    // The planes and labels are read through local pointers: this loop is the hot part of a
-    // new plan.
+    // The cost of entering a tile by its class and layer field (index class | field << 4); 0 where
+    // the mover may not enter it.
+    uint32_t enterCost[128];
+    for (int field = 0; field < 8; ++field)
+        for (int c = 0; c < 16; ++c) {
+            const uint32_t v = classCosts[c], w = occupancyCosts[field];
+            enterCost[c | field << 4] = v == 0 || w == 0xFFFF ? 0 : v + w;
+        }
     const uint32_t* words = Planes().tileWord;
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
-    const int edgeShift = 4 + 4 * layer;
-    CTileHeap& heap = TileHeap();
-    heap.Clear();
+    const int start = TileIndex(x, y);
+    CTileQueue& open = TileQueue();
+    open.Clear();
     labels[TileIndex(waypointX, waypointY)] = 0;
-    heap.Push(waypointX, waypointY, bound(waypointX, waypointY));
-    while (!heap.IsEmpty()) {
+    open.Push(waypointX, waypointY, bound(waypointX, waypointY));
+    while (!open.IsEmpty()) {
         int qx, qy;
         uint32_t key;
-        heap.Pop(qx, qy, key);
+        open.Pop(qx, qy, key);
         const int q = TileIndex(qx, qy);
         const uint32_t cost = labels[q];
         if (key != cost + bound(qx, qy))
             continue; // a cheaper way to the tile came up since
-        if (qx == x && qy == y)
+        if (q == start)
             return static_cast<uint16_t>(cost);
-        for (int d = 0; d < 8; ++d) {
-            const int nx = qx + kDirX[d];
-            const int ny = qy + kDirY[d];
-            if (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom)
-                continue;
-            const int n = TileIndex(nx, ny);
+        const uint32_t here = words[q];
+        // Away from the window's border every neighbour lies in the window.
+        const bool inner = qx > window.left && qy > window.top && qx < window.right - 1 && qy < window.bottom - 1;
+        // Looks at the neighbour in direction D; false when the open list is full.
+        auto visit = [&]<int D>() {
+            constexpr int dx = kDirX[D], dy = kDirY[D];
+            const int nx = qx + dx, ny = qy + dy;
+            if (!inner && (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom))
+                return true;
+            const int n = q + dy * kPlaneSize + dx;
             // Every step costs something, so no way through here improves a tile labelled no
             // higher than this one (the waypoint among them).
             const uint16_t label = labels[n];
             if (label == kLabelBlocked || label == kLabelRefused || label <= cost)
-                continue;
+                return true;
             const uint32_t word = words[n];
-            const uint32_t field = TileWord::Occupant(word, layer);
+            const uint32_t field = TileWord::Occupant(word, kLayer);
             // The window lies inside the planes, so the move's edge bit is that of one of the two
             // tiles (see IsMoveOpen).
-            const uint32_t edgeWord = kMoveEdgeOnTarget[d] ? word : words[q];
-            if (!((edgeWord >> (edgeShift + kMoveEdge[d])) & 1) && field != kFieldPassage)
-                continue;
-            uint32_t v = classCosts[TileWord::Class(word, layer)];
-            uint32_t w = occupancyCosts[field];
-            if (nx == x && ny == y) {
+            const uint32_t edgeWord = kMoveEdgeOnTarget[D] ? word : here;
+            if (!((edgeWord >> (4 + 4 * kLayer + kMoveEdge[D])) & 1) && field != kFieldPassage)
+                return true;
+            uint32_t step = enterCost[TileWord::Class(word, kLayer) | field << 4];
+            if (n == start) {
                 // The mover stands there already: neither its own occupancy nor a passage under
                 // it may keep it from leaving.
-                v = v == 0 ? 1 : v;
-                w = w == 0xFFFF ? 0 : w;
+                const uint32_t v = classCosts[TileWord::Class(word, kLayer)], w = occupancyCosts[field];
+                step = (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
             }
-            if (v == 0 || w == 0xFFFF) {
+            if (step == 0) {
                 labels[n] = kLabelRefused;
-                continue;
+                return true;
             }
             // Costs at or above the blocked label cannot be told apart from the marks.
-            const uint32_t next = cost + v + w;
+            const uint32_t next = cost + step;
             if (next >= kLabelBlocked || (label != kLabelUnvisited && label <= next))
-                continue;
+                return true;
             labels[n] = static_cast<uint16_t>(next);
-            if (!heap.Push(nx, ny, next + bound(nx, ny)))
-                return 0;
-        }
+            return open.Push(nx, ny, next + bound(nx, ny));
+        };
+        const bool room = [&]<int... D>(std::integer_sequence<int, D...>) {
+            return (visit.template operator()<D>() && ...);
+        }(std::make_integer_sequence<int, 8>{});
+        if (!room)
+            return 0;
     }
+    return 0;
+}
+} // namespace
+
+uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
+                     const uint16_t occupancyCosts[8])
+{
+    if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
+        return 0;
+    static_assert(kLayers == 2);
+    if (layer == 0)
+        return SearchTilesOnLayer<0>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
+    if (layer == 1)
+        return SearchTilesOnLayer<1>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
     return 0;
 }
 

@@ -1,0 +1,36 @@
+#include "interface/interface_host.h"
+
+namespace {
+
+IInterfaceHost* g_host = nullptr;
+
+IInterfaceHost& DefaultHost()
+{
+    static IInterfaceHost host;
+    return host;
+}
+
+CDialog* CreatePlainPanel(const SUiRect& rect, uint32_t style, CSkin* skin, DialogProc procedure)
+{
+    CDialog* dialog = new CDialog;
+    if (dialog->Create(style, rect, skin) == 0 || dialog->Open(procedure, 0, 0, 0) != 1) {
+        dialog->Release();
+        return nullptr;
+    }
+    return dialog;
+}
+
+} // namespace
+
+CDialog* IInterfaceHost::CreateSelectionPanel(const SUiRect& rect, uint32_t style, CSkin* skin, bool /*besideMap*/)
+{
+    return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
+}
+
+CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin)
+{
+    return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
+}
+
+IInterfaceHost& InterfaceHost() { return g_host != nullptr ? *g_host : DefaultHost(); }
+void SetInterfaceHost(IInterfaceHost* host) { g_host = host; }

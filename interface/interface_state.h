@@ -1,0 +1,154 @@
+#pragma once
+// The game interface: the layer of windows the game puts over the world views (the interface
+// bar, the mini-map, the information and list panels, the view dividers, the console strip and,
+// outside a game, the front-end screens). This header is the one to open first. It holds the
+// one state record all of those windows share (SInterfaceState), its preparation when the
+// program starts and its teardown at the end (CInterfaceShell, DestroyInterface), the
+// interface's console entries and the interface's part of a saved game.
+//
+// The windows are toolkit dialogs (ui/). The layout pass that builds them from a scheme is
+// interface_layout.h; what the interface needs of parts of the game built elsewhere (views,
+// docking, screens, the controller) goes through IInterfaceHost (interface_host.h).
+//
+// Main thread, under the frame semaphore; the console texts are touched only under their lock,
+// since console output can come from the game thread.
+
+#include "core/containers/ref_object.h"
+#include "core/text/ref_string.h"
+#include "ui/dialog.h"
+#include "ui/ui_rect.h"
+
+#include <cstdint>
+#include <mutex>
+
+class CObjectStream;
+class CTexture;
+
+// The interface flags.
+constexpr uint32_t kInterfaceLayoutVariant = 0x3;
+constexpr uint32_t kInterfaceMirrored = 0x4;
+constexpr uint32_t kInterfaceBarAtBottom = 0x8;
+constexpr uint32_t kInterfacePanelShown = 0x10;
+constexpr uint32_t kInterfaceListShown = 0x20;
+constexpr uint32_t kInterfaceMapShown = 0x40;
+constexpr uint32_t kInterfaceSideViews = 0x80;
+constexpr uint32_t kInterfacePanelRebuild = 0x100;
+constexpr uint32_t kInterfacePanelWasShown = 0x200;
+constexpr uint32_t kInterfaceAutoZoom = 0x2000;
+constexpr uint32_t kInterfaceVideoPlaying = 0x4000;
+constexpr uint32_t kInterfaceNoRotation = 0x8000;
+constexpr uint32_t kInterfacePanelBesideMap = 0x10000;
+constexpr uint32_t kInterfaceListBesidePanel = 0x20000;
+constexpr uint32_t kInterfaceAutoFlip = 0x40000;
+constexpr uint32_t kInterfaceCompass = 0x80000;
+constexpr uint32_t kInterfaceQuitOnFrontEnd = 0x200000;
+constexpr uint32_t kInterfaceQuitOnDialogEnd = 0x400000;
+constexpr uint32_t kInterfaceInputOff = 0x800000;
+constexpr uint32_t kInterfaceScrollOff = 0x1000000;
+// 0: views not suspended; else 1 + the index of the viewport that was current.
+constexpr uint32_t kInterfaceSuspendMask = 0xC0000000;
+constexpr uint32_t kInterfaceInitialFlags = 0x80009;
+
+// Interface modes: 0..2 a game, 3 the level editor, 4 the front end, 5 before any mode is set.
+constexpr int32_t kInterfaceModeEditor = 3;
+constexpr int32_t kInterfaceModeFrontEnd = 4;
+constexpr int32_t kInterfaceModeNone = 5;
+
+constexpr int32_t kViewportCount = 3;
+constexpr int32_t kNoClick = -2;
+
+struct SClickRecord {
+    int16_t x = 0;
+    int16_t y = 0;
+    int32_t time = 0; // kNoClick: no click
+};
+
+struct SInterfaceState {
+    int32_t mode = kInterfaceModeNone;
+    uint32_t flags = kInterfaceInitialFlags;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+
+    TRefPtr<CDialog> frontEndBackground;
+    TRefPtr<CDialog> frontEndScreen;
+    TRefPtr<CDialog> bar;
+    TRefPtr<CDialog> miniMap;
+    TRefPtr<CDialog> infoPanel;
+    TRefPtr<CDialog> listPanel;
+    TRefPtr<CDialog> verticalDivider;
+    TRefPtr<CDialog> horizontalDivider;
+    TRefPtr<CDialog> consoleStrip;
+
+    int32_t currentViewport = -1;
+    TRefPtrArray<CUIElement> messageLines;
+    // Texts console output posts for the console strip; under consoleTextLock.
+    CRefString consoleTexts[2];
+    std::mutex consoleTextLock;
+    CTexture* compass = nullptr; // counted
+    SClickRecord clicks[3];
+    SUiRect cornerBox;
+    // Low 16 bits the front-end screen code; bits 16-23 survive screen changes.
+    uint32_t screenCode = 0;
+    int32_t musicCountdown = 0;
+    int32_t exitAnswer = -1;
+    int32_t endMissionAnswer = -1;
+    int32_t variablesRegistered = 0;
+
+    // Console variables.
+    int32_t wideVertPanel = 0;
+    int32_t wheelZoomFactor = 36;
+    int32_t leftRightZoomMap = 1;
+
+    SInterfaceState() = default;
+    ~SInterfaceState();
+    SInterfaceState(const SInterfaceState&) = delete;
+    SInterfaceState& operator=(const SInterfaceState&) = delete;
+
+    uint32_t LayoutVariant() const { return flags & kInterfaceLayoutVariant; }
+    bool Has(uint32_t flag) const { return (flags & flag) != 0; }
+    void ReleaseCompass();
+};
+
+// The state in use: the program's own, or the one a CInterfaceStateScope put in place.
+SInterfaceState& InterfaceState();
+
+class CInterfaceStateScope {
+public:
+    explicit CInterfaceStateScope(SInterfaceState& state);
+    ~CInterfaceStateScope();
+    CInterfaceStateScope(const CInterfaceStateScope&) = delete;
+    CInterfaceStateScope& operator=(const CInterfaceStateScope&) = delete;
+
+private:
+    SInterfaceState* m_previous;
+};
+
+// Prepares the state when the program starts (before the first screen is shown) and tears the
+// interface down when it ends.
+class CInterfaceShell {
+public:
+    CInterfaceShell();
+    ~CInterfaceShell();
+    CInterfaceShell(const CInterfaceShell&) = delete;
+    CInterfaceShell& operator=(const CInterfaceShell&) = delete;
+};
+
+// The interface's console entries, registered in order until a name is taken; the state's
+// variablesRegistered ends as 1 only when all ten were added. The program's console by default.
+int RegisterInterfaceConsoleVariables();
+int RegisterInterfaceConsoleVariables(class CConsole& console);
+
+// Stores the size and clears the quit bits and the suspended-views bits.
+void SetInterfaceScreenSize(int32_t width, int32_t height);
+// After the command line named a player: start at the main menu when no screen is chosen yet.
+void SkipProfilesWhenPlayerKnown();
+// Bit 2 clear: the game windows; bit 1 clear as well: the front-end windows too. So 0 closes
+// everything, 1 the game windows, 2 the front-end windows.
+void CloseInterfaceWindows(uint32_t modeBits);
+// Closes every window, the views and the toolkit's window set; 1.
+int DestroyInterface();
+
+// The interface's part of a saved game: the cameras, the world of each viewport and five
+// switches. 1, or 0 when the stream failed (or, loading, held a world index outside -1..3).
+int SaveInterfaceState(CObjectStream& stream);
+int LoadInterfaceState(CObjectStream& stream);

@@ -1,0 +1,252 @@
+#include "interface/interface_state.h"
+
+#include "core/console/console.h"
+#include "core/io/memory_stream.h"
+#include "core/io/object_stream.h"
+#include "interface_fakes.h"
+#include "render/views.h"
+#include "world/world_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct SBlock {
+    void* data = nullptr;
+    int length = 0;
+    ~SBlock() { std::free(data); }
+};
+
+TRefPtr<CDialog> OpenPlain(SInterfaceScope&)
+{
+    TRefPtr<CDialog> d = TRefPtr<CDialog>::Adopt(new CDialog);
+    d->Create(kDialogVisible | kDialogPixels, SUiRect{0, 0, 10, 10}, nullptr);
+    d->Open(nullptr, 0, 0, 0);
+    return d;
+}
+
+TEST(InterfaceStateTest, ShellStartsBeforeAnyModeWithClearedRecords)
+{
+    SInterfaceScope scope;
+    scope.state.flags |= kInterfaceInputOff | kInterfaceScrollOff;
+    scope.state.exitAnswer = 3;
+    scope.state.currentViewport = 2;
+    {
+        CInterfaceShell shell;
+        EXPECT_EQ(scope.state.mode, kInterfaceModeNone);
+        EXPECT_EQ(scope.state.flags, kInterfaceInitialFlags);
+        EXPECT_EQ(scope.state.currentViewport, -1);
+        EXPECT_EQ(scope.state.exitAnswer, -1);
+        EXPECT_EQ(scope.state.endMissionAnswer, -1);
+        for (const SClickRecord& click : scope.state.clicks)
+            EXPECT_EQ(click.time, kNoClick);
+        EXPECT_EQ(Cameras().viewsEnabled, 0);
+    }
+    // Destruction tears the interface down: views deleted, windows and style tables gone.
+    EXPECT_NE(std::find(scope.host.calls.begin(), scope.host.calls.end(), "DeleteViewports"), scope.host.calls.end());
+    EXPECT_EQ(scope.toolkit.GetWindowCount(), 0);
+}
+
+TEST(InterfaceStateTest, ConsoleEntriesRegisterOnceAndWork)
+{
+    SInterfaceScope scope;
+    CConsole console;
+    EXPECT_EQ(RegisterInterfaceConsoleVariables(console), 1);
+    EXPECT_EQ(scope.state.variablesRegistered, 1);
+    const int entries = console.GetEntryCount();
+    EXPECT_EQ(RegisterInterfaceConsoleVariables(console), 0);
+    EXPECT_EQ(scope.state.variablesRegistered, 0);
+    EXPECT_EQ(console.GetEntryCount(), entries);
+
+    EXPECT_EQ(console.ExecuteLine("GameInterface.AutoFlip 1", 0), 1);
+    EXPECT_TRUE(scope.state.Has(kInterfaceAutoFlip));
+    EXPECT_EQ(console.ExecuteLine("GameInterface.AutoFlip 0", 0), 1);
+    EXPECT_FALSE(scope.state.Has(kInterfaceAutoFlip));
+    EXPECT_EQ(console.ExecuteLine("interface.WheelZoomFactor 101", 0), 0);
+    EXPECT_EQ(scope.state.wheelZoomFactor, 36);
+    EXPECT_EQ(console.ExecuteLine("interface.WheelZoomFactor 100", 0), 1);
+    EXPECT_EQ(scope.state.wheelZoomFactor, 100);
+}
+
+TEST(InterfaceStateTest, ScreenSizeClearsQuitAndSuspendBits)
+{
+    SInterfaceScope scope;
+    scope.state.flags = kInterfaceInitialFlags | kInterfaceQuitOnFrontEnd | kInterfaceQuitOnDialogEnd | 0x80000000u;
+    SetInterfaceScreenSize(800, 600);
+    EXPECT_EQ(scope.state.screenWidth, 800);
+    EXPECT_EQ(scope.state.screenHeight, 600);
+    EXPECT_EQ(scope.state.flags, kInterfaceInitialFlags);
+}
+
+TEST(InterfaceStateTest, KnownPlayerSkipsToTheMainMenuOnlyWhenNoScreenIsChosen)
+{
+    struct SCase {
+        const char* name;
+        uint32_t code;
+        uint32_t expected;
+    } cases[] = {
+        {"Ann", 0x00120000, 0x00120001},
+        {"Ann", 0x00120005, 0x00120005},
+        {"", 0x00120000, 0x00120000},
+    };
+    for (const SCase& c : cases) {
+        SInterfaceScope scope;
+        scope.host.playerName = c.name;
+        scope.state.screenCode = c.code;
+        SkipProfilesWhenPlayerKnown();
+        EXPECT_EQ(scope.state.screenCode, c.expected) << c.name << " " << c.code;
+    }
+}
+
+TEST(InterfaceStateTest, ClosingWindowsByModeBits)
+{
+    struct SCase {
+        uint32_t bits;
+        bool gameClosed;
+        bool frontEndClosed;
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
+    for (const SCase& c : cases) {
+        SInterfaceScope scope;
+        SInterfaceState& s = scope.state;
+        s.bar = OpenPlain(scope);
+        s.miniMap = OpenPlain(scope);
+        s.infoPanel = OpenPlain(scope);
+        s.consoleStrip = OpenPlain(scope);
+        s.frontEndScreen = OpenPlain(scope);
+        s.frontEndBackground = OpenPlain(scope);
+        CDialog* bar = s.bar.Get();
+        CloseInterfaceWindows(c.bits);
+        EXPECT_EQ(!s.bar && !s.miniMap && !s.infoPanel && !s.consoleStrip, c.gameClosed) << c.bits;
+        EXPECT_EQ(!s.frontEndScreen && !s.frontEndBackground, c.frontEndClosed) << c.bits;
+        EXPECT_EQ(scope.toolkit.FindWindow(bar) < 0, c.gameClosed) << c.bits;
+    }
+}
+
+int SaveToBlock(SBlock* block)
+{
+    CObjectStream writer(std::make_unique<CMemoryStream>(&block->data, &block->length, kStreamWrite));
+    const int result = SaveInterfaceState(writer);
+    writer.Detach();
+    return result;
+}
+
+int LoadFromBlock(SBlock* block)
+{
+    CObjectStream reader(std::make_unique<CMemoryStream>(&block->data, &block->length, kStreamRead));
+    const int result = LoadInterfaceState(reader);
+    reader.Detach();
+    return result;
+}
+
+// A world in every slot, so that the load shows each stored world.
+struct SFilledWorldSlots {
+    CWorld* worlds[4] = {};
+    SFilledWorldSlots()
+    {
+        for (int i = 0; i < 4; ++i)
+            SetWorldSlot(i, reinterpret_cast<CWorld*>(uintptr_t(0x1000 + 0x100 * i)));
+    }
+    ~SFilledWorldSlots()
+    {
+        for (int i = 0; i < 4; ++i)
+            SetWorldSlot(i, nullptr);
+    }
+};
+
+TEST(InterfaceStateTest, SavedRecordRoundTrips)
+{
+    SBlock block;
+    {
+        SInterfaceScope scope;
+        scope.state.flags = kInterfacePanelShown | kInterfaceSideViews | kInterfaceScrollOff;
+        scope.host.viewports[2] = false; // no viewport: stored as -1
+        ASSERT_EQ(SaveToBlock(&block), 1);
+    }
+    int32_t words[8];
+    ASSERT_EQ(block.length, 4 + 32);
+    std::memcpy(words, static_cast<char*>(block.data) + 4, 32);
+    const int32_t expected[8] = {0, -1, -1, 0x10, 0, 0x80, 1, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(words[i], expected[i]) << i;
+
+    SFilledWorldSlots slots;
+    SInterfaceScope scope;
+    scope.state.mode = kInterfaceModeEditor;
+    scope.state.flags = kInterfaceInputOff;
+    ASSERT_EQ(LoadFromBlock(&block), 1);
+    // Viewport 0 shows world 0 again; the -1 entries leave their viewports alone.
+    ASSERT_EQ(scope.host.shown.size(), 1u);
+    EXPECT_EQ(scope.host.shown[0], std::make_pair(0, 0));
+    EXPECT_NE(std::find(scope.host.calls.begin(), scope.host.calls.end(), "editor panel 1"), scope.host.calls.end());
+    EXPECT_NE(std::find(scope.host.calls.begin(), scope.host.calls.end(), "editor map 0"), scope.host.calls.end());
+    EXPECT_FALSE(scope.state.Has(kInterfaceInputOff));
+    EXPECT_TRUE(scope.state.Has(kInterfaceScrollOff));
+}
+
+TEST(InterfaceStateTest, StoredWorldIndexOutsideTheSlotsIsRefused)
+{
+    for (int32_t bad : {4, -2, 0x7FFFFFFF}) {
+        SBlock block;
+        {
+            SInterfaceScope scope;
+            ASSERT_EQ(SaveToBlock(&block), 1);
+        }
+        std::memcpy(static_cast<char*>(block.data) + 4 + 4, &bad, 4);
+        SFilledWorldSlots slots;
+        SInterfaceScope scope;
+        scope.state.flags = 0;
+        EXPECT_EQ(LoadFromBlock(&block), 0) << bad;
+        EXPECT_TRUE(scope.host.shown.empty());
+        EXPECT_EQ(scope.state.flags, 0u);
+    }
+}
+
+TEST(InterfaceStateTest, TruncatedRecordFailsTheLoad)
+{
+    SBlock block;
+    {
+        SInterfaceScope scope;
+        ASSERT_EQ(SaveToBlock(&block), 1);
+    }
+    block.length -= 4;
+    SFilledWorldSlots slots;
+    SInterfaceScope scope;
+    scope.state.flags = kInterfaceInputOff;
+    EXPECT_EQ(LoadFromBlock(&block), 0);
+    EXPECT_TRUE(scope.state.Has(kInterfaceInputOff));
+}
+
+} // namespace
+
+#include "interface/game_interface_service.h"
+
+namespace {
+
+TEST(GameInterfaceServiceTest, StartUpPreparesAndShutdownTearsDown)
+{
+    SInterfaceState state;
+    CToolkit toolkit;
+    CInterfaceStateScope stateScope(state);
+    CToolkitScope toolkitScope(toolkit);
+    CGameInterfaceService service;
+    state.mode = 0;
+    state.exitAnswer = 7;
+    service.SetInterfaceScreenSize(1024, 768);
+    service.CreateInterface();
+    EXPECT_TRUE(service.HasInterface());
+    EXPECT_EQ(&InterfaceHost(), static_cast<IInterfaceHost*>(&service));
+    EXPECT_EQ(state.mode, kInterfaceModeNone);
+    EXPECT_EQ(state.exitAnswer, -1);
+    service.LayoutInterface(1024, 768); // before any mode: nothing to build
+    EXPECT_EQ(state.screenWidth, 1024);
+    EXPECT_FALSE(state.bar);
+    service.DestroyInterface();
+    EXPECT_FALSE(service.HasInterface());
+    EXPECT_NE(&InterfaceHost(), static_cast<IInterfaceHost*>(&service));
+}
+
+} // namespace
