@@ -1,5 +1,7 @@
 #include "interface/interface_host.h"
 
+#include "scene/day_cycle.h"
+
 namespace {
 
 IInterfaceHost* g_host = nullptr;
@@ -31,6 +33,8 @@ CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t s
 {
     return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
 }
+
+void IInterfaceHost::LoadPanelLights(const char* path) { ::LoadPanelLights(path); }
 
 IInterfaceHost& InterfaceHost() { return g_host != nullptr ? *g_host : DefaultHost(); }
 void SetInterfaceHost(IInterfaceHost* host) { g_host = host; }

@@ -50,8 +50,9 @@ public:
     // The mouse pointer texture of the scheme; 1 when the texture exists.
     virtual int SetPointerTexture(const char* /*name*/) { return 0; }
 
-    // The panel lights of the scheme's panel-light file (empty: the defaults).
-    virtual void LoadPanelLights(const char* /*path*/) {}
+    // The panel lights of the scheme's panel-light file (empty: the defaults); by default the
+    // scene's day cycle.
+    virtual void LoadPanelLights(const char* path);
 
     // --- windows of the interface ---
     // The procedure of every interface window; null: the toolkit's default procedure.

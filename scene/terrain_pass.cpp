@@ -6,39 +6,10 @@
 
 #include "render/texture.h"
 
-namespace {
-
-// Two vertices agree when their dynamic light and brightness are equal.
-bool Agree(const SVertexState& a, const SVertexState& b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.brightness == b.brightness;
-}
-
-} // namespace
-
 void CTerrainScene::ClassifyQuads()
 {
-    const STerrainWindow& w = m_frame.window;
-    const int W = w.Width, N = w.Count;
-    if (N <= 0 || W <= 0 || m_frame.state.GetCount() < N)
-        return;
-    SVertexState* s = m_frame.state.GetData();
-    for (int v = 0; v <= N - W - 2; ++v) {
-        int32_t flag = eQuadGeneral;
-        const int R = v + 1, D = v + W, DR = v + W + 1;
-        if (Agree(s[v], s[R])) {
-            if (Agree(s[D], s[DR]))
-                flag = Agree(s[R], s[D]) ? eQuadUniform : eQuadUniformX;
-        } else if (Agree(s[v], s[D]) && Agree(s[R], s[DR])) {
-            flag = eQuadUniformY;
-        }
-        s[v].quadFlags = flag;
-    }
-    for (int v = N - W; v < N; ++v)
-        s[v].quadFlags = eQuadUniformY;
-    for (int v = W - 1; v < N; v += W)
-        s[v].quadFlags = eQuadUniformX;
-    s[N - 1].quadFlags = eQuadUniform;
+    if (m_frame.state.GetCount() >= m_frame.window.Count)
+        ClassifyTerrainQuads(m_frame.window, m_frame.state.GetData());
 }
 
 void CTerrainScene::DrawTerrainPass()

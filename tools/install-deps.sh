@@ -2,6 +2,7 @@
 # Installs every Debian package that building, testing and running Torvane needs.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
+source "$(dirname "$0")/apt_wait.sh"
 
 packages=(
   # toolchain and build
@@ -90,5 +91,5 @@ fi
 [ $unicorn_ok -eq 1 ] || missing+=("${unicorn_packages[@]}")
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -10,6 +10,7 @@
 #include "world/game_state.h"
 #include "world/game_step.h"
 #include "world/mission_manager.h"
+#include "world/world_map.h"
 
 CProgramWorldLayer::~CProgramWorldLayer()
 {
@@ -28,6 +29,7 @@ void CProgramWorldLayer::InitWorld()
     SetScriptModuleFiles(&m_moduleFiles);
     GameServices().campaigns = &m_campaigns;
     GameServices().flow = &m_flow;
+    WorldServices().worldMap = &WorldMap();
     SetMissionManagerHandles(&m_scripts.Handles());
     // Without a machine no module loads; the game still runs, and says why scripts do not.
     if (!m_scripts.Start(&m_scriptServices))

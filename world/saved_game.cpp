@@ -22,7 +22,6 @@
 #include "world/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
-#include "world/world_map.h"
 #include "world/world_slots.h"
 
 #include <cctype>
@@ -150,7 +149,7 @@ void WriteGameBody(CObjectStream& s)
     WriteValue(s, record.fullRefresh);
     // The interface controller is not a saved object yet: it is made anew after a load.
     s.WriteReference(nullptr);
-    SaveWorldMapState(s);
+    WorldServices().worldMap->SaveState(s);
     GameServices().interface->SaveInterfaceData(s);
 }
 
@@ -241,7 +240,7 @@ int ReadGameBody(CObjectStream& s)
         interface->Release();
         s.SetError(kStreamRefused);
     }
-    LoadWorldMapState(s);
+    WorldServices().worldMap->LoadState(s);
     if (!s.IsGood())
         return 0;
     bool currentIsInPlay = current == nullptr;

@@ -146,6 +146,10 @@ public:
     virtual bool LoadPalettes() { return true; }
     // Releases the picture's textures and images (a new game starts without a picture).
     virtual void Free() {}
+    // The picture's part of a saved game. These bodies write the state of a picture that shows
+    // nothing and read one past.
+    virtual void SaveState(CStream& stream);
+    virtual void LoadState(CStream& stream);
     // Object marks: the viewing player's bit, the players whose objects are shown, whether an
     // area (4 x 4-tile cell of a layer) is hidden from the viewer, and adding (1) or removing (0)
     // the mark of a kind at a tile with its owner bit and colour index.

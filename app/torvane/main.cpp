@@ -16,6 +16,7 @@
 #include "render/renderer_core_service.h"
 #include "render/renderer_start_scene.h"
 #include "render/views.h"
+#include "scene/scene_graphics.h"
 #include "ui/toolkit_service.h"
 #include "world/game_services.h"
 #include "world/program_world_layer.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     RegisterInterfaceConsoleVariables();
+    RegisterSceneGraphicsVariables();
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.

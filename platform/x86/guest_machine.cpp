@@ -159,6 +159,7 @@ struct CGuestMachine::SImpl {
     uint8_t* systemPage = nullptr;
     uint64_t workUsed = 0;    // budget charged so far by the outermost call and its nested calls
     SGuestBlock stack;
+    const CGuestAddressMap::SBlock* stackBlock = nullptr;  // its entry in the map, for its rights
     bool valid = false;
     int depth = 0;
     std::vector<uint32_t> pendingFrees;  // frees asked for during a call
@@ -262,7 +263,10 @@ struct CGuestMachine::SImpl {
     // stop address, where the engine stops. Running it once per engine rather than per call
     // spares each call the descriptor loads of the privilege change, half of an empty call's work.
     bool EnterUserMode(SEngine& engine) {
+        // The gate's one instruction is no script's work: a nested engine made near the end of
+        // a call's budget must still enter.
         const uint64_t work = workUsed;
+        workUsed = 0;
         const uint32_t gateStack = kSystemPage + kGateFrameOffset;
         bool ok = uc_reg_write(engine.uc, UC_X86_REG_ESP, &gateStack) == UC_ERR_OK;
         ok = ok && uc_emu_start(engine.uc, enterGate, enterGate + kStopOffset, 0, 0) == UC_ERR_OK;
@@ -298,12 +302,8 @@ struct CGuestMachine::SImpl {
         uint32_t esp = 0;
         uc_reg_read(uc, UC_X86_REG_ESP, &esp);
         const uint32_t bytes = 4 * (builtin.wordCount + 1);
-        uint32_t start = 0;
-        const CGuestAddressMap::SBlock* block = m.map.Containing(esp, bytes, &start);
-        if (!block || !(block->protection & eGuestWrite)) {
-            return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
-        }
-        uint8_t* words = block->host + (esp - start);
+        uint8_t* words = m.StackWords(esp, bytes);
+        if (!words) return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
         CGuestCallFrame frame(m.self, index, words + 4, builtin.wordCount);
         m.innerEsp[engine->level] = esp;
         uint32_t result = 0;
@@ -315,8 +315,22 @@ struct CGuestMachine::SImpl {
         // Callee cleans: the return address moves up over the argument words.
         std::memmove(words + 4 * builtin.wordCount, words, 4);
         esp += 4 * builtin.wordCount;
-        uc_reg_write(uc, UC_X86_REG_ESP, &esp);
-        uc_reg_write(uc, UC_X86_REG_EAX, &result);
+        static int regs[2] = {UC_X86_REG_ESP, UC_X86_REG_EAX};
+        void* values[2] = {&esp, &result};
+        uc_reg_write_batch(uc, regs, values, 2);
+    }
+
+    // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
+    // writable guest memory; null otherwise. The guest stack is where they nearly always are.
+    uint8_t* StackWords(uint32_t esp, uint32_t bytes) const {
+        if (stackBlock && (stackBlock->protection & eGuestWrite) && esp >= stack.address &&
+            uint64_t(esp - stack.address) + bytes <= stack.size) {
+            return stack.host + (esp - stack.address);
+        }
+        uint32_t start = 0;
+        const CGuestAddressMap::SBlock* block = map.Containing(esp, bytes, &start);
+        if (!block || !(block->protection & eGuestWrite)) return nullptr;
+        return block->host + (esp - start);
     }
 
     // Charges each block by its size in bytes: the work it does, the same on every machine.
@@ -436,6 +450,7 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
     if (!m.Engine(0)) return;
     m.valid = true;  // Allocate needs it
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
+    m.stackBlock = m.map.Find(m.stack.address);
     m.valid = bool(m.stack);
 }
 
@@ -608,8 +623,9 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     --m.depth;
 
     uint32_t eip = 0, eax = 0;
-    uc_reg_read(engine->uc, UC_X86_REG_EIP, &eip);
-    uc_reg_read(engine->uc, UC_X86_REG_EAX, &eax);
+    static int exitRegs[2] = {UC_X86_REG_EIP, UC_X86_REG_EAX};
+    void* exitValues[2] = {&eip, &eax};
+    uc_reg_read_batch(engine->uc, exitRegs, exitValues, 2);
     bool ok = true;
     // After the return trap's fault the engine may still report trying the next instruction.
     if (engine->returned && engine->fault.fault == EGuestFault::eNone) {

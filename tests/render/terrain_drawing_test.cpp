@@ -341,6 +341,32 @@ TEST_F(TerrainDrawingTest, OverlaysShowEdgeArrowsSymbolsAndOtherPlayersResources
     EXPECT_TRUE(Quads(scene.textures[0]).empty());
 }
 
+TEST_F(TerrainDrawingTest, WaterHighlightsStayGreyBytesWhateverTheLightLength)
+{
+    // The renderer's default light direction is (.., .., 1.7), longer than 1: seen from straight
+    // above, the mirrored light term passes 1 and its power must still give at most 255.
+    STerrainScene scene(20, 20, 2, 20.0f, 3000);
+    scene.MakeTerrainTextures();
+    SSceneLight& light = RenderState().sceneLight;
+    light.direction[0] = 0;
+    light.direction[1] = 0;
+    light.direction[2] = 1.7f;
+    CCamera& eye = Cameras().current;
+    eye = CCamera{};
+    eye.x = 21;
+    eye.y = 21;
+    eye.groundHeight = 30;
+    eye.cosView = 1;
+    eye.distance = 10;
+    Draw();
+    const STerrainFrame& f = TerrainFrame();
+    ASSERT_EQ(f.waterHighlights.GetCount(), 9);
+    EXPECT_EQ(f.waterHighlights[f.window.Index(21, 21)], 0xFFFFFFu);
+    for (int32_t k = 0; k < f.waterHighlights.GetCount(); ++k)
+        EXPECT_EQ(f.waterHighlights[k], (f.waterHighlights[k] & 0xFF) * 0x010101u) << k;
+    Cameras().current = CCamera{};
+}
+
 TEST_F(TerrainDrawingTest, DrawingLeavesTheProcessGeneratorAloneAndSeedsItsOwn)
 {
     STerrainScene scene(3, 5, 4, 20.0f);

@@ -1,0 +1,95 @@
+// The world-map picture: a full rebuild of a 256 x 256-tile world at scales 4, 1 and -2 on map
+// elements of 128 x 128 and 256 x 256 pixels (budget about 20 ms), and a flush after one
+// tile changed (budget 1 ms).
+
+#include "bench/loaded_terrain.h"
+#include "world/player.h"
+#include "world/world.h"
+#include "world/world_map.h"
+#include "world/world_slots.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class CBenchHost : public IWorldMapHost {
+public:
+    explicit CBenchHost(int side) : m_side(side) {}
+    bool LoadImages(const char*, std::vector<SMapImage>* images) override
+    {
+        SMapImage image;
+        image.width = image.height = 32;
+        for (uint32_t i = 0; i < 1024; ++i)
+            image.pixels.push_back(0xFF000000u | i * 2654435761u);
+        images->push_back(image);
+        return true;
+    }
+    int ElementWidth() override { return m_side; }
+    int ElementHeight() override { return m_side; }
+
+private:
+    int m_side;
+};
+
+struct SShownWorld {
+    explicit SShownWorld(int element) : host(element)
+    {
+        MarkTerrainSetLoaded();
+        world = new CWorld();
+        world->NewLand(256, 256, 0, 0);
+        AddWorld(world, 0, 0);
+        RefreshWorlds(world, 0);
+        world->flags = (1u << 5) | 2 | 8;
+        player = CreatePlayerObject(0, 0, 0, 1, 1, 0, "Bench");
+        WorldMap().SetHost(&host);
+        WorldMap().LoadWorldMapPalettes();
+        WorldMap().ShowWorldOnMap(world);
+        WorldMap().SetWorldMapPlayer(player);
+        WorldMap().AttachWorldMap();
+    }
+    ~SShownWorld()
+    {
+        WorldMap().HideWorldMap(nullptr);
+        WorldMap().ClearWorldMapPlayer();
+        WorldMap().FreeWorldMap();
+        WorldMap().DetachWorldMap();
+        WorldMap().SetHost(nullptr);
+        RemoveWorld(nullptr, 1);
+        RemovePlayer(nullptr);
+    }
+    CBenchHost host;
+    CWorld* world = nullptr;
+    CPlayer* player = nullptr;
+};
+
+void BM_WorldMapRebuild(benchmark::State& state)
+{
+    SShownWorld shown(static_cast<int>(state.range(0)));
+    const int scale = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        shown.world->worldMapValues[0] = 0;
+        WorldMap().SetWorldMapScale(scale, -1, -1);
+        WorldMap().FlushWorldMap();
+    }
+}
+BENCHMARK(BM_WorldMapRebuild)
+    ->ArgsProduct({{128, 256}, {4, 1, -2}})
+    ->ArgNames({"element", "scale"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WorldMapFlush(benchmark::State& state)
+{
+    SShownWorld shown(static_cast<int>(state.range(0)));
+    WorldMap().SetWorldMapScale(1, -1, -1);
+    WorldMap().FlushWorldMap();
+    int x = 100;
+    for (auto _ : state) {
+        Planes().resources[TileIndex(x, 100)] ^= 0x80;
+        WorldMap().UpdateWorldMapAt(4, x, 100, 0);
+        WorldMap().FlushWorldMap();
+        x = x == 140 ? 100 : x + 1;
+    }
+}
+BENCHMARK(BM_WorldMapFlush)->Arg(128)->Arg(256)->ArgNames({"element"})->Unit(benchmark::kMicrosecond);
+
+} // namespace
