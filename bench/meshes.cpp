@@ -1,4 +1,5 @@
-// Meshes: reading binary mesh files (bytes per second) and look-ups in a mesh cache of 1,000 keys.
+// Meshes: reading text meshes (parse and weld, faces per second), reading binary mesh files
+// (bytes per second) and look-ups in a mesh cache of 1,000 keys.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "core/io/memory_stream.h"
 #include "scene/mesh.h"
 #include "scene/mesh_cache.h"
+#include "scene/mesh_text.h"
 
 namespace {
 
@@ -83,5 +85,52 @@ void BM_MeshCacheLookup(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_MeshCacheLookup);
+
+// A text mesh of about `faces` triangles on a grid of positions, each corner with the UV and
+// normal of its position, so that every position is welded from up to six faces.
+std::string GridMeshText(int32_t faces)
+{
+    int32_t columns = 1;
+    while (2 * columns * columns < faces)
+        ++columns;
+    const int32_t rows = (faces / 2 + columns - 1) / columns;
+    const int32_t width = columns + 1, positions = width * (rows + 1);
+    std::string text = "Materials 1\n{\nTexture Grid.tex\n}\nObject Grid\n{\nVertexList " + std::to_string(positions) + "\n{\n";
+    char line[256];
+    for (int32_t i = 0; i < positions; ++i) {
+        std::snprintf(line, sizeof line, "Vertex %d.0,%d.0,%.3f\n", i % width, i / width, (i % 7) * 0.1);
+        text += line;
+    }
+    text += "}\nUVVertexList " + std::to_string(positions) + "\n{\n";
+    for (int32_t i = 0; i < positions; ++i) {
+        std::snprintf(line, sizeof line, "UVVertex %.4f,%.4f\n", (i % width) * 0.1, (i / width) * 0.1);
+        text += line;
+    }
+    text += "}\nNormalList 1\n{\nNormal 0,0,1\n}\nFaceList " + std::to_string(2 * columns * rows) + "\n{\n";
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t a = r * width + c, b = a + 1, d = a + width, e = d + 1;
+            std::snprintf(line, sizeof line, "Face %d,%d,%d,%d,%d,%d,0,0,0,0\nFace %d,%d,%d,%d,%d,%d,0,0,0,0\n", a, b, e, a, b, e,
+                          a, e, d, a, e, d);
+            text += line;
+        }
+    return text + "}\n}\n";
+}
+
+void BM_ReadTextMesh(benchmark::State& state)
+{
+    std::string text = GridMeshText(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        void* block = text.data();
+        int length = static_cast<int>(text.size());
+        CMemoryStream stream(&block, &length, kStreamRead);
+        char first[1024];
+        CMesh mesh;
+        NextMeshLine(stream, first, sizeof first);
+        benchmark::DoNotOptimize(ReadMeshText(stream, first, mesh));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ReadTextMesh)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -146,7 +146,8 @@ struct SVertexClip {
            const SColor4*, const SColor3*, float, float, float, const SScreenPoint*, const SColor4*,       \
            const SColor3*, float, float, float))                                                           \
     X(52, TransformMesh, int32_t(CMeshPart*))                                                              \
-    X(53, TransformSkinnedPart, void(CMesh*, CMeshPart*))                                                  \
+    /* the skinned mesh's root part and one bone part */                                                  \
+    X(53, TransformSkinnedPart, void(CMeshPart*, CMeshPart*))                                              \
     /* effect parts share the mesh part's layout */                                                        \
     X(54, TransformEffectVertices, int32_t(CMeshPart*, const SColor4*, float fog))                         \
     X(55, TransformMeshLit, int32_t(CMeshPart*))                                                           \

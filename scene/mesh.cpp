@@ -190,3 +190,16 @@ bool CMesh::GetSlotPositionAt(int32_t slot, int32_t direction, int16_t out[3]) c
     out[2] = found->position[2];
     return true;
 }
+
+bool CMesh::HasSoundNesting() const
+{
+    int32_t depth = 0;
+    for (const CMeshPart* part = root.next; part != nullptr; part = part->next) {
+        depth -= static_cast<int32_t>(part->flags & kPartCloseMask);
+        if (depth < 0)
+            return false;
+        if ((part->flags & kPartNested) != 0 && ++depth > kModelTransformStackDepth)
+            return false;
+    }
+    return closingCount - 1 <= depth;
+}

@@ -190,6 +190,11 @@ public:
     // Reloads every part's texture from the first mesh texture folder that holds its file.
     void ReloadTextures() override;
 
+    // The part list's levels fit the drawer: no part closes more levels than are open, no level
+    // lies deeper than the 15 transforms the drawer saves, and the closing count closes no more
+    // than remain open.
+    bool HasSoundNesting() const;
+
     // The turned footprint words, side-flag words and extents, from the boxes and the parts.
     void BuildFootprintWords();
     void ComputeMeshExtents();

@@ -13,6 +13,7 @@
 #include "render/texture.h"
 #include "render/texture_surface.h"
 #include "scene/mesh.h"
+#include "scene/mesh_text.h"
 
 namespace {
 
@@ -74,6 +75,23 @@ CMeshBase* ReadBinaryMesh(CStream& stream, const std::string& fileName, const ch
     return mesh;
 }
 
+// A text file: effect meshes (first line "Dynamic") have no text reader in this build and are
+// refused; every other file is read into a CMesh and finished as the binary file would be.
+CMeshBase* ReadTextMesh(CStream& stream, const char* name)
+{
+    char first[1024];
+    if (!NextMeshLine(stream, first, sizeof first) || CompareNoCase(first, "Dynamic") == 0)
+        return nullptr;
+    CMesh* mesh = new CMesh;
+    mesh->name = name;
+    if (!ReadMeshText(stream, first, *mesh)) {
+        delete mesh;
+        return nullptr;
+    }
+    FinishTextMesh(*mesh);
+    return mesh;
+}
+
 // A new mesh with reference count 1 (2 when kept), or null. The binary file of the name, else
 // its text file, else the files of the fallback mesh; a file that opens but cannot be read gives
 // null without fallback.
@@ -90,8 +108,7 @@ CMeshBase* LoadMesh(const char* name)
             CFileStream text(MeshFileName(fileBase, ".aod").c_str(), kStreamRead | kStreamText);
             if (!text.IsGood())
                 continue;
-            // Text meshes have no reader in this build: the file is refused.
-            return nullptr;
+            mesh = ReadTextMesh(text, name);
         }
         if (mesh != nullptr && MeshSettings().cache == 1) {
             mesh->AddRef();

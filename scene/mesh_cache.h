@@ -1,7 +1,7 @@
 #pragma once
 // The mesh cache: the one place where a name becomes a shared mesh. GetMesh finds the mesh of a
-// name (and variant) or loads it from "Meshes\<name>.msh", falling back to the mesh "XXDEFAULT"
-// when the name has no file; every holder gives its reference back with ReleaseMesh. While
+// name (and variant) or loads it from "Meshes\<name>.msh" (else its text source ".aod"), falling
+// back to the mesh "XXDEFAULT" when the name has no file; every holder gives its reference back with ReleaseMesh. While
 // "Graph.Mesh.Cache" is 1 the cache also keeps one reference of every mesh it loads, so that a
 // mesh survives the moments when no object uses it, until ReleaseAllMeshes.
 //

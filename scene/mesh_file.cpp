@@ -207,6 +207,8 @@ bool CMesh::Load(CStream& stream)
             break;
         part = part->Append(new CMeshPart);
     }
+    if (!HasSoundNesting())
+        return false;
     const float scale = RenderState().texCoordScale;
     if (scale != 1)
         for (CMeshPart* part = &root; part != nullptr; part = part->next)

@@ -87,6 +87,7 @@ enum ERenderState : uint32_t {
     kRsFogEnable = 28,
     kRsSpecularEnable = 29,
     kRsFogColor = 34,
+    kRsTextureFactor = 60,
     kRsLighting = 137,
     kRenderStateCount = 256,
 };
@@ -108,14 +109,15 @@ enum ETextureStageState : uint32_t {
 constexpr int kTextureStages = 4;
 
 // Values of the states above.
-constexpr uint32_t kBlendZero = 1, kBlendOne = 2, kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6;
+constexpr uint32_t kBlendZero = 1, kBlendOne = 2, kBlendSrcColor = 3, kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6,
+                   kBlendDestColor = 9;
 constexpr uint32_t kCmpLessEqual = 4, kCmpAlways = 8;
 constexpr uint32_t kCullNone = 1;
 constexpr uint32_t kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2;
 constexpr uint32_t kAddressWrap = 1, kAddressClamp = 3;
 constexpr uint32_t kTopDisable = 1, kTopSelectArg1 = 2, kTopSelectArg2 = 3, kTopModulate = 4,
                    kTopModulate2x = 5, kTopAdd = 7, kTopDotProduct3 = 24;
-constexpr uint32_t kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2, kTaSpecular = 4;
+constexpr uint32_t kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2, kTaTFactor = 3, kTaSpecular = 4;
 
 // Clear flags.
 constexpr uint32_t kClearTarget = 1, kClearZBuffer = 2;
@@ -205,6 +207,14 @@ public:
 
     virtual Result SetRenderState(ERenderState state, uint32_t value) = 0;
     virtual Result SetTextureStageState(uint32_t stage, ETextureStageState type, uint32_t value) = 0;
+    // Whether the device can draw with the current texture stages in one pass; devices that
+    // take every set-up accept it.
+    virtual Result ValidateDevice(uint32_t* passes)
+    {
+        if (passes != nullptr)
+            *passes = 1;
+        return kOk;
+    }
     virtual Result SetTexture(uint32_t stage, ITexture* texture) = 0;
     virtual Result SetViewport(const SViewport& viewport) = 0;
     virtual Result SetVertexShader(uint32_t fvf) = 0;

@@ -207,6 +207,14 @@ Result CRecordingDevice::SetTextureStageState(uint32_t stage, ETextureStageState
     return kOk;
 }
 
+Result CRecordingDevice::ValidateDevice(uint32_t* passes)
+{
+    ++validateCount;
+    if (passes != nullptr)
+        *passes = 1;
+    return stageStates[2][kTssColorOp] > kTopDisable ? validateThreeStages : validateResult;
+}
+
 Result CRecordingDevice::SetTexture(uint32_t stage, ITexture* texture)
 {
     if (stage >= kTextureStages)

@@ -81,6 +81,10 @@ public:
     Result resetResult = kOk;
     Result beginSceneResult = kOk;
     Result lockBackBufferResult = kOk;
+    // What ValidateDevice answers for a set-up that uses stage 2, and for any other.
+    Result validateThreeStages = kOk;
+    Result validateResult = kOk;
+    int validateCount = 0;
 
     // --- what was recorded ---
     // Off: draw calls are only counted (drawCalls, drawnTriangles), nothing is kept.
@@ -117,6 +121,7 @@ public:
     Result SetRenderState(ERenderState state, uint32_t value) override;
     Result SetTextureStageState(uint32_t stage, ETextureStageState type, uint32_t value) override;
     Result SetTexture(uint32_t stage, ITexture* texture) override;
+    Result ValidateDevice(uint32_t* passes) override;
     Result SetViewport(const SViewport& v) override;
     Result SetVertexShader(uint32_t fvf) override;
     Result DrawPrimitiveUP(EPrimitive type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;

@@ -118,6 +118,7 @@ bool CDirect3DRenderer::Open(uint32_t adapter, EDeviceType type, int32_t width, 
     FillDirect3DSlots(RendererTable());
     TerrainBatches().makeStorage = &MakeDirect3DTerrainBlock;
     // A device whose set-up failed has been released: the renderer is not open.
+    m_specularStages = 0;
     if (!SetUpDevice())
         return false;
     GraphicsVariables().ppSpecular = 0.8f;

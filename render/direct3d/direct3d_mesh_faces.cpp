@@ -3,6 +3,7 @@
 // pass when their texture asks for it.
 
 #include "render/direct3d/direct3d_renderer.h"
+#include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/texture.h"
 #include "render/texture_surface.h"
@@ -59,8 +60,6 @@ void CDirect3DRenderer::DrawMeshFaces(CTexture* texture, const SFaceList* faces,
         }
         return;
     }
-    if (texture != nullptr)
-        texture->Bind(rs.textureFrameSelector, kFullDetail);
     m_indexScratch.clear();
     uint16_t low = 0xFFFF, high = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -75,11 +74,156 @@ void CDirect3DRenderer::DrawMeshFaces(CTexture* texture, const SFaceList* faces,
         }
     }
     const uint32_t drawn = static_cast<uint32_t>(m_indexScratch.size() / 3);
-    rs.trianglesDrawn += static_cast<int32_t>(drawn);
-    if (drawn == 0 || !m_device)
+    const bool perPixel = texture != nullptr && texture->GetVariantDMask() != 0 && (rs.rendererFeatures & 2) != 0;
+    if (!perPixel) {
+        if (texture != nullptr)
+            texture->Bind(rs.textureFrameSelector, kFullDetail);
+        rs.trianglesDrawn += static_cast<int32_t>(drawn);
+        DrawIndexed(drawn, low, high);
         return;
-    Track(m_device->DrawIndexedPrimitiveUP(kTriangleList, low, static_cast<uint32_t>(high - low + 1), drawn,
+    }
+    // Normal-mapped: light from the normal map, the constant light, the colour image, the
+    // specular highlight from the normal map and the fog, each pass over the same faces.
+    const uint32_t normalMap = rs.textureFrameSelector | 0x10000;
+    const struct {
+        uint32_t selector;
+        bool bind;
+        EStageSetup setup;
+    } passes[5] = {{normalMap, true, kStagesNormalLight},
+                   {normalMap, false, kStagesLightConstant},
+                   {rs.textureFrameSelector, true, kStagesColour},
+                   {normalMap, true, kStagesSpecular2},
+                   {normalMap, false, kStagesFogOverlay}};
+    for (const auto& pass : passes) {
+        if (pass.bind)
+            texture->Bind(pass.selector, kFullDetail);
+        if (pass.setup == kStagesSpecular2)
+            SpecularStageSetup();
+        else
+            ApplyStageSetup(pass.setup);
+        rs.trianglesDrawn += static_cast<int32_t>(drawn);
+        DrawIndexed(drawn, low, high);
+    }
+    ApplyStageSetup(kStagesDefault);
+}
+
+void CDirect3DRenderer::DrawIndexed(uint32_t triangles, uint16_t low, uint16_t high)
+{
+    if (triangles == 0 || !m_device)
+        return;
+    Track(m_device->DrawIndexedPrimitiveUP(kTriangleList, low, static_cast<uint32_t>(high - low + 1), triangles,
                                            m_indexScratch.data(), vertices.data(), sizeof(SD3DVertex)));
+}
+
+namespace {
+
+// A colour of the 0..1 scale as the texture factor word (alpha 0).
+uint32_t Factor(const SColor3& c, float scale)
+{
+    auto byte = [scale](float v) { return ColourByte(v * scale); };
+    return byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
+}
+
+} // namespace
+
+void CDirect3DRenderer::ApplyStageSetup(EStageSetup setup)
+{
+    if (!m_device)
+        return;
+    IDevice& d = *m_device;
+    const SRenderState& rs = RenderState();
+    auto stage = [&d](uint32_t index, uint32_t colourOp, uint32_t colour1, uint32_t colour2, uint32_t alphaOp,
+                      uint32_t alpha1, uint32_t alpha2) {
+        d.SetTextureStageState(index, kTssColorOp, colourOp);
+        d.SetTextureStageState(index, kTssColorArg1, colour1);
+        d.SetTextureStageState(index, kTssColorArg2, colour2);
+        d.SetTextureStageState(index, kTssAlphaOp, alphaOp);
+        d.SetTextureStageState(index, kTssAlphaArg1, alpha1);
+        d.SetTextureStageState(index, kTssAlphaArg2, alpha2);
+    };
+    auto off = [&d](uint32_t index) {
+        d.SetTextureStageState(index, kTssColorOp, kTopDisable);
+        d.SetTextureStageState(index, kTssAlphaOp, kTopDisable);
+    };
+    auto blend = [&d](uint32_t source, uint32_t destination) {
+        d.SetRenderState(kRsAlphaBlendEnable, 1);
+        d.SetRenderState(kRsSrcBlend, source);
+        d.SetRenderState(kRsDestBlend, destination);
+    };
+    const SColor3 fog = fogColour; // already on the 0..255 scale
+    const uint32_t fogWord = Factor(fog, 1.0f);
+    switch (setup) {
+    case kStagesDefault:
+        d.SetRenderState(kRsFogEnable, 1);
+        stage(0, kTopModulate, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaCurrent);
+        off(1);
+        off(2);
+        d.SetRenderState(kRsAlphaBlendEnable, 0);
+        break;
+    case kStagesNormalLight:
+        d.SetRenderState(kRsSpecularEnable, 0);
+        d.SetRenderState(kRsFogEnable, 0);
+        d.SetRenderState(kRsTextureFactor, Factor(rs.sceneLight.directional, 255.0f));
+        stage(0, kTopDotProduct3, kTaTexture, kTaCurrent, kTopDotProduct3, kTaTexture, kTaCurrent);
+        stage(1, kTopModulate, kTaCurrent, kTaTFactor, kTopModulate, kTaCurrent, kTaTFactor);
+        off(2);
+        d.SetRenderState(kRsAlphaBlendEnable, 0);
+        break;
+    case kStagesLightConstant: {
+        const float ambient = GraphicsVariables().ppAmbient;
+        const SColor3& c = rs.sceneLight.constant;
+        d.SetRenderState(kRsTextureFactor, Factor(SColor3{c.red * ambient, c.green * ambient, c.blue * ambient}, 255.0f));
+        stage(0, kTopSelectArg1, kTaTFactor, kTaCurrent, kTopSelectArg1, kTaTFactor, kTaCurrent);
+        off(1);
+        blend(kBlendOne, kBlendOne);
+        break;
+    }
+    case kStagesColour:
+        d.SetRenderState(kRsFogColor, 0);
+        d.SetRenderState(kRsTextureFactor, 0xFFFFFFFFu);
+        stage(0, kTopModulate, kTaTexture, kTaTFactor, kTopModulate, kTaTexture, kTaTFactor);
+        off(1);
+        blend(kBlendDestColor, kBlendSrcColor);
+        break;
+    case kStagesSpecular2:
+    case kStagesSpecular3:
+        d.SetRenderState(kRsFogColor, fogWord);
+        d.SetRenderState(kRsFogEnable, 0);
+        stage(0, kTopDotProduct3, kTaTexture, kTaSpecular, kTopDotProduct3, kTaTexture, kTaSpecular);
+        stage(1, kTopModulate, kTaCurrent, kTaCurrent, kTopModulate, kTaCurrent, kTaCurrent);
+        if (setup == kStagesSpecular3)
+            stage(2, kTopModulate, kTaCurrent, kTaCurrent, kTopModulate, kTaCurrent, kTaCurrent);
+        else
+            off(2);
+        blend(kBlendSrcColor, kBlendOne);
+        break;
+    case kStagesFogOverlay:
+        d.SetRenderState(kRsFogEnable, 0);
+        d.SetRenderState(kRsTextureFactor, fogWord);
+        stage(0, kTopSelectArg1, kTaTFactor, kTaCurrent, kTopSelectArg1, kTaCurrent, kTaCurrent);
+        off(1);
+        blend(kBlendInvSrcAlpha, kBlendSrcAlpha);
+        break;
+    }
+}
+
+void CDirect3DRenderer::SpecularStageSetup()
+{
+    if (m_specularStages != 0 || !m_device) {
+        ApplyStageSetup(m_specularStages == 2 ? kStagesSpecular2 : kStagesSpecular3);
+        return;
+    }
+    uint32_t passes = 0;
+    ApplyStageSetup(kStagesSpecular3);
+    if (m_device->ValidateDevice(&passes) == kOk) {
+        m_specularStages = 3;
+        return;
+    }
+    ApplyStageSetup(kStagesDefault);
+    ApplyStageSetup(kStagesSpecular2);
+    if (m_device->ValidateDevice(&passes) == kOk)
+        m_specularStages = 2;
+    // Neither accepted: the pass draws with the two-stage set-up and the choice is tried again.
 }
 
 int32_t CDirect3DRenderer::HitTestFaces(const SFaceList* faces) const

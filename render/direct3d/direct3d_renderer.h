@@ -74,6 +74,25 @@ public:
     void TransformVertexRange(int32_t start, int32_t end);
     void ClearVertexRange(int32_t start, int32_t end);
 
+    // --- mesh transforms ---
+    // A part's vertices into the transformed-vertex array from index 0, with their records
+    // (clip flags, screen points, sampled light). The lit transform answers whether the hit-test
+    // point lies in the screen box of the part's positions.
+    int32_t TransformMeshLit(const CMeshPart& part);
+    int32_t TransformMeshUnlit(const CMeshPart& part);
+    // Every vertex of an effect part in one colour (0..255), fogged by the terrain under it or
+    // by the override when it is above 0.
+    int32_t TransformEffectVertices(const CMeshPart& part, const SColor4& colour, float fogOverride);
+    // Adds the bone's weighted vertices (its transform after its inverse bind matrix) to the
+    // root's entries, which the caller cleared; TransformVertexRange projects them afterwards.
+    void TransformSkinnedPart(const CMeshPart& root, const CMeshPart& bone);
+    void SetPlanarTexCoords(const CMeshPart& part, float uBase, float uScale, float vBase, float vScale);
+    // The specular stage set-up of the normal-mapped passes: the three-stage form when the device
+    // validates it, else the two-stage form; the choice is kept until the renderer opens again.
+    void SpecularStageSetup();
+    // Vertices of the last transformed part.
+    int32_t BatchVertexCount() const { return m_batchVertexCount; }
+
     // --- states ---
     void SetBlendOff();
     void SetBlendAdditive();
@@ -124,11 +143,26 @@ private:
     void StreamBatch(const SD3DVertex* source, uint32_t triangleCount);
     static void GrowArray(std::vector<SD3DVertex>& array, int32_t count);
     bool FaceVisible(const SMeshFace& face) const;
+    void EnsureVertexRoom(int32_t count);
+    bool TransformPositions(const CMeshPart& part, bool lit, float box[4]);
+    void ComputeIntensities(const CMeshPart& part, const float objectLight[3]);
+    void EncodeSurfaceVectors(const CMeshPart& part, bool lit);
+    void UnlitColours(const CMeshPart& part, int32_t count);
+    // The passes of a normal-mapped texture.
+    enum EStageSetup { kStagesDefault, kStagesNormalLight, kStagesLightConstant, kStagesColour, kStagesSpecular2,
+                       kStagesSpecular3, kStagesFogOverlay };
+    void ApplyStageSetup(EStageSetup setup);
+    void DrawIndexed(uint32_t triangles, uint16_t low, uint16_t high);
 
     std::unique_ptr<d3d8::IDevice> m_device;
     std::unique_ptr<d3d8::IBuffer> m_vertexBuffer;
     std::unique_ptr<d3d8::IBuffer> m_indexBuffer;
     std::vector<uint16_t> m_indexScratch;
+    // Directional intensity of each transformed vertex.
+    std::vector<float> m_intensity;
+    int32_t m_batchVertexCount = 0;
+    // 0 until the specular set-up is chosen, then 2 or 3 stages.
+    int32_t m_specularStages = 0;
     d3d8::SPresentParameters m_parameters;
     uint32_t m_adapter = 0;
     d3d8::EDeviceType m_deviceType = d3d8::kDevHardware;

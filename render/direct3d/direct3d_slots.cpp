@@ -4,6 +4,7 @@
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
 #include "render/direct3d/direct3d_terrain.h"
+#include "scene/mesh.h"
 
 #include <algorithm>
 
@@ -138,12 +139,25 @@ void SetCursorPosition(float x, float y) { Direct3D().SetCursorPosition(x, y); }
 void SetGamma(float r, float g, float b) { Direct3D().SetGamma(r, g, b); }
 void SetGammaNone(float, float, float) {}
 
-// Slots whose work belongs to the mesh transforms: until those exist they transform nothing.
-int32_t TransformPart(CMeshPart*) { return 0; }
-void TransformSkinnedPart(CMesh*, CMeshPart*) {}
-int32_t TransformEffectVertices(CMeshPart*, const SColor4*, float) { return 0; }
-void SetPlanarTexCoords(CMeshPart*, float, float, float, float) {}
-void D3DStageSetup() {}
+// The mesh transforms and the face passes.
+int32_t TransformMeshLit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshLit(*part) : 0; }
+int32_t TransformMeshUnlit(CMeshPart* part) { return part != nullptr ? Direct3D().TransformMeshUnlit(*part) : 1; }
+void TransformSkinnedPart(CMeshPart* root, CMeshPart* bone)
+{
+    if (root != nullptr && bone != nullptr)
+        Direct3D().TransformSkinnedPart(*root, *bone);
+}
+int32_t TransformEffectVertices(CMeshPart* part, const SColor4* colour, float fog)
+{
+    static const SColor4 kWhite{255, 255, 255, 255};
+    return part != nullptr ? Direct3D().TransformEffectVertices(*part, colour != nullptr ? *colour : kWhite, fog) : 1;
+}
+void SetPlanarTexCoords(CMeshPart* part, float uBase, float uScale, float vBase, float vScale)
+{
+    if (part != nullptr)
+        Direct3D().SetPlanarTexCoords(*part, uBase, uScale, vBase, vScale);
+}
+void D3DStageSetup() { Direct3D().SpecularStageSetup(); }
 
 } // namespace
 
@@ -195,8 +209,8 @@ void FillDirect3DSlots(SRendererTable& t)
     t.DrawTriangleSpecular = &DrawTriangleSpecular;
     t.TransformSkinnedPart = &TransformSkinnedPart;
     t.TransformEffectVertices = &TransformEffectVertices;
-    t.TransformMeshLit = &TransformPart;
-    t.TransformMeshUnlit = &TransformPart;
+    t.TransformMeshLit = &TransformMeshLit;
+    t.TransformMeshUnlit = &TransformMeshUnlit;
     t.SetPlanarTexCoords = &SetPlanarTexCoords;
     t.D3DStageSetup = &D3DStageSetup;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-// A one-vertex mesh whose closing count tells which file it came from.
+// A one-vertex mesh whose fourth animation length tells which file it came from.
 std::vector<uint8_t> MeshBytes(int32_t marker)
 {
     CMesh mesh;
@@ -21,7 +21,8 @@ std::vector<uint8_t> MeshBytes(int32_t marker)
     vertex.nextPosition = -1;
     mesh.Root().vertices.Add(vertex);
     mesh.Root().vertexCount = 1;
-    mesh.closingCount = marker;
+    mesh.closingCount = 1;
+    mesh.animationLengths[3] = static_cast<uint16_t>(marker);
     void* block = nullptr;
     int length = 0;
     {
@@ -33,7 +34,7 @@ std::vector<uint8_t> MeshBytes(int32_t marker)
     return bytes;
 }
 
-int32_t Marker(CMeshBase* mesh) { return static_cast<CMesh*>(mesh)->closingCount; }
+int32_t Marker(CMeshBase* mesh) { return mesh->animationLengths[3]; }
 
 class MeshCacheTest : public ::testing::Test {
 protected:
@@ -51,9 +52,9 @@ protected:
         MeshSettings().cache = 1;
         FileSystem().Reset();
     }
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes, const char* extension = ".msh")
     {
-        dir.Write("Meshes/" + name + ".msh", bytes);
+        dir.Write("Meshes/" + name + extension, bytes);
         FileSystem().Reset();
         FileSystem().MountPattern(dir.Path().c_str(), ">");
     }
@@ -122,6 +123,28 @@ TEST_F(MeshCacheTest, MissingMeshesFallBackToTheDefaultMesh)
     damaged[4] = 2;
     Write("Broken", damaged);
     EXPECT_EQ(GetMesh("Broken", -1), nullptr);
+}
+
+TEST_F(MeshCacheTest, TextMeshesAreReadWhenThereIsNoBinaryFile)
+{
+    const std::string text = "Materials 0\n{\n}\nObject Root\n{\nObject Top\n{\nPosition 0,0,2\n}\n}\n";
+    Write("Hut", std::vector<uint8_t>(text.begin(), text.end()), ".aod");
+    CMeshBase* hut = GetMesh("Hut", -1);
+    ASSERT_NE(hut, nullptr);
+    // Finished as the binary file would be: one footprint cell, turned to the four directions.
+    EXPECT_EQ(hut->footprintMask, 0x8000);
+    EXPECT_NE(hut->footprintWords[0], 0u);
+    EXPECT_EQ(static_cast<CMesh*>(hut)->closingCount, 2);
+    ReleaseMesh(hut);
+
+    // Effect meshes have no text reader here; a broken text is not replaced by the default.
+    const std::string effect = "Dynamic\n";
+    Write("Smoke", std::vector<uint8_t>(effect.begin(), effect.end()), ".aod");
+    Write("XXDEFAULT", MeshBytes(99));
+    EXPECT_EQ(GetMesh("Smoke", -1), nullptr);
+    const std::string broken = "Materials 0\n{\n}\nObject Root\n{\n";
+    Write("Torn", std::vector<uint8_t>(broken.begin(), broken.end()), ".aod");
+    EXPECT_EQ(GetMesh("Torn", -1), nullptr);
 }
 
 TEST(MeshSlots, PositionsTurnWithTheDirection)
