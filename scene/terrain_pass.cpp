@@ -4,6 +4,7 @@
 
 #include "scene/terrain_scene.h"
 
+#include "render/terrain_batches.h"
 #include "render/texture.h"
 
 void CTerrainScene::ClassifyQuads()
@@ -14,6 +15,7 @@ void CTerrainScene::ClassifyQuads()
 
 void CTerrainScene::DrawTerrainPass()
 {
+    TerrainBatches().SlotCount = 0;
     if (m_terrainReady == 0)
         return;
     if (settings.terrain == 0) {

@@ -6,6 +6,7 @@
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "render/graphics_settings.h"
+#include "render/terrain_batches.h"
 #include "render/texture.h"
 #include "scene/mesh_cache.h"
 
@@ -199,9 +200,7 @@ int32_t CTerrainScene::LoadTerrainTextures(const char* terrainSetName)
     return 1;
 }
 
-void CTerrainScene::ReleaseTerrainBatchTextures()
-{
-}
+void CTerrainScene::ReleaseTerrainBatchTextures() { TerrainBatches().ReleaseTextures(); }
 
 int32_t CTerrainScene::ResetSceneEnvironment()
 {
@@ -221,7 +220,7 @@ int32_t CTerrainScene::ReleaseTerrainScene()
     for (CTexture** slot : {&t.terrainSet, &t.water, &t.lava, &t.arrows, &t.terrainTypes, &t.resources, &t.symbols,
                             &t.tunnelWall, &t.tunnelFloor, &t.tunnelForbidden, &t.tunnelAllowed})
         SwapTexture(*slot, nullptr);
-    ReleaseTerrainBatchTextures();
+    TerrainBatches().Clear();
     m_frame.light.SetSize(0);
     m_frame.water.SetSize(0);
     m_frame.state.SetSize(0);

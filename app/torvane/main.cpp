@@ -3,9 +3,9 @@
 // The subsystems that exist are wired in here; the others are represented by the services'
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "build_config.h"
+#include "first_screen.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
-#include "interface/game_interface_service.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
@@ -13,9 +13,10 @@
 #include "render/graphics_settings.h"
 #include "render/camera_world_host.h"
 #include "render/renderer_core_service.h"
-#include "render/renderer_start_scene.h"
 #include "render/views.h"
 #include "scene/scene_graphics.h"
+#include "scene/scene_service.h"
+#include "scene/terrain_scene.h"
 #include "ui/toolkit_service.h"
 #include "world/game_services.h"
 #include "world/program_world_layer.h"
@@ -51,9 +52,9 @@ std::string JoinArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     CRendererCoreService renderer;
-    CRendererStartScene scene;
+    CSceneService scene;
     CInterfaceToolkitService toolkit;
-    CGameInterfaceService gameInterface(&toolkit);
+    CFirstScreenInterface gameInterface(&toolkit);
     ISoundEngine sound;
     INetworkSession network;
     IPlayerProfiles profiles;
@@ -79,6 +80,12 @@ int main(int argc, char** argv)
     Cameras().SetHost(&cameraHost);
     RegisterCameraCommands();
     RegisterCameraVariables();
+    // The scene draws the worlds the game flow starts; until the front end and the interface
+    // controller exist, stand-ins start the first level and control its player.
+    BindSceneServices();
+    CStandInInterfaceServices interfaceServices;
+    GameServices().interface = &interfaceServices;
+    RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();

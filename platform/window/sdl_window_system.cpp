@@ -37,7 +37,11 @@ public:
             return false;
         m_x = kDefaultX;
         m_y = kDefaultY;
-        if (m_window != nullptr && m_showingSplash) {
+        // The offscreen driver makes a window's drawing surface once, at the window's first
+        // size, so there the start-up picture's window is replaced instead of resized.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool fixedSurface = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+        if (m_window != nullptr && m_showingSplash && !fixedSurface) {
             // The start-up picture's window becomes the main window.
             SDL_SetWindowBordered(m_window, SDL_TRUE);
             SDL_SetWindowTitle(m_window, title.c_str());
@@ -47,6 +51,7 @@ public:
             return true;
         }
         DestroyWindow();
+        m_showingSplash = false;
         m_window = CreateWindow(title.c_str(), m_x, m_y, width, height, SDL_WINDOW_HIDDEN);
         if (m_window == nullptr) {
             std::fprintf(stderr, "Cannot create the main window: %s\n", SDL_GetError());

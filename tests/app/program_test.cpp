@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,10 +47,14 @@ protected:
     // Runs the program headless; its exit code, with its output in out and err. SDL's dummy video
     // driver needs no display server and loads no graphics libraries (whose own allocations left
     // at exit the leak checker of the sanitizer build would report).
-    int RunProgram(const std::string& arguments = std::string())
+    // With the offscreen driver the program draws through Mesa, whose allocations left at exit
+    // (some in driver modules unloaded by then) the leak checker cannot be told about: leak
+    // checking is off for such a run, the other sanitizer checks stay on.
+    int RunProgram(const std::string& arguments = std::string(), const char* video = "dummy")
     {
-        const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") +
-                                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 60 '" +
+        const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+        const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
+                                    " SDL_AUDIODRIVER=dummy exec timeout 60 '" +
                                     std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
                                     dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         CChildProcess child;
@@ -107,6 +112,33 @@ TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_NE(err.find("Torvane isn't properly installed."), std::string::npos) << err;
     EXPECT_EQ(err.find("display device"), std::string::npos) << err;
+}
+
+// The first picture: the program starts the sample level, draws its terrain in the day cycle and
+// takes a screenshot of it (a 24-bit BMP, rows bottom-up).
+TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
+{
+    dir.Write("output/autoexec.con", "+30: Graph.ScreenShot\n+40: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    std::ifstream in(dir.File("output/SShot000.bmp"), std::ios::binary);
+    ASSERT_TRUE(in) << out << err;
+    const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
+    const auto word = [&](size_t at) { return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 | uint32_t(bmp[at + 3]) << 24; };
+    EXPECT_EQ(word(18), 640u);
+    EXPECT_EQ(word(22), 480u);
+    // Pixel (x, y from the top): blue, green, red.
+    const auto pixel = [&](int x, int y) { return &bmp[54 + size_t(479 - y) * 640 * 3 + size_t(x) * 3]; };
+    size_t distinct = 0;
+    const uint8_t* first = pixel(0, 0);
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 7)
+            distinct += std::memcmp(pixel(x, y), first, 3) != 0 ? 1 : 0;
+    EXPECT_GT(distinct, 100u) << "not all one colour";
+    // The ground in front of the camera is grass: more green than red or blue.
+    const uint8_t* ground = pixel(320, 470);
+    EXPECT_GT(ground[1], ground[2]);
+    EXPECT_GT(ground[1], ground[0]);
 }
 
 TEST(ProgramFiles, StartUpPictureBesideTheProgramReads)

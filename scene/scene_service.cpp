@@ -1,0 +1,179 @@
+// The program's scene: its start-up service, its frame view and the services the world and the
+// game flow reach it through.
+
+#include "scene/scene_service.h"
+
+#include "core/console/console.h"
+#include "core/text/ref_string.h"
+#include "core/console/console_entry.h"
+#include "platform/cpu/clock.h"
+#include "render/direct3d/direct3d_renderer.h"
+#include "render/screen_text.h"
+#include "render/renderer.h"
+#include "render/texture.h"
+#include "render/views.h"
+#include "scene/day_cycle.h"
+#include "scene/frame_view.h"
+#include "scene/mesh_cache.h"
+#include "scene/scene_graphics.h"
+#include "scene/scene_renderer.h"
+#include "scene/statistics_overlay.h"
+#include "scene/terrain_scene.h"
+#include "ui/toolkit.h"
+#include "world/game_services.h"
+#include "world/game_state.h"
+#include "world/world.h"
+#include "world/world_list.h"
+#include "world/world_services.h"
+
+namespace {
+
+// The frame as the program has it: the game record's state and tick, the graphics console
+// variables, the day cycle, the statistics overlay, the screen text and the toolkit's windows.
+class CProgramFrameHost final : public IFrameViewHost {
+public:
+    uint32_t GameTick() override { return GameRecord().tickCount; }
+    int32_t GameState() override { return GameRecord().state; }
+    void SetGameState(int32_t state) override { ::SetGameState(state); }
+    SFrameSwitches Switches() override
+    {
+        const SSceneGraphics& g = SceneGraphics();
+        SFrameSwitches s;
+        s.freeze = g.freeze;
+        s.drawInterface = g.drawInterface;
+        s.mesh = g.mesh;
+        s.viewCovers = g.viewCovers;
+        s.extraReload = g.extraReload;
+        s.banners = g.banners;
+        s.placementTest = g.placementTest;
+        s.mousePointer = g.mousePointer;
+        s.shownTexture = g.shownTexture.GetText();
+        return s;
+    }
+    void SetFreeze(int32_t on) override { SceneGraphics().freeze = on; }
+    void SetMousePointer(int32_t on) override { SceneGraphics().mousePointer = on; }
+    void UpdateDayCycle() override { ::UpdateDayCycle(); }
+    SColor3 FogColor() override { return DayCycle().current.fogColor; }
+    void PrintStatistics() override { StatisticsOverlay().FormatProcessStats(); }
+    void PurgeUnusedTextures() override { ::PurgeUnusedTextures(); }
+    void PrintFrameStatistics() override { UpdateFrameStatistics(); }
+    void DrawInterfaceOverlay() override { Toolkit().DrawTopWindows(); }
+    void ScreenPrintAt(int32_t column, int32_t row, const char* text) override { ScreenWriteAt(column, row, text); }
+    void DrawScreenText() override { ::DrawScreenText(); }
+};
+
+// The day cycle's side of the terrain scene: the terrain textures, the black-fog flag, the
+// tunnel ambient and the fog curve of each view.
+class CSceneDayCycleHost final : public IDayCycleHost {
+public:
+    void LoadTerrainTextures(const char* texturePath) override { TerrainScene().LoadTerrainTextures(texturePath); }
+    void SetTerrainFogBlack(bool black) override { TerrainScene().environment.terrainFogBlack = black; }
+    SColor3 TunnelAmbient() override { return TerrainScene().environment.tunnelAmbient; }
+    void SetFogCurve(float a, float b, float c) override
+    {
+        STerrainSettings& s = TerrainScene().settings;
+        s.fogA = a;
+        s.fogB = b;
+        s.fogC = c;
+    }
+};
+
+void SetLightingDefaults() { DayCycle().SetRendererStartDefaults(); }
+
+void SetSelectionDefaults()
+{
+    SSceneGraphics& g = SceneGraphics();
+    g.logoCounter = 0;
+    g.selectionShowShield = 1;
+    g.selectionShowHP = 1;
+    g.selectionShowElectronics = 0;
+    g.selectionShowExperience = 1;
+    g.selectionShowAmmo = 1;
+    g.selectionShowDamaged = 1;
+    g.damagedSelectionTicks = 60;
+    g.selectionShowRepair = 1;
+    g.repairSelectionTicks = 20;
+    g.selection = 1;
+    g.objectShadows = 1;
+}
+void LoadPanelLightDefaults() { LoadPanelLights(nullptr); }
+
+class CSceneTerrainServices final : public ITerrainServices {
+public:
+    // The terrain set names its texture; the texture and the lighting file lie in "Terrains".
+    int LoadEnvironmentLighting(const char* textureName) override
+    {
+        CRefString path;
+        path.Format("Terrains\\%s.tex", textureName != nullptr ? textureName : "");
+        return ::LoadEnvironmentLighting(path.GetText());
+    }
+    int InvalidateTerrainCells(CWorld& world, const STileRect& rect, int layer) override
+    {
+        CCurrentWorldScope current(&world);
+        return TerrainScene().UpdateTerrainNormals(rect, layer);
+    }
+};
+
+class CSceneFlowServices final : public ISceneServices {
+public:
+    void ResetTerrainAndLighting() override { TerrainScene().ResetSceneEnvironment(); }
+    void ReleaseTerrainTextures() override { TerrainScene().ReleaseTerrainScene(); }
+    void ReleaseCachedDrawingData() override { TerrainScene().ReleaseTerrainBatchTextures(); }
+    void SetCameraMode(int state) override { Cameras().SetCameraMode(state); }
+};
+
+} // namespace
+
+IFrameViewHost& FrameViewHost()
+{
+    static CProgramFrameHost host;
+    return host;
+}
+
+CFrameView& FrameView()
+{
+    static CFrameView view(FrameViewHost(), Cameras(), TerrainScene(), SystemClock());
+    return view;
+}
+
+void BindSceneServices()
+{
+    static CSceneTerrainServices terrain;
+    static CSceneFlowServices flow;
+    static CSceneDayCycleHost dayCycle;
+    WorldServices().terrain = &terrain;
+    GameServices().scene = &flow;
+    DayCycle().SetHost(&dayCycle);
+    SceneGraphics().reloadMarkerMeshes = &ReloadMarkerMeshes;
+    SSceneStartHooks& hooks = SceneStartHooks();
+    hooks.setLightingDefaults = &SetLightingDefaults;
+    hooks.setSelectionDefaults = &SetSelectionDefaults;
+    hooks.loadPanelLights = &LoadPanelLightDefaults;
+}
+
+CSceneService::CSceneService()
+{
+    SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
+}
+
+void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }
+void CSceneService::ReleaseSharedLightTextures() { ReleaseMeshLightTextures(); }
+void CSceneService::ReleaseAllMeshes() { ::ReleaseAllMeshes(); }
+
+bool CSceneService::OpenScene(int deviceIndex, IWindowSystem& window)
+{
+    if (StartSceneRenderer(deviceIndex, window) == 0)
+        return false;
+    FrameView().SetBannerTexture(SceneResources().banner);
+    return true;
+}
+
+void CSceneService::CloseScene(bool releaseDisplayMode)
+{
+    FrameView().SetBannerTexture(nullptr);
+    StopSceneRenderer(releaseDisplayMode ? 1 : 0);
+}
+
+void CSceneService::DrawFrame() { FrameView().DrawFrame(0); }
+
+void CSceneService::ResetVisibleArea() { TerrainFrame().window.SetNone(); }

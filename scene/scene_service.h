@@ -1,0 +1,29 @@
+#pragma once
+// The scene as the program sees it: the start-up's IScene (open and close the renderer with the
+// scene's resources, draw a frame), the game flow's scene services (reset and release the terrain
+// scene with the worlds) and the world's terrain services (terrain set textures, normals after
+// terrain edits). BindSceneServices installs the last two; the program calls it once at start.
+
+#include "core/app/app_services.h"
+
+class CFrameView;
+class IFrameViewHost;
+
+class CSceneService : public IScene {
+public:
+    CSceneService();
+    void LoadSharedLightTextures() override;
+    void ReleaseSharedLightTextures() override;
+    void ReleaseAllMeshes() override;
+    bool OpenScene(int deviceIndex, IWindowSystem& window) override;
+    void CloseScene(bool releaseDisplayMode) override;
+    void DrawFrame() override;
+    void ResetVisibleArea() override;
+};
+
+// The program's frame view and the host it draws for.
+CFrameView& FrameView();
+IFrameViewHost& FrameViewHost();
+
+// Installs the scene's game-flow and terrain services.
+void BindSceneServices();
