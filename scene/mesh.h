@@ -16,8 +16,10 @@
 #include "core/text/ref_string.h"
 #include "render/renderer_table.h"
 
+class CConsole;
 class CStream;
 class CTexture;
+class IMeshInstance;
 
 // One welded vertex (80 bytes, stored as is in the binary file).
 struct SMeshVertex {
@@ -156,6 +158,10 @@ public:
     virtual bool Save(CStream& stream) const;
     // Reloads the textures from the current mesh texture folders.
     virtual void ReloadTextures() {}
+    // Draws the mesh with the current modelTransform for an object (null for none); non-zero
+    // when the hit-test point lies on it. mode 1 or 2 draws mounted objects with their alternate
+    // meshes.
+    virtual int32_t Draw(IMeshInstance* /*instance*/, int32_t /*mode*/, int32_t /*extra*/) { return 0; }
 
     int32_t refCount = 1;
     CRefString name;
@@ -190,6 +196,23 @@ public:
     // Reloads every part's texture from the first mesh texture folder that holds its file.
     void ReloadTextures() override;
 
+    // Draws every part through the renderer's mesh slots (transform, hit test, faces, the snow
+    // overlay on upward faces) and the objects mounted on the parts' "MI" slots. The model
+    // transform stack is left as it was found.
+    int32_t Draw(IMeshInstance* instance, int32_t mode, int32_t extra) override;
+    // The same for a mesh whose parts carry skin weights (Direct3D only): the bones' weighted
+    // vertices summed into the root part's, then drawn once.
+    int32_t DrawSkinned(IMeshInstance* instance, int32_t mode, int32_t extra);
+    // A mount slot's (4..7) position at the given animation frames, in 1/256 tile, turned as the
+    // game logic sees the mesh; false when no part declares the slot.
+    bool GetAnimatedSlotPosition(int32_t frame0, int32_t frame1, int32_t frame2, int32_t frame3, int32_t slot,
+                                 int16_t out[3]);
+    // Where weapon mount 0..3 points at the elevation (0..255), in 1/256 tile; -32768 in all
+    // three when no part declares the mount.
+    void GetMountPosition(int16_t out[3], int32_t mount, int32_t elevation) const;
+    // The low byte of the first barrel part's value, 0 without one.
+    uint8_t GetBarrelValue() const;
+
     // The part list's levels fit the drawer: no part closes more levels than are open, no level
     // lies deeper than the 15 transforms the drawer saves, and the closing count closes no more
     // than remain open.
@@ -217,6 +240,17 @@ public:
 private:
     CMeshPart root;
 };
+
+// The switches of the mesh drawer, read at every use.
+struct SMeshDrawSettings {
+    float shadowIntensity = 0.4f; // "Graph.ShadowIntensity": darkness of the direction shadows
+    // "Graph.Bones": skinned meshes are drawn as rigid bones when non-zero.
+    int32_t bones = 0;
+    int32_t bonesSlots = 1; // "Graph.BonesSlots": skinned meshes draw their mounted objects
+};
+SMeshDrawSettings& MeshDrawSettings();
+// "Graph.ShadowIntensity", "Graph.Bones" and "Graph.BonesSlots"; 1 when all were registered.
+int32_t RegisterShadowConsoleVariables(CConsole& console);
 
 // The mesh texture folders, set by the lighting section of a terrain. The getters return the bump
 // folder when the renderer draws several passes (bit 1 of rendererFeatures).
