@@ -187,7 +187,11 @@ int RebuildPathSector(int sx, int sy, int layer)
     return 1;
 }
 
-uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB)
+namespace {
+// The link measure on one layer (see MeasureRegionLink). The layer and the directions are
+// constants here: a full rebuild spends most of its time in this loop.
+template <int kLayer>
+uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uint8_t idA, uint8_t idB)
 {
     // Aimed at A's representative tile: every tile of a region costs at least the cheapest step,
     // so the bound never overestimates and grows by no more than a step along a move. A tile is
@@ -195,39 +199,63 @@ uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane,
     // cost.
     constexpr uint32_t kLeastStep = 3;
     auto bound = [&](int x, int y) { return LeastCostBetween(x, y, ax, ay, kLeastStep); };
-    const int asx = ax >> 4, asy = ay >> 4, bsx = bx >> 4, bsy = by >> 4;
+    const uint32_t* words = Planes().tileWord;
+    const uint8_t* ids = Planes().regions[2 * kLayer + plane];
+    uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    const int goal = TileIndex(ax, ay);
+    // The tiles of the two regions: each id inside its own sector.
+    const int sectorA = (ay >> 4) << 4 | ax >> 4, sectorB = (by >> 4) << 4 | bx >> 4;
     CTileQueue& open = TileQueue();
     open.Clear();
-    Label(bx, by) = 0;
+    labels[TileIndex(bx, by)] = 0;
     open.Push(bx, by, bound(bx, by));
     while (!open.IsEmpty()) {
         int px, py;
         uint32_t key;
         open.Pop(px, py, key);
-        const uint32_t cost = Label(px, py);
+        const int p = TileIndex(px, py);
+        const uint32_t cost = labels[p];
         if (key != cost + bound(px, py))
             continue; // a cheaper way to the tile came up since
-        if (px == ax && py == ay)
+        if (p == goal)
             return static_cast<uint16_t>(cost);
-        for (int d = 0; d < 8; ++d) {
-            const int nx = px + kDirX[d];
-            const int ny = py + kDirY[d];
-            if (!InSearchWindow(nx, ny))
-                continue;
-            const uint16_t label = Label(nx, ny);
-            const uint32_t next = cost + kStepCost[TileClass(nx, ny, layer)];
+        const uint32_t here = words[p];
+        // Away from the window's border every neighbour lies in the window.
+        const bool inner = px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1;
+        auto visit = [&]<int D>() {
+            constexpr int dx = kDirX[D], dy = kDirY[D];
+            const int nx = px + dx, ny = py + dy;
+            if (!inner && (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom))
+                return true;
+            const int n = p + dy * kPlaneSize + dx;
+            const uint16_t label = labels[n];
+            const uint32_t word = words[n];
+            const uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
             if (label == kLabelBlocked || (label != kLabelUnvisited && label <= next))
-                continue;
-            const uint8_t id = RegionId(nx, ny, layer, plane);
-            const int nsx = nx >> 4, nsy = ny >> 4;
-            const bool allowed = (id == idA && nsx == asx && nsy == asy) || (id == idB && nsx == bsx && nsy == bsy);
-            if (!allowed || !IsMoveOpen(px, py, layer, d))
-                continue;
-            Label(nx, ny) = static_cast<uint16_t>(next);
-            if (!open.Push(nx, ny, next + bound(nx, ny)))
-                return 0;
-        }
+                return true;
+            const uint8_t id = ids[n];
+            const int sector = (ny >> 4) << 4 | nx >> 4;
+            const bool allowed = (id == idA && sector == sectorA) || (id == idB && sector == sectorB);
+            if (!allowed || !IsMoveOpenBetween<D, kLayer>(here, word))
+                return true;
+            labels[n] = static_cast<uint16_t>(next);
+            return open.Push(nx, ny, next + bound(nx, ny));
+        };
+        if (!VisitDirections(visit))
+            return 0;
     }
+    return 0;
+}
+} // namespace
+
+uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB)
+{
+    static_assert(kLayers == 2);
+    if (layer == 0)
+        return MeasureRegionLinkOnLayer<0>(ax, ay, bx, by, plane, idA, idB);
+    if (layer == 1)
+        return MeasureRegionLinkOnLayer<1>(ax, ay, bx, by, plane, idA, idB);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "world/tile_planes.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace Path {
 
@@ -75,6 +76,25 @@ inline bool IsMoveOpen(int x, int y, int layer, int d)
         return false;
     const uint32_t word = kMoveEdgeOnTarget[d] ? Word(nx, ny) : Word(x, y);
     return (word >> (4 + 4 * layer + kMoveEdge[d])) & 1;
+}
+
+// The same for a move in direction D on layer L, from the words of the tile it leaves and the tile
+// it enters (both on the planes); the hot tile searches read the words once.
+template <int D, int L>
+constexpr bool IsMoveOpenBetween(uint32_t from, uint32_t to)
+{
+    return ((kMoveEdgeOnTarget[D] ? to : from) >> (4 + 4 * L + kMoveEdge[D])) & 1;
+}
+
+// Calls visit.template operator()<D>() for the eight directions in order, while it returns true;
+// false when a call returned false. With the direction a constant its offsets and edge bit fold
+// into the hot tile searches.
+template <class FVisit>
+inline bool VisitDirections(FVisit&& visit)
+{
+    return [&]<int... D>(std::integer_sequence<int, D...>) {
+        return (visit.template operator()<D>() && ...);
+    }(std::make_integer_sequence<int, 8>{});
 }
 
 inline bool AnyMoveOpen(int x, int y, int layer)

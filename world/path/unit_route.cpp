@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 using namespace Path;
 
@@ -148,10 +147,7 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
                 return true;
             const uint32_t word = words[n];
             const uint32_t field = TileWord::Occupant(word, kLayer);
-            // The window lies inside the planes, so the move's edge bit is that of one of the two
-            // tiles (see IsMoveOpen).
-            const uint32_t edgeWord = kMoveEdgeOnTarget[D] ? word : here;
-            if (!((edgeWord >> (4 + 4 * kLayer + kMoveEdge[D])) & 1) && field != kFieldPassage)
+            if (!IsMoveOpenBetween<D, kLayer>(here, word) && field != kFieldPassage)
                 return true;
             uint32_t step = enterCost[TileWord::Class(word, kLayer) | field << 4];
             if (n == start) {
@@ -171,10 +167,7 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
             labels[n] = static_cast<uint16_t>(next);
             return open.Push(nx, ny, next + bound(nx, ny));
         };
-        const bool room = [&]<int... D>(std::integer_sequence<int, D...>) {
-            return (visit.template operator()<D>() && ...);
-        }(std::make_integer_sequence<int, 8>{});
-        if (!room)
+        if (!VisitDirections(visit))
             return 0;
     }
     return 0;
