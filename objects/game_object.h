@@ -55,6 +55,9 @@ constexpr int Remains = 15;
 constexpr int MaxHitPoints = 16;
 constexpr int ArmourPercent = 18;
 constexpr int Flags = 21;
+// Movement kind: 1 drives on the ground and tilts, 2 hovers, 3 floats and rocks; low bits 0 = not
+// ground-bound. Passive objects read it as their placement options.
+constexpr int MovementKind = 22;
 } // namespace TemplateValue
 
 // Template kinds 9 and 10 are extensions: buildings linked to a partner building and aimed at a

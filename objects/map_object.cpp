@@ -4,6 +4,8 @@
 
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
+#include "objects/active/active_services.h"
+#include "objects/cell_marker.h"
 #include "objects/system/class_registry.h"
 
 namespace {
@@ -16,7 +18,7 @@ constexpr int32_t kTemplateNeverLit = 0x40;
 
 } // namespace
 
-CMapObject::~CMapObject() { DropCellEntries(false); }
+CMapObject::~CMapObject() { ForgetCellMarkers(); }
 
 void CMapObject::SetCellEntry(int index, CGameObject* entry)
 {
@@ -27,19 +29,147 @@ void CMapObject::SetCellEntry(int index, CGameObject* entry)
     m_cellEntries[index] = entry;
 }
 
-void CMapObject::DropCellEntries(bool leaveCells)
+void CMapObject::ForgetCellMarkers()
 {
+    // A marker that a cell list still holds must not answer for this object any more.
     for (CGameObject*& entry : m_cellEntries) {
-        if (!entry)
-            continue;
         CGameObject* dropped = entry;
         entry = nullptr;
-        if (leaveCells) {
+        if (!dropped)
+            continue;
+        if (dropped->GetCarrier() == this)
             dropped->SetCarrier(nullptr);
-            ObjectServices::World().RemoveFromCell(dropped);
-        }
         dropped->Release();
     }
+}
+
+int CMapObject::DropCellMarker(CGameObject* marker, int slot)
+{
+    if (slot == -1) {
+        for (int i = 0; i < kCellEntryCount && slot == -1; ++i)
+            if (marker && m_cellEntries[i] == marker)
+                slot = i;
+    }
+    if (slot < 0 || slot >= kCellEntryCount || m_cellEntries[slot] == nullptr ||
+        (marker && m_cellEntries[slot] != marker))
+        return 1;
+    CGameObject* dropped = m_cellEntries[slot];
+    m_cellEntries[slot] = nullptr;
+    dropped->SetCarrier(nullptr);
+    ObjectServices::World().RemoveFromCell(dropped);
+    dropped->Release();
+    return 1;
+}
+
+int CMapObject::DropCellMarkers(int slot)
+{
+    if (slot != -1)
+        return DropCellMarker(nullptr, slot);
+    for (int i = 0; i < kCellEntryCount; ++i)
+        DropCellMarker(nullptr, i);
+    return 1;
+}
+
+bool CMapObject::AddCellMarker(int tileX, int tileY, int layer)
+{
+    int slot = 0;
+    while (slot < kCellEntryCount && m_cellEntries[slot])
+        ++slot;
+    if (slot == kCellEntryCount)
+        return false;
+    CCellMarker* marker = new CCellMarker;
+    if (marker == nullptr)
+        return false;
+    m_cellEntries[slot] = marker; // the creation reference
+    if (!marker->SetHolder(this)) {
+        m_cellEntries[slot] = nullptr;
+        marker->Release();
+        return false;
+    }
+    marker->SetCellPosition(tileX, tileY, layer, 0, 1);
+    return true;
+}
+
+namespace {
+
+// Direction bits of the eight neighbour cells, indexed by (dy + 1) * 3 + (dx + 1).
+constexpr uint32_t kNeighbourBits[9] = {128, 64, 32, 16, 0, 8, 4, 2, 1};
+
+int Sign3(int value, int high) { return value < 0 ? -1 : (value > high ? 1 : 0); }
+
+} // namespace
+
+uint32_t CMapObject::FootprintNeighbourCells(uint32_t word, int tileX, int tileY)
+{
+    const int anchorColumn = int(word >> 30) & 3;
+    const int anchorRow = int(word >> 28) & 3;
+    uint32_t bits = 0;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (!(word & (1u << (15 - 4 * r - c))))
+                continue;
+            const int j = (tileX & 3) - anchorColumn + c;
+            const int i = (tileY & 3) - anchorRow + r;
+            bits |= kNeighbourBits[(Sign3(i, 3) + 1) * 3 + Sign3(j, 3) + 1];
+        }
+    }
+    return bits;
+}
+
+void CMapObject::ReconcileCellMarkers()
+{
+    const int tileX = m_position.TileX();
+    const int tileY = m_position.TileY();
+    uint32_t wanted = FootprintNeighbourCells(GetTypeFootprintWord(m_direction.heading), tileX, tileY);
+    const int cellX = m_position.x >> 10;
+    const int cellY = m_position.y >> 10;
+    for (int slot = 0; slot < kCellEntryCount; ++slot) {
+        CGameObject* marker = m_cellEntries[slot];
+        if (!marker)
+            continue;
+        const int dx = (marker->GetPosition().x >> 10) - cellX;
+        const int dy = (marker->GetPosition().y >> 10) - cellY;
+        const bool neighbour = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && (dx || dy);
+        const uint32_t bit = neighbour ? kNeighbourBits[(dy + 1) * 3 + dx + 1] : 0;
+        if (bit && (wanted & bit))
+            wanted &= ~bit;
+        else
+            DropCellMarker(marker, slot);
+    }
+    for (int index = 0; index < 9; ++index) {
+        // The bits in the order 1, 2, 4, ... 128 are the table read backwards.
+        const int k = 8 - index;
+        const uint32_t bit = kNeighbourBits[k];
+        if (!bit || !(wanted & bit))
+            continue;
+        const int dx = k % 3 - 1;
+        const int dy = k / 3 - 1;
+        AddCellMarker((tileX & ~3) + 4 * dx, (tileY & ~3) + 4 * dy, m_position.Layer());
+    }
+}
+
+int CMapObject::GetPresenceSlot()
+{
+    if (CWorldPlayer* owner = GetOwner()) {
+        const int player = ActiveServices::Get().GetPlayerNumber(owner);
+        return player >= 0 && player < 16 ? player : -1;
+    }
+    return CountsAsNeutralPresence() ? 15 : -1;
+}
+
+void CMapObject::CountPresence(int delta)
+{
+    const int slot = GetPresenceSlot();
+    if (slot >= 0)
+        ObjectServices::World().CountPresence(PresenceCell(), slot, delta);
+}
+
+int CMapObject::CountInCoarseGrid()
+{
+    if (GetPresenceSlot() < 0)
+        return 0;
+    CountPresence(1);
+    return PresenceCell();
 }
 
 int CMapObject::InitFromTemplate(int32_t templateRef)
@@ -47,7 +177,7 @@ int CMapObject::InitFromTemplate(int32_t templateRef)
     if (!CGameObject::InitFromTemplate(templateRef))
         return 0;
     m_hitPoints = m_maxHitPoints = uint16_t(GetTemplateValue(TemplateValue::MaxHitPoints));
-    DropCellEntries(false);
+    ForgetCellMarkers();
     m_visibility = 0xFFFF;
     m_damageNoticeTick = 0;
     m_singleTile = 1;
@@ -58,13 +188,13 @@ int CMapObject::InitFromTemplate(int32_t templateRef)
 
 void CMapObject::DropObjectLinks()
 {
-    DropCellEntries(false);
+    ForgetCellMarkers();
     CGameObject::DropObjectLinks();
 }
 
 void CMapObject::Uninitialise()
 {
-    DropCellEntries(true);
+    DropCellMarkers(-1);
     CGameObject::Uninitialise();
 }
 
@@ -75,24 +205,33 @@ int CMapObject::SetCellPosition(int tileX, int tileY, int layer, int heading, in
     position.y = uint16_t(tileY * 256 + 128);
     position.z = uint16_t(layer << kLayerShift);
     const int result = SetPosition(position, SDirection{uint8_t(heading), 0, 0}, flags);
-    RegisterId();
+    EnterIdRegistry();
     PickVariant();
     return result;
 }
 
 int CMapObject::SetPosition(const SMapPosition& position, const SDirection& direction, int flags)
 {
-    const bool leave = (flags & 2) && HasFlags(ObjectFlag::Placed);
-    const bool enter = (flags & 1) != 0;
+    bool leave = (flags & 2) && HasFlags(ObjectFlag::Placed);
+    bool enter = (flags & 1) != 0;
     CObjectWorld& world = ObjectServices::World();
     AddRef(); // a cell list may hold the last other reference
-    const bool sameCell = m_singleTile && leave && enter && (position.x >> 10) == (m_position.x >> 10) &&
-                          (position.y >> 10) == (m_position.y >> 10);
-    if (leave && !sameCell)
+    if (m_singleTile && leave && enter && (position.x >> 10) == (m_position.x >> 10) &&
+        (position.y >> 10) == (m_position.y >> 10))
+        leave = enter = false;
+    if (leave) {
         world.RemoveFromCell(this);
+        CountPresence(-1);
+        if (!m_singleTile && !enter)
+            DropCellMarkers(-1);
+    }
     CGameObject::SetPosition(position, direction, flags);
-    if (enter && !sameCell)
+    if (enter) {
         world.AddToCell(this);
+        CountPresence(1);
+        if (!m_singleTile)
+            ReconcileCellMarkers();
+    }
     if (leave || enter) {
         if (enter)
             SetFlagBits(ObjectFlag::Placed);
@@ -114,12 +253,12 @@ CGameObject* CMapObject::TakePassMark(int counterIndex)
     return this;
 }
 
-void CMapObject::RegisterId() { ObjectServices::World().RegisterId(this); }
+void CMapObject::RegisterId() { EnterIdRegistry(); }
 
 void CMapObject::OnStage(int stage)
 {
     AddRef();
-    DropCellEntries(true);
+    DropCellMarkers(-1);
     if (stage == 0)
         ObjectServices::World().UnregisterId(this);
     if (HasFlags(ObjectFlag::Placed))
@@ -128,9 +267,23 @@ void CMapObject::OnStage(int stage)
     Release();
 }
 
-void CMapObject::MarkFootprint(int value, int tileX, int tileY, int layer, int heading)
+void CMapObject::StampLayerField(int value, int tileX, int tileY, int layer, int heading)
 {
-    ObjectServices::World().MarkFootprint(this, value, tileX, tileY, layer, heading);
+    ObjectServices::World().StampLayerField(this, value, tileX, tileY, layer, heading);
+}
+
+void CMapObject::SettleOnGround()
+{
+    // The movement kind's two low bits say whether the object is ground-bound at all.
+    const int32_t movementKind = GetTemplateValue(TemplateValue::MovementKind);
+    if (!(movementKind & 3) || HasFlags(ObjectFlag::NoRemains))
+        return;
+    if (IsKind(GetClassId(), ClassId::Unit)) {
+        const int movementClass = (GetTemplateValue(TemplateValue::Flags) >> 3) & 7;
+        if (movementClass >= 3 && movementClass <= 5)
+            return;
+    }
+    ComputeGroundPose(&m_position, &m_direction, 1, 0);
 }
 
 void CMapObject::MeshPointPosition(int point, SMapPosition* out)

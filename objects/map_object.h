@@ -5,6 +5,12 @@
 // footprints belong to the world; a map object reaches them through the installed world service
 // (objects/system/object_services.h).
 //
+// Cell bookkeeping: a placed object (flag Placed) is listed in the cell of its position and
+// counted in that cell's presence count of its owner's player number (15 for ownerless objects
+// that count as neutral presence). An object whose footprint covers several tiles also holds up
+// to three cell markers (objects/cell_marker.h) that list it in the neighbouring cells its
+// footprint reaches; SetPosition keeps list, count and markers in step with every move.
+//
 // CMapEffect is the base of the short-lived map effects and projectiles: a life counted down by
 // its tick, and no part in tile lookups.
 
@@ -42,7 +48,9 @@ public:
     // The object once per pass (0 frame drawing, 1 sound), however many cells list it: null when
     // it is not initialised or was already taken in the current pass.
     CGameObject* TakePassMark(int counterIndex) override;
-    // Flags: bit 0 enter the cell lists at the new place, bit 1 leave them at the old place first.
+    // Flags: bit 0 enter the cell lists at the new place, bit 1 leave them at the old place first
+    // (only acted on while the object is placed). A single-tile object that leaves and enters
+    // within one cell stays where it is listed. Returns 1.
     int SetPosition(const SMapPosition& position, const SDirection& direction, int flags) override;
     uint16_t GetSeenMask() override { return m_visibility; }
     int GetHitPoints() override { return m_hitPoints; }
@@ -50,8 +58,30 @@ public:
     bool IsNeverLit() override { return HasFlags(ObjectFlag::NeverLit); }
 
     // --- the map object's group -------------------------------------------------------------------
-    // Gives the object its world id.
+    // The object's registration once it stands in a world (after placement and after a load):
+    // its world id; active and passive objects also count their presence and stamp their tiles.
     virtual void RegisterId();
+    // Whether network commands can name the object by an id.
+    virtual int HasObjectId() { return 1; }
+    // Whether an ownerless object counts in the presence count of player number 15.
+    virtual int CountsAsNeutralPresence() { return 0; }
+    // Adds (1) or removes (0) the object's marks on the world-map picture.
+    virtual void PaintOnWorldMap(int /*add*/) {}
+    // Closes the tile connections around the footprint (buildings and pieces).
+    virtual void CloseFootprintEdges() { ObjectServices::World().CloseFootprintEdges(this); }
+    // Takes height, pitch and roll from the ground when the template's movement kind asks for it.
+    virtual void SettleOnGround();
+    // The roll a hovering object takes on the ground: its bank while it moves, else 0.
+    virtual int GetHoverBank() { return 0; }
+    // Non-zero when the object is a tile occupant (includePieces: the layer-field rebuild's
+    // question, which also takes corner and edge pieces).
+    virtual int CountsAsTileOccupant(int /*includePieces*/) { return 0; }
+    // The position the object has in cell (column, row); 0 when it has none there.
+    virtual int GetPositionInCell(SMapPosition* out, int /*cellX*/, int /*cellY*/)
+    {
+        *out = m_position;
+        return 1;
+    }
     virtual int CoversTile(int tileX, int tileY, int layer)
     {
         return ObjectServices::World().CoversTile(this, tileX, tileY, layer);
@@ -116,7 +146,46 @@ public:
     virtual void SetSnowLevel(int level) { m_snowLevel = level; }
     virtual uint32_t GetLastHitTick() { return 0; }
     virtual uint32_t GetMarkTick() { return 0; }
-    virtual void MarkFootprint(int value, int tileX, int tileY, int layer, int heading);
+    // Writes value (0-7) into the layer field of the tiles under the footprint; -1 for tile x,
+    // tile y or layer means the own tile and layer, heading -1 the own heading.
+    virtual void StampLayerField(int value, int tileX, int tileY, int layer, int heading);
+
+    // --- cells, presence, ids ----------------------------------------------------------------------
+    // Enters the object into the world's id registry (while a network session needs ids).
+    void EnterIdRegistry() { ObjectServices::World().RegisterId(this); }
+    // The presence slot the object counts in: its owner's player number, 15 for an ownerless
+    // object that counts as neutral presence, -1 for none.
+    int GetPresenceSlot();
+    // Counts the object in the presence table at its cell; the cell index, or 0 when it counts
+    // nowhere.
+    int CountInCoarseGrid();
+    // The presence-table index of the object's cell.
+    int PresenceCell() const { return (m_position.y >> 10) * 64 + (m_position.x >> 10); }
+    // Adds a cell marker on a tile (the first empty slot); false when all three slots are used or
+    // no marker can be made.
+    bool AddCellMarker(int tileX, int tileY, int layer);
+    // Drops a marker (slot -1: wherever it is held): clears its holder, takes it out of its cell
+    // and releases it. A slot above 2 or one that holds another object changes nothing. 1.
+    int DropCellMarker(CGameObject* marker, int slot);
+    // The same for one slot or, with -1, every used slot. 1.
+    int DropCellMarkers(int slot);
+    // The footprint word of the object's mesh for a heading.
+    uint32_t GetTypeFootprintWord(int heading) { return ObjectServices::World().GetFootprintWord(this, heading); }
+    // The neighbouring cells a footprint word reaches with its anchor on tile (x, y): one bit per
+    // direction (1: +1,+1  2: 0,+1  4: -1,+1  8: +1,0  16: -1,0  32: +1,-1  64: 0,-1  128: -1,-1).
+    static uint32_t FootprintNeighbourCells(uint32_t word, int tileX, int tileY);
+    // Height, pitch and roll of a pose on the ground under the object's outline (see the world's
+    // ground placement); the height.
+    int ComputeGroundPose(SMapPosition* position, SDirection* direction, int handleSpecialGround, int heightOnly)
+    {
+        return ObjectServices::World().ComputeGroundPose(this, position, direction, handleSpecialGround, heightOnly);
+    }
+    void MarkOnWorldMap(int kind, int tileX, int tileY, int layer, int add)
+    {
+        ObjectServices::World().MarkOnWorldMap(this, kind, tileX, tileY, layer, add);
+    }
+    // Copies x, y and z only: no cell update, no orientation change.
+    void AssignPosition(const SMapPosition& position) { m_position = position; }
 
     // --- fields -----------------------------------------------------------------------------------
     void SetHitPoints(int hitPoints) { m_hitPoints = uint16_t(hitPoints); }
@@ -136,8 +205,12 @@ public:
     int GetSnowLevel() const { return m_snowLevel; }
 
 private:
-    // Clears each cell entry's carrier, takes it out of its cell and releases it.
-    void DropCellEntries(bool leaveCells);
+    // Releases the markers without touching their cells (destruction and a new template).
+    void ForgetCellMarkers();
+    // After entering: keeps the markers that still stand in a wanted neighbour cell, drops the
+    // others and adds the missing ones.
+    void ReconcileCellMarkers();
+    void CountPresence(int delta);
     // A map position from a mesh point of the object's mesh for its heading; the own position
     // when the mesh has no such point.
     void MeshPointPosition(int point, SMapPosition* out);

@@ -127,6 +127,7 @@ void InitWorld()
     record.state = eGameStarting;
 
     ObjectServices::SetWorld(&g_objectWorld);
+    InitVisitCounters();
     SightWorld::Set(&g_sightWorld);
     ObjectLineServices::Set(&g_objectLines);
     RegisterWorldVariables();

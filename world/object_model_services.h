@@ -15,6 +15,8 @@ public:
     // The record-name and research-name hashes are the parameter database's: remade empty
     // (with the database emptied) and the database installed as the template source.
     void RecreateHashTable(int table, int buckets) override;
+    // Empties the object id registry.
+    void ReleaseObjectList() override;
     // The script type registry, built before any module loads and freed at shutdown.
     void RegisterScriptTypes() override;
     void FreeScriptTypes() override;

@@ -3,8 +3,87 @@
 #include "objects/map_object.h"
 #include "world/footprint.h"
 #include "world/game_record.h"
+#include "world/ground_pose.h"
 #include "world/map_object_shape.h"
+#include "world/map_object_tiles.h"
+#include "world/object_id_registry.h"
 #include "world/world.h"
+
+namespace {
+uint32_t g_visitCounters[2] = {1, 1};
+} // namespace
+
+void InitVisitCounters()
+{
+    g_visitCounters[0] = g_visitCounters[1] = 1;
+}
+
+void AdvanceVisitPass(int pass)
+{
+    if (pass == 0 || pass == 1)
+        ++g_visitCounters[pass];
+}
+
+uint32_t CWorldObjectService::GetPassCounter(int index)
+{
+    return index == 0 || index == 1 ? g_visitCounters[index] : 0;
+}
+
+void CWorldObjectService::RegisterId(CMapObject* object)
+{
+    if (object && IsObjectIdRegistryActive() && object->HasObjectId())
+        ObjectIdRegistry().Register(object);
+}
+
+void CWorldObjectService::UnregisterId(CMapObject* object)
+{
+    if (object && IsObjectIdRegistryActive() && object->HasObjectId())
+        ObjectIdRegistry().Unregister(object);
+}
+
+void CWorldObjectService::CountPresence(int cellIndex, int player, int delta)
+{
+    if (cellIndex < 0 || cellIndex >= kCellCount || player < 0 || player >= kPlayerSlots)
+        return;
+    SWorldPlanes& planes = Planes();
+    uint16_t& count = planes.playerCounts[cellIndex][player];
+    count = uint16_t(count + delta);
+    if (count != 0)
+        planes.playerMask[cellIndex] = uint16_t(planes.playerMask[cellIndex] | (1u << player));
+    else
+        planes.playerMask[cellIndex] = uint16_t(planes.playerMask[cellIndex] & ~(1u << player));
+}
+
+uint32_t CWorldObjectService::GetFootprintWord(CMapObject* object, int heading)
+{
+    return object ? FootprintWordOf(*object, heading) : 0x8000;
+}
+
+void CWorldObjectService::StampLayerField(CMapObject* object, int value, int x, int y, int layer, int heading)
+{
+    if (object)
+        StampFootprintLayerField(*object, value, x, y, layer, heading);
+}
+
+void CWorldObjectService::CloseFootprintEdges(CMapObject* object)
+{
+    if (object)
+        CloseFootprintEdgesOf(*object);
+}
+
+int CWorldObjectService::ComputeGroundPose(CMapObject* object, SMapPosition* position, SDirection* direction,
+                                           int special, int heightOnly)
+{
+    if (!object || !position || !direction)
+        return 0;
+    return ::ComputeGroundPose(*object, *position, *direction, special != 0, heightOnly != 0);
+}
+
+void CWorldObjectService::MarkOnWorldMap(CMapObject* object, int kind, int x, int y, int layer, int add)
+{
+    if (object)
+        ::MarkOnWorldMap(*object, kind, x, y, layer, add);
+}
 
 uint32_t CWorldObjectService::GetGameTick() const
 {
@@ -16,7 +95,7 @@ CWorld* CWorldObjectService::GetPlayerWorld(CWorldPlayer* worldPlayer)
     return worldPlayer != nullptr ? worldPlayer->GetWorld() : nullptr;
 }
 
-void CWorldObjectService::AddToCell(CMapObject* object)
+void CWorldObjectService::AddToCell(CGameObject* object)
 {
     CWorld::AddToCell(object, -1, -1);
 }

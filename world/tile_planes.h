@@ -127,7 +127,8 @@ struct SWorldPlanes {
     uint8_t regions[kRegionPlanes][kPlaneTiles];
 
     CObjectRefArray* cellObjects[kCellCount]; // owned; null until the first object is added
-    uint8_t playerCounts[kCellCount][kPlayerSlots];
+    // Per cell and player number: listed objects (16-bit, so a crowded cell never wraps to 0).
+    uint16_t playerCounts[kCellCount][kPlayerSlots];
     uint16_t playerMask[kCellCount];
     uint8_t weather[kCellCount];
 

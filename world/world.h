@@ -182,7 +182,9 @@ public:
     int32_t landModified = 0;
     CLevelInfo levelInfo;
     int32_t hasTunnels = 0;
-    int32_t savedValues[6] = {};
+    // The wind: base x, y and strength, then the current (gusting) x, y and strength. The
+    // weather sets them; the rain and snow drawing reads the current vector.
+    int32_t wind[6] = {};
     std::unique_ptr<IWorldWeather> weather;
     int32_t tailValues[2] = {20, 0};
     CObjectRefArray trackObjects;

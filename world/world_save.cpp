@@ -209,7 +209,11 @@ int IWorldWeather::Save(CStream& s)
     WriteObjectReference(&s, nullptr);
     WriteI32(s, 0);
     WriteI32(s, 0);
-    const int32_t values[15] = {60, 90, 20};
+    // The countdowns of snow cover, wind and gusts start at 60, 90 and 20.
+    int32_t values[15] = {};
+    values[10] = 60;
+    values[11] = 90;
+    values[14] = 20;
     s.Write(values, sizeof values);
     return s.IsGood() ? 1 : 0;
 }
@@ -407,7 +411,7 @@ int CWorld::SaveState(CStream& s)
         s.SetError(kStreamRefused);
     for (int32_t v : {waterLevel, heightScale, margin, editorValues[0], editorValues[1], tickCount, landModified})
         WriteI32(s, v);
-    s.Write(savedValues, sizeof savedValues);
+    s.Write(wind, sizeof wind);
     IWorldWeather none;
     (weather ? *weather : none).Save(s);
     SaveMarkers(s, markers);
@@ -439,7 +443,7 @@ int CWorld::LoadState(CStream& s)
         s.SetError(kStreamRefused);
     for (int32_t* v : {&waterLevel, &heightScale, &margin, &editorValues[0], &editorValues[1], &tickCount, &landModified})
         *v = ReadI32(s);
-    s.Read(savedValues, sizeof savedValues);
+    s.Read(wind, sizeof wind);
     IWorldWeather none;
     (weather ? *weather : none).Load(s);
     if (!LoadMarkers(s, markers) || !LoadScheduledActions(s, scheduledActions))

@@ -1,27 +1,41 @@
 #include "world/world_services.h"
 
 #include "objects/map_object.h"
+#include "world/map_object_tiles.h"
 #include "world/path/path_sectors.h"
+#include "world/weather.h"
 
 std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, CScriptModule*)
 {
     return std::make_unique<IMissionScript>();
 }
 
-uint32_t IMapObjectServices::FootprintWord(CMapObject&, int)
+uint32_t IMapObjectServices::FootprintWord(CMapObject& object, int heading)
 {
-    return 0x8000;  // one tile, standing on it
+    const IObjectMesh* mesh = object.GetMesh();
+    return mesh ? mesh->GetFootprintWord((heading >> 6) & 3) : 0x8000; // one tile, standing on it
+}
+
+int IMapObjectServices::RefreshObjectsOnTerrain(CWorld& world, const STileRect& rect, int layer)
+{
+    return RecloseFootprintEdgesInRect(world, rect, layer) ? 1 : 0;
+}
+
+void IMapObjectServices::RefreshObjectsOnTerrainLate(CWorld& world, const STileRect& rect, int layer)
+{
+    ResettleObjectsInRect(world, rect, layer);
 }
 
 void IMapObjectServices::PlacedInWorld(CGameObject& object)
 {
     if (IsKind(object.GetClassId(), ClassId::MapObject))
-        static_cast<CMapObject&>(object).RegisterId();
+        // Placement has listed, counted and stamped the object already: only its id is due.
+        static_cast<CMapObject&>(object).EnterIdRegistry();
 }
 
 namespace {
 IMissionScriptFactory g_missionScripts;
-IWeatherFactory g_weather;
+CWeatherFactory g_weather; // the weather lives in this library
 ITerrainServices g_terrain;
 IWorldMapServices g_worldMap;
 CPathSectorServices g_pathSectors; // the path finder lives in this library

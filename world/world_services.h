@@ -150,6 +150,16 @@ public:
     // nothing and read one past.
     virtual void SaveState(CStream& stream);
     virtual void LoadState(CStream& stream);
+    // Object marks: the viewing player's bit, the players whose objects are shown, whether an
+    // area (4 x 4-tile cell of a layer) is hidden from the viewer, and adding (1) or removing (0)
+    // the mark of a kind at a tile with its owner bit and colour index.
+    virtual uint16_t ViewerBit() { return 0; }
+    virtual uint16_t ShownPlayers() { return 0xFFFF; }
+    virtual bool IsAreaHidden(int /*layer*/, int /*cellX*/, int /*cellY*/, uint16_t /*viewerBit*/) { return false; }
+    virtual void MarkObject(int /*kind*/, int /*x*/, int /*y*/, int /*layer*/, uint16_t /*ownerBit*/, int /*colour*/,
+                            int /*add*/)
+    {
+    }
 };
 
 // The path finder's 16 x 16-tile sectors.
@@ -206,15 +216,19 @@ public:
     virtual void PlacedInWorld(CGameObject&);
     // The next object of a track object's chain of linked objects, or null.
     virtual CGameObject* NextLinkedObject(CGameObject&) { return nullptr; }
-    // Re-seats the objects that stand on changed ground of the rectangle (grown by one tile) on
-    // the layer; 1 when any was re-seated. The late pass runs after the passability passes.
-    virtual int RefreshObjectsOnTerrain(CWorld&, const STileRect&, int /*layer*/) { return 0; }
-    virtual void RefreshObjectsOnTerrainLate(CWorld&, const STileRect&, int /*layer*/) {}
+    // After a terrain edit of the rectangle on the layer: the objects around it that shape
+    // passage edges close them again (1 when any was told); the late pass, after the passability
+    // passes, lets the objects around it settle on the changed ground.
+    virtual int RefreshObjectsOnTerrain(CWorld&, const STileRect&, int /*layer*/);
+    virtual void RefreshObjectsOnTerrainLate(CWorld&, const STileRect&, int /*layer*/);
     // A unit read from a mission file that stands on a building of its owner: the building
     // houses it when it is the building's housed kind and the building has room.
     virtual void HouseInBuilding(CGameObject& /*unit*/, CMapObject& /*building*/) {}
     // A targeted effect from its pool (one reference for the caller), or null.
     virtual CMapObject* NewTargetedEffect() { return nullptr; }
+    // A ground mark of a mark template, placed at the effect's position with its visibility (one
+    // reference for the caller), or null.
+    virtual CMapObject* NewGroundMark(int32_t /*markTemplate*/, CMapObject& /*effect*/) { return nullptr; }
     virtual void MarkEffectDirty(CMapObject& /*effect*/) {}
     virtual void SetEffectTarget(CMapObject& /*effect*/, CGameObject* /*target*/) {}
     // One tick of a spawn sequence / a track object in the world; 0 when the world is to drop it.

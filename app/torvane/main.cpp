@@ -6,6 +6,7 @@
 #include "first_screen.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
+#include "objects_special/object_class_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
@@ -32,6 +33,7 @@ public:
     void InitWorld() override
     {
         BindEditorServices();
+        BindObjectClassServices();
         CProgramWorldLayer::InitWorld();
     }
 };

@@ -171,10 +171,8 @@ void CActive::OnStage(int stage)
 void CActive::RegisterId()
 {
     CMapObject::RegisterId();
-    if (HasFlags(ObjectFlag::Placed) && m_owner) {
-        CActiveWorld& services = ActiveServices::Get();
-        services.CountInCell(this, services.GetPlayerNumber(m_owner), 1);
-    }
+    if (HasFlags(ObjectFlag::Placed))
+        CountInCoarseGrid();
 }
 
 // --- mounts ------------------------------------------------------------------------------------------
@@ -482,15 +480,16 @@ void CActive::ChangeOwner(CWorldPlayer* owner)
         m_queueMode = 0;
         m_queuePosition = -1;
     }
+    // The presence count follows the owner: out of the old player's count, into the new one's.
     const bool placed = HasFlags(ObjectFlag::Placed);
     if (placed && old)
-        services.CountInCell(this, services.GetPlayerNumber(old), -1);
+        ObjectServices::World().CountPresence(PresenceCell(), services.GetPlayerNumber(old), -1);
     SetOwner(owner);
     AcquireVoiceSet();
     if (HasFlags(ObjectFlag::Selected))
         services.SelectedOwnerChanged(this);
     if (placed && owner)
-        services.CountInCell(this, services.GetPlayerNumber(owner), 1);
+        ObjectServices::World().CountPresence(PresenceCell(), services.GetPlayerNumber(owner), 1);
     m_colour = 255;
     if (IsSeenBy(services.GetLocalPlayerBit()))
         SetLocalVisibility(1);

@@ -101,9 +101,6 @@ public:
     virtual int GetPlatoonMemberCount(CActive* /*platoon*/) { return 0; }
 
     // --- the world and the interface ------------------------------------------------------------
-    // The count of `player`'s objects in the object's 4x4-tile cell changes by `delta`; the
-    // player's bit in the cell's mask follows whether the count is above 0.
-    virtual void CountInCell(CActive*, int /*player*/, int /*delta*/) {}
     virtual uint16_t GetLocalPlayerBit() { return 0; }
     // The player's race.
     virtual int32_t GetRace(CWorldPlayer*) { return -1; }

@@ -24,6 +24,15 @@ public:
     virtual int GetHeight() const = 0;
     // Offset of attachment point `slot` turned by `heading` (0..255); false when there is none.
     virtual bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const = 0;
+    // The shape that map objects stand on the tile grid with (a plain one-tile shape unless the
+    // mesh says otherwise): the footprint word of a heading quarter (4 x 4 mask in bits 0-15,
+    // anchor row in bits 28-29, anchor column in bits 30-31), the corner mask of a quarter (four
+    // bits per mask tile from bit 63 down: a set bit leaves the diagonal past that corner open),
+    // the height of mask tile 0..15, and the four half-extents of the outline in 1/256 tile.
+    virtual uint32_t GetFootprintWord(int /*quarter*/) const { return 0x8000; }
+    virtual uint64_t GetCornerMask(int /*quarter*/) const { return 0; }
+    virtual int GetTileHeight(int /*index*/) const { return GetHeight(); }
+    virtual int GetExtent(int /*index*/) const { return 0; }
 
 protected:
     ~IObjectMesh() = default;
@@ -101,11 +110,27 @@ public:
     // A ballistic fragment's own placement.
     virtual void PlaceBallisticFragment(CGameObject*, const SMapPosition&, int) {}
     // Cell lists, the id registry and footprints of map objects.
-    virtual void AddToCell(CMapObject*) {}
+    virtual void AddToCell(CGameObject*) {}
     virtual void RemoveFromCell(CGameObject*) {}
     virtual void RegisterId(CMapObject*) {}
     virtual void UnregisterId(CMapObject*) {}
-    virtual void MarkFootprint(CMapObject*, int, int, int, int, int) {}
+    // The per-cell presence count of a player number (0..15) in cell `cellIndex` (64 x 64 grid)
+    // changes by delta; the player's bit in the cell's mask follows whether the count is above 0.
+    virtual void CountPresence(int /*cellIndex*/, int /*player*/, int /*delta*/) {}
+    // The object's footprint word for a heading (4 x 4 mask, anchor in bits 28-31).
+    virtual uint32_t GetFootprintWord(CMapObject*, int /*heading*/) { return 0x8000; }
+    // Writes value into the layer field of the tiles under the footprint (-1: own tile, layer,
+    // heading).
+    virtual void StampLayerField(CMapObject*, int /*value*/, int /*x*/, int /*y*/, int /*layer*/, int /*heading*/) {}
+    // Closes the tile connections around the footprint at the object's own tile and heading.
+    virtual void CloseFootprintEdges(CMapObject*) {}
+    // Height, pitch and roll from the ground under the object's outline; the height.
+    virtual int ComputeGroundPose(CMapObject*, SMapPosition*, SDirection*, int /*special*/, int /*heightOnly*/)
+    {
+        return 0;
+    }
+    // Adds (1) or removes (0) the object's mark of a kind at a tile of the world-map picture.
+    virtual void MarkOnWorldMap(CMapObject*, int /*kind*/, int /*x*/, int /*y*/, int /*layer*/, int /*add*/) {}
     // Whether a tile on a layer lies under the object's footprint for its heading.
     virtual int CoversTile(CMapObject*, int, int, int) { return 0; }
     // The current value of pass counter 0 (frames drawn) or 1 (sound passes).

@@ -17,6 +17,18 @@ public:
     int frames = 0;
     int height = 0;
     std::map<int, SMapOffset> slots; // unturned; turned only by the heading's quarter for tests
+    uint32_t footprints[4] = {0x8000, 0x8000, 0x8000, 0x8000};
+    uint64_t cornerMasks[4] = {};
+    std::map<int, int> tileHeights; // missing entries: the mesh height
+    int extents[4] = {};
+    uint32_t GetFootprintWord(int quarter) const override { return footprints[quarter & 3]; }
+    uint64_t GetCornerMask(int quarter) const override { return cornerMasks[quarter & 3]; }
+    int GetTileHeight(int index) const override
+    {
+        auto it = tileHeights.find(index);
+        return it == tileHeights.end() ? height : it->second;
+    }
+    int GetExtent(int index) const override { return extents[index & 3]; }
 
     void AddRef() override { ++refs; }
     void Release() override { --refs; }
@@ -180,10 +192,13 @@ public:
         calls.push_back("spawn " + std::to_string(ref) + " at " + std::to_string(p.x) + "," +
                         std::to_string(p.y) + " heading " + std::to_string(d.heading));
     }
-    void AddToCell(CMapObject*) override { calls.push_back("add to cell"); }
+    void AddToCell(CGameObject*) override { calls.push_back("add to cell"); }
     void RemoveFromCell(CGameObject*) override { calls.push_back("remove from cell"); }
     void RegisterId(CMapObject*) override { calls.push_back("register id"); }
     void UnregisterId(CMapObject*) override { calls.push_back("unregister id"); }
+    // Presence counts by (cell index, player number).
+    std::map<std::pair<int, int>, int> presence;
+    void CountPresence(int cell, int player, int delta) override { presence[{cell, player}] += delta; }
     void LaunchTargetedEffect(CMapObject*, int index) override
     {
         calls.push_back("damage effect " + std::to_string(index));

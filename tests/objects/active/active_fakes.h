@@ -32,7 +32,6 @@ inline FakePlayer* Of(CWorldPlayer* owner) { return reinterpret_cast<FakePlayer*
 class FakeActiveWorld : public CActiveWorld {
 public:
     std::vector<std::string> log;
-    std::map<std::pair<int, int>, int> cellCounts; // (object id, player) -> count
     uint16_t localBit = 0;
     std::map<CGameObject*, CGameObject*> shooters;
     struct Weapon {
@@ -89,10 +88,6 @@ public:
     int32_t FindTypeOfKind(CWorldPlayer* p, int32_t ref) override { return Best(p, ref); }
     int32_t FindEquipmentTypeOfKind(CWorldPlayer* p, int32_t ref) override { return Best(p, ref); }
     bool SameTypeFamily(int32_t family, int32_t other) override { return (family >> 16) + 1 == (other >> 16); }
-    void CountInCell(CActive* object, int player, int delta) override
-    {
-        cellCounts[{object->GetObjectId(), player}] += delta;
-    }
     uint16_t GetLocalPlayerBit() override { return localBit; }
     void SelectedOwnerChanged(CActive*) override { Log("selected owner changed"); }
     CGameObject* GetShooter(CGameObject* source) override

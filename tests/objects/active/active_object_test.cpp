@@ -515,9 +515,8 @@ TEST_F(ActiveObjectTest, ChangeOwnerMovesPresenceAndKeepsOrdersOfAllies)
     unit->SetOwner(red.AsOwner());
     SMapPosition at;
     at.x = 1000;
-    unit->SetPosition(at, {}, 1);
-    unit->RegisterId();
-    EXPECT_EQ((active.cellCounts[{-1, 1}]), 1);
+    unit->SetPosition(at, {}, 1); // entering counts the owner's presence in cell 0
+    EXPECT_EQ((world.presence[{0, 1}]), 1);
     unit->SetDesignNumber(12);
     unit->SetColour(3);
     unit->SetSelected(1, 1);
@@ -531,8 +530,8 @@ TEST_F(ActiveObjectTest, ChangeOwnerMovesPresenceAndKeepsOrdersOfAllies)
     unit->ChangeOwner(green.AsOwner()); // allied with red: the orders stay
     EXPECT_EQ(unit->GetOwner(), green.AsOwner());
     EXPECT_EQ(unit->GetQueue().GetCount(), 1);
-    EXPECT_EQ((active.cellCounts[{-1, 1}]), 0);
-    EXPECT_EQ((active.cellCounts[{-1, 3}]), 1);
+    EXPECT_EQ((world.presence[{0, 1}]), 0);
+    EXPECT_EQ((world.presence[{0, 3}]), 1);
     EXPECT_EQ(unit->GetDesignNumber(), -1);
     EXPECT_EQ(unit->GetColour(), 255);
     EXPECT_TRUE(active.Logged("selected owner changed"));
@@ -540,8 +539,8 @@ TEST_F(ActiveObjectTest, ChangeOwnerMovesPresenceAndKeepsOrdersOfAllies)
     unit->ChangeOwner(blue.AsOwner()); // green does not share blue's sight
     EXPECT_EQ(unit->GetQueue().GetCount(), 0);
     EXPECT_EQ(unit->GetQueueMode(), 0u);
-    EXPECT_EQ((active.cellCounts[{-1, 3}]), 0);
-    EXPECT_EQ((active.cellCounts[{-1, 2}]), 1);
+    EXPECT_EQ((world.presence[{0, 3}]), 0);
+    EXPECT_EQ((world.presence[{0, 2}]), 1);
     EXPECT_EQ(unit->GetVisibility() & blue.Bit(), blue.Bit());
     record->Release();
     move->Release();

@@ -76,10 +76,10 @@ public:
 class HoldingWorld : public FakeWorld {
 public:
     std::vector<CMapObject*> held;
-    void AddToCell(CMapObject* object) override
+    void AddToCell(CGameObject* object) override
     {
         object->AddRef();
-        held.push_back(object);
+        held.push_back(static_cast<CMapObject*>(object));
     }
     void ReleaseAll()
     {

@@ -67,6 +67,37 @@ TEST(ParameterFile, RoundTripsByteForByte)
     std::free(block);
 }
 
+TEST(ParameterFile, EmptyRecordsAndEmptyTextsRoundTrip)
+{
+    SParameterFile file;
+    SParameterTable table;
+    SParameterRecord empty; // no name, no links, no values
+    SParameterRecord texts;
+    texts.name = "texts";
+    texts.researchLinkNames = {std::nullopt, std::string("link")};
+    texts.values = {SParameterValue{1, 0, std::string()}, SParameterValue{2, 0, std::nullopt},
+                    SParameterValue{0, -7, std::nullopt}};
+    table.records = {empty, texts};
+    file.tables.push_back(table);
+    const Bytes bytes = Write(file);
+    CBytesStream in(bytes);
+    SParameterFile read;
+    ASSERT_EQ(ReadParameterContent(in, &read), EParameterRead::Ok);
+    const SParameterRecord& a = read.tables[0].records[0];
+    EXPECT_FALSE(a.name.has_value());
+    EXPECT_TRUE(a.values.empty());
+    const SParameterRecord& b = read.tables[0].records[1];
+    EXPECT_FALSE(b.values[0].text.has_value()) << "a text of length 0 reloads as none";
+    EXPECT_EQ(b.values[0].kind, 1);
+    EXPECT_EQ(b.values[2].number, -7);
+    EXPECT_EQ(b.researchLinks, (std::vector<int32_t>{-1, -1})) << "links are unresolved after a load";
+    EXPECT_EQ(Write(read), bytes);
+    // A copy is deep: changing it leaves the original alone.
+    SParameterRecord copy = b;
+    copy.researchLinkNames[1] = "other";
+    EXPECT_EQ(*b.researchLinkNames[1], "link");
+}
+
 TEST(ParameterFile, VersionAndMagic)
 {
     struct Case {

@@ -1,0 +1,122 @@
+#pragma once
+// CPassive: the map object that does not act by itself: scenery (with a deterministic scatter of
+// position, heading and depth), lit scenery, wall, corner and edge pieces, track pieces, wrecks.
+// What a passive object is and does is chosen by the flag word of its template record; the object
+// adds only its piece state and the tick of its last hit.
+//
+// On the tile grid it stamps its footprint (layer field 4 and the per-tile heights of its mesh),
+// may change the ground class of the tiles it stands in the water on, keeps the rail marker of
+// track tiles and paints its world-map marks. Timed passive objects, tunnel entrances and train
+// cars derive from it.
+//
+// Depends on the map-object base (objects/) and the world's tile grid and ground placement
+// (world/).
+
+#include <array>
+#include <cstdint>
+
+#include "objects/map_object.h"
+
+// Template values a passive object reads (value i = the 32-bit word at byte 4i of the record).
+namespace PassiveValue {
+constexpr int AttachedEffect = TemplateValue::DamageEffect; // -1 none
+constexpr int Wreck = TemplateValue::Remains;               // -1 none
+constexpr int Placement = TemplateValue::MovementKind;
+constexpr int Flags = 23;
+} // namespace PassiveValue
+
+// The passive flag word.
+namespace PassiveFlag {
+constexpr uint32_t BridgePiece = 0x1;
+constexpr uint32_t DeckOnTop = 0x2;
+constexpr uint32_t WideBridge = 0x4;
+constexpr uint32_t BridgeBits = 0x7;
+constexpr uint32_t LinePieces = 0x18;
+constexpr uint32_t BridgeOrLine = 0x1F;
+constexpr uint32_t MapMarkBits = 0xFC00;
+constexpr uint32_t Joinable = 0x10000;
+constexpr uint32_t NeutralPresence = 0x60000;
+constexpr uint32_t CornerPiece = 0x80000;
+constexpr uint32_t EdgePiece = 0x100000;
+constexpr uint32_t CornerOrEdge = 0x180000;
+constexpr uint32_t ChangesGroundClass = 0x200000;
+constexpr uint32_t TrackPiece = 0x400000;
+constexpr uint32_t AttachedEffect = 0x800000;
+constexpr uint32_t Unstamped = 0x1000000; // no layer stamp, no id, not solid, no edge closing
+constexpr uint32_t NotForBlasts = 0x2000000;
+constexpr uint32_t HiddenUntilSeen = 0x4000000;
+constexpr uint32_t NightLights = 0x8000000;
+} // namespace PassiveFlag
+
+// The 256 bytes of the scatter: draws of the generator seeded with 17, scaled to 0..255.
+const std::array<uint8_t, 256>& PlacementNoiseTable();
+
+class CPassive : public CMapObject {
+public:
+    static constexpr CTypeMask kClassId = ClassId::Passive;
+
+    CPassive() = default;
+
+    uint32_t GetClassId() const override { return kClassId; }
+    // After the map-object part: piece state (1 byte), last hit tick (4 bytes).
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    // Single-tile from the quarter-0 footprint; visible to none while hidden until seen.
+    int InitFromTemplate(int32_t templateRef) override;
+    // Places on a tile with height, scatter, snapping and the attached effect; flags bit 0 enters
+    // the cells and stamps the tiles.
+    int SetCellPosition(int tileX, int tileY, int layer, int heading, int flags) override;
+    // Leaves as every map object does and clears the stamp it left.
+    void OnStage(int stage) override;
+    int Tick(uint32_t /*tickFlags*/) override { return 1; }
+    // Bridge and line pieces make their own wrecks; everything else leaves the usual remains.
+    bool SpawnRemains(int damage, uint32_t hitFlags) override;
+    // The id, and when placed the stamp and the presence count (after a load).
+    void RegisterId() override;
+    int HasObjectId() override { return (PassiveFlags() & PassiveFlag::Unstamped) ? 0 : 1; }
+    int HitNoSource(const SMapPosition& position, int pointIndex, int damage, int electricDamage,
+                    uint32_t hitFlags) override;
+    // Every bit of the mask sees the object.
+    int IsSeenByAll(uint16_t mask) override { return (mask & GetVisibility()) == mask ? 1 : 0; }
+    // Reveals the object to the players of the mask (and paints it when the local player is one).
+    void MarkSeen(uint16_t mask) override;
+    int CountsAsNeutralPresence() override;
+    void PaintOnWorldMap(int add) override;
+    int CountsAsTileOccupant(int includePieces) override;
+    uint32_t GetLastHitTick() override { return uint32_t(m_lastHitTick); }
+    void StampLayerField(int value, int tileX, int tileY, int layer, int heading) override;
+
+    // Not solid for hits and out of the layer stamps while unstamped; out of blasts and area
+    // searches with its own flag.
+    bool CountsForBlasts() const { return !(PassiveFlags() & PassiveFlag::NotForBlasts); }
+    bool IsSolidForHits() const { return !(PassiveFlags() & PassiveFlag::Unstamped); }
+    // (flag word AND 0xFC00) OR the mark kind byte (255: no mark).
+    uint32_t GetMapMarkKind() const;
+    // The nearest of the approach points (mesh points 24-27, absent ones skipped) or departure
+    // points (28-31) to a point; its index (0 when none qualifies, out untouched then).
+    int NearestApproachPoint(const SMapPosition& point, SMapPosition* out);
+    int NearestDeparturePoint(const SMapPosition& point, SMapPosition* out);
+    // Lights on at night, off by day, switching at random in the twilight.
+    void UpdateNightLights();
+    // Piece state then placement (the object-line reader and the editor).
+    void PlaceWithState(int tileX, int tileY, int layer, int heading, int state);
+    void SetPieceState(int state) { m_pieceState = int8_t(state); }
+    void SetHeight(uint16_t z) { m_position.z = z; }
+    int GetPieceState() const { return m_pieceState; }
+    uint32_t PassiveFlags() const { return uint32_t(GetTemplateValue(PassiveValue::Flags)); }
+
+private:
+    int NearestMeshPoint(int first, bool skipAbsent, const SMapPosition& point, SMapPosition* out);
+    // The scatter of heading, x, y and depth by the placement word.
+    void Scatter(int tileX, int tileY);
+    // Whether a track piece lies so deep in the water that it shows no mark.
+    bool IsSunkenTrack() const;
+    void AttachEffect();
+
+    int8_t m_pieceState = -1;
+    int32_t m_lastHitTick = 0;
+};
+
+// Whether a template is a passive piece whose deck lies on top of its mesh:
+// the record's bridge bit (0x2); 0 for -1, a missing record or a record of another class.
+int HasPassiveBridgeBit(int32_t templateRef);

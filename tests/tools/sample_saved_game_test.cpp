@@ -1,0 +1,149 @@
+// The sample level saved and loaded as the running game does it, and its world-map picture
+// drawn with the sample data's palettes (saved as a PNG beside the test build to look at).
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "editor/editor_terrain.h"
+#include "platform/png/png_codec.h"
+#include "support/temp_dir.h"
+#include "world/cell_lists.h"
+#include "world/game_record.h"
+#include "world/game_state.h"
+#include "world/game_step.h"
+#include "world/missions.h"
+#include "world/player.h"
+#include "world/saved_game.h"
+#include "world/tile_planes.h"
+#include "world/world.h"
+#include "world/world_list.h"
+#include "world/world_map.h"
+#include "world/world_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+#include <set>
+
+namespace {
+
+class SampleSavedGameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeleteAllCellLists();
+        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
+        FileSystem().Reset();
+        FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+        FileSystem().SetOutputPath(output.Path().string().c_str());
+        ResetWorldServices();
+        ResetGameServices();
+        BindEditorServices();
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+    }
+    void TearDown() override
+    {
+        ShutdownWorld();
+        DeleteAllCellLists();
+        ResetWorldServices();
+        ResetGameServices();
+        FileSystem().Reset();
+    }
+    testsupport::TempDir output;
+};
+
+// The hash of the game with the corners' split flags cleared: the terrain pass that runs after
+// every load chooses the tiles' textures again from the editor's random stream, which no saved
+// game holds, and each choice decides its tile's split flag.
+uint64_t HashWithoutSplitFlags()
+{
+    std::vector<uint8_t> kinds(std::begin(Planes().terrainKind), std::end(Planes().terrainKind));
+    for (uint8_t& kind : Planes().terrainKind)
+        kind &= 0x7F;
+    const uint64_t hash = GameStateHash();
+    std::copy(kinds.begin(), kinds.end(), Planes().terrainKind);
+    return hash;
+}
+
+TEST_F(SampleSavedGameTest, TheSampleLevelLoadsBackToTheStateItWasSavedIn)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    for (int i = 0; i < 30; ++i)
+        GameStep(0);
+    const uint64_t saved = HashWithoutSplitFlags();
+    SSaveSummary summary;
+    ASSERT_EQ(SaveGame("Saves\\000001.sav", u"Sample", 0), 1);
+    EXPECT_EQ(ReadSaveInfo("Saves\\000001.sav", &summary), eSaveReady);
+    for (int i = 0; i < 30; ++i)
+        GameStep(0);
+    Planes().groundHeight[TileIndex(40, 40)] ^= 0x55;
+    ASSERT_NE(HashWithoutSplitFlags(), saved);
+
+    ASSERT_EQ(LoadGame("Saves\\000001.sav", 0), 1);
+    EXPECT_EQ(HashWithoutSplitFlags(), saved);
+    EXPECT_EQ(GameRecord().state, eGameSingle);
+    ASSERT_NE(GetWorldSlot(0), nullptr);
+    ASSERT_NE(GetPlayerSlot(0), nullptr);
+    ASSERT_NE(GetPlayerSlot(1), nullptr);
+}
+
+// Palettes from the sample data's sources, as the renderer would hand them over.
+class CPngMapHost : public IWorldMapHost {
+public:
+    bool LoadImages(const char* name, std::vector<SMapImage>* images) override
+    {
+        std::string file = name;
+        file = file.substr(file.find('\\') + 1);
+        file = file.substr(0, file.find('.'));
+        SPngPicture picture;
+        if (!ReadPngFile(std::string(TORVANE_SOURCE_DIR) + "/content/textures/Interface/" + file + ".png", &picture))
+            return false;
+        SMapImage image;
+        image.width = picture.width;
+        image.height = picture.height;
+        for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
+            image.pixels.push_back(uint32_t(picture.rgba[i + 3]) << 24 | uint32_t(picture.rgba[i]) << 16 |
+                                   uint32_t(picture.rgba[i + 1]) << 8 | picture.rgba[i + 2]);
+        images->push_back(image);
+        return true;
+    }
+    int ElementWidth() override { return 128; }
+    int ElementHeight() override { return 128; }
+};
+
+TEST_F(SampleSavedGameTest, TheSampleLevelsMapShowsLandWaterAndResources)
+{
+    CPngMapHost host;
+    CWorldMap& map = WorldMap();
+    map.SetHost(&host);
+    ASSERT_EQ(map.LoadWorldMapPalettes(), 1);
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    world->SetFlags((1u << 21) | (1u << 5) | 2 | 8); // height view, surface, resources
+    map.ShowWorldOnMap(world);
+    map.SetWorldMapPlayer(GetPlayerSlot(0));
+    map.AttachWorldMap();
+    ASSERT_EQ(map.Scale(), 1);
+
+    SPngPicture picture;
+    picture.width = picture.height = 128;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const uint32_t c = map.PixelAt(0, x, y);
+            colours.insert(c);
+            picture.rgba.insert(picture.rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255});
+        }
+    }
+    ASSERT_TRUE(WritePngFile(std::string(TORVANE_BUILD_DIR) + "/tests/sample_world_map.png", picture));
+    EXPECT_GT(colours.size(), 10u);
+    map.HideWorldMap(nullptr);
+    map.ClearWorldMapPlayer();
+    map.FreeWorldMap();
+    map.DetachWorldMap();
+    map.SetHost(nullptr);
+}
+
+} // namespace
