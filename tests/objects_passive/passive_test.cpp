@@ -2,18 +2,15 @@
 // presence, damage, wrecks, night lights and the saved form.
 #include "objects_passive/passive.h"
 
-#include <cstdlib>
-#include <memory>
 #include <set>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/random_streams.h"
 #include "world/game_record.h"
 #include "world/object_world_service.h"
 #include "world/world_list.h"
 #include "tests/objects/object_fakes.h"
+#include "tests/objects/object_round_trip.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -294,33 +291,15 @@ TEST_F(PassiveTest, SavedFormRoundTrips)
     GameRecord().tickCount = 5;
     rock->HitNoSource(rock->GetPosition(), -1, 1, 0, 1);
     GameRecord().tickCount = 0;
-    auto save = [](CRefPersistent* object) {
-        void* data = nullptr;
-        int length = 0;
-        CObjectStream writer(std::make_unique<CMemoryStream>(&data, &length, kStreamWrite));
-        writer.WriteReference(object);
-        EXPECT_EQ(writer.Detach(), 1);
-        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
-        std::free(data);
-        return bytes;
-    };
-    const std::vector<uint8_t> first = save(rock);
-    CRefPersistent* loaded = nullptr;
-    {
-        std::vector<uint8_t> copy = first;
-        void* data = copy.data();
-        int length = int(copy.size());
-        CObjectStream reader(std::make_unique<CMemoryStream>(&data, &length, kStreamRead));
-        reader.ReadReference(&loaded);
-        ASSERT_TRUE(reader.IsGood());
-    }
+    const std::vector<uint8_t> first = objecttest::SaveObject(rock);
+    CRefPersistent* loaded = objecttest::LoadObject(first);
     ASSERT_NE(loaded, nullptr);
     auto* again = dynamic_cast<CPassive*>(loaded);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetPieceState(), 1);
     EXPECT_EQ(again->GetLastHitTick(), 5u);
     EXPECT_EQ(again->GetObjectId(), -1);
-    EXPECT_EQ(save(again), first);
+    EXPECT_EQ(objecttest::SaveObject(again), first);
     loaded->Release();
     rock->Release();
 }

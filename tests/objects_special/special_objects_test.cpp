@@ -4,17 +4,14 @@
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
 
-#include <cstdlib>
-#include <memory>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/random_streams.h"
 #include "world/game_record.h"
 #include "world/object_world_service.h"
 #include "world/world_list.h"
 #include "tests/objects/object_fakes.h"
+#include "tests/objects/object_round_trip.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -239,31 +236,13 @@ TEST_F(SpecialObjectsTest, TrailSavedFormRoundTrips)
     for (int i = 0; i < 12; ++i)
         trail->Tick(0);
     ASSERT_GT(trail->CountTrailNodes(), 1);
-    auto save = [](CRefPersistent* object) {
-        void* data = nullptr;
-        int length = 0;
-        CObjectStream writer(std::make_unique<CMemoryStream>(&data, &length, kStreamWrite));
-        writer.WriteReference(object);
-        EXPECT_EQ(writer.Detach(), 1);
-        std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
-        std::free(data);
-        return bytes;
-    };
-    const std::vector<uint8_t> first = save(trail);
-    CRefPersistent* loaded = nullptr;
-    {
-        std::vector<uint8_t> copy = first;
-        void* data = copy.data();
-        int length = int(copy.size());
-        CObjectStream reader(std::make_unique<CMemoryStream>(&data, &length, kStreamRead));
-        reader.ReadReference(&loaded);
-        ASSERT_TRUE(reader.IsGood());
-    }
+    const std::vector<uint8_t> first = objecttest::SaveObject(trail);
+    CRefPersistent* loaded = objecttest::LoadObject(first);
     auto* again = dynamic_cast<CTargetedEffect*>(loaded);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->CountTrailNodes(), trail->CountTrailNodes());
     EXPECT_EQ(again->GetState(), trail->GetState());
-    std::vector<uint8_t> second = save(again);
+    std::vector<uint8_t> second = objecttest::SaveObject(again);
     ASSERT_EQ(second.size(), first.size());
     std::copy(first.begin() + 12, first.begin() + 16, second.begin() + 12); // the reference counts differ
     EXPECT_EQ(second, first);

@@ -13,6 +13,7 @@
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_slots.h"
+#include "tests/tools/sample_world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,8 @@
 
 namespace {
 
-class SampleLevelTest : public ::testing::Test {
+class SampleLevelTest : public sampletest::SampleWorldTest {
 protected:
-    void SetUp() override
-    {
-        DeleteAllCellLists();
-        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
-        FileSystem().Reset();
-        FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
-        ResetWorldServices();
-        ResetGameServices();
-        BindEditorServices();
-        InitWorld();
-        EnterGameState(eGameFrontEnd);
-    }
-    void TearDown() override
-    {
-        ShutdownWorld();
-        DeleteAllCellLists();
-        ResetWorldServices();
-        ResetGameServices();
-        FileSystem().Reset();
-    }
-
     static void Key(const char* name, uint8_t key[16])
     {
         SFileInfo info;

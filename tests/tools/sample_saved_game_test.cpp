@@ -17,6 +17,7 @@
 #include "world/world_list.h"
 #include "world/world_map.h"
 #include "world/world_slots.h"
+#include "tests/tools/sample_world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,29 +29,9 @@
 
 namespace {
 
-class SampleSavedGameTest : public ::testing::Test {
+class SampleSavedGameTest : public sampletest::SampleWorldTest {
 protected:
-    void SetUp() override
-    {
-        DeleteAllCellLists();
-        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
-        FileSystem().Reset();
-        FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
-        FileSystem().SetOutputPath(output.Path().string().c_str());
-        ResetWorldServices();
-        ResetGameServices();
-        BindEditorServices();
-        InitWorld();
-        EnterGameState(eGameFrontEnd);
-    }
-    void TearDown() override
-    {
-        ShutdownWorld();
-        DeleteAllCellLists();
-        ResetWorldServices();
-        ResetGameServices();
-        FileSystem().Reset();
-    }
+    void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
     testsupport::TempDir output;
 };
 

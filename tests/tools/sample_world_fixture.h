@@ -1,0 +1,46 @@
+#pragma once
+// The world set up as the program has it at the front end, over the built sample data, for the
+// tests that start the sample level; everything it binds is undone after each test.
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "editor/editor_terrain.h"
+#include "world/cell_lists.h"
+#include "world/game_state.h"
+#include "world/tile_planes.h"
+#include "world/world.h"
+
+namespace sampletest {
+
+class SampleWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeleteAllCellLists();
+        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
+        FileSystem().Reset();
+        FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+        MountMore();
+        ResetWorldServices();
+        ResetGameServices();
+        BindEditorServices();
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+    }
+    void TearDown() override
+    {
+        ShutdownWorld();
+        DeleteAllCellLists();
+        ResetWorldServices();
+        ResetGameServices();
+        FileSystem().Reset();
+    }
+    // Called after the data folder is mounted, before the world starts.
+    virtual void MountMore() {}
+};
+
+} // namespace sampletest
