@@ -1,6 +1,8 @@
 #include "interface/game_interface_service.h"
 
 #include "core/text/ref_string.h"
+#include "interface/input_dispatch.h"
+#include "interface/interface_frame.h"
 #include "interface/interface_layout.h"
 #include "ui/toolkit_service.h"
 
@@ -29,7 +31,21 @@ void CGameInterfaceService::CreateInterface()
 
 void CGameInterfaceService::LayoutInterface(int width, int height)
 {
-    ::LayoutInterface(width, height, kDefaultScheme, 0);
+    const CRefString& scheme = InterfaceState().scheme;
+    ::LayoutInterface(width, height, scheme.IsEmpty() ? kDefaultScheme : scheme.GetText(), 0);
+}
+
+void CGameInterfaceService::RunInterfaceFrame()
+{
+    if (!m_shell)
+        return;
+    CInput* input = m_toolkit != nullptr ? m_toolkit->Input() : nullptr;
+    if (input != InterfaceInput()) {
+        SetInterfaceInput(input);
+        if (input != nullptr)
+            input->SetDispatcher([](const SInputMessage& m) { DispatchInterfaceInput(m); });
+    }
+    UpdateInterfaceFrame(InterfaceState().frameCounter);
 }
 
 void CGameInterfaceService::DestroyInterface()
@@ -37,14 +53,17 @@ void CGameInterfaceService::DestroyInterface()
     if (!m_shell)
         return;
     m_shell.reset();
+    SetInterfaceInput(nullptr);
     SetInterfaceHost(nullptr);
 }
 
-// The input keeps no speed factor of its own yet; the position is what the layout needs.
-void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float /*speed*/)
+// The speed turns the devices' pixel motion into the input's eighths of a pixel.
+void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
 {
-    if (m_toolkit != nullptr && m_toolkit->Input() != nullptr)
-        m_toolkit->Input()->SetMousePosition(x8, y8);
+    if (m_toolkit == nullptr || m_toolkit->Input() == nullptr)
+        return;
+    m_toolkit->Input()->SetMousePosition(x8, y8);
+    m_toolkit->Input()->m_screenFactor = speed;
 }
 
 void CGameInterfaceService::SkipProfileScreen() { SkipProfilesWhenPlayerKnown(); }
