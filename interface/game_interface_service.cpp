@@ -4,9 +4,22 @@
 #include "interface/input_dispatch.h"
 #include "interface/interface_frame.h"
 #include "interface/interface_layout.h"
+#include "scene/scene_service.h"
 #include "ui/toolkit_service.h"
 
 #include <cstdio>
+
+namespace {
+
+void InterfaceMouse8(int32_t* x, int32_t* y)
+{
+    if (const CInput* input = InterfaceInput()) {
+        *x = input->GetMouseX();
+        *y = input->GetMouseY();
+    }
+}
+
+} // namespace
 
 CGameInterfaceService::CGameInterfaceService(CInterfaceToolkitService* toolkit) : m_toolkit(toolkit) {}
 
@@ -27,6 +40,8 @@ void CGameInterfaceService::CreateInterface()
         return;
     SetInterfaceHost(this);
     m_shell = std::make_unique<CInterfaceShell>();
+    // The frame picks under the interface's pointer and draws the interface's overlay.
+    SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
 }
 
 void CGameInterfaceService::LayoutInterface(int width, int height)
@@ -52,6 +67,7 @@ void CGameInterfaceService::DestroyInterface()
 {
     if (!m_shell)
         return;
+    SetFrameInterfaceHooks({});
     m_shell.reset();
     SetInterfaceInput(nullptr);
     SetInterfaceHost(nullptr);
