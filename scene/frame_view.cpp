@@ -264,6 +264,7 @@ void CFrameView::DrawWorldPasses()
         m_host.DrawObjectPass(eCollectTunnelObjects);
         Call(table.SetSpecular, 0);
         m_host.DrawObjectPass(eTunnelFloor);
+        m_terrain.DrawTunnelFloor();
     }
     if (mesh)
         m_host.DrawObjectPass(eMainObjectPass);
@@ -290,7 +291,10 @@ void CFrameView::DrawWorldPasses()
         m_host.DrawObjectPass(eBuckets8To11);
     flushQueue();
     m_terrain.DrawHeightOverlay();
-    m_host.DrawObjectPass(tunnel ? eTunnelWalls : eWeather);
+    if (tunnel)
+        m_terrain.DrawTunnelWalls();
+    else
+        m_host.DrawObjectPass(eWeather);
     m_host.DrawObjectPass(eSelectionMarks);
 }
 

@@ -85,6 +85,8 @@ public:
         out->fog[1] = FogPlane(1);
         out->lava = world->levelInfo.waterKind == CLevelInfo::kLiquidNeverJoins;
         out->localFogBit = Cameras().Host().LocalVisibilityMask();
+        out->tileWords = planes.tileWord;
+        out->tunnelKinds = planes.tunnelCode;
         return true;
     }
 
