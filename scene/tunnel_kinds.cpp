@@ -116,9 +116,9 @@ int32_t CTunnelKinds::Read(CStream& stream, float colorScale)
             break;
         if (!StartsWith(line, "Tunnel"))
             continue;
-        // The number follows the keyword directly; anything else is no kind.
+        // The number follows the keyword; a block without one names no kind and is passed over.
         int32_t kind = -1;
-        if (line[6] >= '0' && line[6] <= '9' && std::sscanf(line + 6, "%d", &kind) != 1)
+        if (std::sscanf(line + 6, "%d", &kind) != 1)
             kind = -1;
         if (!ReadBlock(stream, kind, colorScale))
             return 0;

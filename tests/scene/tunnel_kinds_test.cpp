@@ -82,7 +82,7 @@ TEST(TunnelKinds, OneBlockForKindZeroFillsTheWholeTable)
 TEST(TunnelKinds, MissingPointsTakeTheDefaultOrThePointBefore)
 {
     CTunnelKinds kinds;
-    ASSERT_EQ(Read(kinds, "Tunnels\n{\nTunnel7\n{\nPoint3,0.2,0.5,0.4,0.8,0.6\nLight2:1,2,0.1,0.2,0.3\n}\n"
+    ASSERT_EQ(Read(kinds, "Tunnels\n{\nTunnel 7\n{\nPoint3,0.2,0.5,0.4,0.8,0.6\nLight2:1,2,0.1,0.2,0.3\n}\n"
                           "Tunnel9\n{\n}\n}\n"),
               1);
     const STunnelKind& k = kinds.kinds[7];
