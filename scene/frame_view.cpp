@@ -3,6 +3,7 @@
 // draw distance.
 
 #include "scene/frame_view.h"
+#include "scene/weather_particles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -291,10 +292,13 @@ void CFrameView::DrawWorldPasses()
         m_host.DrawObjectPass(eBuckets8To11);
     flushQueue();
     m_terrain.DrawHeightOverlay();
-    if (tunnel)
+    if (tunnel) {
         m_terrain.DrawTunnelWalls();
-    else
+    } else {
+        DrawWeatherPasses(m_terrain, m_cameras.currentViewIndex, m_weatherAnimation != 0, m_cameras.screen.width,
+                          m_cameras.screen.height);
         m_host.DrawObjectPass(eWeather);
+    }
     m_host.DrawObjectPass(eSelectionMarks);
 }
 

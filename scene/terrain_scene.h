@@ -48,6 +48,8 @@ struct STerrainWorld {
     // be dug there). The kinds are writable for the test pattern command.
     const uint32_t* tileWords = nullptr;
     uint8_t* tunnelKinds = nullptr;
+    int32_t windX = 0, windY = 0;         // the current (gusting) wind
+    bool raining = false, snowing = false;
 };
 
 // The current light of the day cycle for the view being drawn.

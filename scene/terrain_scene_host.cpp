@@ -87,6 +87,10 @@ public:
         out->localFogBit = Cameras().Host().LocalVisibilityMask();
         out->tileWords = planes.tileWord;
         out->tunnelKinds = planes.tunnelCode;
+        out->windX = world->wind[3];
+        out->windY = world->wind[4];
+        out->raining = world->HasWeatherEffect() != 0;
+        out->snowing = world->HasSecondWeatherEffect() != 0;
         return true;
     }
 
