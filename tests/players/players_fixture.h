@@ -9,6 +9,7 @@
 #include "players/player.h"
 #include "players/player_active_world.h"
 #include "players/world/world_player.h"
+#include "tests/objects/object_fakes.h"
 #include "tests/world/world_fixture.h"
 #include "world/game_record.h"
 #include "world/game_services.h"
@@ -36,10 +37,21 @@ public:
 };
 
 class PlayersTest : public worldtest::WorldTest {
+public:
+    // The template of every object the tests make, and the research table's size.
+    static constexpr int32_t kUnitTemplate = 0x00050001;
+    static constexpr int kResearchCount = 3;
+
 protected:
     void SetUp() override
     {
         WorldTest::SetUp();
+        services.AddMesh("unit");
+        objtest::FakeRecord& unit = services.AddRecord(kUnitTemplate, "Unit", "unit", int32_t(ClassId::Active));
+        unit.numbers[16] = 100; // hit points
+        unit.numbers[25] = -1;  // no voice set
+        unit.numbers[27] = -1;  // no shields
+        services.research = {"Armour", "Engines", "Optics"};
         ResetGameServices();
         ResetFogPlanes();
         for (CPlayer*& slot : GameRecord().players)
@@ -78,6 +90,7 @@ protected:
     T* MakeObject(CWorldPlayer* owner)
     {
         auto* object = new T();
+        EXPECT_EQ(object->InitFromTemplate(kUnitTemplate), 1);
         object->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive | ObjectFlag::Placed);
         object->SetOwner(owner);
         m_objects.push_back(object);
@@ -87,6 +100,8 @@ protected:
     {
         return new CCommand(number);
     }
+
+    objtest::FakeServices services;
 
 private:
     std::vector<CActive*> m_objects;
