@@ -23,8 +23,8 @@ public:
     using TObjectRefArray<CGameObject>::TObjectRefArray;
 };
 
-// The stream form of a list: count, grow step, then the references through the object stream
-// (dead entries are dropped before saving). Loading refuses a damaged grow step. 1 when the
+// The saved form of a list: count, grow step, then each live object as an object reference.
+// Loading empties the list first and refuses a damaged grow step (kStreamRefused). 1 when the
 // stream is still good.
 int SaveObjectList(CStream& s, CObjectRefArray& list);
 int LoadObjectList(CStream& s, CObjectRefArray& list);
