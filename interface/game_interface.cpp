@@ -130,7 +130,7 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)
     if (worldPlayer == nullptr)
         return;
     if (const CPlayer* owner = worldPlayer->GetOwner())
-        m_playerIndex = owner->index;
+        m_playerIndex = owner->playerIndex;
     for (int slot = 0; slot < kWorldSlots; ++slot)
         if (GetWorldSlot(slot) != nullptr && GetWorldSlot(slot) == worldPlayer->GetWorld())
             m_currentWorld = slot;

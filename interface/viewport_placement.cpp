@@ -34,7 +34,7 @@ void StoreViewportRect(CViewport& viewport, const SUiRect& rect)
 CPlayer* LocalPlayer()
 {
     for (CPlayer* player : GameRecord().players)
-        if (player != nullptr && player->local != 0)
+        if (player != nullptr && player->isLocal != 0)
             return player;
     return nullptr;
 }

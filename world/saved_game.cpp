@@ -565,7 +565,7 @@ int LoadGame(const char* name, int keepRestart)
         record.interface->AfterLoad();
         if (record.interface->ControlledWorldPlayer() == nullptr)
             for (CPlayer* player : record.players)
-                if (player != nullptr && player->local)
+                if (player != nullptr && player->isLocal)
                     for (int slot = 0; slot < kWorldSlots && record.interface->ControlledWorldPlayer() == nullptr; ++slot)
                         record.interface->SetWorldPlayer(player->GetWorldPlayer(slot));
     } else {
