@@ -52,6 +52,24 @@ constexpr int32_t kRover = 0x10000;
 constexpr int32_t kFlyer = 0x10001;
 constexpr int32_t kAmphibian = 0x10002;
 
+// A unit of the template with its default script, the reference for the caller. Units without a
+// default script of their own (the tests have none for flying ones) run the ground units' one.
+inline CUnit* NewUnit(int32_t templateRef = kRover)
+{
+    auto* unit = new CUnit;
+    EXPECT_EQ(unit->InitFromTemplate(templateRef), 1);
+    SKey16 key{};
+    GetDefaultScriptKeyForObject(unit, &key, 0);
+    CScriptModule* module = ScriptUnitModules().LoadModuleByKey(key);
+    if (module == nullptr)
+        module = ScriptUnitModules().LoadModuleByKey(MakeUnitScriptKey(1, 1));
+    if (module != nullptr) {
+        unit->SetScriptModule(module);
+        module->Release();
+    }
+    return unit;
+}
+
 class UnitTest : public ::testing::Test {
 protected:
     UnitTest()
@@ -94,7 +112,6 @@ protected:
         r.numbers[UnitValue::Movement] = movement;
     }
 
-    // A flat free patch of 16 x 16 tiles at height 2048, with a tunnel layer under it.
     static void ClearTiles()
     {
         SWorldPlanes& p = Planes();
@@ -104,6 +121,7 @@ protected:
         std::fill(std::begin(p.flightMask), std::end(p.flightMask), uint16_t(0));
         std::fill(std::begin(p.heightClass), std::end(p.heightClass), uint8_t(0));
     }
+    // A flat free patch of 16 x 16 tiles at height 2048, with a tunnel layer under it.
     static void PrepareTiles()
     {
         ClearTiles();
@@ -119,20 +137,8 @@ protected:
     // A unit of the template with the default script (one reference kept by the fixture).
     CUnit* MakeUnit(int32_t templateRef = kRover)
     {
-        auto* unit = new CUnit;
-        EXPECT_EQ(unit->InitFromTemplate(templateRef), 1);
+        CUnit* unit = NewUnit(templateRef);
         m_units.push_back(unit);
-        // Units without a default script of their own (the test has none for flying ones) run the
-        // ground units' one.
-        SKey16 key{};
-        GetDefaultScriptKeyForObject(unit, &key, 0);
-        CScriptModule* module = ScriptUnitModules().LoadModuleByKey(key);
-        if (module == nullptr)
-            module = ScriptUnitModules().LoadModuleByKey(MakeUnitScriptKey(1, 1));
-        if (module != nullptr) {
-            unit->SetScriptModule(module);
-            module->Release();
-        }
         return unit;
     }
     static uint32_t ScriptWord(CCommandable* object, int index) { return object->GetScript()->GetVariableWord(index); }
