@@ -6,11 +6,9 @@
 // the game's own world and editor code, and written with the game's level writers into
 // "<data folder>/Levels/<name>.lnd" and ".mis"; the terrain set it names must already be in
 // "<data folder>/Terrains". Units of object lines are made with the game's own creation, so the
-// unit scripts ("<data folder>/Scripts/Units") must be built before the level; the players that
-// object lines name are made for the build and written as their numbers.
+// unit scripts ("<data folder>/Scripts/Units") must be built before the level.
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
-#include "objects/active/active_services.h"
 #include "objects/lines/object_lines.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_files.h"
@@ -19,7 +17,6 @@
 #include "tools/levelbuild/level_source.h"
 #include "units/unit_services.h"
 #include "world/missions.h"
-#include "world/player.h"
 #include "world/terrain_set.h"
 #include "world/tile_planes.h"
 #include "world/world.h"
@@ -37,43 +34,30 @@ namespace {
 constexpr int kLowestAltitude = 768;
 constexpr int kHighestAltitude = 6719;
 
-// The players of the object lines, as the mission lines write them: by their numbers.
-class CLevelPlayers final : public CActiveWorld {
-public:
-    int GetPlayerNumber(CWorldPlayer* owner) override
-    {
-        return owner != nullptr && owner->GetOwner() != nullptr ? owner->GetOwner()->index : -1;
-    }
-};
-
 // What the units of object lines need while the level is built: the script runtime for their
-// scripts and the player numbers of their owners; undone, with the world, on leaving.
+// scripts; undone, with the world, on leaving.
 class CUnitSetup {
 public:
     CUnitSetup()
     {
         SetScriptModuleFiles(&m_moduleFiles);
-        m_scriptsRunning = m_scripts.Start(nullptr);
+        // Without the processor no unit can be made: its object line then places no object.
+        m_scripts.Start(nullptr);
         BindUnitServices(&m_scripts.Handles());
-        ActiveServices::Set(&m_players);
     }
     ~CUnitSetup()
     {
         // The units and their script instances go with the world, before the modules.
         RemoveWorld(nullptr, 1);
-        ActiveServices::Set(nullptr);
         BindUnitServices(nullptr);
         ScriptModuleCache().Free();
         m_scripts.Stop();
         SetScriptModuleFiles(nullptr);
     }
-    bool ScriptsRunning() const { return m_scriptsRunning; }
 
 private:
     CFileSystemModuleFiles m_moduleFiles;
     CScriptRuntime m_scripts;
-    bool m_scriptsRunning = false;
-    CLevelPlayers m_players;
 };
 
 int Fail(const std::string& problem)
