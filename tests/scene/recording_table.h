@@ -34,6 +34,9 @@ struct SRecordedDecal {
 struct SRecording {
     std::vector<std::string> calls;
     std::vector<const CMeshPart*> transformed;
+    // The model transform and texture selector each transformed part was drawn with.
+    std::vector<SMatrix44> transforms;
+    std::vector<uint32_t> selectors;
     std::vector<SRecordedTriangle> triangles;
     std::vector<SRecordedDecal> decals;
     std::vector<int32_t> batches;
@@ -54,6 +57,8 @@ inline const CMeshPart* g_last = nullptr;
 inline int32_t Transform(CMeshPart* part)
 {
     Recording().transformed.push_back(part);
+    Recording().transforms.push_back(RenderState().modelTransform);
+    Recording().selectors.push_back(RenderState().textureFrameSelector);
     Recording().calls.push_back("TransformMesh");
     g_last = part;
     return 1;
