@@ -77,7 +77,7 @@ void CObjectPasses::DrawMainObjects(TRefPtr<CGameObject>& underCursor)
     for (const SDrawnObject& d : m_main) {
         CMapObject& object = *d.object;
         const bool low = IsLow(object.GetPosition());
-        CMeshBase* normal = m_host.MeshOf(object, false);
+        CMeshBase* normal = d.mesh;
         CMeshBase* mesh = low ? m_host.MeshOf(object, true) : normal;
         if (mesh == nullptr || normal == nullptr)
             continue;

@@ -136,7 +136,7 @@ void CObjectPasses::Collect(CMapObject& object, int32_t ignoreVisibility, int32_
     }
     if (!IsInView(object))
         return;
-    const SDrawnObject entry{&object, 0, 0};
+    const SDrawnObject entry{&object, mesh, 0, 0};
     if ((mesh != nullptr && mesh->kind != 0) || IsKind(object.GetClassId(), ClassId::TargetedEffect))
         m_buckets[mesh != nullptr ? std::clamp<int32_t>(mesh->layer, 0, kBucketCount - 1) : 0].Add(entry);
     else
@@ -209,7 +209,7 @@ void CObjectPasses::DrawObjectBuckets(int32_t first, int32_t end)
         SortFarthestFirst(m_buckets[b]);
         for (const SDrawnObject& d : m_buckets[b]) {
             CMapObject& object = *d.object;
-            CMeshBase* mesh = m_host.MeshOf(object, IsLow(object.GetPosition()));
+            CMeshBase* mesh = IsLow(object.GetPosition()) ? m_host.MeshOf(object, true) : d.mesh;
             if (mesh == nullptr)
                 continue;
             const uint8_t heading = PlaceObject(object, false, 0.0f);
@@ -234,7 +234,7 @@ void CObjectPasses::DrawObjectSpots()
     if (settings.meshSpots == 0)
         return;
     for (const SDrawnObject& d : m_main) {
-        CMeshBase* mesh = m_host.MeshOf(*d.object, false);
+        CMeshBase* mesh = d.mesh;
         if (mesh == nullptr || mesh->kind != 0)
             continue;
         const SMeshLightSource source = LightSource(*d.object);

@@ -70,6 +70,7 @@ struct SObjectPassSettings {
 // One collected object and its sort key.
 struct SDrawnObject {
     CMapObject* object; // held by its cell for the frame
+    CMeshBase* mesh;    // its normal mesh
     int32_t distance;
     int32_t order; // position in the collection: the tie-break
 };

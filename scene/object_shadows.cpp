@@ -84,7 +84,7 @@ void CObjectPasses::DrawShadowPassOne()
     SRenderState& rs = RenderState();
     for (const SDrawnObject& d : m_main) {
         CMapObject& object = *d.object;
-        CMesh* mesh = PlainMesh(m_host.MeshOf(object, false));
+        CMesh* mesh = PlainMesh(d.mesh);
         if (mesh == nullptr)
             continue;
         const uint8_t heading = object.GetDirection().heading;
@@ -143,7 +143,7 @@ void CObjectPasses::DrawShadowPassTwo()
         const int32_t kind = object.GetShadowKind();
         if (kind != 6 && kind != 11)
             continue;
-        CMesh* mesh = PlainMesh(m_host.MeshOf(object, false));
+        CMesh* mesh = PlainMesh(d.mesh);
         if (mesh == nullptr)
             continue;
         const SMapPosition& p = object.GetPosition();
