@@ -43,7 +43,7 @@ int32_t OwnerSide(CGameObject& object)
 {
     const CWorldPlayer* worldPlayer = object.GetOwner();
     const CPlayer* player = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
-    return player != nullptr ? player->index : -1;
+    return player != nullptr ? player->playerIndex : -1;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ public:
     int32_t LocalSide() override
     {
         const CPlayer* player = Controlled() != nullptr ? Controlled()->GetOwner() : nullptr;
-        return player != nullptr ? player->index : -1;
+        return player != nullptr ? player->playerIndex : -1;
     }
     int32_t WorldTick() override
     {

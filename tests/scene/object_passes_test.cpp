@@ -406,8 +406,9 @@ TEST_F(ObjectPassesTest, MarkersSelectorsAndTheForcedHeading)
     for (int i = 0; i < kMarkerMeshCount; ++i)
         SceneResources().markerMeshes[i] = &markers[i];
     CPlayer player;
-    player.index = 0;
-    CWorldPlayer worldPlayer(&player, nullptr);
+    player.playerIndex = 0;
+    CWorldPlayer worldPlayer;
+    worldPlayer.SetOwner(&player);
     CDrawnObject& unit = Place(ClassId::Unit, 18, 20);
     unit.SetFlagBits(ObjectFlag::Disabled);
     unit.SetMaxHitPoints(100);
