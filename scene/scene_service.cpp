@@ -20,6 +20,7 @@
 #include "scene/statistics_overlay.h"
 #include "scene/terrain_scene.h"
 #include "ui/toolkit.h"
+#include "objects/system/object_services.h"
 #include "world/game_services.h"
 #include "world/game_state.h"
 #include "world/world.h"
@@ -143,6 +144,7 @@ void BindSceneServices()
     static CSceneDayCycleHost dayCycle;
     WorldServices().terrain = &terrain;
     GameServices().scene = &flow;
+    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
     DayCycle().SetHost(&dayCycle);
     SceneGraphics().reloadMarkerMeshes = &ReloadMarkerMeshes;
     SSceneStartHooks& hooks = SceneStartHooks();

@@ -5,12 +5,21 @@
 // The description's syntax is in level_source.h. The land is made, shaped and classified with
 // the game's own world and editor code, and written with the game's level writers into
 // "<data folder>/Levels/<name>.lnd" and ".mis"; the terrain set it names must already be in
-// "<data folder>/Terrains".
+// "<data folder>/Terrains". Object lines are placed by the game's own line reader as the game
+// would place them, so the standard parameter file ("Parameters\Torvane.par") and the meshes
+// the templates name ("Meshes") must be in the data folder too.
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/lines/object_lines.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_services.h"
+#include "objects_special/object_class_services.h"
+#include "scene/mesh_cache.h"
 #include "tools/levelbuild/level_source.h"
+#include "world/game_services.h"
+#include "world/game_state.h"
 #include "world/missions.h"
+#include "world/object_model_services.h"
 #include "world/terrain_set.h"
 #include "world/tile_planes.h"
 #include "world/world.h"
@@ -124,8 +133,18 @@ int main(int argc, char** argv)
     CFileSystem& files = FileSystem();
     files.SetOutputPath(dataFolder.c_str());
     const std::string terrainFile = "Terrains\\" + source.terrain + ".dat";
-    files.RegisterPath(dataFolder.c_str(), terrainFile.c_str());
+    files.MountPattern(dataFolder.c_str(), ">");
+    // The world as the program has it at the front end: object classes, the parameter database
+    // with the standard parameter file and the mesh cache as the objects' meshes, for the object
+    // lines.
     BindEditorServices();
+    BindObjectClassServices();
+    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+    CObjectModelServices objectModel;
+    GameServices().objects = &objectModel;
+    InitHashTables();
+    InitWorld();
+    EnterGameState(eGameFrontEnd);
     if (!LoadTerrainSetNamed(source.terrain.c_str()))
         return Fail("cannot load the terrain set " + terrainFile + " of " + dataFolder);
 
@@ -153,6 +172,10 @@ int main(int argc, char** argv)
 
     const int saved = SaveLevel(source.name.c_str(), source.missionKey, 0);
     RemoveWorld(nullptr, 1);
+    ShutdownWorld();
+    StopParameterDatabase();
+    ObjectServices::SetMeshLibrary(nullptr);
+    ReleaseAllMeshes();
     if (!saved)
         return Fail("cannot write the level into " + dataFolder);
     return 0;
