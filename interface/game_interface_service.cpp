@@ -2,6 +2,7 @@
 
 #include "core/text/ref_string.h"
 #include "interface/interface_layout.h"
+#include "interface/world_map_host.h"
 #include "ui/toolkit_service.h"
 
 #include <cstdio>
@@ -36,6 +37,7 @@ void CGameInterfaceService::DestroyInterface()
 {
     if (!m_shell)
         return;
+    RemoveWorldMapView();
     m_shell.reset();
     SetInterfaceHost(nullptr);
 }
@@ -46,5 +48,7 @@ void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float /*speed*/)
     if (m_toolkit != nullptr && m_toolkit->Input() != nullptr)
         m_toolkit->Input()->SetMousePosition(x8, y8);
 }
+
+void CGameInterfaceService::AddMiniMapElements(CDialog* map) { AddWorldMapView(map); }
 
 void CGameInterfaceService::SkipProfileScreen() { SkipProfilesWhenPlayerKnown(); }

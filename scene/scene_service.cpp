@@ -10,6 +10,7 @@
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/screen_text.h"
 #include "render/renderer.h"
+#include "render/terrain_window.h"
 #include "render/texture.h"
 #include "render/views.h"
 #include "scene/day_cycle.h"
@@ -18,6 +19,7 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_renderer.h"
 #include "scene/statistics_overlay.h"
+#include "scene/terrain_colour_image.h"
 #include "scene/terrain_scene.h"
 #include "ui/toolkit.h"
 #include "objects/system/object_services.h"
@@ -112,6 +114,19 @@ public:
     {
         CCurrentWorldScope current(&world);
         return TerrainScene().UpdateTerrainNormals(rect, layer);
+    }
+    // A world's terrain texture set is its terrain colour image.
+    CTexture* BuildTerrainTextureSet(CWorld&) override { return BuildTerrainColourImage(TerrainFrame().textures); }
+    void UpdateTerrainTextureSet(CWorld& world, CTexture* set, const STileRect& rect) override
+    {
+        CCurrentWorldScope current(&world);
+        if (set != nullptr)
+            UpdateTerrainColourImage(*set, TerrainFrame().textures, rect);
+    }
+    void ReleaseTexture(CTexture* texture) override
+    {
+        if (texture != nullptr)
+            texture->Release();
     }
 };
 
