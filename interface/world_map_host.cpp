@@ -173,6 +173,15 @@ void CWorldMapHost::CreatePicture(int imageCount)
     FreePicture();
     m_picture = new CToolkitTexture("WorldMap", kMapImageSide, kMapImageSide, imageCount);
     m_imagesPerGroup = std::max(imageCount / kMapGroups, 1);
+    // The renderer's texture is made here, so that the images of the marks and the signs are
+    // alpha images, drawn over the terrain with their alpha; the toolkit copies changed images
+    // into it when they are bound.
+    if (CTexture* device = CreateTexture(kMapImageSide, kMapImageSide, imageCount, 0)) {
+        for (int32_t i = m_imagesPerGroup; i < 3 * m_imagesPerGroup && i < device->GetImageCount(); ++i)
+            if (CTextureSurface* surface = device->GetImage(i))
+                surface->flags |= kImageAlpha;
+        m_picture->SetDevice(device);
+    }
 }
 
 void CWorldMapHost::UploadImage(int index, const uint32_t* pixels)

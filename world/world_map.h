@@ -178,6 +178,14 @@ public:
     CPlayer* MapPlayer() override { return m_mapPlayer; }
     // The shown world's terrain colour image the picture was last built with (null without).
     const CTexture* TextureSet() override { return m_colourImage; }
+    // Object marks: the map player is the viewer, the players of the combined mask are shown,
+    // and a mark goes into the picture as DrawWorldMapMark draws it.
+    uint16_t ViewerBit() override { return m_mapPlayer != nullptr ? m_ownMask : 0; }
+    uint16_t ShownPlayers() override { return m_combinedMask; }
+    void MarkObject(int kind, int x, int y, int layer, uint16_t ownerBit, int colour, int add) override
+    {
+        DrawWorldMapMark({kind, ownerBit, colour, x, y, layer, add});
+    }
     void SetMapPlayer(CPlayer* player) override { SetWorldMapPlayer(player); }
     void ClearMapPlayer() override { ClearWorldMapPlayer(); }
     bool LoadPalettes() override { return LoadWorldMapPalettes() != 0; }
