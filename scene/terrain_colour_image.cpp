@@ -6,6 +6,7 @@
 #include "world/tile_planes.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,13 +31,26 @@ uint32_t AverageOf(const CTextureSurface* surface)
     return out;
 }
 
-// The average colour of every image of a texture.
-std::vector<uint32_t> ImageAverages(const CTexture& texture)
+// The average colour of every image of the terrain set texture, kept while the same texture is
+// loaded: terrain edits update small rectangles often.
+const std::vector<uint32_t>& ImageAverages(const CTexture& texture)
 {
-    std::vector<uint32_t> averages(static_cast<size_t>(texture.GetImageCount()));
-    for (int32_t i = 0; i < texture.GetImageCount(); ++i)
-        averages[static_cast<size_t>(i)] = AverageOf(texture.GetImage(i));
-    return averages;
+    struct SCache {
+        const CTexture* texture = nullptr;
+        std::string name;
+        std::vector<uint32_t> averages;
+    };
+    static SCache cache;
+    const int32_t count = texture.GetImageCount();
+    if (cache.texture != &texture || cache.averages.size() != static_cast<size_t>(count) ||
+        cache.name != texture.GetName().GetText()) {
+        cache.texture = &texture;
+        cache.name = texture.GetName().GetText();
+        cache.averages.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            cache.averages[static_cast<size_t>(i)] = AverageOf(texture.GetImage(i));
+    }
+    return cache.averages;
 }
 
 uint32_t Blend(uint32_t ground, uint32_t water)
@@ -55,7 +69,7 @@ bool IsColourImage(const CTexture& image)
 
 void Fill(CTextureSurface& surface, const STerrainTextures& textures, const STileRect& rect)
 {
-    const std::vector<uint32_t> ground = ImageAverages(*textures.terrainSet);
+    const std::vector<uint32_t>& ground = ImageAverages(*textures.terrainSet);
     const uint32_t water = textures.water != nullptr && textures.water->GetImageCount() > 0
                                ? AverageOf(textures.water->GetImage(0))
                                : 0xFF000000u;
