@@ -49,7 +49,7 @@ public:
     }
     int AddMoney(CPlayer* player, CWorldPlayer*, int amount) override
     {
-        calls += "money " + std::to_string(player->index) + " " + std::to_string(amount) + ";";
+        calls += "money " + std::to_string(player->playerIndex) + " " + std::to_string(amount) + ";";
         return 1;
     }
     int SetMilitaryUnitsLimit(CPlayer*, int limit) override
@@ -85,7 +85,7 @@ protected:
         world = EnterWorld(0, 64, 0, 64, 64);
         targets.world = world;
         local = EnterPlayer(2);
-        local->local = 1;
+        local->isLocal = 1;
         enemy = EnterPlayer(5);
         CreatePlayerInterface(local, 0);
         GameRecord().state = eGameSingle;
