@@ -6,8 +6,8 @@
 // the game's own world and editor code, and written with the game's level writers into
 // "<data folder>/Levels/<name>.lnd" and ".mis"; the terrain set it names must already be in
 // "<data folder>/Terrains". Object lines are placed by the game's own line reader as the game
-// would place them, so the standard parameter file ("Parameters\Torvane.par") and the meshes
-// the templates name ("Meshes") must be in the data folder too.
+// would place them, so the standard parameter file ("Parameters\Torvane.par"), the meshes the
+// templates name ("Meshes") and the unit scripts ("Scripts/Units") must be in the data folder too.
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/lines/object_lines.h"
@@ -15,7 +15,12 @@
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
 #include "scene/mesh_cache.h"
+#include "script/file_system_module_files.h"
+#include "script/script_module_files.h"
+#include "script/script_module_map.h"
+#include "script/script_runtime.h"
 #include "tools/levelbuild/level_source.h"
+#include "units/unit_services.h"
 #include "world/game_services.h"
 #include "world/game_state.h"
 #include "world/missions.h"
@@ -36,6 +41,59 @@ namespace {
 
 constexpr int kLowestAltitude = 768;
 constexpr int kHighestAltitude = 6719;
+
+// The world as the program has it at the front end, for the object lines: the object classes,
+// the parameter database with the standard parameter file and the mesh cache as the objects'
+// meshes; undone on leaving, after the units.
+class CWorldSetup {
+public:
+    CWorldSetup()
+    {
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        GameServices().objects = &m_objectModel;
+        InitHashTables();
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+    }
+    ~CWorldSetup()
+    {
+        RemoveWorld(nullptr, 1);
+        ShutdownWorld();
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+    }
+
+private:
+    CObjectModelServices m_objectModel;
+};
+
+// What the units of object lines need while the level is built: the script runtime for their
+// scripts; undone, with the world, on leaving.
+class CUnitSetup {
+public:
+    CUnitSetup()
+    {
+        SetScriptModuleFiles(&m_moduleFiles);
+        // Without the processor no unit can be made: its object line then places no object.
+        m_scripts.Start(nullptr);
+        BindUnitServices(&m_scripts.Handles());
+    }
+    ~CUnitSetup()
+    {
+        // The units and their script instances go with the world, before the modules.
+        RemoveWorld(nullptr, 1);
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        m_scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+    }
+
+private:
+    CFileSystemModuleFiles m_moduleFiles;
+    CScriptRuntime m_scripts;
+};
 
 int Fail(const std::string& problem)
 {
@@ -134,20 +192,12 @@ int main(int argc, char** argv)
     files.SetOutputPath(dataFolder.c_str());
     const std::string terrainFile = "Terrains\\" + source.terrain + ".dat";
     files.MountPattern(dataFolder.c_str(), ">");
-    // The world as the program has it at the front end: object classes, the parameter database
-    // with the standard parameter file and the mesh cache as the objects' meshes, for the object
-    // lines.
     BindEditorServices();
-    BindObjectClassServices();
-    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-    CObjectModelServices objectModel;
-    GameServices().objects = &objectModel;
-    InitHashTables();
-    InitWorld();
-    EnterGameState(eGameFrontEnd);
+    const CWorldSetup setup;
     if (!LoadTerrainSetNamed(source.terrain.c_str()))
         return Fail("cannot load the terrain set " + terrainFile + " of " + dataFolder);
 
+    const CUnitSetup units;
     auto* world = new CWorld();
     if (!world->NewLand(image.width, image.height, 0, 0))
         return Fail("a level's sides are multiples of 16 tiles, at most 256");
@@ -172,10 +222,6 @@ int main(int argc, char** argv)
 
     const int saved = SaveLevel(source.name.c_str(), source.missionKey, 0);
     RemoveWorld(nullptr, 1);
-    ShutdownWorld();
-    StopParameterDatabase();
-    ObjectServices::SetMeshLibrary(nullptr);
-    ReleaseAllMeshes();
     if (!saved)
         return Fail("cannot write the level into " + dataFolder);
     return 0;
