@@ -1,6 +1,7 @@
 // The world-map picture: a full rebuild of a 256 x 256-tile world at scales 4, 1 and -2 on map
-// elements of 128 x 128 and 256 x 256 pixels (budget about 20 ms), and a flush after one
-// tile changed (budget 1 ms).
+// elements of 128 x 128 and 256 x 256 pixels (budget about 20 ms), a flush after one
+// tile changed (budget 1 ms), and a scroll by one tile at four pixels a tile, which moves the
+// pixels that stay in view instead of redrawing them (against a full redraw at the same scale).
 
 #include "bench/loaded_terrain.h"
 #include "world/player.h"
@@ -91,5 +92,25 @@ void BM_WorldMapFlush(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WorldMapFlush)->Arg(128)->Arg(256)->ArgNames({"element"})->Unit(benchmark::kMicrosecond);
+
+// range(1): 1 scrolls by one tile back and forth, 0 redraws the whole picture instead.
+void BM_WorldMapScroll(benchmark::State& state)
+{
+    SShownWorld shown(static_cast<int>(state.range(0)));
+    WorldMap().SetWorldMapScale(4, -1, -1);
+    WorldMap().FlushWorldMap();
+    int step = 0;
+    for (auto _ : state) {
+        if (state.range(1) != 0)
+            WorldMap().ScrollWorldMap(20 + (step & 1), 20, 1);
+        else
+            WorldMap().RedrawWorldMapRect(-1, 0, 0, 0, -1, 1);
+        ++step;
+    }
+}
+BENCHMARK(BM_WorldMapScroll)
+    ->ArgsProduct({{128, 256}, {1, 0}})
+    ->ArgNames({"element", "scroll"})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

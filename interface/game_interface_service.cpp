@@ -5,6 +5,7 @@
 #include "interface/interface_frame.h"
 #include "interface/interface_layout.h"
 #include "scene/scene_service.h"
+#include "interface/world_map_host.h"
 #include "ui/toolkit_service.h"
 
 #include <cstdio>
@@ -68,6 +69,7 @@ void CGameInterfaceService::DestroyInterface()
     if (!m_shell)
         return;
     SetFrameInterfaceHooks({});
+    RemoveWorldMapView();
     m_shell.reset();
     SetInterfaceInput(nullptr);
     SetInterfaceHost(nullptr);
@@ -81,5 +83,7 @@ void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
     m_toolkit->Input()->SetMousePosition(x8, y8);
     m_toolkit->Input()->m_screenFactor = speed;
 }
+
+void CGameInterfaceService::AddMiniMapElements(CDialog* map) { AddWorldMapView(map); }
 
 void CGameInterfaceService::SkipProfileScreen() { SkipProfilesWhenPlayerKnown(); }

@@ -77,6 +77,11 @@ int CPassive::SetCellPosition(int tileX, int tileY, int layer, int heading, int 
     const uint32_t passiveFlags = PassiveFlags();
     if ((passiveFlags & PassiveFlag::CornerOrEdge) && (m_pieceState < 0 || m_pieceState > 3))
         m_pieceState = int8_t((heading & 0xFF) >> 6);
+    // A random heading depends on the tile alone. It is taken before the object enters its cells
+    // and stamps its tiles, so that the footprint it is listed and stamped with is the one it
+    // keeps, and clears again when it leaves.
+    if (GetTemplateValue(PassiveValue::Placement) & 0x4)
+        heading = PlacementNoiseTable()[uint32_t((tileY + 1) * tileX + tileY) & 255];
     const int result = CMapObject::SetCellPosition(tileX, tileY, layer, heading, flags);
     m_position.z = uint16_t(layer * 8192 + (layer == 0 ? SecondGridHeight(tileX, tileY) : kFlatGround));
     if (flags & 1)

@@ -7,6 +7,9 @@
 #include "objects_special/targeted_effect.h"
 #include "world/world_services.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 class CObjectClassServices final : public IMapObjectServices {
@@ -22,6 +25,29 @@ public:
     {
         if (IsKind(effect.GetClassId(), ClassId::TargetedEffect))
             static_cast<CTargetedEffect&>(effect).SetTarget(target);
+    }
+    void PlacePieceWithState(CGameObject& piece, int x, int y, int layer, int heading, int state) override
+    {
+        if (IsKind(piece.GetClassId(), ClassId::Passive))
+            static_cast<CPassive&>(piece).PlaceWithState(x, y, layer, heading, state);
+    }
+    // Corner and edge pieces keep their quarter in their own line; bridge and track pieces, whose
+    // placement is not built, and every other passive object take the general line.
+    bool WritePieceLine(CGameObject& object, int originX, int originY, std::string* out) override
+    {
+        if (!IsKind(object.GetClassId(), ClassId::Passive))
+            return false;
+        const auto& piece = static_cast<CPassive&>(object);
+        const CTemplateRecord* record = piece.GetTemplateRecord();
+        if (!(piece.PassiveFlags() & PassiveFlag::CornerOrEdge) || (piece.PassiveFlags() & PassiveFlag::BridgeBits) ||
+            record == nullptr || record->GetName() == nullptr)
+            return false;
+        char line[160];
+        std::snprintf(line, sizeof line, "CornerOrEdge %s %d, %d, %d, %d, %d", record->GetName(),
+                      piece.GetPosition().TileX() - originX, piece.GetPosition().TileY() - originY,
+                      piece.GetPosition().Layer(), piece.GetDirection().heading, piece.GetPieceState());
+        *out = line;
+        return true;
     }
 };
 

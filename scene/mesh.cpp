@@ -3,6 +3,7 @@
 #include <string>
 
 #include "render/render_state.h"
+#include "scene/mesh_cache.h"
 #include "render/texture.h"
 #include "core/containers/tables.h"
 
@@ -48,6 +49,17 @@ CMeshBase::CMeshBase()
 }
 
 CMeshBase::~CMeshBase() = default;
+
+void CMeshBase::Release() { ReleaseMesh(this); }
+
+bool CMeshBase::GetSlotPositionAt(int slot, int heading, SMapOffset* out) const
+{
+    int16_t turned[3];
+    if (!GetSlotPositionAt(static_cast<int32_t>(slot), static_cast<int32_t>(heading), turned))
+        return false;
+    *out = {turned[0], turned[1], turned[2]};
+    return true;
+}
 
 CMesh::~CMesh()
 {
@@ -161,7 +173,7 @@ bool StoredSlot(const SMeshSlot* slots, int32_t slot, int16_t out[3], const SMes
 
 } // namespace
 
-bool CMesh::GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3]) const
+bool CMeshBase::GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3]) const
 {
     const SMeshSlot* found = nullptr;
     if (!StoredSlot(slots, slot, out, found))
@@ -177,7 +189,7 @@ bool CMesh::GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3]) con
     return true;
 }
 
-bool CMesh::GetSlotPositionAt(int32_t slot, int32_t direction, int16_t out[3]) const
+bool CMeshBase::GetSlotPositionAt(int32_t slot, int32_t direction, int16_t out[3]) const
 {
     const SMeshSlot* found = nullptr;
     if (!StoredSlot(slots, slot, out, found))

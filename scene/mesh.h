@@ -14,6 +14,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "core/text/ref_string.h"
+#include "objects/system/object_services.h"
 #include "render/renderer_table.h"
 
 class CConsole;
@@ -150,16 +151,37 @@ private:
     CTexture* texture = nullptr; // owned reference
 };
 
-// What meshes and effect meshes share, and the common block of the binary file.
-class CMeshBase {
+// What meshes and effect meshes share, and the common block of the binary file. It is also the
+// mesh that game objects hold (IObjectMesh): the shape they stand on the tile grid with is read
+// from the footprint words, side-flag words, box heights and extents below.
+class CMeshBase : public IObjectMesh {
 public:
     CMeshBase();
     CMeshBase(const CMeshBase&) = delete;
     CMeshBase& operator=(const CMeshBase&) = delete;
     virtual ~CMeshBase();
 
-    void AddRef() { ++refCount; }
+    void AddRef() override { ++refCount; }
+    // Gives the reference back to the mesh cache (ReleaseMesh): the last one destroys the mesh.
+    void Release() override;
     int32_t GetRefCount() const { return refCount; }
+
+    // IObjectMesh: the first animation's length, the first box height as the object's height,
+    // a slot turned by an object's heading, and the footprint of a heading quarter with its side
+    // flags (a set side bit leaves the diagonal past that corner open), box heights and extents.
+    int GetFrameCount() const override { return animationLengths[0]; }
+    int GetHeight() const override { return boxHeights[0]; }
+    bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const override;
+    uint32_t GetFootprintWord(int quarter) const override { return footprintWords[quarter & 3]; }
+    uint64_t GetCornerMask(int quarter) const override { return sideFlagWords[quarter & 3]; }
+    int GetTileHeight(int index) const override { return index >= 0 && index < 16 ? boxHeights[index] : 0; }
+    int GetExtent(int index) const override { return index >= 0 && index < 4 ? extents[index] : 0; }
+
+    // A slot's position turned by a quarter direction (0, 64, 128, else 192) or by any direction
+    // 0..255, in 1/256 tile; direction 64 is the mesh's own orientation. A missing slot (or a slot
+    // number outside 0..49) copies its stored values (x = kMissingSlot) and gives false.
+    bool GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3]) const;
+    bool GetSlotPositionAt(int32_t slot, int32_t direction, int16_t out[3]) const;
 
     // The common block; false on a short read or write, a wrong magic or an unknown version.
     virtual bool Load(CStream& stream);
@@ -249,12 +271,6 @@ public:
     // The turned footprint words, side-flag words and extents, from the boxes and the parts.
     void BuildFootprintWords();
     void ComputeMeshExtents();
-
-    // A slot's position turned by a quarter direction (0, 64, 128, else 192) or by any direction
-    // 0..255, in 1/256 tile; direction 64 is the mesh's own orientation. A missing slot (or a slot
-    // number outside 0..49) copies its stored values (x = kMissingSlot) and gives false.
-    bool GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3]) const;
-    bool GetSlotPositionAt(int32_t slot, int32_t direction, int16_t out[3]) const;
 
     CMeshPart& Root() { return root; }
     const CMeshPart& Root() const { return root; }

@@ -119,7 +119,18 @@ CMeshBase* LoadMesh(const char* name)
     return nullptr;
 }
 
+class CSceneMeshLibrary final : public CMeshLibrary {
+public:
+    IObjectMesh* GetMesh(const char* name, int variant) override { return ::GetMesh(name, variant); }
+};
+
 } // namespace
+
+CMeshLibrary& SceneMeshLibrary()
+{
+    static CSceneMeshLibrary library;
+    return library;
+}
 
 CMeshBase* GetMesh(const char* name, int32_t variant)
 {

@@ -10,6 +10,7 @@
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/screen_text.h"
 #include "render/renderer.h"
+#include "render/terrain_window.h"
 #include "render/texture.h"
 #include "render/views.h"
 #include "scene/day_cycle.h"
@@ -19,8 +20,10 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_renderer.h"
 #include "scene/statistics_overlay.h"
+#include "scene/terrain_colour_image.h"
 #include "scene/terrain_scene.h"
 #include "ui/toolkit.h"
+#include "objects/system/object_services.h"
 #include "world/game_services.h"
 #include "world/game_state.h"
 #include "world/world.h"
@@ -131,6 +134,19 @@ public:
         CCurrentWorldScope current(&world);
         return TerrainScene().UpdateTerrainNormals(rect, layer);
     }
+    // A world's terrain texture set is its terrain colour image.
+    CTexture* BuildTerrainTextureSet(CWorld&) override { return BuildTerrainColourImage(TerrainFrame().textures); }
+    void UpdateTerrainTextureSet(CWorld& world, CTexture* set, const STileRect& rect) override
+    {
+        CCurrentWorldScope current(&world);
+        if (set != nullptr)
+            UpdateTerrainColourImage(*set, TerrainFrame().textures, rect);
+    }
+    void ReleaseTexture(CTexture* texture) override
+    {
+        if (texture != nullptr)
+            texture->Release();
+    }
 };
 
 class CSceneFlowServices final : public ISceneServices {
@@ -171,6 +187,7 @@ void BindSceneServices()
     static CSceneDayCycleHost dayCycle;
     WorldServices().terrain = &terrain;
     GameServices().scene = &flow;
+    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
     DayCycle().SetHost(&dayCycle);
     SceneGraphics().reloadMarkerMeshes = &ReloadMarkerMeshes;
     SSceneStartHooks& hooks = SceneStartHooks();

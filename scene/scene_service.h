@@ -1,8 +1,9 @@
 #pragma once
 // The scene as the program sees it: the start-up's IScene (open and close the renderer with the
 // scene's resources, draw a frame), the game flow's scene services (reset and release the terrain
-// scene with the worlds) and the world's terrain services (terrain set textures, normals after
-// terrain edits). BindSceneServices installs the last two; the program calls it once at start.
+// scene with the worlds), the world's terrain services (terrain set textures, normals after
+// terrain edits) and the game objects' mesh library (the mesh cache). BindSceneServices installs
+// the last three; the program calls it once at start.
 
 #include "core/app/app_services.h"
 
@@ -36,5 +37,5 @@ void SetFrameInterfaceHooks(const SFrameInterfaceHooks& hooks);
 CFrameView& FrameView();
 IFrameViewHost& FrameViewHost();
 
-// Installs the scene's game-flow and terrain services.
+// Installs the scene's game-flow and terrain services and the objects' mesh library.
 void BindSceneServices();

@@ -4,6 +4,7 @@
 #include "world/player.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/world_services.h"
 #include "world/world_slots.h"
 
 SLineTileRect CWorldObjectLineService::GetWorldRect()
@@ -27,4 +28,16 @@ CWorldPlayer* CWorldObjectLineService::GetWorldPlayer(int number, bool create)
         if (GetWorldSlot(slot) != nullptr && GetWorldSlot(slot) == CurrentWorld())
             return player->GetWorldPlayer(slot);
     return nullptr;
+}
+
+void CWorldObjectLineService::PlaceWithState(CGameObject* object, int tileX, int tileY, int layer, int heading,
+                                             int state)
+{
+    if (object != nullptr)
+        WorldServices().objects->PlacePieceWithState(*object, tileX, tileY, layer, heading, state);
+}
+
+bool CWorldObjectLineService::WritePassiveLine(CGameObject* object, int originX, int originY, std::string* out)
+{
+    return object != nullptr && WorldServices().objects->WritePieceLine(*object, originX, originY, out);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The world's answers to the object lines of levels: the current world's rectangle (its origin
-// for the tiles of mission lines) and the players' world players in it.
+// for the tiles of mission lines), the players' world players in it, and the passive pieces'
+// own lines through the object classes' services.
 
 #include "objects/lines/object_line_services.h"
 
@@ -8,4 +9,6 @@ class CWorldObjectLineService : public CObjectLineServices {
 public:
     SLineTileRect GetWorldRect() override;
     CWorldPlayer* GetWorldPlayer(int number, bool create) override;
+    void PlaceWithState(CGameObject* object, int tileX, int tileY, int layer, int heading, int state) override;
+    bool WritePassiveLine(CGameObject* object, int originX, int originY, std::string* out) override;
 };

@@ -38,6 +38,16 @@ bool RemoveFromList(CGameObject* object, int cx, int cy)
     return true;
 }
 
+// A list is taken out of its cell before it is destroyed: the last release of an object it
+// holds can drop that object's cell markers, and their removal must not reach a list that is
+// being destroyed.
+void DeleteCellList(CObjectRefArray*& slot)
+{
+    CObjectRefArray* list = slot;
+    slot = nullptr;
+    delete list;
+}
+
 } // namespace
 
 CObjectRefArray* CellList(int cellX, int cellY)
@@ -62,10 +72,8 @@ bool IsSuspendedObject(CGameObject& object)
 
 void DeleteAllCellLists()
 {
-    for (CObjectRefArray*& list : Planes().cellObjects) {
-        delete list;
-        list = nullptr;
-    }
+    for (CObjectRefArray*& list : Planes().cellObjects)
+        DeleteCellList(list);
 }
 
 int CWorld::AddToCell(CGameObject* object, int cellX, int cellY)
@@ -168,9 +176,7 @@ void CWorld::ReleaseCellContent()
                 else
                     object.ReleaseLinks(0);
             });
-            CObjectRefArray*& list = Planes().cellObjects[CellIndex(cx, cy)];
-            delete list;
-            list = nullptr;
+            DeleteCellList(Planes().cellObjects[CellIndex(cx, cy)]);
         }
     }
 }

@@ -178,6 +178,7 @@ int CWorldMap::LoadWorldMapPalettes(const char* legend, const char* sideColours)
 int CWorldMap::FreeWorldMap()
 {
     m_signImages.clear();
+    m_colourImage = nullptr;
     if (!m_pixels.empty())
         m_host->FreePicture();
     m_pixels.clear();
@@ -228,6 +229,7 @@ int CWorldMap::ShowWorldOnMap(CWorld* world)
 {
     if (m_shownWorld != nullptr && m_shownWorld != world)
         StoreScrollPositions(m_shownWorld);
+    m_colourImage = nullptr;
     m_shownWorld = world;
     if (world != nullptr && m_attached && m_mapPlayer != nullptr)
         RebuildWorldMap(1, world->worldMapValues[1], world->worldMapValues[2]);
@@ -298,6 +300,7 @@ void CWorldMap::RebuildWorldMap(int full, int x, int y)
     if (!Ready())
         return;
     ComputeMasks();
+    m_colourImage = (m_shownWorld->flags & kFlagColourImage) ? m_shownWorld->terrainTextures : nullptr;
     if (full) {
         const int old = m_shownWorld->worldMapValues[0];
         m_shownWorld->worldMapValues[0] = 0;
@@ -605,6 +608,11 @@ int CWorldMap::UpdateWorldMapAt(int kinds, int x, int y, int layer)
         }
     }
     const uint32_t base = sum.Average();
+    const bool resourceColour = resources && Planes().resources[TileIndex(x, y)] > kResourceOverlayThreshold;
+    if (colourImage && s >= 2 && !resourceColour) {
+        ShadeTileBlock(w, x, y, texel, x0, y0, x1, y1);
+        return 1;
+    }
     for (int py = y0; py < y1; ++py) {
         for (int px = x0; px < x1; ++px) {
             SetPixel(3, px, py, base);
@@ -612,6 +620,37 @@ int CWorldMap::UpdateWorldMapAt(int kinds, int x, int y, int layer)
         }
     }
     return 1;
+}
+
+void CWorldMap::ShadeTileBlock(CWorld& w, int x, int y, uint32_t texel, int x0, int y0, int x1, int y1)
+{
+    // The neighbours' texels; the world's last column and row repeat their own.
+    auto neighbour = [&](int tx, int ty) {
+        uint32_t c = 0;
+        if (!w.rect.Contains(tx, ty) || !m_host->TerrainColour(w, tx, ty, &c))
+            return texel;
+        return c;
+    };
+    const uint32_t c00 = texel, c10 = neighbour(x + 1, y), c01 = neighbour(x, y + 1), c11 = neighbour(x + 1, y + 1);
+    const int s = Scale();
+    const int blockX = x * s - m_originX, blockY = y * s - m_originY;
+    const int area = s * s;
+    for (int py = y0; py < y1; ++py) {
+        const int v = py - blockY;
+        for (int px = x0; px < x1; ++px) {
+            const int u = px - blockX;
+            // Weights in s * s parts: (s - u)(s - v), u (s - v), (s - u) v, u v.
+            const int w00 = (s - u) * (s - v), w10 = u * (s - v), w01 = (s - u) * v, w11 = u * v;
+            uint32_t colour = kOpaque;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int channel = int((c00 >> shift) & 0xFF) * w00 + int((c10 >> shift) & 0xFF) * w10 +
+                                    int((c01 >> shift) & 0xFF) * w01 + int((c11 >> shift) & 0xFF) * w11;
+                colour |= uint32_t((channel + area / 2) / area) << shift;
+            }
+            SetPixel(3, px, py, colour);
+            SetPixel(0, px, py, (*Pixel(1, px, py) & kViewFrameBit) ? Lighten(colour) : colour);
+        }
+    }
 }
 
 int CWorldMap::RedrawWorldMapRect(int x1, int y1, int x2, int y2, int, int clear)
@@ -889,17 +928,71 @@ void CWorldMap::AnimateWorldMapSigns(int full, int force)
     }
 }
 
+void CWorldMap::MovePixels(int group, int dx, int dy)
+{
+    // Picture pixel (px, py) takes the pixel (px + dx, py + dy); rows are read before they are
+    // overwritten (top down when moving up, bottom up otherwise) through one row buffer, and the
+    // pixels with no source keep what they had until the strips are redrawn.
+    const int picture = m_side * kMapImageSide;
+    std::vector<uint32_t> row(static_cast<size_t>(picture));
+    auto rowSegment = [&](int py, int column) {
+        return Pixel(group, column * kMapImageSide, py);
+    };
+    for (int i = 0; i < picture; ++i) {
+        const int py = dy >= 0 ? i : picture - 1 - i;
+        const int sy = py + dy;
+        if (sy < 0 || sy >= picture)
+            continue;
+        for (int column = 0; column < m_side; ++column)
+            std::copy_n(rowSegment(sy, column), kMapImageSide, row.begin() + column * kMapImageSide);
+        const int from = std::max(0, -dx), to = std::min(picture, picture - dx);
+        for (int column = 0; column < m_side; ++column) {
+            uint32_t* out = rowSegment(py, column);
+            for (int k = 0; k < kMapImageSide; ++k) {
+                const int px = column * kMapImageSide + k;
+                if (px >= from && px < to)
+                    out[k] = row[static_cast<size_t>(px + dx)];
+            }
+        }
+    }
+}
+
 void CWorldMap::ScrollWorldMap(int x, int y, int upload)
 {
     const int s = Scale();
     if (!Ready() || s < 1)
         return;
     const STileRect p = Playable(*m_shownWorld);
-    m_originX = (p.left + x) * s;
-    m_originY = (p.top + y) * s;
+    const int dx = (p.left + x) * s - m_originX;
+    const int dy = (p.top + y) * s - m_originY;
+    m_originX += dx;
+    m_originY += dy;
     m_boundsX = m_originX + m_width;
     m_boundsY = m_originY + m_height;
-    RedrawWorldMapRect(-1, 0, 0, 0, -1, 1);
+    const int picture = m_side * kMapImageSide;
+    if (std::abs(dx) >= std::min(picture, m_width) || std::abs(dy) >= std::min(picture, m_height)) {
+        RedrawWorldMapRect(-1, 0, 0, 0, -1, 1);
+    } else if (dx != 0 || dy != 0) {
+        for (int group : {0, 1, 3})
+            MovePixels(group, dx, dy);
+        // The strips that came into view, in tiles of the new origin.
+        const int width = std::min(m_width, picture), height = std::min(m_height, picture);
+        auto redraw = [&](int px0, int py0, int px1, int py1) {
+            if (px0 < px1 && py0 < py1)
+                RedrawWorldMapRect((m_originX + px0) / s, (m_originY + py0) / s, (m_originX + px1 - 1) / s,
+                                   (m_originY + py1 - 1) / s, -1, 1);
+        };
+        if (dx > 0)
+            redraw(width - dx, 0, width, height);
+        else if (dx < 0)
+            redraw(0, 0, -dx, height);
+        if (dy > 0)
+            redraw(0, height - dy, width, height);
+        else if (dy < 0)
+            redraw(0, 0, width, -dy);
+        const size_t perGroup = static_cast<size_t>(m_side) * m_side;
+        std::fill(m_changed.begin(), m_changed.begin() + static_cast<std::ptrdiff_t>(2 * perGroup), 1);
+    }
     if (upload) {
         AnimateWorldMapSigns(1, 0);
         FlushWorldMap();

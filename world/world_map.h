@@ -22,6 +22,7 @@
 
 class CPlayer;
 class CStream;
+class CTexture;
 class CWorld;
 
 // One image of a palette or sign texture: ARGB pixels, rows from the top.
@@ -175,6 +176,16 @@ public:
     void ShowWorld(CWorld* world) override { ShowWorldOnMap(world); }
     void HideWorld(CWorld* world) override { HideWorldMap(world); }
     CPlayer* MapPlayer() override { return m_mapPlayer; }
+    // The shown world's terrain colour image the picture was last built with (null without).
+    const CTexture* TextureSet() override { return m_colourImage; }
+    // Object marks: the map player is the viewer, the players of the combined mask are shown,
+    // and a mark goes into the picture as DrawWorldMapMark draws it.
+    uint16_t ViewerBit() override { return m_mapPlayer != nullptr ? m_ownMask : 0; }
+    uint16_t ShownPlayers() override { return m_combinedMask; }
+    void MarkObject(int kind, int x, int y, int layer, uint16_t ownerBit, int colour, int add) override
+    {
+        DrawWorldMapMark({kind, ownerBit, colour, x, y, layer, add});
+    }
     void SetMapPlayer(CPlayer* player) override { SetWorldMapPlayer(player); }
     void ClearMapPlayer() override { ClearWorldMapPlayer(); }
     bool LoadPalettes() override { return LoadWorldMapPalettes() != 0; }
@@ -194,6 +205,11 @@ private:
     // The pixel rectangle [x0, x1) x [y0, y1) of a tile, clipped to the element; false when empty.
     bool TileBlock(int x, int y, int* x0, int* y0, int* x1, int* y1) const;
     uint32_t TileColour(const CWorld& world, int x, int y, int layer, int mode, bool resources) const;
+    // A tile's block at two or more pixels a tile, shaded between its texel and those of its
+    // right, lower and lower-right neighbours.
+    void ShadeTileBlock(CWorld& world, int x, int y, uint32_t texel, int x0, int y0, int x1, int y1);
+    // Moves a group's pixels by (dx, dy) inside and between its images.
+    void MovePixels(int group, int dx, int dy);
     void RestoreViewFrameTile(int x, int y);
     void UpdateViewFrame();
     void DrawSigns(bool perTick);
@@ -207,6 +223,7 @@ private:
     bool m_attached = false;
     CWorld* m_shownWorld = nullptr;
     CPlayer* m_mapPlayer = nullptr;
+    const CTexture* m_colourImage = nullptr; // not held: the world holds it
     int m_side = 0;
     int m_width = 0;  // element client size
     int m_height = 0;

@@ -8,6 +8,7 @@
 #include "world/tile_rect.h"
 
 #include <cstdint>
+#include <string>
 #include <memory>
 
 class CScriptModule;
@@ -238,6 +239,17 @@ public:
     virtual void CreateArtefact(int32_t /*templateRef*/, int /*x*/, int /*y*/, int /*layer*/,
                                 int /*value*/, int /*player*/)
     {
+    }
+    // Passive pieces in the lines of levels: a corner or edge piece placed with its quarter (the
+    // piece state), and the keyword line of a passive object with one of its own (its tiles less
+    // the origin); false when the object has none.
+    virtual void PlacePieceWithState(CGameObject& /*piece*/, int /*x*/, int /*y*/, int /*layer*/,
+                                     int /*heading*/, int /*state*/)
+    {
+    }
+    virtual bool WritePieceLine(CGameObject& /*object*/, int /*originX*/, int /*originY*/, std::string* /*out*/)
+    {
+        return false;
     }
 };
 

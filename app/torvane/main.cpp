@@ -9,6 +9,7 @@
 #include "interface/interface_services.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
+#include "interface/world_map_host.h"
 #include "objects_special/object_class_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
+    WorldMap().SetHost(&WorldMapHost());
     RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
@@ -112,6 +115,7 @@ int main(int argc, char** argv)
     GameServices().pacing = &pacing;
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
+    WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);
     return result;
 }

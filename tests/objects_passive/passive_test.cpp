@@ -7,6 +7,7 @@
 #include "objects/active/active_services.h"
 #include "objects/system/random_streams.h"
 #include "world/game_record.h"
+#include "world/map_object_tiles.h"
 #include "world/object_world_service.h"
 #include "world/world_list.h"
 #include "tests/objects/object_fakes.h"
@@ -217,6 +218,42 @@ TEST_F(PassiveTest, PlacementStampsMarksAndCountsAndLeavingClears)
     EXPECT_EQ(map.marks, (std::vector<CMarks::SMark>{{64, 20, 20, 0}, {64, 21, 20, 0}}));
     EXPECT_EQ(Planes().playerCounts[CellIndex(5, 5)][15], 0);
     wall->Release();
+}
+
+// A multi-tile object with a random heading is listed, stamped and later cleared with the
+// footprint of the heading the scatter gives it, never with the heading it was asked for: no
+// tile stays blocked after it leaves.
+TEST_F(PassiveTest, ARandomHeadingIsTheOneTheFootprintIsStampedAndClearedWith)
+{
+    mesh->footprints[0] = 0x3000 | 0u << 28 | 2u << 30; // two tiles east of the anchor, anchor on the first
+    mesh->footprints[1] = 0xC000;                       // two tiles in a row, anchor on the first
+    mesh->footprints[2] = 0x8800;                       // two tiles in a column, anchor on the first
+    mesh->footprints[3] = 0x0088 | 3u << 28;            // two tiles north of the anchor
+    Rock().numbers[PassiveValue::Placement] = 0x4;
+    const auto& table = PlacementNoiseTable();
+    std::set<int> quarters;
+    for (int x = 20; x < 36; ++x) {
+        const int y = 20;
+        CPassive* rock = Make();
+        rock->SetCellPosition(x, y, 0, 0, 1);
+        const int heading = rock->GetHeading();
+        EXPECT_EQ(heading, table[((y + 1) * x + y) & 255]);
+        quarters.insert(heading >> 6);
+        int stamped = 0;
+        for (int v = y - 3; v <= y + 3; ++v)
+            for (int u = x - 3; u <= x + 3; ++u)
+                if (TileWord::Occupant(TileWordAt(u, v), 0) == 4) {
+                    ++stamped;
+                    EXPECT_TRUE(FootprintCovers(*rock, u - x, v - y)) << x << ": " << u << "," << v;
+                }
+        EXPECT_EQ(stamped, 2) << x;
+        rock->OnStage(0);
+        for (int v = y - 3; v <= y + 3; ++v)
+            for (int u = x - 3; u <= x + 3; ++u)
+                EXPECT_EQ(TileWord::Occupant(TileWordAt(u, v), 0), 0u) << x << ": " << u << "," << v;
+        rock->Release();
+    }
+    EXPECT_GE(quarters.size(), 3u);
 }
 
 TEST_F(PassiveTest, RegisterAfterALoadStampsAndCountsAgain)

@@ -147,6 +147,63 @@ TEST_F(MeshCacheTest, TextMeshesAreReadWhenThereIsNoBinaryFile)
     EXPECT_EQ(GetMesh("Torn", -1), nullptr);
 }
 
+// Game objects hold the cache's meshes through the objects' mesh library and read their shape
+// from them: the footprint of each heading quarter with the object's own tile on the mesh's first
+// box, the side flags as corner masks (all open where there is no box), the box heights, the
+// extents and the slots turned by the object's heading.
+TEST_F(MeshCacheTest, ObjectsHoldTheCachedMeshesAndReadTheirShape)
+{
+    const std::string text = "Static\n{\nPlugIn 133\n}\nMaterials 1\n{\nTexture Wall.tex\n}\nObject Wall\n{\n"
+                             "VertexList 3\n{\nVertex 0,0,0\nVertex 2,-1,0.5\nVertex 2,0,0\n}\n"
+                             "UVVertexList 1\n{\nUVVertex 0,0\n}\nNormalList 1\n{\nNormal 0,0,1\n}\n"
+                             "FaceList 1\n{\nFace 0,1,2,0,0,0,0,0,0,0\n}\n"
+                             "Boxes 2\n{\nBox 0.5,-0.5,0.5,0,0,0,0,0,0,0,0,0\nBox 1.5,-0.5,0.25,0,0,1,0,0,0,1,0,0\n}\n"
+                             "Slots 1\n{\nSlot CE,1,-0.5,0.3\n}\n}\n";
+    Write("Wall", std::vector<uint8_t>(text.begin(), text.end()), ".aod");
+    IObjectMesh* held = SceneMeshLibrary().GetMesh("Wall", -1);
+    ASSERT_NE(held, nullptr);
+    CMeshBase* cached = GetMesh("Wall", -1);
+    EXPECT_EQ(held, static_cast<IObjectMesh*>(cached));
+    ReleaseMesh(cached);
+
+    EXPECT_EQ(held->GetHeight(), 128);
+    EXPECT_EQ(held->GetTileHeight(0), 128);
+    EXPECT_EQ(held->GetTileHeight(1), 64);
+    EXPECT_EQ(held->GetTileHeight(16), 0);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const uint32_t word = held->GetFootprintWord(quarter);
+        const int row = int(word >> 28) & 3, column = int(word >> 30) & 3;
+        EXPECT_EQ(__builtin_popcount(word & 0xFFFF), 2) << quarter;
+        EXPECT_NE(word & (1u << (15 - 4 * row - column)), 0u) << quarter;
+        // The first box's side flags are all closed, the cells without boxes all open.
+        const uint64_t corners = held->GetCornerMask(quarter);
+        EXPECT_EQ((corners >> (60 - 4 * (4 * row + column))) & 0xF, 0u) << quarter;
+        int open = 0;
+        for (int cell = 0; cell < 16; ++cell)
+            open += ((corners >> (60 - 4 * cell)) & 0xF) == 0xF ? 1 : 0;
+        EXPECT_EQ(open, 14) << quarter;
+        EXPECT_EQ(__builtin_popcountll(corners), 14 * 4 + 2) << quarter;
+    }
+    // Centred on the first box's tile: x from -0.5 to 1.5, y (negated) from -0.5 to 0.5.
+    EXPECT_EQ(held->GetExtent(0), 128);
+    EXPECT_EQ(held->GetExtent(1), 128);
+    EXPECT_EQ(held->GetExtent(2), 384);
+    EXPECT_EQ(held->GetExtent(3), 128);
+    SMapOffset offset;
+    int16_t turned[3] = {};
+    ASSERT_TRUE(held->GetSlotPositionAt(45, 96, &offset));
+    ASSERT_TRUE(static_cast<CMeshBase*>(cached)->GetSlotPositionAt(45, 96, turned));
+    EXPECT_EQ(offset.x, turned[0]);
+    EXPECT_EQ(offset.y, turned[1]);
+    EXPECT_EQ(offset.z, 76);
+    EXPECT_FALSE(held->GetSlotPositionAt(3, 0, &offset));
+
+    held->AddRef();
+    held->Release();
+    EXPECT_EQ(cached->GetRefCount(), 2); // the object's and the keep-alive list's
+    held->Release();
+}
+
 TEST(MeshSlots, PositionsTurnWithTheDirection)
 {
     CMesh mesh;

@@ -1,5 +1,7 @@
-// The sample level saved and loaded as the running game does it, and its world-map picture
-// drawn with the sample data's palettes (saved as a PNG beside the test build to look at).
+// The sample level saved and loaded as the running game does it, with its scenery made from the
+// parameter file's templates and the mesh cache's meshes as the program binds them, and its
+// world-map picture drawn with the sample data's palettes (saved as a PNG beside the test build to
+// look at).
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
@@ -7,13 +9,20 @@
 #include "interface/interface_services.h"
 #include "interface/interface_state.h"
 #include "interface/viewports.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects_passive/passive.h"
+#include "objects_special/object_class_services.h"
+#include "scene/mesh.h"
+#include "scene/mesh_cache.h"
 #include "platform/png/png_codec.h"
 #include "support/temp_dir.h"
 #include "world/cell_lists.h"
 #include "world/game_record.h"
 #include "world/game_state.h"
 #include "world/game_step.h"
+#include "world/map_object_tiles.h"
 #include "world/missions.h"
+#include "world/object_model_services.h"
 #include "world/player.h"
 #include "world/saved_game.h"
 #include "world/tile_planes.h"
@@ -27,17 +36,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
-#include <vector>
+#include <map>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
+// The world as the program binds it: the object classes, the parameter database with the
+// standard parameter file, and the mesh cache as the objects' meshes.
 class SampleSavedGameTest : public sampletest::SampleWorldTest {
 protected:
     void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
+    void BindMore() override
+    {
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        GameServices().objects = &objectModel;
+        InitHashTables();
+    }
+    void TearDown() override
+    {
+        sampletest::SampleWorldTest::TearDown();
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+    }
     testsupport::TempDir output;
+    CObjectModelServices objectModel;
 };
 
 // The hash of the game with the corners' split flags cleared: the terrain pass that runs after
@@ -73,6 +104,118 @@ TEST_F(SampleSavedGameTest, TheSampleLevelLoadsBackToTheStateItWasSavedIn)
     ASSERT_NE(GetWorldSlot(0), nullptr);
     ASSERT_NE(GetPlayerSlot(0), nullptr);
     ASSERT_NE(GetPlayerSlot(1), nullptr);
+}
+
+// One object line of the sample level's source: its tile, template and, for corner and edge
+// pieces, the quarter.
+struct SSceneryLine {
+    int x = 0, y = 0;
+    std::string name;
+    int quarter = -1;
+};
+
+std::vector<SSceneryLine> ReadSceneryLines()
+{
+    std::ifstream source(std::string(TORVANE_SOURCE_DIR) + "/content/levels/First.txt");
+    std::vector<SSceneryLine> lines;
+    std::string text;
+    while (std::getline(source, text)) {
+        if (text.rfind("object ", 0) != 0)
+            continue;
+        SSceneryLine line;
+        char name[64] = {};
+        int layer = 0, heading = 0;
+        if (std::sscanf(text.c_str(), "object CornerOrEdge %63s %d, %d, %d, %d, %d", name, &line.x, &line.y, &layer,
+                        &heading, &line.quarter) == 6) {
+            line.name = name;
+        } else {
+            std::istringstream words(text.substr(7));
+            std::string word;
+            std::sscanf(text.c_str(), "object %d, %d", &line.x, &line.y);
+            while (words >> word)
+                line.name = word;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The passive object of a template whose own tile is (x, y), or null.
+CPassive* PassiveAt(int x, int y, const std::string& name)
+{
+    CPassive* found = nullptr;
+    ForEachLiveInRect({x, y, x + 1, y + 1}, [&](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Passive) && object.GetPosition().TileX() == x &&
+            object.GetPosition().TileY() == y && object.GetTemplateRecord() != nullptr &&
+            name == object.GetTemplateRecord()->GetName())
+            found = static_cast<CPassive*>(&object);
+    });
+    return found;
+}
+
+int CountPassives(const CWorld& world)
+{
+    int count = 0;
+    ForEachLiveInRect(world.rect, [&count](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Passive))
+            ++count;
+    });
+    return count;
+}
+
+// Every scenery line of the level stands on its tile as an object of its template, with the
+// cached mesh's shape: stamped objects block each tile of their footprint (the boulder four),
+// corner and edge pieces stamp nothing and sit on their corner or edge. A saved game brings the
+// same state back.
+TEST_F(SampleSavedGameTest, TheSampleLevelsSceneryStandsOnItsTilesAndSurvivesASave)
+{
+    const std::vector<SSceneryLine> lines = ReadSceneryLines();
+    ASSERT_GE(lines.size(), 10u);
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    std::map<std::string, int> footprintTiles;
+    for (const SSceneryLine& line : lines) {
+        CPassive* piece = PassiveAt(line.x, line.y, line.name);
+        ASSERT_NE(piece, nullptr) << line.name << " at " << line.x << "," << line.y;
+        const auto* mesh = dynamic_cast<const CMeshBase*>(piece->GetMesh());
+        ASSERT_NE(mesh, nullptr) << line.name;
+        EXPECT_GT(mesh->GetHeight(), 0) << line.name;
+        const bool stamped = !(piece->PassiveFlags() & PassiveFlag::Unstamped);
+        int covered = 0;
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                if (!FootprintCovers(*piece, dx, dy))
+                    continue;
+                ++covered;
+                const uint32_t word = Planes().tileWord[TileIndex(line.x + dx, line.y + dy)];
+                EXPECT_EQ(TileWord::Occupant(word, 0), stamped ? 4u : 0u) << line.name << " " << dx << "," << dy;
+            }
+        }
+        footprintTiles[line.name] = covered;
+        if (line.quarter >= 0) {
+            EXPECT_EQ(piece->GetPieceState(), line.quarter) << line.name;
+            const int subX = piece->GetPosition().x & 0xFF, subY = piece->GetPosition().y & 0xFF;
+            EXPECT_TRUE(subX == 0 || subX == 128 || subX == 255) << line.name << " " << subX;
+            EXPECT_TRUE(subY == 0 || subY == 128 || subY == 255) << line.name << " " << subY;
+        }
+    }
+    EXPECT_EQ(footprintTiles["Pine"], 1);
+    EXPECT_EQ(footprintTiles["Boulder"], 4);
+
+    const int passives = CountPassives(*world);
+    EXPECT_GE(passives, static_cast<int>(lines.size()));
+    for (int i = 0; i < 12; ++i)
+        GameStep(0);
+    const uint64_t saved = HashWithoutSplitFlags();
+    ASSERT_EQ(SaveGame("Saves\\000002.sav", u"Scenery", 0), 1);
+    ASSERT_EQ(LoadGame("Saves\\000002.sav", 0), 1);
+    EXPECT_EQ(HashWithoutSplitFlags(), saved);
+    world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(CountPassives(*world), passives);
+    for (const SSceneryLine& line : lines)
+        EXPECT_NE(PassiveAt(line.x, line.y, line.name), nullptr) << line.name << " after the load";
 }
 
 // Palettes from the sample data's sources, as the renderer would hand them over.

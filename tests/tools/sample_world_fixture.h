@@ -28,6 +28,7 @@ protected:
         ResetWorldServices();
         ResetGameServices();
         BindEditorServices();
+        BindMore();
         InitWorld();
         EnterGameState(eGameFrontEnd);
     }
@@ -41,6 +42,8 @@ protected:
     }
     // Called after the data folder is mounted, before the world starts.
     virtual void MountMore() {}
+    // Called after the services are reset, before the world starts.
+    virtual void BindMore() {}
 };
 
 } // namespace sampletest

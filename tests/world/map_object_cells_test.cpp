@@ -6,6 +6,7 @@
 #include "objects/system/random_streams.h"
 #include "world/object_id_registry.h"
 #include "world/object_world_service.h"
+#include "world/world.h"
 #include "tests/world/world_fixture.h"
 
 #include <map>
@@ -216,6 +217,25 @@ TEST_F(MapObjectCellsTest, CellWalksVisitALargeObjectOncePerPass)
     EXPECT_EQ(hosts, 1);
     other->OnStage(0);
     other->Release();
+}
+
+// A world that goes lets go of the objects its cell lists hold; a large object whose last holder
+// is its cell list then drops its markers, and none of those removals may reach a list that is
+// being destroyed (the sanitizers see it; the lists are all gone afterwards).
+TEST_F(MapObjectCellsTest, ALeavingWorldReleasesLargeObjectsHeldOnlyByItsCells)
+{
+    CWorld world;
+    world.rect = {0, 0, 64, 64};
+    for (const auto& [x, y] : {std::pair{3, 3}, std::pair{7, 2}, std::pair{2, 7}, std::pair{6, 6}}) {
+        auto* building = new CCellObject(kBlock);
+        building->SetPosition(AtTile(x, y), {}, 1);
+        building->Release(); // the cell lists hold it now
+    }
+    ASSERT_NE(CellList(1, 1), nullptr);
+    world.Uninitialise();
+    for (int cy = 0; cy < 16; ++cy)
+        for (int cx = 0; cx < 16; ++cx)
+            EXPECT_EQ(CellList(cx, cy), nullptr) << cx << "," << cy;
 }
 
 TEST_F(MapObjectCellsTest, StagesForwardAndLeaveTheRegistryAsTheyShould)

@@ -1,5 +1,6 @@
-// The world-map picture: fitting scales and zoom limits, tile colours of every map mode, marks
-// that overlap, flushes that hand over only changed images, signs, clicks and the sign texture.
+// The world-map picture: fitting scales and zoom limits, tile colours of every map mode, the
+// terrain colour image shaded between tiles, marks that overlap, flushes that hand over only
+// changed images, scrolling that moves pixels, signs, clicks and the sign texture.
 #include "tests/world/game_fixture.h"
 
 #include "world/world_map.h"
@@ -45,6 +46,14 @@ public:
                 WorldMap().DrawWorldMapMark(m);
     }
     void MoveCamera(CWorld&, int x, int y) override { moved = {x, y}; }
+    // The colour image: red from x, green from y, blue 50.
+    bool TerrainColour(CWorld&, int x, int y, uint32_t* argb) override
+    {
+        if (!colourImage)
+            return false;
+        *argb = 0xFF000032u | uint32_t(x * 2 & 0xFF) << 16 | uint32_t(y * 3 & 0xFF) << 8;
+        return true;
+    }
 
     int width = 128;
     int height = 128;
@@ -52,6 +61,7 @@ public:
     std::set<int> uploads;
     std::vector<SMapMark> marks;
     std::pair<int, int> moved{-1, -1};
+    bool colourImage = false;
 };
 
 class WorldMapTest : public GameTest {
@@ -166,6 +176,95 @@ TEST_F(WorldMapTest, TileColoursFollowTheMapMode)
     p.resources[TileIndex(22, 20)] = 100;
     EXPECT_EQ(WorldMap().UpdateWorldMapAt(15, 22, 20, 0), 0);
     EXPECT_EQ(EntryAt(22, 20), 1012);
+}
+
+// At two or more pixels a tile the colour image is shaded from each tile's texel towards its
+// right, lower and lower-right neighbours; the last column of the world repeats its own colour,
+// and at negative scales a pixel averages its tiles' texels.
+TEST_F(WorldMapTest, TheColourImageIsShadedBetweenTiles)
+{
+    host.colourImage = true;
+    const uint32_t colourImage = 1u << 22;
+    CWorld* world = Show(64, kLayer0 | 2 | colourImage, 0);
+    for (int i = 0; i < 3; ++i)
+        WorldMap().ZoomWorldMapIn();
+    ASSERT_EQ(WorldMap().Scale(), 4);
+    uint32_t own = 0, right = 0, below = 0;
+    auto shadeAt = [&](int x, int y, int u, int v) {
+        int px = x, py = y, r = 0, b = 0;
+        EXPECT_GE(WorldMap().TileToMapPixels(&px, &py, &r, &b, 0), 0);
+        return WorldMap().PixelAt(3, px + u, py + v);
+    };
+    const int x = WorldMap().OriginX() / 4 + 5, y = WorldMap().OriginY() / 4 + 5;
+    host.TerrainColour(*world, x, y, &own);
+    host.TerrainColour(*world, x + 1, y, &right);
+    host.TerrainColour(*world, x, y + 1, &below);
+    EXPECT_EQ(shadeAt(x, y, 0, 0), own);
+    // Half way to the right neighbour, a quarter of the way down.
+    const uint32_t red = ((own >> 16 & 0xFF) + (right >> 16 & 0xFF) + 1) / 2;
+    const uint32_t green = ((own >> 8 & 0xFF) * 3 + (below >> 8 & 0xFF) + 2) / 4;
+    EXPECT_EQ(shadeAt(x, y, 2, 1), 0xFF000032u | red << 16 | green << 8);
+    // Resources above the overlay threshold keep their flat colour.
+    Planes().resources[TileIndex(x, y)] = 200;
+    world->flags |= 8;
+    WorldMap().RedrawAll();
+    EXPECT_EQ(shadeAt(x, y, 2, 1), shadeAt(x, y, 0, 0));
+    EXPECT_EQ(shadeAt(x, y, 0, 0), 0xFF000000u | (768 + 100));
+    world->flags &= ~8u;
+    RemoveWorld(world, 1);
+
+    // One pixel for 2 x 2 tiles: the average of the four texels.
+    world = Show(256, kLayer0 | 2 | colourImage);
+    ASSERT_EQ(WorldMap().Scale(), -2);
+    const int bx = WorldMap().OriginX() + 10, by = WorldMap().OriginY() + 10;
+    int px = bx, py = by, r = 0, b = 0;
+    ASSERT_GE(WorldMap().TileToMapPixels(&px, &py, &r, &b, 0), 0);
+    uint32_t red4 = 0, green4 = 0;
+    for (int ty = by; ty < by + 2; ++ty)
+        for (int tx = bx; tx < bx + 2; ++tx) {
+            uint32_t c = 0;
+            host.TerrainColour(*world, tx, ty, &c);
+            red4 += c >> 16 & 0xFF;
+            green4 += c >> 8 & 0xFF;
+        }
+    EXPECT_EQ(WorldMap().PixelAt(3, px, py), 0xFF000032u | (red4 + 2) / 4 << 16 | (green4 + 2) / 4 << 8);
+}
+
+// Scrolling moves the pixels that stay in view and redraws the strips that come into view: the
+// picture afterwards is the one a full redraw at the new origin gives, marks included.
+TEST_F(WorldMapTest, ScrollingMovesPixelsAsAFullRedrawWouldDrawThem)
+{
+    CWorld* world = Show(128, kLayer0 | 4 | (1u << 16) | (1u << 12), 8);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            Planes().terrainKind[TileIndex(x, y)] = uint8_t((x * 7 + y * 13 + (x * y) % 5) & 7);
+    for (int i = 0; i < 6; ++i)
+        host.marks.push_back({16, 1, i % 3, 20 + 13 * i, 25 + 11 * i, 0, 1});
+    WorldMap().ZoomWorldMapIn();
+    WorldMap().ZoomWorldMapIn();
+    ASSERT_EQ(WorldMap().Scale(), 4);
+    WorldMap().RedrawAll();
+    const int w = 128, h = 128;
+    auto snapshot = [&] {
+        std::vector<uint32_t> pixels;
+        for (int group : {0, 1, 3})
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px)
+                    pixels.push_back(WorldMap().PixelAt(group, px, py));
+        return pixels;
+    };
+    const std::pair<int, int> steps[] = {{3, 0}, {3, 5}, {0, 9}, {40, 2}, {38, 40}, {1, 1}, {80, 80}, {0, 0}, {17, 3}};
+    for (const auto& [sx, sy] : steps) {
+        WorldMap().ScrollWorldMap(sx, sy, 1);
+        EXPECT_EQ(WorldMap().OriginX(), (world->rect.left + 8 + sx) * 4);
+        const std::vector<uint32_t> scrolled = snapshot();
+        WorldMap().RedrawAll();
+        const std::vector<uint32_t> redrawn = snapshot();
+        size_t differing = 0;
+        for (size_t i = 0; i < scrolled.size(); ++i)
+            differing += scrolled[i] != redrawn[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << sx << "," << sy;
+    }
 }
 
 TEST_F(WorldMapTest, ANegativeScaleAveragesTheTilesOfAPixel)

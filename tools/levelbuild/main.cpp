@@ -5,18 +5,26 @@
 // The description's syntax is in level_source.h. The land is made, shaped and classified with
 // the game's own world and editor code, and written with the game's level writers into
 // "<data folder>/Levels/<name>.lnd" and ".mis"; the terrain set it names must already be in
-// "<data folder>/Terrains". Units of object lines are made with the game's own creation, so the
-// unit scripts ("<data folder>/Scripts/Units") must be built before the level.
+// "<data folder>/Terrains". Object lines are placed by the game's own line reader as the game
+// would place them, so the standard parameter file ("Parameters\Torvane.par"), the meshes the
+// templates name ("Meshes") and the unit scripts ("Scripts/Units") must be in the data folder too.
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/lines/object_lines.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_services.h"
+#include "objects_special/object_class_services.h"
+#include "scene/mesh_cache.h"
 #include "script/file_system_module_files.h"
 #include "script/script_module_files.h"
 #include "script/script_module_map.h"
 #include "script/script_runtime.h"
 #include "tools/levelbuild/level_source.h"
 #include "units/unit_services.h"
+#include "world/game_services.h"
+#include "world/game_state.h"
 #include "world/missions.h"
+#include "world/object_model_services.h"
 #include "world/terrain_set.h"
 #include "world/tile_planes.h"
 #include "world/world.h"
@@ -33,6 +41,33 @@ namespace {
 
 constexpr int kLowestAltitude = 768;
 constexpr int kHighestAltitude = 6719;
+
+// The world as the program has it at the front end, for the object lines: the object classes,
+// the parameter database with the standard parameter file and the mesh cache as the objects'
+// meshes; undone on leaving, after the units.
+class CWorldSetup {
+public:
+    CWorldSetup()
+    {
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        GameServices().objects = &m_objectModel;
+        InitHashTables();
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+    }
+    ~CWorldSetup()
+    {
+        RemoveWorld(nullptr, 1);
+        ShutdownWorld();
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+    }
+
+private:
+    CObjectModelServices m_objectModel;
+};
 
 // What the units of object lines need while the level is built: the script runtime for their
 // scripts; undone, with the world, on leaving.
@@ -156,9 +191,9 @@ int main(int argc, char** argv)
     CFileSystem& files = FileSystem();
     files.SetOutputPath(dataFolder.c_str());
     const std::string terrainFile = "Terrains\\" + source.terrain + ".dat";
-    files.RegisterPath(dataFolder.c_str(), terrainFile.c_str());
-    files.MountPattern(dataFolder.c_str(), "Scripts\\Units\\*.qso");
+    files.MountPattern(dataFolder.c_str(), ">");
     BindEditorServices();
+    const CWorldSetup setup;
     if (!LoadTerrainSetNamed(source.terrain.c_str()))
         return Fail("cannot load the terrain set " + terrainFile + " of " + dataFolder);
 
