@@ -58,7 +58,7 @@ protected:
         world->levelInfo.name = "translateFirstMission";
         EXPECT_EQ(AddWorld(world, 0, 0), 1);
         EXPECT_EQ(RefreshWorlds(world, 0), 1); // out of its construction state, as a started game is
-        EnterPlayer(0)->local = 1;
+        EnterPlayer(0)->isLocal = 1;
         EnterPlayer(3)->name = "Second";
         SWorldPlanes& p = Planes();
         p.groundHeight[TileIndex(70, 5)] = 3000;

@@ -1,0 +1,36 @@
+#include "players/player_statistics.h"
+
+#include "core/io/stream.h"
+#include "core/text/string_stream.h"
+
+void SPlayerStatistics::Reset()
+{
+    for (int32_t& w : words)
+        w = 0;
+    name.Empty();
+}
+
+int SPlayerStatistics::Save(CStream& stream) const
+{
+    stream.Write(words, sizeof words);
+    return WriteString(stream, name);
+}
+
+int SPlayerStatistics::Load(CStream& stream)
+{
+    if (!stream.Read(words, sizeof words).IsGood())
+        return 0;
+    return ReadString(stream, name);
+}
+
+int32_t SPlayerStatistics::GetArrayValue(int32_t id, int32_t index) const
+{
+    struct SArray {
+        int32_t id, first, count;
+    };
+    static constexpr SArray kArrays[] = {{25, 25, 16}, {26, 41, 16}, {27, 57, 9}};
+    for (const SArray& a : kArrays)
+        if (a.id == id)
+            return index >= 0 && index < a.count ? words[a.first + index] : 0;
+    return 0;
+}
