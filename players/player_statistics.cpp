@@ -22,3 +22,15 @@ int SPlayerStatistics::Load(CStream& stream)
         return 0;
     return ReadString(stream, name);
 }
+
+int32_t SPlayerStatistics::GetArrayValue(int32_t id, int32_t index) const
+{
+    struct SArray {
+        int32_t id, first, count;
+    };
+    static constexpr SArray kArrays[] = {{25, 25, 16}, {26, 41, 16}, {27, 57, 9}};
+    for (const SArray& a : kArrays)
+        if (a.id == id)
+            return index >= 0 && index < a.count ? words[a.first + index] : 0;
+    return 0;
+}

@@ -16,6 +16,10 @@ struct SPlayerStatistics {
     CRefString name;
 
     void Reset();
+    // Element `index` of the array statistics 25 (buildings destroyed, by owner player 0..15),
+    // 26 (units destroyed, by owner player 0..15) and 27 (own units by experience level 0..8);
+    // 0 for any other id or an index outside its array.
+    int32_t GetArrayValue(int32_t id, int32_t index) const;
     // Stream form: the words (little-endian), then the name as a narrow string. 1 when the
     // stream is still good.
     int Save(CStream& stream) const;

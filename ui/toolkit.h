@@ -35,6 +35,17 @@ public:
     virtual void PlayInterfaceSound(int32_t /*index*/) {}
     // Whether the local player's interface controller exists.
     virtual bool HasInterfaceController() { return false; }
+    // The interface's mouse pointer in eighths of a pixel, and the interface screen's size.
+    virtual void GetInterfaceCursor(int32_t* x8, int32_t* y8)
+    {
+        *x8 = 0;
+        *y8 = 0;
+    }
+    virtual void GetInterfaceScreenSize(int32_t* width, int32_t* height)
+    {
+        *width = 0;
+        *height = 0;
+    }
 };
 
 // Cursor codes the mouse-move router answers.

@@ -148,19 +148,26 @@ int32_t MineFieldAtCursor()
     return 1;
 }
 
+// The money of the player, and both income totals (statistics words 0 and 2) of its world player.
 int32_t AddMoneyToLocalPlayer(int32_t amount)
 {
     CWorldPlayer* local = LocalWorldPlayer();
-    return local != nullptr ? g_targets->AddMoney(local->GetOwner(), local, amount) : 0;
+    if (local == nullptr || local->GetOwner() == nullptr)
+        return 0;
+    local->GetOwner()->money += amount;
+    local->statistics.words[0] += amount;
+    local->statistics.words[2] += amount;
+    return 1;
 }
 
 int32_t SetLocalMilitaryLimit(const char* text)
 {
     CWorldPlayer* local = LocalWorldPlayer();
     int limit = 0;
-    if (local == nullptr || text == nullptr || std::sscanf(text, "%d", &limit) != 1)
+    if (local == nullptr || local->GetOwner() == nullptr || text == nullptr || std::sscanf(text, "%d", &limit) != 1)
         return 0;
-    return g_targets->SetMilitaryUnitsLimit(local->GetOwner(), limit);
+    local->GetOwner()->militaryUnitsLimit.limit = limit;
+    return 1;
 }
 
 int32_t SetInstantResearchAll(int32_t value)

@@ -7,8 +7,8 @@
 // every state. Campaign and set-up game starts reset what they changed
 // (ResetHiddenCommandState); loading a saved game does not.
 //
-// The commands reach the player and area operations of the player subsystem, and its mines,
-// through IHiddenCommandTargets (whose defaults refuse), and the interface's selection, cursor
+// The commands reach the area and sight operations of the player subsystem, its mines and
+// platoons, through IHiddenCommandTargets (whose defaults refuse), and the interface's selection, cursor
 // and current view through the game interface services (world/game_services.h).
 
 #include <cstdint>
@@ -35,9 +35,6 @@ SHiddenCommandState& HiddenCommandState();
 class IHiddenCommandTargets {
 public:
     virtual ~IHiddenCommandTargets() = default;
-    // Adds to the player's money and to both income totals of its world player.
-    virtual int AddMoney(CPlayer* /*player*/, CWorldPlayer* /*worldPlayer*/, int /*amount*/) { return 0; }
-    virtual int SetMilitaryUnitsLimit(CPlayer* /*player*/, int /*limit*/) { return 0; }
     // The area operations on a world: a circle of `radius` tiles around (x, y) on a layer, for
     // the objects of the players in `mask` (bit 15 also selects passive objects).
     virtual int KillArea(CWorld* /*world*/, uint16_t /*mask*/, int /*x*/, int /*y*/, int /*layer*/, int /*radius*/)

@@ -1,5 +1,6 @@
 #include "world/mission_manager.h"
 
+#include "core/app/briefing_dialog.h"
 #include "core/console/console.h"
 #include "core/containers/array_stream.h"
 #include "core/io/file_system.h"
@@ -326,6 +327,7 @@ void CMissionManager::ClearQueueAndFlags()
 
 void CMissionManager::Reset()
 {
+    ResetBriefingDialogState();
     SMissionState& s = m_state;
     s.missions.RemoveAll();
     if (HasCampaignScript())
@@ -378,6 +380,7 @@ int CMissionManager::Save(CStream& stream)
 
 int CMissionManager::Load(CStream& stream)
 {
+    ResetBriefingDialogState();
     SMissionState& s = m_state;
     s.missions.RemoveAll();
     if (HasCampaignScript())

@@ -80,8 +80,19 @@ void CGamePacing::PostQuit()
 int CGamePacing::SetGameThreadRunning(bool run)
 {
     if (run) {
-        if (m_threadRunning.load())
+        if (m_threadRunning.load()) {
+            // A tick that stopped the thread and starts it again (a saved game loaded by a
+            // console line that the game thread runs) takes its stop back: the thread runs on
+            // rather than ending after the tick with nothing to start it again.
+            if (std::this_thread::get_id() == m_thread.get_id()) {
+                auto lock = m_monitor.Lock();
+                if (m_stop) {
+                    m_stop = false;
+                    return 1;
+                }
+            }
             return 0;
+        }
         if (m_thread.joinable())
             m_thread.join(); // a thread that stopped itself has ended or is about to
         {

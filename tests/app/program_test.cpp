@@ -3,9 +3,21 @@
 #include "core/app/splash_image.h"
 #include "platform/process/process.h"
 #include "support/temp_dir.h"
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "editor/editor_terrain.h"
+#include "world/cell_lists.h"
+#include "world/game_state.h"
+#include "world/game_step.h"
+#include "world/missions.h"
+#include "world/saved_game.h"
+#include "world/tile_planes.h"
+#include "world/world.h"
+#include "world/world_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -66,6 +78,18 @@ protected:
         return code;
     }
 
+    // The first screenshot of the run, a 24-bit BMP of 640 x 480 (empty when there is none).
+    std::vector<uint8_t> ReadScreenshot() const
+    {
+        std::ifstream in(dir.File("output/SShot000.bmp"), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Pixel (x, y from the top) of such a screenshot: blue, green, red.
+    static const uint8_t* Pixel(const std::vector<uint8_t>& bmp, int x, int y)
+    {
+        return &bmp[54 + size_t(479 - y) * 640 * 3 + size_t(x) * 3];
+    }
+
     testsupport::TempDir dir;
     std::string out;
     std::string err;
@@ -120,15 +144,12 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
 {
     dir.Write("output/autoexec.con", "+30: Graph.ScreenShot\n+40: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
-    std::ifstream in(dir.File("output/SShot000.bmp"), std::ios::binary);
-    ASSERT_TRUE(in) << out << err;
-    const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
+    const std::vector<uint8_t> bmp = ReadScreenshot();
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
     const auto word = [&](size_t at) { return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 | uint32_t(bmp[at + 3]) << 24; };
     EXPECT_EQ(word(18), 640u);
     EXPECT_EQ(word(22), 480u);
-    // Pixel (x, y from the top): blue, green, red.
-    const auto pixel = [&](int x, int y) { return &bmp[54 + size_t(479 - y) * 640 * 3 + size_t(x) * 3]; };
+    const auto pixel = [&](int x, int y) { return Pixel(bmp, x, y); };
     size_t distinct = 0;
     const uint8_t* first = pixel(0, 0);
     for (int y = 0; y < 480; y += 7)
@@ -140,6 +161,47 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
     const uint8_t* ground = pixel(320, 400);
     EXPECT_GT(ground[1], ground[2]);
     EXPECT_GT(ground[1], ground[0]);
+}
+
+// Snow loaded through the console: a game of the sample level saved with snow falling at the
+// player's start, loaded by a console line, shows white flakes over the green land.
+TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
+{
+    {
+        DeleteAllCellLists();
+        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
+        FileSystem().Reset();
+        FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+        FileSystem().SetOutputPath(Output().c_str());
+        ResetWorldServices();
+        ResetGameServices();
+        BindEditorServices();
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+        ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+        CWorld* world = GetWorldSlot(0);
+        ASSERT_NE(world, nullptr);
+        const SLevelPlayerSlot& start = world->levelInfo.slots[0];
+        world->AddSnow(world->rect.left + start.startX, world->rect.top + start.startY, 60, 1, 100000, 1, 10);
+        for (int i = 0; i < 70; ++i)
+            GameStep(0);
+        const bool saved = SaveGame("Saves\\Snow.sav", u"Snow", 0) == 1;
+        ShutdownWorld();
+        DeleteAllCellLists();
+        ResetWorldServices();
+        ResetGameServices();
+        FileSystem().Reset();
+        ASSERT_TRUE(saved);
+    }
+    dir.Write("output/autoexec.con", "+5: Game.LoadGame Saves/Snow.sav\n+60: Graph.ScreenShot\n+70: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    const std::vector<uint8_t> bmp = ReadScreenshot();
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
+    size_t white = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            white += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) > 170 ? 1 : 0;
+    EXPECT_GT(white, 500u) << out;
 }
 
 TEST(ProgramFiles, StartUpPictureBesideTheProgramReads)

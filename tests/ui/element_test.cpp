@@ -100,4 +100,22 @@ TEST(Skin, FindTaggedRecord)
     EXPECT_EQ(FindTaggedRecord(overlong, 3), nullptr) << "a record running past the block";
 }
 
+// An element inside another (a control on a tab page inside a dialog).
+class CNestedElement : public CUIElement {
+public:
+    CUIElement* parent = nullptr;
+    CUIElement* GetParentDialog() override { return parent; }
+};
+
+TEST(Element, GetRootIsTheTopOfTheParentChain)
+{
+    CNestedElement dialog, page, control;
+    page.parent = &dialog;
+    control.parent = &page;
+    EXPECT_EQ(GetRoot(&control), &dialog);
+    EXPECT_EQ(GetRoot(&page), &dialog);
+    EXPECT_EQ(GetRoot(&dialog), &dialog);
+    EXPECT_EQ(GetRoot(nullptr), nullptr);
+}
+
 } // namespace

@@ -47,17 +47,6 @@ public:
     {
         return Record("hide", w, mask, x, y, layer, radius, 0);
     }
-    int AddMoney(CPlayer* player, CWorldPlayer*, int amount) override
-    {
-        calls += "money " + std::to_string(player->playerIndex) + " " + std::to_string(amount) + ";";
-        return 1;
-    }
-    int SetMilitaryUnitsLimit(CPlayer*, int limit) override
-    {
-        calls += "limit " + std::to_string(limit) + ";";
-        return 1;
-    }
-
     int Record(const char* what, CWorld* w, uint16_t mask, int x, int y, int layer, int radius, int extra)
     {
         calls += std::string(what) + (w == world ? "" : " other world") + " " + std::to_string(mask) + " " +
@@ -132,6 +121,7 @@ TEST_F(HiddenCommandsTest, EveryCommandButTheMirrorWaitsForTheEnablingOne)
                                GameTuningValues()[3], GameTuningValues()[4]};
     IGameInterface* face = GameRecord().interface;
     CWorldPlayer* controlled = face->ControlledWorldPlayer();
+    const int32_t money = local->money, limit = local->militaryUnitsLimit.limit;
     const auto refusedAll = [&](const char* when) {
         for (const char* line : kGuarded) {
             const std::string text = line;
@@ -139,6 +129,8 @@ TEST_F(HiddenCommandsTest, EveryCommandButTheMirrorWaitsForTheEnablingOne)
             EXPECT_EQ(result, 0) << line << " " << when;
         }
         EXPECT_EQ(targets.calls, "") << when;
+        EXPECT_EQ(local->money, money) << when;
+        EXPECT_EQ(local->militaryUnitsLimit.limit, limit) << when;
         EXPECT_EQ(std::vector<int32_t>(GameTuningValues(), GameTuningValues() + 5),
                   std::vector<int32_t>(tuning, tuning + 5))
             << when;
@@ -179,22 +171,27 @@ TEST_F(HiddenCommandsTest, AreaCommandsActAtTheCursorKeptInsideTheWorld)
         {"Test.Damage", "damage " + std::to_string(others) + " 127,0 0 8 50;"},
         {"Test.Show", "show " + std::to_string(own) + " 127,0 0 8 0;"},
         {"Test.Hide", "hide " + std::to_string(own) + " 127,0 0 8 0;"},
-        {"Test.Money 500", "money 2 500;"},
-        {"Test.MilitaryLimit 12", "limit 12;"},
     };
     for (const auto& c : cases) {
         targets.calls.clear();
         EXPECT_EQ(Run(c.line), 1) << c.line;
         EXPECT_EQ(targets.calls, c.call) << c.line;
     }
-    targets.calls.clear();
+    // Money to the local player and both income totals of its world player; its military limit.
+    CWorldPlayer* wp = local->GetWorldPlayer(0);
+    const int32_t money = local->money, earned = wp->statistics.words[0], income = wp->statistics.words[2];
+    EXPECT_EQ(Run("Test.Money 500"), 1);
+    EXPECT_EQ(local->money, money + 500);
+    EXPECT_EQ(wp->statistics.words[0], earned + 500);
+    EXPECT_EQ(wp->statistics.words[2], income + 500);
+    EXPECT_EQ(Run("Test.MilitaryLimit 12"), 1);
+    EXPECT_EQ(local->militaryUnitsLimit.limit, 12);
     EXPECT_EQ(Run("Test.MilitaryLimit many"), 0);
-    EXPECT_EQ(targets.calls, "");
+    EXPECT_EQ(local->militaryUnitsLimit.limit, 12);
 
-    // Without the player subsystem's operations the commands say they did nothing.
+    // Without the player subsystem's area operations the commands say they did nothing.
     SetHiddenCommandTargets(nullptr);
     EXPECT_EQ(Run("Test.KillAll"), 0);
-    EXPECT_EQ(Run("Test.Money 5"), 0);
 }
 
 TEST_F(HiddenCommandsTest, GameStartsResetWhatTheCommandsChanged)

@@ -167,6 +167,27 @@ TEST(GamePacingTest, SlowTicksRunSlowerAndStoppingFromATickFreesTheFrame)
     EXPECT_EQ(f.hooks.Steps(), 21u);
 }
 
+// A tick that stops and restarts the thread (a console line loading a saved game) leaves it
+// running.
+TEST(GamePacingTest, ATickThatStopsAndRestartsTheThreadKeepsItRunning)
+{
+    SPacingFixture f;
+    f.hooks.onStep = [&](size_t n) {
+        f.clock.AdvanceMs(50);
+        if (n == 5) {
+            EXPECT_EQ(f.pacing.SetGameThreadRunning(false), 1);
+            EXPECT_EQ(f.pacing.SetGameThreadRunning(true), 1);
+        }
+    };
+    ASSERT_EQ(f.pacing.SetGameThreadRunning(true), 1);
+    for (int i = 0; i < 10000 && f.hooks.Steps() < 12; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(f.hooks.Steps(), 12u);
+    EXPECT_TRUE(f.pacing.IsGameThreadRunning());
+    EXPECT_EQ(f.pacing.SetGameThreadRunning(false), 1);
+    EXPECT_FALSE(f.pacing.IsGameThreadRunning());
+}
+
 TEST(GamePacingTest, ResumingAfterAPauseRunsNoBurstOfTicks)
 {
     SPacingFixture f;
