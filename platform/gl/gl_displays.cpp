@@ -23,6 +23,8 @@ std::vector<SDisplayInfo> ListDisplays()
 {
     std::vector<SDisplayInfo> displays;
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    // Termination signals keep their default action (see the window system).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return displays;
     const int count = SDL_GetNumVideoDisplays();

@@ -216,6 +216,10 @@ private:
         // The start-up picture and the black fill draw through window surfaces; those must not
         // make a renderer context of their own on a window that OpenGL draws in later.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // SDL would turn SIGINT and SIGTERM into a quit event, which the game ignores (it ends
+        // only through its own quit); leaving the signals their default action lets the system
+        // and the terminal end the program as with any other.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
             return false;
