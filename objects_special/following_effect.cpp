@@ -66,7 +66,6 @@ int CFollowingEffect::Tick(uint32_t tickFlags)
         return 1; // nothing to follow: a plain animated effect
     if (!m_target->HasFlags(ObjectFlag::Alive)) {
         AddRef();
-        ClearEffectTile(*this); // an early end must not leave its tile marked for good
         OnStage(0);
         Release();
         return 0;
