@@ -3,6 +3,7 @@
 // draw distance.
 
 #include "scene/frame_view.h"
+#include "scene/weather_particles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -290,6 +291,9 @@ void CFrameView::DrawWorldPasses()
         m_host.DrawObjectPass(eBuckets8To11);
     flushQueue();
     m_terrain.DrawHeightOverlay();
+    if (!tunnel)
+        DrawWeatherPasses(m_terrain, m_cameras.currentViewIndex, m_weatherAnimation != 0, m_cameras.screen.width,
+                          m_cameras.screen.height);
     m_host.DrawObjectPass(tunnel ? eTunnelWalls : eWeather);
     m_host.DrawObjectPass(eSelectionMarks);
 }

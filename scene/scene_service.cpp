@@ -120,6 +120,13 @@ public:
     void ReleaseTerrainTextures() override { TerrainScene().ReleaseTerrainScene(); }
     void ReleaseCachedDrawingData() override { TerrainScene().ReleaseTerrainBatchTextures(); }
     void SetCameraMode(int state) override { Cameras().SetCameraMode(state); }
+    void SetViewMirrored(int mirrored) override { Cameras().SetViewFlip(mirrored); }
+    void ResetHiddenSceneState() override
+    {
+        // The textured terrain comes back if the hidden commands' game had switched it off.
+        if (TerrainScene().settings.terrain == 0)
+            TerrainScene().settings.terrain = 1;
+    }
 };
 
 } // namespace

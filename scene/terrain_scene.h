@@ -40,6 +40,8 @@ struct STerrainWorld {
     const uint16_t* fog[2] = {};          // fog-of-war words per cell of layers 0 and 1
     bool lava = false;                    // the world's liquid is lava
     uint16_t localFogBit = 0;             // the bit of the player the interface controls
+    int32_t windX = 0, windY = 0;         // the current (gusting) wind
+    bool raining = false, snowing = false;
 };
 
 // The current light of the day cycle for the view being drawn.

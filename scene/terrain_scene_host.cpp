@@ -85,6 +85,10 @@ public:
         out->fog[1] = FogPlane(1);
         out->lava = world->levelInfo.waterKind == CLevelInfo::kLiquidNeverJoins;
         out->localFogBit = Cameras().Host().LocalVisibilityMask();
+        out->windX = world->wind[3];
+        out->windY = world->wind[4];
+        out->raining = world->HasWeatherEffect() != 0;
+        out->snowing = world->HasSecondWeatherEffect() != 0;
         return true;
     }
 

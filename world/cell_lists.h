@@ -10,6 +10,8 @@
 #include "world/tile_planes.h"
 #include "world/tile_rect.h"
 
+class CStream;
+
 inline bool IsObjectInitialised(const CGameObject& object)
 {
     return object.HasFlags(ObjectFlag::Initialised);
@@ -20,6 +22,12 @@ class CObjectRefArray : public TObjectRefArray<CGameObject> {
 public:
     using TObjectRefArray<CGameObject>::TObjectRefArray;
 };
+
+// The saved form of a list: count, grow step, then each live object as an object reference.
+// Loading empties the list first and refuses a damaged grow step (kStreamRefused). 1 when the
+// stream is still good.
+int SaveObjectList(CStream& s, CObjectRefArray& list);
+int LoadObjectList(CStream& s, CObjectRefArray& list);
 
 // The list of a cell, or null when it has none (or the cell is outside the grid).
 CObjectRefArray* CellList(int cellX, int cellY);

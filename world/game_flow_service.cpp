@@ -1,5 +1,6 @@
 #include "world/game_flow_service.h"
 
+#include "world/hidden_commands.h"
 #include "world/mission_manager.h"
 #include "world/saved_game.h"
 
@@ -51,4 +52,9 @@ void CGameFlowService::RestartMission()
 void CGameFlowService::RunQueuedMissionStarts()
 {
     MissionManager().RunQueuedMissionStarts();
+}
+
+void CGameFlowService::ResetHiddenCommandState()
+{
+    ::ResetHiddenCommandState();
 }

@@ -17,6 +17,7 @@ public:
     void QuickSave() override;
     void RestartMission() override;
     void RunQueuedMissionStarts() override;
+    void ResetHiddenCommandState() override;
 };
 
 // The console entries of the game flow and the world module, registered at start-up. Each
@@ -24,6 +25,8 @@ public:
 // "Game.SaveGame", "Game.LoadGame", "Game.SetTime", "Game.UseAutoSave", "Game.AutoSaveTime",
 // "World.EndMission".
 int RegisterGameConsoleCommands();
+// 1 once all six were added.
+int GameConsoleCommandsRegistered();
 // "World.StartingPoints", "Private.Test", "World.Margin", the "Private." tuning values,
 // "Private.HeightScale", "Private.InfoType", "WorldMap.Flags", "WorldMap.Scale",
 // "WorldMap.InitFlags".

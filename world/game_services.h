@@ -8,11 +8,14 @@
 
 #include <cstdint>
 
+#include "world/tile_rect.h"
+
 #include <string>
 #include <vector>
 
 class CGamePacing;
 class CRefString;
+class CGameObject;
 class CScriptModule;
 class CPlayer;
 class CStream;
@@ -100,6 +103,10 @@ public:
     virtual void Activate() {}
     virtual void OnWorldActivated(CWorld* /*world*/) {}
     virtual void OnWorldChanged(CWorld* /*world*/, int /*flag*/) {}
+    // The selection: its slots (null for an empty one) and SelectObject (null clears it).
+    virtual int SelectionCount() { return 0; }
+    virtual CGameObject* GetSelectionSlot(int /*index*/) { return nullptr; }
+    virtual void SelectObject(CGameObject* /*object*/) {}
 };
 
 // The interface layer: interface modes, the controller, views and their cameras, backgrounds.
@@ -141,6 +148,14 @@ public:
     virtual void ShowConsoleMessage(const char16_t* /*text*/) {}
     // The view shows a world (after a load).
     virtual void ShowWorldInView(int /*view*/, CWorld* /*world*/) {}
+    // The tile under the mouse pointer; false when there is none.
+    virtual bool CursorTile(int* /*x*/, int* /*y*/) { return false; }
+    // The layer the current view shows (1 for the tunnel level).
+    virtual int CurrentViewLayer() { return 0; }
+    // The current view's rectangle of cells (right and bottom exclusive); false without a view.
+    virtual bool CurrentViewCells(STileRect* /*cells*/) { return false; }
+    // Whether the current view shows a cell of that rectangle.
+    virtual bool ViewShowsCell(int /*cellX*/, int /*cellY*/) { return true; }
 };
 
 // Scene drawing and the camera.
@@ -155,6 +170,10 @@ public:
     virtual void CameraForgetWorld(CWorld* /*world*/) {}
     virtual void AddPlayerToFrameView(CPlayer* /*player*/) {}
     virtual void RemovePlayerFromFrameView(CPlayer* /*player*/) {}
+    // The view mirrored left to right (1) or not (0).
+    virtual void SetViewMirrored(int /*mirrored*/) {}
+    // The scene values the hidden commands change, back to their start.
+    virtual void ResetHiddenSceneState() {}
 };
 
 // The results and video screens.

@@ -2,6 +2,8 @@
 
 #include "objects/commands/command_info.h"
 #include "objects/system/object_services.h"
+#include "objects/active/active_services.h"
+#include "players/player_active_world.h"
 #include "world/loading_progress.h"
 #include "world/object_line_world_service.h"
 #include "world/object_world_service.h"
@@ -127,6 +129,7 @@ void InitWorld()
     record.state = eGameStarting;
 
     ObjectServices::SetWorld(&g_objectWorld);
+    ActiveServices::Set(&PlayerActiveWorld());
     InitVisitCounters();
     SightWorld::Set(&g_sightWorld);
     ObjectLineServices::Set(&g_objectLines);
@@ -153,6 +156,7 @@ void ShutdownWorld()
     services.flow->ShutdownMissionManager();
     services.objects->FreeScriptTypes();
     ObjectServices::SetWorld(nullptr);
+    ActiveServices::Set(nullptr);
     SightWorld::Set(nullptr);
     ObjectLineServices::Set(nullptr);
 }

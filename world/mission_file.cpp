@@ -37,7 +37,7 @@ int PlayerIndexOf(CGameObject& object)
 {
     CWorldPlayer* owner = object.GetOwner();
     CPlayer* player = owner ? owner->GetOwner() : nullptr;
-    return player ? player->index : -1;
+    return player ? player->playerIndex : -1;
 }
 
 // Slot flags from the players of the game: races, and which players own active objects here.
@@ -46,7 +46,7 @@ void UpdateSlotFlags(CWorld& world)
     CLevelInfo& info = world.levelInfo;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const CPlayer* player = GetPlayerSlot(slot);
-        const uint32_t race = player ? static_cast<uint32_t>(player->sideValue & 0xF) : 0;
+        const uint32_t race = player ? static_cast<uint32_t>(player->race & 0xF) : 0;
         info.slots[slot].slotFlags = (info.slots[slot].slotFlags & ~(CLevelInfo::kSlotHasActives | CLevelInfo::kRaceMask)) |
                                      race << CLevelInfo::kRaceShift;
     }

@@ -1,5 +1,7 @@
 #include "world/program_world_layer.h"
 
+#include "world/hidden_commands.h"
+
 #include "core/console/console.h"
 #include "objects/parameters/parameter_files.h"
 #include "script/script_module_files.h"
@@ -22,6 +24,7 @@ void CProgramWorldLayer::InitHashTables()
 {
     GameServices().objects = &m_objectModel;
     ::InitHashTables();
+    RegisterHiddenCommands();
 }
 
 void CProgramWorldLayer::InitWorld()
@@ -53,3 +56,8 @@ void CProgramWorldLayer::ShutdownWorld()
 }
 
 void CProgramWorldLayer::GameStep() { ::GameStep(0); }
+
+int CProgramWorldLayer::TakeControl(int playerIndex)
+{
+    return ConsoleTakeControl(playerIndex);
+}

@@ -23,6 +23,7 @@ public:
     void ResetGameRecord() override;
     void ShutdownWorld() override;
     void GameStep() override;
+    int TakeControl(int playerIndex) override;
 
     CScriptRuntime& Scripts() { return m_scripts; }
 

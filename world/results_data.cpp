@@ -30,13 +30,13 @@ void SnapshotResults(int result, int playerIndex)
         if (player == nullptr)
             continue;
         const CWorldPlayer* worldPlayer = player->GetWorldPlayer(0);
-        if (worldPlayer != nullptr && worldPlayer->takingPart)
+        if (worldPlayer != nullptr && worldPlayer->inResults)
             g_results.rows.Add(worldPlayer->statistics);
     }
     if (IGameInterface* gi = GameRecord().interface)
         if (CWorldPlayer* controlled = gi->ControlledWorldPlayer())
             if (const CPlayer* owner = controlled->GetOwner())
-                g_results.localSide = owner->sideValue;
+                g_results.localSide = owner->race;
 }
 
 void ResetResultsData(int flag)

@@ -221,7 +221,7 @@ int ReadGameBody(CObjectStream& s)
     for (int i = 0; i < kPlayerSlots && s.IsGood(); ++i) {
         CPlayer* player = ReadSlotObject(s, record.players, i);
         // A player belongs in the slot of its own index.
-        if (player != nullptr && player->index != i) {
+        if (player != nullptr && player->playerIndex != i) {
             player->Release();
             s.SetError(kStreamRefused);
             player = nullptr;
@@ -556,7 +556,7 @@ int LoadGame(const char* name, int keepRestart)
     // The interface controller is made anew for the local player.
     if (record.interface == nullptr) {
         for (CPlayer* player : record.players) {
-            if (player != nullptr && player->local) {
+            if (player != nullptr && player->isLocal) {
                 for (int slot = 0; slot < kWorldSlots; ++slot) {
                     if (player->GetWorldPlayer(slot) != nullptr) {
                         CreatePlayerInterface(player, slot);

@@ -3,6 +3,9 @@
 // settings). Handlers act on the current world and do nothing (0) without one.
 
 #include "core/console/console.h"
+#include "core/io/file_stream.h"
+#include "core/io/file_system.h"
+#include "platform/file/disk.h"
 #include "world/game_flow_service.h"
 #include "world/game_record.h"
 #include "world/game_state.h"
@@ -15,24 +18,73 @@
 #include "world/world_slots.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int kMaxWord = 259;
+
+int g_gameCommandsRegistered = 0;
+
+// A file name from a console line as a name inside the output folder: "/" becomes "\\", empty
+// and "." parts are dropped; absolute names, drive letters and ".." parts are refused (false).
+// The saves the console names are the game's own files, so nothing outside that folder can be
+// written over or read in their place.
+bool OutputFileName(const char* text, std::string* out)
+{
+    if (text == nullptr || text[0] == '\\' || text[0] == '/' || std::strchr(text, ':') != nullptr)
+        return false;
+    out->clear();
+    std::string part;
+    for (const char* p = text;; ++p) {
+        if (*p != 0 && *p != '\\' && *p != '/') {
+            part += *p;
+            continue;
+        }
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".") {
+            if (!out->empty())
+                *out += '\\';
+            *out += part;
+        }
+        part.clear();
+        if (*p == 0)
+            break;
+    }
+    return !out->empty() && IsSafeOutputName(out->c_str());
+}
 
 // "Game.SaveGame <file> <description>": two words, the description of one word.
 int32_t ConsoleSaveGame(const char* line)
 {
     char name[kMaxWord + 1] = {};
     char description[kMaxWord + 1] = {};
-    if (line == nullptr || std::sscanf(line, "%259s %259s", name, description) != 2)
+    std::string file;
+    if (line == nullptr || std::sscanf(line, "%259s %259s", name, description) != 2 || !OutputFileName(name, &file))
         return 0;
-    return SaveGame(name, ToWideString(description).GetText(), 1);
+    return SaveGame(file.c_str(), ToWideString(description).GetText(), 1);
 }
 
+// "Game.LoadGame <file>": a save the game wrote into its output folder, never a file of the
+// data folders under the same name.
 int32_t ConsoleLoadGame(const char* name)
 {
-    return LoadGame(name, 1);
+    std::string file;
+    if (!OutputFileName(name, &file) || FileSystem().GetOutputPath().IsEmpty())
+        return 0;
+    SFileInfo info;
+    const char* found = FileSystem().FindFile(file.c_str(), &info);
+    std::string folder = platform::ResolvePathNoCase(FileSystem().GetOutputPath().GetText());
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    const std::string path = found != nullptr ? found : "";
+    const bool inside = path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                        (path[folder.size()] == '/' || path[folder.size()] == '\\');
+    if (!inside)
+        return 0;
+    return LoadGame(file.c_str(), 1);
 }
 
 void ConsoleSetTime(int32_t step)
@@ -103,7 +155,8 @@ int32_t WorldMapFlags(int32_t value)
 int RegisterGameConsoleCommands()
 {
     SAutoSaveSettings& autoSave = AutoSaveSettings();
-    return CConsoleEntry().MakeIntCommandString(&ConsoleSaveGame, "Game.SaveGame").Register() &&
+    g_gameCommandsRegistered =
+           CConsoleEntry().MakeIntCommandString(&ConsoleSaveGame, "Game.SaveGame").Register() &&
            CConsoleEntry().MakeIntCommandString(&ConsoleLoadGame, "Game.LoadGame").Register() &&
            CConsoleEntry().MakeCommandInt(&ConsoleSetTime, "Game.SetTime").SetRange(0, 255).Register() &&
            CConsoleEntry().MakeIntVariable(&autoSave.enabled, "Game.UseAutoSave").Register() &&
@@ -111,7 +164,10 @@ int RegisterGameConsoleCommands()
            CConsoleEntry().MakeCommandInt(&ConsoleEndMissionButton, "World.EndMission").Register()
                ? 1
                : 0;
+    return g_gameCommandsRegistered;
 }
+
+int GameConsoleCommandsRegistered() { return g_gameCommandsRegistered; }
 
 int RegisterWorldVariables()
 {

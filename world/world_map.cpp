@@ -94,7 +94,7 @@ bool ReadRect(CStream& s, STileRect& r)
 
 uint16_t IWorldMapHost::PlayerMask(CPlayer& player, int which)
 {
-    return which == 0 ? player.playerBit : which == 1 ? player.allianceMask : 0;
+    return which == 0 ? player.playerBit : which == 1 ? player.allyMask : 0;
 }
 
 CWorldMap& WorldMap()

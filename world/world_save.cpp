@@ -108,37 +108,6 @@ int32_t ReadI32(CStream& s)
     return v;
 }
 
-int SaveObjectList(CStream& s, CObjectRefArray& list)
-{
-    list.DropDead();
-    WriteI32(s, list.GetCount());
-    WriteI32(s, list.GetGrowStep());
-    for (int32_t i = 0; i < list.GetCount(); ++i)
-        WriteObjectReference(&s, list[i]);
-    return s.IsGood() ? 1 : 0;
-}
-
-int LoadObjectList(CStream& s, CObjectRefArray& list)
-{
-    list.RemoveAll();
-    const uint32_t count = static_cast<uint32_t>(ReadI32(s));
-    const int32_t growStep = ReadI32(s);
-    if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
-        s.SetError(kStreamRefused);
-        return 0;
-    }
-    if (growStep != -1)
-        list.SetSize(0, growStep, 1);
-    for (uint32_t i = 0; i < count && s.IsGood(); ++i) {
-        CGameObject* object = ReadHeldObject<CGameObject>(&s);
-        if (object == nullptr)
-            continue;
-        list.Add(object);
-        object->Release(); // the list took its own reference
-    }
-    return s.IsGood() ? 1 : 0;
-}
-
 void SaveScheduledActions(CStream& s, const CScheduledActionList& list)
 {
     WriteI32(s, list.GetCount());
@@ -200,6 +169,37 @@ int LoadMarkers(CStream& s, CMarkerMap& markers)
 }
 
 } // namespace
+
+int SaveObjectList(CStream& s, CObjectRefArray& list)
+{
+    list.DropDead();
+    WriteI32(s, list.GetCount());
+    WriteI32(s, list.GetGrowStep());
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        WriteObjectReference(&s, list[i]);
+    return s.IsGood() ? 1 : 0;
+}
+
+int LoadObjectList(CStream& s, CObjectRefArray& list)
+{
+    list.RemoveAll();
+    const uint32_t count = static_cast<uint32_t>(ReadI32(s));
+    const int32_t growStep = ReadI32(s);
+    if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
+        s.SetError(kStreamRefused);
+        return 0;
+    }
+    if (growStep != -1)
+        list.SetSize(0, growStep, 1);
+    for (uint32_t i = 0; i < count && s.IsGood(); ++i) {
+        CGameObject* object = ReadHeldObject<CGameObject>(&s);
+        if (object == nullptr)
+            continue;
+        list.Add(object);
+        object->Release(); // the list took its own reference
+    }
+    return s.IsGood() ? 1 : 0;
+}
 
 // The weather record as a world without a weather object writes it: the persistent base, no
 // owner, no effects and the fifteen values with the three that a new weather object sets.

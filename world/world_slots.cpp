@@ -97,9 +97,9 @@ void AnnounceWorldRemoval(CWorld* world, int flag)
         record.interface->OnWorldChanged(world, flag);
     for (CPlayer* player : record.players)
         if (player != nullptr)
-            player->StartInWorld(world, flag);
+            player->OnWorldRemoved(world, flag);
     for (CPlayer* player : record.players)
-        if (player != nullptr && player->keep == 0)
+        if (player != nullptr && player->keepOnWorldRemoval == 0)
             RemovePlayer(player);
 }
 
@@ -166,7 +166,7 @@ CWorld* GetViewWorld(int view)
     return GetWorldSlot(ui.ViewWorldSlot(view));
 }
 
-CPlayer* CreatePlayerObject(int index, int position, int sideValue, int kind, int localFlag, int keep,
+CPlayer* CreatePlayerObject(int index, int sideColour, int race, int kind, int localFlag, int keep,
                             const char* name)
 {
     if (index < 0 || index >= kPlayerSlots || GameRecord().players[index] != nullptr)
@@ -174,14 +174,14 @@ CPlayer* CreatePlayerObject(int index, int position, int sideValue, int kind, in
     CPlayer* player = GameServices().players->CreatePlayer();
     if (player == nullptr)
         return nullptr;
-    if (!player->Setup(1u << index, position, sideValue, kind == 16 ? 2 : 1, localFlag, name) ||
-        player->index != index) {
+    if (!player->Setup(1u << index, sideColour, race, kind == 16 ? 2 : 1, localFlag, name) ||
+        player->playerIndex != index) {
         delete player;
         return nullptr;
     }
     GameRecord().players[index] = player;
     AnnouncePlayer(player);
-    player->keep = keep;
+    player->keepOnWorldRemoval = keep;
     return player;
 }
 
@@ -201,9 +201,9 @@ void AnnouncePlayer(CPlayer* player)
 int RemovePlayer(CPlayer* player)
 {
     if (player != nullptr) {
-        if (GetPlayerSlot(player->index) != player)
+        if (GetPlayerSlot(player->playerIndex) != player)
             return 0;
-        RemovePlayerInSlot(player->index);
+        RemovePlayerInSlot(player->playerIndex);
         return 1;
     }
     for (int index = 0; index < kPlayerSlots; ++index)

@@ -140,6 +140,8 @@ public:
     virtual void ResetGameRecord() {}
     // One game tick, on the game thread.
     virtual void GameStep() {}
+    // "AI.local": the local interface controls the player of that index; 1 when done.
+    virtual int TakeControl(int /*playerIndex*/) { return 0; }
 };
 
 // The program's services; every pointer must be set (the defaults above stand for a missing

@@ -25,6 +25,13 @@ namespace {
 
 // The running program's pacing, for the console commands (registered once per process).
 CGamePacing* g_pacing = nullptr;
+// The running program's world layer, for "AI.local".
+IWorldLayer* g_world = nullptr;
+
+int32_t TakeControlCommand(int32_t index)
+{
+    return g_world != nullptr ? g_world->TakeControl(index) : 0;
+}
 
 void GameRateCommand(uint32_t rate)
 {
@@ -66,6 +73,7 @@ void RegisterShellCommands()
         .MakeIntCommandInt(&GraphMinRateCommand, "GraphMinRate")
         .SetRange(CGamePacing::kMinRate, CGamePacing::kMaxRate)
         .Register();
+    CConsoleEntry().MakeIntCommandInt(&TakeControlCommand, "AI.local").Register();
     CConsoleEntry().MakeCommand(&QuitCommand, "Quit").Register();
 }
 
@@ -136,6 +144,8 @@ CGameApp::~CGameApp()
 {
     if (g_pacing == &m_pacing)
         g_pacing = nullptr;
+    if (g_world == m_services.world)
+        g_world = nullptr;
 }
 
 void CGameApp::Report(const std::string& text)
@@ -200,6 +210,7 @@ bool CGameApp::StartBeforeMain()
     m_consoleReady = true;
     RegisterShellCommands();
     g_pacing = &m_pacing;
+    g_world = m_services.world;
     CpuInfo();
     return true;
 }
@@ -444,6 +455,8 @@ void CGameApp::FinishAfterMain()
     }
     if (g_pacing == &m_pacing)
         g_pacing = nullptr;
+    if (g_world == m_services.world)
+        g_world = nullptr;
     m_splash.reset();
     if (m_instanceLock)
         m_instanceLock->Release();

@@ -36,7 +36,9 @@ struct STerrainScene {
     {
         world = std::make_unique<CWorld>();
         player.playerBit = 1;
-        worldPlayer = std::make_unique<CWorldPlayer>(&player, world.get());
+        worldPlayer = std::make_unique<CWorldPlayer>();
+        worldPlayer->SetOwner(&player);
+        worldPlayer->world = world.get();
         ui.player = worldPlayer.get();
         previousInterface = GameRecord().interface;
         GameRecord().interface = &ui;

@@ -42,7 +42,7 @@ TEST_F(SampleLevelTest, StandInStartPlaysTheLevelWithOneLocalPlayer)
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     ASSERT_NE(GetWorldSlot(0), nullptr);
     ASSERT_NE(GetPlayerSlot(0), nullptr);
-    EXPECT_EQ(GetPlayerSlot(0)->local, 0x20);
+    EXPECT_EQ(GetPlayerSlot(0)->isLocal, 0x20);
     EXPECT_NE(GetPlayerSlot(1), nullptr);
     EXPECT_EQ(GetPlayerSlot(2), nullptr);
     EXPECT_EQ(StartLevelWithLocalPlayer("Missing", 0), 0);

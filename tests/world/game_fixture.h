@@ -115,10 +115,10 @@ public:
     void ReleaseCachedDrawingData() override { m_log.push_back("release meshes"); }
     void SetCameraMode(int state) override { m_log.push_back("camera mode " + std::to_string(state)); }
     void CameraForgetWorld(CWorld*) override { m_log.push_back("camera forget world"); }
-    void AddPlayerToFrameView(CPlayer* p) override { m_log.push_back("frame view add " + std::to_string(p->index)); }
+    void AddPlayerToFrameView(CPlayer* p) override { m_log.push_back("frame view add " + std::to_string(p->playerIndex)); }
     void RemovePlayerFromFrameView(CPlayer* p) override
     {
-        m_log.push_back("frame view remove " + std::to_string(p->index));
+        m_log.push_back("frame view remove " + std::to_string(p->playerIndex));
     }
 
 private:
@@ -142,27 +142,28 @@ private:
 class CLoggingPlayer : public CPlayer {
 public:
     explicit CLoggingPlayer(CallLog& log) : m_log(log) {}
-    ~CLoggingPlayer() override { m_log.push_back("player deleted " + std::to_string(index)); }
+    ~CLoggingPlayer() override { m_log.push_back("player deleted " + std::to_string(playerIndex)); }
     int Setup(uint32_t bit, int position, int side, int kind, int local, const char* text) override
     {
         if (failSetup)
             return 0;
         return CPlayer::Setup(bit, position, side, kind, local, text);
     }
-    void Tick(uint32_t flags) override
+    int Tick(uint32_t flags) override
     {
-        m_log.push_back("player tick " + std::to_string(index) + " " + std::to_string(flags));
+        m_log.push_back("player tick " + std::to_string(playerIndex) + " " + std::to_string(flags));
         tickFlags.push_back(flags);
+        return 1;
     }
     void CreateWorldPlayer(CWorld* world, int flag) override
     {
-        m_log.push_back("player " + std::to_string(index) + " world player " + std::to_string(flag));
+        m_log.push_back("player " + std::to_string(playerIndex) + " world player " + std::to_string(flag));
         CPlayer::CreateWorldPlayer(world, flag);
     }
-    void StartInWorld(CWorld* world, int flag) override
+    void OnWorldRemoved(CWorld* world, int flag) override
     {
-        m_log.push_back("player " + std::to_string(index) + " leaves world " + std::to_string(flag));
-        CPlayer::StartInWorld(world, flag);
+        m_log.push_back("player " + std::to_string(playerIndex) + " leaves world " + std::to_string(flag));
+        CPlayer::OnWorldRemoved(world, flag);
     }
     bool failSetup = false;
     std::vector<uint32_t> tickFlags;

@@ -197,12 +197,10 @@ TEST_F(ResultsTest, SnapshotCopiesTakingPartPlayersOfTheMainWorldInSlotOrder)
     CLoggingPlayer* p5 = EnterPlayer(5);
     CLoggingPlayer* p2 = EnterPlayer(2);
     CLoggingPlayer* p7 = EnterPlayer(7);
-    p5->GetWorldPlayer(0)->takingPart = 1;
     p5->GetWorldPlayer(0)->statistics.words[3] = 55;
     p5->GetWorldPlayer(0)->statistics.name = "five";
-    p2->GetWorldPlayer(0)->takingPart = 1;
     p2->GetWorldPlayer(0)->statistics.words[3] = 22;
-    p7->GetWorldPlayer(1)->takingPart = 1; // takes part only in the extra world
+    p7->GetWorldPlayer(0)->inResults = 0; // takes part only in the extra world
     ASSERT_NE(CreatePlayerInterface(p5, 0), nullptr);
     log.clear();
 

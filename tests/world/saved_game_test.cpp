@@ -8,9 +8,13 @@
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 #include "support/fuzz.h"
+#include "core/console/console.h"
+#include "world/game_flow_service.h"
 #include "world/mission_manager.h"
 #include "world/saved_game.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -54,7 +58,7 @@ protected:
         world->levelInfo.name = "translateFirstMission";
         EXPECT_EQ(AddWorld(world, 0, 0), 1);
         EXPECT_EQ(RefreshWorlds(world, 0), 1); // out of its construction state, as a started game is
-        EnterPlayer(0)->local = 1;
+        EnterPlayer(0)->isLocal = 1;
         EnterPlayer(3)->name = "Second";
         SWorldPlanes& p = Planes();
         p.groundHeight[TileIndex(70, 5)] = 3000;
@@ -259,6 +263,43 @@ TEST_F(SavedGameTest, AnEditorSaveLoadsBackIntoTheEditor)
     GameRecord().state = eGameSingle;
     ASSERT_EQ(LoadGame(Name(4).c_str(), 0), 1);
     EXPECT_EQ(GameRecord().state, eGameEditor);
+}
+
+// The console names its files inside the output folder: separators and "." parts are tidied,
+// while ".." parts, absolute names and drive letters are refused, and a file of the data
+// folders is never loaded in place of a save.
+TEST_F(SavedGameTest, ConsoleNamesStayInTheOutputFolder)
+{
+    StartGame();
+    if (Console().FindEntry("Game.SaveGame") < 0) {
+        ASSERT_EQ(RegisterGameConsoleCommands(), 1);
+    }
+    std::string output;
+    Console().SetOutput([&](const char16_t* text) { output += ToNarrowString(text).GetText(); });
+    const auto run = [&](const std::string& line) {
+        output.clear();
+        Console().ExecuteLine(line.c_str(), 0);
+        const size_t arrow = output.rfind("-> ");
+        return arrow == std::string::npos ? -1 : std::atoi(output.c_str() + arrow + 3);
+    };
+    EXPECT_EQ(run("Game.SaveGame Saves//./Console.sav Mine"), 1);
+    SFileInfo info;
+    EXPECT_NE(FileSystem().FindFile("Saves\\Console.sav", &info), nullptr);
+    for (const char* name : {"../Escape.sav", "Saves\\..\\..\\Escape.sav", "/tmp/Escape.sav", "\\Escape.sav",
+                             "C:Escape.sav", "c:\\Escape.sav", "./..", "."}) {
+        EXPECT_EQ(run(std::string("Game.SaveGame ") + name + " Bad"), 0) << name;
+        EXPECT_EQ(run(std::string("Game.LoadGame ") + name), 0) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(files.dir.Path().parent_path() / "Escape.sav"));
+
+    // The save copied into a data folder under another name is found there but not loaded.
+    testsupport::TempDir data;
+    data.Write("Other.sav", files.dir.Read("Saves/Console.sav"));
+    FileSystem().MountDataPath((data.Path().string() + "/>").c_str());
+    ASSERT_NE(FileSystem().FindFile("Other.sav", &info), nullptr);
+    EXPECT_EQ(run("Game.LoadGame Other.sav"), 0);
+    EXPECT_EQ(run("Game.LoadGame Saves/Console.sav"), 1);
+    Console().ClearOutput();
 }
 
 TEST_F(SavedGameTest, DamagedSavesAreRefusedWithoutHarm)

@@ -114,13 +114,13 @@ TEST_F(WorldSlotsTest, RemovePlayerOnlyFromItsOwnSlot)
 {
     CLoggingPlayer* player = EnterPlayer(3);
     CLoggingPlayer stray(log);
-    stray.index = 3;
+    stray.playerIndex = 3;
     EXPECT_EQ(RemovePlayer(&stray), 0);
-    stray.index = 20;
+    stray.playerIndex = 20;
     EXPECT_EQ(RemovePlayer(&stray), 0);
     EXPECT_EQ(GetPlayerSlot(3), player);
     EXPECT_TRUE(log.empty());
-    stray.index = -1;
+    stray.playerIndex = -1;
     EXPECT_EQ(RemovePlayer(player), 1);
     EXPECT_EQ(GetPlayerSlot(3), nullptr);
 }
@@ -135,10 +135,10 @@ TEST_F(WorldSlotsTest, CreatePlayerObjectRefusesBadIndexTakenSlotAndFailedSetup)
 
     CPlayer* player = CreatePlayerObject(2, 0, 33, 16, 1, 1, "Ann");
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->kind, 2);
+    EXPECT_EQ(player->playerType, 2);
     EXPECT_EQ(player->playerBit, 1 << 2);
-    EXPECT_EQ(player->sideValue, 33);
-    EXPECT_EQ(player->keep, 1);
+    EXPECT_EQ(player->race, 33);
+    EXPECT_EQ(player->keepOnWorldRemoval, 1);
     EXPECT_EQ(map.player, player);
     EXPECT_EQ(CreatePlayerObject(2, 0, 0, 1, 0, 0, "again"), nullptr);
     EXPECT_EQ(GetPlayerSlot(2), player);

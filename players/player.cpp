@@ -1,0 +1,339 @@
+#include "players/player.h"
+
+#include "core/io/stream.h"
+#include "objects/sight/fog_planes.h"
+#include "objects/system/class_registry.h"
+#include "players/save_walk.h"
+#include "players/world/world_player.h"
+#include "world/game_services.h"
+#include "world/world.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// Saved games make players through the player service, so that a program or a test that installs
+// its own kind of player gets that kind back.
+CRefPersistent* CreateSavedPlayer()
+{
+    return GameServices().players->CreatePlayer();
+}
+
+struct SPlayerClassRegistration {
+    SPlayerClassRegistration()
+    {
+        entry.classId = CPlayer::kClassId;
+        entry.objectSize = sizeof(CPlayer);
+        entry.create = &CreateSavedPlayer;
+        ClassRegistry::Register(&entry);
+    }
+    SClassEntry entry;
+};
+SPlayerClassRegistration s_playerClass;
+
+// Marks the cells of a tile rectangle as unexplored for the player on both layers of the
+// exploration grid (the fog planes); the whole grid when there is no rectangle.
+void ShroudRect(uint16_t bit, const STileRect* rect)
+{
+    const int left = rect ? rect->left >> 2 : 0;
+    const int top = rect ? rect->top >> 2 : 0;
+    const int right = rect ? (rect->right + 3) >> 2 : kFogGridSize;
+    const int bottom = rect ? (rect->bottom + 3) >> 2 : kFogGridSize;
+    for (int layer = 0; layer < 2; ++layer) {
+        uint16_t* plane = FogPlane(layer);
+        for (int cy = std::max(top, 0); cy < std::min(bottom, kFogGridSize); ++cy)
+            for (int cx = std::max(left, 0); cx < std::min(right, kFogGridSize); ++cx)
+                plane[cy * kFogGridSize + cx] |= bit;
+    }
+}
+
+int WorldIndexOf(const CWorld* world)
+{
+    for (int i = 0; i < kWorldSlots; ++i)
+        if (world != nullptr && GetWorldSlot(i) == world)
+            return i;
+    return -1;
+}
+
+template <class W>
+void WalkLimitGroup(W& w, SLimitGroup& group)
+{
+    w.Value(group.enabled);
+    w.Value(group.limit);
+    w.Value(group.count);
+}
+
+} // namespace
+
+int LowestSetBit(uint16_t mask)
+{
+    return mask == 0 ? 0 : std::countr_zero(mask);
+}
+
+CPlayer::CPlayer()
+{
+    for (int32_t& allowed : transportAllowed)
+        allowed = 1;
+}
+
+CPlayer::~CPlayer()
+{
+    for (CWorldPlayer*& worldPlayer : worldPlayers) {
+        if (worldPlayer != nullptr)
+            worldPlayer->Release();
+        worldPlayer = nullptr;
+    }
+}
+
+void CPlayer::DropObjectLinks()
+{
+    for (CWorldPlayer*& worldPlayer : worldPlayers) {
+        if (worldPlayer != nullptr)
+            worldPlayer->Release();
+        worldPlayer = nullptr;
+    }
+    scriptUnits.RemoveAll();
+}
+
+int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFlag, const char* text)
+{
+    playerBit = static_cast<uint16_t>(bit);
+    playerIndex = LowestSetBit(playerBit);
+    sideColour = side;
+    playerType = type;
+    isLocal = localFlag;
+    // Without a name a computer player has none; a human player would take the profile's, and
+    // there is no profile in this program yet.
+    name = text != nullptr ? text : "";
+    sightShareMask = playerBit;
+    allyMask = 0;
+    notSightShareMask = static_cast<uint16_t>(~playerBit);
+    enemyMask = static_cast<uint16_t>(~playerBit);
+    spiedByMask = 0;
+    neutralMask = 0;
+    race = raceIndex;
+    ShroudRect(playerBit, nullptr);
+    for (int i = 0; i < kWorldSlots; ++i)
+        if (CWorld* world = GetWorldSlot(i); world != nullptr && worldPlayers[i] == nullptr)
+            MakeWorldPlayer(i, world, 0);
+    return 1;
+}
+
+void CPlayer::MakeWorldPlayer(int worldIndex, CWorld* world, int role)
+{
+    auto* worldPlayer = new CWorldPlayer();
+    worldPlayers[worldIndex] = worldPlayer;
+    productionQueues.Add(SWorldProductionQueue{worldIndex});
+    worldPlayer->SetOwner(this);
+    worldPlayer->SetWorld(world, static_cast<uint8_t>(role));
+}
+
+void CPlayer::CreateWorldPlayer(CWorld* world, int role)
+{
+    const int i = WorldIndexOf(world);
+    if (i < 0 || worldPlayers[i] != nullptr)
+        return;
+    MakeWorldPlayer(i, world, role);
+    ShroudRect(playerBit, &world->rect);
+    for (int j = 0; j < kWorldSlots; ++j) {
+        transportAllowed[i * kWorldSlots + j] = 1;
+        transportAllowed[j * kWorldSlots + i] = 1;
+    }
+}
+
+void CPlayer::ReleaseWorldPlayerLists(int worldIndex)
+{
+    if (CWorldPlayer* worldPlayer = GetWorldPlayer(worldIndex))
+        worldPlayer->ReleaseLists();
+}
+
+void CPlayer::ReleaseScriptUnitsOf(CWorld* world)
+{
+    for (int32_t i = 0; i < scriptUnits.GetCount(); ++i) {
+        CGameObject* unit = scriptUnits[i];
+        CWorldPlayer* owner = unit != nullptr ? unit->GetOwner() : nullptr;
+        if (owner != nullptr && owner->GetWorld() == world)
+            scriptUnits.SetAt(i, nullptr);
+    }
+}
+
+void CPlayer::OnWorldRemoved(CWorld* world, int removingAll)
+{
+    const int i = WorldIndexOf(world);
+    if (i < 0)
+        return;
+    CWorldPlayer* removed = worldPlayers[i];
+    for (int32_t q = productionQueues.GetCount() - 1; q >= 0; --q)
+        if (productionQueues[q].worldIndex == i)
+            productionQueues.RemoveAt(q);
+    ReleaseWorldPlayerLists(i);
+    if (removingAll == 0)
+        for (CWorldPlayer* other : worldPlayers)
+            if (other != nullptr && other != removed)
+                other->OnWorldRemoved(world);
+    ReleaseScriptUnitsOf(world);
+    if (removed != nullptr)
+        removed->Release();
+    worldPlayers[i] = nullptr;
+}
+
+int CPlayer::Tick(uint32_t stepFlags)
+{
+    firstTick = 0;
+    for (int i = 0; i < kWorldSlots; ++i) {
+        if (CWorldPlayer* worldPlayer = worldPlayers[i]) {
+            SetCurrentWorld(GetWorldSlot(i));
+            worldPlayer->Tick(stepFlags);
+        }
+    }
+    for (int32_t i = 0; i < scriptUnits.GetCount(); ++i) {
+        CGameObject* unit = scriptUnits[i];
+        const bool keep = i < scriptUnitKeep.GetCount() && scriptUnitKeep[i] != 0;
+        if (unit != nullptr && !unit->HasFlags(ObjectFlag::Alive) && !keep)
+            scriptUnits.SetAt(i, nullptr);
+    }
+    ProcessBuildingOrders();
+    PayOrders();
+    ResearchStep();
+    for (int i = 0; i < kAlertMarks; ++i)
+        if (alertTicks[i] > 0 && --alertTicks[i] == 0)
+            alertMarks[i] = SMarkPosition{};
+    PayIncomeInstalments();
+    CountDownSpying();
+    RunDelayedActions();
+    KeepWorldTransporter();
+    DesignChooserTick(stepFlags);
+    return 1;
+}
+
+void CPlayer::AddMapMark(const SMarkPosition& mark)
+{
+    const int newest = (nextAlertMark + kAlertMarks - 1) % kAlertMarks;
+    if (alertMarks[newest] == mark)
+        return;
+    alertMarks[nextAlertMark] = mark;
+    alertTicks[nextAlertMark] = kAlertSeconds * static_cast<int32_t>(GameServices().pacing->GameRate());
+    nextAlertMark = (nextAlertMark + 1) % kAlertMarks;
+}
+
+void CPlayer::SetStatBannerKey(const uint8_t key[16])
+{
+    std::memcpy(statBannerKey, key, sizeof statBannerKey);
+}
+
+void CPlayer::GetStatBannerKey(uint8_t key[16]) const
+{
+    std::memcpy(key, statBannerKey, sizeof statBannerKey);
+}
+
+void CPlayer::SetSideColor(int colour)
+{
+    if (colour >= 0 && colour <= 15)
+        sideColour = colour;
+}
+
+int CPlayer::IsAllowedTransportFromWorldToWorld(int from, int to) const
+{
+    if (from < 0 || from >= kWorldSlots || to < 0 || to >= kWorldSlots)
+        return 0;
+    return transportAllowed[from * kWorldSlots + to] != 0 ? 1 : 0;
+}
+
+void CPlayer::RebindTalkPacks()
+{
+    for (CWorldPlayer* worldPlayer : worldPlayers)
+        if (worldPlayer != nullptr)
+            worldPlayer->OnRaceChanged();
+}
+
+template <class W>
+static void WalkPlayer(W& w, CPlayer& p)
+{
+    w.Text(p.name);
+    w.Bytes(p.statBannerKey, sizeof p.statBannerKey);
+    w.Value(p.race);
+    w.Value(p.playerBit);
+    w.Value(p.playerIndex);
+    w.Value(p.sideColour);
+    w.Value(p.allyMask);
+    w.Value(p.spiedByMask);
+    w.Value(p.notSpiedByMask);
+    w.Value(p.sightShareMask);
+    w.Value(p.notSightShareMask);
+    w.Value(p.neutralMask);
+    w.Value(p.enemyMask);
+    w.Value(p.playerType);
+    w.Value(p.keepOnWorldRemoval);
+    w.Value(p.isLocal);
+    w.Value(p.firstTick);
+    w.Value(p.money);
+    WalkLimitGroup(w, p.militaryUnitsLimit);
+    WalkLimitGroup(w, p.civilUnitsLimit);
+    WalkLimitGroup(w, p.militaryBuildingsLimit);
+    WalkLimitGroup(w, p.civilBuildingsLimit);
+    w.Value(p.allianceOffersSent);
+    w.Value(p.allianceOffersReceived);
+    w.Value(p.maxBuildingTransporters);
+    w.Value(p.buildingTransportersBusy);
+    w.Value(p.currentResearch);
+    w.Value(p.researchTimeFactor);
+    for (SMarkPosition& mark : p.alertMarks) {
+        w.Value(mark.x);
+        w.Value(mark.y);
+        w.Value(mark.z);
+    }
+    w.Values(p.alertTicks);
+    w.Value(p.nextAlertMark);
+    w.Slots(p.scriptUnits);
+    w.Array(p.scriptUnitKeep);
+    w.Value(p.canGiveUnits);
+    w.Value(p.canGiveMoney);
+    w.Value(p.researchPaused);
+    w.Value(p.productionPaused);
+    w.Values(p.spyTicks);
+    w.Value(p.maxUnitTransporters);
+    w.Value(p.unitTransportersBusy);
+    w.Array(p.productionQueues);
+    w.Values(p.transportAllowed);
+    w.Value(p.maxPlacementRetries);
+    w.Value(p.placementRetryDelay);
+    for (CWorldPlayer*& worldPlayer : p.worldPlayers)
+        w.Held(worldPlayer);
+}
+
+int CPlayer::Save(CStream* stream)
+{
+    CRefPersistent::Save(stream);
+    CSaveWriter writer(*stream);
+    WalkPlayer(writer, *this);
+    return stream->IsGood() ? 1 : 0;
+}
+
+int CPlayer::Load(CStream* stream)
+{
+    if (!CRefPersistent::Load(stream))
+        return 0;
+    CLoadReader reader(*stream);
+    WalkPlayer(reader, *this);
+    CStream& s = *stream;
+    // The player's bit names its slot; a world player belongs to this player and sits in the
+    // slot of its world, which must be in play.
+    bool sound = playerIndex >= 0 && playerIndex < kPlayerSlots && playerBit == (1u << playerIndex) &&
+                 nextAlertMark >= 0 && nextAlertMark < kAlertMarks;
+    for (int i = 0; i < kWorldSlots; ++i) {
+        const CWorldPlayer* worldPlayer = worldPlayers[i];
+        if (worldPlayer != nullptr &&
+            (worldPlayer->owner != this || worldPlayer->world == nullptr || GetWorldSlot(i) != worldPlayer->world))
+            sound = false;
+    }
+    for (const SWorldProductionQueue& queue : productionQueues)
+        if (queue.worldIndex < 0 || queue.worldIndex >= kWorldSlots)
+            sound = false;
+    if (!sound) {
+        s.SetError(kStreamRefused);
+        return 0;
+    }
+    return s.IsGood() ? 1 : 0;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The players of a game. A CPlayer is one player across all worlds: name, relations, one money
+// account, limits, map marks and the switches that player commands set. For every world it takes
+// part in (at most four) it owns one CWorldPlayer (players/world/world_player.h), its state in
+// that world. The game record keeps the players in the slots of their indices
+// (GetPlayerSlot(playerIndex)); the game step ticks them in index order.
+//
+// The world layer creates, ticks, saves and removes players through the virtual operations
+// declared here (Setup, Tick, CreateWorldPlayer, OnWorldRemoved, Load, Save). The steps of the
+// tick and the commands that belong to research, production, building orders, alliances,
+// spying, deliveries and the design chooser are virtual operations that do nothing until those
+// parts of the player exist; tests record them.
+//
+// Depends on: the world layer (worlds, world slots, the current world, the game record), the
+// object model (commands, active objects) and the fog planes (the exploration grid).
+
+#include "core/containers/dyn_array.h"
+#include "core/io/serializable.h"
+#include "core/text/ref_string.h"
+#include "players/player_statistics.h"
+#include "world/cell_lists.h"
+#include "world/world_list.h"
+
+#include <cstdint>
+
+class CCommand;
+class CGameObject;
+class CStream;
+class CUnitDesign;
+class CWorld;
+class CWorldPlayer;
+
+// The number 0..15 of the lowest set bit; 0 when no bit is set.
+int LowestSetBit(uint16_t mask);
+
+// One of the four limit groups of a player, counted in money value.
+struct SLimitGroup {
+    int32_t enabled = 1;
+    int32_t limit = 50000;
+    int32_t count = 0;
+};
+
+// A map position reported with a talk message; z = -1 marks an empty slot.
+struct SMarkPosition {
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t z = -1;
+    bool operator==(const SMarkPosition&) const = default;
+};
+
+// The production queue of one world the player takes part in (its orders come with production).
+struct SWorldProductionQueue {
+    int32_t worldIndex = 0;
+};
+
+class CPlayer : public CRefPersistent {
+public:
+    static constexpr uint32_t kClassId = 0x404;
+    static constexpr int kAlertMarks = 3;
+    // Seconds a map mark stays shown.
+    static constexpr int kAlertSeconds = 30;
+
+    CPlayer();
+    ~CPlayer() override;
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+
+    uint32_t GetClassId() const override { return kClassId; }
+    // The saved form: the base, the player's fields, then the four world players as object
+    // references (each followed by its own form on first occurrence). A world player whose world
+    // is not in play, or a player whose bit is not 1 << playerIndex, marks the stream refused.
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    void DropObjectLinks() override;
+
+    // Set-up from the player bit, side colour, race, type (1 human, 2 computer), local flag and
+    // name (null: a human player gets the profile's name, a computer player none). Resets the
+    // relations, covers the exploration grid for the player and makes a world player for every
+    // world in play. Returns 1.
+    virtual int Setup(uint32_t bit, int side, int raceIndex, int type, int localFlag, const char* text);
+    // One game tick (step flags: 1 slow pass, 2 cell pass, 4 full refresh); returns 1.
+    virtual int Tick(uint32_t stepFlags);
+    // When the player has a world player in world slot i, it empties and frees its lists.
+    virtual void ReleaseWorldPlayerLists(int worldIndex);
+    // A world entered play (role 1: a further base of a kept player, else 0).
+    virtual void CreateWorldPlayer(CWorld* world, int role);
+    // A world leaves play (removingAll: every world goes at once). This takes the player's world
+    // player of that world out of the game and tells the others.
+    virtual void OnWorldRemoved(CWorld* world, int removingAll);
+
+    // --- accessors -------------------------------------------------------------------------------
+    CWorldPlayer* GetWorldPlayer(int worldIndex) const
+    {
+        return worldIndex >= 0 && worldIndex < kWorldSlots ? worldPlayers[worldIndex] : nullptr;
+    }
+    const char* GetName() const { return name.GetText(); }
+    void SetName(const char* text) { name = text != nullptr ? text : ""; }
+    void SetStatBannerKey(const uint8_t key[16]);
+    void GetStatBannerKey(uint8_t key[16]) const;
+    int GetSideColor() const { return sideColour; }
+    // Values outside 0..15 are ignored.
+    void SetSideColor(int colour);
+    // Whether units may be moved from one world to the other.
+    int IsAllowedTransportFromWorldToWorld(int from, int to) const;
+    // Rebinds every world player's talk pack to the race (after a saved game was loaded).
+    void RebindTalkPacks();
+
+    // Reports an event position: a position other than the newest mark takes the next of the
+    // three slots for 30 seconds.
+    void AddMapMark(const SMarkPosition& mark);
+
+    // --- the tick's steps that belong to other parts of the player -------------------------------
+    virtual void ProcessBuildingOrders() {}
+    virtual void PayOrders() {}
+    virtual void ResearchStep() {}
+    virtual void PayIncomeInstalments() {}
+    virtual void CountDownSpying() {}
+    virtual void RunDelayedActions() {}
+    virtual void KeepWorldTransporter() {}
+    virtual void DesignChooserTick(uint32_t /*stepFlags*/) {}
+
+    // --- operations the world player's commands call ---------------------------------------------
+    virtual void AddResearch(int32_t /*researchId*/) {}
+    virtual void CancelResearch(int32_t /*researchId*/) {}
+    virtual void ToggleResearchPause(int32_t /*researchId*/) {}
+    virtual void RemoveDesign(int32_t /*designId*/) {}
+    virtual void MoveDesignAfter(int32_t /*designId*/, int32_t /*anchorId*/) {}
+    // The design id (of an equal registered design, or the new one); -1 when there is no
+    // design registry.
+    virtual int32_t RegisterDesign(const CUnitDesign& /*design*/) { return -1; }
+    virtual void UpdateDesign(const CUnitDesign& /*design*/) {}
+    virtual void SetEnemy(int /*player*/, int /*other*/) {}
+    virtual void SetNeutral(int /*player*/, int /*other*/) {}
+    virtual void ProposeAlliance(int /*player*/, int /*other*/) {}
+    virtual void AnswerAlliance(int /*player*/, int /*other*/, int /*accept*/) {}
+    virtual void OnWorldPlayerCommand(const CCommand& /*command*/, CWorldPlayer* /*worldPlayer*/) {}
+    virtual void CancelBuildingOrder(int /*worldIndex*/, int32_t /*templateRef*/) {}
+    // Whether the player's kind-pattern count limits let it have one more object like this.
+    virtual int CanAddObjectOfKind(CGameObject* /*object*/) { return 1; }
+
+    // --- fields, in the order of the player's data ------------------------------------------------
+    CWorldPlayer* worldPlayers[kWorldSlots] = {}; // owned (one reference each)
+    CRefString name;
+    uint8_t statBannerKey[16] = {};
+    int32_t race = 0;
+    uint16_t playerBit = 1;
+    int32_t playerIndex = 0;
+    int32_t sideColour = 0;
+    uint16_t allyMask = 0;
+    uint16_t spiedByMask = 0;
+    uint16_t notSpiedByMask = 0xFFFF;
+    uint16_t sightShareMask = 1;
+    uint16_t notSightShareMask = 0xFFFE;
+    uint16_t neutralMask = 0;
+    uint16_t enemyMask = 0xFFFE;
+    int32_t playerType = 2;
+    int32_t keepOnWorldRemoval = 0;
+    int32_t isLocal = 0;
+    int32_t firstTick = 1;
+    int32_t money = 0;
+    SLimitGroup militaryUnitsLimit;
+    SLimitGroup civilUnitsLimit;
+    SLimitGroup militaryBuildingsLimit;
+    SLimitGroup civilBuildingsLimit;
+    uint16_t allianceOffersSent = 0;
+    uint16_t allianceOffersReceived = 0;
+    int32_t maxBuildingTransporters = 6;
+    int32_t buildingTransportersBusy = 0;
+    int32_t currentResearch = -1;
+    float researchTimeFactor = 1.0f;
+    SMarkPosition alertMarks[kAlertMarks];
+    int32_t alertTicks[kAlertMarks] = {};
+    int32_t nextAlertMark = 0;
+    CObjectRefArray scriptUnits;
+    CDynArray<int32_t> scriptUnitKeep;
+    int32_t canGiveUnits = 1;
+    int32_t canGiveMoney = 1;
+    int32_t researchPaused = 0;
+    int32_t productionPaused = 0;
+    int32_t spyTicks[kPlayerSlots] = {};
+    int32_t maxUnitTransporters = 6;
+    int32_t unitTransportersBusy = 0;
+    CDynArray<SWorldProductionQueue> productionQueues;
+    int32_t transportAllowed[kWorldSlots * kWorldSlots];
+    int32_t maxPlacementRetries = 5;
+    int32_t placementRetryDelay = 20;
+
+private:
+    // Makes the world player of world slot i, bound to this player and the world.
+    void MakeWorldPlayer(int worldIndex, CWorld* world, int role);
+    void ReleaseScriptUnitsOf(CWorld* world);
+};

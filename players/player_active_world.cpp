@@ -1,0 +1,124 @@
+#include "players/player_active_world.h"
+
+#include "players/player.h"
+#include "players/world/world_player.h"
+#include "world/game_record.h"
+
+namespace {
+
+CPlayer* OwnerOf(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->owner : nullptr;
+}
+
+// Statistics words raised by objects.
+constexpr int kSpentTotal = 3;
+constexpr int kSpentOnBuildings = 9;
+constexpr int kSpentOnOthers = 10;
+constexpr int kUpgradesBought = 17;
+constexpr int kFirstKill = 25;
+constexpr int kKillIndices = 32;
+
+} // namespace
+
+CRefPersistent* CPlayerActiveWorld::AsPersistent(CWorldPlayer* worldPlayer) { return worldPlayer; }
+
+CWorldPlayer* CPlayerActiveWorld::AsWorldPlayer(CRefPersistent* object)
+{
+    return dynamic_cast<CWorldPlayer*>(object);
+}
+
+int CPlayerActiveWorld::GetPlayerNumber(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->playerIndex : -1;
+}
+
+uint16_t CPlayerActiveWorld::GetSightMask(CWorldPlayer* worldPlayer, int which)
+{
+    if (worldPlayer == nullptr)
+        return 0;
+    return which == 0 ? worldPlayer->sightShareMask : worldPlayer->spiedByMask;
+}
+
+uint16_t CPlayerActiveWorld::GetPlayerBit(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->playerBit : 0;
+}
+
+uint16_t CPlayerActiveWorld::GetEnemyMask(CWorldPlayer* worldPlayer)
+{
+    CPlayer* owner = OwnerOf(worldPlayer);
+    return owner != nullptr ? owner->enemyMask : 0;
+}
+
+uint16_t CPlayerActiveWorld::GetAllyMask(CWorldPlayer* worldPlayer)
+{
+    CPlayer* owner = OwnerOf(worldPlayer);
+    return owner != nullptr ? owner->allyMask : 0;
+}
+
+uint16_t CPlayerActiveWorld::GetNeutralMask(CWorldPlayer* worldPlayer)
+{
+    CPlayer* owner = OwnerOf(worldPlayer);
+    return owner != nullptr ? owner->neutralMask : 0;
+}
+
+bool CPlayerActiveWorld::HasInterface(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr && worldPlayer->gameInterface != nullptr;
+}
+
+int32_t CPlayerActiveWorld::GetMoney(CWorldPlayer* worldPlayer)
+{
+    CPlayer* owner = OwnerOf(worldPlayer);
+    return owner != nullptr ? owner->money : 0;
+}
+
+void CPlayerActiveWorld::AddMoney(CWorldPlayer* worldPlayer, int32_t amount)
+{
+    if (CPlayer* owner = OwnerOf(worldPlayer))
+        owner->money += amount;
+}
+
+int32_t CPlayerActiveWorld::GetRace(CWorldPlayer* worldPlayer)
+{
+    CPlayer* owner = OwnerOf(worldPlayer);
+    return owner != nullptr ? owner->race : -1;
+}
+
+int CPlayerActiveWorld::GetWorldIndex(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->worldIndex : -1;
+}
+
+CWorldPlayer* CPlayerActiveWorld::GetWorldPlayer(int playerNumber, int worldIndex)
+{
+    CPlayer* player = GetPlayerSlot(playerNumber);
+    return player != nullptr ? player->GetWorldPlayer(worldIndex) : nullptr;
+}
+
+void CPlayerActiveWorld::CountKill(CWorldPlayer* worldPlayer, int index)
+{
+    if (worldPlayer != nullptr && index >= 0 && index < kKillIndices)
+        ++worldPlayer->statistics.words[kFirstKill + index];
+}
+
+void CPlayerActiveWorld::AddSpending(CWorldPlayer* worldPlayer, bool building, int32_t amount)
+{
+    if (worldPlayer == nullptr)
+        return;
+    worldPlayer->statistics.words[building ? kSpentOnBuildings : kSpentOnOthers] += amount;
+    worldPlayer->statistics.words[kSpentTotal] += amount;
+}
+
+void CPlayerActiveWorld::CountUpgrade(CWorldPlayer* worldPlayer)
+{
+    if (worldPlayer != nullptr)
+        ++worldPlayer->statistics.words[kUpgradesBought];
+}
+
+CPlayerActiveWorld& PlayerActiveWorld()
+{
+    static CPlayerActiveWorld s_service;
+    return s_service;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The players' answers to what active objects ask of their owner (objects/active/
+// active_services.h): the world player as a saved object, its player's number, bit and relation
+// masks, money, race and world, and the statistics that objects raise. The world layer installs
+// it when the game world starts.
+
+#include "objects/active/active_services.h"
+
+class CPlayerActiveWorld : public CActiveWorld {
+public:
+    CRefPersistent* AsPersistent(CWorldPlayer* worldPlayer) override;
+    CWorldPlayer* AsWorldPlayer(CRefPersistent* object) override;
+    int GetPlayerNumber(CWorldPlayer* worldPlayer) override;
+    // 0: the players that share the owner's sight; 1: the players that spy on it.
+    uint16_t GetSightMask(CWorldPlayer* worldPlayer, int which) override;
+    uint16_t GetPlayerBit(CWorldPlayer* worldPlayer) override;
+    uint16_t GetEnemyMask(CWorldPlayer* worldPlayer) override;
+    uint16_t GetAllyMask(CWorldPlayer* worldPlayer) override;
+    uint16_t GetNeutralMask(CWorldPlayer* worldPlayer) override;
+    bool HasInterface(CWorldPlayer* worldPlayer) override;
+    int32_t GetMoney(CWorldPlayer* worldPlayer) override;
+    void AddMoney(CWorldPlayer* worldPlayer, int32_t amount) override;
+    int32_t GetRace(CWorldPlayer* worldPlayer) override;
+    int GetWorldIndex(CWorldPlayer* worldPlayer) override;
+    CWorldPlayer* GetWorldPlayer(int playerNumber, int worldIndex) override;
+    // Statistics: kills by the victim's player (+16 for units), money spent on buildings (word 9)
+    // or other objects (word 10), both also in the total (word 3), and upgrades bought (word 17).
+    void CountKill(CWorldPlayer* worldPlayer, int index) override;
+    void AddSpending(CWorldPlayer* worldPlayer, bool building, int32_t amount) override;
+    void CountUpgrade(CWorldPlayer* worldPlayer) override;
+};
+
+// The program's one instance.
+CPlayerActiveWorld& PlayerActiveWorld();

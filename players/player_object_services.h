@@ -1,0 +1,28 @@
+#pragma once
+// What the player subsystem needs of object classes built after it: the script change of
+// commandable units and platoons, and the object a carrier unit carries. The units subsystem
+// installs its service at start-up; tests install fakes. Without one, no script changes and no
+// carrier carries anything.
+
+#include <cstdint>
+
+class CGameObject;
+
+class CPlayerObjectServices {
+public:
+    virtual ~CPlayerObjectServices() = default;
+    // A commandable gets the script of the 16-byte key (its ChangeScript); a platoon passes it
+    // to its members.
+    virtual void ChangeScript(CGameObject* /*object*/, const uint8_t /*key*/[16]) {}
+    // A platoon's own tick in its world player's tick; 0 when the platoon is finished and leaves
+    // the world player's list.
+    virtual int PlatoonWorldTick(CGameObject* /*platoon*/, uint32_t /*tick*/) { return 1; }
+    // The object a carrier (class 0x4300101) carries, or null.
+    virtual CGameObject* GetCarriedObject(CGameObject* /*carrier*/) { return nullptr; }
+};
+
+namespace PlayerObjectServices {
+// Installs the service (null uninstalls it); not owned.
+void Set(CPlayerObjectServices* service);
+CPlayerObjectServices& Get();
+} // namespace PlayerObjectServices

@@ -1,0 +1,228 @@
+#pragma once
+// A player's state in one world. Its CPlayer (players/player.h) owns one for each world it takes
+// part in and makes it with CreateWorldPlayer. A world player keeps what belongs to one map: the
+// object lists of the player's buildings, platoons and units there, the orders waiting for the
+// next tick, the talk messages of the player's race, the statistics of that world, the disabled
+// commands, recycle percents, start area, timed drops, transport directions and the gate and
+// airports in use.
+//
+// Every order of a player reaches the game through its world player: the interface and the
+// network queue it (QueueOrder); the next tick takes the whole pending list, carries out the
+// player's own commands (diplomacy, research, designs, money, platoons, transport directions)
+// and hands every other order to each live object of the same player that the order names
+// (CActive::ReceiveCommand). Orders queued while the tick carries them out wait for the next
+// tick.
+//
+// Steps that belong to parts of the player not built yet (drops, the unit store, formations,
+// platoons, talk, the computer player) are virtual operations that do nothing here.
+
+#include "core/containers/dyn_array.h"
+#include "core/io/serializable.h"
+#include "players/player.h"
+#include "players/player_statistics.h"
+#include "players/world/talk_description_pack.h"
+#include "world/cell_lists.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
+
+class CCommand;
+class CGameObject;
+class CSoundSet;
+class CUnitDesign;
+class CWorld;
+class IGameInterface;
+
+struct STalkQueueEntry {
+    int32_t talkIndex = 0;
+    SMarkPosition position; // z = -1: no position
+    int32_t ticksLeft = 0;
+};
+
+// An entry of the pending list: an order (kind 0: the command and the objects it was given to)
+// or a design to add (1) or change (2).
+struct SPendingOrder {
+    static constexpr int32_t kOrder = 0;
+    static constexpr int32_t kDesignAdd = 1;
+    static constexpr int32_t kDesignChange = 2;
+
+    SPendingOrder() = default;
+    SPendingOrder(SPendingOrder&& other) noexcept;
+    SPendingOrder& operator=(SPendingOrder&& other) noexcept;
+    ~SPendingOrder();
+
+    int32_t kind = kOrder;
+    CCommand* command = nullptr; // counted; null for designs
+    CObjectRefArray objects;
+    std::unique_ptr<CUnitDesign> design; // designs to add or change; null for orders
+};
+
+struct SPendingDrop {
+    int32_t ticksLeft = 0;
+    uint8_t direction = 0;
+    SMarkPosition target;
+    int32_t templateRef = -1;
+};
+
+// Per building record type: the building numbers in use, ascending.
+struct SBuildingNumberSet {
+    int32_t templateRef = -1;
+    std::vector<int32_t> numbers;
+};
+
+// Runs one object's operation where a single object's fault must not end the walk over many.
+// Only C++ exceptions that code throws on purpose (std::exception and what derives from it) are
+// caught: the object is then reported on the terminal and killed, which takes it out through the
+// ordinary removal path. Processor faults are never caught here; they reach the crash report.
+template <class F>
+void RunGuardedObjectCall(CGameObject* object, F&& call);
+void ReportFailedObjectCall(CGameObject* object, const char* what);
+
+class CWorldPlayer : public CRefPersistent {
+public:
+    static constexpr uint32_t kClassId = 0x204;
+    static constexpr int kLists = 8;
+    static constexpr int kBuildingKinds = 19;
+    // Commands 310..325 are disabled in every world at first.
+    static constexpr int32_t kFirstDisabledCommand = 310;
+    static constexpr int32_t kLastDisabledCommand = 325;
+
+    CWorldPlayer();
+    ~CWorldPlayer() override;
+    CWorldPlayer(const CWorldPlayer&) = delete;
+    CWorldPlayer& operator=(const CWorldPlayer&) = delete;
+
+    uint32_t GetClassId() const override { return kClassId; }
+    // The 33 items of the saved form, in order. A failed base part reads or writes nothing more
+    // and returns 0; a failed member marks the stream refused and the rest is still read.
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    void DropObjectLinks() override;
+
+    // The per-tick step: drops, the unit store, the pending orders, platoons, talk and the
+    // computer player. 0 when the world player has no owner, else 1.
+    virtual int Tick(uint32_t tick);
+    // Empties and frees the object lists, the unassigned units, the pending orders and the units
+    // waiting for the store, and drops the gate and airports.
+    virtual void ReleaseLists();
+    // Drops what refers to a world that leaves play.
+    virtual void OnWorldRemoved(CWorld* removed);
+
+    // --- binding ---------------------------------------------------------------------------------
+    void SetOwner(CPlayer* newOwner);
+    void SetWorld(CWorld* newWorld, uint8_t role);
+    void SetInterface(IGameInterface* gi) { gameInterface = gi; }
+    IGameInterface* GetInterface() const { return gameInterface; }
+    void OnRaceChanged();
+
+    CPlayer* GetOwner() const { return owner; }
+    CWorld* GetWorld() const { return world; }
+    int GetWorldIndex() const { return worldIndex; }
+    CObjectRefArray** GetStoreBuildingList() { return &lists[0]; }
+    CObjectRefArray** GetBuildingList() { return &lists[1]; }
+    CObjectRefArray** GetSecondaryBuildingList() { return &lists[2]; }
+    CObjectRefArray** GetKind12BuildingList() { return &lists[3]; }
+    CObjectRefArray** GetPlatoonList() { return &lists[4]; }
+    CObjectRefArray** GetUnitList() { return &lists[5]; }
+    CObjectRefArray** GetClass700101UnitList() { return &lists[6]; }
+    CObjectRefArray** GetCarrierUnitList() { return &lists[7]; }
+
+    // The owner's limit groups: a reservation gives n, or 0 when the group is enabled and has
+    // less room than n; a release takes n off an enabled group's count.
+    int32_t ReserveMilitaryUnits(int32_t n);
+    void ReleaseMilitaryUnits(int32_t n);
+    int32_t ReserveCivilUnits(int32_t n);
+    void ReleaseCivilUnits(int32_t n);
+    int32_t ReserveMilitaryBuildings(int32_t n);
+    void ReleaseMilitaryBuildings(int32_t n);
+    int32_t ReserveCivilBuildings(int32_t n);
+    void ReleaseCivilBuildings(int32_t n);
+
+    // --- pending orders --------------------------------------------------------------------------
+    // Queues a command for the live objects of *list (dead entries are dropped from the caller's
+    // list on the way); a null list pointer or an empty list queues it without objects.
+    void QueueOrder(CCommand* command, CObjectRefArray** list);
+    void QueueDesignAdd(const CUnitDesign& design);
+    void QueueDesignChange(const CUnitDesign& design);
+    // Commands 333-343, 345, 347-353; 1 when the number is one of them (carried out or refused
+    // as invalid), else 0.
+    int ExecutePlayerCommand(const CCommand& command);
+    // Commands 332, 344 and 346 with the order's objects; 1 for them, else 0.
+    int ExecuteGroupCommand(const CCommand& command, CObjectRefArray& objects);
+    void GiveUnits(int playerIndexTo, CObjectRefArray& objects);
+    void GiveMoney(int playerIndexTo, int32_t amount);
+    void SetObjectsScript(const uint8_t key[16], CObjectRefArray& objects);
+    void UpgradeBuildingShields();
+    int CanReceiveUnit(CGameObject* unit, CWorldPlayer* target);
+    int CanKeepUnitTypes(CGameObject* unit);
+
+    // --- steps and commands that belong to parts not built yet ----------------------------------
+    virtual void LaunchDrop(const SPendingDrop& /*drop*/) {}
+    virtual void ProcessStoreQueue() {}
+    virtual void RotateFormation(const CCommand& /*command*/, CObjectRefArray& /*objects*/, int /*clockwise*/) {}
+    virtual void DistributeMoveOrder(const CCommand& /*command*/, CObjectRefArray& /*objects*/) {}
+    virtual void FormPlatoon(CObjectRefArray& /*objects*/) {}
+    virtual void ProcessTalkQueue() {}
+    virtual void AIPlayerTick(uint32_t /*tick*/) {}
+    // The owner's technology offers shield generator types.
+    virtual int HasShieldTypes() { return 0; }
+    // What a unit weighs in the military and civil unit limit groups.
+    virtual int32_t GetMilitaryWeight(CGameObject* /*unit*/) { return 0; }
+    virtual int32_t GetCivilWeight(CGameObject* /*unit*/) { return 0; }
+
+    // --- fields, in the order of the saved form ---------------------------------------------------
+    CPlayer* owner = nullptr; // not counted
+    CWorld* world = nullptr;  // not counted
+    int32_t worldIndex = 0;
+    IGameInterface* gameInterface = nullptr; // not counted, not saved
+    uint16_t playerBit = 0;
+    int32_t playerIndex = 0;
+    uint16_t sightShareMask = 0;
+    uint16_t spiedByMask = 0;
+    uint8_t worldRole = 0;
+    // Lists 0-7: store buildings, buildings, secondary buildings, kind-12 buildings, platoons,
+    // units, class-0x700101 units, carriers; null until the first add.
+    CObjectRefArray* lists[kLists] = {};
+    std::vector<SBuildingNumberSet> buildingNumbers; // the chain, head first
+    CTalkDescriptionPack talkPack;
+    CSoundSet* talkSoundSet = nullptr; // counted, not saved
+    int32_t lastTalkTick = 0;
+    CDynArray<STalkQueueEntry> talkQueue;
+    CObjectRefArray unassignedUnits;
+    int32_t hasPendingOrders = 0;
+    std::vector<SPendingOrder> pendingOrders;
+    CRefPersistent* aiPlayer = nullptr; // counted
+    int32_t inResults = 1;
+    SPlayerStatistics statistics;
+    int32_t pickCounter = 0;
+    CDynArray<int32_t> disabledCommands; // ascending
+    uint8_t buildingRecyclePercents[kBuildingKinds];
+    uint8_t defaultUnitsRecyclePercent = 50;
+    int32_t startAreaRadius = 512;
+    CDynArray<SPendingDrop> pendingDrops;
+    uint8_t buildingsTransportDir = 0;
+    uint8_t unitsTransportDir = 0;
+    CObjectRefArray unitsAwaitingStore;
+    CGameObject* activeGate = nullptr; // counted
+    SMarkPosition gateTile{0, 0, 0};
+    CGameObject* activeProductionAirport = nullptr; // counted
+    CGameObject* activeTransportAirport = nullptr;  // counted
+
+private:
+    void DeliverToObjects(CCommand& command, CObjectRefArray& objects);
+    void ReleaseTransportSlots();
+    int32_t ReserveInGroup(int groupIndex, int32_t n);
+    void ReleaseFromGroup(int groupIndex, int32_t n);
+};
+
+template <class F>
+void RunGuardedObjectCall(CGameObject* object, F&& call)
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        ReportFailedObjectCall(object, e.what());
+    }
+}

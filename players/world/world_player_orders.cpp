@@ -1,0 +1,442 @@
+// The world player's tick and its pending orders.
+
+#include "players/world/world_player.h"
+
+#include "core/io/file_system.h"
+#include "objects/active/active.h"
+#include "objects/commands/command.h"
+#include "objects/designs/unit_design.h"
+#include "objects/system/object_services.h"
+#include "players/player.h"
+#include "players/player_object_services.h"
+#include "world/game_record.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Command numbers the world player carries out itself.
+namespace Command {
+constexpr uint16_t DistributeMove = 7;
+constexpr uint16_t RotateFormationRight = 129;
+constexpr uint16_t RotateFormationLeft = 130;
+constexpr uint16_t FormPlatoon = 332;
+constexpr uint16_t AddResearch = 333;
+constexpr uint16_t CancelResearch = 334;
+constexpr uint16_t ToggleResearchPause = 335;
+constexpr uint16_t RemoveDesign = 336;
+constexpr uint16_t MoveDesignAfter = 337;
+constexpr uint16_t ReEquipMount = 338;
+constexpr uint16_t BuyShieldLevel = 339;
+constexpr uint16_t SetEnemy = 340;
+constexpr uint16_t SetNeutral = 341;
+constexpr uint16_t ProposeAlliance = 342;
+constexpr uint16_t AnswerAlliance = 343;
+constexpr uint16_t GiveUnits = 344;
+constexpr uint16_t GiveMoney = 345;
+constexpr uint16_t SetObjectsScript = 346;
+constexpr uint16_t BuildingOrder = 347;
+constexpr uint16_t CancelBuildingOrder = 348;
+constexpr uint16_t PauseResearch = 349;
+constexpr uint16_t PauseProduction = 350;
+constexpr uint16_t UpgradeBuildingShields = 351;
+constexpr uint16_t BuildingsTransportDir = 352;
+constexpr uint16_t UnitsTransportDir = 353;
+} // namespace Command
+
+bool IsPlayerIndex(int index)
+{
+    return index >= 0 && index < kPlayerSlots;
+}
+
+// A research id that names an entry of the research table.
+bool IsResearchId(int32_t id)
+{
+    return ObjectServices::GetResearchName(id) != nullptr;
+}
+
+bool IsAllZero(const uint8_t key[16])
+{
+    return std::all_of(key, key + 16, [](uint8_t b) { return b == 0; });
+}
+
+} // namespace
+
+void CWorldPlayer::QueueOrder(CCommand* command, CObjectRefArray** list)
+{
+    hasPendingOrders = 1;
+    SPendingOrder entry;
+    entry.kind = SPendingOrder::kOrder;
+    entry.command = command;
+    if (command != nullptr)
+        command->AddRef();
+    if (list != nullptr && *list != nullptr)
+        for (int32_t i = 0; CGameObject* object = (*list)->LiveAt(i); ++i)
+            entry.objects.Add(object);
+    pendingOrders.push_back(std::move(entry));
+}
+
+void CWorldPlayer::QueueDesignAdd(const CUnitDesign& design)
+{
+    hasPendingOrders = 1;
+    SPendingOrder& entry = pendingOrders.emplace_back();
+    entry.kind = SPendingOrder::kDesignAdd;
+    entry.design = std::make_unique<CUnitDesign>(design);
+}
+
+void CWorldPlayer::QueueDesignChange(const CUnitDesign& design)
+{
+    hasPendingOrders = 1;
+    SPendingOrder& entry = pendingOrders.emplace_back();
+    entry.kind = SPendingOrder::kDesignChange;
+    entry.design = std::make_unique<CUnitDesign>(design);
+}
+
+int CWorldPlayer::Tick(uint32_t tick)
+{
+    if (owner == nullptr)
+        return 0;
+
+    // Timed drops: an entry queued with n ticks left is launched on the (n + 1)-th tick.
+    for (int32_t i = 0; i < pendingDrops.GetCount();) {
+        if (pendingDrops[i].ticksLeft > 0) {
+            --pendingDrops[i].ticksLeft;
+            ++i;
+            continue;
+        }
+        const SPendingDrop drop = pendingDrops[i];
+        pendingDrops.RemoveAt(i);
+        LaunchDrop(drop);
+    }
+
+    ProcessStoreQueue();
+
+    if (hasPendingOrders != 0) {
+        // The whole list is taken at once: what the handlers queue now waits for the next tick.
+        std::vector<SPendingOrder> scratch = std::move(pendingOrders);
+        pendingOrders.clear();
+        hasPendingOrders = 0;
+        for (SPendingOrder& entry : scratch) {
+            switch (entry.kind) {
+            case SPendingOrder::kDesignAdd:
+                if (entry.design != nullptr)
+                    owner->RegisterDesign(*entry.design);
+                break;
+            case SPendingOrder::kDesignChange:
+                if (entry.design != nullptr)
+                    owner->UpdateDesign(*entry.design);
+                break;
+            case SPendingOrder::kOrder:
+                if (entry.command == nullptr)
+                    break;
+                if (ExecuteGroupCommand(*entry.command, entry.objects) || ExecutePlayerCommand(*entry.command))
+                    break;
+                switch (entry.command->GetNumber()) {
+                case Command::RotateFormationRight:
+                    RotateFormation(*entry.command, entry.objects, 1);
+                    break;
+                case Command::RotateFormationLeft:
+                    RotateFormation(*entry.command, entry.objects, 0);
+                    break;
+                case Command::DistributeMove:
+                    DistributeMoveOrder(*entry.command, entry.objects);
+                    break;
+                default:
+                    DeliverToObjects(*entry.command, entry.objects);
+                    break;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Platoons: one whose world tick answers 0 leaves the list at once.
+    for (int32_t i = 0; lists[4] != nullptr;) {
+        CGameObject* platoon = lists[4]->LiveAt(i);
+        if (platoon == nullptr)
+            break;
+        platoon->AddRef();
+        const int alive = PlayerObjectServices::Get().PlatoonWorldTick(platoon, tick);
+        if (alive == 0) {
+            const int32_t at = lists[4]->IndexOf(platoon);
+            if (at >= 0)
+                lists[4]->RemoveAt(at);
+            if (lists[4]->GetCount() == 0) {
+                delete lists[4];
+                lists[4] = nullptr;
+            }
+            if (at >= 0 && at <= i) {
+                platoon->Release();
+                continue; // the next platoon moved into this place
+            }
+        }
+        platoon->Release();
+        ++i;
+    }
+
+    ProcessTalkQueue();
+    AIPlayerTick(tick);
+    return 1;
+}
+
+void CWorldPlayer::DeliverToObjects(CCommand& command, CObjectRefArray& objects)
+{
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+        CGameObject* object = objects[i];
+        if (object == nullptr || !object->HasFlags(ObjectFlag::Alive))
+            continue;
+        if (!IsKind(object->GetClassId(), ClassId::Active))
+            continue;
+        auto* active = static_cast<CActive*>(object);
+        RunGuardedObjectCall(object, [&] {
+            // An object handed to another player since the order was given is not the
+            // player's to command any more.
+            CWorldPlayer* objectOwner = active->GetOwner();
+            if (objectOwner == nullptr || objectOwner->owner == nullptr ||
+                objectOwner->owner->playerBit != owner->playerBit)
+                return;
+            active->ReceiveCommand(&command);
+        });
+    }
+}
+
+int CWorldPlayer::ExecuteGroupCommand(const CCommand& command, CObjectRefArray& objects)
+{
+    switch (command.GetNumber()) {
+    case Command::FormPlatoon:
+        FormPlatoon(objects);
+        return 1;
+    case Command::GiveUnits:
+        GiveUnits(command.m_bytes[0], objects);
+        return 1;
+    case Command::SetObjectsScript: {
+        // The key fills the six parameter bytes, two unused bytes, the parameter and template
+        // reference A, as the command's saved form keeps them.
+        uint8_t key[16] = {};
+        std::memcpy(key, command.m_bytes, 6);
+        std::memcpy(key + 8, &command.m_parameter, 4);
+        std::memcpy(key + 12, &command.m_templateA, 4);
+        SetObjectsScript(key, objects);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int CWorldPlayer::ExecutePlayerCommand(const CCommand& command)
+{
+    const uint8_t* b = command.m_bytes;
+    const int32_t parameter = command.m_parameter;
+    // Diplomacy acts for this world player only: the acting (or answering) player in byte 0
+    // must be its own index, and the other player must be in the game.
+    const bool diplomacyValid = b[0] == playerIndex && IsPlayerIndex(b[1]) && b[1] != playerIndex &&
+                                GetPlayerSlot(b[1]) != nullptr;
+    switch (command.GetNumber()) {
+    case Command::AddResearch:
+        if (IsResearchId(parameter))
+            owner->AddResearch(parameter);
+        return 1;
+    case Command::CancelResearch:
+        if (IsResearchId(parameter))
+            owner->CancelResearch(parameter);
+        return 1;
+    case Command::ToggleResearchPause:
+        if (IsResearchId(parameter))
+            owner->ToggleResearchPause(parameter);
+        return 1;
+    case Command::RemoveDesign:
+        owner->RemoveDesign(parameter);
+        return 1;
+    case Command::MoveDesignAfter:
+        owner->MoveDesignAfter(parameter, int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                                  uint32_t(b[3]) << 24));
+        return 1;
+    case Command::ReEquipMount:
+    case Command::BuyShieldLevel: {
+        // Only a live building of this world player's own.
+        CGameObject* target = command.GetTarget();
+        if (target == nullptr || !target->HasFlags(ObjectFlag::Alive) ||
+            !IsKind(target->GetClassId(), ClassId::Building) || target->GetOwner() != this)
+            return 1;
+        auto* building = static_cast<CActive*>(target);
+        if (command.GetNumber() == Command::ReEquipMount)
+            building->ReEquip(b[0], b[1], command.m_templateA, command.m_templateB);
+        else
+            building->BuyShield(parameter);
+        return 1;
+    }
+    case Command::SetEnemy:
+        if (diplomacyValid)
+            owner->SetEnemy(b[0], b[1]);
+        return 1;
+    case Command::SetNeutral:
+        if (diplomacyValid)
+            owner->SetNeutral(b[0], b[1]);
+        return 1;
+    case Command::ProposeAlliance:
+        if (diplomacyValid)
+            owner->ProposeAlliance(b[0], b[1]);
+        return 1;
+    case Command::AnswerAlliance:
+        if (diplomacyValid)
+            owner->AnswerAlliance(b[0], b[1], b[3]);
+        return 1;
+    case Command::GiveMoney:
+        GiveMoney(b[0], parameter);
+        return 1;
+    case Command::BuildingOrder:
+        owner->OnWorldPlayerCommand(command, this);
+        return 1;
+    case Command::CancelBuildingOrder:
+        if (b[0] < kWorldSlots)
+            owner->CancelBuildingOrder(b[0], command.m_templateA);
+        return 1;
+    case Command::PauseResearch:
+        owner->researchPaused = b[0];
+        return 1;
+    case Command::PauseProduction:
+        owner->productionPaused = b[0];
+        return 1;
+    case Command::UpgradeBuildingShields:
+        UpgradeBuildingShields();
+        return 1;
+    case Command::BuildingsTransportDir:
+        buildingsTransportDir = uint8_t(b[0] * 32);
+        return 1;
+    case Command::UnitsTransportDir:
+        unitsTransportDir = uint8_t(b[0] * 32);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CWorldPlayer::GiveMoney(int playerIndexTo, int32_t amount)
+{
+    if (owner == nullptr || owner->canGiveMoney == 0 || !IsPlayerIndex(playerIndexTo) ||
+        (owner->allyMask & (1u << playerIndexTo)) == 0)
+        return;
+    amount = std::min(amount, owner->money);
+    if (amount <= 0)
+        return;
+    CPlayer* receiver = GetPlayerSlot(playerIndexTo);
+    CWorldPlayer* receiving = receiver != nullptr ? receiver->GetWorldPlayer(worldIndex) : nullptr;
+    if (receiving == nullptr)
+        return;
+    owner->money -= amount;
+    statistics.words[12] += amount;
+    statistics.words[3] += amount;
+    receiver->money += amount;
+    receiving->statistics.words[2] += amount;
+    receiving->statistics.words[0] += amount;
+}
+
+void CWorldPlayer::GiveUnits(int playerIndexTo, CObjectRefArray& objects)
+{
+    if (owner == nullptr || owner->canGiveUnits == 0 || !IsPlayerIndex(playerIndexTo) ||
+        (owner->allyMask & (1u << playerIndexTo)) == 0)
+        return;
+    CPlayer* receiver = GetPlayerSlot(playerIndexTo);
+    CWorldPlayer* receiving = receiver != nullptr ? receiver->GetWorldPlayer(worldIndex) : nullptr;
+    if (receiving == nullptr)
+        return;
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+        CGameObject* object = objects[i];
+        if (object == nullptr || object->GetOwner() != this ||
+            !object->HasFlags(ObjectFlag::Alive | ObjectFlag::Placed) || !IsKind(object->GetClassId(), ClassId::Unit))
+            continue;
+        if (CanReceiveUnit(object, receiving) == 1)
+            static_cast<CActive*>(object)->ChangeOwner(receiving);
+    }
+}
+
+namespace {
+
+constexpr CTypeMask kCarrier = 0x4300101;
+
+// Whether a group has room for the weight (a disabled group always has).
+bool HasRoom(const SLimitGroup& group, int32_t weight)
+{
+    if (group.enabled == 0)
+        return true;
+    const int32_t room = group.count >= group.limit ? 0 : group.limit - group.count;
+    return room >= weight;
+}
+
+// The unit a carrier carries, or null.
+CGameObject* CarriedUnit(CGameObject* unit)
+{
+    if (!IsKind(unit->GetClassId(), kCarrier))
+        return nullptr;
+    CGameObject* carried = PlayerObjectServices::Get().GetCarriedObject(unit);
+    return carried != nullptr && IsKind(carried->GetClassId(), ClassId::Unit) ? carried : nullptr;
+}
+
+bool AcceptsKinds(CPlayer& player, CGameObject* unit)
+{
+    if (player.CanAddObjectOfKind(unit) == 0)
+        return false;
+    CGameObject* carried = CarriedUnit(unit);
+    return carried == nullptr || player.CanAddObjectOfKind(carried) != 0;
+}
+
+} // namespace
+
+int CWorldPlayer::CanReceiveUnit(CGameObject* unit, CWorldPlayer* target)
+{
+    if (unit == nullptr || target == nullptr || target->owner == nullptr)
+        return 0;
+    CGameObject* carried = CarriedUnit(unit);
+    int32_t military = GetMilitaryWeight(unit) + (carried != nullptr ? GetMilitaryWeight(carried) : 0);
+    int32_t civil = GetCivilWeight(unit) + (carried != nullptr ? GetCivilWeight(carried) : 0);
+    if (!HasRoom(target->owner->militaryUnitsLimit, military) || !HasRoom(target->owner->civilUnitsLimit, civil))
+        return 0;
+    return AcceptsKinds(*target->owner, unit) ? 1 : 0;
+}
+
+int CWorldPlayer::CanKeepUnitTypes(CGameObject* unit)
+{
+    return unit != nullptr && owner != nullptr && AcceptsKinds(*owner, unit) ? 1 : 0;
+}
+
+void CWorldPlayer::SetObjectsScript(const uint8_t key[16], CObjectRefArray& objects)
+{
+    if (IsAllZero(key))
+        return;
+    CRefString name;
+    FileSystem().GetNameByKey(&name, key);
+    if (name.IsEmpty() || FileSystem().FindFile(name.GetText(), nullptr) == nullptr)
+        return;
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+        CGameObject* object = objects[i];
+        if (object == nullptr || object->GetOwner() != this || !object->HasFlags(ObjectFlag::Alive))
+            continue;
+        const CTypeMask id = object->GetClassId();
+        if (object->HasFlags(ObjectFlag::Placed) || IsKind(id, ClassId::Platoon))
+            if (IsKind(id, ClassId::Commandable) || IsKind(id, ClassId::Platoon))
+                PlayerObjectServices::Get().ChangeScript(object, key);
+    }
+}
+
+void CWorldPlayer::UpgradeBuildingShields()
+{
+    if (HasShieldTypes() == 0)
+        return;
+    for (int l : {1, 2}) {
+        for (int32_t i = 0; lists[l] != nullptr; ++i) {
+            CGameObject* object = lists[l]->LiveAt(i);
+            if (object == nullptr)
+                break;
+            if (!IsKind(object->GetClassId(), ClassId::Active))
+                continue;
+            auto* building = static_cast<CActive*>(object);
+            if (building->IsShieldBelowTechnology())
+                building->BuyNextShield();
+        }
+    }
+}
