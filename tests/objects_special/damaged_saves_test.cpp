@@ -68,7 +68,8 @@ TEST_F(DamagedSavesTest, DamagedEffectsAndPassiveKindsLoadWholeOrNotAtAll)
     collapse.numbers[CollapseValue::StandTime] = 9;
     Record(0x90000, "crate", CArtefact::kClassId).numbers[ArtefactValue::RespawnDelay] = -1;
     auto* player = new CPlayer;
-    player->index = 3;
+    player->playerIndex = 3;
+    player->playerBit = 1 << 3;
     GameRecord().players[3] = player;
     player->CreateWorldPlayer(world, 0);
 

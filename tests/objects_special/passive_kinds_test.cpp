@@ -76,7 +76,8 @@ protected:
     CWorldPlayer* AddPlayer(int index)
     {
         auto* player = new CPlayer;
-        player->index = index;
+        player->playerIndex = index;
+        player->playerBit = uint16_t(1 << index);
         GameRecord().players[index] = player;
         player->CreateWorldPlayer(world, 0);
         return player->GetWorldPlayer(0);
