@@ -42,7 +42,7 @@ enum EObjectPassStep {
     eCollectSurfaceObjects,
     eCollectTunnelObjects,
     eFirstShadowPass,
-    eTunnelFloor,
+    eTunnelFloor, // before the tunnel level's floor: the frame's decal list is emptied
     eMainObjectPass,
     eBuckets0To3,
     eSecondShadowPass,
@@ -50,7 +50,6 @@ enum EObjectPassStep {
     eLightSpots,
     eBuckets8To11,
     eWeather,
-    eTunnelWalls,
     eSelectionMarks,
 };
 
