@@ -271,6 +271,7 @@ public:
 
     // Sets both counters; 1.
     virtual int SetLife(int ticks);
+    void SetRemainingLife(int ticks) { m_remainingLife = ticks; }
     virtual int GetKind() { return 0; }
 
 private:

@@ -43,7 +43,8 @@ CWorld* WorldAt(int tileX, int tileY)
     return current && current->rect.Contains(tileX, tileY) ? current : nullptr;
 }
 
-// The mesh's per-tile height of footprint cell (row, column) for a heading quarter.
+} // namespace
+
 int FootprintCellHeight(const IObjectMesh* mesh, int quarter, int row, int column)
 {
     if (mesh == nullptr)
@@ -57,8 +58,6 @@ int FootprintCellHeight(const IObjectMesh* mesh, int quarter, int row, int colum
     }
     return mesh->GetTileHeight(index);
 }
-
-} // namespace
 
 const std::array<uint8_t, 256>& PlacementNoiseTable() { return RandomByteTable; }
 

@@ -117,6 +117,10 @@ private:
     int32_t m_lastHitTick = 0;
 };
 
+// The mesh's height of footprint cell (row, column) for a heading quarter (its 4 x 4 cell
+// heights turned by the quarter); 0 without a mesh.
+int FootprintCellHeight(const IObjectMesh* mesh, int quarter, int row, int column);
+
 // Whether a template is a passive piece whose deck lies on top of its mesh:
 // the record's bridge bit (0x2); 0 for -1, a missing record or a record of another class.
 int HasPassiveBridgeBit(int32_t templateRef);

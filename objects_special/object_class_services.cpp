@@ -1,7 +1,13 @@
 #include "objects_special/object_class_services.h"
 
 #include "objects/system/class_registry.h"
+#include "objects_passive/construction_site.h"
 #include "objects_passive/passive.h"
+#include "objects_special/animated_effect.h"
+#include "objects_special/artefact.h"
+#include "objects_special/ballistic_fragment.h"
+#include "objects_special/collapsible_passive.h"
+#include "objects_special/following_effect.h"
 #include "objects_special/mark_point_object.h"
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
@@ -49,6 +55,20 @@ public:
         *out = line;
         return true;
     }
+    void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading,
+                             uint16_t seenMask) override
+    {
+        PlaceAnimatedEffect(templateRef, position, SDirection{uint8_t(heading), 0, 0}, seenMask);
+    }
+    void LaunchFragment(CGameObject& fragment, const SMapPosition& position, int heading) override
+    {
+        if (IsKind(fragment.GetClassId(), ClassId::BallisticFragment))
+            static_cast<CBallisticFragment&>(fragment).Launch(position, SDirection{uint8_t(heading), 0, 0});
+    }
+    void CreateArtefact(int32_t templateRef, int x, int y, int layer, int value, int player) override
+    {
+        CreateArtefactFromTemplate(templateRef, x, y, layer, value, player);
+    }
 };
 
 } // namespace
@@ -63,9 +83,11 @@ void BindObjectClassServices()
 {
     // Every class of these libraries is made through the class registry; naming them here keeps
     // their registrations in the program.
-    static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CPassive>, &CreateInstance<CPassiveTimed>,
-                                                     &CreateInstance<CTargetedEffect>,
-                                                     &CreateInstance<CMarkPointObject>};
+    static ClassCreateFunction volatile kLinked[] = {
+        &CreateInstance<CPassive>,           &CreateInstance<CPassiveTimed>,       &CreateInstance<CTargetedEffect>,
+        &CreateInstance<CMarkPointObject>,   &CreateInstance<CAnimatedEffect>,     &CreateInstance<CFollowingEffect>,
+        &CreateInstance<CBallisticFragment>, &CreateInstance<CConstructionSite>,   &CreateInstance<CCollapsiblePassive>,
+        &CreateInstance<CAnimatedTimedPassive>, &CreateInstance<CArtefact>};
     (void)kLinked;
     WorldServices().objects = &ObjectClassServices();
 }

@@ -85,6 +85,18 @@ void CWorldObjectService::MarkOnWorldMap(CMapObject* object, int kind, int x, in
         ::MarkOnWorldMap(*object, kind, x, y, layer, add);
 }
 
+void CWorldObjectService::StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading,
+                                              uint16_t seen)
+{
+    WorldServices().objects->StartAnimatedEffect(templateRef, position, heading, seen);
+}
+
+void CWorldObjectService::PlaceBallisticFragment(CGameObject* fragment, const SMapPosition& position, int heading)
+{
+    if (fragment)
+        WorldServices().objects->LaunchFragment(*fragment, position, heading);
+}
+
 uint32_t CWorldObjectService::GetGameTick() const
 {
     return GameRecord().tickCount;

@@ -30,6 +30,9 @@ public:
                           int heightOnly) override;
     void MarkOnWorldMap(CMapObject* object, int kind, int x, int y, int layer, int add) override;
     uint32_t GetPassCounter(int index) override;
+    // Passed on to the object classes (IMapObjectServices).
+    void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading, uint16_t seen) override;
+    void PlaceBallisticFragment(CGameObject* fragment, const SMapPosition& position, int heading) override;
     // The default covered-tile test of map objects: the same layer and a set footprint cell at
     // the tile for the object's heading.
     int CoversTile(CMapObject* object, int tileX, int tileY, int layer) override;

@@ -121,6 +121,9 @@ struct SWorldPlanes {
     uint8_t heightClass[kPlaneTiles / 2];     // two tiles a byte: even x high nibble
     uint16_t flightMask[kPlaneTiles];         // bit n: an aircraft holds flight level n
     uint8_t tileFlags[kPlaneTiles];
+    // Per tile: bit L set while an effect (or a mine) marks the tile on layer L; the value 4
+    // for effects that mark without a layer.
+    uint8_t effectMarks[kPlaneTiles];
     // Per tile: bits 0-14 the texture word the terrain set chose (texture tile, rotation, mirror),
     // bit 15 a copy of the tile's split flag; bits 16-31 zero. Drawn by terrain drawing.
     uint32_t textureWord[kPlaneTiles];

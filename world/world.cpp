@@ -120,6 +120,7 @@ int CWorld::RebuildGrids(uint32_t mode, int argument)
                 p.smoothedSurface[i] = 0;
                 p.flightMask[i] = 0;
                 p.tileFlags[i] = 0;
+                p.effectMarks[i] = 0;
                 p.textureWord[i] = 0;
                 for (auto& plane : p.regions)
                     plane[i] = 0;

@@ -5,6 +5,7 @@
 // nothing; the subsystem that owns the service installs its implementation in WorldServices(),
 // and tests install fakes.
 
+#include "objects/map_position.h"
 #include "world/tile_rect.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     virtual int BindWorldPlayers() { return 1; }
     // The mission script's per-tick events.
     virtual void Tick(uint32_t /*flags*/) {}
+    // The mission script's artefact event for an artefact of that value reached by an object of
+    // the world player: whether the artefact is taken. Without a mission script: not taken.
+    virtual int ArtefactEvent(int32_t /*value*/, CWorldPlayer* /*taker*/) { return 0; }
     // The result that the mission's "EndMission" stored; 0 while the mission runs.
     virtual int32_t MissionResult() { return 0; }
     // Shows (1) or hides (0) the interface's end-mission button for this mission.
@@ -235,6 +239,14 @@ public:
     // One tick of a spawn sequence / a track object in the world; 0 when the world is to drop it.
     virtual int TickSpawnSequence(CGameObject& /*sequence*/, CWorld& /*world*/) { return 0; }
     virtual int TickTrackObject(CGameObject& /*object*/, CWorld& /*world*/) { return 0; }
+    // The destruction effect of the object model when it is an animated effect: one from its
+    // pool, set up, seen by the mask, placed and its tile marked.
+    virtual void StartAnimatedEffect(int32_t /*templateRef*/, const SMapPosition& /*position*/, int /*heading*/,
+                                     uint16_t /*seenMask*/)
+    {
+    }
+    // Launches a ballistic fragment (made from a template, not yet placed) from a position.
+    virtual void LaunchFragment(CGameObject& /*fragment*/, const SMapPosition& /*position*/, int /*heading*/) {}
     // Creates an artefact from its template at a tile for a player.
     virtual void CreateArtefact(int32_t /*templateRef*/, int /*x*/, int /*y*/, int /*layer*/,
                                 int /*value*/, int /*player*/)

@@ -67,6 +67,10 @@ public:
     virtual bool HasInterface(CWorldPlayer*) { return false; }
     virtual int32_t GetMoney(CWorldPlayer*) { return 0; }
     virtual void AddMoney(CWorldPlayer*, int32_t /*amount*/) {}
+    // Money the world player gained (its two income totals).
+    virtual void AddIncome(CWorldPlayer*, int32_t /*amount*/) {}
+    // Keeps only the player's own sight bits in every cell of the world's rectangle on the layer.
+    virtual void ClearSightInRect(CWorldPlayer*, CWorld*, int /*layer*/) {}
     virtual void PlayTalk(CWorldPlayer*, int /*talk*/, int /*queue*/) {}
     virtual void PlayTalkEvent(CWorldPlayer*, int /*kind*/, const SMapPosition* /*position*/, int /*value*/) {}
     virtual void PlayUnitTalk(CWorldPlayer*, CActive*, CSoundSet*, int /*kind*/, bool /*atHalfHealth*/) {}

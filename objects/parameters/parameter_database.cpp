@@ -192,6 +192,13 @@ bool CParameterDatabase::GetTableOf(int32_t templateRef, int32_t* category, int3
     return true;
 }
 
+int32_t CParameterDatabase::GetTableRecordCount(int32_t templateRef) const
+{
+    if (templateRef < 0 || size_t(TablePosition(templateRef)) >= m_content.tables.size())
+        return 0;
+    return int32_t(m_content.tables[size_t(TablePosition(templateRef))].records.size());
+}
+
 SParameterRecord* CParameterDatabase::GetMutableRecord(int32_t templateRef)
 {
     if (templateRef < 0)

@@ -64,6 +64,7 @@ public:
     const char* GetResearchName(int32_t index) const override;
     const CTemplateRecord* GetRecord(int32_t templateRef) const override;
     bool GetTableOf(int32_t templateRef, int32_t* category, int32_t* race) const override;
+    int32_t GetTableRecordCount(int32_t templateRef) const override;
     SParameterRecord* GetMutableRecord(int32_t templateRef);
 
     // The template reference that special-update link n points to; -1 when there is no such link.

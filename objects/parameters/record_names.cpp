@@ -43,10 +43,9 @@ int32_t ReadRecordName(CStream* stream)
 
 void WriteRecordRef(CStream* stream, int32_t templateRef)
 {
-    const CTemplateRecord* record = templateRef == -1 ? nullptr : ObjectServices::GetRecord(templateRef);
-    if (!record && templateRef != -1 && templateRef >= 0)
-        record = ObjectServices::GetRecord(int32_t(uint32_t(templateRef) & 0xFFFF0000u));
-    WriteSavedName(stream, record ? record->GetName() : nullptr);
+    // A reference that names no record is saved as none: read back as another record it would
+    // silently turn into something else.
+    WriteRecordName(stream, templateRef);
 }
 
 int32_t ReadRecordRef(CStream* stream)

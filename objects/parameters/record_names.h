@@ -23,8 +23,8 @@ void WriteRecordName(CStream* stream, int32_t templateRef);
 // The template reference of a saved record name, -1 for none or a name no record has.
 int32_t ReadRecordName(CStream* stream);
 
-// The same rule with the first-record fallback of saved commands: a reference whose table exists
-// but whose record position lies beyond it is saved as the name of that table's first record.
+// The same rule for saved commands and scheduled creations: a reference whose record position
+// lies beyond its table is saved as none, like any reference that names no record.
 void WriteRecordRef(CStream* stream, int32_t templateRef);
 int32_t ReadRecordRef(CStream* stream);
 // A named-data reference (an index into the named-data table) by its entry's name; an index

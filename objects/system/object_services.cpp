@@ -48,4 +48,9 @@ bool ObjectServices::GetTableOf(int32_t templateRef, int32_t* category, int32_t*
     return g_templateSource && templateRef >= 0 && g_templateSource->GetTableOf(templateRef, category, race);
 }
 
+int32_t ObjectServices::GetTableRecordCount(int32_t templateRef)
+{
+    return g_templateSource && templateRef >= 0 ? g_templateSource->GetTableRecordCount(templateRef) : 0;
+}
+
 CObjectWorld& ObjectServices::World() { return g_world ? *g_world : g_noWorld; }

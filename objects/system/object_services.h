@@ -21,6 +21,8 @@ public:
     virtual void Release() = 0;
     // Frame count of the first animation; 0 counts as 1.
     virtual int GetFrameCount() const = 0;
+    // Frame count of animation 0..3 (the first is GetFrameCount); 0 when the mesh has none.
+    virtual int GetAnimationLength(int animation) const { return animation == 0 ? GetFrameCount() : 0; }
     virtual int GetHeight() const = 0;
     // Offset of attachment point `slot` turned by `heading` (0..255); false when there is none.
     virtual bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const = 0;
@@ -92,6 +94,9 @@ public:
     {
         return false;
     }
+    // The number of records in the table of a template reference (its upper 16 bits); 0 when
+    // there is no such table.
+    virtual int32_t GetTableRecordCount(int32_t /*templateRef*/) const { return 0; }
 };
 
 // The world side of map objects and the creations of the destroy chain.
@@ -152,5 +157,6 @@ int32_t FindRecordByName(const char* name);
 int32_t FindDataByName(const char* name);
 const char* GetResearchName(int32_t index);
 bool GetTableOf(int32_t templateRef, int32_t* category, int32_t* race);
+int32_t GetTableRecordCount(int32_t templateRef);
 CObjectWorld& World(); // a do-nothing world when none is installed
 } // namespace ObjectServices

@@ -15,6 +15,7 @@ class FakeMesh : public IObjectMesh {
 public:
     int refs = 1;
     int frames = 0;
+    int lengths[3] = {}; // animations 1..3
     int height = 0;
     std::map<int, SMapOffset> slots; // unturned; turned only by the heading's quarter for tests
     uint32_t footprints[4] = {0x8000, 0x8000, 0x8000, 0x8000};
@@ -33,6 +34,10 @@ public:
     void AddRef() override { ++refs; }
     void Release() override { --refs; }
     int GetFrameCount() const override { return frames; }
+    int GetAnimationLength(int animation) const override
+    {
+        return animation == 0 ? frames : animation <= 3 ? lengths[animation - 1] : 0;
+    }
     int GetHeight() const override { return height; }
     bool GetSlotPositionAt(int slot, int /*heading*/, SMapOffset* out) const override
     {
@@ -147,6 +152,13 @@ public:
     const char* GetResearchName(int32_t index) const override
     {
         return index >= 0 && size_t(index) < research.size() ? research[size_t(index)].c_str() : nullptr;
+    }
+    int32_t GetTableRecordCount(int32_t ref) const override
+    {
+        int32_t count = 0;
+        for (const auto& entry : records)
+            count += (entry.first >> 16) == (ref >> 16) ? 1 : 0;
+        return count;
     }
     int32_t FindRecordByName(const char* name) const override
     {

@@ -1,6 +1,9 @@
-// Two runs of a world with scenery, lamps, a moving object and the trails that follow it, from
-// one seed and one command list, must agree on every tick.
+// Two runs of a world with scenery, lamps, a moving object and the trails that follow it, and
+// debris thrown about (fragments with children and tile-marking impacts), from one seed and one
+// command list, must agree on every tick.
 #include "objects_passive/passive.h"
+#include "objects_special/animated_effect.h"
+#include "objects_special/ballistic_fragment.h"
 #include "objects_special/object_class_services.h"
 #include "objects_special/targeted_effect.h"
 
@@ -26,9 +29,12 @@ constexpr int32_t kTree = 0x10000;
 constexpr int32_t kLamp = 0x10001;
 constexpr int32_t kTrail = 0x10002;
 constexpr int32_t kCart = 0x10003;
+constexpr int32_t kShard = 0x20000;
+constexpr int32_t kChip = 0x20001;
+constexpr int32_t kScorch = 0x30000; // two variants
 
 // Commands of the simulation.
-enum { ePlaceTree, ePlaceLamp, eFollowCart, eMoveCart, eHitTree };
+enum { ePlaceTree, ePlaceLamp, eFollowCart, eMoveCart, eHitTree, eThrowDebris };
 
 class CWorldSimulation : public determinism::ISimulation {
 public:
@@ -61,6 +67,25 @@ public:
         trail.numbers[TrailValue::PuffLives] = 6 | 7 << 16;
         trail.numbers[TrailValue::PuffLifeRise] = 8 | 2 << 16;
         m_services->AddRecord(kCart, "cart", "mesh", ClassId::MapObject);
+        for (const int32_t ref : {kShard, kChip}) {
+            FakeRecord& shard = m_services->AddRecord(ref, "shard" + std::to_string(ref), "mesh",
+                                                      ClassId::BallisticFragment);
+            for (int i = 0; i < FragmentValue::ChildCount; ++i)
+                shard.numbers[FragmentValue::Child + FragmentValue::ChildStride * i] = ref == kShard && i < 2 ? kChip : -1;
+            shard.numbers[FragmentValue::ChildTurn] = 64;
+            shard.numbers[FragmentValue::Impact] = kScorch;
+            shard.numbers[FragmentValue::Trail] = ref == kShard ? kTrail : -1;
+            shard.numbers[FragmentValue::Life] = 80;
+            shard.numbers[FragmentValue::Speed] = 6;
+            shard.numbers[FragmentValue::Range] = 3;
+            shard.numbers[FragmentValue::Elevation] = ref == kShard ? 40 : 0;
+        }
+        for (const int32_t ref : {kScorch, kScorch + 1}) {
+            FakeRecord& scorch = m_services->AddRecord(ref, "scorch" + std::to_string(ref), "mesh",
+                                                       ClassId::AnimatedEffect);
+            scorch.numbers[EffectValue::Life] = 30;
+            scorch.numbers[EffectValue::Flags] = int32_t(EffectFlag::MarksLayer);
+        }
         ObjectServices::SetWorld(&m_service);
         BindObjectClassServices();
         m_world = new CWorld();
@@ -110,6 +135,13 @@ public:
                     static_cast<CMapObject&>(o).HitNoSource(o.GetPosition(), -1, c.c, 0, 1);
             });
             break;
+        case eThrowDebris: {
+            auto* shard = new CBallisticFragment;
+            shard->InitFromTemplate(kShard);
+            shard->Launch({uint16_t(c.a * 256 + 128), uint16_t(c.b * 256 + 128), 2400}, {uint8_t(c.c), 0, 0});
+            shard->Release(); // the cells hold it
+            break;
+        }
         default:
             break;
         }
@@ -149,6 +181,7 @@ public:
                 });
         hash = determinism::HashBytes(Planes().tileWord, sizeof Planes().tileWord, hash);
         hash = determinism::HashBytes(Planes().playerCounts, sizeof Planes().playerCounts, hash);
+        hash = determinism::HashBytes(Planes().effectMarks, sizeof Planes().effectMarks, hash);
         return determinism::HashBytes(g_randomStates, sizeof g_randomStates, hash);
     }
     void Stop() override
@@ -187,6 +220,8 @@ std::vector<determinism::SCommand> Commands()
         commands.push_back({t, eMoveCart, int(t % 7) * 20 - 60, 40, 0});
     commands.push_back({50, eHitTree, 21, 20, 10});
     commands.push_back({120, eFollowCart, 0, 0, 0});
+    for (uint32_t t = 10; t < 200; t += 17)
+        commands.push_back({t, eThrowDebris, 24 + int(t % 13), 24 + int(t % 11), int(t * 37) & 255});
     return commands;
 }
 

@@ -51,6 +51,15 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(Value("ScoutRover", 9), -1);
     EXPECT_EQ(Value("ScoutRover", 27), -1);
 
+    // Effects, fragments and passive kinds name each other: impact, children, collapse, remains.
+    EXPECT_EQ(Value("Explosion", 13), database.FindRecordByName("SmokePuff"));
+    EXPECT_EQ(Value("Debris", 13), database.FindRecordByName("Scorch1"));
+    EXPECT_EQ(Value("Debris", 25), database.FindRecordByName("DebrisChip"));
+    EXPECT_EQ(Value("Debris", 34), -1);
+    EXPECT_EQ(Value("Watchtower", 13), database.FindRecordByName("TowerCollapse"));
+    EXPECT_EQ(Value("Watchtower", 28), database.FindRecordByName("LampSmoke"));
+    EXPECT_EQ(Value("RepairKit", 0), 0x1020201);
+
     // Special-update link 3 leads to the nine experience levels.
     EXPECT_EQ(database.GetSpecialUpdateLink(0), database.FindRecordByName("__SPECIAL_UPDATES_FIRST__"));
     EXPECT_EQ(database.GetSpecialUpdateLink(3), database.FindRecordByName("Veteran0"));

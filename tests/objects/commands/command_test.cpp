@@ -87,8 +87,8 @@ TEST_F(CommandTest, SavedFormsComeBack)
         {333, 2, 0x00030000, -1, 2, 0x00030000, -1},
         // 333 with an index outside the named-data table: none.
         {333, 77, -1, -1, -1, -1, -1},
-        // Plain: raw parameter; A by name; B beyond its table's records: the first record's name.
-        {7, 77, 0x00030001, 0x00030009, 77, 0x00030001, 0x00030000},
+        // Plain: raw parameter; A by name; B beyond its table's records: none, not another record.
+        {7, 77, 0x00030001, 0x00030009, 77, 0x00030001, -1},
         // A table that does not exist: none.
         {7, 0, 0x00090000, -1, 0, -1, -1},
     };
