@@ -150,6 +150,29 @@ public:
     // tile y or layer means the own tile and layer, heading -1 the own heading.
     virtual void StampLayerField(int value, int tileX, int tileY, int layer, int heading);
 
+    // --- what the scene's object passes ask -------------------------------------------------------
+    // How the object casts its shadow: 0 none, 1 and 9 the sun-dependent mesh shadow, 2-5 a tree
+    // shadow, 6 and 11 a projected shadow, 7 and 13 a flying object's, 12 a ship's.
+    virtual int GetShadowKind() { return 0; }
+    // Whether the pointer can pick the object.
+    virtual int IsSelectable() { return 0; }
+    // How much the object shakes the camera of the view that shows it.
+    virtual int GetShakeStrength() { return 0; }
+    // The owner's colour index and the colour-scheme byte of the texture selector.
+    virtual uint32_t GetSideColourIndex() { return 0; }
+    virtual uint8_t GetColourScheme() { return 0; }
+    // The value the mesh drawing scrolls animated textures with.
+    virtual int GetAnimationValue() { return GetAnimationCounter(); }
+    // A large object is drawn only while one of the tiles at its position is seen.
+    virtual int IsLargeObject() { return 0; }
+    // The noise marker shows while both answer true (the first is asked for the local side).
+    virtual int IsNoisyFor(int /*side*/) { return 0; }
+    virtual int IsNoisy() { return 0; }
+    // Bits 0 and 8: the object is alarmed (its scream marker).
+    virtual uint32_t GetAlarmWord() { return 0; }
+    // A building that needs power and has none shows the no-power marker.
+    virtual int ShowsNoPower() { return 0; }
+
     // --- cells, presence, ids ----------------------------------------------------------------------
     // Enters the object into the world's id registry (while a network session needs ids).
     void EnterIdRegistry() { ObjectServices::World().RegisterId(this); }

@@ -132,3 +132,7 @@ inline STerrainWindow& TerrainWindow() { return TerrainFrame().window; }
 // dynamic light and brightness are equal. The last row gets 2, the last column 1, the last
 // vertex 3.
 void ClassifyTerrainQuads(const STerrainWindow& window, SVertexState* states);
+// Whether p lies in the triangle a, b, c of the winding (set: clockwise on a y-down screen);
+// points on an edge count as inside, triangles of the other winding contain nothing. The
+// terrain drawing and the tunnel level pick the tile under the cursor with it.
+bool PointInTriangle2D(const float a[2], const float b[2], const float c[2], const float p[2], int32_t winding);

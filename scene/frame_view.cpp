@@ -265,6 +265,7 @@ void CFrameView::DrawWorldPasses()
         m_host.DrawObjectPass(eCollectTunnelObjects);
         Call(table.SetSpecular, 0);
         m_host.DrawObjectPass(eTunnelFloor);
+        m_terrain.DrawTunnelFloor();
     }
     if (mesh)
         m_host.DrawObjectPass(eMainObjectPass);
@@ -291,10 +292,13 @@ void CFrameView::DrawWorldPasses()
         m_host.DrawObjectPass(eBuckets8To11);
     flushQueue();
     m_terrain.DrawHeightOverlay();
-    if (!tunnel)
+    if (tunnel) {
+        m_terrain.DrawTunnelWalls();
+    } else {
         DrawWeatherPasses(m_terrain, m_cameras.currentViewIndex, m_weatherAnimation != 0, m_cameras.screen.width,
                           m_cameras.screen.height);
-    m_host.DrawObjectPass(tunnel ? eTunnelWalls : eWeather);
+        m_host.DrawObjectPass(eWeather);
+    }
     m_host.DrawObjectPass(eSelectionMarks);
 }
 

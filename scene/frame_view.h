@@ -42,7 +42,7 @@ enum EObjectPassStep {
     eCollectSurfaceObjects,
     eCollectTunnelObjects,
     eFirstShadowPass,
-    eTunnelFloor,
+    eTunnelFloor, // before the tunnel level's floor: the frame's decal list is emptied
     eMainObjectPass,
     eBuckets0To3,
     eSecondShadowPass,
@@ -50,7 +50,6 @@ enum EObjectPassStep {
     eLightSpots,
     eBuckets8To11,
     eWeather,
-    eTunnelWalls,
     eSelectionMarks,
 };
 
@@ -102,6 +101,8 @@ public:
     void EnterModalFrame(int32_t entering, void* dialog);
 
     int32_t WeatherAnimation() const { return m_weatherAnimation; }
+    // This frame's object under the cursor, which the main object pass fills.
+    TRefPtr<CGameObject>& FrameObjectUnderCursor() { return m_frameObject; }
     const float* FrameTimes() const { return m_ring; }
     // The banner texture the "Graph.Banners" grid shows (null: none).
     void SetBannerTexture(class CTexture* banner) { m_banner = banner; }

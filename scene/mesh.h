@@ -18,6 +18,7 @@
 
 class CConsole;
 class CStream;
+class CTerrainScene;
 class CTexture;
 class IMeshInstance;
 
@@ -84,6 +85,13 @@ struct SMeshShadow {
     uint32_t rows[32];
     float minX, maxX, minY, maxY;
     int32_t key;
+};
+
+// What the light operations read of the object a mesh is drawn for.
+struct SMeshLightSource {
+    int32_t x = 0, y = 0; // 1/256 tile
+    uint8_t direction = 0;
+    uint8_t lights = 0; // bits 0-3 switch spot lights 1-4 on, bits 4-7 omni lights 1-4
 };
 
 // Part flags.
@@ -166,6 +174,7 @@ public:
     int32_t refCount = 1;
     CRefString name;
     int32_t kind = 0; // 0 mesh, 1 effect mesh
+    int32_t layer = 0; // the object buckets (0..11) that draw an effect mesh's objects
     int32_t footprintMask = 0; // bit (15 - i) for footprint cell i holding a box
     uint16_t animationLengths[4] = {};
     uint16_t currentFrames[4] = {};
@@ -212,6 +221,25 @@ public:
     void GetMountPosition(int16_t out[3], int32_t mount, int32_t elevation) const;
     // The low byte of the first barrel part's value, 0 without one.
     uint8_t GetBarrelValue() const;
+
+    // --- lights and shadows (mesh_lights.cpp) ---
+    // The switched-on lights of the object light the ground under them (the terrain's dynamic
+    // light); a light counts only while its slot is present.
+    void AddSpotLights(const SMeshLightSource& object, CTerrainScene& terrain) const;
+    void AddOmniLights(const SMeshLightSource& object, CTerrainScene& terrain) const;
+    // Flares and spot-light cones of the switched-on lights, with the object's transform in
+    // modelTransform; drawn after the objects. Each raises modelTransform by the root part's
+    // translation key first and keeps that change.
+    void DrawSpotLights(const SMeshLightSource& object);
+    void DrawOmniLights(const SMeshLightSource& object);
+    // The shadow of direction 0..3 cast along the sun (x, y, z) turned by quarter turns, for a
+    // key (the light setting): the texture with one reference for the caller, and the shadow's
+    // bounds in model units. The mask and texture are rebuilt only when the key changes.
+    CTexture* GetShadow(int32_t direction, int32_t key, const float sun[3], float* minX, float* maxX, float* minY,
+                        float* maxY);
+    void BuildShadow(int32_t direction, int32_t key, const float sun[3]);
+    // The silhouette seen from above, as planShadowTexture.
+    void BuildPlanShadow();
 
     // The part list's levels fit the drawer: no part closes more levels than are open, no level
     // lies deeper than the 15 transforms the drawer saves, and the closing count closes no more

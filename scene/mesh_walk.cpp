@@ -68,6 +68,8 @@ void SpinRotor(SMatrix44& m)
 
 } // namespace
 
+void FaceViewerMatrix(SMatrix44& m) { FaceViewer(m); }
+
 CMeshWalk::CMeshWalk(const CMesh& mesh)
     : m_mesh(mesh), m_next(&mesh.Root()), m_baseDepth(RenderState().modelTransformDepth)
 {

@@ -12,8 +12,13 @@
 
 #include <cstdint>
 
+#include "render/matrix44.h"
+
 class CMesh;
 class CMeshPart;
+
+// Turns a transform's x axis towards the current camera's eye (a viewer-facing part, a flare).
+void FaceViewerMatrix(SMatrix44& m);
 
 class CMeshWalk {
 public:

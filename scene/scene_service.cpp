@@ -15,6 +15,7 @@
 #include "scene/day_cycle.h"
 #include "scene/frame_view.h"
 #include "scene/mesh_cache.h"
+#include "scene/object_passes.h"
 #include "scene/scene_graphics.h"
 #include "scene/scene_renderer.h"
 #include "scene/statistics_overlay.h"
@@ -60,6 +61,10 @@ public:
     void DrawInterfaceOverlay() override { Toolkit().DrawTopWindows(); }
     void ScreenPrintAt(int32_t column, int32_t row, const char* text) override { ScreenWriteAt(column, row, text); }
     void DrawScreenText() override { ::DrawScreenText(); }
+    void DrawObjectPass(EObjectPassStep step) override
+    {
+        RunObjectPassStep(ObjectPasses(), step, FrameView().FrameObjectUnderCursor(), GameRecord().state);
+    }
 };
 
 // The day cycle's side of the terrain scene: the terrain textures, the black-fog flag, the

@@ -6,6 +6,7 @@
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "render/graphics_settings.h"
+#include "render/render_state.h"
 #include "render/terrain_batches.h"
 #include "render/texture.h"
 #include "scene/mesh_cache.h"
@@ -37,17 +38,10 @@ int32_t TunnelAmbientCommand(void* scene, const char* text)
 
 int32_t TunnelTestCommand(void* scene, const char*)
 {
-    const STunnelCommands& c = static_cast<CTerrainScene*>(scene)->tunnelCommands;
-    if (c.test != nullptr)
-        c.test();
-    return 1;
+    return static_cast<CTerrainScene*>(scene)->FillTunnelTestPattern();
 }
 
-int32_t TunnelReloadCommand(void* scene, const char*)
-{
-    const STunnelCommands& c = static_cast<CTerrainScene*>(scene)->tunnelCommands;
-    return c.reload != nullptr ? c.reload() : 0;
-}
+int32_t TunnelReloadCommand(void* scene, const char*) { return static_cast<CTerrainScene*>(scene)->ReadTunnels(); }
 
 } // namespace
 
@@ -235,6 +229,9 @@ void CTerrainScene::BeginTerrainPick()
     STerrainPick& pick = m_frame.pick;
     pick.bestDepth = 1000.0f;
     pick.x = pick.y = pick.layer = -1;
+    // The mouse point of this frame, in the renderer's screen direction.
+    pick.cursorX = RenderState().hitTestX;
+    pick.cursorY = RenderState().hitTestY;
     pick.enabled = 1;
 }
 

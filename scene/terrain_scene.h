@@ -11,6 +11,8 @@
 //     (vertex_fog.cpp);
 //   - DrawTerrainPass: hands the window to the renderer's DrawTerrain slot, or only classifies
 //     the quads when the textured terrain is off (terrain_pass.cpp);
+//   - in the underground view DrawTunnelFloor and, after the objects, DrawTunnelWalls draw the
+//     tunnel level instead of the surface (tunnel_level.cpp);
 //   - the light painters, called by the object passes, add the lights of meshes, effects and
 //     beams to the dynamic light of the vertices (terrain_light_painting.cpp).
 // The window and its per-vertex arrays are the renderer's shared terrain frame
@@ -26,6 +28,7 @@
 
 #include "render/renderer_table.h"
 #include "render/terrain_window.h"
+#include "scene/tunnel_kinds.h"
 #include "world/tile_rect.h"
 
 class CConsole;
@@ -40,6 +43,11 @@ struct STerrainWorld {
     const uint16_t* fog[2] = {};          // fog-of-war words per cell of layers 0 and 1
     bool lava = false;                    // the world's liquid is lava
     uint16_t localFogBit = 0;             // the bit of the player the interface controls
+    // The tunnel level: the tile words (bit 19 a tunnel, bits 8-11 the tunnel edges, bits 26-31
+    // a symbol) and the tunnel kind byte per tile (65 on a tile without a tunnel: no tunnel may
+    // be dug there). The kinds are writable for the test pattern command.
+    const uint32_t* tileWords = nullptr;
+    uint8_t* tunnelKinds = nullptr;
     int32_t windX = 0, windY = 0;         // the current (gusting) wind
     bool raining = false, snowing = false;
 };
@@ -140,12 +148,6 @@ enum EFogMode : int32_t {
     eFogWhite = 2, // unexplored terrain is covered by fog
 };
 
-// The hooks of the tunnel level's console commands.
-struct STunnelCommands {
-    void (*test)() = nullptr;
-    int32_t (*reload)() = nullptr;
-};
-
 class CTerrainScene {
 public:
     // The draw distance never exceeds this, whatever the console says.
@@ -188,6 +190,19 @@ public:
     // Draws nothing: the height overlay has no switch that turns it on.
     void DrawHeightOverlay() {}
 
+    // --- the tunnel level (tunnel_level.cpp), in the underground view ---
+    // Lights the tunnel vertices, draws the floor tiles with their edge grid and symbols and the
+    // solid walls, and picks the tile under the cursor (layer 1). The first call reads the
+    // tunnel description.
+    void DrawTunnelFloor();
+    // The see-through walls, after the objects.
+    void DrawTunnelWalls();
+    // Reads "Terrains\Tunnels.atd" into tunnelKinds; 1 when the whole file was read.
+    int32_t ReadTunnels();
+    // Marks every fourth column of tiles (x = 3, 7, ..., 127; y = 2..127) as forbidden for
+    // tunnels. 1.
+    int32_t FillTunnelTestPattern();
+
     // --- lights painted on the ground (map coordinates in 1/256 tile) ---
     void PaintPointLight(int32_t x, int32_t y, int32_t z, float red, float green, float blue);
     void PaintGroundLight(int32_t x, int32_t y, const SColor3& colour, float intensity);
@@ -205,7 +220,8 @@ public:
 
     STerrainSettings settings;
     SSceneEnvironment environment;
-    STunnelCommands tunnelCommands;
+    // The look of the tunnel kinds, read on the first tunnel pass and by "Graph.Tunnels.Reload".
+    CTunnelKinds tunnelKinds;
     STerrainFrame& Frame() { return m_frame; }
     ITerrainSceneHost& Host() { return m_host; }
 
@@ -230,12 +246,22 @@ private:
     bool HasLitWindow() const;
     void PaintGroundLightRange(int32_t x, int32_t y, const SColor3& colour, float intensity, int below, int above);
     void SwapTexture(CTexture*& slot, const char* name);
+    // The tunnel level.
+    struct STunnelPass;
+    bool BeginTunnelPass(STunnelPass* pass);
+    bool TileSeen(int x, int y) const;
+    void LightTunnelVertices(const STunnelPass& pass);
+    void PickTunnelTile(int x, int y, const SScreenPoint corners[4]);
+    void DrawTunnelQuad(const SScreenPoint corners[4], const int32_t k[4], float lo, float hi, bool turned);
+    void DrawTunnelWall(const STunnelPass& pass, int x, int y, int side, bool seeThrough);
+    int32_t TunnelDetail(float cameraDistance) const;
     void ApplyMipMapLevel(uint32_t level);
 
     ITerrainSceneHost& m_host;
     STerrainFrame& m_frame;
     int32_t m_fogMode = eFogWhite;
     int32_t m_terrainReady = 0;
+    bool m_tunnelsRead = false;
     // Fill state.
     std::unique_ptr<uint16_t[]> m_stack;
     int32_t m_stackTop = 0;

@@ -85,6 +85,8 @@ public:
         out->fog[1] = FogPlane(1);
         out->lava = world->levelInfo.waterKind == CLevelInfo::kLiquidNeverJoins;
         out->localFogBit = Cameras().Host().LocalVisibilityMask();
+        out->tileWords = planes.tileWord;
+        out->tunnelKinds = planes.tunnelCode;
         out->windX = world->wind[3];
         out->windY = world->wind[4];
         out->raining = world->HasWeatherEffect() != 0;

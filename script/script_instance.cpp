@@ -52,6 +52,20 @@ void CScriptInstance::SetVariableWord(int index, uint32_t value)
         m_machine.WriteWord(GetVariableAddress() + 4 * uint32_t(index), value);
 }
 
+void CScriptInstance::SetOwnerHandle(uint32_t handle)
+{
+    if (m_block)
+        m_machine.WriteWord(m_block.address, handle);
+}
+
+uint32_t CScriptInstance::GetOwnerHandle() const
+{
+    uint32_t handle = 0;
+    if (m_block)
+        m_machine.ReadWord(m_block.address, handle);
+    return handle;
+}
+
 uint32_t CScriptInstance::CallEntry(uint32_t entry, std::initializer_list<uint32_t> arguments)
 {
     if (entry == 0 || !m_block)

@@ -5,8 +5,10 @@
 // module's linked code in the script machine with the stdcall frame {variable block address,
 // the call's own arguments} and take the entry's 32-bit result.
 //
-// The variable block lies in guest memory behind 12 header bytes (owner, wait, module words,
-// kept 0 for the guest: game objects reach scripts only as handles given by built-ins). Word 0
+// The variable block lies in guest memory behind 12 header bytes (owner, wait, module words).
+// The owner word holds the guest handle of the object the script serves once the object
+// publishes it (SetOwnerHandle; 0 until then), so that a unit script can name its own unit to
+// the built-ins; the other two stay 0: game objects reach scripts only as handles. Word 0
 // of the block is the current state, which the script's own code changes; word 1 is 200 at
 // creation. Command 0 is the script's clean-up (Destroy), command 1 saves or loads its
 // variables through the serialise built-ins. A numbered call to an empty entry, or to a number
@@ -38,6 +40,9 @@ public:
     void SetVariableWord1(uint32_t value) { SetVariableWord(1, value); }
     uint32_t GetVariableWord(int index) const;
     void SetVariableWord(int index, uint32_t value);
+    // Writes the owner word in front of the variable block (a guest handle, 0 for none).
+    void SetOwnerHandle(uint32_t handle);
+    uint32_t GetOwnerHandle() const;
     // Guest address of the variable block (the first argument of every entry).
     uint32_t GetVariableAddress() const { return m_block.address + 12; }
     int32_t GetVariableSize() const { return m_variableSize; }

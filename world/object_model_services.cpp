@@ -7,6 +7,29 @@
 #include "world/game_state.h"
 #include "world/object_id_registry.h"
 
+namespace {
+UnitCounterHook g_resetUnitCounters = nullptr;
+UnitCounterHook g_advanceUnitCounters = nullptr;
+} // namespace
+
+void BindUnitCounters(UnitCounterHook reset, UnitCounterHook advance)
+{
+    g_resetUnitCounters = reset;
+    g_advanceUnitCounters = advance;
+}
+
+void CObjectModelServices::InitUnitCounters()
+{
+    if (g_resetUnitCounters)
+        g_resetUnitCounters();
+}
+
+void CObjectModelServices::AdvanceUnitCounters()
+{
+    if (g_advanceUnitCounters)
+        g_advanceUnitCounters();
+}
+
 void CObjectModelServices::ClearFoundObjects() { ::ClearFoundObjects(); }
 
 void CObjectModelServices::OpenParameterFile()

@@ -20,4 +20,12 @@ public:
     // The script type registry, built before any module loads and freed at shutdown.
     void RegisterScriptTypes() override;
     void FreeScriptTypes() override;
+    // The unit subsystem's counters (BindUnitCounters): reset when a game is initialised,
+    // advanced once per game tick before the players' ticks; nothing until they are bound.
+    void InitUnitCounters() override;
+    void AdvanceUnitCounters() override;
 };
+
+// The units subsystem, built after the world layer, binds its counters here (null: none).
+using UnitCounterHook = void (*)();
+void BindUnitCounters(UnitCounterHook reset, UnitCounterHook advance);

@@ -19,6 +19,7 @@
 #include "scene/scene_service.h"
 #include "scene/terrain_scene.h"
 #include "ui/toolkit_service.h"
+#include "units/unit_services.h"
 #include "world/game_services.h"
 #include "world/program_world_layer.h"
 
@@ -34,7 +35,13 @@ public:
     {
         BindEditorServices();
         BindObjectClassServices();
+        BindUnitServices(&Scripts().Handles());
         CProgramWorldLayer::InitWorld();
+    }
+    void ShutdownWorld() override
+    {
+        CProgramWorldLayer::ShutdownWorld();
+        BindUnitServices(nullptr);
     }
 };
 

@@ -81,7 +81,7 @@ int CActive::ReceiveCommand(CCommand* command)
         if (m_queueMode & QueueMode::QuickRecording)
             return 1;
         if (m_queuePosition == -1) {
-            const bool busy = IsBusy() != 0;
+            const bool busy = IsBusyWithCommand() != 0;
             if (!busy)
                 EmptyQueue();
             m_queueMode = QueueMode::QuickRecording;
@@ -116,7 +116,7 @@ int CActive::ReceiveCommand(CCommand* command)
     if (m_queue.GetCount() == 0) {
         m_queueMode |= QueueMode::Running;
         Append(command);
-        if (!IsBusy()) {
+        if (!IsBusyWithCommand()) {
             m_queuePosition = 0;
             SetCurrentCommand(m_queue[0]);
         } else {

@@ -177,6 +177,8 @@ public:
     // Runs a command; 0 here, units and buildings override it.
     virtual int ExecuteCommand(CCommand* /*command*/) { return 0; }
     virtual int IsBusy() { return 0; }
+    // Whether a command the object took is still running; a queue that starts meanwhile waits.
+    virtual int IsBusyWithCommand() { return 0; }
     // Queues or executes a command by number and queue mode; 0 for numbers outside the handled ranges.
     virtual int ReceiveCommand(CCommand* command);
     // Moves on in the queue after `finished` ended; keep 0 drops it from a repeating queue.

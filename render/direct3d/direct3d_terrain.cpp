@@ -442,17 +442,6 @@ void CTerrainDrawer::WaterCells()
 
 } // namespace
 
-bool PointInTriangle2D(const float a[2], const float b[2], const float c[2], const float p[2], int32_t winding)
-{
-    const float d = (c[1] - b[1]) * (b[0] - a[0]) - (b[1] - a[1]) * (c[0] - b[0]);
-    const float e1 = (b[1] - a[1]) * (a[0] - p[0]) - (b[0] - a[0]) * (a[1] - p[1]);
-    const float e2 = (c[1] - b[1]) * (b[0] - p[0]) - (c[0] - b[0]) * (b[1] - p[1]);
-    const float e3 = (a[1] - c[1]) * (c[0] - p[0]) - (a[0] - c[0]) * (c[1] - p[1]);
-    if (winding != 0)
-        return d < 0.0f && e1 <= 0.0f && e2 <= 0.0f && e3 <= 0.0f;
-    return d > 0.0f && e1 >= 0.0f && e2 >= 0.0f && e3 >= 0.0f;
-}
-
 int32_t PickTerrainQuad(float px, float py, float* bestDepth, const float corners[4][3], int32_t winding)
 {
     if (TerrainFrame().pick.enabled == 0)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "render/direct3d/direct3d_vertex.h"
+#include "render/terrain_window.h"
 
 // A float on 0..255 rounded to the nearest whole byte (clamped).
 inline uint32_t RoundedByte(float value)
@@ -24,9 +25,6 @@ inline uint32_t PackArgb(uint32_t alpha, float red, float green, float blue)
 // eight terrain orientations, from the two values lo < hi.
 void SetTerrainTexCoords(SD3DVertex q[4], uint32_t orientation, float lo, float hi);
 
-// Whether p lies in the triangle a, b, c of the winding (set: clockwise on a y-down screen);
-// points on an edge count as inside, triangles of the other winding contain nothing.
-bool PointInTriangle2D(const float a[2], const float b[2], const float c[2], const float p[2], int32_t winding);
 // Picks a quad (corners x, y, w in quad order) at p: 1 when a triangle holds p and the sum of its
 // corners' w is nearer than the best depth so far (negative: none), which it then becomes.
 // 0 while picking is off.

@@ -1,6 +1,7 @@
 // The frame view against a recording renderer table: the order of the views and their
 // backgrounds and seals, the front-end frame, frozen frames, view tints, the draw distance that
 // follows the frame time, and drawing's own random generator.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "render/views.h"
 #include "scene/frame_view.h"
 #include "terrain_scene_fixture.h"
+#include "world/tile_planes.h"
 
 namespace {
 
@@ -47,6 +49,16 @@ void RecordRect(float l, float r, float t, float b, float, float, float, float, 
     g_calls.push_back(text);
 }
 void RecordDrawTerrain(int32_t, int32_t, int32_t, int32_t) { g_calls.push_back("DrawTerrain"); }
+void RecordTriangle(const SScreenPoint*, const SColor3*, float, float, float, const SScreenPoint*, const SColor3*, float,
+                    float, float, const SScreenPoint*, const SColor3*, float, float, float)
+{
+    g_calls.push_back("Triangle");
+}
+void RecordSeeThrough(const SScreenPoint*, const SColor4*, float, float, float, const SScreenPoint*, const SColor4*,
+                      float, float, float, const SScreenPoint*, const SColor4*, float, float, float)
+{
+    g_calls.push_back("SeeThrough");
+}
 
 class CRecordingHost final : public IFrameViewHost {
 public:
@@ -65,6 +77,7 @@ public:
     }
     void DrawScreenText() override { g_calls.push_back("ScreenText"); }
     void OpenModalDialog(void*) override { g_calls.push_back("Dialog"); }
+    void DrawObjectPass(EObjectPassStep step) override { g_calls.push_back("Pass " + std::to_string(int(step))); }
 
     uint32_t tick = 77;
     int32_t state = 1;
@@ -84,6 +97,9 @@ protected:
         t.EndFrame = &RecordEnd;
         t.DrawScreenRect = &RecordRect;
         t.DrawTerrain = &RecordDrawTerrain;
+        t.DrawTriangleFog = &RecordTriangle;
+        t.DrawTriangleFogCulled = &RecordTriangle;
+        t.DrawTriangleRGBAFogCulled = &RecordSeeThrough;
         SRenderState& rs = RenderState();
         rs.rendererOpen = 1;
         rs.colorScale = 255.0f;
@@ -154,6 +170,35 @@ TEST_F(FrameViewTest, OtherViewsComeFirstTheCurrentLastWithBackgroundsAndSeals)
     view.DrawFrame(0);
     EXPECT_EQ(Calls("Begin")[0], "Begin 0,0,0 1");
     EXPECT_EQ(Calls("Rect")[1], "Rect 320 640 0 480 FF000000 0.999");
+}
+
+// A camera on the tunnel level draws the tunnel floor and walls in place of the surface's
+// terrain and weather.
+TEST_F(FrameViewTest, TheUndergroundViewDrawsTheTunnelLevel)
+{
+    cameras.SetViewCount(1);
+    cameras.ActivateView(0);
+    cameras.cameras[0].tunnelView = 1;
+    cameras.ActivateView(0);
+    scene.host.camera.tunnel = true;
+    scene.host.tileWords[20 * 256 + 20] |= TileWord::kTunnel;
+    scene.host.tunnelKinds[20 * 256 + 20] = 0;
+    view.DrawFrame(0);
+    EXPECT_TRUE(Calls("DrawTerrain").empty());
+    EXPECT_EQ(Calls("Triangle").size(), 2u + 4u * 10u) << "the tunnel tile's floor and four walls";
+    EXPECT_EQ(Calls("SeeThrough").size(), 4u * 10u);
+    const std::vector<std::string> passes = Calls("Pass");
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), "Pass " + std::to_string(int(eCollectTunnelObjects))), 1);
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), "Pass " + std::to_string(int(eWeather))), 0);
+
+    // The surface view of the same frame draws no tunnel.
+    g_calls.clear();
+    cameras.cameras[0].tunnelView = 0;
+    cameras.ActivateView(0);
+    scene.host.camera.tunnel = false;
+    view.DrawFrame(0);
+    EXPECT_EQ(Calls("DrawTerrain").size(), 1u);
+    EXPECT_TRUE(Calls("Triangle").empty());
 }
 
 TEST_F(FrameViewTest, FrontEndFrameDrawsNoWorldButTheTextAndLeavesStartUp)

@@ -50,7 +50,9 @@ public:
 
 class CFakeSceneHost final : public ITerrainSceneHost {
 public:
-    CFakeSceneHost() : ground(256 * 256, 2048), water(256 * 256, 0), clouds(64 * 64, 0), fog0(64 * 64, 0), fog1(64 * 64, 0)
+    CFakeSceneHost()
+        : ground(256 * 256, 2048), water(256 * 256, 0), clouds(64 * 64, 0), fog0(64 * 64, 0), fog1(64 * 64, 0),
+          tileWords(256 * 256, 0), tunnelKinds(256 * 256, 64)
     {
         world.rect = STileRect{0, 0, 64, 64};
         lighting.diffuse = {0.1f, 0.2f, 0.3f};
@@ -72,6 +74,8 @@ public:
         out->clouds = clouds.data();
         out->fog[0] = fog0.data();
         out->fog[1] = fog1.data();
+        out->tileWords = tileWords.data();
+        out->tunnelKinds = tunnelKinds.data();
         return true;
     }
     ISceneCamera& Camera() override { return camera; }
@@ -88,6 +92,8 @@ public:
     std::vector<uint16_t> ground, water;
     std::vector<uint8_t> clouds;
     std::vector<uint16_t> fog0, fog1;
+    std::vector<uint32_t> tileWords;
+    std::vector<uint8_t> tunnelKinds;
     bool hasWorld = true;
     bool vertexFog = true;
     bool edgeGridKey = false;

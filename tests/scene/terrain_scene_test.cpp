@@ -9,6 +9,7 @@
 
 #include "core/console/console.h"
 #include "platform/cpu/fake_clock.h"
+#include "render/render_state.h"
 #include "render/views.h"
 #include "scene/mesh_cache.h"
 #include "terrain_scene_fixture.h"
@@ -115,10 +116,17 @@ TEST(TerrainScene, FogModeFollowsTheRendererTheTerrainAndTheTunnelView)
 TEST(TerrainScene, PickResetAndReleaseOfTheScene)
 {
     SSceneFixture f;
+    const SRenderState saved = RenderState();
+    RenderState().hitTestX = 123.0f;
+    RenderState().hitTestY = 45.0f;
     f.scene.BeginTerrainPick();
+    RenderState() = saved;
     EXPECT_EQ(f.frame->pick.enabled, 1);
     EXPECT_FLOAT_EQ(f.frame->pick.bestDepth, 1000.0f);
     EXPECT_EQ(f.frame->pick.x, -1);
+    // The frame's mouse point is where the passes pick.
+    EXPECT_FLOAT_EQ(f.frame->pick.cursorX, 123.0f);
+    EXPECT_FLOAT_EQ(f.frame->pick.cursorY, 45.0f);
     f.scene.EndTerrainPick();
     EXPECT_EQ(f.frame->pick.enabled, 0);
 

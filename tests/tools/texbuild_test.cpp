@@ -40,19 +40,20 @@ TEST(Texbuild, BuildsFramesFromPicturesAndPngFiles)
     png.height = 1;
     png.rgba = {255, 0, 0, 255, 0, 0, 255, 128};
     ASSERT_TRUE(WritePngFile(dir.File("two.png"), png));
-    dir.Write("in.txt", std::string(R"(# four frames
-frames 4
+    dir.Write("in.txt", std::string(R"(# five frames
+frames 5
 image png two.png alpha
 image 8 8 checker 2 FFFFFF 000000 levels 3
 image 16 8 noise 3 102030 405060 format jpeg 80
 same 1
+image png two.png part 1 0 1 1 alpha
 )"));
     ASSERT_EQ(RunTool(dir.File("in.txt") + " " + dir.File("out.tex")), 0);
     CSurfaceArray images;
     STexCounts counts;
     ASSERT_TRUE(ReadTex(dir.Path().string(), "out.tex", images, &counts));
-    EXPECT_EQ(counts.frames, 4u);
-    ASSERT_EQ(images.GetCount(), 4);
+    EXPECT_EQ(counts.frames, 5u);
+    ASSERT_EQ(images.GetCount(), 5);
     EXPECT_EQ(images[0]->Pixels()[0], 0xFF0000FFu);
     EXPECT_EQ(images[0]->Pixels()[1], 0x80FF0000u);
     EXPECT_NE(images[0]->flags & kImageAlpha, 0u);
@@ -65,6 +66,9 @@ same 1
     EXPECT_EQ(images[2]->format, kTexFormatJpeg);
     EXPECT_EQ(images[2]->width, 16);
     EXPECT_EQ(images[3], images[1]);
+    // A part of a sheet: the file's second pixel alone.
+    EXPECT_EQ(images[4]->width, 1);
+    EXPECT_EQ(images[4]->Pixels()[0], 0x80FF0000u);
 }
 
 TEST(Texbuild, TerrainSetTexturesHaveAFramePerTileBlendingItsCorners)
@@ -93,6 +97,11 @@ TEST(Texbuild, TerrainSetTexturesHaveAFramePerTileBlendingItsCorners)
 TEST(Texbuild, RefusesDescriptionsItCannotHonour)
 {
     testsupport::TempDir dir;
+    SPngPicture png;
+    png.width = 2;
+    png.height = 1;
+    png.rgba.assign(8, 255);
+    ASSERT_TRUE(WritePngFile(dir.File("two.png"), png));
     const char* const descriptions[] = {
         "frames 2\nimage 4 4 solid FFFFFF\n",              // one image short
         "image 4 4 solid FFFFFG\n",                        // a bad colour
@@ -100,6 +109,8 @@ TEST(Texbuild, RefusesDescriptionsItCannotHonour)
         "image 4 4 marble 1 000000 FFFFFF\n",              // an unknown picture
         "image 4 4 solid FFFFFF format gif\n",             // an unknown format
         "image png missing.png\n",                         // no such file
+        "image png two.png part 1 0 2 1\n",                // a part outside the picture
+        "image png two.png part 0 0\n",                    // a part without its size
         "frames 2\nimage 4 4 solid FFFFFF\nsame 1\n",      // sharing itself
         "image 4 4 solid FFFFFF levels 2 format jpeg\n",   // JPEG with levels
         "colour 4\n",                                      // an unknown statement

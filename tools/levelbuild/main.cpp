@@ -5,11 +5,17 @@
 // The description's syntax is in level_source.h. The land is made, shaped and classified with
 // the game's own world and editor code, and written with the game's level writers into
 // "<data folder>/Levels/<name>.lnd" and ".mis"; the terrain set it names must already be in
-// "<data folder>/Terrains".
+// "<data folder>/Terrains". Units of object lines are made with the game's own creation, so the
+// unit scripts ("<data folder>/Scripts/Units") must be built before the level.
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/lines/object_lines.h"
+#include "script/file_system_module_files.h"
+#include "script/script_module_files.h"
+#include "script/script_module_map.h"
+#include "script/script_runtime.h"
 #include "tools/levelbuild/level_source.h"
+#include "units/unit_services.h"
 #include "world/missions.h"
 #include "world/terrain_set.h"
 #include "world/tile_planes.h"
@@ -27,6 +33,32 @@ namespace {
 
 constexpr int kLowestAltitude = 768;
 constexpr int kHighestAltitude = 6719;
+
+// What the units of object lines need while the level is built: the script runtime for their
+// scripts; undone, with the world, on leaving.
+class CUnitSetup {
+public:
+    CUnitSetup()
+    {
+        SetScriptModuleFiles(&m_moduleFiles);
+        // Without the processor no unit can be made: its object line then places no object.
+        m_scripts.Start(nullptr);
+        BindUnitServices(&m_scripts.Handles());
+    }
+    ~CUnitSetup()
+    {
+        // The units and their script instances go with the world, before the modules.
+        RemoveWorld(nullptr, 1);
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        m_scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+    }
+
+private:
+    CFileSystemModuleFiles m_moduleFiles;
+    CScriptRuntime m_scripts;
+};
 
 int Fail(const std::string& problem)
 {
@@ -125,10 +157,12 @@ int main(int argc, char** argv)
     files.SetOutputPath(dataFolder.c_str());
     const std::string terrainFile = "Terrains\\" + source.terrain + ".dat";
     files.RegisterPath(dataFolder.c_str(), terrainFile.c_str());
+    files.MountPattern(dataFolder.c_str(), "Scripts\\Units\\*.qso");
     BindEditorServices();
     if (!LoadTerrainSetNamed(source.terrain.c_str()))
         return Fail("cannot load the terrain set " + terrainFile + " of " + dataFolder);
 
+    const CUnitSetup units;
     auto* world = new CWorld();
     if (!world->NewLand(image.width, image.height, 0, 0))
         return Fail("a level's sides are multiples of 16 tiles, at most 256");

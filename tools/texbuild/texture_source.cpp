@@ -157,6 +157,26 @@ bool ParseImage(std::istringstream& line, const std::string& folder, STexImageSo
         picture.width = png.width;
         picture.height = png.height;
         picture.rgba = std::move(png.rgba);
+        // "part X Y W H": only that rectangle of the file (one frame of a sheet).
+        const std::streampos at = line.tellg();
+        std::string word;
+        if (line >> word && word == "part") {
+            int x = -1, y = -1, w = 0, h = 0;
+            line >> x >> y >> w >> h;
+            if (!line || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > picture.width || y + h > picture.height)
+                return (*error = "part must be a rectangle inside " + file), false;
+            SPicture cut;
+            cut.width = w;
+            cut.height = h;
+            for (int row = y; row < y + h; ++row) {
+                const auto from = picture.rgba.begin() + (ptrdiff_t(row) * picture.width + x) * 4;
+                cut.rgba.insert(cut.rgba.end(), from, from + ptrdiff_t(w) * 4);
+            }
+            picture = std::move(cut);
+        } else {
+            line.clear();
+            line.seekg(at);
+        }
     } else {
         const int width = std::atoi(first.c_str());
         int height = 0;

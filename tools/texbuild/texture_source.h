@@ -7,7 +7,8 @@
 //   image SOURCE [options]       the next image, in file order (B fastest, then D, C, frame)
 //   same N                       the next image shares image N (an earlier one)
 //
-// SOURCE is a PNG file beside the description ("png name.png") or a generated picture of
+// SOURCE is a PNG file beside the description ("png name.png", or "png name.png part X Y W H"
+// for the rectangle of W x H pixels at X, Y of the file) or a generated picture of
 // W x H pixels:
 //   W H solid RRGGBB
 //   W H checker CELL RRGGBB RRGGBB

@@ -18,7 +18,7 @@ public:
         executed.push_back(command->GetNumber());
         return 1;
     }
-    int IsBusy() override { return busy; }
+    int IsBusyWithCommand() override { return busy; }
 };
 
 // Sends a new command of `number` and drops the sender's reference.

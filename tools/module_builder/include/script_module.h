@@ -26,6 +26,9 @@
     static const char builtin_params_##INDEX[] = #PARAMS; \
     RET __attribute__((stdcall)) NAME PARAMS __asm__("builtin_" #INDEX)
 
+/* The handle of the object the script serves (its unit), from the owner word that lies 12 bytes
+ * in front of the variable block: pass it as the receiver of the object built-ins. */
+#define SCRIPT_OWNER(VARS) (((const unsigned*)(const void*)(VARS))[-3])
 /* Names the type of the variable block: SCRIPT_VARIABLES(struct vars); at least 8 bytes. */
 #define SCRIPT_VARIABLES(TYPE) \
     __attribute__((used)) const unsigned script_variable_size = sizeof(TYPE)

@@ -1,0 +1,149 @@
+// Whole frames of the frame view on the OpenGL device, as the program draws them: clear, the
+// terrain window's fill and lighting, vertex fog, terrain drawing and its passes (or the tunnel
+// level), the screen text, and the present. Without a display it runs on Mesa's software
+// rasteriser (llvmpipe, SDL's offscreen driver): the figures are the baseline that later changes
+// to drawing are compared with. 640 x 480, a 126 x 126 map of hills and lakes with the sample
+// textures, a tunnel network below it; the camera at its widest zoom (the start view) and at its
+// closest.
+
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "platform/cpu/clock.h"
+#include "platform/window/main_window.h"
+#include "render/direct3d/direct3d_renderer.h"
+#include "render/render_state.h"
+#include "render/terrain_window.h"
+#include "render/views.h"
+#include "scene/frame_view.h"
+#include "scene/terrain_scene.h"
+#include "tests/render/terrain_scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class CBenchFrameHost final : public IFrameViewHost {
+public:
+    int32_t GameState() override { return 1; }
+    SFrameSwitches Switches() override { return SFrameSwitches{}; }
+    void SetFreeze(int32_t) override {}
+    void SetMousePointer(int32_t) override {}
+};
+
+IWindowSystem* Windows()
+{
+    static IWindowSystem* windows = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        IWindowSystem* made = CreateSdlWindowSystem().release();
+        made->CreateMainWindow(640, 480, "Frame bench");
+        made->ShowMainWindow();
+        return made;
+    }();
+    return windows;
+}
+
+// The world, the renderer and the camera of the frames; undone at the end.
+struct SFrameWorld {
+    std::unique_ptr<rendertest::STerrainScene> terrain;
+
+    bool Open(bool tunnelView, float distance)
+    {
+        FileSystem().Reset();
+        FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+        Direct3D().Close(false);
+        if (!Direct3D().Open(0, d3d8::kDevHardware, 640, 480, 32, 0, false, Windows()))
+            return false;
+        Direct3D().ReserveVertices(50000, 150000);
+        SRenderState& rs = RenderState();
+        rs.sceneLight.direction[0] = 0.5f;
+        rs.sceneLight.direction[1] = -0.5f;
+        rs.sceneLight.direction[2] = 1.7f;
+        rs.sceneLight.constant = {0.3f, 0.3f, 0.3f};
+        rs.sceneLight.directional = {0.6f, 0.6f, 0.55f};
+
+        terrain = std::make_unique<rendertest::STerrainScene>(1, 1, 126, 1.0f, 2048);
+        terrain->world->rect = STileRect{0, 0, 128, 128};
+        SWorldPlanes& p = Planes();
+        for (int y = 1; y <= 127; ++y)
+            for (int x = 1; x <= 127; ++x) {
+                const bool corridor = (y % 16 == 8 && x > 8 && x < 120) || (x % 24 == 12 && y > 8 && y < 120);
+                p.tileWord[TileIndex(x, y)] = corridor ? TileWord::kTunnel : 0u;
+                p.tunnelCode[TileIndex(x, y)] = corridor ? uint8_t((x / 24 + y / 16) % 3) : kNoTunnel;
+            }
+        CTerrainScene& scene = TerrainScene();
+        scene.LoadTerrainTextures("Terrains\\Teren1.tex");
+        scene.SetFogMode(eFogNone);
+        scene.settings.drawDistance = 80.0f;
+
+        CCameraSystem& cameras = Cameras();
+        cameras.screen.width = 640.0f;
+        cameras.screen.height = 480.0f;
+        cameras.screen.projectionScaleX = rs.projectionScaleX;
+        cameras.screen.projectionScaleY = rs.projectionScaleY;
+        cameras.SetCameraCount(1);
+        cameras.SetViewCount(1);
+        const int32_t rect[4] = {0, 0, 640, 480};
+        cameras.SetViewRectByIndex(0, rect, 0);
+        cameras.SetViewEnabled(0, 1);
+        cameras.viewsEnabled = 1;
+        CCamera& c = cameras.cameras[0];
+        c.perspective = 2.5f;
+        c.groundHeight = 8.0f;
+        c.heightOverride = 8.0f;
+        c.tunnelView = tunnelView ? 1 : 0;
+        c.Set(cameras, 60.0f, 56.0f, distance, 0.3f, cameras.settings.viewAngleMax, 1);
+        cameras.ActivateView(0);
+        return true;
+    }
+
+    ~SFrameWorld()
+    {
+        TerrainScene().ReleaseTerrainScene();
+        terrain.reset();
+        Cameras().SetViewCount(0);
+        Cameras().currentViewIndex = -1;
+        UnloadAllTextures();
+        Direct3D().Close(false);
+        Direct3D().ReserveVertices(0, 0);
+        FileSystem().Reset();
+    }
+};
+
+void BM_Frame(benchmark::State& state)
+{
+    const bool tunnel = state.range(0) != 0;
+    const float distance = static_cast<float>(state.range(1));
+    SFrameWorld world;
+    if (!world.Open(tunnel, distance)) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    CBenchFrameHost host;
+    CFrameView view(host, Cameras(), TerrainScene(), SystemClock());
+    view.DrawFrame(0); // uploads the textures
+    int64_t triangles = 0;
+    for (auto _ : state) {
+        view.DrawFrame(0);
+        triangles += RenderState().trianglesSubmitted;
+    }
+    state.counters["vertices"] = TerrainWindow().Count;
+    // Slow frames shorten the draw distance, as in the game; the figures hold for this distance.
+    state.counters["drawDistance"] = TerrainScene().settings.drawDistance;
+    state.counters["triangles/frame"] =
+        benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kAvgIterations);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+// Arguments: tunnel view, camera distance in tiles.
+BENCHMARK(BM_Frame)
+    ->ArgNames({"tunnel", "distance"})
+    ->Args({0, 30})
+    ->Args({0, 7})
+    ->Args({1, 30})
+    ->Args({1, 7})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

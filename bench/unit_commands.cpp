@@ -1,0 +1,151 @@
+// Commands handed to units: one move order given to 200 units, each of which runs its command
+// entry of the sample unit script in the emulated processor (the script sets the unit's pending
+// move order), and one world tick of the 200 units (base tick, state handler, script step).
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "objects/commands/command.h"
+#include "objects/commands/command_info.h"
+#include "objects/system/object_services.h"
+#include "platform/x86/guest_handles.h"
+#include "platform/x86/guest_machine.h"
+#include "script/builtin_dispatch.h"
+#include "script/file_system_module_files.h"
+#include "script/script_machine.h"
+#include "script/script_module.h"
+#include "script/script_module_files.h"
+#include "script/script_module_map.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kUnits = 200;
+constexpr int32_t kRover = 0x10000;
+
+class CBenchMesh : public IObjectMesh {
+public:
+    void AddRef() override {}
+    void Release() override {}
+    int GetFrameCount() const override { return 1; }
+    int GetHeight() const override { return 64; }
+    bool GetSlotPositionAt(int, int, SMapOffset*) const override { return false; }
+};
+
+class CBenchRecord : public CTemplateRecord {
+public:
+    const char* GetName() const override { return "Rover"; }
+    int GetValueCount() const override { return 56; }
+    int32_t GetValue(int index) const override
+    {
+        switch (index) {
+        case 0: return int32_t(ClassId::Unit);
+        case 9: case 11: case 13: case 15: return -1;
+        case UnitValue::Passability0: return 8;
+        case UnitValue::Movement: return 1;
+        default: return 0;
+        }
+    }
+    const char* GetText(int index) const override { return index == 1 ? "Rover" : nullptr; }
+};
+
+class CBenchTemplates : public CTemplateSource, public CMeshLibrary {
+public:
+    const CTemplateRecord* GetRecord(int32_t ref) const override { return ref == kRover ? &record : nullptr; }
+    int32_t FindRecordByName(const char*) const override { return kRover; }
+    IObjectMesh* GetMesh(const char*, int) override { return &mesh; }
+    CBenchRecord record;
+    CBenchMesh mesh;
+};
+
+// 200 units running the sample unit script (the build's data folder).
+struct SUnitsSetUp {
+    CGuestMachine machine;
+    CGuestHandles handles;
+    CFileSystemModuleFiles files;
+    CBenchTemplates templates;
+    std::vector<CUnit*> units;
+    bool ready = false;
+
+    SUnitsSetUp()
+    {
+        BuildCommandInfoTable();
+        if (!machine.IsValid() || !BindBuiltinsToMachine(machine))
+            return;
+        SetScriptMachine(&machine);
+        SetScriptModuleFiles(&files);
+        const char* name = "Scripts\\Units\\UnarmedGroundB.qso";
+        FileSystem().RegisterPath(TORVANE_DEFAULT_DATA_DIR, name);
+        ObjectServices::SetTemplateSource(&templates);
+        ObjectServices::SetMeshLibrary(&templates);
+        BindUnitServices(&handles);
+        SFileInfo info;
+        CScriptModule* module = nullptr;
+        if (FileSystem().FindFile(name, &info) != nullptr && info.hasKey) {
+            FileKey key{};
+            std::memcpy(key.data(), info.key.bytes, key.size());
+            module = LoadScriptModuleByKey(key);
+        }
+        if (module == nullptr)
+            return;
+        for (int i = 0; i < kUnits; ++i) {
+            auto* unit = new CUnit;
+            unit->InitFromTemplate(kRover);
+            unit->SetScriptModule(module);
+            units.push_back(unit);
+        }
+        module->Release();
+        ready = true;
+    }
+    ~SUnitsSetUp()
+    {
+        for (CUnit* unit : units)
+            unit->Release();
+        ScriptModuleCache().Free();
+        BindUnitServices(nullptr);
+        ObjectServices::SetMeshLibrary(nullptr);
+        ObjectServices::SetTemplateSource(nullptr);
+        SetScriptModuleFiles(nullptr);
+        SetScriptMachine(nullptr);
+    }
+};
+
+void MoveOrderTo200Units(benchmark::State& state)
+{
+    SUnitsSetUp setUp;
+    if (!setUp.ready) {
+        state.SkipWithError("no script machine or no sample unit script");
+        return;
+    }
+    CCommand* move = new CCommand(7);
+    move->m_bytes[0] = 40;
+    move->m_bytes[1] = 50;
+    for (auto _ : state) {
+        for (CUnit* unit : setUp.units)
+            unit->ReceiveCommand(move);
+        benchmark::DoNotOptimize(setUp.units.front()->GetOrder().command);
+    }
+    move->Release();
+    state.SetItemsProcessed(state.iterations() * kUnits);
+}
+BENCHMARK(MoveOrderTo200Units);
+
+void WorldTickOf200Units(benchmark::State& state)
+{
+    SUnitsSetUp setUp;
+    if (!setUp.ready) {
+        state.SkipWithError("no script machine or no sample unit script");
+        return;
+    }
+    for (auto _ : state)
+        for (CUnit* unit : setUp.units)
+            benchmark::DoNotOptimize(unit->Tick(0));
+    state.SetItemsProcessed(state.iterations() * kUnits);
+}
+BENCHMARK(WorldTickOf200Units);
+
+} // namespace

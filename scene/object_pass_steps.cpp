@@ -1,0 +1,105 @@
+// The object passes in the program's frame: the steps the frame view runs, and the program's
+// passes bound to the current world, the terrain scene, the camera system and the game.
+
+#include "objects/game_object.h"
+#include "render/views.h"
+#include "scene/object_passes.h"
+#include "scene/scene_graphics.h"
+#include "scene/terrain_scene.h"
+#include "world/game_record.h"
+#include "world/game_services.h"
+#include "world/player.h"
+#include "world/tile_planes.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int32_t kEditorState = 3;
+
+// What the program's passes read of the game: the controlled world player and its world.
+class CProgramObjectPassHost final : public IObjectPassHost {
+public:
+    int32_t LocalSide() override
+    {
+        const CPlayer* player = Controlled() != nullptr ? Controlled()->GetOwner() : nullptr;
+        return player != nullptr ? player->playerIndex : -1;
+    }
+    int32_t WorldTick() override
+    {
+        const CWorld* world = Controlled() != nullptr ? Controlled()->GetWorld() : nullptr;
+        return world != nullptr ? world->tickCount : 0;
+    }
+    int32_t TileClass(int32_t x, int32_t y) override
+    {
+        return IsPlaneTile(x, y) ? int32_t(TileWord::Class(Planes().tileWord[TileIndex(x, y)], 0)) : 0;
+    }
+
+private:
+    static CWorldPlayer* Controlled()
+    {
+        IGameInterface* ui = GameRecord().interface;
+        return ui != nullptr ? ui->ControlledWorldPlayer() : nullptr;
+    }
+};
+
+void TakeSettings(SObjectPassSettings& s)
+{
+    const SSceneGraphics& g = SceneGraphics();
+    s.lowResDistance = g.lowResDistance;
+    s.angle = g.angle;
+    s.showSideColour = g.showSidecolor;
+    s.selection = g.selection;
+    s.meshShadow = g.meshShadow;
+    s.objectShadows = g.objectShadows;
+    s.meshSpots = g.meshSpots;
+    s.strangeShadow = g.strangeShadow;
+    s.shadowShip = g.shadowShip;
+}
+
+} // namespace
+
+void RunObjectPassStep(CObjectPasses& passes, EObjectPassStep step, TRefPtr<CGameObject>& underCursor,
+                       int32_t gameState)
+{
+    const int32_t ignoreVisibility = gameState == kEditorState ? 1 : 0;
+    switch (step) {
+    case eCollectSurfaceObjects:
+        passes.CollectViewObjects(ignoreVisibility, 0);
+        break;
+    case eCollectTunnelObjects:
+        passes.CollectViewObjects(ignoreVisibility, 1);
+        passes.ClearDecals();
+        break;
+    case eFirstShadowPass:
+        passes.DrawShadowPassOne();
+        break;
+    case eMainObjectPass:
+        passes.DrawMainObjects(underCursor);
+        break;
+    case eBuckets0To3:
+        passes.DrawObjectBuckets(0, 4);
+        break;
+    case eSecondShadowPass:
+        passes.DrawShadowPassTwo();
+        break;
+    case eBuckets4To7:
+        passes.DrawObjectBuckets(4, 8);
+        break;
+    case eLightSpots:
+        passes.DrawObjectSpots();
+        break;
+    case eBuckets8To11:
+        passes.DrawObjectBuckets(8, 12);
+        break;
+    default:
+        break;
+    }
+}
+
+CObjectPasses& ObjectPasses()
+{
+    static CProgramObjectPassHost host;
+    static CObjectPasses passes(TerrainScene(), Cameras(), host);
+    TakeSettings(passes.settings);
+    return passes;
+}

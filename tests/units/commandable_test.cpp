@@ -1,0 +1,290 @@
+// The commandable object: commands into its script by argument kind, the queue moving on, the
+// wait order, script changes, the change of owner and the saved form.
+#include "unit_fixture.h"
+
+#include "objects/designs/unit_design.h"
+#include "objects/object_round_trip.h"
+#include "objects/system/object_creation.h"
+
+namespace {
+
+using namespace unittest;
+
+class CommandableTest : public UnitTest {};
+
+TEST_F(CommandableTest, CommandsReachTheScriptWithArgumentsShapedByTheirKind)
+{
+    CUnit* unit = MakeUnit();
+    CUnit* target = MakeUnit();
+    struct SCase {
+        const char* name;
+        uint16_t number;
+        std::vector<uint32_t> args;
+        bool byteFlag;
+    };
+    const SCase cases[] = {
+        {"kind 0: nothing", 5, {}, false},
+        {"kind 1: byte 0 signed", 27, {0xFFFFFFFF}, true},
+        {"kind 2: byte 0 unsigned", 9, {255}, true},
+        {"kind 3: the target", 10, {target != nullptr ? handles.HandleOf(target) : 0}, false},
+        {"kind 4: a point", 7, {255, 2, 3}, false},
+        {"kind 5: four bytes and the parameter", 28, {255, 2, 3, 4, 0xDEADBEEF}, false},
+        {"kind 6: six bytes", 29, {255, 2, 3, 4, 5, 6}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit->ClearFlagBits(CommandableFlag::ByteCommand);
+        unit->GetScript()->SetVariableWord(Var::Reply, 1);
+        CCommand* command = Command(c.number, {255, 2, 3, 4, 5, 6});
+        command->m_parameter = int32_t(0xDEADBEEF);
+        command->SetTarget(target);
+        EXPECT_EQ(unit->ReceiveCommand(command), 1);
+        EXPECT_EQ(ScriptWord(unit, Var::Last), c.number);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(ScriptWord(unit, Var::Args + int(i)), i < c.args.size() ? c.args[i] : kUnsetArgument) << i;
+        EXPECT_EQ(unit->HasFlags(CommandableFlag::ByteCommand), c.byteFlag);
+        EXPECT_EQ(unit->GetRunningCommand(), command) << "a handled command keeps running";
+        EXPECT_EQ(unit->IsBusyWithCommand(), 1);
+        command->Release();
+    }
+}
+
+TEST_F(CommandableTest, NumbersOutsideTheScriptRangeNeverReachIt)
+{
+    CUnit* unit = MakeUnit();
+    unit->GetScript()->SetVariableWord(Var::Reply, 1);
+    CCommand* running = Command(5);
+    unit->ExecuteCommand(running);
+    for (uint16_t number : {4, 135}) {
+        CCommand* command = Command(number);
+        EXPECT_EQ(unit->ExecuteCommand(command), 1);
+        EXPECT_FALSE(unit->DispatchCommandToScript(command));
+        EXPECT_EQ(unit->GetRunningCommand(), running) << number;
+        command->Release();
+    }
+    EXPECT_EQ(ScriptWord(unit, Var::Calls), 1u);
+    EXPECT_FALSE(unit->DispatchCommandToScript(nullptr));
+    running->Release();
+}
+
+TEST_F(CommandableTest, CommandsThatEndAtOnceStartTheNextQueuedOneInTheSameCall)
+{
+    CUnit* unit = MakeUnit();
+    CCommand* record = Command(CommandNumber::BeginRecord);
+    unit->ReceiveCommand(record);
+    // 6 has no entry in the script.
+    std::vector<CCommand*> queue = {Command(59), Command(6), Command(7, {3, 4, 0}), Command(5)};
+    for (CCommand* command : queue)
+        unit->ReceiveCommand(command);
+    CCommand* execute = Command(CommandNumber::ExecuteRecord);
+    unit->ReceiveCommand(execute);
+    EXPECT_EQ(ScriptWord(unit, Var::Calls), 0u) << "the queue starts on the tick";
+
+    // Every entry answers 0: each command ends at once and the next starts in the same call.
+    unit->GetScript()->SetVariableWord(Var::Reply, 0);
+    unit->RunCurrentCommand();
+    EXPECT_EQ(ScriptWord(unit, Var::Last), 5u);
+    EXPECT_EQ(ScriptWord(unit, Var::Calls), 3u) << "59, 7 and 5 ran, 6 found no entry";
+    EXPECT_EQ(unit->GetRunningCommand(), nullptr);
+    EXPECT_EQ(unit->GetQueuePosition(), -1) << "the queue ran out";
+
+    // With the script taking its commands, the queue waits for the running one.
+    unit->ReceiveCommand(record);
+    for (CCommand* command : queue)
+        unit->ReceiveCommand(command);
+    unit->ReceiveCommand(execute);
+    unit->GetScript()->SetVariableWord(Var::Reply, 1);
+    unit->RunCurrentCommand();
+    EXPECT_EQ(unit->GetRunningCommand(), queue[0]);
+    EXPECT_EQ(unit->IsBusyWithCommand(), 1);
+    for (CCommand* command : queue)
+        command->Release();
+    record->Release();
+    execute->Release();
+}
+
+TEST_F(CommandableTest, OrderBlockingEffectIgnoresCommands)
+{
+    CUnit* unit = MakeUnit();
+    for (uint16_t flags : {uint16_t(0x0001), uint16_t(0x0100)}) {
+        unit->SetAuraFlags(flags);
+        CCommand* command = Command(5);
+        EXPECT_EQ(unit->ExecuteCommand(command), 1);
+        EXPECT_EQ(unit->GetRunningCommand(), nullptr);
+        command->Release();
+    }
+    EXPECT_EQ(ScriptWord(unit, Var::Calls), 0u);
+}
+
+TEST_F(CommandableTest, WaitOrderCountsDownAndHandsOverToThePendingOrder)
+{
+    CUnit* unit = MakeUnit();
+    unit->SetOrderArgs4(OrderNumber::Wait, 0, 0, 0, 3);
+    EXPECT_EQ(unit->GetState(), CommandableState::Waiting);
+    EXPECT_EQ(unit->GetWaitTicks(), 3);
+    EXPECT_TRUE(unit->HasFlags(CommandableFlag::NotIdle));
+    EXPECT_EQ(unit->GetOrder().command, OrderNumber::None);
+
+    // An order given while waiting stays pending; a second wait follows the first one at once.
+    unit->SetOrderArgs(OrderNumber::Wait, 7, 8, 9);
+    EXPECT_EQ(unit->GetOrder().command, OrderNumber::Wait);
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_EQ(unit->UpdateState(), 1);
+        EXPECT_EQ(unit->GetOrder().command, OrderNumber::Wait) << tick;
+    }
+    EXPECT_EQ(unit->UpdateState(), 1);
+    EXPECT_EQ(unit->GetOrder().command, OrderNumber::None) << "applied in the tick the wait ran out";
+    EXPECT_EQ(unit->GetState(), CommandableState::Waiting);
+    EXPECT_EQ(unit->GetWaitTicks(), 3) << "value4 stayed from the first order: words not named keep their values";
+
+    // value4 0 waits one tick; read unsigned, -1 is 65535 ticks.
+    unit->SetStateWord(CommandableState::Idle);
+    unit->SetOrderArg4(OrderNumber::Wait, 0);
+    EXPECT_EQ(unit->UpdateState(), 1);
+    EXPECT_EQ(unit->GetState(), CommandableState::Idle);
+    EXPECT_FALSE(unit->HasFlags(CommandableFlag::NotIdle));
+    unit->SetOrderArg4(OrderNumber::Wait, -1);
+    EXPECT_EQ(unit->GetWaitTicks(), 65535);
+
+    // Orders the commandable does not know stay pending; states it does not know stop the tick.
+    unit->SetStateWord(CommandableState::Idle);
+    unit->SetOrderTarget(2, unit);
+    EXPECT_EQ(unit->GetOrder().command, 2);
+    EXPECT_EQ(unit->GetOrder().target, unit);
+    unit->SetOrder(3);
+    EXPECT_EQ(unit->GetOrder().target, nullptr) << "the setters without target release it";
+    unit->SetStateWord(5);
+    EXPECT_EQ(unit->UpdateState(), 0);
+}
+
+TEST_F(CommandableTest, WorldTickStepsTheScriptOnlyWhenTheStateHandlerLetsIt)
+{
+    CUnit* unit = MakeUnit();
+    EXPECT_EQ(unit->Tick(0), 1);
+    EXPECT_EQ(ScriptWord(unit, Var::Steps), 1u);
+    unit->SetStateWord(6);
+    EXPECT_EQ(unit->Tick(0), 0);
+    EXPECT_EQ(ScriptWord(unit, Var::Steps), 1u);
+}
+
+TEST_F(CommandableTest, ChangeScriptKeepsTheRunningScriptForItsOwnKeyAndRefusesUnusableOnes)
+{
+    CUnit* unit = MakeUnit();
+    SKey16 own{};
+    GetDefaultScriptKeyForObject(unit, &own, 0);
+    CScriptInstance* first = unit->GetScript();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(unit->ChangeScript(own), 1);
+    EXPECT_EQ(unit->GetScript(), first) << "not restarted";
+
+    SKey16 armedOnly = MakeUnitScriptKey(0, 1);
+    SKey16 missing = MakeUnitScriptKey(0x55, 1);
+    for (const SKey16& key : {SKey16{}, armedOnly, missing})
+        EXPECT_EQ(unit->ChangeScript(key), 0);
+    EXPECT_EQ(unit->GetScript(), first);
+
+    SKey16 other = MakeUnitScriptKey(0x77, 1);
+    unit->SetOrder(2);
+    EXPECT_EQ(unit->ChangeScript(other), 1);
+    ASSERT_NE(unit->GetScript(), first);
+    EXPECT_EQ(ScriptWord(unit, Var::Starts), 1u) << "the new script started";
+    EXPECT_EQ(ScriptWord(unit, Var::Owner), handles.HandleOf(unit)) << "the script knows its unit";
+    EXPECT_EQ(unit->GetOrder().command, OrderNumber::None) << "the unit stopped";
+    EXPECT_TRUE(unit->HasFlags(CommandableFlag::Stopped));
+}
+
+TEST_F(CommandableTest, ChangeOwnerRestartsTheDefaultScriptAndTellsIt)
+{
+    CUnit* unit = MakeUnit();
+    EXPECT_EQ(unit->ChangeScript(MakeUnitScriptKey(0x77, 1)), 1);
+    CScriptInstance* before = unit->GetScript();
+    unit->ChangeOwner(nullptr);
+    ASSERT_NE(unit->GetScript(), before);
+    EXPECT_EQ(ScriptWord(unit, Var::Starts), 1u);
+    EXPECT_EQ(ScriptWord(unit, Var::OwnerEvents), 1u);
+}
+
+TEST_F(CommandableTest, ForwardToMountsAndStopDropTheOrderAndTellTheScript)
+{
+    CUnit* unit = MakeUnit();
+    unit->GetScript()->SetVariableWord(Var::Reply, 1);
+    CCommand* command = Command(5);
+    unit->ExecuteCommand(command);
+    unit->SetStateWord(5);
+    unit->SetOrderTarget(2, unit);
+    unit->ReleaseLinks(1);
+    EXPECT_EQ(unit->GetRunningCommand(), nullptr);
+    EXPECT_EQ(unit->GetOrder().command, OrderNumber::None);
+    EXPECT_EQ(unit->GetOrder().target, nullptr);
+    EXPECT_EQ(ScriptWord(unit, Var::Drops), 1u);
+    command->Release();
+}
+
+TEST_F(CommandableTest, DesignStartsTheScriptAndPresetsItsCommands)
+{
+    CUnitDesign design;
+    design.templateRef = kRover;
+    design.extraPairs.Add({27, 3});
+    design.extraPairs.Add({9, 200});
+    CGameObject* made = CreateObjectFromDesign(design, nullptr);
+    ASSERT_NE(made, nullptr);
+    auto* unit = dynamic_cast<CUnit*>(made);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(ScriptWord(unit, Var::Starts), 1u);
+    EXPECT_EQ(ScriptWord(unit, Var::Calls), 2u);
+    EXPECT_EQ(ScriptWord(unit, Var::Last), 9u) << "presets in list order";
+    EXPECT_EQ(ScriptWord(unit, Var::Args), 200u);
+    made->Release();
+}
+
+TEST_F(CommandableTest, SavedFormRoundTripsAndAnEmptyNameIsFilledWhenRegistered)
+{
+    CUnit* unit = MakeUnit();
+    unit->SetName(CRefWString(u"Scout"));
+    unit->GetScript()->SetVariableWord(Var::Reply, 1);
+    CCommand* command = Command(7, {1, 2, 0});
+    unit->ExecuteCommand(command);
+    unit->SetOrderArgs4(OrderNumber::Wait, 4, 5, 6, 7);
+    unit->SetOrderArgs(2, -3, 4, 1);
+    command->Release();
+
+    const std::vector<uint8_t> bytes = objecttest::SaveObject(unit);
+    CRefPersistent* loaded = objecttest::LoadObject(bytes);
+    auto* copy = dynamic_cast<CUnit*>(loaded);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(objecttest::SaveObject(copy), bytes);
+    EXPECT_TRUE(copy->GetName().View() == u"Scout");
+    EXPECT_EQ(copy->GetState(), CommandableState::Waiting);
+    EXPECT_EQ(copy->GetOrder().value1, -3);
+    ASSERT_NE(copy->GetRunningCommand(), nullptr);
+    EXPECT_EQ(copy->GetRunningCommand()->GetNumber(), 7);
+    EXPECT_EQ(ScriptWord(copy, Var::Reply), 1u) << "the script's variables came back";
+    EXPECT_EQ(copy->GetScript()->GetOwnerHandle(), handles.HandleOf(copy));
+    loaded->Release();
+
+    CUnit* unnamed = MakeUnit();
+    CRefPersistent* again = objecttest::LoadObject(objecttest::SaveObject(unnamed));
+    auto* plain = dynamic_cast<CUnit*>(again);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->GetName().IsEmpty());
+    again->Release();
+}
+
+TEST_F(CommandableTest, DamagedNameLengthIsRefused)
+{
+    CUnit* unit = MakeUnit();
+    std::vector<uint8_t> bytes = objecttest::SaveObject(unit);
+    // The name's count is the last word of the commandable part, before the unit's own 98 bytes
+    // (5 null object references of 4 bytes and 78 bytes of values).
+    const size_t at = bytes.size() - 98 - 4;
+    bytes[at + 3] = 0x7F;
+    CRefPersistent* loaded = nullptr;
+    void* data = bytes.data();
+    int length = int(bytes.size());
+    CObjectStream reader(std::make_unique<CMemoryStream>(&data, &length, kStreamRead));
+    reader.ReadReference(&loaded);
+    EXPECT_FALSE(reader.IsGood());
+    EXPECT_EQ(loaded, nullptr);
+}
+
+} // namespace

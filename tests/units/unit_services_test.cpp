@@ -1,0 +1,93 @@
+// The binding of the units into the program, and the sample unit script driving a unit through
+// the order built-ins.
+#include "unit_fixture.h"
+
+#include "objects/system/object_creation.h"
+#include "script/native_table.h"
+#include "units/move_limiters.h"
+#include "world/object_model_services.h"
+
+namespace {
+
+using namespace unittest;
+
+class UnitServicesTest : public UnitTest {};
+
+TEST_F(UnitServicesTest, BindingServesTheOrderBuiltinsTheCountersAndTheNames)
+{
+    EXPECT_TRUE(IsBuiltinBound(97));
+    EXPECT_TRUE(IsBuiltinBound(108));
+    CUnit* unit = MakeUnit();
+    const uint32_t words[] = {handles.HandleOf(unit), 12, 34, 1};
+    SBuiltinCall moveTo{108, words};
+    CallBuiltin(moveTo);
+    EXPECT_EQ(unit->GetOrder().command, 2);
+    EXPECT_EQ(unit->GetOrder().value1, 12);
+    EXPECT_EQ(unit->GetOrder().value2, 34);
+    EXPECT_EQ(unit->GetOrder().value3, 1);
+    SBuiltinCall stop{97, std::span<const uint32_t>(words, 1)};
+    CallBuiltin(stop);
+    EXPECT_EQ(unit->GetOrder().command, 12);
+    const uint32_t nobody[] = {0, 1, 2, 3};
+    SBuiltinCall orphan{108, nobody};
+    EXPECT_EQ(CallBuiltin(orphan), 0u) << "a null receiver does nothing";
+
+    CObjectModelServices game;
+    ResetMoveLimiters();
+    RouteLimiter().Request();
+    for (int t = 0; t < CMoveLimiter::kWindow; ++t)
+        game.AdvanceUnitCounters();
+    EXPECT_EQ(RouteLimiter().GetWindowTotal(), 0) << "the game step advances the limiters";
+    RouteLimiter().Request();
+    game.InitUnitCounters();
+    EXPECT_EQ(RouteLimiter().GetWindowTotal(), 0) << "a new game resets them";
+
+    CreationServices::Get().SetObjectName(unit, CRefWString(u"Rover 1"));
+    EXPECT_TRUE(unit->GetName().View() == u"Rover 1");
+
+    BindUnitServices(nullptr);
+    EXPECT_EQ(UnitScriptHandles(), nullptr);
+    RouteLimiter().Request();
+    game.InitUnitCounters();
+    EXPECT_EQ(RouteLimiter().GetWindowTotal(), 1) << "unbound: the game step leaves them alone";
+    BindUnitServices(&handles);
+}
+
+TEST_F(UnitServicesTest, SampleScriptMovesAndStops)
+{
+    const auto path = std::filesystem::path(TORVANE_BUILD_DIR) / "data/Scripts/Units/UnarmedAirB.qso";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(file.size(), 20u) << path;
+    testsupport::TempDir dir;
+    dir.Write("Move.qso", file);
+    FileSystem().RegisterPath(dir.Path().string().c_str(), "Move.qso");
+    // Built under the default key of unarmed flying units (the fixture's script holds the ground one).
+    const SKey16 unitKey = MakeUnitScriptKey(9, 1);
+    FileKey key{};
+    std::copy(std::begin(unitKey.bytes), std::end(unitKey.bytes), key.begin());
+    CScriptModule* module = LoadScriptModuleByKey(key);
+    ASSERT_NE(module, nullptr);
+
+    CUnit* unit = MakeUnit();
+    unit->SetScriptModule(module);
+    module->Release();
+    ASSERT_EQ(unit->PlaceOnTile(2, 2, 0, 0, 1, 0), 1);
+    CCommand* move = Command(7, {9, 11, 0});
+    unit->ReceiveCommand(move);
+    EXPECT_EQ(unit->GetOrder().command, 2) << "a move to the tile";
+    EXPECT_EQ(unit->GetOrder().value1, 9);
+    EXPECT_EQ(unit->GetOrder().value2, 11);
+    EXPECT_EQ(unit->GetRunningCommand(), move) << "busy with the move";
+    CCommand* stop = Command(5);
+    unit->ReceiveCommand(stop);
+    EXPECT_EQ(unit->GetOrder().command, 12);
+    EXPECT_EQ(unit->GetRunningCommand(), nullptr) << "the stop is done at once";
+    EXPECT_EQ(unit->Tick(0), 1);
+    EXPECT_TRUE(m_script.errors.empty());
+    move->Release();
+    stop->Release();
+    FileSystem().Unregister("Move.qso");
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Writes the PNG sources of the sample textures that are drawn shapes rather than generated
+noise: the selection atlas, tree shadows, logos, default banners, the edge-grid arrows, the map
+symbols and the glow textures of mesh lights. The build does not run this; run it after changing
+a shape and commit the pictures (texbuild turns them into ".tex" files at every build).
+
+    tools/sample_pictures.py            (from the repository root)
+"""
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "textures")
+
+
+class Picture:
+    def __init__(self, width, height, fill=(0, 0, 0, 0)):
+        self.width, self.height = width, height
+        self.pixels = [list(fill) for _ in range(width * height)]
+
+    def set(self, x, y, colour):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.pixels[y * self.width + x] = list(colour)
+
+    def rect(self, x0, y0, x1, y1, colour):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.set(x, y, colour)
+
+    def blend(self, x, y, colour, a):
+        """Paints colour over the pixel with coverage a (0..1), alpha accumulating."""
+        if not (0 <= x < self.width and 0 <= y < self.height) or a <= 0:
+            return
+        p = self.pixels[y * self.width + x]
+        a = min(a, 1.0)
+        for i in range(3):
+            p[i] = int(round(p[i] * (1 - a) + colour[i] * a))
+        p[3] = int(round(min(255, p[3] + (colour[3] - p[3]) * a)))
+
+    def write(self, path):
+        raw = b"".join(b"\0" + bytes(v for p in self.pixels[y * self.width:(y + 1) * self.width] for v in p)
+                       for y in range(self.height))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png)
+
+
+# A 5 x 7 pixel font for the few letters and digits drawn here.
+FONT = {
+    "0": ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
+    "1": ["00100", "01100", "00100", "00100", "00100", "00100", "01110"],
+    "2": ["01110", "10001", "00001", "00010", "00100", "01000", "11111"],
+    "3": ["11110", "00001", "00001", "01110", "00001", "00001", "11110"],
+    "4": ["00010", "00110", "01010", "10010", "11111", "00010", "00010"],
+    "5": ["11111", "10000", "11110", "00001", "00001", "10001", "01110"],
+    "6": ["00110", "01000", "10000", "11110", "10001", "10001", "01110"],
+    "7": ["11111", "00001", "00010", "00100", "01000", "01000", "01000"],
+    "8": ["01110", "10001", "10001", "01110", "10001", "10001", "01110"],
+    "9": ["01110", "10001", "10001", "01111", "00001", "00010", "01100"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "V": ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+}
+
+
+def glyph(pic, ch, x0, y0, scale, colour):
+    for row, bits in enumerate(FONT[ch]):
+        for col, bit in enumerate(bits):
+            if bit == "1":
+                pic.rect(x0 + col * scale, y0 + row * scale, x0 + (col + 1) * scale, y0 + (row + 1) * scale, colour)
+
+
+SIDES = [(220, 40, 40), (40, 90, 230), (40, 190, 60), (240, 220, 40), (230, 130, 30), (150, 60, 200),
+         (40, 200, 210), (240, 240, 240), (120, 120, 120), (160, 90, 40), (250, 140, 180), (20, 110, 60),
+         (120, 20, 20), (20, 30, 110), (200, 200, 120), (60, 60, 60)]
+
+
+def selection():
+    """The 64 x 64 selection atlas: digits, bar fills, gauges, pips, side colours, experience."""
+    p = Picture(64, 64)
+    white = (255, 255, 255, 255)
+    for d in range(10):  # group digits, 6 pixels apart, rows 0..9
+        glyph(p, str(d), 6 * d + 1, 1, 1, white)
+    p.rect(1, 12, 41, 15, (40, 220, 60, 255))   # hit-point fill
+    p.rect(1, 17, 41, 20, (60, 140, 255, 255))  # shield fill
+    p.rect(1, 22, 40, 25, (0, 0, 0, 160))       # bar background
+    p.rect(42, 12, 48, 15, (250, 200, 40, 255))  # second gauge fill
+    p.rect(42, 17, 48, 20, (0, 0, 0, 160))      # second gauge background
+    for y in range(10, 25):                       # ammunition pips: filled, empty
+        for x in range(51, 57):
+            p.set(x, y, (250, 210, 60, 255) if 1 <= x - 51 <= 4 and 11 <= y <= 23 else (0, 0, 0, 200))
+        for x in range(57, 63):
+            p.set(x, y, (90, 90, 90, 200) if 1 <= x - 57 <= 4 and 11 <= y <= 23 else (0, 0, 0, 200))
+    for i in range(64):                           # side colours, one texel each on row 28
+        r, g, b = SIDES[i % 16]
+        p.rect(i, 27, i + 1, 30, (r, g, b, 255))
+    for n in range(8):                            # experience icons: n + 1 chevrons
+        x0, y0 = (n % 4) * 16, 32 + (n // 4) * 16
+        for k in range(min(n + 1, 4)):
+            y = y0 + 12 - k * 3 - (n // 4)
+            for t in range(6):
+                p.set(x0 + 2 + t, y - t // 2, (250, 210, 60, 255))
+                p.set(x0 + 13 - t, y - t // 2, (250, 210, 60, 255))
+        if n >= 4:
+            p.rect(x0 + 6, y0 + 1, x0 + 10, y0 + 4, (250, 210, 60, 255))
+    p.write(os.path.join(ROOT, "Textures", "Selection.png"))
+
+
+def soft_blob(p, cx, cy, rx, ry, colour, fall=0.35):
+    for y in range(p.height):
+        for x in range(p.width):
+            d = math.hypot((x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry)
+            if d < 1:
+                p.blend(x, y, colour, min(1.0, (1 - d) / fall))
+
+
+def tree_shadows():
+    """Four tree-shadow frames of 32 x 32 side by side: round, tall, two crowns, sparse."""
+    p = Picture(128, 32)
+    shade = (0, 0, 0, 150)
+    soft_blob(p, 16, 16, 13, 13, shade)
+    soft_blob(p, 48, 16, 8, 14, shade)
+    soft_blob(p, 76, 13, 9, 9, shade)
+    soft_blob(p, 87, 20, 8, 8, shade)
+    for cx, cy in ((104, 10), (116, 12), (108, 22), (120, 23)):
+        soft_blob(p, cx, cy, 5, 5, shade)
+    p.write(os.path.join(ROOT, "Textures", "TreeShadows.png"))
+
+
+def logos():
+    """The name across three 192 x 192 logos (576 x 192 in all)."""
+    p = Picture(576, 192, (12, 16, 28, 255))
+    for x in range(576):
+        for y in (44, 45, 146, 147):
+            p.set(x, y, (200, 160, 60, 255))
+    scale = 11
+    text = "TORVANE"
+    width = len(text) * 6 * scale - scale
+    x = (576 - width) // 2
+    for ch in text:
+        glyph(p, ch, x + 4, 60 + 4, scale, (0, 0, 0, 255))
+        glyph(p, ch, x, 60, scale, (235, 225, 200, 255))
+        x += 6 * scale
+    p.write(os.path.join(ROOT, "Textures", "Logos.png"))
+
+
+def banners():
+    """The two default banners, 32 x 32 each: a split field with a diamond."""
+    p = Picture(64, 32)
+    for i, (a, b) in enumerate((((180, 30, 30), (240, 220, 200)), ((30, 60, 160), (220, 220, 220)))):
+        x0 = i * 32
+        for y in range(32):
+            for x in range(32):
+                c = a if (x < 16) != (y < 16) else b
+                if abs(x - 15.5) + abs(y - 15.5) < 8:
+                    c = (230, 190, 60)
+                edge = x in (0, 31) or y in (0, 31)
+                p.set(x0 + x, y, (20, 20, 20, 255) if edge else (c[0], c[1], c[2], 255))
+    p.write(os.path.join(ROOT, "Banners", "Banners.png"))
+
+
+def arrows():
+    """The edge grid: 16 frames of 32 x 32 by the four mask bits (1 the top edge, 2 the left
+    edge, 4 the upper-left corner, 8 the upper-right corner)."""
+    p = Picture(512, 32)
+    mark = (255, 255, 255, 220)
+    for mask in range(16):
+        x0 = mask * 32
+        if mask & 1:
+            p.rect(x0 + 2, 0, x0 + 30, 2, mark)
+            for t in range(5):
+                p.rect(x0 + 16 - t, 2 + t, x0 + 16 + t + 1, 3 + t, mark)
+        if mask & 2:
+            p.rect(x0, 2, x0 + 2, 30, mark)
+            for t in range(5):
+                p.rect(x0 + 2 + t, 16 - t, x0 + 3 + t, 16 + t + 1, mark)
+        if mask & 4:
+            for t in range(8):
+                p.rect(x0 + t, t, x0 + t + 2, t + 2, mark)
+        if mask & 8:
+            for t in range(8):
+                p.rect(x0 + 30 - t, t, x0 + 32 - t, t + 2, mark)
+    p.write(os.path.join(ROOT, "Textures", "Arrows.png"))
+
+
+def symbols():
+    """Map symbols, 8 frames of 32 x 32: ring, cross, square, triangle, diamond, star, arrow, dot."""
+    p = Picture(256, 32)
+    ink = (255, 230, 80, 255)
+    for f in range(8):
+        x0 = f * 32
+        for y in range(32):
+            for x in range(32):
+                u, v = x + 0.5 - 16, y + 0.5 - 16
+                r = math.hypot(u, v)
+                a = math.atan2(v, u)
+                inside = [
+                    9 <= r <= 12,
+                    abs(abs(u) - abs(v)) < 2.5 and r < 12,
+                    max(abs(u), abs(v)) <= 11 and max(abs(u), abs(v)) >= 8,
+                    v < 10 and v > -11 and abs(u) * 2 < v + 11,
+                    abs(u) + abs(v) <= 12,
+                    r < 6 + 6 * abs(math.cos(2.5 * a)),
+                    (abs(u) < 3 and -10 < v < 6) or (v >= 0 and v < 10 and abs(u) < 10 - v),
+                    r <= 6,
+                ][f]
+                if inside:
+                    p.set(x0 + x, y, ink)
+    p.write(os.path.join(ROOT, "Textures", "Symbolic.png"))
+
+
+def glows():
+    """Light textures of meshes, 32 x 32 each: head light, its alpha form, two round lights, snow."""
+    p = Picture(160, 32)
+    for y in range(32):
+        for x in range(32):
+            r = math.hypot(x + 0.5 - 16, y + 0.5 - 16) / 16
+            k = max(0.0, 1 - r)
+            p.set(x, y, (int(255 * k), int(250 * k), int(220 * k), 255))             # additive head light
+            p.set(32 + x, y, (255, 250, 220, int(255 * k * k)))                      # head light by alpha
+            p.set(64 + x, y, (int(255 * k * k), int(230 * k * k), int(160 * k), 255))  # warm light
+            p.set(96 + x, y, (int(160 * k), int(200 * k * k), int(255 * k * k), 255))  # cold light
+            n = (x * 7919 + y * 104729 + x * y * 31) % 97
+            p.set(128 + x, y, (235 + n % 20, 240 + n % 15, 250, 200 + n // 2 % 56))   # snow
+    p.write(os.path.join(ROOT, "Textures", "Glows.png"))
+
+
+if __name__ == "__main__":
+    selection()
+    tree_shadows()
+    logos()
+    banners()
+    arrows()
+    symbols()
+    glows()
