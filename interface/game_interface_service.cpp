@@ -1,10 +1,25 @@
 #include "interface/game_interface_service.h"
 
 #include "core/text/ref_string.h"
+#include "interface/input_dispatch.h"
+#include "interface/interface_frame.h"
 #include "interface/interface_layout.h"
+#include "scene/scene_service.h"
 #include "ui/toolkit_service.h"
 
 #include <cstdio>
+
+namespace {
+
+void InterfaceMouse8(int32_t* x, int32_t* y)
+{
+    if (const CInput* input = InterfaceInput()) {
+        *x = input->GetMouseX();
+        *y = input->GetMouseY();
+    }
+}
+
+} // namespace
 
 CGameInterfaceService::CGameInterfaceService(CInterfaceToolkitService* toolkit) : m_toolkit(toolkit) {}
 
@@ -25,26 +40,46 @@ void CGameInterfaceService::CreateInterface()
         return;
     SetInterfaceHost(this);
     m_shell = std::make_unique<CInterfaceShell>();
+    // The frame picks under the interface's pointer and draws the interface's overlay.
+    SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
 }
 
 void CGameInterfaceService::LayoutInterface(int width, int height)
 {
-    ::LayoutInterface(width, height, kDefaultScheme, 0);
+    const CRefString& scheme = InterfaceState().scheme;
+    ::LayoutInterface(width, height, scheme.IsEmpty() ? kDefaultScheme : scheme.GetText(), 0);
+}
+
+void CGameInterfaceService::RunInterfaceFrame()
+{
+    if (!m_shell)
+        return;
+    CInput* input = m_toolkit != nullptr ? m_toolkit->Input() : nullptr;
+    if (input != InterfaceInput()) {
+        SetInterfaceInput(input);
+        if (input != nullptr)
+            input->SetDispatcher([](const SInputMessage& m) { DispatchInterfaceInput(m); });
+    }
+    UpdateInterfaceFrame(InterfaceState().frameCounter);
 }
 
 void CGameInterfaceService::DestroyInterface()
 {
     if (!m_shell)
         return;
+    SetFrameInterfaceHooks({});
     m_shell.reset();
+    SetInterfaceInput(nullptr);
     SetInterfaceHost(nullptr);
 }
 
-// The input keeps no speed factor of its own yet; the position is what the layout needs.
-void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float /*speed*/)
+// The speed turns the devices' pixel motion into the input's eighths of a pixel.
+void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
 {
-    if (m_toolkit != nullptr && m_toolkit->Input() != nullptr)
-        m_toolkit->Input()->SetMousePosition(x8, y8);
+    if (m_toolkit == nullptr || m_toolkit->Input() == nullptr)
+        return;
+    m_toolkit->Input()->SetMousePosition(x8, y8);
+    m_toolkit->Input()->m_screenFactor = speed;
 }
 
 void CGameInterfaceService::SkipProfileScreen() { SkipProfilesWhenPlayerKnown(); }

@@ -4,7 +4,7 @@
 // destroyed; layouts use the scheme of the player profile ("Default" until profiles exist).
 // Console output still goes to the terminal until the console window exists. While the
 // interface exists the service is also the interface's host for what the program has: the mouse
-// of the toolkit's input.
+// of the toolkit's input. Each frame it runs the interface frame update over the toolkit's input.
 
 #include "core/app/app_services.h"
 #include "interface/interface_host.h"
@@ -27,6 +27,9 @@ public:
     void LayoutInterface(int width, int height) override;
     void DestroyInterface() override;
     void SkipProfileScreen() override;
+    // The interface's part of the frame: the input drained through the interface's dispatch, the
+    // camera moved by drags, edges and keys.
+    void RunInterfaceFrame() override;
 
     bool HasInterface() const { return m_shell != nullptr; }
 

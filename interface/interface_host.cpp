@@ -1,5 +1,8 @@
 #include "interface/interface_host.h"
 
+#include "interface/interface_state.h"
+#include "interface/viewport_placement.h"
+#include "interface/viewports.h"
 #include "scene/day_cycle.h"
 
 namespace {
@@ -33,6 +36,27 @@ CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t s
 {
     return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
 }
+
+bool IInterfaceHost::HasViewport(int index) { return GetViewport(index) != nullptr; }
+
+int IInterfaceHost::ViewportWorldIndex(int index)
+{
+    const CViewport* viewport = GetViewport(index);
+    return viewport != nullptr ? viewport->CurrentWorldIndex() : -1;
+}
+
+void IInterfaceHost::ShowWorldInViewport(int index, int world) { ::ShowWorldInViewport(world, index, 0); }
+void IInterfaceHost::DeleteViewports() { ::DeleteViewports(); }
+void IInterfaceHost::ClearViewportCameras() { ClearViewCameras(); }
+void IInterfaceHost::LayoutViewports() { ::LayoutViewports(); }
+
+void IInterfaceHost::SetViewportVisible(int index, bool visible)
+{
+    if (CViewport* viewport = GetViewport(index))
+        viewport->SetVisible(visible);
+}
+
+void IInterfaceHost::SetViewportCameraMode(int mode) { ::SetViewportCameraMode(mode, InterfaceState().currentViewport); }
 
 void IInterfaceHost::LoadPanelLights(const char* path) { ::LoadPanelLights(path); }
 

@@ -11,24 +11,28 @@
 
 #include <cstdint>
 
+class CTexture;
+
 class IInterfaceHost {
 public:
     virtual ~IInterfaceHost() = default;
 
     // --- views (viewports 0..2 and their cameras) ---
-    virtual bool HasViewport(int /*index*/) { return false; }
+    // By default the interface's own viewports (viewports.h, viewport_placement.h); tests of the
+    // layout and the saved record replace them with fakes.
+    virtual bool HasViewport(int index);
     // The world slot 0..3 the viewport's current camera shows; -1 when the viewport or its camera
     // does not exist.
-    virtual int ViewportWorldIndex(int /*index*/) { return -1; }
+    virtual int ViewportWorldIndex(int index);
     // Shows the world in the viewport (not forced).
-    virtual void ShowWorldInViewport(int /*index*/, int /*world*/) {}
-    virtual void DeleteViewports() {}
-    virtual void ClearViewportCameras() {}
+    virtual void ShowWorldInViewport(int index, int world);
+    virtual void DeleteViewports();
+    virtual void ClearViewportCameras();
     // Fits the views into the room the windows leave.
-    virtual void LayoutViewports() {}
-    virtual void SetViewportVisible(int /*index*/, bool /*visible*/) {}
+    virtual void LayoutViewports();
+    virtual void SetViewportVisible(int index, bool visible);
     // "GameInterface.Ground": 1 the surface, 0 the tunnel level of the current viewport.
-    virtual void SetViewportCameraMode(int /*mode*/) {}
+    virtual void SetViewportCameraMode(int mode);
 
     // --- docking of the panels ---
     virtual void ShowInterfacePanel(int /*shown*/) {}
@@ -46,6 +50,36 @@ public:
     virtual void CloseMissionLoadingPicture() {}
     // The name of the player profile in use; empty before one is chosen.
     virtual const char* CurrentPlayerName() { return ""; }
+    // The interface scheme the player profile chose for an interface mode.
+    virtual const char* ProfileScheme(int /*mode*/) { return "Default"; }
+    // Rejoins the lobby channel the player came from; false when the lobby client has none.
+    virtual bool RejoinLobbyChannel() { return false; }
+    // The chat line's addressee back to everybody.
+    virtual void ResetChatAddressee() {}
+    // The bar shows the current world's state again.
+    virtual void RefreshInterfaceBar() {}
+    // The corner window follows the compass box of a viewport showing a world.
+    virtual void UpdateCornerWindow(bool /*mainViewport*/, int /*worldSlot*/) {}
+    // The editor's controller is told that a viewport's camera changes level.
+    virtual void OnEditorCameraLevel(int /*surface*/) {}
+    // The game flow refreshes the current map world after its drawing layers changed.
+    virtual void RefreshMapWorld() {}
+    // --- the frame ---
+    // The campaign globe's per-frame step: nonzero while it is up.
+    virtual int StepCampaignGlobe() { return 0; }
+    // Moves the console window's lines up by one.
+    virtual void ScrollConsoleWindow() {}
+    virtual void StartMusicTheme(int /*theme*/) {}
+    // The world-map picture's per-frame step; `redraw`: redraw it all (while the game is paused).
+    virtual void StepWorldMap(bool /*redraw*/) {}
+    // Draws the compass picture in the box, turned by the camera angle (radians).
+    virtual void DrawCompass(CTexture* /*compass*/, const SUiRect& /*box*/, float /*angle*/) {}
+    // Opens the chat line (Return over a view); 1.
+    virtual int OpenChatLine() { return 1; }
+    // Writes or clears the pause text on the console strip.
+    virtual void ShowPauseText(bool /*paused*/) {}
+    // Sets the check mark of a bar item (the tunnels button).
+    virtual void SetBarItemChecked(int32_t /*item*/, bool /*checked*/) {}
 
     // The mouse pointer texture of the scheme; 1 when the texture exists.
     virtual int SetPointerTexture(const char* /*name*/) { return 0; }

@@ -291,6 +291,9 @@ void CentreVertically(CDialog* dialog, int32_t mid)
 
 CSkin* GetSkinRecord(int32_t index) { return Toolkit().GetSkin(index); }
 
+int32_t SkinCentreHeight(const CSkin* skin) { return R0h(skin); }
+int32_t SkinBottomWidth(const CSkin* skin) { return R2w(skin); }
+
 int32_t GetListButtonSpacing() { return 5 * std::abs(W(ListButtonRecord())) / 3; }
 
 SInterfaceMetrics ComputeInterfaceMetrics()
@@ -465,12 +468,9 @@ int BuildInterfaceWindows()
     PlaceViewDividers();
     host.LayoutViewports();
     const bool sideViews = s.Has(kInterfaceSideViews);
-    for (int view = 1; view < kViewportCount; ++view) {
-        if (!host.HasViewport(view))
-            continue;
-        host.SetViewportVisible(view, sideViews);
-        Cameras().SetViewEnabled(view, sideViews ? 1 : 0);
-    }
+    for (int view = 1; view < kViewportCount; ++view)
+        if (host.HasViewport(view))
+            host.SetViewportVisible(view, sideViews);
     Toolkit().SetFocusElement(nullptr, 0);
     return 1;
 }

@@ -62,6 +62,10 @@ void PlaceViewDividers();
 
 // The skin record, or null for an index outside the table.
 CSkin* GetSkinRecord(int32_t index);
+// The height of a skin's frame centre and the width of its bottom frame rectangle (0 without a
+// skin or frame): the panel's and the list's reach into the views.
+int32_t SkinCentreHeight(const CSkin* skin);
+int32_t SkinBottomWidth(const CSkin* skin);
 // 5/3 of the list button record's width; 0 when the style file names no list button.
 int32_t GetListButtonSpacing();
 

@@ -5,6 +5,7 @@
 #include "core/io/stream_values.h"
 #include "interface/interface_host.h"
 #include "interface/interface_layout.h"
+#include "interface/viewports.h"
 #include "render/texture.h"
 #include "render/views.h"
 #include "ui/toolkit.h"
@@ -48,7 +49,15 @@ void ListCommand(int32_t shown) { InterfaceHost().ShowInterfaceList(shown); }
 
 } // namespace
 
-SInterfaceState::~SInterfaceState() { ReleaseCompass(); }
+SInterfaceState::~SInterfaceState()
+{
+    // The view cameras give their records back through the state in use: this one.
+    CInterfaceStateScope scope(*this);
+    for (std::unique_ptr<CViewport>& viewport : viewports)
+        viewport.reset();
+    ClearViewCameras();
+    ReleaseCompass();
+}
 
 void SInterfaceState::ReleaseCompass()
 {

@@ -15,10 +15,14 @@
 
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
+#include "interface/status_line_handover.h"
+#include "interface/viewports.h"
+#include "objects/map_position.h"
 #include "ui/dialog.h"
 #include "ui/ui_rect.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class CObjectStream;
@@ -57,6 +61,12 @@ constexpr int32_t kInterfaceModeNone = 5;
 constexpr int32_t kViewportCount = 3;
 constexpr int32_t kNoClick = -2;
 
+// The map position of a mouse event is the tile under the cursor (x, y in 1/256 tile, z = layer
+// << 13), with z = kNoTileUnderCursor when no tile is under it; a press position with z =
+// kNotPressed belongs to a button that is not down.
+constexpr uint16_t kNoTileUnderCursor = 0xFFFF;
+constexpr uint16_t kNotPressed = 0xFFFE;
+
 struct SClickRecord {
     int16_t x = 0;
     int16_t y = 0;
@@ -80,6 +90,24 @@ struct SInterfaceState {
     TRefPtr<CDialog> consoleStrip;
 
     int32_t currentViewport = -1;
+    // The viewports (0 the main view, 1 and 2 the side views) and the view cameras the game keeps
+    // for its worlds (viewports.h).
+    std::unique_ptr<CViewport> viewports[3];
+    TRefPtrArray<CViewportCamera> viewCameras;
+    // The interface scheme of the mode ("Interface" in the front end).
+    CRefString scheme;
+    // Input dispatch: the press positions of the left, right and middle buttons and the map
+    // position of the last mouse event.
+    SMapPosition leftPress{0, 0, kNotPressed};
+    SMapPosition rightPress{0, 0, kNotPressed};
+    SMapPosition middlePress{0, 0, kNotPressed};
+    SMapPosition lastMapPosition;
+    // The cursor chosen this frame (28: none yet).
+    int32_t cursorChoice = 28;
+    // Frames the interface frame update ran.
+    uint32_t frameCounter = 0;
+    // The message line's text posted from any thread (interface_frame.h).
+    CStatusLineHandover statusLine;
     TRefPtrArray<CUIElement> messageLines;
     // Texts console output posts for the console strip; under consoleTextLock.
     CRefString consoleTexts[2];
@@ -93,6 +121,11 @@ struct SInterfaceState {
     int32_t exitAnswer = -1;
     int32_t endMissionAnswer = -1;
     int32_t variablesRegistered = 0;
+
+    // Game options the frame update reads: edge and key scroll speeds, frames per console line.
+    float mouseScroll = 1.0f;
+    float kbdScroll = 1.0f;
+    int32_t outputTime = 20;
 
     // Console variables.
     int32_t wideVertPanel = 0;

@@ -1,4 +1,5 @@
 #include "render/renderer_core_service.h"
+#include "render/views.h"
 
 #include "render/device_enumeration.h"
 #include "render/graphics_device.h"
@@ -41,6 +42,9 @@ SDeviceSummary CRendererCoreService::GetDevice(int index)
     }
     return summary;
 }
+
+void CRendererCoreService::StepCamera() { Cameras().StepCameras(); }
+void CRendererCoreService::SmoothCamera() { Cameras().UpdateCameraGlide(); }
 
 void CRendererCoreService::PurgeUnusedTextures() { ::PurgeUnusedTextures(); }
 

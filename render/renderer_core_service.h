@@ -19,6 +19,9 @@ public:
     int ChooseDevice() override;
     SDeviceSummary GetDevice(int index) override;
     void PurgeUnusedTextures() override;
+    // The cameras' smooth moves once per game tick and their pan glide once per frame.
+    void StepCamera() override;
+    void SmoothCamera() override;
     void OnWindowActivate() override;
     void OnWindowDeactivate() override;
 };

@@ -29,6 +29,8 @@
 
 namespace {
 
+SFrameInterfaceHooks g_interfaceHooks;
+
 // The frame as the program has it: the game record's state and tick, the graphics console
 // variables, the day cycle, the statistics overlay, the screen text and the toolkit's windows.
 class CProgramFrameHost final : public IFrameViewHost {
@@ -58,7 +60,19 @@ public:
     void PrintStatistics() override { StatisticsOverlay().FormatProcessStats(); }
     void PurgeUnusedTextures() override { ::PurgeUnusedTextures(); }
     void PrintFrameStatistics() override { UpdateFrameStatistics(); }
-    void DrawInterfaceOverlay() override { Toolkit().DrawTopWindows(); }
+    void DrawInterfaceOverlay() override
+    {
+        if (g_interfaceHooks.drawOverlay != nullptr)
+            g_interfaceHooks.drawOverlay();
+        else
+            Toolkit().DrawTopWindows();
+    }
+    void MousePosition8(int32_t* x, int32_t* y) override
+    {
+        *x = *y = 0;
+        if (g_interfaceHooks.mousePosition8 != nullptr)
+            g_interfaceHooks.mousePosition8(x, y);
+    }
     void ScreenPrintAt(int32_t column, int32_t row, const char* text) override { ScreenWriteAt(column, row, text); }
     void DrawScreenText() override { ::DrawScreenText(); }
     void DrawObjectPass(EObjectPassStep step) override
@@ -141,6 +155,8 @@ IFrameViewHost& FrameViewHost()
     static CProgramFrameHost host;
     return host;
 }
+
+void SetFrameInterfaceHooks(const SFrameInterfaceHooks& hooks) { g_interfaceHooks = hooks; }
 
 CFrameView& FrameView()
 {

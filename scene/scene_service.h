@@ -6,6 +6,8 @@
 
 #include "core/app/app_services.h"
 
+#include <cstdint>
+
 class CFrameView;
 class IFrameViewHost;
 
@@ -20,6 +22,15 @@ public:
     void DrawFrame() override;
     void ResetVisibleArea() override;
 };
+
+// What the frame asks of the game interface: the mouse point in 1/8 pixels (for the tile and the
+// object under the cursor) and the interface's overlay after the scene. Unset: the mouse at 0, 0
+// and the toolkit's windows.
+struct SFrameInterfaceHooks {
+    void (*mousePosition8)(int32_t* x, int32_t* y) = nullptr;
+    void (*drawOverlay)() = nullptr;
+};
+void SetFrameInterfaceHooks(const SFrameInterfaceHooks& hooks);
 
 // The program's frame view and the host it draws for.
 CFrameView& FrameView();

@@ -40,8 +40,14 @@ uint8_t Lookup(const SKeyMap* begin, const SKeyMap* end, uint8_t scanCode)
 
 } // namespace
 
-CInput::CInput(CInputDevices& devices, Dispatcher dispatcher) : m_devices(devices), m_dispatch(std::move(dispatcher))
+CInput::CInput(CInputDevices& devices, Dispatcher dispatcher) : m_devices(devices)
 {
+    SetDispatcher(std::move(dispatcher));
+}
+
+void CInput::SetDispatcher(Dispatcher dispatcher)
+{
+    m_dispatch = std::move(dispatcher);
     if (!m_dispatch)
         m_dispatch = [](const SInputMessage& m) {
             Toolkit().RouteMessage(m.message, m.x, m.y, m.message == 256 || m.message == 257 ? int32_t(m.key) : m.data,

@@ -57,6 +57,8 @@ public:
     // Without a dispatcher the messages go to the toolkit's routers.
     explicit CInput(CInputDevices& devices, Dispatcher dispatcher = nullptr);
 
+    // Where the messages go from now on (null: the toolkit's routers).
+    void SetDispatcher(Dispatcher dispatcher);
     // Reads "TranslateNumKeys" (written as 1 when missing) and the lock keys. Returns 1.
     int InitInput();
     void ShutdownInput();

@@ -30,6 +30,10 @@ void CGamePacingService::SetGameThreadRunning(bool run)
     m_pacing.SetGameThreadRunning(run);
 }
 
+int CGamePacingService::SetGamePaused(bool pause) { return m_pacing.SetGamePaused(pause); }
+
+bool CGamePacingService::IsGamePaused() { return m_pacing.IsGamePaused(); }
+
 void CGamePacingService::SetRunEvent(bool run)
 {
     m_pacing.SetGamePaused(!run);

@@ -34,6 +34,9 @@ public:
     virtual void SetGameThreadRunning(bool /*run*/) {}
     // Signals (true: the game runs) or resets (false: paused) the game thread's pause event.
     virtual void SetRunEvent(bool /*run*/) {}
+    // The game's pause: 1 when it changed.
+    virtual int SetGamePaused(bool /*pause*/) { return 0; }
+    virtual bool IsGamePaused() { return false; }
 };
 
 // The service over the program's CGamePacing.
@@ -46,6 +49,8 @@ public:
     void SetGraphRates(uint32_t rate, uint32_t minimumRate) override;
     void SetGameThreadRunning(bool run) override;
     void SetRunEvent(bool run) override;
+    int SetGamePaused(bool pause) override;
+    bool IsGamePaused() override;
 
 private:
     CGamePacing& m_pacing;
@@ -101,6 +106,8 @@ public:
     virtual CWorldPlayer* ControlledWorldPlayer() { return nullptr; }
     virtual void SetWorldPlayer(CWorldPlayer* /*worldPlayer*/) {}
     virtual void Activate() {}
+    // After a saved game with this controller in it was read.
+    virtual void AfterLoad() {}
     virtual void OnWorldActivated(CWorld* /*world*/) {}
     virtual void OnWorldChanged(CWorld* /*world*/, int /*flag*/) {}
     // The selection: its slots (null for an empty one) and SelectObject (null clears it).

@@ -147,8 +147,8 @@ void WriteGameBody(CObjectStream& s)
                       record.worldBounds.bottom})
         WriteValue(s, v);
     WriteValue(s, record.fullRefresh);
-    // The interface controller is not a saved object yet: it is made anew after a load.
-    s.WriteReference(nullptr);
+    // The interface controller, when the running one is a saved object.
+    s.WriteReference(dynamic_cast<CRefPersistent*>(record.interface));
     WorldServices().worldMap->SaveState(s);
     GameServices().interface->SaveInterfaceData(s);
 }
@@ -240,8 +240,13 @@ int ReadGameBody(CObjectStream& s)
     CRefPersistent* interface = nullptr;
     s.ReadReference(&interface);
     if (interface != nullptr) {
-        interface->Release();
-        s.SetError(kStreamRefused);
+        // The record owns the controller with the reference the read gave.
+        if (auto* controller = dynamic_cast<IGameInterface*>(interface); controller != nullptr && record.interface == nullptr) {
+            record.interface = controller;
+        } else {
+            interface->Release();
+            s.SetError(kStreamRefused);
+        }
     }
     WorldServices().worldMap->LoadState(s);
     if (!s.IsGood())
@@ -556,8 +561,17 @@ int LoadGame(const char* name, int keepRestart)
     for (CPlayer* player : record.players)
         if (player != nullptr)
             services.scene->AddPlayerToFrameView(player);
-    // The interface controller is made anew for the local player.
-    if (record.interface == nullptr) {
+    // A controller read with the game resumes; its world player comes back with it once world
+    // players are objects of the stream, until then it is the local player's again. A save
+    // without a controller gets a new one for the local player.
+    if (record.interface != nullptr) {
+        record.interface->AfterLoad();
+        if (record.interface->ControlledWorldPlayer() == nullptr)
+            for (CPlayer* player : record.players)
+                if (player != nullptr && player->isLocal)
+                    for (int slot = 0; slot < kWorldSlots && record.interface->ControlledWorldPlayer() == nullptr; ++slot)
+                        record.interface->SetWorldPlayer(player->GetWorldPlayer(slot));
+    } else {
         for (CPlayer* player : record.players) {
             if (player != nullptr && player->isLocal) {
                 for (int slot = 0; slot < kWorldSlots; ++slot) {

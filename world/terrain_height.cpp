@@ -1,5 +1,7 @@
 #include "world/terrain_height.h"
 
+#include <cstdint>
+
 #include "objects/map_object.h"
 #include "world/tile_planes.h"
 #include "world/tile_queries.h"
@@ -21,7 +23,11 @@ int Bilinear(const SMapPosition& p, Value value)
     const int h10 = value(TileIndex(tx1, ty));
     const int h01 = value(TileIndex(tx, ty1));
     const int h11 = value(TileIndex(tx1, ty1));
-    return (((256 - fx) * h00 + fx * h10) * (256 - fy) + ((256 - fx) * h01 + fx * h11) * fy) / 65536;
+    // In 64 bits: a plane word of a damaged save can be 16 bits wide, and 256 x 256 of it
+    // overflows an int.
+    const int64_t top = int64_t(256 - fx) * h00 + int64_t(fx) * h10;
+    const int64_t bottom = int64_t(256 - fx) * h01 + int64_t(fx) * h11;
+    return static_cast<int>((top * (256 - fy) + bottom * fy) / 65536);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "build_config.h"
 #include "first_screen.h"
+#include "core/console/console.h"
+#include "interface/game_interface.h"
+#include "interface/interface_services.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
 #include "objects_special/object_class_services.h"
@@ -89,16 +92,18 @@ int main(int argc, char** argv)
     Cameras().SetHost(&cameraHost);
     RegisterCameraCommands();
     RegisterCameraVariables();
-    // The scene draws the worlds the game flow starts; until the front end and the interface
-    // controller exist, stand-ins start the first level and control its player.
+    // The scene draws the worlds the game flow starts, the interface gives them their viewports
+    // and the local player's controller; until the front end exists a stand-in starts the first
+    // level.
     BindSceneServices();
-    CStandInInterfaceServices interfaceServices;
+    CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
     RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     RegisterInterfaceConsoleVariables();
+    RegisterControllerConsoleFlags(Console());
     RegisterSceneGraphicsVariables();
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves

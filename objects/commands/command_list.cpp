@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/containers/array_stream.h"
+#include "core/io/stream_values.h"
 #include "objects/commands/command_info.h"
 
 namespace {
@@ -20,6 +22,44 @@ bool SameCaption(const CRefWString& a, const CRefWString& b)
 }
 
 } // namespace
+
+int CCommandListEntry::Save(CStream& stream) const
+{
+    for (int32_t word : {command, hasValueList, contributor, optionBit2, textsDiffer, stateA, stateB})
+        WriteValue(stream, word);
+    WriteWString(stream, caption);
+    WriteValue(stream, value);
+    WriteWString(stream, optionCaption);
+    WriteValue(stream, optionFlags);
+    WriteWString(stream, valueHint);
+    WriteWString(stream, titleHint);
+    WriteValue(stream, valueData);
+    WriteValue(stream, titleData);
+    return stream.IsGood() ? 1 : 0;
+}
+
+int CCommandListEntry::Load(CStream& stream)
+{
+    for (int32_t* word : {&command, &hasValueList, &contributor, &optionBit2, &textsDiffer, &stateA, &stateB})
+        ReadValue(stream, *word);
+    ReadWString(stream, caption);
+    ReadValue(stream, value);
+    ReadWString(stream, optionCaption);
+    ReadValue(stream, optionFlags);
+    ReadWString(stream, valueHint);
+    ReadWString(stream, titleHint);
+    ReadValue(stream, valueData);
+    ReadValue(stream, titleData);
+    return stream.IsGood() ? 1 : 0;
+}
+
+int CCommandList::Save(CStream& stream) const { return SaveArray(stream, m_entries); }
+
+int CCommandList::Load(CStream& stream)
+{
+    Clear();
+    return LoadArray(stream, m_entries);
+}
 
 void CCommandListEntry::Clear()
 {

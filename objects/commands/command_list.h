@@ -10,6 +10,8 @@
 #include "core/containers/dyn_array.h"
 #include "core/text/ref_string.h"
 
+class CStream;
+
 struct CCommandListEntry {
     int32_t command = 2;
     int32_t hasValueList = 0;  // the command offers a list of values
@@ -33,6 +35,8 @@ struct CCommandListEntry {
     CCommandListEntry& operator=(const CCommandListEntry&) = default;
     // Releases the four texts.
     void Clear();
+    int Save(CStream& stream) const;
+    int Load(CStream& stream);
 };
 
 class CCommandList {
@@ -52,6 +56,12 @@ public:
     // Releases the texts of every entry and empties the list; the storage stays.
     void Clear();
     void SetCompare(CompareFunction compare) { m_compare = compare; }
+    // The stream form: count and grow step (-1 read keeps the list's), then each entry's seven
+    // numbers, caption, value, option caption, option flags, value hint, title hint, value data
+    // and title data (texts as a u32 count of UTF-16 units). Loading frees the entries first. 1
+    // when the stream is still good.
+    int Save(CStream& stream) const;
+    int Load(CStream& stream);
     // Quicksort with the middle element as pivot; equal entries in no particular order.
     void Sort();
 

@@ -135,8 +135,9 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
         for (int x = 0; x < 640; x += 7)
             distinct += std::memcmp(pixel(x, y), first, 3) != 0 ? 1 : 0;
     EXPECT_GT(distinct, 100u) << "not all one colour";
-    // The ground in front of the camera is grass: more green than red or blue.
-    const uint8_t* ground = pixel(320, 470);
+    // The ground in front of the camera, above the interface bar at the bottom, is grass: more
+    // green than red or blue.
+    const uint8_t* ground = pixel(320, 400);
     EXPECT_GT(ground[1], ground[2]);
     EXPECT_GT(ground[1], ground[0]);
 }

@@ -3,6 +3,10 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
+#include "interface/game_interface.h"
+#include "interface/interface_services.h"
+#include "interface/interface_state.h"
+#include "interface/viewports.h"
 #include "platform/png/png_codec.h"
 #include "support/temp_dir.h"
 #include "world/cell_lists.h"
@@ -17,6 +21,7 @@
 #include "world/world_list.h"
 #include "world/world_map.h"
 #include "world/world_slots.h"
+#include "ui/toolkit.h"
 #include "tests/tools/sample_world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -128,3 +133,35 @@ TEST_F(SampleSavedGameTest, TheSampleLevelsMapShowsLandWaterAndResources)
 }
 
 } // namespace
+
+// With the interface's own services the saved game carries the local player's controller: a
+// loaded game resumes with the controller's state, attached to the local player, in a view.
+TEST_F(SampleSavedGameTest, TheInterfaceControllerTravelsWithTheSave)
+{
+    SInterfaceState state;
+    CToolkit toolkit;
+    CInterfaceStateScope stateScope(state);
+    CToolkitScope toolkitScope(toolkit);
+    CInterfaceServices interfaceServices;
+    GameServices().interface = &interfaceServices;
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->GetWorldPlayer(), nullptr);
+    ASSERT_NE(GetViewport(0), nullptr);
+    controller->m_toolbarTexts[0][1] = CRefWString(u"Ore");
+    controller->m_lastGroupMark = 0x00030002;
+    ASSERT_EQ(SaveGame("Saves\\000002.sav", u"Controller", 0), 1);
+    controller->m_lastGroupMark = -1;
+
+    ASSERT_EQ(LoadGame("Saves\\000002.sav", 0), 1);
+    auto* loaded = dynamic_cast<CGameInterface*>(GameRecord().interface);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_toolbarTexts[0][1].View(), u"Ore");
+    EXPECT_EQ(loaded->m_lastGroupMark, 0x00030002);
+    ASSERT_NE(loaded->GetWorldPlayer(), nullptr);
+    EXPECT_EQ(loaded->GetWorldPlayer()->GetWorld(), GetWorldSlot(0));
+    ASSERT_NE(GetViewport(0), nullptr);
+    EXPECT_EQ(GetViewport(0)->CurrentWorldIndex(), 0);
+    EnterGameState(eGameFrontEnd);
+}

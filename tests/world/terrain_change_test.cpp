@@ -40,6 +40,12 @@ TEST_F(WorldTest, BilinearSamplers)
     p.groundHeight[TileIndex(255, 0)] = 3000;
     SMapPosition edge{255 * 256 + 200, 0, 0};
     EXPECT_EQ(SampleGroundHeight(edge), 3000);
+    // Full 16-bit words (a damaged save) interpolate without overflowing.
+    for (int x : {30, 31})
+        for (int y : {40, 41})
+            p.groundHeight[TileIndex(x, y)] = 0xFFFF;
+    SMapPosition high{30 * 256 + 128, 40 * 256 + 128, 0};
+    EXPECT_EQ(SampleGroundHeight(high), 0xFFFF);
 }
 
 // Classification that reports a change (or not) and counts its calls.

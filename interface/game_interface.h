@@ -1,0 +1,206 @@
+#pragma once
+// CGameInterface: the local player's interface controller, the one object through which the
+// human player acts on the game. It holds which world player the interface controls, the
+// selection and the numbered groups of every world, the placement and order state of the next
+// click, the camera markers, the per-world toolbar texts and the hover state. Input reaches it
+// through its virtual operations (input_dispatch.h routes mouse and keys to them). It is saved
+// with the game (class id 0x104) so that a loaded game resumes with the same selection, groups
+// and interface state.
+//
+// The game record owns the running controller (GameRecord().interface). Its input operations,
+// cursor rules, orders and per-tick work are built on top of this class; until they are, those
+// slots answer as a controller that does nothing with the input (handled, no effect), and the
+// member objects whose own code is not there yet (placement cursor, design set, music
+// controller, console text lines, designer lists, production bindings) are held empty.
+
+#include "core/containers/dyn_array.h"
+#include "core/io/serializable.h"
+#include "core/text/ref_string.h"
+#include "interface/interface_state.h"
+#include "objects/commands/command_list.h"
+#include "world/cell_lists.h"
+#include "world/game_services.h"
+
+#include <cstdint>
+
+class CGameObject;
+class CStream;
+class CWorld;
+
+constexpr uint32_t kGameInterfaceClassId = 0x104;
+constexpr int kControllerWorlds = 4;
+constexpr int kCursorSituations = 55;
+constexpr int kToolbarItems = 3;
+constexpr int32_t kNoPendingCommand = 2;
+
+// A numbered group: the world of its members and the members.
+struct SSelectionGroup {
+    int32_t world = 0;
+    CObjectRefArray members;
+};
+
+// A camera marker: a point of a world to jump back to.
+struct SCameraMarker {
+    int32_t valid = 0;
+    int16_t x = 0, y = 0, level = 0;
+    int32_t camera[3] = {};
+
+    // valid, x, y, level, the three camera words; 1 when the stream is still good.
+    int Save(CStream& stream) const;
+    int Load(CStream& stream);
+};
+
+class CGameInterface : public CRefPersistent, public IGameInterface {
+public:
+    static constexpr uint32_t kClassId = kGameInterfaceClassId;
+
+    CGameInterface();
+    // Releases everything the controller holds.
+    ~CGameInterface() override;
+    CGameInterface(const CGameInterface&) = delete;
+    CGameInterface& operator=(const CGameInterface&) = delete;
+
+    // --- the virtual operations, in slot order (the first six are the saveable root's) ---
+    uint32_t GetClassId() const override { return kGameInterfaceClassId; }
+    // The saved layout; 1, or 0 when the saveable root's part failed (a member that fails sets
+    // the stream's error state and the rest is still read or written, so the stream stays in
+    // step).
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    // (the deleting destructor)
+    // Once after construction and after the first SetWorldPlayer of a new game.
+    void Activate() override;
+    // (Uninitialise: the saveable root's)
+    // After the whole game was read: the objects that belong to one session only are dropped.
+    void AfterLoad() override;
+    void Update(uint32_t flags) override;
+    void OnWorldActivated(CWorld* world) override;
+    void OnWorldChanged(CWorld* world, int kept) override;
+    virtual int32_t SetHoverObject(CGameObject* object);
+    virtual int32_t SetHoverCell(int32_t x, int32_t y);
+    virtual int32_t GetTicksSinceLastAction();
+    virtual int OnKeyDown(uint32_t scanCode, uint32_t extra);
+    virtual int OnKeyUp(uint32_t scanCode);
+    virtual int OnLeftHeld(const SMapPosition& position, uint32_t buttons);
+    virtual int OnLeftDrag(const SMapPosition& press, const SMapPosition& current, uint32_t buttons);
+    virtual int OnLeftDown(const SMapPosition& position, uint32_t extra);
+    virtual int OnLeftUp(const SMapPosition& position, uint32_t extra);
+    virtual int OnRightDown(const SMapPosition& position, uint32_t extra);
+    virtual int OnRightUp(const SMapPosition& position, uint32_t extra);
+    virtual int OnViewClick(const SMapPosition& position, uint32_t extra);
+    virtual int OnMapClick(const SMapPosition& position, uint32_t flags);
+    virtual int OnLeftDoubleClick(const SMapPosition& position, uint32_t extra);
+    virtual int OnMenuCommand(uint32_t message, int32_t command);
+    virtual void RebuildCursorTable();
+    virtual void ClearWorldState(int world, int resetPanels);
+    virtual void ClickObject(CGameObject* object);
+    virtual void ClickCell(int32_t x, int32_t y);
+    virtual void RefreshCursor();
+    virtual int32_t GetObjectCursorKind(CGameObject* object);
+    virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
+    // The controller menu; null while none is loaded.
+    virtual void* GetMenu() { return m_menu; }
+
+    // --- the world player ---
+    CWorldPlayer* ControlledWorldPlayer() override { return m_worldPlayer; }
+    CWorldPlayer* GetWorldPlayer() const { return m_worldPlayer; }
+    // Attaches the controller to a world player (null detaches it; the player index is kept).
+    void SetWorldPlayer(CWorldPlayer* worldPlayer) override;
+    // The address of the current world's selection pointer.
+    CObjectRefArray** GetSelectionSlot() { return &m_selections[m_currentWorld & 3]; }
+
+    int32_t PlayerIndex() const { return m_playerIndex; }
+    int32_t CurrentWorld() const { return m_currentWorld; }
+
+    // The members the saved layout holds, open to the operations built on this class.
+    CWorldPlayer* m_worldPlayer = nullptr;
+    int32_t m_playerIndex = 0;
+    CObjectRefArray* m_selections[kControllerWorlds] = {};
+    int32_t m_currentWorld = 0;
+    TRefPtr<CGameObject> m_currentBuilders[kControllerWorlds];
+    int32_t m_firstFrame = 1;
+    CDynArray<SSelectionGroup> m_groups;
+    int32_t m_lastGroupMark = -1;
+    uint32_t m_cursorTable[kCursorSituations] = {};
+    int32_t m_lastActionTick = 0;
+    int32_t m_feedbackImage = 0;
+    uint8_t m_orderState = 0;
+    uint8_t m_boxMode = 0;
+    int32_t m_pendingCursorKind = 0;
+    int32_t m_placementCheck = 0;
+    uint8_t m_placementKind = 0;
+    int32_t m_pendingCommand = kNoPendingCommand;
+    TRefPtr<CGameObject> m_commandingObject;
+    int32_t m_placementWords[2] = {};
+    int32_t m_orderTemplate = -1;
+    uint8_t m_formationKind = 1;
+    int32_t m_boxStartTile[2] = {-1, -1};
+    SMapPosition m_boxStart;
+    SMapPosition m_boxEnd;
+    int32_t m_boxAngle = 0;
+    int32_t m_rightPress = 0;
+    CCommandList m_commandList;
+    CDynArray<SCameraMarker> m_markers;
+    int32_t m_nextUnit[kControllerWorlds] = {-1, -1, -1, -1};
+    int32_t m_selectionCountdown = 0;
+    int32_t m_dialogCountdown = 0;
+    int32_t m_descriptionCountdown = 15;
+    int32_t m_spare = 0;
+    uint8_t m_recordingState = 0;
+    SMapPosition m_lastTalkPosition{0, 0, kNoTileUnderCursor};
+    int32_t m_talkIndex = -1;
+    int32_t m_messageLineEmpty = 1;
+    CRefWString m_toolbarTexts[kControllerWorlds][kToolbarItems];
+    CRefWString m_toolbarTooltips[kControllerWorlds][kToolbarItems];
+    // The panel frame statics and the designer object: only carried through a load (released by
+    // AfterLoad), since their panels are made anew in every session.
+    TRefPtr<CRefPersistent> m_panelObjects[3];
+    TRefPtr<CRefPersistent> m_designerObject;
+    TRefPtr<CGameObject> m_tooltipObject;
+    int32_t m_selectionRefresh = 0;
+    int32_t m_refreshWorlds = 0;
+    int32_t m_placementCountdown = -1;
+    int32_t m_pendingPlacementKind = 0;
+    int32_t m_endMessageShown = 0;
+    int32_t m_advancedCommands = 0;
+    int32_t m_panelPages[kControllerWorlds][5] = {};
+    int32_t m_threeWords[3] = {1, 0, 0};
+    TRefPtr<CGameObject> m_hoverObject;
+    int32_t m_pauseCountdown = -1;
+    // Not saved.
+    void* m_menu = nullptr;
+    int32_t m_moneyShown = -1, m_energyShown = -1;
+    int32_t m_windShown[2] = {static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0x80000000u)};
+    uint8_t m_clockShown[2] = {255, 255};
+    int32_t m_hoverStartX = 0, m_hoverStartY = 0, m_hoverFrames = 0;
+
+private:
+    template <class Walk>
+    void WalkSavedLayout(Walk& walk);
+    // The menu resource the game's kind calls for (loaded by the menu layer once it exists).
+    int32_t ChooseMenuResource() const;
+    void ReleaseSessionObjects();
+};
+
+// The game's tick as the controller counts its actions (the game record's tick counter).
+int32_t ControllerGameTick();
+// The interface's console flags, registered in order; 1 when all were added.
+int RegisterControllerConsoleFlags(class CConsole& console);
+
+// The interface's console flags.
+struct SControllerFlags {
+    int32_t showMapAtStart = 1;
+    int32_t showPanelAtStart = 1;
+    int32_t restMoneyInBuildingTooltip = 1;
+    int32_t showSetSpeedTextInSingle = 1;
+    int32_t showPlayerTalkDescription = 1;
+    int32_t checkCursorBuildingRange = 1;
+    int32_t startWithAdvancedCommands = 0;
+    int32_t useRightClickProperties = 1;
+    int32_t useRightClickPropertiesOnShiftDown = 1;
+    int32_t drawNotSelectedBuilder = 1;
+    int32_t unitInOnlyOneGroup = 1;
+    int32_t showBuildingTooltips = 1;
+    int32_t showUnitTooltips = 1;
+};
+SControllerFlags& ControllerFlags();

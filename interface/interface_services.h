@@ -1,0 +1,24 @@
+#pragma once
+// The game interface as the game flow reaches it (IInterfaceServices): the interface modes with
+// their viewports and view cameras, the controller of a new game, the views that follow worlds
+// entering and leaving play, the suspension of the views, the pause, and the interface's part
+// of saved games. The program installs one in GameServices() at start-up.
+
+#include "world/game_services.h"
+
+class CInterfaceServices : public IInterfaceServices {
+public:
+    void SetInterfaceMode(int state, int newLayout) override;
+    IGameInterface* CreateInterface() override;
+    void LayOutInterface() override;
+    int CurrentViewIndex() override;
+    int ViewWorldSlot(int view) override;
+    void OnWorldAdded(CWorld* world) override;
+    void ForgetWorld(CWorld* world) override;
+    void SetViewsSuspended(int suspended) override;
+    int SaveInterfaceData(CStream& stream) override;
+    int LoadInterfaceData(CStream& stream) override;
+    bool IsGamePaused() override;
+    void PauseGame(bool pause) override;
+    void ShowWorldInView(int view, CWorld* world) override;
+};
