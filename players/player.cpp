@@ -318,14 +318,17 @@ int CPlayer::Load(CStream* stream)
     CLoadReader reader(*stream);
     WalkPlayer(reader, *this);
     CStream& s = *stream;
-    // The player's bit names its slot; a world player belongs to this player and sits in the
-    // slot of its world, which must be in play.
+    // The player's bit names its slot; a world player belongs to this player and has a world,
+    // which is the world of its slot once that is in play. A player reached through the owner of
+    // an object in a world is read while that world, and the world player that leads to it, are
+    // still being read: the world is not in its slot yet and that world player has no owner yet.
     bool sound = playerIndex >= 0 && playerIndex < kPlayerSlots && playerBit == (1u << playerIndex) &&
                  nextAlertMark >= 0 && nextAlertMark < kAlertMarks;
     for (int i = 0; i < kWorldSlots; ++i) {
         const CWorldPlayer* worldPlayer = worldPlayers[i];
-        if (worldPlayer != nullptr &&
-            (worldPlayer->owner != this || worldPlayer->world == nullptr || GetWorldSlot(i) != worldPlayer->world))
+        if (worldPlayer != nullptr && worldPlayer->owner != nullptr &&
+            (worldPlayer->owner != this || worldPlayer->world == nullptr ||
+             (GetWorldSlot(i) != nullptr && GetWorldSlot(i) != worldPlayer->world)))
             sound = false;
     }
     for (const SWorldProductionQueue& queue : productionQueues)

@@ -169,9 +169,14 @@ int CountPassives(const CWorld& world)
 // same state back.
 TEST_F(SampleSavedGameTest, TheSampleLevelsSceneryStandsOnItsTilesAndSurvivesASave)
 {
-    const std::vector<SSceneryLine> lines = ReadSceneryLines();
-    ASSERT_GE(lines.size(), 10u);
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    // The scenery lines are those of passive templates (the level's units have lines too).
+    std::vector<SSceneryLine> lines = ReadSceneryLines();
+    std::erase_if(lines, [](const SSceneryLine& line) {
+        const CTemplateRecord* record = ObjectServices::GetRecord(ObjectServices::FindRecordByName(line.name.c_str()));
+        return record == nullptr || !IsKind(uint32_t(record->GetValue(0)), ClassId::Passive);
+    });
+    ASSERT_GE(lines.size(), 10u);
     CWorld* world = GetWorldSlot(0);
     ASSERT_NE(world, nullptr);
     std::map<std::string, int> footprintTiles;

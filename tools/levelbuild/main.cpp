@@ -157,8 +157,11 @@ bool ApplyEntry(CWorld& world, const SLevelEntry& e, std::string* error)
             return false;
         }
         world.levelInfo.SetPlayerStart(n[0], n[1], n[2]);
-        if (n.size() > 3)
-            world.levelInfo.slots[n[0]].slotFlags |= static_cast<uint32_t>(n[3] & 0xF) << CLevelInfo::kRaceShift;
+        const int race = n.size() > 3 ? n[3] & 0xF : 0;
+        world.levelInfo.slots[n[0]].slotFlags |= static_cast<uint32_t>(race) << CLevelInfo::kRaceShift;
+        // The slot's player, for the units of object lines that name it (and whose race the
+        // mission file then keeps); it leaves with the world.
+        CreatePlayerObject(n[0], n[0], race, 16, 0, 0, nullptr);
     } else if (e.word == "marker") {
         world.SetMarker(static_cast<uint32_t>(n[0]), world.rect.left + n[1], world.rect.top + n[2], n[3], n[4]);
     } else if (e.word == "object") {

@@ -1,0 +1,147 @@
+// The units of the sample level: made from the level's object lines with their default unit
+// scripts, they stand on their tiles for both players and come back from a saved game.
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "objects/active/active_services.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_services.h"
+#include "objects_special/object_class_services.h"
+#include "scene/mesh_cache.h"
+#include "script/file_system_module_files.h"
+#include "script/script_instance.h"
+#include "script/script_module_files.h"
+#include "script/script_module_map.h"
+#include "script/script_runtime.h"
+#include "support/temp_dir.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+#include "world/cell_lists.h"
+#include "world/game_services.h"
+#include "world/game_state.h"
+#include "world/game_step.h"
+#include "world/missions.h"
+#include "world/object_model_services.h"
+#include "world/saved_game.h"
+#include "world/tile_planes.h"
+#include "world/world.h"
+#include "world/world_slots.h"
+#include "tests/tools/sample_world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// The world as the program binds it, with the script runtime that runs the units' scripts.
+class SampleUnitsTest : public sampletest::SampleWorldTest {
+protected:
+    void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
+    void BindMore() override
+    {
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        GameServices().objects = &objectModel;
+        InitHashTables();
+        SetScriptModuleFiles(&moduleFiles);
+        ASSERT_TRUE(scripts.Start(nullptr));
+        BindUnitServices(&scripts.Handles());
+    }
+    void TearDown() override
+    {
+        sampletest::SampleWorldTest::TearDown();
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+    }
+    testsupport::TempDir output;
+    CObjectModelServices objectModel;
+    CFileSystemModuleFiles moduleFiles;
+    CScriptRuntime scripts;
+};
+
+// A unit line of the level's source: tile, player and template.
+struct SUnitLine {
+    int x = 0, y = 0, player = 0;
+    std::string name;
+};
+
+std::vector<SUnitLine> ReadUnitLines()
+{
+    std::ifstream source(std::string(TORVANE_SOURCE_DIR) + "/content/levels/First.txt");
+    std::vector<SUnitLine> lines;
+    std::string text;
+    while (std::getline(source, text)) {
+        SUnitLine line;
+        char name[64] = {};
+        int layer = 0, heading = 0;
+        if (std::sscanf(text.c_str(), "object %d, %d, %d, %d, %d, %*d, %*d, %*d, %*d %63s", &line.x, &line.y, &layer,
+                        &heading, &line.player, name) == 6) {
+            line.name = name;
+            if (line.name == "ScoutRover" || line.name == "GunTank" || line.name == "Gunship")
+                lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The units of the world by tile: player number, template name, script and tile mark.
+std::map<std::pair<int, int>, std::tuple<int, std::string, bool, int>> UnitsByTile(const CWorld& world)
+{
+    std::map<std::pair<int, int>, std::tuple<int, std::string, bool, int>> units;
+    ForEachLiveInRect(world.rect, [&units](CGameObject& object) {
+        if (!IsKind(object.GetClassId(), ClassId::Unit))
+            return;
+        auto& unit = static_cast<CUnit&>(object);
+        const int x = unit.GetTileX(), y = unit.GetTileY();
+        const int mark = int(TileWord::Occupant(Planes().tileWord[TileIndex(x, y)], unit.GetLayer()));
+        const bool script = unit.GetScript() != nullptr && unit.GetScript()->GetOwnerHandle() != 0;
+        units[{x, y}] = {ActiveServices::Get().GetPlayerNumber(unit.GetOwner()), unit.GetTemplateRecord()->GetName(),
+                         script, mark};
+    });
+    return units;
+}
+
+TEST_F(SampleUnitsTest, BothPlayersUnitsStandOnTheirTilesAndSurviveASave)
+{
+    const std::vector<SUnitLine> lines = ReadUnitLines();
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    const auto units = UnitsByTile(*world);
+    ASSERT_EQ(units.size(), lines.size());
+    std::map<int, int> perPlayer;
+    for (const SUnitLine& line : lines) {
+        auto it = units.find({line.x, line.y});
+        ASSERT_NE(it, units.end()) << line.name << " at " << line.x << "," << line.y;
+        const auto& [player, name, script, mark] = it->second;
+        EXPECT_EQ(player, line.player) << line.name;
+        EXPECT_EQ(name, line.name);
+        EXPECT_TRUE(script) << line.name << " runs its default script, which knows its unit";
+        EXPECT_EQ(mark, TileMark::Idle) << line.name << " marks its tile";
+        ++perPlayer[line.player];
+    }
+    EXPECT_EQ(perPlayer.size(), 2u) << "units of both players";
+
+    for (int i = 0; i < 12; ++i)
+        GameStep(0);
+    ASSERT_EQ(SaveGame("Saves\\000003.sav", u"Units", 0), 1);
+    for (int i = 0; i < 5; ++i)
+        GameStep(0);
+    ASSERT_EQ(LoadGame("Saves\\000003.sav", 0), 1);
+    world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(UnitsByTile(*world), units) << "the same units of the same players on the same tiles, marked again";
+}
+
+} // namespace
