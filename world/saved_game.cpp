@@ -227,6 +227,9 @@ int ReadGameBody(CObjectStream& s)
             player = nullptr;
         }
         record.players[i] = player;
+        // The talk packs are not saved with their race's tables; they are bound again.
+        if (player != nullptr)
+            player->RebindTalkPacks();
     }
     record.tickCount = ReadU32(s);
     STileRect bounds;

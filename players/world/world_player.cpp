@@ -11,7 +11,6 @@
 #include "world/world_list.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -114,14 +113,6 @@ void WalkBuildingNumbers(W& w, std::vector<SBuildingNumberSet>& chain)
 }
 
 } // namespace
-
-void ReportFailedObjectCall(CGameObject* object, const char* what)
-{
-    std::fprintf(stderr, "An object of class 0x%x failed and was removed: %s\n",
-                 object != nullptr ? unsigned(object->GetClassId()) : 0u, what);
-    if (object != nullptr && object->HasFlags(ObjectFlag::Alive))
-        object->Kill(0, 0);
-}
 
 SPendingOrder::SPendingOrder(SPendingOrder&& other) noexcept
     : kind(other.kind), command(other.command), objects(std::move(other.objects)), design(std::move(other.design))

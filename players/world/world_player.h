@@ -18,13 +18,13 @@
 
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
+#include "players/object_call_guard.h"
 #include "players/player.h"
 #include "players/player_statistics.h"
 #include "players/world/talk_description_pack.h"
 #include "world/cell_lists.h"
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -71,14 +71,6 @@ struct SBuildingNumberSet {
     int32_t templateRef = -1;
     std::vector<int32_t> numbers;
 };
-
-// Runs one object's operation where a single object's fault must not end the walk over many.
-// Only C++ exceptions that code throws on purpose (std::exception and what derives from it) are
-// caught: the object is then reported on the terminal and killed, which takes it out through the
-// ordinary removal path. Processor faults are never caught here; they reach the crash report.
-template <class F>
-void RunGuardedObjectCall(CGameObject* object, F&& call);
-void ReportFailedObjectCall(CGameObject* object, const char* what);
 
 class CWorldPlayer : public CRefPersistent {
 public:
@@ -216,13 +208,3 @@ private:
     int32_t ReserveInGroup(int groupIndex, int32_t n);
     void ReleaseFromGroup(int groupIndex, int32_t n);
 };
-
-template <class F>
-void RunGuardedObjectCall(CGameObject* object, F&& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        ReportFailedObjectCall(object, e.what());
-    }
-}
