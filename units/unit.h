@@ -136,6 +136,63 @@ int TerrainKindOfLayer(uint32_t tileWord, int layer);
 // the tile's occupied-level mask.
 void MarkLevelSpan(bool set, int tileX, int tileY, int fromLevel, int toLevel, int radius);
 
+class CUnit;
+
+// States of the unit's state handler (0 and 1 are the commandable's).
+namespace UnitState {
+constexpr int32_t Deployed = 2;
+constexpr int32_t Moving = 3;
+constexpr int32_t Turning = 4; // turning in place; runs as a move
+constexpr int32_t Landing = 5;
+constexpr int32_t Finishing = 6; // ends the step under way, then idle
+constexpr int32_t Landed = 7;
+constexpr int32_t LeavingService = 8;
+} // namespace UnitState
+
+// The movement orders of units (the pending order's number; 1 is the commandable's wait).
+namespace UnitOrder {
+constexpr uint16_t MoveTo = 2;
+constexpr uint16_t FirstMove = 2;
+constexpr uint16_t TurnTo = 11;
+constexpr uint16_t Stop = 12;
+constexpr uint16_t TakeOff = 13;
+constexpr uint16_t Land = 14;
+constexpr uint16_t LastMove = 14;
+} // namespace UnitOrder
+
+// Options of a move target (SetMoveTarget): all four, or only the one that records the order.
+namespace MoveOptions {
+constexpr int All = 0xFF;
+constexpr int Plain = 0xF1;
+} // namespace MoveOptions
+
+// Making way: the request marker (makeWayRequest) holds the chosen action in its low nibble
+// (0..7 a step, 8 no horizontal step, 9..11 a rise by 1..3 levels, 12 and above nothing) and the
+// asking unit's code in its high nibble (15 for none).
+namespace MakeWay {
+constexpr int SameTile = 8;      // direction code: the unit on the tile's layer itself
+constexpr int FirstRise = 9;     // direction codes 9..15: the unit holding a flight level
+constexpr int Nothing = 12;      // action: nothing to do
+constexpr int NoRequester = 15;
+constexpr int NoUnit = -20;      // no unit to ask, or it may not be asked now
+constexpr int Refused = -1;
+constexpr int32_t Unreachable = 2147483647;
+// The flags of a unit that refuses every request: waiting for way, making way, a hand-over
+// pending, guided, not idle or holding its position.
+constexpr uint32_t BusyMask = 0x183C000;
+} // namespace MakeWay
+
+// Advances the make-way pass number (16 bits) and returns it; before it would pass 0xFFFD it
+// clears the cached passes of every unit on the planes, so that no old cache is taken for new.
+int16_t NextMakeWayPass();
+// The less crowded tile search of air units stepping aside: 0 when (x, y) will do (or nothing
+// better is found), Unreachable below depth -5, else the best neighbour's answer + 1 with that
+// neighbour's tile written back into x and y.
+int32_t FindUncrowdedTile(CUnit* unit, int depth, uint64_t steps, int* tileX, int* tileY, int strict);
+// Tiles that FindUncrowdedTile has looked at since the program started (each tile at most once
+// per depth and search).
+uint32_t UncrowdedTileVisits();
+
 class CUnit : public CCommandable {
 public:
     static constexpr CTypeMask kClassId = ClassId::Unit;
@@ -200,7 +257,83 @@ public:
     // Removes both motion effects and both terrain effects (they leave the map).
     void RemoveEffects();
 
+    // --- orders and the state handler (unit_orders.cpp) -----------------------------------------
+    // A pending movement order starts at once in states 0 and 3 to 8 (undeploying first in 2)
+    // and waits for the end of a wait; any other order stops what the unit does.
+    int ApplyOrder() override;
+    // Takes the pending order and starts it by order number and movement class.
+    void StartMoveOrder();
+    // Per tick: the visual values, then the state's work. 0 for a state the handler does not know
+    // (the script is then not stepped). A unit whose handler fails is reported and killed.
+    int UpdateState() override;
+    // The movement of the unit's class for one tick: 1 while a step is under way, else whether a
+    // move goes on.
+    int ContinueMove();
+    // Ends the current activity by the state: undeploy, finish the step on the stop tile, or end
+    // the landing; the state is written directly, so no pending order is applied here.
+    void ApplyStopRule();
+    // The commandable's stop, then the stop rule.
+    void StopRoute() override;
+    // A change to an owner outside the old owner's allies stops the unit; the unit lists follow.
+    void ChangeOwner(CWorldPlayer* owner) override;
+    // The unit leaves the map (stage 0 for good, 1 and 2 for a while): marks, requests and the
+    // moving state go, then the active object's stage.
+    void OnStage(int stage) override;
+
+    // --- making way (unit_make_way.cpp) ---------------------------------------------------------
+    // Asks the unit found at (x, y) by the direction code to make way for this one: -20 when
+    // there is none (or it is no unit, or may not be asked now), -(n + 1) to wait n ticks for a
+    // moving blocker, a refusal or wait of the evaluation as it came, else the negated cost of the
+    // action the blocker took. `depth` and `steps` are this unit's remaining steps.
+    int RequestMakeWay(int tileX, int tileY, int layerOrLevel, int directionCode, int depth, uint64_t steps);
+    // The same with a code handed to the blocker other than the direction code.
+    int RequestMakeWayCoded(int tileX, int tileY, int layerOrLevel, int directionCode, int code, int depth,
+                            uint64_t steps);
+    // What it costs this unit to clear the way (0 or more), -1 when it will not, -n to wait n ticks.
+    // An evaluation reached again in the same pass answers the cached cost.
+    int EvaluateMakeWay(int depth, uint64_t steps, int rise);
+    // Carries out the chosen action for a requester of that cost and code; the action's cost.
+    int PerformMakeWay(int requesterCost, int requesterCode);
+    // The movement step's end of a hand-over of a unit holding flight levels: the waiting asker is
+    // let go. 1 when the step goes on, -20 when the asker is gone or not standing.
+    int CompleteLevelHandOver();
+    // Standing: no part of a step moves (pose kinds 3 and 2 may turn and pose in place).
+    bool IsStanding() const;
+    // The world's wind strength where the unit is (0 without a world).
+    int GetWindStrength();
+
+    // --- stand-ins for operations that other parts of the unit bring ---------------------------
+    void SetMoveTarget(int tileX, int tileY, int mode, int heading, int callerFlags, int giveUpCount);
+    void TargetStopTile(int* tileX, int* tileY, int* layer, int* heading);
+    void SetDeployed(int deploy);
+    int InterpolateClass5Step();
+    int InterpolateGroundStep();
+    int PlanGroundStep();
+    int EstimateStepTicks(int count, const int32_t* entries);
+    void ReleasePlannedLevels(int tileX, int tileY, int radius);
+    void OnStopMoving();
+    uint8_t PoseByte() const { return m_direction.roll; }
+    void SetPoseByte(int value) { m_direction.roll = uint8_t(value); }
+
 private:
+    // --- orders and making way ------------------------------------------------------------------
+    int RunStateHandler();
+    // The per-tick visual values of the pose kinds (heading spin, walking phase, blinking) and
+    // the decay of the bank while the unit does not move.
+    void UpdateVisuals();
+    // The step interpolation and the planner of the unit's movement class.
+    int InterpolateStep();
+    int PlanStep();
+    // Clears the unit's tile marks (or level bands) and its committed tile as it leaves the map.
+    void ReleaseTileMarks();
+    // Requests the unit made or took are withdrawn as it leaves the map.
+    void WithdrawMakeWayRequests();
+    void SetMakeWayAction(int action);
+    int EvaluateAirMakeWay(int depth, uint64_t steps, int rise);
+    int EvaluateGroundMakeWay(int depth, uint64_t steps, int rise);
+    // A blocker whose way is held by a further blocker waits for that one.
+    void WaitForNextBlocker();
+
     // The tile layer mark of a unit that is not moving: 3 busy or holding, else 2.
     int RestingMark() const;
     // Marks the bands of the first two bytes of the level plan (air units in the air).

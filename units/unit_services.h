@@ -20,6 +20,9 @@ public:
     virtual void GetDesignName(CWorldPlayer*, int32_t /*designNumber*/, CRefWString* out) { out->Empty(); }
     // Enters a unit into the owner's unit list (way 1: it was placed on the map).
     virtual void AddUnit(CWorldPlayer*, CGameObject* /*unit*/, int /*way*/) {}
+    // Takes a unit out of the owner's unit list (way 1: it left the map for good, 2 and 3: it
+    // changed owner, 4: it is held elsewhere).
+    virtual void RemoveUnit(CWorldPlayer*, CGameObject* /*unit*/, int /*way*/) {}
     // Whether the owner lets the unit fly to world 0..3, and sending it there.
     virtual int CanTransferToWorld(CWorldPlayer*, CGameObject* /*unit*/, int /*world*/) { return 0; }
     virtual void TransportUnitToWorld(CWorldPlayer*, CGameObject* /*unit*/, int /*world*/) {}
