@@ -163,7 +163,7 @@ int CUnit::RequestMakeWay(int tileX, int tileY, int layerOrLevel, int directionC
 int CUnit::RequestMakeWayCoded(int tileX, int tileY, int layerOrLevel, int directionCode, int code, int depth,
                                uint64_t steps)
 {
-    const bool inTheAir = IsAirUnit() && !HasFlags(kOnTileLayer);
+    const bool inTheAir = IsAirUnit() && (GetFlags() & kOnTileLayer) == 0;
     const bool byLevel = directionCode >= MakeWay::FirstRise || (directionCode < MakeWay::SameTile && inTheAir);
     CUnit* blocker = byLevel ? UnitAtLevel(tileX, tileY, layerOrLevel) : UnitOnTile(tileX, tileY, layerOrLevel);
     if (blocker == nullptr || blocker == this)
@@ -179,7 +179,7 @@ int CUnit::RequestMakeWayCoded(int tileX, int tileY, int layerOrLevel, int direc
     }
     m_motion.makeWayPass = NextMakeWayPass();
     m_motion.makeWayCost = -1;
-    const int rise = !IsAirUnit() || HasFlags(kOnTileLayer) ? 2 : 0;
+    const int rise = !IsAirUnit() || (GetFlags() & kOnTileLayer) != 0 ? 2 : 0;
     const int cost = blocker->EvaluateMakeWay(depth, steps, rise);
     if (cost < 0)
         return cost;
@@ -198,7 +198,7 @@ int CUnit::EvaluateMakeWay(int depth, uint64_t steps, int rise)
         return m.makeWayCost;
     m.makeWayPass = int16_t(g_makeWayPass);
     m.makeWayCost = -1; // what a cycle back to this unit finds while it is being evaluated
-    if (HasFlags(MakeWay::BusyMask))
+    if ((GetFlags() & MakeWay::BusyMask) != 0)
         return MakeWay::Refused;
     const int cost = IsAirUnit() ? EvaluateAirMakeWay(depth, steps, rise) : EvaluateGroundMakeWay(depth, steps, rise);
     m.makeWayCost = int16_t(cost);
@@ -214,7 +214,7 @@ int CUnit::EvaluateAirMakeWay(int depth, uint64_t steps, int rise)
 {
     if (!IsStanding())
         return MakeWay::Refused;
-    if (HasFlags(kOnTileLayer) && GetWindStrength() >= kGroundingWind)
+    if ((GetFlags() & kOnTileLayer) != 0 && GetWindStrength() >= kGroundingWind)
         return MakeWay::Refused; // it does not take off in such a wind
     const int x = m_position.TileX();
     const int y = m_position.TileY();
@@ -224,7 +224,8 @@ int CUnit::EvaluateAirMakeWay(int depth, uint64_t steps, int rise)
     if (rise + entry < kLevelCount) {
         // Rising: free above its band, or the unit holding that level rises first.
         const int riseCost = 10 * rise + 10;
-        const int above = entry + radius + (planned ? rise : 0);
+        // The level just above its band (and above the rise it already plans).
+        const int above = entry + radius + 1 + (planned ? rise : 0);
         if (!LevelHeld(x, y, above)) {
             SetMakeWayAction(MakeWay::FirstRise + rise);
             return riseCost;

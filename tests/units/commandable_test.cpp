@@ -146,15 +146,17 @@ TEST_F(CommandableTest, WaitOrderCountsDownAndHandsOverToThePendingOrder)
     unit->SetOrderArg4(OrderNumber::Wait, -1);
     EXPECT_EQ(unit->GetWaitTicks(), 65535);
 
-    // Orders the commandable does not know stay pending; states it does not know stop the tick.
-    unit->SetStateWord(CommandableState::Idle);
-    unit->SetOrderTarget(2, unit);
-    EXPECT_EQ(unit->GetOrder().command, 2);
-    EXPECT_EQ(unit->GetOrder().target, unit);
-    unit->SetOrder(3);
-    EXPECT_EQ(unit->GetOrder().target, nullptr) << "the setters without target release it";
-    unit->SetStateWord(5);
-    EXPECT_EQ(unit->UpdateState(), 0);
+    // Orders the commandable itself does not know (units do) stay pending; states it does not
+    // know stop the tick.
+    auto* plain = new CCommandable;
+    plain->SetOrderTarget(2, plain);
+    EXPECT_EQ(plain->GetOrder().command, 2);
+    EXPECT_EQ(plain->GetOrder().target, plain);
+    plain->SetOrder(3);
+    EXPECT_EQ(plain->GetOrder().target, nullptr) << "the setters without target release it";
+    plain->SetStateWord(5);
+    EXPECT_EQ(plain->UpdateState(), 0);
+    plain->Release();
 }
 
 TEST_F(CommandableTest, WorldTickStepsTheScriptOnlyWhenTheStateHandlerLetsIt)
@@ -162,7 +164,7 @@ TEST_F(CommandableTest, WorldTickStepsTheScriptOnlyWhenTheStateHandlerLetsIt)
     CUnit* unit = MakeUnit();
     EXPECT_EQ(unit->Tick(0), 1);
     EXPECT_EQ(ScriptWord(unit, Var::Steps), 1u);
-    unit->SetStateWord(6);
+    unit->SetStateWord(9); // a state no handler knows
     EXPECT_EQ(unit->Tick(0), 0);
     EXPECT_EQ(ScriptWord(unit, Var::Steps), 1u);
 }

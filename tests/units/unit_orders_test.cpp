@@ -250,7 +250,7 @@ TEST_F(UnitOrders, LeavingTheMapFreesItsTileAndItsCommittedTile)
     unit->OnStage(0);
     EXPECT_EQ(Mark(5, 5), TileMark::Free);
     EXPECT_EQ(Mark(6, 5), TileMark::Free);
-    EXPECT_FALSE(unit->HasFlags(UnitFlag::StepCommitted | UnitFlag::Moving | UnitFlag::InUnitList));
+    EXPECT_EQ(unit->GetFlags() & (UnitFlag::StepCommitted | UnitFlag::Moving | UnitFlag::InUnitList), 0u);
     EXPECT_EQ(lists.events, (std::vector<int>{1, -1}));
     UnitPlayerServices::Set(nullptr);
 }

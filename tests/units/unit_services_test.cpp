@@ -21,10 +21,12 @@ TEST_F(UnitServicesTest, BindingServesTheOrderBuiltinsTheCountersAndTheNames)
     const uint32_t words[] = {handles.HandleOf(unit), 12, 34, 1};
     SBuiltinCall moveTo{108, words};
     CallBuiltin(moveTo);
-    EXPECT_EQ(unit->GetOrder().command, 2);
-    EXPECT_EQ(unit->GetOrder().value1, 12);
-    EXPECT_EQ(unit->GetOrder().value2, 34);
-    EXPECT_EQ(unit->GetOrder().value3, 1);
+    // An idle unit starts the move at once.
+    EXPECT_EQ(unit->GetOrder().command, 0);
+    EXPECT_EQ(unit->GetState(), UnitState::Moving);
+    EXPECT_EQ(unit->Motion().targetTileX, 12);
+    EXPECT_EQ(unit->Motion().targetTileY, 34);
+    EXPECT_EQ(unit->Motion().targetMode & 2, 2) << "on layer 1";
     SBuiltinCall stop{97, std::span<const uint32_t>(words, 1)};
     CallBuiltin(stop);
     EXPECT_EQ(unit->GetOrder().command, 12);
@@ -75,9 +77,9 @@ TEST_F(UnitServicesTest, SampleScriptMovesAndStops)
     ASSERT_EQ(unit->PlaceOnTile(2, 2, 0, 0, 1, 0), 1);
     CCommand* move = Command(7, {9, 11, 0});
     unit->ReceiveCommand(move);
-    EXPECT_EQ(unit->GetOrder().command, 2) << "a move to the tile";
-    EXPECT_EQ(unit->GetOrder().value1, 9);
-    EXPECT_EQ(unit->GetOrder().value2, 11);
+    EXPECT_EQ(unit->GetState(), UnitState::Moving) << "a move to the tile";
+    EXPECT_EQ(unit->Motion().targetTileX, 9);
+    EXPECT_EQ(unit->Motion().targetTileY, 11);
     EXPECT_EQ(unit->GetRunningCommand(), move) << "busy with the move";
     CCommand* stop = Command(5);
     unit->ReceiveCommand(stop);
