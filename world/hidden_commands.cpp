@@ -4,6 +4,7 @@
 
 #include "core/console/console.h"
 #include "objects/active/active.h"
+#include "objects/commands/command.h"
 #include "objects/lines/object_lines.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/object_services.h"
@@ -300,6 +301,32 @@ int32_t SetPaceDivisor(int which)
 int32_t SetPaceDivisorATen() { return SetPaceDivisor(kPaceDivisorA); }
 int32_t SetPaceDivisorBTen() { return SetPaceDivisor(kPaceDivisorB); }
 
+// "x y": the local player's units in its world are sent to the tile, each given the move
+// command 7 as the group move hands it to them.
+int32_t MoveLocalUnits(const char* text)
+{
+    constexpr uint16_t kCommandMove = 7;
+    CWorldPlayer* local = LocalWorldPlayer();
+    int x = 0, y = 0;
+    if (local == nullptr || text == nullptr || std::sscanf(text, "%d %d", &x, &y) != 2 || local->GetWorld() == nullptr)
+        return 0;
+    const STileRect& r = local->GetWorld()->rect;
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+        return 0;
+    std::vector<TRefPtr<CGameObject>> units;
+    ForEachLiveInRect(r, [&](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Unit) && object.GetOwner() == local)
+            units.emplace_back(&object);
+    });
+    auto* command = new CCommand(kCommandMove);
+    command->m_bytes[0] = uint8_t(x);
+    command->m_bytes[1] = uint8_t(y);
+    for (const TRefPtr<CGameObject>& unit : units)
+        static_cast<CActive*>(unit.Get())->ReceiveCommand(command);
+    command->Release();
+    return 1;
+}
+
 int32_t ShowAllObjects()
 {
     if (Allowed() == nullptr)
@@ -343,6 +370,7 @@ int RegisterHiddenCommands()
     for (const auto& entry : plain)
         all &= CConsoleEntry().MakeIntCommand(entry.handler, "%s", entry.name).Register();
     all &= CConsoleEntry().MakeIntCommandString(&PlaceObjectFromLine, "Test.Place").Register();
+    all &= CConsoleEntry().MakeIntCommandString(&MoveLocalUnits, "Test.MoveUnits").Register();
     all &= CConsoleEntry().MakeIntCommandInt(&AddMoneyToLocalPlayer, "Test.Money").Register();
     all &= CConsoleEntry().MakeIntCommandString(&SetLocalMilitaryLimit, "Test.MilitaryLimit").Register();
     all &= CConsoleEntry().MakeIntCommandInt(&SetInstantResearchAll, "Test.ResearchAll").Register();

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "objects/active/active_services.h"
+#include "objects/commands/command.h"
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
@@ -21,6 +22,7 @@
 #include "world/game_step.h"
 #include "world/missions.h"
 #include "world/object_model_services.h"
+#include "world/path/path_sectors.h"
 #include "world/saved_game.h"
 #include "world/tile_planes.h"
 #include "world/world.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -142,6 +145,89 @@ TEST_F(SampleUnitsTest, BothPlayersUnitsStandOnTheirTilesAndSurviveASave)
     world = GetWorldSlot(0);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(UnitsByTile(*world), units) << "the same units of the same players on the same tiles, marked again";
+}
+
+// The whole road of a move order on the sample level with the game's own step: the move command
+// goes into the unit's script, which sets order 2; the unit builds
+// a route, walks from tile to neighbouring tile, arrives, and marks its target tile as an idle
+// unit's, leaving no mark behind.
+TEST_F(SampleUnitsTest, AGroundUnitOrderedToATileWalksThereTileByTile)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CUnit* unit = nullptr;
+    ForEachLiveInRect(world->rect, [&unit](CGameObject& object) {
+        if (unit == nullptr && IsKind(object.GetClassId(), ClassId::Unit) && !static_cast<CUnit&>(object).IsAirUnit())
+            unit = static_cast<CUnit*>(&object);
+    });
+    ASSERT_NE(unit, nullptr);
+    unit->AddRef();
+    const int sx = unit->GetTileX();
+    const int sy = unit->GetTileY();
+    const auto field = [](int x, int y) { return int(TileWord::Occupant(Planes().tileWord[TileIndex(x, y)], 0)); };
+
+    // A free tile six to nine tiles away that the unit may stand on, in a region of its kind.
+    int tx = -1;
+    int ty = -1;
+    for (int distance = 9; distance >= 6 && tx < 0; --distance)
+        for (int dy = -distance; dy <= distance && tx < 0; ++dy)
+            for (int dx = -distance; dx <= distance && tx < 0; ++dx) {
+                const int x = sx + dx;
+                const int y = sy + dy;
+                if (std::max(std::abs(dx), std::abs(dy)) != distance || x <= world->rect.left + 2 ||
+                    y <= world->rect.top + 2 || x >= world->rect.right - 2 || y >= world->rect.bottom - 2)
+                    continue;
+                if (field(x, y) == TileMark::Free && unit->MayStandOn(x, y, 0) &&
+                    PathRegionAt(x, y, 0, unit->GetMovementClass() & 1) == PathRegionAt(sx, sy, 0, unit->GetMovementClass() & 1)) {
+                    tx = x;
+                    ty = y;
+                }
+            }
+    ASSERT_GE(tx, 0) << "no free tile near the unit";
+
+    auto* move = new CCommand(7);
+    move->m_bytes[0] = uint8_t(tx);
+    move->m_bytes[1] = uint8_t(ty);
+    unit->ReceiveCommand(move);
+    move->Release();
+
+    std::vector<std::pair<int, int>> walked{{sx, sy}};
+    bool routed = false;
+    bool moved = false;
+    int ticks = 0;
+    for (; ticks < 3000; ++ticks) {
+        GameStep(0);
+        routed = routed || unit->RouteRegions().GetCount() > 0;
+        const std::pair<int, int> at{unit->GetTileX(), unit->GetTileY()};
+        if (at != walked.back()) {
+            ASSERT_LE(std::abs(at.first - walked.back().first), 1) << "one tile at a time";
+            ASSERT_LE(std::abs(at.second - walked.back().second), 1) << "one tile at a time";
+            walked.push_back(at);
+        }
+        if (unit->IsMoving()) {
+            moved = true;
+            EXPECT_EQ(field(at.first, at.second), TileMark::Entering) << "a moving unit holds its tile";
+        } else if (moved && unit->GetState() == CommandableState::Idle) {
+            break;
+        }
+    }
+    EXPECT_EQ(unit->Motion().targetTileX, tx) << "the order reached the unit";
+    EXPECT_EQ(unit->Motion().targetTileY, ty);
+    EXPECT_TRUE(routed) << "the unit built a route";
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(unit->GetTileX(), tx) << "after " << ticks << " ticks";
+    EXPECT_EQ(unit->GetTileY(), ty);
+    EXPECT_EQ(unit->GetPosition().x, TileCentre(tx)) << "at rest on the tile's centre";
+    EXPECT_EQ(unit->GetPosition().y, TileCentre(ty));
+    EXPECT_GE(walked.size(), 7u);
+    EXPECT_EQ(field(tx, ty), TileMark::Idle) << "an idle unit marks its tile";
+    for (const auto& [x, y] : walked) {
+        if (x != tx || y != ty) {
+            EXPECT_EQ(field(x, y), TileMark::Free) << "no mark left behind at " << x << "," << y;
+        }
+    }
+    unit->Release();
 }
 
 } // namespace

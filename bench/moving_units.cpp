@@ -1,0 +1,225 @@
+// Moving ground units: the game step of a 256 x 256 world with 200, 500 and 1,000 units that are
+// sent on and on to new tiles (mean per step, and the worst step as a counter); a make-way
+// evaluation that runs down a one-tile corridor full of units; and the tiles the less crowded
+// tile search looks at on crowded flight levels.
+
+#include "bench/loaded_terrain.h"
+#include "objects/system/object_services.h"
+#include "units/unit.h"
+#include "world/cell_lists.h"
+#include "world/game_record.h"
+#include "world/game_step.h"
+#include "world/object_world_service.h"
+#include "world/path/path_sectors.h"
+#include "world/world.h"
+#include "world/world_slots.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kRover = 0x10000;
+constexpr int kSize = 256;
+constexpr int kMargin = 16;
+
+class CBenchMesh : public IObjectMesh {
+public:
+    void AddRef() override {}
+    void Release() override {}
+    int GetFrameCount() const override { return 1; }
+    int GetHeight() const override { return 64; }
+    bool GetSlotPositionAt(int, int, SMapOffset*) const override { return false; }
+};
+
+// A ground unit of class 0 that may stand on land classes 0 to 3.
+class CBenchRecord : public CTemplateRecord {
+public:
+    const char* GetName() const override { return "Rover"; }
+    int GetValueCount() const override { return 56; }
+    int32_t GetValue(int index) const override
+    {
+        if (index == 0)
+            return int32_t(ClassId::Unit);
+        if (index == 9 || index == 11 || index == 13 || index == 15)
+            return -1;
+        if (index >= UnitValue::Passability0 && index < UnitValue::Passability0 + 4)
+            return 8;
+        if (index == UnitValue::Movement)
+            return 1;
+        return 0;
+    }
+    const char* GetText(int index) const override { return index == 1 ? "Rover" : nullptr; }
+};
+
+class CBenchTemplates : public CTemplateSource, public CMeshLibrary {
+public:
+    const CTemplateRecord* GetRecord(int32_t ref) const override { return ref == kRover ? &record : nullptr; }
+    int32_t FindRecordByName(const char*) const override { return kRover; }
+    IObjectMesh* GetMesh(const char*, int) override { return &mesh; }
+    CBenchRecord record;
+    CBenchMesh mesh;
+};
+
+uint32_t Draw(uint32_t& seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+}
+
+// A 256 x 256 world of open land with scattered rocks, its path graph built, and the units'
+// services bound; units placed on free tiles.
+class CBenchField {
+public:
+    CBenchField()
+    {
+        std::memset(&Planes(), 0, sizeof(SWorldPlanes));
+        MarkTerrainSetLoaded();
+        ObjectServices::SetTemplateSource(&templates);
+        ObjectServices::SetMeshLibrary(&templates);
+        ObjectServices::SetWorld(&objects);
+        world = new CWorld();
+        world->NewLand(kSize, kSize, 0, 0);
+        AddWorld(world, 0, 0);
+        uint32_t seed = 99;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                uint32_t& word = Planes().tileWord[TileIndex(x, y)];
+                if (x < kMargin || y < kMargin || x >= kSize - kMargin || y >= kSize - kMargin)
+                    word = TileWord::kMargin;
+                else
+                    word = (Draw(seed) % 100 < 4 ? TileWord::kClassRock : TileWord::kClassFree) | TileWord::kJoins;
+                Planes().groundHeight[TileIndex(x, y)] = kFlatGround;
+            }
+        RebuildPathSectors(*world, world->rect, 0);
+        GameRecord().state = eGameSingle;
+        AutoSaveSettings().enabled = 0;
+    }
+    ~CBenchField()
+    {
+        for (CUnit* unit : units)
+            unit->Release();
+        RemoveWorld(nullptr, 1);
+        DeleteAllCellLists();
+        GameRecord() = SGameRecord{};
+        ResetWorldServices();
+        ObjectServices::SetWorld(nullptr);
+        ObjectServices::SetMeshLibrary(nullptr);
+        ObjectServices::SetTemplateSource(nullptr);
+    }
+    std::pair<int, int> FreeTile()
+    {
+        for (;;) {
+            const int x = kMargin + int(Draw(seed) % (kSize - 2 * kMargin));
+            const int y = kMargin + int(Draw(seed) % (kSize - 2 * kMargin));
+            const uint32_t word = Planes().tileWord[TileIndex(x, y)];
+            if ((word & TileWord::kClassMask) == TileWord::kClassFree && TileWord::Occupant(word, 0) == 0)
+                return {x, y};
+        }
+    }
+    CUnit* Place(int x, int y)
+    {
+        auto* unit = new CUnit;
+        unit->InitFromTemplate(kRover);
+        unit->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+        unit->PlaceOnTile(x, y, 0, 0, 1, 0);
+        units.push_back(unit);
+        return unit;
+    }
+    void SendOn(CUnit* unit)
+    {
+        const auto [x, y] = FreeTile();
+        unit->SetOrderArgs(2, int16_t(x), int16_t(y), 0);
+    }
+
+    CBenchTemplates templates;
+    CWorldObjectService objects;
+    CWorld* world = nullptr;
+    std::vector<CUnit*> units;
+    uint32_t seed = 4711;
+};
+
+void BM_GameStepWithMovingUnits(benchmark::State& state)
+{
+    CBenchField field;
+    const int count = int(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        const auto [x, y] = field.FreeTile();
+        field.SendOn(field.Place(x, y));
+    }
+    double worst = 0;
+    int64_t moving = 0;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        GameStep(0);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        worst = std::max(worst, took.count());
+        state.PauseTiming();
+        for (CUnit* unit : field.units) {
+            moving += unit->IsMoving();
+            if (unit->GetState() == CommandableState::Idle)
+                field.SendOn(unit);
+        }
+        ++steps;
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["moving"] = steps > 0 ? double(moving) / double(steps) : 0;
+}
+BENCHMARK(BM_GameStepWithMovingUnits)->ArgName("units")->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Units nose to tail in a corridor one tile wide; the last one asks the one before it, which can
+// only move on if every unit ahead moves on.
+void BM_EvaluateMakeWayInACorridor(benchmark::State& state)
+{
+    CBenchField field;
+    const int count = int(state.range(0));
+    const int y = 100;
+    for (int x = 20; x < 20 + count + 4; ++x)
+        for (int dy : {-1, 1})
+            Planes().tileWord[TileIndex(x, y + dy)] = TileWord::kClassRock | TileWord::kJoins;
+    for (int x = 20; x < 20 + count + 4; ++x)
+        Planes().tileWord[TileIndex(x, y)] = TileWord::kClassFree | TileWord::kJoins;
+    for (int i = 0; i < count; ++i)
+        field.Place(21 + i, y);
+    CUnit* last = field.units.front();
+    CUnit* next = field.units[1];
+    const uint64_t steps = uint64_t(1) | uint64_t(1) << 3 | uint64_t(2) << RouteSteps::CountShift;
+    int result = 0;
+    for (auto _ : state) {
+        last->Motion().makeWayPass = NextMakeWayPass();
+        last->Motion().makeWayCost = -1;
+        benchmark::DoNotOptimize(result = next->EvaluateMakeWay(count, steps, 2));
+    }
+    state.counters["cost"] = result;
+}
+BENCHMARK(BM_EvaluateMakeWayInACorridor)->ArgName("units")->Arg(4)->Arg(16)->Arg(64);
+
+// The less crowded tile search of an air unit on a map whose flight levels are crowded to the
+// given percentage of tiles; the counter is the tiles looked at per search.
+void BM_FindUncrowdedTile(benchmark::State& state)
+{
+    CBenchField field;
+    uint32_t seed = 17;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            Planes().flightMask[TileIndex(x, y)] = Draw(seed) % 100 < uint32_t(state.range(0)) ? 0x7FFF : 0;
+    CUnit* unit = field.Place(128, 128);
+    const uint32_t before = UncrowdedTileVisits();
+    int64_t searches = 0;
+    for (auto _ : state) {
+        int x = 40 + int(Draw(seed) % 176);
+        int y = 40 + int(Draw(seed) % 176);
+        benchmark::DoNotOptimize(FindUncrowdedTile(unit, 1, 0, &x, &y, 1));
+        ++searches;
+    }
+    state.counters["tiles_per_search"] = searches > 0 ? double(UncrowdedTileVisits() - before) / double(searches) : 0;
+}
+BENCHMARK(BM_FindUncrowdedTile)->ArgName("crowded_percent")->Arg(50)->Arg(90)->Arg(100);
+
+} // namespace
