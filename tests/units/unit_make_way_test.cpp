@@ -208,6 +208,30 @@ TEST_F(MakeWay, AnAirUnitRisesWhenItCanElseStepsAsideToALessCrowdedTile)
     std::fill(std::begin(Planes().flightMask), std::end(Planes().flightMask), uint16_t(0));
 }
 
+TEST_F(MakeWay, AnAirUnitThatRoseLetsTheWaitingGroundUnitOn)
+{
+    // A landed air unit on (5, 5) rises for a ground unit from the west: it is put on level 0,
+    // and at its next movement step it hands the tile over to the waiting unit.
+    CUnit* flyer = MakeUnit(kFlyer);
+    ASSERT_EQ(flyer->PlaceOnTile(5, 5, 0, 0, 1, 0), 1);
+    CUnit* asker = At(4, 5);
+    const int answer = asker->RequestMakeWay(5, 5, 0, kEast, 1, Steps({kEast}));
+    ASSERT_LT(answer, 0);
+    EXPECT_TRUE(asker->HasFlags(UnitFlag::WaitingForWay));
+    EXPECT_EQ(flyer->Motion().makeWayRequest, kEast << 4 | 11) << "rise by three levels, asked from the east step";
+    EXPECT_EQ(flyer->Motion().routeLevels, 0x11u) << "put on level 0";
+    EXPECT_TRUE(flyer->HasFlags(UnitFlag::LiftPending));
+    EXPECT_EQ(Planes().flightMask[TileIndex(5, 5)] & 3, 3);
+
+    EXPECT_EQ(flyer->CompleteLevelHandOver(), 1);
+    EXPECT_FALSE(flyer->HasFlags(UnitFlag::LiftPending));
+    EXPECT_EQ(Mark(5, 5), TileMark::Entering) << "the tile is the asker's now";
+    EXPECT_FALSE(asker->HasFlags(UnitFlag::WaitingForWay));
+    EXPECT_TRUE(asker->HasFlags(UnitFlag::StepCommitted | UnitFlag::LiftPending));
+    EXPECT_EQ(asker->Motion().stepTicksLeft, 1) << "its wait ends at the next tick";
+    flyer->OnStage(2);
+}
+
 // FindUncrowdedTile read straight from its rule, without the table of tiles already seen.
 struct SOracle {
     const CUnit* unit;
