@@ -253,12 +253,11 @@ int CUnit::EvaluateAirMakeWay(int depth, uint64_t steps, int rise)
 
 int CUnit::EvaluateGroundMakeWay(int depth, uint64_t steps, int rise)
 {
+    // A unit under way is waited for; a pause at rest counts as no time to wait.
     if (IsUnderWay(*this)) {
         const int remaining = EstimateStepTicks(0, nullptr);
         if (remaining > 0)
             return -remaining;
-    } else if (m_motion.stepTicksLeft != 0) {
-        // A pause at rest counts as no time to wait.
     }
     const int x = m_position.TileX();
     const int y = m_position.TileY();
