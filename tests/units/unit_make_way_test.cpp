@@ -232,6 +232,21 @@ TEST_F(MakeWay, AnAirUnitThatRoseLetsTheWaitingGroundUnitOn)
     flyer->OnStage(2);
 }
 
+TEST_F(MakeWay, APassNumberComingRoundAgainFindsNoOldCache)
+{
+    CUnit* unit = At(5, 5);
+    unit->Motion().makeWayPass = 1;
+    unit->Motion().makeWayCost = 77;
+    int16_t pass = NextMakeWayPass();
+    for (int i = 0; i < 0x10000 && pass != 1; ++i)
+        pass = NextMakeWayPass();
+    ASSERT_EQ(pass, 1) << "the counter came round";
+    EXPECT_EQ(unit->Motion().makeWayPass, 0) << "the cached pass of every unit was cleared first";
+    const int cost = unit->EvaluateMakeWay(0, 0, 2);
+    EXPECT_GT(cost, 0) << "evaluated anew: a free neighbour costs its step";
+    EXPECT_NE(cost, 77) << "not the stale cache";
+}
+
 // FindUncrowdedTile read straight from its rule, without the table of tiles already seen.
 struct SOracle {
     const CUnit* unit;
