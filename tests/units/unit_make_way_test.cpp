@@ -110,21 +110,30 @@ TEST_F(MakeWay, ABlockerOnItsTargetStepsAsideAndBackOrMovesItsTarget)
         ASSERT_LT(answer, -1) << "the negated time of the blocker's step";
         EXPECT_TRUE(asker->HasFlags(UnitFlag::WaitingForWay));
         EXPECT_EQ(asker->Motion().makeWayRequest, 0xF0 | kEast);
-        // Not east (that keeps the asker behind it), not west (the asker stands there): north
-        // is the first free direction.
+        // Not east (that keeps the asker behind it, and costs no less), not west (the asker
+        // stands there): one of the free tiles to the side.
         const SUnitMotion& b = blocker->Motion();
-        EXPECT_EQ(b.makeWayRequest, kEast << 4 | 0);
+        const int action = b.makeWayRequest & 15;
+        EXPECT_EQ(b.makeWayRequest >> 4, kEast) << "the asker's code";
+        EXPECT_NE(action, kEast);
+        EXPECT_NE(action, kWest);
+        ASSERT_LT(action, 8);
+        const int nx = 5 + TileDirection(action).dx;
+        const int ny = 5 + TileDirection(action).dy;
         EXPECT_TRUE(blocker->HasFlags(UnitFlag::LiftPending | UnitFlag::StepCommitted));
-        EXPECT_EQ(Mark(5, 4), TileMark::Entering);
+        EXPECT_EQ(Mark(nx, ny), TileMark::Entering);
+        EXPECT_EQ(RouteSteps::Direction(b.routeSteps, 0), action);
         EXPECT_TRUE(b.routeSteps & RouteSteps::StepAside);
         EXPECT_EQ(b.guideSteps, b.routeSteps);
         EXPECT_EQ(blocker->GetState(), UnitState::Moving);
         if (mayShift) {
             EXPECT_EQ(RouteSteps::Count(b.routeSteps), 1);
-            EXPECT_EQ(b.targetTileY, 4) << "the target moved along";
+            EXPECT_EQ(b.targetTileX, nx) << "the target moved along";
+            EXPECT_EQ(b.targetTileY, ny);
         } else {
             EXPECT_EQ(RouteSteps::Count(b.routeSteps), 2);
-            EXPECT_EQ(RouteSteps::Direction(b.routeSteps, 1), 2) << "and back south";
+            EXPECT_EQ(RouteSteps::Direction(b.routeSteps, 1), OppositeDirection(action)) << "and back";
+            EXPECT_EQ(b.targetTileX, 5);
             EXPECT_EQ(b.targetTileY, 5);
         }
         for (CUnit* unit : {asker, blocker})
