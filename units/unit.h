@@ -139,6 +139,10 @@ int TerrainClassOfKind(int kind);
 // layer 0 where the layer exists at the tile, else 15.
 int TerrainKindOfLayer(uint32_t tileWord, int layer);
 
+// The tile-centred position of an object's exit or landing point (its mesh point 48); the
+// centre of its own tile when its mesh has none.
+SMapPosition ExitPointOf(CGameObject* object);
+
 // Sets or clears the band of flight levels from..to (clipped to 0..14) widened by the radius in
 // the tile's occupied-level mask.
 void MarkLevelSpan(bool set, int tileX, int tileY, int fromLevel, int toLevel, int radius);

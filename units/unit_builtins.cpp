@@ -154,22 +154,6 @@ int IsHoldingBuilding(int x, int y, int layer)
     return IsBuildingOfKind(building, kHoldingBuildingKind) && UnitScriptWorld::Get().BuildingHoldsUnit(building) ? 1 : 0;
 }
 
-// The tile-centred position of an object's mesh point 48 (a building's exit or landing point).
-SMapPosition MeshPointPosition(CGameObject* object)
-{
-    constexpr int kExitMeshPoint = 48;
-    SMapPosition point = object->GetPosition();
-    SMapOffset offset;
-    if (IObjectMesh* mesh = object->GetMesh();
-        mesh != nullptr && mesh->GetSlotPositionAt(kExitMeshPoint, object->GetHeading(), &offset)) {
-        point.x = uint16_t(point.x + offset.x);
-        point.y = uint16_t(point.y + offset.y);
-    }
-    point.x = uint16_t((point.x & ~0xFF) | 0x80);
-    point.y = uint16_t((point.y & ~0xFF) | 0x80);
-    return point;
-}
-
 // The found object's tile into the registers and 1; the unit's own tile and 0 without one.
 int FoundTile(CUnit& unit, CGameObject* found)
 {
@@ -271,7 +255,7 @@ const SEntry kEntries[] = {
     REGISTER_ENTRY(46, resupply, x),
     UNIT_ENTRY(47, {
         CGameObject* building = u.FindOwnBuildingNear(kHoldingBuildingKind);
-        const SMapPosition p = building != nullptr ? MeshPointPosition(building) : u.GetPosition();
+        const SMapPosition p = building != nullptr ? ExitPointOf(building) : u.GetPosition();
         g_registers.resupply.Set(p.TileX(), p.TileY(), p.Layer());
         return building != nullptr ? 1 : 0;
     }),

@@ -24,8 +24,6 @@ constexpr int kAirportBuildingKind = 15;
 // The flag of passive templates (template value 21) whose objects are approached at their exit.
 constexpr int32_t kPassiveApproachFlag = 0x40;
 constexpr CTypeMask kApproachablePassive = 0x80201;
-// The mesh point of a building's exit or landing point.
-constexpr int kExitMeshPoint = 48;
 constexpr int kAnyHeading = 255;
 
 // Pending orders of MoveToObject.
@@ -37,14 +35,15 @@ bool IsWeapon(CGameObject* object) { return object != nullptr && IsKind(object->
 
 int BuildingKind(CGameObject* object) { return object->GetTemplateValue(LineValue::BuildingKind); }
 
-// The tile-centred position of an object's exit point (mesh point 48); the object's own tile
-// when its mesh has none.
-SMapPosition ExitPoint(CGameObject* object)
+} // namespace
+
+SMapPosition ExitPointOf(CGameObject* object)
 {
+    constexpr int kExitMeshPoint = 48;
     SMapPosition point = object->GetPosition();
     SMapOffset offset;
-    if (IObjectMesh* mesh = object->GetMesh(); mesh != nullptr &&
-                                               mesh->GetSlotPositionAt(kExitMeshPoint, object->GetHeading(), &offset)) {
+    if (IObjectMesh* mesh = object->GetMesh();
+        mesh != nullptr && mesh->GetSlotPositionAt(kExitMeshPoint, object->GetHeading(), &offset)) {
         point.x = uint16_t(point.x + offset.x);
         point.y = uint16_t(point.y + offset.y);
     }
@@ -52,8 +51,6 @@ SMapPosition ExitPoint(CGameObject* object)
     point.y = uint16_t((point.y & ~0xFF) | 0x80);
     return point;
 }
-
-} // namespace
 
 CGameObject* CUnit::GetWeapon(int n)
 {
@@ -147,7 +144,7 @@ void CUnit::MoveToObject(CGameObject* target)
                           int16_t(first.Layer()), int16_t(heading));
             return;
         }
-        const SMapPosition exit = ExitPoint(target);
+        const SMapPosition exit = ExitPointOf(target);
         if (IsInsideWorld(exit.TileX(), exit.TileY(), exit.Layer()))
             SetOrderArgs(kOrderMovePushing, int16_t(exit.TileX()), int16_t(exit.TileY()), int16_t(exit.Layer()));
         return;
@@ -161,7 +158,7 @@ void CUnit::MoveToObject(CGameObject* target)
             SetOrderArgs4(kOrderMoveBand1Pushing, int16_t(at.TileX()), int16_t(at.TileY()), int16_t(at.Layer()),
                           kAnyHeading);
     } else {
-        const SMapPosition exit = ExitPoint(target);
+        const SMapPosition exit = ExitPointOf(target);
         if (IsInsideWorld(exit.TileX(), exit.TileY(), exit.Layer()))
             SetOrderArgs(kOrderMovePushing, int16_t(exit.TileX()), int16_t(exit.TileY()), int16_t(exit.Layer()));
     }
