@@ -136,6 +136,33 @@ TEST_F(UnitBuiltinsTest, OrdersArePendingWithTheirArgumentsAndOnlyInsideTheWorld
     }
 }
 
+TEST_F(UnitBuiltinsTest, StateQueries)
+{
+    m_services.records[kRover].numbers[UnitValue::Kind] = UnitKind::Deployable;
+    CUnit* unit = PlacedUnit(4, 4);
+    unit->SetStateWord(CommandableState::Idle);
+    EXPECT_EQ(Call(48, unit), 1u) << "free";
+    EXPECT_EQ(Call(88, unit), 1u) << "may deploy";
+    EXPECT_EQ(Call(89, unit), 0u);
+    EXPECT_EQ(Call(74, unit), 1u) << "a ground unit is always on the ground";
+    unit->SetFlagBits(UnitFlag::HoldPosition);
+    EXPECT_EQ(Call(48, unit), 0u) << "holding its position";
+    unit->SetFlagBits(UnitFlag::Moving);
+    EXPECT_EQ(Call(88, unit), 0u) << "not while moving";
+    unit->ClearFlagBits(UnitFlag::Moving);
+    unit->SetStateWord(2);
+    EXPECT_EQ(Call(88, unit), 0u) << "not out of state 0";
+    EXPECT_EQ(Call(89, unit), 1u) << "state 2 is deployed";
+    m_services.records[kRover].numbers[UnitValue::Kind] = 0;
+    unit->SetStateWord(CommandableState::Idle);
+    EXPECT_EQ(Call(88, unit), 0u) << "not deployable";
+
+    CUnit* flyer = MakeUnit(kFlyer);
+    EXPECT_EQ(Call(74, flyer), 0u) << "an air unit off its tile layer";
+    flyer->SetFlagBits(UnitFlag::StandsOnLayer);
+    EXPECT_EQ(Call(74, flyer), 1u);
+}
+
 TEST_F(UnitBuiltinsTest, MoveToObjectGoesToTheObjectsTileOrABuildingsExit)
 {
     CUnit* unit = PlacedUnit(2, 2);
