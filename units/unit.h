@@ -86,6 +86,28 @@ constexpr int Busy = 3;
 constexpr int Guide = 4;
 } // namespace TileMark
 
+// Results of route following other than a direction or a wait.
+namespace RouteResult {
+constexpr int32_t Arrived = int32_t(0x80000000); // on the target tile and layer, nothing queued
+constexpr int32_t NoStep = int32_t(0x80000001);  // no step this time; ask again
+constexpr int32_t Blocked = -20;
+constexpr int32_t SearchesExhausted = -40;
+constexpr int32_t NoGuide = -2000;
+constexpr int32_t WaitForWay = -32767;
+} // namespace RouteResult
+
+// Bits of the target mode (targetMode).
+namespace TargetMode {
+constexpr uint16_t RouteLayer = 0x1;  // the layer bit of the tile the route was built for
+constexpr uint16_t TargetLayer = 0x2; // the layer bit of the target tile
+constexpr uint16_t StopShort = 0x4;   // stop short of a target area full of standing units
+constexpr uint16_t AnyHeading = 0x10; // no final heading
+constexpr int FinalHeadingShift = 5;  // bits 5-7: the final heading in eighths
+constexpr uint16_t StayIdle = 0x100;
+constexpr uint16_t GaveUp = 0x800;    // no give-up count (or it ran out)
+constexpr int GiveUpShift = 12;       // bits 12-15: the give-up count
+} // namespace TargetMode
+
 // Map mark kinds of units on the world-map picture.
 namespace UnitMapMark {
 constexpr int Ground = 16;
@@ -201,6 +223,24 @@ public:
     // The height the unit stands at on a point with a heading (its outline on the ground).
     int GetStandHeight(const SMapPosition& point, int heading);
 
+    // --- route following and ground steps (route_following.cpp, ground_steps.cpp) ---------------
+    // The next step of a unit on the centre of tile (x, y) or just across its border (afterStep
+    // 1): a direction 0..7 (the next tile is then marked as entered and the step committed),
+    // RouteResult::Arrived, RouteResult::NoStep, or -N to wait N ticks.
+    int32_t FollowRoute(int tileX, int tileY, int layer, int afterStep);
+    // One tick of the step under way: 1 while it goes on, 0 when none was under way or it ended.
+    int InterpolateGroundStep();
+    // Plans and starts the next step of a ground unit; 1 when a step of at least a tick started.
+    int PlanGroundStep();
+    // Ticks to finish the current step and then take the listed steps (directions, NoStep, or
+    // -N pauses), plus one; the unit is not changed.
+    int EstimateStepTicks(int count, const int32_t* entries);
+    // Ticks of one tile step on terrain class `terrainClass` at (x, y); 0 where the unit may not go.
+    int GetStepTime(int terrainClass, int tileX, int tileY, int indoor);
+    // Asks the unit found at (x, y) by the direction code to make way for this one; a wait -N, a
+    // refusal, or the negated cost of the blocker's action.
+    int RequestMakeWay(int tileX, int tileY, int layerOrLevel, int directionCode, int depth, uint64_t steps);
+
     SUnitMotion& Motion() { return m_motion; }
     const SUnitMotion& Motion() const { return m_motion; }
     CPathRegionArray& RouteRegions() { return m_routeRegions; }
@@ -262,4 +302,12 @@ private:
     CGameObject* m_motionEffects[2] = {};
     CGameObject* m_terrainEffects[2] = {};
     CGameObject* m_linkedObject = nullptr;
+
+    // --- route following and ground steps ---------------------------------------------------------
+    int32_t HandOverWay(int tileX, int tileY, int layer, int afterStep);
+    // A new route search from (x, y) to the target, which becomes the route target: 1 when it ran
+    // (routeSteps holds what it found), 0 when the route limiter allows no search now.
+    int SearchRoute(int tileX, int tileY, int layer);
+    int32_t AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep);
+    void WithdrawWayRequest();
 };
