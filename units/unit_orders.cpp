@@ -317,6 +317,12 @@ void CUnit::ChangeOwner(CWorldPlayer* owner)
     }
 }
 
+void CUnit::OnStopMoving()
+{
+    if (GetFlags() & ObjectFlag::MayRegenerate)
+        SetFlagBits(ObjectFlag::Regenerating);
+}
+
 void CUnit::ReleaseTileMarks()
 {
     SUnitMotion& m = m_motion;

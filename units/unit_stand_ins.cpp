@@ -31,12 +31,4 @@ void CUnit::SetDeployed(int deploy)
     SetIdle(deploy ? 0 : 1);
 }
 int CUnit::InterpolateClass5Step() { return 0; }
-int CUnit::InterpolateGroundStep()
-{
-    if (m_motion.stepTicksLeft == 0) return 0;
-    return --m_motion.stepTicksLeft != 0;
-}
-int CUnit::PlanGroundStep() { ClearFlagBits(UnitFlag::Moving); return 0; }
-int CUnit::EstimateStepTicks(int count, const int32_t*) { return m_motion.stepTicksLeft + 8 * count + 1; }
 void CUnit::ReleasePlannedLevels(int, int, int) {}
-void CUnit::OnStopMoving() {}

@@ -18,14 +18,14 @@ TEST_F(UnitServicesTest, BindingServesTheOrderBuiltinsTheCountersAndTheNames)
     EXPECT_TRUE(IsBuiltinBound(97));
     EXPECT_TRUE(IsBuiltinBound(108));
     CUnit* unit = MakeUnit();
-    const uint32_t words[] = {handles.HandleOf(unit), 12, 34, 1};
+    const uint32_t words[] = {handles.HandleOf(unit), 12, 14, 1};
     SBuiltinCall moveTo{108, words};
     CallBuiltin(moveTo);
     // An idle unit starts the move at once.
     EXPECT_EQ(unit->GetOrder().command, 0);
     EXPECT_EQ(unit->GetState(), UnitState::Moving);
     EXPECT_EQ(unit->Motion().targetTileX, 12);
-    EXPECT_EQ(unit->Motion().targetTileY, 34);
+    EXPECT_EQ(unit->Motion().targetTileY, 14);
     EXPECT_EQ(unit->Motion().targetMode & 2, 2) << "on layer 1";
     SBuiltinCall stop{97, std::span<const uint32_t>(words, 1)};
     CallBuiltin(stop);
