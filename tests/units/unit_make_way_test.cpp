@@ -247,8 +247,11 @@ TEST_F(MakeWay, APassNumberComingRoundAgainFindsNoOldCache)
     unit->Motion().makeWayPass = 1;
     unit->Motion().makeWayCost = 77;
     int16_t pass = NextMakeWayPass();
-    for (int i = 0; i < 0x10000 && pass != 1; ++i)
+    int16_t before = 0;
+    for (int i = 0; i < 0x20000 && !(pass == 1 && before != 0); ++i) {
+        before = pass;
         pass = NextMakeWayPass();
+    }
     ASSERT_EQ(pass, 1) << "the counter came round";
     EXPECT_EQ(unit->Motion().makeWayPass, 0) << "the cached pass of every unit was cleared first";
     const int cost = unit->EvaluateMakeWay(0, 0, 2);
