@@ -138,7 +138,7 @@ TEST_F(UnitBuiltinsTest, OrdersArePendingWithTheirArgumentsAndOnlyInsideTheWorld
 
 TEST_F(UnitBuiltinsTest, StateQueries)
 {
-    m_services.records[kRover].numbers[UnitValue::Kind] = UnitKind::Deployable;
+    m_services.records[kRover].numbers[TemplateValue::Flags] = UnitTemplateFlag::Deployable;
     CUnit* unit = PlacedUnit(4, 4);
     unit->SetStateWord(CommandableState::Idle);
     EXPECT_EQ(Call(48, unit), 1u) << "free";
@@ -153,7 +153,7 @@ TEST_F(UnitBuiltinsTest, StateQueries)
     unit->SetStateWord(2);
     EXPECT_EQ(Call(88, unit), 0u) << "not out of state 0";
     EXPECT_EQ(Call(89, unit), 1u) << "state 2 is deployed";
-    m_services.records[kRover].numbers[UnitValue::Kind] = 0;
+    m_services.records[kRover].numbers[TemplateValue::Flags] = 0;
     unit->SetStateWord(CommandableState::Idle);
     EXPECT_EQ(Call(88, unit), 0u) << "not deployable";
 
