@@ -447,8 +447,9 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
         SCOPED_TRACE(s.name);
         ControllerFlags().checkCursorBuildingRange = s.checkFlag;
         c.m_pendingCommand = s.pending;
-        if (s.level == 0)
+        if (s.level == 0) {
             EXPECT_EQ(c.GetCellCursorKind(s.tileX, s.tileY), s.cellKind);
+        }
         CCursorObject* target = Make(ClassId::Unit, 2);
         target->PlaceAt(s.tileX * 256 + 128, s.tileY * 256 + 128, s.level);
         EXPECT_EQ(c.GetObjectCursorKind(target), s.enemyKind);
@@ -592,6 +593,7 @@ TEST_F(CursorController, HoveringFindsSeenTileObjectsOutsideHiddenCells)
     c.m_cursorTable[0] = 0;
     c.m_cursorTable[25] = 12;
     CCursorObject* enemy = Make(ClassId::Unit, 2, 12, 12);
+    enemy->SetSingleTile(1);
     enemy->SetSeenMask(1u << kLocal);
     Planes().tileWord[TileIndex(12, 12)] = TileWord::WithOccupant(0, 0, 2);
     ASSERT_EQ(CWorld::AddToCell(enemy, -1, -1), 1);

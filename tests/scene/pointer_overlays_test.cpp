@@ -162,14 +162,13 @@ TEST(PointerAnimation, LoopsPingPongsAndOneShotsEnd)
 
 TEST_F(PointerOverlays, LayersDrawAtTheHotSpotWithTheirFrames)
 {
-    m_host.cursor = 5 | 2 << 8 | 3 << 16 | 1 << 24;
+    m_host.cursor = 28; // over a view: the code of the target
+    m_host.target = 5 | 2 << 8 | 3 << 16 | 1 << 24;
     m_host.mouseX8 = 100 * 8 + 7; // 1/8 pixels round toward zero
     m_host.mouseY8 = 200 * 8;
-    m_host.state = 4;
     RenderState().frameNumber = 3;
     m_host.ticks = 2;
     DrawMousePointer(nullptr);
-    EXPECT_TRUE(m_host.calls.empty()) << "over the interface outside a game nothing else is asked";
     const auto quads = Quads();
     ASSERT_EQ(quads.size(), 4u);
     const auto& tris = Recording().triangles;
@@ -198,10 +197,14 @@ TEST_F(PointerOverlays, LayersDrawAtTheHotSpotWithTheirFrames)
     m_host.ticks = 4;
     DrawMousePointer(nullptr);
     EXPECT_EQ(Quads().size(), 3u);
+    // A small code is the interface's own pointer: outside a game the hover is left alone.
     Recording().triangles.clear();
+    m_host.calls.clear();
     m_host.cursor = 4;
+    m_host.state = 4;
     DrawMousePointer(nullptr);
     EXPECT_EQ(Quads().size(), 1u);
+    EXPECT_TRUE(m_host.calls.empty());
 }
 
 TEST_F(PointerOverlays, TheViewTargetForcedCodesSizesAndVideos)
