@@ -262,6 +262,9 @@ public:
     // by the unit's speed bonus.
     int GetStepTime(int terrainClass, int tileX, int tileY, int indoor);
     int IsStepping() const { return m_motion.stepTicksLeft != 0 ? 1 : 0; }
+    // One tick of the current step of movement class 5 (curved or straight, z included); 0 when
+    // no step is under way any more.
+    int InterpolateClass5Step();
     SMapPosition* GetTopPosition(SMapPosition* out) override;
     int GetTopZ() const { return m_position.z + 2 * m_motion.standHeight; }
     // The walking animation of pose kind 2.

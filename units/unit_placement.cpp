@@ -11,6 +11,7 @@
 #include "objects/system/random_streams.h"
 #include "objects/system/type_mask.h"
 #include "objects_special/targeted_effect.h"
+#include "units/curve_points.h"
 #include "units/directions.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
@@ -432,6 +433,52 @@ int CUnit::GetStepTime(int terrainClass, int tileX, int tileY, int indoor)
     // reaches 0 (which means "cannot enter") nor wraps round to a very long step.
     const int ticks = e * std::max(int(word) - int(GetTypeValue(1)), 1);
     return std::min(ticks, 0xFFFF);
+}
+
+int CUnit::InterpolateClass5Step()
+{
+    SUnitMotion& m = m_motion;
+    if (m.stepTicksLeft == 0)
+        return 0;
+    const int left = --m.stepTicksLeft;
+    SMapPosition at = m_position;
+    SDirection direction = m_direction;
+    const uint8_t oldHeading = direction.heading;
+    if (left == 0) {
+        at.x = uint16_t(m.stepEndX);
+        at.y = uint16_t(m.stepEndY);
+        at.z = uint16_t((m_position.z & ~0x1FFF) | (m.stepEndZ & 0x1FFF));
+        direction.heading = m.stepEndHeading;
+        SetPosition(at, direction, 3);
+        SetPoseByte(m.stepEndPose);
+        return 0;
+    }
+    const int ticks = std::max<int>(m.stepTicks, 1);
+    if (m.stepCurve < 254) {
+        // The length is signed: a curve run backwards counts its points down.
+        int index = m.stepCurveStart - left * int8_t(m.stepCurveLength) / ticks;
+        index = std::clamp(index >= 1 && index <= CurvePoints::PointsPerRow ? index - 1 : index, 0,
+                           CurvePoints::PointsPerRow - 1);
+        const CurvePoints::SPoint point =
+            CurvePoints::Turn(CurvePoints::Get(m.stepCurve & 15, index), (m.stepCurve >> 4) & 7);
+        // Curve points are offsets from the centre of the tile the unit is crossing.
+        at.x = uint16_t((m_position.x & 0xFF00) + 128 + point.dx);
+        at.y = uint16_t((m_position.y & 0xFF00) + 128 + point.dy);
+        direction.heading = uint8_t(point.heading + (m.stepCurve & 0x80));
+    } else {
+        at.x = uint16_t(m.stepEndX - left * m.stepDX / ticks);
+        at.y = uint16_t(m.stepEndY - left * m.stepDY / ticks);
+        direction.heading = uint8_t(m.stepEndHeading - left * m.stepDHeading / ticks);
+    }
+    at.z = uint16_t((m_position.z & ~0x1FFF) | ((m.stepEndZ - left * m.stepDZ / ticks) & 0x1FFF));
+    SetPosition(at, direction, 3);
+    SetPoseByte(m.stepEndPose - m.stepDPose * left / ticks);
+    const int turn = 4 * int(int8_t(uint8_t(direction.heading - oldHeading))) - m.bank;
+    if (turn > 0)
+        ++m.bank;
+    else if (turn < 0)
+        --m.bank;
+    return 1;
 }
 
 SMapPosition* CUnit::GetTopPosition(SMapPosition* out)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "unit_fixture.h"
+#include "units/curve_points.h"
 #include "units/unit.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -202,6 +203,59 @@ TEST_F(UnitPlacementOps, StepTimeFollowsDayWeatherWindAndBonus)
     EXPECT_EQ(unit->GetStepTime(4, 0, 0, 0), 0) << "no word for the class: cannot enter";
     Planes().weather[CellIndex(1, 1)] = 0;
     map->Release();
+}
+
+TEST_F(UnitPlacementOps, Class5StepsInterpolateStraightOrAlongTheCurveTable)
+{
+    AddUnitTemplate(0x10006, 0x28); // movement class 5
+    CUnit* unit = MakeUnit(0x10006);
+    ASSERT_EQ(unit->PlaceOnTile(4, 4, 0, 0, 0, 0), 1);
+    SUnitMotion& m = unit->Motion();
+    // Straight: four ticks from (1024 - 400, 1200, 460) to (1024, 1200, 500), turning by 32.
+    m.stepTicks = m.stepTicksLeft = 4;
+    m.stepCurve = 255;
+    m.stepEndX = 1024;
+    m.stepEndY = 1200;
+    m.stepEndZ = 500;
+    m.stepDX = 400;
+    m.stepDZ = 40;
+    m.stepEndHeading = 32;
+    m.stepDHeading = 32;
+    m.stepEndPose = 12;
+    m.stepDPose = 12;
+    const int xs[] = {724, 824, 924};
+    for (int x : xs) {
+        EXPECT_EQ(unit->InterpolateClass5Step(), 1);
+        EXPECT_EQ(unit->GetPosition().x, x);
+        EXPECT_EQ(unit->GetPosition().y, 1200);
+    }
+    EXPECT_EQ(unit->GetPosition().z, 490);
+    EXPECT_EQ(unit->GetDirection().heading, 24);
+    EXPECT_EQ(unit->GetDirection().roll, 9) << "the pose moves with the step";
+    EXPECT_EQ(m.bank, 3) << "the bank follows the turn by one a tick";
+    EXPECT_EQ(unit->InterpolateClass5Step(), 0) << "the last tick stands on the step end";
+    EXPECT_EQ(unit->GetPosition(), (SMapPosition{1024, 1200, 500}));
+    EXPECT_EQ(unit->GetDirection().heading, 32);
+    EXPECT_EQ(unit->InterpolateClass5Step(), 0) << "no step under way";
+
+    // Curved, forwards and backwards, turned into an octant: the points of the table around the
+    // centre of the tile the unit is on.
+    struct SCase {
+        uint8_t curve, start, length;
+        int index; // the point read with 3 of 4 ticks left
+    };
+    const SCase cases[] = {{0x13, 48, 48, 11}, {0x13, 0, 208, 35}, {0x82, 48, 48, 11}};
+    for (const SCase& c : cases) {
+        m.stepTicks = m.stepTicksLeft = 4;
+        m.stepCurve = c.curve;
+        m.stepCurveStart = c.start;
+        m.stepCurveLength = c.length;
+        EXPECT_EQ(unit->InterpolateClass5Step(), 1);
+        const CurvePoints::SPoint p = CurvePoints::Turn(CurvePoints::Get(c.curve & 15, c.index), c.curve >> 4 & 7);
+        EXPECT_EQ(unit->GetPosition().x, 4 * 256 + 128 + p.dx) << int(c.curve);
+        EXPECT_EQ(unit->GetPosition().y, 4 * 256 + 128 + p.dy) << int(c.curve);
+        EXPECT_EQ(unit->GetDirection().heading, uint8_t(p.heading + (c.curve & 0x80))) << int(c.curve);
+    }
 }
 
 TEST(OffsetInsideMap, PointsArePushedInsideAlongTheirLine)
