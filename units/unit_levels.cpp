@@ -29,8 +29,8 @@ bool Has(uint16_t mask, int level) { return level >= 0 && level < kFlightLevels 
 
 int BaseHeight(int x, int y) { return Planes().groundHeight[TileIndex(x, y)] & 0x0FFF; }
 
-// The unit in the way asked to make way (the blocker on the tile layer for direction code 8, the
-// holder of the level for 9); its answer is the requester's wait.
+// The holder of the level just below the unit's band asked to make way, with the code of the
+// levels it has to give up. Until that coded request is bound the unit waits as blocked.
 int AskToMakeWay(CUnit& /*requester*/, int /*x*/, int /*y*/, int /*levelOrLayer*/, int /*directionCode*/, int /*code*/)
 {
     return kBlocked;
@@ -198,7 +198,7 @@ int CUnit::SettleOnFloor(int tileX, int tileY, int* outZ)
         if (field == TileMark::Guide)
             return kStepInPlace;
         if (field != TileMark::Free)
-            return AskToMakeWay(*this, tileX, tileY, 0, kSettleDirection, kSettleDirection);
+            return RequestMakeWay(tileX, tileY, 0, kSettleDirection, 0, 0);
         SetTileLayer(TileMark::Entering, tileX, tileY, 0, 1);
         return kSettleDirection;
     }
