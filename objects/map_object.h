@@ -73,6 +73,8 @@ public:
     virtual void SettleOnGround();
     // The roll a hovering object takes on the ground: its bank while it moves, else 0.
     virtual int GetHoverBank() { return 0; }
+    // For an aircraft: whether its level plan holds flight level `level` over its tile.
+    virtual int HoldsLevel(int /*level*/) { return 0; }
     // Non-zero when the object is a tile occupant (includePieces: the layer-field rebuild's
     // question, which also takes corner and edge pieces).
     virtual int CountsAsTileOccupant(int /*includePieces*/) { return 0; }

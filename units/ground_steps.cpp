@@ -160,11 +160,6 @@ void ChooseCentrePath(SPlan& plan, int poseKind, int heading)
 
 } // namespace
 
-int CUnit::GetStepTime(int terrainClass, int, int, int)
-{
-    // Until the terrain's conditions are looked at: the passability word of the class.
-    return GetPassability(terrainClass);
-}
 
 void CUnit::WithdrawWayRequest()
 {

@@ -19,7 +19,6 @@ TClassRegistration<CUnit> s_unitRegistration;
 // class 3; 8 class 4; 9 and 10 class 5; 11 to 15 no unit may stand there.
 constexpr uint8_t kTerrainClassOfKind[16] = {0, 2, 0, 2, 1, 1, 3, 2, 4, 5, 5, 255, 255, 255, 255, 255};
 constexpr int kTerrainClasses = 6;
-constexpr int kFlightLevels = 15;
 constexpr int kWrecked = 0x7FFF;
 
 // The saved form, one walk for both directions: values as they lie in memory (little-endian),
@@ -134,11 +133,6 @@ int CUnit::SetCellPosition(int tileX, int tileY, int layer, int heading, int fla
     return PlaceOnTile(tileX, tileY, layer, heading, flags, 0);
 }
 
-int CUnit::RestingMark() const
-{
-    return HasFlags(UnitFlag::NotIdle) || HasFlags(UnitFlag::HoldPosition) ? TileMark::Busy : TileMark::Idle;
-}
-
 int CUnit::PlaceOnTile(int tileX, int tileY, int layer, int heading, int flags, int force)
 {
     if (!IsPlaneTile(tileX, tileY) || layer < 0 || layer >= kWorldLayers)
@@ -189,18 +183,6 @@ void CUnit::ResetStep(int tileX, int tileY, int layer)
     m.makeWayPass = m.makeWayCost = 0;
     m.makeWayRequest = 0;
     m.blockWait = 0;
-}
-
-void CUnit::SetTileLayer(int value, int tileX, int tileY, int layer, int update)
-{
-    if (!IsPlaneTile(tileX, tileY) || layer < 0 || layer >= kWorldLayers)
-        return;
-    if (update) {
-        SetTileLayerField(value, tileX, tileY, layer, m_motion.standHeight);
-        return;
-    }
-    uint32_t& word = Planes().tileWord[TileIndex(tileX, tileY)];
-    word = TileWord::WithOccupant(word, layer, uint32_t(value));
 }
 
 void CUnit::UpdateMapMark(int draw)

@@ -17,6 +17,7 @@
 
 #include "units/commandable.h"
 #include "world/path/path_region.h"
+#include "world/tile_rect.h"
 
 // Template values of units (value i is the 32-bit word i of the record).
 namespace UnitValue {
@@ -29,6 +30,8 @@ constexpr int MotionEffect = 45; // template references (their names at the valu
 constexpr int ShallowEffect = 47;
 constexpr int WaterEffect = 49;
 constexpr int WaterRestEffect = 51;
+constexpr int DeployedPart = 53; // the part a deployed unit carries (template reference)
+constexpr int TrackMarks = 55;   // the mark family: a record of the table of track marks
 } // namespace UnitValue
 
 // Bits of a unit template's flag word (TemplateValue::Flags).
@@ -226,6 +229,33 @@ int32_t FindUncrowdedTile(CUnit* unit, int depth, uint64_t steps, int* tileX, in
 // per depth and search).
 uint32_t UncrowdedTileVisits();
 
+// --- flight levels and tile layers (unit_levels.cpp) -------------------------------------------------
+// Level masks hold levels 0..14 in bits 0..14. A unit of radius r at level L holds L - r .. L + r.
+constexpr int kFlightLevels = 15;
+// The height (13 bits, layer 0) of flight level `level` above a tile of base height `base`.
+constexpr int FlightLevelZ(int base, int level) { return 2 * base + 64 * level; }
+// The movement result of a step that changes no tile this time (a level change on the spot, or a
+// route that was just started).
+constexpr int32_t kStepInPlace = -2147483647;
+// What a unit can reach by climbing or descending on one tile: the usable mask widened through
+// the free runs of 2r + 1 levels of the blocked mask (levels beyond 0..14 count as free).
+// *changed is set when a level was added.
+uint16_t SpreadLevels(uint16_t usable, uint16_t blocked, int* changed, int radius);
+// The usable levels of the next tile: those with a free run of 2r + 1 levels around them whose
+// level shifted by the height difference (in levels) lies within the tolerance of a usable level
+// of the previous tile.
+uint16_t CarryLevels(uint16_t usablePrevious, uint16_t blocked, int heightDifference, int radius, int tolerance);
+// The shortest run of usable levels joining an arrival level to a departure level, as the band
+// of both ends and everything between; 0 when no run joins them.
+uint16_t ChooseClimbBand(uint16_t arrival, uint16_t usable, uint16_t departure);
+
+// --- placement helpers (unit_placement.cpp) -------------------------------------------------------
+// The point at `distance` (1/256 tile) from (x, y) in the direction `direction` (256 steps a turn,
+// 0 towards negative y), pushed 2.5 tiles inside the world rectangle along the line from (x, y).
+void OffsetInsideMap(int x, int y, int direction, int distance, const STileRect& world, int* outX, int* outY);
+// The direction (0..7) whose heading lies nearest `heading`.
+int DirectionNearestHeading(int heading);
+
 class CUnit : public CCommandable {
 public:
     static constexpr CTypeMask kClassId = ClassId::Unit;
@@ -269,6 +299,79 @@ public:
     // Fills the interface's shortcut command states (55 words) for the unit.
     void AdjustCommandStates(int32_t* states);
 
+    // --- flight levels, tile layers, idle and hold, the pre-tick step (unit_levels.cpp) ----------
+    // Re-marks the band of an air unit in the air with the smaller radius (the plan is cut to the
+    // current tile).
+    void ShrinkLevelSpan(int oldRadius, int newRadius);
+    // One step of an air unit settling down on (x, y): 8 when it stands on the floor level (the
+    // tile then taken on layer 0), 0 when it went one level lower, else the code to wait with
+    // (kStepInPlace, -20 or the answer of the unit asked to make way). *outZ the height to move to.
+    int SettleOnFloor(int tileX, int tileY, int* outZ);
+    // Idle (1) or not (0); release (1) or hold (0) the position. A unit at rest on its tile layer
+    // turns its mark between 2 (may be asked to make way) and 3 (busy or holding) to match.
+    void SetIdle(int idle) override;
+    virtual void SetHoldPosition(int release);
+    // Whether an air unit's level plan holds `level` on its tile (the look-up of units by level).
+    int HoldsLevel(int level) override;
+    // Self-destruction, a pending request to leave the map, and the fall of a dropped unit; 0 ends
+    // the unit's tick.
+    int BeforeTick() override;
+    // The unit's ground height at a tile's centre: 2048 above layer 0, else the height of the
+    // tile's surface (bridge, water or ground).
+    int GetGroundHeightAt(int tileX, int tileY, int layer);
+
+    // --- targets, placement, step time and small services (unit_placement.cpp) ------------------
+    // The move target: tile (x -1: the current tile), arrival mode (air units: the level band,
+    // negative 0; ground units: the layer), final heading (bits 4-7), caller flags (1 -> target
+    // mode bit 9, 2 -> bit 8 stay idle, 4 -> bit 2 no make-way, 8 -> bit 3 may shift target) and
+    // the give-up count (negative: none). A unit standing still ends its current step at once.
+    void SetMoveTarget(int tileX, int tileY, int mode, int heading, int callerFlags, int giveUpCount);
+    // The tile the unit will stop on, its layer and heading: the current tile, or the committed
+    // next one. 1 when a committed step is being given up (a ground unit turning on the spot).
+    int GetStopTile(int* tileX, int* tileY, int* layer, int* heading);
+    // Makes the stop tile the target (freeing a next tile given up).
+    void TargetStopTile(int* tileX, int* tileY, int* layer, int* heading);
+    int IsEnteringTile(int tileX, int tileY, int layer);
+    void GetStopPosition(SMapPosition* out);
+    int IsOnOrEnteringTile(const SMapPosition& position);
+    // Placement of a new unit at its maker's exit; the maker guides it out (move state 3).
+    void PlaceAtExit(const SMapPosition& position, int heading, int registerId, int setTarget);
+    // Retargets a unit whose target is the maker's exit (or a further exit) to the fallback.
+    void ChooseExitTarget(CGameObject* maker, const SMapPosition& fallback);
+    // The unit was made (how 0..5) by `maker`: script event 6, the owner's unit list.
+    void OnCreated(CGameObject* maker, int how);
+    // Placement at a point, standing at rest on its tile layer.
+    void PlaceAt(const SMapPosition& position, int heading, CWorldPlayer* owner, int quiet);
+    // Placement of an air unit in the air on the highest free level near (x, y) (within 4 tiles,
+    // 2 tiles inside the world); 0 when every level there is taken (nothing placed).
+    int FindPlaceNear(int tileX, int tileY, int heading, int setOwner, int registerId, int how, CGameObject* maker);
+    // A unit dropped by a carrier falls from `position` (BeforeTick lets it fall).
+    void StartFalling(const SMapPosition& position, int heading);
+    // Ticks of one tile step on terrain class `terrainClass` at (x, y): 0 where the unit may not
+    // go; doubled at night, more in heavy rain or snow, more for aircraft in strong wind, less
+    // by the unit's speed bonus.
+    int GetStepTime(int terrainClass, int tileX, int tileY, int indoor);
+    int IsStepping() const { return m_motion.stepTicksLeft != 0 ? 1 : 0; }
+    // One tick of the current step of movement class 5 (curved or straight, z included); 0 when
+    // no step is under way any more.
+    int InterpolateClass5Step();
+    SMapPosition* GetTopPosition(SMapPosition* out) override;
+    int GetTopZ() const { return m_position.z + 2 * m_motion.standHeight; }
+    // The walking animation of pose kind 2.
+    uint8_t GetWalkPhase() const { return m_motion.animPhase; }
+    void ResetWalkSpeed();
+    void AdvanceWalkAnimation();
+    // Replaces an effect pair (0 motion effects, 1 terrain effects) with effects of `templateRef`
+    // (-1 none) at mesh points a and b (50: the unit's own position; b only below 50).
+    void SetTrailEffects(int pair, int32_t templateRef, int pointA, int pointB, int keep, int turning);
+    // Leaves a track mark of kind 1 or 3 on the tile, from the template's mark family.
+    void SpawnTrackMark(int kind, int tileX, int tileY);
+    void SetDeployed(int deploy);
+    // 27 deploy: the template lets it; 26 recycle: the template allows it and it brings money.
+    int IsCommandEnabled(int command) override;
+    // Ground units only.
+    void AssignToBuilding() override;
+
     // Template values.
     int32_t GetMovementWord() const { return GetTemplateValue(UnitValue::Movement); }
     int GetMovementClass() const { return MovementWord::Class(GetMovementWord()); }
@@ -292,8 +395,6 @@ public:
     // Ticks to finish the current step and then take the listed steps (directions, NoStep, or
     // -N pauses), plus one; the unit is not changed.
     int EstimateStepTicks(int count, const int32_t* entries);
-    // Ticks of one tile step on terrain class `terrainClass` at (x, y); 0 where the unit may not go.
-    int GetStepTime(int terrainClass, int tileX, int tileY, int indoor);
 
     SUnitMotion& Motion() { return m_motion; }
     const SUnitMotion& Motion() const { return m_motion; }
@@ -353,14 +454,9 @@ public:
     // The world's wind strength where the unit is (0 without a world).
     int GetWindStrength();
 
-    // --- stand-ins for operations that other parts of the unit bring ---------------------------
-    void SetMoveTarget(int tileX, int tileY, int mode, int heading, int callerFlags, int giveUpCount);
-    void TargetStopTile(int* tileX, int* tileY, int* layer, int* heading);
-    void SetDeployed(int deploy);
-    int InterpolateClass5Step();
+    // Clears the bands of the planned tiles after the current one (walking the queued steps from
+    // (x, y)) and cuts the level plan to its first byte.
     void ReleasePlannedLevels(int tileX, int tileY, int radius);
-    uint8_t PoseByte() const { return m_direction.roll; }
-    void SetPoseByte(int value) { m_direction.roll = uint8_t(value); }
 
     // --- operations for scripts (unit_script_operations.cpp) ------------------------------------
     // Weapons are the weapon objects (class 0x102) in the four mount slots and on each slot's
@@ -424,6 +520,22 @@ private:
 
     // The tile layer mark of a unit that is not moving: 3 busy or holding, else 2.
     int RestingMark() const;
+    // A unit at rest on its tile layer turns the layer's mark 2 <-> 3 to match RestingMark.
+    void RefreshRestingMark();
+    // The world the unit acts in: its owner's, else the current one.
+    CWorld* GetWorld();
+    // The pose byte of the mesh (walking frames, banking).
+    uint8_t PoseByte() const { return m_direction.roll; }
+    void SetPoseByte(int value) { m_direction.roll = uint8_t(value); }
+    // The route, step and make-way values of a unit put down at rest on its current position.
+    void ResetRestingStep(int heading);
+    // The entry and exit level of byte `index` of the level plan (-1 where the nibble is 0).
+    int PlanEntryLevel(int index = 0) const { return int((m_motion.routeLevels >> (8 * index)) & 15) - 1; }
+    int PlanExitLevel(int index = 0) const { return int((m_motion.routeLevels >> (8 * index + 4)) & 15) - 1; }
+    // Clears or sets the band of byte 0 of the plan on (x, y).
+    void MarkPlanBand(bool set, int tileX, int tileY, int radius);
+    // The fall of a dropped unit, one tick; 0 always (the tick ends).
+    int FallOneTick();
     // Marks the bands of the first two bytes of the level plan (air units in the air).
     void MarkPlannedLevels();
     void ResetStep(int tileX, int tileY, int layer);

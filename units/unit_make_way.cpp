@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kLevelCount = 15;
 // Rises and steps of air units cost a flat amount; the step aside of an air unit costs 10.
 constexpr int kAirStepCost = 10;
 // A blocker that waits for a further blocker asks its asker to wait this long between looks.
@@ -73,7 +72,7 @@ int LayerField(int x, int y, int layer)
 
 bool LevelHeld(int x, int y, int level)
 {
-    if (!IsPlaneTile(x, y) || level < 0 || level >= kLevelCount)
+    if (!IsPlaneTile(x, y) || level < 0 || level >= kFlightLevels)
         return true;
     return (Planes().flightMask[TileIndex(x, y)] >> level & 1) != 0;
 }
@@ -221,7 +220,7 @@ int CUnit::EvaluateAirMakeWay(int depth, uint64_t steps, int rise)
     const int entry = EntryLevel(*this);
     const int radius = GetLevelRadius();
     const bool planned = m_motion.routeLevels != 0;
-    if (rise + entry < kLevelCount) {
+    if (rise + entry < kFlightLevels) {
         // Rising: free above its band, or the unit holding that level rises first.
         const int riseCost = 10 * rise + 10;
         // The level just above its band (and above the rise it already plans).
@@ -439,7 +438,7 @@ int CUnit::CompleteLevelHandOver()
     const int entry = EntryLevel(*this);
     const int radius = GetLevelRadius();
     if (action < MakeWay::FirstRise) {
-        CUnit* asker = UnitAtLevel(x, y, std::clamp(entry + code, 0, kLevelCount - 1));
+        CUnit* asker = UnitAtLevel(x, y, std::clamp(entry + code, 0, kFlightLevels - 1));
         if (asker == nullptr || !asker->IsStanding())
             return MakeWay::NoUnit;
         ReleaseAsker(*asker);

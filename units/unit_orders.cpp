@@ -317,6 +317,23 @@ void CUnit::ChangeOwner(CWorldPlayer* owner)
     }
 }
 
+void CUnit::ReleasePlannedLevels(int tileX, int tileY, int radius)
+{
+    SUnitMotion& m = m_motion;
+    int x = tileX;
+    int y = tileY;
+    for (int i = 1; i < 8; ++i) {
+        const int byte = int((m.routeLevels >> (8 * i)) & 0xFF);
+        if (byte == 0)
+            break;
+        const STileDirection& step = TileDirection(RouteSteps::Direction(m.routeSteps, i - 1));
+        x += step.dx;
+        y += step.dy;
+        MarkLevelSpan(false, x, y, (byte & 15) - 1, (byte >> 4) - 1, radius);
+    }
+    m.routeLevels &= 0xFF;
+}
+
 void CUnit::OnStopMoving()
 {
     if (GetFlags() & ObjectFlag::MayRegenerate)

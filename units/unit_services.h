@@ -1,11 +1,12 @@
 #pragma once
 // What the units need of the players subsystem (unit lists, designs, recycling, transfers between
-// worlds, income) and how the program binds the units subsystem at start-up. Without installed
+// worlds, income, losses) and of the objects that make units (their exits), and how the program binds the units subsystem at start-up. Without installed
 // player services every question gets the answer "none": no list, no name, no transfer.
 
 #include <cstdint>
 
 #include "core/text/ref_string.h"
+#include "objects/map_object.h"
 #include "objects/map_position.h"
 
 class CGameObject;
@@ -29,6 +30,12 @@ public:
     virtual void TransportUnitToWorld(CWorldPlayer*, CGameObject* /*unit*/, int /*world*/) {}
     // Money credited to the owner (a unit that left the map for good).
     virtual void AddIncome(CWorldPlayer*, int32_t /*amount*/) {}
+    // A unit that destroys itself is counted as a loss of the owner.
+    virtual void CountLoss(CWorldPlayer*, CGameObject* /*object*/) {}
+    // The exit point of the object that made a unit (its tile and height); false when it has none.
+    virtual bool GetExitPoint(CGameObject* /*maker*/, int* /*tileX*/, int* /*tileY*/, int* /*z*/) { return false; }
+    // Its further exit points, as objects standing on them (the list is emptied first).
+    virtual void GetFurtherExits(CGameObject* /*maker*/, CGameObjectRefArray* /*out*/) {}
 };
 
 // What the unit operations for scripts ask of weapons and buildings whose own operations are not

@@ -175,6 +175,6 @@ int GetUnitOnTileMasked(int x, int y, int bit, CMapObject** slot)
     return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
         const SMapPosition& p = o.GetPosition();
         return IsUnit(o) && p.TileX() == x && p.TileY() == y && p.z < kSurfaceHeightLimit &&
-               WorldServices().objects->IsInNibbleRange(o, bit);
+               o.HoldsLevel(bit) != 0;
     }));
 }

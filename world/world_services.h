@@ -215,8 +215,6 @@ public:
     virtual uint32_t SuspendedWord(CMapObject&) { return 0; }
     // Bits 0-2 of the flags byte of a passive object's template: non-zero for bridges.
     virtual int BridgeBits(CMapObject&) { return 0; }
-    // For an aircraft: whether flight level `bit` lies between its two 4-bit bounds.
-    virtual bool IsInNibbleRange(CMapObject&, int /*bit*/) { return false; }
     // The placed-in-world step a mission's objects get once they are all read.
     virtual void PlacedInWorld(CGameObject&);
     // The next object of a track object's chain of linked objects, or null.

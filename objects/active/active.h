@@ -336,6 +336,9 @@ public:
     void SetAuraFlags(uint16_t flags) { m_auraFlags = flags; }
     uint16_t GetAuraValues() const { return m_auraValues; }
     CSoundSet* GetVoiceSet() const { return m_voiceSet; }
+    // The active byte: 1 after construction; units that have it step at night as fast as by day.
+    int GetActiveFlag() const { return m_activeFlag; }
+    void SetActiveFlag(int value) { m_activeFlag = uint8_t(value); }
     // A saved byte (255 at first) that only derived classes give a meaning.
     uint8_t GetDerivedClassByte() const { return m_derivedClassByte; }
     void SetDerivedClassByte(uint8_t value) { m_derivedClassByte = value; }
@@ -424,4 +427,5 @@ private:
     TRefPtrArray<CCommand> m_queue;
     int32_t m_queuePosition = -1;
     uint8_t m_derivedClassByte = 255;
+    uint8_t m_activeFlag = 1;
 };

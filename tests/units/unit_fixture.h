@@ -131,6 +131,8 @@ protected:
         SWorldPlanes& p = Planes();
         std::fill(std::begin(p.tileWord), std::end(p.tileWord), 0u);
         std::fill(std::begin(p.groundHeight), std::end(p.groundHeight), uint16_t(0));
+        std::fill(std::begin(p.waterHeight), std::end(p.waterHeight), uint16_t(0));
+        std::fill(std::begin(p.tileFlags), std::end(p.tileFlags), uint8_t(0));
         std::fill(&p.topHeight[0][0], &p.topHeight[0][0] + kWorldLayers * kPlaneTiles, uint16_t(0));
         std::fill(std::begin(p.flightMask), std::end(p.flightMask), uint16_t(0));
         std::fill(std::begin(p.heightClass), std::end(p.heightClass), uint8_t(0));
@@ -143,8 +145,11 @@ protected:
             for (int x = 0; x < 16; ++x) {
                 Planes().tileWord[TileIndex(x, y)] = TileWord::kTunnel;
                 Planes().groundHeight[TileIndex(x, y)] = kFlatGround;
+                Planes().waterHeight[TileIndex(x, y)] = kWaterSurface;
             }
     }
+    // The water surface of the patch, which only its water tiles show.
+    static constexpr uint16_t kWaterSurface = kFlatGround + 40;
     static uint32_t& Tile(int x, int y) { return Planes().tileWord[TileIndex(x, y)]; }
     static int Mark(int x, int y, int layer = 0) { return int(TileWord::Occupant(Tile(x, y), layer)); }
 

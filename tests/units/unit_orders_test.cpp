@@ -171,7 +171,7 @@ TEST_F(UnitOrders, WalkingPoseFollowsTheWalkingSpeed)
         unit->Motion().animSpeed = speed;
         unit->Motion().animPhase = 10;
         unit->UpdateState();
-        EXPECT_EQ(unit->PoseByte(), pose);
+        EXPECT_EQ(unit->GetDirection().roll, pose) << "the pose byte";
         EXPECT_EQ(unit->Motion().animPhase, 10 + speed / 6);
     }
 }

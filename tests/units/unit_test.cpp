@@ -52,7 +52,9 @@ TEST_F(UnitPlacement, PlacesOnlyOnFreeTilesItMayStandOn)
         EXPECT_EQ(unit->GetLayer(), c.layer);
         EXPECT_EQ(Mark(5, 5, c.layer), TileMark::Idle);
         if (c.layer == 0) {
-            EXPECT_EQ(Planes().topHeight[0][TileIndex(5, 5)], kFlatGround + 24) << "the ground plus the stand height";
+            const bool water = (c.tileWord & TileWord::kClassMask) == TileWord::kClassDeep;
+            EXPECT_EQ(Planes().topHeight[0][TileIndex(5, 5)], (water ? kWaterSurface : kFlatGround) + 24)
+                << "the surface (ground or water) plus the stand height";
         }
         EXPECT_TRUE(unit->HasFlags(UnitFlag::InUnitList));
     }
