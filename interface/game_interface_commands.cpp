@@ -56,6 +56,8 @@ constexpr int kSignSteps = 1200;
 void Issue(CGameInterface& gi, uint16_t number, void (*fill)(CCommand&, const void*), const void* context)
 {
     CCommand* command = new CCommand(number);
+    if (command == nullptr) // the command pool is exhausted
+        return;
     if (fill != nullptr)
         fill(*command, context);
     gi.IssueCommand(command, nullptr, nullptr);
@@ -66,6 +68,8 @@ void Issue(CGameInterface& gi, uint16_t number, void (*fill)(CCommand&, const vo
 void IssueBytes(CGameInterface& gi, uint16_t number, uint8_t b0, uint8_t b1, uint8_t b3, int32_t value)
 {
     CCommand* command = new CCommand(number);
+    if (command == nullptr)
+        return;
     command->m_bytes[0] = b0;
     command->m_bytes[1] = b1;
     command->m_bytes[3] = b3;

@@ -497,6 +497,8 @@ void CGameInterface::ApplyNetOrder(const uint8_t* m, uint32_t size, int sender)
     if (number >= kCommandNumberLimit)
         return;
     CCommand* command = new CCommand(number);
+    if (command == nullptr) // the command pool is exhausted
+        return;
     if (number == kChangeScript) {
         SetScriptKeyBytes(*command, m + 14);
     } else {

@@ -73,6 +73,7 @@ public:
     void SetStatusText(const char16_t* text) override { status = text; }
     void RefreshDialogPausedInfo() override { ++dialogRefreshes; }
     uint32_t SideColourValue(int index) override { return 0x100 + static_cast<uint32_t>(index); }
+    const char* CurrentPlayerName() override { return playerName.c_str(); }
     void InstallPlayerBanner(const char* path, int colour) override
     {
         banners.push_back(std::string(path) + " " + std::to_string(colour));
@@ -81,6 +82,7 @@ public:
     std::u16string status = u"<unset>";
     int dialogRefreshes = 0;
     std::vector<std::string> banners;
+    std::string playerName;
 };
 
 class OrderPathTest : public playertest::PlayersTest {
