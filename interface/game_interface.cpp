@@ -6,6 +6,7 @@
 #include "objects/game_object.h"
 #include "objects/system/class_registry.h"
 #include "world/game_record.h"
+#include "world/game_services.h"
 #include "world/player.h"
 #include "world/world_list.h"
 #include "world/world_slots.h"
@@ -128,6 +129,7 @@ void CGameInterface::AfterLoad()
     (void)ChooseMenuResource();
     m_lastActionTick = ControllerGameTick() - 10000;
     ReleaseSessionObjects();
+    ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
 }
 
 void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)

@@ -469,10 +469,15 @@ void CGameInterface::ApplyNetOrder(const uint8_t* m, uint32_t size, int sender)
     const uint32_t n = mode == UnitListMode::Unchanged ? 0 : GetU16(m + 38);
     if (mode > UnitListMode::Targets || NetMessage::kOrderHeader + 4 * n > size)
         return;
+    // The carried ids, joined into a list of their own (the message stays as it came).
+    CIdList& carried = m_net.outgoing;
+    carried.Clear();
+    for (uint32_t i = 0; i < n; ++i)
+        carried.Add(GetU16(m + NetMessage::kOrderHeader + 2 * i) |
+                    GetU16(m + NetMessage::kOrderHeader + 2 * (n + i)) << 16);
+    const uint32_t* ids = carried.GetData();
     // The sender changed its list when the session took the message, so this peer's copy follows
     // even when the order itself is dropped below.
-    uint32_t* ids = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(m) + NetMessage::kOrderHeader);
-    SplitIdHalves(0, ids, static_cast<int32_t>(n));
     CIdList& list = m_net.senderLists[sender];
     const CIdList* units = &list;
     switch (mode) {
