@@ -10,6 +10,7 @@
 #include "interface/interface_host.h"
 #include "interface/order_session.h"
 #include "objects/commands/command.h"
+#include "players/race_table.h"
 #include "players/world/world_player.h"
 #include "world/game_record.h"
 #include "world/game_services.h"
@@ -83,11 +84,12 @@ uint8_t OwnIndex(const CGameInterface& gi)
     return static_cast<uint8_t>(gi.m_worldPlayer != nullptr ? gi.m_worldPlayer->playerIndex : gi.PlayerIndex());
 }
 
-// The player's name wrapped in its side colour.
+// The player's name (its race's default name when it has none) wrapped in its side colour.
 CRefWString ColouredPlayerName(const CPlayer& player)
 {
     CRefWString name;
     CRefString(player.GetName()).ToWide(name);
+    GetPlayerNameText(name, player.race);
     CRefWString out;
     CRefString::FormatWide(out, u"<0x%X>%s<*>", InterfaceHost().SideColourValue(player.GetSideColor()), name.GetText());
     return out;

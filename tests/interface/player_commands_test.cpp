@@ -2,7 +2,9 @@
 
 #include "tests/interface/order_path_fixture.h"
 
+#include "core/text/translation.h"
 #include "interface/net_messages.h"
+#include "support/owned_stream.h"
 #include "world/game_record.h"
 #include "world/world.h"
 
@@ -111,6 +113,23 @@ TEST_F(PlayerCommandsTest, PauseNoticeNamesTheSenderInItsColour)
     ASSERT_EQ(host.lines.size(), 1u);
     // Without a language file the format is its key.
     EXPECT_EQ(host.lines[0], u"translateNetMessagePauseOn");
+    // With one, the sender's name in its side colour fills the format.
+    const std::string key = "translateNetMessagePauseOn";
+    const std::u16string text = u"%s paused";
+    std::string file("LAN\0", 4);
+    auto word = [&](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    word(2);
+    word(1);
+    word(static_cast<uint32_t>(key.size()));
+    file += key;
+    word(static_cast<uint32_t>(text.size()));
+    file.append(reinterpret_cast<const char*>(text.data()), 2 * text.size());
+    testsupport::COwnedStream language(file);
+    ASSERT_EQ(Translations().LoadFile(language), 1);
+    Receive(2, 163, 1);
+    Translations().Clear();
+    ASSERT_EQ(host.lines.size(), 2u);
+    EXPECT_EQ(host.lines[1], u"<0x105>Bo<*> paused");
 }
 
 TEST_F(PlayerCommandsTest, VoiceAndSignsUseTheSessionsSender)
