@@ -37,7 +37,7 @@ constexpr uint8_t kWalkThresholds[3] = {84, 96, 108};
 constexpr int kPoseKindWalking = 2;
 constexpr int kPoseKindHovering = 4;
 constexpr int kHoverPose = 32;
-// Bits of the unit template's flag word beside UnitTemplateFlag's.
+// Bits of the unit's kind byte beside UnitKind's.
 constexpr int32_t kStaysDeployed = 0x40;
 constexpr uint32_t kPartAttached = 0x400000;
 constexpr uint32_t kDeployChanged = 0x400;
@@ -579,7 +579,7 @@ void CUnit::SetDeployed(int deploy)
             }
         }
     } else {
-        if (!(GetTemplateValue(TemplateValue::Flags) & kStaysDeployed))
+        if (!(GetTemplateValue(UnitValue::Kind) & kStaysDeployed))
             ClearFlagBits(UnitFlag::Deployed);
         SetIdle(1);
         if (GetMountedObject(0, 0) != nullptr)
@@ -590,11 +590,11 @@ void CUnit::SetDeployed(int deploy)
 
 int CUnit::IsCommandEnabled(int command)
 {
-    const int32_t kind = GetTemplateValue(TemplateValue::Flags);
+    const int32_t kind = GetTemplateValue(UnitValue::Kind);
     if (command == 27)
-        return (kind & UnitTemplateFlag::Deployable) != 0 ? 1 : 0;
+        return (kind & UnitKind::Deployable) != 0 ? 1 : 0;
     if (command == 26)
-        return !(kind & UnitTemplateFlag::NotStorable) && GetRecyclePercent() > 0 ? 1 : 0;
+        return !(kind & UnitKind::NotStorable) && GetRecyclePercent() > 0 ? 1 : 0;
     return 1;
 }
 

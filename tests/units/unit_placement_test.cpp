@@ -312,7 +312,7 @@ TEST_F(UnitPlacementOps, WalkingPosesTrackMarksAndDeploying)
     EXPECT_EQ(world.calls[0].rfind("animated 45875", 0), 0u) << world.calls[0];
 
     // Deploying.
-    m_services.records[kRover].numbers[TemplateValue::Flags] = UnitTemplateFlag::Deployable;
+    m_services.records[kRover].numbers[UnitValue::Kind] = UnitKind::Deployable;
     CUnit* unit = MakeUnit();
     EXPECT_EQ(unit->IsCommandEnabled(27), 1);
     EXPECT_EQ(unit->IsCommandEnabled(26), 0) << "it brings no money back";
@@ -321,7 +321,7 @@ TEST_F(UnitPlacementOps, WalkingPosesTrackMarksAndDeploying)
     unit->SetDeployed(0);
     EXPECT_FALSE(unit->HasFlags(UnitFlag::Deployed));
     EXPECT_FALSE(unit->HasFlags(UnitFlag::NotIdle));
-    m_services.records[kRover].numbers[TemplateValue::Flags] = 0x40;
+    m_services.records[kRover].numbers[UnitValue::Kind] = 0x40;
     CUnit* fixed = MakeUnit();
     EXPECT_EQ(fixed->IsCommandEnabled(27), 0);
     fixed->SetDeployed(1);
