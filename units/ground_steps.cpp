@@ -161,6 +161,14 @@ void ChooseCentrePath(SPlan& plan, int poseKind, int heading)
 } // namespace
 
 
+void CUnit::OnStartMoving() { ClearFlagBits(ObjectFlag::Regenerating); }
+
+void CUnit::OnStopMoving()
+{
+    if (HasFlags(ObjectFlag::MayRegenerate))
+        SetFlagBits(ObjectFlag::Regenerating);
+}
+
 void CUnit::WithdrawWayRequest()
 {
     // The unit asked forgets who asked it.
@@ -362,6 +370,7 @@ int CUnit::PlanGroundStep()
                 SetTileLayer(HasFlags(UnitFlag::NotIdle) || HasFlags(UnitFlag::HoldPosition) ? TileMark::Busy : TileMark::Idle,
                              tileX, tileY, layer, 1);
             ClearStateFlags(0x10);
+            OnStopMoving();
         }
         RemoveEffects();
         if (!HasFlags(UnitFlag::Guided)) {
@@ -381,6 +390,7 @@ int CUnit::PlanGroundStep()
         if (!guidedOnGuide)
             SetTileLayer(TileMark::Entering, tileX, tileY, layer, 1);
         SetStateFlags(0x10);
+        OnStartMoving();
     }
 
     const SPosePair pose = PoseOf(poseKind, plan.kind, turn);

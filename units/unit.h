@@ -395,6 +395,8 @@ public:
     // Ticks to finish the current step and then take the listed steps (directions, NoStep, or
     // -N pauses), plus one; the unit is not changed.
     int EstimateStepTicks(int count, const int32_t* entries);
+    // A move starts: the unit stops regenerating. A move ends: it regenerates again where it may.
+    void OnStartMoving();
 
     SUnitMotion& Motion() { return m_motion; }
     const SUnitMotion& Motion() const { return m_motion; }
@@ -428,8 +430,6 @@ public:
     // The unit leaves the map (stage 0 for good, 1 and 2 for a while): marks, requests and the
     // moving state go, then the active object's stage.
     void OnStage(int stage) override;
-    // A unit coming to rest may regenerate again (when its template lets it); the weapons that
-    // would keep it from resting are not there yet.
     void OnStopMoving();
 
     // --- making way (unit_make_way.cpp) ---------------------------------------------------------

@@ -334,12 +334,6 @@ void CUnit::ReleasePlannedLevels(int tileX, int tileY, int radius)
     m.routeLevels &= 0xFF;
 }
 
-void CUnit::OnStopMoving()
-{
-    if (GetFlags() & ObjectFlag::MayRegenerate)
-        SetFlagBits(ObjectFlag::Regenerating);
-}
-
 void CUnit::ReleaseTileMarks()
 {
     SUnitMotion& m = m_motion;
