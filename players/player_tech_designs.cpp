@@ -329,20 +329,16 @@ void CPlayerTech::UpgradeDesignsToVersion(CUnitDesignList* list, int32_t key, in
             design.shieldIndex = version < highest ? version : highest;
             design.FillFromTypes();
         } else if (kind == TechKind::Weapon || kind == TechKind::Equipment) {
-            const CRefWString before = GeneratedName(design);
-            bool changed = false;
-            bool firstPartChanged = false;
-            for (int slot = 0; slot < kDesignPlaces; ++slot)
-                for (int j = 0; j < 2; ++j) {
-                    int32_t& part = design.parts[slot][j];
-                    if (part == -1 || TypeOf(part) != TypeOf(key) || part == key)
-                        continue;
-                    part = key;
-                    changed = true;
-                    firstPartChanged |= slot == 0 && j == 0;
-                }
-            if (!changed)
+            auto outdated = [&](int32_t part) { return part != -1 && part != key && TypeOf(part) == TypeOf(key); };
+            const auto& parts = design.parts;
+            if (std::none_of(&parts[0][0], &parts[0][0] + 2 * kDesignPlaces, outdated))
                 continue;
+            const bool firstPartChanged = outdated(parts[0][0]);
+            const CRefWString before = GeneratedName(design);
+            for (auto& pair : design.parts)
+                for (int32_t& part : pair)
+                    if (outdated(part))
+                        part = key;
             design.FillFromTypes();
             if (firstPartChanged && SameText(design.name, before))
                 design.name = GeneratedName(design);
