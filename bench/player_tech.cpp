@@ -2,7 +2,7 @@
 // each), 300 researches, 50 registered designs. The research measured unlocks version 1 of
 // every type, so every design moves to new versions.
 #include "objects/parameters/parameter_files.h"
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 #include "tests/objects/parameters/parameter_fixture.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "core/io/stream.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/class_registry.h"
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 #include "players/save_walk.h"
 #include "players/world/world_player.h"
 #include "world/game_services.h"

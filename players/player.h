@@ -10,7 +10,7 @@
 // tick and the commands that belong to research, production, building orders, alliances,
 // spying, deliveries and the design chooser are virtual operations that do nothing until those
 // parts of the player exist; tests record them. The player's technology and unit designs are
-// its CPlayerTech (players/player_tech.h), which the design operations below forward to.
+// its CPlayerTech (players/tech/player_tech.h), which the design operations below forward to.
 //
 // Depends on: the world layer (worlds, world slots, the current world, the game record), the
 // object model (commands, active objects) and the fog planes (the exploration grid).

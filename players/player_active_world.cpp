@@ -1,7 +1,7 @@
 #include "players/player_active_world.h"
 
 #include "players/player.h"
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game_record.h"
 

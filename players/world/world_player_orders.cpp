@@ -8,7 +8,7 @@
 #include "objects/designs/unit_design.h"
 #include "objects/system/object_services.h"
 #include "players/player.h"
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 #include "players/player_object_services.h"
 #include "world/game_record.h"
 

@@ -156,6 +156,12 @@ TEST_F(TechTest, TheOfKindSearchesFindTheAvailableVersionOfAType)
     EXPECT_EQ(tech.FindEquipmentTypeOfKind(K(Hover, 0)), -1);
     EXPECT_EQ(tech.FindTypeOfKind(-1), -1);
     EXPECT_EQ(CPlayerTech::FindTypeIndex(tech.buildingTypes, K(Lab, 3)), 1);
+    // Types from 0x8000 up have negative keys; they still match only their own type.
+    CSortedIntList low;
+    low.Insert(K(5, 1));
+    EXPECT_EQ(CPlayerTech::FindTypeIndex(low, int32_t(0x80010000u)), -1);
+    low.Insert(int32_t(0x80010002u));
+    EXPECT_EQ(CPlayerTech::FindTypeIndex(low, int32_t(0x80010000u)), 0);
     EXPECT_EQ(tech.FindAvailableVersion(K(Lab, 0)), K(Lab, 0));
 
     EXPECT_EQ(tech.GetShieldLevel(K(Rover, 0)), 0);
@@ -177,6 +183,26 @@ TEST_F(TechTest, TheOfKindSearchesFindTheAvailableVersionOfAType)
     for (const Case& c : {Case{0x3, 0x3, 1}, Case{0x3, 0x2, 0}, Case{0x1, 0x1, 0}, Case{0x6, 0x2, 1}, Case{0x6, 0x5, 0},
                           Case{0x4, 0x8, 0}})
         EXPECT_EQ(SameTypeFamily(c.a, c.b), c.fits) << c.a << " " << c.b;
+}
+
+TEST_F(TechTest, APlayerHasBuildingListsInEveryWorldItTakesPartIn)
+{
+    // Worlds already in play when the player is set up get their lists as well as later ones.
+    EnterWorld(0, 0, 0, 64, 64);
+    CPlayer* player = CreatePlayerObject(3, 0, 1, 2, 0, 1, nullptr); // kept when a world leaves
+    ASSERT_NE(player, nullptr);
+    const CPlayerTech& t = *player->tech;
+    EXPECT_EQ(t.owner, player);
+    EXPECT_EQ(t.worldActive[0], 1);
+    EXPECT_EQ(Keys(t.worldBuildings[0]), (Keys_{K(Depot, 0)}));
+
+    CWorld* second = EnterWorld(1, 64, 0, 64, 64);
+    EXPECT_EQ(t.worldActive[1], 1);
+    EXPECT_EQ(Keys(t.worldBuildings[1]), (Keys_{K(Depot, 0)}));
+    RemoveWorld(second, 0);
+    EXPECT_EQ(t.worldActive[1], 0);
+    EXPECT_EQ(t.worldBuildings[1].GetCount(), 0);
+    EXPECT_EQ(t.worldActive[0], 1);
 }
 
 TEST_F(TechTest, CopyingTakesTheListsOfAPlayerOfTheSameRace)

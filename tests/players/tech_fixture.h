@@ -5,7 +5,7 @@
 
 #include "objects/parameters/parameter_files.h"
 #include "players/player.h"
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 #include "tests/objects/parameters/parameter_fixture.h"
 #include "tests/players/players_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "objects/parameters/parameter_files.h"
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
@@ -16,6 +16,13 @@ constexpr int32_t kTypeMask = int32_t(0xFFFF0000u);
 
 int32_t TypeOf(int32_t key) { return key & kTypeMask; }
 int32_t VersionOf(int32_t key) { return key & 0xFFFF; }
+
+// The research indices a research needs (-1 for names the database does not hold).
+template <class Entry>
+const std::vector<int32_t>& Prerequisites(const Entry& entry)
+{
+    return entry.prerequisites;
+}
 
 // Whether every research of the list is completed (an unknown name, -1, never is).
 bool AllCompleted(const std::vector<int32_t>& researches, const CSortedIntList& completed)
@@ -200,8 +207,8 @@ void CPlayerTech::BuildAvailableTypes(CPlayer* player, int32_t raceIndex)
     const CParameterDatabase& database = Database();
     const auto& research = database.GetResearch();
     for (size_t i = 0; i < research.size(); ++i) {
-        const SNamedDataEntry& entry = research[i];
-        if ((entry.race != race && entry.race != 0) || !entry.prerequisites.empty())
+        const auto& entry = research[i];
+        if ((entry.race != race && entry.race != 0) || !Prerequisites(entry).empty())
             continue;
         // The suppressed list survives a new game like the disabled one; a research held back
         // before is not held back twice.
@@ -253,7 +260,7 @@ int CPlayerTech::ArePrerequisitesMet(int32_t research) const
     const auto& table = Database().GetResearch();
     if (research < 0 || size_t(research) >= table.size())
         return 0;
-    for (int32_t prerequisite : table[size_t(research)].prerequisites)
+    for (int32_t prerequisite : Prerequisites(table[size_t(research)]))
         if (prerequisite != research && !completedResearch.Contains(prerequisite))
             return 0;
     return 1;
@@ -275,11 +282,11 @@ void CPlayerTech::UpdateResearchLists(int32_t research)
     completedResearch.Insert(research);
     const auto& table = Database().GetResearch();
     for (size_t i = 0; i < table.size(); ++i) {
-        const SNamedDataEntry& entry = table[i];
+        const auto& entry = table[i];
         const int32_t index = int32_t(i);
         if (index == research || (entry.race != race && entry.race != 0))
             continue;
-        const auto& needs = entry.prerequisites;
+        const auto& needs = Prerequisites(entry);
         if (std::find(needs.begin(), needs.end(), research) == needs.end())
             continue;
         if (AllCompleted(needs, completedResearch) && !completedResearch.Contains(index) &&

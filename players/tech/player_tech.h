@@ -21,7 +21,7 @@
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
 #include "objects/designs/unit_design.h"
-#include "players/sorted_int_list.h"
+#include "players/tech/sorted_int_list.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // The unit designs of a player's technology: registration, pending designs, upgrades to newly
 // researched versions, family order, preset commands and the designer's figures.
 
-#include "players/player_tech.h"
+#include "players/tech/player_tech.h"
 
 #include "objects/commands/command_info.h"
 #include "objects/system/object_services.h"
