@@ -205,6 +205,28 @@ TEST_F(TechTest, APlayerHasBuildingListsInEveryWorldItTakesPartIn)
     EXPECT_EQ(t.worldActive[0], 1);
 }
 
+TEST_F(TechTest, ThePlayersObjectsAskItsTechnologyForBetterTypes)
+{
+    EnterWorld(0, 0, 0, 64, 64);
+    CPlayer* player = CreatePlayerObject(1, 0, 1, 2, 0, 0, nullptr);
+    ASSERT_NE(player, nullptr);
+    CWorldPlayer* owner = player->GetWorldPlayer(0);
+    CActiveWorld& objects = PlayerActiveWorld();
+    EXPECT_EQ(owner->HasShieldTypes(), 1);
+    EXPECT_EQ(objects.FindTypeOfKind(owner, K(Shields, 0)), K(Shields, 0));
+    player->tech->CompleteResearch(Optics);
+    player->tech->CompleteResearch(Armour);
+    EXPECT_EQ(objects.FindTypeOfKind(owner, K(Shields, 0)), K(Shields, 1));
+    EXPECT_EQ(objects.FindEquipmentTypeOfKind(owner, K(Gun, 0)), K(Gun, 1));
+    EXPECT_EQ(objects.FindEquipmentTypeOfKind(owner, K(Rover, 0)), K(Rover, 1));
+    EXPECT_EQ(objects.FindEquipmentTypeOfKind(owner, K(Hover, 0)), -1);
+    EXPECT_EQ(objects.FindTypeOfKind(nullptr, K(Gun, 0)), -1);
+    EXPECT_TRUE(objects.SameTypeFamily(0x6, 0x2));
+
+    player->tech->shieldTypes.Clear();
+    EXPECT_EQ(owner->HasShieldTypes(), 0);
+}
+
 TEST_F(TechTest, CopyingTakesTheListsOfAPlayerOfTheSameRace)
 {
     CPlayer other;
