@@ -16,7 +16,8 @@
 // from nextDesignId, which only grows.
 //
 // Depends on the parameter database (the program's unless another is given) and the object
-// model's design records; names of generated designs come through SetDesignNamer.
+// model's design records; generated names are GetTypeName's (tech/design_names.h) unless a namer
+// is installed.
 
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
@@ -170,8 +171,9 @@ public:
     int FindDesignInsertPosition(CUnitDesign* design, const CUnitDesignList& list) const;
     void GetDesignFigures(const CUnitDesign& design, SDesignFigures* out) const;
 
-    // The generated name of a design (empty until a namer is installed).
+    // The generated name of a design: the installed namer's, else GetTypeName's.
     static CRefWString GeneratedName(const CUnitDesign& design);
+    // Installs another namer (null: GetTypeName again); tests name designs their own way.
     static void SetDesignNamer(DesignNamer namer);
 
     // --- fields ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "objects/commands/command_info.h"
 #include "objects/system/object_services.h"
+#include "players/tech/design_names.h"
 
 #include <algorithm>
 
@@ -95,7 +96,10 @@ bool SameText(const CRefWString& a, const CRefWString& b) { return a.View() == b
 
 CRefWString CPlayerTech::GeneratedName(const CUnitDesign& design)
 {
-    return s_namer ? s_namer(design) : CRefWString();
+    if (s_namer)
+        return s_namer(design);
+    CRefWString name;
+    return GetTypeName(name, design);
 }
 
 void CPlayerTech::SetDesignNamer(DesignNamer namer) { s_namer = namer; }
