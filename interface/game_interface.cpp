@@ -20,8 +20,6 @@ constexpr int32_t kMenuNetwork = 8194;
 constexpr int32_t kMenuTag18 = 8195;
 // Game ticks between selection checks and command-description refreshes.
 constexpr int32_t kRefreshTicks = 15;
-// Cursor returned while no cursor rule applies.
-constexpr int32_t kCursorIdle = 25;
 
 bool IsNetworkGame() { return GameRecord().state == eGameNetwork; }
 
@@ -93,6 +91,8 @@ void CGameInterface::ReleaseSessionObjects()
     m_designerObject = TRefPtr<CRefPersistent>();
     m_tooltipObject = TRefPtr<CGameObject>();
     m_hoverObject = TRefPtr<CGameObject>();
+    m_hoverFrames = 0;
+    m_tooltipElement.reset();
 }
 
 int32_t CGameInterface::ChooseMenuResource() const
@@ -134,6 +134,8 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)
     for (int slot = 0; slot < kWorldSlots; ++slot)
         if (GetWorldSlot(slot) != nullptr && GetWorldSlot(slot) == worldPlayer->GetWorld())
             m_currentWorld = slot;
+    // The cursor follows the new player's selection.
+    RefreshCursor();
 }
 
 void CGameInterface::Update(uint32_t /*flags*/)
@@ -147,18 +149,6 @@ void CGameInterface::Update(uint32_t /*flags*/)
 
 void CGameInterface::OnWorldActivated(CWorld* /*world*/) {}
 void CGameInterface::OnWorldChanged(CWorld* /*world*/, int /*kept*/) {}
-
-int32_t CGameInterface::SetHoverObject(CGameObject* object)
-{
-    m_hoverObject = TRefPtr<CGameObject>(object);
-    return kCursorIdle;
-}
-
-int32_t CGameInterface::SetHoverCell(int32_t /*x*/, int32_t /*y*/)
-{
-    m_hoverObject = TRefPtr<CGameObject>();
-    return kCursorIdle;
-}
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_lastActionTick; }
 
@@ -181,7 +171,6 @@ int CGameInterface::OnViewClick(const SMapPosition& /*position*/, uint32_t /*ext
 int CGameInterface::OnMapClick(const SMapPosition& /*position*/, uint32_t /*flags*/) { return 1; }
 int CGameInterface::OnLeftDoubleClick(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
 int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
-void CGameInterface::RebuildCursorTable() {}
 
 void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
 {
@@ -199,6 +188,4 @@ void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
 
 void CGameInterface::ClickObject(CGameObject* /*object*/) {}
 void CGameInterface::ClickCell(int32_t /*x*/, int32_t /*y*/) {}
-void CGameInterface::RefreshCursor() {}
-int32_t CGameInterface::GetObjectCursorKind(CGameObject* /*object*/) { return 0; }
-int32_t CGameInterface::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return 0; }
+

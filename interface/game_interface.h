@@ -16,12 +16,15 @@
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
+#include "interface/cursor_object_queries.h"
+#include "interface/cursor_table.h"
 #include "interface/interface_state.h"
 #include "objects/commands/command_list.h"
 #include "world/cell_lists.h"
 #include "world/game_services.h"
 
 #include <cstdint>
+#include <memory>
 
 class CGameObject;
 class CStream;
@@ -29,7 +32,6 @@ class CWorld;
 
 constexpr uint32_t kGameInterfaceClassId = 0x104;
 constexpr int kControllerWorlds = 4;
-constexpr int kCursorSituations = 55;
 constexpr int kToolbarItems = 3;
 constexpr int32_t kNoPendingCommand = 2;
 
@@ -101,6 +103,13 @@ public:
     // The controller menu; null while none is loaded.
     virtual void* GetMenu() { return m_menu; }
 
+    // --- the cursor (game_interface_cursor.cpp) ---
+    // Ends a hover in progress: the tooltip closes and its object is let go.
+    void CloseHoverTooltip();
+    // The current world's playable tiles: its rectangle inside the border, right and bottom
+    // exclusive; empty without a world.
+    STileRect GetPlayableRect() const;
+
     // --- the world player ---
     CWorldPlayer* ControlledWorldPlayer() override { return m_worldPlayer; }
     CWorldPlayer* GetWorldPlayer() const { return m_worldPlayer; }
@@ -121,7 +130,7 @@ public:
     int32_t m_firstFrame = 1;
     CDynArray<SSelectionGroup> m_groups;
     int32_t m_lastGroupMark = -1;
-    uint32_t m_cursorTable[kCursorSituations] = {};
+    CCursorTable m_cursorTable;
     int32_t m_lastActionTick = 0;
     int32_t m_feedbackImage = 0;
     uint8_t m_orderState = 0;
@@ -173,6 +182,9 @@ public:
     int32_t m_windShown[2] = {static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0x80000000u)};
     uint8_t m_clockShown[2] = {255, 255};
     int32_t m_hoverStartX = 0, m_hoverStartY = 0, m_hoverFrames = 0;
+    std::unique_ptr<IObjectTooltip> m_tooltipElement;
+    // How far (pixels) the pointer may wander while hovering; worked out at the first use.
+    float m_hoverDistanceLimit = -1.0f;
 
 private:
     template <class Walk>
@@ -180,6 +192,10 @@ private:
     // The menu resource the game's kind calls for (loaded by the menu layer once it exists).
     int32_t ChooseMenuResource() const;
     void ReleaseSessionObjects();
+    // The cursor's steps (game_interface_cursor.cpp).
+    uint32_t AddCursorOverlays(uint32_t kind);
+    void StepHoverTooltip(CGameObject* object);
+    int32_t RangeRuleKind(CGameObject* target, int targetX, int targetY, int targetLevel, bool* attackable);
 };
 
 // The game's tick as the controller counts its actions (the game record's tick counter).

@@ -20,7 +20,6 @@
 
 // Template values of units (value i is the 32-bit word i of the record).
 namespace UnitValue {
-constexpr int Kind = 4;          // kind byte: 0x10 deployable, 0x20 never stored or recycled
 constexpr int StandHeight = 3;   // the height the unit adds to the ground under it
 constexpr int PoseMode = 5;      // 2: the bank becomes the roll; 3: the roll clears when a move ends
 constexpr int Passability0 = 33; // 33..38: one word per terrain class 0..5, 0 for no entry
@@ -32,10 +31,11 @@ constexpr int WaterEffect = 49;
 constexpr int WaterRestEffect = 51;
 } // namespace UnitValue
 
-namespace UnitKind {
+// Bits of a unit template's flag word (TemplateValue::Flags).
+namespace UnitTemplateFlag {
 constexpr int32_t Deployable = 0x10;
-constexpr int32_t NotStorable = 0x20;
-} // namespace UnitKind
+constexpr int32_t NotStorable = 0x20; // never stored nor recycled
+} // namespace UnitTemplateFlag
 
 namespace MovementWord {
 constexpr int32_t PassableEverywhere = 0x1000;
@@ -272,6 +272,10 @@ public:
     void MoveToObject(CGameObject* target);
     // Whether the unit may enter the tile layer now (kind bit, 1 or 0; see CanEnterTile).
     int CanEnterTile(int tileX, int tileY, int layer);
+    // Queues the unit for storing at its owner's store buildings: not for units whose template
+    // forbids it, air units, units in the tunnels, units already queued, or units whose script
+    // answers event 8 with non-zero.
+    void QueueForStore();
     // The carrying units deploy the object they carry; a plain unit carries none.
     virtual int IsDeployingCarried() { return 0; }
     virtual void StartDeployCarried() {}
