@@ -2,9 +2,11 @@
 
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
+#include "interface/order_session.h"
 #include "objects/game_object.h"
 #include "objects/system/class_registry.h"
 #include "world/game_record.h"
+#include "world/game_services.h"
 #include "world/player.h"
 #include "world/world_list.h"
 #include "world/world_slots.h"
@@ -107,6 +109,11 @@ int32_t CGameInterface::ChooseMenuResource() const
 void CGameInterface::Activate()
 {
     SetInitialised();
+    // In a session every peer starts by announcing its player information.
+    if (IsSessionOrderMode()) {
+        ResetPlayerInformation();
+        m_sendInfoRequest = 1;
+    }
     if (m_worldPlayer != nullptr) {
         // The bar shows the player's money and energy afresh; wind and clock are redrawn.
         m_moneyShown = m_energyShown = -1;
@@ -122,6 +129,7 @@ void CGameInterface::AfterLoad()
     (void)ChooseMenuResource();
     m_lastActionTick = ControllerGameTick() - 10000;
     ReleaseSessionObjects();
+    ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
 }
 
 void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)
@@ -141,6 +149,10 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)
 void CGameInterface::Update(uint32_t /*flags*/)
 {
     m_firstFrame = 0;
+    if (m_sendInfoRequest != 0 && IsSessionOrderMode()) {
+        m_sendInfoRequest = 0;
+        SendPlayerInformation();
+    }
     if (--m_selectionCountdown <= 0)
         m_selectionCountdown = kRefreshTicks;
     if (--m_descriptionCountdown <= 0)

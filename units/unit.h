@@ -20,6 +20,7 @@
 
 // Template values of units (value i is the 32-bit word i of the record).
 namespace UnitValue {
+constexpr int Kind = 4;          // kind byte: 0x10 deployable, 0x20 never stored or recycled
 constexpr int StandHeight = 3;   // the height the unit adds to the ground under it
 constexpr int PoseMode = 5;      // 2: the bank becomes the roll; 3: the roll clears when a move ends
 constexpr int Passability0 = 33; // 33..38: one word per terrain class 0..5, 0 for no entry
@@ -31,11 +32,10 @@ constexpr int WaterEffect = 49;
 constexpr int WaterRestEffect = 51;
 } // namespace UnitValue
 
-// Bits of a unit template's flag word (TemplateValue::Flags).
-namespace UnitTemplateFlag {
+namespace UnitKind {
 constexpr int32_t Deployable = 0x10;
-constexpr int32_t NotStorable = 0x20; // never stored nor recycled
-} // namespace UnitTemplateFlag
+constexpr int32_t NotStorable = 0x20;
+} // namespace UnitKind
 
 namespace MovementWord {
 constexpr int32_t PassableEverywhere = 0x1000;

@@ -323,7 +323,7 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(86, { return (u.GetFlags() & ObjectFlag::Disabled) != 0 ? 1 : 0; }),
     UNIT_ENTRY(87, { return (u.GetFlags() & ObjectFlag::Alive) != 0 ? 1 : 0; }),
     UNIT_ENTRY(88, {
-        return (u.GetTemplateValue(TemplateValue::Flags) & UnitTemplateFlag::Deployable) != 0 && u.GetState() == 0 && !u.IsMoving() &&
+        return (u.GetTemplateValue(UnitValue::Kind) & UnitKind::Deployable) != 0 && u.GetState() == 0 && !u.IsMoving() &&
                        !(u.IsAirUnit() && u.Motion().routeLevels != 0)
                    ? 1
                    : 0;

@@ -168,7 +168,7 @@ void CUnit::MoveToObject(CGameObject* target)
 void CUnit::QueueForStore()
 {
     CWorldPlayer* owner = GetOwner();
-    if (owner == nullptr || (GetTemplateValue(TemplateValue::Flags) & UnitTemplateFlag::NotStorable) != 0)
+    if (owner == nullptr || (GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0)
         return;
     if (IsAirUnit() || GetPosition().Layer() == 1 || owner->unitsAwaitingStore.IndexOf(this) >= 0 ||
         NotifyEvent8() != 0)

@@ -139,7 +139,7 @@ TEST_F(UnitBuiltinsTest, OrdersArePendingWithTheirArgumentsAndOnlyInsideTheWorld
 
 TEST_F(UnitBuiltinsTest, StateQueries)
 {
-    m_services.records[kRover].numbers[TemplateValue::Flags] = UnitTemplateFlag::Deployable;
+    m_services.records[kRover].numbers[UnitValue::Kind] = UnitKind::Deployable;
     CUnit* unit = PlacedUnit(4, 4);
     unit->SetStateWord(CommandableState::Idle);
     EXPECT_EQ(Call(48, unit), 1u) << "free";
@@ -154,7 +154,7 @@ TEST_F(UnitBuiltinsTest, StateQueries)
     unit->SetStateWord(2);
     EXPECT_EQ(Call(88, unit), 0u) << "not out of state 0";
     EXPECT_EQ(Call(89, unit), 1u) << "state 2 is deployed";
-    m_services.records[kRover].numbers[TemplateValue::Flags] = 0;
+    m_services.records[kRover].numbers[UnitValue::Kind] = 0;
     unit->SetStateWord(CommandableState::Idle);
     EXPECT_EQ(Call(88, unit), 0u) << "not deployable";
 
@@ -179,7 +179,7 @@ TEST_F(UnitBuiltinsTest, QueueForStoreAsksTheScriptAndQueuesOnce)
     EXPECT_EQ(owner.unitsAwaitingStore[0], unit);
 
     CWorldPlayer other;
-    m_services.records[kRover].numbers[TemplateValue::Flags] = UnitTemplateFlag::NotStorable;
+    m_services.records[kRover].numbers[UnitValue::Kind] = UnitKind::NotStorable;
     CUnit* kept = PlacedUnit(5, 4);
     kept->SetOwner(&other);
     CUnit* flyer = MakeUnit(kFlyer);
