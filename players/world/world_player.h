@@ -159,7 +159,7 @@ public:
     virtual void ProcessTalkQueue() {}
     virtual void AIPlayerTick(uint32_t /*tick*/) {}
     // The owner's technology offers shield generator types.
-    virtual int HasShieldTypes() { return 0; }
+    virtual int HasShieldTypes();
     // What a unit weighs in the military and civil unit limit groups.
     virtual int32_t GetMilitaryWeight(CGameObject* /*unit*/) { return 0; }
     virtual int32_t GetCivilWeight(CGameObject* /*unit*/) { return 0; }
