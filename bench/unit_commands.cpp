@@ -16,6 +16,7 @@
 #include "script/script_module_map.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
+#include "bench/unit_templates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,43 +25,9 @@
 
 namespace {
 
+using namespace benchunits;
+
 constexpr int kUnits = 200;
-constexpr int32_t kRover = 0x10000;
-
-class CBenchMesh : public IObjectMesh {
-public:
-    void AddRef() override {}
-    void Release() override {}
-    int GetFrameCount() const override { return 1; }
-    int GetHeight() const override { return 64; }
-    bool GetSlotPositionAt(int, int, SMapOffset*) const override { return false; }
-};
-
-class CBenchRecord : public CTemplateRecord {
-public:
-    const char* GetName() const override { return "Rover"; }
-    int GetValueCount() const override { return 56; }
-    int32_t GetValue(int index) const override
-    {
-        switch (index) {
-        case 0: return int32_t(ClassId::Unit);
-        case 9: case 11: case 13: case 15: return -1;
-        case UnitValue::Passability0: return 8;
-        case UnitValue::Movement: return 1;
-        default: return 0;
-        }
-    }
-    const char* GetText(int index) const override { return index == 1 ? "Rover" : nullptr; }
-};
-
-class CBenchTemplates : public CTemplateSource, public CMeshLibrary {
-public:
-    const CTemplateRecord* GetRecord(int32_t ref) const override { return ref == kRover ? &record : nullptr; }
-    int32_t FindRecordByName(const char*) const override { return kRover; }
-    IObjectMesh* GetMesh(const char*, int) override { return &mesh; }
-    CBenchRecord record;
-    CBenchMesh mesh;
-};
 
 // 200 units running the sample unit script (the build's data folder).
 struct SUnitsSetUp {

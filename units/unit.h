@@ -20,6 +20,7 @@
 
 // Template values of units (value i is the 32-bit word i of the record).
 namespace UnitValue {
+constexpr int Kind = 4;          // kind byte: 0x10 deployable, 0x20 never stored or recycled
 constexpr int StandHeight = 3;   // the height the unit adds to the ground under it
 constexpr int PoseMode = 5;      // 2: the bank becomes the roll; 3: the roll clears when a move ends
 constexpr int Passability0 = 33; // 33..38: one word per terrain class 0..5, 0 for no entry
@@ -30,6 +31,11 @@ constexpr int ShallowEffect = 47;
 constexpr int WaterEffect = 49;
 constexpr int WaterRestEffect = 51;
 } // namespace UnitValue
+
+namespace UnitKind {
+constexpr int32_t Deployable = 0x10;
+constexpr int32_t NotStorable = 0x20;
+} // namespace UnitKind
 
 namespace MovementWord {
 constexpr int32_t PassableEverywhere = 0x1000;
@@ -54,6 +60,7 @@ constexpr uint32_t SettleAtTarget = 0x200000;
 constexpr uint32_t WithPlatoon = 0x400000;
 constexpr uint32_t NotIdle = CommandableFlag::NotIdle;
 constexpr uint32_t HoldPosition = 0x1000000;
+constexpr uint32_t ApproachingEntry = 0x2000000; // an air unit flies to a building's entry
 constexpr uint32_t Falling = 0x8000000;
 constexpr uint32_t InUnitList = 0x10000000;
 constexpr uint32_t LeavePending = 0x20000000;
@@ -78,6 +85,28 @@ constexpr int Idle = 2;
 constexpr int Busy = 3;
 constexpr int Guide = 4;
 } // namespace TileMark
+
+// Results of route following other than a direction or a wait.
+namespace RouteResult {
+constexpr int32_t Arrived = int32_t(0x80000000); // on the target tile and layer, nothing queued
+constexpr int32_t NoStep = int32_t(0x80000001);  // no step this time; ask again
+constexpr int32_t Blocked = -20;
+constexpr int32_t SearchesExhausted = -40;
+constexpr int32_t NoGuide = -2000;
+constexpr int32_t WaitForWay = -32767;
+} // namespace RouteResult
+
+// Bits of the target mode (targetMode).
+namespace TargetMode {
+constexpr uint16_t RouteLayer = 0x1;  // the layer bit of the tile the route was built for
+constexpr uint16_t TargetLayer = 0x2; // the layer bit of the target tile
+constexpr uint16_t StopShort = 0x4;   // stop short of a target area full of standing units
+constexpr uint16_t AnyHeading = 0x10; // no final heading
+constexpr int FinalHeadingShift = 5;  // bits 5-7: the final heading in eighths
+constexpr uint16_t StayIdle = 0x100;
+constexpr uint16_t GaveUp = 0x800;    // no give-up count (or it ran out)
+constexpr int GiveUpShift = 12;       // bits 12-15: the give-up count
+} // namespace TargetMode
 
 // Map mark kinds of units on the world-map picture.
 namespace UnitMapMark {
@@ -131,6 +160,10 @@ int TerrainClassOfKind(int kind);
 // The terrain kind of a tile layer from its tile word: the low nibble on layer 0; on a higher
 // layer 0 where the layer exists at the tile, else 15.
 int TerrainKindOfLayer(uint32_t tileWord, int layer);
+
+// The tile-centred position of an object's exit or landing point (its mesh point 48); the
+// centre of its own tile when its mesh has none.
+SMapPosition ExitPointOf(CGameObject* object);
 
 // Sets or clears the band of flight levels from..to (clipped to 0..14) widened by the radius in
 // the tile's occupied-level mask.
@@ -190,6 +223,24 @@ public:
     // The height the unit stands at on a point with a heading (its outline on the ground).
     int GetStandHeight(const SMapPosition& point, int heading);
 
+    // --- route following and ground steps (route_following.cpp, ground_steps.cpp) ---------------
+    // The next step of a unit on the centre of tile (x, y) or just across its border (afterStep
+    // 1): a direction 0..7 (the next tile is then marked as entered and the step committed),
+    // RouteResult::Arrived, RouteResult::NoStep, or -N to wait N ticks.
+    int32_t FollowRoute(int tileX, int tileY, int layer, int afterStep);
+    // One tick of the step under way: 1 while it goes on, 0 when none was under way or it ended.
+    int InterpolateGroundStep();
+    // Plans and starts the next step of a ground unit; 1 when a step of at least a tick started.
+    int PlanGroundStep();
+    // Ticks to finish the current step and then take the listed steps (directions, NoStep, or
+    // -N pauses), plus one; the unit is not changed.
+    int EstimateStepTicks(int count, const int32_t* entries);
+    // Ticks of one tile step on terrain class `terrainClass` at (x, y); 0 where the unit may not go.
+    int GetStepTime(int terrainClass, int tileX, int tileY, int indoor);
+    // Asks the unit found at (x, y) by the direction code to make way for this one; a wait -N, a
+    // refusal, or the negated cost of the blocker's action.
+    int RequestMakeWay(int tileX, int tileY, int layerOrLevel, int directionCode, int depth, uint64_t steps);
+
     SUnitMotion& Motion() { return m_motion; }
     const SUnitMotion& Motion() const { return m_motion; }
     CPathRegionArray& RouteRegions() { return m_routeRegions; }
@@ -199,6 +250,43 @@ public:
     void SetLinkedObject(CGameObject* object);
     // Removes both motion effects and both terrain effects (they leave the map).
     void RemoveEffects();
+
+    // --- operations for scripts (unit_script_operations.cpp) ------------------------------------
+    // Weapons are the weapon objects (class 0x102) in the four mount slots and on each slot's
+    // object, counted in slot order.
+    CGameObject* GetWeapon(int n);
+    // The index of a weapon among them; 0 when it is not one of the unit's.
+    int IndexOfWeapon(CGameObject* weapon);
+    int CountWeapons();
+    // 1 when an ability equipment (class 0x402) in a mount slot, or on a slot's object, has an
+    // ability bit of the mask and, with `fixed`, works on its carrier only.
+    int HasAbility(int mask, int fixed);
+    // 1 when a weapon is in weapon state 3 or 4 (busy).
+    int HasBusyWeapon();
+    // The search radius in cells: the template's range, raised to the mounts' longest, plus the
+    // bonus of the unit's level (0..31).
+    int GetSearchRange();
+    void SetMarkPosition(int x, int y, int z);
+    const uint16_t* GetMarkPosition() const { return m_motion.markPosition; }
+    // A move to a target object (see the unit built-in MoveToObject).
+    void MoveToObject(CGameObject* target);
+    // Whether the unit may enter the tile layer now (kind bit, 1 or 0; see CanEnterTile).
+    int CanEnterTile(int tileX, int tileY, int layer);
+    // The carrying units deploy the object they carry; a plain unit carries none.
+    virtual int IsDeployingCarried() { return 0; }
+    virtual void StartDeployCarried() {}
+
+    // Happenings passed to the unit's script as script events 0 to 9.
+    void NotifyEvent0() { SendScriptEvent(0); }
+    void NotifyWeaponEvent1(CGameObject* weapon) { SendScriptEvent1(1, uint32_t(IndexOfWeapon(weapon))); }
+    void NotifyWeaponEvent2(CGameObject* weapon) { SendScriptEvent1(2, uint32_t(IndexOfWeapon(weapon))); }
+    void NotifyWeaponEvent3(CGameObject* weapon, CGameObject* object);
+    void NotifyWeaponEvent4(CGameObject* weapon, CGameObject* object);
+    void NotifyEvent5(int value) { SendScriptEvent1(5, uint32_t(value)); }
+    void NotifyEvent6(int value) { SendScriptEvent1(6, uint32_t(value)); }
+    // Non-zero refuses storing the unit.
+    int NotifyEvent8() { return SendScriptEvent(8); }
+    void NotifyEvent9(CGameObject* object);
 
 private:
     // The tile layer mark of a unit that is not moving: 3 busy or holding, else 2.
@@ -214,4 +302,12 @@ private:
     CGameObject* m_motionEffects[2] = {};
     CGameObject* m_terrainEffects[2] = {};
     CGameObject* m_linkedObject = nullptr;
+
+    // --- route following and ground steps ---------------------------------------------------------
+    int32_t HandOverWay(int tileX, int tileY, int layer, int afterStep);
+    // A new route search from (x, y) to the target, which becomes the route target: 1 when it ran
+    // (routeSteps holds what it found), 0 when the route limiter allows no search now.
+    int SearchRoute(int tileX, int tileY, int layer);
+    int32_t AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep);
+    void WithdrawWayRequest();
 };

@@ -3,7 +3,8 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "platform/x86/guest_handles.h"
-#include "script/native_table.h"
+#include "players/tech/design_names.h"
+#include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/unit.h"
 #include "world/object_model_services.h"
@@ -12,38 +13,9 @@ namespace {
 
 CUnitPlayerServices g_defaultPlayers;
 CUnitPlayerServices* g_players = nullptr;
+CUnitScriptWorld g_defaultScriptWorld;
+CUnitScriptWorld* g_scriptWorld = nullptr;
 CGuestHandles* g_handles = nullptr;
-
-// Orders that the bound built-ins give.
-constexpr uint16_t kOrderMoveTo = 2;
-constexpr uint16_t kOrderStop = 12;
-// Built-ins of the commandable script type that the units serve so far.
-constexpr int kBuiltinStop = 97;
-constexpr int kBuiltinMoveTo = 108;
-
-// The commandable object a script names by its handle; null for none.
-CCommandable* Receiver(const SBuiltinCall& call)
-{
-    if (g_handles == nullptr)
-        return nullptr;
-    return dynamic_cast<CCommandable*>(static_cast<CRefPersistent*>(g_handles->ObjectOf(call.Word(0))));
-}
-
-// Stop: pending order 12, the unit stops on its stop tile.
-uint32_t StopBuiltin(SBuiltinCall& call)
-{
-    if (CCommandable* object = Receiver(call))
-        object->SetOrder(kOrderStop);
-    return 0;
-}
-
-// MoveTo (x, y, layer): pending order 2, a move to the tile.
-uint32_t MoveToBuiltin(SBuiltinCall& call)
-{
-    if (CCommandable* object = Receiver(call))
-        object->SetOrderArgs(kOrderMoveTo, int16_t(call.Int(1)), int16_t(call.Int(2)), int16_t(call.Int(3)));
-    return 0;
-}
 
 // Objects made from designs: commandable ones get the design's or the type's name.
 class CUnitCreationServices final : public CCreationServices {
@@ -53,11 +25,16 @@ public:
         if (auto* commandable = dynamic_cast<CCommandable*>(object))
             commandable->SetName(name);
     }
+    void GetTypeName(CRefWString* out, const CUnitDesign& design) override { ::GetTypeName(*out, design); }
 };
 
 CUnitCreationServices g_creation;
 
 } // namespace
+
+void UnitScriptWorld::Set(CUnitScriptWorld* services) { g_scriptWorld = services; }
+
+CUnitScriptWorld& UnitScriptWorld::Get() { return g_scriptWorld != nullptr ? *g_scriptWorld : g_defaultScriptWorld; }
 
 void UnitPlayerServices::Set(CUnitPlayerServices* services) { g_players = services; }
 
@@ -72,14 +49,12 @@ void BindUnitServices(CGuestHandles* handles)
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
-        UnbindBuiltin(kBuiltinStop);
-        UnbindBuiltin(kBuiltinMoveTo);
+        BindUnitBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         return;
     }
-    BindBuiltin(kBuiltinStop, &StopBuiltin);
-    BindBuiltin(kBuiltinMoveTo, &MoveToBuiltin);
+    BindUnitBuiltins(true);
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
     CreationServices::Set(&g_creation);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text/ref_string.h"
+#include "objects/map_position.h"
 
 class CGameObject;
 class CGuestHandles;
@@ -27,6 +28,52 @@ public:
     virtual void AddIncome(CWorldPlayer*, int32_t /*amount*/) {}
 };
 
+// What the unit operations for scripts ask of weapons and buildings whose own operations are not
+// built yet. Without installed services no weapon can aim or hit, no building holds a unit and
+// none has an entry to fly to.
+class CUnitScriptWorld {
+public:
+    virtual ~CUnitScriptWorld() = default;
+    // --- weapons -----------------------------------------------------------------------------------
+    // The state of the weapon (3 and 4: busy firing).
+    virtual int GetWeaponState(CGameObject* /*weapon*/) { return 0; }
+    // Set by the carrier's mount query when the weapon reported the second value 128.
+    virtual int IsWeaponLevelled(CGameObject* /*weapon*/) { return 0; }
+    // Whether the weapon can hit the point (1/256 tile) or the object.
+    virtual int WeaponCanHitPoint(CGameObject* /*weapon*/, int /*x*/, int /*y*/, int /*layer*/) { return 0; }
+    virtual int WeaponCanHitObject(CGameObject* /*weapon*/, CGameObject* /*object*/) { return 0; }
+    // Aim queries of a tile or an object (the low byte is the answer).
+    virtual int WeaponAimTile(CGameObject* /*weapon*/, int /*x*/, int /*y*/, int /*layer*/) { return 0; }
+    virtual int WeaponAimObject(CGameObject* /*weapon*/, CGameObject* /*object*/) { return 0; }
+    virtual void ClearWeaponTarget(CGameObject* /*weapon*/) {}
+    // A target point (tile) or a seen target object handed to the weapon of that index.
+    virtual void WeaponTargetPoint(CGameObject* /*weapon*/, int /*x*/, int /*y*/, int /*layer*/, int /*mode*/,
+                                   int /*weaponIndex*/)
+    {
+    }
+    virtual void WeaponTargetSeen(CGameObject* /*weapon*/, CGameObject* /*object*/, int /*value*/,
+                                  int /*weaponIndex*/)
+    {
+    }
+    // The weapon's second (minimum) and third range figures, in 1/256 tile.
+    virtual int GetWeaponMinRange(CGameObject* /*weapon*/) { return 0; }
+    virtual int GetWeaponThirdRange(CGameObject* /*weapon*/) { return 0; }
+    // --- buildings ---------------------------------------------------------------------------------
+    // Whether a building (of building kind 3) holds a unit.
+    virtual int BuildingHoldsUnit(CGameObject* /*building*/) { return 0; }
+    // The two points of a building's entry (kind 14): where to arrive and where the approach
+    // starts, in 1/256 tile; false without an entry.
+    virtual bool GetBuildingEntry(CGameObject* /*building*/, SMapPosition* /*first*/, SMapPosition* /*second*/)
+    {
+        return false;
+    }
+};
+
+namespace UnitScriptWorld {
+void Set(CUnitScriptWorld* services); // null uninstalls; not owned
+CUnitScriptWorld& Get();
+} // namespace UnitScriptWorld
+
 namespace UnitPlayerServices {
 void Set(CUnitPlayerServices* services); // null uninstalls; not owned
 CUnitPlayerServices& Get();
@@ -37,7 +84,7 @@ CUnitPlayerServices& Get();
 CGuestHandles* UnitScriptHandles();
 
 // Binds the units subsystem into the program: keeps the unit classes linked for the class
-// registry, names objects made from designs, binds the order built-ins of unit scripts to the
-// commandable objects, installs the movement limiters as the game's unit counters and takes the
+// registry, names objects made from designs (and names designs without a name of their own),
+// binds the unit built-ins (unit_builtins.h), installs the movement limiters as the game's unit counters and takes the
 // script runtime's handle table. Null handles unbind the built-ins and the table.
 void BindUnitServices(CGuestHandles* handles);

@@ -3,6 +3,7 @@
 #include "core/console/console.h"
 #include "objects/sight/found_objects.h"
 #include "objects/parameters/parameter_files.h"
+#include "players/race_table.h"
 #include "script/script_type.h"
 #include "world/game_state.h"
 #include "world/object_id_registry.h"
@@ -36,6 +37,7 @@ void CObjectModelServices::OpenParameterFile()
 {
     if (::OpenParameterFile() == 0)
         Console().PrintF("Cannot load the parameter file\n");
+    BuildRaceTable();
 }
 
 void CObjectModelServices::RecreateHashTable(int table, int buckets)

@@ -42,7 +42,8 @@ void StartParameterDatabase()
     CParameterDatabase& database = ParameterDatabase();
     database.Clear();
     database.InitNameHashes(kRecordBuckets, kResearchBuckets);
-    // Every load hands the experience levels to the active objects (races have no reader yet).
+    // Every load hands the experience levels to the active objects; the world layer rebuilds the
+    // race table (players/race_table.h) after each load of the parameter files.
     database.SetTableHooks(nullptr, &CActive::LoadExperienceTable);
     ObjectServices::SetTemplateSource(&database);
 }

@@ -4,6 +4,7 @@
 #include "core/io/file_system.h"
 #include "objects/active/active.h"
 #include "objects/parameters/parameter_files.h"
+#include "players/race_table.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(Value("Vanguard", 13), database.FindRecordByName("Headquarters"));
     EXPECT_EQ(Value("Vanguard", 15), database.FindRecordByName("ScoutRover"));
     EXPECT_EQ(Value("Vanguard", 19), -1);
+    CRaceTable races;
+    races.Build(database);
+    EXPECT_STREQ(races.GetKey(1), "Vanguard") << "the race of side 1, by its key";
     EXPECT_EQ(Value("ScoutRover", 9), -1);
     EXPECT_EQ(Value("ScoutRover", 27), -1);
 

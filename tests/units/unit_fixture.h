@@ -18,6 +18,7 @@
 #include "objects/designs/unit_script_source.h"
 #include "objects/designs/unit_scripts.h"
 #include "objects/object_fakes.h"
+#include "objects/sight/sight_world.h"
 #include "platform/x86/guest_handles.h"
 #include "script/file_system_module_files.h"
 #include "script/script_instance.h"
@@ -70,6 +71,17 @@ inline CUnit* NewUnit(int32_t templateRef = kRover)
     return unit;
 }
 
+// The world the units stand in: the 16 x 16 tiles of the prepared patch (four by four cells),
+// whoever owns the unit.
+class PatchWorld : public CSightWorld {
+public:
+    bool GetWorldCells(CWorldPlayer*, SCellRect* out) override
+    {
+        *out = {0, 0, 4, 4};
+        return true;
+    }
+};
+
 class UnitTest : public ::testing::Test {
 protected:
     UnitTest()
@@ -84,6 +96,7 @@ protected:
         m_previousFiles = SetScriptModuleFiles(&m_files);
         UnitScriptSource::Set(&ScriptUnitModules());
         BindUnitServices(&handles);
+        SightWorld::Set(&m_world);
         m_services.AddMesh("m");
         AddUnitTemplate(kRover, 0x01);       // ground, class 0
         AddUnitTemplate(kFlyer, 0x1B);       // air class 3
@@ -96,6 +109,7 @@ protected:
             unit->Release();
         ScriptModuleCache().Free();
         BindUnitServices(nullptr);
+        SightWorld::Set(nullptr);
         UnitScriptSource::Set(nullptr);
         SetScriptModuleFiles(m_previousFiles);
         for (const char* name : {"unit_calls", "unit_calls_first", "unit_calls_other", "unit_calls_armed"})
@@ -158,6 +172,7 @@ protected:
     objtest::FakeServices m_services;
 
 private:
+    PatchWorld m_world;
     testsupport::TempDir m_dir;
     CFileSystemModuleFiles m_files;
     IScriptModuleFiles* m_previousFiles = nullptr;

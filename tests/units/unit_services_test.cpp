@@ -18,12 +18,12 @@ TEST_F(UnitServicesTest, BindingServesTheOrderBuiltinsTheCountersAndTheNames)
     EXPECT_TRUE(IsBuiltinBound(97));
     EXPECT_TRUE(IsBuiltinBound(108));
     CUnit* unit = MakeUnit();
-    const uint32_t words[] = {handles.HandleOf(unit), 12, 34, 1};
+    const uint32_t words[] = {handles.HandleOf(unit), 12, 14, 1};
     SBuiltinCall moveTo{108, words};
     CallBuiltin(moveTo);
     EXPECT_EQ(unit->GetOrder().command, 2);
     EXPECT_EQ(unit->GetOrder().value1, 12);
-    EXPECT_EQ(unit->GetOrder().value2, 34);
+    EXPECT_EQ(unit->GetOrder().value2, 14);
     EXPECT_EQ(unit->GetOrder().value3, 1);
     SBuiltinCall stop{97, std::span<const uint32_t>(words, 1)};
     CallBuiltin(stop);

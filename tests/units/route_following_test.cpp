@@ -1,0 +1,238 @@
+// Route following: arrival and the give-up count, the first search and the committed step, the
+// rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
+// a target area full of standing units.
+#include "route_fixture.h"
+
+#include "units/directions.h"
+
+#include <vector>
+
+namespace {
+
+using namespace unittest;
+
+class RouteFollowing : public RouteTest {
+protected:
+    static std::vector<CPathRegion*> Regions(CUnit* unit)
+    {
+        std::vector<CPathRegion*> regions;
+        for (int i = 0; i < unit->RouteRegions().GetCount(); ++i)
+            regions.push_back(unit->RouteRegions()[i]);
+        return regions;
+    }
+    // The unit has taken its committed step: it stands on the next tile's border.
+    static void TakeStep(CUnit* unit, int x, int y)
+    {
+        SMapPosition at = unit->GetPosition();
+        at.x = uint16_t(x * 256 + 128);
+        at.y = uint16_t(y * 256 + 128);
+        unit->SetPosition(at, unit->GetDirection(), 0);
+        unit->ClearFlagBits(UnitFlag::StepCommitted);
+    }
+};
+
+TEST_F(RouteFollowing, ArrivalAndTheGiveUpCount)
+{
+    struct SCase {
+        const char* name;
+        int tx, ty, giveUp;
+        int32_t result;
+        int giveUpAfter; // -1: the unit gave up (the target is its own tile)
+    };
+    const SCase cases[] = {
+        {"on the target, count left", 10, 10, 3, RouteResult::Arrived, 2},
+        {"on the target, no count", 10, 10, -1, RouteResult::Arrived, -1},
+        {"on the target, count spent", 10, 10, 0, RouteResult::Arrived, -1},
+        {"away, count spent: gives up where it stands", 30, 12, 0, RouteResult::Arrived, -1},
+        {"away, count left: goes", 30, 10, 1, 1, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnit* unit = Place(10, 10, 64);
+        Target(unit, c.tx, c.ty, -1, c.giveUp);
+        EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), c.result);
+        const SUnitMotion& m = unit->Motion();
+        if (c.giveUpAfter < 0) {
+            EXPECT_TRUE(m.targetMode & TargetMode::GaveUp);
+            EXPECT_EQ(m.targetTileX, 10);
+            EXPECT_EQ(m.targetTileY, 10);
+        } else {
+            EXPECT_EQ(m.targetMode >> TargetMode::GiveUpShift, c.giveUpAfter);
+        }
+        unit->OnStage(0);
+        SetMark(10, 10, 0);
+        SetMark(11, 10, 0);
+    }
+}
+
+TEST_F(RouteFollowing, FirstDecisionSearchesOnceAndCommitsTheNextTile)
+{
+    CUnit* unit = Place(10, 10, 64);
+    Target(unit, 30, 10);
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 1);
+    EXPECT_EQ(Mark(11, 10), TileMark::Entering);
+    EXPECT_TRUE(unit->HasFlags(UnitFlag::StepCommitted));
+    EXPECT_GT(unit->RouteRegions().GetCount(), 0);
+    EXPECT_EQ(unit->Motion().routeTargetTileX, 30);
+    EXPECT_EQ(RouteLimiter().GetTickCount(), 1);
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 1) << "a committed step is given again";
+    EXPECT_EQ(RouteLimiter().GetTickCount(), 1);
+    // After the step the queue moves on without a new search.
+    const int queued = RouteSteps::Count(unit->Motion().routeSteps);
+    TakeStep(unit, 11, 10);
+    EXPECT_EQ(unit->FollowRoute(11, 10, 0, 1), 1);
+    EXPECT_EQ(RouteSteps::Count(unit->Motion().routeSteps), queued - 1);
+    EXPECT_EQ(Mark(12, 10), TileMark::Entering);
+    EXPECT_EQ(RouteLimiter().GetTickCount(), 1);
+}
+
+TEST_F(RouteFollowing, MovedTargetKeepsTheRouteOnlyNearItsOldRegion)
+{
+    struct SCase {
+        const char* name;
+        int tx, ty;     // the first target
+        int nx, ny;     // where it moves
+        bool kept;
+    };
+    const SCase cases[] = {
+        {"long route, same region", 60, 8, 58, 10, true},
+        {"long route, a region off the route", 60, 8, 60, 40, false},
+        {"short route, same region: rebuilt all the same", 20, 8, 22, 9, false},
+        {"short route, another region", 20, 8, 40, 8, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMoveLimiters();
+        CUnit* unit = Place(2, 8, 64);
+        Target(unit, c.tx, c.ty);
+        ASSERT_EQ(unit->FollowRoute(2, 8, 0, 0), 1);
+        const std::vector<CPathRegion*> before = Regions(unit);
+        TakeStep(unit, 3, 8);
+        Target(unit, c.nx, c.ny);
+        const int32_t next = unit->FollowRoute(3, 8, 0, 1);
+        EXPECT_GE(next, 0);
+        EXPECT_LT(next, 8);
+        if (c.kept) {
+            EXPECT_EQ(Regions(unit), before);
+            EXPECT_EQ(unit->Motion().routeTargetTileX, c.tx) << "the route still leads to the old target";
+            EXPECT_EQ(RouteLimiter().GetTickCount(), 1);
+        } else {
+            EXPECT_EQ(unit->Motion().routeTargetTileX, c.nx);
+            EXPECT_EQ(unit->Motion().routeTargetTileY, c.ny);
+            EXPECT_EQ(RouteLimiter().GetTickCount(), 2);
+        }
+        unit->OnStage(0);
+        for (int x = 0; x < 8; ++x)
+            for (int y = 6; y < 11; ++y)
+                SetMark(x, y, 0);
+    }
+}
+
+TEST_F(RouteFollowing, RefusedSearchWaitsAndKeepsTheQueue)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(RouteLimiter().Request(), 1);
+    CUnit* unit = Place(10, 10, 64);
+    Target(unit, 30, 10);
+    unit->Motion().routeSteps = RouteSteps::StepAside | 1;
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), RouteResult::SearchesExhausted);
+    EXPECT_EQ(unit->Motion().guideSteps, RouteSteps::StepAside | 1);
+    EXPECT_EQ(Mark(11, 10), 0);
+    AdvanceMoveLimiters();
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 1) << "the next tick allows a search again";
+}
+
+TEST_F(RouteFollowing, BlockedNextTileIsSearchedAround)
+{
+    CUnit* unit = Place(10, 10, 64);
+    Target(unit, 30, 10);
+    ASSERT_EQ(unit->FollowRoute(10, 10, 0, 0), 1);
+    // A unit stopped on the tile before this one stepped.
+    unit->ClearFlagBits(UnitFlag::StepCommitted);
+    SetMark(11, 10, TileMark::Idle);
+    const int32_t d = unit->FollowRoute(10, 10, 0, 0);
+    ASSERT_TRUE(d == 5 || d == 6) << d;
+    EXPECT_EQ(Mark(10 + TileDirection(d).dx, 10 + TileDirection(d).dy), TileMark::Entering);
+    EXPECT_EQ(RouteLimiter().GetTickCount(), 2);
+}
+
+TEST_F(RouteFollowing, DiagonalCrossingAMovingUnitsStepIsNotTaken)
+{
+    CUnit* unit = Place(10, 10, 32);
+    Target(unit, 14, 6);
+    ASSERT_EQ(unit->FollowRoute(10, 10, 0, 0), 5);
+    unit->ClearFlagBits(UnitFlag::StepCommitted);
+    SetMark(11, 9, 0);
+    // Another unit moves from the north neighbour to the east one, across this diagonal.
+    CUnit* other = Place(10, 9, 96);
+    other->SetFlagBits(UnitFlag::Moving | UnitFlag::StepCommitted);
+    other->Motion().routeSteps = 6 | uint64_t(1) << RouteSteps::CountShift;
+    SetMark(10, 9, TileMark::Entering);
+    SetMark(11, 10, TileMark::Entering);
+    const int32_t d = unit->FollowRoute(10, 10, 0, 0);
+    EXPECT_NE(d, 5);
+    EXPECT_EQ(Mark(11, 9), 0) << "the diagonal's tile is free again after the search";
+    // Without the crossing step the diagonal is taken.
+    if (d >= 0 && d < 8)
+        SetMark(10 + TileDirection(d).dx, 10 + TileDirection(d).dy, 0);
+    unit->ClearFlagBits(UnitFlag::StepCommitted);
+    other->Motion().routeSteps = 2 | uint64_t(1) << RouteSteps::CountShift;
+    unit->Motion().routeSteps = 5 | uint64_t(4) << RouteSteps::CountShift | RouteSteps::Complete;
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 5);
+}
+
+TEST_F(RouteFollowing, TargetAreaFullOfStandingUnitsStopsShort)
+{
+    // A corridor one tile wide with units standing on the last three tiles.
+    Open({0, 0, kSize, kSize}, TileWord::kClassBlocked, false);
+    Open({0, 10, 30, 11}, 0);
+    for (int x = 11; x <= 13; ++x)
+        SetMark(x, 10, TileMark::Idle);
+    struct SCase {
+        const char* name;
+        uint16_t mode;
+        int heading;
+        int32_t result;
+    };
+    const SCase cases[] = {
+        {"stops short", TargetMode::StopShort, 64, RouteResult::NoStep},
+        {"asks the unit in the way", 0, 64, RouteResult::Blocked},
+        {"not facing the way: turns first", 0, 0, RouteResult::Blocked},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMoveLimiters();
+        CUnit* unit = Place(10, 10, c.heading);
+        Target(unit, 13, 10, -1, -1, c.mode);
+        EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), c.result);
+        const SUnitMotion& m = unit->Motion();
+        EXPECT_EQ(RouteSteps::Count(m.routeSteps), 0);
+        EXPECT_EQ(RouteSteps::Direction(m.routeSteps, 0), 1) << "the step it wanted stays first";
+        if (c.result == RouteResult::NoStep) {
+            EXPECT_EQ(m.guideSteps, m.routeSteps);
+        }
+        unit->OnStage(0);
+        SetMark(10, 10, 0);
+    }
+}
+
+TEST_F(RouteFollowing, MakingWayWaitsAtLeastATick)
+{
+    CUnit* unit = Place(10, 10, 64);
+    SUnitMotion& m = unit->Motion();
+    unit->SetFlagBits(UnitFlag::MakingWay);
+    m.routeSteps = 6 | uint64_t(2) << RouteSteps::CountShift | RouteSteps::StepAside | RouteSteps::Complete;
+    m.blockWait = 0;
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 1), RouteResult::NoStep) << "after a step";
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), -1) << "a wait of no ticks is not a step to the north";
+    EXPECT_FALSE(unit->HasFlags(UnitFlag::MakingWay));
+    EXPECT_EQ(m.targetTileX, 11);
+    EXPECT_EQ(m.targetTileY, 11);
+    EXPECT_EQ(m.routeSteps, RouteSteps::StepAside | 6);
+    unit->SetFlagBits(UnitFlag::MakingWay);
+    m.routeSteps = 6 | uint64_t(1) << RouteSteps::CountShift;
+    m.blockWait = 30;
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), -30);
+}
+
+} // namespace
