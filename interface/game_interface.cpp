@@ -2,9 +2,11 @@
 
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
+#include "interface/order_session.h"
 #include "objects/game_object.h"
 #include "objects/system/class_registry.h"
 #include "world/game_record.h"
+#include "world/game_services.h"
 #include "world/player.h"
 #include "world/world_list.h"
 #include "world/world_slots.h"
@@ -20,8 +22,6 @@ constexpr int32_t kMenuNetwork = 8194;
 constexpr int32_t kMenuTag18 = 8195;
 // Game ticks between selection checks and command-description refreshes.
 constexpr int32_t kRefreshTicks = 15;
-// Cursor returned while no cursor rule applies.
-constexpr int32_t kCursorIdle = 25;
 
 bool IsNetworkGame() { return GameRecord().state == eGameNetwork; }
 
@@ -93,6 +93,8 @@ void CGameInterface::ReleaseSessionObjects()
     m_designerObject = TRefPtr<CRefPersistent>();
     m_tooltipObject = TRefPtr<CGameObject>();
     m_hoverObject = TRefPtr<CGameObject>();
+    m_hoverFrames = 0;
+    m_tooltipElement.reset();
 }
 
 int32_t CGameInterface::ChooseMenuResource() const
@@ -107,6 +109,11 @@ int32_t CGameInterface::ChooseMenuResource() const
 void CGameInterface::Activate()
 {
     SetInitialised();
+    // In a session every peer starts by announcing its player information.
+    if (IsSessionOrderMode()) {
+        ResetPlayerInformation();
+        m_sendInfoRequest = 1;
+    }
     if (m_worldPlayer != nullptr) {
         // The bar shows the player's money and energy afresh; wind and clock are redrawn.
         m_moneyShown = m_energyShown = -1;
@@ -122,6 +129,7 @@ void CGameInterface::AfterLoad()
     (void)ChooseMenuResource();
     m_lastActionTick = ControllerGameTick() - 10000;
     ReleaseSessionObjects();
+    ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
 }
 
 void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)
@@ -134,11 +142,17 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)
     for (int slot = 0; slot < kWorldSlots; ++slot)
         if (GetWorldSlot(slot) != nullptr && GetWorldSlot(slot) == worldPlayer->GetWorld())
             m_currentWorld = slot;
+    // The cursor follows the new player's selection.
+    RefreshCursor();
 }
 
 void CGameInterface::Update(uint32_t /*flags*/)
 {
     m_firstFrame = 0;
+    if (m_sendInfoRequest != 0 && IsSessionOrderMode()) {
+        m_sendInfoRequest = 0;
+        SendPlayerInformation();
+    }
     if (--m_selectionCountdown <= 0)
         m_selectionCountdown = kRefreshTicks;
     if (--m_descriptionCountdown <= 0)
@@ -147,18 +161,6 @@ void CGameInterface::Update(uint32_t /*flags*/)
 
 void CGameInterface::OnWorldActivated(CWorld* /*world*/) {}
 void CGameInterface::OnWorldChanged(CWorld* /*world*/, int /*kept*/) {}
-
-int32_t CGameInterface::SetHoverObject(CGameObject* object)
-{
-    m_hoverObject = TRefPtr<CGameObject>(object);
-    return kCursorIdle;
-}
-
-int32_t CGameInterface::SetHoverCell(int32_t /*x*/, int32_t /*y*/)
-{
-    m_hoverObject = TRefPtr<CGameObject>();
-    return kCursorIdle;
-}
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_lastActionTick; }
 
@@ -181,7 +183,6 @@ int CGameInterface::OnViewClick(const SMapPosition& /*position*/, uint32_t /*ext
 int CGameInterface::OnMapClick(const SMapPosition& /*position*/, uint32_t /*flags*/) { return 1; }
 int CGameInterface::OnLeftDoubleClick(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
 int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
-void CGameInterface::RebuildCursorTable() {}
 
 void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
 {
@@ -199,6 +200,4 @@ void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
 
 void CGameInterface::ClickObject(CGameObject* /*object*/) {}
 void CGameInterface::ClickCell(int32_t /*x*/, int32_t /*y*/) {}
-void CGameInterface::RefreshCursor() {}
-int32_t CGameInterface::GetObjectCursorKind(CGameObject* /*object*/) { return 0; }
-int32_t CGameInterface::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return 0; }
+

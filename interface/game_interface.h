@@ -16,20 +16,25 @@
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
+#include "interface/cursor_object_queries.h"
+#include "interface/cursor_table.h"
 #include "interface/interface_state.h"
+#include "interface/net_order_state.h"
 #include "objects/commands/command_list.h"
 #include "world/cell_lists.h"
 #include "world/game_services.h"
 
 #include <cstdint>
+#include <memory>
 
+class CCommand;
 class CGameObject;
 class CStream;
+class CUnitDesign;
 class CWorld;
 
 constexpr uint32_t kGameInterfaceClassId = 0x104;
 constexpr int kControllerWorlds = 4;
-constexpr int kCursorSituations = 55;
 constexpr int kToolbarItems = 3;
 constexpr int32_t kNoPendingCommand = 2;
 
@@ -101,6 +106,13 @@ public:
     // The controller menu; null while none is loaded.
     virtual void* GetMenu() { return m_menu; }
 
+    // --- the cursor (game_interface_cursor.cpp) ---
+    // Ends a hover in progress: the tooltip closes and its object is let go.
+    void CloseHoverTooltip();
+    // The current world's playable tiles: its rectangle inside the border, right and bottom
+    // exclusive; empty without a world.
+    STileRect GetPlayableRect() const;
+
     // --- the world player ---
     CWorldPlayer* ControlledWorldPlayer() override { return m_worldPlayer; }
     CWorldPlayer* GetWorldPlayer() const { return m_worldPlayer; }
@@ -112,6 +124,63 @@ public:
     int32_t PlayerIndex() const { return m_playerIndex; }
     int32_t CurrentWorld() const { return m_currentWorld; }
 
+    // --- orders (game_interface_orders.cpp): locally to the world player, in a session as
+    // payloads that every peer applies in the same turn ---
+    // One order for a single unit, an explicit target list (one order per target) or, with
+    // neither, the current selection.
+    void IssueCommand(CCommand* command, CGameObject* unit, CObjectRefArray* targets);
+    void IssueCommandBatch(CCommand* const* commands, int32_t count);
+    void SubmitUnitDesign(const CUnitDesign& design);
+    void SubmitChangedUnitDesign(const CUnitDesign& design);
+    // Builds an order payload in the message buffer: its size, 0 when nothing is to be sent.
+    uint32_t PackCommand(uint8_t** out, CCommand* command, CGameObject* unit, CObjectRefArray* targets);
+    uint32_t PackUnitDesign(uint8_t** out, const CUnitDesign& design);
+    // The unit-list delta of the selection against `last` into `out`: mode 0..3. The new last
+    // list waits in the scratch list until the session took the message.
+    int DiffSelectionIds(const CIdList& last, CIdList& out);
+    // Converts ids between plain form and split form (low halves, then high halves); split 1.
+    void SplitIdHalves(int split, uint32_t* ids, int32_t count);
+    // Executes one payload of an executed session turn; sender -1 when the session does not know.
+    void ApplyNetCommand(const uint8_t* message, uint32_t size, int sender);
+    void ApplyNetOrder(const uint8_t* message, uint32_t size, int sender);
+    // Fills a design from a design payload; 0 (design untouched or partly filled) when the
+    // payload is damaged or names a record that does not exist.
+    int UnpackUnitDesign(const uint8_t* message, uint32_t size, CUnitDesign& design);
+
+    // --- player and interface commands (game_interface_commands.cpp) ---
+    void OrderDeleteDesign(int32_t designNumber);
+    void OrderMoveDesign(int32_t designNumber, int32_t follow);
+    void OrderDeclareEnemy(int player);
+    void OrderDeclareNeutral(int player);
+    void OrderRequestAlliance(int player);
+    void OrderAnswerAllianceRequest(int player, int answer);
+    void OrderGiveSelectedUnits(int player);
+    void OrderGiveMoney(int player, int32_t amount);
+    void OrderChangeScript(const uint8_t key[16]);
+    void OrderCancelPurchase(int32_t templateRef);
+    void OrderSetResearchPaused(int flag);
+    void OrderSetProductionPaused(int flag);
+    void OrderUpgradeAllShields();
+    void OrderSetTransportDirection(int direction);
+    // Executes the interface commands of a received order; queues every other command.
+    void ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* units);
+
+    // --- player information of a session (player_information.cpp) ---
+    // Clears the table and marks the present human players (activation in session order mode).
+    void ResetPlayerInformation();
+    int SendPlayerInformation();
+    void ReceivePlayerInformation(const uint8_t* message, uint32_t size, int sender);
+
+    // --- pause notice (pause_notice.cpp) ---
+    void ShowPauseState(int paused);
+    void RefreshPauseState();
+
+    SNetOrderState m_net;
+    int32_t m_resumeCountdown = -1;
+    int32_t m_allianceRequestCountdown = 0;
+    int32_t m_commandListRebuild = 0;
+    int32_t m_sendInfoRequest = 0;
+
     // The members the saved layout holds, open to the operations built on this class.
     CWorldPlayer* m_worldPlayer = nullptr;
     int32_t m_playerIndex = 0;
@@ -121,7 +190,7 @@ public:
     int32_t m_firstFrame = 1;
     CDynArray<SSelectionGroup> m_groups;
     int32_t m_lastGroupMark = -1;
-    uint32_t m_cursorTable[kCursorSituations] = {};
+    CCursorTable m_cursorTable;
     int32_t m_lastActionTick = 0;
     int32_t m_feedbackImage = 0;
     uint8_t m_orderState = 0;
@@ -173,6 +242,9 @@ public:
     int32_t m_windShown[2] = {static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0x80000000u)};
     uint8_t m_clockShown[2] = {255, 255};
     int32_t m_hoverStartX = 0, m_hoverStartY = 0, m_hoverFrames = 0;
+    std::unique_ptr<IObjectTooltip> m_tooltipElement;
+    // How far (pixels) the pointer may wander while hovering; worked out at the first use.
+    float m_hoverDistanceLimit = -1.0f;
 
 private:
     template <class Walk>
@@ -180,7 +252,15 @@ private:
     // The menu resource the game's kind calls for (loaded by the menu layer once it exists).
     int32_t ChooseMenuResource() const;
     void ReleaseSessionObjects();
+    // The cursor's steps (game_interface_cursor.cpp).
+    uint32_t AddCursorOverlays(uint32_t kind);
+    void StepHoverTooltip(CGameObject* object);
+    int32_t RangeRuleKind(CGameObject* target, int targetX, int targetY, int targetLevel, bool* attackable);
 };
+
+// Queues one copy of the command per live target (dead entries leave the list), each with no
+// units.
+void QueueOrderPerTarget(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* targets);
 
 // The game's tick as the controller counts its actions (the game record's tick counter).
 int32_t ControllerGameTick();

@@ -4,13 +4,17 @@
 #include "interface/input_dispatch.h"
 #include "interface/interface_frame.h"
 #include "interface/interface_layout.h"
+#include "interface/pointer_host.h"
 #include "scene/scene_service.h"
 #include "interface/world_map_host.h"
 #include "ui/toolkit_service.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
+
+CInterfacePointerHost g_pointerHost;
 
 void InterfaceMouse8(int32_t* x, int32_t* y)
 {
@@ -43,6 +47,7 @@ void CGameInterfaceService::CreateInterface()
     m_shell = std::make_unique<CInterfaceShell>();
     // The frame picks under the interface's pointer and draws the interface's overlay.
     SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
+    SetPointerHost(&g_pointerHost);
 }
 
 void CGameInterfaceService::LayoutInterface(int width, int height)
@@ -69,10 +74,18 @@ void CGameInterfaceService::DestroyInterface()
     if (!m_shell)
         return;
     SetFrameInterfaceHooks({});
+    SetPointerHost(nullptr);
     RemoveWorldMapView();
     m_shell.reset();
     SetInterfaceInput(nullptr);
     SetInterfaceHost(nullptr);
+}
+
+// The compass: the dial with the needle turned by the camera's angle (radians into 256 steps).
+void CGameInterfaceService::DrawCompass(CTexture* compass, const SUiRect& box, float angle)
+{
+    const int32_t steps = static_cast<int32_t>(std::floor(angle * 256.0f / (2.0f * 3.14159265f)));
+    DrawDialSprite(float(box.left), float(box.top), float(box.right), float(box.bottom), steps, compass);
 }
 
 // The speed turns the devices' pixel motion into the input's eighths of a pixel.

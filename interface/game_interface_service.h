@@ -35,6 +35,7 @@ public:
 
     // IInterfaceHost
     void PlaceMouse(int32_t x8, int32_t y8, float speed) override;
+    void DrawCompass(CTexture* compass, const SUiRect& box, float angle) override;
     // The mini-map shows the world-map picture (interface/world_map_host.h).
     void AddMiniMapElements(CDialog* map) override;
 

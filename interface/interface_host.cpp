@@ -1,9 +1,13 @@
 #include "interface/interface_host.h"
 
+#include "interface/game_interface.h"
 #include "interface/interface_state.h"
 #include "interface/viewport_placement.h"
 #include "interface/viewports.h"
+#include "core/console/console.h"
 #include "scene/day_cycle.h"
+#include "world/game_record.h"
+#include "world/world_map.h"
 
 namespace {
 
@@ -57,6 +61,17 @@ void IInterfaceHost::SetViewportVisible(int index, bool visible)
 }
 
 void IInterfaceHost::SetViewportCameraMode(int mode) { ::SetViewportCameraMode(mode, InterfaceState().currentViewport); }
+
+void IInterfaceHost::ShowConsoleLine(const char16_t* text) { Console().PrintWide(text); }
+void IInterfaceHost::SetStatusText(const char16_t* text) { InterfaceState().statusLine.SetText(text); }
+
+void IInterfaceHost::ShowPauseText(bool paused)
+{
+    if (auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface))
+        controller->ShowPauseState(paused ? 1 : 0);
+}
+
+uint32_t IInterfaceHost::SideColourValue(int index) { return WorldMap().SideColour(index); }
 
 void IInterfaceHost::LoadPanelLights(const char* path) { ::LoadPanelLights(path); }
 

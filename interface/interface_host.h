@@ -76,8 +76,21 @@ public:
     virtual void DrawCompass(CTexture* /*compass*/, const SUiRect& /*box*/, float /*angle*/) {}
     // Opens the chat line (Return over a view); 1.
     virtual int OpenChatLine() { return 1; }
-    // Writes or clears the pause text on the console strip.
-    virtual void ShowPauseText(bool /*paused*/) {}
+    // The interface's pause switch changed the pause state; by default the controller shows its
+    // pause notice.
+    virtual void ShowPauseText(bool paused);
+    // A console line of the interface's notices; by default the console's output.
+    virtual void ShowConsoleLine(const char16_t* text);
+    // The status text of the info line (empty: cleared); by default the console strip's line.
+    virtual void SetStatusText(const char16_t* text);
+    // The clock and wind indicators are redrawn.
+    virtual void RedrawClockAndWind() {}
+    // The shown screen dialog (unit designer, research tree) shows the pause state anew.
+    virtual void RefreshDialogPausedInfo() {}
+    // The 32-bit value of side colour 0..15; by default the world map's side colours.
+    virtual uint32_t SideColourValue(int index);
+    // Installs a banner file as the banner picture of a side colour.
+    virtual void InstallPlayerBanner(const char* /*path*/, int /*colour*/) {}
     // Sets the check mark of a bar item (the tunnels button).
     virtual void SetBarItemChecked(int32_t /*item*/, bool /*checked*/) {}
 

@@ -2,6 +2,7 @@
 
 #include "core/io/file_stream.h"
 #include "core/text/resource_path.h"
+#include "interface/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "render/texture.h"
@@ -472,6 +473,9 @@ int BuildInterfaceWindows()
         if (host.HasViewport(view))
             host.SetViewportVisible(view, sideViews);
     Toolkit().SetFocusElement(nullptr, 0);
+    // The new info line shows the clock, the wind and the pause notice afresh.
+    if (auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface))
+        controller->RefreshPauseState();
     return 1;
 }
 

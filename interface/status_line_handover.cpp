@@ -20,6 +20,17 @@ int CStatusLineHandover::Post(const char16_t* text, bool onlyIfUnchanged)
     return 1;
 }
 
+int CStatusLineHandover::SetText(const char16_t* text)
+{
+    const std::u16string given = text != nullptr ? std::u16string(text) : std::u16string();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_lineExists)
+        return 0;
+    m_pendingText = given;
+    m_pending = true;
+    return 1;
+}
+
 void CStatusLineHandover::SetLine(bool exists, std::u16string_view shown)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -18,6 +18,9 @@ public:
     // still shows what was last posted here (so it never overwrites what the player wrote), and in
     // both cases it becomes the last posted text. 1.
     int Post(const char16_t* text, bool onlyIfUnchanged);
+    // Any thread. Without a line: 0. Otherwise the text, empty included, becomes the pending text
+    // as it is (the status text of the info line: the pause notice or nothing). 1.
+    int SetText(const char16_t* text);
 
     // Main thread, once per frame: whether the line exists and what it shows now.
     void SetLine(bool exists, std::u16string_view shown);

@@ -17,6 +17,7 @@
 #include "scene/frame_view.h"
 #include "scene/mesh_cache.h"
 #include "scene/object_passes.h"
+#include "scene/pointer_overlays.h"
 #include "scene/scene_graphics.h"
 #include "scene/scene_renderer.h"
 #include "scene/statistics_overlay.h"
@@ -78,6 +79,9 @@ public:
     }
     void ScreenPrintAt(int32_t column, int32_t row, const char* text) override { ScreenWriteAt(column, row, text); }
     void DrawScreenText() override { ::DrawScreenText(); }
+    void DrawMousePointer(CGameObject* underCursor) override { ::DrawMousePointer(underCursor); }
+    void DrawLogoFade() override { ::DrawLogoFade(); }
+    void DrawPlacementTest() override { ::DrawPlacementTest(); }
     void DrawObjectPass(EObjectPassStep step) override
     {
         RunObjectPassStep(ObjectPasses(), step, FrameView().FrameObjectUnderCursor(), GameRecord().state);

@@ -236,6 +236,185 @@ def glows():
     p.write(os.path.join(ROOT, "Textures", "Glows.png"))
 
 
+# The pointer shapes: (hot spot x, y, animation kind, period, drawing). Shape n is image n of
+# Interface\CursorsMM.tex; each image holds four 32 x 32 animation frames in a 2 x 2 grid.
+ARROW = [(1, 1), (1, 23), (6, 18), (10, 27), (14, 25), (10, 17), (17, 17)]
+
+
+def inside(poly, x, y):
+    hit = False
+    j = len(poly) - 1
+    for i in range(len(poly)):
+        (xi, yi), (xj, yj) = poly[i], poly[j]
+        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+            hit = not hit
+        j = i
+    return hit
+
+
+def fill_poly(p, ox, oy, poly, colour, outline=(0, 0, 0, 255)):
+    for y in range(32):
+        for x in range(32):
+            if inside(poly, x + 0.5, y + 0.5):
+                edge = not all(inside(poly, x + 0.5 + dx, y + 0.5 + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+                p.set(ox + x, oy + y, outline if edge else colour)
+
+
+def ring(p, ox, oy, cx, cy, r, width, colour):
+    for y in range(32):
+        for x in range(32):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            if abs(d - r) <= width / 2:
+                p.set(ox + x, oy + y, colour)
+
+
+def disc(p, ox, oy, cx, cy, r, colour):
+    for y in range(32):
+        for x in range(32):
+            if math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= r:
+                p.set(ox + x, oy + y, colour)
+
+
+def cross_hair(p, ox, oy, f, colour, r=9):
+    rr = r + (f % 2)
+    ring(p, ox, oy, 16, 16, rr, 2.2, (0, 0, 0, 255))
+    ring(p, ox, oy, 16, 16, rr, 1.2, colour)
+    for a, b in ((2, 10), (22, 30)):
+        p.rect(ox + 15, oy + a, ox + 17, oy + b, colour)
+        p.rect(ox + a, oy + 15, ox + b, oy + 17, colour)
+
+
+def arrow_with(badge):
+    def draw(p, ox, oy, f):
+        fill_poly(p, ox, oy, ARROW, (250, 250, 250, 255))
+        if badge is not None:
+            badge(p, ox, oy, f)
+    return draw
+
+
+def badge_disc(colour):
+    return lambda p, ox, oy, f: (disc(p, ox, oy, 24, 24, 6.5, (0, 0, 0, 255)),
+                                 disc(p, ox, oy, 24, 24, 5 + (f % 2) * 0.7, colour))
+
+
+def badge_letter(ch, colour):
+    def draw(p, ox, oy, f):
+        p.rect(ox + 18, oy + 17, ox + 31, oy + 31, (0, 0, 0, 200))
+        glyph(p, ch, ox + 20, oy + 19 + (1 if f in (1, 2) else 0), 2, colour)
+    return draw
+
+
+def move_arrows(colour):
+    def draw(p, ox, oy, f):
+        d = f % 2
+        for poly in ([(16, 2 + d), (21, 8 + d), (11, 8 + d)], [(16, 30 - d), (21, 24 - d), (11, 24 - d)],
+                     [(2 + d, 16), (8 + d, 11), (8 + d, 21)], [(30 - d, 16), (24 - d, 11), (24 - d, 21)]):
+            fill_poly(p, ox, oy, poly, colour)
+        disc(p, ox, oy, 16, 16, 3, (0, 0, 0, 255))
+        disc(p, ox, oy, 16, 16, 2, colour)
+    return draw
+
+
+def forbidden(p, ox, oy, f):
+    ring(p, ox, oy, 16, 16, 10, 4, (0, 0, 0, 255))
+    ring(p, ox, oy, 16, 16, 10, 2.5, (220, 40, 40, 255))
+    for i in range(-8, 9):
+        p.rect(ox + 16 + i - 1, oy + 16 + i - 1, ox + 16 + i + 2, oy + 16 + i + 2, (220, 40, 40, 255))
+
+
+def bracket(colour):
+    def draw(p, ox, oy, f):
+        s = 3 + f
+        for x0, y0, dx, dy in ((s, s, 1, 1), (31 - s, s, -1, 1), (s, 31 - s, 1, -1), (31 - s, 31 - s, -1, -1)):
+            for i in range(7):
+                p.set(ox + x0 + dx * i, oy + y0, colour)
+                p.set(ox + x0, oy + y0 + dy * i, colour)
+                p.set(ox + x0 + dx * i, oy + y0 + dy, (0, 0, 0, 255))
+                p.set(ox + x0 + dx, oy + y0 + dy * i, (0, 0, 0, 255))
+    return draw
+
+
+
+def dots(n, colour):
+    def draw(p, ox, oy, f):
+        for i in range(n):
+            disc(p, ox, oy, 10 + 6 * i, 29, 2.2, (0, 0, 0, 255))
+            disc(p, ox, oy, 10 + 6 * i, 29, 1.5, colour)
+    return draw
+
+
+def feedback(colour):
+    def draw(p, ox, oy, f):
+        ring(p, ox, oy, 16, 16, 3 + 4 * f, 2, colour)
+    return draw
+
+
+def house(p, ox, oy, f):
+    fill_poly(p, ox, oy, [(20, 24), (25, 19), (30, 24), (30, 31), (20, 31)], (230, 200, 90, 255))
+
+
+WHITE, RED, GREEN, BLUE, YELLOW, CYAN, ORANGE, GREY = ((250, 250, 250, 255), (230, 50, 40, 255),
+                                                      (60, 210, 80, 255), (70, 120, 240, 255),
+                                                      (240, 220, 50, 255), (60, 220, 230, 255),
+                                                      (240, 150, 40, 255), (150, 150, 150, 255))
+CURSOR_SHAPES = [
+    (1, 1, 0, 8, arrow_with(None)),                          # 0 the interface's arrow
+    (1, 1, 0, 8, arrow_with(badge_disc(GREY))),              # 1
+    (1, 1, 0, 8, arrow_with(badge_disc(WHITE))),             # 2
+    (16, 16, 1, 4, move_arrows(YELLOW)),                     # 3 turning the view
+    (1, 1, 0, 8, arrow_with(badge_disc(GREEN))),             # 4 select
+    (16, 16, 1, 6, bracket(GREEN)),                          # 5 the object would be selected
+    (1, 1, 0, 8, arrow_with(badge_letter("E", CYAN))),       # 6 escort
+    (1, 1, 1, 6, arrow_with(badge_letter("R", YELLOW))),     # 7 patrol
+    (1, 1, 1, 6, arrow_with(badge_letter("A", CYAN))),       # 8 take up
+    (1, 1, 1, 6, arrow_with(badge_letter("V", CYAN))),       # 9 put down
+    (16, 16, 1, 5, move_arrows(GREEN)),                      # 10 move
+    (16, 16, 1, 6, lambda p, ox, oy, f: cross_hair(p, ox, oy, f, BLUE)),            # 11 spy flight
+    (1, 1, 1, 6, arrow_with(badge_letter("R", GREEN))),      # 12 repair
+    (1, 1, 1, 6, arrow_with(badge_letter("O", ORANGE))),     # 13 convert
+    (16, 16, 1, 4, lambda p, ox, oy, f: cross_hair(p, ox, oy, f, RED)),            # 14 attack
+    (16, 16, 1, 3, lambda p, ox, oy, f: cross_hair(p, ox, oy, f, ORANGE, 11)),     # 15 super attack
+    (1, 1, 1, 6, arrow_with(badge_letter("N", GREEN))),      # 16 enter
+    (1, 1, 1, 6, arrow_with(badge_letter("T", YELLOW))),     # 17
+    (1, 1, 0, 8, arrow_with(badge_letter("1", WHITE))),      # 18
+    (0, 0, 0, 8, dots(3, YELLOW)),                           # 19 line formation overlay
+    (1, 1, 0, 8, arrow_with(badge_letter("2", WHITE))),      # 20
+    (1, 1, 0, 8, arrow_with(badge_letter("3", WHITE))),      # 21
+    (1, 1, 0, 8, arrow_with(badge_letter("4", WHITE))),      # 22
+    (1, 1, 0, 8, arrow_with(badge_letter("5", WHITE))),      # 23
+    (1, 1, 1, 6, arrow_with(badge_letter("6", ORANGE))),     # 24
+    (16, 16, 0, 8, forbidden),                               # 25 nothing to do here
+    (16, 16, 1, 6, bracket(YELLOW)),                         # 26 a target for the pending command
+    (16, 16, 1, 6, move_arrows(CYAN)),                       # 27 placing; also the square formation overlay
+    (0, 0, 1, 8, lambda p, ox, oy, f: disc(p, ox, oy, 27, 5, 3 + f % 2, RED)),    # 28 recording overlay
+    (0, 0, 0, 8, house),                                     # 29 a building commands
+    (0, 0, 0, 8, dots(2, WHITE)),                            # 30 formation overlay
+    (0, 0, 0, 8, dots(3, CYAN)),                             # 31 a platoon commands
+    (16, 16, 0, 2, feedback(GREEN)),                         # 32 feedback after an order
+    (16, 16, 0, 2, feedback(YELLOW)),                        # 33
+    (16, 16, 1, 2, feedback(RED)),                           # 34
+    (16, 16, 1, 2, feedback(CYAN)),                          # 35
+]
+
+
+def cursors():
+    """The pointer shapes in a 6 x 6 sheet of 64 x 64 images, and their texture description."""
+    p = Picture(384, 384)
+    lines = ["# Interface\\CursorsMM.tex: the mouse pointer shapes (written by tools/sample_pictures.py).",
+             "# Image n is shape n: four animation frames in a 2 x 2 grid of 32 x 32 cells; its extra values",
+             "# are the hot spot x and y (pixels of a cell), the animation kind (0 loop, 1 ping-pong) and",
+             "# the period in frames per step.",
+             "frames %d" % len(CURSOR_SHAPES)]
+    for n, (hx, hy, kind, period, draw) in enumerate(CURSOR_SHAPES):
+        x0, y0 = (n % 6) * 64, (n // 6) * 64
+        for f in range(4):
+            draw(p, x0 + (f & 1) * 32, y0 + (f >> 1) * 32, f)
+        lines.append("image png CursorsMM.png part %d %d 64 64 alpha extra %d %d %d %d" % (x0, y0, hx, hy, kind, period))
+    p.write(os.path.join(ROOT, "Interface", "CursorsMM.png"))
+    with open(os.path.join(ROOT, "Interface", "CursorsMM.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 if __name__ == "__main__":
     selection()
     tree_shadows()
@@ -244,3 +423,4 @@ if __name__ == "__main__":
     arrows()
     symbols()
     glows()
+    cursors()

@@ -272,6 +272,10 @@ public:
     void MoveToObject(CGameObject* target);
     // Whether the unit may enter the tile layer now (kind bit, 1 or 0; see CanEnterTile).
     int CanEnterTile(int tileX, int tileY, int layer);
+    // Queues the unit for storing at its owner's store buildings: not for units whose template
+    // forbids it, air units, units in the tunnels, units already queued, or units whose script
+    // answers event 8 with non-zero.
+    void QueueForStore();
     // The carrying units deploy the object they carry; a plain unit carries none.
     virtual int IsDeployingCarried() { return 0; }
     virtual void StartDeployCarried() {}

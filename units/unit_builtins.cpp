@@ -214,6 +214,7 @@ struct SEntry {
 
 const SEntry kEntries[] = {
     UNIT_ENTRY(18, { u.SetFlagBits(UnitFlag::SelfDestruct); }),
+    UNIT_ENTRY(19, { u.QueueForStore(); }),
     REGISTER_ENTRY(20, leave, z),
     REGISTER_ENTRY(21, leave, y),
     REGISTER_ENTRY(22, leave, x),

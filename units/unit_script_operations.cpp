@@ -7,6 +7,7 @@
 #include "objects/active/active_services.h"
 #include "objects/lines/object_lines.h"
 #include "platform/x86/guest_handles.h"
+#include "players/world/world_player.h"
 #include "units/directions.h"
 #include "units/point_heading.h"
 #include "units/unit.h"
@@ -162,6 +163,17 @@ void CUnit::MoveToObject(CGameObject* target)
         if (IsInsideWorld(exit.TileX(), exit.TileY(), exit.Layer()))
             SetOrderArgs(kOrderMovePushing, int16_t(exit.TileX()), int16_t(exit.TileY()), int16_t(exit.Layer()));
     }
+}
+
+void CUnit::QueueForStore()
+{
+    CWorldPlayer* owner = GetOwner();
+    if (owner == nullptr || (GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0)
+        return;
+    if (IsAirUnit() || GetPosition().Layer() == 1 || owner->unitsAwaitingStore.IndexOf(this) >= 0 ||
+        NotifyEvent8() != 0)
+        return;
+    owner->unitsAwaitingStore.Add(this);
 }
 
 int CUnit::CanEnterTile(int tileX, int tileY, int layer)

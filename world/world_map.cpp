@@ -881,6 +881,17 @@ void CWorldMap::DrawSigns(bool perTick)
     }
 }
 
+void CWorldMap::AddSign(CWorld& world, int x, int y, int image, int layer, int steps)
+{
+    int frames[64];
+    const int count = static_cast<int>(std::min<size_t>(m_signImages.size(), 64));
+    for (int i = 0; i < count; ++i) {
+        const SMapImage& picture = m_signImages[static_cast<size_t>(i)];
+        frames[i] = std::max(picture.height / std::max(picture.width, 1), 1);
+    }
+    world.signs.AddSign(x, y, layer, image, steps, count, count > 0 ? frames : nullptr);
+}
+
 void CWorldMap::AnimateWorldMapSigns(int full, int force)
 {
     if (!Ready())

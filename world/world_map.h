@@ -156,6 +156,13 @@ public:
     int OriginX() const { return m_originX; }
     int OriginY() const { return m_originY; }
     bool SignLayerVisible() const { return m_signLayerVisible; }
+    // Adds a sign to a world's list with the frame counts of the sign pictures.
+    void AddSign(CWorld& world, int x, int y, int image, int layer, int steps);
+    // The 32-bit value of side colour 0..15 from the side colour picture; 0 when unknown.
+    uint32_t SideColour(int index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_sideColours.size() ? m_sideColours[static_cast<size_t>(index)] & 0x00FFFFFFu : 0;
+    }
     uint32_t Legend(int entry) const { return m_legend[entry]; }
     uint32_t PixelAt(int group, int px, int py) const;
     int QueuedMarkTiles() const { return static_cast<int>(m_markQueue.size()); }

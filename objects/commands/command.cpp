@@ -24,6 +24,7 @@ CCommand::CCommand(const CCommand& other)
       m_templateB(other.m_templateB), m_number(other.m_number), m_target(other.m_target)
 {
     std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    std::memcpy(m_keyBytes, other.m_keyBytes, sizeof m_keyBytes);
     if (m_target)
         m_target->AddRef();
 }
@@ -56,6 +57,7 @@ int CCommand::Save(CStream* stream)
     if (m_number == CommandNumber::RawSaved) {
         uint8_t raw[16] = {};
         std::memcpy(raw, m_bytes, 6);
+        std::memcpy(raw + 6, m_keyBytes, 2);
         std::memcpy(raw + 8, &m_parameter, 4);
         std::memcpy(raw + 12, &m_templateA, 4);
         stream->Write(raw, 16);
@@ -90,6 +92,7 @@ int CCommand::Load(CStream* stream)
         uint8_t raw[16] = {};
         stream->Read(raw, 16);
         std::memcpy(m_bytes, raw, 6);
+        std::memcpy(m_keyBytes, raw + 6, 2);
         std::memcpy(&m_parameter, raw + 8, 4);
         std::memcpy(&m_templateA, raw + 12, 4);
         m_templateB = -1;

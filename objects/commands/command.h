@@ -5,7 +5,7 @@
 // receiving object queues or executes them (objects/active/active.h).
 //
 // Saved form after the counted base (little-endian): u16 number; for command 346 sixteen raw
-// bytes (six parameter bytes, two unused bytes, the parameter, template reference A); for all
+// bytes (six parameter bytes, the two key bytes that follow them, the parameter, template reference A); for all
 // others the six bytes, the parameter (commands 333-335: a named-data reference by name, else
 // 4 raw bytes), template references A and B by name; last the target as an object reference.
 
@@ -58,6 +58,9 @@ public:
     void SetTarget(CGameObject* target);
 
     uint8_t m_bytes[6] = {};
+    // Bytes 6 and 7 of the change-script command's 16-byte script key (which fills the six
+    // parameter bytes, these two, the parameter and template reference A); zero for others.
+    uint8_t m_keyBytes[2] = {};
     int32_t m_parameter = 0;
     int32_t m_templateA = -1;
     int32_t m_templateB = -1;

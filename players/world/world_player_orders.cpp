@@ -214,10 +214,11 @@ int CWorldPlayer::ExecuteGroupCommand(const CCommand& command, CObjectRefArray& 
         GiveUnits(command.m_bytes[0], objects);
         return 1;
     case Command::SetObjectsScript: {
-        // The key fills the six parameter bytes, two unused bytes, the parameter and template
+        // The key fills the six parameter bytes, the two key bytes after them, the parameter and template
         // reference A, as the command's saved form keeps them.
         uint8_t key[16] = {};
         std::memcpy(key, command.m_bytes, 6);
+        std::memcpy(key + 6, command.m_keyBytes, 2);
         std::memcpy(key + 8, &command.m_parameter, 4);
         std::memcpy(key + 12, &command.m_templateA, 4);
         SetObjectsScript(key, objects);

@@ -43,7 +43,7 @@ TEST_F(SampleSceneResources, EveryNamedTextureIsThereInItsLayout)
         {"Textures\\TunnelAllowed.tex", 0, 0, 32, 32},  {"Terrains\\Lava.tex", 0, 0, 64, 64},
         {"Textures\\HeadLight.tex", 0, 0, 32, 32},      {"Textures\\HeadLightAlpha.tex", 0, 0, 32, 32},
         {"Textures\\Light.tex", 0, 0, 32, 32},          {"Textures\\Light2.tex", 0, 0, 32, 32},
-        {"Textures\\Snow.tex", 0, 0, 32, 32},           {"Interface\\CursorsMM.tex", 0, 0, 64, 64},
+        {"Textures\\Snow.tex", 0, 0, 32, 32},           {"Interface\\CursorsMM.tex", 36, 0, 64, 64},
     };
     for (const SCase& c : cases) {
         CTexture* texture = GetTexture(c.name, false);

@@ -46,7 +46,7 @@ image png two.png alpha
 image 8 8 checker 2 FFFFFF 000000 levels 3
 image 16 8 noise 3 102030 405060 format jpeg 80
 same 1
-image png two.png part 1 0 1 1 alpha
+image png two.png part 1 0 1 1 alpha extra 16 30 1 4
 )"));
     ASSERT_EQ(RunTool(dir.File("in.txt") + " " + dir.File("out.tex")), 0);
     CSurfaceArray images;
@@ -69,6 +69,12 @@ image png two.png part 1 0 1 1 alpha
     // A part of a sheet: the file's second pixel alone.
     EXPECT_EQ(images[4]->width, 1);
     EXPECT_EQ(images[4]->Pixels()[0], 0x80FF0000u);
+    // Its extra values (a pointer shape's hot spot, animation kind and period) stay with it.
+    EXPECT_EQ(images[4]->flags & (0x1Fu << 16), 0xFu << 16);
+    EXPECT_EQ(images[4]->extraValues[0], 16u);
+    EXPECT_EQ(images[4]->extraValues[1], 30u);
+    EXPECT_EQ(images[4]->extraValues[3], 4u);
+    EXPECT_NE(images[4]->flags & kImageAlpha, 0u);
 }
 
 TEST(Texbuild, TerrainSetTexturesHaveAFramePerTileBlendingItsCorners)
@@ -114,6 +120,7 @@ TEST(Texbuild, RefusesDescriptionsItCannotHonour)
         "frames 2\nimage 4 4 solid FFFFFF\nsame 1\n",      // sharing itself
         "image 4 4 solid FFFFFF levels 2 format jpeg\n",   // JPEG with levels
         "colour 4\n",                                      // an unknown statement
+        "image 4 4 solid FFFFFF extra\n",                 // extra values without a value
     };
     for (const char* description : descriptions) {
         dir.Write("bad.txt", std::string(description));

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "objects/equipment.h"
+#include "players/world/world_player.h"
 #include "script/builtin_table.h"
 #include "script/native_table.h"
 #include "units/point_heading.h"
@@ -75,7 +76,7 @@ TEST_F(UnitBuiltinsTest, EveryEntryIsBoundAndAnswersZeroForANullReceiver)
     CUnit* unit = PlacedUnit(5, 6);
     ASSERT_EQ(Call(43, unit), 5u) << "home tile: the unit's own without a building";
     // Entries whose unit operations (placement and levels, deploying, storing) come next.
-    const std::set<int> awaiting = {19, 23, 27, 49, 76, 80, 92, 93};
+    const std::set<int> awaiting = {23, 27, 49, 76, 80, 92, 93};
     for (int index : UnitBuiltinIndices()) {
         EXPECT_EQ(IsBuiltinBound(index), !awaiting.contains(index)) << index;
         if (awaiting.contains(index))
@@ -161,6 +162,32 @@ TEST_F(UnitBuiltinsTest, StateQueries)
     EXPECT_EQ(Call(74, flyer), 0u) << "an air unit off its tile layer";
     flyer->SetFlagBits(UnitFlag::StandsOnLayer);
     EXPECT_EQ(Call(74, flyer), 1u);
+}
+
+TEST_F(UnitBuiltinsTest, QueueForStoreAsksTheScriptAndQueuesOnce)
+{
+    CWorldPlayer owner;
+    CUnit* unit = PlacedUnit(4, 4);
+    unit->SetOwner(&owner);
+    unit->GetScript()->SetVariableWord(Var::Leave, 1);
+    Call(19, unit);
+    EXPECT_EQ(owner.unitsAwaitingStore.GetCount(), 0) << "the script answers event 8: it stays";
+    unit->GetScript()->SetVariableWord(Var::Leave, 0);
+    Call(19, unit);
+    Call(19, unit);
+    ASSERT_EQ(owner.unitsAwaitingStore.GetCount(), 1) << "queued once";
+    EXPECT_EQ(owner.unitsAwaitingStore[0], unit);
+
+    CWorldPlayer other;
+    m_services.records[kRover].numbers[UnitValue::Kind] = UnitKind::NotStorable;
+    CUnit* kept = PlacedUnit(5, 4);
+    kept->SetOwner(&other);
+    CUnit* flyer = MakeUnit(kFlyer);
+    flyer->SetOwner(&other);
+    Call(19, kept);
+    Call(19, flyer);
+    EXPECT_EQ(other.unitsAwaitingStore.GetCount(), 0) << "never stored, and no air units";
+    owner.unitsAwaitingStore.RemoveAll();
 }
 
 TEST_F(UnitBuiltinsTest, MoveToObjectGoesToTheObjectsTileOrABuildingsExit)

@@ -2,6 +2,7 @@
 // the order built-ins.
 #include "unit_fixture.h"
 
+#include "objects/designs/unit_design.h"
 #include "objects/system/object_creation.h"
 #include "script/native_table.h"
 #include "units/move_limiters.h"
@@ -44,6 +45,9 @@ TEST_F(UnitServicesTest, BindingServesTheOrderBuiltinsTheCountersAndTheNames)
 
     CreationServices::Get().SetObjectName(unit, CRefWString(u"Rover 1"));
     EXPECT_TRUE(unit->GetName().View() == u"Rover 1");
+    CRefWString typeName;
+    CreationServices::Get().GetTypeName(&typeName, CUnitDesign(unit));
+    EXPECT_TRUE(typeName.View() == u"translateUnit") << "a unit without a design is named after its type (keys untranslated)";
 
     BindUnitServices(nullptr);
     EXPECT_EQ(UnitScriptHandles(), nullptr);

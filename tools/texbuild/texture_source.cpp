@@ -211,6 +211,18 @@ bool EncodeImage(std::istringstream& line, const SPicture& picture, STexImageSou
             line >> levels;
         } else if (option == "alpha") {
             image->flags |= kImageAlpha;
+        } else if (option == "extra") {
+            // Up to five extra values that stay with the image (hot spots, animation).
+            int count = 0;
+            uint32_t value = 0;
+            while (count < 5 && line.peek() == ' ' && line >> value) {
+                image->extraValues[count] = value;
+                image->flags |= kImageExtraValue0 << count;
+                ++count;
+            }
+            line.clear();
+            if (count == 0)
+                return (*error = "extra needs 1 to 5 values"), false;
         } else {
             return (*error = "unknown option: " + option), false;
         }

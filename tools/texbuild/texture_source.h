@@ -16,7 +16,8 @@
 //   W H ripple SEED RRGGBB RRGGBB     waves between the two colours (water)
 // Options: "format rgba" (default), "format jpeg [QUALITY]" or "format byte" (grey, from the
 // picture's green channel); "levels N" adds N - 1 smaller levels (each 2 x 2 averaged); "alpha"
-// marks an alpha image (drawn sorted).
+// marks an alpha image (drawn sorted); "extra V1 .. Vn" (n up to 5) stores the image's extra
+// values (a pointer shape's hot spot x, y, animation kind and period).
 //
 // A terrain set texture has one frame per texture tile of a terrain set table (the "tile" and
 // "patterns" lines of the table that terrainpack reads, in their order):

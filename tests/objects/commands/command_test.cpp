@@ -97,6 +97,9 @@ TEST_F(CommandTest, SavedFormsComeBack)
         CCommand* command = new CCommand(c.number);
         const uint8_t bytes[6] = {1, 2, 250, 4, 5, 6};
         std::memcpy(command->m_bytes, bytes, 6);
+        // Bytes 6 and 7 of the change-script key; other commands have none.
+        command->m_keyBytes[0] = 0x20;
+        command->m_keyBytes[1] = 0x01;
         command->m_parameter = c.parameter;
         command->m_templateA = c.templateA;
         command->m_templateB = c.templateB;
@@ -105,6 +108,8 @@ TEST_F(CommandTest, SavedFormsComeBack)
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->GetNumber(), c.number);
         EXPECT_EQ(std::memcmp(loaded->m_bytes, bytes, 6), 0);
+        EXPECT_EQ(loaded->m_keyBytes[0], c.number == 346 ? 0x20 : 0);
+        EXPECT_EQ(loaded->m_keyBytes[1], c.number == 346 ? 0x01 : 0);
         EXPECT_EQ(loaded->m_parameter, c.wantParameter);
         EXPECT_EQ(loaded->m_templateA, c.wantA);
         EXPECT_EQ(loaded->m_templateB, c.wantB);
