@@ -168,6 +168,14 @@ int CUnit::GetStepTime(int terrainClass, int, int, int)
 
 int CUnit::RequestMakeWay(int, int, int, int, int, uint64_t) { return RouteResult::Blocked; }
 
+void CUnit::OnStartMoving() { ClearFlagBits(ObjectFlag::Regenerating); }
+
+void CUnit::OnStopMoving()
+{
+    if (HasFlags(ObjectFlag::MayRegenerate))
+        SetFlagBits(ObjectFlag::Regenerating);
+}
+
 void CUnit::WithdrawWayRequest()
 {
     // The unit asked forgets who asked it.
@@ -369,6 +377,7 @@ int CUnit::PlanGroundStep()
                 SetTileLayer(HasFlags(UnitFlag::NotIdle) || HasFlags(UnitFlag::HoldPosition) ? TileMark::Busy : TileMark::Idle,
                              tileX, tileY, layer, 1);
             ClearStateFlags(0x10);
+            OnStopMoving();
         }
         RemoveEffects();
         if (!HasFlags(UnitFlag::Guided)) {
@@ -388,6 +397,7 @@ int CUnit::PlanGroundStep()
         if (!guidedOnGuide)
             SetTileLayer(TileMark::Entering, tileX, tileY, layer, 1);
         SetStateFlags(0x10);
+        OnStartMoving();
     }
 
     const SPosePair pose = PoseOf(poseKind, plan.kind, turn);

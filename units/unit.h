@@ -235,6 +235,9 @@ public:
     // Ticks to finish the current step and then take the listed steps (directions, NoStep, or
     // -N pauses), plus one; the unit is not changed.
     int EstimateStepTicks(int count, const int32_t* entries);
+    // A move starts: the unit stops regenerating. A move ends: it regenerates again where it may.
+    void OnStartMoving();
+    void OnStopMoving();
     // Ticks of one tile step on terrain class `terrainClass` at (x, y); 0 where the unit may not go.
     int GetStepTime(int terrainClass, int tileX, int tileY, int indoor);
     // Asks the unit found at (x, y) by the direction code to make way for this one; a wait -N, a

@@ -17,8 +17,9 @@ int Distance(int ax, int ay, int bx, int by) { return std::max(std::abs(ax - bx)
 
 // Units of each pose kind walk to targets in every direction over land with scattered blocked
 // tiles: every tick moves them a short way with a small turn (a curve run from the wrong octant
-// or end would jump), they only ever stand on their own tile or the one they entered, they
-// arrive on the target's centre facing the final heading, and no tile mark is left behind.
+// or end would jump), they only ever stand on their own tile or the one they entered, they do not
+// regenerate while moving, they arrive on the target's centre facing the final heading, and no
+// tile mark is left behind.
 TEST_F(GroundSteps, UnitsWalkSmoothlyToTheirTargetsAndLeaveOnlyTheirOwnMark)
 {
     uint32_t seed = 7;
@@ -41,15 +42,19 @@ TEST_F(GroundSteps, UnitsWalkSmoothlyToTheirTargetsAndLeaveOnlyTheirOwnMark)
             Open({c.tx, c.ty, c.tx + 1, c.ty + 1}, 0);
         AddUnitTemplate(++ref, c.poseKind);
         CUnit* unit = Place(32, 32, 0, ref);
+        unit->SetFlagBits(ObjectFlag::MayRegenerate | ObjectFlag::Regenerating);
         Target(unit, c.tx, c.ty, c.finalHeading);
         SMapPosition last = unit->GetPosition();
         int lastHeading = unit->GetDirection().heading;
         int jumps = 0;
+        int regenerating = 0;
         const int ticks = Walk(unit, 4000, [&](int) {
             const SMapPosition& p = unit->GetPosition();
             const int heading = unit->GetDirection().heading;
             if (Distance(p.x, p.y, last.x, last.y) > 64 || std::abs(int8_t(uint8_t(heading - lastHeading))) > 33)
                 ++jumps;
+            if (unit->IsMoving() && unit->HasFlags(ObjectFlag::Regenerating))
+                ++regenerating;
             const int mark = Mark(p.TileX(), p.TileY());
             EXPECT_TRUE(mark == TileMark::Entering || mark == TileMark::Busy || mark == TileMark::Idle)
                 << "stands on an unmarked tile " << p.TileX() << "," << p.TileY();
@@ -64,6 +69,8 @@ TEST_F(GroundSteps, UnitsWalkSmoothlyToTheirTargetsAndLeaveOnlyTheirOwnMark)
             EXPECT_EQ(unit->GetDirection().heading, c.finalHeading);
         }
         EXPECT_FALSE(unit->IsMoving());
+        EXPECT_EQ(regenerating, 0) << "a moving unit does not regenerate";
+        EXPECT_TRUE(unit->HasFlags(ObjectFlag::Regenerating)) << "it does again once it stopped";
         int marked = 0;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)
