@@ -4,6 +4,7 @@
 #include "core/io/stream.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/class_registry.h"
+#include "players/tech/player_tech.h"
 #include "players/save_walk.h"
 #include "players/world/world_player.h"
 #include "world/game_services.h"
@@ -103,7 +104,7 @@ int LowestSetBit(uint16_t mask)
     return mask == 0 ? 0 : std::countr_zero(mask);
 }
 
-CPlayer::CPlayer()
+CPlayer::CPlayer() : tech(std::make_unique<CPlayerTech>())
 {
     for (int32_t& allowed : transportAllowed)
         allowed = 1;
@@ -111,6 +112,7 @@ CPlayer::CPlayer()
 
 CPlayer::~CPlayer()
 {
+    tech.reset();
     for (CWorldPlayer*& worldPlayer : worldPlayers) {
         if (worldPlayer != nullptr)
             worldPlayer->Release();
@@ -145,6 +147,7 @@ int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFla
     spiedByMask = 0;
     neutralMask = 0;
     race = raceIndex;
+    tech->BuildAvailableTypes(this, race);
     ShroudRect(playerBit, nullptr);
     for (int i = 0; i < kWorldSlots; ++i)
         if (CWorld* world = GetWorldSlot(i); world != nullptr && worldPlayers[i] == nullptr)
@@ -154,6 +157,9 @@ int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFla
 
 void CPlayer::MakeWorldPlayer(int worldIndex, CWorld* world, int role)
 {
+    // Every world the player takes part in gets its building list, also the worlds already in
+    // play when the player is set up.
+    tech->OpenWorld(worldIndex);
     auto* worldPlayer = new CWorldPlayer();
     worldPlayers[worldIndex] = worldPlayer;
     productionQueues.Add(SWorldProductionQueue{worldIndex});
@@ -195,6 +201,7 @@ void CPlayer::OnWorldRemoved(CWorld* world, int removingAll)
     const int i = WorldIndexOf(world);
     if (i < 0)
         return;
+    tech->CloseWorld(i);
     CWorldPlayer* removed = worldPlayers[i];
     for (int32_t q = productionQueues.GetCount() - 1; q >= 0; --q)
         if (productionQueues[q].worldIndex == i)
@@ -340,6 +347,7 @@ int CPlayer::Save(CStream* stream)
     CRefPersistent::Save(stream);
     CSaveWriter writer(*stream);
     WalkPlayer(writer, *this);
+    tech->Save(stream);
     return stream->IsGood() ? 1 : 0;
 }
 
@@ -349,13 +357,14 @@ int CPlayer::Load(CStream* stream)
         return 0;
     CLoadReader reader(*stream);
     WalkPlayer(reader, *this);
+    tech->Load(stream);
     CStream& s = *stream;
     // The player's bit names its slot; a world player belongs to this player and has a world,
     // which is the world of its slot once that is in play. A player reached through the owner of
     // an object in a world is read while that world, and the world player that leads to it, are
     // still being read: the world is not in its slot yet and that world player has no owner yet.
     bool sound = playerIndex >= 0 && playerIndex < kPlayerSlots && playerBit == (1u << playerIndex) &&
-                 nextAlertMark >= 0 && nextAlertMark < kAlertMarks;
+                 nextAlertMark >= 0 && nextAlertMark < kAlertMarks && (tech->owner == nullptr || tech->owner == this);
     for (int i = 0; i < kWorldSlots; ++i) {
         const CWorldPlayer* worldPlayer = worldPlayers[i];
         if (worldPlayer != nullptr && worldPlayer->owner != nullptr &&
@@ -372,3 +381,11 @@ int CPlayer::Load(CStream* stream)
     }
     return s.IsGood() ? 1 : 0;
 }
+
+// --- technology and designs ------------------------------------------------------------------------
+
+int32_t CPlayer::RegisterDesign(const CUnitDesign& design) { return tech->RegisterDesign(design); }
+void CPlayer::UpdateDesign(const CUnitDesign& design) { tech->UpdateDesign(design); }
+void CPlayer::RemoveDesign(int32_t designId) { tech->RemoveDesign(designId); }
+void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId) { tech->MoveDesignAfter(designId, anchorId); }
+void CPlayer::CopyTechnologyFrom(const CPlayer* other) { tech->CopyFrom(other); }

@@ -9,7 +9,8 @@
 // declared here (Setup, Tick, CreateWorldPlayer, OnWorldRemoved, Load, Save). The steps of the
 // tick and the commands that belong to research, production, building orders, alliances,
 // spying, deliveries and the design chooser are virtual operations that do nothing until those
-// parts of the player exist; tests record them.
+// parts of the player exist; tests record them. The player's technology and unit designs are
+// its CPlayerTech (players/tech/player_tech.h), which the design operations below forward to.
 //
 // Depends on: the world layer (worlds, world slots, the current world, the game record), the
 // object model (commands, active objects) and the fog planes (the exploration grid).
@@ -22,9 +23,11 @@
 #include "world/world_list.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CCommand;
+class CPlayerTech;
 class CGameObject;
 class CStream;
 class CUnitDesign;
@@ -129,12 +132,13 @@ public:
     virtual void AddResearch(int32_t /*researchId*/) {}
     virtual void CancelResearch(int32_t /*researchId*/) {}
     virtual void ToggleResearchPause(int32_t /*researchId*/) {}
-    virtual void RemoveDesign(int32_t /*designId*/) {}
-    virtual void MoveDesignAfter(int32_t /*designId*/, int32_t /*anchorId*/) {}
-    // The design id (of an equal registered design, or the new one); -1 when there is no
-    // design registry.
-    virtual int32_t RegisterDesign(const CUnitDesign& /*design*/) { return -1; }
-    virtual void UpdateDesign(const CUnitDesign& /*design*/) {}
+    virtual void RemoveDesign(int32_t designId);
+    virtual void MoveDesignAfter(int32_t designId, int32_t anchorId);
+    // The design id (of an equal registered design, or the new one).
+    virtual int32_t RegisterDesign(const CUnitDesign& design);
+    virtual void UpdateDesign(const CUnitDesign& design);
+    // Copies the technology of another player of the same race (nothing for another race).
+    void CopyTechnologyFrom(const CPlayer* other);
     virtual void SetEnemy(int /*player*/, int /*other*/) {}
     virtual void SetNeutral(int /*player*/, int /*other*/) {}
     virtual void ProposeAlliance(int /*player*/, int /*other*/) {}
@@ -189,6 +193,7 @@ public:
 
     // --- fields, in the order of the player's data ------------------------------------------------
     CWorldPlayer* worldPlayers[kWorldSlots] = {}; // owned (one reference each)
+    std::unique_ptr<CPlayerTech> tech;
     CRefString name;
     uint8_t statBannerKey[16] = {};
     int32_t race = 0;

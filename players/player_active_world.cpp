@@ -2,6 +2,7 @@
 
 #include "objects/active/active.h"
 #include "players/player.h"
+#include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game_record.h"
 
@@ -139,3 +140,16 @@ CPlayerActiveWorld& PlayerActiveWorld()
     static CPlayerActiveWorld s_service;
     return s_service;
 }
+
+int32_t CPlayerActiveWorld::FindTypeOfKind(CWorldPlayer* worldPlayer, int32_t templateRef)
+{
+    CPlayer* owner = OwnerOf(worldPlayer);
+    return owner != nullptr && templateRef != -1 ? owner->tech->FindAvailableVersion(templateRef) : -1;
+}
+
+int32_t CPlayerActiveWorld::FindEquipmentTypeOfKind(CWorldPlayer* worldPlayer, int32_t templateRef)
+{
+    return FindTypeOfKind(worldPlayer, templateRef);
+}
+
+bool CPlayerActiveWorld::SameTypeFamily(int32_t family, int32_t other) { return ::SameTypeFamily(family, other) != 0; }

@@ -1,7 +1,7 @@
 #pragma once
 // The players' answers to what active objects ask of their owner (objects/active/
 // active_services.h): the world player as a saved object, its player's number, bit and relation
-// masks, money, race and world, and the statistics that objects raise. The world layer installs
+// masks, money, race and world, the types its technology offers, and the statistics that objects raise. The world layer installs
 // it when the game world starts.
 
 #include "objects/active/active_services.h"
@@ -21,6 +21,11 @@ public:
     int32_t GetMoney(CWorldPlayer* worldPlayer) override;
     void AddMoney(CWorldPlayer* worldPlayer, int32_t amount) override;
     int32_t GetRace(CWorldPlayer* worldPlayer) override;
+    // The version of the reference's type that the owner's technology has, whichever of its type
+    // lists holds that type; -1 when none does.
+    int32_t FindTypeOfKind(CWorldPlayer* worldPlayer, int32_t templateRef) override;
+    int32_t FindEquipmentTypeOfKind(CWorldPlayer* worldPlayer, int32_t templateRef) override;
+    bool SameTypeFamily(int32_t family, int32_t other) override;
     int GetWorldIndex(CWorldPlayer* worldPlayer) override;
     CWorldPlayer* GetWorldPlayer(int playerNumber, int worldIndex) override;
     // Statistics: kills by the victim's player (+16 for units), money spent on buildings (word 9)

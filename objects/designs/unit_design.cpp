@@ -7,6 +7,7 @@
 #include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "objects/system/object_services.h"
+#include "objects/parameters/parameter_database.h"
 #include "objects/parameters/record_names.h"
 
 namespace {
@@ -30,6 +31,8 @@ int32_t CUnitDesignRules::GetShieldIndex(CGameObject* object)
     const auto* active = dynamic_cast<const CActive*>(object);
     return active ? active->GetShieldType() : -1;
 }
+
+uint32_t CUnitDesignRules::ComputeUnitFlags(const CUnitDesign& design) { return design.ComputeFlags(); }
 
 void UnitDesignRules::Set(CUnitDesignRules* rules) { s_rules = rules; }
 CUnitDesignRules& UnitDesignRules::Get() { return s_rules ? *s_rules : s_noRules; }
@@ -161,20 +164,7 @@ void CUnitDesign::Set(CGameObject* object)
         }
     }
 
-    AddCosts(templateRef, &time, &price);
-    for (const auto& pair : parts) {
-        AddCosts(pair[0], &time, &price);
-        AddCosts(pair[1], &time, &price);
-    }
-    if (shieldIndex != -1) {
-        const CTemplateRecord* chassis = ObjectServices::GetRecord(templateRef);
-        const int32_t table = chassis ? chassis->GetValue(kShieldTableValue) : -1;
-        if (table != -1 && shieldIndex >= 0 && shieldIndex <= 0xFFFF) {
-            const int32_t shieldRef = int32_t((uint32_t(table) & 0xFFFF0000u) | uint32_t(shieldIndex));
-            if (const CTemplateRecord* shield = ObjectServices::GetRecord(shieldRef))
-                price += uint32_t(shield->GetValue(0));
-        }
-    }
+    FillFromTypes();
     if ((object->GetClassId() & kUnitChassisClass) == kUnitChassisClass)
         flags = rules.ComputeUnitFlags(*this);
 }
@@ -232,6 +222,55 @@ int CUnitDesign::Load(CStream* stream)
     if (stream->IsGood())
         extraPairs.Load(stream);
     return 1;
+}
+
+void CUnitDesign::FillFromTypes()
+{
+    const CTemplateRecord* chassis = templateRef == -1 ? nullptr : ObjectServices::GetRecord(templateRef);
+    if (!chassis)
+        return;
+    time = price = 0;
+    AddCosts(templateRef, &time, &price);
+    for (const auto& pair : parts) {
+        AddCosts(pair[0], &time, &price);
+        AddCosts(pair[1], &time, &price);
+    }
+    const int32_t table = chassis->GetValue(kShieldTableValue);
+    if (shieldIndex != -1 && table != -1 && shieldIndex >= 0 && shieldIndex <= 0xFFFF) {
+        const int32_t shieldRef = int32_t((uint32_t(table) & 0xFFFF0000u) | uint32_t(shieldIndex));
+        if (const CTemplateRecord* shield = ObjectServices::GetRecord(shieldRef))
+            price += uint32_t(shield->GetValue(0));
+    }
+}
+
+uint32_t CUnitDesign::ComputeFlags() const
+{
+    const CTemplateRecord* chassis = templateRef == -1 ? nullptr : ObjectServices::GetRecord(templateRef);
+    if (!chassis)
+        return 0;
+    static constexpr uint32_t kKindBits[4] = {1, 1, 2, 4};
+    uint32_t result = kKindBits[UnitKindOfRecord(chassis) & 3];
+    const uint32_t classId = uint32_t(chassis->GetValue(0));
+    constexpr uint32_t kMilitaryClasses[2] = {0x1300101, 0x10300101};
+    const bool military = (classId & kMilitaryClasses[0]) == kMilitaryClasses[0] ||
+                          (classId & kMilitaryClasses[1]) == kMilitaryClasses[1];
+    result |= military ? kMilitaryFlag : kCivilFlag;
+    result |= (uint32_t(chassis->GetValue(kChassisFlagsValue)) & 3u) << 8;
+    for (const auto& pair : parts) {
+        if (pair[0] == -1)
+            continue;
+        for (const int32_t part : pair) {
+            if (part == -1)
+                continue;
+            int32_t kind = 0;
+            int32_t race = 0;
+            if (ObjectServices::GetTableOf(part, &kind, &race) && kind == kWeaponTableKind)
+                result = (result & ~kCivilFlag) | kMilitaryFlag;
+            else if (!(result & kMilitaryFlag))
+                result |= kCivilFlag;
+        }
+    }
+    return result;
 }
 
 int CUnitDesign::SameBuild(const CUnitDesign& other) const

@@ -43,9 +43,9 @@ private:
 };
 
 // What a design needs of object kinds built elsewhere: the shield index of a live object, the two
-// templates that a combined part (class 0x802) holds, and the design flags of a unit chassis,
-// which the player's design list computes from the records. Installed at start-up; without one
-// the answers are the shield type of an active object (-1 for other objects), (-1, -1) and 0.
+// templates that a combined part (class 0x802) holds, and the design flags of a unit chassis.
+// Installed at start-up; without one the answers are the shield type of an active object (-1 for
+// other objects), (-1, -1) and the flags CUnitDesign::ComputeFlags gives.
 class CUnitDesignRules {
 public:
     virtual ~CUnitDesignRules() = default;
@@ -54,7 +54,7 @@ public:
     {
         *first = *second = -1;
     }
-    virtual uint32_t ComputeUnitFlags(const CUnitDesign& /*design*/) { return 0; }
+    virtual uint32_t ComputeUnitFlags(const CUnitDesign& design);
 };
 
 namespace UnitDesignRules {
@@ -109,10 +109,17 @@ public:
     static constexpr int kPriceValue = 6;        // byte 24
     static constexpr int kTimeValue = 7;         // byte 28
     static constexpr int kSecondWordValue = 19;  // byte 76 of a part's record
+    static constexpr int kMountMaskValue = 18;   // byte 72 of a part's record
     static constexpr int kShieldTableValue = 27; // byte 108
+    static constexpr int kMaxShieldValue = 28;   // byte 112: the chassis' highest shield level
     static constexpr int kPermissionValue = 29;  // bytes 116.. one per place
     static constexpr uint32_t kCombinedPartClass = 0x802;
     static constexpr uint32_t kUnitChassisClass = 0x300101;
+    static constexpr int kChassisFlagsValue = 21;
+    static constexpr uint32_t kMilitaryFlag = 0x10;
+    static constexpr uint32_t kCivilFlag = 0x20;
+    // Table kind of weapon records: a weapon among the parts makes a design military.
+    static constexpr int32_t kWeaponTableKind = 2;
     // Longest design name a stream may hold; longer counts mark the stream as damaged.
     static constexpr int32_t kMaxNameLength = 4096;
 
@@ -134,6 +141,15 @@ public:
     void Assign(const CUnitDesign& other);
     // The design of a live object; null resets to the empty design. Name and extra pairs stay.
     void Set(CGameObject* object);
+
+    // Recomputes time and price: the chassis' values, those of every part and second object that
+    // names a record, and the price of the chassis' shield record at shieldIndex. Nothing changes
+    // when the chassis names no record.
+    void FillFromTypes();
+    // The flag word (0 without a chassis): bits 0-2 the chassis' movement kind (1, 2 or 4), 0x10
+    // military (a military chassis class or any weapon among the parts) else 0x20 civil, bits 8-9
+    // from bits 0-1 of the chassis' flag word.
+    uint32_t ComputeFlags() const;
 
     int Equals(const CUnitDesign& other) const;
     int SameBuild(const CUnitDesign& other) const;

@@ -243,20 +243,31 @@ bool CParameterDatabase::BuildExperienceTable(ExperienceTable out) const
     return true;
 }
 
-int CParameterDatabase::GetTemplateMovementClass(int32_t templateRef) const
+namespace {
+int MovementClassOf(const CTemplateRecord* record)
 {
-    const CTemplateRecord* record = GetRecord(templateRef);
     if (record == nullptr || (static_cast<uint32_t>(record->GetValue(0)) & kUnitClass) != kUnitClass)
         return 0;
     return (record->GetValue(kMovementClassValue) >> 3) & 7;
 }
+} // namespace
 
-int CParameterDatabase::UnitKindOfTemplate(int32_t templateRef) const
+int UnitKindOfRecord(const CTemplateRecord* record)
 {
-    int movement = GetTemplateMovementClass(templateRef);
+    const int movement = MovementClassOf(record);
     if (movement == 2)
         return 2;
     if (movement >= 3 && movement <= 5)
         return 3;
     return 1;
+}
+
+int CParameterDatabase::GetTemplateMovementClass(int32_t templateRef) const
+{
+    return MovementClassOf(GetRecord(templateRef));
+}
+
+int CParameterDatabase::UnitKindOfTemplate(int32_t templateRef) const
+{
+    return UnitKindOfRecord(GetRecord(templateRef));
 }

@@ -34,6 +34,10 @@ public:
     virtual std::unique_ptr<CStream> OpenParameterFile(const SKey16& key) = 0;
 };
 
+// Movement kind of a template record: 1 for non-units; for units 2 for movement class 2, 3 for
+// classes 3 to 5 (flying), else 1.
+int UnitKindOfRecord(const CTemplateRecord* record);
+
 constexpr int kExperienceLevels = 9;
 constexpr int kExperienceValues = 7;
 using ExperienceTable = int32_t[kExperienceLevels][kExperienceValues];

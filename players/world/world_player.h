@@ -225,7 +225,7 @@ public:
     virtual void ProcessTalkQueue() {}
     virtual void AIPlayerTick(uint32_t /*tick*/) {}
     // The owner's technology offers shield generator types.
-    virtual int HasShieldTypes() { return 0; }
+    virtual int HasShieldTypes();
     // Talk message `talk` now, or queued.
     virtual int PlayTalk(int /*talk*/, int /*queue*/) { return 0; }
     // The gate and the two airports choose again after the one in use left.

@@ -8,6 +8,7 @@
 #include "objects/designs/unit_design.h"
 #include "objects/system/object_services.h"
 #include "players/player.h"
+#include "players/tech/player_tech.h"
 #include "players/player_object_services.h"
 #include "world/game_record.h"
 
@@ -423,6 +424,8 @@ void CWorldPlayer::SetObjectsScript(const uint8_t key[16], CObjectRefArray& obje
                 PlayerObjectServices::Get().ChangeScript(object, key);
     }
 }
+
+int CWorldPlayer::HasShieldTypes() { return owner != nullptr && owner->tech->shieldTypes.GetCount() > 0 ? 1 : 0; }
 
 void CWorldPlayer::UpgradeBuildingShields()
 {
