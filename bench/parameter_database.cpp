@@ -52,11 +52,11 @@ SParameterFile MakeFile()
         file.tables.push_back(std::move(table));
     }
     for (int i = 0; i < 200; ++i) {
-        SNamedDataEntry entry;
+        SResearchRecord entry;
         entry.name = "Research" + std::to_string(i);
         if (i > 0) {
-            entry.prerequisiteNames.push_back("Research" + std::to_string(i / 2));
-            entry.prerequisites.push_back(-1);
+            entry.requiredNames.push_back("Research" + std::to_string(i / 2));
+            entry.requiredIndices.push_back(-1);
         }
         file.research.push_back(std::move(entry));
     }

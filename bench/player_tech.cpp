@@ -19,11 +19,11 @@ SParameterFile MakeFile()
 {
     SParameterFile file;
     for (int r = 0; r < kTypes; ++r) {
-        SNamedDataEntry entry;
+        SResearchRecord entry;
         entry.race = 1;
         entry.name = "R" + std::to_string(r);
         if (r > 1)
-            entry.prerequisiteNames.push_back(std::string("R") + std::to_string(r / 2));
+            entry.requiredNames.push_back(std::string("R") + std::to_string(r / 2));
         file.research.push_back(entry);
     }
     for (int t = 0; t < kTypes; ++t) {

@@ -1,4 +1,5 @@
 #include "players/player.h"
+#include "players/type_count_limit.h"
 
 #include "core/io/stream.h"
 #include "objects/sight/fog_planes.h"
@@ -64,6 +65,36 @@ void WalkLimitGroup(W& w, SLimitGroup& group)
     w.Value(group.enabled);
     w.Value(group.limit);
     w.Value(group.count);
+}
+
+// The count limits: count, grow step, then per record its pattern (a design), limit and count.
+template <class W>
+void WalkTypeCountLimits(W& w, std::vector<STypeCountLimit>& records)
+{
+    constexpr uint32_t kMaxRecords = 0x10000;
+    uint32_t count = uint32_t(records.size());
+    int32_t growStep = 0;
+    w.Value(count);
+    w.Value(growStep);
+    if constexpr (W::kLoading) {
+        records.clear();
+        if (count > kMaxRecords) {
+            w.Fail();
+            return;
+        }
+        for (uint32_t i = 0; i < count && w.s.IsGood(); ++i)
+            records.emplace_back();
+    }
+    for (STypeCountLimit& record : records) {
+        if constexpr (W::kLoading) {
+            if (!record.pattern.Load(&w.s))
+                w.Fail();
+        } else {
+            record.pattern.Save(&w.s);
+        }
+        w.Value(record.limit);
+        w.Value(record.count);
+    }
 }
 
 } // namespace
@@ -280,6 +311,7 @@ static void WalkPlayer(W& w, CPlayer& p)
     WalkLimitGroup(w, p.civilUnitsLimit);
     WalkLimitGroup(w, p.militaryBuildingsLimit);
     WalkLimitGroup(w, p.civilBuildingsLimit);
+    WalkTypeCountLimits(w, p.typeCountLimits);
     w.Value(p.allianceOffersSent);
     w.Value(p.allianceOffersReceived);
     w.Value(p.maxBuildingTransporters);

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCommand;
 class CPlayerTech;
@@ -32,15 +33,20 @@ class CStream;
 class CUnitDesign;
 class CWorld;
 class CWorldPlayer;
+struct STypeCountLimit; // players/type_count_limit.h
 
 // The number 0..15 of the lowest set bit; 0 when no bit is set.
 int LowestSetBit(uint16_t mask);
 
-// One of the four limit groups of a player, counted in money value.
+// One of the four limit groups of a player, counted in money value. The count may pass the
+// limit (room is only tested before additions).
 struct SLimitGroup {
     int32_t enabled = 1;
     int32_t limit = 50000;
     int32_t count = 0;
+
+    // What can still be added; never below 0.
+    int32_t GetFree() const { return count < limit ? limit - count : 0; }
 };
 
 // A map position reported with a talk message; z = -1 marks an empty slot.
@@ -139,8 +145,51 @@ public:
     virtual void AnswerAlliance(int /*player*/, int /*other*/, int /*accept*/) {}
     virtual void OnWorldPlayerCommand(const CCommand& /*command*/, CWorldPlayer* /*worldPlayer*/) {}
     virtual void CancelBuildingOrder(int /*worldIndex*/, int32_t /*templateRef*/) {}
-    // Whether the player's kind-pattern count limits let it have one more object like this.
-    virtual int CanAddObjectOfKind(CGameObject* /*object*/) { return 1; }
+
+    // --- limit groups (player_limits.cpp) --------------------------------------------------------
+    int IsMilitaryUnitsLimitEnabled() const { return militaryUnitsLimit.enabled; }
+    int32_t GetFreeMilitaryUnits() const { return militaryUnitsLimit.GetFree(); }
+    void AddMilitaryUnits(int32_t n) { militaryUnitsLimit.count += n; }
+    void SubtractMilitaryUnits(int32_t n) { militaryUnitsLimit.count -= n; }
+    int EnableMilitaryUnitsLimit(int v) { return militaryUnitsLimit.enabled = v; }
+    void SetMilitaryUnitsLimit(int32_t v) { militaryUnitsLimit.limit = v; }
+    int32_t GetMilitaryUnitsLimit() const { return militaryUnitsLimit.limit; }
+    int IsCivilUnitsLimitEnabled() const { return civilUnitsLimit.enabled; }
+    int32_t GetFreeCivilUnits() const { return civilUnitsLimit.GetFree(); }
+    void AddCivilUnits(int32_t n) { civilUnitsLimit.count += n; }
+    void SubtractCivilUnits(int32_t n) { civilUnitsLimit.count -= n; }
+    int EnableCivilUnitsLimit(int v) { return civilUnitsLimit.enabled = v; }
+    void SetCivilUnitsLimit(int32_t v) { civilUnitsLimit.limit = v; }
+    int32_t GetCivilUnitsLimit() const { return civilUnitsLimit.limit; }
+    int IsMilitaryBuildingsLimitEnabled() const { return militaryBuildingsLimit.enabled; }
+    int32_t GetFreeMilitaryBuildings() const { return militaryBuildingsLimit.GetFree(); }
+    void AddMilitaryBuildings(int32_t n) { militaryBuildingsLimit.count += n; }
+    void SubtractMilitaryBuildings(int32_t n) { militaryBuildingsLimit.count -= n; }
+    int EnableMilitaryBuildingsLimit(int v) { return militaryBuildingsLimit.enabled = v; }
+    void SetMilitaryBuildingsLimit(int32_t v) { militaryBuildingsLimit.limit = v; }
+    int32_t GetMilitaryBuildingsLimit() const { return militaryBuildingsLimit.limit; }
+    int IsCivilBuildingsLimitEnabled() const { return civilBuildingsLimit.enabled; }
+    int32_t GetFreeCivilBuildings() const { return civilBuildingsLimit.GetFree(); }
+    void AddCivilBuildings(int32_t n) { civilBuildingsLimit.count += n; }
+    void SubtractCivilBuildings(int32_t n) { civilBuildingsLimit.count -= n; }
+    int EnableCivilBuildingsLimit(int v) { return civilBuildingsLimit.enabled = v; }
+    void SetCivilBuildingsLimit(int32_t v) { civilBuildingsLimit.limit = v; }
+    int32_t GetCivilBuildingsLimit() const { return civilBuildingsLimit.limit; }
+
+    // --- kind-pattern count limits (player_limits.cpp) -------------------------------------------
+    // limit >= 0 appends a record {reduced pattern, limit, objects matching now} (an earlier record
+    // of the same pattern stays, so both apply); limit < 0 removes the first record of that
+    // pattern.
+    void SetTypeCountLimit(const CUnitDesign& pattern, int32_t limit);
+    static int MatchesTypeCountLimit(const CUnitDesign& design, const STypeCountLimit& record);
+    // 0 when a record matching the object is full, else 1.
+    virtual int CanAddObjectOfKind(CGameObject* object);
+    void IncrementTypeCount(CGameObject* object);
+    void DecrementTypeCount(CGameObject* object);
+    void DecrementTypeCountOfDesign(const CUnitDesign& design);
+    // The objects matching the pattern that the player has now in its worlds: live units, the
+    // units its carriers carry and the units its kind-15 buildings hold.
+    int32_t CountObjectsOfKind(const CUnitDesign& pattern);
 
     // --- fields, in the order of the player's data ------------------------------------------------
     CWorldPlayer* worldPlayers[kWorldSlots] = {}; // owned (one reference each)
@@ -189,6 +238,7 @@ public:
     int32_t transportAllowed[kWorldSlots * kWorldSlots];
     int32_t maxPlacementRetries = 5;
     int32_t placementRetryDelay = 20;
+    std::vector<STypeCountLimit> typeCountLimits;
 
 private:
     // Makes the world player of world slot i, bound to this player and the world.

@@ -1,5 +1,6 @@
 #include "players/player_active_world.h"
 
+#include "objects/active/active.h"
 #include "players/player.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
@@ -116,6 +117,22 @@ void CPlayerActiveWorld::CountUpgrade(CWorldPlayer* worldPlayer)
 {
     if (worldPlayer != nullptr)
         ++worldPlayer->statistics.words[kUpgradesBought];
+}
+
+void CPlayerActiveWorld::AssignUnitToBuilding(CWorldPlayer* worldPlayer, CActive* unit, int value)
+{
+    if (worldPlayer != nullptr)
+        worldPlayer->AssignUnitToBuilding(unit, value);
+}
+
+CGameObject* CPlayerActiveWorld::FindBuildingOfKind(CWorldPlayer* worldPlayer, int kind, int tileX, int tileY)
+{
+    return worldPlayer != nullptr ? worldPlayer->FindBuildingOfKind(kind, tileX, tileY) : nullptr;
+}
+
+CGameObject* CPlayerActiveWorld::FindBuildingNear(CWorldPlayer* worldPlayer, int kind, int tileX, int tileY)
+{
+    return worldPlayer != nullptr ? worldPlayer->PickBuildingOfKind(kind, tileX, tileY) : nullptr;
 }
 
 CPlayerActiveWorld& PlayerActiveWorld()

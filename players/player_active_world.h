@@ -33,6 +33,11 @@ public:
     void CountKill(CWorldPlayer* worldPlayer, int index) override;
     void AddSpending(CWorldPlayer* worldPlayer, bool building, int32_t amount) override;
     void CountUpgrade(CWorldPlayer* worldPlayer) override;
+    // The world player's building searches and unit assignment.
+    void AssignUnitToBuilding(CWorldPlayer* worldPlayer, CActive* unit, int value) override;
+    CGameObject* FindBuildingOfKind(CWorldPlayer* worldPlayer, int kind, int tileX, int tileY) override;
+    // One of the buildings about as near as the first one, taken in turn.
+    CGameObject* FindBuildingNear(CWorldPlayer* worldPlayer, int kind, int tileX, int tileY) override;
 };
 
 // The program's one instance.

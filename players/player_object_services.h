@@ -17,6 +17,8 @@ public:
     // A platoon's own tick in its world player's tick; 0 when the platoon is finished and leaves
     // the world player's list.
     virtual int PlatoonWorldTick(CGameObject* /*platoon*/, uint32_t /*tick*/) { return 1; }
+    // A platoon's number (the world player keeps its platoons ordered by it).
+    virtual int32_t GetPlatoonNumber(CGameObject* /*platoon*/) { return 0; }
     // The object a carrier (class 0x4300101) carries, or null.
     virtual CGameObject* GetCarriedObject(CGameObject* /*carrier*/) { return nullptr; }
 };

@@ -8,19 +8,27 @@ void SPlayerStatistics::Reset()
     for (int32_t& w : words)
         w = 0;
     name.Empty();
+    ownerValues[1] = 0;
+    for (uint8_t& b : bannerKey)
+        b = 0;
 }
 
 int SPlayerStatistics::Save(CStream& stream) const
 {
     stream.Write(words, sizeof words);
-    return WriteString(stream, name);
+    WriteString(stream, name);
+    stream.Write(ownerValues, sizeof ownerValues);
+    stream.Write(bannerKey, sizeof bannerKey);
+    return stream.IsGood() ? 1 : 0;
 }
 
 int SPlayerStatistics::Load(CStream& stream)
 {
-    if (!stream.Read(words, sizeof words).IsGood())
+    if (!stream.Read(words, sizeof words).IsGood() || !ReadString(stream, name))
         return 0;
-    return ReadString(stream, name);
+    stream.Read(ownerValues, sizeof ownerValues);
+    stream.Read(bannerKey, sizeof bannerKey);
+    return stream.IsGood() ? 1 : 0;
 }
 
 int32_t SPlayerStatistics::GetArrayValue(int32_t id, int32_t index) const

@@ -114,6 +114,15 @@ public:
     virtual int SelectionCount() { return 0; }
     virtual CGameObject* GetSelectionSlot(int /*index*/) { return nullptr; }
     virtual void SelectObject(CGameObject* /*object*/) {}
+    // What the controlled player's object lists gained or lost, and researches completed.
+    virtual void OnUnitAdded(CGameObject* /*unit*/, int /*way*/, CGameObject* /*source*/) {}
+    virtual void OnUnitRemoved(CGameObject* /*unit*/) {}
+    virtual void OnBuildingAdded(CGameObject* /*building*/) {}
+    virtual void OnBuildingRemoved(CGameObject* /*building*/) {}
+    virtual void OnSecondaryBuildingAdded(CGameObject* /*building*/) {}
+    virtual void OnSecondaryBuildingRemoved(CGameObject* /*building*/) {}
+    virtual void OnPlatoonAdded(CGameObject* /*platoon*/) {}
+    virtual void OnResearchCompleted(int32_t /*researchId*/, int /*silent*/) {}
 };
 
 // The interface layer: interface modes, the controller, views and their cameras, backgrounds.

@@ -7,6 +7,7 @@
 #include "world/loading_progress.h"
 #include "world/object_line_world_service.h"
 #include "world/object_world_service.h"
+#include "world/research_settings.h"
 #include "core/console/console.h"
 #include "world/game_flow_service.h"
 #include "world/mission_manager.h"
@@ -130,6 +131,7 @@ void InitWorld()
 
     ObjectServices::SetWorld(&g_objectWorld);
     ActiveServices::Set(&PlayerActiveWorld());
+    ResearchRules::Set(&GameResearchRules());
     InitVisitCounters();
     SightWorld::Set(&g_sightWorld);
     ObjectLineServices::Set(&g_objectLines);
@@ -157,6 +159,7 @@ void ShutdownWorld()
     services.objects->FreeScriptTypes();
     ObjectServices::SetWorld(nullptr);
     ActiveServices::Set(nullptr);
+    ResearchRules::Set(nullptr);
     SightWorld::Set(nullptr);
     ObjectLineServices::Set(nullptr);
 }

@@ -29,7 +29,7 @@ using CStatisticsRows = TRecordArray<SPlayerStatistics>;
 // 16-byte keys, 16 raw bytes each.
 using CKeyArray = TRecordArray<SKey16>;
 // Pairs, 8 raw bytes each.
-using CPairArray = TRecordArray<SValuePair>;
+using CValuePairArray = TRecordArray<SValuePair>;
 // Rectangles as four 32-bit values: left, top, right, bottom.
 using CRectArray = TRecordArray<STileRect>;
 

@@ -29,9 +29,10 @@ void SnapshotResults(int result, int playerIndex)
     for (CPlayer* player : GameRecord().players) {
         if (player == nullptr)
             continue;
-        const CWorldPlayer* worldPlayer = player->GetWorldPlayer(0);
+        // GetStatistics adds the live units to the record each time: once per collection.
+        CWorldPlayer* worldPlayer = player->GetWorldPlayer(0);
         if (worldPlayer != nullptr && worldPlayer->inResults)
-            g_results.rows.Add(worldPlayer->statistics);
+            g_results.rows.Add(*worldPlayer->GetStatistics());
     }
     if (IGameInterface* gi = GameRecord().interface)
         if (CWorldPlayer* controlled = gi->ControlledWorldPlayer())

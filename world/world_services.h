@@ -36,6 +36,8 @@ public:
     // The mission script's artefact event for an artefact of that value reached by an object of
     // the world player: whether the artefact is taken. Without a mission script: not taken.
     virtual int ArtefactEvent(int32_t /*value*/, CWorldPlayer* /*taker*/) { return 0; }
+    // The mission script's event for a unit handed to a player of the world.
+    virtual void OnUnitAdded(CGameObject* /*unit*/) {}
     // The result that the mission's "EndMission" stored; 0 while the mission runs.
     virtual int32_t MissionResult() { return 0; }
     // Shows (1) or hides (0) the interface's end-mission button for this mission.

@@ -129,6 +129,16 @@ public:
     // Compressed reading: where, relative to the data start, the last zlib stream that the
     // decompressor finished ended; -1 when none has ended.
     int GetCompressedStreamEnd() const { return m_zStreamEnd; }
+    // Reading: the bytes left before the end of the data, or -1 when the stream cannot tell (a
+    // compressed stream, or a medium of unknown length). Readers check counts and lengths taken
+    // from the data against it before they allocate for them.
+    int GetBytesLeft() const
+    {
+        if ((m_mode & kStreamRead) == 0 || (m_mode & kStreamCompressionMask) != 0 || m_size < 0)
+            return -1;
+        const int left = m_size - GetPosition();
+        return left > 0 ? left : 0;
+    }
 
 protected:
     // Refused (kStreamFailed) when the stream is already open or in error, for both or neither of read

@@ -196,6 +196,14 @@ public:
     virtual void SetPlatoonRaw(CActive* platoon) { m_platoon = platoon; }
     virtual void AssignToBuilding();
     CActive* GetPlatoon() const { return m_platoon; }
+    // Bit 0 set: the object counts as military in its owner's limit groups.
+    virtual int IsMilitary() { return 0; }
+    // Whether the object counts in its owner's unit limits: commandables and units do, except
+    // the unit that carries an object.
+    virtual int CountsTowardLimits()
+    {
+        return IsKind(GetClassId(), ClassId::Commandable) && !IsKind(GetClassId(), ClassId::LinkedUnit) ? 1 : 0;
+    }
 
     // --- direct operations -------------------------------------------------------------------------
     // An owner talk event of `kind` with data and value.

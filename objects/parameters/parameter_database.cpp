@@ -84,7 +84,7 @@ bool CParameterDatabase::ReadParameterFile(CStream& stream)
         m_content.researchGrowStep = file.researchGrowStep;
     for (SParameterTable& table : file.tables)
         m_content.tables.push_back(std::move(table));
-    for (SNamedDataEntry& entry : file.research)
+    for (SResearchRecord& entry : file.research)
         m_content.research.push_back(std::move(entry));
     return true;
 }
@@ -121,8 +121,8 @@ void CParameterDatabase::ResolveResearchNames()
             if (names[i])
                 out[i] = FindDataByName(names[i]->c_str());
     };
-    for (SNamedDataEntry& entry : m_content.research)
-        resolve(entry.prerequisiteNames, entry.prerequisites);
+    for (SResearchRecord& entry : m_content.research)
+        resolve(entry.requiredNames, entry.requiredIndices);
     for (SParameterTable& table : m_content.tables)
         for (SParameterRecord& record : table.records)
             resolve(record.researchLinkNames, record.researchLinks);

@@ -92,7 +92,13 @@ public:
 
     const std::vector<SParameterTable>& GetTables() const { return m_content.tables; }
     std::vector<SParameterTable>& GetTables() { return m_content.tables; }
-    const std::vector<SNamedDataEntry>& GetResearch() const { return m_content.research; }
+    // The research table.
+    const std::vector<SResearchRecord>& GetResearch() const { return m_content.research; }
+    // Research entry `index`, or null outside the table.
+    const SResearchRecord* GetResearchRecord(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < m_content.research.size() ? &m_content.research[size_t(index)] : nullptr;
+    }
     const std::vector<SKey16>& GetLoadedKeys() const { return m_loadedKeys; }
     int32_t GetRecordBucketCount() const { return m_recordNames.GetBucketCount(); }
 

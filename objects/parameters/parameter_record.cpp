@@ -68,21 +68,12 @@ public:
         }
         return n;
     }
-    ParameterText Text()
+    ParameterText Text() { return Good() ? ReadParameterText(m_stream, kMaxParameterText, &m_memoryLeft) : std::nullopt; }
+    void Entry(SResearchRecord& entry)
     {
-        int32_t length = Int();
-        if (length < 0 || length > kMaxParameterText) {
-            Fail();
-            return std::nullopt;
-        }
-        Charge(size_t(length));
-        if (length == 0 || !Good())
-            return std::nullopt;
-        std::string text(static_cast<size_t>(length), '\0');
-        m_stream.Read(text.data(), length);
-        if (!Good())
-            return std::nullopt;
-        return text;
+        Charge(sizeof entry);
+        if (Good())
+            entry.Read(m_stream, &m_memoryLeft);
     }
     std::vector<ParameterText> Texts()
     {
@@ -106,13 +97,7 @@ private:
 
 void WriteInt(CStream& stream, int32_t v) { stream.Write(&v, 4); }
 
-void WriteText(CStream& stream, const ParameterText& text)
-{
-    int32_t length = text ? static_cast<int32_t>(text->size()) : 0;
-    WriteInt(stream, length);
-    if (length > 0)
-        stream.Write(text->data(), length);
-}
+void WriteText(CStream& stream, const ParameterText& text) { WriteParameterText(stream, text); }
 
 void WriteTexts(CStream& stream, const std::vector<ParameterText>& texts)
 {
@@ -143,23 +128,6 @@ SParameterRecord ReadRecord(CParameterReader& in)
     return record;
 }
 
-SNamedDataEntry ReadEntry(CParameterReader& in)
-{
-    SNamedDataEntry entry;
-    in.Charge(sizeof entry);
-    entry.race = in.Int();
-    for (int32_t& w : entry.words)
-        w = in.Int();
-    entry.name = in.Text();
-    entry.secondText = in.Text();
-    entry.word6 = in.Int();
-    entry.thirdText = in.Text();
-    entry.word7 = in.Int();
-    entry.prerequisiteNames = in.Texts();
-    entry.prerequisites.assign(entry.prerequisiteNames.size(), -1);
-    return entry;
-}
-
 } // namespace
 
 EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out, size_t memoryLimit)
@@ -186,7 +154,7 @@ EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out, size_t
     int32_t entryCount = in.Count();
     out->researchGrowStep = in.Int();
     for (int32_t e = 0; e < entryCount && in.Good(); ++e)
-        out->research.push_back(ReadEntry(in));
+        in.Entry(out->research.emplace_back());
 
     if (!in.Good()) {
         *out = SParameterFile{};
@@ -221,16 +189,7 @@ bool WriteParameterContent(CStream& stream, const SParameterFile& file, uint32_t
     }
     WriteInt(stream, static_cast<int32_t>(file.research.size()));
     WriteInt(stream, file.researchGrowStep);
-    for (const SNamedDataEntry& entry : file.research) {
-        WriteInt(stream, entry.race);
-        for (int32_t w : entry.words)
-            WriteInt(stream, w);
-        WriteText(stream, entry.name);
-        WriteText(stream, entry.secondText);
-        WriteInt(stream, entry.word6);
-        WriteText(stream, entry.thirdText);
-        WriteInt(stream, entry.word7);
-        WriteTexts(stream, entry.prerequisiteNames);
-    }
+    for (const SResearchRecord& entry : file.research)
+        entry.Write(stream);
     return stream.GetError() == kStreamGood;
 }

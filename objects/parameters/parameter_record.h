@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/parameters/parameter_text.h"
+#include "objects/parameters/research_record.h"
 #include "objects/system/object_services.h"
 
 class CStream;
@@ -26,9 +28,6 @@ constexpr int32_t kMaxParameterText = 1 << 16;
 // What the records of one file may take in memory in all. A few bytes of compressed input can
 // stand for millions of empty records; a real file needs a few MB.
 constexpr size_t kMaxParameterMemory = size_t(256) << 20;
-
-// Optional owned text: none is written as length 0.
-using ParameterText = std::optional<std::string>;
 
 // One value slot: a number, or a text (kind != 0; the text may be none).
 struct SParameterValue {
@@ -59,25 +58,12 @@ struct SParameterTable {
     std::vector<SParameterRecord> records;
 };
 
-// One research entry.
-struct SNamedDataEntry {
-    int32_t race = 0;
-    int32_t words[4] = {}; // words 2 to 5: price and research time pairs
-    ParameterText name;
-    ParameterText secondText;
-    int32_t word6 = 0;
-    ParameterText thirdText;
-    int32_t word7 = 0;
-    std::vector<ParameterText> prerequisiteNames; // emptied once resolved
-    std::vector<int32_t> prerequisites;
-};
-
 // The whole content of one file.
 struct SParameterFile {
     int32_t tableGrowStep = -1;
     int32_t researchGrowStep = -1;
     std::vector<SParameterTable> tables;
-    std::vector<SNamedDataEntry> research;
+    std::vector<SResearchRecord> research;
 };
 
 enum class EParameterRead {

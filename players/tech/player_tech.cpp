@@ -21,7 +21,7 @@ int32_t VersionOf(int32_t key) { return key & 0xFFFF; }
 template <class Entry>
 const std::vector<int32_t>& Prerequisites(const Entry& entry)
 {
-    return entry.prerequisites;
+    return entry.requiredIndices;
 }
 
 // Whether every research of the list is completed (an unknown name, -1, never is).

@@ -72,6 +72,11 @@ struct SBuildingNumberSet {
     std::vector<int32_t> numbers;
 };
 
+// The walk over a world player's object lists: advances *index (start with -1) to the next live
+// entry and returns 1. Dead entries met on the way are released and removed (the list stays, also
+// when it becomes empty). 0 at the end, or when *list is null.
+int NextLiveObject(CObjectRefArray** list, int32_t* index);
+
 class CWorldPlayer : public CRefPersistent {
 public:
     static constexpr uint32_t kClassId = 0x204;
@@ -132,6 +137,67 @@ public:
     int32_t ReserveCivilBuildings(int32_t n);
     void ReleaseCivilBuildings(int32_t n);
 
+    // --- object lists, unit accounting, building numbers, statistics (world_player_lists.cpp) ----
+    // Unit ways: 1 placed on a tile, 2 handed over (told to the mission; counted neither in the
+    // limit groups nor the type counts), 3 taken over, 4 received as a gift, 5 placed anywhere;
+    // any other way only lists or unlists the unit.
+    void AddUnit(CGameObject* unit, int way, CGameObject* source);
+    void RemoveUnit(CGameObject* unit, int way);
+    // What the object weighs in the unit limit groups: its template price with its shield level
+    // and mounted objects; 0 for objects that do not count.
+    int32_t GetUnitLimitWeight(CGameObject* object);
+    // The weight for a military (civil) object, else 0.
+    virtual int32_t GetMilitaryWeight(CGameObject* unit);
+    virtual int32_t GetCivilWeight(CGameObject* unit);
+    // Gives the object's weight back to its enabled unit group; lists, type counts and
+    // statistics stay.
+    void ReleaseUnitLimitCount(CGameObject* object);
+    void AddCarrierUnit(CGameObject* unit) { Append(lists[7], unit); }
+    void RemoveCarrierUnit(CGameObject* unit) { RemoveListed(lists[7], unit); }
+    // A kind-3 building takes over the units that found no building until now.
+    void AddBuilding(CGameObject* building, int32_t arg);
+    void RemoveBuilding(CGameObject* building);
+    void AddSecondaryBuilding(CGameObject* partner, CGameObject* building, int tell, int32_t arg);
+    void RemoveSecondaryBuilding(CGameObject* partner, CGameObject* building);
+    void AddKind12Building(CGameObject* building) { Append(lists[3], building); }
+    void RemoveKind12Building(CGameObject* building) { RemoveListed(lists[3], building); }
+    void AddStoreBuilding(CGameObject* building) { Append(lists[0], building); }
+    void RemoveStoreBuilding(CGameObject* building) { RemoveListed(lists[0], building); }
+    int32_t GetStoredAmount();
+    // Platoons stay ordered by number, then by template reference (unsigned); equal ones keep
+    // the order they came in.
+    void AddPlatoon(CGameObject* platoon);
+    void RemovePlatoon(CGameObject* platoon) { RemoveListed(lists[4], platoon); }
+    // The lowest free number of the building's record type, from 1.
+    int32_t AllocateBuildingNumber(CGameObject* building);
+    void ReleaseBuildingNumber(CGameObject* building, int32_t number);
+    void OnResearchCompleted(int32_t researchId, int silent);
+    // Fills the derived words (live units by level, the kill sums, the score, the owner's name,
+    // values and banner) and returns the record. The live units are added to the level words on
+    // every call, so the results take the record once per collection.
+    SPlayerStatistics* GetStatistics();
+    int32_t ComputeScore() const;
+
+    // --- building search and unit assignment (world_player_buildings.cpp) ------------------------
+    // The first active live, placed building of the kind (x = -1), or the nearest active one to
+    // tile (x, y); without an active one the first or nearest inactive one. No reference added.
+    CGameObject* FindBuildingOfKind(int kind, int x, int y);
+    int CountBuildingsOfKind(int kind);
+    // One of the equally good buildings of the kind, taken in turn; null when there is none.
+    CGameObject* PickBuildingOfKind(int kind, int x, int y);
+    // The best kind-3 building for the unit (active first; then one whose service radius reaches
+    // the unit, the nearest; else the cheapest by distance and load), or null.
+    CGameObject* FindServiceBuilding(CGameObject* unit, CGameObject* excluded);
+    void AssignUnitToBuilding(CGameObject* unit, int32_t value);
+    // Moves the units of one assigned-unit list of a building that goes out of service.
+    struct SAssignedUnit {
+        CGameObject* unit = nullptr;
+        int32_t value = 0;
+        int32_t tick = 0;
+    };
+    void ReassignUnitsOfBuilding(CGameObject* building, const std::vector<SAssignedUnit>& assigned);
+    void ReassignUnit(int32_t ignored, CGameObject* unit, int32_t tick);
+
     // --- pending orders --------------------------------------------------------------------------
     // Queues a command for the live objects of *list (dead entries are dropped from the caller's
     // list on the way); a null list pointer or an empty list queues it without objects.
@@ -160,9 +226,12 @@ public:
     virtual void AIPlayerTick(uint32_t /*tick*/) {}
     // The owner's technology offers shield generator types.
     virtual int HasShieldTypes();
-    // What a unit weighs in the military and civil unit limit groups.
-    virtual int32_t GetMilitaryWeight(CGameObject* /*unit*/) { return 0; }
-    virtual int32_t GetCivilWeight(CGameObject* /*unit*/) { return 0; }
+    // Talk message `talk` now, or queued.
+    virtual int PlayTalk(int /*talk*/, int /*queue*/) { return 0; }
+    // The gate and the two airports choose again after the one in use left.
+    virtual void RefreshActiveGate() {}
+    virtual void RefreshActiveProductionAirport() {}
+    virtual void RefreshActiveTransportAirport() {}
 
     // --- fields, in the order of the saved form ---------------------------------------------------
     CPlayer* owner = nullptr; // not counted
@@ -203,6 +272,14 @@ public:
     CGameObject* activeTransportAirport = nullptr;  // counted
 
 private:
+    static void Append(CObjectRefArray*& list, CGameObject* object);
+    // Removes the object's entry (dead entries met on the way go too) and deletes the list when
+    // that leaves it empty; 1 when the object was listed.
+    static int RemoveListed(CObjectRefArray*& list, CGameObject* object);
+    void CountUnit(CGameObject* unit);
+    void UncountUnit(CGameObject* unit);
+    // The unassigned list takes the unit once.
+    void KeepUnassigned(CGameObject* unit);
     void DeliverToObjects(CCommand& command, CObjectRefArray& objects);
     void ReleaseTransportSlots();
     int32_t ReserveInGroup(int groupIndex, int32_t n);

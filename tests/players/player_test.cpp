@@ -1,5 +1,7 @@
 #include "tests/players/players_fixture.h"
 
+#include "players/type_count_limit.h"
+
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 
@@ -235,6 +237,8 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
     player.spyTicks[3] = 40;
     player.transportAllowed[6] = 0;
     player.scriptUnitKeep.Add(1);
+    player.SetTypeCountLimit(CUnitDesign(), 3);
+    player.typeCountLimits[0].count = 2;
     const std::vector<uint8_t> bytes = SavePlayer(&player);
 
     CPlayer* loaded = LoadPlayer(bytes);
@@ -246,6 +250,9 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
     EXPECT_EQ(loaded->researchTimeFactor, 0.5f);
     EXPECT_EQ(loaded->alertMarks[0], (SMarkPosition{9, 8, 1}));
     EXPECT_EQ(loaded->IsAllowedTransportFromWorldToWorld(1, 2), 0);
+    ASSERT_EQ(loaded->typeCountLimits.size(), 1u);
+    EXPECT_EQ(loaded->typeCountLimits[0].limit, 3);
+    EXPECT_EQ(loaded->typeCountLimits[0].count, 2);
     EXPECT_EQ(SavePlayer(loaded), bytes);
     loaded->Release();
 

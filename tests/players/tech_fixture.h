@@ -52,11 +52,11 @@ inline SParameterFile TechFile()
     using partest::Table;
     SParameterFile f;
     auto entry = [&](int32_t race, const char* name, std::vector<const char*> needs) {
-        SNamedDataEntry e;
+        SResearchRecord e;
         e.race = race;
         e.name = name;
         for (const char* n : needs)
-            e.prerequisiteNames.push_back(std::string(n));
+            e.requiredNames.push_back(std::string(n));
         f.research.push_back(e);
     };
     entry(1, "Optics", {});

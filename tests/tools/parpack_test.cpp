@@ -66,8 +66,8 @@ research 2 Armour 1 2 3 4 5 6
     EXPECT_EQ(record->GetValue(9), -1); // an unset name link resolves to none
     EXPECT_EQ(database.GetRecord(1 << 16)->GetName(), nullptr);
     ASSERT_EQ(database.GetResearch().size(), 1u);
-    EXPECT_EQ(database.GetResearch()[0].words[3], 4);
-    EXPECT_EQ(database.GetResearch()[0].prerequisites, std::vector<int32_t>{-1});
+    EXPECT_EQ(database.GetResearch()[0].time, 4);
+    EXPECT_EQ(database.GetResearch()[0].requiredIndices, std::vector<int32_t>{-1});
 }
 
 TEST(Parpack, RefusesBadDescriptions)

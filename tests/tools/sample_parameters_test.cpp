@@ -77,10 +77,21 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     const int32_t cannon = database.FindDataByName("HeavyCannonResearch");
     ASSERT_GE(flight, 0);
     ASSERT_GE(cannon, 0);
-    EXPECT_EQ(database.GetResearch()[size_t(cannon)].prerequisites, std::vector<int32_t>{flight});
+    EXPECT_EQ(database.GetResearch()[size_t(cannon)].requiredIndices, std::vector<int32_t>{flight});
     const auto* heavy = static_cast<const SParameterRecord*>(database.GetRecord(database.FindRecordByName("HeavyCannon")));
     ASSERT_NE(heavy, nullptr);
     EXPECT_EQ(heavy->researchLinks, std::vector<int32_t>{cannon});
+
+    // Every research needs only researches listed before it: the graph resolves and has no
+    // cycle; one research needs two others.
+    const std::vector<SResearchRecord>& research = database.GetResearch();
+    bool needsTwo = false;
+    for (size_t i = 0; i < research.size(); ++i) {
+        for (int32_t required : research[i].requiredIndices)
+            EXPECT_TRUE(required >= 0 && size_t(required) < i) << research[i].GetName();
+        needsTwo = needsTwo || research[i].GetRequiredCount() >= 2;
+    }
+    EXPECT_TRUE(needsTwo);
 }
 
 TEST_F(SampleParametersTest, DescribedAsACompleteSet)

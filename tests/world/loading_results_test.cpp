@@ -300,7 +300,7 @@ TEST(RecordArraysTest, ElementsAreSavedAsTheirRawFields)
     ASSERT_EQ(bytes.size(), sizeof expected);
     EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof expected), 0);
 
-    CPairArray pairs;
+    CValuePairArray pairs;
     pairs.Add({7, 8});
     pairs.Add({9, 10});
     EXPECT_EQ(SaveToBytes(pairs).size(), 8u + 16u);

@@ -96,7 +96,7 @@ private:
     SParameterTable* m_table = nullptr;
     SParameterRecord* m_record = nullptr;
     std::vector<bool> m_explicit; // values of the current record set by the description
-    SNamedDataEntry* m_entry = nullptr;
+    SResearchRecord* m_entry = nullptr;
 };
 
 bool CSourceParser::FinishRecord(std::string* error)
@@ -221,10 +221,10 @@ bool CSourceParser::Line(const std::vector<SToken>& t, std::string* error)
             m_record->researchLinks.push_back(-1);
         }
     } else if (word == "research") {
-        SNamedDataEntry entry;
-        if (t.size() != 9 || !Int(t[1], &entry.race) || !Int(t[3], &entry.words[0]) || !Int(t[4], &entry.words[1])
-            || !Int(t[5], &entry.words[2]) || !Int(t[6], &entry.words[3]) || !Int(t[7], &entry.word6)
-            || !Int(t[8], &entry.word7))
+        SResearchRecord entry;
+        if (t.size() != 9 || !Int(t[1], &entry.race) || !Int(t[3], &entry.campaignCost) || !Int(t[4], &entry.cost)
+            || !Int(t[5], &entry.campaignTime) || !Int(t[6], &entry.time) || !Int(t[7], &entry.value2)
+            || !Int(t[8], &entry.value3))
             return Fail(error, "research needs a race, a name and six numbers");
         if (!FinishRecord(error))
             return false;
@@ -235,14 +235,14 @@ bool CSourceParser::Line(const std::vector<SToken>& t, std::string* error)
     } else if (word == "texts") {
         if (m_entry == nullptr || t.size() != 3)
             return Fail(error, "texts needs a research entry and two texts");
-        m_entry->secondText = Name(t[1]);
-        m_entry->thirdText = Name(t[2]);
+        m_entry->text2 = Name(t[1]);
+        m_entry->text3 = Name(t[2]);
     } else if (word == "requires") {
         if (m_entry == nullptr)
             return Fail(error, "requires needs a research entry");
         for (size_t i = 1; i < t.size(); ++i) {
-            m_entry->prerequisiteNames.push_back(Name(t[i]));
-            m_entry->prerequisites.push_back(-1);
+            m_entry->requiredNames.push_back(Name(t[i]));
+            m_entry->requiredIndices.push_back(-1);
         }
     } else {
         return Fail(error, "unknown directive " + word);

@@ -14,10 +14,10 @@
 //   set <index> <item>...    values from index on: numbers (decimal or 0x hex), "texts", or none
 //                            (a text slot without text)
 //   links <name>...          research links of the record
-//   research <race> <name> <w2> <w3> <w4> <w5> <w6> <w7>
-//                            starts a research entry (price pair, time pair, words 6 and 7)
+//   research <race> <name> <campaign cost> <cost> <campaign time> <time> <value 2> <value 3>
+//                            starts a research entry (times in minutes of 1200 ticks)
 //   texts <second> <third>   the entry's second and third texts ("-" for none)
-//   requires <name>...       the entry's prerequisites
+//   requires <name>...       the names of the researches the entry needs
 //
 // Name-link slots of a record's layouts that the description leaves unset become texts without
 // text, so they resolve to "none" instead of pointing at record 0.

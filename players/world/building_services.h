@@ -1,0 +1,46 @@
+#pragma once
+// What the world player needs of buildings, which are built after the players: a building's
+// kind (0..18) and whether it is switched on, the service radius and the assigned-unit lists of
+// kind-3 buildings, the unit a kind-15 building holds, the stored amount of a store chain and the
+// building's own answer to a completed research. The buildings subsystem installs its service at
+// start-up; tests install fakes. Without one, no object is a building: searches find nothing and
+// every unit stays unassigned.
+
+#include <cstdint>
+
+class CGameObject;
+
+class CPlayerBuildingServices {
+public:
+    virtual ~CPlayerBuildingServices() = default;
+    // The building kind 0..18, or -1 for an object that is not a building.
+    virtual int GetBuildingKind(CGameObject* /*building*/) { return -1; }
+    // Nonzero while the building is switched on.
+    virtual int IsActive(CGameObject* /*building*/) { return 0; }
+    // The service radius of a kind-3 building in whole tiles (its template's value).
+    virtual int32_t GetServiceRadius(CGameObject* /*building*/) { return 0; }
+    // The number of entries of the building's first assigned-unit list (its load).
+    virtual int32_t GetAssignedLoad(CGameObject* /*building*/) { return 0; }
+    // The unit's index when one of the three assigned-unit lists holds it; else a new entry
+    // {unit, value, 0, tick (the current tick for -1)} in the first or second list, and its index.
+    virtual int FindOrAddAssignedUnit(CGameObject* /*building*/, CGameObject* /*unit*/, int32_t /*tick*/,
+                                      int32_t /*value*/)
+    {
+        return -1;
+    }
+    virtual int HoldsAssignedUnit(CGameObject* /*building*/, CGameObject* /*unit*/) { return 0; }
+    virtual void RemoveAssignedUnit(CGameObject* /*building*/, CGameObject* /*unit*/) {}
+    // The unit a kind-15 building holds, or null.
+    virtual CGameObject* GetHeldUnit(CGameObject* /*building*/) { return nullptr; }
+    // The two stored amounts of the first building of the building's link chain that holds the
+    // store.
+    virtual int32_t GetChainAmount(CGameObject* /*building*/) { return 0; }
+    // The building re-evaluates its equipment after a research.
+    virtual void OnResearchCompleted(CGameObject* /*building*/, int32_t /*researchId*/) {}
+};
+
+namespace PlayerBuildingServices {
+// Installs the service (null uninstalls it); not owned.
+void Set(CPlayerBuildingServices* service);
+CPlayerBuildingServices& Get();
+} // namespace PlayerBuildingServices
