@@ -47,7 +47,9 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_EQ(Names(tech.ammunitionTypes), (Names_{"CannonShell"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"LightShield"}));
     EXPECT_EQ(Names(tech.buildingTypes), (Names_{"Headquarters", "Barracks"}));
-    EXPECT_TRUE(tech.availableResearch.Contains(Research("FlightControl")));
+    // Only the root of the research graph is open at the start; it opens flight control.
+    EXPECT_TRUE(tech.availableResearch.Contains(Research("Engineering")));
+    EXPECT_FALSE(tech.availableResearch.Contains(Research("FlightControl")));
     EXPECT_FALSE(tech.availableResearch.Contains(Research("HeavyCannonResearch")));
 
     // Three designs: a scout, a tank with a cannon and its shield, and a gunship the player must
@@ -69,6 +71,9 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_EQ(tech.FindDesign(ids[1])->flags, 0x11u) << "armed";
     EXPECT_EQ(tech.FindDesign(ids[1])->price, 900u + 150 + 300);
 
+    tech.CompleteResearch(Research("Engineering"));
+    EXPECT_TRUE(tech.availableResearch.Contains(Research("FlightControl")));
+    EXPECT_TRUE(tech.availableResearch.Contains(Research("ArmourPlating")));
     tech.CompleteResearch(Research("FlightControl"));
     EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank", "Gunship"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"HeavyShield"}));
