@@ -19,7 +19,9 @@
 #include "units/point_heading.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
+#include "players/world/world_player.h"
 #include "world/tile_queries.h"
+#include "world/world.h"
 
 namespace {
 
@@ -169,6 +171,32 @@ int HeadingTo(CUnit& unit, int x, int y)
     return HeadingTowardsPoint(x - int(from.x), y - int(from.y));
 }
 
+constexpr int32_t kDeployedState = 2;
+
+bool CanDeploy(CUnit& unit)
+{
+    return (unit.GetTemplateValue(UnitValue::Kind) & UnitKind::Deployable) != 0 && unit.GetState() == 0 &&
+           !unit.IsMoving() && !(unit.IsAirUnit() && unit.Motion().routeLevels != 0);
+}
+
+bool IsDeployed(CUnit& unit) { return unit.GetState() == kDeployedState || unit.HasFlags(UnitFlag::Deployed); }
+
+// The point 18 tiles from the unit in its owner's unit transport direction, pushed inside the
+// world, into the registers (tiles, z 0); 1, or 0 without an owner or a world.
+int PointAway(CUnit& unit, SRegisters& registers)
+{
+    constexpr int kDistance = 18 * 256;
+    CWorldPlayer* owner = unit.GetOwner();
+    CWorld* world = owner != nullptr ? ObjectServices::World().GetPlayerWorld(owner) : nullptr;
+    if (owner == nullptr || world == nullptr)
+        return 0;
+    int x = 0;
+    int y = 0;
+    OffsetInsideMap(unit.GetPosition().x, unit.GetPosition().y, owner->unitsTransportDir, kDistance, world->rect, &x, &y);
+    registers.Set(x >> 8, y >> 8, 0);
+    return 1;
+}
+
 // --- weapons ---------------------------------------------------------------------------------------
 
 // Runs f on the weapon of the argument, or on every weapon for a negative argument.
@@ -218,9 +246,15 @@ const SEntry kEntries[] = {
     REGISTER_ENTRY(20, leave, z),
     REGISTER_ENTRY(21, leave, y),
     REGISTER_ENTRY(22, leave, x),
+    UNIT_ENTRY(23, {
+        if ((u.GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0 || u.GetRecyclePercent() <= 0)
+            return 0;
+        return PointAway(u, g_registers.leave);
+    }),
     REGISTER_ENTRY(24, away, z),
     REGISTER_ENTRY(25, away, y),
     REGISTER_ENTRY(26, away, x),
+    UNIT_ENTRY(27, { return PointAway(u, g_registers.away); }),
     UNIT_ENTRY(28, { u.SetFlagBits(UnitFlag::LeavePending); }),
     UNIT_ENTRY(29, { return ObjectWord(u.FindOwnBuildingNear(call.Int(1))); }),
     UNIT_ENTRY(30, { return ObjectWord(u.FindOwnBuilding(call.Int(1))); }),
@@ -261,6 +295,7 @@ const SEntry kEntries[] = {
         return building != nullptr ? 1 : 0;
     }),
     UNIT_ENTRY(48, { return u.GetFlags() & (UnitFlag::NotIdle | UnitFlag::HoldPosition) ? 0 : 1; }),
+    UNIT_ENTRY(49, { u.SetHoldPosition(call.Int(1)); }),
     REGISTER_ENTRY(50, found, z),
     REGISTER_ENTRY(51, found, y),
     REGISTER_ENTRY(52, found, x),
@@ -312,9 +347,24 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(73, { return (u.GetMovementWord() & kMovementFlag8) != 0 ? 1 : 0; }),
     UNIT_ENTRY(74, { return !u.IsAirUnit() || (u.GetFlags() & kOnGroundFlags) != 0 ? 1 : 0; }),
     UNIT_ENTRY(75, { return u.CanEnterTile(call.Int(1), call.Int(2), call.Int(3)); }),
+    UNIT_ENTRY(76, {
+        const int flag = call.Int(1);
+        if (flag == 0 || flag == 1)
+            u.SetActiveFlag(flag);
+    }),
     REGISTER_ENTRY(77, stop, heading),
     REGISTER_ENTRY(78, stop, z),
     REGISTER_ENTRY(79, stop, y),
+    UNIT_ENTRY(80, {
+        int x = 0;
+        int y = 0;
+        int layer = 0;
+        int heading = 0;
+        u.GetStopTile(&x, &y, &layer, &heading);
+        g_registers.stop.Set(x, y, layer);
+        g_registers.stop.heading = heading;
+        return x;
+    }),
     UNIT_ENTRY(81, { return u.GetPosition().Layer(); }),
     UNIT_ENTRY(82, { return u.GetPosition().TileY(); }),
     UNIT_ENTRY(83, { return u.GetPosition().TileX(); }),
@@ -322,15 +372,22 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(85, { return u.GetHitPoints() & 0xFFFF; }),
     UNIT_ENTRY(86, { return (u.GetFlags() & ObjectFlag::Disabled) != 0 ? 1 : 0; }),
     UNIT_ENTRY(87, { return (u.GetFlags() & ObjectFlag::Alive) != 0 ? 1 : 0; }),
-    UNIT_ENTRY(88, {
-        return (u.GetTemplateValue(UnitValue::Kind) & UnitKind::Deployable) != 0 && u.GetState() == 0 && !u.IsMoving() &&
-                       !(u.IsAirUnit() && u.Motion().routeLevels != 0)
-                   ? 1
-                   : 0;
-    }),
-    UNIT_ENTRY(89, { return u.GetState() == 2 || u.HasFlags(UnitFlag::Deployed) ? 1 : 0; }),
+    UNIT_ENTRY(88, { return CanDeploy(u) ? 1 : 0; }),
+    UNIT_ENTRY(89, { return IsDeployed(u) ? 1 : 0; }),
     UNIT_ENTRY(90, { return u.GetState() == 5 || u.GetState() == 7 ? 1 : 0; }),
     UNIT_ENTRY(91, { return u.IsMoving(); }),
+    UNIT_ENTRY(92, {
+        if (IsDeployed(u)) {
+            u.SetDeployed(0);
+            u.SetStateWord(CommandableState::Idle);
+        }
+    }),
+    UNIT_ENTRY(93, {
+        if (CanDeploy(u)) {
+            u.SetDeployed(1);
+            u.SetStateWord(kDeployedState);
+        }
+    }),
     ORDER_ENTRY(94, Order::LandOnBuilding),
     UNIT_ENTRY(95, {
         u.ClearFlagBits(UnitFlag::ApproachingEntry);

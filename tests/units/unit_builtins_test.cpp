@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <random>
-#include <set>
 
 #include "objects/equipment.h"
 #include "players/world/world_player.h"
@@ -75,12 +74,8 @@ TEST_F(UnitBuiltinsTest, EveryEntryIsBoundAndAnswersZeroForANullReceiver)
 {
     CUnit* unit = PlacedUnit(5, 6);
     ASSERT_EQ(Call(43, unit), 5u) << "home tile: the unit's own without a building";
-    // Entries whose unit operations (placement and levels, deploying, storing) come next.
-    const std::set<int> awaiting = {23, 27, 49, 76, 80, 92, 93};
     for (int index : UnitBuiltinIndices()) {
-        EXPECT_EQ(IsBuiltinBound(index), !awaiting.contains(index)) << index;
-        if (awaiting.contains(index))
-            continue;
+        EXPECT_TRUE(IsBuiltinBound(index)) << index;
         bool ended = true;
         EXPECT_EQ(Call(index, nullptr, std::vector<uint32_t>(8, 3), &ended), 0u) << index;
         EXPECT_FALSE(ended) << index << " writes no error and lets the script go on";
@@ -157,6 +152,13 @@ TEST_F(UnitBuiltinsTest, StateQueries)
     m_services.records[kRover].numbers[UnitValue::Kind] = 0;
     unit->SetStateWord(CommandableState::Idle);
     EXPECT_EQ(Call(88, unit), 0u) << "not deployable";
+    Call(49, unit, {0});
+    EXPECT_TRUE(unit->HasFlags(UnitFlag::HoldPosition));
+    Call(49, unit, {1});
+    EXPECT_FALSE(unit->HasFlags(UnitFlag::HoldPosition)) << "released";
+    EXPECT_EQ(Call(80, unit), 4u) << "a unit at rest stops on its own tile";
+    EXPECT_EQ(Call(79, unit), 4u);
+    EXPECT_EQ(Call(78, unit), 0u);
 
     CUnit* flyer = MakeUnit(kFlyer);
     EXPECT_EQ(Call(74, flyer), 0u) << "an air unit off its tile layer";
