@@ -30,10 +30,10 @@ bool Has(uint16_t mask, int level) { return level >= 0 && level < kFlightLevels 
 int BaseHeight(int x, int y) { return Planes().groundHeight[TileIndex(x, y)] & 0x0FFF; }
 
 // The holder of the level just below the unit's band asked to make way, with the code of the
-// levels it has to give up. Until that coded request is bound the unit waits as blocked.
-int AskToMakeWay(CUnit& /*requester*/, int /*x*/, int /*y*/, int /*levelOrLayer*/, int /*directionCode*/, int /*code*/)
+// levels it has to give up.
+int AskToMakeWay(CUnit& requester, int x, int y, int levelOrLayer, int directionCode, int code)
 {
-    return kBlocked;
+    return requester.RequestMakeWayCoded(x, y, levelOrLayer, directionCode, code, 0, 0);
 }
 
 int LayerField(int x, int y, int layer)

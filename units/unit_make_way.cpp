@@ -149,7 +149,8 @@ int CUnit::GetWindStrength()
     CWorld* world = ObjectServices::World().GetPlayerWorld(GetOwner());
     if (world == nullptr)
         world = CurrentWorld();
-    return world != nullptr ? world->wind[5] : 0;
+    // The world keeps the gusting wind's length; the strength is that x 1.5, at most 15.
+    return world != nullptr ? std::min(15, world->wind[5] * 3 / 2) : 0;
 }
 
 // --- the request -----------------------------------------------------------------------------------
