@@ -4,6 +4,7 @@
 // tile search looks at on crowded flight levels.
 
 #include "bench/loaded_terrain.h"
+#include "bench/unit_templates.h"
 #include "objects/system/object_services.h"
 #include "units/unit.h"
 #include "world/cell_lists.h"
@@ -23,46 +24,18 @@
 
 namespace {
 
-constexpr int32_t kRover = 0x10000;
 constexpr int kSize = 256;
 constexpr int kMargin = 16;
 
-class CBenchMesh : public IObjectMesh {
-public:
-    void AddRef() override {}
-    void Release() override {}
-    int GetFrameCount() const override { return 1; }
-    int GetHeight() const override { return 64; }
-    bool GetSlotPositionAt(int, int, SMapOffset*) const override { return false; }
-};
+using benchunits::kRover;
 
-// A ground unit of class 0 that may stand on land classes 0 to 3.
-class CBenchRecord : public CTemplateRecord {
-public:
-    const char* GetName() const override { return "Rover"; }
-    int GetValueCount() const override { return 56; }
-    int32_t GetValue(int index) const override
+// A ground unit that may stand on land classes 0 to 3.
+struct CBenchTemplates : benchunits::CBenchTemplates {
+    CBenchTemplates()
     {
-        if (index == 0)
-            return int32_t(ClassId::Unit);
-        if (index == 9 || index == 11 || index == 13 || index == 15)
-            return -1;
-        if (index >= UnitValue::Passability0 && index < UnitValue::Passability0 + 4)
-            return 8;
-        if (index == UnitValue::Movement)
-            return 1;
-        return 0;
+        record.landClasses = 4;
+        record.movement = 1;
     }
-    const char* GetText(int index) const override { return index == 1 ? "Rover" : nullptr; }
-};
-
-class CBenchTemplates : public CTemplateSource, public CMeshLibrary {
-public:
-    const CTemplateRecord* GetRecord(int32_t ref) const override { return ref == kRover ? &record : nullptr; }
-    int32_t FindRecordByName(const char*) const override { return kRover; }
-    IObjectMesh* GetMesh(const char*, int) override { return &mesh; }
-    CBenchRecord record;
-    CBenchMesh mesh;
 };
 
 uint32_t Draw(uint32_t& seed)

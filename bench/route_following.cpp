@@ -3,6 +3,7 @@
 // (route following once per tile) towards a random target, and a new target for each unit that
 // stopped. The counters give, per tick, the calls of route following, the route searches the
 // limiter allowed (BuildRoute calls) and the searches it refused.
+#include "bench/unit_templates.h"
 #include "objects/system/object_services.h"
 #include "tests/world/path/path_maps.h"
 #include "units/move_limiters.h"
@@ -21,44 +22,17 @@
 
 namespace {
 
-constexpr int32_t kRover = 0x10000;
 constexpr int kMapSize = 256;
 
-class CBenchMesh : public IObjectMesh {
-public:
-    void AddRef() override {}
-    void Release() override {}
-    int GetFrameCount() const override { return 1; }
-    int GetHeight() const override { return 64; }
-    bool GetSlotPositionAt(int, int, SMapOffset*) const override { return false; }
-};
+using benchunits::kRover;
 
-class CBenchRecord : public CTemplateRecord {
-public:
-    const char* GetName() const override { return "Rover"; }
-    int GetValueCount() const override { return 56; }
-    int32_t GetValue(int index) const override
+// A ground unit that may stand on land classes 0 to 3.
+struct CBenchTemplates : benchunits::CBenchTemplates {
+    CBenchTemplates()
     {
-        if (index == 0)
-            return int32_t(ClassId::Unit);
-        if (index == 9 || index == 11 || index == 13 || index == 15)
-            return -1;
-        if (index >= UnitValue::Passability0 && index < UnitValue::Passability0 + 4)
-            return 8;
-        if (index == UnitValue::Movement)
-            return 0; // pose kind 0, movement class 0
-        return 0;
+        record.landClasses = 4;
+        record.movement = 0; // pose kind 0, movement class 0
     }
-    const char* GetText(int index) const override { return index == 1 ? "Rover" : nullptr; }
-};
-
-class CBenchTemplates : public CTemplateSource, public CMeshLibrary {
-public:
-    const CTemplateRecord* GetRecord(int32_t ref) const override { return ref == kRover ? &record : nullptr; }
-    int32_t FindRecordByName(const char*) const override { return kRover; }
-    IObjectMesh* GetMesh(const char*, int) override { return &mesh; }
-    CBenchRecord record;
-    CBenchMesh mesh;
 };
 
 class CWalkingUnits {

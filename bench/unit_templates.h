@@ -1,6 +1,7 @@
 #pragma once
 // The unit template and mesh of the unit benchmarks: one ground unit record ("Rover") that
-// stands on terrain class 0, served as the objects' template source and mesh library.
+// stands on the first `landClasses` terrain classes with the given movement word (class 0 with
+// pose kind 1 by default), served as the objects' template source and mesh library.
 
 #include <cstdint>
 
@@ -26,15 +27,20 @@ public:
     int GetValueCount() const override { return 56; }
     int32_t GetValue(int index) const override
     {
-        switch (index) {
-        case 0: return int32_t(ClassId::Unit);
-        case 9: case 11: case 13: case 15: return -1;
-        case UnitValue::Passability0: return 8;
-        case UnitValue::Movement: return 1;
-        default: return 0;
-        }
+        if (index == 0)
+            return int32_t(ClassId::Unit);
+        if (index == 9 || index == 11 || index == 13 || index == 15)
+            return -1;
+        if (index >= UnitValue::Passability0 && index < UnitValue::Passability0 + landClasses)
+            return 8;
+        if (index == UnitValue::Movement)
+            return movement;
+        return 0;
     }
     const char* GetText(int index) const override { return index == 1 ? "Rover" : nullptr; }
+
+    int landClasses = 1;
+    int32_t movement = 1;
 };
 
 class CBenchTemplates : public CTemplateSource, public CMeshLibrary {
