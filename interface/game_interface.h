@@ -20,6 +20,7 @@
 #include "interface/cursor_table.h"
 #include "interface/interface_state.h"
 #include "interface/net_order_state.h"
+#include "interface/placement_cursor.h"
 #include "objects/commands/command_list.h"
 #include "world/cell_lists.h"
 #include "world/game_services.h"
@@ -175,6 +176,103 @@ public:
     void ShowPauseState(int paused);
     void RefreshPauseState();
 
+    // --- selection (game_interface_selection.cpp) ---
+    // Drops dead entries from the front on; the number of entries left.
+    int CompactSelection();
+    // The current selection's first live object is the local player's (and, commandable, a unit
+    // or a platoon); a selection without a live object is deleted.
+    bool IsSelectionOwn();
+    bool IsSelectionCommandable();
+    // The selection rules; refusals return 1 as well. `world` names the selection to change.
+    int AddToSelection(CGameObject* object, int notify, int world);
+    // Null empties the current selection.
+    int RemoveFromSelection(CGameObject* object);
+    // SelectObject (IGameInterface) is overridden here once the selection code defines it.
+    void AddObjectToSelection(CGameObject* object);
+    void ReplaceSelection(CGameObject* object, int notify);
+    // mode 0 replaces the selection, 1 adds, 2 removes; corners are tiles.
+    void SelectInTileRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer, int mode);
+    void SelectInViewRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer, int32_t angle, int mode);
+    // Every 15 game ticks from Update.
+    int ValidateSelections();
+    void ValidateGroups();
+    // An object's current command ended: its world's selection is refreshed at the next tick.
+    void MarkCommandChanged(CGameObject* object);
+    void RefreshSelectionsAfterCommand();
+    // The tiles the current view shows, clamped to the current world; corners inclusive.
+    STileRect ClampViewToWorld() const;
+
+    // --- order state (game_interface_order_state.cpp) ---
+    void ExecuteCommand(const CCommandListEntry* entry, int32_t index, CGameObject* object);
+    void LeftClick();
+    void UpdatePlacementCheck(uint32_t buttons);
+    void IssuePlacementCommand();
+    void ClearPlacementMarks();
+    void Cancel();
+    void ResetOrderState(int forced);
+    void AfterSelectionChange(int keepRecording, int forced, int keepBox);
+    void StartConstructionPlacement(int32_t templateRef);
+    void StartBuilderPlacement(int32_t templateRef);
+    void StartBuildShortcut(int32_t kind, int32_t subKind);
+    void StartSuperWeapon(int32_t kind);
+    // The placement cursor (null until one is installed).
+    IPlacementCursor* GetPlacementCursor() const { return m_placementCursor.get(); }
+    void SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor);
+
+    // --- mouse and panel selection (game_interface_mouse.cpp) ---
+    int SelectVisibleUnits(int filter, int mode, CGameObject* reference);
+    void SelectNthSelected(int32_t index);
+    void SelectFromPanel(CGameObject* object, int spare, int add, int toggle, int switchWorld);
+    void SelectOnly(CGameObject* object);
+    // The current view's tile rectangle divided by 4 (cells), corners inclusive.
+    STileRect GetViewCellRect() const;
+    int IsTileVisible(int32_t x, int32_t y) const;
+    int IsCellVisible(int32_t cellX, int32_t cellY) const;
+
+    // --- groups, platoons, markers and view jumps (game_interface_groups.cpp) ---
+    void CreateGroup(int32_t n);
+    void RecallGroup(int32_t n, int add, int force);
+    void DeselectGroup(int32_t n);
+    void CentreOnGroup(int32_t n);
+    void DissolveGroup(int32_t n);
+    void RemoveSelectionFromGroup(int32_t n);
+    void SelectPlatoon(int32_t n, int spare, int add);
+    void CentreOnPlatoon(int32_t n);
+    void CreateMarker(int32_t n);
+    void SelectMarker(int32_t n);
+    // Centres the current view on a tile of a level (0 surface, 1 tunnels): the one primitive of
+    // every jump.
+    void CentreOnPoint(int32_t x, int32_t y, int32_t level);
+    void CentreOnObject(CGameObject* object);
+    void CentreOnNthSelected(int32_t index);
+    void CentreOnSelection();
+    void GoToNextUnit();
+    void ShowAssemblyPoint();
+    void ShowLastTalkEvent();
+    void ToggleFollow();
+    void ShowFirstTargetPoint();
+    void ShowSecondTargetPoint();
+    void ShowQueuedTarget(int32_t index);
+    void GoToSecondaryWorld();
+    void GoToThirdWorld();
+    int ShowWorldInView(int world, int viewport, int flag);
+    int SetViewLevel(int tunnel, int viewport, int flag);
+
+    // --- world player and tick (game_interface_tick.cpp) ---
+    // Switches the controlled world player; a null player keeps the index unless it is 0 or more.
+    void SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerIndex);
+    void UpdateClockAndWind();
+    void LoadPlayerBanners();
+
+    // --- world-player notices and world clean-up (game_interface_notices.cpp) ---
+    // (the notices of IGameInterface are overridden here as they are defined)
+    void PlayVideoIfPresent(const char* name);
+    void ResetBarValues();
+    void SendResearchCommand333(int32_t item);
+    void SendResearchCommand334(int32_t item);
+    void SendResearchCommand335(int32_t item);
+    void ChangeProduction(int32_t design, int add);
+
     SNetOrderState m_net;
     int32_t m_resumeCountdown = -1;
     int32_t m_allianceRequestCountdown = 0;
@@ -243,6 +341,7 @@ public:
     uint8_t m_clockShown[2] = {255, 255};
     int32_t m_hoverStartX = 0, m_hoverStartY = 0, m_hoverFrames = 0;
     std::unique_ptr<IObjectTooltip> m_tooltipElement;
+    std::unique_ptr<IPlacementCursor> m_placementCursor;
     // How far (pixels) the pointer may wander while hovering; worked out at the first use.
     float m_hoverDistanceLimit = -1.0f;
 

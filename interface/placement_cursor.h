@@ -1,0 +1,66 @@
+#pragma once
+// IPlacementCursor: what the controller asks of the placement cursor, the object that shows
+// where a building, a line or a point order will land, checks whether it fits, draws the
+// selection box and keeps its own marks per world. The controller starts a placement, hands it
+// the clicks and reads the result back; every call answers "nothing placed" until a cursor is
+// installed (the running game has none yet, tests install a fake).
+
+#include "objects/map_position.h"
+
+#include <cstdint>
+
+class CGameObject;
+class CWorld;
+class CWorldPlayer;
+
+// The outcome of a building placement: tile, level and rotation (0..3) and the template placed.
+struct SPlacementResult {
+    int32_t x = 0, y = 0, level = 0;
+    int32_t rotation = 0;
+    int32_t templateRef = -1;
+};
+
+class IPlacementCursor {
+public:
+    virtual ~IPlacementCursor() = default;
+
+    // --- the placements the order modes start (level: 1 surface, 2 tunnels, 3 either) ---
+    virtual void StartPointPlacement(int32_t /*level*/, int32_t /*parameter*/, int32_t /*command*/) {}
+    // mode 4 a line, 5 an area.
+    virtual void StartLinePlacement(int32_t /*mode*/, int32_t /*level*/) {}
+    virtual void StartAnchoredPlacement(CGameObject* /*building*/) {}
+    virtual void StartMode7Placement(int32_t /*level*/) {}
+    virtual void StartLinkedPlacement(int32_t /*templateRef*/, int32_t /*level*/) {}
+    virtual void StartAdjacentPlacement(int32_t /*templateRef*/, int32_t /*level*/) {}
+    virtual void StartTemplatePlacement(int32_t /*templateRef*/, int32_t /*level*/) {}
+
+    // --- clicks, checks and results ---
+    // Takes a click at a tile of a level (0 surface, 1 tunnels); 1 when the placement is finished.
+    virtual int TakeClick(int32_t /*x*/, int32_t /*y*/, int32_t /*level*/) { return 0; }
+    // Whether the placement fits at the tile; 0 when it cannot be placed there.
+    virtual int32_t Check(int32_t /*x*/, int32_t /*y*/, int32_t /*level*/, uint32_t /*buttons*/) { return 0; }
+    // The template of a template placement, -1 when none.
+    virtual int32_t GetTemplate() const { return -1; }
+    // The placed point (kind 0) and the two ends of a line (kinds 1-4) as tile, tile, level.
+    virtual SMapPosition GetPoint(int /*end*/) const { return {}; }
+    virtual SPlacementResult GetResult() const { return {}; }
+    // Hides the marks of the placement in progress; Clear ends the placement.
+    virtual void HideMarks() {}
+    virtual void Clear() {}
+    // Drops the marks, the preview and the anchored building (a world is left).
+    virtual void DropMarks() {}
+
+    // --- the selection box (mode 0 replace, 1 add, 2 remove) ---
+    virtual void DrawBox(const SMapPosition& /*start*/, const SMapPosition& /*end*/, int32_t /*angle*/, int /*mode*/) {}
+    virtual void EraseBox(const SMapPosition& /*start*/, const SMapPosition& /*end*/, int32_t /*angle*/, int /*mode*/) {}
+
+    // --- the controller's world player, worlds and ticks ---
+    virtual CWorldPlayer* GetWorldPlayer() const { return nullptr; }
+    virtual void SetWorldPlayer(CWorldPlayer* /*worldPlayer*/) {}
+    virtual void OnSelectionChanged() {}
+    virtual void Tick() {}
+    // A placement kind chosen while another was in progress, started after the countdown.
+    virtual void TakePendingKind(int32_t /*kind*/) {}
+    virtual void ForgetWorld(CWorld* /*world*/) {}
+    virtual void RemoveWorldRecords(int /*worldIndex*/) {}
+};
