@@ -1,9 +1,17 @@
 #include "interface/selection_object_queries.h"
 
+#include "objects/active/active.h"
+#include "objects/active/active_services.h"
 #include "objects/map_object.h"
 #include "world/tile_queries.h"
 
 int32_t ISelectionObjectQueries::TemplateKind(CGameObject& object) { return object.GetTemplateValueFour(); }
+
+bool ISelectionObjectQueries::HasPlatoonMembers(CGameObject& platoon)
+{
+    auto* active = dynamic_cast<CActive*>(&platoon);
+    return active != nullptr && ActiveServices::Get().GetPlatoonMemberCount(active) > 0;
+}
 
 namespace {
 // The lookups put a reference of their own into the slot; it is handed on.

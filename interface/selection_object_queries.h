@@ -22,7 +22,8 @@ public:
     // The object's second object link: when it exists and is the local player's, it is selected
     // in the object's place.
     virtual CGameObject* LinkedObject(CGameObject& /*object*/) { return nullptr; }
-    virtual bool HasPlatoonMembers(CGameObject& /*platoon*/) { return false; }
+    // Whether a platoon still has members (through the active objects' platoon services).
+    virtual bool HasPlatoonMembers(CGameObject& platoon);
     // The template's script kind (template value 4).
     virtual int32_t TemplateKind(CGameObject& object);
     // The template's type word; -1 when the object has none.
