@@ -35,7 +35,11 @@ public:
     CWorldPlayer* owner = nullptr;
     int32_t buildingKind = -1;
 
-    COrderObject() { SetInitialised(); }
+    COrderObject()
+    {
+        SetInitialised();
+        SetFlagBits(ObjectFlag::Placed | 2);
+    }
     uint32_t GetClassId() const override { return classId; }
     CWorldPlayer* GetOwner() override { return owner; }
     int GetHitPoints() override { return 10; }
@@ -500,6 +504,297 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     EXPECT_EQ(Log(), (std::vector<std::string>{"hide", "hide", "action 154 10"}));
     EXPECT_EQ(State(), "0/0/2/-");
     EXPECT_TRUE(Orders().empty());
+}
+
+// --- clicks -------------------------------------------------------------------------------------
+
+TEST_F(OrderStateTest, IdleClicksOrderTheSelectionOrSelectByModifierKeys)
+{
+    CGameInterface& c = Controller();
+    COrderObject* enemy = Make(ClassId::Unit, 2, 30, 31);
+    COrderObject* other = Make(ClassId::Unit, kLocal, 12, 10);
+    Select({m_unit});
+
+    c.m_formationKind = 3;
+    c.ClickCell(20, 21);
+    c.ClickCell(2, 21); // in the border
+    EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p3 t-1 - n1"}) << "a move carries the formation";
+    EXPECT_EQ(c.m_feedbackImage, 33);
+    EXPECT_EQ(c.GetTicksSinceLastAction(), 0);
+
+    enemy->AddRef();
+    c.ClickObject(enemy);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"10 30,31,0,0,0,0 p0 t-1 T n1"});
+    EXPECT_EQ(c.m_feedbackImage, 34);
+    EXPECT_EQ(enemy->GetRefCount(), 1) << "the click let go of the reference it was given";
+
+    // A click on an own unit selects by the modifier keys.
+    struct SCase {
+        const char* name;
+        uint8_t key;
+        std::vector<CGameObject*> before, after;
+    };
+    const SCase cases[] = {
+        {"plain: the unit alone", 0, {m_unit}, {other}},
+        {"Ctrl adds", kScanLeftCtrl, {m_unit}, {m_unit, other}},
+        {"Ctrl keeps a selected unit", kScanLeftCtrl, {m_unit, other}, {m_unit, other}},
+        {"Alt removes", kScanLeftAlt, {m_unit, other}, {m_unit}},
+        {"Alt leaves an unselected unit out", kScanLeftAlt, {m_unit}, {m_unit}},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(s.name);
+        Select({});
+        for (CGameObject* o : s.before)
+            c.m_selections[0]->Add(o);
+        c.m_feedbackImage = 0;
+        if (s.key != 0)
+            Key(s.key, true);
+        other->AddRef();
+        c.ClickObject(other);
+        if (s.key != 0)
+            Key(s.key, false);
+        std::vector<CGameObject*> after;
+        for (int32_t i = 0; i < SelectionCount(); ++i)
+            after.push_back(c.m_selections[0]->LiveAt(i));
+        EXPECT_EQ(after, s.after);
+        EXPECT_EQ(c.m_feedbackImage, 32);
+    }
+    EXPECT_TRUE(Orders().empty());
+}
+
+TEST_F(OrderStateTest, TargetClicksCheckOwnerLevelAndBuildingRange)
+{
+    CGameInterface& c = Controller();
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    COrderObject* foreign = Make(ClassId::Building, 2);
+    COrderObject* deepEnemy = Make(ClassId::Unit, 2, 30, 31);
+    deepEnemy->PlaceAt(30, 31, 1);
+    COrderObject* enemy = Make(ClassId::Unit, 2, 30, 31);
+    auto pending = [&](int32_t command, uint32_t kind, CGameObject* from) {
+        c.m_orderState = 2;
+        c.m_pendingCommand = command;
+        c.m_pendingCursorKind = kind;
+        c.m_commandingObject = TRefPtr<CGameObject>(from);
+        c.RefreshCursor();
+    };
+    Select({m_unit});
+    pending(7, 4, foreign);
+    c.ClickCell(20, 21);
+    EXPECT_TRUE(Orders().empty()) << "another player's building issues nothing";
+
+    // A spy flight goes to the surface only.
+    pending(296, 14, nullptr);
+    deepEnemy->AddRef();
+    c.ClickObject(deepEnemy);
+    EXPECT_TRUE(Orders().empty());
+    enemy->AddRef();
+    c.ClickObject(enemy);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"296 30,31,0,0,0,0 p0 t-1 T n1"});
+
+    // A building's super attack reaches no further than its range.
+    m_queries.superRange = 5;
+    pending(295, 13, building);
+    c.ClickCell(20, 21);
+    EXPECT_TRUE(Orders().empty());
+    c.ClickCell(12, 12);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"295 12,12,0,0,0,0 p0 t-1 - n1"});
+}
+
+TEST_F(OrderStateTest, LeftClicksTakeTheObjectUnderThePointerThenTheHoverObjectThenTheTile)
+{
+    CGameInterface& c = Controller();
+    COrderObject* enemy = Make(ClassId::Unit, 2, 30, 31);
+    COrderObject* hovered = Make(ClassId::Unit, 2, 40, 41);
+    Select({m_unit});
+
+    c.m_hoverObject = TRefPtr<CGameObject>(hovered);
+    Cameras().objectUnderCursor = TRefPtr<CGameObject>(enemy);
+    c.LeftClick();
+    Cameras().objectUnderCursor = TRefPtr<CGameObject>();
+    c.LeftClick();
+    c.m_hoverObject = TRefPtr<CGameObject>();
+    c.LeftClick();
+    Pick(1, 1); // in the border
+    c.LeftClick();
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"10 30,31,0,0,0,0 p0 t-1 T n1", "10 40,41,0,0,0,0 p0 t-1 T n1",
+                                                  "7 20,21,0,0,0,0 p1 t-1 - n1"}));
+    EXPECT_EQ(enemy->GetRefCount(), 1);
+
+    // Nothing while the right button is held.
+    Pick(20, 21);
+    m_devices.PushMouseButton(1, true, 0);
+    m_input.PollInput();
+    c.LeftClick();
+    EXPECT_TRUE(Orders().empty());
+}
+
+TEST_F(OrderStateTest, WorldMapClicksMoveTheSelectionOrAimAPendingSuperWeapon)
+{
+    CGameInterface& c = Controller();
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    Select({m_unit});
+    const SMapPosition at{20 * 256 + 100, 21 * 256 + 7, 0}, border{256, 21 * 256, 0};
+
+    c.OnMapClick(at, 0);
+    EXPECT_TRUE(Orders().empty()) << "a selection that cannot move";
+    m_services.offered = {7};
+    c.AfterSelectionChange(0, 0, 0);
+    c.OnMapClick(at, 0);
+    c.OnMapClick(border, 0);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p1 t-1 - n1"});
+
+    Select({building});
+    m_services.offered = {};
+    c.AfterSelectionChange(0, 0, 0);
+    const CCommandListEntry spy = Entry(296);
+    c.ExecuteCommand(&spy, 0, building);
+    c.OnMapClick(at, 0);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"296 20,21,0,0,0,0 p0 t-1 - n1"});
+    EXPECT_EQ(State(), "0/0/2/-");
+}
+
+// --- placements ---------------------------------------------------------------------------------
+
+TEST_F(OrderStateTest, BuildingPlacementsIssueTheirTemplateAndGoOnOnlyWhenAsked)
+{
+    CGameInterface& c = Controller();
+    m_services.templates = {{40, {3, 0, 1}}, {41, {3, 0, 0}}};
+    Select({m_unit});
+
+    // The check follows the placement cursor's answer; the cursor shows it.
+    m_cursor->check = 0;
+    c.StartConstructionPlacement(40);
+    EXPECT_EQ(State(), "4/5/347/-");
+    EXPECT_EQ(c.m_pendingCursorKind, 18);
+    EXPECT_EQ(c.GetCellCursorKind(20, 21), 1);
+    c.LeftClick();
+    EXPECT_TRUE(Orders().empty()) << "where it does not fit nothing happens";
+    m_cursor->check = 1;
+    c.UpdatePlacementCheck(0);
+    EXPECT_EQ(c.GetCellCursorKind(20, 21), 18);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"template 40 3"}));
+
+    struct SCase {
+        const char* name;
+        int32_t templateRef;
+        bool builder, quickKey, recording;
+        const char* after;
+    };
+    const SCase cases[] = {
+        {"quick template without the key ends", 40, false, false, true, "0/0/2/-"},
+        {"quick template with the key goes on", 40, false, true, false, "4/5/347/-"},
+        {"plain template while recording goes on", 41, true, false, true, "4/5/28/-"},
+        {"plain template with the key ends", 41, true, true, false, "0/0/2/-"},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(s.name);
+        if (s.builder)
+            c.StartBuilderPlacement(s.templateRef);
+        else
+            c.StartConstructionPlacement(s.templateRef);
+        m_services.quickKey = s.quickKey;
+        m_services.recording = s.recording;
+        c.LeftClick();
+        EXPECT_EQ(State(), s.after);
+        EXPECT_EQ(Orders(), std::vector<std::string>{std::to_string(s.builder ? 28 : 347) + " 20,21,0,1,0,0 p0 t" +
+                                                     std::to_string(s.templateRef) + " - n1"});
+        c.ResetOrderState(1);
+    }
+}
+
+TEST_F(OrderStateTest, BuildShortcutsFindTheirTemplateOnTheBuildingOrTheBuilderPage)
+{
+    CGameInterface& c = Controller();
+    COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
+    m_services.templates = {{50, {11, 4, 0}}, {51, {11, 5, 0}}, {52, {0, 8, 0}}, {60, {2, 3, 0}}};
+    m_services.buildingPage = {50, 51, 52};
+    m_services.builderPage = {60};
+    struct SCase {
+        int32_t kind, subKind;
+        const char* state;
+        std::vector<std::string> log;
+    };
+    const SCase cases[] = {
+        {11, 5, "4/5/347/-", {"template 51 3"}},
+        {11, 0, "4/5/347/-", {"template 50 3"}},
+        {0, 0, "4/5/347/-", {"template 52 3"}},
+        {2, 0, "0/0/2/-", {}}, // on the builder page, but there is no current builder yet
+        {9, 0, "0/0/2/-", {}},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(std::to_string(s.kind) + "/" + std::to_string(s.subKind));
+        c.ResetOrderState(1);
+        Log();
+        c.StartBuildShortcut(s.kind, s.subKind);
+        EXPECT_EQ(State(), s.state);
+        EXPECT_EQ(Log(), s.log);
+    }
+
+    // The builder page's template needs a ready current builder, which becomes the selection.
+    c.ResetOrderState(1);
+    Select({m_unit});
+    c.m_currentBuilders[0] = TRefPtr<CGameObject>(builder);
+    builder->ClearFlagBits(2);
+    c.StartBuildShortcut(2, 3);
+    EXPECT_EQ(State(), "0/0/2/-");
+    builder->SetFlagBits(2);
+    c.StartBuildShortcut(2, 3);
+    EXPECT_EQ(State(), "4/5/28/-");
+    EXPECT_EQ(SelectionCount(), 1);
+    EXPECT_EQ(c.m_selections[0]->LiveAt(0), builder);
+}
+
+TEST_F(OrderStateTest, TheSuperWeaponKeyAimsTheFirstReadyBuilding)
+{
+    CGameInterface& c = Controller();
+    COrderObject* plain = Make(ClassId::Building, kLocal);
+    COrderObject* weapon = Make(ClassId::Building, kLocal);
+    weapon->buildingKind = 11;
+    CObjectRefArray*& buildings = *m_worldPlayers[kLocal].GetBuildingList();
+    buildings = new CObjectRefArray;
+    buildings->Add(plain);
+    buildings->Add(weapon);
+
+    c.StartSuperWeapon(4);
+    EXPECT_EQ(State(), "0/0/2/-") << "no weapon of that kind is ready";
+    m_services.offered = {296};
+    c.StartSuperWeapon(5);
+    EXPECT_EQ(State(), "2/0/296/B");
+    EXPECT_EQ(c.m_commandingObject.Get(), weapon);
+    m_services.offered = {295, 296};
+    c.StartSuperWeapon(5);
+    EXPECT_EQ(State(), "2/0/295/B");
+    m_worldPlayers[kLocal].ReleaseLists();
+}
+
+TEST_F(OrderStateTest, WithoutAPlacementCursorEveryPathIsHarmless)
+{
+    CGameInterface& c = Controller();
+    c.SetPlacementCursor(nullptr);
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
+    m_services.templates = {{40, {3, 0, 1}}};
+    m_services.buildingPage = {40};
+    Select({builder, m_unit});
+    for (int32_t command : {298, 29, 32, 297, 35, 33, 34}) {
+        SCOPED_TRACE(command);
+        const CCommandListEntry entry = Entry(command);
+        c.ExecuteCommand(&entry, 0, command == 297 ? building : nullptr);
+        c.UpdatePlacementCheck(1);
+        c.LeftClick();
+        c.IssuePlacementCommand();
+        c.ClearPlacementMarks();
+        c.AfterSelectionChange(0, 0, 0);
+        c.Cancel();
+    }
+    c.StartConstructionPlacement(40);
+    c.LeftClick();
+    c.StartBuildShortcut(3, 0);
+    c.Cancel();
+    c.m_orderState = 1;
+    c.Cancel();
+    EXPECT_EQ(State(), "0/0/2/-");
+    EXPECT_TRUE(Orders().empty()) << "no placement can finish without a cursor";
 }
 
 } // namespace
