@@ -711,8 +711,13 @@ void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
     if (templateRef == -1 || builder == nullptr || !IsObjectInitialised(*builder) || !builder->HasFlags(kBuilderReadyFlags) ||
         builder->GetOwner() != m_worldPlayer || m_worldPlayer == nullptr)
         return;
-    if (!IsSelected(*this, builder))
-        SelectFromPanel(builder, 0, 0, 0, 0);
+    if (!IsSelected(*this, builder)) {
+        // The builder alone becomes the selection, as a pick on a panel does.
+        ResetOrderState(0);
+        RemoveFromSelection(nullptr);
+        AddToSelection(builder, 1, m_currentWorld);
+        AfterSelectionChange(1, 0, 0);
+    }
     ClearPlacementMarks();
     StartBuilderPlacement(templateRef);
 }
