@@ -305,7 +305,8 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     IPlacementCursor* cursor = m_placementCursor.get();
     switch (info->inputMode) {
     case 0: {
-        LeaveOrderState(*this, true);
+        // Without a commanding object the cursor is refreshed once, at the end.
+        LeaveOrderState(*this, object != nullptr);
         CCommand* command = new CCommand(static_cast<uint16_t>(number));
         if (command == nullptr) // the command pool is exhausted
             return;
@@ -643,7 +644,9 @@ void CGameInterface::IssuePlacementCommand()
     if (!m_placementCursor || m_placementKind > ePlaceAnchored)
         return;
     const SCommandInfo* info = FindCommandInfo(static_cast<uint32_t>(m_pendingCommand));
-    const int32_t targetLevel = info != nullptr ? info->inputFlags : kLevelEither;
+    if (info == nullptr)
+        return;
+    const int32_t targetLevel = info->inputFlags;
     CCommand* command = nullptr;
     if (m_placementKind == ePlaceTemplate || m_placementKind == ePlaceAnchored) {
         const SPlacementResult result = m_placementCursor->GetResult();

@@ -797,4 +797,36 @@ TEST_F(OrderStateTest, WithoutAPlacementCursorEveryPathIsHarmless)
     EXPECT_TRUE(Orders().empty()) << "no placement can finish without a cursor";
 }
 
+TEST_F(OrderStateTest, ADamagedSavedStateIssuesNothingAndIsLeftCleanly)
+{
+    CGameInterface& c = Controller();
+    Select({m_unit});
+    struct SCase {
+        const char* name;
+        uint8_t state, placementKind;
+        int32_t pending;
+        uint32_t cursorKind;
+    };
+    const SCase cases[] = {
+        {"a pending number of no command", 3, 0, 65536 + 7, 33},
+        {"a placement of no command", 4, 1, 65536 + 29, 19},
+        {"an unknown placement kind", 4, 9, 29, 19},
+        {"an unknown state", 7, 9, 7, 4},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(s.name);
+        c.m_orderState = s.state;
+        c.m_placementKind = s.placementKind;
+        c.m_pendingCommand = s.pending;
+        c.m_pendingCursorKind = s.cursorKind;
+        c.RefreshCursor();
+        c.UpdatePlacementCheck(0);
+        c.LeftClick();
+        c.IssuePlacementCommand();
+        EXPECT_TRUE(Orders().empty());
+        c.Cancel();
+        EXPECT_EQ(State(), "0/0/2/-");
+    }
+}
+
 } // namespace
