@@ -395,11 +395,10 @@ void CGameInterface::GoToNextUnit()
 namespace {
 
 // The object belongs to the player the controller acts for.
-bool IsControlledPlayers(CGameObject* object, const CWorldPlayer* controlled)
+bool IsControlledPlayers(CGameObject* object, int32_t playerIndex)
 {
     const CWorldPlayer* owner = object != nullptr ? object->GetOwner() : nullptr;
-    return owner != nullptr && controlled != nullptr && owner->GetOwner() != nullptr &&
-           owner->GetOwner() == controlled->GetOwner();
+    return owner != nullptr && owner->playerIndex == playerIndex;
 }
 
 } // namespace
@@ -407,7 +406,7 @@ bool IsControlledPlayers(CGameObject* object, const CWorldPlayer* controlled)
 void CGameInterface::ShowAssemblyPoint()
 {
     CGameObject* first = NthLive(*GetSelectionSlot(), 0);
-    if (first == nullptr || !IsKind(first->GetClassId(), ClassId::Building) || !IsControlledPlayers(first, m_worldPlayer))
+    if (first == nullptr || !IsKind(first->GetClassId(), ClassId::Building) || !IsControlledPlayers(first, m_playerIndex))
         return;
     const int kind = PlayerBuildingServices::Get().GetBuildingKind(first);
     SViewPoint point;
@@ -492,7 +491,7 @@ void CGameInterface::ShowSecondTargetPoint() { ShowTargetPoint(*this, 1); }
 void CGameInterface::ShowQueuedTarget(int32_t index)
 {
     CGameObject* first = NthLive(*GetSelectionSlot(), 0);
-    if (first == nullptr || !IsControlledPlayers(first, m_worldPlayer) ||
+    if (first == nullptr || !IsControlledPlayers(first, m_playerIndex) ||
         !(IsKind(first->GetClassId(), ClassId::Unit) || IsKind(first->GetClassId(), ClassId::Platoon)))
         return;
     const TRefPtrArray<CCommand>& queue = static_cast<CActive*>(first)->GetQueue();
@@ -504,7 +503,7 @@ void CGameInterface::ShowQueuedTarget(int32_t index)
         return;
     if (info->argumentShape == 3) {
         CGameObject* target = command.GetTarget();
-        const uint16_t side = m_worldPlayer->GetOwner()->playerBit;
+        const uint16_t side = static_cast<uint16_t>(1u << (m_playerIndex & 15));
         if (target == nullptr || !target->HasFlags(ObjectFlag::Alive | ObjectFlag::Placed) ||
             (target->GetSeenMask() & side) == 0)
             return;
