@@ -108,6 +108,8 @@ public:
     int SetOwner(CWorldPlayer* owner) override;
     virtual void ChangeOwner(CWorldPlayer* owner);
     int GetColour() override { return m_colour; }
+    // The owner's side colour (0 without an owner).
+    uint32_t GetSideColourIndex() override;
     virtual void SetColour(int value) { m_colour = uint8_t(value); }
 
     // --- tick and state ----------------------------------------------------------------------------
@@ -350,6 +352,8 @@ public:
     // A saved byte (255 at first) that only derived classes give a meaning.
     uint8_t GetDerivedClassByte() const { return m_derivedClassByte; }
     void SetDerivedClassByte(uint8_t value) { m_derivedClassByte = value; }
+    // The group byte is that spare byte: group number + 1, 255 (-1) for none.
+    int GetGroupByte() override { return int8_t(m_derivedClassByte); }
 
 protected:
     // The five visibility masks of the sight code: players that saw the object in the previous
