@@ -1,6 +1,7 @@
 // The object passes in the program's frame: the steps the frame view runs, and the program's
 // passes bound to the current world, the terrain scene, the camera system and the game.
 
+#include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "render/views.h"
 #include "scene/object_passes.h"
@@ -38,6 +39,12 @@ public:
     {
         IGameInterface* ui = GameRecord().interface;
         return ui != nullptr ? ui->HoverObject() : nullptr;
+    }
+    int32_t GroupByte(CMapObject& object) override
+    {
+        // The active object's spare saved byte holds it.
+        const CActive* active = dynamic_cast<const CActive*>(&object);
+        return active != nullptr ? int8_t(active->GetDerivedClassByte()) : -1;
     }
     int32_t TileClass(int32_t x, int32_t y) override
     {

@@ -54,6 +54,9 @@ public:
     virtual uint16_t FriendlyMask() { return 0; }
     // The object the interface's cursor rules last found under the pointer, or null.
     virtual CGameObject* HoverObject() { return nullptr; }
+    // The group byte of an active object: the number + 1 of the group it was last put in, -1 for
+    // none.
+    virtual int32_t GroupByte(CMapObject& /*object*/) { return -1; }
     // The scene mesh of an object: its mesh, or its low-resolution (second) mesh; null when the
     // object has none that the scene can draw.
     virtual CMeshBase* MeshOf(const CGameObject& object, bool lowResolution);

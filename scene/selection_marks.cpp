@@ -275,7 +275,7 @@ int32_t CObjectPasses::DrawObjectMark(CMapObject& object, int32_t opaque, int32_
             paint.Rect(k.L, k.L + k.s, k.T + k.sv, k.T, ExperienceIcon(level));
     }
     if (IsKind(o.GetClassId(), ClassId::Active)) {
-        int g = o.GetGroupByte();
+        int g = m_host.GroupByte(o);
         if (g >= 0) {
             const float dw = float(int(k.s * 0.6f)), q = k.s * 0.25f;
             float right = k.R - q;

@@ -352,8 +352,6 @@ public:
     // A saved byte (255 at first) that only derived classes give a meaning.
     uint8_t GetDerivedClassByte() const { return m_derivedClassByte; }
     void SetDerivedClassByte(uint8_t value) { m_derivedClassByte = value; }
-    // The group byte is that spare byte: group number + 1, 255 (-1) for none.
-    int GetGroupByte() override { return int8_t(m_derivedClassByte); }
 
 protected:
     // The five visibility masks of the sight code: players that saw the object in the previous

@@ -597,7 +597,6 @@ public:
     uint16_t CountMaxAmmunition() override { return uint16_t(ammoMax); }
     int GetExperienceLevel() override { return experience; }
     int GetMaxExperienceLevel() override { return 8; }
-    int GetGroupByte() override { return group; }
     int GetGaugeValue() override { return gauge; }
     int GetGaugeMaximum() override { return gaugeMax; }
     int GetShieldPoints() override { return shield; }
@@ -624,6 +623,7 @@ public:
     int32_t WorldTick() override { return tick; }
     uint16_t FriendlyMask() override { return friendly; }
     CGameObject* HoverObject() override { return hover; }
+    int32_t GroupByte(CMapObject& object) override { return static_cast<CMarkedObject&>(object).group; }
     CMeshBase* MeshOf(const CGameObject& object, bool) override
     {
         auto it = meshes.find(&object);
