@@ -277,7 +277,7 @@ int32_t CObjectPasses::DrawObjectMark(CMapObject& object, int32_t opaque, int32_
     if (IsKind(o.GetClassId(), ClassId::Active)) {
         int g = m_host.GroupByte(o);
         if (g >= 0) {
-            const float dw = float(int(k.s * 0.6f)), q = k.s * 0.25f;
+            const float dw = std::trunc(k.s * 0.6f), q = k.s * 0.25f;
             float right = k.R - q;
             do {
                 paint.Rect(right - dw, right, k.T + 1.25f * k.sv, k.T + 0.25f * k.sv, Digit(g % 10));
