@@ -1,6 +1,6 @@
 // The selection marks of one view: 500 selected units in the visible window, each with brackets,
 // four ammunition pips, an experience icon, a two-digit group number, the gauge and the hit-point
-// and shield bars (35 screen rectangles a unit). The renderer's rectangle slot only counts, so
+// and shield bars (21 screen rectangles a unit). The renderer's rectangle slot only counts, so
 // the figure is the marks' own cost per frame: the rules, the anchor's projection and the layout.
 #include "objects/map_object.h"
 #include "render/render_state.h"
