@@ -42,9 +42,8 @@ public:
     }
     int32_t GroupByte(CMapObject& object) override
     {
-        // The active object's spare saved byte holds it.
         const CActive* active = dynamic_cast<const CActive*>(&object);
-        return active != nullptr ? int8_t(active->GetDerivedClassByte()) : -1;
+        return active != nullptr ? int8_t(active->GetGroupByte()) : -1;
     }
     int32_t TileClass(int32_t x, int32_t y) override
     {
