@@ -77,6 +77,8 @@ CGameInterface::CGameInterface()
 
 CGameInterface::~CGameInterface()
 {
+    if (m_worldPlayer != nullptr && m_worldPlayer->GetInterface() == this)
+        m_worldPlayer->SetInterface(nullptr);
     ReleaseSessionObjects();
     m_menu = nullptr;
     m_commandList.Clear();

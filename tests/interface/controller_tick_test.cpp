@@ -238,6 +238,23 @@ TEST_F(ControllerTickTest, TheWorldPlayerDecidesThePlayerIndexAndKnowsItsInterfa
     EXPECT_EQ(services.Lines("show texts"), (std::vector<std::string>{"show texts 1", "show texts 0"}));
 }
 
+TEST_F(ControllerTickTest, NeitherSideOfTheControllerLinkOutlivesTheOther)
+{
+    // A removed player takes its world players: the controller lets go of its world player.
+    controller->SetWorldPlayer(Wp(2, 0), -1);
+    RemovePlayer(players[2]);
+    EXPECT_EQ(controller->GetWorldPlayer(), nullptr);
+    EXPECT_EQ(controller->PlayerIndex(), 2);
+
+    // A controller that goes leaves its world player without an interface.
+    auto* other = new CGameInterface();
+    other->SetWorldPlayer(Wp(1, 0), -1);
+    other->Release();
+    EXPECT_EQ(Wp(1, 0)->GetInterface(), nullptr);
+    CGameObject* unit = MakeObject(Wp(1, 0));
+    Wp(1, 0)->AddUnit(unit, 0, nullptr); // no notice reaches the controller that is gone
+}
+
 TEST_F(ControllerTickTest, ToolbarTextsReplaceTheBarItemsTheMaskGivesToTheScript)
 {
     controller->m_toolbarTexts[1][0] = u"Land";
