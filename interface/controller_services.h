@@ -91,8 +91,6 @@ public:
     virtual void RefreshSelectionPanel() {}
     virtual void ResetConstructionPanel() {}
     virtual void ResetCommandPanel() {}
-    // The construction panel's builder page shows the current builder of the current world.
-    virtual void RefreshBuilderPage() {}
     // The object the bottom panel and the two panel frames show; the panel lets go of it (and the
     // selection panel forgets it shows one).
     virtual CGameObject* PanelObject(int /*which*/) { return nullptr; }

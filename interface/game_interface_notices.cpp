@@ -7,6 +7,7 @@
 #include "interface/cursor_object_queries.h"
 #include "interface/game_interface.h"
 #include "interface/interface_host.h"
+#include "interface/order_state_services.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/designs/unit_design.h"
@@ -179,7 +180,7 @@ void CGameInterface::OnUnitAdded(CGameObject* unit, int /*way*/, CGameObject* /*
         if (world >= 0 && world < kControllerWorlds && m_currentBuilders[world].Get() == nullptr) {
             m_currentBuilders[world] = TRefPtr<CGameObject>(unit);
             if (world == m_currentWorld)
-                ControllerServices().RefreshBuilderPage();
+                OrderStateServices().RefreshBuilderPage();
         }
     }
     if (m_placementCursor)
@@ -195,7 +196,7 @@ void CGameInterface::OnUnitRemoved(CGameObject* unit)
             continue;
         m_currentBuilders[world] = TRefPtr<CGameObject>(FindLiveBuilder(unit->GetOwner(), unit));
         if (world == m_currentWorld)
-            ControllerServices().RefreshBuilderPage();
+            OrderStateServices().RefreshBuilderPage();
     }
     if (m_placementCursor)
         m_placementCursor->OnObjectRemoved(unit);

@@ -6,6 +6,7 @@
 #include "interface/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
+#include "interface/order_state_services.h"
 #include "players/tech/player_tech.h"
 #include "players/world/building_services.h"
 #include "tests/players/players_fixture.h"
@@ -33,7 +34,6 @@ public:
     int SelectionPanelKind() override { return selectionKind; }
     void RefreshSelectionPanel() override { ++selectionRefreshes; }
     void RefreshCommandDescriptions() override { ++descriptionRefreshes; }
-    void RefreshBuilderPage() override { ++builderPageRefreshes; }
     void ShowConsoleTexts(int world) override { log.push_back("show texts " + std::to_string(world)); }
     void HideConsoleTexts(int world) override { log.push_back("hide texts " + std::to_string(world)); }
     bool HasBarItem(int32_t item) override { return item != kBarMoney; }
@@ -71,7 +71,6 @@ public:
     int selectionKind = DialogKind::SelectionPanel;
     int selectionRefreshes = 0;
     int descriptionRefreshes = 0;
-    int builderPageRefreshes = 0;
     int32_t energy = 0;
     int requester = -1;
     std::vector<std::string> log;
@@ -107,6 +106,12 @@ IScreenDialog* CRecordingServices::CreateAllianceRequestDialog(int from)
     dialog->requester = from;
     return dialog;
 }
+
+class CBuilderPage : public IOrderStateServices {
+public:
+    void RefreshBuilderPage() override { ++refreshes; }
+    int refreshes = 0;
+};
 
 class CFakeCursor : public IPlacementCursor {
 public:
@@ -494,6 +499,8 @@ TEST_F(ControllerTickTest, AnAllianceRequestOpensItsDialogUntilTheRequestIsGone)
 
 TEST_F(ControllerTickTest, TheCurrentBuilderFollowsTheWorldPlayersBuilders)
 {
+    CBuilderPage page;
+    SetOrderStateServices(&page);
     controller->SetWorldPlayer(Wp(0, 0), -1);
     CWorldPlayer* wp = Wp(0, 0);
     CGameObject* first = MakeObject<CBuilder>(wp);
@@ -508,7 +515,8 @@ TEST_F(ControllerTickTest, TheCurrentBuilderFollowsTheWorldPlayersBuilders)
     EXPECT_EQ(controller->CurrentBuilder(0), second);
     wp->RemoveUnit(second, 0);
     EXPECT_EQ(controller->CurrentBuilder(0), nullptr);
-    EXPECT_EQ(services.builderPageRefreshes, 3);
+    EXPECT_EQ(page.refreshes, 3);
+    SetOrderStateServices(nullptr);
 }
 
 TEST_F(ControllerTickTest, AnObjectJoiningAPlatoonLeavesTheSelectionOrShowsSelected)
