@@ -493,8 +493,7 @@ void CGameInterface::ClickObject(CGameObject* object)
         const uint32_t keys = HeldInputFlags();
         const bool ctrl = (keys & kInputCtrl) != 0, alt = (keys & kInputAlt) != 0;
         if (!ctrl && !alt) {
-            RemoveFromSelection(nullptr);
-            AddToSelection(object, 1, m_currentWorld);
+            ReplaceSelection(object, 1);
         } else if (!ctrl) {
             if (IsSelected(*this, object))
                 RemoveFromSelection(object);

@@ -13,8 +13,10 @@
 #include "render/views.h"
 #include "scene/terrain_scene.h"
 #include "ui/input.h"
+#include "world/cell_lists.h"
 #include "world/tile_planes.h"
 #include "world/world.h"
+#include "world/world_services.h"
 #include "world/world_slots.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,7 @@ public:
     {
         table[0] = CursorKind::Move;
         table[25] = 12;
+        table[52] = CursorKind::Move; // passives are entered
     }
 };
 
@@ -827,6 +830,36 @@ TEST_F(OrderStateTest, ADamagedSavedStateIssuesNothingAndIsLeftCleanly)
         c.Cancel();
         EXPECT_EQ(State(), "0/0/2/-");
     }
+}
+
+// Every passive object is a bridge.
+class CBridgeServices : public IMapObjectServices {
+public:
+    int BridgeBits(CMapObject&) override { return 1; }
+};
+
+TEST_F(OrderStateTest, EnteringTheBridgeUnderThePointerIsAMoveOntoThatTile)
+{
+    CGameInterface& c = Controller();
+    CBridgeServices bridges;
+    IMapObjectServices* saved = WorldServices().objects;
+    WorldServices().objects = &bridges;
+    COrderObject* bridge = Make(ClassId::Passive, -1, 20, 21);
+    bridge->SetSingleTile(1);
+    ASSERT_EQ(CWorld::AddToCell(bridge, -1, -1), 1);
+    Planes().tileWord[TileIndex(20, 21)] = TileWord::kClassBridge;
+    Select({m_unit});
+
+    Pick(20, 21);
+    bridge->AddRef();
+    c.ClickObject(bridge);
+    Pick(22, 21); // the bridge is not under the pointer
+    bridge->AddRef();
+    c.ClickObject(bridge);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"7 20,21,0,0,0,0 p1 t-1 - n1", "24 20,21,0,0,0,0 p0 t-1 T n1"}));
+
+    DeleteAllCellLists();
+    WorldServices().objects = saved;
 }
 
 } // namespace
