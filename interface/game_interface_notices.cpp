@@ -271,7 +271,11 @@ void CGameInterface::WriteBarValue(int32_t item, int32_t value)
     ControllerServices().SetBarItemText(item, std::u16string(text.begin(), text.end()).c_str());
 }
 
-void CGameInterface::LeaveGroup(CGameObject& /*object*/) {}
+void CGameInterface::LeaveGroup(CGameObject& object)
+{
+    if (IsKind(object.GetClassId(), ClassId::Active))
+        static_cast<CActive&>(object).SetGroupByte(255);
+}
 
 void CGameInterface::ResetBarValues()
 {

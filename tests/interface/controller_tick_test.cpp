@@ -333,8 +333,10 @@ TEST_F(ControllerTickTest, AnActivatedWorldGivesADetachedControllerItsPlayersWor
 
 TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
 {
-    CGameObject* near = MakeObject(Wp(0, 0));
-    CGameObject* far = MakeObject(Wp(0, 1));
+    auto* near = MakeObject(Wp(0, 0));
+    auto* far = MakeObject(Wp(0, 1));
+    near->SetGroupByte(1);
+    far->SetGroupByte(2);
     controller->SetWorldPlayer(Wp(0, 0), -1);
     Selection(0, {near});
     Selection(1, {far});
@@ -361,6 +363,8 @@ TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
     ASSERT_NE(controller->m_selections[1], nullptr);
     EXPECT_EQ(controller->m_groups[0].members.GetCount(), 0);
     EXPECT_EQ(controller->m_groups[1].members.GetCount(), 1);
+    EXPECT_EQ(near->GetGroupByte(), 255);
+    EXPECT_EQ(far->GetGroupByte(), 2);
     EXPECT_EQ(controller->m_markers[0].valid, 0);
     EXPECT_EQ(controller->m_markers[1].valid, 1);
     EXPECT_EQ(controller->m_currentBuilders[0].Get(), nullptr);
