@@ -180,7 +180,6 @@ int CGameInterface::OnRightDown(const SMapPosition& /*position*/, uint32_t /*ext
 }
 int CGameInterface::OnRightUp(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
 int CGameInterface::OnViewClick(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
-int CGameInterface::OnMapClick(const SMapPosition& /*position*/, uint32_t /*flags*/) { return 1; }
 int CGameInterface::OnLeftDoubleClick(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
 int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
 
@@ -197,7 +196,4 @@ void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
             page = 0;
     }
 }
-
-void CGameInterface::ClickObject(CGameObject* /*object*/) {}
-void CGameInterface::ClickCell(int32_t /*x*/, int32_t /*y*/) {}
 
