@@ -395,6 +395,7 @@ TEST_F(ListsTest, RemovingTheGateChoosesAnotherAndResearchIsAnnounced)
     EXPECT_EQ(player.log, (std::vector<std::string>{"gate", "talk 3"}));
     EXPECT_EQ(gi.log, (std::vector<std::string>{"research 2 1", "research 1 0"}));
     EXPECT_EQ(neighbours.told, (std::vector<std::pair<CGameObject*, int32_t>>{{extension, 2}, {extension, 1}}));
+    player.SetInterface(nullptr); // the interface goes before the world player
     player.ReleaseLists();
 }
 
