@@ -187,7 +187,9 @@ public:
     int AddToSelection(CGameObject* object, int notify, int world);
     // Null empties the current selection.
     int RemoveFromSelection(CGameObject* object);
-    // SelectObject (IGameInterface) is overridden here once the selection code defines it.
+    // The selection's entries as the world's hidden commands read them (dead ones included).
+    int SelectionCount() override;
+    CGameObject* GetSelectionSlot(int index) override;
     void AddObjectToSelection(CGameObject* object);
     void ReplaceSelection(CGameObject* object, int notify);
     // mode 0 replaces the selection, 1 adds, 2 removes; corners are tiles.
