@@ -3,6 +3,7 @@
 #include "interface/game_interface.h"
 #include "interface/input_dispatch.h"
 #include "interface/interface_host.h"
+#include "interface/scripted_pointer.h"
 #include "objects/active/active.h"
 #include "objects/object_fakes.h"
 #include "objects/sight/fog_planes.h"
@@ -14,6 +15,7 @@
 #include "ui/input.h"
 #include "units/unit.h"
 #include "world/cell_lists.h"
+#include "world/hidden_commands.h"
 #include "world/tile_planes.h"
 #include "world/world.h"
 #include "world/world_slots.h"
@@ -494,6 +496,33 @@ TEST_F(MouseSelection, PanelsSelectOneObjectOrToggleIt)
     EXPECT_EQ(Selected(), std::set<CGameObject*>{a}) << "beyond the selection nothing changes";
     c.SelectOnly(nullptr);
     EXPECT_TRUE(Selected().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptedPointer, LinesAreCheckedBeforeAnythingIsPosted)
+{
+    CInputDevices devices{[] { return 0u; }};
+    CInput input{devices, [](const SInputMessage&) {}};
+    SetInterfaceInput(&input);
+    EXPECT_EQ(RunScriptedPointerLine("press left"), 0) << "before Test.Enable";
+    HiddenCommandState().enabled = 1;
+    struct SCase {
+        const char* line;
+        int32_t result;
+    };
+    const SCase cases[] = {
+        {"press left", 1}, {"release right", 1}, {"press middle", 1}, {"press thumb", 0}, {"press", 0},
+        {"at 10 20", 1},   {"at 10", 0},         {"tile 256 3", 0},   {"tile -1 3", 0},   {"wiggle", 0},
+        {"", 0},           {"focus", 1},
+    };
+    for (const SCase& k : cases)
+        EXPECT_EQ(RunScriptedPointerLine(k.line), k.result) << k.line;
+    EXPECT_EQ(RunScriptedPointerLine(nullptr), 0);
+    HiddenCommandState().enabled = 0;
+    SetInterfaceInput(nullptr);
 }
 
 } // namespace
