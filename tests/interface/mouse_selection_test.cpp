@@ -55,7 +55,13 @@ public:
     CWorldPlayer* GetOwner() override { return owner; }
     int IsMilitary() override { return military; }
     CGameObject* GetMountedObject(int index, int) override { return index == 0 ? mounted.Get() : nullptr; }
-    void SetType(int32_t type) { InitFromTemplate(type << 16 | 1); }
+    // Every side sees it.
+    void SetType(int32_t type)
+    {
+        InitFromTemplate(type << 16 | 1);
+        SetFlagBits(ObjectFlag::Placed);
+        SetSeenMask(0xFFFF);
+    }
     void PlaceAt(int tileX, int tileY, int layer = 0)
     {
         m_position.x = int16_t(tileX * 256 + 128);
@@ -146,6 +152,7 @@ protected:
         m_units.clear();
         DeleteAllCellLists();
         std::memset(TerrainScene().Frame().visibility, 0, sizeof TerrainScene().Frame().visibility);
+        TerrainScene().Frame().window.SetEmpty();
         SetWorldSlot(0, nullptr);
         std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
         SetInterfaceHost(nullptr);
@@ -156,6 +163,7 @@ protected:
 
     static void ShowTiles(int x0, int y0, int x1, int y1)
     {
+        TerrainScene().Frame().window.Set(x0, y0, x1, y1);
         uint8_t* map = TerrainScene().Frame().visibility;
         std::memset(map, 0, 256 * 256);
         for (int x = x0; x <= x1; ++x)
