@@ -166,7 +166,6 @@ int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() 
 
 int CGameInterface::OnKeyDown(uint32_t /*scanCode*/, uint32_t /*extra*/) { return 0; }
 int CGameInterface::OnKeyUp(uint32_t /*scanCode*/) { return 0; }
-int CGameInterface::OnMapClick(const SMapPosition& /*position*/, uint32_t /*flags*/) { return 1; }
 int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
 
 void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
@@ -182,7 +181,4 @@ void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
             page = 0;
     }
 }
-
-void CGameInterface::ClickObject(CGameObject* /*object*/) {}
-void CGameInterface::ClickCell(int32_t /*x*/, int32_t /*y*/) {}
 

@@ -47,14 +47,6 @@ bool IsOwnedBy(CGameObject& object, int32_t playerIndex)
     return owner != nullptr && owner->playerIndex == playerIndex;
 }
 
-// The level the current view shows: 0 the surface, 1 the tunnel level.
-int CurrentViewLevel()
-{
-    const CViewport* viewport = CurrentViewport();
-    const CViewportCamera* camera = viewport != nullptr ? viewport->CurrentCamera() : nullptr;
-    return camera != nullptr ? camera->GetLevel() : 0;
-}
-
 bool IsCellHidden(int tileX, int tileY, int level, uint16_t playerBit)
 {
     return (GetFogWord(level, tileX >> 2, tileY >> 2) & playerBit) != 0;

@@ -242,6 +242,13 @@ CViewport* GetViewport(int index)
 
 CViewport* CurrentViewport() { return GetViewport(InterfaceState().currentViewport); }
 
+int CurrentViewLevel()
+{
+    const CViewport* viewport = CurrentViewport();
+    const CViewportCamera* camera = viewport != nullptr ? viewport->CurrentCamera() : nullptr;
+    return camera != nullptr ? camera->GetLevel() : 0;
+}
+
 void DeleteViewports()
 {
     SInterfaceState& s = InterfaceState();

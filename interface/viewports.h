@@ -74,6 +74,8 @@ public:
 CViewport* GetViewport(int index);
 // The current viewport, null when none.
 CViewport* CurrentViewport();
+// The level the current view shows: 0 the surface, 1 the tunnel level (0 without a view).
+int CurrentViewLevel();
 // The world slot of a world (0..3), -1 when it is not in a slot.
 int WorldSlotOf(const CWorld* world);
 
