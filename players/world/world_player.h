@@ -13,8 +13,12 @@
 // (CActive::ReceiveCommand). Orders queued while the tick carries them out wait for the next
 // tick.
 //
-// Steps that belong to parts of the player not built yet (drops, the unit store, formations,
-// platoons, talk, the computer player) are virtual operations that do nothing here.
+// A group move order (command 7 with a list of units) becomes one move order per unit that keeps
+// the group's shape, forms a line or a square block, or turns the shape by a quarter turn
+// (group_moves.cpp).
+//
+// Steps that belong to parts of the player not built yet (drops, the unit store, platoons, talk,
+// the computer player) are virtual operations that do nothing here.
 
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
@@ -57,6 +61,24 @@ struct SPendingOrder {
     CCommand* command = nullptr; // counted; null for designs
     CObjectRefArray objects;
     std::unique_ptr<CUnitDesign> design; // designs to add or change; null for orders
+};
+
+// An entry of a group's position list: where a unit stands or, when it is on its way with a move
+// order, where it is going.
+struct SGroupPosition {
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t layer = 0;
+};
+
+// A bounding box of tiles, bounds included; empty while min > max.
+struct SGroupBox {
+    int32_t minX = 0x7FFFFFFF;
+    int32_t minY = 0x7FFFFFFF;
+    int32_t maxX = -0x7FFFFFFF;
+    int32_t maxY = -0x7FFFFFFF;
+    void Add(int32_t x, int32_t y);
+    bool Contains(int32_t x, int32_t y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
 };
 
 struct SPendingDrop {
@@ -216,11 +238,40 @@ public:
     int CanReceiveUnit(CGameObject* unit, CWorldPlayer* target);
     int CanKeepUnitTypes(CGameObject* unit);
 
+    // --- group move orders and formations (group_moves.cpp) ----------------------------------------
+    // The formation mode of a move order is its 32-bit parameter.
+    static constexpr int32_t kFormationNone = 0;
+    static constexpr int32_t kFormationKeep = 1;
+    static constexpr int32_t kFormationSquare = 2;
+    static constexpr int32_t kFormationLine = 3;
+    // Only placed units of the list take part; a unit receives an order only while it belongs to
+    // this world player's player. A group of more than one unit with mode 1, 2 or 3 moves in that
+    // formation; otherwise every unit receives the order itself. Always 1.
+    virtual int DistributeMoveOrder(const CCommand& command, CObjectRefArray& objects);
+    // Turns the group a quarter turn about its reference unit (clockwise: east becomes south);
+    // parameter 1 first pulls far outliers to the reference. 0 when no unit is placed, else 1.
+    virtual int RotateFormation(const CCommand& command, CObjectRefArray& objects, int clockwise);
+    // The three formations; each 0 when no unit is placed, else 1.
+    int KeepFormation(const CCommand& command, CObjectRefArray& objects);
+    int FormSquare(const CCommand& command, CObjectRefArray& objects);
+    int FormLine(const CCommand& command, CObjectRefArray& objects);
+    // The position list of the placed units in list order, the sums of its x and y, and the
+    // bounding box of the list positions (overListPositions 1) or of the units' own tiles (0);
+    // `units` gets the unit of each entry. 1 when at least one unit is placed.
+    int GatherGroupPositions(CObjectRefArray& objects, int overListPositions, std::vector<SGroupPosition>* positions,
+                             std::vector<CGameObject*>* units, int32_t sums[2], SGroupBox* box);
+    // As above, plus the entry nearest to the mean of the positions (the first of equals).
+    int FindGroupReference(CObjectRefArray& objects, int overListPositions, std::vector<SGroupPosition>* positions,
+                           std::vector<CGameObject*>* units, int32_t sums[2], SGroupBox* box, int32_t* reference);
+    // Entries more than twice the mean distance from the reference move to the reference point;
+    // the box becomes that of the units that then lie within three times the mean distance of
+    // the reference unit's own tile.
+    static void CorrectOutliers(const std::vector<CGameObject*>& units, std::vector<SGroupPosition>& positions,
+                                int32_t reference, SGroupBox* box);
+
     // --- steps and commands that belong to parts not built yet ----------------------------------
     virtual void LaunchDrop(const SPendingDrop& /*drop*/) {}
     virtual void ProcessStoreQueue() {}
-    virtual void RotateFormation(const CCommand& /*command*/, CObjectRefArray& /*objects*/, int /*clockwise*/) {}
-    virtual void DistributeMoveOrder(const CCommand& /*command*/, CObjectRefArray& /*objects*/) {}
     virtual void FormPlatoon(CObjectRefArray& /*objects*/) {}
     virtual void ProcessTalkQueue() {}
     virtual void AIPlayerTick(uint32_t /*tick*/) {}
@@ -284,4 +335,8 @@ private:
     void ReleaseTransportSlots();
     int32_t ReserveInGroup(int groupIndex, int32_t n);
     void ReleaseFromGroup(int groupIndex, int32_t n);
+    // Hands a new move order to (x, y) clamped into the world's inner rectangle, or unclamped.
+    void SendMoveOrder(CGameObject* unit, int32_t x, int32_t y, int32_t layer, int32_t mode, bool clamp);
+    // Hands the order to the object when it is this player's own.
+    void SendToOwnObject(CGameObject* object, CCommand& command);
 };

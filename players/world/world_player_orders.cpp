@@ -188,20 +188,8 @@ void CWorldPlayer::DeliverToObjects(CCommand& command, CObjectRefArray& objects)
 {
     for (int32_t i = 0; i < objects.GetCount(); ++i) {
         CGameObject* object = objects[i];
-        if (object == nullptr || !object->HasFlags(ObjectFlag::Alive))
-            continue;
-        if (!IsKind(object->GetClassId(), ClassId::Active))
-            continue;
-        auto* active = static_cast<CActive*>(object);
-        RunGuardedObjectCall(object, [&] {
-            // An object handed to another player since the order was given is not the
-            // player's to command any more.
-            CWorldPlayer* objectOwner = active->GetOwner();
-            if (objectOwner == nullptr || objectOwner->owner == nullptr ||
-                objectOwner->owner->playerBit != owner->playerBit)
-                return;
-            active->ReceiveCommand(&command);
-        });
+        if (object != nullptr && object->HasFlags(ObjectFlag::Alive) && IsKind(object->GetClassId(), ClassId::Active))
+            SendToOwnObject(object, command);
     }
 }
 

@@ -50,13 +50,15 @@ class RecordingWorldPlayer : public CWorldPlayer {
 public:
     void LaunchDrop(const SPendingDrop& drop) override { log.push_back("drop " + std::to_string(drop.direction)); }
     void ProcessStoreQueue() override { log.push_back("store queue"); }
-    void RotateFormation(const CCommand&, CObjectRefArray& objects, int clockwise) override
+    int RotateFormation(const CCommand&, CObjectRefArray& objects, int clockwise) override
     {
         log.push_back("rotate " + std::to_string(clockwise) + " " + std::to_string(objects.GetCount()));
+        return 1;
     }
-    void DistributeMoveOrder(const CCommand&, CObjectRefArray& objects) override
+    int DistributeMoveOrder(const CCommand&, CObjectRefArray& objects) override
     {
         log.push_back("distribute " + std::to_string(objects.GetCount()));
+        return 1;
     }
     void FormPlatoon(CObjectRefArray& objects) override
     {

@@ -7,6 +7,7 @@
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/world/world_player.h"
 #include "scene/mesh_cache.h"
 #include "script/file_system_module_files.h"
 #include "script/script_instance.h"
@@ -228,6 +229,83 @@ TEST_F(SampleUnitsTest, AGroundUnitOrderedToATileWalksThereTileByTile)
         }
     }
     unit->Release();
+}
+
+// A group order through the player: one move command for two ground units, queued on their
+// world player as the interface queues a click on the ground, keeps the group's shape. The world
+// player's tick gives each unit its own target and both drive there.
+TEST_F(SampleUnitsTest, AGroupOrderThroughThePlayerSendsEachUnitToItsPlaceInTheFormation)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    std::vector<CUnit*> units;
+    ForEachLiveInRect(world->rect, [&units](CGameObject& object) {
+        if (!IsKind(object.GetClassId(), ClassId::Unit) || static_cast<CUnit&>(object).IsAirUnit())
+            return;
+        if (units.empty() || object.GetOwner() == units[0]->GetOwner())
+            units.push_back(static_cast<CUnit*>(&object));
+    });
+    ASSERT_GE(units.size(), 2u);
+    units.resize(2);
+    CWorldPlayer* worldPlayer = units[0]->GetOwner();
+    ASSERT_NE(worldPlayer, nullptr);
+    const auto field = [](int x, int y) { return int(TileWord::Occupant(Planes().tileWord[TileIndex(x, y)], 0)); };
+    const int sx = units[0]->GetTileX(), sy = units[0]->GetTileY();
+    const int ox = units[1]->GetTileX() - sx, oy = units[1]->GetTileY() - sy;
+    const int movement = units[0]->GetMovementClass() & 1;
+    const auto usable = [&](CUnit* unit, int x, int y) {
+        return x > world->rect.left + world->margin + 2 && y > world->rect.top + world->margin + 2 &&
+               x < world->rect.right - world->margin - 3 && y < world->rect.bottom - world->margin - 3 &&
+               field(x, y) == TileMark::Free && unit->MayStandOn(x, y, 0) &&
+               PathRegionAt(x, y, 0, movement) == PathRegionAt(sx, sy, 0, movement);
+    };
+    // A target eight tiles or more away where both units find a free tile in the same shape.
+    int tx = -1, ty = -1;
+    for (int distance = 8; distance <= 12 && tx < 0; ++distance)
+        for (int dy = -distance; dy <= distance && tx < 0; ++dy)
+            for (int dx = -distance; dx <= distance && tx < 0; ++dx)
+                if (std::max(std::abs(dx), std::abs(dy)) == distance && usable(units[0], sx + dx, sy + dy) &&
+                    usable(units[1], sx + dx + ox, sy + dy + oy)) {
+                    tx = sx + dx;
+                    ty = sy + dy;
+                }
+    ASSERT_GE(tx, 0) << "no free place for the group";
+
+    for (CUnit* unit : units)
+        unit->AddRef();
+    CObjectRefArray selection;
+    for (CUnit* unit : units)
+        selection.Add(unit);
+    CObjectRefArray* list = &selection;
+    auto* move = new CCommand(7);
+    move->m_bytes[0] = uint8_t(tx);
+    move->m_bytes[1] = uint8_t(ty);
+    move->m_parameter = CWorldPlayer::kFormationKeep;
+    worldPlayer->QueueOrder(move, &list);
+    move->Release();
+
+    // Both of the same distance from the group's middle: the first unit is the reference and
+    // goes to the target itself, the second keeps its offset.
+    const std::pair<int, int> targets[2] = {{tx, ty}, {tx + ox, ty + oy}};
+    int ticks = 0;
+    for (; ticks < 4000; ++ticks) {
+        GameStep(0);
+        bool done = ticks > 2;
+        for (int i = 0; i < 2; ++i)
+            done = done && !units[size_t(i)]->IsMoving() &&
+                   std::make_pair(units[size_t(i)]->GetTileX(), units[size_t(i)]->GetTileY()) == targets[i];
+        if (done)
+            break;
+    }
+    for (int i = 0; i < 2; ++i) {
+        CUnit* unit = units[size_t(i)];
+        EXPECT_EQ(unit->Motion().targetTileX, targets[i].first) << "unit " << i;
+        EXPECT_EQ(unit->Motion().targetTileY, targets[i].second) << "unit " << i;
+        EXPECT_EQ(std::make_pair(unit->GetTileX(), unit->GetTileY()), targets[i]) << "unit " << i << " after " << ticks;
+        EXPECT_EQ(field(targets[i].first, targets[i].second), TileMark::Idle);
+        unit->Release();
+    }
 }
 
 } // namespace
