@@ -125,6 +125,12 @@ public:
     virtual void ForgetHoverValues() {}
     // The editor's layout hook after a rebuild.
     virtual void EditorLayoutHook() {}
+    // The numbered group key over the construction panel: binds the production item chosen
+    // there to group n, or unbinds it when it is bound to n already; false when no item is
+    // chosen (the key then makes a group of the selection).
+    virtual bool ToggleProductionItemGroup(int32_t /*group*/) { return false; }
+    // The command panel's group list shows the groups anew (when the panel is shown).
+    virtual void RefreshGroupList() {}
 
     // --- mission and mouse ---
     // The mission's mask of hidden bar elements, panels and mini-map.

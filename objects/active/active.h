@@ -349,9 +349,10 @@ public:
     // The active byte: 1 after construction; units that have it step at night as fast as by day.
     int GetActiveFlag() const { return m_activeFlag; }
     void SetActiveFlag(int value) { m_activeFlag = uint8_t(value); }
-    // A saved byte (255 at first) that only derived classes give a meaning.
-    uint8_t GetDerivedClassByte() const { return m_derivedClassByte; }
-    void SetDerivedClassByte(uint8_t value) { m_derivedClassByte = value; }
+    // The numbered group the interface last put the object in: group number + 1, 255 (and 0)
+    // none. Saved with the object so that its selection mark keeps the group's digit.
+    uint8_t GetGroupByte() const { return m_groupByte; }
+    void SetGroupByte(uint8_t value) { m_groupByte = value; }
 
 protected:
     // The five visibility masks of the sight code: players that saw the object in the previous
@@ -436,6 +437,6 @@ private:
     uint32_t m_queueMode = 0;
     TRefPtrArray<CCommand> m_queue;
     int32_t m_queuePosition = -1;
-    uint8_t m_derivedClassByte = 255;
+    uint8_t m_groupByte = 255;
     uint8_t m_activeFlag = 1;
 };

@@ -611,7 +611,7 @@ int CActive::Save(CStream* stream)
     for (CCommand* command : m_queue)
         WriteObjectReference(stream, command);
     stream->Write(&m_queuePosition, 4);
-    stream->Write(&m_derivedClassByte, 1);
+    stream->Write(&m_groupByte, 1);
     return stream->IsGood() ? 1 : 0;
 }
 
@@ -685,7 +685,7 @@ int CActive::Load(CStream* stream)
     if (!LoadQueue(stream))
         return 0;
     stream->Read(&m_queuePosition, 4);
-    stream->Read(&m_derivedClassByte, 1);
+    stream->Read(&m_groupByte, 1);
     if (m_queuePosition < -2 || m_queuePosition >= m_queue.GetCount())
         m_queuePosition = -1;
     return stream->IsGood() ? 1 : 0;

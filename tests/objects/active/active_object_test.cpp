@@ -631,7 +631,7 @@ TEST_F(ActiveObjectTest, SavedFormRoundTrip)
     unit->SetExperienceLevel(0);
     unit->SetColour(4);
     unit->SetStatusByte(17);
-    unit->SetDerivedClassByte(3);
+    unit->SetGroupByte(3);
     unit->SetMarkTick(99);
     unit->SetAuraExperience(2);
     unit->HitNoSource({}, -1, 5, 30, 0);
@@ -652,7 +652,7 @@ TEST_F(ActiveObjectTest, SavedFormRoundTrip)
     EXPECT_TRUE(copy->HasFlags(ObjectFlag::Disabled));
     EXPECT_EQ(copy->GetColour(), 4);
     EXPECT_EQ(copy->GetStatusByte(), 17);
-    EXPECT_EQ(copy->GetDerivedClassByte(), 3);
+    EXPECT_EQ(copy->GetGroupByte(), 3);
     EXPECT_EQ(copy->GetMarkTick(), 99u);
     EXPECT_EQ(copy->GetAuraValues(), unit->GetAuraValues());
     EXPECT_EQ(copy->GetQueueMode(), unit->GetQueueMode());
@@ -672,7 +672,7 @@ TEST_F(ActiveObjectTest, DamagedQueuesAreRefused)
     Buffer buffer;
     CActive* unit = MakeSaveable(-1);
     Send(unit, CommandNumber::BeginRecord); // queue mode 1 marks the place
-    unit->SetDerivedClassByte(0x5A);
+    unit->SetGroupByte(0x5A);
     SaveTo(unit, &buffer);
     unit->Release();
     // The queue: count (0) and grow step (0) after the queue mode, then position -1 and the spare byte.

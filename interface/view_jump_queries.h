@@ -1,0 +1,32 @@
+#pragma once
+// What the groups, platoons and view jumps of the interface controller read of objects whose
+// classes are built elsewhere: a platoon's current member, a building's assembly point and the two
+// target points of the units that keep them. The default answers "none" until those classes bind
+// their answers here; tests give fakes.
+
+#include <cstdint>
+
+class CGameObject;
+
+// A point the view can jump to: tile x and y and the level (0 the surface, 1 the tunnel level).
+struct SViewPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t level = 0;
+};
+
+class IViewJumpQueries {
+public:
+    virtual ~IViewJumpQueries() = default;
+    // The member a platoon's jumps land on; null when it has none.
+    virtual CGameObject* PlatoonCurrentMember(CGameObject& /*platoon*/) { return nullptr; }
+    // A building's assembly point; false for an object that keeps none.
+    virtual bool AssemblyPoint(CGameObject& /*building*/, SViewPoint* /*out*/) { return false; }
+    // The first (index 0) or second (1) target point of a unit that keeps two; false when the
+    // point is not set.
+    virtual bool TargetPoint(CGameObject& /*unit*/, int /*index*/, SViewPoint* /*out*/) { return false; }
+};
+
+// The queries in use; null restores the default.
+IViewJumpQueries& ViewJumpQueries();
+void SetViewJumpQueries(IViewJumpQueries* queries);
