@@ -190,6 +190,9 @@ public:
     // The selection's entries as the world's hidden commands read them (dead ones included).
     int SelectionCount() override;
     CGameObject* GetSelectionSlot(int index) override;
+    // Resets the order state, makes the object (none when null) the selection and refreshes the
+    // panels.
+    void SelectObject(CGameObject* object) override;
     void AddObjectToSelection(CGameObject* object);
     void ReplaceSelection(CGameObject* object, int notify);
     // mode 0 replaces the selection, 1 adds, 2 removes; corners are tiles.

@@ -59,6 +59,23 @@ public:
     CGameObject* UnitLink(CGameObject& o) override { return Of(o).unitLink; }
     CGameObject* CarriedObject(CGameObject& o) override { return Of(o).carried; }
     int32_t RecordFlags(CGameObject& o) override { return Of(o).recordFlags; }
+    TRefPtr<CGameObject> TileOccupant(int32_t x, int32_t y, int32_t /*layer*/) override
+    {
+        auto at = occupants.find({x, y});
+        return TRefPtr<CGameObject>(at != occupants.end() ? at->second : nullptr);
+    }
+    TRefPtr<CGameObject> UnitOnTile(int32_t x, int32_t y, int32_t /*layer*/) override
+    {
+        auto at = units.find({x, y});
+        return TRefPtr<CGameObject>(at != units.end() ? at->second : nullptr);
+    }
+    void SetGroupNumber(CGameObject& o, int32_t group) override
+    {
+        if (group == 255)
+            leftGroup.push_back(&o);
+    }
+    std::map<std::pair<int, int>, CGameObject*> occupants, units;
+    std::vector<CGameObject*> leftGroup;
 };
 
 class SelectionTest : public ::testing::Test {
