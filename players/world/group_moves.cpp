@@ -27,7 +27,7 @@ struct SGroupScratch {
     std::vector<SGroupPosition> positions;
     std::vector<CGameObject*> units;
     std::vector<int32_t> distances;
-    std::vector<uint8_t> used;
+    std::vector<int32_t> order;
     std::vector<int32_t> keys;
 };
 
@@ -69,17 +69,14 @@ SGroupPosition PositionOf(CGameObject* unit)
     return {int16_t(unit->GetTileX()), int16_t(unit->GetTileY()), int16_t(unit->GetLayer())};
 }
 
-// The index of the smallest not yet used entry by `less`, or -1 when every entry is used.
+// The entries 0..count-1 in the order of `less`, earlier entries first among equals.
 template <class Less>
-int32_t TakeSmallest(std::vector<uint8_t>& used, Less less)
+void SortEntries(std::vector<int32_t>& order, size_t count, Less less)
 {
-    int32_t best = -1;
-    for (int32_t i = 0; i < int32_t(used.size()); ++i)
-        if (used[size_t(i)] == 0 && (best < 0 || less(i, best)))
-            best = i;
-    if (best >= 0)
-        used[size_t(best)] = 1;
-    return best;
+    order.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = int32_t(i);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return less(a, b) || (!less(b, a) && a < b); });
 }
 
 // Width of a square block: 2 for 4 units, 3 for 9, else the square root of twice the count,
@@ -286,18 +283,18 @@ int CWorldPlayer::FormLine(const CCommand& command, CObjectRefArray& objects)
     s.distances.resize(s.positions.size());
     for (size_t i = 0; i < s.positions.size(); ++i)
         s.distances[i] = Distance(s.positions[i].x - ref.x, s.positions[i].y - ref.y);
-    s.used.assign(s.positions.size(), 0);
+    // Nearest to the reference first; among equals the one further left (up) on the line's axis.
+    SortEntries(s.order, s.positions.size(), [&](int32_t a, int32_t b) {
+        if (s.distances[size_t(a)] != s.distances[size_t(b)])
+            return s.distances[size_t(a)] < s.distances[size_t(b)];
+        const int16_t ca = alongX ? s.positions[size_t(a)].x : s.positions[size_t(a)].y;
+        const int16_t cb = alongX ? s.positions[size_t(b)].x : s.positions[size_t(b)].y;
+        return ca < cb;
+    });
     const int32_t target = alongX ? command.m_bytes[0] : command.m_bytes[1];
     const int32_t across = alongX ? command.m_bytes[1] : command.m_bytes[0];
     int32_t at = target; // target, target - 1, target + 1, target - 2, ...
-    for (size_t k = 0; k < s.positions.size(); ++k) {
-        const int32_t i = TakeSmallest(s.used, [&](int32_t a, int32_t b) {
-            if (s.distances[size_t(a)] != s.distances[size_t(b)])
-                return s.distances[size_t(a)] < s.distances[size_t(b)];
-            const int16_t ca = alongX ? s.positions[size_t(a)].x : s.positions[size_t(a)].y;
-            const int16_t cb = alongX ? s.positions[size_t(b)].x : s.positions[size_t(b)].y;
-            return ca < cb;
-        });
+    for (const int32_t i : s.order) {
         SendMoveOrder(s.units[size_t(i)], alongX ? at : across, alongX ? across : at, command.m_bytes[2], 0, true);
         at = at < target ? 2 * target - at : 2 * target - at - 1;
     }
@@ -352,13 +349,12 @@ int CWorldPlayer::FormSquare(const CCommand& command, CObjectRefArray& objects)
     }
     const int32_t rowStartX = x;
     const int32_t rowStartY = y;
-    s.used.assign(s.units.size(), 0);
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t i = TakeSmallest(s.used, [&](int32_t a, int32_t b) {
-            if (s.keys[size_t(a)] != s.keys[size_t(b)])
-                return s.keys[size_t(a)] < s.keys[size_t(b)];
-            return s.units[size_t(a)]->GetTemplateRef() < s.units[size_t(b)]->GetTemplateRef();
-        });
+    SortEntries(s.order, s.units.size(), [&](int32_t a, int32_t b) {
+        if (s.keys[size_t(a)] != s.keys[size_t(b)])
+            return s.keys[size_t(a)] < s.keys[size_t(b)];
+        return s.units[size_t(a)]->GetTemplateRef() < s.units[size_t(b)]->GetTemplateRef();
+    });
+    for (const int32_t i : s.order) {
         SendMoveOrder(s.units[size_t(i)], x, y, command.m_bytes[2], 0, true);
         x += stepX;
         y += stepY;
