@@ -110,6 +110,7 @@ public:
     // --- the cursor (game_interface_cursor.cpp) ---
     // Ends a hover in progress: the tooltip closes and its object is let go.
     void CloseHoverTooltip();
+    CGameObject* HoverObject() override { return m_hoverObject.Get(); }
     // The current world's playable tiles: its rectangle inside the border, right and bottom
     // exclusive; empty without a world.
     STileRect GetPlayableRect() const;

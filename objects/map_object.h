@@ -174,6 +174,13 @@ public:
     virtual uint32_t GetAlarmWord() { return 0; }
     // A building that needs power and has none shows the no-power marker.
     virtual int ShowsNoPower() { return 0; }
+    // The selection marks: which marks the template allows (bits 8-13 of its flags word), the game
+    // tick of the last repair (0: never) and a second gauge beside the hit points (maximum 0:
+    // none).
+    virtual int32_t GetDisplayFlags() { return GetTemplateValue(TemplateValue::Flags) & 0x3F00; }
+    virtual uint32_t GetLastRepairTick() { return 0; }
+    virtual int GetGaugeValue() { return 0; }
+    virtual int GetGaugeMaximum() { return 0; }
 
     // --- cells, presence, ids ----------------------------------------------------------------------
     // Enters the object into the world's id registry (while a network session needs ids).

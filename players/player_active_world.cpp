@@ -47,6 +47,12 @@ uint16_t CPlayerActiveWorld::GetPlayerBit(CWorldPlayer* worldPlayer)
     return worldPlayer != nullptr ? worldPlayer->playerBit : 0;
 }
 
+int32_t CPlayerActiveWorld::GetSideColour(CWorldPlayer* worldPlayer)
+{
+    CPlayer* owner = OwnerOf(worldPlayer);
+    return owner != nullptr ? owner->GetSideColor() : 0;
+}
+
 uint16_t CPlayerActiveWorld::GetEnemyMask(CWorldPlayer* worldPlayer)
 {
     CPlayer* owner = OwnerOf(worldPlayer);

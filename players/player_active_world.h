@@ -14,6 +14,7 @@ public:
     // 0: the players that share the owner's sight; 1: the players that spy on it.
     uint16_t GetSightMask(CWorldPlayer* worldPlayer, int which) override;
     uint16_t GetPlayerBit(CWorldPlayer* worldPlayer) override;
+    int32_t GetSideColour(CWorldPlayer* worldPlayer) override;
     uint16_t GetEnemyMask(CWorldPlayer* worldPlayer) override;
     uint16_t GetAllyMask(CWorldPlayer* worldPlayer) override;
     uint16_t GetNeutralMask(CWorldPlayer* worldPlayer) override;

@@ -1,6 +1,7 @@
 // The object passes in the program's frame: the steps the frame view runs, and the program's
 // passes bound to the current world, the terrain scene, the camera system and the game.
 
+#include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "render/views.h"
 #include "scene/object_passes.h"
@@ -29,6 +30,21 @@ public:
         const CWorld* world = Controlled() != nullptr ? Controlled()->GetWorld() : nullptr;
         return world != nullptr ? world->tickCount : 0;
     }
+    uint16_t FriendlyMask() override
+    {
+        const CPlayer* player = Controlled() != nullptr ? Controlled()->GetOwner() : nullptr;
+        return player != nullptr ? uint16_t(Controlled()->playerBit | player->allyMask) : 0;
+    }
+    CGameObject* HoverObject() override
+    {
+        IGameInterface* ui = GameRecord().interface;
+        return ui != nullptr ? ui->HoverObject() : nullptr;
+    }
+    int32_t GroupByte(CMapObject& object) override
+    {
+        const CActive* active = dynamic_cast<const CActive*>(&object);
+        return active != nullptr ? int8_t(active->GetGroupByte()) : -1;
+    }
     int32_t TileClass(int32_t x, int32_t y) override
     {
         return IsPlaneTile(x, y) ? int32_t(TileWord::Class(Planes().tileWord[TileIndex(x, y)], 0)) : 0;
@@ -54,6 +70,14 @@ void TakeSettings(SObjectPassSettings& s)
     s.meshSpots = g.meshSpots;
     s.strangeShadow = g.strangeShadow;
     s.shadowShip = g.shadowShip;
+    s.selectionShowHP = g.selectionShowHP;
+    s.selectionShowShield = g.selectionShowShield;
+    s.selectionShowAmmo = g.selectionShowAmmo;
+    s.selectionShowExperience = g.selectionShowExperience;
+    s.selectionShowDamaged = g.selectionShowDamaged;
+    s.damagedSelectionTicks = g.damagedSelectionTicks;
+    s.selectionShowRepair = g.selectionShowRepair;
+    s.repairSelectionTicks = g.repairSelectionTicks;
 }
 
 } // namespace
@@ -90,6 +114,9 @@ void RunObjectPassStep(CObjectPasses& passes, EObjectPassStep step, TRefPtr<CGam
         break;
     case eBuckets8To11:
         passes.DrawObjectBuckets(8, 12);
+        break;
+    case eSelectionMarks:
+        passes.DrawSelectionMarks(underCursor.Get());
         break;
     default:
         break;

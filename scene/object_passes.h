@@ -49,6 +49,14 @@ public:
     virtual int32_t WorldTick() { return 0; }
     // The surface tile class of a tile (0..15).
     virtual int32_t TileClass(int32_t /*x*/, int32_t /*y*/) { return 0; }
+    // The player bits of the controlled player and its allies; an object owned outside them is
+    // foreign to the interface.
+    virtual uint16_t FriendlyMask() { return 0; }
+    // The object the interface's cursor rules last found under the pointer, or null.
+    virtual CGameObject* HoverObject() { return nullptr; }
+    // The group byte of an active object: the number + 1 of the group it was last put in, -1 for
+    // none.
+    virtual int32_t GroupByte(CMapObject& /*object*/) { return -1; }
     // The scene mesh of an object: its mesh, or its low-resolution (second) mesh; null when the
     // object has none that the scene can draw.
     virtual CMeshBase* MeshOf(const CGameObject& object, bool lowResolution);
@@ -65,6 +73,16 @@ struct SObjectPassSettings {
     int32_t meshSpots = 1;
     int32_t strangeShadow = 0;
     float shadowShip = 0.25f;
+    // The selection marks: which pieces show, and how long damage and repairs keep marks shown.
+    int32_t selectionShowHP = 1;
+    int32_t selectionShowShield = 1;
+    int32_t selectionShowAmmo = 1;
+    int32_t selectionShowExperience = 1;
+    int32_t selectionShowDamaged = 1;
+    int32_t damagedSelectionTicks = 60;
+    int32_t selectionShowRepair = 1;
+    int32_t repairSelectionTicks = 20;
+    int32_t dynamicSelection = 1; // hovered objects are marked like selected ones, half transparent
 };
 
 // One collected object and its sort key.
@@ -109,6 +127,15 @@ public:
     void DrawMainObjects(TRefPtr<CGameObject>& underCursor);
     void DrawShadowPassOne();
     void DrawShadowPassTwo();
+    // The selection marks of the main list: bracket corners in the owner's side colour and the
+    // status block (ammunition pips, experience icon, group digits, gauge, hit-point and shield
+    // bars) of the objects that are selected, hovered, damaged or repaired lately, or always shown
+    // to the other players. hovered is the object under the cursor found in this frame.
+    void DrawSelectionMarks(CGameObject* hovered);
+    // One mark; brackets and bars are the template's bits that allow them (0: not shown). opaque
+    // 0 draws it half transparent. 1 when something was drawn.
+    int32_t DrawObjectMark(CMapObject& object, int32_t opaque, int32_t foreign, int32_t shown, int32_t brackets,
+                           int32_t bars);
     // A tunnel view lays no shadow decals.
     void ClearDecals() { m_decals.SetSize(0, -1, 0); }
 

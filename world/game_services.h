@@ -114,6 +114,8 @@ public:
     virtual int SelectionCount() { return 0; }
     virtual CGameObject* GetSelectionSlot(int /*index*/) { return nullptr; }
     virtual void SelectObject(CGameObject* /*object*/) {}
+    // The object the cursor rules last found under the pointer, or null.
+    virtual CGameObject* HoverObject() { return nullptr; }
     // What the controlled player's object lists gained or lost, and researches completed.
     virtual void OnUnitAdded(CGameObject* /*unit*/, int /*way*/, CGameObject* /*source*/) {}
     virtual void OnUnitRemoved(CGameObject* /*unit*/) {}

@@ -108,6 +108,8 @@ public:
     int SetOwner(CWorldPlayer* owner) override;
     virtual void ChangeOwner(CWorldPlayer* owner);
     int GetColour() override { return m_colour; }
+    // The owner's side colour (0 without an owner).
+    uint32_t GetSideColourIndex() override;
     virtual void SetColour(int value) { m_colour = uint8_t(value); }
 
     // --- tick and state ----------------------------------------------------------------------------

@@ -466,6 +466,11 @@ int CActive::SetOwner(CWorldPlayer* owner)
     return 1;
 }
 
+uint32_t CActive::GetSideColourIndex()
+{
+    return m_owner != nullptr ? uint32_t(ActiveServices::Get().GetSideColour(m_owner)) : 0;
+}
+
 void CActive::ChangeOwner(CWorldPlayer* owner)
 {
     CActiveWorld& services = ActiveServices::Get();

@@ -60,6 +60,8 @@ public:
     virtual uint16_t GetSightMask(CWorldPlayer*, int /*which*/) { return 0; }
     // The player's own bit and enemy mask.
     virtual uint16_t GetPlayerBit(CWorldPlayer*) { return 0; }
+    // The owner player's side colour.
+    virtual int32_t GetSideColour(CWorldPlayer*) { return 0; }
     virtual uint16_t GetEnemyMask(CWorldPlayer*) { return 0; }
     // Whether the player's units speak voice messages.
     virtual bool PlaysUnitVoices(CWorldPlayer*) { return false; }

@@ -3,6 +3,7 @@
 // the order of the lists, low-resolution meshes, the object under the cursor with mounts, state
 // markers, texture selectors, and the shadows with the decal list.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <random>
@@ -13,6 +14,7 @@
 #include "core/containers/tables.h"
 #include "objects/map_object.h"
 #include "objects/object_distance.h"
+#include "players/world/building_services.h"
 #include "recording_table.h"
 #include "render/views.h"
 #include "scene/day_cycle.h"
@@ -579,6 +581,392 @@ TEST_F(ObjectPassesTest, ProjectedShadowsTakeTheirCornersFogAndTextureCoordinate
     passes.DrawShadowPassTwo();
     ASSERT_EQ(table->triangles.size(), 4u);
     EXPECT_FLOAT_EQ(table->triangles[0].fog, 255.0f);
+}
+
+// --- selection marks ---------------------------------------------------------------------------
+
+// An active object with everything the marks read.
+class CMarkedObject : public CDrawnObject {
+public:
+    CMarkedObject(uint32_t classId, float x, float y, int height) : CDrawnObject(classId, x, y, 0, height) {}
+    int32_t GetDisplayFlags() override { return displayFlags; }
+    int IsSelected() override { return selected; }
+    uint32_t GetLastHitTick() override { return hitTick; }
+    uint32_t GetLastRepairTick() override { return repairTick; }
+    uint16_t CountAmmunition() override { return uint16_t(ammo); }
+    uint16_t CountMaxAmmunition() override { return uint16_t(ammoMax); }
+    int GetExperienceLevel() override { return experience; }
+    int GetMaxExperienceLevel() override { return 8; }
+    int GetGaugeValue() override { return gauge; }
+    int GetGaugeMaximum() override { return gaugeMax; }
+    int GetShieldPoints() override { return shield; }
+    int GetMaxShieldPoints() override { return shieldMax; }
+
+    int32_t displayFlags = 0x3F00;
+    int selected = 0;
+    uint32_t hitTick = 0, repairTick = 0;
+    int ammo = 0, ammoMax = 0, experience = 0, group = -1, gauge = 0, gaugeMax = 0, shield = 0, shieldMax = 0;
+};
+
+// A building service that makes one building a linked kind-15 building holding a unit.
+class CLinkedBuildings final : public CPlayerBuildingServices {
+public:
+    int GetBuildingKind(CGameObject* b) override { return b == building ? 15 : -1; }
+    CGameObject* GetHeldUnit(CGameObject* b) override { return b == building ? held : nullptr; }
+    CGameObject* building = nullptr;
+    CGameObject* held = nullptr;
+};
+
+class CMarkHost final : public IObjectPassHost {
+public:
+    int32_t LocalSide() override { return 0; }
+    int32_t WorldTick() override { return tick; }
+    uint16_t FriendlyMask() override { return friendly; }
+    CGameObject* HoverObject() override { return hover; }
+    int32_t GroupByte(CMapObject& object) override { return static_cast<CMarkedObject&>(object).group; }
+    CMeshBase* MeshOf(const CGameObject& object, bool) override
+    {
+        auto it = meshes.find(&object);
+        return it != meshes.end() ? it->second : nullptr;
+    }
+    int32_t tick = 0;
+    uint16_t friendly = 0x1;
+    CGameObject* hover = nullptr;
+    std::map<const CGameObject*, CMeshBase*> meshes;
+};
+
+// The eye stands 10 tiles above (20, 20) at height 8 tiles, so a mark at (34, 20, 8) is 14 tiles
+// away and the size factor is 1. The projection (Direct3D's: y scale negative) puts every point at
+// screen (400, 300); with x scale 400 the box is 80 pixels wide.
+class SelectionMarksTest : public ObjectPassesTest {
+protected:
+    void SetUp() override
+    {
+        ObjectPassesTest::SetUp();
+        SRenderState& rs = RenderState();
+        rs.projectionScaleX = 400.0f;
+        rs.projectionScaleY = -400.0f;
+        rs.screenHeightF = 600.0f;
+        fixture.host.camera.project = [this](float x, float y, float z) {
+            projected = {x, y, z};
+            return SScenePoint{screenX, screenY, 5.0f};
+        };
+        mine.playerBit = 0x1;
+        theirs.playerBit = 0x4;
+    }
+    void TearDown() override
+    {
+        for (CGameObject* o : m_marked)
+            o->Release();
+        PlayerBuildingServices::Set(nullptr);
+        ObjectPassesTest::TearDown();
+    }
+    CMarkedObject& Unit(float x = 34.0f, float y = 20.0f, uint32_t classId = ClassId::Unit)
+    {
+        auto* o = new CMarkedObject(classId, x, y, 2048);
+        m_marked.push_back(o);
+        o->owner = &mine;
+        o->SetMaxHitPoints(800);
+        o->SetHitPoints(800);
+        m_meshes.push_back(std::make_unique<CMesh>());
+        markHost.meshes[o] = m_meshes.back().get();
+        return *o;
+    }
+    CMesh& MeshOfMarked(const CGameObject& o) { return *static_cast<CMesh*>(markHost.meshes[&o]); }
+    // The main list of the mark pass: the given objects, as the collection would leave them.
+    void Mark(std::initializer_list<CMarkedObject*> objects, CGameObject* hovered = nullptr)
+    {
+        for (CMarkedObject* o : objects) {
+            CWorld::AddToCell(o, -1, -1);
+        }
+        marks.CollectViewObjects(0, 0);
+        table->rects.clear();
+        table->calls.clear();
+        marks.DrawSelectionMarks(hovered);
+    }
+    std::vector<uint32_t> Colours() const
+    {
+        std::vector<uint32_t> out;
+        for (const auto& r : scenetest::Recording().rects)
+            out.push_back(r.colour);
+        return out;
+    }
+
+    CMarkHost markHost;
+    CObjectPasses marks{fixture.scene, Cameras(), markHost};
+    CWorldPlayer mine, theirs;
+    float screenX = 400.0f, screenY = 300.0f;
+    std::array<float, 3> projected{};
+
+private:
+    std::vector<CGameObject*> m_marked;
+    std::vector<std::unique_ptr<CMesh>> m_meshes;
+};
+
+using Rect = std::array<float, 8>; // x0, x1, y0, y1, u0, u1, v0, v1
+
+std::vector<Rect> Rects()
+{
+    std::vector<Rect> out;
+    for (const auto& r : scenetest::Recording().rects)
+        out.push_back({r.x0, r.x1, r.y0, r.y1, r.u0, r.u1, r.v0, r.v1});
+    return out;
+}
+
+TEST_F(SelectionMarksTest, AFullMarkIsLaidOutAroundTheProjectedAnchor)
+{
+    CMarkedObject& unit = Unit();
+    unit.selected = 1;
+    unit.sideColour = 5;
+    unit.ammo = 3;
+    unit.ammoMax = 7;
+    unit.experience = 6;
+    unit.group = 12;
+    unit.gauge = 1;
+    unit.gaugeMax = 4;
+    unit.SetHitPoints(400);
+    unit.shield = 25;
+    unit.shieldMax = 100;
+    Mark({&unit});
+    // Box: L 360, R 440, T 340, B 260 (T is the lower edge on screen), W 80, H -80; strips t -1,
+    // corners 20 x -20, bars c -5; icon unit s 16, vertical -16.
+    const float side = 5.5f / 64.0f, bv = 0.4453125f;
+    const float pip = 16.0f / 3.0f;
+    const float d1 = 1.0f * 6.0f, d2 = 2.0f * 6.0f;
+    const std::vector<Rect> expected = {
+        {360, 380, 340, 339, side, side, bv, bv},
+        {360, 359, 340, 320, side, side, bv, bv},
+        {360, 380, 260, 261, side, side, bv, bv},
+        {360, 359, 260, 280, side, side, bv, bv},
+        {440, 420, 340, 339, side, side, bv, bv},
+        {440, 441, 340, 320, side, side, bv, bv},
+        {440, 420, 260, 261, side, side, bv, bv},
+        {440, 441, 260, 280, side, side, bv, bv},
+        // pips: 3 of 7 rounds fill 2 of 4
+        {360, 360 + pip, 260, 276, 0.796875f, 0.890625f, 0.15625f, 0.390625f},
+        {360 + pip, 360 + 2 * pip, 260, 276, 0.796875f, 0.890625f, 0.15625f, 0.390625f},
+        {360 + 2 * pip, 360 + 3 * pip, 260, 276, 0.890625f, 0.984375f, 0.15625f, 0.390625f},
+        {360 + 3 * pip, 360 + 4 * pip, 260, 276, 0.890625f, 0.984375f, 0.15625f, 0.390625f},
+        // experience level 6: second row, second column
+        {360, 376, 324, 340, 0.25f, 0.5f, 0.75f, 1.0f},
+        // group 12: ones digit "2" right, then "1"; digit width int(9.6) = 9, inset 4
+        {427, 436, 320, 336, (d2 + 0.5f) / 64, (d2 + 6.5f) / 64, 0, 0.16129032f},
+        {418, 427, 320, 336, (d1 + 0.5f) / 64, (d1 + 6.5f) / 64, 0, 0.16129032f},
+        // gauge 1 of 4, hit points 400 of 800, shield 25 of 100, each 5 high, stacked away
+        {360, 440, 254, 249, 0.65625f, 0.75f, 0.265625f, 0.3125f},
+        {360, 380, 254, 249, 0.65625f, 0.75f, 0.1875f, 0.234375f},
+        {360, 440, 248, 243, 0.015625f, 0.625f, 0.34375f, 0.390625f},
+        {360, 400, 248, 243, 0.015625f, (0.5f * 39 + 1) / 64, 0.1875f, 0.234375f},
+        {360, 440, 242, 237, 0.015625f, 0.625f, 0.34375f, 0.390625f},
+        {360, 380, 242, 237, 0.015625f, (0.25f * 39 + 1) / 64, 0.265625f, 0.3125f},
+    };
+    const std::vector<Rect> drawn = Rects();
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_NEAR(drawn[i][k], expected[i][k], 1e-4f) << "rectangle " << i << " value " << k;
+    for (const auto& r : table->rects) {
+        EXPECT_EQ(r.colour, 0xFFFFFFFFu);
+        EXPECT_FLOAT_EQ(r.depth, 0.001f);
+    }
+    EXPECT_EQ(table->calls.front(), "SetBlendAlpha");
+    EXPECT_EQ(table->calls[1], "SetTextureFilter 1 0");
+    EXPECT_EQ(table->calls.back(), "SetBlendOff");
+}
+
+TEST_F(SelectionMarksTest, WhichObjectsAreMarkedAndHow)
+{
+    struct SCase {
+        const char* name;
+        int32_t flags;
+        bool selected, hoveredInFrame, hoveredByCursor, foreign;
+        int dynamic;
+        uint32_t hitTick, repairTick, now;
+        int rects;      // 0: no mark
+        uint32_t colour;
+    };
+    // A full mark of this unit is 8 brackets and the hit-point bar (2); brackets alone 8.
+    const SCase cases[] = {
+        {"selected", 0x300, true, false, false, false, 1, 0, 0, 5, 10, 0xFFFFFFFF},
+        {"selected, bars not allowed", 0x100, true, false, false, false, 1, 0, 0, 5, 8, 0xFFFFFFFF},
+        {"selected without the first pair", 0x3C00, true, false, false, false, 1, 0, 0, 5, 0, 0},
+        {"hovered in the frame", 0x300, false, true, false, false, 1, 0, 0, 5, 10, 0x80FFFFFF},
+        {"hovered by the cursor rules", 0x300, false, false, true, false, 1, 0, 0, 5, 10, 0x80FFFFFF},
+        {"hovered, dynamic selection off", 0x300, false, true, false, false, 0, 0, 0, 5, 0, 0},
+        {"own, only the third pair", 0x3000, false, false, false, false, 1, 0, 0, 5, 0, 0},
+        {"foreign, only the third pair", 0x3000, false, false, false, true, 1, 0, 0, 5, 10, 0xFFFFFFFF},
+        {"hit at 1000, last tick shown", 0xC00, false, false, false, false, 1, 1000, 0, 1059, 10, 0x80FFFFFF},
+        {"hit at 1000, gone at 1060", 0xC00, false, false, false, false, 1, 1000, 0, 1060, 0, 0},
+        {"foreign hit shows too", 0xC00, false, false, false, true, 1, 1000, 0, 1010, 10, 0x80FFFFFF},
+        {"never hit at the start", 0xC00, false, false, false, false, 1, 0, 0, 10, 0, 0},
+        {"own repaired lately", 0xC00, false, false, false, false, 1, 0, 500, 519, 10, 0x80FFFFFF},
+        {"own repair over", 0xC00, false, false, false, false, 1, 0, 500, 520, 0, 0},
+        {"foreign repair shows nothing", 0xC00, false, false, false, true, 1, 0, 500, 510, 0, 0},
+        {"foreign repaired falls to the third pair", 0x3C00, false, false, false, true, 1, 0, 500, 510, 10,
+         0xFFFFFFFF},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAllCellLists();
+        CMarkedObject& unit = Unit();
+        unit.displayFlags = c.flags;
+        unit.selected = c.selected;
+        unit.hitTick = c.hitTick;
+        unit.repairTick = c.repairTick;
+        unit.owner = c.foreign ? &theirs : &mine;
+        marks.settings.dynamicSelection = c.dynamic;
+        markHost.tick = int32_t(c.now);
+        markHost.hover = c.hoveredByCursor ? &unit : nullptr;
+        Mark({&unit}, c.hoveredInFrame ? &unit : nullptr);
+        EXPECT_EQ(int(table->rects.size()), c.rects);
+        for (uint32_t colour : Colours())
+            EXPECT_EQ(colour, c.colour);
+    }
+    // An object without an owner is foreign.
+    DeleteAllCellLists();
+    CMarkedObject& wild = Unit();
+    wild.owner = nullptr;
+    wild.displayFlags = 0x2000;
+    Mark({&wild});
+    EXPECT_EQ(table->rects.size(), 2u);
+}
+
+TEST_F(SelectionMarksTest, PiecesFollowTheirValuesAndSwitches)
+{
+    struct SCase {
+        const char* name;
+        int ammo, ammoMax, experience, group, hitPoints, maxHitPoints, shield, shieldMax;
+        bool foreign;
+        int showExperience;
+        std::vector<std::array<float, 2>> expectedU; // u0 of every rectangle's piece, with x0
+    };
+    const float filled = 0.796875f, empty = 0.890625f, back = 0.015625f;
+    const SCase cases[] = {
+        {"no rounds: four empty pips", 0, 7, 0, -1, 0, 0, 0, 0, false, 1,
+         {{360, empty}, {360 + 16 / 3.0f, empty}, {360 + 32 / 3.0f, empty}, {376, empty}}},
+        {"two of two rounds: two full pips", 2, 2, 0, -1, 0, 0, 0, 0, false, 1, {{360, filled}, {360 + 16 / 3.0f, filled}}},
+        {"one of nine rounds rounds up", 1, 9, 0, -1, 0, 0, 0, 0, false, 1,
+         {{360, filled}, {360 + 16 / 3.0f, empty}, {360 + 32 / 3.0f, empty}, {376, empty}}},
+        {"foreign: no pips, experience or gauge", 3, 7, 2, -1, 0, 0, 0, 0, true, 1, {}},
+        {"experience 0 shows no icon", 0, 0, 0, -1, 0, 0, 0, 0, false, 1, {}},
+        {"experience 8: last icon", 0, 0, 8, -1, 0, 0, 0, 0, false, 1, {{360, 0.75f}}},
+        {"experience switched off", 0, 0, 3, -1, 0, 0, 0, 0, false, 0, {}},
+        {"group byte 0 draws 0", 0, 0, 0, 0, 0, 0, 0, 0, false, 1, {{427, 0.5f / 64}}},
+        {"group byte 105 draws three digits", 0, 0, 0, 105, 0, 0, 0, 0, false, 1,
+         {{427, 30.5f / 64}, {418, 0.5f / 64}, {409, 6.5f / 64}}},
+        {"zero maxima hide the bars", 0, 0, 0, -1, 0, 0, 0, 0, false, 1, {}},
+        {"an empty bar has its background", 0, 0, 0, -1, 0, 100, 0, 0, false, 1, {{360, back}, {360, back}}},
+        {"shield without hit points takes the first place", 0, 0, 0, -1, 0, 0, 10, 10, true, 1,
+         {{360, back}, {360, back}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAllCellLists();
+        CMarkedObject& unit = Unit();
+        unit.displayFlags = 0x200; // bars only
+        unit.selected = 1;
+        unit.owner = c.foreign ? &theirs : &mine;
+        unit.ammo = c.ammo;
+        unit.ammoMax = c.ammoMax;
+        unit.experience = c.experience;
+        unit.group = c.group;
+        unit.SetMaxHitPoints(c.maxHitPoints);
+        unit.SetHitPoints(c.hitPoints);
+        unit.shield = c.shield;
+        unit.shieldMax = c.shieldMax;
+        unit.gauge = 1;
+        unit.gaugeMax = c.foreign ? 3 : 0;
+        marks.settings.selectionShowExperience = c.showExperience;
+        Mark({&unit});
+        std::vector<std::array<float, 2>> got;
+        for (const auto& r : table->rects)
+            got.push_back({r.x0, r.u0});
+        ASSERT_EQ(got.size(), c.expectedU.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i][0], c.expectedU[i][0], 1e-4f) << i;
+            EXPECT_NEAR(got[i][1], c.expectedU[i][1], 1e-4f) << i;
+        }
+        if (c.shieldMax > 0) {
+            EXPECT_FLOAT_EQ(table->rects[0].y0, 254.0f) << "the first bar's place";
+        }
+    }
+}
+
+TEST_F(SelectionMarksTest, AnchorSizeAndScreenDirection)
+{
+    // The mark point 49 with its size, the marker point 45 with one tile, else the position; the
+    // point's y is stored mirrored. The object faces heading 64: model x runs along world x.
+    struct SCase {
+        const char* name;
+        bool point49, point45;
+        float projectionY, screenY;
+        std::array<float, 3> world; // the point handed to the projection
+        std::array<float, 4> box;   // L, R, T, B of the brackets' first strip and corners
+    };
+    const SCase cases[] = {
+        {"position", false, false, -400, 300, {34, 20, 8}, {360, 440, 340, 260}},
+        {"marker point", false, true, -400, 300, {34, 20, 8.5f}, {360, 440, 340, 260}},
+        {"mark point and size", true, true, -400, 300, {34, 20, 9}, {320, 480, 320, 280}},
+        {"y-up projection flips", false, false, 400, 200, {34, 20, 8}, {360, 440, 440, 360}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAllCellLists();
+        CMarkedObject& unit = Unit();
+        unit.SetHeading(64);
+        unit.displayFlags = 0x100;
+        unit.selected = 1;
+        CMesh& mesh = MeshOfMarked(unit);
+        if (c.point45) {
+            mesh.slots[45].position[0] = 0;
+            mesh.slots[45].position[1] = 0;
+            mesh.slots[45].position[2] = 128;
+        }
+        if (c.point49) {
+            mesh.slots[49].position[0] = 0;
+            mesh.slots[49].position[1] = 0;
+            mesh.slots[49].position[2] = 256;
+            mesh.slots[49].packedValue = 0x80 << 16 | 0x200; // 2 tiles wide, half a tile high
+        }
+        RenderState().projectionScaleY = c.projectionY;
+        screenY = c.screenY;
+        Mark({&unit});
+        ASSERT_EQ(table->rects.size(), 8u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(projected[k], c.world[k], 1e-4f) << k;
+        const auto& first = table->rects[0];
+        const auto& mirrored = table->rects[4];
+        const auto& lower = table->rects[2];
+        EXPECT_NEAR(first.x0, c.box[0], 1e-4f);
+        EXPECT_NEAR(mirrored.x0, c.box[1], 1e-4f);
+        EXPECT_NEAR(first.y0, c.box[2], 1e-4f);
+        EXPECT_NEAR(lower.y0, c.box[3], 1e-4f);
+    }
+}
+
+TEST_F(SelectionMarksTest, ALinkedBuildingIsMarkedThroughTheUnitItHolds)
+{
+    CLinkedBuildings buildings;
+    PlayerBuildingServices::Set(&buildings);
+    // (A test object has no template: its reference -1 is not the first of a type.)
+    CMarkedObject& building = Unit(30.0f, 20.0f, ClassId::Building);
+    CMarkedObject& held = Unit();
+    held.displayFlags = 0;
+    building.selected = 1;
+    buildings.building = &building;
+    buildings.held = &held;
+    Mark({&building});
+    ASSERT_EQ(table->rects.size(), 10u);
+    EXPECT_NEAR(projected[0], 34.0f, 1e-4f) << "anchored at the held unit";
+
+    held.selected = 1;
+    Mark({});
+    EXPECT_TRUE(table->rects.empty()) << "a selected held unit carries its own mark";
+
+    buildings.held = nullptr; // without a held unit the building marks itself
+    Mark({});
+    ASSERT_EQ(table->rects.size(), 10u);
+    EXPECT_NEAR(projected[0], 30.0f, 1e-4f);
 }
 
 } // namespace

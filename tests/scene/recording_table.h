@@ -1,8 +1,8 @@
 #pragma once
 // A renderer table that records what the object passes and the mesh lights hand it: mesh parts
 // transformed (with their hit answer), triangles with their colour and bound texture, terrain
-// decals with their arguments, batches drawn and the state switches, in call order. Install()
-// fills the program's table; the destructor empties it again.
+// decals with their arguments, batches drawn, screen rectangles and the state switches, in call
+// order. Install() fills the program's table; the destructor empties it again.
 
 #include <string>
 #include <vector>
@@ -31,6 +31,12 @@ struct SRecordedDecal {
     float e[4];
 };
 
+struct SRecordedRect {
+    float x0, x1, y0, y1, u0, u1, v0, v1;
+    uint32_t colour;
+    float depth;
+};
+
 struct SRecording {
     std::vector<std::string> calls;
     std::vector<const CMeshPart*> transformed;
@@ -40,6 +46,7 @@ struct SRecording {
     std::vector<SRecordedTriangle> triangles;
     std::vector<SRecordedDecal> decals;
     std::vector<int32_t> batches;
+    std::vector<SRecordedRect> rects;
     const CTextureSurface* bound = nullptr;
     // Parts whose faces the hit test reports under the pointer.
     std::vector<const CMeshPart*> hitParts;
@@ -123,6 +130,17 @@ inline void Wrap(int32_t on) { Recording().calls.push_back("SetTextureWrap " + s
 inline void Additive() { Recording().calls.push_back("SetBlendAdditive"); }
 inline void BlendOff() { Recording().calls.push_back("SetBlendOff"); }
 inline void Texturing(int32_t) {}
+inline void ScreenRect(float x0, float x1, float y0, float y1, float u0, float u1, float v0, float v1, uint32_t c,
+                       float z)
+{
+    Recording().rects.push_back({x0, x1, y0, y1, u0, u1, v0, v1, c, z});
+    Recording().calls.push_back("DrawScreenRect");
+}
+inline void Filter(int32_t smooth, int32_t mipmap)
+{
+    Recording().calls.push_back("SetTextureFilter " + std::to_string(smooth) + " " + std::to_string(mipmap));
+}
+inline void AlphaBlend() { Recording().calls.push_back("SetBlendAlpha"); }
 } // namespace recorded
 
 class CRecordingTable {
@@ -149,6 +167,9 @@ public:
         t.SetTextureWrap = &recorded::Wrap;
         t.SetBlendAdditive = &recorded::Additive;
         t.SetBlendOff = &recorded::BlendOff;
+        t.DrawScreenRect = &recorded::ScreenRect;
+        t.SetTextureFilter = &recorded::Filter;
+        t.SetBlendAlpha = &recorded::AlphaBlend;
     }
     ~CRecordingTable()
     {
