@@ -135,21 +135,6 @@ int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() 
 
 int CGameInterface::OnKeyDown(uint32_t /*scanCode*/, uint32_t /*extra*/) { return 0; }
 int CGameInterface::OnKeyUp(uint32_t /*scanCode*/) { return 0; }
-int CGameInterface::OnLeftHeld(const SMapPosition& /*position*/, uint32_t /*buttons*/) { return 1; }
-int CGameInterface::OnLeftDrag(const SMapPosition& /*press*/, const SMapPosition& /*current*/, uint32_t /*buttons*/)
-{
-    return 1;
-}
-int CGameInterface::OnLeftDown(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
-int CGameInterface::OnLeftUp(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
-int CGameInterface::OnRightDown(const SMapPosition& /*position*/, uint32_t /*extra*/)
-{
-    m_rightPress = 1;
-    return 1;
-}
-int CGameInterface::OnRightUp(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
-int CGameInterface::OnViewClick(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
-int CGameInterface::OnLeftDoubleClick(const SMapPosition& /*position*/, uint32_t /*extra*/) { return 1; }
 int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
 
 

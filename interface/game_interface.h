@@ -408,6 +408,10 @@ struct SClockTime {
 };
 SClockTime ClockTimeOfDay(uint32_t tick);
 
+// The "SelectionType" option: 0 selects a box by its tiles, non-zero by the rectangle the view
+// shows turned by the camera angle.
+int32_t& SelectionTypeOption();
+
 // The game's tick as the controller counts its actions (the game record's tick counter).
 int32_t ControllerGameTick();
 // The interface's console flags, registered in order; 1 when all were added.

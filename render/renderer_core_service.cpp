@@ -48,6 +48,8 @@ void CRendererCoreService::SmoothCamera() { Cameras().UpdateCameraGlide(); }
 
 void CRendererCoreService::PurgeUnusedTextures() { ::PurgeUnusedTextures(); }
 
+void CRendererCoreService::ReleasePickedObject() { Cameras().ClearObjectUnderCursor(); }
+
 void CRendererCoreService::OnWindowActivate()
 {
     if (RendererTable().OnWindowActivate != nullptr)

@@ -19,6 +19,8 @@ public:
     int ChooseDevice() override;
     SDeviceSummary GetDevice(int index) override;
     void PurgeUnusedTextures() override;
+    // The object under the cursor is let go before the world and the meshes are.
+    void ReleasePickedObject() override;
     // The cameras' smooth moves once per game tick and their pan glide once per frame.
     void StepCamera() override;
     void SmoothCamera() override;

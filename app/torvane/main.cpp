@@ -7,6 +7,7 @@
 #include "core/console/console.h"
 #include "interface/game_interface.h"
 #include "interface/interface_services.h"
+#include "interface/scripted_pointer.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
 #include "interface/world_map_host.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
     RegisterRendererConsoleEntries();
     RegisterInterfaceConsoleVariables();
     RegisterControllerConsoleFlags(Console());
+    RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves

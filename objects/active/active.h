@@ -200,6 +200,8 @@ public:
     CActive* GetPlatoon() const { return m_platoon; }
     // Bit 0 set: the object counts as military in its owner's limit groups.
     virtual int IsMilitary() { return 0; }
+    // The pointer picks an active object while it stands on the map (listed in its cells).
+    int IsSelectable() override { return HasFlags(ObjectFlag::Placed) ? 1 : 0; }
     // Whether the object counts in its owner's unit limits: commandables and units do, except
     // the unit that carries an object.
     virtual int CountsTowardLimits()

@@ -132,3 +132,46 @@ bool FeedSdlInputEvent(CInputDevices& devices, const SDL_Event& event)
         return false;
     }
 }
+
+namespace {
+
+bool CanPost() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+} // namespace
+
+void PostMouseMotion(int32_t dx, int32_t dy)
+{
+    if (!CanPost())
+        return;
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.timestamp = SDL_GetTicks();
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    SDL_PushEvent(&event);
+}
+
+void PostMouseButton(int button, bool pressed)
+{
+    static constexpr Uint8 kSdlButtons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    if (!CanPost() || button < 0 || button > 2)
+        return;
+    SDL_Event event{};
+    event.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.timestamp = SDL_GetTicks();
+    event.button.button = kSdlButtons[button];
+    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    SDL_PushEvent(&event);
+}
+
+void PostWindowFocus()
+{
+    if (!CanPost())
+        return;
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.timestamp = SDL_GetTicks();
+    event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&event);
+}

@@ -14,6 +14,20 @@
 #include "world/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_services.h"
+#include "objects_special/object_class_services.h"
+#include "scene/mesh_cache.h"
+#include "script/file_system_module_files.h"
+#include "script/script_module_files.h"
+#include "script/script_module_map.h"
+#include "script/script_runtime.h"
+#include "units/unit_services.h"
+#include "world/game_services.h"
+#include "world/object_model_services.h"
+#include "interface/interface_services.h"
+#include "players/world/world_player.h"
+#include "units/unit.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +218,90 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
     // No pixel of the land is that white without snow; how many flakes the picture holds depends
     // on the frames drawn before it, so the bar is low.
     EXPECT_GT(white, 100u) << out;
+}
+
+// The first interactive game: on the sample level the player clicks a unit, draws a box around
+// the three units near the start and clicks the ground further on; the units set off, find their
+// way and stand near the clicked tile. The pointer and buttons come through the window's event
+// queue ("Test.Mouse"), so the whole input path of the program is taken. The game is saved at
+// the end and read back here to see where the units stand.
+TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
+{
+    constexpr int kTargetX = 40, kTargetY = 24;
+    dir.Write("output/autoexec.con",
+              "+20: Test.Enable\n"
+              "+21: Test.Mouse focus\n"
+              "+25: Test.Mouse tile 32 32\n"
+              "+30: Test.Mouse press left\n"
+              "+35: Test.Mouse release left\n"
+              "+40: Test.Mouse tile 30 30\n"
+              "+45: Test.Mouse press left\n"
+              "+50: Test.Mouse tile 32 32\n"
+              "+55: Test.Mouse tile 34 35\n"
+              "+60: Test.Mouse release left\n"
+              "+62: Graph.ScreenShot\n"
+              "+65: Test.Mouse tile 40 24\n"
+              "+70: Test.Mouse press left\n"
+              "+75: Test.Mouse release left\n"
+              "+600: Graph.ScreenShot\n"
+              "+601: Game.SaveGame Saves/Moved.sav Moved\n"
+              "+605: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+
+    // The saved game read back into a world bound the way the program binds it.
+    std::vector<std::pair<int, int>> ground;
+    {
+        DeleteAllCellLists();
+        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
+        FileSystem().Reset();
+        FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+        FileSystem().MountPattern(Output().c_str(), ">");
+        FileSystem().SetOutputPath(Output().c_str());
+        ResetWorldServices();
+        ResetGameServices();
+        BindEditorServices();
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        CObjectModelServices objectModel;
+        GameServices().objects = &objectModel;
+        CInterfaceServices interfaceServices;
+        GameServices().interface = &interfaceServices;
+        InitHashTables();
+        CFileSystemModuleFiles moduleFiles;
+        SetScriptModuleFiles(&moduleFiles);
+        CScriptRuntime scripts;
+        ASSERT_TRUE(scripts.Start(nullptr));
+        BindUnitServices(&scripts.Handles());
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+        const int started = StartLevelWithLocalPlayer("First", 1);
+        const int loaded = started == 1 ? LoadGame("Saves\\Moved.sav", 0) : 0;
+        CWorld* world = GetWorldSlot(0);
+        if (loaded == 1 && world != nullptr)
+            ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+                CUnit* unit = dynamic_cast<CUnit*>(&object);
+                CWorldPlayer* owner = object.GetOwner();
+                if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
+                    ground.emplace_back(unit->GetTileX(), unit->GetTileY());
+            });
+        ShutdownWorld();
+        DeleteAllCellLists();
+        ResetWorldServices();
+        ResetGameServices();
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+        FileSystem().Reset();
+        ASSERT_EQ(started, 1);
+        ASSERT_EQ(loaded, 1) << out << err;
+    }
+    ASSERT_EQ(ground.size(), 2u) << "the scout and the tank";
+    for (const auto& [x, y] : ground)
+        EXPECT_LE(std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)), 2) << x << "," << y;
 }
 
 TEST(ProgramFiles, StartUpPictureBesideTheProgramReads)
