@@ -5,6 +5,7 @@
 #include "interface/order_session.h"
 #include "objects/game_object.h"
 #include "objects/system/class_registry.h"
+#include "players/world/world_player.h"
 #include "world/game_record.h"
 #include "world/game_services.h"
 #include "world/player.h"
@@ -20,8 +21,6 @@ constexpr int32_t kMenuTag14 = 8192;
 constexpr int32_t kMenuGame = 8193;
 constexpr int32_t kMenuNetwork = 8194;
 constexpr int32_t kMenuTag18 = 8195;
-// Game ticks between selection checks and command-description refreshes.
-constexpr int32_t kRefreshTicks = 15;
 
 bool IsNetworkGame() { return GameRecord().state == eGameNetwork; }
 
@@ -78,6 +77,8 @@ CGameInterface::CGameInterface()
 
 CGameInterface::~CGameInterface()
 {
+    if (m_worldPlayer != nullptr && m_worldPlayer->GetInterface() == this)
+        m_worldPlayer->SetInterface(nullptr);
     ReleaseSessionObjects();
     m_menu = nullptr;
     m_commandList.Clear();
@@ -108,17 +109,12 @@ int32_t CGameInterface::ChooseMenuResource() const
 
 void CGameInterface::Activate()
 {
+    ResetBarValues();
     SetInitialised();
     // In a session every peer starts by announcing its player information.
     if (IsSessionOrderMode()) {
         ResetPlayerInformation();
         m_sendInfoRequest = 1;
-    }
-    if (m_worldPlayer != nullptr) {
-        // The bar shows the player's money and energy afresh; wind and clock are redrawn.
-        m_moneyShown = m_energyShown = -1;
-        m_windShown[0] = m_windShown[1] = static_cast<int32_t>(0x80000000u);
-        m_clockShown[0] = m_clockShown[1] = 255;
     }
     // The menu layer is not built: the menu stays empty and its commands do nothing.
     (void)ChooseMenuResource();
@@ -129,38 +125,11 @@ void CGameInterface::AfterLoad()
     (void)ChooseMenuResource();
     m_lastActionTick = ControllerGameTick() - 10000;
     ReleaseSessionObjects();
+    // The world player read with the controller reports to it again.
+    if (m_worldPlayer != nullptr)
+        m_worldPlayer->SetInterface(this);
     ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
 }
-
-void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer)
-{
-    m_worldPlayer = worldPlayer;
-    if (worldPlayer == nullptr)
-        return;
-    if (const CPlayer* owner = worldPlayer->GetOwner())
-        m_playerIndex = owner->playerIndex;
-    for (int slot = 0; slot < kWorldSlots; ++slot)
-        if (GetWorldSlot(slot) != nullptr && GetWorldSlot(slot) == worldPlayer->GetWorld())
-            m_currentWorld = slot;
-    // The cursor follows the new player's selection.
-    RefreshCursor();
-}
-
-void CGameInterface::Update(uint32_t /*flags*/)
-{
-    m_firstFrame = 0;
-    if (m_sendInfoRequest != 0 && IsSessionOrderMode()) {
-        m_sendInfoRequest = 0;
-        SendPlayerInformation();
-    }
-    if (--m_selectionCountdown <= 0)
-        m_selectionCountdown = kRefreshTicks;
-    if (--m_descriptionCountdown <= 0)
-        m_descriptionCountdown = kRefreshTicks;
-}
-
-void CGameInterface::OnWorldActivated(CWorld* /*world*/) {}
-void CGameInterface::OnWorldChanged(CWorld* /*world*/, int /*kept*/) {}
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_lastActionTick; }
 
@@ -168,17 +137,4 @@ int CGameInterface::OnKeyDown(uint32_t /*scanCode*/, uint32_t /*extra*/) { retur
 int CGameInterface::OnKeyUp(uint32_t /*scanCode*/) { return 0; }
 int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
 
-void CGameInterface::ClearWorldState(int world, int /*resetPanels*/)
-{
-    for (int w = 0; w < kControllerWorlds; ++w) {
-        if (world != -1 && world != w)
-            continue;
-        delete m_selections[w];
-        m_selections[w] = nullptr;
-        m_currentBuilders[w] = TRefPtr<CGameObject>();
-        m_nextUnit[w] = -1;
-        for (int32_t& page : m_panelPages[w])
-            page = 0;
-    }
-}
 

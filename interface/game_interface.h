@@ -17,6 +17,7 @@
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
 #include "interface/cursor_object_queries.h"
+#include "interface/controller_services.h"
 #include "interface/cursor_table.h"
 #include "interface/interface_state.h"
 #include "interface/net_order_state.h"
@@ -267,21 +268,43 @@ public:
     // --- world player and tick (game_interface_tick.cpp) ---
     // Switches the controlled world player; a null player keeps the index unless it is 0 or more.
     void SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerIndex);
+    // The clock (time of day of the game tick) and the current world's wind into the console
+    // strip, when they changed since they were last shown.
     void UpdateClockAndWind();
+    // Single-player: installs the profile's banner and statistics banner, then announces the
+    // pause state.
     void LoadPlayerBanners();
+    // The one in-game screen or dialog the controller opened (not saved); its kind tells which.
+    TRefPtr<IScreenDialog> m_openDialog;
 
     // --- world-player notices and world clean-up (game_interface_notices.cpp) ---
-    // (the notices of IGameInterface are overridden here as they are defined)
+    void OnUnitAdded(CGameObject* unit, int way, CGameObject* source) override;
+    void OnUnitRemoved(CGameObject* unit) override;
+    void OnBuildingAdded(CGameObject* building) override;
+    void OnBuildingRemoved(CGameObject* building) override;
+    void OnSecondaryBuildingAdded(CGameObject* object) override;
+    void OnSecondaryBuildingRemoved(CGameObject* object) override;
+    void OnPlatoonAdded(CGameObject* platoon) override;
+    void OnResearchCompleted(int32_t item, int silent) override;
+    void OnBuildingActivated(CGameObject* building, int active) override;
+    void OnCombatNotice() override;
+    void OnObjectJoinedPlatoon(CGameObject* platoon, CGameObject* object) override;
+    void OnProductionChanged(CGameObject* factory, int32_t item, int32_t count) override;
+    void OnProductionItemRemoved(int32_t item) override;
+    void OnObjectNotice(CGameObject* object, int32_t value) override;
+    void OnResearchListChanged() override;
+    void OnProductionCounts(int32_t a, int32_t b) override;
     void PlayVideoIfPresent(const char* name);
     void ResetBarValues();
     void SendResearchCommand333(int32_t item);
     void SendResearchCommand334(int32_t item);
     void SendResearchCommand335(int32_t item);
     void ChangeProduction(int32_t design, int add);
+    // The builder whose construction list the panel shows for a world (null: none).
+    CGameObject* CurrentBuilder(int world) const { return world >= 0 && world < kControllerWorlds ? m_currentBuilders[world].Get() : nullptr; }
 
     SNetOrderState m_net;
     int32_t m_resumeCountdown = -1;
-    int32_t m_allianceRequestCountdown = 0;
     int32_t m_commandListRebuild = 0;
     int32_t m_sendInfoRequest = 0;
 
@@ -361,6 +384,17 @@ private:
     uint32_t AddCursorOverlays(uint32_t kind);
     void StepHoverTooltip(CGameObject* object);
     int32_t RangeRuleKind(CGameObject* target, int targetX, int targetY, int targetLevel, bool* attackable);
+    // World player and tick (game_interface_tick.cpp): what a world that goes away leaves behind
+    // is forgotten; the selection, dialog and bar checks of every 15th tick; the banners.
+    void ForgetWorld(CWorld* world, int index);
+    void PeriodicChecks();
+    void RegisterPlayerBanners();
+    // Writes a value as a decimal number into a bar item.
+    void WriteBarValue(int32_t item, int32_t value);
+    // The object's group byte says it belongs to no group.
+    static void LeaveGroup(CGameObject& object);
+    // Notices (game_interface_notices.cpp): the dialog of a kind when it is open and shown.
+    IScreenDialog* ShownDialog(int kind) const;
 };
 
 // Queues one copy of the command per live target (dead entries leave the list), each with no
@@ -370,6 +404,13 @@ void QueueOrderPerTarget(CWorldPlayer* worldPlayer, CCommand* command, CObjectRe
 // The "SelectionType" option: 0 selects a box by its tiles, non-zero by the rectangle the view
 // shows turned by the camera angle.
 int32_t& SelectionTypeOption();
+
+// The clock of a game tick: a day is 16384 ticks, from 0:00 to 23:59.
+struct SClockTime {
+    int hours = 0;
+    int minutes = 0;
+};
+SClockTime ClockTimeOfDay(uint32_t tick);
 
 // The game's tick as the controller counts its actions (the game record's tick counter).
 int32_t ControllerGameTick();

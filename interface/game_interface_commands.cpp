@@ -50,7 +50,8 @@ constexpr uint16_t MapSign = 264;
 constexpr uint32_t kDefaultRate = 20;
 constexpr uint32_t kMaxRate = 50;
 constexpr uint32_t kMinRate = 5;
-constexpr int kAllianceRequestFrames = 5;
+// Selection checks (15 ticks each) before another alliance request may open its dialog.
+constexpr int kAllianceRequestChecks = 5;
 constexpr int kSignSteps = 1200;
 
 // Builds one command, issues it for the selection and drops the builder's reference.
@@ -148,7 +149,7 @@ void CGameInterface::OrderRequestAlliance(int player)
 void CGameInterface::OrderAnswerAllianceRequest(int player, int answer)
 {
     IssueBytes(*this, Command::AnswerAlliance, static_cast<uint8_t>(player), OwnIndex(*this), static_cast<uint8_t>(answer), 0);
-    m_allianceRequestCountdown = kAllianceRequestFrames;
+    m_dialogCountdown = kAllianceRequestChecks;
 }
 
 void CGameInterface::OrderGiveSelectedUnits(int player) { IssueBytes(*this, Command::GiveUnits, static_cast<uint8_t>(player), 0, 0, 0); }

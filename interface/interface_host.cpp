@@ -71,6 +71,12 @@ void IInterfaceHost::ShowPauseText(bool paused)
         controller->ShowPauseState(paused ? 1 : 0);
 }
 
+void IInterfaceHost::RedrawClockAndWind()
+{
+    if (auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface))
+        controller->UpdateClockAndWind();
+}
+
 uint32_t IInterfaceHost::SideColourValue(int index) { return WorldMap().SideColour(index); }
 
 void IInterfaceHost::LoadPanelLights(const char* path) { ::LoadPanelLights(path); }

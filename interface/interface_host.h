@@ -84,8 +84,9 @@ public:
     virtual void ShowConsoleLine(const char16_t* text);
     // The status text of the info line (empty: cleared); by default the console strip's line.
     virtual void SetStatusText(const char16_t* text);
-    // The clock and wind indicators are redrawn.
-    virtual void RedrawClockAndWind() {}
+    // The clock and wind indicators are redrawn; by default the controller's clock and wind
+    // update.
+    virtual void RedrawClockAndWind();
     // The shown screen dialog (unit designer, research tree) shows the pause state anew.
     virtual void RefreshDialogPausedInfo() {}
     // The 32-bit value of side colour 0..15; by default the world map's side colours.

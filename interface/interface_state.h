@@ -126,6 +126,8 @@ struct SInterfaceState {
     float mouseScroll = 1.0f;
     float kbdScroll = 1.0f;
     int32_t outputTime = 20;
+    // The game option ShowClock: the console strip shows the time of day.
+    int32_t showClock = 1;
 
     // Console variables.
     int32_t wideVertPanel = 0;

@@ -62,5 +62,8 @@ public:
     // A placement kind chosen while another was in progress, started after the countdown.
     virtual void TakePendingKind(int32_t /*kind*/) {}
     virtual void ForgetWorld(CWorld* /*world*/) {}
+    // A unit joined or left the controlled world player (builders change what may be placed).
+    virtual void OnObjectAdded(CGameObject* /*unit*/) {}
+    virtual void OnObjectRemoved(CGameObject* /*unit*/) {}
     virtual void RemoveWorldRecords(int /*worldIndex*/) {}
 };

@@ -20,10 +20,6 @@ constexpr uint32_t kBannerName = 6916;     // "BannerUser.tex"
 constexpr uint32_t kStatBannerName = 6918; // "BannerUserStat.tex"
 constexpr int32_t kHumanPlayer = 1;
 
-bool IsZeroKey(const uint8_t key[16])
-{
-    return std::all_of(key, key + 16, [](uint8_t b) { return b == 0; });
-}
 
 // The file name is read from the string table once into the caller's holder.
 int FindProfileFile(uint32_t nameId, CRefString& fileName, CRefString* out)
@@ -42,14 +38,6 @@ int FindProfileFile(uint32_t nameId, CRefString& fileName, CRefString* out)
     return 1;
 }
 
-// The key of a file the file system knows; all zero when it has none.
-void KeyOfFile(const CRefString& path, uint8_t key[16])
-{
-    std::memset(key, 0, 16);
-    SFileInfo info;
-    if (FileSystem().FindFile(path.GetText(), &info) != nullptr && info.GetKey() != nullptr)
-        std::memcpy(key, info.GetKey()->bytes, 16);
-}
 
 // The local path of the file with a key, or false.
 bool LocalFileOfKey(const uint8_t key[16], CRefString* path)
@@ -59,6 +47,19 @@ bool LocalFileOfKey(const uint8_t key[16], CRefString* path)
 }
 
 } // namespace
+
+bool IsZeroFileKey(const uint8_t key[16])
+{
+    return std::all_of(key, key + 16, [](uint8_t b) { return b == 0; });
+}
+
+void FileKeyOf(const CRefString& path, uint8_t key[16])
+{
+    std::memset(key, 0, 16);
+    SFileInfo info;
+    if (FileSystem().FindFile(path.GetText(), &info) != nullptr && info.GetKey() != nullptr)
+        std::memcpy(key, info.GetKey()->bytes, 16);
+}
 
 int FindBannerFile(CRefString* out)
 {
@@ -78,13 +79,13 @@ void ListLocalFileKeys(std::vector<SKey16>* keys)
     CRefString path;
     SKey16 key{};
     if (FindBannerFile(&path) != 0) {
-        KeyOfFile(path, key.bytes);
-        if (!IsZeroKey(key.bytes))
+        FileKeyOf(path, key.bytes);
+        if (!IsZeroFileKey(key.bytes))
             keys->push_back(key);
     }
     if (FindStatBannerFile(&path) != 0) {
-        KeyOfFile(path, key.bytes);
-        if (!IsZeroKey(key.bytes))
+        FileKeyOf(path, key.bytes);
+        if (!IsZeroFileKey(key.bytes))
             keys->push_back(key);
     }
 }
@@ -150,9 +151,9 @@ int CGameInterface::SendPlayerInformation()
     std::memset(slot.bannerKey, 0, 16);
     std::memset(slot.statBannerKey, 0, 16);
     if (FindBannerFile(&path) != 0)
-        KeyOfFile(path, slot.bannerKey);
+        FileKeyOf(path, slot.bannerKey);
     if (FindStatBannerFile(&path) != 0)
-        KeyOfFile(path, slot.statBannerKey);
+        FileKeyOf(path, slot.statBannerKey);
     ListUnitScriptKeys(&slot.scriptKeys);
     const uint32_t size = WritePlayerInfoMessage(m_net.message, index, OrderSession().UseNetVoice(), slot);
     if (size == 0)
@@ -177,12 +178,12 @@ void CGameInterface::ReceivePlayerInformation(const uint8_t* m, uint32_t size, i
         std::memcpy(slot.scriptKeys[i].bytes, m + NetMessage::kPlayerInfoHeader + 16 * i, 16);
     CPlayer* player = GetPlayerSlot(sender);
     CRefString path;
-    if (player != nullptr && !IsZeroKey(slot.bannerKey) && LocalFileOfKey(slot.bannerKey, &path)) {
+    if (player != nullptr && !IsZeroFileKey(slot.bannerKey) && LocalFileOfKey(slot.bannerKey, &path)) {
         InterfaceHost().InstallPlayerBanner(path.GetText(), player->GetSideColor());
-        if (IsZeroKey(slot.statBannerKey))
+        if (IsZeroFileKey(slot.statBannerKey))
             player->SetStatBannerKey(slot.bannerKey);
     }
-    if (player != nullptr && !IsZeroKey(slot.statBannerKey) && LocalFileOfKey(slot.statBannerKey, &path))
+    if (player != nullptr && !IsZeroFileKey(slot.statBannerKey) && LocalFileOfKey(slot.statBannerKey, &path))
         player->SetStatBannerKey(slot.statBannerKey);
     m_net.UpdateAllPlayerInfo();
 }

@@ -20,6 +20,9 @@ struct SPlayerInfoSlot;
 // 1 when the file system knows it; otherwise 0 and the path empty.
 int FindBannerFile(CRefString* out);
 int FindStatBannerFile(CRefString* out);
+// The key of a file the file system knows; all zero when it has none.
+void FileKeyOf(const CRefString& path, uint8_t key[16]);
+bool IsZeroFileKey(const uint8_t key[16]);
 // The keys of the local unit scripts, then the banner key and the statistics banner key when the
 // file exists and its key is not zero.
 void ListLocalFileKeys(std::vector<SKey16>* keys);

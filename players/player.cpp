@@ -2,8 +2,12 @@
 #include "players/type_count_limit.h"
 
 #include "core/io/stream.h"
+#include "objects/designs/unit_design.h"
+#include "objects/designs/unit_scripts.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/class_registry.h"
+#include "objects/system/object_creation.h"
+#include "objects/system/object_services.h"
 #include "players/tech/player_tech.h"
 #include "players/save_walk.h"
 #include "players/world/world_player.h"
@@ -389,3 +393,47 @@ void CPlayer::UpdateDesign(const CUnitDesign& design) { tech->UpdateDesign(desig
 void CPlayer::RemoveDesign(int32_t designId) { tech->RemoveDesign(designId); }
 void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId) { tech->MoveDesignAfter(designId, anchorId); }
 void CPlayer::CopyTechnologyFrom(const CPlayer* other) { tech->CopyFrom(other); }
+
+namespace {
+
+// Delivery lifters (class 0x24300101) name the equipment they are made with, their holding
+// equipment, in template value 57 (a name link of their record layout). Other templates have no
+// default equipment.
+constexpr CTypeMask kDeliveryLifterClass = 0x24300101;
+constexpr int kDefaultEquipmentValue = 57;
+
+int32_t DefaultEquipmentOf(const CTemplateRecord& record)
+{
+    if (!IsKind(static_cast<CTypeMask>(record.GetValue(0)), kDeliveryLifterClass) ||
+        record.GetValueCount() <= kDefaultEquipmentValue)
+        return -1;
+    return record.GetValue(kDefaultEquipmentValue);
+}
+
+} // namespace
+
+CGameObject* CPlayer::CreateTypedObject(int32_t typeId, CWorldPlayer* worldPlayer)
+{
+    const CTemplateRecord* record = ObjectServices::GetRecord(typeId);
+    if (record == nullptr)
+        return nullptr;
+    CUnitDesign design;
+    design.templateRef = typeId;
+    design.parts[0][0] = DefaultEquipmentOf(*record);
+
+    const CPlayer* owner = worldPlayer != nullptr && worldPlayer->GetOwner() != nullptr ? worldPlayer->GetOwner() : this;
+    SKey16 key{};
+    GetDefaultScriptKeyForDesign(design, &key, owner->playerType == 1 ? 1 : 0);
+    std::memcpy(design.identifier, key.bytes, sizeof design.identifier);
+
+    const int32_t shieldType = record->GetValue(CUnitDesign::kShieldTableValue);
+    if (shieldType != -1 && owner->tech != nullptr) {
+        const int32_t offered = owner->tech->FindUnitTypeOfKind(shieldType);
+        if (offered != -1) {
+            // Compared unsigned: a negative highest level in the template means no limit.
+            const uint32_t highest = static_cast<uint32_t>(record->GetValue(CUnitDesign::kMaxShieldValue));
+            design.shieldIndex = static_cast<int32_t>(std::min(highest, static_cast<uint32_t>(offered & 0xFFFF)));
+        }
+    }
+    return CreateObjectFromDesign(design, worldPlayer);
+}

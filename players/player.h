@@ -139,6 +139,11 @@ public:
     virtual void UpdateDesign(const CUnitDesign& design);
     // Copies the technology of another player of the same race (nothing for another race).
     void CopyTechnologyFrom(const CPlayer* other);
+    // A new object of the template for the world player (the caller's reference, or null when
+    // creation fails): the template's default equipment in mount place 0, the default unit
+    // script of the owner's key set, and the best shield level the owner's technology offers
+    // (at most the template's highest level).
+    CGameObject* CreateTypedObject(int32_t typeId, CWorldPlayer* worldPlayer);
     virtual void SetEnemy(int /*player*/, int /*other*/) {}
     virtual void SetNeutral(int /*player*/, int /*other*/) {}
     virtual void ProposeAlliance(int /*player*/, int /*other*/) {}

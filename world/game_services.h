@@ -125,6 +125,17 @@ public:
     virtual void OnSecondaryBuildingRemoved(CGameObject* /*building*/) {}
     virtual void OnPlatoonAdded(CGameObject* /*platoon*/) {}
     virtual void OnResearchCompleted(int32_t /*researchId*/, int /*silent*/) {}
+    // A building of kind 1 or 2 became active (1) or inactive (0); one of the player's objects
+    // was hit; an object joined a platoon.
+    virtual void OnBuildingActivated(CGameObject* /*building*/, int /*active*/) {}
+    virtual void OnCombatNotice() {}
+    virtual void OnObjectJoinedPlatoon(CGameObject* /*platoon*/, CGameObject* /*object*/) {}
+    // Production and research lists changed.
+    virtual void OnProductionChanged(CGameObject* /*factory*/, int32_t /*item*/, int32_t /*count*/) {}
+    virtual void OnProductionItemRemoved(int32_t /*item*/) {}
+    virtual void OnObjectNotice(CGameObject* /*object*/, int32_t /*value*/) {}
+    virtual void OnResearchListChanged() {}
+    virtual void OnProductionCounts(int32_t /*a*/, int32_t /*b*/) {}
 };
 
 // The interface layer: interface modes, the controller, views and their cameras, backgrounds.

@@ -132,6 +132,7 @@ void InitWorld()
     ObjectServices::SetWorld(&g_objectWorld);
     ActiveServices::Set(&PlayerActiveWorld());
     ResearchRules::Set(&GameResearchRules());
+    BindResearchBuiltins();
     InitVisitCounters();
     SightWorld::Set(&g_sightWorld);
     ObjectLineServices::Set(&g_objectLines);
@@ -160,6 +161,7 @@ void ShutdownWorld()
     ObjectServices::SetWorld(nullptr);
     ActiveServices::Set(nullptr);
     ResearchRules::Set(nullptr);
+    UnbindResearchBuiltins();
     SightWorld::Set(nullptr);
     ObjectLineServices::Set(nullptr);
 }

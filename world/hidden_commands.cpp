@@ -33,8 +33,8 @@ constexpr int kAreaDamage = 50;
 constexpr int kMineFieldRadius = 12;
 constexpr int kKillDamage = 0x7FFF;
 constexpr uint32_t kPlatoonClass = 0x20101;
-constexpr int kPaceDivisorA = 3; // in the game's tuning values
-constexpr int kPaceDivisorB = 4;
+constexpr int kPaceDivisorA = TuningValue::ResearchCostDivisor;
+constexpr int kPaceDivisorB = TuningValue::ResearchTimeDivisor;
 
 // Whether the commands that change the game may act now: enabled, not a network game, and an
 // interface exists.

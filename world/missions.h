@@ -45,6 +45,10 @@ public:
 // The five tuning values of a game (resource units, money per units, and three more), set by
 // every game start and kept with saved games.
 int32_t* GameTuningValues();
+namespace TuningValue {
+constexpr int ResearchCostDivisor = 3; // every research cost is divided by it
+constexpr int ResearchTimeDivisor = 4; // every research time is divided by it
+} // namespace TuningValue
 
 // The start positions of the occupied slots: j for slot j; with random starts a permutation of
 // 0..n - 1 over the occupied slots drawn from the game-logic random stream, so every peer draws

@@ -40,9 +40,11 @@ public:
     // Index of the object (live or dead), or -1.
     int32_t IndexOf(const T* object) const
     {
-        for (int32_t i = 0; i < this->m_count; ++i)
-            if (this->m_data[i] == object)
-                return i;
+        T* const* const begin = this->m_data;
+        T* const* const end = begin + this->m_count;
+        for (T* const* entry = begin; entry != end; ++entry)
+            if (*entry == object)
+                return static_cast<int32_t>(entry - begin);
         return -1;
     }
 };

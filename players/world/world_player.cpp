@@ -7,6 +7,7 @@
 #include "objects/system/class_registry.h"
 #include "players/player.h"
 #include "players/save_walk.h"
+#include "world/game_services.h"
 #include "world/world.h"
 #include "world/world_list.h"
 
@@ -146,6 +147,10 @@ CWorldPlayer::CWorldPlayer()
 
 CWorldPlayer::~CWorldPlayer()
 {
+    // The interface that controls this world player lets go of it before anything else goes.
+    if (gameInterface != nullptr && gameInterface->ControlledWorldPlayer() == this)
+        gameInterface->SetWorldPlayer(nullptr);
+    gameInterface = nullptr;
     ReleaseSlot(activeTransportAirport);
     ReleaseSlot(activeProductionAirport);
     ReleaseSlot(activeGate);

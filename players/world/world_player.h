@@ -324,8 +324,8 @@ public:
 
 private:
     static void Append(CObjectRefArray*& list, CGameObject* object);
-    // Removes the object's entry (dead entries met on the way go too) and deletes the list when
-    // that leaves it empty; 1 when the object was listed.
+    // Removes the object's entry (live or dead; other dead entries stay for the next walk) and
+    // deletes the list when that leaves it empty; 1 when the object was listed.
     static int RemoveListed(CObjectRefArray*& list, CGameObject* object);
     void CountUnit(CGameObject* unit);
     void UncountUnit(CGameObject* unit);

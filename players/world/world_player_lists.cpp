@@ -75,21 +75,22 @@ void CWorldPlayer::Append(CObjectRefArray*& list, CGameObject* object)
 
 int CWorldPlayer::RemoveListed(CObjectRefArray*& list, CGameObject* object)
 {
-    for (int32_t i = -1; NextLiveObject(&list, &i);) {
-        if ((*list)[i] != object)
-            continue;
-        // Releasing the entry may end the object, which may take itself out of other lists of
-        // this world player: keep it alive until this list is in order again.
-        object->AddRef();
-        list->RemoveAt(i);
-        if (list->GetCount() == 0) {
-            delete list;
-            list = nullptr;
-        }
-        object->Release();
-        return 1;
+    // Hundreds of units can leave in one tick: the entry is found by identity alone, without
+    // looking at the objects in front of it. Dead entries stay where they are until the next
+    // walk drops them, which no walk can tell apart from dropping them here.
+    const int32_t i = list != nullptr && object != nullptr ? list->IndexOf(object) : -1;
+    if (i < 0)
+        return 0;
+    // Releasing the entry may end the object, which may take itself out of other lists of this
+    // world player: keep it alive until this list is in order again.
+    object->AddRef();
+    list->RemoveAt(i);
+    if (list->GetCount() == 0) {
+        delete list;
+        list = nullptr;
     }
-    return 0;
+    object->Release();
+    return 1;
 }
 
 // --- units ---------------------------------------------------------------------------------------

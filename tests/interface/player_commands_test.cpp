@@ -73,7 +73,7 @@ TEST_F(PlayerCommandsTest, BuildersFillTheirCommandsForTheSelection)
         EXPECT_EQ(wp.pendingOrders[0].objects.GetCount(), 2);
         DrainQueued();
     }
-    EXPECT_EQ(g.m_allianceRequestCountdown, 5);
+    EXPECT_EQ(g.m_dialogCountdown, 5);
     EXPECT_EQ(g.m_commandListRebuild, 1);
     EXPECT_EQ(g.m_descriptionCountdown, 0);
 }

@@ -9,7 +9,9 @@
 #include "players/world/building_services.h"
 #include "world/results_data.h"
 
+#include <algorithm>
 #include <map>
+#include <random>
 
 namespace playertest {
 namespace {
@@ -114,6 +116,46 @@ TEST_F(ListsTest, TheLiveWalkDropsDeadEntriesAndKeepsTheList)
     index = -1;
     EXPECT_EQ(NextLiveObject(wp->GetUnitList(), &index), 0);
     EXPECT_EQ(Listed(wp->GetUnitList()), 0);
+}
+
+// Random removals among live and dead entries: the live walk keeps the order of what is left,
+// every removed entry gives back its reference, and the list goes when its last entry does.
+TEST_F(ListsTest, RemovalsTakeTheirEntryAndKeepTheOrderOfTheRest)
+{
+    std::mt19937 random(36);
+    for (int round = 0; round < 20; ++round) {
+        const int count = 1 + static_cast<int>(random() % 40);
+        std::vector<CGameObject*> listed;
+        for (int i = 0; i < count; ++i) {
+            CivilUnit* unit = MakeObject<CivilUnit>(wp);
+            wp->AddUnit(unit, 0, nullptr);
+            listed.push_back(unit);
+            if (random() % 4 == 0)
+                unit->ClearFlagBits(ObjectFlag::Initialised);
+        }
+        std::vector<CGameObject*> order = listed;
+        std::shuffle(order.begin(), order.end(), random);
+        bool walked = false;
+        for (CGameObject* gone : order) {
+            const int32_t refs = gone->GetRefCount();
+            wp->RemoveUnit(gone, 0);
+            wp->RemoveUnit(gone, 0); // a second removal finds nothing
+            listed.erase(std::find(listed.begin(), listed.end(), gone));
+            // The list's reference goes, unless a walk has dropped the dead entry already.
+            const bool stillListed = gone->HasFlags(ObjectFlag::Initialised) || !walked;
+            EXPECT_EQ(gone->GetRefCount(), stillListed ? refs - 1 : refs);
+            walked = true;
+
+            std::vector<CGameObject*> live, seen;
+            for (CGameObject* unit : listed)
+                if (unit->HasFlags(ObjectFlag::Initialised))
+                    live.push_back(unit);
+            for (int32_t i = -1; NextLiveObject(wp->GetUnitList(), &i);)
+                seen.push_back((**wp->GetUnitList())[i]);
+            ASSERT_EQ(seen, live) << "round " << round;
+        }
+        EXPECT_EQ(*wp->GetUnitList(), nullptr) << "the last removal deletes the list";
+    }
 }
 
 TEST_F(ListsTest, UnitsAreCountedByTheWayTheyComeAndGo)
@@ -353,6 +395,7 @@ TEST_F(ListsTest, RemovingTheGateChoosesAnotherAndResearchIsAnnounced)
     EXPECT_EQ(player.log, (std::vector<std::string>{"gate", "talk 3"}));
     EXPECT_EQ(gi.log, (std::vector<std::string>{"research 2 1", "research 1 0"}));
     EXPECT_EQ(neighbours.told, (std::vector<std::pair<CGameObject*, int32_t>>{{extension, 2}, {extension, 1}}));
+    player.SetInterface(nullptr); // the interface goes before the world player
     player.ReleaseLists();
 }
 

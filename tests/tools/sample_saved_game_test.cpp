@@ -296,19 +296,25 @@ TEST_F(SampleSavedGameTest, TheInterfaceControllerTravelsWithTheSave)
     auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface);
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(controller->GetWorldPlayer(), nullptr);
+    EXPECT_EQ(controller->GetWorldPlayer()->GetInterface(), controller);
     ASSERT_NE(GetViewport(0), nullptr);
+    GameStep(0);
+    EXPECT_EQ(controller->m_firstFrame, 0) << "the game step runs the controller's tick";
     controller->m_toolbarTexts[0][1] = CRefWString(u"Ore");
-    controller->m_lastGroupMark = 0x00030002;
+    // (not the last group mark: the view placed again after the load switches the world player
+    // anew, which forgets the group last recalled)
+    controller->m_talkIndex = 2;
     ASSERT_EQ(SaveGame("Saves\\000002.sav", u"Controller", 0), 1);
-    controller->m_lastGroupMark = -1;
+    controller->m_talkIndex = -1;
 
     ASSERT_EQ(LoadGame("Saves\\000002.sav", 0), 1);
     auto* loaded = dynamic_cast<CGameInterface*>(GameRecord().interface);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->m_toolbarTexts[0][1].View(), u"Ore");
-    EXPECT_EQ(loaded->m_lastGroupMark, 0x00030002);
+    EXPECT_EQ(loaded->m_talkIndex, 2);
     ASSERT_NE(loaded->GetWorldPlayer(), nullptr);
     EXPECT_EQ(loaded->GetWorldPlayer()->GetWorld(), GetWorldSlot(0));
+    EXPECT_EQ(loaded->GetWorldPlayer()->GetInterface(), loaded) << "the loaded world player reports to it";
     ASSERT_NE(GetViewport(0), nullptr);
     EXPECT_EQ(GetViewport(0)->CurrentWorldIndex(), 0);
     EnterGameState(eGameFrontEnd);

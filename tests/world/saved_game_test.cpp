@@ -11,8 +11,11 @@
 #include "core/console/console.h"
 #include "world/game_flow_service.h"
 #include "world/mission_manager.h"
+#include "world/missions.h"
+#include "world/research_settings.h"
 #include "world/saved_game.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +242,29 @@ TEST_F(SavedGameTest, AFailedPartKeepsTheEarlierSave)
     EXPECT_EQ(DiskBytes(3), good);
     EXPECT_EQ(SaveGame(nullptr, u"x", 0), 0);
     EXPECT_EQ(SaveGame(Name(3).c_str(), nullptr, 0), 0);
+}
+
+TEST_F(SavedGameTest, TheResearchDivisorsTravelWithTheSave)
+{
+    int32_t* tuning = GameTuningValues();
+    const std::vector<int32_t> kept(tuning, tuning + 5);
+    StartGame();
+    struct Case {
+        int32_t cost, time;       // divisors when saved (0 as a damaged or foreign save may hold)
+        int32_t loadedCost, loadedTime;
+    };
+    for (Case c : {Case{3, 7, 3, 7}, Case{0, -2, 1, 1}}) {
+        tuning[TuningValue::ResearchCostDivisor] = c.cost;
+        tuning[TuningValue::ResearchTimeDivisor] = c.time;
+        ASSERT_EQ(SaveGame(Name(8).c_str(), u"Divisors", 0), 1);
+        GameResearchRules().SetCostDivisor(10);
+        GameResearchRules().SetTimeDivisor(10);
+        ASSERT_EQ(LoadGame(Name(8).c_str(), 0), 1);
+        EXPECT_EQ(tuning[TuningValue::ResearchCostDivisor], c.loadedCost) << c.cost;
+        EXPECT_EQ(tuning[TuningValue::ResearchTimeDivisor], c.loadedTime) << c.time;
+        EXPECT_EQ(GameResearchRules().GetCostDivisor(), c.loadedCost);
+    }
+    std::copy(kept.begin(), kept.end(), tuning);
 }
 
 TEST_F(SavedGameTest, RestartCompanionsTravelWithTheirSaves)
