@@ -25,6 +25,7 @@
 #include "units/unit_services.h"
 #include "world/game_services.h"
 #include "world/object_model_services.h"
+#include "interface/interface_state.h"
 #include "interface/interface_services.h"
 #include "players/world/world_player.h"
 #include "units/unit.h"
@@ -285,6 +286,9 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
                     ground.emplace_back(unit->GetTileX(), unit->GetTileY());
             });
         ShutdownWorld();
+        // The load laid out the interface here as well (its compass texture among it): close it
+        // before the texture table goes at exit.
+        DestroyInterface();
         DeleteAllCellLists();
         ResetWorldServices();
         ResetGameServices();
