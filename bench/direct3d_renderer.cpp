@@ -6,9 +6,9 @@
 #include "platform/d3d8/d3d8_recording_device.h"
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/render_state.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "render/triangle_queue.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,9 +13,9 @@
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/render_state.h"
 #include "render/terrain_window.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 #include "scene/frame_view.h"
-#include "scene/terrain_scene.h"
+#include "scene/terrain/terrain_scene.h"
 #include "tests/render/terrain_scene.h"
 
 #include <benchmark/benchmark.h>

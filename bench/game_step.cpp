@@ -5,11 +5,11 @@
 
 #include "bench/loaded_terrain.h"
 #include "objects/map_object.h"
-#include "world/cell_lists.h"
-#include "world/game_record.h"
-#include "world/game_step.h"
+#include "world/tiles/cell_lists.h"
+#include "world/game/game_record.h"
+#include "world/game/game_step.h"
 #include "world/world.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,14 @@
 // The controller's cursor table rebuilt over a selection of own units (each writes the move,
 // enter and attack kinds a unit with a weapon writes), and the cursor code of a hovered tile.
 
-#include "interface/cursor_object_queries.h"
-#include "interface/cursor_table.h"
-#include "interface/game_interface.h"
+#include "interface/cursor/cursor_object_queries.h"
+#include "interface/cursor/cursor_table.h"
+#include "interface/controller/game_interface.h"
 #include "objects/map_object.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
 #include "world/world.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,15 +3,15 @@
 // releases) runs through the input layer, the interface dispatch and the controller, then the
 // camera step of the frame update.
 
-#include "interface/game_interface.h"
-#include "interface/input_dispatch.h"
-#include "interface/interface_frame.h"
+#include "interface/controller/game_interface.h"
+#include "interface/layout/input_dispatch.h"
+#include "interface/layout/interface_frame.h"
 #include "interface/interface_state.h"
-#include "interface/viewports.h"
-#include "render/views.h"
+#include "interface/layout/viewports.h"
+#include "render/camera/views.h"
 #include "ui/input.h"
 #include "ui/toolkit.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

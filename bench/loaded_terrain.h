@@ -2,7 +2,7 @@
 // For benchmarks: marks the planes as holding a terrain set, so worlds can be started without
 // terrain files.
 
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 inline void MarkTerrainSetLoaded()
 {

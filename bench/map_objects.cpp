@@ -5,11 +5,11 @@
 #include "objects/map_object.h"
 #include "objects_special/object_class_services.h"
 #include "objects_special/targeted_effect.h"
-#include "world/cell_lists.h"
-#include "world/ground_pose.h"
-#include "world/object_id_registry.h"
-#include "world/object_world_service.h"
-#include "world/tile_planes.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/ground_pose.h"
+#include "world/services/object_id_registry.h"
+#include "world/services/object_world_service.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world_services.h"
 
 #include <benchmark/benchmark.h>

@@ -13,9 +13,9 @@
 
 #include "core/io/file_system.h"
 #include "core/io/memory_stream.h"
-#include "scene/mesh.h"
-#include "scene/mesh_cache.h"
-#include "scene/mesh_text.h"
+#include "scene/mesh/mesh.h"
+#include "scene/mesh/mesh_cache.h"
+#include "scene/mesh/mesh_text.h"
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/render_state.h"
 

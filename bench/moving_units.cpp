@@ -7,13 +7,13 @@
 #include "bench/unit_templates.h"
 #include "objects/system/object_services.h"
 #include "units/unit.h"
-#include "world/cell_lists.h"
-#include "world/game_record.h"
-#include "world/game_step.h"
-#include "world/object_world_service.h"
+#include "world/tiles/cell_lists.h"
+#include "world/game/game_record.h"
+#include "world/game/game_step.h"
+#include "world/services/object_world_service.h"
 #include "world/path/path_sectors.h"
 #include "world/world.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

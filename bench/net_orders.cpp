@@ -5,17 +5,17 @@
 // order after warm-up (pack: the interface's; apply: including the world player's queue entry).
 
 #include "bench/loaded_terrain.h"
-#include "interface/game_interface.h"
-#include "interface/order_session.h"
+#include "interface/controller/game_interface.h"
+#include "interface/session/order_session.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
-#include "world/game_record.h"
-#include "world/object_id_registry.h"
+#include "world/game/game_record.h"
+#include "world/services/object_id_registry.h"
 #include "world/world.h"
 #include "world/world_services.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

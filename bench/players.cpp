@@ -7,10 +7,10 @@
 #include "objects/commands/command.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 #include "world/world.h"
 #include "world/world_services.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

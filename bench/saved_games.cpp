@@ -4,12 +4,12 @@
 // within about one tick period (50 ms at the default rate).
 
 #include "core/io/file_system.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 #include "world/player.h"
-#include "world/saved_game.h"
-#include "world/terrain_set.h"
+#include "world/save/saved_game.h"
+#include "world/terrain/terrain_set.h"
 #include "world/world.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
-#include "script/script_image.h"
+#include "script/modules/script_image.h"
 #include "tests/support/conformance_programs.h"
 #include "tests/support/guest_module.h"
 

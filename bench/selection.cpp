@@ -1,13 +1,13 @@
 // Box selection of 1,000 own units (the tile rectangle and the turned view rectangle), and the
 // periodic checks of a 500-unit selection and ten groups of 100.
 
-#include "interface/game_interface.h"
+#include "interface/controller/game_interface.h"
 #include "objects/map_object.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
-#include "world/cell_lists.h"
+#include "world/tiles/cell_lists.h"
 #include "world/world.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 #include "objects/sight/fog_planes.h"
 #include "objects/active/active_services.h"
 #include "objects/sight/sight_world.h"
-#include "world/cell_lists.h"
-#include "world/sight_world_service.h"
+#include "world/tiles/cell_lists.h"
+#include "world/services/sight_world_service.h"
 #include "world/world.h"
 
 #include <benchmark/benchmark.h>

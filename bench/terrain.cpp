@@ -11,9 +11,9 @@
 #include "editor/terrain_corner.h"
 #include "editor/terrain_passes.h"
 #include "editor/terrain_update.h"
-#include "world/level_files.h"
-#include "world/terrain_set.h"
-#include "world/tile_planes.h"
+#include "world/save/level_files.h"
+#include "world/terrain/terrain_set.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 
 #include <benchmark/benchmark.h>

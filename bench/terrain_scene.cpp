@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/cpu/fake_clock.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 #include "tests/scene/terrain_scene_fixture.h"
 
 namespace {

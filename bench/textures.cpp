@@ -13,8 +13,8 @@
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
-#include "render/tex_file.h"
-#include "render/texture.h"
+#include "render/textures/tex_file.h"
+#include "render/textures/texture.h"
 
 namespace {
 

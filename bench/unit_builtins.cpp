@@ -12,12 +12,12 @@
 #include "bench/unit_templates.h"
 #include "platform/x86/guest_handles.h"
 #include "platform/x86/guest_machine.h"
-#include "script/builtin_dispatch.h"
-#include "script/root_builtins.h"
-#include "script/script_image.h"
+#include "script/builtins/builtin_dispatch.h"
+#include "script/builtins/root_builtins.h"
+#include "script/modules/script_image.h"
 #include "tests/support/guest_module.h"
 #include "units/unit_services.h"
-#include "world/script_world_services.h"
+#include "world/services/script_world_services.h"
 
 namespace {
 

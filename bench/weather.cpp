@@ -2,7 +2,7 @@
 // of the largest radius on a 256 x 256 world.
 
 #include "objects/system/random_streams.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/weather.h"
 #include "world/world.h"
 

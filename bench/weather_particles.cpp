@@ -3,7 +3,7 @@
 
 #include "render/render_random.h"
 #include "render/renderer_table.h"
-#include "scene/terrain_scene.h"
+#include "scene/terrain/terrain_scene.h"
 #include "scene/weather_particles.h"
 
 #include <benchmark/benchmark.h>

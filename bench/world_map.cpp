@@ -7,7 +7,7 @@
 #include "world/player.h"
 #include "world/world.h"
 #include "world/world_map.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // building and headings through the arctangent table.
 
 #include "bench/loaded_terrain.h"
-#include "world/approach_tile.h"
-#include "world/heading.h"
-#include "world/tile_planes.h"
+#include "world/tiles/approach_tile.h"
+#include "world/tiles/heading.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 
 #include <benchmark/benchmark.h>

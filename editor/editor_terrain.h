@@ -5,7 +5,7 @@
 // placement asks the slope and level tests. The world reaches this library only through
 // IEditorServices (world/world_services.h): the dependency runs one way, editor -> world.
 //
-// All operations work on the shared planes of world/tile_planes.h for one world (its
+// All operations work on the shared planes of world/tiles/tile_planes.h for one world (its
 // rectangle bounds every read and write):
 //   tile word     class, joins and tunnel joins of each tile
 //   corner byte   terrain kind, trash and split flag of each corner (terrainKind plane)
@@ -18,7 +18,7 @@
 // random_streams.h). The choice also decides the split of a tile and with it its joins, so
 // every peer of a network game, whose streams start alike, derives the same passability.
 
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 #include "world/world_services.h"
 
 #include <cstdint>

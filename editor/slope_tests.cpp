@@ -1,7 +1,7 @@
 #include "editor/slope_tests.h"
 
-#include "world/terrain_thresholds.h"
-#include "world/tile_planes.h"
+#include "world/terrain/terrain_thresholds.h"
+#include "world/tiles/tile_planes.h"
 
 #include <algorithm>
 #include <cstdlib>

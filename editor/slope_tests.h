@@ -2,7 +2,7 @@
 // Slope and level tests for building placement: pure reads of the world's altitudes under the
 // same limits that the terrain passes apply.
 
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 
 // Whether a tile with corner altitudes A, B, C, D (corners (x, y), (x + 1, y), (x + 1, y + 1),
 // (x, y + 1)) stays passable: not steeper than "Private.RockAngle" and not twisted beyond

@@ -2,7 +2,7 @@
 
 #include "editor/editor_terrain.h"
 #include "editor/terrain_grid_local.h"
-#include "world/terrain_set.h"
+#include "world/terrain/terrain_set.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // Grid access shared by the editor's terrain operations.
 
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_services.h"
 

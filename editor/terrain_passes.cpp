@@ -1,7 +1,7 @@
 #include "editor/terrain_passes.h"
 
 #include "editor/terrain_grid_local.h"
-#include "world/terrain_thresholds.h"
+#include "world/terrain/terrain_thresholds.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // Rectangles are {left, top, right, bottom} in tiles; which bounds are inclusive is said per
 // pass. Every pass stays inside the world's rectangle.
 
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 
 class CWorld;
 

@@ -4,8 +4,8 @@
 #include "editor/terrain_corner.h"
 #include "editor/terrain_grid_local.h"
 #include "editor/terrain_passes.h"
-#include "world/terrain_set.h"
-#include "world/terrain_thresholds.h"
+#include "world/terrain/terrain_set.h"
+#include "world/terrain/terrain_thresholds.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // two triangles are split along, its class, the water classes and the joins of submerged tiles,
 // runs the passability passes and lets the objects on the changed ground follow it.
 
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 
 class CWorld;
 

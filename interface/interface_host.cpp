@@ -1,12 +1,12 @@
 #include "interface/interface_host.h"
 
-#include "interface/game_interface.h"
+#include "interface/controller/game_interface.h"
 #include "interface/interface_state.h"
-#include "interface/viewport_placement.h"
-#include "interface/viewports.h"
+#include "interface/layout/viewport_placement.h"
+#include "interface/layout/viewports.h"
 #include "core/console/console.h"
 #include "scene/day_cycle.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 #include "world/world_map.h"
 
 namespace {

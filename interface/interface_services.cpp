@@ -1,11 +1,11 @@
 #include "interface/interface_services.h"
 
 #include "core/io/object_stream.h"
-#include "interface/game_interface.h"
-#include "interface/interface_layout.h"
+#include "interface/controller/game_interface.h"
+#include "interface/layout/interface_layout.h"
 #include "interface/interface_state.h"
-#include "interface/viewport_placement.h"
-#include "interface/viewports.h"
+#include "interface/layout/viewport_placement.h"
+#include "interface/layout/viewports.h"
 
 void CInterfaceServices::SetInterfaceMode(int state, int newLayout) { ::SetInterfaceMode(state, newLayout); }
 

@@ -4,7 +4,7 @@
 // entering and leaving play, the suspension of the views, the pause, and the interface's part
 // of saved games. The program installs one in GameServices() at start-up.
 
-#include "world/game_services.h"
+#include "world/game/game_services.h"
 
 class CInterfaceServices : public IInterfaceServices {
 public:

@@ -15,8 +15,8 @@
 
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
-#include "interface/status_line_handover.h"
-#include "interface/viewports.h"
+#include "interface/layout/status_line_handover.h"
+#include "interface/layout/viewports.h"
 #include "objects/map_position.h"
 #include "ui/dialog.h"
 #include "ui/ui_rect.h"

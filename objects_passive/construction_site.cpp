@@ -6,12 +6,12 @@
 #include "core/io/stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
-#include "world/footprint.h"
-#include "world/map_object_tiles.h"
-#include "world/tile_planes.h"
+#include "world/tiles/footprint.h"
+#include "world/tiles/map_object_tiles.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_services.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 namespace {
 

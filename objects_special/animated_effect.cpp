@@ -5,7 +5,7 @@
 #include "objects/system/random_streams.h"
 #include "objects_special/ballistic_fragment.h"
 #include "objects_special/targeted_effect.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 TORVANE_DEFINE_POOL(CAnimatedEffect, true)
 

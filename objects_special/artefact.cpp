@@ -4,8 +4,8 @@
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
-#include "world/cell_lists.h"
-#include "world/game_record.h"
+#include "world/tiles/cell_lists.h"
+#include "world/game/game_record.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

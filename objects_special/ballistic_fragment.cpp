@@ -10,7 +10,7 @@
 #include "objects/system/random_streams.h"
 #include "objects_special/animated_effect.h"
 #include "objects_special/targeted_effect.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

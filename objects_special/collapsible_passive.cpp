@@ -7,9 +7,9 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/random_streams.h"
 #include "objects_special/targeted_effect.h"
-#include "world/cell_lists.h"
-#include "world/footprint.h"
-#include "world/game_record.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/footprint.h"
+#include "world/game/game_record.h"
 
 namespace {
 

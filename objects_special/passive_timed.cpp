@@ -5,8 +5,8 @@
 
 #include "core/io/stream.h"
 #include "objects/system/class_registry.h"
-#include "world/cell_lists.h"
-#include "world/tile_planes.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
 
 namespace {
 // Three quarters of a tile, octagonal distance.

@@ -10,7 +10,7 @@
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
 #include "objects/system/class_registry.h"
-#include "world/heading.h"
+#include "world/tiles/heading.h"
 #include "world/world_services.h"
 
 namespace {

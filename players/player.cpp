@@ -11,7 +11,7 @@
 #include "players/tech/player_tech.h"
 #include "players/save_walk.h"
 #include "players/world/world_player.h"
-#include "world/game_services.h"
+#include "world/game/game_services.h"
 #include "world/world.h"
 
 #include <algorithm>

@@ -19,7 +19,7 @@
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
 #include "players/player_statistics.h"
-#include "world/cell_lists.h"
+#include "world/tiles/cell_lists.h"
 #include "world/world_list.h"
 
 #include <cstdint>

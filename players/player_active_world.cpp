@@ -4,7 +4,7 @@
 #include "players/player.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/io/stream_values.h"
 #include "core/text/string_stream.h"
 #include "objects/parameters/record_names.h"
-#include "world/cell_lists.h"
+#include "world/tiles/cell_lists.h"
 
 #include <bit>
 #include <cstdint>

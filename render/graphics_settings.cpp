@@ -8,8 +8,8 @@
 #include "render/render_state.h"
 #include "render/screen_shots.h"
 #include "render/screen_text.h"
-#include "render/texture.h"
-#include "render/texture_uploads.h"
+#include "render/textures/texture.h"
+#include "render/textures/texture_uploads.h"
 
 #include <cstdio>
 #include <cstring>

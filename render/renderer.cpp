@@ -3,7 +3,7 @@
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "render/screen_text.h"
 #include "render/terrain_window.h"
 #include "render/triangle_queue.h"

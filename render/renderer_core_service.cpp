@@ -1,12 +1,12 @@
 #include "render/renderer_core_service.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 
 #include "render/device_enumeration.h"
 #include "render/graphics_device.h"
 #include "render/graphics_settings.h"
 #include "render/renderer_table.h"
 #include "render/screen_text.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 void CRendererCoreService::EnumerateMonitors() { ::EnumerateMonitors(); }
 

@@ -8,7 +8,7 @@
 #include "platform/fonts/font_face.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 #include <algorithm>
 #include <cstdarg>

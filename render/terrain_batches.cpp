@@ -1,6 +1,6 @@
 #include "render/terrain_batches.h"
 
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 #include <cassert>
 

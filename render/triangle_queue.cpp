@@ -1,6 +1,6 @@
 #include "render/triangle_queue.h"
 
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 void STriangleQueueKeyElement::Release(STriangleQueueKey* slot)
 {

@@ -1,9 +1,9 @@
 #include "scene/day_cycle.h"
 
 #include "core/containers/tables.h"
-#include "render/views.h"
-#include "scene/terrain_scene.h"
-#include "world/game_record.h"
+#include "render/camera/views.h"
+#include "scene/terrain/terrain_scene.h"
+#include "world/game/game_record.h"
 
 #include <cmath>
 

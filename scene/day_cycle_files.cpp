@@ -6,8 +6,8 @@
 
 #include "core/io/file_stream.h"
 #include "core/text/name_hash.h"
-#include "scene/mesh.h"
-#include "scene/mesh_cache.h"
+#include "scene/mesh/mesh.h"
+#include "scene/mesh/mesh_cache.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,9 +13,9 @@
 #include "render/render_random.h"
 #include "render/render_state.h"
 #include "render/renderer.h"
-#include "render/texture.h"
-#include "render/views.h"
-#include "scene/terrain_scene.h"
+#include "render/textures/texture.h"
+#include "render/camera/views.h"
+#include "scene/terrain/terrain_scene.h"
 
 namespace {
 

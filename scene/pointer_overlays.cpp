@@ -3,7 +3,7 @@
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "scene/scene_graphics.h"
 #include "scene/scene_renderer.h"
 

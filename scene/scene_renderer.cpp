@@ -7,10 +7,10 @@
 
 #include "core/console/console.h"
 #include "render/renderer.h"
-#include "render/texture.h"
-#include "render/views.h"
-#include "scene/mesh.h"
-#include "scene/mesh_cache.h"
+#include "render/textures/texture.h"
+#include "render/camera/views.h"
+#include "scene/mesh/mesh.h"
+#include "scene/mesh/mesh_cache.h"
 
 namespace {
 

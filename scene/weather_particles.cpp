@@ -9,7 +9,7 @@
 #include "render/render_state.h"
 #include "render/screen_text.h"
 #include "scene/day_cycle.h"
-#include "scene/terrain_scene.h"
+#include "scene/terrain/terrain_scene.h"
 
 namespace {
 

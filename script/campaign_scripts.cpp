@@ -3,7 +3,7 @@
 #include "core/text/ref_string.h"
 #include "core/text/translation.h"
 #include "script/script_instance.h"
-#include "script/script_module.h"
+#include "script/modules/script_module.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // module, and the levels a campaign offers (the value texts of its command 4's option row after
 // its set-up command 3 ran in a fresh instance) with the one its variables choose.
 
-#include "world/game_services.h"
+#include "world/game/game_services.h"
 
 class CCampaignScripts : public ICampaignScripts {
 public:

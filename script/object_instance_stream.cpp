@@ -2,7 +2,7 @@
 
 #include "core/io/object_stream.h"
 #include "platform/x86/guest_handles.h"
-#include "script/script_module.h"
+#include "script/modules/script_module.h"
 
 bool CObjectInstanceStream::ReadWord(uint32_t& value)
 {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "script/script_machine.h"
-#include "script/script_module.h"
+#include "script/modules/script_module.h"
 
 namespace {
 

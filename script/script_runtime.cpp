@@ -3,11 +3,11 @@
 #include "objects/designs/unit_script_source.h"
 #include "platform/x86/guest_machine.h"
 #include "platform/x86/native_guest_support.h"
-#include "script/builtin_dispatch.h"
-#include "script/screen_text.h"
+#include "script/builtins/builtin_dispatch.h"
+#include "script/builtins/screen_text.h"
 #include "script/script_machine.h"
 #include "script/script_services.h"
-#include "script/unit_script_modules.h"
+#include "script/modules/unit_script_modules.h"
 
 #include <cstdio>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "script/builtin_table.h"
+#include "script/builtins/builtin_table.h"
 
 class CScriptType;
 

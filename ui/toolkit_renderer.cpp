@@ -1,6 +1,6 @@
 #include "ui/toolkit_renderer.h"
 
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 CToolkitTexture::CToolkitTexture(const char* name, int32_t width, int32_t height, int32_t imageCount)
     : m_name(name != nullptr ? name : ""), m_images(static_cast<size_t>(imageCount > 0 ? imageCount : 1))

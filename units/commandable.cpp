@@ -13,7 +13,7 @@
 #include "platform/x86/guest_handles.h"
 #include "script/object_instance_stream.h"
 #include "script/script_instance.h"
-#include "script/script_module.h"
+#include "script/modules/script_module.h"
 #include "units/unit_services.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "units/curve_points.h"
 #include "units/directions.h"
-#include "world/tile_planes.h"
-#include "world/tile_queries.h"
+#include "world/tiles/tile_planes.h"
+#include "world/tiles/tile_queries.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
 #include "world/path/unit_route.h"
-#include "world/tile_planes.h"
-#include "world/tile_queries.h"
+#include "world/tiles/tile_planes.h"
+#include "world/tiles/tile_queries.h"
 
 namespace {
 

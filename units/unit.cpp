@@ -7,9 +7,9 @@
 #include "objects/system/class_registry.h"
 #include "units/directions.h"
 #include "units/unit_services.h"
-#include "world/ground_pose.h"
-#include "world/map_object_tiles.h"
-#include "world/tile_planes.h"
+#include "world/tiles/ground_pose.h"
+#include "world/tiles/map_object_tiles.h"
+#include "world/tiles/tile_planes.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "units/commandable.h"
 #include "world/path/path_region.h"
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 
 // Template values of units (value i is the 32-bit word i of the record).
 namespace UnitValue {

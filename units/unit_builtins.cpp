@@ -15,12 +15,12 @@
 #include "objects/lines/object_lines.h"
 #include "objects/sight/object_search.h"
 #include "platform/x86/guest_handles.h"
-#include "script/native_table.h"
+#include "script/builtins/native_table.h"
 #include "units/point_heading.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "players/world/world_player.h"
-#include "world/tile_queries.h"
+#include "world/tiles/tile_queries.h"
 #include "world/world.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "units/directions.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
-#include "world/map_object_tiles.h"
-#include "world/terrain_height.h"
-#include "world/tile_planes.h"
-#include "world/tile_queries.h"
+#include "world/tiles/map_object_tiles.h"
+#include "world/terrain/terrain_height.h"
+#include "world/tiles/tile_planes.h"
+#include "world/tiles/tile_queries.h"
 
 namespace {
 

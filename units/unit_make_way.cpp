@@ -11,11 +11,11 @@
 
 #include "units/directions.h"
 #include "units/unit.h"
-#include "world/cell_lists.h"
-#include "world/map_object_tiles.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/map_object_tiles.h"
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
-#include "world/tile_queries.h"
+#include "world/tiles/tile_queries.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

@@ -10,8 +10,8 @@
 #include "units/directions.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
-#include "world/map_object_tiles.h"
-#include "world/tile_planes.h"
+#include "world/tiles/map_object_tiles.h"
+#include "world/tiles/tile_planes.h"
 
 namespace {
 

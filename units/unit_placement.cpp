@@ -15,7 +15,7 @@
 #include "units/directions.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

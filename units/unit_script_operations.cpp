@@ -12,7 +12,7 @@
 #include "units/point_heading.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/unit.h"
-#include "world/object_model_services.h"
+#include "world/services/object_model_services.h"
 
 namespace {
 

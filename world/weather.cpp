@@ -9,9 +9,9 @@
 #include "objects/sight/sight_table.h"
 #include "objects/system/random_streams.h"
 #include "objects/system/type_mask.h"
-#include "world/cell_lists.h"
-#include "world/terrain_height.h"
-#include "world/tile_planes.h"
+#include "world/tiles/cell_lists.h"
+#include "world/terrain/terrain_height.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "world/world.h"
 
-#include "world/terrain_set.h"
-#include "world/tile_planes.h"
+#include "world/terrain/terrain_set.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world_list.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #pragma once
 // CWorld: one level map in play. Up to four worlds exist at once; all share the program-wide
-// tile planes and cell grid (world/tile_planes.h) and each owns a disjoint rectangle of them,
+// tile planes and cell grid (world/tiles/tile_planes.h) and each owns a disjoint rectangle of them,
 // `rect`, outside which none of its operations writes. A world lists its map objects in the cell
-// lists of its rectangle (world/cell_lists.h), rebuilds the planes derived from the land, and
+// lists of its rectangle (world/tiles/cell_lists.h), rebuilds the planes derived from the land, and
 // takes its content out of the shared planes again when it leaves play.
 //
 // Depends on the application core and the object model; the services of the subsystems above it
@@ -10,9 +10,9 @@
 // world/world_services.h.
 
 #include "core/io/serializable.h"
-#include "world/cell_lists.h"
-#include "world/level_info.h"
-#include "world/tile_rect.h"
+#include "world/tiles/cell_lists.h"
+#include "world/save/level_info.h"
+#include "world/tiles/tile_rect.h"
 #include "world/world_lists.h"
 #include "world/world_services.h"
 

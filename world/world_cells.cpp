@@ -1,6 +1,6 @@
 // The world's cell lists: adding and removing objects, and the whole-world passes over them.
 
-#include "world/cell_lists.h"
+#include "world/tiles/cell_lists.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

@@ -6,16 +6,16 @@
 #include "core/io/file_stream.h"
 #include "core/io/file_system.h"
 #include "platform/file/disk.h"
-#include "world/game_flow_service.h"
-#include "world/game_record.h"
-#include "world/game_state.h"
+#include "world/game/game_flow_service.h"
+#include "world/game/game_record.h"
+#include "world/game/game_state.h"
 #include "world/path/path_debug.h"
-#include "world/saved_game.h"
-#include "world/terrain_thresholds.h"
+#include "world/save/saved_game.h"
+#include "world/terrain/terrain_thresholds.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_map.h"
-#include "world/world_slots.h"
+#include "world/game/world_slots.h"
 
 #include <cstdio>
 #include <cstring>

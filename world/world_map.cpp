@@ -2,9 +2,9 @@
 
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 #include "world/player.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

@@ -14,7 +14,7 @@
 // picture texture, terrain colours, the terrain view's frame) is reached through IWorldMapHost.
 // Called on the game thread and the main thread, always under the frame semaphore.
 
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 #include "world/world_services.h"
 
 #include <cstdint>

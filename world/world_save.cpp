@@ -11,7 +11,7 @@
 #include "core/text/string_stream.h"
 #include "objects/parameters/record_names.h"
 #include "objects/system/class_registry.h"
-#include "world/level_files.h"
+#include "world/save/level_files.h"
 #include "world/world.h"
 
 #include <cstring>

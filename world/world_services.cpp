@@ -1,7 +1,7 @@
 #include "world/world_services.h"
 
 #include "objects/map_object.h"
-#include "world/map_object_tiles.h"
+#include "world/tiles/map_object_tiles.h"
 #include "world/path/path_sectors.h"
 #include "world/weather.h"
 

@@ -6,7 +6,7 @@
 // and tests install fakes.
 
 #include "objects/map_position.h"
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 
 #include <cstdint>
 #include <string>

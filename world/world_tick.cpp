@@ -2,8 +2,8 @@
 // markers, the weather queries of the world's cells and the forwarders to its weather object.
 
 #include "objects/map_object.h"
-#include "world/cell_lists.h"
-#include "world/game_record.h"
+#include "world/tiles/cell_lists.h"
+#include "world/game/game_record.h"
 #include "world/world.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "interface/viewports.h"
-#include "render/views.h"
-#include "scene/terrain_scene.h"
-#include "world/missions.h"
+#include "interface/layout/viewports.h"
+#include "render/camera/views.h"
+#include "scene/terrain/terrain_scene.h"
+#include "world/missions/missions.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

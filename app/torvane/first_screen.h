@@ -4,7 +4,7 @@
 // flow makes the player's interface controller and the interface's viewports; the main view's
 // camera then starts over the player's start point, zoomed out.
 
-#include "interface/game_interface_service.h"
+#include "interface/controller/game_interface_service.h"
 
 class CFirstScreenInterface final : public CGameInterfaceService {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The world as sight passes and object searches see it: the rectangle of a world player's world,
 // the per-cell player masks and object lists, ground heights, tile words, resources and the
-// weather. The world layer installs the service (world/sight_world_service.h); tests install
+// weather. The world layer installs the service (world/services/sight_world_service.h); tests install
 // fakes. Without a service there is no world: no cells, flat ground at height 0.
 //
 // Coordinates are absolute: tiles 0..255, cells 0..63 of the shared planes.

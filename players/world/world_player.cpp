@@ -7,7 +7,7 @@
 #include "objects/system/class_registry.h"
 #include "players/player.h"
 #include "players/save_walk.h"
-#include "world/game_services.h"
+#include "world/game/game_services.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

@@ -26,7 +26,7 @@
 #include "players/player.h"
 #include "players/player_statistics.h"
 #include "players/world/talk_description_pack.h"
-#include "world/cell_lists.h"
+#include "world/tiles/cell_lists.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,7 +10,7 @@
 #include "players/player.h"
 #include "players/player_object_services.h"
 #include "players/world/building_services.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 #include "world/world.h"
 
 #include <algorithm>

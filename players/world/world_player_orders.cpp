@@ -10,7 +10,7 @@
 #include "players/player.h"
 #include "players/tech/player_tech.h"
 #include "players/player_object_services.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 
 #include <algorithm>
 #include <cstring>

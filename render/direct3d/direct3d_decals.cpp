@@ -8,7 +8,7 @@
 #include "render/direct3d/direct3d_terrain_local.h"
 #include "render/render_state.h"
 #include "render/terrain_window.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 #include <algorithm>
 

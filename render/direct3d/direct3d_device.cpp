@@ -10,7 +10,7 @@
 #include "render/render_state.h"
 #include "render/renderer.h"
 #include "render/screen_shots.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
-#include "render/texture.h"
-#include "render/texture_surface.h"
+#include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
 #include "render/triangle_queue.h"
 
 using namespace d3d8;

@@ -16,12 +16,12 @@
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/terrain_window.h"
-#include "render/texture.h"
-#include "render/texture_surface.h"
+#include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
 #include "render/triangle_queue.h"
-#include "render/views.h"
-#include "scene/mesh.h"
-#include "world/tile_planes.h"
+#include "render/camera/views.h"
+#include "scene/mesh/mesh.h"
+#include "world/tiles/tile_planes.h"
 
 namespace {
 

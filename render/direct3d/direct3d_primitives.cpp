@@ -3,9 +3,9 @@
 
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/render_state.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "render/triangle_queue.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 
 #include <algorithm>
 #include <cstring>

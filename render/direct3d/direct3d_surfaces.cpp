@@ -2,7 +2,7 @@
 
 #include "render/direct3d/direct3d_pixels.h"
 #include "render/direct3d/direct3d_renderer.h"
-#include "render/texture_surface.h"
+#include "render/textures/texture_surface.h"
 
 #include <algorithm>
 

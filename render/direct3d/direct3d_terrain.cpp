@@ -8,11 +8,11 @@
 #include "render/render_random.h"
 #include "render/render_state.h"
 #include "render/terrain_window.h"
-#include "render/views.h"
-#include "world/game_record.h"
-#include "world/game_services.h"
+#include "render/camera/views.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
 #include "world/player.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world_list.h"
 
 #include <algorithm>

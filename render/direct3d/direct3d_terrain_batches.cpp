@@ -5,7 +5,7 @@
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/terrain_window.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 using namespace d3d8;
 

@@ -4,7 +4,7 @@
 #include "core/console/console.h"
 #include "interface/interface_state.h"
 #include "render/graphics_settings.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 #include "scene/scene_graphics.h"
 
 #include <gtest/gtest.h>

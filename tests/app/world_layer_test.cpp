@@ -11,13 +11,13 @@
 #include "platform/x86/guest_machine.h"
 #include "script/script_instance.h"
 #include "script/script_machine.h"
-#include "script/script_module.h"
-#include "script/script_module_map.h"
+#include "script/modules/script_module.h"
+#include "script/modules/script_module_map.h"
 #include "script/script_type.h"
-#include "world/game_record.h"
-#include "world/game_services.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
 #include "world/player.h"
-#include "world/program_world_layer.h"
+#include "world/game/program_world_layer.h"
 
 namespace {
 

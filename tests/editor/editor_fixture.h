@@ -5,8 +5,8 @@
 #include "editor/editor_terrain.h"
 #include "tests/world/terrain_files.h"
 #include "tests/world/world_fixture.h"
-#include "world/terrain_set.h"
-#include "world/terrain_thresholds.h"
+#include "world/terrain/terrain_set.h"
+#include "world/terrain/terrain_thresholds.h"
 
 #include <cstring>
 #include <vector>

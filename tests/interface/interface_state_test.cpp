@@ -4,7 +4,7 @@
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 #include "interface_fakes.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 #include "world/world_list.h"
 
 #include <gtest/gtest.h>
@@ -222,7 +222,7 @@ TEST(InterfaceStateTest, TruncatedRecordFailsTheLoad)
 
 } // namespace
 
-#include "interface/game_interface_service.h"
+#include "interface/controller/game_interface_service.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 // controller, as an executed turn does. Each delivery is checked to make every peer queue the
 // same orders.
 
-#include "interface/game_interface.h"
+#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
-#include "interface/order_session.h"
+#include "interface/session/order_session.h"
 #include "objects/commands/command.h"
 #include "objects/designs/unit_design.h"
 #include "objects/map_object.h"
 #include "tests/players/players_fixture.h"
-#include "world/object_id_registry.h"
+#include "world/services/object_id_registry.h"
 
 #include <string>
 #include <vector>

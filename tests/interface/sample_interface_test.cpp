@@ -2,13 +2,13 @@
 // file names is found, and the game windows are built at every screen size.
 
 #include "core/io/file_system.h"
-#include "interface/background_links.h"
-#include "interface/interface_layout.h"
+#include "interface/layout/background_links.h"
+#include "interface/layout/interface_layout.h"
 #include "interface_fakes.h"
 #include "platform/settings/settings.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "ui/ui_fakes.h"
-#include "world/game_record.h"
+#include "world/game/game_record.h"
 
 #include <gtest/gtest.h>
 

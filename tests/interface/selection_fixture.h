@@ -3,10 +3,10 @@
 // test sets, for the selection tests and benches. Player 2 is foreign; world player 3 is player
 // 1's own in world 1.
 
-#include "interface/cursor_object_queries.h"
-#include "interface/cursor_situations.h"
-#include "interface/game_interface.h"
-#include "interface/selection_object_queries.h"
+#include "interface/cursor/cursor_object_queries.h"
+#include "interface/cursor/cursor_situations.h"
+#include "interface/controller/game_interface.h"
+#include "interface/cursor/selection_object_queries.h"
 #include "objects/active/active.h"
 #include "players/player.h"
 #include "players/world/world_player.h"

@@ -4,14 +4,14 @@
 // emptied, worlds in chosen slots, a mission that shows every world, and a controller that
 // records what reaches it.
 
-#include "interface/game_interface.h"
+#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
-#include "interface/viewports.h"
-#include "render/views.h"
+#include "interface/layout/viewports.h"
+#include "render/camera/views.h"
 #include "ui/toolkit.h"
-#include "world/game_record.h"
-#include "world/mission_manager.h"
+#include "world/game/game_record.h"
+#include "world/missions/mission_manager.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

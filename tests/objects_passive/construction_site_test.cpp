@@ -3,7 +3,7 @@
 #include "objects_passive/construction_site.h"
 
 #include "objects/active/active_services.h"
-#include "world/object_world_service.h"
+#include "world/services/object_world_service.h"
 #include "world/world_list.h"
 #include "tests/objects/object_fakes.h"
 #include "tests/objects/object_round_trip.h"

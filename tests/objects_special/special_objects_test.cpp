@@ -7,8 +7,8 @@
 
 #include "objects/active/active_services.h"
 #include "objects/system/random_streams.h"
-#include "world/game_record.h"
-#include "world/object_world_service.h"
+#include "world/game/game_record.h"
+#include "world/services/object_world_service.h"
 #include "world/world_list.h"
 #include "tests/objects/object_fakes.h"
 #include "tests/objects/object_round_trip.h"

@@ -11,9 +11,9 @@
 #include "players/world/world_player.h"
 #include "tests/objects/object_fakes.h"
 #include "tests/world/world_fixture.h"
-#include "world/game_record.h"
-#include "world/game_services.h"
-#include "world/world_slots.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
+#include "world/game/world_slots.h"
 
 #include <stdexcept>
 #include <string>

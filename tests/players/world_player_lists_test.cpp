@@ -7,7 +7,7 @@
 #include "players/player_object_services.h"
 #include "players/type_count_limit.h"
 #include "players/world/building_services.h"
-#include "world/results_data.h"
+#include "world/missions/results_data.h"
 
 #include <algorithm>
 #include <map>

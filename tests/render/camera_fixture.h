@@ -3,7 +3,7 @@
 // ground at height word 2048 (8.0) unless a test raises it, and a fake clock.
 
 #include "platform/cpu/fake_clock.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "direct3d_fixture.h"
 
 #include "render/direct3d/direct3d_pixels.h"
-#include "render/texture_surface.h"
+#include "render/textures/texture_surface.h"
 
 #include <memory>
 

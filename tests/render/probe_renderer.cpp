@@ -1,7 +1,7 @@
 #include "probe_renderer.h"
 
 #include "render/render_state.h"
-#include "render/texture_surface.h"
+#include "render/textures/texture_surface.h"
 #include "render/triangle_queue.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "render/triangle_queue.h"
 
 namespace rendertest {

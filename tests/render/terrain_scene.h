@@ -7,12 +7,12 @@
 
 #include "render/terrain_batches.h"
 #include "render/terrain_window.h"
-#include "render/texture.h"
-#include "render/views.h"
-#include "world/game_record.h"
-#include "world/game_services.h"
+#include "render/textures/texture.h"
+#include "render/camera/views.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
 #include "world/player.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

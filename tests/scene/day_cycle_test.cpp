@@ -6,9 +6,9 @@
 #include "core/containers/tables.h"
 #include "core/io/file_system.h"
 #include "platform/settings/settings.h"
-#include "scene/mesh.h"
-#include "scene/terrain_scene.h"
-#include "render/views.h"
+#include "scene/mesh/mesh.h"
+#include "scene/terrain/terrain_scene.h"
+#include "render/camera/views.h"
 #include "support/owned_stream.h"
 
 #include <gtest/gtest.h>

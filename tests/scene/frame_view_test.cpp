@@ -11,10 +11,10 @@
 #include "platform/cpu/fake_clock.h"
 #include "render/render_random.h"
 #include "render/render_state.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 #include "scene/frame_view.h"
 #include "terrain_scene_fixture.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "recording_table.h"
 #include "render/graphics_settings.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "scene/scene_graphics.h"
 #include "scene/scene_renderer.h"
 

@@ -9,7 +9,7 @@
 
 #include "render/render_state.h"
 #include "render/renderer_table.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 
 namespace scenetest {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "scene/scene_renderer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "scene/terrain_scene.h"
+#include "scene/terrain/terrain_scene.h"
 
 namespace scenetest {
 

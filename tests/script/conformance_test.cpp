@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
-#include "script/script_image.h"
+#include "script/modules/script_image.h"
 #include "support/conformance_programs.h"
 #include "support/guest_module.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
-#include "script/native_table.h"
+#include "script/builtins/native_table.h"
 #include "script_runtime_fakes.h"
 #include "support/guest_module.h"
 

@@ -6,10 +6,10 @@
 
 #include "core/io/file_system.h"
 #include "script/campaign_scripts.h"
-#include "script/file_system_module_files.h"
-#include "script/script_image.h"
+#include "script/modules/file_system_module_files.h"
+#include "script/modules/script_image.h"
 #include "script/script_instance.h"
-#include "script/script_module_map.h"
+#include "script/modules/script_module_map.h"
 #include "script_runtime_fakes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "script/script_instance.h"
-#include "script/script_module_map.h"
+#include "script/modules/script_module_map.h"
 #include "script_runtime_fakes.h"
 
 namespace {

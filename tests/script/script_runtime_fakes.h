@@ -17,12 +17,12 @@
 
 #include "core/io/memory_stream.h"
 #include "platform/x86/guest_machine.h"
-#include "script/builtin_dispatch.h"
-#include "script/script_image.h"
+#include "script/builtins/builtin_dispatch.h"
+#include "script/modules/script_image.h"
 #include "script/script_instance.h"
 #include "script/script_machine.h"
-#include "script/script_module.h"
-#include "script/script_module_files.h"
+#include "script/modules/script_module.h"
+#include "script/modules/script_module_files.h"
 #include "script_test_fakes.h"
 
 namespace scripttest {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "script/native_table.h"
-#include "script/screen_text.h"
+#include "script/builtins/native_table.h"
+#include "script/builtins/screen_text.h"
 #include "script/script_services.h"
 
 class CRecordingPrinter : public IScreenTextPrinter {

@@ -9,7 +9,7 @@
 
 #include "core/io/memory_stream.h"
 #include "platform/x86/guest_machine.h"
-#include "script/script_image.h"
+#include "script/modules/script_image.h"
 
 namespace testsupport {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
-#include "script/script_image.h"
-#include "script/script_image_check.h"
+#include "script/modules/script_image.h"
+#include "script/modules/script_image_check.h"
 #include "support/guest_module.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "platform/png/png_codec.h"
 #include "render/direct3d_fixture.h"
 #include "render/renderer.h"
-#include "render/views.h"
+#include "render/camera/views.h"
 #include "core/io/file_system.h"
 #include "core/text/name_hash.h"
-#include "render/texture.h"
-#include "scene/mesh.h"
-#include "scene/mesh_cache.h"
+#include "render/textures/texture.h"
+#include "scene/mesh/mesh.h"
+#include "scene/mesh/mesh_cache.h"
 
 namespace {
 

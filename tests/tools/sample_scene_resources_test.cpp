@@ -9,8 +9,8 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "platform/cpu/fake_clock.h"
-#include "render/texture.h"
-#include "render/views.h"
+#include "render/textures/texture.h"
+#include "render/camera/views.h"
 #include "scene/scene_renderer.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "platform/png/png_codec.h"
 #include "render/direct3d_fixture.h"
 #include "render/renderer.h"
-#include "render/texture.h"
-#include "render/views.h"
+#include "render/textures/texture.h"
+#include "render/camera/views.h"
 #include "scene/terrain_scene_fixture.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 namespace {
 

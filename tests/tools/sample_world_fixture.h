@@ -9,9 +9,9 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
-#include "world/cell_lists.h"
-#include "world/game_state.h"
-#include "world/tile_planes.h"
+#include "world/tiles/cell_lists.h"
+#include "world/game/game_state.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 
 namespace sampletest {

@@ -1,8 +1,8 @@
 // The texture tool as a program, and the sample textures it builds.
 #include "core/io/file_system.h"
 #include "platform/png/png_codec.h"
-#include "render/tex_file.h"
-#include "render/texture.h"
+#include "render/textures/tex_file.h"
+#include "render/textures/texture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

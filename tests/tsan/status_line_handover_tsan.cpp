@@ -3,7 +3,7 @@
 // outside the hand-over's lock ends the program with a report. The texts the main thread shows
 // must be texts that were posted.
 
-#include "interface/status_line_handover.h"
+#include "interface/layout/status_line_handover.h"
 
 #include <atomic>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // when they changed, and draw parts reaching the renderer table's slots.
 
 #include "render/renderer_table.h"
-#include "render/texture.h"
+#include "render/textures/texture.h"
 #include "ui/draw_part.h"
 #include "ui/renderer_binding.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "units/move_limiters.h"
-#include "world/cell_lists.h"
-#include "world/object_world_service.h"
+#include "world/tiles/cell_lists.h"
+#include "world/services/object_world_service.h"
 #include "world/path/path_sectors.h"
 #include "world/world.h"
 #include "world/world_list.h"

@@ -7,8 +7,8 @@
 
 #include "objects/equipment.h"
 #include "players/world/world_player.h"
-#include "script/builtin_table.h"
-#include "script/native_table.h"
+#include "script/builtins/builtin_table.h"
+#include "script/builtins/native_table.h"
 #include "units/point_heading.h"
 
 namespace {

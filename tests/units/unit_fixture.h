@@ -20,16 +20,16 @@
 #include "objects/object_fakes.h"
 #include "objects/sight/sight_world.h"
 #include "platform/x86/guest_handles.h"
-#include "script/file_system_module_files.h"
+#include "script/modules/file_system_module_files.h"
 #include "script/script_instance.h"
-#include "script/script_module.h"
-#include "script/script_module_map.h"
-#include "script/unit_script_modules.h"
+#include "script/modules/script_module.h"
+#include "script/modules/script_module_map.h"
+#include "script/modules/unit_script_modules.h"
 #include "script/script_runtime_fakes.h"
 #include "support/temp_dir.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 namespace unittest {
 

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "units/directions.h"
-#include "world/cell_lists.h"
-#include "world/object_world_service.h"
+#include "world/tiles/cell_lists.h"
+#include "world/services/object_world_service.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "objects/designs/unit_design.h"
 #include "objects/system/object_creation.h"
-#include "script/native_table.h"
+#include "script/builtins/native_table.h"
 #include "units/move_limiters.h"
-#include "world/object_model_services.h"
+#include "world/services/object_model_services.h"
 
 namespace {
 

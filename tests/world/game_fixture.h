@@ -4,13 +4,13 @@
 // model, loading dialog). The fakes write what they are told into one call log, so that tests
 // can check the order in which the game flow announces its changes.
 
-#include "world/game_record.h"
-#include "world/game_services.h"
-#include "world/game_state.h"
-#include "world/game_step.h"
-#include "world/loading_progress.h"
-#include "world/results_data.h"
-#include "world/world_slots.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
+#include "world/game/game_state.h"
+#include "world/game/game_step.h"
+#include "world/missions/loading_progress.h"
+#include "world/missions/results_data.h"
+#include "world/game/world_slots.h"
 #include "tests/world/world_fixture.h"
 
 #include <string>

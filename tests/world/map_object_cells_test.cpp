@@ -4,8 +4,8 @@
 #include "objects/cell_marker.h"
 #include "objects/map_object.h"
 #include "objects/system/random_streams.h"
-#include "world/object_id_registry.h"
-#include "world/object_world_service.h"
+#include "world/services/object_id_registry.h"
+#include "world/services/object_world_service.h"
 #include "world/world.h"
 #include "tests/world/world_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/io/file_system.h"
 #include "support/temp_dir.h"
-#include "world/terrain_set.h"
+#include "world/terrain/terrain_set.h"
 
 #include <gtest/gtest.h>
 

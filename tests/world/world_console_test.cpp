@@ -2,7 +2,7 @@
 #include "tests/world/game_fixture.h"
 
 #include "core/console/console.h"
-#include "world/game_flow_service.h"
+#include "world/game/game_flow_service.h"
 
 namespace {
 

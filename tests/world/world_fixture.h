@@ -2,8 +2,8 @@
 // Shared set-up of the world tests: clean planes and world slots, and recording fakes for the
 // services of the subsystems above the world.
 
-#include "world/cell_lists.h"
-#include "world/tile_planes.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_services.h"

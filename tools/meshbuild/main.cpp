@@ -17,9 +17,9 @@
 #include "core/io/file_system.h"
 #include "core/io/memory_stream.h"
 #include "core/text/name_hash.h"
-#include "render/texture.h"
-#include "scene/mesh.h"
-#include "scene/mesh_text.h"
+#include "render/textures/texture.h"
+#include "scene/mesh/mesh.h"
+#include "scene/mesh/mesh_text.h"
 
 namespace {
 

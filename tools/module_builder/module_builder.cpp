@@ -12,7 +12,7 @@
 #include "elf_object.h"
 #include "module_layout.h"
 #include "core/io/memory_stream.h"
-#include "script/script_image.h"
+#include "script/modules/script_image.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "elf_object.h"
-#include "script/builtin_table.h"
-#include "script/script_image.h"
-#include "script/script_image_check.h"
+#include "script/builtins/builtin_table.h"
+#include "script/modules/script_image.h"
+#include "script/modules/script_image_check.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 // Texture tiles are numbered in the order the lines give them; a set holds at most 512.
 #include "core/io/file_system.h"
 #include "tools/terrainpack/terrain_table.h"
-#include "world/terrain_set.h"
+#include "world/terrain/terrain_set.h"
 
 #include <cstdio>
 #include <string>

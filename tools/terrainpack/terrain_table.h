@@ -2,7 +2,7 @@
 // The readable terrain set table (syntax at the top of tools/terrainpack/main.cpp), read by the
 // terrain set builder and by the texture builder that draws a frame per texture tile.
 
-#include "world/terrain_set.h"
+#include "world/terrain/terrain_set.h"
 
 #include <cstdint>
 #include <string>

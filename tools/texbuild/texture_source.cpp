@@ -3,7 +3,7 @@
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/png/png_codec.h"
 #include "tools/terrainpack/terrain_table.h"
-#include "world/terrain_set.h"
+#include "world/terrain/terrain_set.h"
 
 #include <array>
 #include <cmath>

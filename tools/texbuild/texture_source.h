@@ -31,7 +31,7 @@
 
 #include <string>
 
-#include "render/tex_file.h"
+#include "render/textures/tex_file.h"
 
 // Reads a description; the PNG files are looked up in folder. False with the reason in error.
 bool ParseTextureSource(const std::string& text, const std::string& folder, STexFileSource* out,

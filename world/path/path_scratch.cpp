@@ -1,7 +1,7 @@
 #include "world/path/path_scratch.h"
 
 #include "world/path/path_region.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

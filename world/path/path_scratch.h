@@ -8,7 +8,7 @@
 // box of tiles labelled unvisited inside a blocked ring; searches only ever enter tiles of the
 // current window, so labels left elsewhere by earlier searches are never read as costs.
 
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // relinked to their neighbours; the world's reset drops them.
 
 #include "world/path/path_region.h"
-#include "world/tile_rect.h"
+#include "world/tiles/tile_rect.h"
 #include "world/world_services.h"
 
 #include <cstdint>

@@ -1,13 +1,13 @@
 #pragma once
 // What path finding reads of a tile: directions, the edge bits that open moves, the tile class a
 // mover sees on a layer, the three movement classes and the region-id planes. Everything here
-// works on absolute plane coordinates (world/tile_planes.h).
+// works on absolute plane coordinates (world/tiles/tile_planes.h).
 //
 // Edge bits: for layer L the four bits 4+4L .. 7+4L of the tile word; bit e set means open:
 // e = 0 the tile's north edge, 1 its west edge, 2 its north-west corner, 3 its north-east corner.
 // An edge is shared by the two tiles it separates, so one bit answers both directions.
 
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 
 #include <cstdint>
 #include <utility>

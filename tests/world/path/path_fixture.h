@@ -6,7 +6,7 @@
 #include "world/path/path_passages.h"
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
-#include "world/tile_planes.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_services.h"

@@ -7,8 +7,8 @@
 
 #include "core/containers/tables.h"
 #include "world/path/path_tiles.h"
-#include "world/tile_planes.h"
-#include "world/tile_rect.h"
+#include "world/tiles/tile_planes.h"
+#include "world/tiles/tile_rect.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "world/path/height_route.h"
 #include "world/path/path_scratch.h"
 #include "world/path/unit_route.h"
-#include "world/unit_stamp.h"
+#include "world/tiles/unit_stamp.h"
 
 #include <functional>
 

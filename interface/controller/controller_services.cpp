@@ -1,0 +1,35 @@
+#include "interface/controller/controller_services.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+IControllerServices* g_services = nullptr;
+
+IControllerServices& DefaultServices()
+{
+    static IControllerServices services;
+    return services;
+}
+
+std::u16string Widen(const char* text) { return std::u16string(text, text + std::strlen(text)); }
+
+} // namespace
+
+std::u16string IControllerServices::FormatClockText(int hours, int minutes)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "%d:%02d", hours, minutes);
+    return Widen(text);
+}
+
+std::u16string IControllerServices::FormatWindText(int strength, int32_t /*x*/, int32_t /*y*/)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", strength);
+    return Widen(text);
+}
+
+IControllerServices& ControllerServices() { return g_services != nullptr ? *g_services : DefaultServices(); }
+void SetControllerServices(IControllerServices* services) { g_services = services; }

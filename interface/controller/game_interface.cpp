@@ -1,0 +1,140 @@
+#include "interface/controller/game_interface.h"
+
+#include "core/console/console.h"
+#include "core/console/console_entry.h"
+#include "interface/session/order_session.h"
+#include "objects/game_object.h"
+#include "objects/system/class_registry.h"
+#include "players/world/world_player.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
+#include "world/player.h"
+#include "world/world_list.h"
+#include "world/game/world_slots.h"
+
+namespace {
+
+TClassRegistration<CGameInterface> s_registration;
+
+// The menu resources of the kinds of game.
+constexpr int32_t kMenuTag14 = 8192;
+constexpr int32_t kMenuGame = 8193;
+constexpr int32_t kMenuNetwork = 8194;
+constexpr int32_t kMenuTag18 = 8195;
+
+bool IsNetworkGame() { return GameRecord().state == eGameNetwork; }
+
+void DeleteSelections(CObjectRefArray* (&selections)[kControllerWorlds])
+{
+    for (CObjectRefArray*& selection : selections) {
+        delete selection;
+        selection = nullptr;
+    }
+}
+
+} // namespace
+
+SControllerFlags& ControllerFlags()
+{
+    static SControllerFlags flags;
+    return flags;
+}
+
+int RegisterControllerConsoleFlags(CConsole& console)
+{
+    SControllerFlags& f = ControllerFlags();
+    const struct {
+        int32_t* value;
+        const char* name;
+    } table[] = {
+        {&f.showMapAtStart, "interface.ShowMapAtStart"},
+        {&f.showPanelAtStart, "interface.ShowPanelAtStart"},
+        {&f.restMoneyInBuildingTooltip, "interface.RestMoneyInBuildingTooltip"},
+        {&f.showSetSpeedTextInSingle, "interface.ShowSetSpeedTextInSingle"},
+        {&f.showPlayerTalkDescription, "interface.ShowPlayerTalkDescription"},
+        {&f.checkCursorBuildingRange, "interface.CheckCursorBuildingRange"},
+        {&f.startWithAdvancedCommands, "interface.StartWithAdvancedCommands"},
+        {&f.useRightClickProperties, "interface.UseRightClickProperties"},
+        {&f.useRightClickPropertiesOnShiftDown, "interface.UseRightClickPropertiesOnShiftDown"},
+        {&f.drawNotSelectedBuilder, "interface.DrawNotSelectedBuilder"},
+        {&f.unitInOnlyOneGroup, "interface.UnitInOnlyOneGroup"},
+        {&f.showBuildingTooltips, "interface.ShowBuildingTooltips"},
+        {&f.showUnitTooltips, "interface.ShowUnitTooltips"},
+    };
+    for (const auto& row : table)
+        if (CConsoleEntry().MakeIntVariable(row.value, "%s", row.name).Register(console) == 0)
+            return 0;
+    return 1;
+}
+
+int32_t ControllerGameTick() { return static_cast<int32_t>(GameRecord().tickCount); }
+
+CGameInterface::CGameInterface()
+{
+    m_lastActionTick = ControllerGameTick() - 10000;
+    m_advancedCommands = ControllerFlags().startWithAdvancedCommands;
+}
+
+CGameInterface::~CGameInterface()
+{
+    if (m_worldPlayer != nullptr && m_worldPlayer->GetInterface() == this)
+        m_worldPlayer->SetInterface(nullptr);
+    ReleaseSessionObjects();
+    m_menu = nullptr;
+    m_commandList.Clear();
+    m_markers.RemoveAll();
+    m_groups.RemoveAll();
+    DeleteSelections(m_selections);
+}
+
+void CGameInterface::ReleaseSessionObjects()
+{
+    for (TRefPtr<CRefPersistent>& object : m_panelObjects)
+        object = TRefPtr<CRefPersistent>();
+    m_designerObject = TRefPtr<CRefPersistent>();
+    m_tooltipObject = TRefPtr<CGameObject>();
+    m_hoverObject = TRefPtr<CGameObject>();
+    m_hoverFrames = 0;
+    m_tooltipElement.reset();
+}
+
+int32_t CGameInterface::ChooseMenuResource() const
+{
+    if (IsCampaignTag14())
+        return kMenuTag14;
+    if (IsCampaignTag18())
+        return kMenuTag18;
+    return IsNetworkGame() ? kMenuNetwork : kMenuGame;
+}
+
+void CGameInterface::Activate()
+{
+    ResetBarValues();
+    SetInitialised();
+    // In a session every peer starts by announcing its player information.
+    if (IsSessionOrderMode()) {
+        ResetPlayerInformation();
+        m_sendInfoRequest = 1;
+    }
+    // The menu layer is not built: the menu stays empty and its commands do nothing.
+    (void)ChooseMenuResource();
+}
+
+void CGameInterface::AfterLoad()
+{
+    (void)ChooseMenuResource();
+    m_lastActionTick = ControllerGameTick() - 10000;
+    ReleaseSessionObjects();
+    // The world player read with the controller reports to it again.
+    if (m_worldPlayer != nullptr)
+        m_worldPlayer->SetInterface(this);
+    ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
+}
+
+int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_lastActionTick; }
+
+int CGameInterface::OnKeyDown(uint32_t /*scanCode*/, uint32_t /*extra*/) { return 0; }
+int CGameInterface::OnKeyUp(uint32_t /*scanCode*/) { return 0; }
+int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
+
+

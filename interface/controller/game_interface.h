@@ -1,0 +1,436 @@
+#pragma once
+// CGameInterface: the local player's interface controller, the one object through which the
+// human player acts on the game. It holds which world player the interface controls, the
+// selection and the numbered groups of every world, the placement and order state of the next
+// click, the camera markers, the per-world toolbar texts and the hover state. Input reaches it
+// through its virtual operations (input_dispatch.h routes mouse and keys to them). It is saved
+// with the game (class id 0x104) so that a loaded game resumes with the same selection, groups
+// and interface state.
+//
+// The game record owns the running controller (GameRecord().interface). Its input operations,
+// cursor rules, orders and per-tick work are built on top of this class; until they are, those
+// slots answer as a controller that does nothing with the input (handled, no effect), and the
+// member objects whose own code is not there yet (placement cursor, design set, music
+// controller, console text lines, designer lists, production bindings) are held empty.
+
+#include "core/containers/dyn_array.h"
+#include "core/io/serializable.h"
+#include "core/text/ref_string.h"
+#include "interface/cursor/cursor_object_queries.h"
+#include "interface/controller/controller_services.h"
+#include "interface/cursor/cursor_table.h"
+#include "interface/interface_state.h"
+#include "interface/session/net_order_state.h"
+#include "interface/cursor/placement_cursor.h"
+#include "objects/commands/command_list.h"
+#include "world/tiles/cell_lists.h"
+#include "world/game/game_services.h"
+
+#include <cstdint>
+#include <memory>
+
+class CCommand;
+class CGameObject;
+class CStream;
+class CUnitDesign;
+class CWorld;
+
+constexpr uint32_t kGameInterfaceClassId = 0x104;
+constexpr int kControllerWorlds = 4;
+constexpr int kToolbarItems = 3;
+constexpr int32_t kNoPendingCommand = 2;
+
+// A numbered group: the world of its members and the members.
+struct SSelectionGroup {
+    int32_t world = 0;
+    CObjectRefArray members;
+};
+
+// A camera marker: a point of a world to jump back to.
+struct SCameraMarker {
+    int32_t valid = 0;
+    int16_t x = 0, y = 0, level = 0;
+    int32_t camera[3] = {};
+
+    // valid, x, y, level, the three camera words; 1 when the stream is still good.
+    int Save(CStream& stream) const;
+    int Load(CStream& stream);
+};
+
+class CGameInterface : public CRefPersistent, public IGameInterface {
+public:
+    static constexpr uint32_t kClassId = kGameInterfaceClassId;
+
+    CGameInterface();
+    // Releases everything the controller holds.
+    ~CGameInterface() override;
+    CGameInterface(const CGameInterface&) = delete;
+    CGameInterface& operator=(const CGameInterface&) = delete;
+
+    // --- the virtual operations, in slot order (the first six are the saveable root's) ---
+    uint32_t GetClassId() const override { return kGameInterfaceClassId; }
+    // The saved layout; 1, or 0 when the saveable root's part failed (a member that fails sets
+    // the stream's error state and the rest is still read or written, so the stream stays in
+    // step).
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    // (the deleting destructor)
+    // Once after construction and after the first SetWorldPlayer of a new game.
+    void Activate() override;
+    // (Uninitialise: the saveable root's)
+    // After the whole game was read: the objects that belong to one session only are dropped.
+    void AfterLoad() override;
+    void Update(uint32_t flags) override;
+    void OnWorldActivated(CWorld* world) override;
+    void OnWorldChanged(CWorld* world, int kept) override;
+    virtual int32_t SetHoverObject(CGameObject* object);
+    virtual int32_t SetHoverCell(int32_t x, int32_t y);
+    virtual int32_t GetTicksSinceLastAction();
+    virtual int OnKeyDown(uint32_t scanCode, uint32_t extra);
+    virtual int OnKeyUp(uint32_t scanCode);
+    virtual int OnLeftHeld(const SMapPosition& position, uint32_t buttons);
+    virtual int OnLeftDrag(const SMapPosition& press, const SMapPosition& current, uint32_t buttons);
+    virtual int OnLeftDown(const SMapPosition& position, uint32_t extra);
+    virtual int OnLeftUp(const SMapPosition& position, uint32_t extra);
+    virtual int OnRightDown(const SMapPosition& position, uint32_t extra);
+    virtual int OnRightUp(const SMapPosition& position, uint32_t extra);
+    virtual int OnViewClick(const SMapPosition& position, uint32_t extra);
+    virtual int OnMapClick(const SMapPosition& position, uint32_t flags);
+    virtual int OnLeftDoubleClick(const SMapPosition& position, uint32_t extra);
+    virtual int OnMenuCommand(uint32_t message, int32_t command);
+    virtual void RebuildCursorTable();
+    virtual void ClearWorldState(int world, int resetPanels);
+    virtual void ClickObject(CGameObject* object);
+    virtual void ClickCell(int32_t x, int32_t y);
+    virtual void RefreshCursor();
+    virtual int32_t GetObjectCursorKind(CGameObject* object);
+    virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
+    // The controller menu; null while none is loaded.
+    virtual void* GetMenu() { return m_menu; }
+
+    // --- the cursor (game_interface_cursor.cpp) ---
+    // Ends a hover in progress: the tooltip closes and its object is let go.
+    void CloseHoverTooltip();
+    CGameObject* HoverObject() override { return m_hoverObject.Get(); }
+    // The current world's playable tiles: its rectangle inside the border, right and bottom
+    // exclusive; empty without a world.
+    STileRect GetPlayableRect() const;
+
+    // --- the world player ---
+    CWorldPlayer* ControlledWorldPlayer() override { return m_worldPlayer; }
+    CWorldPlayer* GetWorldPlayer() const { return m_worldPlayer; }
+    // Attaches the controller to a world player (null detaches it; the player index is kept).
+    void SetWorldPlayer(CWorldPlayer* worldPlayer) override;
+    // The address of the current world's selection pointer.
+    CObjectRefArray** GetSelectionSlot() { return &m_selections[m_currentWorld & 3]; }
+
+    int32_t PlayerIndex() const { return m_playerIndex; }
+    int32_t CurrentWorld() const { return m_currentWorld; }
+
+    // --- orders (game_interface_orders.cpp): locally to the world player, in a session as
+    // payloads that every peer applies in the same turn ---
+    // One order for a single unit, an explicit target list (one order per target) or, with
+    // neither, the current selection.
+    void IssueCommand(CCommand* command, CGameObject* unit, CObjectRefArray* targets);
+    void IssueCommandBatch(CCommand* const* commands, int32_t count);
+    void SubmitUnitDesign(const CUnitDesign& design);
+    void SubmitChangedUnitDesign(const CUnitDesign& design);
+    // Builds an order payload in the message buffer: its size, 0 when nothing is to be sent.
+    uint32_t PackCommand(uint8_t** out, CCommand* command, CGameObject* unit, CObjectRefArray* targets);
+    uint32_t PackUnitDesign(uint8_t** out, const CUnitDesign& design);
+    // The unit-list delta of the selection against `last` into `out`: mode 0..3. The new last
+    // list waits in the scratch list until the session took the message.
+    int DiffSelectionIds(const CIdList& last, CIdList& out);
+    // Converts ids between plain form and split form (low halves, then high halves); split 1.
+    void SplitIdHalves(int split, uint32_t* ids, int32_t count);
+    // Executes one payload of an executed session turn; sender -1 when the session does not know.
+    void ApplyNetCommand(const uint8_t* message, uint32_t size, int sender);
+    void ApplyNetOrder(const uint8_t* message, uint32_t size, int sender);
+    // Fills a design from a design payload; 0 (design untouched or partly filled) when the
+    // payload is damaged or names a record that does not exist.
+    int UnpackUnitDesign(const uint8_t* message, uint32_t size, CUnitDesign& design);
+
+    // --- player and interface commands (game_interface_commands.cpp) ---
+    void OrderDeleteDesign(int32_t designNumber);
+    void OrderMoveDesign(int32_t designNumber, int32_t follow);
+    void OrderDeclareEnemy(int player);
+    void OrderDeclareNeutral(int player);
+    void OrderRequestAlliance(int player);
+    void OrderAnswerAllianceRequest(int player, int answer);
+    void OrderGiveSelectedUnits(int player);
+    void OrderGiveMoney(int player, int32_t amount);
+    void OrderChangeScript(const uint8_t key[16]);
+    void OrderCancelPurchase(int32_t templateRef);
+    void OrderSetResearchPaused(int flag);
+    void OrderSetProductionPaused(int flag);
+    void OrderUpgradeAllShields();
+    void OrderSetTransportDirection(int direction);
+    // Executes the interface commands of a received order; queues every other command.
+    void ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* units);
+
+    // --- player information of a session (player_information.cpp) ---
+    // Clears the table and marks the present human players (activation in session order mode).
+    void ResetPlayerInformation();
+    int SendPlayerInformation();
+    void ReceivePlayerInformation(const uint8_t* message, uint32_t size, int sender);
+
+    // --- pause notice (pause_notice.cpp) ---
+    void ShowPauseState(int paused);
+    void RefreshPauseState();
+
+    // --- selection (game_interface_selection.cpp) ---
+    // Drops dead entries from the front on; the number of entries left.
+    int CompactSelection();
+    // The current selection's first live object is the local player's (and, commandable, a unit
+    // or a platoon); a selection without a live object is deleted.
+    bool IsSelectionOwn();
+    bool IsSelectionCommandable();
+    // The selection rules; refusals return 1 as well. `world` names the selection to change.
+    int AddToSelection(CGameObject* object, int notify, int world);
+    // Null empties the current selection.
+    int RemoveFromSelection(CGameObject* object);
+    // The selection's entries as the world's hidden commands read them (dead ones included).
+    int SelectionCount() override;
+    CGameObject* GetSelectionSlot(int index) override;
+    // Resets the order state, makes the object (none when null) the selection and refreshes the
+    // panels.
+    void SelectObject(CGameObject* object) override;
+    void AddObjectToSelection(CGameObject* object);
+    void ReplaceSelection(CGameObject* object, int notify);
+    // mode 0 replaces the selection, 1 adds, 2 removes; corners are tiles.
+    void SelectInTileRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer, int mode);
+    void SelectInViewRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer, int32_t angle, int mode);
+    // Every 15 game ticks from Update.
+    int ValidateSelections();
+    void ValidateGroups();
+    // An object's current command ended: its world's selection is refreshed at the next tick.
+    void MarkCommandChanged(CGameObject* object);
+    void RefreshSelectionsAfterCommand();
+    // The tiles the current view shows, clamped to the current world; corners inclusive.
+    STileRect ClampViewToWorld() const;
+
+    // --- order state (game_interface_order_state.cpp) ---
+    void ExecuteCommand(const CCommandListEntry* entry, int32_t index, CGameObject* object);
+    void LeftClick();
+    void UpdatePlacementCheck(uint32_t buttons);
+    void IssuePlacementCommand();
+    void ClearPlacementMarks();
+    void Cancel();
+    void ResetOrderState(int forced);
+    void AfterSelectionChange(int keepRecording, int forced, int keepBox);
+    void StartConstructionPlacement(int32_t templateRef);
+    void StartBuilderPlacement(int32_t templateRef);
+    void StartBuildShortcut(int32_t kind, int32_t subKind);
+    void StartSuperWeapon(int32_t kind);
+    // The placement cursor (null until one is installed).
+    IPlacementCursor* GetPlacementCursor() const { return m_placementCursor.get(); }
+    void SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor);
+
+    // --- mouse and panel selection (game_interface_mouse.cpp) ---
+    int SelectVisibleUnits(int filter, int mode, CGameObject* reference);
+    void SelectNthSelected(int32_t index);
+    void SelectFromPanel(CGameObject* object, int spare, int add, int toggle, int switchWorld);
+    void SelectOnly(CGameObject* object);
+    // The current view's tile rectangle divided by 4 (cells), corners inclusive.
+    STileRect GetViewCellRect() const;
+    int IsTileVisible(int32_t x, int32_t y) const;
+    int IsCellVisible(int32_t cellX, int32_t cellY) const;
+
+    // --- groups, platoons, markers and view jumps (game_interface_groups.cpp) ---
+    void CreateGroup(int32_t n);
+    void RecallGroup(int32_t n, int add, int force);
+    void DeselectGroup(int32_t n);
+    void CentreOnGroup(int32_t n);
+    void DissolveGroup(int32_t n);
+    void RemoveSelectionFromGroup(int32_t n);
+    void SelectPlatoon(int32_t n, int spare, int add);
+    void CentreOnPlatoon(int32_t n);
+    void CreateMarker(int32_t n);
+    void SelectMarker(int32_t n);
+    // Centres the current view on a tile of a level (0 surface, 1 tunnels): the one primitive of
+    // every jump.
+    void CentreOnPoint(int32_t x, int32_t y, int32_t level);
+    void CentreOnObject(CGameObject* object);
+    void CentreOnNthSelected(int32_t index);
+    void CentreOnSelection();
+    void GoToNextUnit();
+    void ShowAssemblyPoint();
+    void ShowLastTalkEvent();
+    void ToggleFollow();
+    void ShowFirstTargetPoint();
+    void ShowSecondTargetPoint();
+    void ShowQueuedTarget(int32_t index);
+    void GoToSecondaryWorld();
+    void GoToThirdWorld();
+    int ShowWorldInView(int world, int viewport, int flag);
+    int SetViewLevel(int tunnel, int viewport, int flag);
+
+    // --- world player and tick (game_interface_tick.cpp) ---
+    // Switches the controlled world player; a null player keeps the index unless it is 0 or more.
+    void SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerIndex);
+    // The clock (time of day of the game tick) and the current world's wind into the console
+    // strip, when they changed since they were last shown.
+    void UpdateClockAndWind();
+    // Single-player: installs the profile's banner and statistics banner, then announces the
+    // pause state.
+    void LoadPlayerBanners();
+    // The one in-game screen or dialog the controller opened (not saved); its kind tells which.
+    TRefPtr<IScreenDialog> m_openDialog;
+
+    // --- world-player notices and world clean-up (game_interface_notices.cpp) ---
+    void OnUnitAdded(CGameObject* unit, int way, CGameObject* source) override;
+    void OnUnitRemoved(CGameObject* unit) override;
+    void OnBuildingAdded(CGameObject* building) override;
+    void OnBuildingRemoved(CGameObject* building) override;
+    void OnSecondaryBuildingAdded(CGameObject* object) override;
+    void OnSecondaryBuildingRemoved(CGameObject* object) override;
+    void OnPlatoonAdded(CGameObject* platoon) override;
+    void OnResearchCompleted(int32_t item, int silent) override;
+    void OnBuildingActivated(CGameObject* building, int active) override;
+    void OnCombatNotice() override;
+    void OnObjectJoinedPlatoon(CGameObject* platoon, CGameObject* object) override;
+    void OnProductionChanged(CGameObject* factory, int32_t item, int32_t count) override;
+    void OnProductionItemRemoved(int32_t item) override;
+    void OnObjectNotice(CGameObject* object, int32_t value) override;
+    void OnResearchListChanged() override;
+    void OnProductionCounts(int32_t a, int32_t b) override;
+    void PlayVideoIfPresent(const char* name);
+    void ResetBarValues();
+    void SendResearchCommand333(int32_t item);
+    void SendResearchCommand334(int32_t item);
+    void SendResearchCommand335(int32_t item);
+    void ChangeProduction(int32_t design, int add);
+    // The builder whose construction list the panel shows for a world (null: none).
+    CGameObject* CurrentBuilder(int world) const { return world >= 0 && world < kControllerWorlds ? m_currentBuilders[world].Get() : nullptr; }
+
+    SNetOrderState m_net;
+    int32_t m_resumeCountdown = -1;
+    int32_t m_commandListRebuild = 0;
+    int32_t m_sendInfoRequest = 0;
+
+    // The members the saved layout holds, open to the operations built on this class.
+    CWorldPlayer* m_worldPlayer = nullptr;
+    int32_t m_playerIndex = 0;
+    CObjectRefArray* m_selections[kControllerWorlds] = {};
+    int32_t m_currentWorld = 0;
+    TRefPtr<CGameObject> m_currentBuilders[kControllerWorlds];
+    int32_t m_firstFrame = 1;
+    CDynArray<SSelectionGroup> m_groups;
+    int32_t m_lastGroupMark = -1;
+    CCursorTable m_cursorTable;
+    int32_t m_lastActionTick = 0;
+    int32_t m_feedbackImage = 0;
+    uint8_t m_orderState = 0;
+    uint8_t m_boxMode = 0;
+    int32_t m_pendingCursorKind = 0;
+    int32_t m_placementCheck = 0;
+    uint8_t m_placementKind = 0;
+    int32_t m_pendingCommand = kNoPendingCommand;
+    TRefPtr<CGameObject> m_commandingObject;
+    int32_t m_placementWords[2] = {};
+    int32_t m_orderTemplate = -1;
+    uint8_t m_formationKind = 1;
+    int32_t m_boxStartTile[2] = {-1, -1};
+    SMapPosition m_boxStart;
+    SMapPosition m_boxEnd;
+    int32_t m_boxAngle = 0;
+    int32_t m_rightPress = 0;
+    CCommandList m_commandList;
+    CDynArray<SCameraMarker> m_markers;
+    int32_t m_nextUnit[kControllerWorlds] = {-1, -1, -1, -1};
+    int32_t m_selectionCountdown = 0;
+    int32_t m_dialogCountdown = 0;
+    int32_t m_descriptionCountdown = 15;
+    int32_t m_spare = 0;
+    uint8_t m_recordingState = 0;
+    SMapPosition m_lastTalkPosition{0, 0, kNoTileUnderCursor};
+    int32_t m_talkIndex = -1;
+    int32_t m_messageLineEmpty = 1;
+    CRefWString m_toolbarTexts[kControllerWorlds][kToolbarItems];
+    CRefWString m_toolbarTooltips[kControllerWorlds][kToolbarItems];
+    // The panel frame statics and the designer object: only carried through a load (released by
+    // AfterLoad), since their panels are made anew in every session.
+    TRefPtr<CRefPersistent> m_panelObjects[3];
+    TRefPtr<CRefPersistent> m_designerObject;
+    TRefPtr<CGameObject> m_tooltipObject;
+    int32_t m_selectionRefresh = 0;
+    int32_t m_refreshWorlds = 0;
+    int32_t m_placementCountdown = -1;
+    int32_t m_pendingPlacementKind = 0;
+    int32_t m_endMessageShown = 0;
+    int32_t m_advancedCommands = 0;
+    int32_t m_panelPages[kControllerWorlds][5] = {};
+    int32_t m_threeWords[3] = {1, 0, 0};
+    TRefPtr<CGameObject> m_hoverObject;
+    int32_t m_pauseCountdown = -1;
+    // Not saved.
+    void* m_menu = nullptr;
+    int32_t m_moneyShown = -1, m_energyShown = -1;
+    int32_t m_windShown[2] = {static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0x80000000u)};
+    uint8_t m_clockShown[2] = {255, 255};
+    int32_t m_hoverStartX = 0, m_hoverStartY = 0, m_hoverFrames = 0;
+    std::unique_ptr<IObjectTooltip> m_tooltipElement;
+    std::unique_ptr<IPlacementCursor> m_placementCursor;
+    // How far (pixels) the pointer may wander while hovering; worked out at the first use.
+    float m_hoverDistanceLimit = -1.0f;
+
+private:
+    template <class Walk>
+    void WalkSavedLayout(Walk& walk);
+    // The menu resource the game's kind calls for (loaded by the menu layer once it exists).
+    int32_t ChooseMenuResource() const;
+    void ReleaseSessionObjects();
+    // The cursor's steps (game_interface_cursor.cpp).
+    uint32_t AddCursorOverlays(uint32_t kind);
+    void StepHoverTooltip(CGameObject* object);
+    int32_t RangeRuleKind(CGameObject* target, int targetX, int targetY, int targetLevel, bool* attackable);
+    // World player and tick (game_interface_tick.cpp): what a world that goes away leaves behind
+    // is forgotten; the selection, dialog and bar checks of every 15th tick; the banners.
+    void ForgetWorld(CWorld* world, int index);
+    void PeriodicChecks();
+    void RegisterPlayerBanners();
+    // Writes a value as a decimal number into a bar item.
+    void WriteBarValue(int32_t item, int32_t value);
+    // The object's group byte says it belongs to no group.
+    static void LeaveGroup(CGameObject& object);
+    // Notices (game_interface_notices.cpp): the dialog of a kind when it is open and shown.
+    IScreenDialog* ShownDialog(int kind) const;
+};
+
+// Queues one copy of the command per live target (dead entries leave the list), each with no
+// units.
+void QueueOrderPerTarget(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* targets);
+
+// The clock of a game tick: a day is 16384 ticks, from 0:00 to 23:59.
+struct SClockTime {
+    int hours = 0;
+    int minutes = 0;
+};
+SClockTime ClockTimeOfDay(uint32_t tick);
+
+// The "SelectionType" option: 0 selects a box by its tiles, non-zero by the rectangle the view
+// shows turned by the camera angle.
+int32_t& SelectionTypeOption();
+
+// The game's tick as the controller counts its actions (the game record's tick counter).
+int32_t ControllerGameTick();
+// The interface's console flags, registered in order; 1 when all were added.
+int RegisterControllerConsoleFlags(class CConsole& console);
+
+// The interface's console flags.
+struct SControllerFlags {
+    int32_t showMapAtStart = 1;
+    int32_t showPanelAtStart = 1;
+    int32_t restMoneyInBuildingTooltip = 1;
+    int32_t showSetSpeedTextInSingle = 1;
+    int32_t showPlayerTalkDescription = 1;
+    int32_t checkCursorBuildingRange = 1;
+    int32_t startWithAdvancedCommands = 0;
+    int32_t useRightClickProperties = 1;
+    int32_t useRightClickPropertiesOnShiftDown = 1;
+    int32_t drawNotSelectedBuilder = 1;
+    int32_t unitInOnlyOneGroup = 1;
+    int32_t showBuildingTooltips = 1;
+    int32_t showUnitTooltips = 1;
+};
+SControllerFlags& ControllerFlags();

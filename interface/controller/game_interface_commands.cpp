@@ -1,0 +1,288 @@
+// The player commands the interface builds (numbers 336-352: diplomacy, gifts, designs, script
+// change, purchases, research and production pauses, shields, transport direction), which the
+// world player carries out, and the interface commands (163-166, 169, 170, 264) that every peer's
+// interface executes itself when a session turn delivers them: the pause notice, the game speed,
+// voice chat, a player leaving and a sign on the world map.
+
+#include "interface/controller/game_interface.h"
+
+#include "core/text/translation.h"
+#include "interface/interface_host.h"
+#include "interface/session/order_session.h"
+#include "objects/commands/command.h"
+#include "players/race_table.h"
+#include "players/world/world_player.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
+#include "world/world.h"
+#include "world/world_list.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+namespace Command {
+constexpr uint16_t DeleteDesign = 336;
+constexpr uint16_t MoveDesign = 337;
+constexpr uint16_t DeclareEnemy = 340;
+constexpr uint16_t DeclareNeutral = 341;
+constexpr uint16_t RequestAlliance = 342;
+constexpr uint16_t AnswerAlliance = 343;
+constexpr uint16_t GiveUnits = 344;
+constexpr uint16_t GiveMoney = 345;
+constexpr uint16_t ChangeScript = 346;
+constexpr uint16_t CancelPurchase = 348;
+constexpr uint16_t ResearchPaused = 349;
+constexpr uint16_t ProductionPaused = 350;
+constexpr uint16_t UpgradeAllShields = 351;
+constexpr uint16_t TransportDirection = 352;
+constexpr uint16_t PauseNotice = 163;
+constexpr uint16_t SpeedUp = 164;
+constexpr uint16_t SpeedDown = 165;
+constexpr uint16_t SpeedDefault = 166;
+constexpr uint16_t Voice = 169;
+constexpr uint16_t PlayerLeft = 170;
+constexpr uint16_t MapSign = 264;
+} // namespace Command
+
+constexpr uint32_t kDefaultRate = 20;
+constexpr uint32_t kMaxRate = 50;
+constexpr uint32_t kMinRate = 5;
+// Selection checks (15 ticks each) before another alliance request may open its dialog.
+constexpr int kAllianceRequestChecks = 5;
+constexpr int kSignSteps = 1200;
+
+// Builds one command, issues it for the selection and drops the builder's reference.
+void Issue(CGameInterface& gi, uint16_t number, void (*fill)(CCommand&, const void*), const void* context)
+{
+    CCommand* command = new CCommand(number);
+    if (command == nullptr) // the command pool is exhausted
+        return;
+    if (fill != nullptr)
+        fill(*command, context);
+    gi.IssueCommand(command, nullptr, nullptr);
+    command->Release();
+}
+
+// A command whose parameter bytes are b0..b3 and whose parameter is `value`.
+void IssueBytes(CGameInterface& gi, uint16_t number, uint8_t b0, uint8_t b1, uint8_t b3, int32_t value)
+{
+    CCommand* command = new CCommand(number);
+    if (command == nullptr)
+        return;
+    command->m_bytes[0] = b0;
+    command->m_bytes[1] = b1;
+    command->m_bytes[3] = b3;
+    command->m_parameter = value;
+    gi.IssueCommand(command, nullptr, nullptr);
+    command->Release();
+}
+
+uint8_t OwnIndex(const CGameInterface& gi)
+{
+    return static_cast<uint8_t>(gi.m_worldPlayer != nullptr ? gi.m_worldPlayer->playerIndex : gi.PlayerIndex());
+}
+
+// The player's name (its race's default name when it has none) wrapped in its side colour.
+CRefWString ColouredPlayerName(const CPlayer& player)
+{
+    CRefWString name;
+    CRefString(player.GetName()).ToWide(name);
+    GetPlayerNameText(name, player.race);
+    CRefWString out;
+    CRefString::FormatWide(out, u"<0x%X>%s<*>", InterfaceHost().SideColourValue(player.GetSideColor()), name.GetText());
+    return out;
+}
+
+// A translated notice whose one argument is the player's coloured name.
+void ShowPlayerNotice(const char* key, const CPlayer* player)
+{
+    if (player == nullptr)
+        return;
+    const CRefWString name = ColouredPlayerName(*player);
+    CRefWString line;
+    CRefString::FormatWide(line, Translate(key), name.GetText());
+    InterfaceHost().ShowConsoleLine(line.GetText());
+}
+
+uint32_t StepUp(uint32_t rate) { return std::min(rate + 5, kMaxRate); }
+uint32_t StepDown(uint32_t rate)
+{
+    if (rate >= 10)
+        return rate - 5;
+    // A rate below 5 can only come from the console: it stays (never 0).
+    return rate >= kMinRate ? kMinRate : std::max(rate, 1u);
+}
+
+} // namespace
+
+void CGameInterface::OrderDeleteDesign(int32_t designNumber) { IssueBytes(*this, Command::DeleteDesign, 0, 0, 0, designNumber); }
+
+void CGameInterface::OrderMoveDesign(int32_t designNumber, int32_t follow)
+{
+    const int32_t values[2] = {designNumber, follow};
+    Issue(*this, Command::MoveDesign,
+          [](CCommand& c, const void* p) {
+              const int32_t* v = static_cast<const int32_t*>(p);
+              c.m_parameter = v[0];
+              for (int i = 0; i < 4; ++i)
+                  c.m_bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(v[1]) >> (8 * i));
+          },
+          values);
+}
+
+void CGameInterface::OrderDeclareEnemy(int player)
+{
+    IssueBytes(*this, Command::DeclareEnemy, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
+}
+void CGameInterface::OrderDeclareNeutral(int player)
+{
+    IssueBytes(*this, Command::DeclareNeutral, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
+}
+void CGameInterface::OrderRequestAlliance(int player)
+{
+    IssueBytes(*this, Command::RequestAlliance, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
+}
+
+void CGameInterface::OrderAnswerAllianceRequest(int player, int answer)
+{
+    IssueBytes(*this, Command::AnswerAlliance, static_cast<uint8_t>(player), OwnIndex(*this), static_cast<uint8_t>(answer), 0);
+    m_dialogCountdown = kAllianceRequestChecks;
+}
+
+void CGameInterface::OrderGiveSelectedUnits(int player) { IssueBytes(*this, Command::GiveUnits, static_cast<uint8_t>(player), 0, 0, 0); }
+void CGameInterface::OrderGiveMoney(int player, int32_t amount)
+{
+    IssueBytes(*this, Command::GiveMoney, static_cast<uint8_t>(player), 0, 0, amount);
+}
+
+void CGameInterface::OrderChangeScript(const uint8_t key[16])
+{
+    Issue(*this, Command::ChangeScript,
+          [](CCommand& c, const void* p) {
+              const uint8_t* k = static_cast<const uint8_t*>(p);
+              std::memcpy(c.m_bytes, k, 6);
+              std::memcpy(c.m_keyBytes, k + 6, 2);
+              std::memcpy(&c.m_parameter, k + 8, 4);
+              std::memcpy(&c.m_templateA, k + 12, 4);
+          },
+          key);
+    m_commandListRebuild = 1;
+}
+
+void CGameInterface::OrderCancelPurchase(int32_t templateRef)
+{
+    uint8_t position = 255;
+    const CWorld* world = m_worldPlayer != nullptr ? m_worldPlayer->GetWorld() : nullptr;
+    for (int slot = 0; slot < kWorldSlots && world != nullptr; ++slot)
+        if (GetWorldSlot(slot) == world) {
+            position = static_cast<uint8_t>(slot);
+            break;
+        }
+    const int32_t values[2] = {position, templateRef};
+    Issue(*this, Command::CancelPurchase,
+          [](CCommand& c, const void* p) {
+              const int32_t* v = static_cast<const int32_t*>(p);
+              c.m_bytes[0] = static_cast<uint8_t>(v[0]);
+              c.m_templateA = v[1];
+          },
+          values);
+}
+
+void CGameInterface::OrderSetResearchPaused(int flag)
+{
+    IssueBytes(*this, Command::ResearchPaused, static_cast<uint8_t>(flag), 0, 0, 0);
+    if (m_resumeCountdown < 0)
+        m_descriptionCountdown = 0;
+}
+
+void CGameInterface::OrderSetProductionPaused(int flag)
+{
+    IssueBytes(*this, Command::ProductionPaused, static_cast<uint8_t>(flag), 0, 0, 0);
+    if (m_resumeCountdown < 0)
+        m_descriptionCountdown = 0;
+}
+
+void CGameInterface::OrderUpgradeAllShields() { Issue(*this, Command::UpgradeAllShields, nullptr, nullptr); }
+
+void CGameInterface::OrderSetTransportDirection(int direction)
+{
+    IssueBytes(*this, Command::TransportDirection, static_cast<uint8_t>(direction), 0, 0, 0);
+}
+
+void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* units)
+{
+    if (worldPlayer == nullptr || command == nullptr)
+        return;
+    // The sender is the session's: the world player the turn gave the order to.
+    const int sender = worldPlayer->playerIndex;
+    const CPlayer* senderPlayer = sender >= 0 && sender < kSessionPlayers ? GetPlayerSlot(sender) : nullptr;
+    const uint8_t* b = command->m_bytes;
+    IGamePacingService& pacing = *GameServices().pacing;
+    switch (command->GetNumber()) {
+    case Command::PauseNotice:
+        InterfaceHost().RefreshDialogPausedInfo();
+        if (b[0] != 0)
+            ShowPlayerNotice("translateNetMessagePauseOn", senderPlayer);
+        return;
+    case Command::SpeedUp: {
+        const uint32_t rate = pacing.GameRate();
+        pacing.SetGameRate(StepUp(rate));
+        if (rate < kMaxRate)
+            ShowPlayerNotice("translateNetMessageSpeedUp", senderPlayer);
+        return;
+    }
+    case Command::SpeedDown: {
+        const uint32_t rate = pacing.GameRate();
+        pacing.SetGameRate(StepDown(rate));
+        if (rate > kMinRate)
+            ShowPlayerNotice("translateNetMessageSpeedDown", senderPlayer);
+        return;
+    }
+    case Command::SpeedDefault: {
+        const uint32_t rate = pacing.GameRate();
+        pacing.SetGameRate(kDefaultRate);
+        if (rate != kDefaultRate)
+            ShowPlayerNotice("translateNetMessageSpeedDefault", senderPlayer);
+        return;
+    }
+    case Command::Voice:
+        // Only the sender's own voice setting: the player byte of the message is not trusted.
+        if (senderPlayer != nullptr)
+            OrderSession().SetPlayerVoiceState(sender, b[3]);
+        return;
+    case Command::PlayerLeft: {
+        const int leaving = b[0];
+        if (leaving >= kSessionPlayers)
+            return;
+        // Only the host (or the leaving player itself) may announce that a player left.
+        IOrderSession& session = OrderSession();
+        if (sender != session.HostPlayerIndex() && sender != leaving)
+            return;
+        if (const CPlayer* player = GetPlayerSlot(leaving)) {
+            if (const int slot = session.FindPlayerSlot(leaving); slot >= 0) {
+                ShowPlayerNotice("translateNetworkPlayerXHasLeft", player);
+                session.RemoveSlotPlayer(slot);
+            }
+        }
+        m_net.playerInfo[leaving].present = 0;
+        m_net.UpdateAllPlayerInfo();
+        GameServices().players->RevealMapForPlayer(leaving, 0);
+        return;
+    }
+    case Command::MapSign: {
+        // The sign's owner is the session's sender, not the index the message names.
+        const CPlayer* local = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+        CWorld* world = m_worldPlayer != nullptr ? m_worldPlayer->GetWorld() : nullptr;
+        if (senderPlayer == nullptr || local == nullptr || world == nullptr || ((local->allyMask | local->playerBit) & (1u << sender)) == 0)
+            return;
+        WorldMap().AddSign(*world, b[0], b[1], b[2], 0, kSignSteps);
+        return;
+    }
+    default:
+        worldPlayer->QueueOrder(command, &units);
+        return;
+    }
+}

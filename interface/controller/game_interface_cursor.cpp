@@ -1,0 +1,347 @@
+// The controller's cursor: the cursor table for the order state and the selection, the cursor
+// kinds of tiles and objects, the cursor codes of the hover operations with their overlays, and
+// the tooltip that names the unit or building the pointer rests on.
+
+#include "interface/cursor/cursor_situations.h"
+#include "interface/controller/game_interface.h"
+#include "interface/layout/input_dispatch.h"
+#include "interface/layout/viewports.h"
+#include "objects/game_object.h"
+#include "objects/map_object.h"
+#include "objects/sight/fog_planes.h"
+#include "players/world/world_player.h"
+#include "ui/input.h"
+#include "ui/toolkit.h"
+#include "world/game/game_record.h"
+#include "world/player.h"
+#include "world/tiles/tile_planes.h"
+#include "world/tiles/tile_queries.h"
+#include "world/world.h"
+#include "world/game/world_slots.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kCommandAttack = 10;
+constexpr int32_t kCommandSuperAttack = 295;
+constexpr int32_t kCommandSpyFlight = 296;
+constexpr int kShiftOverlay = 8;
+constexpr int kShiftFeedback = 24;
+// Overlay pictures.
+constexpr uint32_t kOverlayPlatoon = 31;
+constexpr uint32_t kOverlayBuilding = 29;
+constexpr uint32_t kOverlayRecording = 28;
+constexpr uint32_t kOverlayLine = 19;
+constexpr uint32_t kOverlaySquare = 27;
+constexpr uint32_t kOverlayFormation = 30;
+// Steady hover calls before the tooltip opens (it opens on the next one).
+constexpr int32_t kTooltipCalls = 20;
+
+enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, eTargetPending = 2, eTargetPending2 = 3, ePlacing = 4 };
+
+bool IsOwnedBy(CGameObject& object, int32_t playerIndex)
+{
+    const CWorldPlayer* owner = object.GetOwner();
+    return owner != nullptr && owner->playerIndex == playerIndex;
+}
+
+bool IsCellHidden(int tileX, int tileY, int level, uint16_t playerBit)
+{
+    return (GetFogWord(level, tileX >> 2, tileY >> 2) & playerBit) != 0;
+}
+
+bool TableOffersMove(const CCursorTable& table)
+{
+    return table[0] == CursorKind::Move || table[3] == CursorKind::Move;
+}
+
+void PointerPixels(int32_t* x, int32_t* y)
+{
+    const CInput* input = InterfaceInput();
+    *x = input != nullptr ? input->GetMouseX() / 8 : 0;
+    *y = input != nullptr ? input->GetMouseY() / 8 : 0;
+}
+
+} // namespace
+
+STileRect CGameInterface::GetPlayableRect() const
+{
+    const CWorld* world = GetWorldSlot(m_currentWorld & 3);
+    if (world == nullptr)
+        return STileRect{};
+    const int32_t border = world->margin + 1;
+    STileRect r{world->rect.left + border, world->rect.top + border, world->rect.right - border,
+                world->rect.bottom - border};
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
+    return r;
+}
+
+void CGameInterface::RebuildCursorTable()
+{
+    switch (m_orderState) {
+    case eIdle: {
+        CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+        CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
+        if (first == nullptr || !IsOwnedBy(*first, m_playerIndex)) {
+            m_cursorTable = CCursorTable::ForeignRow();
+            break;
+        }
+        ICursorObjectQueries& queries = CursorObjectQueries();
+        m_cursorTable = CCursorTable::IdleRow();
+        for (int32_t i = 0; CGameObject* object = selection->LiveAt(i); ++i) {
+            CCursorTable scratch = CCursorTable::IdleRow();
+            queries.FillCursorTable(*object, scratch);
+            m_cursorTable.Merge(scratch);
+        }
+        break;
+    }
+    case eBoxSelection:
+        m_cursorTable.Fill(CursorKind::Object);
+        break;
+    case eTargetPending:
+    case eTargetPending2:
+        m_cursorTable.Fill(static_cast<uint32_t>(m_pendingCursorKind));
+        break;
+    case ePlacing:
+        m_cursorTable.Fill(m_placementCheck != 0 ? static_cast<uint32_t>(m_pendingCursorKind) : CursorKind::Nothing);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGameInterface::RefreshCursor() { RebuildCursorTable(); }
+
+// The range of a commanding building of the local player. Pending attack, super attack and spy
+// flight answer cursor kind 1 for a target it cannot reach (other level or too far); any other
+// pending command makes such a target not attackable. Both only while
+// "interface.CheckCursorBuildingRange" is set. Answers -1 when the rule gives no kind.
+int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int targetY, int targetLevel,
+                                      bool* attackable)
+{
+    if (ControllerFlags().checkCursorBuildingRange == 0)
+        return -1;
+    CGameObject* commander = m_commandingObject.Get();
+    if (commander == nullptr) {
+        CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+        commander = selection != nullptr ? selection->LiveAt(0) : nullptr;
+    }
+    if (commander == nullptr || !IsKind(commander->GetClassId(), ClassId::Building) ||
+        !IsOwnedBy(*commander, m_playerIndex))
+        return -1;
+    ICursorObjectQueries& queries = CursorObjectQueries();
+    const bool special = m_pendingCommand == kCommandAttack || m_pendingCommand == kCommandSuperAttack ||
+                         m_pendingCommand == kCommandSpyFlight;
+    const int32_t range = m_pendingCommand == kCommandAttack ? queries.WeaponRange(*commander)
+                          : special                          ? queries.SuperWeaponRange(*commander)
+                                                             : queries.WeaponRange(*commander);
+    if (!special && range <= 0)
+        return -1;
+    const int distance = CursorRangeDistance(targetX - commander->GetX(), targetY - commander->GetY());
+    const bool unreachable = targetLevel != commander->GetLayer() || int64_t(distance) > int64_t(range) * 256;
+    if (!unreachable)
+        return -1;
+    if (special)
+        return static_cast<int32_t>(CursorKind::Nothing);
+    if (attackable != nullptr)
+        *attackable = false;
+    return -1;
+}
+
+int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
+{
+    if (!GetPlayableRect().Contains(x, y))
+        return CursorKind::Nothing;
+    const int level = CurrentViewLevel();
+    if (m_pendingCommand == kCommandAttack || m_pendingCommand == kCommandSuperAttack ||
+        m_pendingCommand == kCommandSpyFlight) {
+        const int32_t kind = RangeRuleKind(nullptr, x * 256, y * 256, level, nullptr);
+        if (kind >= 0)
+            return kind;
+    }
+    if (IsCellHidden(x, y, level, uint16_t(1u << (m_playerIndex & 15))) && TableOffersMove(m_cursorTable))
+        return CursorKind::Move;
+    const int index = TileIndex(x, y);
+    const uint32_t tileKind = TileWord::Class(Planes().tileWord[index], level);
+    const int situation = TileCursorSituation(tileKind, level == 0 && Planes().effectMarks[index] > 0);
+    if (situation < 0)
+        return CursorKind::Nothing;
+    return static_cast<int32_t>(m_cursorTable[situation]);
+}
+
+int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
+{
+    if (object == nullptr)
+        return CursorKind::Nothing;
+    ICursorObjectQueries& queries = CursorObjectQueries();
+    SCursorObjectFacts f;
+    f.classId = object->GetClassId();
+    f.recordFlags = queries.RecordFlags(*object);
+    f.attackable = (f.recordFlags & CursorRecordFlag::NotAttackable) == 0;
+    const int32_t rangeKind = RangeRuleKind(object, object->GetX(), object->GetY(), object->GetLayer(), &f.attackable);
+    if (rangeKind >= 0)
+        return rangeKind;
+
+    if (const CWorldPlayer* owner = object->GetOwner()) {
+        const CPlayer* local = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+        const uint16_t bit = uint16_t(1u << (owner->playerIndex & 15));
+        if (owner->playerIndex == m_playerIndex)
+            f.relation = ECursorRelation::Own;
+        else if (local != nullptr && (local->enemyMask & bit) != 0)
+            f.relation = ECursorRelation::Enemy;
+        else if (local != nullptr && (local->neutralMask & bit) != 0)
+            f.relation = ECursorRelation::Neutral;
+    }
+    f.damaged = object->GetHitPoints() < object->GetMaxHitPoints();
+    f.disabled = object->HasFlags(ObjectFlag::Disabled);
+    f.selected = object->HasFlags(ObjectFlag::Selected);
+    const int32_t movement = queries.MovementWord(*object);
+    f.movementFlag = (movement & 0x100) != 0;
+    f.movementKind2 = ((movement >> 3) & 7) == 2;
+    f.airborne = queries.IsAirborne(*object);
+    f.buildingKind = queries.BuildingKind(*object);
+    f.transporterKind = queries.TransporterKind(*object);
+    f.hasFreeSpace = queries.HasFreeSpace(*object);
+
+    const uint32_t kind = m_cursorTable[ObjectCursorSituation(f)];
+    if (IsKind(f.classId, ClassId::Passive) && kind == CursorKind::Nothing && TableOffersMove(m_cursorTable) &&
+        IsCellHidden(object->GetTileX(), object->GetTileY(), object->GetLayer(), uint16_t(1u << (m_playerIndex & 15))))
+        return CursorKind::Move;
+    if (kind == CursorKind::Object && (f.recordFlags & CursorRecordFlag::NotSelectable) != 0)
+        return CursorKind::Nothing;
+    return static_cast<int32_t>(kind);
+}
+
+uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
+{
+    uint32_t code = CursorKindInfo(kind).picture;
+    if (CGameObject* commander = m_commandingObject.Get()) {
+        if (IsKind(commander->GetClassId(), ClassId::Platoon))
+            code |= kOverlayPlatoon << kShiftOverlay;
+        else if (IsKind(commander->GetClassId(), ClassId::Building))
+            code |= kOverlayBuilding << kShiftOverlay;
+        return code;
+    }
+    int shift = kShiftOverlay;
+    if (m_recordingState != 0) {
+        code |= kOverlayRecording << kShiftOverlay;
+        shift = 16;
+    }
+    CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+    CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
+    if (first != nullptr && selection->LiveAt(1) == nullptr) {
+        if (IsKind(first->GetClassId(), ClassId::Platoon)) {
+            code |= kOverlayPlatoon << shift;
+            return code;
+        }
+        if (IsKind(first->GetClassId(), ClassId::Building)) {
+            code |= kOverlayBuilding << shift;
+            return code;
+        }
+    }
+    if (first != nullptr && kind == CursorKind::Move)
+        code |= (m_formationKind == 3 ? kOverlayLine : m_formationKind == 2 ? kOverlaySquare : kOverlayFormation) << shift;
+    code |= static_cast<uint32_t>(m_feedbackImage & 0xFF) << kShiftFeedback;
+    return code;
+}
+
+int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
+{
+    m_hoverObject = TRefPtr<CGameObject>();
+    const int level = CurrentViewLevel();
+    const uint16_t playerBit = uint16_t(1u << (m_playerIndex & 15));
+    if (GameRecord().state != eGameEditor && GetPlayableRect().Contains(x, y) && !IsCellHidden(x, y, level, playerBit)) {
+        CMapObject* found = nullptr;
+        FindTileObjectInLayer(x, y, level, &found);
+        if (found != nullptr) {
+            const CPlayer* local = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+            const uint16_t side = uint16_t(playerBit | (local != nullptr ? local->allyMask : 0));
+            const CTypeMask id = found->GetClassId();
+            const bool hoverable = IsKind(id, ClassId::Building) ||
+                                   (IsKind(id, ClassId::Unit) && !CursorObjectQueries().IsAirborne(*found));
+            if ((found->GetSeenMask() & side) != 0 && hoverable)
+                m_hoverObject = TRefPtr<CGameObject>(found);
+            found->Release();
+        }
+    }
+    if ((m_hoverObject.Get() == nullptr || m_hoverObject.Get() != m_tooltipObject.Get()) && m_hoverFrames > 0)
+        CloseHoverTooltip();
+    const int32_t kind = m_hoverObject.Get() != nullptr ? GetObjectCursorKind(m_hoverObject.Get()) : GetCellCursorKind(x, y);
+    return static_cast<int32_t>(AddCursorOverlays(static_cast<uint32_t>(kind)));
+}
+
+int32_t CGameInterface::SetHoverObject(CGameObject* object)
+{
+    m_hoverObject = TRefPtr<CGameObject>(object);
+    const int32_t kind = GetObjectCursorKind(object);
+    const int32_t code = static_cast<int32_t>(AddCursorOverlays(static_cast<uint32_t>(kind)));
+    StepHoverTooltip(object);
+    return code;
+}
+
+void CGameInterface::StepHoverTooltip(CGameObject* object)
+{
+    const SControllerFlags& flags = ControllerFlags();
+    const bool shown = object != nullptr && object->GetOwner() == m_worldPlayer && m_worldPlayer != nullptr &&
+                       ((flags.showBuildingTooltips != 0 && IsKind(object->GetClassId(), ClassId::Building)) ||
+                        (flags.showUnitTooltips != 0 && IsKind(object->GetClassId(), ClassId::Unit)));
+    if (!shown) {
+        CloseHoverTooltip();
+        return;
+    }
+    if (m_hoverDistanceLimit < 0.0f)
+        m_hoverDistanceLimit = 10.0f * Toolkit().GetHorizontalScale();
+    int32_t x, y;
+    PointerPixels(&x, &y);
+    const auto movedAway = [&] {
+        return float(std::abs(x - m_hoverStartX)) > m_hoverDistanceLimit ||
+               float(std::abs(y - m_hoverStartY)) > m_hoverDistanceLimit;
+    };
+    if (m_tooltipObject.Get() == object) {
+        if (movedAway())
+            CloseHoverTooltip();
+        return;
+    }
+    if (m_tooltipObject.Get() != nullptr) {
+        CloseHoverTooltip();
+        return;
+    }
+    if (m_hoverFrames <= 0) {
+        m_hoverStartX = x;
+        m_hoverStartY = y;
+        m_hoverFrames = 1;
+        return;
+    }
+    if (m_hoverFrames < kTooltipCalls) {
+        m_hoverFrames = movedAway() ? 0 : m_hoverFrames + 1;
+        return;
+    }
+    ICursorObjectQueries& queries = CursorObjectQueries();
+    m_tooltipObject = TRefPtr<CGameObject>(object);
+    if (m_tooltipElement)
+        m_tooltipElement->Hide();
+    m_tooltipElement.reset(queries.CreateTooltip(x, y));
+    bool showMoney = false;
+    const CRefWString text = queries.TooltipText(*object, &showMoney);
+    if (m_tooltipElement)
+        m_tooltipElement->SetText(text, showMoney);
+    m_hoverStartX = x;
+    m_hoverStartY = y;
+}
+
+void CGameInterface::CloseHoverTooltip()
+{
+    if (m_hoverFrames <= 0)
+        return;
+    m_hoverFrames = 0;
+    m_tooltipObject = TRefPtr<CGameObject>();
+    if (m_tooltipElement) {
+        m_tooltipElement->Hide();
+        m_tooltipElement.reset();
+    }
+}

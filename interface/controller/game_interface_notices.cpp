@@ -1,0 +1,324 @@
+// What the controlled world player tells the controller about its objects (buildings and units
+// joining or leaving, platoons, research, production, combat), passed on to the panels and
+// screens that show them; the current builder of each world; forgetting a world's interface state;
+// the bar's money and energy; the research and production commands.
+
+#include "interface/controller/controller_services.h"
+#include "interface/cursor/cursor_object_queries.h"
+#include "interface/controller/game_interface.h"
+#include "interface/interface_host.h"
+#include "interface/controller/order_state_services.h"
+#include "objects/active/active.h"
+#include "objects/commands/command.h"
+#include "objects/designs/unit_design.h"
+#include "objects/game_object.h"
+#include "players/tech/player_tech.h"
+#include "players/world/world_player.h"
+#include "world/player.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint16_t kCommandAddProduction = 303;
+constexpr uint16_t kCommandRemoveProduction = 304;
+constexpr uint16_t kCommandResearch333 = 333;
+constexpr uint16_t kCommandResearch334 = 334;
+constexpr uint16_t kCommandResearch335 = 335;
+// A design with this record flag is made by the factory of kind 13, else by the one of kind 15.
+constexpr uint32_t kDesignOfKind13Factory = 0x100;
+constexpr int kFactoryKind13 = 13;
+constexpr int kFactoryKind15 = 15;
+// Building kind 1's activity drives the music.
+constexpr int32_t kMusicBuildingKind = 1;
+
+bool IsBuilder(CGameObject* object) { return object != nullptr && IsKind(object->GetClassId(), ClassId::BuilderUnit); }
+
+int WorldOfObject(CGameObject* object)
+{
+    const CWorldPlayer* owner = object != nullptr ? object->GetOwner() : nullptr;
+    return owner != nullptr ? owner->GetWorldIndex() : -1;
+}
+
+// The first live builder of the world player's unit list other than `except`.
+CGameObject* FindLiveBuilder(CWorldPlayer* worldPlayer, CGameObject* except)
+{
+    if (worldPlayer == nullptr)
+        return nullptr;
+    CObjectRefArray** list = worldPlayer->GetUnitList();
+    for (int32_t i = -1; NextLiveObject(list, &i) != 0;) {
+        CGameObject* unit = (**list)[i];
+        if (unit != except && IsBuilder(unit))
+            return unit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+IScreenDialog* CGameInterface::ShownDialog(int kind) const
+{
+    IScreenDialog* dialog = m_openDialog.Get();
+    if (dialog == nullptr || dialog->IsAlive() == 0 || dialog->Kind() != kind || dialog->IsShown() == 0)
+        return nullptr;
+    return dialog;
+}
+
+void CGameInterface::ClearWorldState(int world, int resetPanels)
+{
+    IControllerServices& services = ControllerServices();
+    if (resetPanels != 0) {
+        if (m_placementCursor)
+            m_placementCursor->DropMarks();
+        if (services.IsCommandPanelShown())
+            services.ResetCommandPanel();
+        if (services.IsConstructionPanelShown())
+            services.ResetConstructionPanel();
+    }
+    for (int w = 0; w < kControllerWorlds; ++w) {
+        if (world != -1 && world != w)
+            continue;
+        delete m_selections[w];
+        m_selections[w] = nullptr;
+        services.HideConsoleTexts(w);
+        for (int i = 0; i < kToolbarItems; ++i) {
+            m_toolbarTexts[w][i] = u"";
+            m_toolbarTooltips[w][i] = u"";
+        }
+    }
+    for (int32_t g = 0; g < m_groups.GetCount(); ++g) {
+        SSelectionGroup& group = m_groups[g];
+        if (world != -1 && group.world != world)
+            continue;
+        for (int32_t i = 0; i < group.members.GetCount(); ++i)
+            if (CGameObject* member = group.members[i])
+                LeaveGroup(*member);
+        group.members.RemoveAll();
+        group.world = -1;
+    }
+    CloseHoverTooltip();
+}
+
+void CGameInterface::OnBuildingAdded(CGameObject* building)
+{
+    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+        designer->OnBuildingAdded(building);
+    if (ControllerServices().IsConstructionPanelShown())
+        ControllerServices().PanelBuildingAdded(building);
+}
+
+void CGameInterface::OnBuildingRemoved(CGameObject* building)
+{
+    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+        designer->OnBuildingRemoved(building);
+    ControllerServices().PanelBuildingRemoved(building);
+}
+
+void CGameInterface::OnSecondaryBuildingAdded(CGameObject* object)
+{
+    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+        designer->OnListObjectAdded(object);
+}
+
+void CGameInterface::OnSecondaryBuildingRemoved(CGameObject* object)
+{
+    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+        designer->OnListObjectRemoved(object);
+}
+
+void CGameInterface::OnBuildingActivated(CGameObject* building, int active)
+{
+    if (building == nullptr || CursorObjectQueries().BuildingKind(*building) != kMusicBuildingKind)
+        return;
+    IControllerServices& services = ControllerServices();
+    if (services.MusicCountdown() < 0) {
+        services.SetMusicPending(active);
+        services.SetMusicCountdown(0);
+    } else if (active == 0) {
+        services.SetMusicPending(0);
+    }
+}
+
+void CGameInterface::OnCombatNotice() { ControllerServices().NoteCombat(); }
+
+void CGameInterface::OnPlatoonAdded(CGameObject* platoon) { SelectOnly(platoon); }
+
+void CGameInterface::OnObjectJoinedPlatoon(CGameObject* /*platoon*/, CGameObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (!object->HasFlags(ObjectFlag::Selected)) {
+        // The member shows as selected with its platoon; no acknowledgement is played.
+        if (auto* active = dynamic_cast<CActive*>(object))
+            active->SetSelected(1, 0);
+        else
+            object->SetFlagBits(ObjectFlag::Selected);
+        return;
+    }
+    CObjectRefArray*& selection = *GetSelectionSlot();
+    if (selection == nullptr)
+        return;
+    for (int32_t i = 0; CGameObject* entry = selection->LiveAt(i); ++i) {
+        if (entry == object) {
+            selection->RemoveAt(i);
+            break;
+        }
+    }
+    if (selection->GetCount() == 0) {
+        delete selection;
+        selection = nullptr;
+    }
+    AfterSelectionChange(1, 0, 0);
+}
+
+void CGameInterface::OnUnitAdded(CGameObject* unit, int /*way*/, CGameObject* /*source*/)
+{
+    if (unit == nullptr)
+        return;
+    if (IsBuilder(unit)) {
+        const int world = WorldOfObject(unit);
+        if (world >= 0 && world < kControllerWorlds && m_currentBuilders[world].Get() == nullptr) {
+            m_currentBuilders[world] = TRefPtr<CGameObject>(unit);
+            if (world == m_currentWorld)
+                OrderStateServices().RefreshBuilderPage();
+        }
+    }
+    if (m_placementCursor)
+        m_placementCursor->OnObjectAdded(unit);
+}
+
+void CGameInterface::OnUnitRemoved(CGameObject* unit)
+{
+    if (unit == nullptr)
+        return;
+    for (int world = 0; world < kControllerWorlds; ++world) {
+        if (m_currentBuilders[world].Get() != unit)
+            continue;
+        m_currentBuilders[world] = TRefPtr<CGameObject>(FindLiveBuilder(unit->GetOwner(), unit));
+        if (world == m_currentWorld)
+            OrderStateServices().RefreshBuilderPage();
+    }
+    if (m_placementCursor)
+        m_placementCursor->OnObjectRemoved(unit);
+}
+
+void CGameInterface::OnResearchCompleted(int32_t item, int silent)
+{
+    IControllerServices& services = ControllerServices();
+    services.PanelResearchCompleted(item, services.IsConstructionPanelShown());
+    if (silent == 0) {
+        const std::string video = services.ResearchVideo(item);
+        if (!video.empty())
+            PlayVideoIfPresent(video.c_str());
+    }
+    services.TechnologyResearchCompleted(item);
+    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+        designer->OnResearchCompleted(item);
+    if (IScreenDialog* tree = ShownDialog(DialogKind::ResearchTree))
+        tree->OnResearchCompleted(item);
+}
+
+void CGameInterface::OnProductionChanged(CGameObject* factory, int32_t item, int32_t count)
+{
+    ControllerServices().PanelProductionChanged(factory, item, count);
+    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+        designer->OnProductionChanged(factory, item, count);
+}
+
+void CGameInterface::OnProductionItemRemoved(int32_t item)
+{
+    ControllerServices().PanelProductionItemRemoved(item);
+    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+        designer->OnProductionItemRemoved(item);
+}
+
+void CGameInterface::OnObjectNotice(CGameObject* object, int32_t value)
+{
+    if (ControllerServices().IsCommandPanelShown())
+        ControllerServices().CommandPanelObjectNotice(object, value);
+    IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner);
+    if (designer != nullptr && designer->IsFactoryMode() != 0 && object != nullptr &&
+        IsKind(object->GetClassId(), ClassId::Building))
+        designer->OnObjectNotice(object, value);
+}
+
+void CGameInterface::OnResearchListChanged()
+{
+    if (IScreenDialog* tree = ShownDialog(DialogKind::ResearchTree))
+        tree->OnResearchListChanged();
+}
+
+void CGameInterface::OnProductionCounts(int32_t a, int32_t b)
+{
+    if (ControllerServices().IsConstructionPanelShown())
+        ControllerServices().PanelProductionCounts(a, b);
+}
+
+void CGameInterface::PlayVideoIfPresent(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return;
+    IControllerServices& services = ControllerServices();
+    if (!services.VideoFileExists(std::string(name) + ".twv"))
+        return;
+    services.RecordVideoName(name);
+    services.ShowVideoScreen(name);
+}
+
+void CGameInterface::WriteBarValue(int32_t item, int32_t value)
+{
+    const std::string text = std::to_string(value);
+    ControllerServices().SetBarItemText(item, std::u16string(text.begin(), text.end()).c_str());
+}
+
+void CGameInterface::LeaveGroup(CGameObject& object)
+{
+    if (IsKind(object.GetClassId(), ClassId::Active))
+        static_cast<CActive&>(object).SetGroupByte(255);
+}
+
+void CGameInterface::ResetBarValues()
+{
+    IControllerServices& services = ControllerServices();
+    const uint32_t mask = InterfaceHost().HideMask();
+    const CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+    m_moneyShown = player != nullptr ? player->money : 0;
+    if ((mask & kHideMoney) == 0)
+        WriteBarValue(kBarMoney, m_moneyShown);
+    m_energyShown = m_worldPlayer != nullptr ? services.EnergyTotal(m_worldPlayer) : 0;
+    if ((mask & kHideEnergy) == 0)
+        WriteBarValue(kBarEnergy, m_energyShown);
+    m_windShown[0] = m_windShown[1] = static_cast<int32_t>(0x80000000u);
+    m_clockShown[0] = m_clockShown[1] = 255;
+}
+
+namespace {
+
+void IssueWithParameter(CGameInterface& controller, uint16_t number, int32_t parameter, CGameObject* commander)
+{
+    CCommand* command = new CCommand(number);
+    command->m_parameter = parameter;
+    controller.IssueCommand(command, commander, nullptr);
+    command->Release();
+}
+
+} // namespace
+
+void CGameInterface::SendResearchCommand333(int32_t item) { IssueWithParameter(*this, kCommandResearch333, item, nullptr); }
+void CGameInterface::SendResearchCommand334(int32_t item) { IssueWithParameter(*this, kCommandResearch334, item, nullptr); }
+void CGameInterface::SendResearchCommand335(int32_t item) { IssueWithParameter(*this, kCommandResearch335, item, nullptr); }
+
+void CGameInterface::ChangeProduction(int32_t design, int add)
+{
+    CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+    if (player == nullptr || player->tech == nullptr)
+        return;
+    const CUnitDesign* found = player->tech->FindDesign(design);
+    if (found == nullptr)
+        return;
+    const int kind = (found->flags & kDesignOfKind13Factory) != 0 ? kFactoryKind13 : kFactoryKind15;
+    CGameObject* factory = m_worldPlayer->FindBuildingOfKind(kind, -1, -1);
+    if (factory == nullptr)
+        return;
+    IssueWithParameter(*this, add != 0 ? kCommandAddProduction : kCommandRemoveProduction, design, factory);
+}

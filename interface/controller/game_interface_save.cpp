@@ -1,0 +1,282 @@
+// The saved layout of the controller: one walk over the members in their saved order, run by a
+// writer or a reader, so that the two directions cannot drift apart.
+#include "interface/controller/game_interface.h"
+
+#include "core/containers/array_stream.h"
+#include "core/io/object_stream.h"
+#include "core/io/stream_values.h"
+#include "core/text/string_stream.h"
+#include "objects/game_object.h"
+#include "objects/parameters/record_names.h"
+#include "world/player.h"
+
+namespace {
+
+// A member that failed marks the stream and the walk goes on, so the stream stays in step.
+void Fail(CStream& s) { s.SetError(kStreamRefused); }
+
+class CSaveWalk {
+public:
+    explicit CSaveWalk(CStream& stream) : s(stream) {}
+    static constexpr bool kLoading = false;
+
+    void Word(int32_t& v) { WriteValue(s, v); }
+    void Word(uint32_t& v) { WriteValue(s, v); }
+    void Byte(uint8_t& v) { WriteValue(s, v); }
+    void Position(SMapPosition& p)
+    {
+        for (uint16_t v : {p.x, p.y, p.z})
+            WriteValue(s, v);
+    }
+    void Text(CRefWString& text) { WriteWString(s, text); }
+    template <class T>
+    void Object(TRefPtr<T>& ref)
+    {
+        WriteObjectReference(&s, ref.Get());
+    }
+    // A world player is written as an object of the stream when its class is one; otherwise as
+    // no object.
+    void WorldPlayer(CWorldPlayer*& player) { WriteObjectReference(&s, dynamic_cast<CRefPersistent*>(player)); }
+    void Template(int32_t& ref) { WriteRecordRef(&s, ref); }
+    void Selection(CObjectRefArray*& selection)
+    {
+        const uint8_t present = selection != nullptr ? 1 : 0;
+        WriteValue(s, present);
+        if (selection != nullptr && !SaveObjectList(s, *selection))
+            Fail(s);
+    }
+    void Groups(CDynArray<SSelectionGroup>& groups)
+    {
+        WriteValue(s, groups.GetCount());
+        WriteValue(s, groups.GetGrowStep());
+        for (SSelectionGroup& group : groups) {
+            WriteValue(s, group.world);
+            if (!SaveObjectList(s, group.members))
+                Fail(s);
+        }
+    }
+    void Markers(CDynArray<SCameraMarker>& markers)
+    {
+        if (!SaveArray(s, markers))
+            Fail(s);
+    }
+    void Commands(CCommandList& list)
+    {
+        if (!list.Save(s))
+            Fail(s);
+    }
+    // A member array whose records no code makes yet: always empty.
+    void EmptyArray()
+    {
+        WriteValue(s, int32_t{0});
+        WriteValue(s, int32_t{0});
+    }
+
+    CStream& s;
+};
+
+class CLoadWalk {
+public:
+    explicit CLoadWalk(CStream& stream) : s(stream) {}
+    static constexpr bool kLoading = true;
+
+    void Word(int32_t& v) { ReadValue(s, v); }
+    void Word(uint32_t& v) { ReadValue(s, v); }
+    void Byte(uint8_t& v) { ReadValue(s, v); }
+    void Position(SMapPosition& p)
+    {
+        for (uint16_t* v : {&p.x, &p.y, &p.z})
+            ReadValue(s, *v);
+    }
+    void Text(CRefWString& text) { ReadWString(s, text); }
+    template <class T>
+    void Object(TRefPtr<T>& ref)
+    {
+        ref = TRefPtr<T>();
+        T* object = ReadHeldObject<T>(&s);
+        ref = TRefPtr<T>::Adopt(object);
+    }
+    void WorldPlayer(CWorldPlayer*& player)
+    {
+        CRefPersistent* object = nullptr;
+        ReadObjectLink(&s, &object);
+        player = dynamic_cast<CWorldPlayer*>(object);
+        if (object != nullptr && player == nullptr)
+            Fail(s);
+    }
+    void Template(int32_t& ref) { ref = ReadRecordRef(&s); }
+    void Selection(CObjectRefArray*& selection)
+    {
+        delete selection;
+        selection = nullptr;
+        uint8_t present = 0;
+        ReadValue(s, present);
+        if (present == 0 || !s.IsGood())
+            return;
+        selection = new CObjectRefArray;
+        if (!LoadObjectList(s, *selection))
+            Fail(s);
+    }
+    void Groups(CDynArray<SSelectionGroup>& groups)
+    {
+        groups.RemoveAll();
+        uint32_t count = 0;
+        int32_t growStep = 0;
+        ReadValue(s, count);
+        ReadValue(s, growStep);
+        if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
+            Fail(s);
+            return;
+        }
+        if (growStep != -1)
+            groups.SetSize(0, growStep, 1);
+        // One group at a time: a damaged count ends with the stream, not with a huge allocation.
+        for (uint32_t i = 0; i < count && s.IsGood(); ++i) {
+            groups.SetSize(static_cast<int32_t>(i) + 1);
+            SSelectionGroup& group = groups[static_cast<int32_t>(i)];
+            ReadValue(s, group.world);
+            if (!LoadObjectList(s, group.members))
+                Fail(s);
+        }
+    }
+    void Markers(CDynArray<SCameraMarker>& markers)
+    {
+        if (!LoadArray(s, markers))
+            Fail(s);
+    }
+    void Commands(CCommandList& list)
+    {
+        if (!list.Load(s))
+            Fail(s);
+    }
+    // Records of a kind this program cannot read yet: only an empty array is accepted.
+    void EmptyArray()
+    {
+        uint32_t count = 0;
+        int32_t growStep = 0;
+        ReadValue(s, count);
+        ReadValue(s, growStep);
+        if (count != 0 || growStep < -1 || growStep > kMaxStoredGrowStep)
+            Fail(s);
+    }
+
+    CStream& s;
+};
+
+} // namespace
+
+int SCameraMarker::Save(CStream& s) const
+{
+    WriteValue(s, valid);
+    for (int16_t v : {x, y, level})
+        WriteValue(s, v);
+    for (int32_t v : camera)
+        WriteValue(s, v);
+    return s.IsGood() ? 1 : 0;
+}
+
+int SCameraMarker::Load(CStream& s)
+{
+    ReadValue(s, valid);
+    for (int16_t* v : {&x, &y, &level})
+        ReadValue(s, *v);
+    for (int32_t& v : camera)
+        ReadValue(s, v);
+    return s.IsGood() ? 1 : 0;
+}
+
+template <class Walk>
+void CGameInterface::WalkSavedLayout(Walk& w)
+{
+    w.WorldPlayer(m_worldPlayer);                                  // 1
+    w.Word(m_playerIndex);                                         // 2
+    for (CObjectRefArray*& selection : m_selections)               // 3
+        w.Selection(selection);
+    w.Word(m_currentWorld);                                        // 4
+    for (TRefPtr<CGameObject>& builder : m_currentBuilders)        // 5
+        w.Object(builder);
+    w.Word(m_firstFrame);                                          // 6
+    w.Groups(m_groups);                                            // 7
+    w.Word(m_lastGroupMark);                                       // 8
+    // 9: the placement cursor, which keeps nothing between sessions yet.
+    for (uint32_t& kind : m_cursorTable)                           // 10
+        w.Word(kind);
+    w.Word(m_lastActionTick);                                      // 11
+    w.Word(m_feedbackImage);
+    w.Byte(m_orderState);                                          // 12
+    w.Byte(m_boxMode);
+    w.Word(m_pendingCursorKind);                                   // 13
+    w.Word(m_placementCheck);
+    w.Byte(m_placementKind);                                       // 14
+    w.Word(m_pendingCommand);                                      // 15
+    w.Object(m_commandingObject);                                  // 16
+    w.Word(m_placementWords[0]);                                   // 17
+    w.Word(m_placementWords[1]);
+    w.Template(m_orderTemplate);                                   // 18
+    w.Byte(m_formationKind);                                       // 19
+    w.Word(m_boxStartTile[0]);                                     // 20
+    w.Word(m_boxStartTile[1]);
+    w.Position(m_boxStart);                                        // 21
+    w.Position(m_boxEnd);
+    w.Word(m_boxAngle);                                            // 22
+    w.Word(m_rightPress);
+    w.Commands(m_commandList);                                     // 23
+    w.Markers(m_markers);                                          // 24
+    for (int32_t& cursor : m_nextUnit)                             // 25
+        w.Word(cursor);
+    w.Word(m_selectionCountdown);                                  // 26
+    w.Word(m_dialogCountdown);
+    w.Word(m_descriptionCountdown);
+    w.Word(m_spare);
+    w.Byte(m_recordingState);                                      // 27
+    w.Position(m_lastTalkPosition);                                // 28
+    w.Word(m_talkIndex);                                           // 29
+    // 30: the design set, which keeps nothing yet.
+    for (int world = 0; world < kControllerWorlds; ++world)       // 31: console text lines
+        w.EmptyArray();
+    w.Word(m_messageLineEmpty);                                    // 32
+    for (auto& texts : m_toolbarTexts)                             // 33
+        for (CRefWString& text : texts)
+            w.Text(text);
+    for (auto& tooltips : m_toolbarTooltips)                       // 34
+        for (CRefWString& text : tooltips)
+            w.Text(text);
+    // 35: the music controller, which keeps nothing yet.
+    for (TRefPtr<CRefPersistent>& object : m_panelObjects)         // 36
+        w.Object(object);
+    w.EmptyArray();                                                // 37: designer list
+    w.Object(m_designerObject);                                    // 38
+    w.EmptyArray();                                                // 39: designer second list
+    w.Object(m_tooltipObject);                                     // 40
+    w.EmptyArray();                                                // 41: production group bindings
+    w.Word(m_selectionRefresh);                                    // 42
+    w.Word(m_refreshWorlds);
+    w.Word(m_placementCountdown);
+    w.Word(m_pendingPlacementKind);
+    w.Word(m_endMessageShown);
+    w.Word(m_advancedCommands);
+    for (auto& pages : m_panelPages)                               // 43
+        for (int32_t& page : pages)
+            w.Word(page);
+    for (int32_t& word : m_threeWords)                             // 44
+        w.Word(word);
+    w.Object(m_hoverObject);                                       // 45
+}
+
+int CGameInterface::Save(CStream* stream)
+{
+    if (CPersistent::Save(stream) == 0)
+        return 0;
+    CSaveWalk walk(*stream);
+    WalkSavedLayout(walk);
+    return 1;
+}
+
+int CGameInterface::Load(CStream* stream)
+{
+    if (CPersistent::Load(stream) == 0)
+        return 0;
+    CLoadWalk walk(*stream);
+    WalkSavedLayout(walk);
+    return 1;
+}

@@ -1,0 +1,102 @@
+#include "interface/controller/game_interface_service.h"
+
+#include "core/text/ref_string.h"
+#include "interface/layout/input_dispatch.h"
+#include "interface/layout/interface_frame.h"
+#include "interface/layout/interface_layout.h"
+#include "interface/cursor/pointer_host.h"
+#include "scene/scene_service.h"
+#include "interface/layout/world_map_host.h"
+#include "ui/toolkit_service.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+CInterfacePointerHost g_pointerHost;
+
+void InterfaceMouse8(int32_t* x, int32_t* y)
+{
+    if (const CInput* input = InterfaceInput()) {
+        *x = input->GetMouseX();
+        *y = input->GetMouseY();
+    }
+}
+
+} // namespace
+
+CGameInterfaceService::CGameInterfaceService(CInterfaceToolkitService* toolkit) : m_toolkit(toolkit) {}
+
+CGameInterfaceService::~CGameInterfaceService() { DestroyInterface(); }
+
+void CGameInterfaceService::ShowConsoleLine(const char16_t* text)
+{
+    const CRefString line = ToNarrowString(text);
+    std::fputs(line.GetText(), stdout);
+    std::fflush(stdout);
+}
+
+void CGameInterfaceService::SetInterfaceScreenSize(int width, int height) { ::SetInterfaceScreenSize(width, height); }
+
+void CGameInterfaceService::CreateInterface()
+{
+    if (m_shell)
+        return;
+    SetInterfaceHost(this);
+    m_shell = std::make_unique<CInterfaceShell>();
+    // The frame picks under the interface's pointer and draws the interface's overlay.
+    SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
+    SetPointerHost(&g_pointerHost);
+}
+
+void CGameInterfaceService::LayoutInterface(int width, int height)
+{
+    const CRefString& scheme = InterfaceState().scheme;
+    ::LayoutInterface(width, height, scheme.IsEmpty() ? kDefaultScheme : scheme.GetText(), 0);
+}
+
+void CGameInterfaceService::RunInterfaceFrame()
+{
+    if (!m_shell)
+        return;
+    CInput* input = m_toolkit != nullptr ? m_toolkit->Input() : nullptr;
+    if (input != InterfaceInput()) {
+        SetInterfaceInput(input);
+        if (input != nullptr)
+            input->SetDispatcher([](const SInputMessage& m) { DispatchInterfaceInput(m); });
+    }
+    UpdateInterfaceFrame(InterfaceState().frameCounter);
+}
+
+void CGameInterfaceService::DestroyInterface()
+{
+    if (!m_shell)
+        return;
+    SetFrameInterfaceHooks({});
+    SetPointerHost(nullptr);
+    RemoveWorldMapView();
+    m_shell.reset();
+    SetInterfaceInput(nullptr);
+    SetInterfaceHost(nullptr);
+}
+
+// The compass: the dial with the needle turned by the camera's angle (radians into 256 steps).
+void CGameInterfaceService::DrawCompass(CTexture* compass, const SUiRect& box, float angle)
+{
+    const int32_t steps = static_cast<int32_t>(std::floor(angle * 256.0f / (2.0f * 3.14159265f)));
+    DrawDialSprite(float(box.left), float(box.top), float(box.right), float(box.bottom), steps, compass);
+}
+
+// The speed turns the devices' pixel motion into the input's eighths of a pixel.
+void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
+{
+    if (m_toolkit == nullptr || m_toolkit->Input() == nullptr)
+        return;
+    m_toolkit->Input()->SetMousePosition(x8, y8);
+    m_toolkit->Input()->m_screenFactor = speed;
+}
+
+void CGameInterfaceService::AddMiniMapElements(CDialog* map) { AddWorldMapView(map); }
+
+void CGameInterfaceService::SkipProfileScreen() { SkipProfilesWhenPlayerKnown(); }

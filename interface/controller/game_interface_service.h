@@ -1,0 +1,45 @@
+#pragma once
+// The game interface as the program's start-up and shutdown see it (IGameInterfaceService):
+// the interface state is prepared when the interface is created and torn down when it is
+// destroyed; layouts use the scheme of the player profile ("Default" until profiles exist).
+// Console output still goes to the terminal until the console window exists. While the
+// interface exists the service is also the interface's host for what the program has: the mouse
+// of the toolkit's input. Each frame it runs the interface frame update over the toolkit's input.
+
+#include "core/app/app_services.h"
+#include "interface/interface_host.h"
+#include "interface/interface_state.h"
+
+#include <memory>
+
+class CInterfaceToolkitService;
+
+class CGameInterfaceService : public IGameInterfaceService, public IInterfaceHost {
+public:
+    static constexpr const char* kDefaultScheme = "Default";
+
+    explicit CGameInterfaceService(CInterfaceToolkitService* toolkit = nullptr);
+    ~CGameInterfaceService() override;
+
+    void ShowConsoleLine(const char16_t* text) override;
+    void SetInterfaceScreenSize(int width, int height) override;
+    void CreateInterface() override;
+    void LayoutInterface(int width, int height) override;
+    void DestroyInterface() override;
+    void SkipProfileScreen() override;
+    // The interface's part of the frame: the input drained through the interface's dispatch, the
+    // camera moved by drags, edges and keys.
+    void RunInterfaceFrame() override;
+
+    bool HasInterface() const { return m_shell != nullptr; }
+
+    // IInterfaceHost
+    void PlaceMouse(int32_t x8, int32_t y8, float speed) override;
+    void DrawCompass(CTexture* compass, const SUiRect& box, float angle) override;
+    // The mini-map shows the world-map picture (interface/layout/world_map_host.h).
+    void AddMiniMapElements(CDialog* map) override;
+
+private:
+    CInterfaceToolkitService* m_toolkit;
+    std::unique_ptr<CInterfaceShell> m_shell;
+};

@@ -1,0 +1,389 @@
+// The controller follows the game's worlds and players: switching to another world player,
+// reacting when a world becomes active or goes away, and the per-tick update (start-of-mission
+// work, the selection and group checks every 15 ticks, the pause and placement countdowns, the
+// open dialog, and the bar's money, energy, clock and wind texts).
+
+#include "interface/controller/controller_services.h"
+#include "interface/controller/game_interface.h"
+#include "interface/interface_host.h"
+#include "interface/interface_state.h"
+#include "interface/session/order_session.h"
+#include "interface/session/player_information.h"
+#include "interface/layout/viewport_placement.h"
+#include "objects/game_object.h"
+#include "players/world/world_player.h"
+#include "world/game/game_record.h"
+#include "world/services/object_id_registry.h"
+#include "world/player.h"
+#include "world/world.h"
+#include "world/world_list.h"
+
+namespace {
+
+// Game ticks between selection checks and command-description refreshes.
+constexpr int32_t kRefreshTicks = 15;
+// The session flag of a replay.
+constexpr uint32_t kSessionReplay = 0x400;
+
+int WorldIndexOf(CWorld* world)
+{
+    for (int slot = 0; slot < kControllerWorlds; ++slot)
+        if (world != nullptr && GetWorldSlot(slot) == world)
+            return slot;
+    return -1;
+}
+
+// Whether an object lies in a world: its owner's world, or for an ownerless object the world
+// whose rectangle holds its tile.
+bool LiesInWorld(CGameObject* object, CWorld* world)
+{
+    if (object == nullptr || world == nullptr)
+        return false;
+    if (CWorldPlayer* owner = object->GetOwner())
+        return owner->GetWorld() == world;
+    return world->rect.Contains(object->GetPosition().TileX(), object->GetPosition().TileY());
+}
+
+} // namespace
+
+void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer) { SetWorldPlayer(worldPlayer, -1); }
+
+void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerIndex)
+{
+    IControllerServices& services = ControllerServices();
+    IPlacementCursor* cursor = m_placementCursor.get();
+    if (m_worldPlayer != nullptr) {
+        ResetOrderState(1);
+        if (m_worldPlayer->GetInterface() == this)
+            m_worldPlayer->SetInterface(nullptr);
+        if (services.BottomPanelKind() != 0)
+            services.StoreBottomPanelState();
+    }
+    m_worldPlayer = worldPlayer;
+    if (worldPlayer == nullptr) {
+        if (playerIndex >= 0)
+            m_playerIndex = playerIndex;
+        if (cursor != nullptr)
+            cursor->SetWorldPlayer(nullptr);
+        return;
+    }
+    m_playerIndex = worldPlayer->playerIndex;
+    worldPlayer->SetInterface(this);
+    if (!services.IsDesignSetReady())
+        services.FillDesignSet(1);
+    services.SetUpMusic(m_playerIndex);
+
+    bool cursorGiven = false;
+    if (cursor != nullptr && cursor->GetWorldPlayer() == nullptr) {
+        cursor->SetWorldPlayer(worldPlayer);
+        cursorGiven = true;
+    }
+    if (worldPlayer->GetWorld() != nullptr) {
+        const int world = worldPlayer->GetWorldIndex();
+        m_currentWorld = world;
+        if (world >= 0 && world < kControllerWorlds) {
+            if (cursor != nullptr && !cursorGiven) {
+                cursor->SetWorldPlayer(worldPlayer);
+                cursorGiven = true;
+            }
+            AfterSelectionChange(1, 1, 0);
+            static constexpr uint32_t kMaskBits[kToolbarItems] = {kHideLandName, kHideMoney, kHideEnergy};
+            static constexpr int32_t kBarItems[kToolbarItems] = {kBarLandName, kBarMoney, kBarEnergy};
+            const uint32_t mask = InterfaceHost().HideMask();
+            for (int i = 0; i < kToolbarItems; ++i) {
+                if ((mask & kMaskBits[i]) == 0 || !services.HasBarItem(kBarItems[i]))
+                    continue;
+                services.SetBarItemText(kBarItems[i], m_toolbarTexts[world][i].GetText());
+                services.SetBarItemTooltip(kBarItems[i], m_toolbarTooltips[world][i].GetText());
+            }
+        }
+    } else {
+        m_currentWorld = 0;
+    }
+    if (cursor != nullptr && !cursorGiven)
+        cursor->SetWorldPlayer(worldPlayer);
+    if (services.BottomPanelKind() == DialogKind::ConstructionPanel)
+        services.BottomPanelTakePlayer(worldPlayer);
+
+    // Only a few dialogs may stay open for another world player.
+    if (IScreenDialog* dialog = m_openDialog.Get()) {
+        if (dialog->IsAlive() == 0) {
+            m_openDialog = TRefPtr<IScreenDialog>();
+        } else {
+            const int kind = dialog->Kind();
+            const bool stays = (kind == DialogKind::UnitDesigner && dialog->MayStay() != 0) || kind == DialogKind::ResearchTree ||
+                               kind == DialogKind::Diplomacy || kind == DialogKind::AllianceRequest ||
+                               (kind == DialogKind::Kind13 && dialog->PlayerAnswer() == 1) || kind == DialogKind::Paused ||
+                               kind == DialogKind::Kind17;
+            if (!stays) {
+                dialog->Close(-1);
+                m_openDialog = TRefPtr<IScreenDialog>();
+            }
+        }
+    }
+    services.ShowConsoleTexts(m_currentWorld);
+}
+
+void CGameInterface::OnWorldActivated(CWorld* world)
+{
+    m_selectionCountdown = 0;
+    if (m_worldPlayer != nullptr || world == nullptr)
+        return;
+    const int index = WorldIndexOf(world);
+    CPlayer* player = GetPlayerSlot(m_playerIndex);
+    if (player == nullptr)
+        player = GetPlayerSlot(0);
+    if (player == nullptr || index < 0)
+        return;
+    SetWorldPlayer(player->GetWorldPlayer(index), -1);
+}
+
+void CGameInterface::OnWorldChanged(CWorld* world, int kept)
+{
+    const int index = WorldIndexOf(world);
+    if (world != nullptr) {
+        if (m_worldPlayer == nullptr) {
+            ClearWorldState(index, 0);
+        } else if (m_worldPlayer->GetWorld() == world) {
+            RemoveFromSelection(nullptr);
+            AfterSelectionChange(1, 1, 0);
+            ClearWorldState(index, 1);
+            SetWorldPlayer(nullptr, -1);
+        } else {
+            ClearWorldState(index, 0);
+        }
+    } else if (m_worldPlayer != nullptr) {
+        RemoveFromSelection(nullptr);
+        AfterSelectionChange(1, 0, 0);
+        ClearWorldState(-1, 1);
+    }
+    CloseHoverTooltip();
+    if (kept == 0)
+        ForgetWorld(world, index);
+    ControllerServices().ResetGiftDialogPosition();
+}
+
+void CGameInterface::ForgetWorld(CWorld* world, int index)
+{
+    IControllerServices& services = ControllerServices();
+    m_commandingObject = TRefPtr<CGameObject>();
+    if (m_placementCursor)
+        m_placementCursor->ForgetWorld(world);
+    for (int32_t g = 0; g < m_groups.GetCount(); ++g) {
+        CObjectRefArray& members = m_groups[g].members;
+        for (int32_t i = members.GetCount() - 1; i >= 0; --i) {
+            CGameObject* member = members[i];
+            if (member != nullptr && LiesInWorld(member, world)) {
+                LeaveGroup(*member);
+                members.RemoveAt(i);
+            }
+        }
+    }
+    for (int w = 0; w < kControllerWorlds; ++w)
+        if (w == index || LiesInWorld(m_currentBuilders[w].Get(), world))
+            m_currentBuilders[w] = TRefPtr<CGameObject>();
+    if (m_placementCursor)
+        m_placementCursor->RemoveWorldRecords(index);
+    for (int which = 0; which < 3; ++which)
+        if (LiesInWorld(services.PanelObject(which), world))
+            services.ReleasePanelObject(which);
+    services.RemoveDesignerEntries(index);
+    for (int32_t m = 0; m < m_markers.GetCount(); ++m) {
+        SCameraMarker& marker = m_markers[m];
+        if (marker.valid != 0 && world != nullptr && world->rect.Contains(marker.x, marker.y))
+            marker.valid = 0;
+    }
+    if (LiesInWorld(m_hoverObject.Get(), world))
+        m_hoverObject = TRefPtr<CGameObject>();
+    for (int32_t& next : m_nextUnit)
+        next = -1;
+    if (index >= 0 && index < kControllerWorlds)
+        services.HideConsoleTexts(index);
+    for (int w = 0; w < kControllerWorlds; ++w)
+        if (index == -1 || index == w)
+            for (int32_t& page : m_panelPages[w])
+                page = 0;
+}
+
+void CGameInterface::Update(uint32_t /*flags*/)
+{
+    IControllerServices& services = ControllerServices();
+    const bool paused = GameServices().pacing->IsGamePaused();
+    if (paused && m_openDialog && m_openDialog->IsAlive() != 0 && m_openDialog->Kind() == DialogKind::Paused)
+        return;
+    const bool network = IsSessionOrderMode();
+    if (m_firstFrame != 0) {
+        m_firstFrame = 0;
+        if (network)
+            services.NetworkStartStep();
+        else
+            RegisterPlayerBanners();
+        if (services.BottomPanelKind() == DialogKind::ConstructionPanel)
+            services.RefreshBottomPanel();
+        InterfaceHost().ShowInterfaceMap(ControllerFlags().showMapAtStart);
+        InterfaceHost().ShowInterfacePanel(ControllerFlags().showPanelAtStart);
+    }
+    if (m_sendInfoRequest != 0 && network) {
+        m_sendInfoRequest = 0;
+        SendPlayerInformation();
+    }
+
+    bool pauseNow = false;
+    if (m_pauseCountdown >= 0 && m_pauseCountdown-- <= 0) {
+        m_pauseCountdown = -1;
+        pauseNow = true;
+        m_descriptionCountdown = 0;
+        m_selectionCountdown = 0;
+        if (m_placementCursor)
+            m_placementCursor->Clear();
+    }
+    if ((!network || (GameSessionFlags() & kSessionReplay) != 0) && !services.IsDesignSetHandedOver())
+        services.HandOverDesignSet();
+    services.TickMusic();
+    // Both periodic countdowns run every 15th tick; 1 means the next tick.
+    if (--m_descriptionCountdown <= 0) {
+        m_descriptionCountdown = kRefreshTicks;
+        services.RefreshCommandDescriptions();
+    }
+    if (m_placementCursor)
+        m_placementCursor->Tick();
+    if (m_selectionRefresh != 0) {
+        RefreshSelectionsAfterCommand();
+        m_selectionRefresh = 0;
+        m_refreshWorlds = 0;
+    }
+    if (m_placementCountdown >= 0 && m_placementCountdown-- <= 0) {
+        if (m_placementCursor)
+            m_placementCursor->TakePendingKind(m_pendingPlacementKind);
+        m_pendingPlacementKind = 0;
+        m_placementCountdown = -1;
+    }
+    if (--m_selectionCountdown <= 0) {
+        m_selectionCountdown = kRefreshTicks;
+        PeriodicChecks();
+    }
+    if (pauseNow)
+        PauseGame(1);
+}
+
+void CGameInterface::PeriodicChecks()
+{
+    IControllerServices& services = ControllerServices();
+    ValidateSelections();
+    ValidateGroups();
+    if (services.SelectionPanelKind() == DialogKind::SelectionPanel)
+        services.RefreshSelectionPanel();
+    if (services.BottomPanelKind() == DialogKind::ConstructionPanel)
+        services.RefreshBottomPanel();
+
+    const CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+    const auto dialogAlive = [this] { return m_openDialog && m_openDialog->IsAlive() != 0; };
+    if (m_dialogCountdown > 0) {
+        --m_dialogCountdown;
+    } else if (player != nullptr && player->allianceOffersReceived != 0 && !dialogAlive()) {
+        const int requester = services.FirstAllianceRequester(player->playerIndex);
+        if (requester >= 0) {
+            CloseHoverTooltip();
+            m_openDialog = TRefPtr<IScreenDialog>::Adopt(services.CreateAllianceRequestDialog(requester));
+        }
+    }
+    if (dialogAlive() && m_openDialog->Kind() == DialogKind::AllianceRequest && player != nullptr) {
+        const int requester = m_openDialog->Requester();
+        if (requester < 0 || requester >= 16 || (player->allianceOffersReceived & (1u << requester)) == 0) {
+            m_openDialog->Close(-1);
+            m_openDialog = TRefPtr<IScreenDialog>();
+        }
+    }
+    if (dialogAlive()) {
+        switch (m_openDialog->Kind()) {
+        case DialogKind::UnitDesigner:
+        case DialogKind::ResearchTree:
+        case DialogKind::Diplomacy:
+        case DialogKind::Kind13:
+        case DialogKind::Properties:
+            m_openDialog->PeriodicUpdate();
+            break;
+        default:
+            break;
+        }
+    } else {
+        m_openDialog = TRefPtr<IScreenDialog>();
+    }
+
+    const uint32_t mask = InterfaceHost().HideMask();
+    if (player != nullptr && player->money != m_moneyShown) {
+        m_moneyShown = player->money;
+        if ((mask & kHideMoney) == 0)
+            WriteBarValue(kBarMoney, m_moneyShown);
+    }
+    if (m_worldPlayer != nullptr) {
+        const int32_t energy = services.EnergyTotal(m_worldPlayer);
+        if (energy != m_energyShown) {
+            m_energyShown = energy;
+            if ((mask & kHideEnergy) == 0)
+                WriteBarValue(kBarEnergy, m_energyShown);
+        }
+    }
+    UpdateClockAndWind();
+}
+
+SClockTime ClockTimeOfDay(uint32_t tick)
+{
+    // A day is 16384 ticks: dividing by 16384 keeps the last tick of the day at 23:59 (dividing by
+    // 16383 would show 24:00 there).
+    const uint32_t minutes = (tick & 0x3FFF) * 1440u / 16384u;
+    return {static_cast<int>(minutes / 60), static_cast<int>(minutes % 60)};
+}
+
+void CGameInterface::UpdateClockAndWind()
+{
+    IControllerServices& services = ControllerServices();
+    const SClockTime now = ClockTimeOfDay(GameRecord().tickCount);
+    if (now.hours != m_clockShown[0] || now.minutes / 10 != m_clockShown[1] / 10) {
+        if (InterfaceState().showClock != 0)
+            services.SetStripItemText(kStripClock, services.FormatClockText(now.hours, now.minutes / 10 * 10).c_str());
+        else if (m_clockShown[0] == 255)
+            services.SetStripItemText(kStripClock, u"");
+        m_clockShown[0] = static_cast<uint8_t>(now.hours);
+        m_clockShown[1] = static_cast<uint8_t>(now.minutes);
+    }
+    const CWorld* world = ::CurrentWorld();
+    if (world == nullptr)
+        return;
+    // The current (gusting) wind: x, y and strength.
+    const int32_t x = world->wind[3], y = world->wind[4], strength = world->wind[5];
+    if (x != m_windShown[0] || y != m_windShown[1]) {
+        services.SetStripItemText(kStripWind, strength < 1 ? u"" : services.FormatWindText(strength, x, y).c_str());
+        m_windShown[0] = x;
+        m_windShown[1] = y;
+    }
+}
+
+void CGameInterface::RegisterPlayerBanners()
+{
+    if (IsSessionOrderMode() || m_worldPlayer == nullptr)
+        return;
+    CPlayer* player = m_worldPlayer->GetOwner();
+    if (player == nullptr)
+        return;
+    CRefString path;
+    uint8_t key[16];
+    if (FindBannerFile(&path) != 0) {
+        FileKeyOf(path, key);
+        if (!IsZeroFileKey(key))
+            InterfaceHost().InstallPlayerBanner(path.GetText(), player->GetSideColor());
+    }
+    if (FindStatBannerFile(&path) != 0) {
+        FileKeyOf(path, key);
+        if (!IsZeroFileKey(key))
+            player->SetStatBannerKey(key);
+    }
+}
+
+void CGameInterface::LoadPlayerBanners()
+{
+    if (IsSessionOrderMode())
+        return;
+    RegisterPlayerBanners();
+    ControllerServices().AnnouncePause(GameServices().pacing->IsGamePaused() ? 1 : 0);
+}

@@ -1,0 +1,27 @@
+#include "interface/controller/order_state_services.h"
+
+#include "objects/commands/command_list.h"
+#include "objects/game_object.h"
+#include "objects/system/object_services.h"
+
+namespace {
+
+IOrderStateServices g_defaultServices;
+IOrderStateServices* g_services = &g_defaultServices;
+
+} // namespace
+
+void IOrderStateServices::BuildCommandList(CCommandList& list, CObjectRefArray& /*objects*/) { list.Clear(); }
+
+int32_t IOrderStateServices::TemplateFlags(int32_t templateRef)
+{
+    const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
+    return record != nullptr ? record->GetValue(TemplateValue::Flags) : 0;
+}
+
+IOrderStateServices& OrderStateServices() { return *g_services; }
+
+void SetOrderStateServices(IOrderStateServices* services)
+{
+    g_services = services != nullptr ? services : &g_defaultServices;
+}

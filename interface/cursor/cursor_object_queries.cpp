@@ -1,0 +1,67 @@
+#include "interface/cursor/cursor_object_queries.h"
+
+#include "core/text/translation.h"
+#include "interface/cursor/cursor_table.h"
+#include "objects/active/active.h"
+#include "objects/game_object.h"
+#include "units/unit.h"
+
+#include <algorithm>
+
+namespace {
+
+ICursorObjectQueries g_defaultQueries;
+ICursorObjectQueries* g_queries = &g_defaultQueries;
+
+} // namespace
+
+int32_t ICursorObjectQueries::MovementWord(CGameObject& object)
+{
+    const CUnit* unit = dynamic_cast<const CUnit*>(&object);
+    return unit != nullptr ? unit->GetMovementWord() : 0;
+}
+
+bool ICursorObjectQueries::IsAirborne(CGameObject& object)
+{
+    CUnit* unit = dynamic_cast<CUnit*>(&object);
+    return unit != nullptr && unit->IsAirUnit() != 0 && unit->IsLanded() == 0;
+}
+
+int32_t ICursorObjectQueries::RecordFlags(CGameObject& object) { return object.GetTemplateValue(TemplateValue::Flags); }
+
+int32_t ICursorObjectQueries::WeaponRange(CGameObject& object)
+{
+    CActive* active = dynamic_cast<CActive*>(&object);
+    return active != nullptr ? active->GetLongestWeaponRange() : 0;
+}
+
+void ICursorObjectQueries::FillCursorTable(CGameObject& object, CCursorTable& table)
+{
+    CUnit* unit = dynamic_cast<CUnit*>(&object);
+    if (unit == nullptr)
+        return;
+    int32_t states[kCursorSituations];
+    std::copy(table.begin(), table.end(), states);
+    unit->AdjustCommandStates(states);
+    std::copy(states, states + kCursorSituations, table.begin());
+}
+
+CRefWString ICursorObjectQueries::TooltipText(CGameObject& object, bool* showMoney)
+{
+    *showMoney = false;
+    if (const CCommandable* unit = dynamic_cast<const CCommandable*>(&object))
+        return unit->GetName();
+    const CTemplateRecord* record = object.GetTemplateRecord();
+    if (!IsKind(object.GetClassId(), ClassId::Building) || record == nullptr || record->GetName() == nullptr)
+        return CRefWString();
+    CRefString key;
+    key.Format("translate%s", record->GetName());
+    CRefWString text;
+    if (FindTranslation(text, key.GetText()) == 0)
+        return CRefWString();
+    return text;
+}
+
+ICursorObjectQueries& CursorObjectQueries() { return *g_queries; }
+
+void SetCursorObjectQueries(ICursorObjectQueries* queries) { g_queries = queries != nullptr ? queries : &g_defaultQueries; }

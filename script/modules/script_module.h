@@ -1,0 +1,92 @@
+#pragma once
+// CScriptModule: one compiled script module ready to run, shared by every script instance of
+// its file. Loading reads the image, keeps an unlinked copy (what saved games carry), places
+// the code and data blocks in the script machine's guest memory and links them there:
+// built-in calls are patched to the machine's thunks, data references get the data block's
+// guest address, and the entry tables become guest addresses. From then on the code is
+// read+execute for the guest and never moves.
+//
+// Modules are counted (CRefPersistent): the loader's caller and every instance hold one
+// reference each, and the last Release destroys the module. While it exists a module is found
+// through the module cache (script_module_map.h) under its file's key, so loading the same file
+// again returns the same module. A saved game writes a module once, as class 0x20004 holding
+// its unlinked image; loading links it again against the running program's machine and lets it
+// take over its key in the cache.
+
+#include <cstdint>
+#include <span>
+
+#include "core/io/file_header.h"
+#include "core/io/serializable.h"
+#include "platform/x86/guest_machine.h"
+#include "script/modules/script_image.h"
+
+class CScriptModule : public CRefPersistent {
+public:
+    static constexpr uint32_t kClassId = 0x20004;
+
+    // An empty module: count 1, no key, both images empty, nothing linked.
+    CScriptModule() = default;
+    // Frees the guest blocks and leaves the cache when the cache leads to this module.
+    ~CScriptModule() override;
+
+    uint32_t GetClassId() const override { return kClassId; }
+    // Flags, count, key, then the unlinked image in the module file layout.
+    int Save(CStream* stream) override;
+    // Reads what Save wrote, links the image in the script machine and enters the module into
+    // the cache under its key (keeping the count read). 0 when the image is not a module,
+    // breaks a module's invariants, or cannot be placed.
+    int Load(CStream* stream) override;
+
+    // Steps of linking the image that has just been read into Image(): keeps the unlinked copy,
+    // places code and data in the machine, links the calls, relocates data and entries and makes
+    // the code executable. 0 (nothing placed) for an image that breaks a module's invariants or
+    // when the machine has no room.
+    int LinkImage(CGuestMachine& machine);
+    // Writes handlers[index] - site - 4 into every call operand (site = its guest address);
+    // `handlers` holds the guest address of every built-in's thunk.
+    void LinkNativeCalls(std::span<const uint32_t> handlers);
+    // Turn code offsets into guest addresses: non-zero command and event offsets, and every
+    // state offset (0 is the first code byte).
+    void RelocateCommands();
+    void RelocateEvents();
+    void RelocateStates();
+
+    // Guest addresses of the linked entries; 0 for an empty entry or a number outside the table.
+    uint32_t GetStateEntry(int32_t number) const;
+    uint32_t GetCommandEntry(int32_t number) const;
+    uint32_t GetEventEntry(int32_t number) const;
+    int32_t GetVariableSize() const { return m_image.m_variableSize; }
+
+    const FileKey& GetKey() const { return m_key; }
+    void SetKey(const FileKey& key) { m_key = key; }
+    // The image being linked, then linked: its entry tables hold guest addresses afterwards; its
+    // code and data live in guest memory (CodeAddress, DataAddress).
+    CScriptImage& Image() { return m_image; }
+    const CScriptImage& GetUnlinkedImage() const { return m_unlinked; }
+    CGuestMachine* GetMachine() const { return m_machine; }
+    uint32_t GetCodeAddress() const { return m_codeBlock.address; }
+    uint32_t GetDataAddress() const { return m_dataBlock.address; }
+    // Host view of the linked data block (what the option rows read), and its size.
+    const uint8_t* GetDataHost() const { return m_dataBlock.host; }
+    uint32_t GetDataSize() const { return m_dataSize; }
+
+private:
+    void FreeBlocks();
+
+    FileKey m_key{};
+    CScriptImage m_image;
+    CScriptImage m_unlinked;
+    CGuestMachine* m_machine = nullptr;
+    SGuestBlock m_codeBlock;
+    SGuestBlock m_dataBlock;
+    uint32_t m_dataSize = 0;
+};
+
+// The module of the named file with one more reference (the caller owns it), or null: the name
+// is not known, its file carries no key, or the file is not a sound module.
+CScriptModule* LoadScriptModule(const char* name);
+// The same for a file's key. The all-zero key names no module: null.
+CScriptModule* LoadScriptModuleByKey(const FileKey& key);
+// 1 when the name resolves to a file that begins like a module; nothing is loaded.
+int ScriptModuleExists(const char* name);

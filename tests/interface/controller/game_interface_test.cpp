@@ -1,0 +1,202 @@
+#include "interface/controller/game_interface.h"
+
+#include "core/console/console.h"
+#include "objects/game_object.h"
+#include "objects/object_round_trip.h"
+#include "objects/object_fakes.h"
+#include "support/fuzz.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using objecttest::LoadObject;
+using objecttest::SaveObject;
+
+constexpr int32_t kTemplate = 0x30004;
+
+// Game objects are saved with their template record: one record of the game-object class.
+struct STemplates {
+    objtest::FakeServices services;
+    STemplates()
+    {
+        services.AddMesh("m");
+        services.AddRecord(kTemplate, "Tank", "m", 0);
+    }
+};
+
+CGameObject* LiveObject()
+{
+    CGameObject* object = new CGameObject;
+    object->InitFromTemplate(kTemplate);
+    object->SetInitialised();
+    return object;
+}
+
+// A controller with something in every member the saved layout holds. The objects are held by
+// the controller alone, as in a game (their saved forms carry their reference counts).
+struct SFilledController {
+    STemplates templates;
+    TRefPtr<CGameInterface> controller = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
+    CGameObject* objects[3] = {LiveObject(), LiveObject(), LiveObject()};
+
+    SFilledController()
+    {
+        CGameInterface& c = *controller;
+        c.m_playerIndex = 5;
+        c.m_selections[1] = new CObjectRefArray;
+        c.m_selections[1]->Add(objects[0]);
+        c.m_selections[1]->Add(objects[1]);
+        c.m_currentWorld = 1;
+        c.m_currentBuilders[3] = TRefPtr<CGameObject>(objects[2]);
+        c.m_firstFrame = 0;
+        c.m_groups.SetSize(3, 8);
+        c.m_groups[2].world = 1;
+        c.m_groups[2].members.Add(objects[1]);
+        c.m_lastGroupMark = 0x00020001;
+        for (int i = 0; i < kCursorSituations; ++i)
+            c.m_cursorTable[i] = static_cast<uint32_t>(i * 3);
+        c.m_feedbackImage = 7;
+        c.m_orderState = 1;
+        c.m_boxMode = 2;
+        c.m_pendingCommand = 301;
+        c.m_commandingObject = TRefPtr<CGameObject>(objects[0]);
+        c.m_orderTemplate = kTemplate;
+        c.m_formationKind = 4;
+        c.m_boxStartTile[0] = 12;
+        c.m_boxStart = SMapPosition{0x1000, 0x2000, 0x2000};
+        c.m_boxEnd = SMapPosition{0x1100, 0x2200, 0};
+        c.m_boxAngle = 64;
+        CCommandListEntry entry;
+        entry.command = 40;
+        entry.caption = CRefWString(u"Attack");
+        entry.valueData = 12;
+        c.m_commandList.Update(entry);
+        SCameraMarker marker;
+        marker.valid = 1;
+        marker.x = 300;
+        marker.level = 1;
+        marker.camera[2] = -9;
+        c.m_markers.Add(marker);
+        c.m_nextUnit[2] = 6;
+        c.m_recordingState = 3;
+        c.m_lastTalkPosition = SMapPosition{1, 2, 3};
+        c.m_talkIndex = 2;
+        c.m_messageLineEmpty = 0;
+        c.m_toolbarTexts[1][2] = CRefWString(u"Gold");
+        c.m_toolbarTooltips[3][0] = CRefWString(u"Money left");
+        c.m_advancedCommands = 1;
+        c.m_panelPages[2][4] = 99;
+        c.m_threeWords[2] = 0x200000;
+        for (CGameObject* object : objects)
+            object->Release();
+    }
+};
+
+TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
+{
+    SFilledController filled;
+    const std::vector<uint8_t> bytes = SaveObject(filled.controller.Get());
+    auto* loaded = dynamic_cast<CGameInterface*>(LoadObject(bytes));
+    ASSERT_NE(loaded, nullptr);
+    TRefPtr<CGameInterface> held = TRefPtr<CGameInterface>::Adopt(loaded);
+    loaded->AfterLoad();
+
+    EXPECT_EQ(loaded->GetWorldPlayer(), nullptr);
+    EXPECT_EQ(loaded->m_playerIndex, 5);
+    EXPECT_EQ(loaded->m_selections[0], nullptr); // no selection: an absent optional object
+    ASSERT_NE(loaded->m_selections[1], nullptr);
+    EXPECT_EQ(loaded->m_selections[1]->GetCount(), 2);
+    // One object behind every reference to it: the group member is the second selected object.
+    ASSERT_EQ(loaded->m_groups.GetCount(), 3);
+    EXPECT_EQ(loaded->m_groups.GetGrowStep(), 8);
+    EXPECT_EQ(loaded->m_groups[2].members[0], (*loaded->m_selections[1])[1]);
+    EXPECT_EQ(loaded->m_commandingObject.Get(), (*loaded->m_selections[1])[0]);
+    EXPECT_NE(loaded->m_currentBuilders[3].Get(), nullptr);
+    EXPECT_EQ(loaded->m_cursorTable[54], 162u);
+    EXPECT_EQ(loaded->m_pendingCommand, 301);
+    EXPECT_EQ(loaded->m_orderTemplate, kTemplate);
+    EXPECT_EQ(loaded->m_boxStart, (SMapPosition{0x1000, 0x2000, 0x2000}));
+    ASSERT_EQ(loaded->m_commandList.GetCount(), 1);
+    EXPECT_EQ(loaded->m_commandList[0].caption.View(), u"Attack");
+    ASSERT_EQ(loaded->m_markers.GetCount(), 1);
+    EXPECT_EQ(loaded->m_markers[0].camera[2], -9);
+    EXPECT_EQ(loaded->m_toolbarTexts[1][2].View(), u"Gold");
+    EXPECT_EQ(loaded->m_toolbarTexts[0][0].GetLength(), 0);
+    EXPECT_EQ(loaded->m_toolbarTooltips[3][0].View(), u"Money left");
+    EXPECT_EQ(loaded->m_panelPages[2][4], 99);
+    EXPECT_EQ(loaded->m_threeWords[2], 0x200000);
+    // Loading starts the last-action clock afresh.
+    EXPECT_EQ(loaded->GetTicksSinceLastAction(), 10000);
+
+    EXPECT_EQ(SaveObject(loaded), bytes);
+}
+
+TEST(GameInterfaceTest, LoadingDropsTheObjectsOfOneSession)
+{
+    SFilledController filled;
+    filled.controller->m_hoverObject = TRefPtr<CGameObject>(filled.objects[0]);
+    filled.controller->m_tooltipObject = TRefPtr<CGameObject>(filled.objects[1]);
+    const std::vector<uint8_t> withHover = SaveObject(filled.controller.Get());
+    filled.controller->m_hoverObject = TRefPtr<CGameObject>();
+    filled.controller->m_tooltipObject = TRefPtr<CGameObject>();
+    const std::vector<uint8_t> without = SaveObject(filled.controller.Get());
+
+    TRefPtr<CGameInterface> loaded =
+        TRefPtr<CGameInterface>::Adopt(dynamic_cast<CGameInterface*>(LoadObject(withHover)));
+    ASSERT_TRUE(loaded);
+    loaded->AfterLoad();
+    EXPECT_EQ(loaded->m_hoverObject.Get(), nullptr);
+    EXPECT_EQ(loaded->m_tooltipObject.Get(), nullptr);
+    // Saved again they are null references.
+    EXPECT_EQ(SaveObject(loaded.Get()), without);
+}
+
+TEST(GameInterfaceTest, ANewControllerStartsWithTheDefaults)
+{
+    TRefPtr<CGameInterface> c = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
+    EXPECT_EQ(c->GetClassId(), 0x104u);
+    EXPECT_EQ(c->GetWorldPlayer(), nullptr);
+    EXPECT_EQ(c->m_firstFrame, 1);
+    EXPECT_EQ(c->m_pendingCommand, 2);
+    EXPECT_EQ(c->m_lastGroupMark, -1);
+    EXPECT_EQ(c->m_orderTemplate, -1);
+    EXPECT_EQ(c->m_formationKind, 1);
+    EXPECT_EQ(c->m_boxStartTile[0], -1);
+    EXPECT_EQ(c->m_lastTalkPosition.z, kNoTileUnderCursor);
+    EXPECT_EQ(c->m_descriptionCountdown, 15);
+    EXPECT_EQ(c->m_pauseCountdown, -1);
+    EXPECT_EQ(c->m_windShown[0], static_cast<int32_t>(0x80000000u));
+    EXPECT_EQ(c->m_clockShown[1], 255);
+    EXPECT_EQ(c->GetTicksSinceLastAction(), 10000);
+    EXPECT_EQ(c->GetMenu(), nullptr);
+}
+
+TEST(GameInterfaceTest, ConsoleFlagsRegisterInOrder)
+{
+    CConsole console;
+    const int before = console.GetEntryCount();
+    EXPECT_EQ(RegisterControllerConsoleFlags(console), 1);
+    EXPECT_EQ(console.GetEntryCount(), before + 13);
+    // A second registration meets its own first name and stops there.
+    EXPECT_EQ(RegisterControllerConsoleFlags(console), 0);
+}
+
+TEST(GameInterfaceTest, DamagedSavesNeverCrashTheLoad)
+{
+    SFilledController filled;
+    filled.controller->m_hoverObject = TRefPtr<CGameObject>(filled.objects[0]);
+    testsupport::FuzzReader({SaveObject(filled.controller.Get())}, 400, [](const uint8_t* data, size_t size) {
+        std::vector<uint8_t> bytes(data, data + size);
+        void* block = bytes.data();
+        int length = static_cast<int>(bytes.size());
+        CObjectStream reader(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
+        CRefPersistent* loaded = nullptr;
+        reader.ReadReference(&loaded);
+        reader.EndLoad();
+        if (loaded != nullptr)
+            loaded->Release();
+    });
+}
+
+} // namespace

@@ -1,0 +1,865 @@
+// The controller's order state: commands by order mode, the clicks of every state, the placement
+// flow against a fake placement cursor, and how resets and selection changes keep the state.
+#include "interface/controller/game_interface.h"
+#include "interface/layout/input_dispatch.h"
+#include "interface/controller/order_state_services.h"
+
+#include "objects/commands/command.h"
+#include "objects/commands/command_info.h"
+#include "objects/map_object.h"
+#include "objects/sight/fog_planes.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
+#include "render/camera/views.h"
+#include "scene/terrain/terrain_scene.h"
+#include "ui/input.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
+#include "world/world.h"
+#include "world/world_services.h"
+#include "world/game/world_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kScanLeftCtrl = 0x1D, kScanLeftAlt = 0x38;
+
+// A map object whose class and owner the test sets.
+class COrderObject : public CMapObject {
+public:
+    CTypeMask classId = ClassId::Unit;
+    CWorldPlayer* owner = nullptr;
+    int32_t buildingKind = -1;
+
+    COrderObject()
+    {
+        SetInitialised();
+        SetFlagBits(ObjectFlag::Placed | 2);
+    }
+    uint32_t GetClassId() const override { return classId; }
+    CWorldPlayer* GetOwner() override { return owner; }
+    int GetHitPoints() override { return 10; }
+    int GetMaxHitPoints() override { return 10; }
+    void PlaceAt(int tileX, int tileY, int layer = 0)
+    {
+        m_position.x = int16_t(tileX * 256 + 128);
+        m_position.y = int16_t(tileY * 256 + 128);
+        m_position.z = int16_t(layer << 13);
+    }
+};
+
+// Own units move on free ground (kind 4) and attack enemy units (kind 12); a building's kind is
+// the test's.
+class CFakeQueries : public ICursorObjectQueries {
+public:
+    int32_t superRange = 100;
+    int32_t RecordFlags(CGameObject&) override { return 0; }
+    int32_t SuperWeaponRange(CGameObject&) override { return superRange; }
+    int32_t BuildingKind(CGameObject& o) override { return static_cast<COrderObject&>(o).buildingKind; }
+    void FillCursorTable(CGameObject&, CCursorTable& table) override
+    {
+        table[0] = CursorKind::Move;
+        table[25] = 12;
+        table[52] = CursorKind::Move; // passives are entered
+    }
+};
+
+// The placement cursor: every call is logged; a click finishes the placement when `finishes`.
+class CFakeCursor : public IPlacementCursor {
+public:
+    std::vector<std::string>& log;
+    int finishes = 1;
+    int32_t check = 1;
+    int32_t templateRef = -1;
+    explicit CFakeCursor(std::vector<std::string>& l) : log(l) {}
+
+    void Log(std::string text) { log.push_back(std::move(text)); }
+    static std::string N(int32_t v) { return std::to_string(v); }
+    void StartPointPlacement(int32_t level, int32_t parameter, int32_t command) override
+    {
+        Log("point " + N(level) + " " + N(parameter) + " " + N(command));
+    }
+    void StartLinePlacement(int32_t mode, int32_t level) override { Log("line " + N(mode) + " " + N(level)); }
+    void StartAnchoredPlacement(CGameObject*) override { Log("anchored"); }
+    void StartMode7Placement(int32_t level) override { Log("mode7 " + N(level)); }
+    void StartLinkedPlacement(int32_t t, int32_t level) override { Log("linked " + N(t) + " " + N(level)); }
+    void StartAdjacentPlacement(int32_t t, int32_t level) override { Log("adjacent " + N(t) + " " + N(level)); }
+    void StartTemplatePlacement(int32_t t, int32_t level) override
+    {
+        templateRef = t;
+        Log("template " + N(t) + " " + N(level));
+    }
+    int TakeClick(int32_t x, int32_t y, int32_t level) override
+    {
+        Log("click " + N(x) + "," + N(y) + "," + N(level));
+        return finishes;
+    }
+    int32_t Check(int32_t, int32_t, int32_t, uint32_t) override { return check; }
+    int32_t GetTemplate() const override { return templateRef; }
+    SMapPosition GetPoint(int end) const override { return end == 0 ? SMapPosition{20, 21, 0} : SMapPosition{24, 22, 0}; }
+    SPlacementResult GetResult() const override { return {20, 21, 0, 1, templateRef == -1 ? 77 : templateRef}; }
+    void HideMarks() override { Log("hide"); }
+    void Clear() override { Log("clear"); }
+    void EraseBox(const SMapPosition&, const SMapPosition&, int32_t, int) override { Log("erase box"); }
+    void OnSelectionChanged() override { Log("selection changed"); }
+};
+
+// What the order state asks of panels, recording and buildings, answered by the test.
+class CFakeServices : public IOrderStateServices {
+public:
+    std::vector<std::string>& log;
+    explicit CFakeServices(std::vector<std::string>& l) : log(l) {}
+
+    bool recording = false;
+    bool quickKey = false;
+    bool canAttach = true;
+    bool superReady = true;
+    int32_t builderTemplate = 77;
+    // The commands every live object offers.
+    std::vector<int32_t> offered;
+    std::vector<int32_t> buildingPage, builderPage;
+    std::map<int32_t, std::array<int32_t, 3>> templates; // kind, sub-kind, flags
+
+    void ExecuteAction(CGameInterface&, int32_t action, int pressed, int fromKey) override
+    {
+        log.push_back("action " + std::to_string(action) + " " + std::to_string(pressed) + std::to_string(fromKey));
+    }
+    bool IsRecording() override { return recording; }
+    void StopRecording() override
+    {
+        log.push_back("stop recording");
+        recording = false;
+    }
+    bool IsQuickRecordKeyHeld() override { return quickKey; }
+    void BuildCommandList(CCommandList& list, CObjectRefArray& objects) override
+    {
+        list.Clear();
+        if (objects.LiveAt(0) == nullptr)
+            return;
+        for (int32_t command : offered) {
+            CCommandListEntry entry;
+            entry.command = command;
+            list.Update(entry);
+        }
+    }
+    std::vector<int32_t> BuildingPageTemplates() override { return buildingPage; }
+    std::vector<int32_t> BuilderPageTemplates() override { return builderPage; }
+    bool TemplateKinds(int32_t t, int32_t* kind, int32_t* subKind) override
+    {
+        auto it = templates.find(t);
+        if (it == templates.end())
+            return false;
+        *kind = it->second[0];
+        *subKind = it->second[1];
+        return true;
+    }
+    int32_t TemplateFlags(int32_t t) override { return templates.count(t) ? templates[t][2] : 0; }
+    int32_t BuilderTemplate(CGameObject&) override { return builderTemplate; }
+    bool CanAttachMore(CGameObject&) override { return canAttach; }
+    bool IsSuperWeaponReady(CGameObject&, int32_t kind) override { return superReady && kind == 5; }
+};
+
+// A world of 64 x 64 tiles with a border of 2 (playable tiles 3..60), nothing hidden, a
+// controller of player 1 (whose enemy is player 2) with the fake cursor, queries and services,
+// and an input whose keys and buttons the test holds.
+class OrderStateTest : public ::testing::Test {
+protected:
+    static constexpr int kLocal = 1;
+
+    void SetUp() override
+    {
+        if (GetCommandInfoTable().GetCount() == 0)
+            BuildCommandInfoTable();
+        SetCursorObjectQueries(&m_queries);
+        SetOrderStateServices(&m_services);
+        std::copy(FogPlane(0), FogPlane(0) + kFogCellCount, m_savedFog.begin());
+        std::fill(FogPlane(0), FogPlane(0) + kFogCellCount, uint16_t(0));
+        std::fill(Planes().tileWord, Planes().tileWord + kPlaneTiles, 0u);
+        std::fill(Planes().effectMarks, Planes().effectMarks + kPlaneTiles, uint8_t(0));
+        m_world.rect = STileRect{0, 0, 64, 64};
+        m_world.margin = 2;
+        SetWorldSlot(0, &m_world);
+        for (int i = 0; i < 3; ++i) {
+            m_players[i].playerIndex = i;
+            m_players[i].playerBit = uint16_t(1u << i);
+            m_worldPlayers[i].owner = &m_players[i];
+            m_worldPlayers[i].playerIndex = i;
+        }
+        m_worldPlayers[kLocal].world = &m_world;
+        m_players[kLocal].enemyMask = 1u << 2;
+        m_input.InitInput();
+        m_input.SetInputActive(true);
+        SetInterfaceInput(&m_input);
+        Pick(20, 21);
+        CGameInterface& c = Controller();
+        c.SetWorldPlayer(&m_worldPlayers[kLocal]);
+        c.m_playerIndex = kLocal;
+        c.m_currentWorld = 0;
+        m_cursor = new CFakeCursor(m_log);
+        c.SetPlacementCursor(std::unique_ptr<IPlacementCursor>(m_cursor));
+        m_unit = Make(ClassId::Unit, kLocal);
+    }
+    void TearDown() override
+    {
+        m_controller = TRefPtr<CGameInterface>();
+        Cameras().objectUnderCursor = TRefPtr<CGameObject>();
+        TerrainScene().Frame().pick = STerrainPick{};
+        SetInterfaceInput(nullptr);
+        SetWorldSlot(0, nullptr);
+        std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
+        SetOrderStateServices(nullptr);
+        SetCursorObjectQueries(nullptr);
+    }
+
+    CGameInterface& Controller() { return *m_controller; }
+    static void Pick(int x, int y) { TerrainScene().Frame().pick = STerrainPick{1, 0, 0, 1.0f, x, y, 0}; }
+    // Holds (or lets go of) a key.
+    void Key(uint8_t scanCode, bool down)
+    {
+        m_devices.PushKey(scanCode, down, 0);
+        m_input.PollInput();
+    }
+
+    COrderObject* Make(CTypeMask id, int player, int tileX = 10, int tileY = 10)
+    {
+        m_objects.push_back(TRefPtr<COrderObject>::Adopt(new COrderObject));
+        COrderObject* o = m_objects.back().Get();
+        o->classId = id;
+        o->owner = player >= 0 ? &m_worldPlayers[player] : nullptr;
+        o->PlaceAt(tileX, tileY);
+        return o;
+    }
+    void Select(std::initializer_list<CGameObject*> objects)
+    {
+        CGameInterface& c = Controller();
+        delete c.m_selections[0];
+        c.m_selections[0] = new CObjectRefArray;
+        for (CGameObject* o : objects)
+            c.m_selections[0]->Add(o);
+        c.RefreshCursor();
+    }
+    int32_t SelectionCount()
+    {
+        CObjectRefArray* s = Controller().m_selections[0];
+        int32_t n = 0;
+        while (s != nullptr && s->LiveAt(n) != nullptr)
+            ++n;
+        return n;
+    }
+    // The state as "state/placement kind (while placing)/pending command/commanding object set".
+    std::string State()
+    {
+        CGameInterface& c = Controller();
+        return std::to_string(c.m_orderState) + "/" + std::to_string(c.m_orderState == 4 ? c.m_placementKind : 0) + "/" +
+               std::to_string(c.m_pendingCommand) + (c.m_commandingObject ? "/B" : "/-");
+    }
+    // The orders the local world player queued, as "number b0,..,b5 p<parameter> t<template>
+    // <target or -> n<units>", emptied afterwards.
+    std::vector<std::string> Orders()
+    {
+        std::vector<std::string> out;
+        for (SPendingOrder& entry : m_worldPlayers[kLocal].pendingOrders) {
+            const CCommand& k = *entry.command;
+            std::string text = std::to_string(k.GetNumber()) + " ";
+            for (int i = 0; i < 6; ++i)
+                text += std::to_string(k.m_bytes[i]) + (i < 5 ? "," : "");
+            text += " p" + std::to_string(k.m_parameter) + " t" + std::to_string(k.m_templateA) +
+                    (k.GetTarget() != nullptr ? " T" : " -") + " n" + std::to_string(entry.objects.GetCount());
+            out.push_back(text);
+        }
+        m_worldPlayers[kLocal].pendingOrders.clear();
+        return out;
+    }
+    std::vector<std::string> Log()
+    {
+        std::vector<std::string> out;
+        out.swap(m_log);
+        return out;
+    }
+    CCommandListEntry Entry(int32_t command, int32_t state = 0, int32_t value = 0)
+    {
+        CCommandListEntry e;
+        e.command = command;
+        e.stateA = state;
+        e.value = value;
+        return e;
+    }
+
+    std::vector<std::string> m_log;
+    CFakeQueries m_queries;
+    CFakeServices m_services{m_log};
+    std::array<uint16_t, kFogCellCount> m_savedFog{};
+    CWorld m_world;
+    CPlayer m_players[3];
+    CWorldPlayer m_worldPlayers[3];
+    CInputDevices m_devices{[] { return 0u; }};
+    CInput m_input{m_devices, [](const SInputMessage&) {}};
+    std::vector<TRefPtr<COrderObject>> m_objects;
+    TRefPtr<CGameInterface> m_controller = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
+    CFakeCursor* m_cursor = nullptr;
+    COrderObject* m_unit = nullptr;
+};
+
+// --- resets and selection changes ---------------------------------------------------------------
+
+TEST_F(OrderStateTest, ResetsKeepOnlyStatesStartedFromABuildingUnlessForced)
+{
+    CGameInterface& c = Controller();
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    struct SCase {
+        const char* name;
+        uint8_t state;
+        int32_t pending;
+        bool fromBuilding;
+        int forced;
+        bool kept;
+        std::vector<std::string> log;
+    };
+    const SCase cases[] = {
+        {"box selection", 1, 2, false, 0, false, {"erase box"}},
+        {"target for the selection", 2, 12, false, 0, false, {}},
+        {"target from a building", 2, 295, true, 0, true, {}},
+        {"forced target from a building", 2, 295, true, 1, false, {}},
+        {"targets for the selection", 3, 7, false, 0, false, {}},
+        {"targets from a building", 3, 10, true, 0, true, {}},
+        {"placing for the selection", 4, 29, false, 0, false, {"hide"}},
+        {"placing from a building", 4, 297, true, 0, true, {}},
+        {"placing a construction", 4, 347, false, 0, true, {}},
+        {"forced construction", 4, 347, false, 1, false, {"hide"}},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(s.name);
+        c.m_orderState = s.state;
+        c.m_pendingCommand = s.pending;
+        c.m_commandingObject = TRefPtr<CGameObject>(s.fromBuilding ? building : nullptr);
+        c.m_placementWords[0] = c.m_placementWords[1] = 1;
+        c.m_lastGroupMark = 0x00030005;
+        Log();
+        c.ResetOrderState(s.forced);
+        EXPECT_EQ(Log(), s.log);
+        EXPECT_EQ(c.m_orderState, s.kept ? s.state : 0);
+        EXPECT_EQ(c.m_pendingCommand, s.kept ? s.pending : 2);
+        EXPECT_EQ(c.m_placementWords[0] + c.m_placementWords[1], s.kept ? 2 : 0);
+        EXPECT_EQ(c.m_lastGroupMark, 0x0003FFFF) << "the recalled group is forgotten, the platoon stays";
+    }
+
+    // A selection change treats the state alike, but a box survives with keep box.
+    c.m_orderState = 1;
+    Log();
+    c.AfterSelectionChange(0, 0, 1);
+    EXPECT_EQ(c.m_orderState, 1);
+    c.AfterSelectionChange(0, 0, 0);
+    EXPECT_EQ(c.m_orderState, 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"selection changed", "erase box", "selection changed"}));
+
+    // Recording stops on a reset, and on a selection change unless kept.
+    m_services.recording = true;
+    c.AfterSelectionChange(1, 0, 0);
+    EXPECT_TRUE(m_services.recording);
+    c.ResetOrderState(0);
+    EXPECT_FALSE(m_services.recording);
+}
+
+TEST_F(OrderStateTest, ASelectionChangeRebuildsTheCommandListAndTheCurrentBuilder)
+{
+    CGameInterface& c = Controller();
+    m_services.offered = {7, 10};
+    COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
+    COrderObject* foreignBuilder = Make(ClassId::BuilderUnit, 2);
+
+    Select({m_unit, builder});
+    c.AfterSelectionChange(0, 0, 0);
+    EXPECT_EQ(c.m_commandList.GetCount(), 2);
+    EXPECT_EQ(c.m_currentBuilders[0].Get(), builder);
+
+    // Another player's selection offers no commands and leaves the current builder as it was.
+    Select({foreignBuilder});
+    c.AfterSelectionChange(0, 0, 0);
+    EXPECT_EQ(c.m_commandList.GetCount(), 0);
+    EXPECT_EQ(c.m_currentBuilders[0].Get(), builder);
+    EXPECT_EQ(c.m_cursorTable[0], CCursorTable::ForeignRow()[0]) << "the cursor follows the selection";
+}
+
+TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
+{
+    CGameInterface& c = Controller();
+    struct SCase {
+        uint8_t state;
+        std::vector<std::string> log;
+    };
+    for (const SCase& s : {SCase{1, {"erase box"}}, SCase{2, {}}, SCase{3, {}}, SCase{4, {"hide"}}}) {
+        SCOPED_TRACE(int(s.state));
+        Select({m_unit});
+        c.m_orderState = s.state;
+        c.m_pendingCommand = 295;
+        c.m_commandingObject = TRefPtr<CGameObject>(m_unit);
+        Log();
+        c.Cancel();
+        EXPECT_EQ(Log(), s.log);
+        EXPECT_EQ(State(), "0/0/2/-");
+        EXPECT_EQ(SelectionCount(), 1) << "only an idle cancel drops the selection";
+    }
+    c.Cancel();
+    EXPECT_EQ(SelectionCount(), 0);
+    EXPECT_EQ(c.m_cursorTable[0], CCursorTable::ForeignRow()[0]);
+
+    // While recording, an idle cancel only stops the recording.
+    Select({m_unit});
+    m_services.recording = true;
+    c.Cancel();
+    EXPECT_FALSE(m_services.recording);
+    EXPECT_EQ(SelectionCount(), 1);
+}
+
+// --- commands by order mode ---------------------------------------------------------------------
+
+TEST_F(OrderStateTest, EveryOrderModeYieldsItsStateAndItsOrder)
+{
+    CGameInterface& c = Controller();
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
+    struct SRow {
+        const char* name;
+        int32_t command, toggle, value;
+        // The selection: 'u' the unit, 'b' the building first, 'B' a builder after the unit.
+        char selection;
+        bool fromBuilding;
+        const char* state;                // after ExecuteCommand
+        std::vector<std::string> cursor;  // what the placement cursor was asked
+        const char* stateAfterClick;      // after one click at tile 20, 21 (none for mode 0)
+        std::vector<std::string> orders;  // issued by the command or the click
+    };
+    const SRow rows[] = {
+        {"0 toggle on sends 0", 51, 1, 0, 'u', false, "0/0/2/-", {}, nullptr, {"51 0,0,0,0,0,0 p0 t-1 - n1"}},
+        {"0 toggle off sends 255", 51, 0, 0, 'u', false, "0/0/2/-", {}, nullptr, {"51 255,0,0,0,0,0 p0 t-1 - n1"}},
+        {"0 value sends its low byte", 328, 0, 0x1234, 'u', false, "0/0/2/-", {}, nullptr, {"328 52,0,0,0,0,0 p0 t-1 - n1"}},
+        {"0 from a building goes to the building", 5, 0, 0, 'u', true, "0/0/2/-", {}, nullptr, {"5 0,0,0,0,0,0 p0 t-1 - n1"}},
+        {"1 waits for one target", 42, 0, 0, 'u', false, "2/0/42/-", {}, "0/0/2/-", {"42 20,21,0,0,0,0 p0 t-1 - n1"}},
+        {"1 from a building", 295, 0, 0, 'b', true, "2/0/295/B", {}, "0/0/2/-", {"295 20,21,0,0,0,0 p0 t-1 - n1"}},
+        {"2 waits for targets", 7, 0, 0, 'u', false, "3/0/7/-", {}, "3/0/7/-", {"7 20,21,0,0,0,0 p1 t-1 - n1"}},
+        {"3 a point", 298, 0, 0, 'u', false, "4/0/298/-", {"point 3 15 298", "click 20,21,0", "clear"}, "0/0/2/-",
+         {"298 20,21,0,0,0,0 p0 t-1 - n1"}},
+        {"4 a line", 29, 0, 0, 'u', false, "4/1/29/-", {"line 4 1", "click 20,21,0", "clear"}, "0/0/2/-",
+         {"29 20,21,0,24,22,0 p0 t-1 - n1"}},
+        {"5 an area", 32, 0, 0, 'u', false, "4/1/32/-", {"line 5 1", "click 20,21,0", "clear"}, "0/0/2/-",
+         {"32 20,21,0,24,22,0 p0 t-1 - n1"}},
+        {"6 anchored on the selected building", 297, 0, 0, 'b', false, "4/6/297/-",
+         {"anchored", "click 20,21,0", "clear"}, "0/0/2/-", {"297 20,21,0,1,0,0 p0 t77 - n1"}},
+        {"7 the mode-7 placement", 35, 0, 0, 'u', false, "4/4/35/-", {"mode7 3", "click 20,21,0", "clear"}, "0/0/2/-",
+         {"35 20,21,0,24,22,0 p0 t-1 - n1"}},
+        {"8 linked to the builder's template", 33, 0, 0, 'B', false, "4/2/33/-",
+         {"linked 77 1", "click 20,21,0", "clear"}, "0/0/2/-", {"33 20,21,0,24,22,0 p0 t-1 - n2"}},
+        {"9 adjacent to the builder's template", 34, 0, 0, 'B', false, "4/3/34/-",
+         {"adjacent 77 1", "click 20,21,0", "clear"}, "0/0/2/-", {"34 20,21,0,24,22,0 p0 t-1 - n2"}},
+        {"8 without a builder does nothing", 33, 0, 0, 'u', false, "0/0/2/-", {}, nullptr, {}},
+        {"a command without a descriptor does nothing", 303, 0, 0, 'u', false, "0/0/2/-", {}, nullptr, {}},
+    };
+    for (const SRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        c.ResetOrderState(1);
+        if (r.selection == 'b')
+            Select({building});
+        else if (r.selection == 'B')
+            Select({m_unit, builder});
+        else
+            Select({m_unit});
+        Log();
+        const CCommandListEntry entry = Entry(r.command, r.toggle, r.value);
+        c.ExecuteCommand(&entry, 0, r.fromBuilding ? building : nullptr);
+        EXPECT_EQ(State(), r.state);
+        if (r.stateAfterClick != nullptr) {
+            c.UpdatePlacementCheck(0); // as every frame does
+            c.LeftClick();
+            EXPECT_EQ(State(), r.stateAfterClick);
+        }
+        EXPECT_EQ(Log(), r.cursor);
+        EXPECT_EQ(Orders(), r.orders);
+    }
+}
+
+TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
+{
+    CGameInterface& c = Controller();
+    Select({m_unit});
+    const CCommandListEntry action = Entry(150);
+    c.ExecuteCommand(&action, 0, nullptr);
+    EXPECT_EQ(Log(), std::vector<std::string>{"action 150 10"});
+
+    c.m_descriptionCountdown = 9;
+    const CCommandListEntry toggle = Entry(300, 1);
+    c.ExecuteCommand(&toggle, 0, nullptr);
+    EXPECT_EQ(c.m_descriptionCountdown, 0) << "a toggle refreshes the descriptions at the next frame";
+    EXPECT_EQ(Orders(), std::vector<std::string>{"300 0,0,0,0,0,0 p0 t-1 - n1"});
+
+    // Pressing the assembly-point button while setting it shows the assembly point instead.
+    m_services.offered = {154, 298};
+    c.AfterSelectionChange(0, 0, 0);
+    const CCommandListEntry assembly = Entry(298);
+    c.ExecuteCommand(&assembly, 0, nullptr);
+    Log();
+    c.ExecuteCommand(&assembly, 0, nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hide", "hide", "action 154 10"}));
+    EXPECT_EQ(State(), "0/0/2/-");
+    EXPECT_TRUE(Orders().empty());
+}
+
+// --- clicks -------------------------------------------------------------------------------------
+
+TEST_F(OrderStateTest, IdleClicksOrderTheSelectionOrSelectByModifierKeys)
+{
+    CGameInterface& c = Controller();
+    COrderObject* enemy = Make(ClassId::Unit, 2, 30, 31);
+    COrderObject* other = Make(ClassId::Unit, kLocal, 12, 10);
+    Select({m_unit});
+
+    c.m_formationKind = 3;
+    c.ClickCell(20, 21);
+    c.ClickCell(2, 21); // in the border
+    EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p3 t-1 - n1"}) << "a move carries the formation";
+    EXPECT_EQ(c.m_feedbackImage, 33);
+    EXPECT_EQ(c.GetTicksSinceLastAction(), 0);
+
+    enemy->AddRef();
+    c.ClickObject(enemy);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"10 30,31,0,0,0,0 p0 t-1 T n1"});
+    EXPECT_EQ(c.m_feedbackImage, 34);
+    EXPECT_EQ(enemy->GetRefCount(), 1) << "the click let go of the reference it was given";
+
+    // A click on an own unit selects by the modifier keys.
+    struct SCase {
+        const char* name;
+        uint8_t key;
+        std::vector<CGameObject*> before, after;
+    };
+    const SCase cases[] = {
+        {"plain: the unit alone", 0, {m_unit}, {other}},
+        {"Ctrl adds", kScanLeftCtrl, {m_unit}, {m_unit, other}},
+        {"Ctrl keeps a selected unit", kScanLeftCtrl, {m_unit, other}, {m_unit, other}},
+        {"Alt removes", kScanLeftAlt, {m_unit, other}, {m_unit}},
+        {"Alt leaves an unselected unit out", kScanLeftAlt, {m_unit}, {m_unit}},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(s.name);
+        Select({});
+        for (CGameObject* o : s.before)
+            c.m_selections[0]->Add(o);
+        c.m_feedbackImage = 0;
+        if (s.key != 0)
+            Key(s.key, true);
+        other->AddRef();
+        c.ClickObject(other);
+        if (s.key != 0)
+            Key(s.key, false);
+        std::vector<CGameObject*> after;
+        for (int32_t i = 0; i < SelectionCount(); ++i)
+            after.push_back(c.m_selections[0]->LiveAt(i));
+        EXPECT_EQ(after, s.after);
+        EXPECT_EQ(c.m_feedbackImage, 32);
+    }
+    EXPECT_TRUE(Orders().empty());
+}
+
+TEST_F(OrderStateTest, TargetClicksCheckOwnerLevelAndBuildingRange)
+{
+    CGameInterface& c = Controller();
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    COrderObject* foreign = Make(ClassId::Building, 2);
+    COrderObject* deepEnemy = Make(ClassId::Unit, 2, 30, 31);
+    deepEnemy->PlaceAt(30, 31, 1);
+    COrderObject* enemy = Make(ClassId::Unit, 2, 30, 31);
+    auto pending = [&](int32_t command, uint32_t kind, CGameObject* from) {
+        c.m_orderState = 2;
+        c.m_pendingCommand = command;
+        c.m_pendingCursorKind = kind;
+        c.m_commandingObject = TRefPtr<CGameObject>(from);
+        c.RefreshCursor();
+    };
+    Select({m_unit});
+    pending(7, 4, foreign);
+    c.ClickCell(20, 21);
+    EXPECT_TRUE(Orders().empty()) << "another player's building issues nothing";
+
+    // A spy flight goes to the surface only.
+    pending(296, 14, nullptr);
+    deepEnemy->AddRef();
+    c.ClickObject(deepEnemy);
+    EXPECT_TRUE(Orders().empty());
+    enemy->AddRef();
+    c.ClickObject(enemy);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"296 30,31,0,0,0,0 p0 t-1 T n1"});
+
+    // A building's super attack reaches no further than its range.
+    m_queries.superRange = 5;
+    pending(295, 13, building);
+    c.ClickCell(20, 21);
+    EXPECT_TRUE(Orders().empty());
+    c.ClickCell(12, 12);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"295 12,12,0,0,0,0 p0 t-1 - n1"});
+}
+
+TEST_F(OrderStateTest, LeftClicksTakeTheObjectUnderThePointerThenTheHoverObjectThenTheTile)
+{
+    CGameInterface& c = Controller();
+    COrderObject* enemy = Make(ClassId::Unit, 2, 30, 31);
+    COrderObject* hovered = Make(ClassId::Unit, 2, 40, 41);
+    Select({m_unit});
+
+    c.m_hoverObject = TRefPtr<CGameObject>(hovered);
+    Cameras().objectUnderCursor = TRefPtr<CGameObject>(enemy);
+    c.LeftClick();
+    Cameras().objectUnderCursor = TRefPtr<CGameObject>();
+    c.LeftClick();
+    c.m_hoverObject = TRefPtr<CGameObject>();
+    c.LeftClick();
+    Pick(1, 1); // in the border
+    c.LeftClick();
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"10 30,31,0,0,0,0 p0 t-1 T n1", "10 40,41,0,0,0,0 p0 t-1 T n1",
+                                                  "7 20,21,0,0,0,0 p1 t-1 - n1"}));
+    EXPECT_EQ(enemy->GetRefCount(), 1);
+
+    // Nothing while the right button is held.
+    Pick(20, 21);
+    m_devices.PushMouseButton(1, true, 0);
+    m_input.PollInput();
+    c.LeftClick();
+    EXPECT_TRUE(Orders().empty());
+}
+
+TEST_F(OrderStateTest, WorldMapClicksMoveTheSelectionOrAimAPendingSuperWeapon)
+{
+    CGameInterface& c = Controller();
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    Select({m_unit});
+    const SMapPosition at{20 * 256 + 100, 21 * 256 + 7, 0}, border{256, 21 * 256, 0};
+
+    c.OnMapClick(at, 0);
+    EXPECT_TRUE(Orders().empty()) << "a selection that cannot move";
+    m_services.offered = {7};
+    c.AfterSelectionChange(0, 0, 0);
+    c.OnMapClick(at, 0);
+    c.OnMapClick(border, 0);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p1 t-1 - n1"});
+
+    Select({building});
+    m_services.offered = {};
+    c.AfterSelectionChange(0, 0, 0);
+    const CCommandListEntry spy = Entry(296);
+    c.ExecuteCommand(&spy, 0, building);
+    c.OnMapClick(at, 0);
+    EXPECT_EQ(Orders(), std::vector<std::string>{"296 20,21,0,0,0,0 p0 t-1 - n1"});
+    EXPECT_EQ(State(), "0/0/2/-");
+}
+
+// --- placements ---------------------------------------------------------------------------------
+
+TEST_F(OrderStateTest, BuildingPlacementsIssueTheirTemplateAndGoOnOnlyWhenAsked)
+{
+    CGameInterface& c = Controller();
+    m_services.templates = {{40, {3, 0, 1}}, {41, {3, 0, 0}}};
+    Select({m_unit});
+
+    // The check follows the placement cursor's answer; the cursor shows it.
+    m_cursor->check = 0;
+    c.StartConstructionPlacement(40);
+    EXPECT_EQ(State(), "4/5/347/-");
+    EXPECT_EQ(c.m_pendingCursorKind, 18);
+    EXPECT_EQ(c.GetCellCursorKind(20, 21), 1);
+    c.LeftClick();
+    EXPECT_TRUE(Orders().empty()) << "where it does not fit nothing happens";
+    m_cursor->check = 1;
+    c.UpdatePlacementCheck(0);
+    EXPECT_EQ(c.GetCellCursorKind(20, 21), 18);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"template 40 3"}));
+
+    struct SCase {
+        const char* name;
+        int32_t templateRef;
+        bool builder, quickKey, recording;
+        const char* after;
+    };
+    const SCase cases[] = {
+        {"quick template without the key ends", 40, false, false, true, "0/0/2/-"},
+        {"quick template with the key goes on", 40, false, true, false, "4/5/347/-"},
+        {"plain template while recording goes on", 41, true, false, true, "4/5/28/-"},
+        {"plain template with the key ends", 41, true, true, false, "0/0/2/-"},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(s.name);
+        if (s.builder)
+            c.StartBuilderPlacement(s.templateRef);
+        else
+            c.StartConstructionPlacement(s.templateRef);
+        m_services.quickKey = s.quickKey;
+        m_services.recording = s.recording;
+        c.LeftClick();
+        EXPECT_EQ(State(), s.after);
+        EXPECT_EQ(Orders(), std::vector<std::string>{std::to_string(s.builder ? 28 : 347) + " 20,21,0,1,0,0 p0 t" +
+                                                     std::to_string(s.templateRef) + " - n1"});
+        c.ResetOrderState(1);
+    }
+}
+
+TEST_F(OrderStateTest, BuildShortcutsFindTheirTemplateOnTheBuildingOrTheBuilderPage)
+{
+    CGameInterface& c = Controller();
+    COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
+    m_services.templates = {{50, {11, 4, 0}}, {51, {11, 5, 0}}, {52, {0, 8, 0}}, {60, {2, 3, 0}}};
+    m_services.buildingPage = {50, 51, 52};
+    m_services.builderPage = {60};
+    struct SCase {
+        int32_t kind, subKind;
+        const char* state;
+        std::vector<std::string> log;
+    };
+    const SCase cases[] = {
+        {11, 5, "4/5/347/-", {"template 51 3"}},
+        {11, 0, "4/5/347/-", {"template 50 3"}},
+        {0, 0, "4/5/347/-", {"template 52 3"}},
+        {2, 0, "0/0/2/-", {}}, // on the builder page, but there is no current builder yet
+        {9, 0, "0/0/2/-", {}},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(std::to_string(s.kind) + "/" + std::to_string(s.subKind));
+        c.ResetOrderState(1);
+        Log();
+        c.StartBuildShortcut(s.kind, s.subKind);
+        EXPECT_EQ(State(), s.state);
+        EXPECT_EQ(Log(), s.log);
+    }
+
+    // The builder page's template needs a ready current builder, which becomes the selection.
+    c.ResetOrderState(1);
+    Select({m_unit});
+    c.m_currentBuilders[0] = TRefPtr<CGameObject>(builder);
+    builder->ClearFlagBits(2);
+    c.StartBuildShortcut(2, 3);
+    EXPECT_EQ(State(), "0/0/2/-");
+    builder->SetFlagBits(2);
+    c.StartBuildShortcut(2, 3);
+    EXPECT_EQ(State(), "4/5/28/-");
+    EXPECT_EQ(SelectionCount(), 1);
+    EXPECT_EQ(c.m_selections[0]->LiveAt(0), builder);
+}
+
+TEST_F(OrderStateTest, TheSuperWeaponKeyAimsTheFirstReadyBuilding)
+{
+    CGameInterface& c = Controller();
+    COrderObject* plain = Make(ClassId::Building, kLocal);
+    COrderObject* weapon = Make(ClassId::Building, kLocal);
+    weapon->buildingKind = 11;
+    CObjectRefArray*& buildings = *m_worldPlayers[kLocal].GetBuildingList();
+    buildings = new CObjectRefArray;
+    buildings->Add(plain);
+    buildings->Add(weapon);
+
+    c.StartSuperWeapon(4);
+    EXPECT_EQ(State(), "0/0/2/-") << "no weapon of that kind is ready";
+    m_services.offered = {296};
+    c.StartSuperWeapon(5);
+    EXPECT_EQ(State(), "2/0/296/B");
+    EXPECT_EQ(c.m_commandingObject.Get(), weapon);
+    m_services.offered = {295, 296};
+    c.StartSuperWeapon(5);
+    EXPECT_EQ(State(), "2/0/295/B");
+    m_worldPlayers[kLocal].ReleaseLists();
+}
+
+TEST_F(OrderStateTest, WithoutAPlacementCursorEveryPathIsHarmless)
+{
+    CGameInterface& c = Controller();
+    c.SetPlacementCursor(nullptr);
+    COrderObject* building = Make(ClassId::Building, kLocal);
+    COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
+    m_services.templates = {{40, {3, 0, 1}}};
+    m_services.buildingPage = {40};
+    Select({builder, m_unit});
+    for (int32_t command : {298, 29, 32, 297, 35, 33, 34}) {
+        SCOPED_TRACE(command);
+        const CCommandListEntry entry = Entry(command);
+        c.ExecuteCommand(&entry, 0, command == 297 ? building : nullptr);
+        c.UpdatePlacementCheck(1);
+        c.LeftClick();
+        c.IssuePlacementCommand();
+        c.ClearPlacementMarks();
+        c.AfterSelectionChange(0, 0, 0);
+        c.Cancel();
+    }
+    c.StartConstructionPlacement(40);
+    c.LeftClick();
+    c.StartBuildShortcut(3, 0);
+    c.Cancel();
+    c.m_orderState = 1;
+    c.Cancel();
+    EXPECT_EQ(State(), "0/0/2/-");
+    EXPECT_TRUE(Orders().empty()) << "no placement can finish without a cursor";
+}
+
+TEST_F(OrderStateTest, ADamagedSavedStateIssuesNothingAndIsLeftCleanly)
+{
+    CGameInterface& c = Controller();
+    Select({m_unit});
+    struct SCase {
+        const char* name;
+        uint8_t state, placementKind;
+        int32_t pending;
+        uint32_t cursorKind;
+    };
+    const SCase cases[] = {
+        {"a pending number of no command", 3, 0, 65536 + 7, 33},
+        {"a placement of no command", 4, 1, 65536 + 29, 19},
+        {"an unknown placement kind", 4, 9, 29, 19},
+        {"an unknown state", 7, 9, 7, 4},
+    };
+    for (const SCase& s : cases) {
+        SCOPED_TRACE(s.name);
+        c.m_orderState = s.state;
+        c.m_placementKind = s.placementKind;
+        c.m_pendingCommand = s.pending;
+        c.m_pendingCursorKind = s.cursorKind;
+        c.RefreshCursor();
+        c.UpdatePlacementCheck(0);
+        c.LeftClick();
+        c.IssuePlacementCommand();
+        EXPECT_TRUE(Orders().empty());
+        c.Cancel();
+        EXPECT_EQ(State(), "0/0/2/-");
+    }
+}
+
+// Every passive object is a bridge.
+class CBridgeServices : public IMapObjectServices {
+public:
+    int BridgeBits(CMapObject&) override { return 1; }
+};
+
+TEST_F(OrderStateTest, EnteringTheBridgeUnderThePointerIsAMoveOntoThatTile)
+{
+    CGameInterface& c = Controller();
+    CBridgeServices bridges;
+    IMapObjectServices* saved = WorldServices().objects;
+    WorldServices().objects = &bridges;
+    COrderObject* bridge = Make(ClassId::Passive, -1, 20, 21);
+    bridge->SetSingleTile(1);
+    ASSERT_EQ(CWorld::AddToCell(bridge, -1, -1), 1);
+    Planes().tileWord[TileIndex(20, 21)] = TileWord::kClassBridge;
+    Select({m_unit});
+
+    Pick(20, 21);
+    bridge->AddRef();
+    c.ClickObject(bridge);
+    Pick(22, 21); // the bridge is not under the pointer
+    bridge->AddRef();
+    c.ClickObject(bridge);
+    EXPECT_EQ(Orders(), (std::vector<std::string>{"7 20,21,0,0,0,0 p1 t-1 - n1", "24 20,21,0,0,0,0 p0 t-1 T n1"}));
+
+    DeleteAllCellLists();
+    WorldServices().objects = saved;
+}
+
+} // namespace

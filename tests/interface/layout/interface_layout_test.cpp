@@ -1,0 +1,230 @@
+// The layout pass: golden window rectangles for a table of screen sizes, variants, mirroring and
+// hide masks over a small skin table built in code, and the reading of the layout file.
+
+#include "interface/layout/interface_layout.h"
+
+#include "core/io/file_stream.h"
+#include "tests/interface/interface_fakes.h"
+#include "platform/settings/settings.h"
+#include "ui/style_fixture.h"
+#include "ui/ui_fakes.h"
+#include "world/game/game_record.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A skin whose fixed sizes are w x h (negative: a frame, not enforced) and whose frame part has
+// borders of `border` around a centre of cw x ch, with the given data words.
+void AddSkin(CToolkit& toolkit, int32_t number, int32_t w, int32_t h, int32_t border, int32_t cw, int32_t ch,
+             std::vector<int32_t> words = {})
+{
+    TRefPtr<CSkin> skin = TRefPtr<CSkin>::Adopt(new CSkin);
+    skin->m_fixedWidth = w;
+    skin->m_fixedHeight = h;
+    TRefPtr<CSkinPart> frame = TRefPtr<CSkinPart>::Adopt(new CSkinPart);
+    frame->m_rects[kRectCentre].rect = {border, border, border + cw, border + ch};
+    frame->m_rects[kRectTop].rect = {border, 0, border + cw, border / 2};
+    frame->m_rects[kRectBottom].rect = {border, border + ch, border + cw, 2 * border + ch};
+    frame->m_rects[kRectLeft].rect = {0, border, border, border + ch};
+    frame->m_rects[kRectRight].rect = {border + cw, border, 2 * border + cw, border + ch};
+    frame->m_data = std::move(words);
+    skin->m_parts.Set(0, frame.Get());
+    toolkit.SetSkin(number, skin.Get());
+}
+
+// Record 8 names record 40 as the list button through its tagged record 2.
+void AddSkins(CToolkit& toolkit)
+{
+    AddSkin(toolkit, 2, 0, 0, 0, 1, 1);
+    AddSkin(toolkit, 8, -10, -6, 2, 8, 4, {-1, 0, (2 << 16) | 1, 40, int32_t(0xFFFF0000)});
+    AddSkin(toolkit, 21, -4, -3, 0, 1, 1);
+    AddSkin(toolkit, 23, 0, 24, 0, 1, 1);
+    AddSkin(toolkit, 32, 0, 6, 0, 1, 1);
+    AddSkin(toolkit, 33, 6, 0, 0, 1, 1);
+    AddSkin(toolkit, 35, -8, -8, 4, 8, 8);
+    AddSkin(toolkit, 40, 30, 28, 0, 1, 1);
+    AddSkin(toolkit, 44, 0, 5, 0, 1, 1);
+    AddSkin(toolkit, 72, 0, 16, 0, 1, 1);
+    AddSkin(toolkit, 100, 0, 20, 0, 1, 1);
+    AddSkin(toolkit, 164, -8, -8, 4, 8, 8);
+    AddSkin(toolkit, 165, -10, -10, 5, 20, 20);
+    AddSkin(toolkit, 166, 0, -12, 6, 30, 10);
+}
+
+struct SLayoutFixture {
+    SInterfaceScope scope;
+    CRecordingRenderer renderer;
+    SLayoutFixture(float scale = 1.0f)
+    {
+        scope.toolkit.SetRenderer(&renderer);
+        scope.toolkit.SetScale(scale, scale);
+        AddSkins(scope.toolkit);
+        GameRecord().state = eGameSingle;
+        scope.state.screenWidth = 640;
+        scope.state.screenHeight = 480;
+    }
+    ~SLayoutFixture() { GameRecord().state = eGameStarting; }
+};
+
+SUiRect RectOf(const TRefPtr<CDialog>& window) { return window ? window->GetRect() : SUiRect{-1, -1, -1, -1}; }
+
+struct SLayoutCase {
+    const char* name;
+    int32_t mode;
+    uint32_t flags;
+    uint32_t hideMask;
+    float scale;
+    SUiRect bar, map, panel, list, vertical, horizontal;
+};
+
+constexpr SUiRect kNone{-1, -1, -1, -1};
+constexpr uint32_t kAllShown = kInterfacePanelShown | kInterfaceListShown | kInterfaceMapShown;
+
+const SLayoutCase kCases[] = {
+    {"game, bar at the bottom, variant 1", 0, 1 | kInterfaceBarAtBottom | kAllShown | kInterfaceSideViews, 0, 1.0f,
+     {0, 456, 640, 480}, {0, 304, 136, 456}, {-4, 398, 486, 456}, {466, 308, 640, 456},
+     {307, -41, 313, 439}, {313, 196, 526, 202}},
+    {"game, bar at the top, mirrored, panel beside the map, list hidden by the mission", 0,
+     kInterfaceMirrored | kAllShown | kInterfacePanelBesideMap, 0x1000000, 1.0f,
+     {0, 0, 640, 24}, {0, 328, 136, 480}, {132, 422, 646, 480}, kNone, {210, 240, 216, 720}, {-3, 477, 210, 483}},
+    {"game, map hidden: it waits at the bottom edge", 0, 1 | kInterfaceBarAtBottom | kInterfacePanelShown, 0, 1.0f,
+     {0, 456, 640, 480}, {0, 456, 136, 608}, {-4, 398, 646, 456}, {466, 456, 640, 604},
+     {307, -41, 313, 439}, {313, 196, 526, 202}},
+    {"game, scale 2: a map base of 256", 0, 1 | kInterfaceBarAtBottom | kAllShown, 0, 2.0f,
+     {0, 456, 640, 480}, {0, 176, 264, 456}, {-4, 392, 486, 456}, {466, 308, 640, 456},
+     {307, -44, 313, 436}, {313, 193, 526, 199}},
+    {"game, the mission hides bar, map and panel", 0, kAllShown, 0x40 | 0x4000000 | 0x2000000, 1.0f,
+     kNone, kNone, kNone, {466, 332, 640, 480}, {307, 0, 313, 480}, {313, 237, 526, 243}},
+    {"editor, variant 1, list beside the panel", kInterfaceModeEditor,
+     1 | kInterfaceBarAtBottom | kAllShown | kInterfaceListBesidePanel, 0, 1.0f,
+     {0, 456, 640, 480}, {0, 304, 136, 456}, {132, 332, 644, 456}, {538, -20, 640, 342},
+     {355, -74, 361, 406}, {361, 163, 574, 169}},
+};
+
+TEST(InterfaceLayoutTest, WindowsLieAtTheirRectangles)
+{
+    for (const SLayoutCase& c : kCases) {
+        SLayoutFixture f(c.scale);
+        f.scope.state.mode = c.mode;
+        f.scope.state.flags = c.flags;
+        f.scope.host.hideMask = c.hideMask;
+        ASSERT_EQ(BuildInterfaceWindows(), 1) << c.name;
+        const SInterfaceState& s = f.scope.state;
+        EXPECT_EQ(RectOf(s.bar), c.bar) << c.name;
+        EXPECT_EQ(RectOf(s.miniMap), c.map) << c.name;
+        EXPECT_EQ(RectOf(s.infoPanel), c.panel) << c.name;
+        EXPECT_EQ(RectOf(s.listPanel), c.list) << c.name;
+        EXPECT_EQ(RectOf(s.verticalDivider), c.vertical) << c.name;
+        EXPECT_EQ(RectOf(s.horizontalDivider), c.horizontal) << c.name;
+        ASSERT_TRUE(s.consoleStrip) << c.name;
+        // The strip took the focus as a modal window; the sequence removes it again.
+        EXPECT_EQ(f.scope.toolkit.GetFocusElement(), nullptr) << c.name;
+    }
+}
+
+TEST(InterfaceLayoutTest, SidePanelsSlideBetweenTheirPlaces)
+{
+    SLayoutFixture f;
+    f.scope.state.flags = 1 | kInterfaceBarAtBottom | kInterfacePanelShown;
+    ASSERT_EQ(BuildInterfaceWindows(), 1);
+    const SInterfaceState& s = f.scope.state;
+    EXPECT_EQ(s.infoPanel->GetShownPosition(), 398);
+    EXPECT_EQ(s.infoPanel->GetHiddenPosition(), 456);
+    EXPECT_EQ(s.miniMap->GetShownPosition(), 304);
+    EXPECT_EQ(s.miniMap->GetVisibleRect().top, 304);
+    EXPECT_EQ(s.listPanel->GetHiddenPosition(), 456);
+}
+
+TEST(InterfaceLayoutTest, SideViewsFollowTheirFlag)
+{
+    for (bool on : {false, true}) {
+        SLayoutFixture f;
+        f.scope.state.flags = 1 | (on ? kInterfaceSideViews : 0u);
+        ASSERT_EQ(BuildInterfaceWindows(), 1);
+        EXPECT_EQ(f.scope.host.visible[0], -1);
+        EXPECT_EQ(f.scope.host.visible[1], on ? 1 : 0);
+        EXPECT_EQ(f.scope.host.visible[2], on ? 1 : 0);
+    }
+}
+
+TEST(InterfaceLayoutTest, APanelThatCannotBeMadeEndsTheSequence)
+{
+    SLayoutFixture f;
+    f.scope.host.refusePanels = true;
+    EXPECT_EQ(BuildInterfaceWindows(), 0);
+    EXPECT_TRUE(f.scope.state.miniMap) << "windows built before the failure stay";
+    EXPECT_FALSE(f.scope.state.consoleStrip);
+}
+
+TEST(InterfaceLayoutTest, ListButtonSpacing)
+{
+    SLayoutFixture f;
+    EXPECT_EQ(GetListButtonSpacing(), 50);
+    f.scope.toolkit.SetSkin(40, nullptr);
+    EXPECT_EQ(GetListButtonSpacing(), 0) << "no list button record";
+    EXPECT_EQ(GetSkinRecord(-1), nullptr);
+    EXPECT_EQ(GetSkinRecord(1000), nullptr);
+}
+
+TEST(InterfaceLayoutTest, OptionsOutsideAGameOnlyChangeTheFlags)
+{
+    SLayoutFixture f;
+    GameRecord().state = eGameFrontEnd;
+    f.scope.state.flags = kInterfaceInitialFlags;
+    SetInterfaceLayoutOptions(0, 2, 1);
+    EXPECT_EQ(f.scope.state.flags, (kInterfaceInitialFlags & ~0xFu) | kInterfaceMirrored | 2);
+    EXPECT_FALSE(f.scope.state.bar);
+    GameRecord().state = eGameSingle;
+    SetInterfaceLayoutOptions(1, 0, 0);
+    EXPECT_TRUE(f.scope.state.bar);
+    EXPECT_EQ(f.scope.state.bar->GetRect().top, 456);
+}
+
+class LayoutFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings().UseMemory();
+        f.scope.toolkit.SetFileSystem(&files.fs);
+    }
+    void WriteText(const char* name, const std::string& text)
+    {
+        CFileStream out(name, kStreamWrite, &files.fs);
+        out.Write(text.data(), static_cast<int>(text.size()));
+        ASSERT_EQ(out.Close(), 1);
+    }
+    SLayoutFixture f;
+    SStyleFiles files;
+};
+
+TEST_F(LayoutFileTest, BeforeAnyModeOnlyTheSizeIsStored)
+{
+    f.scope.state.mode = kInterfaceModeNone;
+    f.scope.state.flags |= kInterfaceInputOff;
+    EXPECT_EQ(LayoutInterface(800, 600, "Test", 0), 1);
+    EXPECT_EQ(f.scope.state.screenWidth, 800);
+    EXPECT_FALSE(f.scope.state.Has(kInterfaceInputOff));
+    EXPECT_EQ(f.scope.host.panelLights, "<none>") << "no file was read";
+}
+
+TEST_F(LayoutFileTest, TheFourNamesGoToTheirLoaders)
+{
+    WriteText("Interface\\Test.int", "// scheme Test\n\nStyle\n// pointer next\nPointer\nCompass\nLights\nIgnored\n");
+    f.scope.state.mode = 0;
+    // No build: the files are loaded and no window changes.
+    EXPECT_EQ(LayoutInterface(640, 480, "Test", 1), 1);
+    EXPECT_EQ(f.scope.host.pointer, "Interface\\Pointer.tex");
+    EXPECT_EQ(f.scope.host.panelLights, "Interface\\Lights.ild");
+    EXPECT_FALSE(f.scope.state.bar);
+}
+
+TEST_F(LayoutFileTest, AMissingLayoutFileLeavesEveryLoaderItsFallback)
+{
+    f.scope.state.mode = 0;
+    EXPECT_EQ(LayoutInterface(640, 480, "Nothing", 1), 1);
+    EXPECT_EQ(f.scope.host.panelLights, "");
+    EXPECT_EQ(f.scope.host.pointer, "Interface\\.tex");
+}
+
+} // namespace

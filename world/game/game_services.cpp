@@ -1,0 +1,89 @@
+#include "world/game/game_services.h"
+
+#include "core/app/game_pacing.h"
+#include "core/io/stream.h"
+#include "core/text/ref_string.h"
+#include "world/player.h"
+
+uint32_t CGamePacingService::GameRate()
+{
+    return m_pacing.GameRate();
+}
+
+uint32_t CGamePacingService::GraphRate()
+{
+    return m_pacing.GraphRate();
+}
+
+void CGamePacingService::SetGameRate(uint32_t rate)
+{
+    m_pacing.SetGameRate(rate);
+}
+
+void CGamePacingService::SetGraphRates(uint32_t rate, uint32_t minimumRate)
+{
+    m_pacing.SetGraphRates(rate, minimumRate);
+}
+
+void CGamePacingService::SetGameThreadRunning(bool run)
+{
+    m_pacing.SetGameThreadRunning(run);
+}
+
+int CGamePacingService::SetGamePaused(bool pause) { return m_pacing.SetGamePaused(pause); }
+
+bool CGamePacingService::IsGamePaused() { return m_pacing.IsGamePaused(); }
+
+void CGamePacingService::SetRunEvent(bool run)
+{
+    m_pacing.SetGamePaused(!run);
+}
+
+int IStatisticsTable::Save(CStream& stream)
+{
+    return stream.IsGood() ? 1 : 0;
+}
+
+int IStatisticsTable::Load(CStream& stream)
+{
+    return stream.IsGood() ? 1 : 0;
+}
+
+CPlayer* IPlayerSubsystem::CreatePlayer()
+{
+    return new CPlayer();
+}
+
+void IPlayerSubsystem::GetModeSavesFolder(CRefString* out)
+{
+    *out = "Saves";
+}
+
+namespace {
+
+IGamePacingService g_pacing;
+IGameFlowServices g_flow;
+IInterfaceServices g_interface;
+ISceneServices g_scene;
+IScreenServices g_screens;
+IStatisticsTable g_statisticsTable;
+IPlayerSubsystem g_players;
+IObjectModelServices g_objects;
+ILoadingScreenServices g_loading;
+ICampaignScripts g_campaigns;
+
+SGameServices g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
+                            &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
+
+} // namespace
+
+SGameServices& GameServices()
+{
+    return g_services;
+}
+
+void ResetGameServices()
+{
+    g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
+                  &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
+}

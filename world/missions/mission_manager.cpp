@@ -1,0 +1,428 @@
+#include "world/missions/mission_manager.h"
+
+#include "core/app/briefing_dialog.h"
+#include "core/console/console.h"
+#include "core/containers/array_stream.h"
+#include "core/io/file_system.h"
+#include "core/io/object_stream.h"
+#include "core/io/stream_values.h"
+#include "script/object_instance_stream.h"
+#include "script/script_instance.h"
+#include "script/modules/script_module.h"
+#include "world/game/game_record.h"
+#include "world/save/level_files.h"
+#include "world/missions/missions.h"
+#include "world/missions/results_data.h"
+#include "world/save/saved_game.h"
+#include "world/world.h"
+#include "world/world_list.h"
+#include "world/game/world_slots.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kCampaignInstanceWord1 = 0x10000;
+constexpr int kEventStart = 0;
+constexpr int kEventEnded = 1;
+constexpr int kEventRemoved = 2;
+constexpr int kEventNotify = 3;
+constexpr int kEventTimer = 4;
+constexpr int kCommandSetUp = 3;
+constexpr int kCommandLevel = 4;
+
+CGuestHandles* g_handles = nullptr;
+
+CScriptModule* LoadCampaignModule(const CRefString& name)
+{
+    CRefString file;
+    file.Format("Scripts\\Campaigns\\%s.qso", name.GetText());
+    return LoadScriptModule(file.GetText());
+}
+
+// The result the main world's mission object holds, 0 without a main world.
+int32_t MainWorldResult()
+{
+    CWorld* main = GetWorldSlot(0);
+    return main != nullptr ? main->missionScript->MissionResult() : 0;
+}
+
+} // namespace
+
+void SetMissionManagerHandles(CGuestHandles* handles)
+{
+    g_handles = handles;
+}
+
+int SMissionEntry::Save(CStream& stream) const
+{
+    WriteString(stream, scriptName);
+    WriteString(stream, levelName);
+    WriteWString(stream, title);
+    WriteValue(stream, flags);
+    WriteValue(stream, groupMask);
+    stream.Write(values, sizeof values);
+    return stream.IsGood() ? 1 : 0;
+}
+
+int SMissionEntry::Load(CStream& stream)
+{
+    ReadString(stream, scriptName);
+    ReadString(stream, levelName);
+    ReadWString(stream, title);
+    ReadValue(stream, flags);
+    ReadValue(stream, groupMask);
+    stream.Read(values, sizeof values);
+    return stream.IsGood() ? 1 : 0;
+}
+
+CMissionManager::~CMissionManager()
+{
+    // The program's manager outlives the script runtime; it forgets its instance at shutdown
+    // (FinalReset), so only a test's manager can still hold one here.
+    if (m_state.campaignScript != nullptr)
+        DestroyCampaignScript();
+}
+
+int CMissionManager::RegisterConsoleVariables(CConsole& console)
+{
+    m_registered = false;
+    SMissionState& s = m_state;
+    if (!CConsoleEntry().MakeIntVariable(&s.startRequest, "AI.StartMission").Register(console) ||
+        !CConsoleEntry().MakeDwordVariable(&s.availableWorlds, "AI.AvailableWorlds").SetRangeDword(0, 15)
+             .Register(console) ||
+        !CConsoleEntry().MakeIntVariable(&s.level, "AI.Level").SetRange(0, 2).Register(console) ||
+        !CConsoleEntry().MakeIntVariable(&s.allMissions, "AI.AllMissions").SetRange(0, 1).Register(console))
+        return 0;
+    m_registered = true;
+    return 1;
+}
+
+int CMissionManager::StartCampaignScript(const char* name, int level)
+{
+    SMissionState& s = m_state;
+    s.level = level;
+    s.currentMission = -1;
+    s.missionChoiceOffer = 0;
+    s.startRequest = -1;
+    s.availableWorlds = 0;
+    s.missionEndPending = 0;
+    s.endedFromInterface = 0;
+    s.restartSavePending = 0;
+    s.interfaceFlags = 0;
+    s.startQueue.RemoveAll();
+    for (int32_t& mission : s.missionPerWorld)
+        mission = -1;
+    for (uint32_t& period : s.timerPeriods)
+        period = kTimerOff;
+
+    CScriptModule* module = LoadCampaignModule(CRefString(name != nullptr ? name : ""));
+    if (module == nullptr)
+        return 0;
+    if (s.campaignScript != nullptr)
+        DestroyCampaignScript();
+    s.campaignScript = CreateScriptInstance(module, nullptr);
+    if (s.campaignScript != nullptr) {
+        s.campaignScript->SetVariableWord1(kCampaignInstanceWord1);
+        CallScriptCommand(s.campaignScript, kCommandSetUp);
+        CallScriptCommand1(s.campaignScript, kCommandLevel, static_cast<uint32_t>(level));
+        StepScriptInstance(s.campaignScript);
+    }
+    module->Release();
+    return 1;
+}
+
+void CMissionManager::StepCampaignScript()
+{
+    StepScriptInstance(m_state.campaignScript);
+}
+
+uint32_t CMissionManager::CallCampaignEvent(int number, uint32_t a, uint32_t b, uint32_t c)
+{
+    return CallScriptEvent3(m_state.campaignScript, number, a, b, c);
+}
+
+void CMissionManager::DestroyCampaignScript()
+{
+    DestroyScriptInstance(m_state.campaignScript);
+    m_state.campaignScript = nullptr;
+}
+
+void CMissionManager::CampaignTick(uint32_t)
+{
+    SMissionState& s = m_state;
+    const uint32_t tick = GameRecord().tickCount;
+    if (HasCampaignScript()) {
+        StepCampaignScript();
+        for (int i = 0; i < kCampaignTimers; ++i)
+            if (s.timerPeriods[i] != 0 && tick % s.timerPeriods[i] == 0)
+                CallCampaignEvent(kEventTimer + i, 0, 0, 0);
+        if (s.startRequest >= 0) {
+            CallCampaignEvent(kEventStart, static_cast<uint32_t>(s.startRequest), 0, 0);
+            s.startRequest = -1;
+            s.restartSavePending = 1;
+        }
+    }
+    if (s.missionEndPending)
+        EndPendingMission();
+}
+
+void CMissionManager::EndPendingMission()
+{
+    SMissionState& s = m_state;
+    s.missionEndPending = 0;
+    s.endedFromInterface = 0;
+    s.missionPerWorld[0] = -1;
+    CWorld* main = GetWorldSlot(0);
+    if (main == nullptr)
+        return;
+    s.lastResult = main->missionScript->MissionResult();
+    const uint32_t mission = static_cast<uint32_t>(s.currentMission);
+    const uint32_t result = static_cast<uint32_t>(s.lastResult);
+    if (HasCampaignScript())
+        CallCampaignEvent(kEventEnded, mission, result, 0);
+    SnapshotResults(s.lastResult, -1);
+    RemoveWorld(main, 0);
+    if (HasCampaignScript())
+        CallCampaignEvent(kEventRemoved, mission, result, 0);
+    s.restartSavePending = 1;
+    if (ResultsData().rows.GetCount() > 0)
+        GameServices().interface->ShowMissionResults(s.lastResult);
+}
+
+void CMissionManager::CheckPendingMissionSaves()
+{
+    SMissionState& s = m_state;
+    if (s.missionEndPending && s.missionPerWorld[0] != -1 && !IsCampaignTag18() && MainWorldResult() != 0) {
+        // An end asked for by the player is not carried into its own save, so loading that
+        // save does not end the mission again.
+        const bool fromInterface = s.endedFromInterface != 0;
+        if (fromInterface)
+            s.missionEndPending = s.endedFromInterface = 0;
+        SaveEndMission(s.missionPerWorld[0]);
+        if (fromInterface)
+            s.missionEndPending = s.endedFromInterface = 1;
+    }
+    if (s.restartSavePending) {
+        s.restartSavePending = 0;
+        SaveRestartPoint();
+    }
+}
+
+void CMissionManager::RunQueuedMissionStarts()
+{
+    SMissionState& s = m_state;
+    if (s.startQueue.GetCount() == 0)
+        return;
+    IInterfaceServices& ui = *GameServices().interface;
+    bool anyWorld = false;
+    for (int slot = 0; slot < kWorldSlots; ++slot)
+        anyWorld = anyWorld || GetWorldSlot(slot) != nullptr;
+    if (!anyWorld)
+        ui.SetViewsSuspended(1);
+    ui.SetMissionStartsRunning(1);
+    // A start may queue further starts; those wait for the next frame.
+    CMissionStartQueue queue;
+    for (const SMissionStart& start : s.startQueue)
+        queue.Add(start);
+    s.startQueue.RemoveAll();
+    for (const SMissionStart& start : queue)
+        StartMissionEntry(start.worldSlot, start.missionIndex, start.keep);
+    if (!anyWorld)
+        ui.SetViewsSuspended(0);
+    ui.SetMissionStartsRunning(0);
+    s.restartSavePending = 1;
+    if (ui.NeedsLayoutAfterMissionStarts())
+        ui.LayOutInterface();
+}
+
+void CMissionManager::StartMissionEntry(int worldSlot, int missionIndex, int keep)
+{
+    SMissionState& s = m_state;
+    if (missionIndex < 0 || missionIndex >= s.missions.GetCount() || worldSlot < 0 || worldSlot >= kWorldSlots)
+        return;
+    const SMissionEntry& entry = s.missions[missionIndex];
+    if (entry.scriptName.IsEmpty())
+        return;
+    CScriptModule* module = LoadCampaignModule(entry.scriptName);
+    s.missionPerWorld[worldSlot] = missionIndex;
+    CRefString level;
+    level.Format("Levels\\%s.mis", entry.levelName.GetText());
+    SFileInfo info;
+    uint8_t key[16] = {};
+    if (FileSystem().FindFile(level.GetText(), &info) != nullptr && info.hasKey)
+        std::memcpy(key, info.key.bytes, sizeof key);
+    // The world's mission object makes the mission script's instance from the module.
+    LoadMission(key, module, kResourcesAsStored, worldSlot, keep);
+    if (module != nullptr)
+        module->Release();
+}
+
+void CMissionManager::RequestMissionEndFromInterface()
+{
+    m_state.missionEndPending = 1;
+    m_state.endedFromInterface = 1;
+}
+
+void CMissionManager::RequestMissionStart(int index)
+{
+    m_state.startRequest = index;
+    m_state.missionChoiceOffer = 0;
+}
+
+uint32_t CMissionManager::NotifyCampaignScript(uint32_t a, uint32_t b)
+{
+    if (!HasCampaignScript())
+        return 0;
+    return CallCampaignEvent(kEventNotify, static_cast<uint32_t>(m_state.currentMission), a, b);
+}
+
+int CMissionManager::IsWorldAvailable(int slot) const
+{
+    if (slot < 0 || slot >= kWorldSlots)
+        return 0;
+    return (m_state.availableWorlds >> slot) & 1;
+}
+
+void CMissionManager::QueueMissionStart(int worldSlot, int missionIndex, int keep)
+{
+    m_state.startQueue.Add(SMissionStart{worldSlot, missionIndex, keep});
+}
+
+void CMissionManager::ResizeMissionList(int index)
+{
+    CMissionList& list = m_state.missions;
+    if (index < 0 || index < list.GetCount())
+        return;
+    while (list.GetCount() <= index)
+        list.Add(SMissionEntry{});
+    SMissionEntry& row = list[index];
+    row.groupMask = 0;
+    for (int v = 2; v <= 5; ++v)
+        row.values[v] = 0;
+    for (int v = 6; v <= 9; ++v)
+        row.values[v] = 0xFFFFFFFFu;
+}
+
+bool CMissionManager::FindMissionScriptKey(int index, uint8_t key[16]) const
+{
+    if (index < 0 || index >= m_state.missions.GetCount())
+        return false;
+    CRefString file;
+    file.Format("Scripts\\Campaigns\\%s.qso", m_state.missions[index].scriptName.GetText());
+    SFileInfo info;
+    if (FileSystem().FindFile(file.GetText(), &info) == nullptr || !info.hasKey)
+        return false;
+    std::memcpy(key, info.key.bytes, 16);
+    return true;
+}
+
+void CMissionManager::ClearQueueAndFlags()
+{
+    m_state.missionChoiceOffer = 0;
+    m_state.campaignByte = 0;
+    m_state.interfaceFlags = 0;
+    m_state.startQueue.RemoveAll();
+}
+
+void CMissionManager::Reset()
+{
+    ResetBriefingDialogState();
+    SMissionState& s = m_state;
+    s.missions.RemoveAll();
+    if (HasCampaignScript())
+        DestroyCampaignScript();
+    s.availableWorlds = kAllWorldsAvailable;
+    s.missionEndPending = 0;
+    s.endedFromInterface = 0;
+    s.missionChoiceOffer = 0;
+    s.campaignByte = 0;
+    s.interfaceFlags = 0;
+}
+
+void CMissionManager::FinalReset()
+{
+    Reset();
+    ClearQueueAndFlags();
+}
+
+int CMissionManager::Save(CStream& stream)
+{
+    auto* objects = dynamic_cast<CObjectStream*>(&stream);
+    if (objects == nullptr) {
+        stream.SetError(kStreamRefused);
+        return 0;
+    }
+    SMissionState& s = m_state;
+    WriteValue(stream, s.currentMission);
+    WriteValue(stream, s.missionChoiceOffer);
+    if (!SaveArray(stream, s.missions))
+        stream.SetError(kStreamRefused);
+    stream.Write(s.timerPeriods, sizeof s.timerPeriods);
+    WriteValue(stream, s.startRequest);
+    CObjectInstanceStream instanceStream(*objects, false, g_handles);
+    if (!WriteScriptInstance(instanceStream, s.campaignScript)) {
+        stream.SetError(kStreamRefused);
+        return 0;
+    }
+    WriteValue(stream, s.availableWorlds);
+    WriteValue(stream, s.missionEndPending);
+    WriteValue(stream, s.endedFromInterface);
+    WriteValue(stream, s.level);
+    stream.Write(s.missionPerWorld, sizeof s.missionPerWorld);
+    WriteValue(stream, s.campaignByte);
+    WriteValue(stream, s.lastResult);
+    WriteValue(stream, s.interfaceFlags);
+    if (!SaveArray(stream, s.startQueue))
+        stream.SetError(kStreamRefused);
+    return 1;
+}
+
+int CMissionManager::Load(CStream& stream)
+{
+    ResetBriefingDialogState();
+    SMissionState& s = m_state;
+    s.missions.RemoveAll();
+    if (HasCampaignScript())
+        DestroyCampaignScript();
+    s.availableWorlds = kAllWorldsAvailable;
+    s.missionEndPending = 0;
+    s.endedFromInterface = 0;
+    s.missionChoiceOffer = 0;
+    s.campaignByte = 0;
+    s.interfaceFlags = 0;
+
+    auto* objects = dynamic_cast<CObjectStream*>(&stream);
+    if (objects == nullptr) {
+        stream.SetError(kStreamRefused);
+        return 0;
+    }
+    ReadValue(stream, s.currentMission);
+    ReadValue(stream, s.missionChoiceOffer);
+    if (!LoadArray(stream, s.missions))
+        stream.SetError(kStreamRefused);
+    stream.Read(s.timerPeriods, sizeof s.timerPeriods);
+    ReadValue(stream, s.startRequest);
+    CObjectInstanceStream instanceStream(*objects, true, g_handles);
+    if (!ReadScriptInstance(instanceStream, &s.campaignScript, nullptr)) {
+        stream.SetError(kStreamRefused);
+        return 0;
+    }
+    ReadValue(stream, s.availableWorlds);
+    ReadValue(stream, s.missionEndPending);
+    ReadValue(stream, s.endedFromInterface);
+    ReadValue(stream, s.level);
+    stream.Read(s.missionPerWorld, sizeof s.missionPerWorld);
+    ReadValue(stream, s.campaignByte);
+    ReadValue(stream, s.lastResult);
+    ReadValue(stream, s.interfaceFlags);
+    if (!LoadArray(stream, s.startQueue))
+        stream.SetError(kStreamRefused);
+    return 1;
+}
+
+CMissionManager& MissionManager()
+{
+    static CMissionManager manager;
+    return manager;
+}

@@ -1,0 +1,56 @@
+#include "world/services/object_model_services.h"
+
+#include "core/console/console.h"
+#include "objects/sight/found_objects.h"
+#include "objects/parameters/parameter_files.h"
+#include "players/race_table.h"
+#include "script/script_type.h"
+#include "world/game/game_state.h"
+#include "world/services/object_id_registry.h"
+
+namespace {
+UnitCounterHook g_resetUnitCounters = nullptr;
+UnitCounterHook g_advanceUnitCounters = nullptr;
+} // namespace
+
+void BindUnitCounters(UnitCounterHook reset, UnitCounterHook advance)
+{
+    g_resetUnitCounters = reset;
+    g_advanceUnitCounters = advance;
+}
+
+void CObjectModelServices::InitUnitCounters()
+{
+    if (g_resetUnitCounters)
+        g_resetUnitCounters();
+}
+
+void CObjectModelServices::AdvanceUnitCounters()
+{
+    if (g_advanceUnitCounters)
+        g_advanceUnitCounters();
+}
+
+void CObjectModelServices::ClearFoundObjects() { ::ClearFoundObjects(); }
+
+void CObjectModelServices::OpenParameterFile()
+{
+    if (::OpenParameterFile() == 0)
+        Console().PrintF("Cannot load the parameter file\n");
+    BuildRaceTable();
+}
+
+void CObjectModelServices::RecreateHashTable(int table, int buckets)
+{
+    // Both name hashes are sized by the database itself; one call remakes the pair.
+    if (table == eHashRecordNames)
+        StartParameterDatabase();
+    else if (table == eHashObjectIds)
+        ObjectIdRegistry().SetBucketCount(uint32_t(buckets));
+}
+
+void CObjectModelServices::ReleaseObjectList() { ObjectIdRegistry().ReleaseObjectList(); }
+
+void CObjectModelServices::RegisterScriptTypes() { ::RegisterScriptTypes(); }
+
+void CObjectModelServices::FreeScriptTypes() { ::FreeScriptTypes(); }
