@@ -3,6 +3,8 @@
 #include "core/io/file_stream.h"
 #include "core/io/stream.h"
 
+#include <algorithm>
+
 namespace {
 
 // A damaged count must not make the reader allocate billions of slots.
@@ -63,9 +65,16 @@ bool ReadTexStream(CSurfaceArray& images, CStream& stream, STexCounts* counts)
         return false;
     if ((headerFlags & kTexHasVariantB) != 0 && !ReadTexWord(stream, &c.variantsB))
         return false;
+    // A count beyond the image limit, or counts whose product passes it, mark a damaged header:
+    // the product is taken step by step so that it cannot wrap to a small number.
+    uint64_t n = 1;
+    for (const uint32_t count : {c.frames, c.variantsB, c.variantsC, c.variantsD}) {
+        if (count > kMaxImages)
+            return false;
+        n = std::min<uint64_t>(n * count, kMaxImages + 1);
+    }
     if (counts != nullptr)
         *counts = c;
-    const uint64_t n = uint64_t(c.frames) * c.variantsB * c.variantsC * c.variantsD;
     if (n < 2) {
         images.SetSize(1);
         CTextureSurface* image = CTextureSurface::Create(0, 0, 0, 0);

@@ -132,14 +132,18 @@ void CTexture::SetFrameLayout(uint32_t frames, uint32_t variantsB, uint32_t vari
     j = std::min<uint32_t>(j, 31);
     m_frameMask = (1u << j) - 1;
     m_frameShift = uint8_t(std::min<uint32_t>(k + m + n, 31));
+    // Fields that together reach the index's 32 bits (counts of 0 beside huge ones) cannot be
+    // packed; such an index is built from the counts, which checks every field.
+    const bool fieldsFit = k + m + n + j < 32;
     m_frameCount = frames;
     m_variantBCount = variantsB;
     m_variantCCount = variantsC;
     m_variantDCount = variantsD;
     // Variant counts that are not powers of two do not fit the packed bit fields: their images
     // follow each other count by count, so the index is built from the counts instead.
-    m_packedLayout = (variantsB < 2 || IsPowerOfTwo(variantsB)) && (variantsC < 2 || IsPowerOfTwo(variantsC)) &&
-                     (variantsD < 2 || IsPowerOfTwo(variantsD)) && variantsC <= 16;
+    m_packedLayout = fieldsFit && (variantsB < 2 || IsPowerOfTwo(variantsB)) &&
+                     (variantsC < 2 || IsPowerOfTwo(variantsC)) && (variantsD < 2 || IsPowerOfTwo(variantsD)) &&
+                     variantsC <= 16;
 }
 
 uint32_t CTexture::ImageIndex(uint32_t frameSelector) const
@@ -152,8 +156,9 @@ uint32_t CTexture::ImageIndex(uint32_t frameSelector) const
     const uint64_t b = m_variantBCount >= 2 ? m_variantBCount : 1;
     const uint64_t c = m_variantCCount >= 2 ? m_variantCCount : 1;
     const uint64_t d = m_variantDCount >= 2 ? m_variantDCount : 1;
-    const uint64_t fieldB = (frameSelector >> 12) & ((1u << CeilLog2(uint32_t(b))) - 1);
-    const uint64_t fieldD = (frameSelector >> 16) & ((1u << CeilLog2(uint32_t(d))) - 1);
+    // A count above 2^31 takes a 32-bit field.
+    const uint64_t fieldB = (frameSelector >> 12) & ((uint64_t(1) << CeilLog2(uint32_t(b))) - 1);
+    const uint64_t fieldD = (frameSelector >> 16) & ((uint64_t(1) << CeilLog2(uint32_t(d))) - 1);
     // The 4-bit C field's 16 values spread evenly over the C images.
     const uint64_t fieldC = ((frameSelector >> 24) & 15) * c / 16;
     const uint64_t frame = frameSelector & m_frameMask;

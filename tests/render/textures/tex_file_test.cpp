@@ -141,6 +141,33 @@ TEST(TexFile, DamagedFilesAreRefused)
     EXPECT_FALSE(ReadBytes(truncated, images));
 }
 
+// Counts whose product passes the image limit, even when it wraps past 2^64 to "one image", and
+// single counts beyond it are refused; a count of 0 still means one image.
+TEST(TexFile, HeaderCountsBeyondTheImageLimitAreRefused)
+{
+    struct Case {
+        STexCounts counts;
+        bool read;
+    };
+    const Case cases[] = {
+        {{0x10000, 0x10000, 0x10000, 0x10000}, false}, // 2^64: wraps to 0
+        {{0x10000, 0x10000, 1, 1}, false},
+        {{0, 0xFFFFFFFFu, 1, 1}, false},
+        {{3, 0x80000001u, 1, 0}, false},
+        {{0, 0x10000, 0, 0x10000}, true},
+        {{0, 2, 1, 1}, true},
+    };
+    for (const Case& c : cases) {
+        STexFileSource source;
+        source.counts = c.counts;
+        source.images = {Rgba(2, 2, 5)};
+        CSurfaceArray images;
+        STexCounts counts;
+        EXPECT_EQ(ReadBytes(WriteTexBytes(source), images, &counts), c.read)
+            << c.counts.frames << "/" << c.counts.variantsB << "/" << c.counts.variantsC << "/" << c.counts.variantsD;
+    }
+}
+
 TEST(TexFile, ASharedIndexMustNameAnEarlierImage)
 {
     for (int32_t index : {2, 5, -1 /* 0xFFFFFFFF */}) {

@@ -182,6 +182,21 @@ TEST_F(TextureTest, FrameSelectorLayouts)
     }
 }
 
+// Layouts whose fields do not fit the 32-bit index (a count of 0 beside huge ones, a count above
+// 2^31) name images only within their counts and shift nothing past 31 bits.
+TEST_F(TextureTest, LayoutsWiderThanTheIndexStayWithinTheirCounts)
+{
+    CTexture* texture = CreateTexture(1, 1, 1, 0, "Wide");
+    texture->SetFrameLayout(0, 0x10000, 0, 0x10000);
+    EXPECT_EQ(texture->ImageIndex(0x00001000), 1u);
+    EXPECT_EQ(texture->ImageIndex(0x00010000), 0x10010u); // the B field runs on into the D field
+    texture->SetFrameLayout(3, 0xC0000001u, 1, 1);
+    EXPECT_EQ(texture->ImageIndex(0xFFFFF000), 0xFFFFFu);
+    EXPECT_EQ(texture->ImageIndex(0x00000001), 0xC0000001u);
+    EXPECT_EQ(texture->ImageIndex(0x00000003), ~0u);
+    texture->Release();
+}
+
 TEST_F(TextureTest, BindTurnsTexturingOffWithoutAnImageAndDoesNothingWhileSuppressed)
 {
     CProbeRenderer probe;
