@@ -38,8 +38,9 @@ struct SGraphicsVariables {
     float ppDiffuse = 0;
     float ppAmbient = 0.4f;
     int32_t fpsColumn = 3;
-    // "Graph.MipMap.Level" (registered by the scene): mip levels left out of terrain textures.
-    int32_t mipMapLevel = 0;
+    // "Graph.MipMap.Level" (registered by the scene, switched by its scene option 13): mip levels
+    // left out when textures are uploaded and subtracted from the detail of the terrain passes.
+    uint32_t mipMapLevel = 0;
 };
 
 STexelOffsets& TexelOffsets();

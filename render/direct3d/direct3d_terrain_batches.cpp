@@ -47,7 +47,7 @@ private:
     std::unique_ptr<IBuffer> m_indices;
 };
 
-int32_t Detail() { return kFullDetail - GraphicsVariables().mipMapLevel; }
+int32_t Detail() { return kFullDetail - static_cast<int32_t>(GraphicsVariables().mipMapLevel); }
 
 // Draws one slot; the block's buffers are set as stream and indices when the block differs from
 // the one set last in this call.

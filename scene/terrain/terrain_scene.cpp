@@ -72,7 +72,7 @@ int32_t CTerrainScene::RegisterSceneVariables(CConsole& console)
         CConsoleEntry().MakeFloatVariable(&s.fogA, "Graph.Fog.a"),
         CConsoleEntry().MakeFloatVariable(&s.fogB, "Graph.Fog.b"),
         CConsoleEntry().MakeFloatVariable(&s.fogC, "Graph.Fog.c"),
-        CConsoleEntry().MakeDwordVariable(&s.mipMapLevel, "Graph.MipMap.Level").SetRangeDword(0, 2),
+        CConsoleEntry().MakeDwordVariable(&GraphicsVariables().mipMapLevel, "Graph.MipMap.Level").SetRangeDword(0, 2),
         CConsoleEntry().MakeFloatVariable(&s.mipMapFactor, "Graph.MipMap.Factor").SetRangeFloat(0, 1000),
         command(&TunnelTestCommand, "Graph.Tunnels.Test"),
         command(&TunnelReloadCommand, "Graph.Tunnels.Reload"),
@@ -128,9 +128,10 @@ void SetSceneOption(CTerrainScene& scene, int32_t n, int32_t value)
 
 void CTerrainScene::ApplyMipMapLevel(uint32_t level)
 {
-    if (settings.mipMapLevel == level)
+    uint32_t& current = GraphicsVariables().mipMapLevel;
+    if (current == level)
         return;
-    settings.mipMapLevel = level;
+    current = level;
     // Every image uploads again at the new level on its next use.
     for (int32_t i = 0; i < TextureCount(); ++i)
         TextureAt(i)->UnloadImages();

@@ -112,7 +112,6 @@ struct STerrainSettings {
     int32_t resources = 1;
     float rainLength = 4.0f;
     float fogA = 0, fogB = 0, fogC = 0;
-    uint32_t mipMapLevel = 0;
     float mipMapFactor = 15.0f;
     float drawDistance = 50.0f;
     int32_t fogSmooth = 10;

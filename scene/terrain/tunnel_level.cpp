@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/textures/texture.h"
 #include "render/terrain_batches.h"
@@ -213,7 +214,7 @@ int32_t CTerrainScene::TunnelDetail(float cameraDistance) const
 {
     const float factor = 256.0f * settings.mipMapFactor;
     const float drop = factor > 0.0f ? std::clamp(std::trunc(cameraDistance / factor), 0.0f, 4096.0f) : 0.0f;
-    return 4096 - static_cast<int32_t>(drop) - static_cast<int32_t>(settings.mipMapLevel);
+    return 4096 - static_cast<int32_t>(drop) - static_cast<int32_t>(GraphicsVariables().mipMapLevel);
 }
 
 void CTerrainScene::DrawTunnelWall(const STunnelPass& pass, int x, int y, int sideIndex, bool seeThrough)
@@ -315,7 +316,7 @@ void CTerrainScene::DrawTunnelFloor()
     const bool edgeGrid = m_host.IsEdgeGridKeyHeld() || settings.showEdgeGrid != 0;
     if (edgeGrid && t.arrows == nullptr)
         t.arrows = GetTexture("Textures\\Arrows.tex", true);
-    const int32_t overlayDetail = 4096 - static_cast<int32_t>(settings.mipMapLevel);
+    const int32_t overlayDetail = 4096 - static_cast<int32_t>(GraphicsVariables().mipMapLevel);
     SVertexScreen* screen = m_frame.screen.GetData();
     const SVertexState* state = m_frame.state.GetData();
 
@@ -383,7 +384,7 @@ void CTerrainScene::DrawTunnelWalls()
     ClassifyQuads();
     const STerrainWindow& w = m_frame.window;
     CTexture* wall = m_frame.textures.tunnelWall;
-    const int32_t detail = 4096 - static_cast<int32_t>(settings.mipMapLevel);
+    const int32_t detail = 4096 - static_cast<int32_t>(GraphicsVariables().mipMapLevel);
     for (int y = w.Y0; y < w.Y1; ++y)
         for (int x = w.X0; x < w.X1; ++x) {
             if (!TileSeen(x, y) || !pass.HasTunnel(x, y))

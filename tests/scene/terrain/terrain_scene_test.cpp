@@ -9,7 +9,10 @@
 
 #include "core/console/console.h"
 #include "platform/cpu/fake_clock.h"
+#include "render/graphics_settings.h"
 #include "render/render_state.h"
+#include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
 #include "render/camera/views.h"
 #include "scene/mesh/mesh_cache.h"
 #include "tests/scene/terrain_scene_fixture.h"
@@ -87,10 +90,27 @@ TEST(TerrainScene, SceneOptionsSwitchTheirTable)
     }
     EXPECT_EQ(s.rain, before.rain);
     EXPECT_EQ(s.resources, before.resources);
+}
+
+// "Graph.MipMap.Level" and scene option 13 set the level the renderer's terrain batches and the
+// texture uploads read, and a change makes every loaded texture upload again.
+TEST(TerrainScene, TheMipMapLevelReachesTheRenderer)
+{
+    SSceneFixture f;
+    CConsole console;
+    ASSERT_EQ(f.scene.RegisterSceneVariables(console), 1);
+    EXPECT_EQ(console.ExecuteLine("Graph.MipMap.Level 2", 0), 1);
+    EXPECT_EQ(GraphicsVariables().mipMapLevel, 2u);
+    EXPECT_EQ(console.ExecuteLine("Graph.MipMap.Level 3", 0), 0) << "outside 0..2";
+
+    CTexture* texture = CreateTexture(4, 4, 1, 0, "Uploaded");
+    texture->GetImage(0)->uploadedDetail = 4096;
     f.scene.EnableSceneOption(13);
-    EXPECT_EQ(s.mipMapLevel, 1u);
+    EXPECT_EQ(GraphicsVariables().mipMapLevel, 1u);
+    EXPECT_EQ(texture->GetImage(0)->uploadedDetail, 0) << "uploads again at the new level";
     f.scene.DisableSceneOption(13);
-    EXPECT_EQ(s.mipMapLevel, 0u);
+    EXPECT_EQ(GraphicsVariables().mipMapLevel, 0u);
+    texture->Release();
 }
 
 TEST(TerrainScene, FogModeFollowsTheRendererTheTerrainAndTheTunnelView)
