@@ -250,6 +250,11 @@ int LoadMission(const uint8_t levelKey[16], CScriptModule* script, uint32_t mode
         return 0;
     }
     const int result = world->LoadMissionBody(mission, static_cast<int>(mode | (version & 0xFFFF0000u)));
+    if (result == 0) {
+        // The world is in its slot already: the way back takes every world down.
+        FailToFrontEnd();
+        return 0;
+    }
 
     SLoadingState& loading = LoadingState();
     if (loading.loadingCount-- <= 1) {

@@ -3,11 +3,14 @@
 #include "tests/world/world_fixture.h"
 
 #include "core/io/file_stream.h"
+#include "core/io/stream_values.h"
 #include "core/containers/tables.h"
 #include "world/game/game_record.h"
 #include "world/game/game_state.h"
 #include "world/missions/missions.h"
 #include "world/game/world_slots.h"
+#include "world/save/level_files.h"
+#include "world/save/level_info.h"
 
 #include <algorithm>
 #include <set>
@@ -85,6 +88,34 @@ TEST_F(MissionsTest, WorldSlotRules)
     EXPECT_EQ(LoadMission(main.data(), nullptr, 0x0600000F, 0, -1), 0);
     ASSERT_EQ(LoadMission(main.data(), nullptr, 0x0700000F, 0, -1), 1);
     EXPECT_EQ(GetWorldSlot(0)->rect, (STileRect{0, 0, 96, 96}));
+}
+
+// A mission whose body cannot be read after its world was made takes the program back to the
+// front end with every world gone, not a half-loaded world in slot 0.
+TEST_F(MissionsTest, AMissionWhoseBodyFailsReturnsToTheFrontEnd)
+{
+    const auto key = WriteLevel("Broken", 96, 96);
+    // The same header, level information and land, then a body that announces land differences
+    // and ends.
+    CLevelInfo info;
+    {
+        CFileStream in;
+        ASSERT_TRUE(in.OpenByKey(key.data(), kStreamReadCompressed));
+        ASSERT_NE(IdentifyLevelFile(in, ReportedFileValue(key.data()), kMissionValue, kMissionBareValue), 0u);
+        ASSERT_TRUE(info.Load(in, kMissionValue));
+    }
+    {
+        CFileStream out;
+        ASSERT_TRUE(out.Open("Levels\\Broken.mis", kStreamWriteCompressed));
+        out.WriteHeader(key.data(), "Broken", kMissionValue, 1);
+        ASSERT_TRUE(info.Save(out));
+        WriteValue(out, uint16_t{1});
+        ASSERT_EQ(out.Close(), 1);
+    }
+    EnterGameState(eGameSingle);
+    EXPECT_EQ(LoadMission(key.data(), nullptr, 15, 0, -1), 0);
+    EXPECT_EQ(GetWorldSlot(0), nullptr);
+    EXPECT_EQ(GameRecord().state, eGameFrontEnd);
 }
 
 TEST_F(MissionsTest, RandomStartPositionsArePermutationsOfTheOccupiedSlots)
