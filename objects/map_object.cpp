@@ -13,6 +13,8 @@ namespace {
 // Mesh points: 24 + index are the mount points, 28 + index the damage points.
 constexpr int kMountMeshPoint = 24;
 constexpr int kDamageMeshPoint = 28;
+// The unit record's movement word (bits 3-5 the movement class).
+constexpr int kUnitMovementWord = 43;
 // Template flags (value 21) bit that marks an object that never switches lights on.
 constexpr int32_t kTemplateNeverLit = 0x40;
 
@@ -279,7 +281,8 @@ void CMapObject::SettleOnGround()
     if (!(movementKind & 3) || HasFlags(ObjectFlag::NoRemains))
         return;
     if (IsKind(GetClassId(), ClassId::Unit)) {
-        const int movementClass = (GetTemplateValue(TemplateValue::Flags) >> 3) & 7;
+        // Bits 3-5 of the unit record's movement word: classes 3 to 5 fly.
+        const int movementClass = (GetTemplateValue(kUnitMovementWord) >> 3) & 7;
         if (movementClass >= 3 && movementClass <= 5)
             return;
     }

@@ -19,8 +19,14 @@ constexpr int kSurfaceSink = 32;
 constexpr int kRockingLimit = 16;
 // A heading byte per radian (256 steps a turn).
 constexpr double kAngleScale = 40.74486710170301;
-// Template flag word: the unit may use the surface heights of shallow and deep water.
-constexpr int32_t kSurfaceSwitches = 0x1000;
+// The unit record's surface switches: its passability words of terrain class 4 (tile class 8,
+// shallow water) and class 5 (tile classes 9 and 10, deep water). A unit that may enter water
+// stands on its surface there: switch A on classes 8 and 6, switch B on classes 9 and 10. Bit 12
+// of its movement word (passable everywhere) acts as both.
+constexpr int kSurfaceSwitchA = 37;
+constexpr int kSurfaceSwitchB = 38;
+constexpr int kUnitMovementWord = 43;
+constexpr int32_t kSurfaceEverywhere = 0x1000;
 // Passive flag word (template value 23): the deck lies on top of the mesh.
 constexpr int kPassiveFlags = 23;
 constexpr int32_t kDeckOnTop = 0x2;
@@ -64,10 +70,12 @@ HeightFunction ChooseHeightFunction(CMapObject& object, int tileClass)
 {
     const CTypeMask classId = object.GetClassId();
     if (IsKind(classId, ClassId::Unit)) {
-        const bool switches = (object.GetTemplateValue(TemplateValue::Flags) & kSurfaceSwitches) != 0;
-        if (switches && (tileClass == 8 || tileClass == 9 || tileClass == 10))
+        const bool everywhere = (object.GetTemplateValue(kUnitMovementWord) & kSurfaceEverywhere) != 0;
+        const bool switchA = everywhere || object.GetTemplateValue(kSurfaceSwitchA) != 0;
+        const bool switchB = everywhere || object.GetTemplateValue(kSurfaceSwitchB) != 0;
+        if ((switchA && tileClass == 8) || (switchB && (tileClass == 9 || tileClass == 10)))
             return &SampleWaterHeight;
-        if (switches && tileClass == 6)
+        if (switchA && tileClass == 6)
             return &MixedSurfaceHeight;
         return &SampleGroundHeight;
     }

@@ -4,6 +4,7 @@
 #include "objects/map_object.h"
 #include "objects/system/random_streams.h"
 #include "world/game/game_record.h"
+#include "world/terrain/terrain_height.h"
 #include "world/tiles/ground_pose.h"
 #include "world/tiles/map_object_tiles.h"
 #include "world/services/object_world_service.h"
@@ -14,6 +15,7 @@ namespace worldtest {
 namespace {
 
 using objtest::FakeMesh;
+using objtest::FakeRecord;
 using objtest::FakeServices;
 
 constexpr int32_t kTemplate = 0x10000;
@@ -226,6 +228,69 @@ TEST_F(MapObjectTilesTest, GroundPoseOnFlatGroundSlopesBridgesAndUpperLayers)
     EXPECT_EQ(ComputeGroundPose(*hover, p, d, true, false), 2112);
     EXPECT_EQ(p.z, (1 << 13) | 2048);
     hover->Release();
+}
+
+// A unit stands on the water surface where its surface switches let it: switch A (the unit
+// record's passability of shallow water) on tile classes 8 and 6, switch B (deep water) on 9 and
+// 10, bit 12 of its movement word on all four; elsewhere, and without them, on the ground.
+TEST_F(MapObjectTilesTest, SurfaceSwitchesChooseTheHeightFunctionOfUnits)
+{
+    class CUnitShape : public CMapObject {
+    public:
+        uint32_t GetClassId() const override { return ClassId::Unit; }
+    };
+    constexpr int kSwitchA = 37, kSwitchB = 38, kMovementWord = 43;
+    const HeightFunction ground = &SampleGroundHeight, water = &SampleWaterHeight, mixed = &MixedSurfaceHeight;
+    struct SCase {
+        int32_t a, b, movement;
+        HeightFunction on8, on6, on9, on10, on3;
+    };
+    const SCase cases[] = {
+        {0, 0, 0, ground, ground, ground, ground, ground},
+        {12, 0, 0, water, mixed, ground, ground, ground},
+        {0, 12, 0, ground, ground, water, water, ground},
+        {0, 0, 0x1000, water, mixed, water, water, ground},
+        {0, 0, 0xF00, ground, ground, ground, ground, ground}, // other bits of the word
+    };
+    FakeRecord& record = services.records[kTemplate];
+    record.numbers[0] = int32_t(ClassId::Unit);
+    for (const SCase& c : cases) {
+        record.numbers[kSwitchA] = c.a;
+        record.numbers[kSwitchB] = c.b;
+        record.numbers[kMovementWord] = c.movement;
+        auto* unit = new CUnitShape;
+        ASSERT_EQ(unit->InitFromTemplate(kTemplate), 1);
+        SCOPED_TRACE(testing::Message() << c.a << "/" << c.b << "/" << c.movement);
+        EXPECT_EQ(ChooseHeightFunction(*unit, 8), c.on8);
+        EXPECT_EQ(ChooseHeightFunction(*unit, 6), c.on6);
+        EXPECT_EQ(ChooseHeightFunction(*unit, 9), c.on9);
+        EXPECT_EQ(ChooseHeightFunction(*unit, 10), c.on10);
+        EXPECT_EQ(ChooseHeightFunction(*unit, 3), c.on3);
+        unit->Release();
+    }
+
+    // Driving (kind 1) through deep water with switch B only: 32 below the surface.
+    for (int i = 0; i < kPlaneTiles; ++i) {
+        Planes().groundHeight[i] = 1000;
+        Planes().waterHeight[i] = 1500;
+    }
+    Tile(10, 10) = 9;
+    record.numbers[kSwitchA] = 0;
+    record.numbers[kSwitchB] = 12;
+    record.numbers[kMovementWord] = 0;
+    record.numbers[TemplateValue::MovementKind] = 1;
+    auto* unit = new CUnitShape;
+    ASSERT_EQ(unit->InitFromTemplate(kTemplate), 1);
+    unit->SetPosition({10 * 256 + 128, 10 * 256 + 128, 0}, {}, 0);
+    EXPECT_EQ(GroundHeightForObject(*unit, 10, 10, 0), 1468);
+    unit->SettleOnGround();
+    EXPECT_EQ(unit->GetPosition().Height(), 1468);
+    // A unit of an air movement class (3 to 5 in bits 3-5 of the movement word) is not settled.
+    record.numbers[kMovementWord] = 3 << 3;
+    unit->SetPosition({10 * 256 + 128, 10 * 256 + 128, 3000}, {}, 0);
+    unit->SettleOnGround();
+    EXPECT_EQ(unit->GetPosition().Height(), 3000);
+    unit->Release();
 }
 
 TEST_F(MapObjectTilesTest, FloatingObjectsRockWithinTheLimit)
