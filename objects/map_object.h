@@ -281,6 +281,7 @@ public:
     // Sets both counters; 1.
     virtual int SetLife(int ticks);
     void SetRemainingLife(int ticks) { m_remainingLife = ticks; }
+    void SetTotalLife(int ticks) { m_totalLife = ticks; }
     virtual int GetKind() { return 0; }
 
 private:

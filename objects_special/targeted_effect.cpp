@@ -10,8 +10,8 @@
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
 #include "objects/system/class_registry.h"
+#include "objects_special/animated_effect.h"
 #include "world/tiles/heading.h"
-#include "world/world_services.h"
 
 namespace {
 
@@ -155,6 +155,8 @@ int CTargetedEffect::InitFromTemplate(int32_t templateRef)
     m_state = 0;
     m_stateCountdown = Value(TrailValue::Duration);
     m_nodeCountdown = 0;
+    // An emitter has no life of its own to count down: it ends once idle and faded.
+    SetTotalLife(2);
     LoadPuffMeshes();
     return 1;
 }
@@ -273,11 +275,11 @@ void CTargetedEffect::DropGroundMark()
     const int32_t mark = Value(TrailValue::GroundMark);
     if (mark == -1)
         return;
-    // Mark templates and their random choice belong to the map-effect classes; the mark is
-    // made by the world's effect service.
-    CMapObject* effect = WorldServices().objects->NewGroundMark(mark, *this);
-    if (effect)
-        effect->Release();
+    // A mark of a set of variants is a random one of them, and none where a mark of the set
+    // already lies on the emitter's layer; the placed mark marks its tile.
+    int32_t chosen = mark;
+    if (PickEffectVariant(mark, m_position, &chosen))
+        PlaceAnimatedEffect(chosen, m_position, m_direction, GetVisibility());
 }
 
 void CTargetedEffect::StartFollowUp()

@@ -231,9 +231,6 @@ public:
     virtual void HouseInBuilding(CGameObject& /*unit*/, CMapObject& /*building*/) {}
     // A targeted effect from its pool (one reference for the caller), or null.
     virtual CMapObject* NewTargetedEffect() { return nullptr; }
-    // A ground mark of a mark template, placed at the effect's position with its visibility (one
-    // reference for the caller), or null.
-    virtual CMapObject* NewGroundMark(int32_t /*markTemplate*/, CMapObject& /*effect*/) { return nullptr; }
     virtual void MarkEffectDirty(CMapObject& /*effect*/) {}
     virtual void SetEffectTarget(CMapObject& /*effect*/, CGameObject* /*target*/) {}
     // One tick of a spawn sequence / a track object in the world; 0 when the world is to drop it.

@@ -1,4 +1,5 @@
 // Trail emitters, timed passive objects and mark points in a world of real cells.
+#include "objects_special/animated_effect.h"
 #include "objects_special/mark_point_object.h"
 #include "objects_special/object_class_services.h"
 #include "objects_special/passive_timed.h"
@@ -228,6 +229,50 @@ TEST_F(SpecialObjectsTest, FollowUpTakesOverAtTheEnd)
     EXPECT_EQ(followUps, 1);
     trail->OnStage(0);
     trail->Release();
+}
+
+// Entering the burst drops the ground mark at the emitter, seen as the emitter is; a mark of a
+// set of variants marks its layer on the tile, and no second one is dropped there.
+TEST_F(SpecialObjectsTest, EnteringTheBurstDropsTheGroundMark)
+{
+    constexpr int32_t kScorch = 0x20000; // alone in its table
+    FakeRecord& scorch = services.AddRecord(kScorch, "scorch", "puff", ClassId::AnimatedEffect);
+    scorch.numbers[EffectValue::Life] = 100;
+    services.records[kTrail].numbers[TrailValue::GroundMark] = kScorch;
+    auto marksAt = [](int x, int y) {
+        std::vector<CGameObject*> marks;
+        if (CObjectRefArray* list = CellList(x >> 10, y >> 10))
+            for (int32_t i = 0; i < list->GetCount(); ++i)
+                if ((*list)[i]->GetClassId() == CAnimatedEffect::kClassId)
+                    marks.push_back((*list)[i]);
+        return marks;
+    };
+    for (const uint32_t flags : {0u, EffectFlag::MarksLayer}) {
+        SCOPED_TRACE(flags);
+        scorch.numbers[EffectValue::Flags] = int32_t(flags);
+        const int x = flags ? 9000 : 6000;
+        CTargetedEffect* trail = MakeTrail(x, x);
+        trail->SetSeenMask(0x5);
+        for (int i = 0; i < 9; ++i)
+            trail->Tick(0);
+        EXPECT_TRUE(marksAt(x, x).empty());
+        trail->Tick(0);
+        ASSERT_EQ(trail->GetState(), 1);
+        const std::vector<CGameObject*> marks = marksAt(x, x);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0]->GetSeenMask(), 0x5);
+        EXPECT_EQ(marks[0]->GetPosition().x, x);
+        EXPECT_EQ((EffectMarkAt(trail->GetPosition()) & 1) != 0, flags != 0);
+        trail->OnStage(0);
+        trail->Release();
+    }
+    // The tile keeps the mark of the set: another emitter there drops none.
+    CTargetedEffect* second = MakeTrail(9000, 9000);
+    for (int i = 0; i < 10; ++i)
+        second->Tick(0);
+    EXPECT_EQ(marksAt(9000, 9000).size(), 1u);
+    second->OnStage(0);
+    second->Release();
 }
 
 TEST_F(SpecialObjectsTest, TrailSavedFormRoundTrips)
