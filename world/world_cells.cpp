@@ -38,17 +38,14 @@ bool RemoveFromList(CGameObject* object, int cx, int cy)
     return true;
 }
 
-// A list is taken out of its cell before it is destroyed: the last release of an object it
-// holds can drop that object's cell markers, and their removal must not reach a list that is
-// being destroyed.
+} // namespace
+
 void DeleteCellList(CObjectRefArray*& slot)
 {
     CObjectRefArray* list = slot;
     slot = nullptr;
     delete list;
 }
-
-} // namespace
 
 CObjectRefArray* CellList(int cellX, int cellY)
 {

@@ -316,8 +316,7 @@ int CWorld::Load(CStream* stream)
             uint8_t present = 0;
             ReadValue(s, present);
             CObjectRefArray*& list = Planes().cellObjects[CellIndex(cx, cy)];
-            delete list;
-            list = nullptr;
+            DeleteCellList(list);
             if (present != 0) {
                 list = new CObjectRefArray();
                 if (!LoadObjectList(s, *list))

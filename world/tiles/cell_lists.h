@@ -85,5 +85,8 @@ void ForEachLiveInRect(const STileRect& rect, F&& f)
             ForEachLiveInCell(cx, cy, f);
 }
 
+// Deletes a cell's list. The list leaves its cell first: the last release of an object it holds
+// can drop that object's cell markers, and their removal must not reach a list being destroyed.
+void DeleteCellList(CObjectRefArray*& slot);
 // Deletes every cell list (at exit and between tests).
 void DeleteAllCellLists();

@@ -348,6 +348,40 @@ TEST_F(SavedGameTest, DamagedSavesAreRefusedWithoutHarm)
     EXPECT_LT(loaded, 61);
 }
 
+// A world record read over cells that hold objects takes each list out of its cell before the
+// list goes: an object it held last sees its cell empty while it is destroyed, so nothing it
+// drops then can reach the list being destroyed.
+TEST_F(SavedGameTest, AWorldReadOverHeldCellsTakesEachListOutBeforeItGoes)
+{
+    class CProbe : public CMapObject {
+    public:
+        ~CProbe() override { *seen = CellList(17, 1); }
+        CObjectRefArray** seen = nullptr;
+    };
+    CWorld* world = StartGame();
+    void* block = nullptr;
+    int length = 0;
+    {
+        CObjectStream out(std::make_unique<CMemoryStream>(&block, &length, kStreamWrite));
+        ASSERT_EQ(world->Save(&out), 1);
+        out.Detach();
+    }
+    CObjectRefArray* seen = reinterpret_cast<CObjectRefArray*>(1);
+    auto* probe = new CProbe;
+    probe->seen = &seen;
+    ASSERT_EQ(world->AddToCell(probe, 17, 1), 1);
+    probe->Release(); // the cell list holds it now
+    ASSERT_EQ(seen, reinterpret_cast<CObjectRefArray*>(1));
+    {
+        CObjectStream in(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
+        CWorld loaded;
+        EXPECT_EQ(loaded.Load(&in), 1);
+        EXPECT_EQ(seen, nullptr) << "the probe went while its cell still pointed at its list";
+        in.Detach();
+    }
+    std::free(block);
+}
+
 TEST_F(SavedGameTest, AWorldRecordWithABadRectangleTouchesNoPlane)
 {
     CWorld* world = StartGame();
