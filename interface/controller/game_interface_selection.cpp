@@ -454,7 +454,6 @@ int CGameInterface::ValidateSelections()
 
 void CGameInterface::ValidateGroups()
 {
-    ISelectionObjectQueries& q = SelectionObjectQueries();
     for (int32_t n = 0; n < m_groups.GetCount(); ++n) {
         SSelectionGroup& group = m_groups[n];
         for (int32_t i = 0;;) {
@@ -477,7 +476,7 @@ void CGameInterface::ValidateGroups()
                 ++i;
                 continue;
             }
-            q.SetGroupNumber(*member, 255);
+            LeaveGroup(*member);
             group.members.RemoveAt(i);
             if (!IsKind(member->GetClassId(), ClassId::Transporter) && group.members.GetCount() == 0 &&
                 m_lastGroupMark >= 0 && (m_lastGroupMark & 0xFFFF) == n)

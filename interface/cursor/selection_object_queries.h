@@ -2,9 +2,9 @@
 // What the selection rules read of objects beyond class, owner, flags and visibility: the links
 // between objects that stand for one another (a part of a larger building for the building's
 // main object, a carrier for what it carries), a platoon's members, the template words and tile
-// lookups that say which object took the place of a removed one, and the group number. The default answers from the classes
-// that exist; classes built later (buildings with parts and unit links, linked units, platoons)
-// bind their answers here. Tests give fakes.
+// lookups that say which object took the place of a removed one. The default answers from the
+// classes that exist; classes built later (buildings with parts and unit links, linked units,
+// platoons) bind their answers here. Tests give fakes.
 
 #include "core/containers/ref_object.h"
 
@@ -35,8 +35,6 @@ public:
     // null when there is none.
     virtual TRefPtr<CGameObject> TileOccupant(int32_t x, int32_t y, int32_t layer);
     virtual TRefPtr<CGameObject> UnitOnTile(int32_t x, int32_t y, int32_t layer);
-    // A member leaves its numbered group (255: in none).
-    virtual void SetGroupNumber(CGameObject& /*object*/, int32_t /*group*/) {}
 };
 
 // The queries in use; null restores the default.

@@ -69,13 +69,7 @@ public:
         auto at = units.find({x, y});
         return TRefPtr<CGameObject>(at != units.end() ? at->second : nullptr);
     }
-    void SetGroupNumber(CGameObject& o, int32_t group) override
-    {
-        if (group == 255)
-            leftGroup.push_back(&o);
-    }
     std::map<std::pair<int, int>, CGameObject*> occupants, units;
-    std::vector<CGameObject*> leftGroup;
 };
 
 class SelectionTest : public ::testing::Test {

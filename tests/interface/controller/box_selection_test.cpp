@@ -330,6 +330,9 @@ TEST_F(SelectionTest, GroupsLoseMembersThatLeftTheirWorldOrPlayer)
     m_controller->m_groups[1].members.Add(sunk);
     m_controller->m_groups[2].members.Add(moved);
     m_controller->m_lastGroupMark = 2;
+    for (int32_t n = 0; n < 3; ++n)
+        for (int32_t i = 0; i < m_controller->m_groups[n].members.GetCount(); ++i)
+            static_cast<CSelectable*>(m_controller->m_groups[n].members[i])->SetGroupByte(uint8_t(n + 1));
 
     m_controller->ValidateGroups();
     EXPECT_EQ(m_controller->m_groups[0].members.GetCount(), 1);
@@ -338,7 +341,11 @@ TEST_F(SelectionTest, GroupsLoseMembersThatLeftTheirWorldOrPlayer)
     EXPECT_EQ(m_controller->m_groups[1].members.GetCount(), 1);
     EXPECT_EQ(m_controller->m_groups[2].members.GetCount(), 0);
     EXPECT_EQ(m_controller->m_lastGroupMark, -1) << "the marked group became empty";
-    EXPECT_EQ(m_queries.leftGroup, (std::vector<CGameObject*>{dying, foreign, sunk, moved}));
+    // Those that left are in no group any more; the others keep their group's number.
+    for (CSelectable* left : {dying, foreign, sunk, moved})
+        EXPECT_EQ(left->GetGroupByte(), 255);
+    EXPECT_EQ(stays->GetGroupByte(), 1);
+    EXPECT_EQ(ferry->GetGroupByte(), 2);
 }
 
 TEST_F(SelectionTest, ACommandChangeRefreshesTheSelectionsOfItsWorld)
