@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/containers/array_stream.h"
 #include "core/io/stream.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
@@ -79,12 +80,14 @@ int CPairArray::Load(CStream* stream)
     stream->Read(&count, 4);
     stream->Read(&growStep, 4);
     Clear();
-    if (!stream->IsGood() || count < 0) {
+    // A grow step is refused as every saved array's is: a huge one would make the first pair
+    // allocate gigabytes.
+    if (!stream->IsGood() || count < 0 || growStep < -1 || growStep > kMaxStoredGrowStep) {
         stream->SetError(kStreamRefused);
         return 1;
     }
     if (growStep != -1)
-        SetSize(0, growStep < 0 ? 0 : growStep, 1);
+        SetSize(0, growStep, 1);
     // Pairs are appended as they are read, so a damaged count costs nothing before the stream
     // runs out.
     for (int32_t i = 0; i < count; ++i) {

@@ -2,10 +2,14 @@
 
 #include "players/type_count_limit.h"
 
+#include "core/containers/array_stream.h"
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
+#include "support/fuzz.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace playertest {
@@ -259,6 +263,43 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
     // A player whose bit does not name its index.
     player.playerBit = 1 << 5;
     EXPECT_EQ(LoadPlayer(SavePlayer(&player)), nullptr);
+}
+
+// A saved player's deep fields (its count limits with their design patterns, the pairs of those
+// designs, its marks and lists) load whole or are refused; a pair array's grow step is capped as
+// every saved array's is, so a few damaged bytes cannot ask for gigabytes.
+TEST_F(PlayersTest, DamagedSavedPlayersLoadWholeOrAreRefused)
+{
+    CPlayer player;
+    player.Setup(1 << 2, 3, 1, 1, 1, "Ann");
+    player.AddMapMark({9, 8, 1});
+    player.scriptUnitKeep.Add(1);
+    CUnitDesign pattern;
+    pattern.name = u"Raider";
+    pattern.extraPairs.Add({0x7070707, 8});
+    pattern.extraPairs.Add({9, 10});
+    player.SetTypeCountLimit(pattern, 3);
+    const std::vector<uint8_t> seed = SavePlayer(&player);
+
+    // The pairs' grow step, just before the first pair.
+    const uint8_t first[4] = {7, 7, 7, 7};
+    const auto at = std::search(seed.begin(), seed.end(), first, first + 4);
+    ASSERT_NE(at, seed.end());
+    std::vector<uint8_t> huge = seed;
+    const int32_t step = 0x40000000;
+    std::memcpy(&huge[size_t(at - seed.begin()) - 4], &step, 4);
+    EXPECT_EQ(LoadPlayer(huge), nullptr);
+
+    int loaded = 0;
+    testsupport::FuzzReader({seed}, 1500, [&](const uint8_t* data, size_t size) {
+        if (CPlayer* back = LoadPlayer(std::vector<uint8_t>(data, data + size))) {
+            ++loaded;
+            for (const STypeCountLimit& limit : back->typeCountLimits)
+                EXPECT_LE(limit.pattern.extraPairs.GetGrowStep(), kMaxStoredGrowStep);
+            back->Release();
+        }
+    });
+    EXPECT_GT(loaded, 0);
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/containers/array_stream.h"
 #include "core/io/memory_stream.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
+#include "support/fuzz.h"
 #include "tests/objects/object_fakes.h"
 
 using namespace objtest;
@@ -206,6 +208,8 @@ TEST_F(UnitDesignTest, DamagedStreamsAreRefusedWithoutCrashing)
         {"negative name", nameCount, -5, 0},
         {"negative pair count", pairCount, -1, 0},
         {"pair count past the end", pairCount, 1000000, 0},
+        {"huge grow step", pairCount + 4, 0x40000000, 0},
+        {"grow step below -1", pairCount + 4, -2, 0},
         {"cut inside the pairs", 0, 0, good.size() - 4},
         {"cut inside the name", 0, 0, nameCount + 6},
     };
@@ -225,6 +229,24 @@ TEST_F(UnitDesignTest, DamagedStreamsAreRefusedWithoutCrashing)
     CUnitDesign loaded;
     EXPECT_EQ(LoadBytes(cut, loaded), kStreamRefused);
     EXPECT_EQ(loaded.extraPairs.GetCount(), 0);
+}
+
+// Damaged designs load whole or are refused, down to the name and the pairs.
+TEST_F(UnitDesignTest, DamagedDesignsNeverCrashTheReader)
+{
+    CUnitDesign design = Sample();
+    design.extraPairs.Add({9, 10});
+    CUnitDesign bare;
+    int good = 0;
+    testsupport::FuzzReader({SaveBytes(design), SaveBytes(bare)}, 2000, [&](const uint8_t* data, size_t size) {
+        CUnitDesign loaded;
+        if (LoadBytes(std::vector<uint8_t>(data, data + size), loaded) != kStreamGood)
+            return;
+        ++good;
+        EXPECT_LE(loaded.extraPairs.GetGrowStep(), kMaxStoredGrowStep);
+        EXPECT_LE(loaded.name.GetLength(), CUnitDesign::kMaxNameLength);
+    });
+    EXPECT_GT(good, 0);
 }
 
 TEST_F(UnitDesignTest, ComparisonsTellBuildsAndTypesApart)
