@@ -6,6 +6,8 @@
 #include "ui/toolkit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 bool ReadFontRecord(CStream& stream, int32_t faceNameLength, SFontRecord* out)
@@ -39,10 +41,15 @@ CGameFont::~CGameFont() = default;
 
 std::unique_ptr<CGameFont> CGameFont::Create(const SFontRecord& record, float verticalScale, const SFontSource& source)
 {
+    // The scaled height is kept in 16 bits (the font's key); a scale that takes it beyond, or
+    // is no number, makes no font.
+    const float height = float(record.height) * verticalScale;
+    if (!(std::fabs(height) <= float(INT16_MAX)))
+        return nullptr;
     std::unique_ptr<CGameFont> font(new CGameFont);
     SFontRequest request;
     request.face = record.face;
-    request.height = static_cast<int32_t>(float(record.height) * verticalScale);
+    request.height = static_cast<int32_t>(height);
     request.weight = record.weight;
     request.italic = record.italic != 0;
     font->m_face = OpenFontFace(request);

@@ -119,8 +119,14 @@ int LoadInterfaceStyle(CToolkit& toolkit, const char* path)
         !std::isfinite(factorY))
         return 0;
     IToolkitRenderer& renderer = toolkit.Renderer();
-    toolkit.SetScale(float(static_cast<int32_t>(renderer.GetScreenWidth())) / float(designWidth) * factorX,
-                     float(static_cast<int32_t>(renderer.GetScreenHeight())) / float(designHeight) * factorY);
+    const float scaleX = float(static_cast<int32_t>(renderer.GetScreenWidth())) / float(designWidth) * factorX;
+    const float scaleY = float(static_cast<int32_t>(renderer.GetScreenHeight())) / float(designHeight) * factorY;
+    // Every designed size is multiplied by the scales and kept in an int (a font's height in 16
+    // bits): scales outside this range mark a damaged file.
+    for (const float scale : {scaleX, scaleY})
+        if (!(scale >= kMinInterfaceScale && scale <= kMaxInterfaceScale))
+            return 0;
+    toolkit.SetScale(scaleX, scaleY);
 
     std::vector<std::string> names;
     if (!ReadNames(stream, &names))

@@ -20,6 +20,11 @@
 class CStream;
 class CToolkit;
 
+// The scales a style file may give (screen size / design size x factor); a file whose scales
+// lie outside is refused.
+constexpr float kMinInterfaceScale = 1.0f / 64;
+constexpr float kMaxInterfaceScale = 64.0f;
+
 // Every designed size is multiplied by the scale: screen size / design size x factor.
 int LoadInterfaceStyle(CToolkit& toolkit, const char* path);
 // One skin's flags and parts; false on a stream error, a missing frame part or a slide record

@@ -124,6 +124,11 @@ TEST_F(StyleTest, DamagedFilesAreRefused)
              s.skins[0].parts[0].words = {-1, 0, (3 << 16) | 3, 4, 0, 100};
          }, false},
         {"font too tall for a glyph page", [](SInterfaceStyleSource& s) { s.fonts[0].height = 400; }, false},
+        // Scales whose sizes leave the range of int (a font's height its 16 bits).
+        {"huge vertical factor", [](SInterfaceStyleSource& s) { s.verticalFactor = 1.1e27f; }, false},
+        {"huge horizontal factor", [](SInterfaceStyleSource& s) { s.horizontalFactor = 1.1e27f; }, false},
+        {"negative factor", [](SInterfaceStyleSource& s) { s.verticalFactor = -1.0f; }, false},
+        {"zero factor", [](SInterfaceStyleSource& s) { s.horizontalFactor = 0.0f; }, false},
         {"skin without frame part", [](SInterfaceStyleSource& s) { s.skins[1].parts[0].id = 2; }, true},
     };
     for (const SCase& c : cases) {
@@ -150,7 +155,6 @@ TEST_F(StyleTest, TruncatedSkinSectionKeepsTheSkinsReadSoFar)
 TEST_F(StyleTest, DamagedBytesAreRefusedOrLoadedNeverMisread)
 {
     SInterfaceStyleSource source = SampleSource();
-    source.fonts.clear(); // fonts are measured at start: kept out to keep the many loads quick
     source.skins[1].parts[0].words = {-1, 0, (0 << 16) | 1, int32_t(0xFFFF0000)};
     ASSERT_TRUE(files.Write("Interface\\Seed.dat", source));
     const std::vector<uint8_t> seed = files.dir.Read(std::filesystem::relative(files.PathOf("Interface\\Seed.dat"), files.dir.Path()).string());
