@@ -122,15 +122,24 @@ void DrawCells(int32_t columns, int32_t rows, uint32_t firstCode)
 
 } // namespace
 
-int32_t ScreenPrintf(const char* format, ...)
+namespace {
+
+class CBufferPrinter final : public IScreenTextPrinter {
+public:
+    int Print(std::string_view text) override
+    {
+        const size_t length = std::min(text.size(), size_t(kMaxFormatted));
+        PrintText(text.data(), static_cast<int32_t>(length));
+        return g_text.cursor;
+    }
+};
+
+} // namespace
+
+IScreenTextPrinter& ScreenTextBufferPrinter()
 {
-    va_list args;
-    va_start(args, format);
-    const CRefString text = Format(format, args);
-    va_end(args);
-    if (text.GetLength() > 0)
-        PrintText(text.GetText(), text.GetLength());
-    return g_text.cursor;
+    static CBufferPrinter printer;
+    return printer;
 }
 
 void ScreenWriteAt(int32_t column, int32_t row, const char* text)
@@ -199,10 +208,14 @@ void CreateScreenFont()
         }
         texture->EndPixelEdit();
     }
+    SetScreenTextPrinter(&ScreenTextBufferPrinter());
 }
 
 void ReleaseScreenFont()
 {
+    IScreenTextPrinter* installed = SetScreenTextPrinter(nullptr);
+    if (installed != &ScreenTextBufferPrinter())
+        SetScreenTextPrinter(installed);
     for (CTexture*& font : g_text.fonts) {
         if (font != nullptr)
             font->Release();

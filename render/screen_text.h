@@ -3,7 +3,9 @@
 // cells (byte 0 is an empty cell) that any code prints into, ScreenPrintf scrolling like a
 // terminal and ScreenPrintAt writing at a fixed place, drawn over the picture at the end of each
 // frame ("Display.Show") with an 8 x 16 pixel font made at start-up into two 128 x 128 textures
-// (codes 0-127 and 128-255, 16 columns by 8 rows of cells each).
+// (codes 0-127 and 128-255, 16 columns by 8 rows of cells each). From CreateScreenFont to
+// ReleaseScreenFont the buffer is the screen-text printer that ScreenPrintf writes to (script
+// error reports among them, script/builtins/screen_text.h).
 //
 // The frame statistics (frames per second, triangles, texture memory) are printed into it once
 // per drawn frame from a ring of the last 20 frames, timed by a replaceable clock.
@@ -11,6 +13,8 @@
 // Main thread only.
 
 #include <cstdint>
+
+#include "script/builtins/screen_text.h"
 
 class CConsole;
 class CTexture;
@@ -20,10 +24,10 @@ constexpr int32_t kScreenTextRows = 192;
 constexpr int32_t kScreenTextColumns = 256;
 constexpr int32_t kScreenTextBytes = kScreenTextRows * kScreenTextColumns;
 
-// Prints at the cursor (formatting cut to 4095 characters): a line feed starts the next row, a
-// tab moves to the next multiple of 8; when the cursor passes the last row the screen has, the
-// buffer scrolls up by one row. Returns the cursor.
-int32_t ScreenPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The printer of the buffer: prints at the cursor (a line feed starts the next row, a tab moves
+// to the next multiple of 8; when the cursor passes the last row the screen has, the buffer
+// scrolls up by one row) and returns the cursor.
+IScreenTextPrinter& ScreenTextBufferPrinter();
 // Writes at (column, row) without moving the cursor, cut at the end of the buffer; no
 // terminating zero. A place outside the buffer writes nothing.
 void ScreenPrintAt(int32_t column, int32_t row, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -37,7 +41,9 @@ int32_t& ScreenTextShown();
 // Empties the whole buffer; the cursor stays ("Display.Clear").
 void ClearScreenText();
 
-// Empties the buffer, sets "Display.Show" and the cursor to 0 and makes the two font textures.
+// Empties the buffer, sets "Display.Show" and the cursor to 0, makes the two font textures and
+// installs the buffer's printer; ReleaseScreenFont frees the textures and takes the printer out
+// again when it is still installed.
 void CreateScreenFont();
 void ReleaseScreenFont();
 // The font texture of codes 0-127 (0) or 128-255 (1); null before CreateScreenFont.

@@ -7,6 +7,7 @@
 #include "platform/cpu/fake_clock.h"
 #include "render/screen_shots.h"
 #include "render/screen_text.h"
+#include "script/script_error.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,19 @@ TEST_F(ScreenTextTest, PrintsWithTabsAndLineFeedsAndScrollsAtTheLastVisibleRow)
     EXPECT_EQ(Row(1), "line 2");
     EXPECT_EQ(Row(28), "line 29");
     EXPECT_EQ(ScreenTextCursor(), 29 * 256);
+}
+
+// While the font is made the buffer is the one screen-text printer: script error reports print
+// into it; once the font is released they go nowhere.
+TEST_F(ScreenTextTest, ScriptErrorReportsPrintIntoTheBufferWhileTheFontIsMade)
+{
+    FormatScriptErrorInt("Move", 0x1A2B, 7);
+    EXPECT_EQ(Row(1, 0, 40), "Error in script -> (00001A2B)->Move(7)");
+    ReleaseScreenFont();
+    const int32_t cursor = ScreenTextCursor();
+    EXPECT_EQ(ScreenPrintf("dropped"), 0);
+    EXPECT_EQ(ScreenTextCursor(), cursor);
+    CreateScreenFont();
 }
 
 TEST_F(ScreenTextTest, ScrollingOnATallScreenEmptiesTheLastRow)

@@ -20,9 +20,11 @@ protected:
         probe.ClearCalls();
         ClearScreenText();
         printStart = ScreenTextCursor();
+        previousPrinter = SetScreenTextPrinter(&ScreenTextBufferPrinter());
     }
     void TearDown() override
     {
+        SetScreenTextPrinter(previousPrinter);
         TextureVariables() = STextureVariables{};
         for (CTexture* t : textures)
             t->Release();
@@ -41,6 +43,7 @@ protected:
     NullWindow window;
     std::vector<CTexture*> textures;
     int32_t printStart = 0;
+    IScreenTextPrinter* previousPrinter = nullptr;
 };
 
 TEST_F(TextureUploadTest, AnImageIsUploadedOnceAtTheHighestDetailAskedFor)
