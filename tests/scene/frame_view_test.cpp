@@ -15,6 +15,8 @@
 #include "render/render_state.h"
 #include "render/camera/views.h"
 #include "scene/frame_view.h"
+#include "scene/scene_service.h"
+#include "render/graphics_settings.h"
 #include "terrain_scene_fixture.h"
 #include "world/tiles/tile_planes.h"
 
@@ -336,6 +338,20 @@ TEST_F(FrameViewTest, AReportedShakeMovesTheViewCameraInTheNextFrame)
         EXPECT_FLOAT_EQ(camera.y, 50.0f);
         EXPECT_FLOAT_EQ(camera.shake, 0.0f) << "the shake is taken all the same";
     }
+}
+
+// The program's frame host runs the measurement of the texel offsets at the frame's alignment
+// point: without a renderer to draw on it ends at once, leaving the offsets as they were.
+TEST(ProgramFrameHost, TheAlignmentPointRunsTheTexelCalibration)
+{
+    const SRendererTable saved = RendererTable();
+    ClearRendererTable(RendererTable());
+    const int32_t pending = TexelCalibrationPending();
+    TexelCalibrationPending() = 1;
+    FrameViewHost().DrawTexelAlignmentTest();
+    EXPECT_EQ(TexelCalibrationPending(), 0);
+    TexelCalibrationPending() = pending;
+    RendererTable() = saved;
 }
 
 } // namespace
