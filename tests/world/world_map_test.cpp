@@ -7,6 +7,8 @@
 #include "world/world.h"
 #include "world/world_map.h"
 
+#include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
