@@ -196,18 +196,6 @@ TEST_F(UnitAfterLoad, AirUnitInTheAirHoldsItsLevelsInsteadOfTheTile)
     EXPECT_EQ(landed->IsLanded(), 1);
 }
 
-// Ground units cast the projected shadow of their outline at any heading; an aircraft casts its
-// shadow from the flying height while it is in the air, and as a ground unit once it has landed.
-TEST_F(UnitOperations, ShadowKindsFollowTheMovementClassAndTheFlight)
-{
-    EXPECT_EQ(MakeUnit()->GetShadowKind(), 6);
-    CUnit* flyer = MakeUnit(kFlyer);
-    flyer->ClearFlagBits(UnitFlag::Airborne);
-    EXPECT_EQ(flyer->GetShadowKind(), 6);
-    flyer->SetFlagBits(UnitFlag::Airborne);
-    EXPECT_EQ(flyer->GetShadowKind(), 7);
-}
-
 TEST(MarkLevelSpan, BandsClipToTheFifteenLevels)
 {
     struct SCase {
@@ -287,6 +275,18 @@ TEST_F(UnitOperations, GroundUnitsIgnoreLeaveRequestsAndAirUnitsLeaveWhenTheirSc
     flyer->GetScript()->SetVariableWord(Var::Leave, 1);
     EXPECT_EQ(flyer->HandleLeaveRequest(), 0);
     EXPECT_FALSE(flyer->HasFlags(ObjectFlag::Placed)) << "it left the map";
+}
+
+// Ground units cast the projected shadow of their outline at any heading; an aircraft casts its
+// shadow from the flying height while it is in the air, and as a ground unit once it has landed.
+TEST_F(UnitOperations, ShadowKindsFollowTheMovementClassAndTheFlight)
+{
+    EXPECT_EQ(MakeUnit()->GetShadowKind(), 6);
+    CUnit* flyer = MakeUnit(kFlyer);
+    flyer->ClearFlagBits(UnitFlag::Airborne);
+    EXPECT_EQ(flyer->GetShadowKind(), 6);
+    flyer->SetFlagBits(UnitFlag::Airborne);
+    EXPECT_EQ(flyer->GetShadowKind(), 7);
 }
 
 } // namespace
