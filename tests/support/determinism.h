@@ -1,11 +1,14 @@
 #pragma once
 // The determinism harness: a simulation is run twice from one seed and one list of commands, and
 // its state hash is compared after every tick. Two runs of a lockstep game must agree on every
-// tick; the first tick where they do not is reported. Simulations that share program-wide state
-// (the world's planes) run one after the other, each from a clean start.
+// tick; the first tick where they do not is reported. Each run has a fresh game session of its own
+// (world/game/game_session.h), current while the run lasts; state the session does not own yet
+// (the world's planes) is shared, so runs go one after the other, each from a clean start.
 //
 // A simulation hashes what a peer would have to agree on: the saved form of its objects (the
 // bytes of their save walk) and the grids they write. HashBytes is FNV-1a over 64 bits.
+
+#include "world/game/game_session.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +29,7 @@ struct SCommand {
 class ISimulation {
 public:
     virtual ~ISimulation() = default;
-    // A clean start from the seed (random streams, world, objects).
+    // A clean start from the seed (random streams, world, objects), in the run's fresh session.
     virtual void Start(uint32_t seed) = 0;
     virtual void Apply(const SCommand& command) = 0;
     virtual void Step() = 0;
@@ -45,10 +48,12 @@ inline uint64_t HashBytes(const void* data, size_t size, uint64_t hash = kHashSt
     return hash;
 }
 
-// The hashes after each of `ticks` ticks of one run.
+// The hashes after each of `ticks` ticks of one run, in a game session of its own.
 inline std::vector<uint64_t> Run(ISimulation& simulation, uint32_t seed, const std::vector<SCommand>& commands,
                                  uint32_t ticks)
 {
+    CGameSession session;
+    CGameSessionScope current(session);
     std::vector<uint64_t> hashes;
     simulation.Start(seed);
     for (uint32_t tick = 0; tick < ticks; ++tick) {

@@ -1,0 +1,58 @@
+#include "world/game/game_session.h"
+
+#include "core/app/game_session_part.h"
+#include "core/containers/tables.h"
+
+namespace {
+// The current session (see the header): set only by CGameSessionScope.
+CGameSession* g_current = nullptr;
+
+// Destroys a part while the session still reaches it: what its destructor releases may read it.
+template <class T>
+void FreePart(std::unique_ptr<T>& part)
+{
+    delete part.get();
+    part.release();
+}
+
+void MakeCurrent(CGameSession* session)
+{
+    g_current = session;
+    SetCurrentRandomStates(session ? &session->Random() : nullptr);
+}
+} // namespace
+
+CGameSession::CGameSession()
+    : m_random(std::make_unique<SRandomStates>())
+{
+}
+
+CGameSession::~CGameSession()
+{
+    // What the mission manager and the registry release may reach the rest of the session, so
+    // the session is current while its parts go, in the reverse order of their making.
+    CGameSessionScope scope(*this);
+    FreePart(m_random);
+}
+
+CGameSession& CurrentGameSession()
+{
+    if (g_current == nullptr)
+        StopWithoutGameSession("world state");
+    return *g_current;
+}
+
+CGameSession* FindCurrentGameSession()
+{
+    return g_current;
+}
+
+CGameSessionScope::CGameSessionScope(CGameSession& session) : m_previous(g_current)
+{
+    MakeCurrent(&session);
+}
+
+CGameSessionScope::~CGameSessionScope()
+{
+    MakeCurrent(m_previous);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The game session: the state of one simulation, made twice when two simulations run in one
+// process (two peers of a network game in one test, the runs of the determinism harness). It
+// owns the random streams. State of the simulation that is still kept program-wide joins the
+// session as it is touched; no new file-scope variable holds game state.
+//
+// The current session. The simulation does not hand the session down its calls: it reaches its
+// state through the accessors it always used (RandomStates(), ...), and they read the session
+// that is current. A CGameSessionScope makes a session current for its lifetime and restores the
+// one before. Who sets it: the program's main() makes one session at start-up and keeps it
+// current until the program ends; every test of the test programs runs in a fresh session of its
+// own (tests/support/session/); a test that runs two simulations side by side makes a session for
+// each and switches between ticks. The simulation itself never switches. There is one current
+// session for all threads: the game thread and the main thread use it in turns under the frame
+// semaphore, and a switch happens only while neither runs the simulation. Using the state while
+// no session is current stops the program with a message.
+//
+// The layers below world cannot name this class; each keeps a pointer to the part it owns
+// (core/app/game_session_part.h), which the scope sets together with the session.
+
+#include <cstdint>
+#include <memory>
+
+struct SRandomStates;
+
+class CGameSession {
+public:
+    // A session as a fresh program has it: every random state 1.
+    CGameSession();
+    ~CGameSession();
+    CGameSession(const CGameSession&) = delete;
+    CGameSession& operator=(const CGameSession&) = delete;
+
+    SRandomStates& Random() { return *m_random; }
+
+private:
+    // Made in this order; the destructor frees them in the reverse order.
+    std::unique_ptr<SRandomStates> m_random;
+};
+
+// The current session; stops the program when none is current.
+CGameSession& CurrentGameSession();
+// The current session, or null.
+CGameSession* FindCurrentGameSession();
+
+// Makes a session current for its lifetime (with the parts the layers below keep) and makes the
+// one before current again afterwards.
+class CGameSessionScope {
+public:
+    explicit CGameSessionScope(CGameSession& session);
+    ~CGameSessionScope();
+    CGameSessionScope(const CGameSessionScope&) = delete;
+    CGameSessionScope& operator=(const CGameSessionScope&) = delete;
+
+private:
+    CGameSession* m_previous;
+};
