@@ -2,6 +2,7 @@
 
 #include "core/app/game_session_part.h"
 #include "core/containers/tables.h"
+#include "world/services/object_id_registry.h"
 
 namespace {
 // The current session (see the header): set only by CGameSessionScope.
@@ -23,7 +24,8 @@ void MakeCurrent(CGameSession* session)
 } // namespace
 
 CGameSession::CGameSession()
-    : m_random(std::make_unique<SRandomStates>())
+    : m_random(std::make_unique<SRandomStates>()),
+      m_objectIds(std::make_unique<CObjectIdRegistry>())
 {
 }
 
@@ -32,6 +34,7 @@ CGameSession::~CGameSession()
     // What the mission manager and the registry release may reach the rest of the session, so
     // the session is current while its parts go, in the reverse order of their making.
     CGameSessionScope scope(*this);
+    FreePart(m_objectIds);
     FreePart(m_random);
 }
 

@@ -35,7 +35,6 @@ public:
     void ReleaseObjectList();
     // Replaces the bucket array by `count` empty buckets (start-up uses 503).
     void SetBucketCount(uint32_t count);
-    void ResetObjectIds() { m_nextId = 1; }
 
     uint32_t GetBucketCount() const { return m_bucketCount; }
     uint32_t GetEntryCount() const { return m_entryCount; }
@@ -61,11 +60,12 @@ private:
     uint32_t m_nextId = 1;
 };
 
-// The program's registry.
+// The registry of the current game session (world/game/game_session.h).
 CObjectIdRegistry& ObjectIdRegistry();
 
 // The game flags word of the multiplayer session: bit 1 or 2 while a network session runs, bit
-// 10 while a session archive is replayed (unless bit 16 is set). The session code writes it.
+// 10 while a session archive is replayed (unless bit 16 is set). The session code writes it; each
+// game session has its own.
 uint32_t& GameSessionFlags();
 // Whether objects are entered into the registry now.
 bool IsObjectIdRegistryActive();
