@@ -2,6 +2,7 @@
 
 #include "core/app/game_session_part.h"
 #include "core/containers/tables.h"
+#include "objects/sight/fog_planes.h"
 #include "world/services/object_id_registry.h"
 
 namespace {
@@ -20,12 +21,14 @@ void MakeCurrent(CGameSession* session)
 {
     g_current = session;
     SetCurrentRandomStates(session ? &session->Random() : nullptr);
+    SetCurrentFogPlanes(session ? &session->Fog() : nullptr);
 }
 } // namespace
 
 CGameSession::CGameSession()
     : m_random(std::make_unique<SRandomStates>()),
-      m_objectIds(std::make_unique<CObjectIdRegistry>())
+      m_objectIds(std::make_unique<CObjectIdRegistry>()),
+      m_fog(std::make_unique<SFogPlanes>())
 {
 }
 
@@ -35,6 +38,7 @@ CGameSession::~CGameSession()
     // the session is current while its parts go, in the reverse order of their making.
     CGameSessionScope scope(*this);
     FreePart(m_objectIds);
+    FreePart(m_fog);
     FreePart(m_random);
 }
 

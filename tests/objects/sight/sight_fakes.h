@@ -197,7 +197,6 @@ public:
 
     SightFixture()
     {
-        ResetFogPlanes();
         players.players = {&red, &blue, &green};
         services.AddMesh("m");
         services.AddRecord(1, "plain", "m");
@@ -205,7 +204,6 @@ public:
         services.AddRecord(3, "ignored", "m").numbers[21] = 1 << 3;
         objectWorld.tick = kNoon;
     }
-    ~SightFixture() { ResetFogPlanes(); }
 
     static constexpr uint32_t kNoon = 128u << 6;
     static constexpr uint32_t kMidnight = 0;

@@ -1,6 +1,6 @@
-// Linked into the test programs of the layers below world, which cannot make a whole game
-// session: each test runs with the session parts of those layers fresh and current, made before
-// its fixture and destroyed after it.
+// Linked into the test program of core, which cannot make a whole game session: each test runs
+// with the session part of core (the random states) fresh and current, made before its fixture
+// and destroyed after it.
 #include "core/containers/tables.h"
 
 #include <gtest/gtest.h>
