@@ -3,6 +3,7 @@
 #include "core/app/game_session_part.h"
 #include "core/containers/tables.h"
 #include "objects/sight/fog_planes.h"
+#include "world/path/path_search_state.h"
 #include "world/services/object_id_registry.h"
 
 namespace {
@@ -28,7 +29,8 @@ void MakeCurrent(CGameSession* session)
 CGameSession::CGameSession()
     : m_random(std::make_unique<SRandomStates>()),
       m_objectIds(std::make_unique<CObjectIdRegistry>()),
-      m_fog(std::make_unique<SFogPlanes>())
+      m_fog(std::make_unique<SFogPlanes>()),
+      m_pathSearch(std::make_unique<SPathSearchState>())
 {
 }
 
@@ -38,6 +40,7 @@ CGameSession::~CGameSession()
     // the session is current while its parts go, in the reverse order of their making.
     CGameSessionScope scope(*this);
     FreePart(m_objectIds);
+    FreePart(m_pathSearch);
     FreePart(m_fog);
     FreePart(m_random);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The game session: the state of one simulation, made twice when two simulations run in one
 // process (two peers of a network game in one test, the runs of the determinism harness). It
-// owns the random streams, the object id registry with the network session's flags word and the
-// fog planes. State of the simulation that is still kept program-wide joins the
+// owns the random streams, the object id registry with the network session's flags word, the fog
+// planes and the path search state. State of the simulation that is still kept program-wide joins the
 // session as it is touched; no new file-scope variable holds game state.
 //
 // The current session. The simulation does not hand the session down its calls: it reaches its
@@ -24,12 +24,13 @@
 
 class CObjectIdRegistry;
 struct SFogPlanes;
+struct SPathSearchState;
 struct SRandomStates;
 
 class CGameSession {
 public:
     // A session as a fresh program has it: every random state 1, no object ids given, no
-    // network session and nothing explored.
+    // network session, nothing explored and no path sectors.
     CGameSession();
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
@@ -39,6 +40,7 @@ public:
     CObjectIdRegistry& ObjectIds() { return *m_objectIds; }
     uint32_t& SessionFlags() { return m_sessionFlags; }
     SFogPlanes& Fog() { return *m_fog; }
+    SPathSearchState& PathSearch() { return *m_pathSearch; }
 
 private:
     // Made in this order; the destructor frees what holds objects (the object id registry) first,
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<CObjectIdRegistry> m_objectIds;
     uint32_t m_sessionFlags = 0;
     std::unique_ptr<SFogPlanes> m_fog;
+    std::unique_ptr<SPathSearchState> m_pathSearch;
 };
 
 // The current session; stops the program when none is current.
