@@ -5,6 +5,7 @@
 #include "objects/sight/fog_planes.h"
 #include "world/path/path_search_state.h"
 #include "world/services/object_id_registry.h"
+#include "world/world_list.h"
 
 namespace {
 // The current session (see the header): set only by CGameSessionScope.
@@ -30,7 +31,8 @@ CGameSession::CGameSession()
     : m_random(std::make_unique<SRandomStates>()),
       m_objectIds(std::make_unique<CObjectIdRegistry>()),
       m_fog(std::make_unique<SFogPlanes>()),
-      m_pathSearch(std::make_unique<SPathSearchState>())
+      m_pathSearch(std::make_unique<SPathSearchState>()),
+      m_worldSlots(std::make_unique<SWorldSlots>())
 {
 }
 
@@ -40,6 +42,7 @@ CGameSession::~CGameSession()
     // the session is current while its parts go, in the reverse order of their making.
     CGameSessionScope scope(*this);
     FreePart(m_objectIds);
+    FreePart(m_worldSlots);
     FreePart(m_pathSearch);
     FreePart(m_fog);
     FreePart(m_random);

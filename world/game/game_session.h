@@ -2,7 +2,7 @@
 // The game session: the state of one simulation, made twice when two simulations run in one
 // process (two peers of a network game in one test, the runs of the determinism harness). It
 // owns the random streams, the object id registry with the network session's flags word, the fog
-// planes and the path search state. State of the simulation that is still kept program-wide joins the
+// planes, the path search state and the world slots with the current and the viewed world. State of the simulation that is still kept program-wide joins the
 // session as it is touched; no new file-scope variable holds game state.
 //
 // The current session. The simulation does not hand the session down its calls: it reaches its
@@ -26,11 +26,13 @@ class CObjectIdRegistry;
 struct SFogPlanes;
 struct SPathSearchState;
 struct SRandomStates;
+struct SWorldSlots;
 
 class CGameSession {
 public:
     // A session as a fresh program has it: every random state 1, no object ids given, no
-    // network session, nothing explored and no path sectors.
+    // network session, nothing explored, no path sectors
+    // and no worlds.
     CGameSession();
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
@@ -41,6 +43,7 @@ public:
     uint32_t& SessionFlags() { return m_sessionFlags; }
     SFogPlanes& Fog() { return *m_fog; }
     SPathSearchState& PathSearch() { return *m_pathSearch; }
+    SWorldSlots& WorldSlots() { return *m_worldSlots; }
 
 private:
     // Made in this order; the destructor frees what holds objects (the object id registry) first,
@@ -50,6 +53,7 @@ private:
     uint32_t m_sessionFlags = 0;
     std::unique_ptr<SFogPlanes> m_fog;
     std::unique_ptr<SPathSearchState> m_pathSearch;
+    std::unique_ptr<SWorldSlots> m_worldSlots;
 };
 
 // The current session; stops the program when none is current.
