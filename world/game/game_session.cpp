@@ -3,6 +3,7 @@
 #include "core/app/game_session_part.h"
 #include "core/containers/tables.h"
 #include "objects/sight/fog_planes.h"
+#include "world/game/game_record.h"
 #include "world/path/path_search_state.h"
 #include "world/services/object_id_registry.h"
 #include "world/world_list.h"
@@ -32,7 +33,8 @@ CGameSession::CGameSession()
       m_objectIds(std::make_unique<CObjectIdRegistry>()),
       m_fog(std::make_unique<SFogPlanes>()),
       m_pathSearch(std::make_unique<SPathSearchState>()),
-      m_worldSlots(std::make_unique<SWorldSlots>())
+      m_worldSlots(std::make_unique<SWorldSlots>()),
+      m_record(std::make_unique<SGameRecord>())
 {
 }
 
@@ -42,6 +44,7 @@ CGameSession::~CGameSession()
     // the session is current while its parts go, in the reverse order of their making.
     CGameSessionScope scope(*this);
     FreePart(m_objectIds);
+    FreePart(m_record);
     FreePart(m_worldSlots);
     FreePart(m_pathSearch);
     FreePart(m_fog);

@@ -2,7 +2,7 @@
 // The game session: the state of one simulation, made twice when two simulations run in one
 // process (two peers of a network game in one test, the runs of the determinism harness). It
 // owns the random streams, the object id registry with the network session's flags word, the fog
-// planes, the path search state and the world slots with the current and the viewed world. State of the simulation that is still kept program-wide joins the
+// planes, the path search state and the world slots with the current and the viewed world, and the game record. State of the simulation that is still kept program-wide joins the
 // session as it is touched; no new file-scope variable holds game state.
 //
 // The current session. The simulation does not hand the session down its calls: it reaches its
@@ -24,6 +24,7 @@
 
 class CObjectIdRegistry;
 struct SFogPlanes;
+struct SGameRecord;
 struct SPathSearchState;
 struct SRandomStates;
 struct SWorldSlots;
@@ -31,8 +32,8 @@ struct SWorldSlots;
 class CGameSession {
 public:
     // A session as a fresh program has it: every random state 1, no object ids given, no
-    // network session, nothing explored, no path sectors
-    // and no worlds.
+    // network session, nothing explored, no path sectors,
+    // no worlds and a game record in the start-up state.
     CGameSession();
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
@@ -44,6 +45,7 @@ public:
     SFogPlanes& Fog() { return *m_fog; }
     SPathSearchState& PathSearch() { return *m_pathSearch; }
     SWorldSlots& WorldSlots() { return *m_worldSlots; }
+    SGameRecord& Record() { return *m_record; }
 
 private:
     // Made in this order; the destructor frees what holds objects (the object id registry) first,
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<SFogPlanes> m_fog;
     std::unique_ptr<SPathSearchState> m_pathSearch;
     std::unique_ptr<SWorldSlots> m_worldSlots;
+    std::unique_ptr<SGameRecord> m_record;
 };
 
 // The current session; stops the program when none is current.
