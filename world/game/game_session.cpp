@@ -4,6 +4,7 @@
 #include "core/containers/tables.h"
 #include "objects/sight/fog_planes.h"
 #include "world/game/game_record.h"
+#include "world/missions/mission_manager.h"
 #include "world/path/path_search_state.h"
 #include "world/services/object_id_registry.h"
 #include "world/world_list.h"
@@ -34,7 +35,8 @@ CGameSession::CGameSession()
       m_fog(std::make_unique<SFogPlanes>()),
       m_pathSearch(std::make_unique<SPathSearchState>()),
       m_worldSlots(std::make_unique<SWorldSlots>()),
-      m_record(std::make_unique<SGameRecord>())
+      m_record(std::make_unique<SGameRecord>()),
+      m_missions(std::make_unique<CMissionManager>())
 {
 }
 
@@ -43,6 +45,7 @@ CGameSession::~CGameSession()
     // What the mission manager and the registry release may reach the rest of the session, so
     // the session is current while its parts go, in the reverse order of their making.
     CGameSessionScope scope(*this);
+    FreePart(m_missions);
     FreePart(m_objectIds);
     FreePart(m_record);
     FreePart(m_worldSlots);

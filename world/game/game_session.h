@@ -2,7 +2,7 @@
 // The game session: the state of one simulation, made twice when two simulations run in one
 // process (two peers of a network game in one test, the runs of the determinism harness). It
 // owns the random streams, the object id registry with the network session's flags word, the fog
-// planes, the path search state and the world slots with the current and the viewed world, and the game record. State of the simulation that is still kept program-wide joins the
+// planes, the path search state and the world slots with the current and the viewed world, the game record and the mission manager. State of the simulation that is still kept program-wide joins the
 // session as it is touched; no new file-scope variable holds game state.
 //
 // The current session. The simulation does not hand the session down its calls: it reaches its
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+class CMissionManager;
 class CObjectIdRegistry;
 struct SFogPlanes;
 struct SGameRecord;
@@ -33,7 +34,7 @@ class CGameSession {
 public:
     // A session as a fresh program has it: every random state 1, no object ids given, no
     // network session, nothing explored, no path sectors,
-    // no worlds and a game record in the start-up state.
+    // no worlds, a game record in the start-up state and a mission manager without a campaign.
     CGameSession();
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
@@ -46,9 +47,11 @@ public:
     SPathSearchState& PathSearch() { return *m_pathSearch; }
     SWorldSlots& WorldSlots() { return *m_worldSlots; }
     SGameRecord& Record() { return *m_record; }
+    CMissionManager& Missions() { return *m_missions; }
 
 private:
-    // Made in this order; the destructor frees what holds objects (the object id registry) first,
+    // Made in this order; the destructor frees what holds objects (the mission manager, the object id
+    // registry) first,
     // then the rest in the reverse order.
     std::unique_ptr<SRandomStates> m_random;
     std::unique_ptr<CObjectIdRegistry> m_objectIds;
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<SPathSearchState> m_pathSearch;
     std::unique_ptr<SWorldSlots> m_worldSlots;
     std::unique_ptr<SGameRecord> m_record;
+    std::unique_ptr<CMissionManager> m_missions;
 };
 
 // The current session; stops the program when none is current.
