@@ -10,7 +10,6 @@
 using namespace Path;
 
 namespace {
-
 // A lower bound of the cost from r to the goal: the moves between the representative tiles at the
 // cheapest step cost. Every tile entered costs at least kLeastStepCost, and a link is measured
 // over tiles between the representative tiles of its regions, one tile a move, so the bound

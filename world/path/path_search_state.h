@@ -20,7 +20,7 @@ struct SPathSearchState {
     SPathSearchState& operator=(const SPathSearchState&) = delete;
 
     // The region lists of the sectors (world/path/path_sectors.h).
-    CPathRegionArray sectors[kLayers][kSectorsPerSide][kSectorsPerSide];
+    CPathRegionArray sectors[Path::kLayers][Path::kSectorsPerSide][Path::kSectorsPerSide];
     // Links of passages among all regions: while there is one, region searches use no bound of
     // the cost left.
     int passageLinks = 0;

@@ -76,7 +76,7 @@ int TouchingRegionPairs(int ax, int ay, int bx, int by, int layer, uint16_t* pai
     const int y0 = dy > 0 ? ay * kSectorSize + kSectorSize - 1 : ay * kSectorSize;
     const int x1 = dx == 0 ? x0 + kSectorSize - 1 : x0;
     const int y1 = dy == 0 ? y0 + kSectorSize - 1 : y0;
-    const int listA = PathSearchState().sectors[layer][ay][ax].GetCount(), listB = PathSearchState().sectors[layer][by][bx].GetCount();
+    const int listA = PathSector(ax, ay, layer).GetCount(), listB = PathSector(bx, by, layer).GetCount();
     int count = 0;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -109,7 +109,7 @@ CPathRegion* PathRegionAt(int x, int y, int layer, int plane)
     const int id = RegionId(x, y, layer, plane);
     if (id == 0)
         return nullptr;
-    CPathRegionArray& list = PathSearchState().sectors[layer][y >> 4][x >> 4];
+    CPathRegionArray& list = PathSector(x >> 4, y >> 4, layer);
     return id <= list.GetCount() ? list[id - 1] : nullptr;
 }
 
@@ -143,7 +143,7 @@ int RebuildPathSector(int sx, int sy, int layer)
 {
     if (!IsSector(sx, sy, layer))
         return 1;
-    CPathRegionArray& list = PathSearchState().sectors[layer][sy][sx];
+    CPathRegionArray& list = PathSector(sx, sy, layer);
     DropRegions(list);
 
     const int x0 = sx * kSectorSize;
@@ -267,8 +267,8 @@ void LinkPathSectors(int ax, int ay, int bx, int by, int layer)
 {
     if (!IsSector(ax, ay, layer) || !IsSector(bx, by, layer))
         return;
-    CPathRegionArray& a = PathSearchState().sectors[layer][ay][ax];
-    CPathRegionArray& b = PathSearchState().sectors[layer][by][bx];
+    CPathRegionArray& a = PathSector(ax, ay, layer);
+    CPathRegionArray& b = PathSector(bx, by, layer);
     // Regions of the two sectors are linked exactly when a tile of one touches a tile of the
     // other through an open move, so the tiles along the shared border name every pair worth
     // measuring; no other pair could give a cost.
@@ -368,5 +368,5 @@ void ClearPathSectors(const STileRect& rect, int layer)
     const int r0 = std::max(rect.top, 0) / 16, r1 = (std::min(rect.bottom, kPlaneSize) - 1) / 16;
     for (int sy = r0; sy <= r1; ++sy)
         for (int sx = c0; sx <= c1; ++sx)
-            DropRegions(PathSearchState().sectors[layer][sy][sx]);
+            DropRegions(PathSector(sx, sy, layer));
 }
