@@ -5,6 +5,6 @@
 
 void StopWithoutGameSession(const char* part)
 {
-    std::fprintf(stderr, "The %s of a game session were used while no game session was current\n", part);
+    std::fprintf(stderr, "Game session state (%s) used while no game session was current\n", part);
     std::abort();
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace determinism {
@@ -65,6 +66,39 @@ inline std::vector<uint64_t> Run(ISimulation& simulation, uint32_t seed, const s
     }
     simulation.Stop();
     return hashes;
+}
+
+// Runs `first` from `firstSeed` and `second` from `secondSeed` side by side, each in a game session
+// of its own, taking turns tick by tick (as two peers in one process do); their hashes, which
+// must be those of each run alone. Only for simulations whose whole state lies in their session:
+// the world's planes and cell lists do not yet.
+inline std::pair<std::vector<uint64_t>, std::vector<uint64_t>> RunInTurns(ISimulation& first, uint32_t firstSeed,
+                                                                          ISimulation& second, uint32_t secondSeed,
+                                                                          const std::vector<SCommand>& commands,
+                                                                          uint32_t ticks)
+{
+    ISimulation* const simulations[2] = {&first, &second};
+    const uint32_t seeds[2] = {firstSeed, secondSeed};
+    CGameSession sessions[2];
+    std::vector<uint64_t> hashes[2];
+    for (int i = 0; i < 2; ++i) {
+        CGameSessionScope current(sessions[i]);
+        simulations[i]->Start(seeds[i]);
+    }
+    for (uint32_t tick = 0; tick < ticks; ++tick)
+        for (int i = 0; i < 2; ++i) {
+            CGameSessionScope current(sessions[i]);
+            for (const SCommand& command : commands)
+                if (command.tick == tick)
+                    simulations[i]->Apply(command);
+            simulations[i]->Step();
+            hashes[i].push_back(simulations[i]->StateHash());
+        }
+    for (int i = 0; i < 2; ++i) {
+        CGameSessionScope current(sessions[i]);
+        simulations[i]->Stop();
+    }
+    return {hashes[0], hashes[1]};
 }
 
 // Runs `first` and `second` from the same seed and commands; the first tick whose hashes differ,

@@ -43,7 +43,8 @@ CGameSession::CGameSession()
 CGameSession::~CGameSession()
 {
     // What the mission manager and the registry release may reach the rest of the session, so
-    // the session is current while its parts go, in the reverse order of their making.
+    // the session is current while its parts go: those two first, then the rest in the reverse
+    // order of their making.
     CGameSessionScope scope(*this);
     FreePart(m_missions);
     FreePart(m_objectIds);

@@ -1,8 +1,8 @@
 #pragma once
 // The object id registry: peers of a network session and the replay of a session archive name
-// map objects by a world-unique number. Ids come from one program-wide counter that every peer
-// runs in the same order (1, 2, 3, ...), so the same object has the same id everywhere; an object
-// keeps its id when it leaves, and ids are never reused while the counter runs. The registry is
+// map objects by a world-unique number. Ids come from the game session's counter, which every
+// peer runs in the same order (1, 2, 3, ...), so the same object has the same id everywhere; an
+// object keeps its id when it leaves, and ids are never reused while the counter runs. The registry is
 // filled only while a session or a replay needs it (IsObjectIdRegistryActive); in a plain
 // single-player game objects are not entered and their ids stay -1.
 //

@@ -68,5 +68,5 @@ TEST(TablesDeathTest, RandomStatesWithoutASessionStopTheProgram)
             SetCurrentRandomStates(nullptr);
             DrawRandom(RandomStates().state[0]);
         },
-        "random states of a game session were used while no game session was current");
+        "Game session state \\(random states\\) used while no game session was current");
 }
