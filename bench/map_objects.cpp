@@ -5,6 +5,7 @@
 #include "objects/map_object.h"
 #include "objects_special/object_class_services.h"
 #include "objects_special/targeted_effect.h"
+#include "world/game/game_session.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/ground_pose.h"
 #include "world/services/object_id_registry.h"
@@ -169,10 +170,12 @@ BENCHMARK(BM_ComputeGroundPose3000)->Unit(benchmark::kMicrosecond);
 
 void BM_FindObjectById10000(benchmark::State& state)
 {
+    // A session of its own, whose ids start at 1.
+    CGameSession session;
+    CGameSessionScope current(session);
     SWorldSetUp setUp;
     GameSessionFlags() = 2;
     ObjectIdRegistry().SetBucketCount(503);
-    ObjectIdRegistry().ResetObjectIds();
     std::vector<CBenchObject*> objects;
     for (int i = 0; i < 10000; ++i) {
         objects.push_back(new CBenchObject(0x8000));

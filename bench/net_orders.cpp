@@ -12,6 +12,7 @@
 #include "players/player.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 #include "world/services/object_id_registry.h"
 #include "world/world.h"
 #include "world/world_services.h"
@@ -73,6 +74,10 @@ public:
 struct SBenchGame {
     static constexpr int kUnits = 1000;
 
+    // A game session of its own, whose object ids start at 1 each time.
+    CGameSession gameSession;
+    CGameSessionScope currentSession{gameSession};
+
     SBenchGame()
     {
         MarkTerrainSetLoaded();
@@ -101,7 +106,6 @@ struct SBenchGame {
         receiver->Release();
         SetOrderSession(nullptr);
         ObjectIdRegistry().ReleaseObjectList();
-        ObjectIdRegistry().ResetObjectIds();
         for (CActive* unit : units) {
             unit->ClearFlagBits(ObjectFlag::Alive);
             unit->Release();

@@ -4,6 +4,7 @@
 #include "objects/sight/fog_planes.h"
 #include "objects/active/active_services.h"
 #include "objects/sight/sight_world.h"
+#include "world/game/game_session.h"
 #include "world/tiles/cell_lists.h"
 #include "world/services/sight_world_service.h"
 #include "world/world.h"
@@ -59,6 +60,10 @@ uint32_t Next(uint32_t& state)
 }
 
 class CBenchWorld {
+    // A game session of its own, in which nothing is explored yet.
+    CGameSession m_session;
+    CGameSessionScope m_current{m_session};
+
 public:
     explicit CBenchWorld(int objectsPerCell, int units)
     {
@@ -68,7 +73,6 @@ public:
         SightWorld::Set(&m_sight);
         m_world.rect = {0, 0, 256, 256};
         m_objectWorld.world = &m_world;
-        ResetFogPlanes();
         uint32_t state = 12345;
         for (int i = 0; i < units; ++i)
             Add(uint16_t(Next(state)), uint16_t(Next(state)), i & 1);
@@ -84,7 +88,6 @@ public:
         SightWorld::Set(nullptr);
         ObjectServices::SetWorld(nullptr);
         ActiveServices::Set(nullptr);
-        ResetFogPlanes();
     }
 
     std::vector<std::unique_ptr<CBenchUnit>>& Units() { return m_units; }

@@ -17,7 +17,7 @@ struct SWeatherWorld {
     {
         world.SetRect({0, 0, 256, 256});
         weather = static_cast<CWeather*>(world.weather.get());
-        ResetRandomStates();
+        RandomStates() = SRandomStates();
         for (int i = 0; i < 8; ++i)
             weather->AddRain(40 + 20 * i, 60 + 15 * i, 127, 10, 1000000, 10, 8, -1);
         weather->AddWind(1, 1000000, 1, 7, 90);

@@ -557,7 +557,7 @@ void CUnit::SpawnTrackMark(int kind, int tileX, int tileY)
     if (count <= 0)
         return;
     // Track marks are seen, not played: they draw from the effects stream.
-    uint32_t& seed = g_randomStates[RandomStream::Effects];
+    uint32_t& seed = RandomStates().state[RandomStream::Effects];
     seed = seed * 214013u + 2531011u;
     const int value = int((((seed * 214013u + 40643u) >> 16) + 38) & 0x7FFF);
     const int32_t record = (family & int32_t(0xFFFF0000)) | (value % count);

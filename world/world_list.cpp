@@ -1,38 +1,41 @@
 #include "world/world_list.h"
 
+#include "world/game/game_session.h"
+
 namespace {
-CWorld* g_slots[kWorldSlots] = {};
-CWorld* g_current = nullptr;
-CWorld* g_viewed = nullptr;
+SWorldSlots& Worlds()
+{
+    return CurrentGameSession().WorldSlots();
+}
 } // namespace
 
 CWorld* GetWorldSlot(int slot)
 {
-    return slot >= 0 && slot < kWorldSlots ? g_slots[slot] : nullptr;
+    return slot >= 0 && slot < kWorldSlots ? Worlds().slots[slot] : nullptr;
 }
 
 void SetWorldSlot(int slot, CWorld* world)
 {
     if (slot >= 0 && slot < kWorldSlots)
-        g_slots[slot] = world;
+        Worlds().slots[slot] = world;
 }
 
 CWorld* CurrentWorld()
 {
-    return g_current;
+    return Worlds().current;
 }
 
 void SetCurrentWorld(CWorld* world)
 {
-    g_current = world;
+    Worlds().current = world;
 }
 
 CWorld* ViewedWorld()
 {
-    return g_viewed;
+    return Worlds().viewed;
 }
 
 void SetViewedWorld(CWorld* world)
 {
-    g_viewed = world;
+    Worlds().viewed = world;
 }

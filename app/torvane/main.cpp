@@ -26,6 +26,7 @@
 #include "ui/toolkit_service.h"
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
+#include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 
 #include <memory>
@@ -65,6 +66,9 @@ std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The program's one game session, current until main returns (world/game/game_session.h).
+    CGameSession session;
+    CGameSessionScope currentSession(session);
     CRendererCoreService renderer;
     CSceneService scene;
     CInterfaceToolkitService toolkit;

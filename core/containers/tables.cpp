@@ -1,5 +1,7 @@
 #include "core/containers/tables.h"
 
+#include "core/app/game_session_part.h"
+
 #include <cmath>
 
 namespace {
@@ -79,11 +81,18 @@ constinit const SDistanceTable DistanceTable = MakeDistanceTable();
 constinit const std::array<uint8_t, 256> BitCountTable = kBytes.bits;
 constinit const std::array<uint8_t, 256> RandomByteTable = kBytes.random;
 
-constinit uint32_t g_randomStates[kRandomStateCount] = {1, 1, 1, 1, 1, 1, 1};
+namespace {
+// The random states of the current game session; set only by the session's scope.
+constinit TGameSessionPart<SRandomStates> g_random;
+} // namespace
 
-void ResetRandomStates()
+SRandomStates& RandomStates()
 {
-    for (uint32_t& state : g_randomStates)
-        state = 1;
+    return g_random.Get("random states");
+}
+
+void SetCurrentRandomStates(SRandomStates* states)
+{
+    g_random.Set(states);
 }
 

@@ -35,9 +35,13 @@ constexpr int32_t DrawRandom(uint32_t& state)
 }
 
 // The seven states of the game's random streams: 0 game logic, 1 map effects, 3 level editor,
-// 4 visual variants; 2, 5 and 6 are only reset. Initially 1. Drawn only under the frame
-// semaphore.
-extern uint32_t g_randomStates[kRandomStateCount];
+// 4 visual variants; 2, 5 and 6 are only reset. A game session starts them all at 1, as every
+// peer of a network game does. Drawn only under the frame semaphore.
+struct SRandomStates {
+    uint32_t state[kRandomStateCount] = {1, 1, 1, 1, 1, 1, 1};
+};
 
-// Sets all seven states to 1 (every peer does so before a network game begins).
-void ResetRandomStates();
+// The random states of the current game session (core/app/game_session_part.h).
+SRandomStates& RandomStates();
+// Only the game session's scope calls this (null: no session is current).
+void SetCurrentRandomStates(SRandomStates* states);

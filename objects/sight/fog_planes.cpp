@@ -1,26 +1,24 @@
 #include "objects/sight/fog_planes.h"
 
+#include "core/app/game_session_part.h"
+
 #include <algorithm>
 
 namespace {
-
-struct SFogPlanes {
-    uint16_t planes[2][kFogCellCount];
-
-    SFogPlanes()
-    {
-        for (uint16_t* plane : planes)
-            std::fill(plane, plane + kFogCellCount, kFogUnexplored);
-    }
-};
+// The fog planes of the current game session; set only by the session's scope.
+constinit TGameSessionPart<SFogPlanes> g_fog;
 
 SFogPlanes& Fog()
 {
-    static SFogPlanes fog;
-    return fog;
+    return g_fog.Get("fog planes");
 }
-
 } // namespace
+
+SFogPlanes::SFogPlanes()
+{
+    for (uint16_t* plane : planes)
+        std::fill(plane, plane + kFogCellCount, kFogUnexplored);
+}
 
 uint16_t* FogPlane(int layer)
 {
@@ -34,7 +32,7 @@ uint16_t GetFogWord(int layer, int cellX, int cellY)
     return FogPlane(layer)[cellY * kFogGridSize + cellX];
 }
 
-void ResetFogPlanes()
+void SetCurrentFogPlanes(SFogPlanes* fog)
 {
-    Fog() = SFogPlanes();
+    g_fog.Set(fog);
 }

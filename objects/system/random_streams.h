@@ -1,8 +1,8 @@
 #pragma once
 // The game's random streams, named by their users. Game logic draws only from the first stream,
-// so that every peer of a network game, whose start resets all seven states to 1, computes the
-// same ticks; the other streams serve what each peer may see differently (effects on the map, the
-// editor, the visual variants of objects).
+// so that every peer of a network game, whose game session starts all seven states at 1,
+// computes the same ticks; the other streams serve what each peer may see differently (effects
+// on the map, the editor, the visual variants of objects).
 
 #include "core/containers/tables.h"
 
@@ -14,6 +14,6 @@ constexpr int Variant = 4; // visual variants of objects
 } // namespace RandomStream
 
 // One draw (0..32767) from stream `stream` (0..6).
-inline int DrawFromStream(int stream) { return DrawRandom(g_randomStates[stream]); }
+inline int DrawFromStream(int stream) { return DrawRandom(RandomStates().state[stream]); }
 // One draw from the game-logic stream.
 inline int NextRandom() { return DrawFromStream(RandomStream::Game); }

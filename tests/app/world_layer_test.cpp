@@ -79,10 +79,10 @@ TEST(WorldLayer, StartsTheScriptRuntimeAndRunsTheSampleModules)
         EXPECT_EQ(layer.Scripts().Handles().ObjectOf(handle), nullptr);
 
         // ScriptRandom draws from the game stream that a new game resets.
-        ResetRandomStates();
+        RandomStates() = SRandomStates();
         EXPECT_EQ(RunBuiltin(*machine, 5, {100}), 41u);
-        EXPECT_NE(g_randomStates[0], 1u);
-        ResetRandomStates();
+        EXPECT_NE(RandomStates().state[0], 1u);
+        RandomStates() = SRandomStates();
 
         layer.ShutdownWorld();
         EXPECT_EQ(GetScriptMachine(), nullptr);

@@ -94,8 +94,6 @@ protected:
     {
         PlayersTest::SetUp();
         EnterWorld(0, 0, 0, 64, 64);
-        ObjectIdRegistry().ReleaseObjectList();
-        ObjectIdRegistry().ResetObjectIds();
         GameSessionFlags() = 2;
         GameServices().pacing = &pacing;
         SetOrderSession(&ring);
@@ -116,7 +114,6 @@ protected:
         for (CGameInterface* controller : gi)
             controller->Release();
         ObjectIdRegistry().ReleaseObjectList();
-        ObjectIdRegistry().ResetObjectIds();
         GameSessionFlags() = 0;
         SetOrderSession(nullptr);
         SetInterfaceHost(nullptr);

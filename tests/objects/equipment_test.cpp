@@ -114,7 +114,6 @@ protected:
 
     void SetUp() override
     {
-        ResetRandomStates();
         services.AddMesh("hull");
         gunMesh.mesh = &services.AddMesh("gun");
         FakeRecord& gun = services.AddRecord(kGunRef, "Gun", "gun", ClassId::Equipment);

@@ -35,8 +35,6 @@ class GameObjectTest : public ::testing::Test {
 protected:
     FakeServices services;
     FakeWorld world;
-
-    void SetUp() override { ResetRandomStates(); }
 };
 
 } // namespace
@@ -47,7 +45,7 @@ TEST_F(GameObjectTest, RandomStreamsDrawFromSeedOne)
     EXPECT_EQ(NextRandom(), 18467);
     // Each stream has its own seed.
     EXPECT_EQ(DrawFromStream(RandomStream::Variant), 41);
-    ResetRandomStates();
+    RandomStates() = SRandomStates();
     EXPECT_EQ(DrawFromStream(RandomStream::Effects), 41);
     EXPECT_EQ(NextRandom(), 41);
 }

@@ -66,7 +66,6 @@ protected:
 
     void SetUp() override
     {
-        ResetRandomStates();
         services.AddMesh("body").slots[45] = {16, -8, 0};
         FakeRecord& record = services.AddRecord(0x10000, "tank", "body", ClassId::MapObject);
         record.numbers[16] = 0x10000 | 200; // maximum hit points in the low 16 bits

@@ -504,7 +504,6 @@ TEST_F(ObjectStreamTest, MapObjectsRoundTripWithTemplateByName)
 {
     FakeServices services;
     FakeWorld world;
-    ResetRandomStates();
     services.AddMesh("hull");
     services.AddRecord(0x20003, "Hull-3", "hull", ClassId::MapObject).numbers[16] = 500;
 

@@ -51,7 +51,6 @@ protected:
 
     void SetUp() override
     {
-        ResetRandomStates();
         services.AddMesh("tank");
         services.AddMesh("gun");
         FakeRecord& tank = services.AddRecord(kTankRef, "Tank", "tank", int32_t(ClassId::Active));

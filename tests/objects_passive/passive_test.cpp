@@ -52,7 +52,6 @@ protected:
         WorldServices().worldMap = &map;
         ObjectServices::SetWorld(&service);
         ActiveServices::Set(&local);
-        ResetRandomStates();
         mesh = &services.AddMesh("rock");
         mesh->height = 300;
         services.AddRecord(kRock, "rock", "rock", ClassId::Passive);
@@ -320,10 +319,10 @@ TEST_F(PassiveTest, NightLights)
     EXPECT_EQ(at(210, 0), 255);
     EXPECT_EQ(at(10, 0), 255);
     // Twilight: the generator is stepped only while a change is due.
-    const uint32_t before = g_randomStates[RandomStream::Game];
+    const uint32_t before = RandomStates().state[RandomStream::Game];
     EXPECT_EQ(at(75, 0), 0);
     EXPECT_EQ(at(200, 255), 255);
-    EXPECT_EQ(g_randomStates[RandomStream::Game], before);
+    EXPECT_EQ(RandomStates().state[RandomStream::Game], before);
     int off = 0;
     for (int i = 0; i < 1000; ++i)
         off += at(75, 255) == 0;

@@ -46,8 +46,7 @@ public:
         DeleteAllCellLists();
         std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
         std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey);
-        ResetRandomStates();
-        g_randomStates[RandomStream::Game] = seed;
+        RandomStates().state[RandomStream::Game] = seed;
         GameRecord().tickCount = 0;
         m_services = std::make_unique<FakeServices>();
         m_services->AddMesh("mesh").height = 200;
@@ -182,7 +181,7 @@ public:
         hash = determinism::HashBytes(Planes().tileWord, sizeof Planes().tileWord, hash);
         hash = determinism::HashBytes(Planes().playerCounts, sizeof Planes().playerCounts, hash);
         hash = determinism::HashBytes(Planes().effectMarks, sizeof Planes().effectMarks, hash);
-        return determinism::HashBytes(g_randomStates, sizeof g_randomStates, hash);
+        return determinism::HashBytes(&RandomStates(), sizeof(SRandomStates), hash);
     }
     void Stop() override
     {

@@ -60,7 +60,6 @@ protected:
         BindObjectClassServices();
         ObjectServices::SetWorld(&service);
         ActiveServices::Set(&players);
-        ResetRandomStates();
         services.AddMesh("blob");
         world = new CWorld();
         ASSERT_EQ(world->NewLand(64, 64, 0, 0), 1);
@@ -100,7 +99,7 @@ protected:
         uint32_t inverse = 1;
         for (int i = 0; i < 5; ++i)
             inverse *= 2 - 214013u * inverse; // Newton's step for the inverse modulo 2^32
-        g_randomStates[RandomStream::Effects] = (wanted - 2531011u) * inverse;
+        RandomStates().state[RandomStream::Effects] = (wanted - 2531011u) * inverse;
     }
 
     objtest::FakeServices services;

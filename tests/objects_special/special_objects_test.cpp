@@ -47,7 +47,6 @@ protected:
         WorldServices().worldMap = &map;
         BindObjectClassServices();
         ObjectServices::SetWorld(&service);
-        ResetRandomStates();
         services.AddMesh("puff");
         FakeRecord& trail = services.AddRecord(kTrail, "trail", "puff", ClassId::TargetedEffect);
         trail.texts[TrailValue::PuffMesh] = "puff";

@@ -53,7 +53,6 @@ protected:
         unit.numbers[27] = -1;  // no shields
         services.research = {"Armour", "Engines", "Optics"};
         ResetGameServices();
-        ResetFogPlanes();
         for (CPlayer*& slot : GameRecord().players)
             slot = nullptr;
         ActiveServices::Set(&PlayerActiveWorld());

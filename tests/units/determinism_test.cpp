@@ -17,8 +17,7 @@ public:
 
     void Start(uint32_t seed) override
     {
-        ResetRandomStates();
-        g_randomStates[RandomStream::Game] = seed;
+        RandomStates().state[RandomStream::Game] = seed;
         for (int i = 0; i < 4; ++i) {
             CUnit* unit = NewUnit();
             const int x = 1 + int((seed + 3u * uint32_t(i)) % 12u);

@@ -73,9 +73,6 @@ protected:
         ObjectServices::SetWorld(&service);
         ActiveServices::Set(&players);
         InitVisitCounters();
-        GameSessionFlags() = 0;
-        ObjectIdRegistry().ReleaseObjectList();
-        ObjectIdRegistry().ResetObjectIds();
     }
     void TearDown() override
     {

@@ -40,7 +40,6 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        ResetRandomStates();
         world = std::make_unique<CWorld>();
         ASSERT_TRUE(world->SetRect({0, 0, 128, 128}));
         weather = dynamic_cast<CWeather*>(world->weather.get());
@@ -318,7 +317,7 @@ TEST_F(WeatherTest, AThousandTicksRepeatExactlyForASeed)
     weather = dynamic_cast<CWeather*>(world->weather.get());
     weather->SetProjectileTypes(kLightningType, 11, kMeteorType, 6);
     std::memset(Planes().weather, 0, sizeof Planes().weather);
-    ResetRandomStates();
+    RandomStates() = SRandomStates();
     StartMixedWeather(*weather);
     EXPECT_EQ(Trace(*weather, *world, 1000), first);
     EXPECT_EQ(projectiles.launches.size(), 2 * firstLaunches);
@@ -345,7 +344,7 @@ TEST_F(WeatherTest, SavedWeatherLoadsAndRunsOnAsIfNeverStopped)
     Run(150);
     SBlock block;
     const std::string bytes = Save(*weather, block);
-    const uint32_t seed = g_randomStates[RandomStream::Game];
+    const uint32_t seed = RandomStates().state[RandomStream::Game];
     int32_t wind[6];
     std::copy(world->wind, world->wind + 6, wind);
     const std::string ahead = Trace(*weather, *world, 500);
@@ -364,7 +363,7 @@ TEST_F(WeatherTest, SavedWeatherLoadsAndRunsOnAsIfNeverStopped)
     weather->RestoreClouds();
     SBlock again;
     EXPECT_EQ(Save(*weather, again), bytes);
-    g_randomStates[RandomStream::Game] = seed;
+    RandomStates().state[RandomStream::Game] = seed;
     EXPECT_EQ(Trace(*weather, *world, 500), ahead);
 }
 

@@ -22,6 +22,7 @@
 #include "tools/levelbuild/level_source.h"
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
+#include "world/game/game_session.h"
 #include "world/game/game_state.h"
 #include "world/missions/missions.h"
 #include "world/services/object_model_services.h"
@@ -177,6 +178,9 @@ bool ApplyEntry(CWorld& world, const SLevelEntry& e, std::string* error)
 
 int main(int argc, char** argv)
 {
+    // The level is made in a game session of its own (world/game/game_session.h).
+    CGameSession session;
+    CGameSessionScope currentSession(session);
     if (argc != 3) {
         std::fprintf(stderr, "usage: levelbuild <level.txt> <data folder>\n");
         return 2;

@@ -1,18 +1,19 @@
 #include "world/game/game_record.h"
 
+#include "world/game/game_session.h"
+
 #include "world/missions/loading_progress.h"
 #include "world/missions/results_data.h"
 
 #include <limits>
 
 namespace {
-SGameRecord g_record;
 SAutoSaveSettings g_autoSave;
 } // namespace
 
 SGameRecord& GameRecord()
 {
-    return g_record;
+    return CurrentGameSession().Record();
 }
 
 SAutoSaveSettings& AutoSaveSettings()
@@ -31,37 +32,38 @@ uint32_t AutoSavePeriodTicks(int32_t minutes, uint32_t gameRate)
 
 void ResetGameRecord()
 {
-    g_record.state = eGameStarting;
+    SGameRecord& record = GameRecord();
+    record.state = eGameStarting;
     ResultsData().ResetValues();
     ResultsData().bitmapName.Empty();
-    g_record.fullRefresh = 0;
+    record.fullRefresh = 0;
     LoadingState().fixedText = 0;
     LoadingState().pictureMode = 0;
 }
 
 int IsFileVersionAtLeast(int major, int minor)
 {
-    const int fileMajor = static_cast<int>((g_record.fileValue >> 16) & 0xFF);
-    const int fileMinor = static_cast<int>(g_record.fileValue >> 24);
+    const int fileMajor = static_cast<int>((GameRecord().fileValue >> 16) & 0xFF);
+    const int fileMinor = static_cast<int>(GameRecord().fileValue >> 24);
     return fileMajor > major || (fileMajor == major && fileMinor >= minor) ? 1 : 0;
 }
 
 void MarkWorldDirty()
 {
-    g_record.fullRefresh = 1;
+    GameRecord().fullRefresh = 1;
 }
 
 bool IsCampaignTag14()
 {
-    return g_record.campaignTag == 14;
+    return GameRecord().campaignTag == 14;
 }
 
 bool IsCampaignTag18()
 {
-    return g_record.campaignTag == 18;
+    return GameRecord().campaignTag == 18;
 }
 
 CPlayer* GetPlayerSlot(int index)
 {
-    return index >= 0 && index < kPlayerSlots ? g_record.players[index] : nullptr;
+    return index >= 0 && index < kPlayerSlots ? GameRecord().players[index] : nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The game record: the one record of the running game that the world layer keeps. It holds the
+// The game record: the record of the running game that each game session keeps. It holds the
 // game state, the tick counter (whose low 14 bits are the time of day), the union of the worlds'
 // rectangles, the game interface controller and the sixteen player slots; the four world slots
 // and the current world are kept by world/world_list.h. Campaigns, missions, saved games and the
@@ -40,6 +40,7 @@ struct SGameRecord {
     int32_t editorTickCount = 0; // game steps made in the menu states
 };
 
+// The record of the current game session (world/game/game_session.h).
 SGameRecord& GameRecord();
 
 // The autosave settings ("Game.UseAutoSave", "Game.AutoSaveTime" in minutes).

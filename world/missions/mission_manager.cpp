@@ -10,6 +10,7 @@
 #include "script/script_instance.h"
 #include "script/modules/script_module.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 #include "world/save/level_files.h"
 #include "world/missions/missions.h"
 #include "world/missions/results_data.h"
@@ -78,8 +79,8 @@ int SMissionEntry::Load(CStream& stream)
 
 CMissionManager::~CMissionManager()
 {
-    // The program's manager outlives the script runtime; it forgets its instance at shutdown
-    // (FinalReset), so only a test's manager can still hold one here.
+    // The program's session outlives the script runtime; its manager forgets its instance at
+    // shutdown (FinalReset), so only a test's manager can still hold one here.
     if (m_state.campaignScript != nullptr)
         DestroyCampaignScript();
 }
@@ -423,6 +424,5 @@ int CMissionManager::Load(CStream& stream)
 
 CMissionManager& MissionManager()
 {
-    static CMissionManager manager;
-    return manager;
+    return CurrentGameSession().Missions();
 }

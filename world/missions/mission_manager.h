@@ -9,7 +9,8 @@
 //
 // The game step calls CheckPendingMissionSaves and then CampaignTick once per tick on the game
 // thread; the interface's frame update runs the queued starts on the main thread; both under the
-// frame semaphore. The program's single manager is MissionManager(); tests make their own.
+// frame semaphore. Each game session has a manager; MissionManager() is the current session's
+// (world/game/game_session.h). Tests also make their own.
 
 #include "core/containers/dyn_array.h"
 #include "core/text/ref_string.h"

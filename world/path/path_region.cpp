@@ -1,18 +1,18 @@
 #include "world/path/path_region.h"
 
-namespace {
-int g_passageLinks = 0;
+#include "world/path/path_search_state.h"
 
+namespace {
 void CountLink(uint16_t word, int change)
 {
     if (word & CPathRegion::kPassageLink)
-        g_passageLinks += change;
+        PathSearchState().passageLinks += change;
 }
 } // namespace
 
 int CPathRegion::PassageLinkCount()
 {
-    return g_passageLinks;
+    return PathSearchState().passageLinks;
 }
 
 void CPathRegion::AddLink(CPathRegion* region, uint16_t word)

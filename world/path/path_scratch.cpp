@@ -1,6 +1,7 @@
 #include "world/path/path_scratch.h"
 
 #include "world/path/path_region.h"
+#include "world/path/path_search_state.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -8,25 +9,20 @@
 #include <algorithm>
 
 namespace Path {
-namespace {
-uint16_t g_labels[kPlaneTiles];
-CTileQueue g_open;
-STileRect g_window{0, 0, 0, 0};
-} // namespace
 
 uint16_t* Labels()
 {
-    return g_labels;
+    return PathSearchState().labels;
 }
 
 CTileQueue& TileQueue()
 {
-    return g_open;
+    return PathSearchState().tileOpen;
 }
 
 const STileRect& SearchWindow()
 {
-    return g_window;
+    return PathSearchState().window;
 }
 
 STileRect SearchBounds()
@@ -42,12 +38,13 @@ void PrepareWindow(const STileRect& requested)
     const STileRect bounds = SearchBounds();
     STileRect box{std::max(requested.left, bounds.left), std::max(requested.top, bounds.top),
                   std::min(requested.right, bounds.right), std::min(requested.bottom, bounds.bottom)};
+    SPathSearchState& state = PathSearchState();
     if (box.left >= box.right || box.top >= box.bottom) {
-        g_window = {0, 0, 0, 0};
+        state.window = {0, 0, 0, 0};
         return;
     }
     for (int y = box.top; y < box.bottom; ++y)
-        std::fill_n(&g_labels[y * kPlaneSize + box.left], box.right - box.left, kLabelUnvisited);
+        std::fill_n(&state.labels[y * kPlaneSize + box.left], box.right - box.left, kLabelUnvisited);
 
     // The ring, leaving out a side that would lie outside the bounds.
     STileRect ring = box;
@@ -61,25 +58,26 @@ void PrepareWindow(const STileRect& requested)
         ring.bottom = box.bottom + 1;
     for (int x = ring.left; x < ring.right; ++x) {
         if (ring.top < box.top)
-            g_labels[ring.top * kPlaneSize + x] = kLabelBlocked;
+            state.labels[ring.top * kPlaneSize + x] = kLabelBlocked;
         if (ring.bottom > box.bottom)
-            g_labels[box.bottom * kPlaneSize + x] = kLabelBlocked;
+            state.labels[box.bottom * kPlaneSize + x] = kLabelBlocked;
     }
     for (int y = box.top; y < box.bottom; ++y) {
         if (ring.left < box.left)
-            g_labels[y * kPlaneSize + ring.left] = kLabelBlocked;
+            state.labels[y * kPlaneSize + ring.left] = kLabelBlocked;
         if (ring.right > box.right)
-            g_labels[y * kPlaneSize + box.right] = kLabelBlocked;
+            state.labels[y * kPlaneSize + box.right] = kLabelBlocked;
     }
-    g_window = ring;
+    state.window = ring;
 }
 
 void PrepareWholeWindow()
 {
     const STileRect bounds = SearchBounds();
+    SPathSearchState& state = PathSearchState();
     for (int y = bounds.top; y < bounds.bottom; ++y)
-        std::fill_n(&g_labels[y * kPlaneSize + bounds.left], bounds.right - bounds.left, kLabelUnvisited);
-    g_window = bounds;
+        std::fill_n(&state.labels[y * kPlaneSize + bounds.left], bounds.right - bounds.left, kLabelUnvisited);
+    state.window = bounds;
 }
 
 } // namespace Path

@@ -1,6 +1,8 @@
 #include "world/path/path_sectors_local.h"
 
+#include "world/game/game_session.h"
 #include "world/path/path_passages.h"
+#include "world/path/path_search_state.h"
 #include "world/path/path_scratch.h"
 #include "world/path/path_tiles.h"
 #include "world/world.h"
@@ -10,9 +12,22 @@
 
 using namespace Path;
 
-namespace {
-CPathRegionArray g_sectors[kLayers][kSectorsPerSide][kSectorsPerSide];
+SPathSearchState::~SPathSearchState()
+{
+    // Linked regions hold each other: the links are cut so that every region is freed.
+    for (auto& layer : sectors)
+        for (auto& row : layer)
+            for (auto& list : row)
+                for (int i = list.GetCount() - 1; i >= 0; --i)
+                    list[i]->Detach();
+}
 
+SPathSearchState& PathSearchState()
+{
+    return CurrentGameSession().PathSearch();
+}
+
+namespace {
 bool IsSector(int sx, int sy, int layer)
 {
     return sx >= 0 && sy >= 0 && sx < kSectorsPerSide && sy < kSectorsPerSide && layer >= 0 &&
@@ -30,17 +45,6 @@ void DropRegions(CPathRegionArray& list)
         list[i]->Detach();
     list.RemoveAll();
 }
-
-// Linked regions hold each other; at exit the links are cut so that every region is freed.
-struct SSectorsAtExit {
-    ~SSectorsAtExit()
-    {
-        for (auto& layer : g_sectors)
-            for (auto& row : layer)
-                for (auto& list : row)
-                    DropRegions(list);
-    }
-} g_sectorsAtExit;
 
 // Links the two regions of a passage in both id planes: from gets the open link, to the closed
 // reverse.
@@ -72,7 +76,7 @@ int TouchingRegionPairs(int ax, int ay, int bx, int by, int layer, uint16_t* pai
     const int y0 = dy > 0 ? ay * kSectorSize + kSectorSize - 1 : ay * kSectorSize;
     const int x1 = dx == 0 ? x0 + kSectorSize - 1 : x0;
     const int y1 = dy == 0 ? y0 + kSectorSize - 1 : y0;
-    const int listA = g_sectors[layer][ay][ax].GetCount(), listB = g_sectors[layer][by][bx].GetCount();
+    const int listA = PathSector(ax, ay, layer).GetCount(), listB = PathSector(bx, by, layer).GetCount();
     int count = 0;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -95,7 +99,7 @@ int TouchingRegionPairs(int ax, int ay, int bx, int by, int layer, uint16_t* pai
 
 CPathRegionArray& PathSector(int sx, int sy, int layer)
 {
-    return g_sectors[layer][sy][sx];
+    return PathSearchState().sectors[layer][sy][sx];
 }
 
 CPathRegion* PathRegionAt(int x, int y, int layer, int plane)
@@ -105,7 +109,7 @@ CPathRegion* PathRegionAt(int x, int y, int layer, int plane)
     const int id = RegionId(x, y, layer, plane);
     if (id == 0)
         return nullptr;
-    CPathRegionArray& list = g_sectors[layer][y >> 4][x >> 4];
+    CPathRegionArray& list = PathSector(x >> 4, y >> 4, layer);
     return id <= list.GetCount() ? list[id - 1] : nullptr;
 }
 
@@ -139,7 +143,7 @@ int RebuildPathSector(int sx, int sy, int layer)
 {
     if (!IsSector(sx, sy, layer))
         return 1;
-    CPathRegionArray& list = g_sectors[layer][sy][sx];
+    CPathRegionArray& list = PathSector(sx, sy, layer);
     DropRegions(list);
 
     const int x0 = sx * kSectorSize;
@@ -263,8 +267,8 @@ void LinkPathSectors(int ax, int ay, int bx, int by, int layer)
 {
     if (!IsSector(ax, ay, layer) || !IsSector(bx, by, layer))
         return;
-    CPathRegionArray& a = g_sectors[layer][ay][ax];
-    CPathRegionArray& b = g_sectors[layer][by][bx];
+    CPathRegionArray& a = PathSector(ax, ay, layer);
+    CPathRegionArray& b = PathSector(bx, by, layer);
     // Regions of the two sectors are linked exactly when a tile of one touches a tile of the
     // other through an open move, so the tiles along the shared border name every pair worth
     // measuring; no other pair could give a cost.
@@ -364,5 +368,5 @@ void ClearPathSectors(const STileRect& rect, int layer)
     const int r0 = std::max(rect.top, 0) / 16, r1 = (std::min(rect.bottom, kPlaneSize) - 1) / 16;
     for (int sy = r0; sy <= r1; ++sy)
         for (int sx = c0; sx <= c1; ++sx)
-            DropRegions(g_sectors[layer][sy][sx]);
+            DropRegions(PathSector(sx, sy, layer));
 }

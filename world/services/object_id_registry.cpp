@@ -1,5 +1,7 @@
 #include "world/services/object_id_registry.h"
 
+#include "world/game/game_session.h"
+
 #include "objects/map_object.h"
 
 CObjectIdRegistry::SNode* CObjectIdRegistry::TakeNode()
@@ -107,14 +109,12 @@ void CObjectIdRegistry::SetBucketCount(uint32_t count)
 
 CObjectIdRegistry& ObjectIdRegistry()
 {
-    static CObjectIdRegistry registry;
-    return registry;
+    return CurrentGameSession().ObjectIds();
 }
 
 uint32_t& GameSessionFlags()
 {
-    static uint32_t flags = 0;
-    return flags;
+    return CurrentGameSession().SessionFlags();
 }
 
 bool IsObjectIdRegistryActive()

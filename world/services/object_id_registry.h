@@ -1,8 +1,8 @@
 #pragma once
 // The object id registry: peers of a network session and the replay of a session archive name
-// map objects by a world-unique number. Ids come from one program-wide counter that every peer
-// runs in the same order (1, 2, 3, ...), so the same object has the same id everywhere; an object
-// keeps its id when it leaves, and ids are never reused while the counter runs. The registry is
+// map objects by a world-unique number. Ids come from the game session's counter, which every
+// peer runs in the same order (1, 2, 3, ...), so the same object has the same id everywhere; an
+// object keeps its id when it leaves, and ids are never reused while the counter runs. The registry is
 // filled only while a session or a replay needs it (IsObjectIdRegistryActive); in a plain
 // single-player game objects are not entered and their ids stay -1.
 //
@@ -35,7 +35,6 @@ public:
     void ReleaseObjectList();
     // Replaces the bucket array by `count` empty buckets (start-up uses 503).
     void SetBucketCount(uint32_t count);
-    void ResetObjectIds() { m_nextId = 1; }
 
     uint32_t GetBucketCount() const { return m_bucketCount; }
     uint32_t GetEntryCount() const { return m_entryCount; }
@@ -61,11 +60,12 @@ private:
     uint32_t m_nextId = 1;
 };
 
-// The program's registry.
+// The registry of the current game session (world/game/game_session.h).
 CObjectIdRegistry& ObjectIdRegistry();
 
 // The game flags word of the multiplayer session: bit 1 or 2 while a network session runs, bit
-// 10 while a session archive is replayed (unless bit 16 is set). The session code writes it.
+// 10 while a session archive is replayed (unless bit 16 is set). The session code writes it; each
+// game session has its own.
 uint32_t& GameSessionFlags();
 // Whether objects are entered into the registry now.
 bool IsObjectIdRegistryActive();

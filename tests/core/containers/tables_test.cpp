@@ -47,12 +47,26 @@ TEST(Tables, RandomByteTableAndStates)
     for (int k = 0; k < 256; ++k)
         EXPECT_EQ(RandomByteTable[k], (DrawRandom(replay) * 255) / 32767) << k;
 
-    g_randomStates[0] = 99;
-    g_randomStates[6] = 5;
-    ResetRandomStates();
-    for (uint32_t s : g_randomStates)
+    // A session's states start at 1, and draws go to the states that are current.
+    SRandomStates other;
+    for (uint32_t s : other.state)
         EXPECT_EQ(s, 1u);
+    SRandomStates& mine = RandomStates();
+    mine.state[0] = 99;
+    SetCurrentRandomStates(&other);
     // From state 1 the first draw is 41.
-    EXPECT_EQ(DrawRandom(g_randomStates[0]), 41);
-    ResetRandomStates();
+    EXPECT_EQ(DrawRandom(RandomStates().state[0]), 41);
+    SetCurrentRandomStates(&mine);
+    EXPECT_EQ(RandomStates().state[0], 99u);
+    EXPECT_NE(other.state[0], 1u);
+}
+
+TEST(TablesDeathTest, RandomStatesWithoutASessionStopTheProgram)
+{
+    EXPECT_DEATH(
+        {
+            SetCurrentRandomStates(nullptr);
+            DrawRandom(RandomStates().state[0]);
+        },
+        "Game session state \\(random states\\) used while no game session was current");
 }

@@ -180,10 +180,10 @@ TEST_F(ActiveObjectTest, LightsFollowTheDayAndNight)
 TEST_F(ActiveObjectTest, DawnAndDuskSwitchAboutOneTickInTenFromTheGameStream)
 {
     Probe* unit = Make();
-    const uint32_t saved = g_randomStates[0];
+    const uint32_t saved = RandomStates().state[0];
     for (uint32_t dawnOrDusk : {75u, 200u}) {
         const int from = dawnOrDusk == 75 ? 255 : 0;
-        g_randomStates[0] = 12345;
+        RandomStates().state[0] = 12345;
         world.tick = dawnOrDusk * 64;
         int switched = 0;
         for (int i = 0; i < 1000; ++i) {
@@ -194,15 +194,15 @@ TEST_F(ActiveObjectTest, DawnAndDuskSwitchAboutOneTickInTenFromTheGameStream)
         EXPECT_GT(switched, 60);
         EXPECT_LT(switched, 140);
         // Already in the target state: nothing switches and the stream is not drawn from.
-        const uint32_t state = g_randomStates[0];
+        const uint32_t state = RandomStates().state[0];
         unit->SetLights(255 - from);
         unit->Tick(0);
         EXPECT_EQ(unit->GetLights(), 255 - from);
-        EXPECT_EQ(g_randomStates[0], state);
+        EXPECT_EQ(RandomStates().state[0], state);
     }
     // The same seed gives the same sequence of switches.
     auto run = [&] {
-        g_randomStates[0] = 777;
+        RandomStates().state[0] = 777;
         std::vector<int> lights;
         for (int i = 0; i < 50; ++i) {
             unit->SetLights(255);
@@ -213,7 +213,7 @@ TEST_F(ActiveObjectTest, DawnAndDuskSwitchAboutOneTickInTenFromTheGameStream)
     };
     world.tick = 75 * 64;
     EXPECT_EQ(run(), run());
-    g_randomStates[0] = saved;
+    RandomStates().state[0] = saved;
     unit->Release();
 }
 

@@ -23,7 +23,6 @@ protected:
 
     void SetUp() override
     {
-        ResetRandomStates();
         AddLineTemplates(services);
         lines.players = {0, 3};
     }

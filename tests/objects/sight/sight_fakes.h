@@ -3,6 +3,7 @@
 // lists, heights, tile words and resources, and an active object whose owner, sight range and
 // class id a test sets. Each fake installs itself for its lifetime.
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -197,7 +198,9 @@ public:
 
     SightFixture()
     {
-        ResetFogPlanes();
+        // Each fixture starts with nothing explored, also when a test makes several.
+        for (int layer = 0; layer < 2; ++layer)
+            std::fill_n(FogPlane(layer), kFogCellCount, kFogUnexplored);
         players.players = {&red, &blue, &green};
         services.AddMesh("m");
         services.AddRecord(1, "plain", "m");
@@ -205,7 +208,6 @@ public:
         services.AddRecord(3, "ignored", "m").numbers[21] = 1 << 3;
         objectWorld.tick = kNoon;
     }
-    ~SightFixture() { ResetFogPlanes(); }
 
     static constexpr uint32_t kNoon = 128u << 6;
     static constexpr uint32_t kMidnight = 0;

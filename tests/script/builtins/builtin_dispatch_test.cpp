@@ -157,12 +157,12 @@ TEST_F(BuiltinsFromGuest, RootBuiltinsComputeFromGuestWords)
 {
     EXPECT_EQ(CallDirect(0, {0, 0, 3, 4}), 5u);
     EXPECT_EQ(CallDirect(0, {0, 0, 4, 4}), 6u);
-    ResetRandomStates();
+    RandomStates() = SRandomStates();
     EXPECT_EQ(CallDirect(5, {100}), 41u);
-    EXPECT_EQ(g_randomStates[0], 2745024u);
+    EXPECT_EQ(RandomStates().state[0], 2745024u);
     EXPECT_EQ(CallDirect(5, {0}), 0u);
-    EXPECT_EQ(g_randomStates[0], 2745024u);
-    ResetRandomStates();
+    EXPECT_EQ(RandomStates().state[0], 2745024u);
+    RandomStates() = SRandomStates();
 
     CRecordingPrinter printer;
     uint32_t text = m_machine.StoreText("hello ");

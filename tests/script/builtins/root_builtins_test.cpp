@@ -33,26 +33,26 @@ TEST(RootBuiltins, Distance)
 
 TEST(RootBuiltins, ScriptRandomDrawsFromTheGameStream)
 {
-    ResetRandomStates();
+    RandomStates() = SRandomStates();
     EXPECT_EQ(CallFromHost(5, {100}).result, 41u);
-    EXPECT_EQ(g_randomStates[0], 2745024u);
+    EXPECT_EQ(RandomStates().state[0], 2745024u);
 
     for (int32_t n : {0, -3, INT_MIN}) {
         EXPECT_EQ(CallFromHost(5, {W(n)}).result, 0u);
-        EXPECT_EQ(g_randomStates[0], 2745024u) << n;
+        EXPECT_EQ(RandomStates().state[0], 2745024u) << n;
     }
     EXPECT_EQ(CallFromHost(5, {1}).result, 0u);
-    EXPECT_EQ(g_randomStates[0], 2745024u * 214013u + 2531011u);
+    EXPECT_EQ(RandomStates().state[0], 2745024u * 214013u + 2531011u);
 
-    ResetRandomStates();
+    RandomStates() = SRandomStates();
     for (int i = 0; i < 1000; ++i)
         ASSERT_LT(CallFromHost(5, {7}).result, 7u);
     // The other streams are not the scripts'.
-    ResetRandomStates();
-    g_randomStates[1] = 99;
+    RandomStates() = SRandomStates();
+    RandomStates().state[1] = 99;
     EXPECT_EQ(CallFromHost(5, {100}).result, 41u);
-    EXPECT_EQ(g_randomStates[1], 99u);
-    ResetRandomStates();
+    EXPECT_EQ(RandomStates().state[1], 99u);
+    RandomStates() = SRandomStates();
 }
 
 TEST(RootBuiltins, GetMaxPlayerNum)

@@ -130,11 +130,13 @@ TEST_F(MissionManagerTest, TimersFireOnMultiplesOfTheirPeriod)
 
 TEST_F(MissionManagerTest, AStartRequestReachesTheScriptAndAsksForARestartPoint)
 {
+    // The session's manager, with its variables in a console that goes with it.
     CMissionManager& program = MissionManager();
-    program.RegisterConsoleVariables(Console());
-    EXPECT_EQ(Console().ExecuteLine("AI.StartMission 2", 0), 1);
+    CConsole console;
+    program.RegisterConsoleVariables(console);
+    EXPECT_EQ(console.ExecuteLine("AI.StartMission 2", 0), 1);
     EXPECT_EQ(program.State().startRequest, 2);
-    EXPECT_EQ(Console().ExecuteLine("AI.Level 3", 0), 0);
+    EXPECT_EQ(console.ExecuteLine("AI.Level 3", 0), 0);
     EXPECT_EQ(program.State().level, 0);
 
     manager.State().startRequest = 2;

@@ -121,7 +121,7 @@ TEST_F(MissionsTest, AMissionWhoseBodyFailsReturnsToTheFrontEnd)
 TEST_F(MissionsTest, RandomStartPositionsArePermutationsOfTheOccupiedSlots)
 {
     for (uint32_t seed : {1u, 2u, 77u, 12345u}) {
-        g_randomStates[0] = seed;
+        RandomStates().state[0] = seed;
         CMissionSlots setup;
         setup.SetEntry(0, 1, 0, true, "a", nullptr);
         setup.SetEntry(3, 1, 2, false, "b", nullptr);
@@ -141,7 +141,6 @@ TEST_F(MissionsTest, RandomStartPositionsArePermutationsOfTheOccupiedSlots)
     int positions[16];
     DrawStartPositions(plain, positions);
     EXPECT_EQ(positions[4], 4);
-    ResetRandomStates();
 }
 
 // The editor's controller and its set-up, recorded.

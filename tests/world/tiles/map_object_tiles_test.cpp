@@ -304,7 +304,7 @@ TEST_F(MapObjectTilesTest, FloatingObjectsRockWithinTheLimit)
         GameRecord().tickCount = tick;
         SMapPosition p = boat->GetPosition();
         SDirection d{0, 0, 40};
-        ResetRandomStates();
+        RandomStates() = SRandomStates();
         ComputeGroundPose(*boat, p, d, true, false);
         const bool rocks = (((8 * 8) ^ tick) & 8) == 0;
         if (!rocks)

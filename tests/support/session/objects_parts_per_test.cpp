@@ -1,0 +1,37 @@
+// Linked into the test program of objects, which cannot make a whole game session: each test runs
+// with the session parts of core and objects (the random states and the fog planes) fresh and
+// current, made before its fixture and destroyed after it.
+#include "core/containers/tables.h"
+#include "objects/sight/fog_planes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class CSessionPartsPerTest : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        m_random = std::make_unique<SRandomStates>();
+        m_fog = std::make_unique<SFogPlanes>();
+        SetCurrentRandomStates(m_random.get());
+        SetCurrentFogPlanes(m_fog.get());
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        SetCurrentFogPlanes(nullptr);
+        SetCurrentRandomStates(nullptr);
+        m_fog.reset();
+        m_random.reset();
+    }
+
+private:
+    std::unique_ptr<SRandomStates> m_random;
+    std::unique_ptr<SFogPlanes> m_fog;
+};
+
+const bool g_installed = (testing::UnitTest::GetInstance()->listeners().Append(new CSessionPartsPerTest), true);
+
+} // namespace

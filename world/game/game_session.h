@@ -1,0 +1,84 @@
+#pragma once
+// The game session: the state of one simulation, made twice when two simulations run in one
+// process (two peers of a network game in one test, the runs of the determinism harness). It
+// owns the random streams, the object id registry with the network session's flags word, the fog
+// planes, the path search state, the world slots with the current and the viewed world, the game
+// record and the mission manager. State of the simulation that is still kept program-wide (the
+// world's planes and cell lists, for one) joins the session as it is touched; no new file-scope
+// variable holds game state.
+//
+// The current session. The simulation does not hand the session down its calls: it reaches its
+// state through the accessors it always used (RandomStates(), ObjectIdRegistry(), FogPlane(),
+// PathSearchState(), GetWorldSlot(), GameRecord(), MissionManager(), ...), and they read the
+// session that is current. A CGameSessionScope makes a session current for its lifetime and
+// restores the one before. Who sets it: the program's main() (and levelbuild's) makes one session
+// at start-up and keeps it current until the program ends; every test of the test programs runs
+// in a fresh session of its own (tests/support/session/); a test that runs two simulations side
+// by side makes a session for each and switches between ticks. The simulation itself never
+// switches. There is one current session for all threads: the game thread and the main thread
+// use it in turns under the frame semaphore, and a switch happens only while neither runs the
+// simulation. Using the state while no session is current stops the program with a message.
+//
+// The layers below world cannot name this class; each keeps a pointer to the part it owns
+// (core/app/game_session_part.h), which the scope sets together with the session.
+
+#include <cstdint>
+#include <memory>
+
+class CMissionManager;
+class CObjectIdRegistry;
+struct SFogPlanes;
+struct SGameRecord;
+struct SPathSearchState;
+struct SRandomStates;
+struct SWorldSlots;
+
+class CGameSession {
+public:
+    // A session as a fresh program has it: every random state 1, no object ids given, no network
+    // session, nothing explored, no path sectors, no worlds, a game record in the start-up state
+    // and a mission manager without a campaign.
+    CGameSession();
+    ~CGameSession();
+    CGameSession(const CGameSession&) = delete;
+    CGameSession& operator=(const CGameSession&) = delete;
+
+    SRandomStates& Random() { return *m_random; }
+    CObjectIdRegistry& ObjectIds() { return *m_objectIds; }
+    uint32_t& SessionFlags() { return m_sessionFlags; }
+    SFogPlanes& Fog() { return *m_fog; }
+    SPathSearchState& PathSearch() { return *m_pathSearch; }
+    SWorldSlots& WorldSlots() { return *m_worldSlots; }
+    SGameRecord& Record() { return *m_record; }
+    CMissionManager& Missions() { return *m_missions; }
+
+private:
+    // Made in this order; the destructor frees what holds objects (the mission manager, the object
+    // id registry) first, then the rest in the reverse order.
+    std::unique_ptr<SRandomStates> m_random;
+    std::unique_ptr<CObjectIdRegistry> m_objectIds;
+    uint32_t m_sessionFlags = 0;
+    std::unique_ptr<SFogPlanes> m_fog;
+    std::unique_ptr<SPathSearchState> m_pathSearch;
+    std::unique_ptr<SWorldSlots> m_worldSlots;
+    std::unique_ptr<SGameRecord> m_record;
+    std::unique_ptr<CMissionManager> m_missions;
+};
+
+// The current session; stops the program when none is current.
+CGameSession& CurrentGameSession();
+// The current session, or null.
+CGameSession* FindCurrentGameSession();
+
+// Makes a session current for its lifetime (with the parts the layers below keep) and makes the
+// one before current again afterwards.
+class CGameSessionScope {
+public:
+    explicit CGameSessionScope(CGameSession& session);
+    ~CGameSessionScope();
+    CGameSessionScope(const CGameSessionScope&) = delete;
+    CGameSessionScope& operator=(const CGameSessionScope&) = delete;
+
+private:
+    CGameSession* m_previous;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The path search state of a game session: the path graph's sectors with the count of their
+// passage links, the generation and the open list of the region searches, and the scratch of the
+// tile searches (a label per tile, the open list of tiles and the current window). One search
+// runs at a time (game thread or under the frame semaphore); nothing is allocated per search.
+
+#include "world/path/path_region.h"
+#include "world/path/path_scratch.h"
+#include "world/path/path_tiles.h"
+#include "world/path/region_open_list.h"
+#include "world/tiles/tile_planes.h"
+#include "world/tiles/tile_rect.h"
+
+#include <cstdint>
+
+struct SPathSearchState {
+    SPathSearchState() = default;
+    ~SPathSearchState();
+    SPathSearchState(const SPathSearchState&) = delete;
+    SPathSearchState& operator=(const SPathSearchState&) = delete;
+
+    // The region lists of the sectors (world/path/path_sectors.h).
+    CPathRegionArray sectors[Path::kLayers][Path::kSectorsPerSide][Path::kSectorsPerSide];
+    // Links of passages among all regions: while there is one, region searches use no bound of
+    // the cost left.
+    int passageLinks = 0;
+    uint16_t generation = 0; // of the region searches (world/path/path_finder.h)
+    CRegionOpenList regionOpen;
+    uint16_t labels[kPlaneTiles] = {}; // of the tile searches (world/path/path_scratch.h)
+    Path::CTileQueue tileOpen;
+    STileRect window{0, 0, 0, 0};
+};
+
+// The path search state of the current game session (world/game/game_session.h).
+SPathSearchState& PathSearchState();
