@@ -6,6 +6,7 @@
 #include "interface/controller/game_interface.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/viewports.h"
+#include "objects/commands/command_numbers.h"
 #include "objects/game_object.h"
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-constexpr int32_t kCommandAttack = 10;
-constexpr int32_t kCommandSuperAttack = 295;
-constexpr int32_t kCommandSpyFlight = 296;
 constexpr int kShiftOverlay = 8;
 constexpr int kShiftFeedback = 24;
 // Overlay pictures.
@@ -135,9 +133,9 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
         !IsOwnedBy(*commander, m_playerIndex))
         return -1;
     ICursorObjectQueries& queries = CursorObjectQueries();
-    const bool special = m_pendingCommand == kCommandAttack || m_pendingCommand == kCommandSuperAttack ||
-                         m_pendingCommand == kCommandSpyFlight;
-    const int32_t range = m_pendingCommand == kCommandAttack ? queries.WeaponRange(*commander)
+    const bool special = m_pendingCommand == CommandNumber::Attack || m_pendingCommand == CommandNumber::SuperAttack ||
+                         m_pendingCommand == CommandNumber::SpyFlight;
+    const int32_t range = m_pendingCommand == CommandNumber::Attack ? queries.WeaponRange(*commander)
                           : special                          ? queries.SuperWeaponRange(*commander)
                                                              : queries.WeaponRange(*commander);
     if (!special && range <= 0)
@@ -158,8 +156,8 @@ int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
     if (!GetPlayableRect().Contains(x, y))
         return CursorKind::Nothing;
     const int level = CurrentViewLevel();
-    if (m_pendingCommand == kCommandAttack || m_pendingCommand == kCommandSuperAttack ||
-        m_pendingCommand == kCommandSpyFlight) {
+    if (m_pendingCommand == CommandNumber::Attack || m_pendingCommand == CommandNumber::SuperAttack ||
+        m_pendingCommand == CommandNumber::SpyFlight) {
         const int32_t kind = RangeRuleKind(nullptr, x * 256, y * 256, level, nullptr);
         if (kind >= 0)
             return kind;

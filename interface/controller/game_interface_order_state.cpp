@@ -34,22 +34,6 @@ enum EPlacementKind : uint8_t {
     ePlaceAnchored = 6,
 };
 
-namespace Cmd {
-constexpr int32_t Move = 7;
-constexpr int32_t MoveSpecial = 8;
-constexpr int32_t Attack = 10;
-constexpr int32_t AttackPoint = 11;
-constexpr int32_t Enter = 24;
-constexpr int32_t PlaceFromBuilder = 28;
-constexpr int32_t ShowAssemblyPoint = 154;
-constexpr int32_t SuperAttack = 295;
-constexpr int32_t SpyFlight = 296;
-constexpr int32_t AssemblyPoint = 298;
-constexpr int32_t PlaceBuilding = 347;
-constexpr int32_t FirstAction = 129;
-constexpr int32_t LastAction = 288;
-} // namespace Cmd
-
 // Descriptor parameter kinds the immediate mode fills in.
 constexpr uint8_t kParameterToggle = 1;
 constexpr uint8_t kParameterValue = 2;
@@ -80,14 +64,14 @@ bool LevelSuits(int32_t targetLevel, int level)
 int32_t FeedbackImage(int32_t command)
 {
     switch (command) {
-    case Cmd::Move:
-    case Cmd::MoveSpecial:
-    case Cmd::Enter:
-    case Cmd::SpyFlight:
+    case CommandNumber::Move:
+    case CommandNumber::MoveToSpecialDestination:
+    case CommandNumber::Enter:
+    case CommandNumber::SpyFlight:
         return kFeedbackMove;
-    case Cmd::Attack:
-    case Cmd::AttackPoint:
-    case Cmd::SuperAttack:
+    case CommandNumber::Attack:
+    case CommandNumber::AttackOnPoint:
+    case CommandNumber::SuperAttack:
         return kFeedbackAttack;
     default:
         return kFeedbackOther;
@@ -176,7 +160,7 @@ void SettleOrderState(CGameInterface& gi, int forced, bool keepBox)
             EraseSelectionBox(gi);
         break;
     case ePlacing:
-        keep = forced == 0 && (gi.m_commandingObject || gi.m_pendingCommand == Cmd::PlaceBuilding);
+        keep = forced == 0 && (gi.m_commandingObject || gi.m_pendingCommand == CommandNumber::BuildingOrder);
         if (!keep)
             HidePlacementMarks(gi);
         break;
@@ -290,7 +274,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     if (entry == nullptr)
         return;
     const int32_t number = entry->command;
-    if (number >= Cmd::FirstAction && number <= Cmd::LastAction) {
+    if (number >= CommandNumber::FirstInterfaceAction && number <= CommandNumber::LastInterfaceAction) {
         OrderStateServices().ExecuteAction(*this, number, 1, 0);
         return;
     }
@@ -330,8 +314,8 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         m_commandingObject = TRefPtr<CGameObject>(object);
         break;
     case 3:
-        if (number == Cmd::AssemblyPoint && m_pendingCommand == Cmd::AssemblyPoint) {
-            const int32_t show = m_commandList.Find(Cmd::ShowAssemblyPoint);
+        if (number == CommandNumber::AssemblyPoint && m_pendingCommand == CommandNumber::AssemblyPoint) {
+            const int32_t show = m_commandList.Find(CommandNumber::ShowAssemblyPoint);
             if (show >= 0) {
                 // A second press of the assembly-point button shows the assembly point.
                 const CCommandListEntry showEntry = m_commandList[show];
@@ -444,7 +428,7 @@ void IssueAt(CGameInterface& gi, int32_t number, int32_t x, int32_t y, int32_t l
     command->m_bytes[0] = static_cast<uint8_t>(x);
     command->m_bytes[1] = static_cast<uint8_t>(y);
     command->m_bytes[2] = static_cast<uint8_t>(level);
-    if (number == Cmd::Move)
+    if (number == CommandNumber::Move)
         command->m_parameter = gi.m_formationKind;
     command->SetTarget(target);
     gi.IssueCommand(command, gi.m_commandingObject.Get(), nullptr);
@@ -516,7 +500,7 @@ void CGameInterface::ClickObject(CGameObject* object)
         return;
     int32_t x = object->GetX() >> 8, y = object->GetY() >> 8;
     CGameObject* target = object;
-    if (number == Cmd::Enter) {
+    if (number == CommandNumber::Enter) {
         // Entering the bridge under the pointer is a move onto the bridge tile.
         int32_t tileX = 0, tileY = 0;
         const SMapPosition under = MapPositionUnderCursor();
@@ -526,7 +510,7 @@ void CGameInterface::ClickObject(CGameObject* object)
             const bool onBridge = bridge != nullptr && static_cast<CGameObject*>(bridge) == object;
             ReleaseRef(&bridge);
             if (onBridge) {
-                number = Cmd::Move;
+                number = CommandNumber::Move;
                 x = tileX;
                 y = tileY;
                 target = nullptr;
@@ -602,15 +586,15 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
     const int32_t x = position.TileX(), y = position.TileY();
     if (!GetPlayableRect().Contains(x, y))
         return 1;
-    if (m_commandList.Find(Cmd::Move) < 0) {
-        if (m_pendingCommand == Cmd::SuperAttack || m_pendingCommand == Cmd::SpyFlight) {
+    if (m_commandList.Find(CommandNumber::Move) < 0) {
+        if (m_pendingCommand == CommandNumber::SuperAttack || m_pendingCommand == CommandNumber::SpyFlight) {
             ClickCell(x, y);
             if (m_orderState == eTargetPending)
                 LeaveOrderState(*this, true);
         }
         return 1;
     }
-    CCommand* command = new CCommand(static_cast<uint16_t>(Cmd::Move));
+    CCommand* command = new CCommand(CommandNumber::Move);
     if (command == nullptr)
         return 1;
     command->m_bytes[0] = static_cast<uint8_t>(x);
@@ -691,13 +675,13 @@ void StartTemplatePlacement(CGameInterface& gi, int32_t templateRef, int32_t com
 
 void CGameInterface::StartConstructionPlacement(int32_t templateRef)
 {
-    StartTemplatePlacement(*this, templateRef, Cmd::PlaceBuilding, kLevelEither);
+    StartTemplatePlacement(*this, templateRef, CommandNumber::BuildingOrder, kLevelEither);
 }
 
 void CGameInterface::StartBuilderPlacement(int32_t templateRef)
 {
-    const SCommandInfo* info = FindCommandInfo(Cmd::PlaceFromBuilder);
-    StartTemplatePlacement(*this, templateRef, Cmd::PlaceFromBuilder, info != nullptr ? info->inputFlags : kLevelEither);
+    const SCommandInfo* info = FindCommandInfo(CommandNumber::PlaceFromBuilder);
+    StartTemplatePlacement(*this, templateRef, CommandNumber::PlaceFromBuilder, info != nullptr ? info->inputFlags : kLevelEither);
 }
 
 void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
@@ -739,9 +723,9 @@ void CGameInterface::StartSuperWeapon(int32_t kind)
         own.Add(building);
         CCommandList list;
         OrderStateServices().BuildCommandList(list, own);
-        int32_t index = list.Find(Cmd::SuperAttack);
+        int32_t index = list.Find(CommandNumber::SuperAttack);
         if (index < 0)
-            index = list.Find(Cmd::SpyFlight);
+            index = list.Find(CommandNumber::SpyFlight);
         if (index >= 0)
             ExecuteCommand(&list[index], index, building);
         return;
