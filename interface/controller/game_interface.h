@@ -38,7 +38,7 @@ class CWorld;
 constexpr uint32_t kGameInterfaceClassId = 0x104;
 constexpr int kControllerWorlds = 4;
 constexpr int kToolbarItems = 3;
-constexpr int32_t kNoPendingCommand = 2;
+constexpr int32_t kNoPendingCommand = CommandNumber::Default;
 
 // A numbered group: the world of its members and the members.
 struct SSelectionGroup {
@@ -296,9 +296,11 @@ public:
     void OnProductionCounts(int32_t a, int32_t b) override;
     void PlayVideoIfPresent(const char* name);
     void ResetBarValues();
-    void SendResearchCommand333(int32_t item);
-    void SendResearchCommand334(int32_t item);
-    void SendResearchCommand335(int32_t item);
+    // The research orders of the research tree: queue a research (its missing prerequisites
+    // first), take it out of the queue, pause or resume it.
+    void OrderResearch(int32_t item);
+    void OrderCancelResearch(int32_t item);
+    void OrderToggleResearchPause(int32_t item);
     void ChangeProduction(int32_t design, int add);
     // The builder whose construction list the panel shows for a world (null: none).
     CGameObject* CurrentBuilder(int world) const { return world >= 0 && world < kControllerWorlds ? m_currentBuilders[world].Get() : nullptr; }
@@ -341,7 +343,7 @@ public:
     int32_t m_selectionCountdown = 0;
     int32_t m_dialogCountdown = 0;
     int32_t m_descriptionCountdown = 15;
-    int32_t m_spare = 0;
+    int32_t m_reservedWord = 0; // saved and loaded; nothing reads it
     uint8_t m_recordingState = 0;
     SMapPosition m_lastTalkPosition{0, 0, kNoTileUnderCursor};
     int32_t m_talkIndex = -1;
@@ -360,7 +362,9 @@ public:
     int32_t m_endMessageShown = 0;
     int32_t m_advancedCommands = 0;
     int32_t m_panelPages[kControllerWorlds][5] = {};
-    int32_t m_threeWords[3] = {1, 0, 0};
+    int32_t m_reservedFlag = 1;     // saved and loaded; nothing reads it
+    int32_t m_bottomPanelTab = 0;   // the bottom panel's current tab, kept with its page values
+    int32_t m_mapTerrainMode = 0;   // the mini-map's terrain mode (application flags 0x600000)
     TRefPtr<CGameObject> m_hoverObject;
     int32_t m_pauseCountdown = -1;
     // Not saved.

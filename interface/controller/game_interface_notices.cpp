@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kCommandAddProduction = 303;
-constexpr uint16_t kCommandRemoveProduction = 304;
-constexpr uint16_t kCommandResearch333 = 333;
-constexpr uint16_t kCommandResearch334 = 334;
-constexpr uint16_t kCommandResearch335 = 335;
 // A design with this record flag is made by the factory of kind 13, else by the one of kind 15.
 constexpr uint32_t kDesignOfKind13Factory = 0x100;
 constexpr int kFactoryKind13 = 13;
@@ -304,9 +299,9 @@ void IssueWithParameter(CGameInterface& controller, uint16_t number, int32_t par
 
 } // namespace
 
-void CGameInterface::SendResearchCommand333(int32_t item) { IssueWithParameter(*this, kCommandResearch333, item, nullptr); }
-void CGameInterface::SendResearchCommand334(int32_t item) { IssueWithParameter(*this, kCommandResearch334, item, nullptr); }
-void CGameInterface::SendResearchCommand335(int32_t item) { IssueWithParameter(*this, kCommandResearch335, item, nullptr); }
+void CGameInterface::OrderResearch(int32_t item) { IssueWithParameter(*this, CommandNumber::AddResearch, item, nullptr); }
+void CGameInterface::OrderCancelResearch(int32_t item) { IssueWithParameter(*this, CommandNumber::CancelResearch, item, nullptr); }
+void CGameInterface::OrderToggleResearchPause(int32_t item) { IssueWithParameter(*this, CommandNumber::ToggleResearchPause, item, nullptr); }
 
 void CGameInterface::ChangeProduction(int32_t design, int add)
 {
@@ -320,5 +315,5 @@ void CGameInterface::ChangeProduction(int32_t design, int add)
     CGameObject* factory = m_worldPlayer->FindBuildingOfKind(kind, -1, -1);
     if (factory == nullptr)
         return;
-    IssueWithParameter(*this, add != 0 ? kCommandAddProduction : kCommandRemoveProduction, design, factory);
+    IssueWithParameter(*this, add != 0 ? CommandNumber::AddToProduction : CommandNumber::RemoveFromProduction, design, factory);
 }

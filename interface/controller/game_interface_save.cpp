@@ -227,7 +227,7 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.Word(m_selectionCountdown);                                  // 26
     w.Word(m_dialogCountdown);
     w.Word(m_descriptionCountdown);
-    w.Word(m_spare);
+    w.Word(m_reservedWord);
     w.Byte(m_recordingState);                                      // 27
     w.Position(m_lastTalkPosition);                                // 28
     w.Word(m_talkIndex);                                           // 29
@@ -258,8 +258,9 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     for (auto& pages : m_panelPages)                               // 43
         for (int32_t& page : pages)
             w.Word(page);
-    for (int32_t& word : m_threeWords)                             // 44
-        w.Word(word);
+    w.Word(m_reservedFlag);                                        // 44
+    w.Word(m_bottomPanelTab);
+    w.Word(m_mapTerrainMode);
     w.Object(m_hoverObject);                                       // 45
 }
 

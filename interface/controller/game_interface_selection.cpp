@@ -178,7 +178,7 @@ int CGameInterface::AddToSelection(CGameObject* object, int notify, int world)
         return 1; // a foreign object is only ever selected alone
     if (slot != nullptr && IsBuildingOrTransporter(*object))
         return 1; // so are buildings and transporters
-    if (IsKind(object->GetClassId(), 0x40101) && !IsKind(object->GetClassId(), ClassId::Transporter))
+    if (IsKind(object->GetClassId(), ClassId::Aircraft) && !IsKind(object->GetClassId(), ClassId::Transporter))
         return 1;
     if (CGameObject* first = FirstLive(slot)) {
         if (IsBuildingOrTransporter(*first) || OwnerPlayer(*first) != m_playerIndex)

@@ -87,7 +87,7 @@ struct SFilledController {
         c.m_toolbarTooltips[3][0] = CRefWString(u"Money left");
         c.m_advancedCommands = 1;
         c.m_panelPages[2][4] = 99;
-        c.m_threeWords[2] = 0x200000;
+        c.m_mapTerrainMode = 0x200000;
         for (CGameObject* object : objects)
             object->Release();
     }
@@ -125,7 +125,7 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     EXPECT_EQ(loaded->m_toolbarTexts[0][0].GetLength(), 0);
     EXPECT_EQ(loaded->m_toolbarTooltips[3][0].View(), u"Money left");
     EXPECT_EQ(loaded->m_panelPages[2][4], 99);
-    EXPECT_EQ(loaded->m_threeWords[2], 0x200000);
+    EXPECT_EQ(loaded->m_mapTerrainMode, 0x200000);
     // Loading starts the last-action clock afresh.
     EXPECT_EQ(loaded->GetTicksSinceLastAction(), 10000);
 
