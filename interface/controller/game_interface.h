@@ -23,6 +23,7 @@
 #include "interface/session/net_order_state.h"
 #include "interface/cursor/placement_cursor.h"
 #include "objects/commands/command_list.h"
+#include "objects/commands/command_numbers.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_services.h"
 
