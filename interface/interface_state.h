@@ -147,6 +147,10 @@ struct SInterfaceState {
 // The state in use: the program's own, or the one a CInterfaceStateScope put in place.
 SInterfaceState& InterfaceState();
 
+// The map position of the tile under the cursor, which the state keeps as its last map position
+// (z = kNoTileUnderCursor and the previous x and y when there is none).
+SMapPosition MapPositionUnderCursor();
+
 class CInterfaceStateScope {
 public:
     explicit CInterfaceStateScope(SInterfaceState& state);

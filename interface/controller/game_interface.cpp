@@ -85,8 +85,8 @@ CGameInterface::~CGameInterface()
     ReleaseSessionObjects();
     m_menu = nullptr;
     m_commandList.Clear();
-    m_markers.RemoveAll();
-    m_groups.RemoveAll();
+    m_groupState.markers.RemoveAll();
+    m_groupState.groups.RemoveAll();
     DeleteSelections(m_selections);
 }
 
@@ -95,10 +95,7 @@ void CGameInterface::ReleaseSessionObjects()
     for (TRefPtr<CRefPersistent>& object : m_panelObjects)
         object = TRefPtr<CRefPersistent>();
     m_designerObject = TRefPtr<CRefPersistent>();
-    m_tooltipObject = TRefPtr<CGameObject>();
-    m_hoverObject = TRefPtr<CGameObject>();
-    m_hoverFrames = 0;
-    m_tooltipElement.reset();
+    m_hover.Forget();
 }
 
 int32_t CGameInterface::ChooseMenuResource() const

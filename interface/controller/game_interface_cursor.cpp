@@ -2,9 +2,10 @@
 // kinds of tiles and objects, the cursor codes of the hover operations with their overlays, and
 // the tooltip that names the unit or building the pointer rests on.
 
-#include "interface/cursor/cursor_situations.h"
 #include "interface/controller/game_interface.h"
-#include "interface/layout/input_dispatch.h"
+
+#include "interface/cursor/cursor_situations.h"
+#include "interface/interface_host.h"
 #include "interface/layout/viewports.h"
 #include "objects/commands/command_numbers.h"
 #include "objects/game_object.h"
@@ -34,8 +35,6 @@ constexpr uint32_t kOverlayRecording = 28;
 constexpr uint32_t kOverlayLine = 19;
 constexpr uint32_t kOverlaySquare = 27;
 constexpr uint32_t kOverlayFormation = 30;
-// Steady hover calls before the tooltip opens (it opens on the next one).
-constexpr int32_t kTooltipCalls = 20;
 
 enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, eTargetPending = 2, eTargetPending2 = 3, ePlacing = 4 };
 
@@ -250,7 +249,7 @@ uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
 
 int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
 {
-    m_hoverObject = TRefPtr<CGameObject>();
+    m_hover.object = TRefPtr<CGameObject>();
     const int level = CurrentViewLevel();
     const uint16_t playerBit = uint16_t(1u << (m_playerIndex & 15));
     if (GameRecord().state != eGameEditor && GetPlayableRect().Contains(x, y) && !IsCellHidden(x, y, level, playerBit)) {
@@ -263,19 +262,19 @@ int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
             const bool hoverable = IsKind(id, ClassId::Building) ||
                                    (IsKind(id, ClassId::Unit) && !CursorObjectQueries().IsAirborne(*found));
             if ((found->GetSeenMask() & side) != 0 && hoverable)
-                m_hoverObject = TRefPtr<CGameObject>(found);
+                m_hover.object = TRefPtr<CGameObject>(found);
             found->Release();
         }
     }
-    if ((m_hoverObject.Get() == nullptr || m_hoverObject.Get() != m_tooltipObject.Get()) && m_hoverFrames > 0)
+    if ((m_hover.object.Get() == nullptr || m_hover.object.Get() != m_hover.tooltipObject.Get()) && m_hover.frames > 0)
         CloseHoverTooltip();
-    const int32_t kind = m_hoverObject.Get() != nullptr ? GetObjectCursorKind(m_hoverObject.Get()) : GetCellCursorKind(x, y);
+    const int32_t kind = m_hover.object.Get() != nullptr ? GetObjectCursorKind(m_hover.object.Get()) : GetCellCursorKind(x, y);
     return static_cast<int32_t>(AddCursorOverlays(static_cast<uint32_t>(kind)));
 }
 
 int32_t CGameInterface::SetHoverObject(CGameObject* object)
 {
-    m_hoverObject = TRefPtr<CGameObject>(object);
+    m_hover.object = TRefPtr<CGameObject>(object);
     const int32_t kind = GetObjectCursorKind(object);
     const int32_t code = static_cast<int32_t>(AddCursorOverlays(static_cast<uint32_t>(kind)));
     StepHoverTooltip(object);
@@ -289,57 +288,14 @@ void CGameInterface::StepHoverTooltip(CGameObject* object)
                        ((flags.showBuildingTooltips != 0 && IsKind(object->GetClassId(), ClassId::Building)) ||
                         (flags.showUnitTooltips != 0 && IsKind(object->GetClassId(), ClassId::Unit)));
     if (!shown) {
-        CloseHoverTooltip();
+        m_hover.Close();
         return;
     }
-    if (m_hoverDistanceLimit < 0.0f)
-        m_hoverDistanceLimit = 10.0f * Toolkit().GetHorizontalScale();
+    if (m_hover.distanceLimit < 0.0f)
+        m_hover.distanceLimit = 10.0f * Toolkit().GetHorizontalScale();
     int32_t x, y;
     PointerPixels(&x, &y);
-    const auto movedAway = [&] {
-        return float(std::abs(x - m_hoverStartX)) > m_hoverDistanceLimit ||
-               float(std::abs(y - m_hoverStartY)) > m_hoverDistanceLimit;
-    };
-    if (m_tooltipObject.Get() == object) {
-        if (movedAway())
-            CloseHoverTooltip();
-        return;
-    }
-    if (m_tooltipObject.Get() != nullptr) {
-        CloseHoverTooltip();
-        return;
-    }
-    if (m_hoverFrames <= 0) {
-        m_hoverStartX = x;
-        m_hoverStartY = y;
-        m_hoverFrames = 1;
-        return;
-    }
-    if (m_hoverFrames < kTooltipCalls) {
-        m_hoverFrames = movedAway() ? 0 : m_hoverFrames + 1;
-        return;
-    }
-    ICursorObjectQueries& queries = CursorObjectQueries();
-    m_tooltipObject = TRefPtr<CGameObject>(object);
-    if (m_tooltipElement)
-        m_tooltipElement->Hide();
-    m_tooltipElement.reset(queries.CreateTooltip(x, y));
-    bool showMoney = false;
-    const CRefWString text = queries.TooltipText(*object, &showMoney);
-    if (m_tooltipElement)
-        m_tooltipElement->SetText(text, showMoney);
-    m_hoverStartX = x;
-    m_hoverStartY = y;
+    m_hover.Step(*object, x, y);
 }
 
-void CGameInterface::CloseHoverTooltip()
-{
-    if (m_hoverFrames <= 0)
-        return;
-    m_hoverFrames = 0;
-    m_tooltipObject = TRefPtr<CGameObject>();
-    if (m_tooltipElement) {
-        m_tooltipElement->Hide();
-        m_tooltipElement.reset();
-    }
-}
+void CGameInterface::CloseHoverTooltip() { m_hover.Close(); }

@@ -3,9 +3,10 @@
 // screens that show them; the current builder of each world; forgetting a world's interface state;
 // the bar's money and energy; the research and production commands.
 
+#include "interface/controller/game_interface.h"
+
 #include "interface/controller/controller_services.h"
 #include "interface/cursor/cursor_object_queries.h"
-#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/controller/order_state_services.h"
 #include "objects/active/active.h"
@@ -76,21 +77,9 @@ void CGameInterface::ClearWorldState(int world, int resetPanels)
         delete m_selections[w];
         m_selections[w] = nullptr;
         services.HideConsoleTexts(w);
-        for (int i = 0; i < kToolbarItems; ++i) {
-            m_toolbarTexts[w][i] = u"";
-            m_toolbarTooltips[w][i] = u"";
-        }
+        m_toolbar.ClearWorld(w);
     }
-    for (int32_t g = 0; g < m_groups.GetCount(); ++g) {
-        SSelectionGroup& group = m_groups[g];
-        if (world != -1 && group.world != world)
-            continue;
-        for (int32_t i = 0; i < group.members.GetCount(); ++i)
-            if (CGameObject* member = group.members[i])
-                LeaveGroup(*member);
-        group.members.RemoveAll();
-        group.world = -1;
-    }
+    m_groupState.ClearWorld(world);
     CloseHoverTooltip();
 }
 
@@ -260,31 +249,14 @@ void CGameInterface::PlayVideoIfPresent(const char* name)
     services.ShowVideoScreen(name);
 }
 
-void CGameInterface::WriteBarValue(int32_t item, int32_t value)
-{
-    const std::string text = std::to_string(value);
-    ControllerServices().SetBarItemText(item, std::u16string(text.begin(), text.end()).c_str());
-}
-
-void CGameInterface::LeaveGroup(CGameObject& object)
-{
-    if (IsKind(object.GetClassId(), ClassId::Active))
-        static_cast<CActive&>(object).SetGroupByte(255);
-}
-
 void CGameInterface::ResetBarValues()
 {
     IControllerServices& services = ControllerServices();
     const uint32_t mask = InterfaceHost().HideMask();
     const CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
-    m_moneyShown = player != nullptr ? player->money : 0;
-    if ((mask & kHideMoney) == 0)
-        WriteBarValue(kBarMoney, m_moneyShown);
-    m_energyShown = m_worldPlayer != nullptr ? services.EnergyTotal(m_worldPlayer) : 0;
-    if ((mask & kHideEnergy) == 0)
-        WriteBarValue(kBarEnergy, m_energyShown);
-    m_windShown[0] = m_windShown[1] = static_cast<int32_t>(0x80000000u);
-    m_clockShown[0] = m_clockShown[1] = 255;
+    m_toolbar.ShowMoney(player != nullptr ? player->money : 0, mask, true);
+    m_toolbar.ShowEnergy(m_worldPlayer != nullptr ? services.EnergyTotal(m_worldPlayer) : 0, mask, true);
+    m_toolbar.ForgetClockAndWind();
 }
 
 namespace {

@@ -5,7 +5,7 @@
 // started for the selection ends, one started from a building's button stays.
 
 #include "interface/controller/game_interface.h"
-#include "interface/layout/input_dispatch.h"
+#include "interface/interface_host.h"
 #include "interface/session/order_session.h"
 #include "interface/controller/order_state_services.h"
 #include "interface/layout/viewports.h"
@@ -118,14 +118,6 @@ int32_t FindPageTemplate(const std::vector<int32_t>& page, int32_t kind, int32_t
 
 namespace {
 
-// The selection box is erased and its start forgotten.
-void EraseSelectionBox(CGameInterface& gi)
-{
-    if (IPlacementCursor* cursor = gi.GetPlacementCursor())
-        cursor->EraseBox(gi.m_boxStart, gi.m_boxEnd, gi.m_boxAngle, gi.m_boxMode);
-    gi.m_boxStartTile[0] = gi.m_boxStartTile[1] = -1;
-}
-
 void HidePlacementMarks(CGameInterface& gi)
 {
     if (IPlacementCursor* cursor = gi.GetPlacementCursor())
@@ -143,13 +135,10 @@ void LeaveOrderState(CGameInterface& gi, bool refreshCursor)
         gi.RefreshCursor();
 }
 
-// The low half of the last group mark names no group any more; the platoon half stays.
-void ForgetRecalledGroup(CGameInterface& gi) { gi.m_lastGroupMark |= 0xFFFF; }
-
 // The common step of ResetOrderState and AfterSelectionChange: the state ends unless it was
 // started from a building's button (or is a construction placement) and the change is not
 // forced. A box is erased unless `keepBox`.
-void SettleOrderState(CGameInterface& gi, int forced, bool keepBox)
+void SettleOrderState(CGameInterface& gi, SBoxSelection& box, int forced, bool keepBox)
 {
     bool keep = false;
     switch (gi.m_orderState) {
@@ -157,7 +146,7 @@ void SettleOrderState(CGameInterface& gi, int forced, bool keepBox)
         if (keepBox)
             keep = true;
         else
-            EraseSelectionBox(gi);
+            box.Erase(gi.GetPlacementCursor());
         break;
     case ePlacing:
         keep = forced == 0 && (gi.m_commandingObject || gi.m_pendingCommand == CommandNumber::BuildingOrder);
@@ -193,21 +182,21 @@ void CGameInterface::ResetOrderState(int forced)
     IOrderStateServices& services = OrderStateServices();
     if (services.IsRecording())
         services.StopRecording();
-    SettleOrderState(*this, forced, false);
-    ForgetRecalledGroup(*this);
+    SettleOrderState(*this, m_box, forced, false);
+    m_groupState.ForgetRecalledGroup();
 }
 
 void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int keepBox)
 {
     IOrderStateServices& services = OrderStateServices();
-    SettleOrderState(*this, forced, keepBox != 0);
+    SettleOrderState(*this, m_box, forced, keepBox != 0);
 
     CObjectRefArray* selection = m_selections[m_currentWorld & 3];
     CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
     if (keepRecording == 0 && services.IsRecording() && (keepBox == 0 || first == nullptr))
         services.StopRecording();
     if (keepBox == 0)
-        ForgetRecalledGroup(*this);
+        m_groupState.ForgetRecalledGroup();
 
     const CWorldPlayer* owner = first != nullptr ? first->GetOwner() : nullptr;
     if (owner != nullptr && owner->playerIndex == m_playerIndex)
@@ -246,7 +235,7 @@ void CGameInterface::Cancel()
         AfterSelectionChange(0, 0, 0);
         return;
     case eBoxSelection:
-        EraseSelectionBox(*this);
+        m_box.Erase(m_placementCursor.get());
         break;
     case ePlacing:
         HidePlacementMarks(*this);
@@ -260,7 +249,7 @@ void CGameInterface::Cancel()
 void CGameInterface::ClearPlacementMarks()
 {
     if (m_orderState == eBoxSelection)
-        EraseSelectionBox(*this);
+        m_box.Erase(m_placementCursor.get());
     else if (m_orderState == ePlacing)
         HidePlacementMarks(*this);
 }
@@ -558,7 +547,7 @@ void CGameInterface::LeftClick()
         return;
     TRefPtr<CGameObject> target = Cameras().objectUnderCursor;
     if (!target)
-        target = m_hoverObject;
+        target = m_hover.object;
     int32_t x = 0, y = 0;
     const bool onTile = TileOf(MapPositionUnderCursor(), &x, &y) && GetPlayableRect().Contains(x, y);
     if (m_orderState == ePlacing) {

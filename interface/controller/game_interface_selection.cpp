@@ -455,8 +455,8 @@ int CGameInterface::ValidateSelections()
 void CGameInterface::ValidateGroups()
 {
     ISelectionObjectQueries& q = SelectionObjectQueries();
-    for (int32_t n = 0; n < m_groups.GetCount(); ++n) {
-        SSelectionGroup& group = m_groups[n];
+    for (int32_t n = 0; n < m_groupState.groups.GetCount(); ++n) {
+        SSelectionGroup& group = m_groupState.groups[n];
         for (int32_t i = 0;;) {
             CGameObject* member = group.members.LiveAt(i);
             if (member == nullptr)
@@ -480,8 +480,8 @@ void CGameInterface::ValidateGroups()
             q.SetGroupNumber(*member, 255);
             group.members.RemoveAt(i);
             if (!IsKind(member->GetClassId(), ClassId::Transporter) && group.members.GetCount() == 0 &&
-                m_lastGroupMark >= 0 && (m_lastGroupMark & 0xFFFF) == n)
-                m_lastGroupMark = -1;
+                m_groupState.lastMark >= 0 && (m_groupState.lastMark & 0xFFFF) == n)
+                m_groupState.lastMark = -1;
         }
     }
 }

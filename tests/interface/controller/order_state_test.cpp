@@ -1,9 +1,10 @@
 // The controller's order state: commands by order mode, the clicks of every state, the placement
 // flow against a fake placement cursor, and how resets and selection changes keep the state.
 #include "interface/controller/game_interface.h"
-#include "interface/layout/input_dispatch.h"
+#include "tests/interface/game_interface_access.h"
 #include "interface/controller/order_state_services.h"
 
+#include "interface/interface_host.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
 #include "objects/map_object.h"
@@ -339,14 +340,14 @@ TEST_F(OrderStateTest, ResetsKeepOnlyStatesStartedFromABuildingUnlessForced)
         c.m_pendingCommand = s.pending;
         c.m_commandingObject = TRefPtr<CGameObject>(s.fromBuilding ? building : nullptr);
         c.m_placementWords[0] = c.m_placementWords[1] = 1;
-        c.m_lastGroupMark = 0x00030005;
+        TestAccess::Groups(c).lastMark = 0x00030005;
         Log();
         c.ResetOrderState(s.forced);
         EXPECT_EQ(Log(), s.log);
         EXPECT_EQ(c.m_orderState, s.kept ? s.state : 0);
         EXPECT_EQ(c.m_pendingCommand, s.kept ? s.pending : 2);
         EXPECT_EQ(c.m_placementWords[0] + c.m_placementWords[1], s.kept ? 2 : 0);
-        EXPECT_EQ(c.m_lastGroupMark, 0x0003FFFF) << "the recalled group is forgotten, the platoon stays";
+        EXPECT_EQ(TestAccess::Groups(c).lastMark, 0x0003FFFF) << "the recalled group is forgotten, the platoon stays";
     }
 
     // A selection change treats the state alike, but a box survives with keep box.
@@ -610,12 +611,12 @@ TEST_F(OrderStateTest, LeftClicksTakeTheObjectUnderThePointerThenTheHoverObjectT
     COrderObject* hovered = Make(ClassId::Unit, 2, 40, 41);
     Select({m_unit});
 
-    c.m_hoverObject = TRefPtr<CGameObject>(hovered);
+    TestAccess::Hover(c).object = TRefPtr<CGameObject>(hovered);
     Cameras().objectUnderCursor = TRefPtr<CGameObject>(enemy);
     c.LeftClick();
     Cameras().objectUnderCursor = TRefPtr<CGameObject>();
     c.LeftClick();
-    c.m_hoverObject = TRefPtr<CGameObject>();
+    TestAccess::Hover(c).object = TRefPtr<CGameObject>();
     c.LeftClick();
     Pick(1, 1); // in the border
     c.LeftClick();
