@@ -19,6 +19,7 @@
 #include "interface/controller/box_selection.h"
 #include "interface/controller/group_state.h"
 #include "interface/controller/hover_state.h"
+#include "interface/controller/order_state.h"
 #include "interface/controller/toolbar_state.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/controller/controller_services.h"
@@ -42,7 +43,6 @@ class CUnitDesign;
 class CWorld;
 
 constexpr uint32_t kGameInterfaceClassId = 0x104;
-constexpr int32_t kNoPendingCommand = CommandNumber::Default;
 
 class CGameInterface : public CRefPersistent, public IGameInterface, public IControllerFrame {
 public:
@@ -209,6 +209,9 @@ public:
     void StartBuilderPlacement(int32_t templateRef);
     void StartBuildShortcut(int32_t kind, int32_t subKind);
     void StartSuperWeapon(int32_t kind);
+    // The order state: read by the cursor rules and the order helpers; changed only by the
+    // operations of this class.
+    const SOrderState& GetOrderState() const { return m_order; }
     // The placement cursor (null until one is installed).
     IPlacementCursor* GetPlacementCursor() const { return m_placementCursor.get(); }
     void SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor);
@@ -307,15 +310,6 @@ public:
     CCursorTable m_cursorTable;
     int32_t m_lastActionTick = 0;
     int32_t m_feedbackImage = 0;
-    uint8_t m_orderState = 0;
-    int32_t m_pendingCursorKind = 0;
-    int32_t m_placementCheck = 0;
-    uint8_t m_placementKind = 0;
-    int32_t m_pendingCommand = kNoPendingCommand;
-    TRefPtr<CGameObject> m_commandingObject;
-    int32_t m_placementWords[2] = {};
-    int32_t m_orderTemplate = -1;
-    uint8_t m_formationKind = 1;
     CCommandList m_commandList;
     int32_t m_selectionCountdown = 0;
     int32_t m_dialogCountdown = 0;
@@ -351,6 +345,7 @@ private:
     SHoverState m_hover;
     SToolbarState m_toolbar;
     SGroupState m_groupState;
+    SOrderState m_order;
 
     template <class Walk>
     void WalkSavedLayout(Walk& walk);

@@ -36,7 +36,6 @@ constexpr uint32_t kOverlayLine = 19;
 constexpr uint32_t kOverlaySquare = 27;
 constexpr uint32_t kOverlayFormation = 30;
 
-enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, eTargetPending = 2, eTargetPending2 = 3, ePlacing = 4 };
 
 bool IsOwnedBy(CGameObject& object, int32_t playerIndex)
 {
@@ -80,7 +79,7 @@ STileRect CGameInterface::GetPlayableRect() const
 
 void CGameInterface::RebuildCursorTable()
 {
-    switch (m_orderState) {
+    switch (m_order.state) {
     case eIdle: {
         CObjectRefArray* selection = m_selections[m_currentWorld & 3];
         CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
@@ -101,11 +100,11 @@ void CGameInterface::RebuildCursorTable()
         m_cursorTable.Fill(CursorKind::Object);
         break;
     case eTargetPending:
-    case eTargetPending2:
-        m_cursorTable.Fill(static_cast<uint32_t>(m_pendingCursorKind));
+    case eTargetsPending:
+        m_cursorTable.Fill(static_cast<uint32_t>(m_order.pendingCursorKind));
         break;
     case ePlacing:
-        m_cursorTable.Fill(m_placementCheck != 0 ? static_cast<uint32_t>(m_pendingCursorKind) : CursorKind::Nothing);
+        m_cursorTable.Fill(m_order.placementCheck != 0 ? static_cast<uint32_t>(m_order.pendingCursorKind) : CursorKind::Nothing);
         break;
     default:
         break;
@@ -123,7 +122,7 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
 {
     if (ControllerFlags().checkCursorBuildingRange == 0)
         return -1;
-    CGameObject* commander = m_commandingObject.Get();
+    CGameObject* commander = m_order.commandingObject.Get();
     if (commander == nullptr) {
         CObjectRefArray* selection = m_selections[m_currentWorld & 3];
         commander = selection != nullptr ? selection->LiveAt(0) : nullptr;
@@ -132,9 +131,9 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
         !IsOwnedBy(*commander, m_playerIndex))
         return -1;
     ICursorObjectQueries& queries = CursorObjectQueries();
-    const bool special = m_pendingCommand == CommandNumber::Attack || m_pendingCommand == CommandNumber::SuperAttack ||
-                         m_pendingCommand == CommandNumber::SpyFlight;
-    const int32_t range = m_pendingCommand == CommandNumber::Attack ? queries.WeaponRange(*commander)
+    const bool special = m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
+                         m_order.pendingCommand == CommandNumber::SpyFlight;
+    const int32_t range = m_order.pendingCommand == CommandNumber::Attack ? queries.WeaponRange(*commander)
                           : special                          ? queries.SuperWeaponRange(*commander)
                                                              : queries.WeaponRange(*commander);
     if (!special && range <= 0)
@@ -155,8 +154,8 @@ int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
     if (!GetPlayableRect().Contains(x, y))
         return CursorKind::Nothing;
     const int level = CurrentViewLevel();
-    if (m_pendingCommand == CommandNumber::Attack || m_pendingCommand == CommandNumber::SuperAttack ||
-        m_pendingCommand == CommandNumber::SpyFlight) {
+    if (m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
+        m_order.pendingCommand == CommandNumber::SpyFlight) {
         const int32_t kind = RangeRuleKind(nullptr, x * 256, y * 256, level, nullptr);
         if (kind >= 0)
             return kind;
@@ -217,7 +216,7 @@ int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
 uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
 {
     uint32_t code = CursorKindInfo(kind).picture;
-    if (CGameObject* commander = m_commandingObject.Get()) {
+    if (CGameObject* commander = m_order.commandingObject.Get()) {
         if (IsKind(commander->GetClassId(), ClassId::Platoon))
             code |= kOverlayPlatoon << kShiftOverlay;
         else if (IsKind(commander->GetClassId(), ClassId::Building))
@@ -242,7 +241,7 @@ uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
         }
     }
     if (first != nullptr && kind == CursorKind::Move)
-        code |= (m_formationKind == 3 ? kOverlayLine : m_formationKind == 2 ? kOverlaySquare : kOverlayFormation) << shift;
+        code |= (m_order.formationKind == 3 ? kOverlayLine : m_order.formationKind == 2 ? kOverlaySquare : kOverlayFormation) << shift;
     code |= static_cast<uint32_t>(m_feedbackImage & 0xFF) << kShiftFeedback;
     return code;
 }

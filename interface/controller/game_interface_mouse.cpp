@@ -20,7 +20,6 @@
 
 namespace {
 
-enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, ePlacing = 4 };
 
 constexpr int32_t kSelectCursorKind = 2;
 constexpr int32_t kSameTypeFeedback = 32;
@@ -156,7 +155,7 @@ int CGameInterface::OnLeftHeld(const SMapPosition& /*position*/, uint32_t button
 
 int CGameInterface::OnLeftDown(const SMapPosition& position, uint32_t /*extra*/)
 {
-    if (IsInputBlockedByPause() != 0 || m_orderState == eBoxSelection || RightButtonHeld())
+    if (IsInputBlockedByPause() != 0 || m_order.state == eBoxSelection || RightButtonHeld())
         return 1;
     m_box.Press(position, OverMap(position), CameraAngle());
     return 1;
@@ -166,12 +165,12 @@ int CGameInterface::OnLeftDrag(const SMapPosition& /*press*/, const SMapPosition
 {
     if (IsInputBlockedByPause() != 0)
         return 1;
-    if (m_orderState != eBoxSelection) {
+    if (m_order.state != eBoxSelection) {
         if (RightButtonHeld())
             return 1;
-        if (m_orderState == ePlacing && m_placementCursor)
+        if (m_order.state == ePlacing && m_placementCursor)
             m_placementCursor->HideMarks();
-        m_orderState = eBoxSelection;
+        m_order.state = eBoxSelection;
         m_box.mode = uint8_t(ModifierMode());
         RefreshCursor();
     }
@@ -185,7 +184,7 @@ int CGameInterface::OnLeftUp(const SMapPosition& /*position*/, uint32_t /*extra*
 {
     if (IsInputBlockedByPause() != 0)
         return 1;
-    if (m_orderState != eBoxSelection) {
+    if (m_order.state != eBoxSelection) {
         LeftClick();
         return 1;
     }

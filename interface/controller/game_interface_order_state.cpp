@@ -22,8 +22,6 @@
 
 namespace {
 
-enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, eTargetPending = 2, eTargetsPending = 3, ePlacing = 4 };
-
 enum EPlacementKind : uint8_t {
     ePlacePoint = 0,
     ePlaceLine = 1,
@@ -124,24 +122,13 @@ void HidePlacementMarks(CGameInterface& gi)
         cursor->HideMarks();
 }
 
-// The order state ends: idle, nothing pending, no commanding object.
-void LeaveOrderState(CGameInterface& gi, bool refreshCursor)
-{
-    gi.m_orderState = eIdle;
-    gi.m_pendingCommand = kNoPendingCommand;
-    gi.m_commandingObject = TRefPtr<CGameObject>();
-    gi.m_placementWords[0] = gi.m_placementWords[1] = 0;
-    if (refreshCursor)
-        gi.RefreshCursor();
-}
-
 // The common step of ResetOrderState and AfterSelectionChange: the state ends unless it was
 // started from a building's button (or is a construction placement) and the change is not
 // forced. A box is erased unless `keepBox`.
-void SettleOrderState(CGameInterface& gi, SBoxSelection& box, int forced, bool keepBox)
+void SettleOrderState(CGameInterface& gi, SOrderState& order, SBoxSelection& box, int forced, bool keepBox)
 {
     bool keep = false;
-    switch (gi.m_orderState) {
+    switch (order.state) {
     case eBoxSelection:
         if (keepBox)
             keep = true;
@@ -149,30 +136,19 @@ void SettleOrderState(CGameInterface& gi, SBoxSelection& box, int forced, bool k
             box.Erase(gi.GetPlacementCursor());
         break;
     case ePlacing:
-        keep = forced == 0 && (gi.m_commandingObject || gi.m_pendingCommand == CommandNumber::BuildingOrder);
+        keep = forced == 0 && (order.commandingObject || order.pendingCommand == CommandNumber::BuildingOrder);
         if (!keep)
             HidePlacementMarks(gi);
         break;
     case eTargetPending:
     case eTargetsPending:
-        keep = forced == 0 && gi.m_commandingObject;
+        keep = forced == 0 && order.commandingObject;
         break;
     default:
         break;
     }
     if (!keep)
-        LeaveOrderState(gi, false);
-}
-
-// Enters the placing state for a pending command.
-void EnterPlacing(CGameInterface& gi, EPlacementKind kind, int32_t command, CGameObject* commander, int32_t cursorKind)
-{
-    gi.m_orderState = ePlacing;
-    gi.m_placementKind = kind;
-    gi.m_pendingCommand = command;
-    gi.m_commandingObject = TRefPtr<CGameObject>(commander);
-    gi.m_pendingCursorKind = cursorKind;
-    gi.m_placementWords[0] = 1;
+        order.Leave();
 }
 
 } // namespace
@@ -182,14 +158,14 @@ void CGameInterface::ResetOrderState(int forced)
     IOrderStateServices& services = OrderStateServices();
     if (services.IsRecording())
         services.StopRecording();
-    SettleOrderState(*this, m_box, forced, false);
+    SettleOrderState(*this, m_order, m_box, forced, false);
     m_groupState.ForgetRecalledGroup();
 }
 
 void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int keepBox)
 {
     IOrderStateServices& services = OrderStateServices();
-    SettleOrderState(*this, m_box, forced, keepBox != 0);
+    SettleOrderState(*this, m_order, m_box, forced, keepBox != 0);
 
     CObjectRefArray* selection = m_selections[m_currentWorld & 3];
     CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
@@ -224,7 +200,7 @@ void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int kee
 
 void CGameInterface::Cancel()
 {
-    switch (m_orderState) {
+    switch (m_order.state) {
     case eIdle:
         if (OrderStateServices().IsRecording()) {
             OrderStateServices().StopRecording();
@@ -243,14 +219,15 @@ void CGameInterface::Cancel()
     default:
         break;
     }
-    LeaveOrderState(*this, true);
+    m_order.Leave();
+    RefreshCursor();
 }
 
 void CGameInterface::ClearPlacementMarks()
 {
-    if (m_orderState == eBoxSelection)
+    if (m_order.state == eBoxSelection)
         m_box.Erase(m_placementCursor.get());
-    else if (m_orderState == ePlacing)
+    else if (m_order.state == ePlacing)
         HidePlacementMarks(*this);
 }
 
@@ -279,7 +256,9 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     switch (info->inputMode) {
     case 0: {
         // Without a commanding object the cursor is refreshed once, at the end.
-        LeaveOrderState(*this, object != nullptr);
+        m_order.Leave();
+        if (object != nullptr)
+            RefreshCursor();
         CCommand* command = new CCommand(static_cast<uint16_t>(number));
         if (command == nullptr) // the command pool is exhausted
             return;
@@ -297,13 +276,13 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     }
     case 1:
     case 2:
-        m_orderState = info->inputMode == 1 ? eTargetPending : eTargetsPending;
-        m_pendingCursorKind = cursorKind;
-        m_pendingCommand = number;
-        m_commandingObject = TRefPtr<CGameObject>(object);
+        m_order.state = info->inputMode == 1 ? eTargetPending : eTargetsPending;
+        m_order.pendingCursorKind = cursorKind;
+        m_order.pendingCommand = number;
+        m_order.commandingObject = TRefPtr<CGameObject>(object);
         break;
     case 3:
-        if (number == CommandNumber::AssemblyPoint && m_pendingCommand == CommandNumber::AssemblyPoint) {
+        if (number == CommandNumber::AssemblyPoint && m_order.pendingCommand == CommandNumber::AssemblyPoint) {
             const int32_t show = m_commandList.Find(CommandNumber::ShowAssemblyPoint);
             if (show >= 0) {
                 // A second press of the assembly-point button shows the assembly point.
@@ -313,13 +292,13 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
                 return;
             }
         }
-        EnterPlacing(*this, ePlacePoint, number, object, cursorKind);
+        m_order.EnterPlacing(ePlacePoint, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartPointPlacement(level, info->inputExtra, number);
         break;
     case 4:
     case 5:
-        EnterPlacing(*this, ePlaceLine, number, object, cursorKind);
+        m_order.EnterPlacing(ePlaceLine, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartLinePlacement(info->inputMode, level);
         break;
@@ -332,15 +311,15 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         if (building == nullptr || !IsKind(building->GetClassId(), ClassId::Building) ||
             !OrderStateServices().CanAttachMore(*building))
             break;
-        EnterPlacing(*this, ePlaceAnchored, number, object, cursorKind);
+        m_order.EnterPlacing(ePlaceAnchored, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartAnchoredPlacement(building);
-        m_placementCheck = 0;
+        m_order.placementCheck = 0;
         UpdatePlacementCheck(0);
         break;
     }
     case 7:
-        EnterPlacing(*this, ePlaceMode7, number, object, cursorKind);
+        m_order.EnterPlacing(ePlaceMode7, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartMode7Placement(level);
         break;
@@ -362,7 +341,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         if (builder == nullptr)
             break;
         const bool linked = info->inputMode == 8;
-        EnterPlacing(*this, linked ? ePlaceLinked : ePlaceAdjacent, number, object, cursorKind);
+        m_order.EnterPlacing(linked ? ePlaceLinked : ePlaceAdjacent, number, object, cursorKind);
         if (cursor != nullptr) {
             if (linked)
                 cursor->StartLinkedPlacement(templateRef, level);
@@ -385,8 +364,8 @@ namespace {
 // live selected object.
 CGameObject* Issuer(CGameInterface& gi)
 {
-    if (gi.m_commandingObject)
-        return gi.m_commandingObject.Get();
+    if (gi.GetOrderState().commandingObject)
+        return gi.GetOrderState().commandingObject.Get();
     CObjectRefArray* selection = gi.m_selections[gi.m_currentWorld & 3];
     return selection != nullptr ? selection->LiveAt(0) : nullptr;
 }
@@ -402,7 +381,7 @@ bool IssuerIsLocal(CGameInterface& gi)
 // The command a cursor kind's table entry names (-1 the pending command).
 int32_t TableCommand(const CGameInterface& gi, int32_t tableCommand)
 {
-    return tableCommand == kCursorCommandPending ? gi.m_pendingCommand : tableCommand;
+    return tableCommand == kCursorCommandPending ? gi.GetOrderState().pendingCommand : tableCommand;
 }
 
 // Builds and issues an order to a position (tile x, tile y, level 0/1) for the commanding object
@@ -418,9 +397,9 @@ void IssueAt(CGameInterface& gi, int32_t number, int32_t x, int32_t y, int32_t l
     command->m_bytes[1] = static_cast<uint8_t>(y);
     command->m_bytes[2] = static_cast<uint8_t>(level);
     if (number == CommandNumber::Move)
-        command->m_parameter = gi.m_formationKind;
+        command->m_parameter = gi.GetOrderState().formationKind;
     command->SetTarget(target);
-    gi.IssueCommand(command, gi.m_commandingObject.Get(), nullptr);
+    gi.IssueCommand(command, gi.GetOrderState().commandingObject.Get(), nullptr);
     command->Release();
 }
 
@@ -514,18 +493,19 @@ void CGameInterface::ClickObject(CGameObject* object)
 // asks for it (quick-record key or recording).
 namespace {
 
-void PlacingClick(CGameInterface& gi, int32_t x, int32_t y)
+void PlacingClick(CGameInterface& gi, SOrderState& order, int32_t x, int32_t y)
 {
     if (gi.GetCellCursorKind(x, y) == static_cast<int32_t>(CursorKind::Nothing))
         return;
     gi.m_lastActionTick = ControllerGameTick();
     gi.m_feedbackImage = kFeedbackOther;
     IPlacementCursor* cursor = gi.GetPlacementCursor();
-    const int32_t templateRef = gi.m_placementKind == ePlaceTemplate && cursor != nullptr ? cursor->GetTemplate() : -1;
+    const int32_t templateRef = order.placementKind == ePlaceTemplate && cursor != nullptr ? cursor->GetTemplate() : -1;
     if (cursor != nullptr && cursor->TakeClick(x, y, ViewLevel()) != 0) {
         cursor->Clear();
         gi.IssuePlacementCommand();
-        LeaveOrderState(gi, true);
+        order.Leave();
+        gi.RefreshCursor();
     }
     if (templateRef == -1)
         return;
@@ -550,12 +530,12 @@ void CGameInterface::LeftClick()
         target = m_hover.object;
     int32_t x = 0, y = 0;
     const bool onTile = TileOf(MapPositionUnderCursor(), &x, &y) && GetPlayableRect().Contains(x, y);
-    if (m_orderState == ePlacing) {
+    if (m_order.state == ePlacing) {
         if (onTile)
-            PlacingClick(*this, x, y);
+            PlacingClick(*this, m_order, x, y);
         return;
     }
-    if (m_orderState != eIdle && m_orderState != eTargetPending && m_orderState != eTargetsPending)
+    if (m_order.state != eIdle && m_order.state != eTargetPending && m_order.state != eTargetsPending)
         return;
     if (target) {
         CGameObject* object = target.Get();
@@ -566,8 +546,10 @@ void CGameInterface::LeftClick()
     } else {
         return;
     }
-    if (m_orderState == eTargetPending)
-        LeaveOrderState(*this, true);
+    if (m_order.state == eTargetPending) {
+        m_order.Leave();
+        RefreshCursor();
+    }
 }
 
 int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
@@ -576,10 +558,12 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
     if (!GetPlayableRect().Contains(x, y))
         return 1;
     if (m_commandList.Find(CommandNumber::Move) < 0) {
-        if (m_pendingCommand == CommandNumber::SuperAttack || m_pendingCommand == CommandNumber::SpyFlight) {
+        if (m_order.pendingCommand == CommandNumber::SuperAttack || m_order.pendingCommand == CommandNumber::SpyFlight) {
             ClickCell(x, y);
-            if (m_orderState == eTargetPending)
-                LeaveOrderState(*this, true);
+            if (m_order.state == eTargetPending) {
+                m_order.Leave();
+                RefreshCursor();
+            }
         }
         return 1;
     }
@@ -589,7 +573,7 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
     command->m_bytes[0] = static_cast<uint8_t>(x);
     command->m_bytes[1] = static_cast<uint8_t>(y);
     command->m_bytes[2] = static_cast<uint8_t>(ViewLevel());
-    command->m_parameter = m_formationKind;
+    command->m_parameter = m_order.formationKind;
     IssueCommand(command, nullptr, nullptr);
     command->Release();
     return 1;
@@ -599,30 +583,30 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
 
 void CGameInterface::UpdatePlacementCheck(uint32_t buttons)
 {
-    if (m_orderState != ePlacing || m_worldPlayer == nullptr || m_worldPlayer->GetWorld() == nullptr)
+    if (m_order.state != ePlacing || m_worldPlayer == nullptr || m_worldPlayer->GetWorld() == nullptr)
         return;
     int32_t x = 0, y = 0;
     if (!TileOf(MapPositionUnderCursor(), &x, &y) || !m_worldPlayer->GetWorld()->rect.Contains(x, y))
         return;
     const int32_t check = m_placementCursor ? m_placementCursor->Check(x, y, ViewLevel(), buttons) : 0;
-    if (check == m_placementCheck)
+    if (check == m_order.placementCheck)
         return;
-    m_placementCheck = check;
+    m_order.placementCheck = check;
     RefreshCursor();
 }
 
 void CGameInterface::IssuePlacementCommand()
 {
-    if (!m_placementCursor || m_placementKind > ePlaceAnchored)
+    if (!m_placementCursor || m_order.placementKind > ePlaceAnchored)
         return;
-    const SCommandInfo* info = FindCommandInfo(static_cast<uint32_t>(m_pendingCommand));
+    const SCommandInfo* info = FindCommandInfo(static_cast<uint32_t>(m_order.pendingCommand));
     if (info == nullptr)
         return;
     const int32_t targetLevel = info->inputFlags;
     CCommand* command = nullptr;
-    if (m_placementKind == ePlaceTemplate || m_placementKind == ePlaceAnchored) {
+    if (m_order.placementKind == ePlaceTemplate || m_order.placementKind == ePlaceAnchored) {
         const SPlacementResult result = m_placementCursor->GetResult();
-        if (!LevelSuits(targetLevel, result.level) || (command = new CCommand(static_cast<uint16_t>(m_pendingCommand))) == nullptr)
+        if (!LevelSuits(targetLevel, result.level) || (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
             return;
         command->m_bytes[0] = static_cast<uint8_t>(result.x);
         command->m_bytes[1] = static_cast<uint8_t>(result.y);
@@ -631,31 +615,31 @@ void CGameInterface::IssuePlacementCommand()
         command->m_templateA = result.templateRef;
     } else {
         const SMapPosition first = m_placementCursor->GetPoint(0);
-        if (!LevelSuits(targetLevel, first.z) || (command = new CCommand(static_cast<uint16_t>(m_pendingCommand))) == nullptr)
+        if (!LevelSuits(targetLevel, first.z) || (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
             return;
         command->m_bytes[0] = static_cast<uint8_t>(first.x);
         command->m_bytes[1] = static_cast<uint8_t>(first.y);
         command->m_bytes[2] = static_cast<uint8_t>(first.z);
-        if (m_placementKind != ePlacePoint) {
+        if (m_order.placementKind != ePlacePoint) {
             const SMapPosition second = m_placementCursor->GetPoint(1);
             command->m_bytes[3] = static_cast<uint8_t>(second.x);
             command->m_bytes[4] = static_cast<uint8_t>(second.y);
             command->m_bytes[5] = static_cast<uint8_t>(second.z);
         }
     }
-    IssueCommand(command, m_commandingObject.Get(), nullptr);
+    IssueCommand(command, m_order.commandingObject.Get(), nullptr);
     command->Release();
 }
 
 namespace {
 
-void StartTemplatePlacement(CGameInterface& gi, int32_t templateRef, int32_t command, int32_t level)
+void StartTemplatePlacement(CGameInterface& gi, SOrderState& order, int32_t templateRef, int32_t command, int32_t level)
 {
     gi.ClearPlacementMarks();
-    EnterPlacing(gi, ePlaceTemplate, command, nullptr, kCursorPlacing);
+    order.EnterPlacing(ePlaceTemplate, command, nullptr, kCursorPlacing);
     if (IPlacementCursor* cursor = gi.GetPlacementCursor())
         cursor->StartTemplatePlacement(templateRef, level);
-    gi.m_placementCheck = 0;
+    order.placementCheck = 0;
     gi.UpdatePlacementCheck(0);
     gi.RefreshCursor();
 }
@@ -664,13 +648,13 @@ void StartTemplatePlacement(CGameInterface& gi, int32_t templateRef, int32_t com
 
 void CGameInterface::StartConstructionPlacement(int32_t templateRef)
 {
-    StartTemplatePlacement(*this, templateRef, CommandNumber::BuildingOrder, kLevelEither);
+    StartTemplatePlacement(*this, m_order, templateRef, CommandNumber::BuildingOrder, kLevelEither);
 }
 
 void CGameInterface::StartBuilderPlacement(int32_t templateRef)
 {
     const SCommandInfo* info = FindCommandInfo(CommandNumber::PlaceFromBuilder);
-    StartTemplatePlacement(*this, templateRef, CommandNumber::PlaceFromBuilder, info != nullptr ? info->inputFlags : kLevelEither);
+    StartTemplatePlacement(*this, m_order, templateRef, CommandNumber::PlaceFromBuilder, info != nullptr ? info->inputFlags : kLevelEither);
 }
 
 void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)

@@ -203,17 +203,17 @@ void CGameInterface::WalkSavedLayout(Walk& w)
         w.Word(kind);
     w.Word(m_lastActionTick);                                      // 11
     w.Word(m_feedbackImage);
-    w.Byte(m_orderState);                                          // 12
+    w.Byte(m_order.state);                                          // 12
     w.Byte(m_box.mode);
-    w.Word(m_pendingCursorKind);                                   // 13
-    w.Word(m_placementCheck);
-    w.Byte(m_placementKind);                                       // 14
-    w.Word(m_pendingCommand);                                      // 15
-    w.Object(m_commandingObject);                                  // 16
-    w.Word(m_placementWords[0]);                                   // 17
-    w.Word(m_placementWords[1]);
-    w.Template(m_orderTemplate);                                   // 18
-    w.Byte(m_formationKind);                                       // 19
+    w.Word(m_order.pendingCursorKind);                                   // 13
+    w.Word(m_order.placementCheck);
+    w.Byte(m_order.placementKind);                                       // 14
+    w.Word(m_order.pendingCommand);                                      // 15
+    w.Object(m_order.commandingObject);                                  // 16
+    w.Word(m_order.placementWords[0]);                                   // 17
+    w.Word(m_order.placementWords[1]);
+    w.Template(m_order.orderTemplate);                                   // 18
+    w.Byte(m_order.formationKind);                                       // 19
     w.Word(m_box.startTile[0]);                                    // 20
     w.Word(m_box.startTile[1]);
     w.Position(m_box.start);                                       // 21

@@ -412,10 +412,10 @@ int CGameInterface::ValidateSelections()
 {
     const uint16_t playerBit = uint16_t(1u << (m_playerIndex & 15));
     bool refresh = false;
-    if (CGameObject* commander = m_commandingObject.Get()) {
+    if (CGameObject* commander = m_order.commandingObject.Get()) {
         if (!IsObjectInitialised(*commander) || !MayStay(*commander, m_currentWorld & 3, playerBit) ||
             commander->GetOwner() != m_worldPlayer) {
-            m_commandingObject = TRefPtr<CGameObject>();
+            m_order.commandingObject = TRefPtr<CGameObject>();
             refresh = true;
         }
     }

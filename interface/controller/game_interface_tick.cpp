@@ -148,7 +148,7 @@ void CGameInterface::OnWorldChanged(CWorld* world, int kept)
 void CGameInterface::ForgetWorld(CWorld* world, int index)
 {
     IControllerServices& services = ControllerServices();
-    m_commandingObject = TRefPtr<CGameObject>();
+    m_order.commandingObject = TRefPtr<CGameObject>();
     if (m_placementCursor)
         m_placementCursor->ForgetWorld(world);
     m_groupState.ForgetWorld(world);

@@ -9,5 +9,6 @@ struct SGameInterfaceTestAccess {
     static SHoverState& Hover(CGameInterface& c) { return c.m_hover; }
     static SToolbarState& Toolbar(CGameInterface& c) { return c.m_toolbar; }
     static SGroupState& Groups(CGameInterface& c) { return c.m_groupState; }
+    static SOrderState& Order(CGameInterface& c) { return c.m_order; }
 };
 using TestAccess = SGameInterfaceTestAccess;

@@ -238,15 +238,15 @@ TEST_F(SelectionTest, TheCommandingObjectIsDroppedWhenItMayNotAct)
 {
     m_controller->SetWorldPlayer(&m_worldPlayers[kLocal]);
     CSelectable* commander = Make(ClassId::Building, kLocal);
-    m_controller->m_commandingObject = TRefPtr<CGameObject>(commander);
+    TestAccess::Order(*m_controller).commandingObject = TRefPtr<CGameObject>(commander);
     EXPECT_EQ(m_controller->ValidateSelections(), 0);
-    EXPECT_EQ(m_controller->m_commandingObject.Get(), commander);
+    EXPECT_EQ(TestAccess::Order(*m_controller).commandingObject.Get(), commander);
     commander->seen = 0;
     EXPECT_EQ(m_controller->ValidateSelections(), 1);
-    EXPECT_EQ(m_controller->m_commandingObject.Get(), nullptr);
-    m_controller->m_commandingObject = TRefPtr<CGameObject>(Make(ClassId::Building, kForeign));
+    EXPECT_EQ(TestAccess::Order(*m_controller).commandingObject.Get(), nullptr);
+    TestAccess::Order(*m_controller).commandingObject = TRefPtr<CGameObject>(Make(ClassId::Building, kForeign));
     EXPECT_EQ(m_controller->ValidateSelections(), 1) << "another player's";
-    EXPECT_EQ(m_controller->m_commandingObject.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Order(*m_controller).commandingObject.Get(), nullptr);
 }
 
 TEST_F(SelectionTest, ARemovedObjectsSuccessorOnItsTileBecomesTheSelection)

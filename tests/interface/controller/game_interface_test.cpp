@@ -58,12 +58,12 @@ struct SFilledController {
         for (int i = 0; i < kCursorSituations; ++i)
             c.m_cursorTable[i] = static_cast<uint32_t>(i * 3);
         c.m_feedbackImage = 7;
-        c.m_orderState = 1;
+        TestAccess::Order(c).state = 1;
         TestAccess::Box(c).mode = 2;
-        c.m_pendingCommand = 301;
-        c.m_commandingObject = TRefPtr<CGameObject>(objects[0]);
-        c.m_orderTemplate = kTemplate;
-        c.m_formationKind = 4;
+        TestAccess::Order(c).pendingCommand = 301;
+        TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>(objects[0]);
+        TestAccess::Order(c).orderTemplate = kTemplate;
+        TestAccess::Order(c).formationKind = 4;
         TestAccess::Box(c).startTile[0] = 12;
         TestAccess::Box(c).start = SMapPosition{0x1000, 0x2000, 0x2000};
         TestAccess::Box(c).end = SMapPosition{0x1100, 0x2200, 0};
@@ -112,11 +112,11 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     ASSERT_EQ(TestAccess::Groups(*loaded).groups.GetCount(), 3);
     EXPECT_EQ(TestAccess::Groups(*loaded).groups.GetGrowStep(), 8);
     EXPECT_EQ(TestAccess::Groups(*loaded).groups[2].members[0], (*loaded->m_selections[1])[1]);
-    EXPECT_EQ(loaded->m_commandingObject.Get(), (*loaded->m_selections[1])[0]);
+    EXPECT_EQ(TestAccess::Order(*loaded).commandingObject.Get(), (*loaded->m_selections[1])[0]);
     EXPECT_NE(loaded->m_currentBuilders[3].Get(), nullptr);
     EXPECT_EQ(loaded->m_cursorTable[54], 162u);
-    EXPECT_EQ(loaded->m_pendingCommand, 301);
-    EXPECT_EQ(loaded->m_orderTemplate, kTemplate);
+    EXPECT_EQ(TestAccess::Order(*loaded).pendingCommand, 301);
+    EXPECT_EQ(TestAccess::Order(*loaded).orderTemplate, kTemplate);
     EXPECT_EQ(TestAccess::Box(*loaded).start, (SMapPosition{0x1000, 0x2000, 0x2000}));
     ASSERT_EQ(loaded->m_commandList.GetCount(), 1);
     EXPECT_EQ(loaded->m_commandList[0].caption.View(), u"Attack");
@@ -159,10 +159,10 @@ TEST(GameInterfaceTest, ANewControllerStartsWithTheDefaults)
     EXPECT_EQ(c->GetClassId(), 0x104u);
     EXPECT_EQ(c->GetWorldPlayer(), nullptr);
     EXPECT_EQ(c->m_firstFrame, 1);
-    EXPECT_EQ(c->m_pendingCommand, 2);
+    EXPECT_EQ(TestAccess::Order(*c).pendingCommand, 2);
     EXPECT_EQ(TestAccess::Groups(*c).lastMark, -1);
-    EXPECT_EQ(c->m_orderTemplate, -1);
-    EXPECT_EQ(c->m_formationKind, 1);
+    EXPECT_EQ(TestAccess::Order(*c).orderTemplate, -1);
+    EXPECT_EQ(TestAccess::Order(*c).formationKind, 1);
     EXPECT_EQ(TestAccess::Box(*c).startTile[0], -1);
     EXPECT_EQ(TestAccess::Groups(*c).lastTalkPosition.z, kNoTileUnderCursor);
     EXPECT_EQ(c->m_descriptionCountdown, 15);

@@ -374,11 +374,11 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
         int32_t placementCheck;
         uint32_t every;
     };
-    c.m_pendingCursorKind = 12;
+    TestAccess::Order(c).pendingCursorKind = 12;
     for (const SState& s : {SState{1, 0, 2}, SState{2, 0, 12}, SState{3, 0, 12}, SState{4, 1, 12}, SState{4, 0, 1}}) {
         SCOPED_TRACE(int(s.state) * 10 + s.placementCheck);
-        c.m_orderState = s.state;
-        c.m_placementCheck = s.placementCheck;
+        TestAccess::Order(c).state = s.state;
+        TestAccess::Order(c).placementCheck = s.placementCheck;
         c.RebuildCursorTable();
         EXPECT_TRUE(std::all_of(c.m_cursorTable.begin(), c.m_cursorTable.end(), [&](uint32_t k) { return k == s.every; }));
     }
@@ -447,7 +447,7 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     for (const SCase& s : cases) {
         SCOPED_TRACE(s.name);
         ControllerFlags().checkCursorBuildingRange = s.checkFlag;
-        c.m_pendingCommand = s.pending;
+        TestAccess::Order(c).pendingCommand = s.pending;
         if (s.level == 0) {
             EXPECT_EQ(c.GetCellCursorKind(s.tileX, s.tileY), s.cellKind);
         }
@@ -458,7 +458,7 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     // With no pending order, an unreachable enemy falls into the situation of enemies that cannot
     // be attacked from here.
     ControllerFlags().checkCursorBuildingRange = 1;
-    c.m_pendingCommand = kNoPendingCommand;
+    TestAccess::Order(c).pendingCommand = kNoPendingCommand;
     c.m_cursorTable[25] = 12;
     c.m_cursorTable[21] = 3;
     CCursorObject* far = Make(ClassId::Unit, 2, 40, 40);
@@ -528,14 +528,14 @@ TEST_F(CursorController, CursorCodesCarryTheirOverlays)
         Select({});
         for (CTypeMask id : s.selection)
             c.m_selections[0]->Add(Make(id, kLocal));
-        c.m_commandingObject = s.commander != 0 ? TRefPtr<CGameObject>(Make(s.commander, kLocal)) : TRefPtr<CGameObject>();
+        TestAccess::Order(c).commandingObject = s.commander != 0 ? TRefPtr<CGameObject>(Make(s.commander, kLocal)) : TRefPtr<CGameObject>();
         c.m_recordingState = s.recording;
-        c.m_formationKind = s.formation;
+        TestAccess::Order(c).formationKind = s.formation;
         EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), s.code);
     }
     // Only the move kind gets the formation.
     Select({Make(ClassId::Unit, kLocal)});
-    c.m_commandingObject = TRefPtr<CGameObject>();
+    TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>();
     c.m_recordingState = 0;
     c.m_cursorTable.Fill(12);
     EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), 14u | 33u << 24);
