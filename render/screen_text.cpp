@@ -11,9 +11,13 @@
 #include "render/textures/texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,10 @@ struct SScreenText {
     int32_t cursor = 0;
     int32_t shown = 0;
     CTexture* fonts[2] = {};
+    // The cursor as the main thread last left it, and the texts other threads printed since.
+    std::atomic<int32_t> publishedCursor{0};
+    std::mutex handOverLock;
+    std::vector<std::string> handedOver;
 };
 
 struct SFrameSample {
@@ -122,15 +130,39 @@ void DrawCells(int32_t columns, int32_t rows, uint32_t firstCode)
 
 } // namespace
 
-int32_t ScreenPrintf(const char* format, ...)
+int32_t PrintScreenText(std::string_view text)
 {
-    va_list args;
-    va_start(args, format);
-    const CRefString text = Format(format, args);
-    va_end(args);
-    if (text.GetLength() > 0)
-        PrintText(text.GetText(), text.GetLength());
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), kMaxFormatted));
+    if (length > 0)
+        PrintText(text.data(), length);
+    g_text.publishedCursor.store(g_text.cursor);
     return g_text.cursor;
+}
+
+CScreenTextPrinter::CScreenTextPrinter(LogSink log) : m_log(log), m_mainThread(std::this_thread::get_id()) {}
+
+int CScreenTextPrinter::Print(std::string_view text)
+{
+    if (m_log != nullptr && !text.empty())
+        m_log(text);
+    if (std::this_thread::get_id() == m_mainThread)
+        return PrintScreenText(text);
+    {
+        std::lock_guard<std::mutex> lock(g_text.handOverLock);
+        g_text.handedOver.emplace_back(text);
+    }
+    return g_text.publishedCursor.load();
+}
+
+void ApplyHandedOverScreenText()
+{
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> lock(g_text.handOverLock);
+        texts.swap(g_text.handedOver);
+    }
+    for (const std::string& text : texts)
+        PrintScreenText(text);
 }
 
 void ScreenWriteAt(int32_t column, int32_t row, const char* text)
@@ -165,6 +197,7 @@ void CreateScreenFont()
     ClearScreenText();
     g_text.shown = 0;
     g_text.cursor = 0;
+    g_text.publishedCursor.store(0);
     ReleaseScreenFont();
     // A fixed-pitch face at the largest size whose characters fit the 8 x 16 cell.
     std::unique_ptr<CFontFace> face;
@@ -214,6 +247,7 @@ CTexture* ScreenFontTexture(int index) { return index == 0 || index == 1 ? g_tex
 
 void DrawScreenText()
 {
+    ApplyHandedOverScreenText();
     const SRendererTable& t = RendererTable();
     if (g_text.shown == 0 || t.DrawScreenRect == nullptr || t.SetTextureFilter == nullptr)
         return;

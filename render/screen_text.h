@@ -8,9 +8,13 @@
 // The frame statistics (frames per second, triangles, texture memory) are printed into it once
 // per drawn frame from a ring of the last 20 frames, timed by a replaceable clock.
 //
-// Main thread only.
+// Main thread only, but for the printer's hand-over of texts printed on other threads.
+
+#include "core/text/screen_print.h"
 
 #include <cstdint>
+#include <string_view>
+#include <thread>
 
 class CConsole;
 class CTexture;
@@ -20,10 +24,30 @@ constexpr int32_t kScreenTextRows = 192;
 constexpr int32_t kScreenTextColumns = 256;
 constexpr int32_t kScreenTextBytes = kScreenTextRows * kScreenTextColumns;
 
-// Prints at the cursor (formatting cut to 4095 characters): a line feed starts the next row, a
-// tab moves to the next multiple of 8; when the cursor passes the last row the screen has, the
-// buffer scrolls up by one row. Returns the cursor.
-int32_t ScreenPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Prints at the cursor (cut to 4095 characters): a line feed starts the next row, a tab moves
+// to the next multiple of 8; when the cursor passes the last row the screen has, the buffer
+// scrolls up by one row. Returns the cursor. Main thread; ScreenPrintf (core/text/
+// screen_print.h) reaches it through the program's printer below.
+int32_t PrintScreenText(std::string_view text);
+
+// The program's screen-text printer. A text printed on the thread that made the printer (the
+// main thread) goes into the buffer at once; one printed on another thread (the game thread's
+// scripts) is handed over and goes in when the main thread next draws the screen text, in the
+// order printed. Every text is also handed to the log, when there is one. Print answers the
+// cursor (for a handed-over text, the cursor as the main thread last left it).
+class CScreenTextPrinter final : public IScreenTextPrinter {
+public:
+    using LogSink = void (*)(std::string_view text);
+    explicit CScreenTextPrinter(LogSink log = nullptr);
+    int Print(std::string_view text) override;
+
+private:
+    LogSink m_log;
+    std::thread::id m_mainThread;
+};
+// Puts the texts handed over by other threads into the buffer (the frame does it before it
+// draws the screen text).
+void ApplyHandedOverScreenText();
 // Writes at (column, row) without moving the cursor, cut at the end of the buffer; no
 // terminating zero. A place outside the buffer writes nothing.
 void ScreenPrintAt(int32_t column, int32_t row, const char* format, ...) __attribute__((format(printf, 3, 4)));
