@@ -368,7 +368,7 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
 TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
 {
     dir.Write("output/autoexec.con", "+5: Quit\n");
-    ASSERT_EQ(RunProgram("", "dummy"), 0) << err;
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
     const std::string head = "Services on their stand-in defaults:";
     const size_t at = err.find(head);
     ASSERT_NE(at, std::string::npos) << err;
