@@ -2,6 +2,7 @@
 
 #include "core/io/object_stream.h"
 #include "interface/controller/game_interface.h"
+#include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/interface_state.h"
 #include "interface/layout/viewport_placement.h"
@@ -51,3 +52,33 @@ bool CInterfaceServices::IsGamePaused() { return GameServices().pacing->IsGamePa
 void CInterfaceServices::PauseGame(bool pause) { ::PauseGame(pause ? 1 : 0); }
 
 void CInterfaceServices::ShowWorldInView(int view, CWorld* world) { ShowWorldInViewport(WorldSlotOf(world), view, 1); }
+
+bool CInterfaceServices::CursorTile(int* x, int* y)
+{
+    const SMapPosition position = MapPositionUnderCursor();
+    if (position.z == kNoTileUnderCursor)
+        return false;
+    *x = position.x >> 8;
+    *y = position.y >> 8;
+    return true;
+}
+
+int CInterfaceServices::CurrentViewLayer() { return CurrentViewLevel(); }
+
+// The controller's view rectangle has inclusive corners; the answer's right and bottom are not
+// part of it.
+bool CInterfaceServices::CurrentViewCells(STileRect* cells)
+{
+    const CGameInterface* controller = InterfaceController();
+    if (controller == nullptr || CurrentViewport() == nullptr)
+        return false;
+    const STileRect inclusive = controller->GetViewCellRect();
+    *cells = STileRect{inclusive.left, inclusive.top, inclusive.right + 1, inclusive.bottom + 1};
+    return true;
+}
+
+bool CInterfaceServices::ViewShowsCell(int cellX, int cellY)
+{
+    const CGameInterface* controller = InterfaceController();
+    return controller != nullptr && controller->IsCellVisible(cellX, cellY) != 0;
+}

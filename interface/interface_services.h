@@ -21,4 +21,10 @@ public:
     bool IsGamePaused() override;
     void PauseGame(bool pause) override;
     void ShowWorldInView(int view, CWorld* world) override;
+    // The tile under the mouse pointer (the pick of the last drawn frame), the level the current
+    // view shows, and its cells as the local player's controller sees them.
+    bool CursorTile(int* x, int* y) override;
+    int CurrentViewLayer() override;
+    bool CurrentViewCells(STileRect* cells) override;
+    bool ViewShowsCell(int cellX, int cellY) override;
 };

@@ -78,6 +78,9 @@ public:
     // Non-zero when the object is a tile occupant (includePieces: the layer-field rebuild's
     // question, which also takes corner and edge pieces).
     virtual int CountsAsTileOccupant(int /*includePieces*/) { return 0; }
+    // Whether the area operations of the players take the object along with the objects of the
+    // chosen players (passive objects that allow it).
+    virtual int IsInAreaOperations() { return 0; }
     // The position the object has in cell (column, row); 0 when it has none there.
     virtual int GetPositionInCell(SMapPosition* out, int /*cellX*/, int /*cellY*/)
     {

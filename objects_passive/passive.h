@@ -96,6 +96,7 @@ public:
     // searches with its own flag.
     bool CountsForBlasts() const { return !(PassiveFlags() & PassiveFlag::NotForBlasts); }
     bool IsSolidForHits() const { return !(PassiveFlags() & PassiveFlag::Unstamped); }
+    int IsInAreaOperations() override { return CountsForBlasts() ? 1 : 0; }
     // (flag word AND 0xFC00) OR the mark kind byte (255: no mark).
     uint32_t GetMapMarkKind() const;
     // The nearest of the approach points (mesh points 24-27, absent ones skipped) or departure

@@ -166,6 +166,12 @@ public:
     virtual void OnWorldPlayerCommand(const CCommand& /*command*/, CWorldPlayer* /*worldPlayer*/) {}
     virtual void CancelBuildingOrder(int /*worldIndex*/, int32_t /*templateRef*/) {}
 
+    // --- sight (player_sight.cpp) -------------------------------------------------------------------
+    // Uncovers the world's rectangle on a layer for the players that see with this one (its
+    // sight sharers and spies): in every cell that hides it from one of them, only the bits of
+    // players outside both groups stay set. Cells newly uncovered for the local player refresh.
+    void ClearSightInRect(CWorld* world, int layer);
+
     // --- limit groups (player_limits.cpp) --------------------------------------------------------
     int IsMilitaryUnitsLimitEnabled() const { return militaryUnitsLimit.enabled; }
     int32_t GetFreeMilitaryUnits() const { return militaryUnitsLimit.GetFree(); }

@@ -11,9 +11,13 @@
 #include "render/textures/texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,10 @@ struct SScreenText {
     int32_t cursor = 0;
     int32_t shown = 0;
     CTexture* fonts[2] = {};
+    // The cursor as the main thread last left it, and the texts other threads printed since.
+    std::atomic<int32_t> publishedCursor{0};
+    std::mutex handOverLock;
+    std::vector<std::string> handedOver;
 };
 
 struct SFrameSample {
@@ -122,24 +130,39 @@ void DrawCells(int32_t columns, int32_t rows, uint32_t firstCode)
 
 } // namespace
 
-namespace {
-
-class CBufferPrinter final : public IScreenTextPrinter {
-public:
-    int Print(std::string_view text) override
-    {
-        const size_t length = std::min(text.size(), size_t(kMaxFormatted));
-        PrintText(text.data(), static_cast<int32_t>(length));
-        return g_text.cursor;
-    }
-};
-
-} // namespace
-
-IScreenTextPrinter& ScreenTextBufferPrinter()
+int32_t PrintScreenText(std::string_view text)
 {
-    static CBufferPrinter printer;
-    return printer;
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), kMaxFormatted));
+    if (length > 0)
+        PrintText(text.data(), length);
+    g_text.publishedCursor.store(g_text.cursor);
+    return g_text.cursor;
+}
+
+CScreenTextPrinter::CScreenTextPrinter(LogSink log) : m_log(log), m_mainThread(std::this_thread::get_id()) {}
+
+int CScreenTextPrinter::Print(std::string_view text)
+{
+    if (m_log != nullptr && !text.empty())
+        m_log(text);
+    if (std::this_thread::get_id() == m_mainThread)
+        return PrintScreenText(text);
+    {
+        std::lock_guard<std::mutex> lock(g_text.handOverLock);
+        g_text.handedOver.emplace_back(text);
+    }
+    return g_text.publishedCursor.load();
+}
+
+void ApplyHandedOverScreenText()
+{
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> lock(g_text.handOverLock);
+        texts.swap(g_text.handedOver);
+    }
+    for (const std::string& text : texts)
+        PrintScreenText(text);
 }
 
 void ScreenWriteAt(int32_t column, int32_t row, const char* text)
@@ -174,6 +197,7 @@ void CreateScreenFont()
     ClearScreenText();
     g_text.shown = 0;
     g_text.cursor = 0;
+    g_text.publishedCursor.store(0);
     ReleaseScreenFont();
     // A fixed-pitch face at the largest size whose characters fit the 8 x 16 cell.
     std::unique_ptr<CFontFace> face;
@@ -208,14 +232,10 @@ void CreateScreenFont()
         }
         texture->EndPixelEdit();
     }
-    SetScreenTextPrinter(&ScreenTextBufferPrinter());
 }
 
 void ReleaseScreenFont()
 {
-    IScreenTextPrinter* installed = SetScreenTextPrinter(nullptr);
-    if (installed != &ScreenTextBufferPrinter())
-        SetScreenTextPrinter(installed);
     for (CTexture*& font : g_text.fonts) {
         if (font != nullptr)
             font->Release();
@@ -227,6 +247,7 @@ CTexture* ScreenFontTexture(int index) { return index == 0 || index == 1 ? g_tex
 
 void DrawScreenText()
 {
+    ApplyHandedOverScreenText();
     const SRendererTable& t = RendererTable();
     if (g_text.shown == 0 || t.DrawScreenRect == nullptr || t.SetTextureFilter == nullptr)
         return;

@@ -3,18 +3,18 @@
 // cells (byte 0 is an empty cell) that any code prints into, ScreenPrintf scrolling like a
 // terminal and ScreenPrintAt writing at a fixed place, drawn over the picture at the end of each
 // frame ("Display.Show") with an 8 x 16 pixel font made at start-up into two 128 x 128 textures
-// (codes 0-127 and 128-255, 16 columns by 8 rows of cells each). From CreateScreenFont to
-// ReleaseScreenFont the buffer is the screen-text printer that ScreenPrintf writes to (script
-// error reports among them, script/builtins/screen_text.h).
+// (codes 0-127 and 128-255, 16 columns by 8 rows of cells each).
 //
 // The frame statistics (frames per second, triangles, texture memory) are printed into it once
 // per drawn frame from a ring of the last 20 frames, timed by a replaceable clock.
 //
-// Main thread only.
+// Main thread only, but for the printer's hand-over of texts printed on other threads.
+
+#include "core/text/screen_print.h"
 
 #include <cstdint>
-
-#include "script/builtins/screen_text.h"
+#include <string_view>
+#include <thread>
 
 class CConsole;
 class CTexture;
@@ -24,10 +24,30 @@ constexpr int32_t kScreenTextRows = 192;
 constexpr int32_t kScreenTextColumns = 256;
 constexpr int32_t kScreenTextBytes = kScreenTextRows * kScreenTextColumns;
 
-// The printer of the buffer: prints at the cursor (a line feed starts the next row, a tab moves
+// Prints at the cursor (cut to 4095 characters): a line feed starts the next row, a tab moves
 // to the next multiple of 8; when the cursor passes the last row the screen has, the buffer
-// scrolls up by one row) and returns the cursor.
-IScreenTextPrinter& ScreenTextBufferPrinter();
+// scrolls up by one row. Returns the cursor. Main thread; ScreenPrintf (core/text/
+// screen_print.h) reaches it through the program's printer below.
+int32_t PrintScreenText(std::string_view text);
+
+// The program's screen-text printer. A text printed on the thread that made the printer (the
+// main thread) goes into the buffer at once; one printed on another thread (the game thread's
+// scripts) is handed over and goes in when the main thread next draws the screen text, in the
+// order printed. Every text is also handed to the log, when there is one. Print answers the
+// cursor (for a handed-over text, the cursor as the main thread last left it).
+class CScreenTextPrinter final : public IScreenTextPrinter {
+public:
+    using LogSink = void (*)(std::string_view text);
+    explicit CScreenTextPrinter(LogSink log = nullptr);
+    int Print(std::string_view text) override;
+
+private:
+    LogSink m_log;
+    std::thread::id m_mainThread;
+};
+// Puts the texts handed over by other threads into the buffer (the frame does it before it
+// draws the screen text).
+void ApplyHandedOverScreenText();
 // Writes at (column, row) without moving the cursor, cut at the end of the buffer; no
 // terminating zero. A place outside the buffer writes nothing.
 void ScreenPrintAt(int32_t column, int32_t row, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -41,9 +61,7 @@ int32_t& ScreenTextShown();
 // Empties the whole buffer; the cursor stays ("Display.Clear").
 void ClearScreenText();
 
-// Empties the buffer, sets "Display.Show" and the cursor to 0, makes the two font textures and
-// installs the buffer's printer; ReleaseScreenFont frees the textures and takes the printer out
-// again when it is still installed.
+// Empties the buffer, sets "Display.Show" and the cursor to 0 and makes the two font textures.
 void CreateScreenFont();
 void ReleaseScreenFont();
 // The font texture of codes 0-127 (0) or 128-255 (1); null before CreateScreenFont.

@@ -1,6 +1,6 @@
 #include "script/script_error.h"
 
-#include "script/builtins/screen_text.h"
+#include "core/text/screen_print.h"
 
 #define SCRIPT_ERROR_HEAD "\nError in script -> (%08X)->%s("
 

@@ -4,7 +4,7 @@
 #include "platform/x86/guest_machine.h"
 #include "platform/x86/native_guest_support.h"
 #include "script/builtins/builtin_dispatch.h"
-#include "script/builtins/screen_text.h"
+#include "core/text/screen_print.h"
 #include "script/script_machine.h"
 #include "script/script_services.h"
 #include "script/modules/unit_script_modules.h"

@@ -40,6 +40,8 @@ public:
 
 // Installs the services (null: none). Returns the previous ones.
 IScriptGameServices* SetScriptGameServices(IScriptGameServices* services);
+// The installed services, or null.
+IScriptGameServices* GetScriptGameServices();
 // Selects the stream for the serialise built-ins and returns the one selected before; null when
 // none. The script instance reader and writer select theirs only while the instance's save/load
 // command runs, so that a built-in called at any other time finds none.

@@ -113,6 +113,7 @@ public:
     CWorldMap() = default;
 
     void SetHost(IWorldMapHost* host) { m_host = host != nullptr ? host : &m_noHost; }
+    IWorldMapHost& Host() { return *m_host; }
 
     // Palettes: the legend (first 1024 pixels) and side colours (alpha 240). 0 when a texture is
     // missing; its entries then stay 0.

@@ -1,4 +1,5 @@
 #include "first_screen.h"
+#include "stand_in_services.h"
 
 #include <cstdio>
 
@@ -17,6 +18,8 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
     m_shown = true;
     if (!ShowFirstScreen("First"))
         std::fprintf(stderr, "The sample level \"First\" cannot be started.\n");
+    if (m_services != nullptr)
+        std::fprintf(stderr, "%s\n", StandInServicesLine(*m_services).c_str());
 }
 
 bool ShowFirstScreen(const char* level)

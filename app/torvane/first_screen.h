@@ -6,13 +6,18 @@
 
 #include "interface/controller/game_interface_service.h"
 
+struct SAppServices;
+
 class CFirstScreenInterface final : public CGameInterfaceService {
 public:
     using CGameInterfaceService::CGameInterfaceService;
     void LayoutInterface(int width, int height) override;
+    // Once the level has started, the log names the services still on their stand-ins.
+    void ReportStandInsOf(const SAppServices* services) { m_services = services; }
 
 private:
     bool m_shown = false;
+    const SAppServices* m_services = nullptr;
 };
 
 // Starts the level and points the main view at the local player's start; false when the level

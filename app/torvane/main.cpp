@@ -16,9 +16,11 @@
 #include "platform/process/process.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
+#include "players/world/hidden_command_targets.h"
 #include "render/graphics_settings.h"
 #include "render/camera/camera_world_host.h"
 #include "render/renderer_core_service.h"
+#include "render/screen_text.h"
 #include "render/camera/views.h"
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
@@ -29,8 +31,10 @@
 #include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -51,6 +55,17 @@ public:
     }
 };
 
+// The log of the screen text (script errors among it): each printed text as a line of the
+// standard error, without the line feeds around it.
+void LogScreenText(std::string_view text)
+{
+    const size_t first = text.find_first_not_of('\n');
+    if (first == std::string_view::npos)
+        return;
+    text = text.substr(first, text.find_last_not_of('\n') - first + 1);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
 std::string JoinArguments(int argc, char** argv)
 {
     std::string line;
@@ -69,6 +84,9 @@ int main(int argc, char** argv)
     // The program's one game session, current until main returns (world/game/game_session.h).
     CGameSession session;
     CGameSessionScope currentSession(session);
+    // Script errors and the renderer's notices go to the screen text and the log.
+    CScreenTextPrinter screenText(&LogScreenText);
+    SetScreenTextPrinter(&screenText);
     CRendererCoreService renderer;
     CSceneService scene;
     CInterfaceToolkitService toolkit;
@@ -86,6 +104,7 @@ int main(int argc, char** argv)
     services.network = &network;
     services.profiles = &profiles;
     services.world = &world;
+    gameInterface.ReportStandInsOf(&services);
 
     SAppEnvironment environment;
     environment.userSettingsPath = DefaultUserSettingsPath();
@@ -104,6 +123,9 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    // The hidden console commands act on the players' areas around the pointer.
+    CPlayerHiddenCommandTargets hiddenCommandTargets;
+    SetHiddenCommandTargets(&hiddenCommandTargets);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     RegisterSceneVariables();
@@ -121,6 +143,8 @@ int main(int argc, char** argv)
     GameServices().pacing = &pacing;
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
+    SetHiddenCommandTargets(nullptr);
+    SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);
     return result;

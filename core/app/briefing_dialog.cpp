@@ -10,6 +10,7 @@ int32_t g_page = 0;
 } // namespace
 
 void SetBriefingDialogOpener(IBriefingDialogOpener* opener) { g_opener = opener != nullptr ? opener : &g_noOpener; }
+IBriefingDialogOpener& BriefingDialogOpener() { return *g_opener; }
 
 uint32_t& BriefingDialogState() { return g_state; }
 int32_t& BriefingPageIndex() { return g_page; }

@@ -26,6 +26,7 @@ public:
 
 // The installed opener (null restores the default, which opens nothing). Not owned.
 void SetBriefingDialogOpener(IBriefingDialogOpener* opener);
+IBriefingDialogOpener& BriefingDialogOpener();
 
 uint32_t& BriefingDialogState();
 // The page the dialog shows; -1 (or any index outside the pages) shows the newest.

@@ -4,6 +4,8 @@
 
 #include "interface/controller/game_interface.h"
 
+#include "interface/cursor/view_jump_queries.h"
+#include "interface/layout/input_dispatch.h"
 #include "interface/interface_host.h"
 #include "interface/session/pause_notice.h"
 #include "interface/layout/viewport_placement.h"
@@ -292,8 +294,12 @@ void CGameInterface::SelectNthSelected(int32_t index)
 {
     CObjectRefArray* selection = *GetSelectionSlot();
     CGameObject* chosen = selection != nullptr && index >= 0 ? selection->LiveAt(index) : nullptr;
-    if (chosen != nullptr)
-        SelectOnly(chosen);
+    if (chosen == nullptr)
+        return;
+    // A platoon gives way to the member it is led by now (none when it has no member left).
+    if (IsKind(chosen->GetClassId(), ClassId::Platoon))
+        chosen = ViewJumpQueries().PlatoonCurrentMember(*chosen);
+    SelectOnly(chosen);
 }
 
 void CGameInterface::SelectFromPanel(CGameObject* object, int /*spare*/, int add, int toggle, int switchWorld)

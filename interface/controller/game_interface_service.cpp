@@ -9,6 +9,8 @@
 #include "scene/scene_renderer.h"
 #include "scene/scene_service.h"
 #include "interface/layout/world_map_host.h"
+#include "interface/toolkit_host.h"
+#include "ui/toolkit.h"
 #include "ui/toolkit_service.h"
 
 #include <cmath>
@@ -17,6 +19,7 @@
 namespace {
 
 CInterfacePointerHost g_pointerHost;
+CInterfaceToolkitHost g_toolkitHost;
 
 void InterfaceMouse8(int32_t* x, int32_t* y)
 {
@@ -50,6 +53,9 @@ void CGameInterfaceService::CreateInterface()
     // The frame picks under the interface's pointer and draws the interface's overlay.
     SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
     SetPointerHost(&g_pointerHost);
+    // The toolkit's tooltips and covering dialogs ask the interface for the pointer, the screen
+    // size and the views.
+    Toolkit().SetHost(&g_toolkitHost);
 }
 
 void CGameInterfaceService::LayoutInterface(int width, int height)
@@ -77,6 +83,7 @@ void CGameInterfaceService::DestroyInterface()
         return;
     SetFrameInterfaceHooks({});
     SetPointerHost(nullptr);
+    Toolkit().SetHost(nullptr);
     RemoveWorldMapView();
     m_shell.reset();
     SetInterfaceInput(nullptr);

@@ -12,6 +12,9 @@ void ObjectServices::SetMeshLibrary(CMeshLibrary* library) { g_meshLibrary = lib
 void ObjectServices::SetSoundLibrary(CSoundLibrary* library) { g_soundLibrary = library; }
 void ObjectServices::SetTemplateSource(CTemplateSource* source) { g_templateSource = source; }
 void ObjectServices::SetWorld(CObjectWorld* world) { g_world = world; }
+CMeshLibrary* ObjectServices::MeshLibrary() { return g_meshLibrary; }
+CSoundLibrary* ObjectServices::SoundLibrary() { return g_soundLibrary; }
+CTemplateSource* ObjectServices::TemplateSource() { return g_templateSource; }
 
 IObjectMesh* ObjectServices::GetMesh(const char* name, int variant)
 {

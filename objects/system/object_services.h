@@ -149,6 +149,10 @@ void SetMeshLibrary(CMeshLibrary* library);
 void SetSoundLibrary(CSoundLibrary* library);
 void SetTemplateSource(CTemplateSource* source);
 void SetWorld(CObjectWorld* world);
+// The installed services; null when none is.
+CMeshLibrary* MeshLibrary();
+CSoundLibrary* SoundLibrary();
+CTemplateSource* TemplateSource();
 
 IObjectMesh* GetMesh(const char* name, int variant);
 CSoundSet* AcquireSoundSet(int32_t recordId);

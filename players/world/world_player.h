@@ -29,6 +29,7 @@
 #include "world/tiles/cell_lists.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,25 @@ public:
     virtual void ReleaseLists();
     // Drops what refers to a world that leaves play.
     virtual void OnWorldRemoved(CWorld* removed);
+
+    // --- areas of a world (world_player_areas.cpp) -------------------------------------------------
+    // Class-level operations on a circle of `radius` tiles around tile (x, y) on a layer, for the
+    // objects of the players whose bits are in `mask` (bit 15 also takes passive objects that
+    // allow it). Distances are the larger tile difference plus half the smaller.
+    // Calls `callback` once for every visited cell (one within the circle's cell radius that
+    // holds objects of the masked players, or every such cell with bit 15) with the cell's
+    // matching objects, held while the call lasts; the list may be empty.
+    static void ForEachObjectInArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius,
+                                    const std::function<void(std::vector<TRefPtr<CGameObject>>&)>& callback);
+    // Destroys every matching placed object (a hit of its current hit points, armour ignored).
+    static void KillArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
+    // Hits every matching placed object with `percent` of its current hit points.
+    static void DamageArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int percent);
+    // Uncovers the circle's cells for the masked players on the exploration grid; with object
+    // flags (1 passive objects, 2 buildings, 4 units) the objects there become seen by them.
+    static void ShowArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int flags);
+    // Covers the circle's cells for the masked players again.
+    static void HideArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
 
     // --- binding ---------------------------------------------------------------------------------
     void SetOwner(CPlayer* newOwner);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "objects/system/random_streams.h"
-#include "script/builtins/screen_text.h"
+#include "core/text/screen_print.h"
 #include "script/script_error.h"
 #include "script/script_services.h"
 
@@ -240,6 +240,8 @@ IScriptGameServices* SetScriptGameServices(IScriptGameServices* services)
     g_services = services;
     return previous;
 }
+
+IScriptGameServices* GetScriptGameServices() { return g_services; }
 
 IScriptSerializeStream* SetScriptSerializeStream(IScriptSerializeStream* stream)
 {

@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -103,6 +105,62 @@ protected:
     static const uint8_t* Pixel(const std::vector<uint8_t>& bmp, int x, int y)
     {
         return &bmp[54 + size_t(479 - y) * 640 * 3 + size_t(x) * 3];
+    }
+
+    // The tiles of player 0's ground units in a game the program saved, read back into a world
+    // bound the way the program binds it.
+    void ReadGroundUnitsOfPlayer0(const char* save, std::vector<std::pair<int, int>>* ground)
+    {
+        DeleteAllCellLists();
+        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
+        FileSystem().Reset();
+        FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+        FileSystem().MountPattern(Output().c_str(), ">");
+        FileSystem().SetOutputPath(Output().c_str());
+        ResetWorldServices();
+        ResetGameServices();
+        BindEditorServices();
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        CObjectModelServices objectModel;
+        GameServices().objects = &objectModel;
+        CInterfaceServices interfaceServices;
+        GameServices().interface = &interfaceServices;
+        InitHashTables();
+        CFileSystemModuleFiles moduleFiles;
+        SetScriptModuleFiles(&moduleFiles);
+        CScriptRuntime scripts;
+        ASSERT_TRUE(scripts.Start(nullptr));
+        BindUnitServices(&scripts.Handles());
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+        const int started = StartLevelWithLocalPlayer("First", 1);
+        const int loaded = started == 1 ? LoadGame(save, 0) : 0;
+        CWorld* world = GetWorldSlot(0);
+        if (loaded == 1 && world != nullptr)
+            ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+                CUnit* unit = dynamic_cast<CUnit*>(&object);
+                CWorldPlayer* owner = object.GetOwner();
+                if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
+                    ground->emplace_back(unit->GetTileX(), unit->GetTileY());
+            });
+        ShutdownWorld();
+        // The load laid out the interface here as well (its compass texture among it): close it
+        // before the texture table goes at exit.
+        DestroyInterface();
+        DeleteAllCellLists();
+        ResetWorldServices();
+        ResetGameServices();
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+        FileSystem().Reset();
+        ASSERT_EQ(started, 1);
+        ASSERT_EQ(loaded, 1) << out << err;
     }
 
     testsupport::TempDir dir;
@@ -249,63 +307,119 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
               "+605: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
 
-    // The saved game read back into a world bound the way the program binds it.
     std::vector<std::pair<int, int>> ground;
-    {
-        DeleteAllCellLists();
-        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
-        FileSystem().Reset();
-        FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
-        FileSystem().MountPattern(Output().c_str(), ">");
-        FileSystem().SetOutputPath(Output().c_str());
-        ResetWorldServices();
-        ResetGameServices();
-        BindEditorServices();
-        BindObjectClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-        CObjectModelServices objectModel;
-        GameServices().objects = &objectModel;
-        CInterfaceServices interfaceServices;
-        GameServices().interface = &interfaceServices;
-        InitHashTables();
-        CFileSystemModuleFiles moduleFiles;
-        SetScriptModuleFiles(&moduleFiles);
-        CScriptRuntime scripts;
-        ASSERT_TRUE(scripts.Start(nullptr));
-        BindUnitServices(&scripts.Handles());
-        InitWorld();
-        EnterGameState(eGameFrontEnd);
-        const int started = StartLevelWithLocalPlayer("First", 1);
-        const int loaded = started == 1 ? LoadGame("Saves\\Moved.sav", 0) : 0;
-        CWorld* world = GetWorldSlot(0);
-        if (loaded == 1 && world != nullptr)
-            ForEachLiveInRect(world->rect, [&](CGameObject& object) {
-                CUnit* unit = dynamic_cast<CUnit*>(&object);
-                CWorldPlayer* owner = object.GetOwner();
-                if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
-                    ground.emplace_back(unit->GetTileX(), unit->GetTileY());
-            });
-        ShutdownWorld();
-        // The load laid out the interface here as well (its compass texture among it): close it
-        // before the texture table goes at exit.
-        DestroyInterface();
-        DeleteAllCellLists();
-        ResetWorldServices();
-        ResetGameServices();
-        BindUnitServices(nullptr);
-        ScriptModuleCache().Free();
-        scripts.Stop();
-        SetScriptModuleFiles(nullptr);
-        StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
-        ReleaseAllMeshes();
-        FileSystem().Reset();
-        ASSERT_EQ(started, 1);
-        ASSERT_EQ(loaded, 1) << out << err;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground));
     ASSERT_EQ(ground.size(), 2u) << "the scout and the tank";
     for (const auto& [x, y] : ground)
         EXPECT_LE(std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)), 2) << x << "," << y;
+}
+
+// The hidden test commands that act at the pointer: the pointer placed over the units near the
+// start, "Test.KillAll" destroys what stands around it. The saved game afterwards holds none of
+// player 0's ground units.
+TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
+{
+    dir.Write("output/autoexec.con",
+              "+20: Test.Enable\n"
+              "+21: Test.Mouse focus\n"
+              "+25: Test.Mouse tile 32 32\n"
+              "+30: Test.KillAll\n"
+              "+60: Game.SaveGame Saves/Killed.sav Killed\n"
+              "+65: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+
+    std::vector<std::pair<int, int>> ground;
+    ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Killed.sav", &ground));
+    EXPECT_TRUE(ground.empty()) << ground.size() << " ground units are left, the first at " << ground[0].first << ","
+                                << ground[0].second;
+}
+
+// A unit script that faults: the error is a line of the screen text (drawn while "Display.Show"
+// is set) and a line of the log. The faulty script comes in under the file names and keys of
+// the sample's ground unit scripts, newer than theirs, so the sample's units run it.
+TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
+{
+    const std::filesystem::path faulty = std::string(TORVANE_BUILD_DIR) + "/tests/faulty_unit_scripts";
+    std::filesystem::create_directories(dir.File("output/Scripts/Units"));
+    for (const char* name : {"ArmedGroundA", "ArmedGroundB", "UnarmedGroundA", "UnarmedGroundB"}) {
+        std::ifstream in(faulty / (std::string(name) + ".qso"), std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        std::ofstream copy(dir.File(std::string("output/Scripts/Units/") + name + ".qso"), std::ios::binary);
+        copy << in.rdbuf();
+    }
+    dir.Write("output/autoexec.con", "+1: Display.Show 1\n+40: Graph.ScreenShot\n+45: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    EXPECT_NE(err.find("Error in script -> "), std::string::npos) << err;
+
+    // The error lines fill the rows of the screen text from row 1 on (the frame's own lines are
+    // further down): white letters at the top left of the picture.
+    const std::vector<uint8_t> bmp = ReadScreenshot();
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
+    size_t white = 0;
+    for (int y = 16; y < 32; ++y)
+        for (int x = 0; x < 160; ++x)
+            white += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) == 255 ? 1 : 0;
+    EXPECT_GT(white, 50u) << out;
+}
+
+// The start-up line of the log names the services still on their stand-in defaults. None of
+// them may have an implementation in the program's own folders: a service the tree implements
+// is bound by the program.
+TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
+{
+    dir.Write("output/autoexec.con", "+5: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    const std::string head = "Services on their stand-in defaults:";
+    const size_t at = err.find(head);
+    ASSERT_NE(at, std::string::npos) << err;
+    std::vector<std::string> names;
+    std::istringstream line(err.substr(at + head.size(), err.find('\n', at) - at - head.size()));
+    for (std::string name; line >> name;)
+        names.push_back(name.back() == ',' ? name.substr(0, name.size() - 1) : name);
+    ASSERT_FALSE(names.empty());
+
+    // A class deriving from the interface: "X : public Name {" or "..., public Name," and so on.
+    const auto derives = [](const std::string& text, const std::string& name) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+            const size_t end = at + name.size();
+            if ((at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) ||
+                (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')))
+                continue;
+            const size_t after = text.find_first_not_of(" \t\n", end);
+            if (after == std::string::npos || (text[after] != '{' && text[after] != ','))
+                continue;
+            size_t before = text.find_last_not_of(" \t\n", at - 1);
+            for (const std::string word : {"public", "protected", "private", "virtual"})
+                if (before != std::string::npos && before + 1 >= word.size() &&
+                    text.compare(before + 1 - word.size(), word.size(), word) == 0)
+                    before = text.find_last_not_of(" \t\n", before - word.size());
+            if (before != std::string::npos && (text[before] == ':' || text[before] == ',') &&
+                (before == 0 || text[before - 1] != ':'))
+                return true;
+        }
+        return false;
+    };
+    const std::filesystem::path source = TORVANE_SOURCE_DIR;
+    std::vector<std::string> implemented;
+    for (auto it = std::filesystem::recursive_directory_iterator(source); it != std::filesystem::recursive_directory_iterator();
+         ++it) {
+        const std::string leaf = it->path().filename().string();
+        if (it->is_directory() && it.depth() == 0 &&
+            (leaf == "tests" || leaf == "bench" || leaf == "tools" || leaf == "content" || leaf.rfind("build", 0) == 0 ||
+             leaf[0] == '.')) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string ext = it->path().extension().string();
+        if (!it->is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        const std::string text = ReadText(it->path().string());
+        for (const std::string& name : names)
+            if (derives(text, name))
+                implemented.push_back(name + " in " + std::filesystem::relative(it->path(), source).string());
+    }
+    EXPECT_TRUE(implemented.empty()) << "implemented in the tree but left on the stand-in: "
+                                     << ::testing::PrintToString(implemented);
 }
 
 TEST(ProgramFiles, StartUpPictureBesideTheProgramReads)

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace rendertest {
 namespace {
@@ -33,12 +35,21 @@ protected:
         CreateScreenFont();
         RenderState().screenWidth = 640;
         RenderState().screenHeight = 480;
+        m_previous = SetScreenTextPrinter(&printer);
     }
     void TearDown() override
     {
+        SetScreenTextPrinter(m_previous);
         ReleaseScreenFont();
         Direct3DFixture::TearDown();
     }
+    static void Log(std::string_view text) { logged.emplace_back(text); }
+
+    CScreenTextPrinter printer{&Log};
+    static inline std::vector<std::string> logged;
+
+private:
+    IScreenTextPrinter* m_previous = nullptr;
 };
 
 TEST_F(ScreenTextTest, PrintsWithTabsAndLineFeedsAndScrollsAtTheLastVisibleRow)
@@ -94,6 +105,35 @@ TEST_F(ScreenTextTest, PrintingWithoutAScreenStaysInsideTheBuffer)
     EXPECT_EQ(ScreenTextCursor(), 0);
     ScreenPrintf("last");
     EXPECT_EQ(Row(0), "last");
+}
+
+// Scripts print on the game thread while the main thread draws: their texts wait for the next
+// drawing of the screen text and then go in in the order printed; every text reaches the log at
+// once, on either thread.
+TEST_F(ScreenTextTest, TextsPrintedOnAnotherThreadGoInWhenTheScreenTextIsNextDrawn)
+{
+    logged.clear();
+    ScreenPrintf("main ");
+    std::thread game([] {
+        ScreenPrintf("\nError in script -> (%08X)->%s()", 0x1234u, "GetMoney");
+        ScreenPrintf(" and more");
+    });
+    game.join();
+    EXPECT_EQ(Row(0), "main ") << "nothing from the other thread yet";
+    EXPECT_EQ(logged, (std::vector<std::string>{"main ", "\nError in script -> (00001234)->GetMoney()", " and more"}));
+    DrawScreenText();
+    EXPECT_EQ(Row(1, 0, 64), "Error in script -> (00001234)->GetMoney() and more");
+    // A printer made on another thread hands over the main thread's texts the same way.
+    CScreenTextPrinter* elsewhere = nullptr;
+    std::thread maker([&] { elsewhere = new CScreenTextPrinter(); });
+    maker.join();
+    SetScreenTextPrinter(elsewhere);
+    ScreenPrintf("\nlater");
+    EXPECT_EQ(Row(2), "");
+    ApplyHandedOverScreenText();
+    EXPECT_EQ(Row(2), "later");
+    SetScreenTextPrinter(&printer);
+    delete elsewhere;
 }
 
 TEST_F(ScreenTextTest, PrintAtCutsAtTheEndOfTheBufferAndIgnoresPlacesOutsideIt)

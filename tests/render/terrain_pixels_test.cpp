@@ -67,7 +67,7 @@ TEST_F(TerrainPixelsTest, GroundWaterDecalsAndTextDrawAFrame)
 
     CreateScreenFont();
     ScreenTextShown() = 1;
-    ScreenPrintf("Torvane terrain\n");
+    PrintScreenText("Torvane terrain\n");
 
     const SColor4 clear{0, 0, 0, 255};
     ASSERT_EQ(t.BeginFrame(&clear, 1), 1);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "script/builtins/native_table.h"
-#include "script/builtins/screen_text.h"
+#include "core/text/screen_print.h"
 #include "script/script_services.h"
 
 class CRecordingPrinter : public IScreenTextPrinter {

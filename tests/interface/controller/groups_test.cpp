@@ -555,6 +555,22 @@ TEST_F(GroupsTest, PlatoonsAreCountedByLiveEntriesAndSelectedThroughTheirCurrent
     platoons[0]->SetFlagBits(ObjectFlag::Initialised);
 }
 
+// Picking a platoon out of the selection (the selection panel) selects the member it is led by.
+TEST_F(GroupsTest, PickingAPlatoonOutOfTheSelectionSelectsItsCurrentMember)
+{
+    CWorldPlayer* wp = local->GetWorldPlayer(0);
+    Platoon* platoon = Unit<Platoon>(wp, 0, 0);
+    queries.members[platoon] = units[1];
+    Select({platoon});
+    ASSERT_EQ(Selection(), (std::vector<CGameObject*>{platoon}));
+    controller->SelectNthSelected(0);
+    EXPECT_EQ(Selection(), (std::vector<CGameObject*>{units[1]}));
+    queries.members.erase(platoon);
+    Select({platoon});
+    controller->SelectNthSelected(0);
+    EXPECT_TRUE(Selection().empty()) << "a platoon without a member leaves nothing selected";
+}
+
 TEST_F(GroupsTest, SecondaryAndThirdWorldsAreThePlayersOtherWorldsTheMissionShows)
 {
     controller->GoToSecondaryWorld();

@@ -20,7 +20,7 @@ protected:
         probe.ClearCalls();
         ClearScreenText();
         printStart = ScreenTextCursor();
-        previousPrinter = SetScreenTextPrinter(&ScreenTextBufferPrinter());
+        previousPrinter = SetScreenTextPrinter(&bufferPrinter);
     }
     void TearDown() override
     {
@@ -44,6 +44,7 @@ protected:
     std::vector<CTexture*> textures;
     int32_t printStart = 0;
     IScreenTextPrinter* previousPrinter = nullptr;
+    CScreenTextPrinter bufferPrinter;
 };
 
 TEST_F(TextureUploadTest, AnImageIsUploadedOnceAtTheHighestDetailAskedFor)

@@ -1,4 +1,4 @@
-#include "script/builtins/screen_text.h"
+#include "core/text/screen_print.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +13,8 @@ IScreenTextPrinter* SetScreenTextPrinter(IScreenTextPrinter* printer)
     g_printer = printer;
     return previous;
 }
+
+IScreenTextPrinter* GetScreenTextPrinter() { return g_printer; }
 
 int ScreenPrintf(const char* format, ...)
 {

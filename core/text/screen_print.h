@@ -1,7 +1,9 @@
 #pragma once
-// The screen-text printer that script error reports and the print built-ins write to. The
-// renderer owns the scrolling screen-text buffer and installs its printer here; until then, and
-// in tests, texts go to whatever printer is installed (none: they are dropped).
+// ScreenPrintf, the one printer of the scrolling screen text: script error reports, the scripts'
+// print built-ins and the renderer's own notices all write through it. The renderer owns the
+// screen-text buffer and the program installs its printer (render/screen_text.h), which also
+// writes every text to the log; until then, and in tests, texts go to whatever printer is
+// installed (none: they are dropped).
 
 #include <string_view>
 
@@ -14,6 +16,8 @@ public:
 
 // Installs the printer (null removes it). Returns the previous one.
 IScreenTextPrinter* SetScreenTextPrinter(IScreenTextPrinter* printer);
+// The installed printer, or null.
+IScreenTextPrinter* GetScreenTextPrinter();
 
 // Formats into a 4096-byte buffer (longer texts are cut) and prints the result. Returns the
 // printer's result, 0 without a printer. The format must be a constant of the program: texts

@@ -1,0 +1,154 @@
+#include "stand_in_services.h"
+
+#include "core/app/app_services.h"
+#include "core/app/briefing_dialog.h"
+#include "core/text/screen_print.h"
+#include "interface/controller/controller_services.h"
+#include "interface/controller/order_state_services.h"
+#include "interface/cursor/cursor_object_queries.h"
+#include "interface/cursor/selection_object_queries.h"
+#include "interface/cursor/view_jump_queries.h"
+#include "interface/interface_host.h"
+#include "interface/session/order_session.h"
+#include "objects/active/active_services.h"
+#include "objects/designs/unit_design.h"
+#include "objects/designs/unit_script_source.h"
+#include "objects/lines/object_line_services.h"
+#include "objects/parameters/research_record.h"
+#include "objects/sight/object_search.h"
+#include "objects/sight/sight_world.h"
+#include "objects/system/object_creation.h"
+#include "objects/system/object_services.h"
+#include "players/player_object_services.h"
+#include "players/world/building_services.h"
+#include "render/camera/views.h"
+#include "scene/day_cycle.h"
+#include "scene/pointer_overlays.h"
+#include "script/modules/script_module_files.h"
+#include "script/script_services.h"
+#include "ui/toolkit.h"
+#include "units/unit_services.h"
+#include "world/game/game_services.h"
+#include "world/game/hidden_commands.h"
+#include "world/path/path_passages.h"
+#include "world/world_map.h"
+#include "world/world_services.h"
+
+#include <type_traits>
+#include <typeinfo>
+
+namespace {
+
+// A service is on its stand-in when it is missing or is an object of the interface itself.
+template <class T>
+bool Missing(const T* service)
+{
+    return service == nullptr || typeid(*service) == typeid(T);
+}
+
+template <class T>
+bool StandIn(const T& service)
+{
+    static_assert(!std::is_pointer_v<T>, "a pointer is checked with Missing");
+    return Missing(&service);
+}
+
+struct SServiceCheck {
+    const char* name;
+    bool onStandIn;
+};
+
+} // namespace
+
+std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
+{
+    const SGameServices& game = GameServices();
+    const SWorldServices& world = WorldServices();
+    const SServiceCheck checks[] = {
+        // The program's shell.
+        {"IRendererCore", Missing(app.renderer)},
+        {"IScene", Missing(app.scene)},
+        {"IInterfaceToolkit", Missing(app.toolkit)},
+        {"IGameInterfaceService", Missing(app.gameInterface)},
+        {"ISoundEngine", Missing(app.sound)},
+        {"INetworkSession", Missing(app.network)},
+        {"IPlayerProfiles", Missing(app.profiles)},
+        {"IWorldLayer", Missing(app.world)},
+        // The game flow.
+        {"IGamePacingService", Missing(game.pacing)},
+        {"IGameFlowServices", Missing(game.flow)},
+        {"IInterfaceServices", Missing(game.interface)},
+        {"ISceneServices", Missing(game.scene)},
+        {"IScreenServices", Missing(game.screens)},
+        {"IStatisticsTable", Missing(game.statisticsTable)},
+        {"IPlayerSubsystem", Missing(game.players)},
+        {"IObjectModelServices", Missing(game.objects)},
+        {"ILoadingScreenServices", Missing(game.loading)},
+        {"ICampaignScripts", Missing(game.campaigns)},
+        {"IHiddenCommandTargets", StandIn(HiddenCommandTargets())},
+        {"IBriefingDialogOpener", StandIn(BriefingDialogOpener())},
+        // The worlds.
+        {"IMissionScriptFactory", Missing(world.missionScripts)},
+        {"IWeatherFactory", Missing(world.weather)},
+        {"ITerrainServices", Missing(world.terrain)},
+        {"IWorldMapServices", Missing(world.worldMap)},
+        {"IPathSectorServices", Missing(world.pathSectors)},
+        {"IProgressServices", Missing(world.progress)},
+        {"IPlayerServices", Missing(world.players)},
+        {"IEditorServices", Missing(world.editor)},
+        {"IMapObjectServices", Missing(world.objects)},
+        {"IWorldMapHost", StandIn(WorldMap().Host())},
+        {"IPathPassages", StandIn(PathPassages())},
+        // The objects, players and units.
+        {"CActiveWorld", StandIn(ActiveServices::Get())},
+        {"CUnitDesignRules", StandIn(UnitDesignRules::Get())},
+        {"CUnitScriptSource", Missing(UnitScriptSource::Get())},
+        {"CScriptOptionRows", Missing(ScriptOptionRows::Get())},
+        {"CObjectLineServices", StandIn(ObjectLineServices::Get())},
+        {"CResearchRules", StandIn(ResearchRules::Get())},
+        {"CUnitSearchServices", StandIn(SearchServices::Get())},
+        {"CSightWorld", StandIn(SightWorld::Get())},
+        {"CCreationServices", StandIn(CreationServices::Get())},
+        {"CMeshLibrary", Missing(ObjectServices::MeshLibrary())},
+        {"CSoundLibrary", Missing(ObjectServices::SoundLibrary())},
+        {"CTemplateSource", Missing(ObjectServices::TemplateSource())},
+        {"CObjectWorld", StandIn(ObjectServices::World())},
+        {"CPlayerObjectServices", StandIn(PlayerObjectServices::Get())},
+        {"CPlayerBuildingServices", StandIn(PlayerBuildingServices::Get())},
+        {"CUnitScriptWorld", StandIn(UnitScriptWorld::Get())},
+        {"CUnitPlayerServices", StandIn(UnitPlayerServices::Get())},
+        // The scripts.
+        {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
+        {"IScriptGameServices", Missing(GetScriptGameServices())},
+        {"IScreenTextPrinter", Missing(GetScreenTextPrinter())},
+        // Drawing and the interface.
+        {"ICameraHost", StandIn(Cameras().Host())},
+        {"IDayCycleHost", StandIn(DayCycle().Host())},
+        {"IPointerHost", StandIn(PointerHost())},
+        {"IToolkitHost", StandIn(Toolkit().Host())},
+        {"IToolkitRenderer", StandIn(Toolkit().Renderer())},
+        {"IInterfaceHost", StandIn(InterfaceHost())},
+        {"IControllerServices", StandIn(ControllerServices())},
+        {"IOrderStateServices", StandIn(OrderStateServices())},
+        {"IOrderSession", StandIn(OrderSession())},
+        {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
+        {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},
+        {"IViewJumpQueries", StandIn(ViewJumpQueries())},
+    };
+    std::vector<std::string> names;
+    for (const SServiceCheck& check : checks)
+        if (check.onStandIn)
+            names.emplace_back(check.name);
+    return names;
+}
+
+std::string StandInServicesLine(const SAppServices& app)
+{
+    std::string line = "Services on their stand-in defaults:";
+    const std::vector<std::string> names = ServicesOnStandIn(app);
+    for (size_t i = 0; i < names.size(); ++i)
+        line += (i == 0 ? " " : ", ") + names[i];
+    if (names.empty())
+        line += " none";
+    return line;
+}

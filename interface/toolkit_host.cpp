@@ -1,0 +1,27 @@
+#include "interface/toolkit_host.h"
+
+#include "interface/interface_state.h"
+#include "interface/layout/input_dispatch.h"
+#include "interface/layout/viewport_placement.h"
+#include "ui/input.h"
+#include "world/game/game_record.h"
+
+bool CInterfaceToolkitHost::IsWorldShown() { return GameRecord().state < eGameFrontEnd; }
+
+void CInterfaceToolkitHost::SetViewsSuspended(bool suspended) { SetInterfaceViewsSuspended(suspended ? 1 : 0); }
+
+bool CInterfaceToolkitHost::HasInterfaceController() { return InterfaceController() != nullptr; }
+
+void CInterfaceToolkitHost::GetInterfaceCursor(int32_t* x8, int32_t* y8)
+{
+    const CInput* input = InterfaceInput();
+    *x8 = input != nullptr ? input->GetMouseX() : 0;
+    *y8 = input != nullptr ? input->GetMouseY() : 0;
+}
+
+void CInterfaceToolkitHost::GetInterfaceScreenSize(int32_t* width, int32_t* height)
+{
+    const SInterfaceState& s = InterfaceState();
+    *width = s.screenWidth;
+    *height = s.screenHeight;
+}
