@@ -476,7 +476,7 @@ void CGameInterface::ValidateGroups()
                 ++i;
                 continue;
             }
-            LeaveGroup(*member);
+            SGroupState::LeaveGroup(*member);
             group.members.RemoveAt(i);
             if (!IsKind(member->GetClassId(), ClassId::Transporter) && group.members.GetCount() == 0 &&
                 m_groupState.lastMark >= 0 && (m_groupState.lastMark & 0xFFFF) == n)
