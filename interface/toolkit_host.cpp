@@ -1,5 +1,6 @@
 #include "interface/toolkit_host.h"
 
+#include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/viewport_placement.h"
