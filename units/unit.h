@@ -332,6 +332,13 @@ public:
     // mode bit 9, 2 -> bit 8 stay idle, 4 -> bit 2 no make-way, 8 -> bit 3 may shift target) and
     // the give-up count (negative: none). A unit standing still ends its current step at once.
     void SetMoveTarget(int tileX, int tileY, int mode, int heading, int callerFlags, int giveUpCount);
+    // The unit stays where it is with the final heading of `modeByte` (bits 4-7) and starts
+    // turning to it at once. Air units hold their tile at level band 1 and settle at
+    // `settleHeight` (the plain options only when `plainOptions` is set); ground units keep their
+    // layer, and plan only from rest.
+    void SetMoveTargetAndPlan(int modeByte, int settleHeight, int plainOptions);
+    // The same without settling: the current tile at the current layer (air units: band 0).
+    void SetMoveTargetHere(int modeByte);
     // The tile the unit will stop on, its layer and heading: the current tile, or the committed
     // next one. 1 when a committed step is being given up (a ground unit turning on the spot).
     int GetStopTile(int* tileX, int* tileY, int* layer, int* heading);
@@ -403,6 +410,11 @@ public:
     int EstimateStepTicks(int count, const int32_t* entries);
     // A move starts: the unit stops regenerating. A move ends: it regenerates again where it may.
     void OnStartMoving();
+    // The effects of the ground the unit moves on (terrain kind `kind`): its water effect on
+    // water (kinds 8 to 10), its shallow-ground effect on kinds 1 and 3, none elsewhere. Each is
+    // attached when the unit comes there from other ground (`behindKind`; -1 when it starts from
+    // rest), so that it is not made anew at every tile.
+    void RefreshTerrainEffects(int kind, int behindKind);
 
     SUnitMotion& Motion() { return m_motion; }
     const SUnitMotion& Motion() const { return m_motion; }
