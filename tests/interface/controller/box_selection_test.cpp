@@ -333,7 +333,8 @@ TEST_F(SelectionTest, GroupsLoseMembersThatLeftTheirWorldOrPlayer)
     TestAccess::Groups(*m_controller).lastMark = 2;
     for (int32_t n = 0; n < 3; ++n)
         for (int32_t i = 0; i < TestAccess::Groups(*m_controller).groups[n].members.GetCount(); ++i)
-            static_cast<CSelectable*>(TestAccess::Groups(*m_controller).groups[n].members[i])->SetGroupByte(uint8_t(n + 1));
+            static_cast<CSelectable*>(TestAccess::Groups(*m_controller).groups[n].members[i])
+                ->SetGroupByte(uint8_t(n + 1));
 
     m_controller->ValidateGroups();
     EXPECT_EQ(TestAccess::Groups(*m_controller).groups[0].members.GetCount(), 1);
