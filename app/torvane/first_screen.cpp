@@ -21,7 +21,9 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
 
 bool ShowFirstScreen(const char* level)
 {
-    if (StartLevelWithLocalPlayer(level, 0) == 0)
+    // The level's second start gets its player too (a computer player, which does nothing until
+    // the computer players exist), so that both players' units stand on the map.
+    if (StartLevelWithLocalPlayer(level, 1) == 0)
         return false;
     // No unit explores the map yet, so fog of war would cover all of it.
     TerrainScene().SetFogMode(eFogNone);

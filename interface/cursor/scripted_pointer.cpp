@@ -24,18 +24,13 @@ int ButtonNumber(const char* name)
     return -1;
 }
 
-// Posts the motion that brings the pointer to the pixel, in the device units the input scales.
+// Posts the pointer's move to the pixel, as the window system would report it.
 int32_t MovePointerTo(float x, float y)
 {
-    const CInput* input = InterfaceInput();
-    if (input == nullptr || !std::isfinite(x) || !std::isfinite(y))
+    if (InterfaceInput() == nullptr || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 65536.0f ||
+        std::fabs(y) > 65536.0f)
         return 0;
-    const float scale = input->m_sensitivity * input->m_screenFactor;
-    if (scale <= 0.0f)
-        return 0;
-    const float dx = (x * 8.0f - float(input->GetMouseX())) / scale;
-    const float dy = (y * 8.0f - float(input->GetMouseY())) / scale;
-    PostMouseMotion(int32_t(std::lround(dx)), int32_t(std::lround(dy)));
+    PostMousePosition(int32_t(std::lround(x)), int32_t(std::lround(y)));
     return 1;
 }
 

@@ -113,9 +113,11 @@ protected:
 TEST_F(ProgramTest, TheSampleDataChoosesTheDisplayAdapter)
 {
     // The machine settings name the first display's adapter at 640 x 480 x 32: the device is
-    // found, so the program does not hand over to the setup program.
+    // found, so the program does not hand over to the setup program. The dummy driver has no
+    // OpenGL for the renderer, so the start ends there, with code 1 and the line that says so.
     dir.Write("output/autoexec.con", "Quit\n");
-    EXPECT_EQ(RunProgram("-player Ann"), 0) << err;
+    EXPECT_EQ(RunProgram("-player Ann"), 1) << err;
+    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
     EXPECT_EQ(err.find("installed"), std::string::npos) << err;
     // The settings it read were written back into the user's file; the chosen device stays in
@@ -131,16 +133,17 @@ TEST_F(ProgramTest, WithoutTheChosenDeviceTheProgramSaysSoAndEnds)
               ReadText(dir.File("config/torvane/user.reg")) +
                   "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]\n"
                   "\"Renderer\"=\"No Such Card\"\n");
-    EXPECT_EQ(RunProgram(), 0) << err;
+    EXPECT_EQ(RunProgram(), 1) << err;
     EXPECT_NE(err.find("cannot open a display device"), std::string::npos) << err;
 }
 
-TEST_F(ProgramTest, SecondInstanceEndsSilently)
+// A refused start ends with exit code 1 and one line on the terminal that says why.
+TEST_F(ProgramTest, SecondInstanceEndsWithOneLine)
 {
     CSingleInstanceLock running;
     ASSERT_TRUE(running.Acquire(CGameApp::kInstanceLockName, Output()));
-    EXPECT_EQ(RunProgram(), 0);
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(RunProgram(), 1);
+    EXPECT_EQ(err, "Torvane is already running: another instance holds its lock in " + Output() + ".\n");
     EXPECT_EQ(out, "");
 }
 
@@ -148,9 +151,10 @@ TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
 {
     std::filesystem::create_directories(dir.File("empty"));
     UseDataFolder(dir.File("empty"));
-    EXPECT_EQ(RunProgram(), 0);
-    EXPECT_NE(err.find("Torvane isn't properly installed."), std::string::npos) << err;
-    EXPECT_EQ(err.find("display device"), std::string::npos) << err;
+    EXPECT_EQ(RunProgram(), 1);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("Error: Torvane isn't properly installed. Please reinstall program. The game archive WDFiles\\", 0), 0u) << err;
+    EXPECT_NE(err.find(" is missing."), std::string::npos) << err;
 }
 
 // The first picture: the program starts the sample level, draws its terrain in the day cycle and
