@@ -1,5 +1,6 @@
 #include "interface/cursor/scripted_pointer.h"
 
+#include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "interface/layout/input_dispatch.h"
 #include "platform/input/sdl_input.h"
@@ -51,13 +52,20 @@ int32_t RunScriptedPointerLine(const char* text)
     }
     if (std::strcmp(verb, "at") == 0 && std::sscanf(text, "%*s %d %d", &x, &y) == 2)
         return MovePointerTo(float(x), float(y));
-    if (std::strcmp(verb, "tile") == 0 && std::sscanf(text, "%*s %d %d", &x, &y) == 2) {
+    const bool where = std::strcmp(verb, "where") == 0;
+    if ((where || std::strcmp(verb, "tile") == 0) && std::sscanf(text, "%*s %d %d", &x, &y) == 2) {
         if (x < 0 || y < 0 || x > 255 || y > 255)
             return 0;
         SMapPosition ground{uint16_t(x * 256 + 128), uint16_t(y * 256 + 128), 0};
         const float height = float(SampleGroundHeight(ground)) / 256.0f;
         const SScenePoint p = TerrainScene().ProjectPoint(float(x) + 0.5f, float(y) + 0.5f, height);
-        return p.depth > 0.0f ? MovePointerTo(p.x, p.y) : 0;
+        if (!where)
+            return p.depth > 0.0f ? MovePointerTo(p.x, p.y) : 0;
+        if (p.depth > 0.0f && std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 65536.0f && std::fabs(p.y) < 65536.0f)
+            Console().PrintF("Tile %d %d is at pixel %d %d\n", x, y, int(std::lround(p.x)), int(std::lround(p.y)));
+        else
+            Console().PrintF("Tile %d %d is not in view\n", x, y);
+        return 1;
     }
     const bool press = std::strcmp(verb, "press") == 0;
     if ((press || std::strcmp(verb, "release") == 0) && std::sscanf(text, "%*s %15s", name) == 1) {
