@@ -232,7 +232,7 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
 // the end and read back here to see where the units stand.
 TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 {
-    constexpr int kTargetX = 40, kTargetY = 24;
+    constexpr int kTargetX = 40, kTargetY = 31;
     dir.Write("output/autoexec.con",
               "+20: Test.Enable\n"
               "+21: Test.Mouse focus\n"
@@ -245,7 +245,7 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
               "+55: Test.Mouse tile 34 35\n"
               "+60: Test.Mouse release left\n"
               "+62: Graph.ScreenShot\n"
-              "+65: Test.Mouse tile 40 24\n"
+              "+65: Test.Mouse tile 40 31\n"
               "+70: Test.Mouse press left\n"
               "+75: Test.Mouse release left\n"
               "+600: Graph.ScreenShot\n"
@@ -255,6 +255,7 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 
     // The saved game read back into a world bound the way the program binds it.
     std::vector<std::pair<int, int>> ground;
+    int secondPlayers = 0;
     {
         DeleteAllCellLists();
         std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
@@ -288,6 +289,8 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
                 CWorldPlayer* owner = object.GetOwner();
                 if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
                     ground.emplace_back(unit->GetTileX(), unit->GetTileY());
+                if (unit != nullptr && owner != nullptr && owner->playerIndex == 1)
+                    ++secondPlayers;
             });
         ShutdownWorld();
         // The load laid out the interface here as well (its compass texture among it): close it
@@ -307,6 +310,8 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
         ASSERT_EQ(started, 1);
         ASSERT_EQ(loaded, 1) << out << err;
     }
+    // The stand-in first screen starts the level's second player too: its three units stand.
+    EXPECT_EQ(secondPlayers, 3);
     ASSERT_EQ(ground.size(), 2u) << "the scout and the tank";
     for (const auto& [x, y] : ground)
         EXPECT_LE(std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)), 2) << x << "," << y;

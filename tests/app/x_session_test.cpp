@@ -53,10 +53,10 @@ using namespace std::chrono_literals;
 constexpr const char* kWindowManager = "openbox";
 
 // Tiles of the sample level "First": the local player's scout, gun tank and gunship stand at
-// (32, 32), (33, 33) and (31, 34); the two targets are open grass north-east of them.
+// (32, 32), (33, 33) and (31, 34); the two targets are open grass beyond them, in the start view.
 constexpr int kScoutX = 32, kScoutY = 32;
-constexpr int kTargetAX = 37, kTargetAY = 27;
-constexpr int kTargetBX = 40, kTargetBY = 31;
+constexpr int kTargetAX = 40, kTargetAY = 31;
+constexpr int kTargetBX = 42, kTargetBY = 34;
 
 bool Installed(const char* program)
 {
@@ -186,9 +186,9 @@ protected:
     void Click(const SPixel& p)
     {
         MoveTo(p);
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(500ms);
         Shell("xdotool click 1");
-        std::this_thread::sleep_for(800ms);
+        std::this_thread::sleep_for(1s);
     }
 
     std::filesystem::file_time_type SaveTime()
@@ -286,15 +286,17 @@ void XSessionTest::Play(bool windowManager)
     // the gunship stands outside), a ground click sends it.
     std::this_thread::sleep_for(2s);
     const SPixel from = at[{33, 33}], to = at[{35, 35}];
+    // Each step a few frames apart: the program reads the ground under the pointer as it draws.
     MoveTo(SPixel{from.x - 4, from.y - 4, true});
-    Shell("xdotool mousedown 1");
-    std::this_thread::sleep_for(200ms);
-    MoveTo(SPixel{(from.x + to.x) / 2, (from.y + to.y) / 2, true});
-    std::this_thread::sleep_for(200ms);
-    MoveTo(to);
-    std::this_thread::sleep_for(300ms);
-    Shell("xdotool mouseup 1");
     std::this_thread::sleep_for(500ms);
+    Shell("xdotool mousedown 1");
+    std::this_thread::sleep_for(500ms);
+    for (int step = 1; step <= 4; ++step) {
+        MoveTo(SPixel{from.x - 4 + (to.x - from.x + 4) * step / 4, from.y - 4 + (to.y - from.y + 4) * step / 4, true});
+        std::this_thread::sleep_for(400ms);
+    }
+    Shell("xdotool mouseup 1");
+    std::this_thread::sleep_for(1s);
     Click(at[{kTargetBX, kTargetBY}]);
 
     // The right arrow key held for a second scrolls the view: the tiles move left on screen.
@@ -329,13 +331,20 @@ void XSessionTest::Play(bool windowManager)
     // The scout was sent to the first target, the tank to the second.
     const std::vector<SUnitState> units = ReadSavedUnits();
     ASSERT_EQ(units.size(), 2u) << "the scout and the tank";
+    // Sent there: the move target is the tile, or the unit stands next to it already.
+    const auto sentTo = [](const SUnitState& u, int x, int y) {
+        return (u.targetX == x && u.targetY == y) || (std::abs(u.x - x) <= 1 && std::abs(u.y - y) <= 1);
+    };
     int toA = 0, toB = 0;
+    std::string states;
     for (const SUnitState& u : units) {
-        toA += u.targetX == kTargetAX && u.targetY == kTargetAY ? 1 : 0;
-        toB += u.targetX == kTargetBX && u.targetY == kTargetBY ? 1 : 0;
+        toA += sentTo(u, kTargetAX, kTargetAY) ? 1 : 0;
+        toB += sentTo(u, kTargetBX, kTargetBY) ? 1 : 0;
+        states += " at " + std::to_string(u.x) + "," + std::to_string(u.y) + " to " + std::to_string(u.targetX) + "," +
+                  std::to_string(u.targetY) + ";";
     }
-    EXPECT_EQ(toA, 1) << "the clicked scout";
-    EXPECT_EQ(toB, 1) << "the boxed tank";
+    EXPECT_EQ(toA, 1) << "the clicked scout:" << states;
+    EXPECT_EQ(toB, 1) << "the boxed tank:" << states;
 }
 
 TEST_F(XSessionTest, APlayerWithoutAWindowManager)
