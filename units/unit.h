@@ -284,6 +284,10 @@ public:
     // SetFlagEight: an air unit in the air is destroyed instead of disabled.
     void Disable() override;
     int IsLanded() override;
+    // An aircraft in the air casts its shadow displaced along the sun from its flying height
+    // (kind 7); every other unit a shadow projected from its outline, which follows any heading
+    // (kind 6).
+    int GetShadowKind() override { return IsAirUnit() != 0 && HasFlags(UnitFlag::Airborne) ? 7 : 6; }
 
     int IsAirUnit() const { return MovementWord::IsAirClass(GetMovementClass()) ? 1 : 0; }
     int IsMoving() const { return HasFlags(UnitFlag::Moving) ? 1 : 0; }

@@ -273,7 +273,7 @@ public:
     void UpdateClockAndWind();
     // Single-player: installs the profile's banner and statistics banner, then announces the
     // pause state.
-    void LoadPlayerBanners();
+    void LoadPlayerBanners() override;
     // The one in-game screen or dialog the controller opened (not saved); its kind tells which.
     TRefPtr<IScreenDialog> m_openDialog;
 
