@@ -354,7 +354,7 @@ private:
     // any program may resize it) would show the picture in a corner of black.
     void KeepClientSize(int width, int height)
     {
-        if (m_fullScreen || !HasMainWindow() || (width == m_width && height == m_height))
+        if (m_fullScreen || m_exclusive || !HasMainWindow() || (width == m_width && height == m_height))
             return;
         SDL_SetWindowSize(m_window, m_width, m_height);
     }
