@@ -2,7 +2,7 @@
 
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
-#include "interface/layout/input_dispatch.h"
+#include "interface/interface_host.h"
 #include "platform/input/sdl_input.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/input.h"
