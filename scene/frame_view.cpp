@@ -140,6 +140,8 @@ void CFrameView::DrawFrame(int32_t keepPauseFlag)
     m_host.PurgeUnusedTextures();
     m_host.PrintFrameStatistics();
     rs.trianglesSubmitted = 0;
+    // The statistics' texture figure is what one frame binds.
+    rs.textureMemoryCounter = 0;
     m_frameObject = TRefPtr<CGameObject>();
 
     int32_t mx8, my8;

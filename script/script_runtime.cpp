@@ -2,7 +2,6 @@
 
 #include "objects/designs/unit_script_source.h"
 #include "platform/x86/guest_machine.h"
-#include "platform/x86/native_guest_support.h"
 #include "script/builtins/builtin_dispatch.h"
 #include "core/text/screen_print.h"
 #include "script/script_machine.h"
@@ -13,18 +12,14 @@
 
 namespace {
 
-// Says once per run which processor runs the scripts, and what native execution would lack here.
+// Says once per run, in one line, which processor runs the scripts.
 void LogScriptProcessor()
 {
     static bool logged = false;
     if (logged)
         return;
     logged = true;
-    const SNativeGuestSupport native = CheckNativeGuestSupport();
-    const std::string why = native.Possible() ? "this machine could run 32-bit code natively"
-                                              : "this machine could not run them natively: " + native.reason;
-    std::fprintf(stderr, "Scripts run in the emulated processor; native execution is not built in (%s)\n",
-                 why.c_str());
+    std::fprintf(stderr, "Scripts run in the emulated processor.\n");
 }
 
 } // namespace

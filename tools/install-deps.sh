@@ -26,6 +26,9 @@ packages=(
   binutils-mingw-w64-i686
   # the 32-bit compiler for the module builder
   gcc-multilib
+  # the program test that plays through a real X server: the server, the tool that clicks and
+  # types through it, and a window manager for the run with one
+  xvfb xdotool openbox
 )
 
 # The emulated processor for compiled scripts needs Unicorn 2.1 or newer (2.0 sends every guest

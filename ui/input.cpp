@@ -176,9 +176,17 @@ void CInput::HandleMouseEvent(const SMouseEvent& event)
     case EMouseField::Y: {
         const int32_t move = static_cast<int32_t>(float(event.data) * m_sensitivity * m_screenFactor);
         (event.field == EMouseField::X ? m_mouseX : m_mouseY) += move;
+        NoteButtonsMoved();
         Send(512, 0);
         break;
     }
+    case EMouseField::PositionX:
+    case EMouseField::PositionY:
+        // The window system's pointer: the input's pointer stands where it stands.
+        (event.field == EMouseField::PositionX ? m_mouseX : m_mouseY) = event.data * 8;
+        NoteButtonsMoved();
+        Send(512, 0);
+        break;
     case EMouseField::Wheel:
         m_wheel += event.data;
         if (m_useWheel != 0)
@@ -187,6 +195,16 @@ void CInput::HandleMouseEvent(const SMouseEvent& event)
     default:
         HandleButton(int(event.field) - int(EMouseField::Button0), event.data != 0, event.time);
         break;
+    }
+}
+
+void CInput::NoteButtonsMoved()
+{
+    for (int c = 0; c < 3; ++c) {
+        SButton& b = m_buttons[c];
+        if ((m_flags & ButtonFlag(c)) != 0 &&
+            (std::abs(m_mouseX - b.pressX) >= kClickDistance || std::abs(m_mouseY - b.pressY) >= kClickDistance))
+            b.leftClickDistance = true;
     }
 }
 
@@ -201,6 +219,7 @@ void CInput::HandleButton(int c, bool pressed, uint32_t time)
         b.pressX = m_mouseX;
         b.pressY = m_mouseY;
         b.pressWheel = m_wheel;
+        b.leftClickDistance = false;
         return;
     }
     m_flags &= ~ButtonFlag(c);
@@ -311,6 +330,14 @@ bool CInput::GetDragOrigin(uint32_t buttons, int32_t* x, int32_t* y) const
     *x = b.pressX / 8;
     *y = b.pressY / 8;
     return true;
+}
+
+bool CInput::HasLeftClickDistance(uint32_t buttons) const
+{
+    if ((m_flags & buttons & (kInputLeft | kInputRight | kInputMiddle)) == 0)
+        return false;
+    const SButton& b = (buttons & kInputMiddle) != 0 ? m_buttons[2] : (buttons & kInputLeft) != 0 ? m_buttons[0] : m_buttons[1];
+    return b.leftClickDistance;
 }
 
 void CInput::RegisterInputVariables()

@@ -2,8 +2,9 @@
 // Keyboard and mouse input of the interface. Once per frame PollInput drains the two device
 // buffers in the order the events happened, keeps its own key and button state, turns scan codes
 // into virtual keys and characters, makes clicks, double clicks and key repeats, moves the
-// software cursor (in eighths of a pixel) and hands every event as a window-numbered message to
-// the dispatcher (by default the toolkit's routers).
+// software cursor (in eighths of a pixel; by the devices' motion, or to where the window system's
+// pointer stands) and hands every event as a window-numbered message to the dispatcher (by
+// default the toolkit's routers).
 //
 // Messages: 256 key down, 257 key up, 512 move, 513/514 left down/up, 516/517 right, 519/520
 // middle, 515/518/521 double clicks, 522 wheel, 528/529/530 clicks (press and release within
@@ -70,6 +71,9 @@ public:
     // For a held button mask (1 left, 2 right, 0x10 middle) that moved since its press: the
     // press position in pixels.
     bool GetDragOrigin(uint32_t buttons, int32_t* x, int32_t* y) const;
+    // Whether the held left (mask 1), right (2) or middle (0x10) button has left the click
+    // distance since its press: a press and release that never did are a click, not a drag.
+    bool HasLeftClickDistance(uint32_t buttons) const;
     // Registers "interface.ReverseMouse" and "interface.UseWheel" on the program console.
     void RegisterInputVariables();
     // The key word of a scan code, 0 when it has no virtual key.
@@ -98,6 +102,7 @@ private:
         uint32_t pressTime = 0;
         int32_t pressX = 0, pressY = 0, pressWheel = 0;
         bool hasClick = false;
+        bool leftClickDistance = false; // moved 2 pixels or more from the press while held
         uint32_t clickTime = 0;
         int32_t clickX = 0, clickY = 0;
     };
@@ -109,6 +114,7 @@ private:
 
     void HandleKeyEvent(uint8_t scanCode, bool pressed, uint32_t time);
     void HandleMouseEvent(const SMouseEvent& event);
+    void NoteButtonsMoved();
     void HandleButton(int button, bool pressed, uint32_t time);
     void Send(uint32_t message, int32_t data);
     void SendKey(uint32_t message, uint8_t scanCode, uint32_t key, uint32_t time, uint32_t extraFlags);

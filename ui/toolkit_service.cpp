@@ -28,6 +28,10 @@ void CInterfaceToolkitService::StartInput()
     m_input->InitInput();
     if (m_registerVariables)
         m_input->RegisterInputVariables();
+    // The window may have become active before the input existed (its focus event comes when it
+    // is shown, long before the interface starts): the input starts in the window's state.
+    if (m_windowActive)
+        m_input->SetInputActive(true);
 }
 
 void CInterfaceToolkitService::StopInput()
@@ -41,6 +45,7 @@ void CInterfaceToolkitService::StopInput()
 
 void CInterfaceToolkitService::SetInputActive(bool active)
 {
+    m_windowActive = active;
     if (m_input)
         m_input->SetInputActive(active);
 }

@@ -30,6 +30,7 @@ public:
 private:
     bool m_registerVariables;
     IWindowSystem* m_window = nullptr;
+    bool m_windowActive = false; // the window's last activation, also from before the input started
     std::unique_ptr<CInputDevices> m_devices;
     std::unique_ptr<CInput> m_input;
     CRendererToolkit m_renderer;

@@ -1,6 +1,7 @@
 #include "first_screen.h"
 #include "stand_in_services.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "interface/layout/viewports.h"
@@ -24,7 +25,9 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
 
 bool ShowFirstScreen(const char* level)
 {
-    if (StartLevelWithLocalPlayer(level, 0) == 0)
+    // The level's second start gets its player too (a computer player, which does nothing until
+    // the computer players exist), so that both players' units stand on the map.
+    if (StartLevelWithLocalPlayer(level, 1) == 0)
         return false;
     // No unit explores the map yet, so fog of war would cover all of it.
     TerrainScene().SetFogMode(eFogNone);
@@ -33,11 +36,23 @@ bool ShowFirstScreen(const char* level)
     CViewportCamera* camera = viewport != nullptr ? viewport->CurrentCamera() : nullptr;
     if (world == nullptr || camera == nullptr)
         return false;
+    // The camera stands behind the player's start and looks towards the middle of the map, so
+    // that the player's units stand in front and the land beyond them (on the sample level the
+    // lake and its shores) fills the view; as far out and as flat as the camera goes.
     const SLevelPlayerSlot& start = world->levelInfo.slots[0];
-    camera->MoveTo(world->rect.left + start.startX, world->rect.top + start.startY, 1);
+    const float startX = float(world->rect.left + start.startX), startY = float(world->rect.top + start.startY);
+    const float dx = float(world->rect.left + world->rect.right) / 2.0f - startX;
+    const float dy = float(world->rect.top + world->rect.bottom) / 2.0f - startY;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    // Angle 0 looks towards -y, a quarter turn towards +x.
+    float alpha = length > 0.0f ? std::atan2(dx, -dy) : 0.0f;
+    if (alpha < 0.0f)
+        alpha += 2.0f * 3.14159265f;
+    constexpr float kAhead = 10.0f; // tiles from the start to the point the camera looks at
+    const float ahead = length > 0.0f ? kAhead / length : 0.0f;
+    camera->MoveTo(startX + dx * ahead, startY + dy * ahead, 1);
     CCameraSystem& cameras = Cameras();
-    // As far out as the camera goes, so that the view takes in the land around the start.
-    cameras.SetViewCamera(-1.0f, -1.0f, cameras.ZoomTop(), -1.0f, cameras.settings.viewAngleMax, viewport->viewIndex, 1);
+    cameras.SetViewCamera(-1.0f, -1.0f, cameras.ZoomTop(), alpha, cameras.settings.viewAngleMax, viewport->viewIndex, 1);
     cameras.ActivateView(viewport->viewIndex);
     return true;
 }

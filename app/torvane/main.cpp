@@ -1,4 +1,4 @@
-// The game program: start-up, the frame loop until "Quit", shutdown.
+// The game program: start-up, the frame loop until "Quit" (or Ctrl+C, or SIGTERM), shutdown.
 //
 // The subsystems that exist are wired in here; the others are represented by the services'
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
@@ -14,6 +14,7 @@
 #include "objects_special/object_class_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
+#include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
 #include "players/world/hidden_command_targets.h"
@@ -106,11 +107,14 @@ int main(int argc, char** argv)
     services.world = &world;
     gameInterface.ReportStandInsOf(&services);
 
+    // Ctrl+C and SIGTERM end the game through its own quit, so that its settings are saved.
+    InstallQuitSignals();
     SAppEnvironment environment;
     environment.userSettingsPath = DefaultUserSettingsPath();
     environment.machineSettingsPath = MachineSettingsPath(TORVANE_DEFAULT_DATA_DIR);
     environment.programPath = ProgramPath();
     environment.processorHasMMX = CpuInfo().hasMMX;
+    environment.quitRequested = [] { return QuitSignal() != 0; };
 
     // The cameras look at the program's worlds; their console entries join the console.
     CWorldCameraHost cameraHost;

@@ -18,6 +18,7 @@
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -163,7 +164,7 @@ int CGameApp::Run(const char* commandLine)
     if (StartBeforeMain())
         RunMain(commandLine);
     FinishAfterMain();
-    return 0;
+    return m_outcome == EAppOutcome::Quit ? 0 : 1;
 }
 
 bool CGameApp::StartBeforeMain()
@@ -185,12 +186,15 @@ bool CGameApp::StartBeforeMain()
     m_instanceLock = std::make_unique<CSingleInstanceLock>();
     if (!m_instanceLock->Acquire(kInstanceLockName, output)) {
         m_outcome = EAppOutcome::SecondInstance;
+        Report("Torvane is already running: another instance holds its lock in " + output + ".");
         return false;
     }
 
     ReadOsVersion();
     if (!CheckInstalledDataPath(settings)) {
-        RefuseInstallation();
+        const std::string& machine = m_environment.machineSettingsPath;
+        RefuseInstallation("The machine settings" + (machine.empty() ? std::string() : " " + machine) +
+                           " name no data folder.");
         return false;
     }
     if (m_environment.installCrashHandler)
@@ -201,8 +205,10 @@ bool CGameApp::StartBeforeMain()
     m_splash = std::make_unique<CSplashScreen>(m_window, settings, FolderOf(m_environment.programPath));
 
     MountProgramFileSystem(FileSystem(), settings);
-    if (!CheckInstalledArchives(FileSystem())) {
-        RefuseInstallation();
+    std::string problem;
+    if (!CheckInstalledArchives(FileSystem(), &problem)) {
+        problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+        RefuseInstallation(problem + ".");
         return false;
     }
 
@@ -215,12 +221,12 @@ bool CGameApp::StartBeforeMain()
     return true;
 }
 
-void CGameApp::RefuseInstallation()
+void CGameApp::RefuseInstallation(const std::string& why)
 {
     m_outcome = EAppOutcome::NotInstalled;
     if (m_splash)
         m_splash->Hide();
-    m_window.ShowMessageBox(ResourceText(8000, "Torvane isn't properly installed.\nPlease reinstall program."),
+    m_window.ShowMessageBox(ResourceText(8000, "Torvane isn't properly installed.\nPlease reinstall program.") + "\n" + why,
                             ResourceText(8001, "Error"), EMessageBoxIcon::Error);
 }
 
@@ -361,6 +367,8 @@ bool CGameApp::OpenScene(const SDisplayChoice& display)
     m_window.UnblockMouseMessages();
     m_outcome = EAppOutcome::SceneFailed;
     Teardown(display.fullScreenKept, false);
+    Report("Torvane cannot open its renderer on the chosen display device (" + std::to_string(display.device.width) +
+           " x " + std::to_string(display.device.height) + ").");
     return false;
 }
 
@@ -374,10 +382,15 @@ bool CGameApp::StartSound(const SSoundSettings& sound)
     return true;
 }
 
+// The start scripts are the player's own and usually absent: only those that exist run (and
+// one that exists but cannot be read is reported by the console).
 void CGameApp::RunStartScripts()
 {
-    ExecuteConsoleLine("@autoexecEx.con", 0);
-    ExecuteConsoleLine("@autoexec.con", 0);
+    for (const char* name : {"autoexecEx.con", "autoexec.con"}) {
+        SFileInfo info;
+        if (FileSystem().FindFile(name, &info) != nullptr)
+            ExecuteConsoleLine((std::string("@") + name).c_str(), 0);
+    }
 }
 
 void CGameApp::StartInterface(const char* commandLine, const SDisplayChoice& display)
@@ -469,6 +482,9 @@ bool CGameApp::IsNetworkGame() { return m_services.network->IsNetworkGame(); }
 bool CGameApp::DispatchMessages()
 {
     m_window.DrainMessages();
+    // A request from outside (the terminal's Ctrl+C, the system's SIGTERM) takes the way of "Quit".
+    if (m_environment.quitRequested && m_environment.quitRequested())
+        m_pacing.PostQuit();
     return true;
 }
 

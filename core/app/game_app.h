@@ -47,10 +47,13 @@ struct SAppEnvironment {
     std::function<bool(const std::string& path, const std::vector<std::string>& args)> startProgram;
     // A plain report for the user (stderr by default).
     std::function<void(const std::string& text)> report;
+    // Asked once a frame: true ends the game through its own quit, as "Quit" does (the program
+    // answers true after a SIGINT or SIGTERM). Empty: never.
+    std::function<bool()> quitRequested;
 };
 
-// How a run ended. Every way returns exit code 0, as a second start or a refused one must not
-// look like a failure to whoever started the game.
+// How a run ended. A game that quit ends with exit code 0; every start that was refused ends
+// with 1, after one line on the terminal that says why.
 enum class EAppOutcome {
     NotRun,
     SecondInstance,   // another instance holds the lock
@@ -75,7 +78,7 @@ public:
     CGameApp(const CGameApp&) = delete;
     CGameApp& operator=(const CGameApp&) = delete;
 
-    // Runs the whole program; the exit code (0).
+    // Runs the whole program; the exit code (0 after a quit, 1 for a refused start).
     int Run(const char* commandLine);
     EAppOutcome GetOutcome() const { return m_outcome; }
     CGamePacing& Pacing() { return m_pacing; }
@@ -108,7 +111,8 @@ private:
     bool StartSound(const SSoundSettings& sound);
     void RunStartScripts();
     void StartInterface(const char* commandLine, const SDisplayChoice& display);
-    void RefuseInstallation();
+    // The installation message, with the reason on a line of its own.
+    void RefuseInstallation(const std::string& why);
     void HandOverToSetup();
     void PlayIntroVideos();
     void Teardown(bool fullScreenKept, bool soundStarted);

@@ -31,7 +31,7 @@ bool CheckInstalledDataPath(CSettings& settings)
     return value.type == eSettingString && value.GetString(&text) && !text.empty();
 }
 
-bool CheckInstalledArchives(const CFileSystem& fs)
+bool CheckInstalledArchives(const CFileSystem& fs, std::string* problem)
 {
     uint8_t expected[16];
     TextToGuid(expected, kUpdateArchiveKeyText);
@@ -45,11 +45,17 @@ bool CheckInstalledArchives(const CFileSystem& fs)
         const char* found = fs.FindFile(prefixed.c_str(), &info);
         if (found == nullptr)
             found = fs.FindFile(name.GetText(), &info);
-        bool good = found != nullptr;
-        if (good && id >= kFirstKeyedArchiveId && id <= kLastKeyedArchiveId)
-            good = info.hasKey && std::memcmp(info.key.bytes, expected, 16) == 0;
-        if (!good)
+        if (found == nullptr) {
+            if (problem != nullptr)
+                *problem = "the game archive " + prefixed + " is missing";
             return false;
+        }
+        if (id >= kFirstKeyedArchiveId && id <= kLastKeyedArchiveId &&
+            (!info.hasKey || std::memcmp(info.key.bytes, expected, 16) != 0)) {
+            if (problem != nullptr)
+                *problem = "the game archive " + prefixed + " is not the one this build expects";
+            return false;
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // identity key this build expects.
 
 #include <cstdint>
+#include <string>
 
 class CFileSystem;
 class CSettings;
@@ -22,5 +23,5 @@ constexpr uint32_t kLastKeyedArchiveId = 8209;
 // The machine key "FileSystem" holds a non-empty text "DataPath".
 bool CheckInstalledDataPath(CSettings& settings);
 // Every listed archive, "<folder>\<name>" or else the bare name, is known to fs, and the keyed
-// ones carry the expected key.
-bool CheckInstalledArchives(const CFileSystem& fs);
+// ones carry the expected key. When one is not, problem (if given) says which and what is wrong.
+bool CheckInstalledArchives(const CFileSystem& fs, std::string* problem = nullptr);

@@ -1,5 +1,6 @@
 #include "interface/cursor/scripted_pointer.h"
 
+#include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "interface/interface_host.h"
 #include "platform/input/sdl_input.h"
@@ -24,18 +25,13 @@ int ButtonNumber(const char* name)
     return -1;
 }
 
-// Posts the motion that brings the pointer to the pixel, in the device units the input scales.
+// Posts the pointer's move to the pixel, as the window system would report it.
 int32_t MovePointerTo(float x, float y)
 {
-    const CInput* input = InterfaceInput();
-    if (input == nullptr || !std::isfinite(x) || !std::isfinite(y))
+    if (InterfaceInput() == nullptr || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 65536.0f ||
+        std::fabs(y) > 65536.0f)
         return 0;
-    const float scale = input->m_sensitivity * input->m_screenFactor;
-    if (scale <= 0.0f)
-        return 0;
-    const float dx = (x * 8.0f - float(input->GetMouseX())) / scale;
-    const float dy = (y * 8.0f - float(input->GetMouseY())) / scale;
-    PostMouseMotion(int32_t(std::lround(dx)), int32_t(std::lround(dy)));
+    PostMousePosition(int32_t(std::lround(x)), int32_t(std::lround(y)));
     return 1;
 }
 
@@ -56,13 +52,20 @@ int32_t RunScriptedPointerLine(const char* text)
     }
     if (std::strcmp(verb, "at") == 0 && std::sscanf(text, "%*s %d %d", &x, &y) == 2)
         return MovePointerTo(float(x), float(y));
-    if (std::strcmp(verb, "tile") == 0 && std::sscanf(text, "%*s %d %d", &x, &y) == 2) {
+    const bool where = std::strcmp(verb, "where") == 0;
+    if ((where || std::strcmp(verb, "tile") == 0) && std::sscanf(text, "%*s %d %d", &x, &y) == 2) {
         if (x < 0 || y < 0 || x > 255 || y > 255)
             return 0;
         SMapPosition ground{uint16_t(x * 256 + 128), uint16_t(y * 256 + 128), 0};
         const float height = float(SampleGroundHeight(ground)) / 256.0f;
         const SScenePoint p = TerrainScene().ProjectPoint(float(x) + 0.5f, float(y) + 0.5f, height);
-        return p.depth > 0.0f ? MovePointerTo(p.x, p.y) : 0;
+        if (!where)
+            return p.depth > 0.0f ? MovePointerTo(p.x, p.y) : 0;
+        if (p.depth > 0.0f && std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 65536.0f && std::fabs(p.y) < 65536.0f)
+            Console().PrintF("Tile %d %d is at pixel %d %d\n", x, y, int(std::lround(p.x)), int(std::lround(p.y)));
+        else
+            Console().PrintF("Tile %d %d is not in view\n", x, y);
+        return 1;
     }
     const bool press = std::strcmp(verb, "press") == 0;
     if ((press || std::strcmp(verb, "release") == 0) && std::sscanf(text, "%*s %15s", name) == 1) {

@@ -8,6 +8,8 @@
 //   Test.Mouse at X Y          the pointer moves to screen pixel (X, Y)
 //   Test.Mouse tile X Y        the pointer moves to the ground at the centre of tile (X, Y) in
 //                              the current view
+//   Test.Mouse where X Y       prints the pixel of that point ("Tile X Y is at pixel PX PY"),
+//                              for a test that drives the pointer from outside
 //   Test.Mouse press B         button B (left, right or middle) goes down
 //   Test.Mouse release B       button B goes up
 

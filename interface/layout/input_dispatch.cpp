@@ -240,8 +240,11 @@ int32_t UpdateCursorAndHover()
         if ((rightHeld || row >= 0) && !FocusTakesMouse() && controller != nullptr) {
             if ((buttons & kInputLeft) != 0)
                 controller->OnLeftHeld(MapPositionUnderCursor(), buttons);
+            // The box begins once the pointer leaves the distance within which a press and release
+            // still make a click: a hand that trembles while it clicks the ground gives an order.
             int32_t px, py;
-            if (input != nullptr && input->GetDragOrigin(kInputLeft, &px, &py)) {
+            if (input != nullptr && input->GetDragOrigin(kInputLeft, &px, &py) &&
+                input->HasLeftClickDistance(kInputLeft)) {
                 const SMapPosition current = MapPositionUnderCursor();
                 if (current.x != s.leftPress.x || current.y != s.leftPress.y)
                     controller->OnLeftDrag(s.leftPress, current, buttons);

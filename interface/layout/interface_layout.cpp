@@ -1,5 +1,6 @@
 #include "interface/layout/interface_layout.h"
 
+#include "core/io/data_file_report.h"
 #include "core/io/file_stream.h"
 #include "core/text/resource_path.h"
 #include "interface/interface_host.h"
@@ -496,9 +497,12 @@ int LayoutInterface(int32_t width, int32_t height, const char* scheme, int noBui
     CRefString path;
     FormatResourcePath(&path, kStringLayoutFile, "", scheme != nullptr ? scheme : "");
     CFileStream file(&Toolkit().Files());
-    if (file.Open(path.GetText(), kStreamRead) != 0)
+    if (file.Open(path.GetText(), kStreamRead) != 0) {
         for (auto& name : names)
             file.ReadToken(name, kLineLength, kTokenLineComments, nullptr);
+    } else {
+        ReportUnusableDataFile(path.GetText(), nullptr);
+    }
 
     FormatResourcePath(&path, kStringStyleFile, "", names[0]);
     Toolkit().ReloadInterfaceSkins(path.GetText());

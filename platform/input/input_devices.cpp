@@ -36,6 +36,16 @@ void CInputDevices::PushMouseMotion(int32_t dx, int32_t dy, uint32_t time)
         m_mouseEvents.push_back({++m_sequence, time, EMouseField::Y, dy});
 }
 
+void CInputDevices::PushMousePosition(int32_t x, int32_t y, uint32_t time)
+{
+    if (!m_acquired)
+        return;
+    if (m_mouseEvents.size() < kInputBufferSize)
+        m_mouseEvents.push_back({++m_sequence, time, EMouseField::PositionX, x});
+    if (m_mouseEvents.size() < kInputBufferSize)
+        m_mouseEvents.push_back({++m_sequence, time, EMouseField::PositionY, y});
+}
+
 void CInputDevices::PushMouseButton(int button, bool pressed, uint32_t time)
 {
     if (button < 0 || button > 2)

@@ -18,8 +18,9 @@
 
 constexpr int32_t kInputBufferSize = 256;
 
-// Mouse event fields.
-enum class EMouseField : uint8_t { X, Y, Wheel, Button0, Button1, Button2 };
+// Mouse event fields: X and Y are movements, PositionX and PositionY where the system's pointer
+// stands in the window (pixels), for a window system that has a pointer of its own.
+enum class EMouseField : uint8_t { X, Y, Wheel, Button0, Button1, Button2, PositionX, PositionY };
 
 struct SKeyboardEvent {
     uint32_t sequence = 0;
@@ -49,6 +50,8 @@ public:
     // Feeding (the window, or a test's script). Ignored by the buffers while not acquired.
     void PushKey(uint8_t scanCode, bool pressed, uint32_t time);
     void PushMouseMotion(int32_t dx, int32_t dy, uint32_t time);
+    // The pointer's position in the window (both coordinates, each as an event).
+    void PushMousePosition(int32_t x, int32_t y, uint32_t time);
     void PushMouseButton(int button, bool pressed, uint32_t time);
     void PushWheel(int32_t delta, uint32_t time);
     void SetLockStates(uint32_t locks) { m_locks = locks; }

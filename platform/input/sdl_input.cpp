@@ -70,11 +70,8 @@ public:
     void Acquire(bool acquire) override
     {
         CInputDevices::Acquire(acquire);
-        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-            // Relative mode may be refused (headless drivers); motion still arrives then.
-            SDL_SetRelativeMouseMode(acquire ? SDL_TRUE : SDL_FALSE);
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
             SetLockStates(LockStates());
-        }
     }
 };
 
@@ -91,6 +88,9 @@ int DeviceButton(Uint8 button)
 
 // One wheel notch, as the device reports it.
 constexpr int32_t kWheelDelta = 120;
+
+// The mouse number of the button events PostMouseButton puts on the queue.
+constexpr Uint32 kPostedMouse = 0x706F7374;
 
 } // namespace
 
@@ -116,10 +116,20 @@ bool FeedSdlInputEvent(CInputDevices& devices, const SDL_Event& event)
         return true;
     }
     case SDL_MOUSEMOTION:
-        devices.PushMouseMotion(event.motion.xrel, event.motion.yrel, event.motion.timestamp);
+        // The window system's pointer is where the player sees the game's one, also when it
+        // leaves the window and comes back elsewhere; only in relative mode (which the game does
+        // not use) is there nothing but motion.
+        if (SDL_GetRelativeMouseMode() == SDL_TRUE)
+            devices.PushMouseMotion(event.motion.xrel, event.motion.yrel, event.motion.timestamp);
+        else
+            devices.PushMousePosition(event.motion.x, event.motion.y, event.motion.timestamp);
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+        // A press where no motion came first (the pointer stood there when the window opened)
+        // is still a press at the pointer; a posted press is one where the pointer stands now.
+        if (SDL_GetRelativeMouseMode() == SDL_FALSE && event.button.which != kPostedMouse)
+            devices.PushMousePosition(event.button.x, event.button.y, event.button.timestamp);
         devices.PushMouseButton(DeviceButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
                                 event.button.timestamp);
         return true;
@@ -139,15 +149,15 @@ bool CanPost() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
 } // namespace
 
-void PostMouseMotion(int32_t dx, int32_t dy)
+void PostMousePosition(int32_t x, int32_t y)
 {
     if (!CanPost())
         return;
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.timestamp = SDL_GetTicks();
-    event.motion.xrel = dx;
-    event.motion.yrel = dy;
+    event.motion.x = x;
+    event.motion.y = y;
     SDL_PushEvent(&event);
 }
 
@@ -162,6 +172,7 @@ void PostMouseButton(int button, bool pressed)
     event.button.button = kSdlButtons[button];
     event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
+    event.button.which = kPostedMouse;
     SDL_PushEvent(&event);
 }
 

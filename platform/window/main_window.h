@@ -9,6 +9,11 @@
 // nothing (the game ends through its "Quit" command), the screen saver stays off while the game
 // runs, and mouse events are swallowed while the mouse block is set, so that clicks made during
 // start-up never reach the interface. Keys still arrive.
+//
+// The window is active (its input is read) while it has the keyboard focus. It asks for the
+// focus when shown and takes it when clicked, so that it gets the keys without a window manager
+// as well; a headless driver's window is active once shown. It keeps the client size the game
+// gives it, whoever else resizes it, since the game draws at that size.
 
 #include <cstdint>
 #include <functional>
@@ -66,7 +71,8 @@ public:
     virtual void ShowCursor(bool show) = 0;
     virtual bool IsEscapeDown() = 0;
 
-    // A message box with an OK button (also written to stderr, where a headless run shows it).
+    // A message box with an OK button (also written to stderr as one line, "caption: text" with
+    // the text's lines joined, where a headless run shows it).
     virtual void ShowMessageBox(const std::string& text, const std::string& caption, EMessageBoxIcon icon) = 0;
 
     // Shows the start-up picture centred on the screen (blue, green, red per pixel, rows from

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@ public:
         // size, so there the start-up picture's window is replaced instead of resized.
         const char* driver = SDL_GetCurrentVideoDriver();
         const bool fixedSurface = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+        m_width = width;
+        m_height = height;
+        m_active = false;
         if (m_window != nullptr && m_showingSplash && !fixedSurface) {
             // The start-up picture's window becomes the main window.
             SDL_SetWindowBordered(m_window, SDL_TRUE);
@@ -69,10 +73,20 @@ public:
         SDL_ShowWindow(m_window);
         FillBlack();
         SDL_RaiseWindow(m_window);
+        // Without a window manager nobody else gives the window the keyboard; with one, this
+        // asks for what the manager gives a new window anyway. The focus event that follows
+        // makes the window active.
+        SDL_SetWindowInputFocus(m_window);
+        // A driver without a screen has no focus to give: its window is active once shown.
+        if (IsHeadlessDriver(SDL_GetCurrentVideoDriver()))
+            Activate(true);
     }
 
     bool SetWindowedStyle() override
     {
+        m_width = kDefaultWidth;
+        m_height = kDefaultHeight;
+        m_fullScreen = false;
         if (HasMainWindow()) {
             SDL_SetWindowFullscreen(m_window, 0);
             SDL_SetWindowBordered(m_window, SDL_TRUE);
@@ -85,6 +99,7 @@ public:
 
     bool SetFullscreenStyle() override
     {
+        m_fullScreen = true;
         if (HasMainWindow()) {
             SDL_SetWindowBordered(m_window, SDL_FALSE);
             SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -133,6 +148,8 @@ public:
     bool SetClientSize(int width, int height) override
     {
         // SDL sizes windows by their client area, so borders and caption need no adjusting.
+        m_width = width;
+        m_height = height;
         if (HasMainWindow()) {
             SDL_SetWindowPosition(m_window, m_x, m_y);
             SDL_SetWindowSize(m_window, width, height);
@@ -144,6 +161,8 @@ public:
     {
         m_x = x;
         m_y = y;
+        m_width = kDefaultWidth;
+        m_height = kDefaultHeight;
         if (HasMainWindow()) {
             SDL_SetWindowPosition(m_window, x, y);
             SDL_SetWindowSize(m_window, kDefaultWidth, kDefaultHeight);
@@ -181,7 +200,10 @@ public:
 
     void ShowMessageBox(const std::string& text, const std::string& caption, EMessageBoxIcon icon) override
     {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        // One line on the terminal: the box's lines joined.
+        std::string line = caption + ": " + text;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
         const char* driver = m_videoStarted ? SDL_GetCurrentVideoDriver() : std::getenv("SDL_VIDEODRIVER");
         if (IsHeadlessDriver(driver))
@@ -254,9 +276,8 @@ private:
         // The start-up picture and the black fill draw through window surfaces; those must not
         // make a renderer context of their own on a window that OpenGL draws in later.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // SDL would turn SIGINT and SIGTERM into a quit event, which the game ignores (it ends
-        // only through its own quit); leaving the signals their default action lets the system
-        // and the terminal end the program as with any other.
+        // SDL would turn SIGINT and SIGTERM into a quit event, which the game cannot tell from
+        // the close box it ignores; the program takes those signals itself (quit_signals.h).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
@@ -296,23 +317,55 @@ private:
                 Activate(true);
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 Activate(false);
+            else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                KeepClientSize(event.window.data1, event.window.data2);
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+            // Without a window manager a click does not bring the keyboard: the window takes it,
+            // and the click that asked for it counts already.
+            if (!m_blockMouse && !m_active && m_window != nullptr && !IsHeadlessDriver(SDL_GetCurrentVideoDriver()) &&
+                event.button.windowID == SDL_GetWindowID(m_window)) {
+                SDL_SetWindowInputFocus(m_window);
+                Activate(true);
+            }
+            FeedInput(event);
             return;
         default:
-            // Keys and mouse events belong to the input layer; while the mouse block is set
-            // nothing of the mouse is kept for it.
-            if (m_blockMouse && (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
-                                 event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL)) {
-                SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
-                return;
-            }
-            if (m_input != nullptr)
-                FeedSdlInputEvent(*m_input, event);
+            FeedInput(event);
             return;
         }
     }
 
+    // Keys and mouse events belong to the input layer; while the mouse block is set nothing of
+    // the mouse is kept for it.
+    void FeedInput(const SDL_Event& event)
+    {
+        if (m_blockMouse && (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+                             event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL)) {
+            SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+            return;
+        }
+        if (m_input != nullptr)
+            FeedSdlInputEvent(*m_input, event);
+    }
+
+    // The window keeps the client size the game gave it: the game draws at that size, and a
+    // window made larger by something else (there is no frame to drag; without a window manager
+    // any program may resize it) would show the picture in a corner of black.
+    void KeepClientSize(int width, int height)
+    {
+        if (m_fullScreen || m_exclusive || !HasMainWindow() || (width == m_width && height == m_height))
+            return;
+        SDL_SetWindowSize(m_window, m_width, m_height);
+    }
+
+    // Activation changes only: a focus event for the state the window is in already (the click
+    // that took the focus came first) leaves the input as it is.
     void Activate(bool active)
     {
+        if (active == m_active)
+            return;
+        m_active = active;
         if (m_hooks.setInputActive)
             m_hooks.setInputActive(active);
         const std::function<void()>& hook = active ? m_hooks.onActivate : m_hooks.onDeactivate;
@@ -325,8 +378,12 @@ private:
     bool m_showingSplash = false;
     bool m_exclusive = false; // the display mode was taken by SetExclusiveDisplayMode
     bool m_blockMouse = false;
+    bool m_active = false;     // has the input focus (or counts as having it)
+    bool m_fullScreen = false;
     int m_x = kDefaultX;
     int m_y = kDefaultY;
+    int m_width = kDefaultWidth; // the client size the game gave the window
+    int m_height = kDefaultHeight;
     SWindowActivationHooks m_hooks;
     CInputDevices* m_input = nullptr;
 };

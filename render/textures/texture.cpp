@@ -1,5 +1,7 @@
 #include "render/textures/texture.h"
 
+#include "core/io/data_file_report.h"
+
 #include "core/console/console_entry.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
@@ -257,8 +259,11 @@ CTexture* GetTexture(const char* fileName, bool useDefault)
     if (!texture->ReadImages(fileName)) {
         delete texture;
         // The default itself is never retried.
-        if (useDefault && (fileName == nullptr || CompareNames(fileName, kDefaultTextureName) != 0))
-            return GetTexture(kDefaultTextureName, false);
+        if (useDefault && (fileName == nullptr || CompareNames(fileName, kDefaultTextureName) != 0)) {
+            CTexture* fallback = GetTexture(kDefaultTextureName, false);
+            ReportUnusableDataFile(fileName, fallback != nullptr ? kDefaultTextureName : nullptr);
+            return fallback;
+        }
         return nullptr;
     }
     texture->m_name = fileName;

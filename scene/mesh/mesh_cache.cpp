@@ -7,6 +7,7 @@
 
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
+#include "core/io/data_file_report.h"
 #include "core/io/file_stream.h"
 #include "core/io/file_system.h"
 #include "core/text/name_hash.h"
@@ -117,10 +118,16 @@ CMeshBase* LoadMesh(const char* name)
         CMeshBase* mesh = nullptr;
         if (binary.IsGood()) {
             mesh = ReadBinaryMesh(binary, MeshFileName(name, ".msh"), name);
+            if (mesh == nullptr)
+                ReportUnusableDataFile(binaryName.c_str(), nullptr);
         } else {
-            CFileStream text(MeshFileName(fileBase, ".aod").c_str(), kStreamRead | kStreamText);
-            if (!text.IsGood())
+            const std::string textName = MeshFileName(fileBase, ".aod");
+            CFileStream text(textName.c_str(), kStreamRead | kStreamText);
+            if (!text.IsGood()) {
+                if (fileBase == name)
+                    ReportUnusableDataFile(binaryName.c_str(), kFallbackMesh);
                 continue;
+            }
             mesh = ReadTextMesh(text, name);
         }
         if (mesh != nullptr && MeshSettings().cache == 1) {

@@ -109,7 +109,10 @@ protected:
 
     // The tiles of player 0's ground units in a game the program saved, read back into a world
     // bound the way the program binds it.
-    void ReadGroundUnitsOfPlayer0(const char* save, std::vector<std::pair<int, int>>* ground)
+    // Reads the saved game back the way the program binds the world: the ground units of player
+    // 0 (their tiles) and the number of units of player 1.
+    void ReadGroundUnitsOfPlayer0(const char* save, std::vector<std::pair<int, int>>* ground,
+                                  int* secondPlayers = nullptr)
     {
         DeleteAllCellLists();
         std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
@@ -143,6 +146,8 @@ protected:
                 CWorldPlayer* owner = object.GetOwner();
                 if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
                     ground->emplace_back(unit->GetTileX(), unit->GetTileY());
+                if (secondPlayers != nullptr && unit != nullptr && owner != nullptr && owner->playerIndex == 1)
+                    ++*secondPlayers;
             });
         ShutdownWorld();
         // The load laid out the interface here as well (its compass texture among it): close it
@@ -171,9 +176,11 @@ protected:
 TEST_F(ProgramTest, TheSampleDataChoosesTheDisplayAdapter)
 {
     // The machine settings name the first display's adapter at 640 x 480 x 32: the device is
-    // found, so the program does not hand over to the setup program.
+    // found, so the program does not hand over to the setup program. The dummy driver has no
+    // OpenGL for the renderer, so the start ends there, with code 1 and the line that says so.
     dir.Write("output/autoexec.con", "Quit\n");
-    EXPECT_EQ(RunProgram("-player Ann"), 0) << err;
+    EXPECT_EQ(RunProgram("-player Ann"), 1) << err;
+    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
     EXPECT_EQ(err.find("installed"), std::string::npos) << err;
     // The settings it read were written back into the user's file; the chosen device stays in
@@ -189,16 +196,17 @@ TEST_F(ProgramTest, WithoutTheChosenDeviceTheProgramSaysSoAndEnds)
               ReadText(dir.File("config/torvane/user.reg")) +
                   "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]\n"
                   "\"Renderer\"=\"No Such Card\"\n");
-    EXPECT_EQ(RunProgram(), 0) << err;
+    EXPECT_EQ(RunProgram(), 1) << err;
     EXPECT_NE(err.find("cannot open a display device"), std::string::npos) << err;
 }
 
-TEST_F(ProgramTest, SecondInstanceEndsSilently)
+// A refused start ends with exit code 1 and one line on the terminal that says why.
+TEST_F(ProgramTest, SecondInstanceEndsWithOneLine)
 {
     CSingleInstanceLock running;
     ASSERT_TRUE(running.Acquire(CGameApp::kInstanceLockName, Output()));
-    EXPECT_EQ(RunProgram(), 0);
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(RunProgram(), 1);
+    EXPECT_EQ(err, "Torvane is already running: another instance holds its lock in " + Output() + ".\n");
     EXPECT_EQ(out, "");
 }
 
@@ -206,9 +214,10 @@ TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
 {
     std::filesystem::create_directories(dir.File("empty"));
     UseDataFolder(dir.File("empty"));
-    EXPECT_EQ(RunProgram(), 0);
-    EXPECT_NE(err.find("Torvane isn't properly installed."), std::string::npos) << err;
-    EXPECT_EQ(err.find("display device"), std::string::npos) << err;
+    EXPECT_EQ(RunProgram(), 1);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("Error: Torvane isn't properly installed. Please reinstall program. The game archive WDFiles\\", 0), 0u) << err;
+    EXPECT_NE(err.find(" is missing."), std::string::npos) << err;
 }
 
 // The first picture: the program starts the sample level, draws its terrain in the day cycle and
@@ -286,7 +295,7 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
 // the end and read back here to see where the units stand.
 TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 {
-    constexpr int kTargetX = 40, kTargetY = 24;
+    constexpr int kTargetX = 40, kTargetY = 31;
     dir.Write("output/autoexec.con",
               "+20: Test.Enable\n"
               "+21: Test.Mouse focus\n"
@@ -299,7 +308,7 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
               "+55: Test.Mouse tile 34 35\n"
               "+60: Test.Mouse release left\n"
               "+62: Graph.ScreenShot\n"
-              "+65: Test.Mouse tile 40 24\n"
+              "+65: Test.Mouse tile 40 31\n"
               "+70: Test.Mouse press left\n"
               "+75: Test.Mouse release left\n"
               "+600: Graph.ScreenShot\n"
@@ -308,7 +317,10 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
 
     std::vector<std::pair<int, int>> ground;
-    ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground));
+    int secondPlayers = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground, &secondPlayers));
+    // The stand-in first screen starts the level's second player too: its three units stand.
+    EXPECT_EQ(secondPlayers, 3);
     ASSERT_EQ(ground.size(), 2u) << "the scout and the tank";
     for (const auto& [x, y] : ground)
         EXPECT_LE(std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)), 2) << x << "," << y;

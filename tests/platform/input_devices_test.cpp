@@ -53,6 +53,8 @@ TEST(SdlInputDevices, MainWindowFeedsKeysAndMouseInOrder)
     SDL_Event button{};
     button.type = SDL_MOUSEBUTTONDOWN;
     button.button.button = SDL_BUTTON_RIGHT;
+    button.button.x = 7;
+    button.button.y = 9;
     SDL_Event repeat = key;
     repeat.key.repeat = 1;
     SDL_Event wheel{};
@@ -69,10 +71,15 @@ TEST(SdlInputDevices, MainWindowFeedsKeysAndMouseInOrder)
     ASSERT_EQ(keys.size(), 1u) << "the system's own repeats are not key changes";
     EXPECT_EQ(keys[0].scanCode, 0x10);
     EXPECT_TRUE(keys[0].pressed);
-    ASSERT_EQ(mouse.size(), 2u);
-    EXPECT_EQ(mouse[0].field, EMouseField::Button1);
-    EXPECT_EQ(mouse[1].field, EMouseField::Wheel);
-    EXPECT_EQ(mouse[1].data, -240);
+    // The press comes where the window's pointer stands.
+    ASSERT_EQ(mouse.size(), 4u);
+    EXPECT_EQ(mouse[0].field, EMouseField::PositionX);
+    EXPECT_EQ(mouse[0].data, 7);
+    EXPECT_EQ(mouse[1].field, EMouseField::PositionY);
+    EXPECT_EQ(mouse[1].data, 9);
+    EXPECT_EQ(mouse[2].field, EMouseField::Button1);
+    EXPECT_EQ(mouse[3].field, EMouseField::Wheel);
+    EXPECT_EQ(mouse[3].data, -240);
     EXPECT_LT(keys[0].sequence, mouse[0].sequence);
     EXPECT_EQ(devices->GetMouseButtons(), 2u);
     devices->Acquire(false);

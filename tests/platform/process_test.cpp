@@ -1,9 +1,12 @@
 #include "platform/process/process.h"
+#include "platform/process/quit_signals.h"
 
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using testsupport::TempDir;
 using testsupport::ReadTextFile;
@@ -61,3 +64,19 @@ TEST(ProcessTest, ProgramPathNamesThisTestProgram)
 }
 
 } // namespace
+
+// The first SIGINT or SIGTERM is only noted, for the frame loop to quit; a second one ends the
+// process with the signal's own action.
+TEST(QuitSignalsTest, TheFirstSignalIsNotedTheSecondEndsTheProcess)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        InstallQuitSignals();
+        EXPECT_EQ(QuitSignal(), 0);
+        std::raise(signal);
+        EXPECT_EQ(QuitSignal(), signal);
+        EXPECT_EXIT(std::raise(signal), ::testing::KilledBySignal(signal), "");
+        RemoveQuitSignals();
+        EXPECT_EQ(QuitSignal(), 0);
+    }
+}

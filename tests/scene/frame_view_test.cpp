@@ -74,7 +74,12 @@ public:
     void SetMousePointer(int32_t on) override { switches.mousePointer = on; }
     SColor3 FogColor() override { return fog; }
     void UpdateDayCycle() override { g_calls.push_back("DayCycle"); }
-    void DrawInterfaceOverlay() override { g_calls.push_back("Interface"); }
+    void DrawInterfaceOverlay() override
+    {
+        g_calls.push_back("Interface");
+        RenderState().textureMemoryCounter += interfacePixels;
+    }
+    void PrintFrameStatistics() override { printedPixels.push_back(RenderState().textureMemoryCounter); }
     void ScreenPrintAt(int32_t column, int32_t row, const char* text) override
     {
         g_calls.push_back("Print " + std::to_string(column) + "," + std::to_string(row) + " " + text);
@@ -89,6 +94,9 @@ public:
     int32_t state = 1;
     SFrameSwitches switches;
     SColor3 fog{0.5f, 0.25f, 1.0f};
+    // The pixels the interface binds each frame, and the texture figure each frame printed.
+    int32_t interfacePixels = 0;
+    std::vector<int32_t> printedPixels;
     bool paused = false;
     int32_t shake = 0;
 };
@@ -253,6 +261,17 @@ TEST_F(FrameViewTest, ViewCoversTintEachViewInItsColour)
     ASSERT_EQ(rects.size(), 4u);
     EXPECT_EQ(rects[1], "Rect 0 320 0 480 400000FF 0.0005");
     EXPECT_EQ(rects[3], "Rect 320 640 0 480 4000FF00 0.0005");
+}
+
+// The statistics' texture figure counts the pixels bound in one frame: it does not grow from
+// frame to frame (it once did, and overflowed after some minutes).
+TEST_F(FrameViewTest, TheTextureFigureCountsOneFrameOnly)
+{
+    host.interfacePixels = 1 << 20;
+    RenderState().textureMemoryCounter = 0;
+    for (int frame = 0; frame < 4; ++frame)
+        view.DrawFrame(0);
+    EXPECT_EQ(host.printedPixels, (std::vector<int32_t>{0, 1 << 20, 1 << 20, 1 << 20}));
 }
 
 TEST_F(FrameViewTest, DrawDistanceFollowsTheSlowestOfTheLastThreeFrames)

@@ -74,6 +74,45 @@ TEST_F(InputTest, MovingTwoPixelsBetweenPressAndReleaseIsNoClick)
     EXPECT_EQ(Poll(140), (Messages{517, 529})) << "less than 2 pixels in each direction";
 }
 
+// A window system with a pointer of its own gives positions: the cursor stands where that pointer
+// stands, whatever the speed factor that scales motion, and a click there is a click there.
+TEST_F(InputTest, PointerPositionsPlaceTheCursorWhereThePointerStands)
+{
+    input.m_screenFactor = 12.8f;
+    input.SetMousePosition(320 * 8, 240 * 8);
+    devices.PushMousePosition(100, 50, 0);
+    devices.PushMouseButton(0, true, 10);
+    devices.PushMousePosition(101, 50, 20);
+    devices.PushMouseButton(0, false, 30);
+    EXPECT_EQ(Poll(40), (Messages{512, 512, 513, 512, 512, 514, 528}));
+    EXPECT_EQ(input.GetMouseX(), 101 * 8);
+    EXPECT_EQ(input.GetMouseY(), 50 * 8);
+    EXPECT_EQ(sent.back().x, 101);
+    EXPECT_EQ(sent.back().y, 50);
+}
+
+// A held button drags once it has left the click distance of its press, and from then on until
+// it is released, also back near the press point; a trembling click never does.
+TEST_F(InputTest, AButtonDragsOnlyOnceItLeavesTheClickDistance)
+{
+    devices.PushMousePosition(100, 100, 0);
+    devices.PushMouseButton(0, true, 10);
+    devices.PushMousePosition(101, 99, 20);
+    Poll(30);
+    int32_t x = 0, y = 0;
+    EXPECT_TRUE(input.GetDragOrigin(kInputLeft, &x, &y)) << "it moved";
+    EXPECT_FALSE(input.HasLeftClickDistance(kInputLeft));
+    devices.PushMousePosition(102, 100, 40);
+    devices.PushMousePosition(100, 100, 50);
+    Poll(60);
+    EXPECT_TRUE(input.HasLeftClickDistance(kInputLeft));
+    EXPECT_FALSE(input.HasLeftClickDistance(kInputRight)) << "not held";
+    devices.PushMouseButton(0, false, 70);
+    devices.PushMouseButton(0, true, 80);
+    Poll(90);
+    EXPECT_FALSE(input.HasLeftClickDistance(kInputLeft)) << "a new press starts afresh";
+}
+
 TEST_F(InputTest, ReverseMouseSwapsTheLeftAndRightButtons)
 {
     input.m_reverseMouse = 1;

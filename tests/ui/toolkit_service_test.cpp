@@ -22,7 +22,11 @@ public:
     }
 };
 
-TEST(ToolkitService, WindowKeysReachTheToolkitThroughTheInput)
+// In the program's order: the window becomes active when it is shown, long before the input
+// starts; the input starts active all the same, and the first key reaches the toolkit (it once
+// waited for the window to lose the focus and get it back). The pointer stands where the
+// window's pointer does.
+TEST(ToolkitService, WindowKeysReachTheToolkitThroughTheInputFromTheStart)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     CToolkit toolkit;
@@ -33,11 +37,12 @@ TEST(ToolkitService, WindowKeysReachTheToolkitThroughTheInput)
     {
         CInterfaceToolkitService service(false);
         EXPECT_NE(dynamic_cast<CRendererToolkit*>(&toolkit.Renderer()), nullptr);
+        window->SetActivationHooks({[&service](bool active) { service.SetInputActive(active); }, {}, {}});
         service.SubclassMainWindow(*window);
+        window->ShowMainWindow();
+        window->DrainMessages();
         service.StartInput();
         ASSERT_NE(service.Input(), nullptr);
-        window->DrainMessages();
-        service.SetInputActive(true);
 
         TRefPtr<CKeyWindow> top = TRefPtr<CKeyWindow>::Adopt(new CKeyWindow);
         toolkit.AppendWindow(top.Get());
@@ -45,9 +50,16 @@ TEST(ToolkitService, WindowKeysReachTheToolkitThroughTheInput)
         key.type = SDL_KEYDOWN;
         key.key.keysym.scancode = SDL_SCANCODE_G;
         ASSERT_EQ(SDL_PushEvent(&key), 1);
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = 123;
+        motion.motion.y = 45;
+        ASSERT_EQ(SDL_PushEvent(&motion), 1);
         window->DrainMessages();
         EXPECT_EQ(service.Input()->PollInput(), 0);
         EXPECT_EQ(top->keys, (std::vector<uint32_t>{'G' | ('g' << 8)}));
+        EXPECT_EQ(service.Input()->GetMouseX(), 123 * 8);
+        EXPECT_EQ(service.Input()->GetMouseY(), 45 * 8);
         service.StopInput();
     }
     EXPECT_EQ(dynamic_cast<CRendererToolkit*>(&toolkit.Renderer()), nullptr);

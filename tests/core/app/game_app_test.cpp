@@ -128,6 +128,7 @@ protected:
             return setupStarts;
         };
         env.report = [this](const std::string& text) { reports.push_back(text); };
+        env.quitRequested = quitRequested;
         return env;
     }
 
@@ -165,6 +166,7 @@ protected:
     bool setupStarts = false;
     std::vector<std::string> started;
     std::vector<std::string> reports;
+    std::function<bool()> quitRequested;
     EAppOutcome outcome = EAppOutcome::NotRun;
     uint32_t gameRate = 0;
 };
@@ -265,6 +267,8 @@ TEST_F(GameAppTest, SettingsChangeSoundAndPictures)
     // Sound type 0: the engine is neither started nor stopped.
     EXPECT_FALSE(Has("StartSoundEngine"));
     EXPECT_FALSE(Has("StopSoundEngine"));
+    // The absent "autoexecEx.con" is no error: nothing is said of it.
+    EXPECT_EQ(subsystems.console.find("autoexecEx"), std::string::npos) << subsystems.console;
     // The console history of the settings was loaded at start-up.
     const CStringArray& history = Console().GetHistory();
     ASSERT_GT(history.GetCount(), 0);
@@ -292,14 +296,36 @@ TEST_F(GameAppTest, EscapeSkipsOnlyTheVideoThatPlays)
     EXPECT_LT(last, At("UnblockMouseMessages"));
 }
 
-TEST_F(GameAppTest, SecondInstanceEndsAtOnceAndSilently)
+// A request from outside (the program's SIGINT and SIGTERM) ends the game as "Quit" does: the
+// whole shutdown runs, the console history is saved, the lock is released, the exit code is 0.
+TEST_F(GameAppTest, AQuitRequestEndsTheGameThroughItsOwnQuit)
+{
+    dir.Write("data/autoexec.con", "GameRate 30\n");
+    subsystems.onCreateInterface = [] { Console().AddToHistory("GameRate 30"); };
+    int frames = 0;
+    quitRequested = [&frames] { return ++frames >= 3; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(outcome, EAppOutcome::Quit);
+    EXPECT_GE(frames, 3);
+    EXPECT_EQ(log.back(), "FreeFontTables");
+    Settings().UseMemory();
+    ASSERT_TRUE(Settings().OpenFiles(dir.File("user.reg"), dir.File("machine.reg")));
+    std::string history;
+    Settings().UserRoot().OpenKey("Console").QueryString("History", &history);
+    EXPECT_NE(history.find("GameRate 30"), std::string::npos) << history;
+    CSingleInstanceLock next;
+    EXPECT_TRUE(next.Acquire(CGameApp::kInstanceLockName, Out()));
+}
+
+TEST_F(GameAppTest, SecondInstanceEndsAtOnceWithOneLine)
 {
     CSingleInstanceLock first;
     ASSERT_TRUE(first.Acquire(CGameApp::kInstanceLockName, Out()));
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1);
     EXPECT_EQ(outcome, EAppOutcome::SecondInstance);
     EXPECT_TRUE(log.empty());
-    EXPECT_TRUE(reports.empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Torvane is already running: another instance holds its lock in " + Out() + ".");
 
     // Once the first instance is gone the game starts.
     first.Release();
@@ -315,13 +341,19 @@ TEST_F(GameAppTest, BrokenInstallationStopsBeforeAnyWindow)
         std::string skip;
         const char* updateKey;
         bool crashHandlerFirst; // the data-path check comes before the crash handler
+        std::string why;
     };
     const SCase cases[] = {
-        {"no data path", false, "", kUpdateArchiveKeyText, false},
-        {"update archive missing", true, "Update001.wd", kUpdateArchiveKeyText, true},
-        {"other archive missing", true, "Textures.wd", kUpdateArchiveKeyText, true},
-        {"update archive with another key", true, "", kOtherKey, true},
-        {"update archive without a key", true, "", nullptr, true},
+        {"no data path", false, "", kUpdateArchiveKeyText, false,
+         "The machine settings " + dir.File("machine.reg") + " name no data folder."},
+        {"update archive missing", true, "Update001.wd", kUpdateArchiveKeyText, true,
+         "The game archive WDFiles\\Update001.wd is missing."},
+        {"other archive missing", true, "Textures.wd", kUpdateArchiveKeyText, true,
+         "The game archive WDFiles\\Textures.wd is missing."},
+        {"update archive with another key", true, "", kOtherKey, true,
+         "The game archive WDFiles\\Update001.wd is not the one this build expects."},
+        {"update archive without a key", true, "", nullptr, true,
+         "The game archive WDFiles\\Update001.wd is not the one this build expects."},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,10 +362,10 @@ TEST_F(GameAppTest, BrokenInstallationStopsBeforeAnyWindow)
         WriteAllArchives(c.skip, c.updateKey);
         WriteMachineSettings(c.dataPath);
         log.clear();
-        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(Run(), 1);
         EXPECT_EQ(outcome, EAppOutcome::NotInstalled);
         ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back(), "MessageBox Error: Torvane isn't properly installed.\nPlease reinstall program.");
+        EXPECT_EQ(log.back(), "MessageBox Error: Torvane isn't properly installed.\nPlease reinstall program.\n" + c.why);
         EXPECT_FALSE(Has("CreateMainWindow"));
         EXPECT_FALSE(Has("InitWorld"));
         EXPECT_EQ(Has("InstallCrashHandler"), c.crashHandlerFirst);
@@ -368,7 +400,7 @@ TEST_F(GameAppTest, NoDisplayDeviceHandsOverToSetup)
         log.clear();
         started.clear();
         reports.clear();
-        EXPECT_EQ(Run("-player Ann"), 0);
+        EXPECT_EQ(Run("-player Ann"), 1);
         EXPECT_EQ(outcome, EAppOutcome::NoDisplayDevice);
 
         // What ran between the screen font and the device choice: the renderer type's enumeration.
@@ -396,7 +428,7 @@ TEST_F(GameAppTest, NoDisplayDeviceHandsOverToSetup)
 TEST_F(GameAppTest, ProcessorWithoutMMX)
 {
     hasMMX = false;
-    Run();
+    EXPECT_EQ(Run(), 1);
     EXPECT_EQ(outcome, EAppOutcome::NoMMX);
     EXPECT_EQ(log.back(), "MessageBox translateMainWndTitle: translateMMXProcessorRequired");
     EXPECT_FALSE(Has("CreateMainWindow"));
@@ -438,7 +470,7 @@ TEST_F(GameAppTest, SceneThatCannotOpenEndsWithTheTeardown)
 {
     subsystems.sceneOpens = false;
     dir.Write("data/autoexec.con", "GameRate 40\n");
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1);
     EXPECT_EQ(outcome, EAppOutcome::SceneFailed);
     const size_t open = At("OpenScene 0");
     ASSERT_LT(open, log.size());
@@ -451,6 +483,8 @@ TEST_F(GameAppTest, SceneThatCannotOpenEndsWithTheTeardown)
     EXPECT_EQ(after, expected);
     // Nothing after the scene ran: no autoexec, no sound, no interface.
     EXPECT_EQ(gameRate, 20u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Torvane cannot open its renderer on the chosen display device (800 x 600).");
 }
 
 } // namespace

@@ -525,7 +525,7 @@ TEST(ScriptedPointer, LinesAreCheckedBeforeAnythingIsPosted)
     const SCase cases[] = {
         {"press left", 1}, {"release right", 1}, {"press middle", 1}, {"press thumb", 0}, {"press", 0},
         {"at 10 20", 1},   {"at 10", 0},         {"tile 256 3", 0},   {"tile -1 3", 0},   {"wiggle", 0},
-        {"", 0},           {"focus", 1},
+        {"", 0},           {"focus", 1},         {"where 256 3", 0},  {"where 3", 0},
     };
     for (const SCase& k : cases)
         EXPECT_EQ(RunScriptedPointerLine(k.line), k.result) << k.line;

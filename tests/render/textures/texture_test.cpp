@@ -3,6 +3,7 @@
 #include "tests/render/render_fixture.h"
 
 #include "core/console/console.h"
+#include "core/io/data_file_report.h"
 #include "core/io/file_system.h"
 #include "render/textures/tex_file.h"
 #include "render/textures/texture_uploads.h"
@@ -82,18 +83,28 @@ TEST_F(TextureTest, GetTextureSharesByNameWithoutRegardToCase)
     EXPECT_EQ(TextureCount(), 0);
 }
 
+// A file that falls back to the default is named once on the terminal; a file asked for without
+// the default is the caller's to report.
 TEST_F(TextureTest, MissingFilesFallBackToTheDefaultTextureOnce)
 {
+    ForgetReportedDataFiles();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(GetTexture("Textures\\Missing.tex", false), nullptr);
     // Without a readable default there is nothing to fall back to: null, not an endless retry.
     EXPECT_EQ(GetTexture("Textures\\Missing.tex", true), nullptr);
     EXPECT_EQ(GetTexture(kDefaultTextureName, true), nullptr);
 
     Write(kDefaultTextureName, NumberedTex({}));
-    CTexture* fallback = GetTexture("Textures\\Missing.tex", true);
-    ASSERT_NE(fallback, nullptr);
-    EXPECT_STREQ(fallback->GetName().GetText(), kDefaultTextureName);
-    fallback->Release();
+    for (const char* name : {"Textures\\Missing.tex", "Textures\\Gone.tex", "Textures\\Gone.tex"}) {
+        CTexture* fallback = GetTexture(name, true);
+        ASSERT_NE(fallback, nullptr);
+        EXPECT_STREQ(fallback->GetName().GetText(), kDefaultTextureName);
+        fallback->Release();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Data file Textures\\Missing.tex is missing; it is left out.\n"
+              "Data file Textures\\Gone.tex is missing; Textures\\Default.tex stands in for it.\n");
+    ForgetReportedDataFiles();
 }
 
 TEST_F(TextureTest, TheTableStaysSortedAndForgetsReleasedTextures)

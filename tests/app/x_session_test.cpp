@@ -1,0 +1,364 @@
+// The game program under a real X server (Xvfb), driven through the server as a player drives it
+// (xdotool): from the first frame a click selects an own unit and a click on the ground sends it
+// there, a box drawn with the left button selects and a ground click sends that selection, an
+// arrow key held down scrolls the view; SIGTERM then ends the game through its own quit. Once
+// without a window manager and once with one. The program's pointer positions come from its own
+// console ("Test.Mouse where", printed every half second); the orders are read back from the game
+// it saves every second. Skipped when Xvfb or xdotool is not installed (tools/install-deps.sh
+// installs them, with the window manager).
+#include "build_config.h"
+#include "core/app/game_app.h"
+#include "core/io/file_system.h"
+#include "editor/editor_terrain.h"
+#include "interface/interface_services.h"
+#include "interface/interface_state.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_services.h"
+#include "objects_special/object_class_services.h"
+#include "platform/process/process.h"
+#include "players/world/world_player.h"
+#include "scene/mesh/mesh_cache.h"
+#include "script/modules/file_system_module_files.h"
+#include "script/modules/script_module_files.h"
+#include "script/modules/script_module_map.h"
+#include "script/script_runtime.h"
+#include "support/temp_dir.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+#include "world/game/game_services.h"
+#include "world/game/game_state.h"
+#include "world/missions/missions.h"
+#include "world/services/object_model_services.h"
+#include "world/save/saved_game.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
+#include "world/world.h"
+#include "world/world_list.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window manager the second run starts (installed by tools/install-deps.sh).
+constexpr const char* kWindowManager = "openbox";
+
+// Tiles of the sample level "First": the local player's scout, gun tank and gunship stand at
+// (32, 32), (33, 33) and (31, 34); the two targets are open grass beyond them, in the start view.
+constexpr int kScoutX = 32, kScoutY = 32;
+constexpr int kTargetAX = 40, kTargetAY = 31;
+constexpr int kTargetBX = 42, kTargetBY = 34;
+
+bool Installed(const char* program)
+{
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A tile's pixel in the window, as the program last printed it.
+struct SPixel {
+    int x = 0, y = 0;
+    bool known = false;
+};
+
+class XSessionTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        // Whatever is still running goes, the game first.
+        for (const char* pidFile : {"game.pid", "wm.pid", "xvfb.pid"}) {
+            const std::string pid = testsupport::ReadTextFile(dir.File(pidFile));
+            if (!pid.empty())
+                std::system(("kill -9 " + pid + " 2>/dev/null").c_str());
+        }
+    }
+
+    // Runs a shell command with the test's display; its exit code.
+    int Shell(const std::string& command)
+    {
+        return std::system(("DISPLAY=:" + display + " " + command).c_str());
+    }
+    // Its standard output instead (the first line).
+    std::string ShellOutput(const std::string& command)
+    {
+        Shell(command + " >'" + dir.File("shell.txt") + "' 2>/dev/null");
+        std::string text = testsupport::ReadTextFile(dir.File("shell.txt"));
+        const size_t end = text.find('\n');
+        return end == std::string::npos ? text : text.substr(0, end);
+    }
+    // Polls until the condition holds; false after the time is up.
+    template <class Condition>
+    static bool WaitFor(std::chrono::seconds limit, Condition condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
+    }
+
+    // An X server of its own on a free display number.
+    bool StartServer()
+    {
+        std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + dir.File("display.txt") + "' >'" +
+                     dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + dir.File("xvfb.pid") + "'")
+                        .c_str());
+        return WaitFor(20s, [&] {
+            std::string text = testsupport::ReadTextFile(dir.File("display.txt"));
+            if (text.empty() || text.back() != '\n')
+                return false;
+            display = text.substr(0, text.size() - 1);
+            return true;
+        });
+    }
+
+    void StartWindowManager()
+    {
+        Shell(std::string(kWindowManager) + " >'" + dir.File("wm.txt") + "' 2>&1 & echo $! >'" + dir.File("wm.pid") + "'");
+        // The manager owns the root window's redirection once it runs: a second one is refused.
+        std::this_thread::sleep_for(1s);
+    }
+
+    // The game with the sample data, its own settings and output folder, and a start script that
+    // prints the pixels of the tiles the test clicks every half second and saves the game every
+    // second.
+    void StartGame()
+    {
+        const std::string output = dir.File("output");
+        std::filesystem::create_directories(output);
+        dir.Write("config/torvane/user.reg",
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\FileSystem]\n"
+                  "\"DataPath\"=\"" + std::string(TORVANE_BUILD_DIR) + "/data/>;" + output + "/>\"\n"
+                  "\"OutputDir\"=\"" + output + "\"\n"
+                  "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                  "\"ShowOnStart\"=dword:00000000\n");
+        std::string script = "+5: Test.Enable\n";
+        for (const auto& [x, y] : Tiles())
+            script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        script += "+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
+        dir.Write("output/autoexec.con", script);
+        // The sanitizer build's leak check cannot tell the X and OpenGL libraries' allocations
+        // left at exit from leaks; the other checks stay on.
+        const std::string command = "echo $$ >'" + dir.File("game.pid") + "'; exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME='" +
+                                    dir.File("config") + "' DISPLAY=:" + display +
+                                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" +
+                                    std::string(TORVANE_BUILD_DIR) + "/app/torvane' >'" + dir.File("out.txt") + "' 2>'" +
+                                    dir.File("err.txt") + "'";
+        ASSERT_TRUE(game.Start("/bin/sh", {"-c", command}));
+    }
+
+    static std::vector<std::pair<int, int>> Tiles()
+    {
+        return {{kScoutX, kScoutY}, {33, 33}, {35, 35}, {kTargetAX, kTargetAY}, {kTargetBX, kTargetBY}};
+    }
+
+    // The last printed pixel of each tile, and how many times tile positions were printed.
+    std::map<std::pair<int, int>, SPixel> Pixels(size_t* prints = nullptr)
+    {
+        std::map<std::pair<int, int>, SPixel> pixels;
+        std::istringstream lines(testsupport::ReadTextFile(dir.File("out.txt")));
+        std::string line;
+        size_t count = 0;
+        while (std::getline(lines, line)) {
+            int x, y, px, py;
+            if (std::sscanf(line.c_str(), "Tile %d %d is at pixel %d %d", &x, &y, &px, &py) == 4) {
+                pixels[{x, y}] = SPixel{px, py, true};
+                ++count;
+            }
+        }
+        if (prints != nullptr)
+            *prints = count;
+        return pixels;
+    }
+
+    // xdotool on the game's window: coordinates are the window's own.
+    void MoveTo(const SPixel& p) { Shell("xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+    void Click(const SPixel& p)
+    {
+        MoveTo(p);
+        std::this_thread::sleep_for(500ms);
+        Shell("xdotool click 1");
+        std::this_thread::sleep_for(1s);
+    }
+
+    std::filesystem::file_time_type SaveTime()
+    {
+        std::error_code error;
+        return std::filesystem::last_write_time(dir.File("output/Saves/Session.sav"), error);
+    }
+
+    // The ground units of player 0 read back from the last save: tile and move target by tile.
+    struct SUnitState {
+        int x, y, targetX, targetY;
+    };
+    std::vector<SUnitState> ReadSavedUnits();
+
+    void Play(bool windowManager);
+
+    testsupport::TempDir dir;
+    std::string display;
+    std::string window;
+    CChildProcess game;
+};
+
+std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
+{
+    std::vector<SUnitState> units;
+    const std::string output = dir.File("output");
+    DeleteAllCellLists();
+    std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
+    FileSystem().Reset();
+    FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+    FileSystem().MountPattern(output.c_str(), ">");
+    FileSystem().SetOutputPath(output.c_str());
+    ResetWorldServices();
+    ResetGameServices();
+    BindEditorServices();
+    BindObjectClassServices();
+    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+    CObjectModelServices objectModel;
+    GameServices().objects = &objectModel;
+    CInterfaceServices interfaceServices;
+    GameServices().interface = &interfaceServices;
+    InitHashTables();
+    CFileSystemModuleFiles moduleFiles;
+    SetScriptModuleFiles(&moduleFiles);
+    CScriptRuntime scripts;
+    const bool started = scripts.Start(nullptr);
+    BindUnitServices(&scripts.Handles());
+    InitWorld();
+    EnterGameState(eGameFrontEnd);
+    const bool loaded = started && StartLevelWithLocalPlayer("First", 1) == 1 && LoadGame("Saves\\Session.sav", 0) == 1;
+    CWorld* world = GetWorldSlot(0);
+    if (loaded && world != nullptr)
+        ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+            CUnit* unit = dynamic_cast<CUnit*>(&object);
+            CWorldPlayer* owner = object.GetOwner();
+            if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
+                units.push_back({unit->GetTileX(), unit->GetTileY(), unit->Motion().targetTileX, unit->Motion().targetTileY});
+        });
+    ShutdownWorld();
+    DestroyInterface();
+    DeleteAllCellLists();
+    ResetWorldServices();
+    ResetGameServices();
+    BindUnitServices(nullptr);
+    ScriptModuleCache().Free();
+    scripts.Stop();
+    SetScriptModuleFiles(nullptr);
+    StopParameterDatabase();
+    ObjectServices::SetMeshLibrary(nullptr);
+    ReleaseAllMeshes();
+    FileSystem().Reset();
+    EXPECT_TRUE(loaded);
+    return units;
+}
+
+void XSessionTest::Play(bool windowManager)
+{
+    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
+    if (windowManager)
+        StartWindowManager();
+    StartGame();
+    // The window, then the level with the tiles' pixels.
+    ASSERT_TRUE(WaitFor(120s, [&] {
+        window = ShellOutput("xdotool search --name '^Torvane$'");
+        return !window.empty();
+    })) << testsupport::ReadTextFile(dir.File("err.txt"));
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); }))
+        << testsupport::ReadTextFile(dir.File("out.txt")) << testsupport::ReadTextFile(dir.File("err.txt"));
+    std::map<std::pair<int, int>, SPixel> at = Pixels();
+
+    // A click on the scout selects it, a click on the ground sends it there.
+    Click(at[{kScoutX, kScoutY}]);
+    Click(at[{kTargetAX, kTargetAY}]);
+    // A box from the gun tank's tile to two tiles beyond takes the tank (the scout has left,
+    // the gunship stands outside), a ground click sends it.
+    std::this_thread::sleep_for(2s);
+    const SPixel from = at[{33, 33}], to = at[{35, 35}];
+    // Each step a few frames apart: the program reads the ground under the pointer as it draws.
+    MoveTo(SPixel{from.x - 4, from.y - 4, true});
+    std::this_thread::sleep_for(500ms);
+    Shell("xdotool mousedown 1");
+    std::this_thread::sleep_for(500ms);
+    for (int step = 1; step <= 4; ++step) {
+        MoveTo(SPixel{from.x - 4 + (to.x - from.x + 4) * step / 4, from.y - 4 + (to.y - from.y + 4) * step / 4, true});
+        std::this_thread::sleep_for(400ms);
+    }
+    Shell("xdotool mouseup 1");
+    std::this_thread::sleep_for(1s);
+    Click(at[{kTargetBX, kTargetBY}]);
+
+    // The right arrow key held for a second scrolls the view: the tiles move left on screen.
+    size_t prints = 0;
+    Pixels(&prints);
+    const SPixel before = Pixels()[{kScoutX, kScoutY}];
+    Shell("xdotool keydown Right");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool keyup Right");
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        size_t now = 0;
+        const SPixel after = Pixels(&now)[{kScoutX, kScoutY}];
+        return now > prints + Tiles().size() && after.x < before.x - 20;
+    })) << "the view did not scroll";
+
+    // Two saves after the orders, then SIGTERM: the game quits as "Quit" does, with code 0.
+    for (int save = 0; save < 2; ++save) {
+        const auto last = SaveTime();
+        EXPECT_TRUE(WaitFor(60s, [&] { return SaveTime() != last; })) << "no save";
+    }
+    const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
+    ASSERT_FALSE(pid.empty());
+    std::system(("kill -TERM " + pid).c_str());
+    EXPECT_EQ(game.Wait(), 0) << testsupport::ReadTextFile(dir.File("err.txt"));
+    std::filesystem::remove(dir.File("game.pid"));
+    // Settings saved at the quit (the console history's key), the instance lock free.
+    const std::string user = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));
+    EXPECT_NE(user.find("\\Console]"), std::string::npos) << user;
+    CSingleInstanceLock lock;
+    EXPECT_TRUE(lock.Acquire(CGameApp::kInstanceLockName, dir.File("output")));
+
+    // The scout was sent to the first target, the tank to the second.
+    const std::vector<SUnitState> units = ReadSavedUnits();
+    ASSERT_EQ(units.size(), 2u) << "the scout and the tank";
+    // Sent there: the move target is the tile, or the unit stands next to it already.
+    const auto sentTo = [](const SUnitState& u, int x, int y) {
+        return (u.targetX == x && u.targetY == y) || (std::abs(u.x - x) <= 1 && std::abs(u.y - y) <= 1);
+    };
+    int toA = 0, toB = 0;
+    std::string states;
+    for (const SUnitState& u : units) {
+        toA += sentTo(u, kTargetAX, kTargetAY) ? 1 : 0;
+        toB += sentTo(u, kTargetBX, kTargetBY) ? 1 : 0;
+        states += " at " + std::to_string(u.x) + "," + std::to_string(u.y) + " to " + std::to_string(u.targetX) + "," +
+                  std::to_string(u.targetY) + ";";
+    }
+    EXPECT_EQ(toA, 1) << "the clicked scout:" << states;
+    EXPECT_EQ(toB, 1) << "the boxed tank:" << states;
+}
+
+TEST_F(XSessionTest, APlayerWithoutAWindowManager)
+{
+    if (!Installed("Xvfb") || !Installed("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
+    Play(false);
+}
+
+TEST_F(XSessionTest, APlayerWithAWindowManager)
+{
+    if (!Installed("Xvfb") || !Installed("xdotool") || !Installed(kWindowManager))
+        GTEST_SKIP() << "Xvfb, xdotool or " << kWindowManager << " is not installed (tools/install-deps.sh installs them)";
+    Play(true);
+}
+
+} // namespace
