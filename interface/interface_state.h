@@ -12,6 +12,26 @@
 //
 // Main thread, under the frame semaphore; the console texts are touched only under their lock,
 // since console output can come from the game thread.
+//
+// Files of this folder: layout/ holds the layout pass (interface_layout.h), the background links,
+// the interface modes with their viewports and view cameras (viewports.h) and their placement,
+// world switching and suspension (viewport_placement.h), the routing of every key and mouse event
+// (input_dispatch.h), the per-frame camera control by drags, screen edges, wheel and keys
+// (interface_frame.h) and the mini-map's map view (world_map_host.h). controller/ holds the local
+// player's controller CGameInterface (game_interface.h): its cursor operations, selection (what may
+// be selected together, box selection, the periodic checks), mouse operations over a view, numbered
+// groups, platoons, camera markers and view jumps (all centring through CentreOnPoint), the order
+// path (orders, batches and unit designs to the world player, or packed for a session), the player
+// and interface commands, the order state (a command runs at once or waits for target clicks or a
+// placement), its per-tick update and the world player's notices; controller_services.h and
+// order_state_services.h are the seams to panels and parts built elsewhere. cursor/ holds the 55
+// cursor situations (cursor_situations.h), the kind table (cursor_table.h), what the cursor and the
+// selection read of objects (cursor_object_queries.h, selection_object_queries.h), the software
+// pointer's view (pointer_host.h), the scripted pointer of "Test.Mouse" (scripted_pointer.h), the
+// placement cursor seam and the turned rectangle spans. session/ holds the order payloads of a
+// network session (net_messages.h), the session seam (order_session.h), player information and the
+// pause notice. interface_services.h is the game flow's service over all of it, interface_host.h
+// the narrow interface through which it reaches docking, screens and windows built elsewhere.
 
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"

@@ -15,6 +15,21 @@
 //
 // Depends on: the world layer (worlds, world slots, the current world, the game record), the
 // object model (commands, active objects) and the fog planes (the exploration grid).
+//
+// Files of this folder: world/world_player.h, the player's state in one world (object lists,
+// pending orders and the commands the player carries out itself, with the tick that hands every
+// other order to its live objects); world/world_player_lists.cpp, the eight object lists with the
+// unit accounting, building numbers and statistics; world/world_player_buildings.cpp, searches of
+// buildings by kind and the assignment of units to service buildings, through
+// world/building_services.h; world/group_moves.cpp, a group move order (command 7 for a list of
+// units) as one move order per unit, keeping the group's shape, a line, a square block or a quarter
+// turn (commands 129 and 130); race_table.h, the race table with the race and player names, rebuilt
+// after every load of the parameter files; tech/design_names.h, the generated names of unit
+// designs; tech/player_tech.h, the player's technology (done, available and held-back researches,
+// the version of every template type it has, per world) and its unit designs; player_limits.cpp and
+// type_count_limit.h, the limit groups and kind-pattern count limits. CPlayer::CreateTypedObject
+// makes an object of a template for a world player (its default equipment, the owner's unit script,
+// the best shield level offered), as deliveries will.
 
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"

@@ -19,6 +19,19 @@
 //
 // Depends on the active object (objects/active), the script runtime (instances, modules) and
 // the unit services (units/unit_services.h) for what the players subsystem answers.
+//
+// Files of this folder: unit.h, the movable unit with its placement on a tile and its saved form;
+// unit_levels.cpp, its flight levels, tile layer marks, idle and hold and the fall of a dropped
+// unit; unit_placement.cpp, its placement variants, move target, stop tile, step time and the
+// class-5 step interpolation; directions.h and move_limiters.h, the tile directions and the
+// movement rate limiters; curve_points.h, the curve point table of unit steps (rows written by
+// tools/curve_points.py); route_following.cpp, which way a unit steps next, with the route searches
+// of world/path/; ground_steps.cpp, the ground step planner with its tick-by-tick interpolation;
+// unit_orders.cpp, the orders and the state handler; unit_make_way.cpp, making way between units;
+// unit_builtins.cpp, the built-ins through which unit scripts act on their unit, with the unit's
+// operations for them in unit_script_operations.cpp and the heading towards a point in
+// point_heading.h; unit_services.h, the binding of the units into the program and the seams to
+// weapons and buildings.
 
 #include <cstdint>
 
