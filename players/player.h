@@ -7,10 +7,10 @@
 //
 // The world layer creates, ticks, saves and removes players through the virtual operations
 // declared here (Setup, Tick, CreateWorldPlayer, OnWorldRemoved, Load, Save), which it reaches
-// through world/services/player_objects.h; player_services.h answers it and binds the players
-// into the program. The steps of the tick and the commands that belong to research, production,
-// building orders, alliances, spying, deliveries and the design chooser are virtual operations
-// that do nothing until those parts of the player exist; tests record them. The player's technology and unit designs are
+// through world/services/player_objects.h (answered by players/player_services.h). The steps of the
+// tick and the commands that belong to research, production, building orders, alliances,
+// spying, deliveries and the design chooser are virtual operations that do nothing until those
+// parts of the player exist; tests record them. The player's technology and unit designs are
 // its CPlayerTech (players/tech/player_tech.h), which the design operations below forward to.
 //
 // Depends on: the world layer (worlds, world slots, the current world, the game record), the
