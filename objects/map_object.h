@@ -153,6 +153,14 @@ public:
     virtual void StampLayerField(int value, int tileX, int tileY, int layer, int heading);
 
     // --- what the scene's object passes ask -------------------------------------------------------
+    // The effect nodes an object lays behind it (a trail emitter's puffs), each visited with its
+    // position, heading and mesh; other objects have none.
+    class IEffectNodeVisitor {
+    public:
+        virtual ~IEffectNodeVisitor() = default;
+        virtual void Visit(const SMapPosition& position, uint8_t heading, IObjectMesh* mesh) = 0;
+    };
+    virtual void VisitEffectNodes(IEffectNodeVisitor& /*visitor*/) {}
     // How the object casts its shadow: 0 none, 1 and 9 the sun-dependent mesh shadow, 2-5 a tree
     // shadow, 6 and 11 a projected shadow, 7 and 13 a flying object's, 12 a ship's.
     virtual int GetShadowKind() { return 0; }

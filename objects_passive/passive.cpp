@@ -426,3 +426,9 @@ int HasPassiveBridgeBit(int32_t templateRef)
 namespace {
 TClassRegistration<CPassive> s_passiveRegistration;
 } // namespace
+
+int CPassive::GetShadowKind()
+{
+    const int32_t tree = GetTemplateValue(PassiveValue::TreeShadow);
+    return tree >= 1 && tree <= 4 ? 1 + tree : 1;
+}

@@ -23,6 +23,9 @@ constexpr int AttachedEffect = TemplateValue::DamageEffect; // -1 none
 constexpr int Wreck = TemplateValue::Remains;               // -1 none
 constexpr int Placement = TemplateValue::MovementKind;
 constexpr int Flags = 23;
+// The shadow a tree casts: image 1-4 of the tree-shadow atlas; 0 (or any other value) for
+// scenery that casts the shadow of its mesh.
+constexpr int TreeShadow = 26;
 } // namespace PassiveValue
 
 // The passive flag word.
@@ -85,6 +88,9 @@ public:
     int CountsAsTileOccupant(int includePieces) override;
     uint32_t GetLastHitTick() override { return uint32_t(m_lastHitTick); }
     void StampLayerField(int value, int tileX, int tileY, int layer, int heading) override;
+    // A tree casts the tree shadow its template names (kinds 2-5); other passive objects the
+    // sun-dependent shadow of their mesh (kind 1).
+    int GetShadowKind() override;
 
     // Not solid for hits and out of the layer stamps while unstamped; out of blasts and area
     // searches with its own flag.

@@ -89,6 +89,12 @@ public:
     int32_t GetNodeCountdown() const { return m_nodeCountdown; }
     CGameObject* GetTarget() const { return m_target; }
     const STrailNode* GetTrailNodes() const { return m_nodes; }
+    // The puffs, newest first, for the scene to draw.
+    void VisitEffectNodes(IEffectNodeVisitor& visitor) override
+    {
+        for (const STrailNode* node = m_nodes; node != nullptr; node = node->next)
+            visitor.Visit(node->position, node->heading, node->mesh);
+    }
     int CountTrailNodes() const;
 
 private:

@@ -2,12 +2,15 @@
 
 #include "platform/d3d8/d3d8_enumeration.h"
 #include "platform/settings/settings.h"
+#include "platform/window/main_window.h"
 #include "render/graphics_device.h"
 
 namespace {
 
 std::unique_ptr<d3d8::IAdapterList> g_adapters;
 std::function<std::unique_ptr<d3d8::IAdapterList>()> g_factory;
+// The window that holds its display in a full-screen mode of SetExclusiveDisplayMode.
+IWindowSystem* g_exclusiveWindow = nullptr;
 
 void AddModes(SGraphicsDevice& device, d3d8::IAdapterList& adapters, uint32_t adapter)
 {
@@ -45,7 +48,22 @@ bool CreateDirect3D()
     return g_adapters != nullptr;
 }
 
-void ReleaseDirect3D() { g_adapters.reset(); }
+void ReleaseDirect3D()
+{
+    g_adapters.reset();
+    // The full-screen display mode goes with it.
+    if (g_exclusiveWindow != nullptr)
+        g_exclusiveWindow->RestoreDisplayMode();
+    g_exclusiveWindow = nullptr;
+}
+
+bool SetExclusiveDisplayMode(IWindowSystem& window, int32_t width, int32_t height, int32_t bitDepth)
+{
+    if (!window.SetExclusiveDisplayMode(width, height, bitDepth))
+        return false;
+    g_exclusiveWindow = &window;
+    return true;
+}
 
 d3d8::IAdapterList* Direct3DAdapters() { return g_adapters.get(); }
 

@@ -216,6 +216,7 @@ void CFrameView::DrawView(bool first, bool last)
     const SColor3 fogScaled{fog.red * rs.colorScale, fog.green * rs.colorScale, fog.blue * rs.colorScale};
     Call(table.SetFogColor, &fogScaled);
     m_terrain.Frame().window.SetEmpty();
+    ShakeCamera();
     m_cameras.BuildViewMatrix();
 
     if (!first) {
@@ -246,6 +247,21 @@ void CFrameView::DrawView(bool first, bool last)
             ViewRect(v, kTints[index], 0.0005f);
         }
     }
+}
+
+void CFrameView::ShakeCamera()
+{
+    CCamera* camera = m_cameras.ViewCamera(m_cameras.currentViewIndex);
+    if (camera == nullptr)
+        return;
+    if (camera->shake > 0.0f && !m_host.IsGamePaused() && camera->locked == 0) {
+        m_cameras.SnapViewCamera(m_cameras.currentViewIndex);
+        // The y offset draws its random number first.
+        const float dy = float(128 - (RenderRandom().Next() & 255)) * camera->shake / 2304.0f;
+        const float dx = float(128 - (RenderRandom().Next() & 255)) * camera->shake / 2304.0f;
+        m_cameras.SetViewCamera(camera->x + dx, camera->y + dy, -1.0f, -1.0f, -1.0f, m_cameras.currentViewIndex, 1);
+    }
+    camera->shake = float(m_host.TakeCameraShake());
 }
 
 void CFrameView::DrawWorldPasses()

@@ -75,6 +75,8 @@ public:
     virtual void UpdateDayCycle() {}
     virtual SColor3 FogColor() { return SColor3{0, 0, 0}; }
     virtual void DrawObjectPass(EObjectPassStep) {}
+    // The strongest camera shake the objects drawn since the last call reported (0: none).
+    virtual int32_t TakeCameraShake() { return 0; }
     virtual void PrintStatistics() {}
     virtual void PurgeUnusedTextures() {}
     virtual void PrintFrameStatistics() {}
@@ -111,6 +113,9 @@ private:
     void ChooseClearColour(SColor4* colour);
     void DrawWorldViews();
     void DrawView(bool first, bool last);
+    // The view's camera moves by a random offset while it shakes, and takes the shake the
+    // objects of the last frame reported.
+    void ShakeCamera();
     void DrawWorldPasses();
     void DrawOverlays();
     void RecordFrameTime(float seconds);

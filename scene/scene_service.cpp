@@ -8,6 +8,7 @@
 #include "core/console/console_entry.h"
 #include "platform/cpu/clock.h"
 #include "render/direct3d/direct3d_renderer.h"
+#include "render/graphics_settings.h"
 #include "render/screen_text.h"
 #include "render/renderer.h"
 #include "render/terrain_window.h"
@@ -82,6 +83,10 @@ public:
     void DrawMousePointer(CGameObject* underCursor) override { ::DrawMousePointer(underCursor); }
     void DrawLogoFade() override { ::DrawLogoFade(); }
     void DrawPlacementTest() override { ::DrawPlacementTest(); }
+    int32_t TakeCameraShake() override { return ObjectPasses().TakeShake(); }
+    // The measurement of the device's pixel and texel offsets runs at the start of the frames
+    // until it has found them.
+    void DrawTexelAlignmentTest() override { CalibrateTexelOffsets(); }
     void DrawObjectPass(EObjectPassStep step) override
     {
         RunObjectPassStep(ObjectPasses(), step, FrameView().FrameObjectUnderCursor(), GameRecord().state);

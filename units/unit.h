@@ -26,7 +26,7 @@ constexpr int StandHeight = 3;   // the height the unit adds to the ground under
 constexpr int PoseMode = 5;      // 2: the bank becomes the roll; 3: the roll clears when a move ends
 constexpr int Passability0 = 33; // 33..38: one word per terrain class 0..5, 0 for no entry
 constexpr int CommandPanel0 = 39; // 39..42: the four command-panel words
-constexpr int Movement = 43;     // bits 0-2 pose kind, 3-5 movement class, bit 12 passable everywhere
+constexpr int Movement = 43;     // bits 0-2 pose kind, 3-5 movement class, bit 8 liftable, bit 12 passable everywhere
 constexpr int MotionEffect = 45; // template references (their names at the value before)
 constexpr int ShallowEffect = 47;
 constexpr int WaterEffect = 49;
@@ -41,6 +41,8 @@ constexpr int32_t NotStorable = 0x20;
 } // namespace UnitKind
 
 namespace MovementWord {
+// A lifter unit may pick the unit up.
+constexpr int32_t Liftable = 0x100;
 constexpr int32_t PassableEverywhere = 0x1000;
 constexpr int PoseKind(int32_t word) { return word & 7; }
 constexpr int Class(int32_t word) { return (word >> 3) & 7; }
@@ -284,6 +286,10 @@ public:
     // SetFlagEight: an air unit in the air is destroyed instead of disabled.
     void Disable() override;
     int IsLanded() override;
+    // An aircraft in the air casts its shadow displaced along the sun from its flying height
+    // (kind 7); every other unit a shadow projected from its outline, which follows any heading
+    // (kind 6).
+    int GetShadowKind() override { return IsAirUnit() != 0 && HasFlags(UnitFlag::Airborne) ? 7 : 6; }
 
     int IsAirUnit() const { return MovementWord::IsAirClass(GetMovementClass()) ? 1 : 0; }
     int IsMoving() const { return HasFlags(UnitFlag::Moving) ? 1 : 0; }

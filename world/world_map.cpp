@@ -406,7 +406,8 @@ int CWorldMap::SetWorldMapScale(int s, int x, int y)
     m_boundsY = m_originY + ey;
     w.worldMapValues[0] = s;
     RedrawWorldMapRect(-1, 0, 0, 0, -1, 1);
-    m_signLayerVisible = w.signs.GetCount() > 0;
+    int32_t rect[4];
+    m_signLayerVisible = w.signs.GetCount() > 0 || MissionRect(rect);
     m_host->ShowPicture(m_side, m_signLayerVisible ? 3 : 2);
     return 1;
 }
@@ -893,6 +894,71 @@ void CWorldMap::AddSign(CWorld& world, int x, int y, int image, int layer, int s
     world.signs.AddSign(x, y, layer, image, steps, count, count > 0 ? frames : nullptr);
 }
 
+bool CWorldMap::MissionRect(int32_t rect[4]) const
+{
+    rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    if (m_shownWorld == nullptr || !m_shownWorld->missionScript)
+        return false;
+    m_shownWorld->missionScript->GetGameRect(rect);
+    return rect[2] > 0 || rect[3] > 0;
+}
+
+void CWorldMap::TileMiddle(int x, int y, int* px, int* py) const
+{
+    const int s = Scale();
+    if (s >= 1) {
+        *px = x * s - m_originX + (s - 1) / 2;
+        *py = y * s - m_originY + (s - 1) / 2;
+    } else {
+        *px = (m_originX - x) / s;
+        *py = (m_originY - y) / s;
+    }
+}
+
+bool CWorldMap::DrawOutline()
+{
+    int32_t rect[4];
+    if (!MissionRect(rect))
+        return false;
+    const CWorld& w = *m_shownWorld;
+    // A right or bottom of 0 leaves that side open: the outline runs along the world's edge.
+    const int right = (rect[2] > 0 ? rect[2] : w.rect.right) - 1;
+    const int bottom = (rect[3] > 0 ? rect[3] : w.rect.bottom) - 1;
+    int x0, y0, x1, y1;
+    TileMiddle(rect[0], rect[1], &x0, &y0);
+    TileMiddle(right, bottom, &x1, &y1);
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+    // One pixel wide, clipped to the element; long sides are walked only over the picture.
+    const int limitX = std::min(m_width, m_side * kMapImageSide);
+    const int limitY = std::min(m_height, m_side * kMapImageSide);
+    const uint32_t colour = m_legend[MapLegend::kOutline];
+    for (int px = std::max(x0, 0); px <= std::min(x1, limitX - 1); ++px) {
+        PutSignPixel(px, y0, colour);
+        PutSignPixel(px, y1, colour);
+    }
+    for (int py = std::max(y0, 0); py <= std::min(y1, limitY - 1); ++py) {
+        PutSignPixel(x0, py, colour);
+        PutSignPixel(x1, py, colour);
+    }
+    return true;
+}
+
+void CWorldMap::OnGameRectChanged(CWorld& world)
+{
+    if (&world != m_shownWorld || !Ready())
+        return;
+    AnimateWorldMapSigns(1, 1);
+    int32_t rect[4];
+    if (!m_signsDrawn && !MissionRect(rect) && m_signLayerVisible) {
+        m_signLayerVisible = false;
+        m_host->ShowPicture(m_side, 2);
+    }
+    FlushWorldMap();
+}
+
 void CWorldMap::AnimateWorldMapSigns(int full, int force)
 {
     if (!Ready())
@@ -915,7 +981,8 @@ void CWorldMap::AnimateWorldMapSigns(int full, int force)
             if (sign.remaining == 0)
                 w.signs.RemoveAt(i);
         }
-        if (w.signs.GetCount() == 0 && m_signLayerVisible && !m_signsDrawn) {
+        int32_t rect[4];
+        if (w.signs.GetCount() == 0 && m_signLayerVisible && !m_signsDrawn && !MissionRect(rect)) {
             m_signLayerVisible = false;
             m_host->ShowPicture(m_side, 2);
         }
@@ -925,7 +992,8 @@ void CWorldMap::AnimateWorldMapSigns(int full, int force)
     }
     DrawSigns(!full);
     m_signsDrawn = w.signs.GetCount() > 0;
-    if (m_signsDrawn && !m_signLayerVisible) {
+    const bool outline = DrawOutline();
+    if ((m_signsDrawn || outline) && !m_signLayerVisible) {
         m_signLayerVisible = true;
         m_host->ShowPicture(m_side, 3);
     }
@@ -1021,6 +1089,11 @@ void CWorldMap::OnWorldMapClick(int px, int py)
         x += -s / 2;
         y += -s / 2;
     }
+    // Outside the mission's playable rectangle (an open right or bottom side limits nothing).
+    int32_t rect[4];
+    MissionRect(rect);
+    if (x < rect[0] || y < rect[1] || (rect[2] != 0 && x >= rect[2]) || (rect[3] != 0 && y >= rect[3]))
+        return;
     m_host->MoveCamera(*m_shownWorld, x, y);
 }
 

@@ -148,6 +148,9 @@ public:
     void OnWorldMapCommand(int px, int py, int button);
     void FlushWorldMap();
     void AnimateWorldMapSigns(int full, int force);
+    // The mission of a world changed its playable rectangle: when the world is shown, the sign
+    // layer is drawn again with the new outline and shown or hidden.
+    void OnGameRectChanged(CWorld& world);
 
     // The picture's pixels: image `index` (group g, image k: g * w * w + k).
     const uint32_t* ImagePixels(int index) const { return &m_pixels[static_cast<size_t>(index) * kMapImagePixels]; }
@@ -220,7 +223,13 @@ private:
     void RestoreViewFrameTile(int x, int y);
     void UpdateViewFrame();
     void DrawSigns(bool perTick);
-    void DrawOutline();
+    // The outline of the mission's playable rectangle in the sign layer; false when the mission
+    // set no rectangle.
+    bool DrawOutline();
+    // The shown world's mission rectangle (right or bottom above 0 counts as set).
+    bool MissionRect(int32_t rect[4]) const;
+    // The middle pixel of a tile's block (may lie outside the element).
+    void TileMiddle(int x, int y, int* px, int* py) const;
     void PutSignPixel(int px, int py, uint32_t colour);
     void StoreScrollPositions(CWorld* world);
     void ComputeMasks();

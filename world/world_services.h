@@ -42,6 +42,12 @@ public:
     virtual int32_t MissionResult() { return 0; }
     // Shows (1) or hides (0) the interface's end-mission button for this mission.
     virtual void EnableEndMissionButton(int /*show*/) {}
+    // The playable rectangle the mission script set {left, top, right, bottom} in tiles; all 0
+    // while it set none.
+    virtual void GetGameRect(int32_t rect[4])
+    {
+        rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    }
     // The mission object in a saved world: an object reference (none here). 1 while the stream
     // is good.
     virtual int Save(CStream& stream);

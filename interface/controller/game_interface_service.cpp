@@ -1,10 +1,12 @@
 #include "interface/controller/game_interface_service.h"
 
 #include "core/text/ref_string.h"
+#include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_frame.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/cursor/pointer_host.h"
+#include "scene/scene_renderer.h"
 #include "scene/scene_service.h"
 #include "interface/layout/world_map_host.h"
 #include "ui/toolkit_service.h"
@@ -98,5 +100,11 @@ void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
 }
 
 void CGameInterfaceService::AddMiniMapElements(CDialog* map) { AddWorldMapView(map); }
+
+void CGameInterfaceService::InstallPlayerBanner(const char* path, int colour)
+{
+    if (path != nullptr && colour >= 0)
+        CopyBannerImage(path, uint32_t(colour));
+}
 
 void CGameInterfaceService::SkipProfileScreen() { SkipProfilesWhenPlayerKnown(); }

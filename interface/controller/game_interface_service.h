@@ -38,6 +38,8 @@ public:
     void DrawCompass(CTexture* compass, const SUiRect& box, float angle) override;
     // The mini-map shows the world-map picture (interface/layout/world_map_host.h).
     void AddMiniMapElements(CDialog* map) override;
+    // A banner file goes into the scene's banner picture as the image of the side colour.
+    void InstallPlayerBanner(const char* path, int colour) override;
 
 private:
     CInterfaceToolkitService* m_toolkit;

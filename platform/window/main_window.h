@@ -49,6 +49,11 @@ public:
     virtual bool SetFullscreenStyle() = 0; // no caption, covering the screen
     virtual bool SetClientSize(int width, int height) = 0; // client area exactly that size
     virtual void MoveMainWindow(int x, int y) = 0; // remembered for SetClientSize
+    // The main window takes its display for itself at width x height and the bit depth (16 or
+    // 32) at the display's default refresh rate; false, and the display as it was, when there is
+    // no such mode or it cannot be set. RestoreDisplayMode gives the display back.
+    virtual bool SetExclusiveDisplayMode(int /*width*/, int /*height*/, int /*bitDepth*/) { return false; }
+    virtual void RestoreDisplayMode() {}
 
     virtual void BlockMouseMessages() = 0;
     virtual void UnblockMouseMessages() = 0;

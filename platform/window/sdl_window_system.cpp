@@ -92,6 +92,44 @@ public:
         return true;
     }
 
+    bool SetExclusiveDisplayMode(int width, int height, int bitDepth) override
+    {
+        if (!HasMainWindow() || width <= 0 || height <= 0)
+            return false;
+        const int display = SDL_GetWindowDisplayIndex(m_window);
+        if (display < 0)
+            return false;
+        // A mode of exactly that size and depth; among several the one the display lists first
+        // (its highest refresh rate).
+        const int count = SDL_GetNumDisplayModes(display);
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w != width || mode.h != height)
+                continue;
+            const int bits = SDL_BITSPERPIXEL(mode.format);
+            if (!(bits == bitDepth || (bitDepth == 32 && bits == 24)))
+                continue;
+            if (SDL_SetWindowDisplayMode(m_window, &mode) != 0)
+                return false;
+            if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0) {
+                SDL_SetWindowDisplayMode(m_window, nullptr);
+                return false;
+            }
+            m_exclusive = true;
+            return true;
+        }
+        return false;
+    }
+
+    void RestoreDisplayMode() override
+    {
+        if (!m_exclusive)
+            return;
+        m_exclusive = false;
+        if (HasMainWindow())
+            SDL_SetWindowFullscreen(m_window, 0);
+    }
+
     bool SetClientSize(int width, int height) override
     {
         // SDL sizes windows by their client area, so borders and caption need no adjusting.
@@ -285,6 +323,7 @@ private:
     SDL_Window* m_window = nullptr;
     bool m_videoStarted = false;
     bool m_showingSplash = false;
+    bool m_exclusive = false; // the display mode was taken by SetExclusiveDisplayMode
     bool m_blockMouse = false;
     int m_x = kDefaultX;
     int m_y = kDefaultY;

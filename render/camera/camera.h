@@ -121,6 +121,10 @@ public:
     float depthScale = 0;
     int32_t tunnelView = 0;
     int32_t worldIndex = 0;
+    // How much the camera shakes in the next frame that draws its view (the strongest shake the
+    // objects of its last frame reported), and the lock that keeps it still.
+    float shake = 0;
+    int32_t locked = 0;
     float targetX = 0, targetY = 0, targetDistance = 0, targetAlpha = 0, targetViewAngle = 0;
     float stepX = 0, stepY = 0, stepDistance = 0, stepAlpha = 0, stepViewAngle = 0;
     int32_t smoothing = 0;

@@ -46,6 +46,13 @@ constexpr uint32_t kHeadLightAlphaImageFlag = 0x40;
 EffectMeshFactory g_effectMeshFactory = nullptr;
 CTexture* g_lightTextures[5] = {};
 
+// Effect meshes cannot be read by this build: the mesh is refused (no mesh, no fallback) and the
+// console says which file it was.
+void RefuseEffectMesh(const char* fileName)
+{
+    Console().PrintF("%s is an effect mesh, which this version cannot read; it is not drawn", fileName);
+}
+
 std::string MeshFileName(const char* name, const char* extension)
 {
     std::string path = "Meshes\\";
@@ -59,8 +66,10 @@ CMeshBase* ReadBinaryMesh(CStream& stream, const std::string& fileName, const ch
     SFileInfo info;
     CMeshBase* mesh = nullptr;
     if (FileSystem().FindFile(fileName.c_str(), &info) != nullptr && info.value != 0) {
-        if (g_effectMeshFactory == nullptr)
+        if (g_effectMeshFactory == nullptr) {
+            RefuseEffectMesh(fileName.c_str());
             return nullptr;
+        }
         mesh = g_effectMeshFactory();
     } else {
         mesh = new CMesh;
@@ -80,8 +89,12 @@ CMeshBase* ReadBinaryMesh(CStream& stream, const std::string& fileName, const ch
 CMeshBase* ReadTextMesh(CStream& stream, const char* name)
 {
     char first[1024];
-    if (!NextMeshLine(stream, first, sizeof first) || CompareNoCase(first, "Dynamic") == 0)
+    if (!NextMeshLine(stream, first, sizeof first))
         return nullptr;
+    if (CompareNoCase(first, "Dynamic") == 0) {
+        RefuseEffectMesh(MeshFileName(name, ".aod").c_str());
+        return nullptr;
+    }
     CMesh* mesh = new CMesh;
     mesh->name = name;
     if (!ReadMeshText(stream, first, *mesh)) {

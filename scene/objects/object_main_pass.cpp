@@ -84,6 +84,7 @@ void CObjectPasses::DrawMainObjects(TRefPtr<CGameObject>& underCursor)
             continue;
         const uint8_t heading = PlaceObject(object, true, 0.0f);
         const SMatrix44 placed = rs.modelTransform;
+        CopyColourBytes(object, *mesh);
         rs.modelYaw = heading;
         rs.modelTilt = 0;
         rs.effectAnimation = object.GetAnimationValue() & 0xFF;
@@ -132,6 +133,7 @@ void CObjectPasses::DrawMount(CGameObject& mount, const float at[3], bool low, C
     const SMatrix44 composed = rs.modelTransform;
     rs.modelYaw = heading;
     rs.modelTilt = mount.GetDirection().tilt;
+    CopyColourBytes(mount, *mesh);
     if (mesh->Draw(nullptr, 0, 0) != 0) {
         const float origin[3] = {composed.m[3][0], composed.m[3][1], composed.m[3][2]};
         Hit(carrier, origin, search);

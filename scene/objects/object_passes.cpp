@@ -33,6 +33,13 @@ SMeshLightSource LightSource(const CGameObject& object)
 
 } // namespace
 
+void CopyColourBytes(const CGameObject& object, CMeshBase& mesh)
+{
+    mesh.currentFrames[0] = object.GetAnimationCounter();
+    for (int i = 0; i < 3; ++i)
+        mesh.currentFrames[i + 1] = object.GetCounterByte(i);
+}
+
 CMeshBase* IObjectPassHost::MeshOf(const CGameObject& object, bool lowResolution)
 {
     IObjectMesh* mesh = lowResolution && object.GetSecondMesh() != nullptr ? object.GetSecondMesh() : object.GetMesh();
@@ -214,10 +221,13 @@ void CObjectPasses::DrawObjectBuckets(int32_t first, int32_t end)
                 continue;
             const uint8_t heading = PlaceObject(object, false, 0.0f);
             if (IsKind(object.GetClassId(), ClassId::TargetedEffect)) {
-                // Its trail nodes are effect-mesh drawing; the object's own mesh is drawn here.
+                // The emitter's own mesh, then each of its puffs at its place, turned by its
+                // heading plus a quarter turn.
                 mesh->Draw(nullptr, 0, 0);
+                DrawEffectNodes(object);
                 continue;
             }
+            CopyColourBytes(object, *mesh);
             rs.modelYaw = heading;
             rs.modelTilt = 0;
             rs.textureFrameSelector = object.GetColourScheme();
@@ -227,6 +237,27 @@ void CObjectPasses::DrawObjectBuckets(int32_t first, int32_t end)
                 m_shake = std::max(m_shake, object.GetShakeStrength());
         }
     }
+}
+
+void CObjectPasses::DrawEffectNodes(CMapObject& object)
+{
+    class CNodeDrawer final : public CMapObject::IEffectNodeVisitor {
+    public:
+        void Visit(const SMapPosition& p, uint8_t heading, IObjectMesh* nodeMesh) override
+        {
+            CMeshBase* mesh = dynamic_cast<CMeshBase*>(nodeMesh);
+            if (mesh == nullptr)
+                return;
+            SRenderState& rs = RenderState();
+            const uint8_t turned = uint8_t(heading + 64);
+            BuildObjectMatrix(rs.modelTransform, turned, 0, 0, float(p.x) / 256.0f, float(p.y) / 256.0f,
+                              float(p.Height()) / 256.0f);
+            rs.modelYaw = turned;
+            rs.modelTilt = 0;
+            mesh->Draw(nullptr, 0, 0);
+        }
+    } drawer;
+    object.VisitEffectNodes(drawer);
 }
 
 void CObjectPasses::DrawObjectSpots()
@@ -240,6 +271,7 @@ void CObjectPasses::DrawObjectSpots()
         const SMeshLightSource source = LightSource(*d.object);
         if (source.lights == 0)
             continue;
+        CopyColourBytes(*d.object, *mesh);
         // Each light operation keeps its raise of the transform: each starts from the object.
         RenderState().modelYaw = PlaceObject(*d.object, false, 0.0f);
         static_cast<CMesh*>(mesh)->DrawSpotLights(source);

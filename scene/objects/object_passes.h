@@ -99,6 +99,10 @@ using CDrawnObjectList = CDynArray<SDrawnObject>;
 void BuildObjectMatrix(SMatrix44& m, uint8_t heading, uint8_t pitch, uint8_t roll, float x, float y, float z);
 // The octagonal distance between two points in 1/256 tile.
 int32_t OctagonalDistance(int32_t dx, int32_t dy, int32_t dz);
+// The object's four colour bytes (its animation counter and the three counter bytes after it)
+// become the current frames of the mesh it is drawn with: the mesh is shared, so every object
+// sets them before it is drawn.
+void CopyColourBytes(const CGameObject& object, CMeshBase& mesh);
 
 class CObjectPasses {
 public:
@@ -141,6 +145,8 @@ public:
 
     // The camera-shake report of the drawn buckets: the largest strength since the last take.
     int32_t TakeShake();
+    // The puffs a trail emitter laid, each with its own mesh.
+    void DrawEffectNodes(CMapObject& object);
 
     const CDrawnObjectList& MainList() const { return m_main; }
     const CDrawnObjectList& Bucket(int32_t i) const { return m_buckets[i]; }

@@ -190,6 +190,19 @@ TEST_F(PassiveTest, MapMarkKinds)
     }
 }
 
+// A tree casts the tree shadow its template names; every other passive object, and a value
+// outside the four images, the shadow of its mesh.
+TEST_F(PassiveTest, ShadowKinds)
+{
+    const std::pair<int32_t, int> cases[] = {{0, 1}, {1, 2}, {2, 3}, {4, 5}, {5, 1}, {-1, 1}};
+    for (auto [tree, kind] : cases) {
+        Rock().numbers[PassiveValue::TreeShadow] = tree;
+        CPassive* rock = Make();
+        EXPECT_EQ(rock->GetShadowKind(), kind) << tree;
+        rock->Release();
+    }
+}
+
 TEST_F(PassiveTest, PlacementStampsMarksAndCountsAndLeavingClears)
 {
     mesh->footprints[0] = 0xC000; // two tiles in a row, anchor on the first

@@ -115,6 +115,34 @@ TEST_F(DeviceEnumerationTest, WithoutAnAdapterListNothingIsAppended)
     EXPECT_EQ(DeviceList().GetCount(), 0);
 }
 
+// A window that takes or refuses full-screen modes.
+class CModeWindow final : public NullWindow {
+public:
+    bool SetExclusiveDisplayMode(int width, int height, int bitDepth) override
+    {
+        asked.push_back({width, height, bitDepth});
+        return width == 800;
+    }
+    void RestoreDisplayMode() override { ++restored; }
+    std::vector<std::vector<int>> asked;
+    int restored = 0;
+};
+
+// A full-screen mode is asked of the window; one that was set is given up with the Direct3D
+// object, once.
+TEST_F(DeviceEnumerationTest, AnExclusiveDisplayModeIsGivenUpWithTheDirect3DObject)
+{
+    CModeWindow window;
+    EXPECT_FALSE(SetExclusiveDisplayMode(window, 1024, 768, 16));
+    ReleaseDirect3D();
+    EXPECT_EQ(window.restored, 0) << "a refused mode holds nothing";
+    EXPECT_TRUE(SetExclusiveDisplayMode(window, 800, 600, 32));
+    EXPECT_EQ(window.asked, (std::vector<std::vector<int>>{{1024, 768, 16}, {800, 600, 32}}));
+    ReleaseDirect3D();
+    ReleaseDirect3D();
+    EXPECT_EQ(window.restored, 1);
+}
+
 TEST(D3D8Adapters, WindowSizesAreTheDisplaysAndTheUsualOnesThatFit)
 {
     using S = std::pair<int, int>;

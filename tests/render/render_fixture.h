@@ -20,7 +20,7 @@
 namespace rendertest {
 
 // A window system with no window: for renderers that do not draw on one.
-class NullWindow final : public IWindowSystem {
+class NullWindow : public IWindowSystem {
 public:
     bool RegisterMainWindowClass() override { return true; }
     bool CreateMainWindow(int, int, const std::string&) override { return true; }

@@ -2,8 +2,10 @@
 // backgrounds and seals, the front-end frame, frozen frames, view tints, the draw distance that
 // follows the frame time, and drawing's own random generator.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include "render/render_state.h"
 #include "render/camera/views.h"
 #include "scene/frame_view.h"
+#include "scene/scene_service.h"
+#include "render/graphics_settings.h"
 #include "terrain_scene_fixture.h"
 #include "world/tiles/tile_planes.h"
 
@@ -78,11 +82,15 @@ public:
     void DrawScreenText() override { g_calls.push_back("ScreenText"); }
     void OpenModalDialog(void*) override { g_calls.push_back("Dialog"); }
     void DrawObjectPass(EObjectPassStep step) override { g_calls.push_back("Pass " + std::to_string(int(step))); }
+    bool IsGamePaused() override { return paused; }
+    int32_t TakeCameraShake() override { return std::exchange(shake, 0); }
 
     uint32_t tick = 77;
     int32_t state = 1;
     SFrameSwitches switches;
     SColor3 fog{0.5f, 0.25f, 1.0f};
+    bool paused = false;
+    int32_t shake = 0;
 };
 
 class FrameViewTest : public ::testing::Test {
@@ -290,6 +298,60 @@ TEST_F(FrameViewTest, NothingHappensWhileTheRendererIsClosed)
     view.DrawFrame(0);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_FLOAT_EQ(scene.scene.settings.drawDistance, 50.0f);
+}
+
+// The shake the objects of a frame reported moves that view's camera in the next frame that draws
+// it, by at most 128 * shake / 2304 tiles each way; a paused game or a locked camera stays still.
+TEST_F(FrameViewTest, AReportedShakeMovesTheViewCameraInTheNextFrame)
+{
+    cameras.SetViewCount(1);
+    cameras.ActivateView(0);
+    CCamera& camera = cameras.cameras[0];
+    camera.x = 40.0f;
+    camera.y = 50.0f;
+    view.DrawFrame(0);
+    EXPECT_FLOAT_EQ(camera.x, 40.0f) << "no shake, no move";
+    EXPECT_FLOAT_EQ(camera.shake, 0.0f);
+
+    host.shake = 2304;
+    view.DrawFrame(0);
+    EXPECT_FLOAT_EQ(camera.x, 40.0f) << "the report of this frame moves the next one";
+    EXPECT_FLOAT_EQ(camera.shake, 2304.0f);
+    bool moved = false;
+    for (int frame = 0; frame < 8; ++frame) {
+        host.shake = 2304;
+        view.DrawFrame(0);
+        EXPECT_LE(std::fabs(camera.x - 40.0f), 128.0f);
+        EXPECT_LE(std::fabs(camera.y - 50.0f), 128.0f);
+        moved = moved || camera.x != 40.0f || camera.y != 50.0f;
+        camera.x = 40.0f;
+        camera.y = 50.0f;
+    }
+    EXPECT_TRUE(moved);
+
+    for (const bool locked : {false, true}) {
+        host.paused = !locked;
+        camera.locked = locked ? 1 : 0;
+        camera.shake = 2304.0f;
+        view.DrawFrame(0);
+        EXPECT_FLOAT_EQ(camera.x, 40.0f);
+        EXPECT_FLOAT_EQ(camera.y, 50.0f);
+        EXPECT_FLOAT_EQ(camera.shake, 0.0f) << "the shake is taken all the same";
+    }
+}
+
+// The program's frame host runs the measurement of the texel offsets at the frame's alignment
+// point: without a renderer to draw on it ends at once, leaving the offsets as they were.
+TEST(ProgramFrameHost, TheAlignmentPointRunsTheTexelCalibration)
+{
+    const SRendererTable saved = RendererTable();
+    ClearRendererTable(RendererTable());
+    const int32_t pending = TexelCalibrationPending();
+    TexelCalibrationPending() = 1;
+    FrameViewHost().DrawTexelAlignmentTest();
+    EXPECT_EQ(TexelCalibrationPending(), 0);
+    TexelCalibrationPending() = pending;
+    RendererTable() = saved;
 }
 
 } // namespace

@@ -277,4 +277,16 @@ TEST_F(UnitOperations, GroundUnitsIgnoreLeaveRequestsAndAirUnitsLeaveWhenTheirSc
     EXPECT_FALSE(flyer->HasFlags(ObjectFlag::Placed)) << "it left the map";
 }
 
+// Ground units cast the projected shadow of their outline at any heading; an aircraft casts its
+// shadow from the flying height while it is in the air, and as a ground unit once it has landed.
+TEST_F(UnitOperations, ShadowKindsFollowTheMovementClassAndTheFlight)
+{
+    EXPECT_EQ(MakeUnit()->GetShadowKind(), 6);
+    CUnit* flyer = MakeUnit(kFlyer);
+    flyer->ClearFlagBits(UnitFlag::Airborne);
+    EXPECT_EQ(flyer->GetShadowKind(), 6);
+    flyer->SetFlagBits(UnitFlag::Airborne);
+    EXPECT_EQ(flyer->GetShadowKind(), 7);
+}
+
 } // namespace

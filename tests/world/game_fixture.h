@@ -75,6 +75,7 @@ public:
     CWorldPlayer* ControlledWorldPlayer() override { return controlled; }
     void SetWorldPlayer(CWorldPlayer* wp) override { controlled = wp; }
     void Activate() override { m_log.push_back("interface activated"); }
+    void LoadPlayerBanners() override { m_log.push_back("interface banners"); }
     void OnWorldActivated(CWorld*) override { m_log.push_back("interface world activated"); }
     void OnWorldChanged(CWorld*, int flag) override
     {

@@ -1,10 +1,14 @@
 // The world-map picture: fitting scales and zoom limits, tile colours of every map mode, the
 // terrain colour image shaded between tiles, marks that overlap, flushes that hand over only
-// changed images, scrolling that moves pixels, signs, clicks and the sign texture.
+// changed images, scrolling that moves pixels, signs, clicks, the sign texture and the outline of
+// the mission's playable rectangle.
 #include "tests/world/game_fixture.h"
 
+#include "world/world.h"
 #include "world/world_map.h"
 
+#include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
@@ -355,6 +359,79 @@ TEST_F(WorldMapTest, SignsBlinkAndClicksMoveTheCamera)
     WorldMap().OnWorldMapClick(px, py);
     EXPECT_EQ(host.moved, std::make_pair(30, 30));
     EXPECT_FALSE(WorldMap().MapPixelToTiles(-1000, 0, &x, &y));
+}
+
+// A mission object with the rectangle its script set.
+class CRectMission : public IMissionScript {
+public:
+    void GetGameRect(int32_t out[4]) override { std::copy(rect, rect + 4, out); }
+    int32_t rect[4] = {};
+};
+
+TEST_F(WorldMapTest, TheMissionRectangleIsOutlinedAndLimitsClicks)
+{
+    CWorld* world = Show(64, kLayer0 | 4, 8);
+    auto mission = std::make_unique<CRectMission>();
+    CRectMission* rect = mission.get();
+    world->missionScript = std::move(mission);
+    WorldMap().RebuildWorldMap(1, -1, -1);
+    EXPECT_FALSE(WorldMap().SignLayerVisible()) << "no rectangle, no signs";
+    const int s = WorldMap().Scale();
+    ASSERT_GE(s, 1);
+    // The middle pixel of a tile's block.
+    const auto middle = [&](int x, int y) {
+        int right = 0, bottom = 0;
+        EXPECT_GE(WorldMap().TileToMapPixels(&x, &y, &right, &bottom, 0), 0);
+        return std::make_pair(x + (s - 1) / 2, y + (s - 1) / 2);
+    };
+    const uint32_t outline = 0xFF000000u | MapLegend::kOutline;
+
+    std::fill(rect->rect, rect->rect + 4, 0);
+    rect->rect[0] = 20, rect->rect[1] = 22, rect->rect[2] = 40, rect->rect[3] = 36;
+    host.uploads.clear();
+    WorldMap().OnGameRectChanged(*world);
+    EXPECT_TRUE(WorldMap().SignLayerVisible());
+    EXPECT_FALSE(host.uploads.empty()) << "the sign layer is handed over again";
+    const auto [l, t] = middle(20, 22);
+    const auto [r, b] = middle(39, 35);
+    // Corners and edges through the middle pixels of the edge tiles; inside and outside clear.
+    for (const auto& [px, py] : {std::make_pair(l, t), std::make_pair(r, b), std::make_pair((l + r) / 2, t),
+                                 std::make_pair(l, (t + b) / 2), std::make_pair(r, (t + b) / 2),
+                                 std::make_pair((l + r) / 2, b)})
+        EXPECT_EQ(WorldMap().PixelAt(2, px, py), outline) << px << "," << py;
+    EXPECT_EQ(WorldMap().PixelAt(2, l + 1, t + 1), 0u);
+    EXPECT_EQ(WorldMap().PixelAt(2, l - 1, t), 0u);
+    EXPECT_EQ(WorldMap().PixelAt(2, r + 1, b), 0u);
+    // It stays through a full rebuild and the per-tick steps.
+    WorldMap().RebuildWorldMap(1, -1, -1);
+    WorldMap().AnimateWorldMapSigns(0, 0);
+    EXPECT_TRUE(WorldMap().SignLayerVisible());
+    EXPECT_EQ(WorldMap().PixelAt(2, l, t), outline);
+
+    // Clicks outside the rectangle are ignored; inside they move the camera.
+    const auto [ox, oy] = middle(18, 30);
+    WorldMap().OnWorldMapClick(ox, oy);
+    EXPECT_EQ(host.moved, std::make_pair(-1, -1));
+    const auto [ix, iy] = middle(30, 30);
+    WorldMap().OnWorldMapClick(ix, iy);
+    EXPECT_EQ(host.moved, std::make_pair(30, 30));
+    const auto [ex, ey] = middle(40, 30);
+    host.moved = {-1, -1};
+    WorldMap().OnWorldMapClick(ex, ey);
+    EXPECT_EQ(host.moved, std::make_pair(-1, -1)) << "the right edge is exclusive";
+
+    // A right of 0 leaves that side open: the outline follows the world's last column, clicks
+    // beyond the old edge are taken. The whole map again (all 0) hides the layer.
+    rect->rect[2] = 0;
+    WorldMap().OnGameRectChanged(*world);
+    EXPECT_EQ(WorldMap().PixelAt(2, r, (t + b) / 2), 0u);
+    EXPECT_EQ(WorldMap().PixelAt(2, r, b), outline) << "the bottom edge runs on";
+    WorldMap().OnWorldMapClick(ex, ey);
+    EXPECT_EQ(host.moved, std::make_pair(40, 30));
+    std::fill(rect->rect, rect->rect + 4, 0);
+    WorldMap().OnGameRectChanged(*world);
+    EXPECT_FALSE(WorldMap().SignLayerVisible());
+    EXPECT_EQ(WorldMap().PixelAt(2, l, t), 0u);
 }
 
 } // namespace

@@ -94,6 +94,8 @@ public:
     virtual void Activate() {}
     // After a saved game with this controller in it was read.
     virtual void AfterLoad() {}
+    // After a saved game was loaded: the player's banners go into the banner picture again.
+    virtual void LoadPlayerBanners() {}
     virtual void OnWorldActivated(CWorld* /*world*/) {}
     virtual void OnWorldChanged(CWorld* /*world*/, int /*flag*/) {}
     // The selection: its slots (null for an empty one) and SelectObject (null clears it).

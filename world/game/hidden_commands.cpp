@@ -318,7 +318,6 @@ int32_t SetPaceDivisorBTen() { return SetPaceDivisor(kPaceDivisorB); }
 // command 7 as the group move hands it to them.
 int32_t MoveLocalUnits(const char* text)
 {
-    constexpr uint16_t kCommandMove = 7;
     CWorldPlayer* local = LocalWorldPlayer();
     CWorld* world = local != nullptr ? PlayerObjects::Get().GetWorld(local) : nullptr;
     int x = 0, y = 0;
@@ -332,7 +331,7 @@ int32_t MoveLocalUnits(const char* text)
         if (IsKind(object.GetClassId(), ClassId::Unit) && object.GetOwner() == local)
             units.emplace_back(&object);
     });
-    auto* command = new CCommand(kCommandMove);
+    auto* command = new CCommand(CommandNumber::Move);
     command->m_bytes[0] = uint8_t(x);
     command->m_bytes[1] = uint8_t(y);
     for (const TRefPtr<CGameObject>& unit : units)

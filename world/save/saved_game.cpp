@@ -621,6 +621,8 @@ int LoadGame(const char* name, int keepRestart)
     record.fileValue = 0;
     WorldServices().worldMap->RedrawAll();
     services.interface->RefreshAfterLoad();
+    if (record.interface != nullptr)
+        record.interface->LoadPlayerBanners();
     services.pacing->SetGameRate(services.pacing->GameRate());
 
     const int number = ParseSaveNumber(name);

@@ -53,6 +53,17 @@ public:
     int ShowsNoPower() override { return noPower; }
     CGameObject* GetMountedObject(int index, int) override { return index >= 0 && index < 4 ? mounts[index] : nullptr; }
     CWorldPlayer* GetOwner() override { return owner; }
+    void VisitEffectNodes(IEffectNodeVisitor& visitor) override
+    {
+        for (const SNode& n : nodes)
+            visitor.Visit(n.position, n.heading, n.mesh);
+    }
+    struct SNode {
+        SMapPosition position;
+        uint8_t heading;
+        IObjectMesh* mesh;
+    };
+    std::vector<SNode> nodes;
     void SetHeading(uint8_t heading) { m_direction.heading = heading; }
 
     int shadowKind = 0;
@@ -325,6 +336,58 @@ TEST_F(ObjectPassesTest, EffectBucketsAreDrawnBackToFrontWhateverTheCameraHeadin
         EXPECT_EQ(Drawn(), (std::vector<const CGameObject*>{&farther, &nearer})) << alpha;
         DeleteAllCellLists();
     }
+}
+
+// Every object sets its four colour bytes (animation counter and counter bytes) as the frames of
+// the shared mesh it is drawn with, in the main pass and in the buckets; a trail emitter's puffs
+// are drawn after it at their own places, turned a quarter past their heading.
+TEST_F(ObjectPassesTest, ColourBytesBecomeTheMeshFramesAndTrailPuffsAreDrawn)
+{
+    CDrawnObject& unit = Place(ClassId::Unit, 18, 20);
+    CDrawnObject& effect = Place(ClassId::AnimatedEffect, 22, 20);
+    MeshOf(effect).kind = 1;
+    MeshOf(effect).layer = 2;
+    for (int i = 0; i < 3; ++i) {
+        unit.SetCounterByte(i, uint8_t(10 + i));
+        effect.SetCounterByte(i, uint8_t(20 + i));
+    }
+    passes.CollectViewObjects(0, 0);
+    TRefPtr<CGameObject> underCursor;
+    passes.DrawMainObjects(underCursor);
+    passes.DrawObjectBuckets(0, 12);
+    const auto frames = [&](const CGameObject& o) {
+        const uint16_t* f = MeshOf(o).currentFrames;
+        return std::vector<int>{f[0], f[1], f[2], f[3]};
+    };
+    EXPECT_EQ(frames(unit), (std::vector<int>{0, 10, 11, 12}));
+    EXPECT_EQ(frames(effect), (std::vector<int>{0, 20, 21, 22}));
+
+    DeleteAllCellLists();
+    CDrawnObject& trail = Place(ClassId::TargetedEffect, 20, 22);
+    CMesh puff;
+    trail.nodes = {{SMapPosition{uint16_t(Fine(21.5f)), uint16_t(Fine(23.0f)), 2048}, 0, &puff},
+                   {SMapPosition{uint16_t(Fine(19.0f)), uint16_t(Fine(22.5f)), 2048 + 256}, 192, &puff},
+                   {SMapPosition{}, 0, nullptr}};
+    passes.CollectViewObjects(0, 0);
+    ASSERT_EQ(passes.Bucket(0).GetCount(), 1) << "a trail emitter is an effect whatever its mesh";
+    table->transformed.clear();
+    table->transforms.clear();
+    passes.DrawObjectBuckets(0, 12);
+    ASSERT_EQ(table->transformed.size(), 3u) << "the emitter, then its two puffs with a mesh";
+    EXPECT_EQ(table->transformed[0], &MeshOf(trail).Root());
+    EXPECT_EQ(table->transformed[1], &puff.Root());
+    EXPECT_EQ(table->transformed[2], &puff.Root());
+    const SMatrix44& first = table->transforms[1];
+    EXPECT_FLOAT_EQ(first.m[3][0], 21.5f);
+    EXPECT_FLOAT_EQ(first.m[3][1], 23.0f);
+    EXPECT_FLOAT_EQ(first.m[3][2], 8.0f);
+    // Heading 0 plus a quarter turn: drawn as an object of heading 64.
+    SMatrix44 quarter;
+    BuildObjectMatrix(quarter, 64, 0, 0, 21.5f, 23.0f, 8.0f);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(first.m[r][c], quarter.m[r][c], 1e-6) << r << "," << c;
+    EXPECT_FLOAT_EQ(table->transforms[2].m[3][2], 9.0f);
 }
 
 TEST_F(ObjectPassesTest, BeyondTwentyTilesTheLowResolutionMeshIsDrawn)

@@ -194,8 +194,9 @@ TEST_F(SavedGameTest, ALoadedGameHasTheStateItWasSavedIn)
     EXPECT_EQ(GetPlayerSlot(3)->GetWorldPlayer(0)->GetWorld(), loaded);
     EXPECT_EQ(MissionManager().State().level, 2);
     EXPECT_EQ(MissionManager().State().startQueue.GetCount(), 1);
-    // A new interface controls the local player.
+    // A new interface controls the local player, and the player's banners are put up again.
     EXPECT_NE(GameRecord().interface, nullptr);
+    EXPECT_NE(std::find(log.begin(), log.end(), "interface banners"), log.end());
 
     // Saving the loaded game again writes the same game.
     EXPECT_EQ(GameStateHash(), saved);
