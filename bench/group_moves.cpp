@@ -6,6 +6,7 @@
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "players/player.h"
+#include "players/player_services.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/world.h"
@@ -46,6 +47,7 @@ struct SGroup {
         auto* world = new CWorld();
         world->NewLand(256, 256, 0, 0);
         AddWorld(world, 0, 0);
+        BindPlayerServices(true);
         player = CreatePlayerObject(0, 0, 0, 1, 1, 1, nullptr);
         worldPlayer = player->GetWorldPlayer(0);
         // A loose crowd: every third tile of a block near the map's middle.

@@ -10,6 +10,7 @@
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "players/player.h"
+#include "players/player_services.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/game/game_session.h"
@@ -85,6 +86,7 @@ struct SBenchGame {
         world->NewLand(128, 128, 0, 0);
         AddWorld(world, 0, 0);
         GameSessionFlags() = 2;
+        BindPlayerServices(true);
         player = CreatePlayerObject(0, 0, 0, 1, 1, 1, nullptr);
         worldPlayer = player->GetWorldPlayer(0);
         for (int i = 0; i < kUnits; ++i) {

@@ -5,6 +5,7 @@
 #include "bench/loaded_terrain.h"
 #include "objects/active/active.h"
 #include "players/player.h"
+#include "players/player_services.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/world.h"
@@ -36,6 +37,7 @@ struct SListedUnits {
         auto* world = new CWorld();
         world->NewLand(128, 128, 0, 0);
         AddWorld(world, 0, 0);
+        BindPlayerServices(true);
         player = CreatePlayerObject(0, 0, 0, 1, 1, 1, nullptr);
         worldPlayer = player->GetWorldPlayer(0);
         for (int i = 0; i < kUnits; ++i) {

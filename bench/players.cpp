@@ -6,6 +6,7 @@
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "players/player.h"
+#include "players/player_services.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/world.h"
@@ -20,6 +21,7 @@ namespace {
 
 void StartWorld()
 {
+    BindPlayerServices(true);
     MarkTerrainSetLoaded();
     auto* world = new CWorld();
     world->NewLand(128, 128, 0, 0);

@@ -5,7 +5,9 @@
 
 #include "core/io/file_system.h"
 #include "world/game/game_record.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/player_services.h"
+#include "players/world/world_player.h"
 #include "world/save/saved_game.h"
 #include "world/terrain/terrain_set.h"
 #include "world/world.h"
@@ -44,6 +46,7 @@ struct SLargeGame {
             p.groundHeight[i] = static_cast<uint16_t>(2048 + (seed >> 24));
             p.resources[i] = static_cast<uint8_t>(seed >> 16);
         }
+        BindPlayerServices(true);
         for (int i = 0; i < 4; ++i)
             CreatePlayerObject(i, i, i, 1, i == 0, 0, "Bench");
         GameRecord().state = eGameSingle;

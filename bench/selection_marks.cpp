@@ -11,7 +11,8 @@
 #include "scene/terrain/terrain_scene.h"
 #include "world/tiles/cell_lists.h"
 #include "world/services/object_world_service.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
 #include "world/world.h"
 
 #include <benchmark/benchmark.h>

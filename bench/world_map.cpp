@@ -4,7 +4,9 @@
 // pixels that stay in view instead of redrawing them (against a full redraw at the same scale).
 
 #include "bench/loaded_terrain.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/player_services.h"
+#include "players/world/world_player.h"
 #include "world/world.h"
 #include "world/world_map.h"
 #include "world/game/world_slots.h"
@@ -41,6 +43,7 @@ struct SShownWorld {
         AddWorld(world, 0, 0);
         RefreshWorlds(world, 0);
         world->flags = (1u << 5) | 2 | 8;
+        BindPlayerServices(true);
         player = CreatePlayerObject(0, 0, 0, 1, 1, 0, "Bench");
         WorldMap().SetHost(&host);
         WorldMap().LoadWorldMapPalettes();

@@ -4,6 +4,7 @@
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
+#include "players/player.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_record.h"
 #include "world/world.h"

@@ -6,7 +6,8 @@
 // (GetPlayerSlot(playerIndex)); the game step ticks them in index order.
 //
 // The world layer creates, ticks, saves and removes players through the virtual operations
-// declared here (Setup, Tick, CreateWorldPlayer, OnWorldRemoved, Load, Save). The steps of the
+// declared here (Setup, Tick, CreateWorldPlayer, OnWorldRemoved, Load, Save), which it reaches
+// through world/services/player_objects.h (answered by players/player_services.h). The steps of the
 // tick and the commands that belong to research, production, building orders, alliances,
 // spying, deliveries and the design chooser are virtual operations that do nothing until those
 // parts of the player exist; tests record them. The player's technology and unit designs are
@@ -33,7 +34,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
-#include "players/player_statistics.h"
+#include "world/missions/player_statistics.h"
 #include "world/tiles/cell_lists.h"
 #include "world/world_list.h"
 

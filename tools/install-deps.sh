@@ -5,8 +5,9 @@ set -euo pipefail
 source "$(dirname "$0")/apt_wait.sh"
 
 packages=(
-  # toolchain and build
-  build-essential cmake ninja-build ccache pkg-config
+  # toolchain and build; Clang is the second compiler (tools/test.sh clang) and clang-format
+  # keeps the layout of the code (.clang-format)
+  build-essential cmake ninja-build ccache pkg-config clang clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the disassembler that cross-checks the x86 encoder's output

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-# Usage: tools/test.sh [preset]   (default: asan, the sanitizer build that CI uses; or dev, release)
+# Usage: tools/test.sh [preset]   (default: asan, the sanitizer build that CI uses; or dev, release,
+#                                  clang: the dev build made by Clang)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-asan}

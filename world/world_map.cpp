@@ -3,10 +3,10 @@
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
 #include "world/game/game_record.h"
-#include "world/player.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/services/player_objects.h"
 
 #include <algorithm>
 #include <bit>
@@ -94,7 +94,8 @@ bool ReadRect(CStream& s, STileRect& r)
 
 uint16_t IWorldMapHost::PlayerMask(CPlayer& player, int which)
 {
-    return which == 0 ? player.playerBit : which == 1 ? player.allyMask : 0;
+    const SPlayerFacts facts = PlayerObjects::Get().GetFacts(&player);
+    return which == 0 ? facts.bit : which == 1 ? facts.allyMask : 0;
 }
 
 CWorldMap& WorldMap()
@@ -1111,7 +1112,7 @@ void CWorldMap::SaveState(CStream& s)
     WriteValue(s, m_ownMask);
     WriteValue(s, static_cast<int32_t>(m_side));
     WriteRect(s, {m_originX, m_originY, m_boundsX, m_boundsY});
-    WriteObjectReference(&s, m_mapPlayer);
+    WriteObjectReference(&s, PlayerObjects::Get().AsPersistent(m_mapPlayer));
     WriteObjectReference(&s, m_shownWorld);
 }
 
@@ -1133,7 +1134,10 @@ void CWorldMap::LoadState(CStream& s)
     // The picture itself is made again when the interface attaches it; its side follows the
     // element, not the file.
     m_hasViewFrame = false;
-    m_mapPlayer = ReadLinkedObject<CPlayer>(&s);
+    CRefPersistent* mapPlayer = ReadLinkedObject<CRefPersistent>(&s);
+    m_mapPlayer = PlayerObjects::Get().AsPlayer(mapPlayer);
+    if (mapPlayer != nullptr && m_mapPlayer == nullptr)
+        s.SetError(kStreamRefused);
     m_shownWorld = ReadLinkedObject<CWorld>(&s);
 }
 

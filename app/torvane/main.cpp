@@ -12,6 +12,7 @@
 #include "editor/editor_terrain.h"
 #include "interface/layout/world_map_host.h"
 #include "objects_special/object_class_services.h"
+#include "players/player_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
@@ -39,12 +40,14 @@
 
 namespace {
 
-// The world layer, with the editor's terrain passes, which classify every terrain change.
+// The world layer, with the editor's terrain passes, which classify every terrain change, and the
+// players, units and object classes that the world reaches through its services.
 class CGameWorldLayer final : public CProgramWorldLayer {
 public:
     void InitWorld() override
     {
         BindEditorServices();
+        BindPlayerServices(true);
         BindObjectClassServices();
         BindUnitServices(&Scripts().Handles());
         CProgramWorldLayer::InitWorld();
@@ -53,6 +56,7 @@ public:
     {
         CProgramWorldLayer::ShutdownWorld();
         BindUnitServices(nullptr);
+        BindPlayerServices(false);
     }
 };
 

@@ -2,8 +2,6 @@
 
 #include "core/app/game_session_part.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr double kAngleStep = 3.1415926535 / 128; // 0.02454369260546875
@@ -14,15 +12,33 @@ struct SAngleTables {
     std::array<float, 256> tangent;
 };
 
-// The compiler evaluates these with correctly rounded maths, the same on every machine.
+// The Taylor series of the sine (first = 1) or the cosine (first = 0) at x, summed in long double
+// (64-bit mantissa) far past the point where its terms vanish. For 0 <= x < 2 pi it is close
+// enough to the true value that rounding it to double gives the correctly rounded double, as the
+// C library's sin and cos do (the tables' test compares every entry with them).
+constexpr long double TaylorSeries(long double x, int first)
+{
+    long double term = first == 0 ? 1.0L : x;
+    long double sum = term;
+    for (int n = first + 1; n < 80; n += 2) {
+        term = -term * x * x / (n * (n + 1));
+        sum += term;
+    }
+    return sum;
+}
+
+// Evaluated by the compiler, with its own arithmetic only (the standard sin and cos are not
+// constexpr everywhere), so the values are the same on every machine and with every compiler.
 constexpr SAngleTables MakeAngleTables()
 {
     SAngleTables t{};
     for (int i = 0; i < 256; ++i) {
-        double angle = i * kAngleStep;
-        t.sine[i] = static_cast<float>(std::sin(angle));
-        t.cosine[i] = static_cast<float>(std::cos(angle));
-        t.tangent[i] = static_cast<float>(std::tan(angle));
+        const long double angle = i * kAngleStep;
+        const long double sine = TaylorSeries(angle, 1);
+        const long double cosine = TaylorSeries(angle, 0);
+        t.sine[i] = static_cast<float>(static_cast<double>(sine));
+        t.cosine[i] = static_cast<float>(static_cast<double>(cosine));
+        t.tangent[i] = static_cast<float>(static_cast<double>(sine / cosine));
     }
     t.sine[128] = 0.0f;
     t.cosine[64] = 0.0f;

@@ -8,7 +8,7 @@
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
-#include "world/player.h"
+#include "players/player.h"
 #include "world/world_list.h"
 #include "world/game/world_slots.h"
 

@@ -15,7 +15,7 @@
 #include "ui/input.h"
 #include "ui/toolkit.h"
 #include "world/game/game_record.h"
-#include "world/player.h"
+#include "players/player.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
 #include "world/world.h"

@@ -15,7 +15,7 @@
 #include "objects/game_object.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
-#include "world/player.h"
+#include "players/player.h"
 
 #include <string>
 

@@ -8,7 +8,8 @@
 #include "core/text/string_stream.h"
 #include "objects/game_object.h"
 #include "objects/parameters/record_names.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/services/object_id_registry.h"
-#include "world/player.h"
+#include "players/player.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

@@ -4,6 +4,7 @@
 #include "interface/layout/interface_layout.h"
 #include "interface/interface_state.h"
 #include "interface/layout/viewports.h"
+#include "players/player.h"
 #include "render/camera/views.h"
 #include "world/game/game_record.h"
 #include "world/missions/mission_manager.h"

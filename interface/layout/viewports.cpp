@@ -4,6 +4,7 @@
 #include "interface/layout/interface_layout.h"
 #include "interface/interface_state.h"
 #include "interface/layout/viewport_placement.h"
+#include "players/world/world_player.h"
 #include "render/camera/views.h"
 #include "ui/toolkit.h"
 #include "world/game/game_record.h"

@@ -24,7 +24,7 @@
 #include "core/io/serializable.h"
 #include "players/object_call_guard.h"
 #include "players/player.h"
-#include "players/player_statistics.h"
+#include "world/missions/player_statistics.h"
 #include "players/world/talk_description_pack.h"
 #include "world/tiles/cell_lists.h"
 

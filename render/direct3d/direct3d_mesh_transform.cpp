@@ -20,7 +20,7 @@
 #include "render/textures/texture_surface.h"
 #include "render/triangle_queue.h"
 #include "render/camera/views.h"
-#include "scene/mesh/mesh.h"
+#include "render/mesh_part.h"
 #include "world/tiles/tile_planes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/direct3d/direct3d_slots.h"
 #include "render/direct3d/direct3d_terrain.h"
-#include "scene/mesh/mesh.h"
+#include "render/mesh_part.h"
 
 #include <algorithm>
 

@@ -11,7 +11,8 @@
 #include "render/camera/views.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world_list.h"
 

@@ -14,7 +14,8 @@
 #include "scene/objects/object_passes.h"
 #include "scene/scene_renderer.h"
 #include "scene/terrain/terrain_scene.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "scene/terrain/terrain_scene.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 

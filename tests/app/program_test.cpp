@@ -17,6 +17,7 @@
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/player_services.h"
 #include "scene/mesh/mesh_cache.h"
 #include "script/modules/file_system_module_files.h"
 #include "script/modules/script_module_files.h"
@@ -135,6 +136,7 @@ protected:
         CScriptRuntime scripts;
         ASSERT_TRUE(scripts.Start(nullptr));
         BindUnitServices(&scripts.Handles());
+        BindPlayerServices(true);
         InitWorld();
         EnterGameState(eGameFrontEnd);
         const int started = StartLevelWithLocalPlayer("First", 1);
@@ -150,6 +152,7 @@ protected:
                     ++*secondPlayers;
             });
         ShutdownWorld();
+        BindPlayerServices(false);
         // The load laid out the interface here as well (its compass texture among it): close it
         // before the texture table goes at exit.
         DestroyInterface();
@@ -258,6 +261,7 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
         ResetWorldServices();
         ResetGameServices();
         BindEditorServices();
+        BindPlayerServices(true);
         InitWorld();
         EnterGameState(eGameFrontEnd);
         ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
@@ -269,6 +273,7 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
             GameStep(0);
         const bool saved = SaveGame("Saves\\Snow.sav", u"Snow", 0) == 1;
         ShutdownWorld();
+        BindPlayerServices(false);
         DeleteAllCellLists();
         ResetWorldServices();
         ResetGameServices();

@@ -16,7 +16,8 @@
 #include "script/script_type.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
 #include "world/game/program_world_layer.h"
 
 namespace {

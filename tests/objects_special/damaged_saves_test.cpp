@@ -6,6 +6,7 @@
 #include "objects_passive/construction_site.h"
 #include "objects_special/animated_effect.h"
 #include "objects_special/artefact.h"
+#include "players/player.h"
 #include "objects_special/ballistic_fragment.h"
 #include "objects_special/collapsible_passive.h"
 #include "objects_special/following_effect.h"

@@ -3,6 +3,7 @@
 // decisions, creation by scripts), with their saved forms.
 #include "objects_special/animated_effect.h"
 #include "objects_special/artefact.h"
+#include "players/player.h"
 #include "objects_special/collapsible_passive.h"
 #include "objects_special/targeted_effect.h"
 

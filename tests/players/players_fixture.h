@@ -8,6 +8,7 @@
 #include "objects/sight/fog_planes.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
+#include "players/player_services.h"
 #include "players/world/world_player.h"
 #include "tests/objects/object_fakes.h"
 #include "tests/world/world_fixture.h"
@@ -55,7 +56,7 @@ protected:
         ResetGameServices();
         for (CPlayer*& slot : GameRecord().players)
             slot = nullptr;
-        ActiveServices::Set(&PlayerActiveWorld());
+        BindPlayerServices(true);
     }
     void TearDown() override
     {
@@ -65,7 +66,7 @@ protected:
         }
         RemoveWorld(nullptr, 1);
         RemovePlayer(nullptr);
-        ActiveServices::Set(nullptr);
+        BindPlayerServices(false);
         ResetGameServices();
         WorldTest::TearDown();
     }

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
+#include "players/player.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_record.h"
 #include "world/game/game_state.h"

@@ -9,6 +9,7 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
+#include "players/player_services.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_state.h"
 #include "world/tiles/tile_planes.h"
@@ -28,6 +29,7 @@ protected:
         ResetWorldServices();
         ResetGameServices();
         BindEditorServices();
+        BindPlayerServices(true);
         BindMore();
         InitWorld();
         EnterGameState(eGameFrontEnd);
@@ -35,6 +37,7 @@ protected:
     void TearDown() override
     {
         ShutdownWorld();
+        BindPlayerServices(false);
         DeleteAllCellLists();
         ResetWorldServices();
         ResetGameServices();

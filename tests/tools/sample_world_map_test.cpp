@@ -20,6 +20,7 @@
 #include "world/missions/missions.h"
 #include "world/services/object_model_services.h"
 #include "world/world.h"
+#include "world/world_list.h"
 #include "world/game/world_slots.h"
 #include "tests/tools/sample_world_fixture.h"
 

@@ -4,6 +4,9 @@
 // model, loading dialog). The fakes write what they are told into one call log, so that tests
 // can check the order in which the game flow announces its changes.
 
+#include "players/player.h"
+#include "players/player_services.h"
+#include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
 #include "world/game/game_state.h"
@@ -298,6 +301,7 @@ protected:
                           GameServices().campaigns};
         WorldServices().worldMap = &map;
         WorldServices().missionScripts = &missionScripts;
+        PlayerObjects::Set(&playerObjects);
         GameRecord() = SGameRecord{};
         AutoSaveSettings() = SAutoSaveSettings{};
         LoadingState().resultsPending = 0;
@@ -310,6 +314,7 @@ protected:
         RemovePlayer(nullptr);
         DeleteGameInterface();
         ResetGameServices();
+        PlayerObjects::Set(nullptr);
         WorldTest::TearDown();
     }
 
@@ -343,6 +348,7 @@ protected:
     CLoggingScene scene{log};
     CLoggingScreens screens{log};
     CLoggingPlayers players{log};
+    CPlayerObjects playerObjects;
     CLoggingObjectModel objectModel{log};
     CLoggingWorldMap map{log};
     CLoggingMissionScripts missionScripts{log};

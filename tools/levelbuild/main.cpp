@@ -14,6 +14,7 @@
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/player_services.h"
 #include "scene/mesh/mesh_cache.h"
 #include "script/modules/file_system_module_files.h"
 #include "script/modules/script_module_files.h"
@@ -44,13 +45,14 @@ constexpr int kLowestAltitude = 768;
 constexpr int kHighestAltitude = 6719;
 
 // The world as the program has it at the front end, for the object lines: the object classes,
-// the parameter database with the standard parameter file and the mesh cache as the objects'
+// the players, the parameter database with the standard parameter file and the mesh cache as the objects'
 // meshes; undone on leaving, after the units.
 class CWorldSetup {
 public:
     CWorldSetup()
     {
         BindObjectClassServices();
+        BindPlayerServices(true);
         ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
         GameServices().objects = &m_objectModel;
         InitHashTables();
@@ -61,6 +63,7 @@ public:
     {
         RemoveWorld(nullptr, 1);
         ShutdownWorld();
+        BindPlayerServices(false);
         StopParameterDatabase();
         ObjectServices::SetMeshLibrary(nullptr);
         ReleaseAllMeshes();

@@ -7,10 +7,12 @@
 // world/game/world_slots.h.
 
 #include "world/game/game_services.h"
-#include "world/player.h"
+#include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_rect.h"
 
 #include <cstdint>
+
+class CPlayer; // players/player.h, reached through world/services/player_objects.h
 
 enum EGameState : int32_t {
     eGameCampaign = 0,

@@ -3,7 +3,6 @@
 #include "core/app/game_pacing.h"
 #include "core/io/stream.h"
 #include "core/text/ref_string.h"
-#include "world/player.h"
 
 uint32_t CGamePacingService::GameRate()
 {
@@ -47,11 +46,6 @@ int IStatisticsTable::Save(CStream& stream)
 int IStatisticsTable::Load(CStream& stream)
 {
     return stream.IsGood() ? 1 : 0;
-}
-
-CPlayer* IPlayerSubsystem::CreatePlayer()
-{
-    return new CPlayer();
 }
 
 void IPlayerSubsystem::GetModeSavesFolder(CRefString* out)

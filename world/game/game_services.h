@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "script/campaign_scripts.h"
 #include "world/tiles/tile_rect.h"
 
 #include <string>
@@ -80,21 +81,6 @@ public:
     virtual void QuickSave() {}
     virtual void RestartMission() {}
     virtual void RunQueuedMissionStarts() {}
-};
-
-// What the campaign screen's lists need of compiled script modules.
-class ICampaignScripts {
-public:
-    virtual ~ICampaignScripts() = default;
-    // Whether the named file is a compiled script module.
-    virtual bool IsScriptModule(const char* /*name*/) { return false; }
-    // Runs the set-up command 3 of a new instance of the module and reads the value texts of
-    // its command 4's option row (until an empty or missing one) and the option's current value
-    // (-1 when out of range). False when the module cannot be loaded.
-    virtual bool ReadLevelOptions(const char* /*name*/, std::vector<std::string>* /*texts*/, int* /*current*/)
-    {
-        return false;
-    }
 };
 
 // The game interface controller of the running game. The game record owns it.
@@ -232,8 +218,8 @@ class IPlayerSubsystem {
 public:
     virtual ~IPlayerSubsystem() = default;
     // A new player object (the game record owns it once entered in a slot); null when none can
-    // be made. The default makes the world layer's own CPlayer.
-    virtual CPlayer* CreatePlayer();
+    // be made (the default: the players' subsystem makes them).
+    virtual CPlayer* CreatePlayer() { return nullptr; }
     // Writes the current player profile; 0 when no profile is open.
     virtual int SaveProfile() { return 0; }
     virtual void RevealMapForPlayer(int /*playerIndex*/, int /*show*/) {}

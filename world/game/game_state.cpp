@@ -2,8 +2,6 @@
 
 #include "objects/commands/command_info.h"
 #include "objects/system/object_services.h"
-#include "objects/active/active_services.h"
-#include "players/player_active_world.h"
 #include "world/missions/loading_progress.h"
 #include "world/services/object_line_world_service.h"
 #include "world/services/object_world_service.h"
@@ -130,7 +128,6 @@ void InitWorld()
     record.state = eGameStarting;
 
     ObjectServices::SetWorld(&g_objectWorld);
-    ActiveServices::Set(&PlayerActiveWorld());
     ResearchRules::Set(&GameResearchRules());
     BindResearchBuiltins();
     InitVisitCounters();
@@ -159,7 +156,6 @@ void ShutdownWorld()
     services.flow->ShutdownMissionManager();
     services.objects->FreeScriptTypes();
     ObjectServices::SetWorld(nullptr);
-    ActiveServices::Set(nullptr);
     ResearchRules::Set(nullptr);
     UnbindResearchBuiltins();
     SightWorld::Set(nullptr);

@@ -1,18 +1,18 @@
 #include "world/game/game_step.h"
 
 #include "world/game/game_record.h"
-#include "world/player.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
 #include "world/game/world_slots.h"
+#include "world/services/player_objects.h"
 
 namespace {
 
 void MakeControlledWorldCurrent(IGameInterface& gi)
 {
     if (CWorldPlayer* controlled = gi.ControlledWorldPlayer())
-        SetCurrentWorld(controlled->GetWorld());
+        SetCurrentWorld(PlayerObjects::Get().GetWorld(controlled));
 }
 
 int MenuStep(uint32_t flags)
@@ -65,7 +65,7 @@ int GameStep(uint32_t flags)
     // Slots are read again on every turn: a tick may remove players or worlds.
     for (int i = 0; i < kPlayerSlots; ++i)
         if (CPlayer* player = record.players[i])
-            player->Tick(flags);
+            PlayerObjects::Get().Tick(player, flags);
     for (int slot = 0; slot < kWorldSlots; ++slot) {
         if (CWorld* world = GetWorldSlot(slot)) {
             SetCurrentWorld(world);

@@ -17,6 +17,8 @@
 #include "world/world_list.h"
 #include "world/world_services.h"
 #include "world/game/world_slots.h"
+#include "world/services/player_objects.h"
+#include "world/missions/player_statistics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,8 +57,9 @@ CWorldPlayer* LocalWorldPlayer()
 
 uint16_t LocalMask(CWorldPlayer* worldPlayer)
 {
-    CPlayer* owner = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
-    return owner != nullptr ? owner->playerBit : 0;
+    IPlayerObjects& players = PlayerObjects::Get();
+    CPlayer* owner = worldPlayer != nullptr ? players.GetOwner(worldPlayer) : nullptr;
+    return owner != nullptr ? players.GetFacts(owner).bit : 0;
 }
 
 // The tile under the mouse pointer kept inside the current world, and the world at it.
@@ -153,21 +156,26 @@ int32_t MineFieldAtCursor()
 int32_t AddMoneyToLocalPlayer(int32_t amount)
 {
     CWorldPlayer* local = LocalWorldPlayer();
-    if (local == nullptr || local->GetOwner() == nullptr)
+    IPlayerObjects& players = PlayerObjects::Get();
+    CPlayer* owner = local != nullptr ? players.GetOwner(local) : nullptr;
+    if (owner == nullptr)
         return 0;
-    local->GetOwner()->money += amount;
-    local->statistics.words[0] += amount;
-    local->statistics.words[2] += amount;
+    players.AddMoney(owner, amount);
+    if (SPlayerStatistics* statistics = players.GetStatistics(local)) {
+        statistics->words[0] += amount;
+        statistics->words[2] += amount;
+    }
     return 1;
 }
 
 int32_t SetLocalMilitaryLimit(const char* text)
 {
     CWorldPlayer* local = LocalWorldPlayer();
+    CPlayer* owner = local != nullptr ? PlayerObjects::Get().GetOwner(local) : nullptr;
     int limit = 0;
-    if (local == nullptr || local->GetOwner() == nullptr || text == nullptr || std::sscanf(text, "%d", &limit) != 1)
+    if (owner == nullptr || text == nullptr || std::sscanf(text, "%d", &limit) != 1)
         return 0;
-    local->GetOwner()->militaryUnitsLimit.limit = limit;
+    PlayerObjects::Get().SetMilitaryUnitsLimit(owner, limit);
     return 1;
 }
 
@@ -243,11 +251,13 @@ int32_t DestroyVisibleEnemies()
 {
     CWorldPlayer* local = LocalWorldPlayer();
     IInterfaceServices& view = *GameServices().interface;
+    IPlayerObjects& players = PlayerObjects::Get();
+    CPlayer* localOwner = local != nullptr ? players.GetOwner(local) : nullptr;
     STileRect cells;
-    if (local == nullptr || local->GetOwner() == nullptr || !view.CurrentViewCells(&cells))
+    if (localOwner == nullptr || !view.CurrentViewCells(&cells))
         return 0;
     const uint16_t own = LocalMask(local);
-    const uint16_t enemies = local->GetOwner()->enemyMask;
+    const uint16_t enemies = players.GetFacts(localOwner).enemyMask;
     const int layer = view.CurrentViewLayer();
     const uint16_t* fog = FogPlane(layer);
     std::vector<TRefPtr<CGameObject>> targets;
@@ -259,8 +269,9 @@ int32_t DestroyVisibleEnemies()
             ForEachLiveInCell(cx, cy, [&](CGameObject& entry) {
                 auto* active = dynamic_cast<CActive*>(&entry);
                 CWorldPlayer* owner = active != nullptr ? active->GetOwner() : nullptr;
-                if (owner == nullptr || owner->GetOwner() == nullptr || active->IsSeenBy(own) == 0 ||
-                    (owner->GetOwner()->playerBit & enemies) == 0 || active->GetPosition().Layer() != layer)
+                CPlayer* player = owner != nullptr ? players.GetOwner(owner) : nullptr;
+                if (player == nullptr || active->IsSeenBy(own) == 0 || (players.GetFacts(player).bit & enemies) == 0 ||
+                    active->GetPosition().Layer() != layer)
                     return;
                 targets.emplace_back(active);
             });
@@ -287,7 +298,9 @@ int32_t ClearLocalSight()
     CWorldPlayer* local = LocalWorldPlayer();
     if (local == nullptr)
         return 0;
-    return g_targets->ClearSightInRect(local->GetOwner(), local->GetWorld(), GameServices().interface->CurrentViewLayer());
+    IPlayerObjects& players = PlayerObjects::Get();
+    return g_targets->ClearSightInRect(players.GetOwner(local), players.GetWorld(local),
+                                       GameServices().interface->CurrentViewLayer());
 }
 
 int32_t SetPaceDivisor(int which)
@@ -306,10 +319,11 @@ int32_t SetPaceDivisorBTen() { return SetPaceDivisor(kPaceDivisorB); }
 int32_t MoveLocalUnits(const char* text)
 {
     CWorldPlayer* local = LocalWorldPlayer();
+    CWorld* world = local != nullptr ? PlayerObjects::Get().GetWorld(local) : nullptr;
     int x = 0, y = 0;
-    if (local == nullptr || text == nullptr || std::sscanf(text, "%d %d", &x, &y) != 2 || local->GetWorld() == nullptr)
+    if (world == nullptr || text == nullptr || std::sscanf(text, "%d %d", &x, &y) != 2)
         return 0;
-    const STileRect& r = local->GetWorld()->rect;
+    const STileRect& r = world->rect;
     if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
         return 0;
     std::vector<TRefPtr<CGameObject>> units;
@@ -400,7 +414,8 @@ int32_t ConsoleTakeControl(int32_t index)
         return 0;
     CWorldPlayer* target = nullptr;
     for (int slot = 0; slot < kWorldSlots && target == nullptr; ++slot)
-        if (CWorldPlayer* wp = player->GetWorldPlayer(slot); wp != nullptr && wp->GetWorld() == world)
+        if (CWorldPlayer* wp = PlayerObjects::Get().GetWorldPlayer(player, slot);
+            wp != nullptr && PlayerObjects::Get().GetWorld(wp) == world)
             target = wp;
     if (target == nullptr)
         return 0;

@@ -5,6 +5,7 @@
 #include "world/missions/results_data.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/services/player_objects.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ void RemovePlayerInSlot(int index)
             world->RemovePlayer(player);
     GameServices().scene->RemovePlayerFromFrameView(player);
     slot = nullptr;
-    delete player;
+    delete PlayerObjects::Get().AsPersistent(player);
 }
 
 } // namespace
@@ -69,7 +70,7 @@ int AddWorld(CWorld* world, int slot, int keep)
     SetCurrentWorld(world);
     for (CPlayer* player : record.players)
         if (player != nullptr)
-            player->CreateWorldPlayer(world, slot != 0 && keep >= 0);
+            PlayerObjects::Get().CreateWorldPlayer(player, world, slot != 0 && keep >= 0);
     if (record.interface)
         record.interface->OnWorldActivated(world);
     GameServices().interface->OnWorldAdded(world);
@@ -95,11 +96,12 @@ void AnnounceWorldRemoval(CWorld* world, int flag)
     SGameRecord& record = GameRecord();
     if (record.interface)
         record.interface->OnWorldChanged(world, flag);
+    IPlayerObjects& players = PlayerObjects::Get();
     for (CPlayer* player : record.players)
         if (player != nullptr)
-            player->OnWorldRemoved(world, flag);
+            players.OnWorldRemoved(player, world, flag);
     for (CPlayer* player : record.players)
-        if (player != nullptr && player->keepOnWorldRemoval == 0)
+        if (player != nullptr && players.GetFacts(player).keepOnWorldRemoval == 0)
             RemovePlayer(player);
 }
 
@@ -174,14 +176,15 @@ CPlayer* CreatePlayerObject(int index, int sideColour, int race, int kind, int l
     CPlayer* player = GameServices().players->CreatePlayer();
     if (player == nullptr)
         return nullptr;
-    if (!player->Setup(1u << index, sideColour, race, kind == 16 ? 2 : 1, localFlag, name) ||
-        player->playerIndex != index) {
-        delete player;
+    IPlayerObjects& players = PlayerObjects::Get();
+    if (!players.Setup(player, 1u << index, sideColour, race, kind == 16 ? 2 : 1, localFlag, name) ||
+        players.GetFacts(player).index != index) {
+        delete players.AsPersistent(player);
         return nullptr;
     }
     GameRecord().players[index] = player;
     AnnouncePlayer(player);
-    player->keepOnWorldRemoval = keep;
+    players.SetKeepOnWorldRemoval(player, keep);
     return player;
 }
 
@@ -201,9 +204,10 @@ void AnnouncePlayer(CPlayer* player)
 int RemovePlayer(CPlayer* player)
 {
     if (player != nullptr) {
-        if (GetPlayerSlot(player->playerIndex) != player)
+        const int index = PlayerObjects::Get().GetFacts(player).index;
+        if (GetPlayerSlot(index) != player)
             return 0;
-        RemovePlayerInSlot(player->playerIndex);
+        RemovePlayerInSlot(index);
         return 1;
     }
     for (int index = 0; index < kPlayerSlots; ++index)
@@ -222,7 +226,7 @@ IGameInterface* CreatePlayerInterface(CPlayer* player, int worldSlot)
     SGameRecord& record = GameRecord();
     if (record.interface == nullptr)
         record.interface = created;
-    created->SetWorldPlayer(player->GetWorldPlayer(worldSlot));
+    created->SetWorldPlayer(PlayerObjects::Get().GetWorldPlayer(player, worldSlot));
     created->Activate();
     GameServices().interface->LayOutInterface();
     WorldServices().worldMap->SetMapPlayer(player);

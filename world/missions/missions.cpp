@@ -13,7 +13,6 @@
 #include "world/game/game_state.h"
 #include "world/save/level_files.h"
 #include "world/missions/loading_progress.h"
-#include "world/player.h"
 #include "world/missions/results_data.h"
 #include "world/terrain/terrain_set.h"
 #include "world/world.h"

@@ -4,6 +4,7 @@
 #include "core/text/string_stream.h"
 #include "world/game/game_record.h"
 #include "world/world_list.h"
+#include "world/services/player_objects.h"
 
 namespace {
 SResultsData g_results;
@@ -26,18 +27,20 @@ void SnapshotResults(int result, int playerIndex)
     if (GetWorldSlot(0) == nullptr)
         return;
     g_results.missionResult = result;
+    IPlayerObjects& players = PlayerObjects::Get();
     for (CPlayer* player : GameRecord().players) {
         if (player == nullptr)
             continue;
-        // GetStatistics adds the live units to the record each time: once per collection.
-        CWorldPlayer* worldPlayer = player->GetWorldPlayer(0);
-        if (worldPlayer != nullptr && worldPlayer->inResults)
-            g_results.rows.Add(*worldPlayer->GetStatistics());
+        // ReadStatistics adds the live units to the record each time: once per collection.
+        CWorldPlayer* worldPlayer = players.GetWorldPlayer(player, 0);
+        if (worldPlayer != nullptr && players.IsInResults(worldPlayer))
+            if (const SPlayerStatistics* statistics = players.ReadStatistics(worldPlayer))
+                g_results.rows.Add(*statistics);
     }
     if (IGameInterface* gi = GameRecord().interface)
         if (CWorldPlayer* controlled = gi->ControlledWorldPlayer())
-            if (const CPlayer* owner = controlled->GetOwner())
-                g_results.localSide = owner->race;
+            if (const CPlayer* owner = players.GetOwner(controlled))
+                g_results.localSide = players.GetFacts(owner).race;
 }
 
 void ResetResultsData(int flag)

@@ -9,11 +9,11 @@
 #include "world/tiles/cell_lists.h"
 #include "world/save/level_files.h"
 #include "world/game/game_record.h"
-#include "world/player.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/services/player_objects.h"
 
 #include <cstring>
 #include <vector>
@@ -36,8 +36,7 @@ int32_t SumResources(const STileRect& r)
 int PlayerIndexOf(CGameObject& object)
 {
     CWorldPlayer* owner = object.GetOwner();
-    CPlayer* player = owner ? owner->GetOwner() : nullptr;
-    return player ? player->playerIndex : -1;
+    return owner ? PlayerObjects::Get().GetFacts(PlayerObjects::Get().GetOwner(owner)).index : -1;
 }
 
 // Slot flags from the players of the game: races, and which players own active objects here.
@@ -46,7 +45,7 @@ void UpdateSlotFlags(CWorld& world)
     CLevelInfo& info = world.levelInfo;
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const CPlayer* player = GetPlayerSlot(slot);
-        const uint32_t race = player ? static_cast<uint32_t>(player->race & 0xF) : 0;
+        const uint32_t race = player ? static_cast<uint32_t>(PlayerObjects::Get().GetFacts(player).race & 0xF) : 0;
         info.slots[slot].slotFlags = (info.slots[slot].slotFlags & ~(CLevelInfo::kSlotHasActives | CLevelInfo::kRaceMask)) |
                                      race << CLevelInfo::kRaceShift;
     }

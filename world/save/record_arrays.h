@@ -7,7 +7,7 @@
 #include "core/containers/array_stream.h"
 #include "core/containers/dyn_array.h"
 #include "core/containers/hash_map.h"
-#include "world/player.h"
+#include "world/missions/player_statistics.h"
 #include "world/tiles/tile_rect.h"
 
 struct SValuePair {

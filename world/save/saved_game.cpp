@@ -23,6 +23,7 @@
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/game/world_slots.h"
+#include "world/services/player_objects.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -139,7 +140,7 @@ void WriteGameBody(CObjectStream& s)
         s.WriteReference(GetWorldSlot(slot));
     s.WriteReference(CurrentWorld());
     for (CPlayer* player : record.players)
-        s.WriteReference(player);
+        s.WriteReference(PlayerObjects::Get().AsPersistent(player));
     WriteU32(s, record.tickCount);
     if (!IsValidWorldRect(record.worldBounds) && GetWorldSlot(0) != nullptr)
         s.SetError(kStreamRefused);
@@ -169,6 +170,23 @@ T* ReadSlotObject(CObjectStream& s, T* const* slots, int count)
         }
     }
     return object;
+}
+
+// The same for a player, which the stream holds as a saved object of the player subsystem.
+CPlayer* ReadSlotPlayer(CObjectStream& s, CPlayer* const* slots, int count)
+{
+    CRefPersistent* object = ReadHeldObject<CRefPersistent>(&s);
+    if (object == nullptr)
+        return nullptr;
+    CPlayer* player = PlayerObjects::Get().AsPlayer(object);
+    for (int i = 0; i < count && player != nullptr; ++i)
+        if (slots[i] == player)
+            player = nullptr;
+    if (player == nullptr) {
+        object->Release();
+        s.SetError(kStreamRefused);
+    }
+    return player;
 }
 
 // The program after a load that failed once the running game was torn down.
@@ -218,18 +236,19 @@ int ReadGameBody(CObjectStream& s)
         SetWorldSlot(slot, worlds[slot]);
     }
     CWorld* current = ReadLinkedObject<CWorld>(&s);
+    IPlayerObjects& players = PlayerObjects::Get();
     for (int i = 0; i < kPlayerSlots && s.IsGood(); ++i) {
-        CPlayer* player = ReadSlotObject(s, record.players, i);
+        CPlayer* player = ReadSlotPlayer(s, record.players, i);
         // A player belongs in the slot of its own index.
-        if (player != nullptr && player->playerIndex != i) {
-            player->Release();
+        if (player != nullptr && players.GetFacts(player).index != i) {
+            players.AsPersistent(player)->Release();
             s.SetError(kStreamRefused);
             player = nullptr;
         }
         record.players[i] = player;
         // The talk packs are not saved with their race's tables; they are bound again.
         if (player != nullptr)
-            player->RebindTalkPacks();
+            players.RebindTalkPacks(player);
     }
     record.tickCount = ReadU32(s);
     STileRect bounds;
@@ -558,6 +577,7 @@ int LoadGame(const char* name, int keepRestart)
     AnnounceLoadedWorlds();
 
     SGameServices& services = GameServices();
+    IPlayerObjects& players = PlayerObjects::Get();
     for (CPlayer* player : record.players)
         if (player != nullptr)
             services.scene->AddPlayerToFrameView(player);
@@ -568,14 +588,14 @@ int LoadGame(const char* name, int keepRestart)
         record.interface->AfterLoad();
         if (record.interface->ControlledWorldPlayer() == nullptr)
             for (CPlayer* player : record.players)
-                if (player != nullptr && player->isLocal)
+                if (player != nullptr && players.GetFacts(player).local)
                     for (int slot = 0; slot < kWorldSlots && record.interface->ControlledWorldPlayer() == nullptr; ++slot)
-                        record.interface->SetWorldPlayer(player->GetWorldPlayer(slot));
+                        record.interface->SetWorldPlayer(players.GetWorldPlayer(player, slot));
     } else {
         for (CPlayer* player : record.players) {
-            if (player != nullptr && player->isLocal) {
+            if (player != nullptr && players.GetFacts(player).local) {
                 for (int slot = 0; slot < kWorldSlots; ++slot) {
-                    if (player->GetWorldPlayer(slot) != nullptr) {
+                    if (players.GetWorldPlayer(player, slot) != nullptr) {
                         CreatePlayerInterface(player, slot);
                         break;
                     }

@@ -1,11 +1,11 @@
 #include "world/services/object_line_world_service.h"
 
 #include "world/game/game_record.h"
-#include "world/player.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
 #include "world/game/world_slots.h"
+#include "world/services/player_objects.h"
 
 SLineTileRect CWorldObjectLineService::GetWorldRect()
 {
@@ -26,7 +26,7 @@ CWorldPlayer* CWorldObjectLineService::GetWorldPlayer(int number, bool create)
         return nullptr;
     for (int slot = 0; slot < kWorldSlots; ++slot)
         if (GetWorldSlot(slot) != nullptr && GetWorldSlot(slot) == CurrentWorld())
-            return player->GetWorldPlayer(slot);
+            return PlayerObjects::Get().GetWorldPlayer(player, slot);
     return nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include "core/console/console.h"
 #include "objects/sight/found_objects.h"
 #include "objects/parameters/parameter_files.h"
-#include "players/race_table.h"
 #include "script/script_type.h"
 #include "world/game/game_state.h"
 #include "world/services/object_id_registry.h"
@@ -11,7 +10,10 @@
 namespace {
 UnitCounterHook g_resetUnitCounters = nullptr;
 UnitCounterHook g_advanceUnitCounters = nullptr;
+ParameterFileHook g_parameterFileLoaded = nullptr;
 } // namespace
+
+void BindParameterFileLoaded(ParameterFileHook loaded) { g_parameterFileLoaded = loaded; }
 
 void BindUnitCounters(UnitCounterHook reset, UnitCounterHook advance)
 {
@@ -37,7 +39,8 @@ void CObjectModelServices::OpenParameterFile()
 {
     if (::OpenParameterFile() == 0)
         Console().PrintF("Cannot load the parameter file\n");
-    BuildRaceTable();
+    if (g_parameterFileLoaded)
+        g_parameterFileLoaded();
 }
 
 void CObjectModelServices::RecreateHashTable(int table, int buckets)

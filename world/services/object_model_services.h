@@ -10,7 +10,8 @@ public:
     // Empties the found-object list of the searches.
     void ClearFoundObjects() override;
     // Loads the standard parameter file into the program's database; a file that is missing or
-    // damaged leaves the database empty and is reported on the console.
+    // damaged leaves the database empty and is reported on the console. Then runs the hook of
+    // BindParameterFileLoaded.
     void OpenParameterFile() override;
     // The record-name and research-name hashes are the parameter database's: remade empty
     // (with the database emptied) and the database installed as the template source.
@@ -29,3 +30,8 @@ public:
 // The units subsystem, built after the world layer, binds its counters here (null: none).
 using UnitCounterHook = void (*)();
 void BindUnitCounters(UnitCounterHook reset, UnitCounterHook advance);
+
+// What runs after every load of the standard parameter file: the players' subsystem, built after
+// the world layer, binds the rebuild of its race table here (null: nothing).
+using ParameterFileHook = void (*)();
+void BindParameterFileLoaded(ParameterFileHook loaded);

@@ -8,6 +8,7 @@
 #include "world/tiles/map_object_tiles.h"
 #include "world/services/object_id_registry.h"
 #include "world/world.h"
+#include "world/services/player_objects.h"
 
 namespace {
 uint32_t g_visitCounters[2] = {1, 1};
@@ -104,7 +105,7 @@ uint32_t CWorldObjectService::GetGameTick() const
 
 CWorld* CWorldObjectService::GetPlayerWorld(CWorldPlayer* worldPlayer)
 {
-    return worldPlayer != nullptr ? worldPlayer->GetWorld() : nullptr;
+    return worldPlayer != nullptr ? PlayerObjects::Get().GetWorld(worldPlayer) : nullptr;
 }
 
 void CWorldObjectService::AddToCell(CGameObject* object)

@@ -18,10 +18,16 @@ TEST(Tables, AngleTables)
     EXPECT_GT(TanTable[64], 1e9f);
     EXPECT_GT(TanTable[192], 1e9f);
     EXPECT_EQ(SinTable[192], -1.0f);
+    // Every other entry is the C library's value rounded to float.
     const double step = 0.02454369260546875;
-    for (int i : {1, 17, 100, 200, 255}) {
-        EXPECT_EQ(SinTable[i], static_cast<float>(std::sin(i * step))) << i;
-        EXPECT_EQ(CosTable[i], static_cast<float>(std::cos(i * step))) << i;
+    for (int i = 0; i < 256; ++i) {
+        if (i != 128) {
+            EXPECT_EQ(SinTable[i], static_cast<float>(std::sin(i * step))) << i;
+            EXPECT_EQ(TanTable[i], static_cast<float>(std::tan(i * step))) << i;
+        }
+        if (i != 64 && i != 192) {
+            EXPECT_EQ(CosTable[i], static_cast<float>(std::cos(i * step))) << i;
+        }
     }
     EXPECT_NEAR(TanTable[32], 1.0f, 1e-6f);
 }

@@ -24,7 +24,8 @@
 #include "tests/scene/terrain_scene_fixture.h"
 #include "world/tiles/cell_lists.h"
 #include "world/services/object_world_service.h"
-#include "world/player.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
 #include "world/world.h"
 #include "world/world_services.h"
 

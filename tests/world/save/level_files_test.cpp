@@ -8,6 +8,7 @@
 #include "core/io/memory_stream.h"
 #include "core/io/stream_values.h"
 #include "core/text/string_stream.h"
+#include "players/player_services.h"
 #include "world/save/level_files.h"
 #include "world/missions/missions.h"
 #include "world/game/world_slots.h"
@@ -53,6 +54,9 @@ protected:
     void TearDown() override
     {
         RemoveWorld(nullptr, 1);
+        RemovePlayer(nullptr);
+        BindPlayerServices(false);
+        ResetGameServices();
         WorldTest::TearDown();
     }
 
@@ -266,6 +270,7 @@ TEST_F(LevelFilesTest, SavedSlotsTakeTheRacesOfThePlayers)
     world->levelInfo.slots[2].slotFlags = CLevelInfo::kSlotUsed | CLevelInfo::kSlotHasActives | 0xF << 2;
     world->levelInfo.slots[4].slotFlags = 7 << 2;
     ASSERT_EQ(AddWorld(world, 0, -1), 1);
+    BindPlayerServices(true);
     ASSERT_NE(CreatePlayerObject(2, 2, 5, 1, 0, 0, "Side"), nullptr);
     CBytes bytes([world](CStream& s) { EXPECT_EQ(world->SaveMission(s), 1); });
     CLevelInfo back;
@@ -273,7 +278,6 @@ TEST_F(LevelFilesTest, SavedSlotsTakeTheRacesOfThePlayers)
     // No active objects on the map: bit 1 is cleared; the race is the player's, 0 without one.
     EXPECT_EQ(back.slots[2].slotFlags, CLevelInfo::kSlotUsed | 5u << 2);
     EXPECT_EQ(back.slots[4].slotFlags, 0u);
-    RemovePlayer(nullptr);
 }
 
 TEST_F(LevelFilesTest, EmptyMissionEndsWithNoMarkersAndOneEmptyLine)

@@ -1,4 +1,4 @@
-#include "players/player_statistics.h"
+#include "world/missions/player_statistics.h"
 
 #include "core/io/stream.h"
 #include "core/text/string_stream.h"

@@ -1,6 +1,6 @@
 // A player's statistics record: the three array statistics read by id and index.
 
-#include "players/player_statistics.h"
+#include "world/missions/player_statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,124 @@
+#include "players/player_services.h"
+
+#include "objects/active/active_services.h"
+#include "players/player.h"
+#include "players/player_active_world.h"
+#include "players/race_table.h"
+#include "players/world/world_player.h"
+#include "world/services/object_model_services.h"
+
+namespace {
+
+CPlayerObjects g_objects;
+CPlayerSubsystem g_subsystem;
+
+} // namespace
+
+CRefPersistent* CPlayerObjects::AsPersistent(CPlayer* player) { return player; }
+
+CPlayer* CPlayerObjects::AsPlayer(CRefPersistent* object) { return dynamic_cast<CPlayer*>(object); }
+
+int CPlayerObjects::Setup(CPlayer* player, uint32_t bit, int side, int race, int type, int localFlag,
+                          const char* name)
+{
+    return player != nullptr ? player->Setup(bit, side, race, type, localFlag, name) : 0;
+}
+
+void CPlayerObjects::Tick(CPlayer* player, uint32_t stepFlags)
+{
+    if (player != nullptr)
+        player->Tick(stepFlags);
+}
+
+void CPlayerObjects::CreateWorldPlayer(CPlayer* player, CWorld* world, int role)
+{
+    if (player != nullptr)
+        player->CreateWorldPlayer(world, role);
+}
+
+void CPlayerObjects::OnWorldRemoved(CPlayer* player, CWorld* world, int removingAll)
+{
+    if (player != nullptr)
+        player->OnWorldRemoved(world, removingAll);
+}
+
+void CPlayerObjects::RebindTalkPacks(CPlayer* player)
+{
+    if (player != nullptr)
+        player->RebindTalkPacks();
+}
+
+CWorldPlayer* CPlayerObjects::GetWorldPlayer(const CPlayer* player, int worldIndex)
+{
+    return player != nullptr ? player->GetWorldPlayer(worldIndex) : nullptr;
+}
+
+CPlayer* CPlayerObjects::GetOwner(const CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
+}
+
+CWorld* CPlayerObjects::GetWorld(const CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->GetWorld() : nullptr;
+}
+
+SPlayerFacts CPlayerObjects::GetFacts(const CPlayer* player)
+{
+    SPlayerFacts facts;
+    if (player == nullptr)
+        return facts;
+    facts.index = player->playerIndex;
+    facts.race = player->race;
+    facts.bit = player->playerBit;
+    facts.allyMask = player->allyMask;
+    facts.enemyMask = player->enemyMask;
+    facts.local = player->isLocal != 0;
+    facts.keepOnWorldRemoval = player->keepOnWorldRemoval;
+    return facts;
+}
+
+void CPlayerObjects::SetKeepOnWorldRemoval(CPlayer* player, int32_t keep)
+{
+    if (player != nullptr)
+        player->keepOnWorldRemoval = keep;
+}
+
+void CPlayerObjects::AddMoney(CPlayer* player, int32_t amount)
+{
+    if (player != nullptr)
+        player->money += amount;
+}
+
+void CPlayerObjects::SetMilitaryUnitsLimit(CPlayer* player, int32_t limit)
+{
+    if (player != nullptr)
+        player->SetMilitaryUnitsLimit(limit);
+}
+
+SPlayerStatistics* CPlayerObjects::GetStatistics(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? &worldPlayer->statistics : nullptr;
+}
+
+const SPlayerStatistics* CPlayerObjects::ReadStatistics(CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr ? worldPlayer->GetStatistics() : nullptr;
+}
+
+bool CPlayerObjects::IsInResults(const CWorldPlayer* worldPlayer)
+{
+    return worldPlayer != nullptr && worldPlayer->inResults != 0;
+}
+
+CPlayer* CPlayerSubsystem::CreatePlayer() { return new CPlayer(); }
+
+void BindPlayerServices(bool bind)
+{
+    PlayerObjects::Set(bind ? &g_objects : nullptr);
+    ActiveServices::Set(bind ? &PlayerActiveWorld() : nullptr);
+    BindParameterFileLoaded(bind ? &BuildRaceTable : nullptr);
+    // The subsystem lives as long as the program; ResetGameServices puts the default back.
+    if (bind)
+        GameServices().players = &g_subsystem;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The players bound into the program. The layers below reach the players only through interfaces
+// they declare themselves: the world layer through IPlayerObjects (world/services/player_objects.h) and
+// IPlayerSubsystem's CreatePlayer (world/game/game_services.h), the active objects through
+// CActiveWorld (objects/active/active_services.h, answered by players/player_active_world.h);
+// and the race table is rebuilt after every load of the parameter file. BindPlayerServices
+// installs all of that at start-up; tests that run the game flow with real players do the same.
+
+#include "world/game/game_services.h"
+#include "world/services/player_objects.h"
+
+// The player objects' answers to the world layer: the operations and fields of CPlayer and
+// CWorldPlayer that IPlayerObjects names.
+class CPlayerObjects : public IPlayerObjects {
+public:
+    CRefPersistent* AsPersistent(CPlayer* player) override;
+    CPlayer* AsPlayer(CRefPersistent* object) override;
+    int Setup(CPlayer* player, uint32_t bit, int side, int race, int type, int localFlag, const char* name) override;
+    void Tick(CPlayer* player, uint32_t stepFlags) override;
+    void CreateWorldPlayer(CPlayer* player, CWorld* world, int role) override;
+    void OnWorldRemoved(CPlayer* player, CWorld* world, int removingAll) override;
+    void RebindTalkPacks(CPlayer* player) override;
+    CWorldPlayer* GetWorldPlayer(const CPlayer* player, int worldIndex) override;
+    CPlayer* GetOwner(const CWorldPlayer* worldPlayer) override;
+    CWorld* GetWorld(const CWorldPlayer* worldPlayer) override;
+    SPlayerFacts GetFacts(const CPlayer* player) override;
+    void SetKeepOnWorldRemoval(CPlayer* player, int32_t keep) override;
+    void AddMoney(CPlayer* player, int32_t amount) override;
+    void SetMilitaryUnitsLimit(CPlayer* player, int32_t limit) override;
+    SPlayerStatistics* GetStatistics(CWorldPlayer* worldPlayer) override;
+    const SPlayerStatistics* ReadStatistics(CWorldPlayer* worldPlayer) override;
+    bool IsInResults(const CWorldPlayer* worldPlayer) override;
+};
+
+// The player subsystem of the game flow: new players are CPlayers.
+class CPlayerSubsystem : public IPlayerSubsystem {
+public:
+    CPlayer* CreatePlayer() override;
+};
+
+// Installs (true) the player objects, the player subsystem (in GameServices()), the active
+// objects' owner service and the race table's rebuild; false puts the first, third and fourth
+// back to their "none" defaults (ResetGameServices does the same for the subsystem).
+void BindPlayerServices(bool bind);
