@@ -20,9 +20,11 @@ protected:
         probe.ClearCalls();
         ClearScreenText();
         printStart = ScreenTextCursor();
+        previousPrinter = SetScreenTextPrinter(&printer);
     }
     void TearDown() override
     {
+        SetScreenTextPrinter(previousPrinter);
         TextureVariables() = STextureVariables{};
         for (CTexture* t : textures)
             t->Release();
@@ -37,6 +39,9 @@ protected:
     static CTextureSurface* Image(CTexture* t) { return t->GetImage(0); }
     void NextFrame() { ++RenderState().frameNumber; }
 
+    // The notices go into the screen text through the program's printer.
+    CScreenTextPrinter printer;
+    IScreenTextPrinter* previousPrinter = nullptr;
     CProbeRenderer probe;
     NullWindow window;
     std::vector<CTexture*> textures;
