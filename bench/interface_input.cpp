@@ -4,6 +4,7 @@
 // camera step of the frame update.
 
 #include "interface/controller/game_interface.h"
+#include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_frame.h"
 #include "interface/interface_state.h"

@@ -8,6 +8,7 @@
 #include "world/tiles/cell_lists.h"
 #include "world/world.h"
 #include "world/game/world_slots.h"
+#include "tests/interface/game_interface_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,10 +94,10 @@ void BM_ValidateSelectionsAndGroups(benchmark::State& state)
         c.m_selections[0]->Add(game.units[size_t(i)].Get());
         game.units[size_t(i)]->SetFlagBits(ObjectFlag::Selected);
     }
-    c.m_groups.SetSize(10);
+    TestAccess::Groups(c).groups.SetSize(10);
     for (int g = 0; g < 10; ++g)
         for (int i = 0; i < 100; ++i)
-            c.m_groups[g].members.Add(game.units[size_t(g * 100 + i)].Get());
+            TestAccess::Groups(c).groups[g].members.Add(game.units[size_t(g * 100 + i)].Get());
     for (auto _ : state) {
         benchmark::DoNotOptimize(c.ValidateSelections());
         c.ValidateGroups();

@@ -1,6 +1,5 @@
 #include "interface/interface_host.h"
 
-#include "interface/controller/game_interface.h"
 #include "interface/interface_state.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/layout/viewports.h"
@@ -12,6 +11,7 @@
 namespace {
 
 IInterfaceHost* g_host = nullptr;
+CInput* g_input = nullptr;
 
 IInterfaceHost& DefaultHost()
 {
@@ -67,13 +67,13 @@ void IInterfaceHost::SetStatusText(const char16_t* text) { InterfaceState().stat
 
 void IInterfaceHost::ShowPauseText(bool paused)
 {
-    if (auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface))
+    if (IControllerFrame* controller = RunningControllerFrame())
         controller->ShowPauseState(paused ? 1 : 0);
 }
 
 void IInterfaceHost::RedrawClockAndWind()
 {
-    if (auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface))
+    if (IControllerFrame* controller = RunningControllerFrame())
         controller->UpdateClockAndWind();
 }
 
@@ -83,3 +83,8 @@ void IInterfaceHost::LoadPanelLights(const char* path) { ::LoadPanelLights(path)
 
 IInterfaceHost& InterfaceHost() { return g_host != nullptr ? *g_host : DefaultHost(); }
 void SetInterfaceHost(IInterfaceHost* host) { g_host = host; }
+
+IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFrame*>(GameRecord().interface); }
+
+void SetInterfaceInput(CInput* input) { g_input = input; }
+CInput* InterfaceInput() { return g_input; }

@@ -12,7 +12,25 @@
 #include <cstdint>
 
 class CGameObject;
+class CInput;
 class CTexture;
+
+// What the interface's frame (the host's defaults, the layout) asks of the running controller.
+// The controller (controller/game_interface.h) implements it; the frame reaches it through the
+// game record without knowing the controller's class.
+class IControllerFrame {
+public:
+    virtual ~IControllerFrame() = default;
+    // The pause notice of the info line shows the pause state.
+    virtual void ShowPauseState(int paused) = 0;
+    // The info line was made anew: the clock, the wind and the pause notice are shown afresh.
+    virtual void RefreshPauseState() = 0;
+    // The clock and the current world's wind, when they changed since they were last shown.
+    virtual void UpdateClockAndWind() = 0;
+};
+
+// The running controller's frame side, or null while no controller runs.
+IControllerFrame* RunningControllerFrame();
 
 class IInterfaceHost {
 public:
@@ -144,3 +162,7 @@ public:
 // The host in use; null restores the default.
 IInterfaceHost& InterfaceHost();
 void SetInterfaceHost(IInterfaceHost* host);
+
+// The input layer the interface reads (the mouse, the buttons, the key states); null: none.
+void SetInterfaceInput(CInput* input);
+CInput* InterfaceInput();

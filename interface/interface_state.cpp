@@ -8,6 +8,7 @@
 #include "interface/layout/viewports.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
+#include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit.h"
 #include "world/world_list.h"
 
@@ -230,4 +231,18 @@ int LoadInterfaceState(CObjectStream& stream)
     s.flags = words[3] == 0 ? s.flags | kInterfaceInputOff : s.flags & ~kInterfaceInputOff;
     s.flags = words[4] == 0 ? s.flags | kInterfaceScrollOff : s.flags & ~kInterfaceScrollOff;
     return 1;
+}
+
+SMapPosition MapPositionUnderCursor()
+{
+    SInterfaceState& s = InterfaceState();
+    const STerrainPick& pick = TerrainScene().Frame().pick;
+    if (pick.x >= 0 && pick.y >= 0 && pick.layer >= 0) {
+        s.lastMapPosition.x = static_cast<uint16_t>(pick.x * 256);
+        s.lastMapPosition.y = static_cast<uint16_t>(pick.y * 256);
+        s.lastMapPosition.z = static_cast<uint16_t>(pick.layer << kLayerShift);
+    } else {
+        s.lastMapPosition.z = kNoTileUnderCursor;
+    }
+    return s.lastMapPosition;
 }

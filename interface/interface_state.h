@@ -23,8 +23,11 @@
 // groups, platoons, camera markers and view jumps (all centring through CentreOnPoint), the order
 // path (orders, batches and unit designs to the world player, or packed for a session), the player
 // and interface commands, the order state (a command runs at once or waits for target clicks or a
-// placement), its per-tick update and the world player's notices; controller_services.h and
-// order_state_services.h are the seams to panels and parts built elsewhere. cursor/ holds the 55
+// placement), its per-tick update and the world player's notices. Its state lies in private state
+// objects (order_state.h, box_selection.h, hover_state.h, toolbar_state.h, group_state.h), and
+// the frame below it reaches it only through IControllerFrame (interface_host.h).
+// controller_services.h and order_state_services.h are the seams to panels and parts built
+// elsewhere. cursor/ holds the 55
 // cursor situations (cursor_situations.h), the kind table (cursor_table.h), what the cursor and the
 // selection read of objects (cursor_object_queries.h, selection_object_queries.h), the software
 // pointer's view (pointer_host.h), the scripted pointer of "Test.Mouse" (scripted_pointer.h), the
@@ -166,6 +169,10 @@ struct SInterfaceState {
 
 // The state in use: the program's own, or the one a CInterfaceStateScope put in place.
 SInterfaceState& InterfaceState();
+
+// The map position of the tile under the cursor, which the state keeps as its last map position
+// (z = kNoTileUnderCursor and the previous x and y when there is none).
+SMapPosition MapPositionUnderCursor();
 
 class CInterfaceStateScope {
 public:

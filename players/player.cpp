@@ -9,9 +9,9 @@
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
 #include "players/tech/player_tech.h"
-#include "players/save_walk.h"
 #include "players/world/world_player.h"
 #include "world/game/game_services.h"
+#include "world/save/save_walk.h"
 #include "world/world.h"
 
 #include <algorithm>

@@ -165,6 +165,8 @@ public:
     virtual void AnswerAlliance(int /*player*/, int /*other*/, int /*accept*/) {}
     virtual void OnWorldPlayerCommand(const CCommand& /*command*/, CWorldPlayer* /*worldPlayer*/) {}
     virtual void CancelBuildingOrder(int /*worldIndex*/, int32_t /*templateRef*/) {}
+    // Takes a unit of one of its world players into the unit store; 1 when taken.
+    virtual int StoreUnit(CGameObject* /*unit*/, CWorldPlayer* /*worldPlayer*/) { return 0; }
 
     // --- sight (player_sight.cpp) -------------------------------------------------------------------
     // Uncovers the world's rectangle on a layer for the players that see with this one (its

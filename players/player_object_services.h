@@ -1,6 +1,7 @@
 #pragma once
 // What the player subsystem needs of object classes built after it: the script change of
-// commandable units and platoons, and the object a carrier unit carries. The units subsystem
+// commandable units and platoons, the object a carrier unit carries and the units' wish to be
+// stored. The units subsystem
 // installs its service at start-up; tests install fakes. Without one, no script changes and no
 // carrier carries anything.
 
@@ -21,6 +22,8 @@ public:
     virtual int32_t GetPlatoonNumber(CGameObject* /*platoon*/) { return 0; }
     // The object a carrier (class 0x4300101) carries, or null.
     virtual CGameObject* GetCarriedObject(CGameObject* /*carrier*/) { return nullptr; }
+    // A unit's script's answer to the question whether it now wants to be stored (event 8).
+    virtual int AsksToBeStored(CGameObject* /*unit*/) { return 0; }
 };
 
 namespace PlayerObjectServices {

@@ -85,6 +85,24 @@ SPosePair PoseOf(int poseKind, EStep kind, int turn)
     }
 }
 
+// The mesh points at which a moving unit carries its effects (pairs), and the point that names
+// the unit's own position.
+constexpr int kShallowPoints[2] = {38, 39};
+constexpr int kMotionPoints[2] = {40, 41};
+constexpr int kWaterPoints[2] = {42, 43};
+constexpr int kOwnPosition = 50;
+constexpr int kMotionPair = 0;
+constexpr int kTerrainPair = 1;
+
+bool IsWaterKind(int kind) { return kind >= 8 && kind <= 10; }
+// Sand and loose ground: tracks stay on them and the unit throws them up.
+bool IsSoftKind(int kind) { return kind == 1 || kind == 3; }
+
+int TerrainKindAt(int x, int y, int layer)
+{
+    return IsPlaneTile(x, y) ? TerrainKindOfLayer(Planes().tileWord[TileIndex(x, y)], layer) : -1;
+}
+
 int AnchorAt(int x, int y)
 {
     for (int a = 0; a < 9; ++a)
@@ -162,6 +180,19 @@ void ChooseCentrePath(SPlan& plan, int poseKind, int heading)
 
 
 void CUnit::OnStartMoving() { ClearFlagBits(ObjectFlag::Regenerating); }
+
+void CUnit::RefreshTerrainEffects(int kind, int behindKind)
+{
+    if (IsWaterKind(kind)) {
+        if (!IsWaterKind(behindKind))
+            SetTrailEffects(kTerrainPair, GetTemplateValue(UnitValue::WaterEffect), kWaterPoints[0], kWaterPoints[1], 0, 1);
+    } else if (IsSoftKind(kind)) {
+        if (!IsSoftKind(behindKind))
+            SetTrailEffects(kTerrainPair, GetTemplateValue(UnitValue::ShallowEffect), kShallowPoints[0], kShallowPoints[1], 0, 1);
+    } else {
+        SetTrailEffects(kTerrainPair, -1, kOwnPosition, kOwnPosition, 0, 0);
+    }
+}
 
 void CUnit::OnStopMoving()
 {
@@ -284,6 +315,9 @@ int CUnit::PlanGroundStep()
             MarkOnWorldMap(UnitMapMark::Ground, behindX, behindY, layer, 0);
             UpdateMapMark(1);
         }
+        const int kind = TerrainKindAt(tileX, tileY, layer);
+        SpawnTrackMark(kind, tileX, tileY);
+        RefreshTerrainEffects(kind, TerrainKindAt(behindX, behindY, layer));
         const int32_t g = FollowRoute(tileX, tileY, layer, 1);
         plan.kind = EStep::In;
         if (g >= 0 && g < 8 && kBorderCurve[anchor][g] != kStraight) {
@@ -371,8 +405,12 @@ int CUnit::PlanGroundStep()
                              tileX, tileY, layer, 1);
             ClearStateFlags(0x10);
             OnStopMoving();
+            // The dust settles; on water the unit keeps a ripple where it rests.
+            SetTrailEffects(kMotionPair, -1, kOwnPosition, kOwnPosition, 0, 0);
+            SetTrailEffects(kTerrainPair,
+                            IsWaterKind(TerrainKindAt(tileX, tileY, layer)) ? GetTemplateValue(UnitValue::WaterRestEffect) : -1,
+                            kOwnPosition, kOwnPosition, 1, 0);
         }
-        RemoveEffects();
         if (!HasFlags(UnitFlag::Guided)) {
             m.targetTileX = m.routeTargetTileX = uint8_t(tileX);
             m.targetTileY = m.routeTargetTileY = uint8_t(tileY);
@@ -391,6 +429,8 @@ int CUnit::PlanGroundStep()
             SetTileLayer(TileMark::Entering, tileX, tileY, layer, 1);
         SetStateFlags(0x10);
         OnStartMoving();
+        SetTrailEffects(kMotionPair, GetTemplateValue(UnitValue::MotionEffect), kMotionPoints[0], kMotionPoints[1], 0, 1);
+        RefreshTerrainEffects(TerrainKindAt(tileX, tileY, layer), -1);
     }
 
     const SPosePair pose = PoseOf(poseKind, plan.kind, turn);

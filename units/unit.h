@@ -26,7 +26,7 @@ constexpr int StandHeight = 3;   // the height the unit adds to the ground under
 constexpr int PoseMode = 5;      // 2: the bank becomes the roll; 3: the roll clears when a move ends
 constexpr int Passability0 = 33; // 33..38: one word per terrain class 0..5, 0 for no entry
 constexpr int CommandPanel0 = 39; // 39..42: the four command-panel words
-constexpr int Movement = 43;     // bits 0-2 pose kind, 3-5 movement class, bit 12 passable everywhere
+constexpr int Movement = 43;     // bits 0-2 pose kind, 3-5 movement class, bit 8 liftable, bit 12 passable everywhere
 constexpr int MotionEffect = 45; // template references (their names at the value before)
 constexpr int ShallowEffect = 47;
 constexpr int WaterEffect = 49;
@@ -41,6 +41,8 @@ constexpr int32_t NotStorable = 0x20;
 } // namespace UnitKind
 
 namespace MovementWord {
+// A lifter unit may pick the unit up.
+constexpr int32_t Liftable = 0x100;
 constexpr int32_t PassableEverywhere = 0x1000;
 constexpr int PoseKind(int32_t word) { return word & 7; }
 constexpr int Class(int32_t word) { return (word >> 3) & 7; }
@@ -330,6 +332,13 @@ public:
     // mode bit 9, 2 -> bit 8 stay idle, 4 -> bit 2 no make-way, 8 -> bit 3 may shift target) and
     // the give-up count (negative: none). A unit standing still ends its current step at once.
     void SetMoveTarget(int tileX, int tileY, int mode, int heading, int callerFlags, int giveUpCount);
+    // The unit stays where it is with the final heading of `modeByte` (bits 4-7) and starts
+    // turning to it at once. Air units hold their tile at level band 1 and settle at
+    // `settleHeight` (the plain options only when `plainOptions` is set); ground units keep their
+    // layer, and plan only from rest.
+    void SetMoveTargetAndPlan(int modeByte, int settleHeight, int plainOptions);
+    // The same without settling: the current tile at the current layer (air units: band 0).
+    void SetMoveTargetHere(int modeByte);
     // The tile the unit will stop on, its layer and heading: the current tile, or the committed
     // next one. 1 when a committed step is being given up (a ground unit turning on the spot).
     int GetStopTile(int* tileX, int* tileY, int* layer, int* heading);
@@ -401,6 +410,11 @@ public:
     int EstimateStepTicks(int count, const int32_t* entries);
     // A move starts: the unit stops regenerating. A move ends: it regenerates again where it may.
     void OnStartMoving();
+    // The effects of the ground the unit moves on (terrain kind `kind`): its water effect on
+    // water (kinds 8 to 10), its shallow-ground effect on kinds 1 and 3, none elsewhere. Each is
+    // attached when the unit comes there from other ground (`behindKind`; -1 when it starts from
+    // rest), so that it is not made anew at every tile.
+    void RefreshTerrainEffects(int kind, int behindKind);
 
     SUnitMotion& Motion() { return m_motion; }
     const SUnitMotion& Motion() const { return m_motion; }

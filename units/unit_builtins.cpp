@@ -50,7 +50,6 @@ constexpr int kTalkMessages = 6;
 constexpr uint32_t kWeaponBusy = 0x80;
 constexpr uint32_t kWeaponFlag2 = 0x2;
 constexpr uint32_t kWeaponFlag1 = 0x1;
-constexpr int32_t kMovementFlag8 = 0x100;
 constexpr uint32_t kOnGroundFlags = UnitFlag::StandsOnLayer | UnitFlag::Airborne;
 constexpr CTypeMask kSpecialAmmoKind = 0x1300101;
 
@@ -344,7 +343,7 @@ const SEntry kEntries[] = {
         if (u.HasRegisteredWeaponMount() && !u.IsAirUnit() && u.GetOwner() != nullptr)
             ActiveServices::Get().AssignUnitToBuilding(u.GetOwner(), &u, 1);
     }),
-    UNIT_ENTRY(73, { return (u.GetMovementWord() & kMovementFlag8) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(73, { return (u.GetMovementWord() & MovementWord::Liftable) != 0 ? 1 : 0; }),
     UNIT_ENTRY(74, { return !u.IsAirUnit() || (u.GetFlags() & kOnGroundFlags) != 0 ? 1 : 0; }),
     UNIT_ENTRY(75, { return u.CanEnterTile(call.Int(1), call.Int(2), call.Int(3)); }),
     UNIT_ENTRY(76, {

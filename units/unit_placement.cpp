@@ -143,6 +143,27 @@ void CUnit::SetMoveTarget(int tileX, int tileY, int mode, int heading, int calle
         m.stepTicksLeft = 1;
 }
 
+void CUnit::SetMoveTargetAndPlan(int modeByte, int settleHeight, int plainOptions)
+{
+    if (IsAirUnit()) {
+        SetMoveTarget(-1, -1, 1, modeByte, plainOptions ? MoveOptions::Plain : MoveOptions::All, -1);
+        m_motion.targetZ = uint16_t(settleHeight);
+        SetFlagBits(UnitFlag::SettleAtTarget);
+        PlanStep();
+        return;
+    }
+    SetMoveTarget(-1, -1, GetLayer(), modeByte, MoveOptions::All, -1);
+    if (!IsMoving())
+        PlanStep();
+}
+
+void CUnit::SetMoveTargetHere(int modeByte)
+{
+    SetMoveTarget(-1, -1, IsAirUnit() ? 0 : GetLayer(), modeByte, MoveOptions::All, -1);
+    if (!IsMoving())
+        PlanStep();
+}
+
 int CUnit::GetStopTile(int* tileX, int* tileY, int* layer, int* heading)
 {
     const SUnitMotion& m = m_motion;
@@ -537,10 +558,11 @@ void CUnit::SetTrailEffects(int pair, int32_t templateRef, int pointA, int point
         effect->SetSeenMask(GetSeenMask());
         effect->SetPosition(at, m_direction, 1);
         effect->SetTarget(this);
+        // It repeats its timed cycle (puffs, and a ground mark at each burst) for as long as the
+        // unit keeps it; set idle, it fades out by itself.
         effect->SetFlag1();
         if (!keep)
             effect->SetFlag2();
-        effect->Start();
         effects[slot] = effect; // the creation reference
     };
     make(0, pointA);

@@ -1,8 +1,11 @@
 #include "units/unit_services.h"
 
+#include <cstring>
+
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "platform/x86/guest_handles.h"
+#include "players/player_object_services.h"
 #include "players/tech/design_names.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
@@ -30,6 +33,26 @@ public:
 
 CUnitCreationServices g_creation;
 
+// What the players ask of commandable objects: a new script, and a unit's wish to be stored.
+class CUnitPlayerObjects final : public CPlayerObjectServices {
+public:
+    void ChangeScript(CGameObject* object, const uint8_t key[16]) override
+    {
+        if (auto* commandable = dynamic_cast<CCommandable*>(object)) {
+            SKey16 k;
+            std::memcpy(k.bytes, key, sizeof k.bytes);
+            commandable->ChangeScript(k);
+        }
+    }
+    int AsksToBeStored(CGameObject* unit) override
+    {
+        auto* u = dynamic_cast<CUnit*>(unit);
+        return u != nullptr ? u->NotifyEvent8() : 0;
+    }
+};
+
+CUnitPlayerObjects g_playerObjects;
+
 } // namespace
 
 void UnitScriptWorld::Set(CUnitScriptWorld* services) { g_scriptWorld = services; }
@@ -52,8 +75,10 @@ void BindUnitServices(CGuestHandles* handles)
         BindUnitBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
+        PlayerObjectServices::Set(nullptr);
         return;
     }
+    PlayerObjectServices::Set(&g_playerObjects);
     BindUnitBuiltins(true);
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
     CreationServices::Set(&g_creation);

@@ -182,9 +182,9 @@ void CWorld::ReleaseTunnelsAndRegions()
 
 uint32_t CWorld::ApplyFlagRule(uint32_t value)
 {
-    if ((value & kFlagBit21) && !(value & kFlagBit6))
-        return (value | kFlagBit1) & ~kFlagBit2;
-    return value & ~kFlagBit1;
+    if ((value & kFlagHeightView) && !(value & kFlagMapShowsTunnels))
+        return (value | kFlagMapModeHeights) & ~kFlagMapModeKinds;
+    return value & ~kFlagMapModeHeights;
 }
 
 void CWorld::SetFlags(uint32_t newFlags)

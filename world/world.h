@@ -34,15 +34,16 @@ class CWorld : public CRefPersistent {
 public:
     static constexpr uint32_t kClassId = 0x4004;
 
-    // Bits of `flags`.
-    // Bits 1, 2 and 6 follow bit 21 by ApplyFlagRule; bits 21-22 are shared by all worlds; the
-    // other low bits are world-map options.
-    static constexpr uint32_t kFlagBit1 = 1u << 1;
-    static constexpr uint32_t kFlagBit2 = 1u << 2;
-    static constexpr uint32_t kFlagBit6 = 1u << 6;
-    static constexpr uint32_t kFlagBit21 = 1u << 21;
+    // Bits of `flags`. The low bits are the options of the world map: bits 0-2 its mode (0 none,
+    // 1 tile classes, 2 and 3 heights, 4 terrain types, 5 tunnel floor), bit 6 the tunnel level
+    // shown. The height view follows the local player's option shared by all worlds; while it is
+    // on and the map shows the surface, ApplyFlagRule turns the mode into a height mode.
+    static constexpr uint32_t kFlagMapModeHeights = 1u << 1;   // mode bit 1: modes 2 and 3
+    static constexpr uint32_t kFlagMapModeKinds = 1u << 2;     // mode bit 2: modes 4 and 5
+    static constexpr uint32_t kFlagMapShowsTunnels = 1u << 6;
+    static constexpr uint32_t kFlagHeightView = 1u << 21;
     static constexpr uint32_t kFlagTerrainTextures = 1u << 22; // textures built and kept
-    static constexpr uint32_t kSharedFlags = kFlagBit21 | kFlagTerrainTextures;
+    static constexpr uint32_t kSharedFlags = kFlagHeightView | kFlagTerrainTextures;
     static constexpr uint32_t kFlagSuspended = 1u << 31;     // rebuilds and terrain work wait
     static constexpr uint32_t kConstructionFlags = 0x80001038;
 

@@ -16,11 +16,14 @@ namespace {
 
 TClassRegistration<CGameInterface> s_registration;
 
-// The menu resources of the kinds of game.
-constexpr int32_t kMenuTag14 = 8192;
+// The menu resources of the kinds of game. The campaigns of the two special archive tags have
+// a menu each with the mission goals (the same items; the tag-18 campaign plays as one single
+// game, without end-of-mission saves); other games the game menu without the goals, and
+// network games only the options and the end.
+constexpr int32_t kMenuCampaignWithGoals = 8192;
 constexpr int32_t kMenuGame = 8193;
 constexpr int32_t kMenuNetwork = 8194;
-constexpr int32_t kMenuTag18 = 8195;
+constexpr int32_t kMenuSingleCampaignWithGoals = 8195;
 
 bool IsNetworkGame() { return GameRecord().state == eGameNetwork; }
 
@@ -82,8 +85,8 @@ CGameInterface::~CGameInterface()
     ReleaseSessionObjects();
     m_menu = nullptr;
     m_commandList.Clear();
-    m_markers.RemoveAll();
-    m_groups.RemoveAll();
+    m_groupState.markers.RemoveAll();
+    m_groupState.groups.RemoveAll();
     DeleteSelections(m_selections);
 }
 
@@ -92,18 +95,15 @@ void CGameInterface::ReleaseSessionObjects()
     for (TRefPtr<CRefPersistent>& object : m_panelObjects)
         object = TRefPtr<CRefPersistent>();
     m_designerObject = TRefPtr<CRefPersistent>();
-    m_tooltipObject = TRefPtr<CGameObject>();
-    m_hoverObject = TRefPtr<CGameObject>();
-    m_hoverFrames = 0;
-    m_tooltipElement.reset();
+    m_hover.Forget();
 }
 
 int32_t CGameInterface::ChooseMenuResource() const
 {
     if (IsCampaignTag14())
-        return kMenuTag14;
+        return kMenuCampaignWithGoals;
     if (IsCampaignTag18())
-        return kMenuTag18;
+        return kMenuSingleCampaignWithGoals;
     return IsNetworkGame() ? kMenuNetwork : kMenuGame;
 }
 

@@ -16,13 +16,20 @@
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
+#include "interface/controller/box_selection.h"
+#include "interface/controller/group_state.h"
+#include "interface/controller/hover_state.h"
+#include "interface/controller/order_state.h"
+#include "interface/controller/toolbar_state.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/controller/controller_services.h"
 #include "interface/cursor/cursor_table.h"
+#include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/session/net_order_state.h"
 #include "interface/cursor/placement_cursor.h"
 #include "objects/commands/command_list.h"
+#include "objects/commands/command_numbers.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_services.h"
 
@@ -36,28 +43,8 @@ class CUnitDesign;
 class CWorld;
 
 constexpr uint32_t kGameInterfaceClassId = 0x104;
-constexpr int kControllerWorlds = 4;
-constexpr int kToolbarItems = 3;
-constexpr int32_t kNoPendingCommand = 2;
 
-// A numbered group: the world of its members and the members.
-struct SSelectionGroup {
-    int32_t world = 0;
-    CObjectRefArray members;
-};
-
-// A camera marker: a point of a world to jump back to.
-struct SCameraMarker {
-    int32_t valid = 0;
-    int16_t x = 0, y = 0, level = 0;
-    int32_t camera[3] = {};
-
-    // valid, x, y, level, the three camera words; 1 when the stream is still good.
-    int Save(CStream& stream) const;
-    int Load(CStream& stream);
-};
-
-class CGameInterface : public CRefPersistent, public IGameInterface {
+class CGameInterface : public CRefPersistent, public IGameInterface, public IControllerFrame {
 public:
     static constexpr uint32_t kClassId = kGameInterfaceClassId;
 
@@ -111,7 +98,7 @@ public:
     // --- the cursor (game_interface_cursor.cpp) ---
     // Ends a hover in progress: the tooltip closes and its object is let go.
     void CloseHoverTooltip();
-    CGameObject* HoverObject() override { return m_hoverObject.Get(); }
+    CGameObject* HoverObject() override { return m_hover.object.Get(); }
     // The current world's playable tiles: its rectangle inside the border, right and bottom
     // exclusive; empty without a world.
     STileRect GetPlayableRect() const;
@@ -168,15 +155,15 @@ public:
     // Executes the interface commands of a received order; queues every other command.
     void ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* units);
 
-    // --- player information of a session (player_information.cpp) ---
+    // --- player information of a session (game_interface_session.cpp) ---
     // Clears the table and marks the present human players (activation in session order mode).
     void ResetPlayerInformation();
     int SendPlayerInformation();
     void ReceivePlayerInformation(const uint8_t* message, uint32_t size, int sender);
 
-    // --- pause notice (pause_notice.cpp) ---
-    void ShowPauseState(int paused);
-    void RefreshPauseState();
+    // --- pause notice (game_interface_session.cpp) ---
+    void ShowPauseState(int paused) override;
+    void RefreshPauseState() override;
 
     // --- selection (game_interface_selection.cpp) ---
     // Drops dead entries from the front on; the number of entries left.
@@ -222,6 +209,9 @@ public:
     void StartBuilderPlacement(int32_t templateRef);
     void StartBuildShortcut(int32_t kind, int32_t subKind);
     void StartSuperWeapon(int32_t kind);
+    // The order state: read by the cursor rules and the order helpers; changed only by the
+    // operations of this class.
+    const SOrderState& GetOrderState() const { return m_order; }
     // The placement cursor (null until one is installed).
     IPlacementCursor* GetPlacementCursor() const { return m_placementCursor.get(); }
     void SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor);
@@ -270,7 +260,7 @@ public:
     void SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerIndex);
     // The clock (time of day of the game tick) and the current world's wind into the console
     // strip, when they changed since they were last shown.
-    void UpdateClockAndWind();
+    void UpdateClockAndWind() override;
     // Single-player: installs the profile's banner and statistics banner, then announces the
     // pause state.
     void LoadPlayerBanners() override;
@@ -296,9 +286,11 @@ public:
     void OnProductionCounts(int32_t a, int32_t b) override;
     void PlayVideoIfPresent(const char* name);
     void ResetBarValues();
-    void SendResearchCommand333(int32_t item);
-    void SendResearchCommand334(int32_t item);
-    void SendResearchCommand335(int32_t item);
+    // The research orders of the research tree: queue a research (its missing prerequisites
+    // first), take it out of the queue, pause or resume it.
+    void OrderResearch(int32_t item);
+    void OrderCancelResearch(int32_t item);
+    void OrderToggleResearchPause(int32_t item);
     void ChangeProduction(int32_t design, int add);
     // The builder whose construction list the panel shows for a world (null: none).
     CGameObject* CurrentBuilder(int world) const { return world >= 0 && world < kControllerWorlds ? m_currentBuilders[world].Get() : nullptr; }
@@ -315,44 +307,20 @@ public:
     int32_t m_currentWorld = 0;
     TRefPtr<CGameObject> m_currentBuilders[kControllerWorlds];
     int32_t m_firstFrame = 1;
-    CDynArray<SSelectionGroup> m_groups;
-    int32_t m_lastGroupMark = -1;
     CCursorTable m_cursorTable;
     int32_t m_lastActionTick = 0;
     int32_t m_feedbackImage = 0;
-    uint8_t m_orderState = 0;
-    uint8_t m_boxMode = 0;
-    int32_t m_pendingCursorKind = 0;
-    int32_t m_placementCheck = 0;
-    uint8_t m_placementKind = 0;
-    int32_t m_pendingCommand = kNoPendingCommand;
-    TRefPtr<CGameObject> m_commandingObject;
-    int32_t m_placementWords[2] = {};
-    int32_t m_orderTemplate = -1;
-    uint8_t m_formationKind = 1;
-    int32_t m_boxStartTile[2] = {-1, -1};
-    SMapPosition m_boxStart;
-    SMapPosition m_boxEnd;
-    int32_t m_boxAngle = 0;
-    int32_t m_rightPress = 0;
     CCommandList m_commandList;
-    CDynArray<SCameraMarker> m_markers;
-    int32_t m_nextUnit[kControllerWorlds] = {-1, -1, -1, -1};
     int32_t m_selectionCountdown = 0;
     int32_t m_dialogCountdown = 0;
     int32_t m_descriptionCountdown = 15;
-    int32_t m_spare = 0;
+    int32_t m_reservedWord = 0; // saved and loaded; nothing reads it
     uint8_t m_recordingState = 0;
-    SMapPosition m_lastTalkPosition{0, 0, kNoTileUnderCursor};
-    int32_t m_talkIndex = -1;
     int32_t m_messageLineEmpty = 1;
-    CRefWString m_toolbarTexts[kControllerWorlds][kToolbarItems];
-    CRefWString m_toolbarTooltips[kControllerWorlds][kToolbarItems];
     // The panel frame statics and the designer object: only carried through a load (released by
     // AfterLoad), since their panels are made anew in every session.
     TRefPtr<CRefPersistent> m_panelObjects[3];
     TRefPtr<CRefPersistent> m_designerObject;
-    TRefPtr<CGameObject> m_tooltipObject;
     int32_t m_selectionRefresh = 0;
     int32_t m_refreshWorlds = 0;
     int32_t m_placementCountdown = -1;
@@ -360,21 +328,25 @@ public:
     int32_t m_endMessageShown = 0;
     int32_t m_advancedCommands = 0;
     int32_t m_panelPages[kControllerWorlds][5] = {};
-    int32_t m_threeWords[3] = {1, 0, 0};
-    TRefPtr<CGameObject> m_hoverObject;
+    int32_t m_reservedFlag = 1;     // saved and loaded; nothing reads it
+    int32_t m_bottomPanelTab = 0;   // the bottom panel's current tab, kept with its page values
+    int32_t m_mapTerrainMode = 0;   // the mini-map's terrain mode (application flags 0x600000)
     int32_t m_pauseCountdown = -1;
     // Not saved.
     void* m_menu = nullptr;
-    int32_t m_moneyShown = -1, m_energyShown = -1;
-    int32_t m_windShown[2] = {static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0x80000000u)};
-    uint8_t m_clockShown[2] = {255, 255};
-    int32_t m_hoverStartX = 0, m_hoverStartY = 0, m_hoverFrames = 0;
-    std::unique_ptr<IObjectTooltip> m_tooltipElement;
     std::unique_ptr<IPlacementCursor> m_placementCursor;
-    // How far (pixels) the pointer may wander while hovering; worked out at the first use.
-    float m_hoverDistanceLimit = -1.0f;
 
 private:
+    // Tests reach the private state through this access, which only tests define.
+    friend struct SGameInterfaceTestAccess;
+
+    // The state objects.
+    SBoxSelection m_box;
+    SHoverState m_hover;
+    SToolbarState m_toolbar;
+    SGroupState m_groupState;
+    SOrderState m_order;
+
     template <class Walk>
     void WalkSavedLayout(Walk& walk);
     // The menu resource the game's kind calls for (loaded by the menu layer once it exists).
@@ -389,10 +361,6 @@ private:
     void ForgetWorld(CWorld* world, int index);
     void PeriodicChecks();
     void RegisterPlayerBanners();
-    // Writes a value as a decimal number into a bar item.
-    void WriteBarValue(int32_t item, int32_t value);
-    // The object's group byte says it belongs to no group.
-    static void LeaveGroup(CGameObject& object);
     // Notices (game_interface_notices.cpp): the dialog of a kind when it is open and shown.
     IScreenDialog* ShownDialog(int kind) const;
 };

@@ -23,30 +23,6 @@
 
 namespace {
 
-namespace Command {
-constexpr uint16_t DeleteDesign = 336;
-constexpr uint16_t MoveDesign = 337;
-constexpr uint16_t DeclareEnemy = 340;
-constexpr uint16_t DeclareNeutral = 341;
-constexpr uint16_t RequestAlliance = 342;
-constexpr uint16_t AnswerAlliance = 343;
-constexpr uint16_t GiveUnits = 344;
-constexpr uint16_t GiveMoney = 345;
-constexpr uint16_t ChangeScript = 346;
-constexpr uint16_t CancelPurchase = 348;
-constexpr uint16_t ResearchPaused = 349;
-constexpr uint16_t ProductionPaused = 350;
-constexpr uint16_t UpgradeAllShields = 351;
-constexpr uint16_t TransportDirection = 352;
-constexpr uint16_t PauseNotice = 163;
-constexpr uint16_t SpeedUp = 164;
-constexpr uint16_t SpeedDown = 165;
-constexpr uint16_t SpeedDefault = 166;
-constexpr uint16_t Voice = 169;
-constexpr uint16_t PlayerLeft = 170;
-constexpr uint16_t MapSign = 264;
-} // namespace Command
-
 constexpr uint32_t kDefaultRate = 20;
 constexpr uint32_t kMaxRate = 50;
 constexpr uint32_t kMinRate = 5;
@@ -118,12 +94,12 @@ uint32_t StepDown(uint32_t rate)
 
 } // namespace
 
-void CGameInterface::OrderDeleteDesign(int32_t designNumber) { IssueBytes(*this, Command::DeleteDesign, 0, 0, 0, designNumber); }
+void CGameInterface::OrderDeleteDesign(int32_t designNumber) { IssueBytes(*this, CommandNumber::RemoveDesign, 0, 0, 0, designNumber); }
 
 void CGameInterface::OrderMoveDesign(int32_t designNumber, int32_t follow)
 {
     const int32_t values[2] = {designNumber, follow};
-    Issue(*this, Command::MoveDesign,
+    Issue(*this, CommandNumber::MoveDesignAfter,
           [](CCommand& c, const void* p) {
               const int32_t* v = static_cast<const int32_t*>(p);
               c.m_parameter = v[0];
@@ -135,32 +111,32 @@ void CGameInterface::OrderMoveDesign(int32_t designNumber, int32_t follow)
 
 void CGameInterface::OrderDeclareEnemy(int player)
 {
-    IssueBytes(*this, Command::DeclareEnemy, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
+    IssueBytes(*this, CommandNumber::SetEnemy, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
 }
 void CGameInterface::OrderDeclareNeutral(int player)
 {
-    IssueBytes(*this, Command::DeclareNeutral, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
+    IssueBytes(*this, CommandNumber::SetNeutral, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
 }
 void CGameInterface::OrderRequestAlliance(int player)
 {
-    IssueBytes(*this, Command::RequestAlliance, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
+    IssueBytes(*this, CommandNumber::ProposeAlliance, OwnIndex(*this), static_cast<uint8_t>(player), 0, 0);
 }
 
 void CGameInterface::OrderAnswerAllianceRequest(int player, int answer)
 {
-    IssueBytes(*this, Command::AnswerAlliance, static_cast<uint8_t>(player), OwnIndex(*this), static_cast<uint8_t>(answer), 0);
+    IssueBytes(*this, CommandNumber::AnswerAlliance, static_cast<uint8_t>(player), OwnIndex(*this), static_cast<uint8_t>(answer), 0);
     m_dialogCountdown = kAllianceRequestChecks;
 }
 
-void CGameInterface::OrderGiveSelectedUnits(int player) { IssueBytes(*this, Command::GiveUnits, static_cast<uint8_t>(player), 0, 0, 0); }
+void CGameInterface::OrderGiveSelectedUnits(int player) { IssueBytes(*this, CommandNumber::GiveUnits, static_cast<uint8_t>(player), 0, 0, 0); }
 void CGameInterface::OrderGiveMoney(int player, int32_t amount)
 {
-    IssueBytes(*this, Command::GiveMoney, static_cast<uint8_t>(player), 0, 0, amount);
+    IssueBytes(*this, CommandNumber::GiveMoney, static_cast<uint8_t>(player), 0, 0, amount);
 }
 
 void CGameInterface::OrderChangeScript(const uint8_t key[16])
 {
-    Issue(*this, Command::ChangeScript,
+    Issue(*this, CommandNumber::ChangeScript,
           [](CCommand& c, const void* p) {
               const uint8_t* k = static_cast<const uint8_t*>(p);
               std::memcpy(c.m_bytes, k, 6);
@@ -182,7 +158,7 @@ void CGameInterface::OrderCancelPurchase(int32_t templateRef)
             break;
         }
     const int32_t values[2] = {position, templateRef};
-    Issue(*this, Command::CancelPurchase,
+    Issue(*this, CommandNumber::CancelBuildingOrder,
           [](CCommand& c, const void* p) {
               const int32_t* v = static_cast<const int32_t*>(p);
               c.m_bytes[0] = static_cast<uint8_t>(v[0]);
@@ -193,23 +169,23 @@ void CGameInterface::OrderCancelPurchase(int32_t templateRef)
 
 void CGameInterface::OrderSetResearchPaused(int flag)
 {
-    IssueBytes(*this, Command::ResearchPaused, static_cast<uint8_t>(flag), 0, 0, 0);
+    IssueBytes(*this, CommandNumber::PauseResearch, static_cast<uint8_t>(flag), 0, 0, 0);
     if (m_resumeCountdown < 0)
         m_descriptionCountdown = 0;
 }
 
 void CGameInterface::OrderSetProductionPaused(int flag)
 {
-    IssueBytes(*this, Command::ProductionPaused, static_cast<uint8_t>(flag), 0, 0, 0);
+    IssueBytes(*this, CommandNumber::PauseProduction, static_cast<uint8_t>(flag), 0, 0, 0);
     if (m_resumeCountdown < 0)
         m_descriptionCountdown = 0;
 }
 
-void CGameInterface::OrderUpgradeAllShields() { Issue(*this, Command::UpgradeAllShields, nullptr, nullptr); }
+void CGameInterface::OrderUpgradeAllShields() { Issue(*this, CommandNumber::UpgradeBuildingShields, nullptr, nullptr); }
 
 void CGameInterface::OrderSetTransportDirection(int direction)
 {
-    IssueBytes(*this, Command::TransportDirection, static_cast<uint8_t>(direction), 0, 0, 0);
+    IssueBytes(*this, CommandNumber::BuildingsTransportDir, static_cast<uint8_t>(direction), 0, 0, 0);
 }
 
 void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* units)
@@ -222,38 +198,38 @@ void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* comman
     const uint8_t* b = command->m_bytes;
     IGamePacingService& pacing = *GameServices().pacing;
     switch (command->GetNumber()) {
-    case Command::PauseNotice:
+    case CommandNumber::PauseNotice:
         InterfaceHost().RefreshDialogPausedInfo();
         if (b[0] != 0)
             ShowPlayerNotice("translateNetMessagePauseOn", senderPlayer);
         return;
-    case Command::SpeedUp: {
+    case CommandNumber::SpeedUp: {
         const uint32_t rate = pacing.GameRate();
         pacing.SetGameRate(StepUp(rate));
         if (rate < kMaxRate)
             ShowPlayerNotice("translateNetMessageSpeedUp", senderPlayer);
         return;
     }
-    case Command::SpeedDown: {
+    case CommandNumber::SpeedDown: {
         const uint32_t rate = pacing.GameRate();
         pacing.SetGameRate(StepDown(rate));
         if (rate > kMinRate)
             ShowPlayerNotice("translateNetMessageSpeedDown", senderPlayer);
         return;
     }
-    case Command::SpeedDefault: {
+    case CommandNumber::SpeedDefault: {
         const uint32_t rate = pacing.GameRate();
         pacing.SetGameRate(kDefaultRate);
         if (rate != kDefaultRate)
             ShowPlayerNotice("translateNetMessageSpeedDefault", senderPlayer);
         return;
     }
-    case Command::Voice:
+    case CommandNumber::Voice:
         // Only the sender's own voice setting: the player byte of the message is not trusted.
         if (senderPlayer != nullptr)
             OrderSession().SetPlayerVoiceState(sender, b[3]);
         return;
-    case Command::PlayerLeft: {
+    case CommandNumber::PlayerLeft: {
         const int leaving = b[0];
         if (leaving >= kSessionPlayers)
             return;
@@ -272,7 +248,7 @@ void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* comman
         GameServices().players->RevealMapForPlayer(leaving, 0);
         return;
     }
-    case Command::MapSign: {
+    case CommandNumber::MapSign: {
         // The sign's owner is the session's sender, not the index the message names.
         const CPlayer* local = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
         CWorld* world = m_worldPlayer != nullptr ? m_worldPlayer->GetWorld() : nullptr;

@@ -2,10 +2,12 @@
 // kinds of tiles and objects, the cursor codes of the hover operations with their overlays, and
 // the tooltip that names the unit or building the pointer rests on.
 
-#include "interface/cursor/cursor_situations.h"
 #include "interface/controller/game_interface.h"
-#include "interface/layout/input_dispatch.h"
+
+#include "interface/cursor/cursor_situations.h"
+#include "interface/interface_host.h"
 #include "interface/layout/viewports.h"
+#include "objects/commands/command_numbers.h"
 #include "objects/game_object.h"
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"
@@ -24,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t kCommandAttack = 10;
-constexpr int32_t kCommandSuperAttack = 295;
-constexpr int32_t kCommandSpyFlight = 296;
 constexpr int kShiftOverlay = 8;
 constexpr int kShiftFeedback = 24;
 // Overlay pictures.
@@ -36,10 +35,7 @@ constexpr uint32_t kOverlayRecording = 28;
 constexpr uint32_t kOverlayLine = 19;
 constexpr uint32_t kOverlaySquare = 27;
 constexpr uint32_t kOverlayFormation = 30;
-// Steady hover calls before the tooltip opens (it opens on the next one).
-constexpr int32_t kTooltipCalls = 20;
 
-enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, eTargetPending = 2, eTargetPending2 = 3, ePlacing = 4 };
 
 bool IsOwnedBy(CGameObject& object, int32_t playerIndex)
 {
@@ -83,7 +79,7 @@ STileRect CGameInterface::GetPlayableRect() const
 
 void CGameInterface::RebuildCursorTable()
 {
-    switch (m_orderState) {
+    switch (m_order.state) {
     case eIdle: {
         CObjectRefArray* selection = m_selections[m_currentWorld & 3];
         CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
@@ -104,11 +100,11 @@ void CGameInterface::RebuildCursorTable()
         m_cursorTable.Fill(CursorKind::Object);
         break;
     case eTargetPending:
-    case eTargetPending2:
-        m_cursorTable.Fill(static_cast<uint32_t>(m_pendingCursorKind));
+    case eTargetsPending:
+        m_cursorTable.Fill(static_cast<uint32_t>(m_order.pendingCursorKind));
         break;
     case ePlacing:
-        m_cursorTable.Fill(m_placementCheck != 0 ? static_cast<uint32_t>(m_pendingCursorKind) : CursorKind::Nothing);
+        m_cursorTable.Fill(m_order.placementCheck != 0 ? static_cast<uint32_t>(m_order.pendingCursorKind) : CursorKind::Nothing);
         break;
     default:
         break;
@@ -126,7 +122,7 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
 {
     if (ControllerFlags().checkCursorBuildingRange == 0)
         return -1;
-    CGameObject* commander = m_commandingObject.Get();
+    CGameObject* commander = m_order.commandingObject.Get();
     if (commander == nullptr) {
         CObjectRefArray* selection = m_selections[m_currentWorld & 3];
         commander = selection != nullptr ? selection->LiveAt(0) : nullptr;
@@ -135,9 +131,9 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
         !IsOwnedBy(*commander, m_playerIndex))
         return -1;
     ICursorObjectQueries& queries = CursorObjectQueries();
-    const bool special = m_pendingCommand == kCommandAttack || m_pendingCommand == kCommandSuperAttack ||
-                         m_pendingCommand == kCommandSpyFlight;
-    const int32_t range = m_pendingCommand == kCommandAttack ? queries.WeaponRange(*commander)
+    const bool special = m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
+                         m_order.pendingCommand == CommandNumber::SpyFlight;
+    const int32_t range = m_order.pendingCommand == CommandNumber::Attack ? queries.WeaponRange(*commander)
                           : special                          ? queries.SuperWeaponRange(*commander)
                                                              : queries.WeaponRange(*commander);
     if (!special && range <= 0)
@@ -158,8 +154,8 @@ int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
     if (!GetPlayableRect().Contains(x, y))
         return CursorKind::Nothing;
     const int level = CurrentViewLevel();
-    if (m_pendingCommand == kCommandAttack || m_pendingCommand == kCommandSuperAttack ||
-        m_pendingCommand == kCommandSpyFlight) {
+    if (m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
+        m_order.pendingCommand == CommandNumber::SpyFlight) {
         const int32_t kind = RangeRuleKind(nullptr, x * 256, y * 256, level, nullptr);
         if (kind >= 0)
             return kind;
@@ -220,7 +216,7 @@ int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
 uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
 {
     uint32_t code = CursorKindInfo(kind).picture;
-    if (CGameObject* commander = m_commandingObject.Get()) {
+    if (CGameObject* commander = m_order.commandingObject.Get()) {
         if (IsKind(commander->GetClassId(), ClassId::Platoon))
             code |= kOverlayPlatoon << kShiftOverlay;
         else if (IsKind(commander->GetClassId(), ClassId::Building))
@@ -245,14 +241,14 @@ uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
         }
     }
     if (first != nullptr && kind == CursorKind::Move)
-        code |= (m_formationKind == 3 ? kOverlayLine : m_formationKind == 2 ? kOverlaySquare : kOverlayFormation) << shift;
+        code |= (m_order.formationKind == 3 ? kOverlayLine : m_order.formationKind == 2 ? kOverlaySquare : kOverlayFormation) << shift;
     code |= static_cast<uint32_t>(m_feedbackImage & 0xFF) << kShiftFeedback;
     return code;
 }
 
 int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
 {
-    m_hoverObject = TRefPtr<CGameObject>();
+    m_hover.object = TRefPtr<CGameObject>();
     const int level = CurrentViewLevel();
     const uint16_t playerBit = uint16_t(1u << (m_playerIndex & 15));
     if (GameRecord().state != eGameEditor && GetPlayableRect().Contains(x, y) && !IsCellHidden(x, y, level, playerBit)) {
@@ -265,19 +261,19 @@ int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
             const bool hoverable = IsKind(id, ClassId::Building) ||
                                    (IsKind(id, ClassId::Unit) && !CursorObjectQueries().IsAirborne(*found));
             if ((found->GetSeenMask() & side) != 0 && hoverable)
-                m_hoverObject = TRefPtr<CGameObject>(found);
+                m_hover.object = TRefPtr<CGameObject>(found);
             found->Release();
         }
     }
-    if ((m_hoverObject.Get() == nullptr || m_hoverObject.Get() != m_tooltipObject.Get()) && m_hoverFrames > 0)
+    if ((m_hover.object.Get() == nullptr || m_hover.object.Get() != m_hover.tooltipObject.Get()) && m_hover.frames > 0)
         CloseHoverTooltip();
-    const int32_t kind = m_hoverObject.Get() != nullptr ? GetObjectCursorKind(m_hoverObject.Get()) : GetCellCursorKind(x, y);
+    const int32_t kind = m_hover.object.Get() != nullptr ? GetObjectCursorKind(m_hover.object.Get()) : GetCellCursorKind(x, y);
     return static_cast<int32_t>(AddCursorOverlays(static_cast<uint32_t>(kind)));
 }
 
 int32_t CGameInterface::SetHoverObject(CGameObject* object)
 {
-    m_hoverObject = TRefPtr<CGameObject>(object);
+    m_hover.object = TRefPtr<CGameObject>(object);
     const int32_t kind = GetObjectCursorKind(object);
     const int32_t code = static_cast<int32_t>(AddCursorOverlays(static_cast<uint32_t>(kind)));
     StepHoverTooltip(object);
@@ -291,57 +287,14 @@ void CGameInterface::StepHoverTooltip(CGameObject* object)
                        ((flags.showBuildingTooltips != 0 && IsKind(object->GetClassId(), ClassId::Building)) ||
                         (flags.showUnitTooltips != 0 && IsKind(object->GetClassId(), ClassId::Unit)));
     if (!shown) {
-        CloseHoverTooltip();
+        m_hover.Close();
         return;
     }
-    if (m_hoverDistanceLimit < 0.0f)
-        m_hoverDistanceLimit = 10.0f * Toolkit().GetHorizontalScale();
+    if (m_hover.distanceLimit < 0.0f)
+        m_hover.distanceLimit = 10.0f * Toolkit().GetHorizontalScale();
     int32_t x, y;
     PointerPixels(&x, &y);
-    const auto movedAway = [&] {
-        return float(std::abs(x - m_hoverStartX)) > m_hoverDistanceLimit ||
-               float(std::abs(y - m_hoverStartY)) > m_hoverDistanceLimit;
-    };
-    if (m_tooltipObject.Get() == object) {
-        if (movedAway())
-            CloseHoverTooltip();
-        return;
-    }
-    if (m_tooltipObject.Get() != nullptr) {
-        CloseHoverTooltip();
-        return;
-    }
-    if (m_hoverFrames <= 0) {
-        m_hoverStartX = x;
-        m_hoverStartY = y;
-        m_hoverFrames = 1;
-        return;
-    }
-    if (m_hoverFrames < kTooltipCalls) {
-        m_hoverFrames = movedAway() ? 0 : m_hoverFrames + 1;
-        return;
-    }
-    ICursorObjectQueries& queries = CursorObjectQueries();
-    m_tooltipObject = TRefPtr<CGameObject>(object);
-    if (m_tooltipElement)
-        m_tooltipElement->Hide();
-    m_tooltipElement.reset(queries.CreateTooltip(x, y));
-    bool showMoney = false;
-    const CRefWString text = queries.TooltipText(*object, &showMoney);
-    if (m_tooltipElement)
-        m_tooltipElement->SetText(text, showMoney);
-    m_hoverStartX = x;
-    m_hoverStartY = y;
+    m_hover.Step(*object, x, y);
 }
 
-void CGameInterface::CloseHoverTooltip()
-{
-    if (m_hoverFrames <= 0)
-        return;
-    m_hoverFrames = 0;
-    m_tooltipObject = TRefPtr<CGameObject>();
-    if (m_tooltipElement) {
-        m_tooltipElement->Hide();
-        m_tooltipElement.reset();
-    }
-}
+void CGameInterface::CloseHoverTooltip() { m_hover.Close(); }

@@ -185,32 +185,32 @@ void CGameInterface::CreateGroup(int32_t n)
     CObjectRefArray* selection = *GetSelectionSlot();
     if (selection == nullptr)
         return;
-    if (m_groups.GetCount() < n + 1)
-        m_groups.SetSize(n + 1);
-    m_groups[n].world = m_currentWorld;
+    if (m_groupState.groups.GetCount() < n + 1)
+        m_groupState.groups.SetSize(n + 1);
+    m_groupState.groups[n].world = m_currentWorld;
     // The old members leave. An old member whose byte names another group (it can be in several
     // while objects may be) keeps that group's byte.
-    for (CGameObject* member : m_groups[n].members)
+    for (CGameObject* member : m_groupState.groups[n].members)
         if (NamedGroup(member) == n)
             SetGroupByte(member, kNoGroup);
-    m_groups[n].members.RemoveAll();
+    m_groupState.groups[n].members.RemoveAll();
     const bool onlyOneGroup = ControllerFlags().unitInOnlyOneGroup != 0;
     for (int32_t i = 0; CGameObject* object = selection->LiveAt(i); ++i) {
         const int32_t old = NamedGroup(object);
-        if (onlyOneGroup && old >= 0 && old < m_groups.GetCount())
-            RemoveMember(m_groups[old].members, object);
-        m_groups[n].members.Add(object);
+        if (onlyOneGroup && old >= 0 && old < m_groupState.groups.GetCount())
+            RemoveMember(m_groupState.groups[old].members, object);
+        m_groupState.groups[n].members.Add(object);
         SetGroupByte(object, static_cast<uint8_t>(n + 1));
     }
-    m_lastGroupMark = MarkOfGroup(n);
+    m_groupState.lastMark = MarkOfGroup(n);
     InterfaceHost().RefreshGroupList();
 }
 
 void CGameInterface::RecallGroup(int32_t n, int add, int force)
 {
-    if (n < 0 || n >= m_groups.GetCount())
+    if (n < 0 || n >= m_groupState.groups.GetCount())
         return;
-    SSelectionGroup& group = m_groups[n];
+    SSelectionGroup& group = m_groupState.groups[n];
     CGameObject* first = group.members.LiveAt(0);
     if (first == nullptr || group.world < 0 || group.world >= kWorldSlots || GetWorldSlot(group.world) == nullptr)
         return;
@@ -229,72 +229,72 @@ void CGameInterface::RecallGroup(int32_t n, int add, int force)
         switched = true;
     }
     // The second press of the group's key centres on it; only a forced call selects again.
-    const bool repeated = MarkedGroup(m_lastGroupMark) == n;
+    const bool repeated = MarkedGroup(m_groupState.lastMark) == n;
     if (!repeated || force != 0) {
         ResetOrderState(0);
         if (add == 0)
             RemoveFromSelection(nullptr);
-        for (int32_t i = 0; CGameObject* member = m_groups[n].members.LiveAt(i); ++i)
+        for (int32_t i = 0; CGameObject* member = m_groupState.groups[n].members.LiveAt(i); ++i)
             if (member->GetOwner() == m_worldPlayer)
                 AddToSelection(member, 1, m_currentWorld);
         AfterSelectionChange(1, 0, 0);
     }
     if ((repeated || switched) && (add == 0 || switched))
-        CentreOnObject(m_groups[n].members.LiveAt(0));
-    m_lastGroupMark = add != 0 ? -1 : MarkOfGroup(n);
+        CentreOnObject(m_groupState.groups[n].members.LiveAt(0));
+    m_groupState.lastMark = add != 0 ? -1 : MarkOfGroup(n);
 }
 
 void CGameInterface::DeselectGroup(int32_t n)
 {
-    if (n < 0 || n >= m_groups.GetCount() || m_groups[n].world != m_currentWorld)
+    if (n < 0 || n >= m_groupState.groups.GetCount() || m_groupState.groups[n].world != m_currentWorld)
         return;
     ResetOrderState(0);
-    for (int32_t i = 0; CGameObject* member = m_groups[n].members.LiveAt(i); ++i)
+    for (int32_t i = 0; CGameObject* member = m_groupState.groups[n].members.LiveAt(i); ++i)
         if (member->GetOwner() == m_worldPlayer && member->HasFlags(ObjectFlag::Selected))
             RemoveFromSelection(member);
     AfterSelectionChange(0, 0, 0);
-    if (MarkedGroup(m_lastGroupMark) == n)
-        m_lastGroupMark = -1;
+    if (MarkedGroup(m_groupState.lastMark) == n)
+        m_groupState.lastMark = -1;
 }
 
 void CGameInterface::CentreOnGroup(int32_t n)
 {
-    if (n < 0 || n >= m_groups.GetCount())
+    if (n < 0 || n >= m_groupState.groups.GetCount())
         return;
-    CGameObject* first = m_groups[n].members.LiveAt(0);
+    CGameObject* first = m_groupState.groups[n].members.LiveAt(0);
     if (first == nullptr)
         return;
-    if (m_groups[n].world != m_currentWorld && ShowWorldInView(m_groups[n].world, -1, 0) == 0)
+    if (m_groupState.groups[n].world != m_currentWorld && ShowWorldInView(m_groupState.groups[n].world, -1, 0) == 0)
         return;
     CentreOnObject(first);
 }
 
 void CGameInterface::DissolveGroup(int32_t n)
 {
-    if (n < 0 || n >= m_groups.GetCount())
+    if (n < 0 || n >= m_groupState.groups.GetCount())
         return;
     // Members whose byte names another group stay shown in that one.
-    for (CGameObject* member : m_groups[n].members)
+    for (CGameObject* member : m_groupState.groups[n].members)
         if (NamedGroup(member) == n)
             SetGroupByte(member, kNoGroup);
-    m_groups[n].members.RemoveAll();
-    if (MarkedGroup(m_lastGroupMark) == n)
-        m_lastGroupMark = -1;
+    m_groupState.groups[n].members.RemoveAll();
+    if (MarkedGroup(m_groupState.lastMark) == n)
+        m_groupState.lastMark = -1;
     InterfaceHost().RefreshGroupList();
 }
 
 void CGameInterface::RemoveSelectionFromGroup(int32_t n)
 {
-    if (n < 0 || n >= m_groups.GetCount() || !IsSelectionOwn())
+    if (n < 0 || n >= m_groupState.groups.GetCount() || !IsSelectionOwn())
         return;
     CObjectRefArray* selection = *GetSelectionSlot();
     const bool onlyOneGroup = ControllerFlags().unitInOnlyOneGroup != 0;
     for (int32_t i = 0; CGameObject* object = selection != nullptr ? selection->LiveAt(i) : nullptr; ++i) {
         if (NamedGroup(object) == n) {
-            RemoveMember(m_groups[n].members, object);
+            RemoveMember(m_groupState.groups[n].members, object);
             SetGroupByte(object, kNoGroup);
         } else if (!onlyOneGroup) {
-            RemoveMember(m_groups[n].members, object);
+            RemoveMember(m_groupState.groups[n].members, object);
         }
     }
     InterfaceHost().RefreshGroupList();
@@ -341,9 +341,9 @@ void CGameInterface::CreateMarker(int32_t n)
     const CCamera* camera = CameraRecord(view);
     if (!IsNumbered(n) || camera == nullptr)
         return;
-    if (m_markers.GetCount() < n + 1)
-        m_markers.SetSize(n + 1);
-    SCameraMarker& marker = m_markers[n];
+    if (m_groupState.markers.GetCount() < n + 1)
+        m_groupState.markers.SetSize(n + 1);
+    SCameraMarker& marker = m_groupState.markers[n];
     marker.valid = 1;
     marker.x = static_cast<int16_t>(camera->x);
     marker.y = static_cast<int16_t>(camera->y);
@@ -356,9 +356,9 @@ void CGameInterface::CreateMarker(int32_t n)
 
 void CGameInterface::SelectMarker(int32_t n)
 {
-    if (n < 0 || n >= m_markers.GetCount() || m_markers[n].valid == 0)
+    if (n < 0 || n >= m_groupState.markers.GetCount() || m_groupState.markers[n].valid == 0)
         return;
-    const SCameraMarker marker = m_markers[n];
+    const SCameraMarker marker = m_groupState.markers[n];
     CWorld* world = WorldAtTile(marker.x, marker.y);
     if (world == nullptr)
         return;
@@ -377,7 +377,7 @@ void CGameInterface::GoToNextUnit()
 {
     if (m_worldPlayer == nullptr)
         return;
-    int32_t& cursor = m_nextUnit[m_currentWorld & 3];
+    int32_t& cursor = m_groupState.nextUnit[m_currentWorld & 3];
     CObjectRefArray** list = m_worldPlayer->GetUnitList();
     if (NextLiveObject(list, &cursor) == 0) {
         cursor = -1;
@@ -427,18 +427,18 @@ void CGameInterface::ShowLastTalkEvent()
     const SMapPosition newestPosition{static_cast<uint16_t>(ring[newest].x), static_cast<uint16_t>(ring[newest].y),
                                       static_cast<uint16_t>(ring[newest].z)};
     int index = newest;
-    if (newestPosition == m_lastTalkPosition) {
+    if (newestPosition == m_groupState.lastTalkPosition) {
         // The same newest event as last time: walk back to the one before, skipping empty entries.
-        index = m_talkIndex >= 0 && m_talkIndex < kRing ? m_talkIndex : -1;
+        index = m_groupState.talkIndex >= 0 && m_groupState.talkIndex < kRing ? m_groupState.talkIndex : -1;
         for (int step = 0; step < kRing; ++step) {
             index = index < 0 ? newest : (index + kRing - 1) % kRing;
             if (ring[index].z != -1)
                 break;
         }
     } else {
-        m_lastTalkPosition = newestPosition;
+        m_groupState.lastTalkPosition = newestPosition;
     }
-    m_talkIndex = index;
+    m_groupState.talkIndex = index;
     const SMarkPosition& entry = ring[index];
     const int x = static_cast<uint16_t>(entry.x) >> 8, y = static_cast<uint16_t>(entry.y) >> 8;
     CWorld* world = WorldAtTile(x, y);

@@ -5,7 +5,6 @@
 #include "interface/controller/game_interface.h"
 
 #include "interface/cursor/view_jump_queries.h"
-#include "interface/layout/input_dispatch.h"
 #include "interface/interface_host.h"
 #include "interface/session/pause_notice.h"
 #include "interface/layout/viewport_placement.h"
@@ -22,8 +21,6 @@
 
 namespace {
 
-enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, ePlacing = 4 };
-enum EBoxMode : uint8_t { eBoxReplace = 0, eBoxAdd = 1, eBoxRemove = 2 };
 
 constexpr int32_t kSelectCursorKind = 2;
 constexpr int32_t kSameTypeFeedback = 32;
@@ -52,7 +49,7 @@ bool RightButtonHeld()
 }
 
 // The selection mode the modifiers ask for: add with Ctrl, remove with Alt, else replace.
-int ModifierMode() { return CtrlHeld() ? eBoxAdd : AltHeld() ? eBoxRemove : eBoxReplace; }
+int ModifierMode() { return CtrlHeld() ? SBoxSelection::eAdd : AltHeld() ? SBoxSelection::eRemove : SBoxSelection::eReplace; }
 
 bool OverMap(const SMapPosition& position) { return position.z != kNoTileUnderCursor; }
 
@@ -159,14 +156,9 @@ int CGameInterface::OnLeftHeld(const SMapPosition& /*position*/, uint32_t button
 
 int CGameInterface::OnLeftDown(const SMapPosition& position, uint32_t /*extra*/)
 {
-    if (IsInputBlockedByPause() != 0 || m_orderState == eBoxSelection || RightButtonHeld())
+    if (IsInputBlockedByPause() != 0 || m_order.state == eBoxSelection || RightButtonHeld())
         return 1;
-    m_boxStartTile[0] = position.x >> 8;
-    m_boxStartTile[1] = position.y >> 8;
-    if (OverMap(position)) {
-        m_boxStart = m_boxEnd = TileCorner(position);
-        m_boxAngle = CameraAngle();
-    }
+    m_box.Press(position, OverMap(position), CameraAngle());
     return 1;
 }
 
@@ -174,33 +166,18 @@ int CGameInterface::OnLeftDrag(const SMapPosition& /*press*/, const SMapPosition
 {
     if (IsInputBlockedByPause() != 0)
         return 1;
-    if (m_orderState != eBoxSelection) {
+    if (m_order.state != eBoxSelection) {
         if (RightButtonHeld())
             return 1;
-        if (m_orderState == ePlacing && m_placementCursor)
+        if (m_order.state == ePlacing && m_placementCursor)
             m_placementCursor->HideMarks();
-        m_orderState = eBoxSelection;
-        m_boxMode = uint8_t(ModifierMode());
+        m_order.state = eBoxSelection;
+        m_box.mode = uint8_t(ModifierMode());
         RefreshCursor();
     }
     if (!OverMap(current))
         return 1;
-    const SMapPosition corner = TileCorner(current);
-    if (m_boxStartTile[0] == -1) {
-        m_boxStart = m_boxEnd = corner;
-        m_boxStartTile[0] = corner.x;
-        m_boxStartTile[1] = corner.y;
-        m_boxAngle = CameraAngle();
-    } else {
-        if (corner.x == m_boxEnd.x && corner.y == m_boxEnd.y && corner.z == m_boxEnd.z)
-            return 1;
-        if (m_placementCursor)
-            m_placementCursor->EraseBox(m_boxStart, m_boxEnd, m_boxAngle, m_boxMode);
-        m_boxEnd = corner;
-        m_boxAngle = CameraAngle();
-    }
-    if (m_placementCursor)
-        m_placementCursor->DrawBox(m_boxStart, m_boxEnd, m_boxAngle, m_boxMode);
+    m_box.DragTo(TileCorner(current), CameraAngle(), m_placementCursor.get());
     return 1;
 }
 
@@ -208,19 +185,19 @@ int CGameInterface::OnLeftUp(const SMapPosition& /*position*/, uint32_t /*extra*
 {
     if (IsInputBlockedByPause() != 0)
         return 1;
-    if (m_orderState != eBoxSelection) {
+    if (m_order.state != eBoxSelection) {
         LeftClick();
         return 1;
     }
     ResetOrderState(0);
-    m_boxStartTile[0] = m_boxStartTile[1] = -1;
+    m_box.ForgetStart();
+    const SBoxSelection& box = m_box;
     const int level = ViewLevel();
     if (SelectionTypeOption() != 0)
-        SelectInViewRect(m_boxStart.x, m_boxStart.y, m_boxEnd.x, m_boxEnd.y, level, m_boxAngle, m_boxMode);
+        SelectInViewRect(box.start.x, box.start.y, box.end.x, box.end.y, level, box.angle, box.mode);
     else
-        SelectInTileRect(m_boxStart.x, m_boxStart.y, m_boxEnd.x, m_boxEnd.y, level, m_boxMode);
-    if (m_placementCursor)
-        m_placementCursor->EraseBox(m_boxStart, m_boxEnd, m_boxAngle, m_boxMode);
+        SelectInTileRect(box.start.x, box.start.y, box.end.x, box.end.y, level, box.mode);
+    box.EraseDrawing(m_placementCursor.get());
     AfterSelectionChange(1, 0, 0);
     return 1;
 }
@@ -246,7 +223,7 @@ int CGameInterface::OnLeftDoubleClick(const SMapPosition& /*position*/, uint32_t
 
 int CGameInterface::OnRightDown(const SMapPosition& /*position*/, uint32_t /*extra*/)
 {
-    m_rightPress = 1;
+    m_box.rightPress = 1;
     return 1;
 }
 
@@ -254,9 +231,9 @@ int CGameInterface::OnRightUp(const SMapPosition& /*position*/, uint32_t /*extra
 
 int CGameInterface::OnViewClick(const SMapPosition& /*position*/, uint32_t /*extra*/)
 {
-    if (m_rightPress == 0)
+    if (m_box.rightPress == 0)
         return 1;
-    m_rightPress = 0;
+    m_box.rightPress = 0;
     CGameObject* object = ObjectUnderCursor();
     const SControllerFlags& flags = ControllerFlags();
     bool qualifies = object != nullptr && object->HasFlags(ObjectFlag::Initialised) && IsKind(object->GetClassId(), ClassId::Active) &&
@@ -299,10 +276,10 @@ int CGameInterface::SelectVisibleUnits(int filter, int mode, CGameObject* refere
                 if (!PassesFilter(object, filter, reference) || object.GetLayer() != level ||
                     IsTileVisible(object.GetX() >> 8, object.GetY() >> 8) == 0)
                     return;
-                if (mode == eBoxRemove) {
+                if (mode == SBoxSelection::eRemove) {
                     RemoveFromSelection(&object);
                 } else {
-                    if (mode == eBoxReplace && !any)
+                    if (mode == SBoxSelection::eReplace && !any)
                         RemoveFromSelection(nullptr);
                     AddToSelection(&object, 1, m_currentWorld);
                 }

@@ -3,9 +3,10 @@
 // screens that show them; the current builder of each world; forgetting a world's interface state;
 // the bar's money and energy; the research and production commands.
 
+#include "interface/controller/game_interface.h"
+
 #include "interface/controller/controller_services.h"
 #include "interface/cursor/cursor_object_queries.h"
-#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/controller/order_state_services.h"
 #include "objects/active/active.h"
@@ -20,11 +21,6 @@
 
 namespace {
 
-constexpr uint16_t kCommandAddProduction = 303;
-constexpr uint16_t kCommandRemoveProduction = 304;
-constexpr uint16_t kCommandResearch333 = 333;
-constexpr uint16_t kCommandResearch334 = 334;
-constexpr uint16_t kCommandResearch335 = 335;
 // A design with this record flag is made by the factory of kind 13, else by the one of kind 15.
 constexpr uint32_t kDesignOfKind13Factory = 0x100;
 constexpr int kFactoryKind13 = 13;
@@ -81,21 +77,9 @@ void CGameInterface::ClearWorldState(int world, int resetPanels)
         delete m_selections[w];
         m_selections[w] = nullptr;
         services.HideConsoleTexts(w);
-        for (int i = 0; i < kToolbarItems; ++i) {
-            m_toolbarTexts[w][i] = u"";
-            m_toolbarTooltips[w][i] = u"";
-        }
+        m_toolbar.ClearWorld(w);
     }
-    for (int32_t g = 0; g < m_groups.GetCount(); ++g) {
-        SSelectionGroup& group = m_groups[g];
-        if (world != -1 && group.world != world)
-            continue;
-        for (int32_t i = 0; i < group.members.GetCount(); ++i)
-            if (CGameObject* member = group.members[i])
-                LeaveGroup(*member);
-        group.members.RemoveAll();
-        group.world = -1;
-    }
+    m_groupState.ClearWorld(world);
     CloseHoverTooltip();
 }
 
@@ -265,31 +249,14 @@ void CGameInterface::PlayVideoIfPresent(const char* name)
     services.ShowVideoScreen(name);
 }
 
-void CGameInterface::WriteBarValue(int32_t item, int32_t value)
-{
-    const std::string text = std::to_string(value);
-    ControllerServices().SetBarItemText(item, std::u16string(text.begin(), text.end()).c_str());
-}
-
-void CGameInterface::LeaveGroup(CGameObject& object)
-{
-    if (IsKind(object.GetClassId(), ClassId::Active))
-        static_cast<CActive&>(object).SetGroupByte(255);
-}
-
 void CGameInterface::ResetBarValues()
 {
     IControllerServices& services = ControllerServices();
     const uint32_t mask = InterfaceHost().HideMask();
     const CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
-    m_moneyShown = player != nullptr ? player->money : 0;
-    if ((mask & kHideMoney) == 0)
-        WriteBarValue(kBarMoney, m_moneyShown);
-    m_energyShown = m_worldPlayer != nullptr ? services.EnergyTotal(m_worldPlayer) : 0;
-    if ((mask & kHideEnergy) == 0)
-        WriteBarValue(kBarEnergy, m_energyShown);
-    m_windShown[0] = m_windShown[1] = static_cast<int32_t>(0x80000000u);
-    m_clockShown[0] = m_clockShown[1] = 255;
+    m_toolbar.ShowMoney(player != nullptr ? player->money : 0, mask, true);
+    m_toolbar.ShowEnergy(m_worldPlayer != nullptr ? services.EnergyTotal(m_worldPlayer) : 0, mask, true);
+    m_toolbar.ForgetClockAndWind();
 }
 
 namespace {
@@ -304,9 +271,9 @@ void IssueWithParameter(CGameInterface& controller, uint16_t number, int32_t par
 
 } // namespace
 
-void CGameInterface::SendResearchCommand333(int32_t item) { IssueWithParameter(*this, kCommandResearch333, item, nullptr); }
-void CGameInterface::SendResearchCommand334(int32_t item) { IssueWithParameter(*this, kCommandResearch334, item, nullptr); }
-void CGameInterface::SendResearchCommand335(int32_t item) { IssueWithParameter(*this, kCommandResearch335, item, nullptr); }
+void CGameInterface::OrderResearch(int32_t item) { IssueWithParameter(*this, CommandNumber::AddResearch, item, nullptr); }
+void CGameInterface::OrderCancelResearch(int32_t item) { IssueWithParameter(*this, CommandNumber::CancelResearch, item, nullptr); }
+void CGameInterface::OrderToggleResearchPause(int32_t item) { IssueWithParameter(*this, CommandNumber::ToggleResearchPause, item, nullptr); }
 
 void CGameInterface::ChangeProduction(int32_t design, int add)
 {
@@ -320,5 +287,5 @@ void CGameInterface::ChangeProduction(int32_t design, int add)
     CGameObject* factory = m_worldPlayer->FindBuildingOfKind(kind, -1, -1);
     if (factory == nullptr)
         return;
-    IssueWithParameter(*this, add != 0 ? kCommandAddProduction : kCommandRemoveProduction, design, factory);
+    IssueWithParameter(*this, add != 0 ? CommandNumber::AddToProduction : CommandNumber::RemoveFromProduction, design, factory);
 }

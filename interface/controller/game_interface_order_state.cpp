@@ -5,7 +5,7 @@
 // started for the selection ends, one started from a building's button stays.
 
 #include "interface/controller/game_interface.h"
-#include "interface/layout/input_dispatch.h"
+#include "interface/interface_host.h"
 #include "interface/session/order_session.h"
 #include "interface/controller/order_state_services.h"
 #include "interface/layout/viewports.h"
@@ -22,8 +22,6 @@
 
 namespace {
 
-enum EOrderState : uint8_t { eIdle = 0, eBoxSelection = 1, eTargetPending = 2, eTargetsPending = 3, ePlacing = 4 };
-
 enum EPlacementKind : uint8_t {
     ePlacePoint = 0,
     ePlaceLine = 1,
@@ -33,22 +31,6 @@ enum EPlacementKind : uint8_t {
     ePlaceTemplate = 5,
     ePlaceAnchored = 6,
 };
-
-namespace Cmd {
-constexpr int32_t Move = 7;
-constexpr int32_t MoveSpecial = 8;
-constexpr int32_t Attack = 10;
-constexpr int32_t AttackPoint = 11;
-constexpr int32_t Enter = 24;
-constexpr int32_t PlaceFromBuilder = 28;
-constexpr int32_t ShowAssemblyPoint = 154;
-constexpr int32_t SuperAttack = 295;
-constexpr int32_t SpyFlight = 296;
-constexpr int32_t AssemblyPoint = 298;
-constexpr int32_t PlaceBuilding = 347;
-constexpr int32_t FirstAction = 129;
-constexpr int32_t LastAction = 288;
-} // namespace Cmd
 
 // Descriptor parameter kinds the immediate mode fills in.
 constexpr uint8_t kParameterToggle = 1;
@@ -80,14 +62,14 @@ bool LevelSuits(int32_t targetLevel, int level)
 int32_t FeedbackImage(int32_t command)
 {
     switch (command) {
-    case Cmd::Move:
-    case Cmd::MoveSpecial:
-    case Cmd::Enter:
-    case Cmd::SpyFlight:
+    case CommandNumber::Move:
+    case CommandNumber::MoveToSpecialDestination:
+    case CommandNumber::Enter:
+    case CommandNumber::SpyFlight:
         return kFeedbackMove;
-    case Cmd::Attack:
-    case Cmd::AttackPoint:
-    case Cmd::SuperAttack:
+    case CommandNumber::Attack:
+    case CommandNumber::AttackOnPoint:
+    case CommandNumber::SuperAttack:
         return kFeedbackAttack;
     default:
         return kFeedbackOther;
@@ -134,72 +116,39 @@ int32_t FindPageTemplate(const std::vector<int32_t>& page, int32_t kind, int32_t
 
 namespace {
 
-// The selection box is erased and its start forgotten.
-void EraseSelectionBox(CGameInterface& gi)
-{
-    if (IPlacementCursor* cursor = gi.GetPlacementCursor())
-        cursor->EraseBox(gi.m_boxStart, gi.m_boxEnd, gi.m_boxAngle, gi.m_boxMode);
-    gi.m_boxStartTile[0] = gi.m_boxStartTile[1] = -1;
-}
-
 void HidePlacementMarks(CGameInterface& gi)
 {
     if (IPlacementCursor* cursor = gi.GetPlacementCursor())
         cursor->HideMarks();
 }
 
-// The order state ends: idle, nothing pending, no commanding object.
-void LeaveOrderState(CGameInterface& gi, bool refreshCursor)
-{
-    gi.m_orderState = eIdle;
-    gi.m_pendingCommand = kNoPendingCommand;
-    gi.m_commandingObject = TRefPtr<CGameObject>();
-    gi.m_placementWords[0] = gi.m_placementWords[1] = 0;
-    if (refreshCursor)
-        gi.RefreshCursor();
-}
-
-// The low half of the last group mark names no group any more; the platoon half stays.
-void ForgetRecalledGroup(CGameInterface& gi) { gi.m_lastGroupMark |= 0xFFFF; }
-
 // The common step of ResetOrderState and AfterSelectionChange: the state ends unless it was
 // started from a building's button (or is a construction placement) and the change is not
 // forced. A box is erased unless `keepBox`.
-void SettleOrderState(CGameInterface& gi, int forced, bool keepBox)
+void SettleOrderState(CGameInterface& gi, SOrderState& order, SBoxSelection& box, int forced, bool keepBox)
 {
     bool keep = false;
-    switch (gi.m_orderState) {
+    switch (order.state) {
     case eBoxSelection:
         if (keepBox)
             keep = true;
         else
-            EraseSelectionBox(gi);
+            box.Erase(gi.GetPlacementCursor());
         break;
     case ePlacing:
-        keep = forced == 0 && (gi.m_commandingObject || gi.m_pendingCommand == Cmd::PlaceBuilding);
+        keep = forced == 0 && (order.commandingObject || order.pendingCommand == CommandNumber::BuildingOrder);
         if (!keep)
             HidePlacementMarks(gi);
         break;
     case eTargetPending:
     case eTargetsPending:
-        keep = forced == 0 && gi.m_commandingObject;
+        keep = forced == 0 && order.commandingObject;
         break;
     default:
         break;
     }
     if (!keep)
-        LeaveOrderState(gi, false);
-}
-
-// Enters the placing state for a pending command.
-void EnterPlacing(CGameInterface& gi, EPlacementKind kind, int32_t command, CGameObject* commander, int32_t cursorKind)
-{
-    gi.m_orderState = ePlacing;
-    gi.m_placementKind = kind;
-    gi.m_pendingCommand = command;
-    gi.m_commandingObject = TRefPtr<CGameObject>(commander);
-    gi.m_pendingCursorKind = cursorKind;
-    gi.m_placementWords[0] = 1;
+        order.Leave();
 }
 
 } // namespace
@@ -209,21 +158,21 @@ void CGameInterface::ResetOrderState(int forced)
     IOrderStateServices& services = OrderStateServices();
     if (services.IsRecording())
         services.StopRecording();
-    SettleOrderState(*this, forced, false);
-    ForgetRecalledGroup(*this);
+    SettleOrderState(*this, m_order, m_box, forced, false);
+    m_groupState.ForgetRecalledGroup();
 }
 
 void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int keepBox)
 {
     IOrderStateServices& services = OrderStateServices();
-    SettleOrderState(*this, forced, keepBox != 0);
+    SettleOrderState(*this, m_order, m_box, forced, keepBox != 0);
 
     CObjectRefArray* selection = m_selections[m_currentWorld & 3];
     CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
     if (keepRecording == 0 && services.IsRecording() && (keepBox == 0 || first == nullptr))
         services.StopRecording();
     if (keepBox == 0)
-        ForgetRecalledGroup(*this);
+        m_groupState.ForgetRecalledGroup();
 
     const CWorldPlayer* owner = first != nullptr ? first->GetOwner() : nullptr;
     if (owner != nullptr && owner->playerIndex == m_playerIndex)
@@ -251,7 +200,7 @@ void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int kee
 
 void CGameInterface::Cancel()
 {
-    switch (m_orderState) {
+    switch (m_order.state) {
     case eIdle:
         if (OrderStateServices().IsRecording()) {
             OrderStateServices().StopRecording();
@@ -262,7 +211,7 @@ void CGameInterface::Cancel()
         AfterSelectionChange(0, 0, 0);
         return;
     case eBoxSelection:
-        EraseSelectionBox(*this);
+        m_box.Erase(m_placementCursor.get());
         break;
     case ePlacing:
         HidePlacementMarks(*this);
@@ -270,14 +219,15 @@ void CGameInterface::Cancel()
     default:
         break;
     }
-    LeaveOrderState(*this, true);
+    m_order.Leave();
+    RefreshCursor();
 }
 
 void CGameInterface::ClearPlacementMarks()
 {
-    if (m_orderState == eBoxSelection)
-        EraseSelectionBox(*this);
-    else if (m_orderState == ePlacing)
+    if (m_order.state == eBoxSelection)
+        m_box.Erase(m_placementCursor.get());
+    else if (m_order.state == ePlacing)
         HidePlacementMarks(*this);
 }
 
@@ -290,7 +240,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     if (entry == nullptr)
         return;
     const int32_t number = entry->command;
-    if (number >= Cmd::FirstAction && number <= Cmd::LastAction) {
+    if (number >= CommandNumber::FirstInterfaceAction && number <= CommandNumber::LastInterfaceAction) {
         OrderStateServices().ExecuteAction(*this, number, 1, 0);
         return;
     }
@@ -306,7 +256,9 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     switch (info->inputMode) {
     case 0: {
         // Without a commanding object the cursor is refreshed once, at the end.
-        LeaveOrderState(*this, object != nullptr);
+        m_order.Leave();
+        if (object != nullptr)
+            RefreshCursor();
         CCommand* command = new CCommand(static_cast<uint16_t>(number));
         if (command == nullptr) // the command pool is exhausted
             return;
@@ -324,14 +276,14 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     }
     case 1:
     case 2:
-        m_orderState = info->inputMode == 1 ? eTargetPending : eTargetsPending;
-        m_pendingCursorKind = cursorKind;
-        m_pendingCommand = number;
-        m_commandingObject = TRefPtr<CGameObject>(object);
+        m_order.state = info->inputMode == 1 ? eTargetPending : eTargetsPending;
+        m_order.pendingCursorKind = cursorKind;
+        m_order.pendingCommand = number;
+        m_order.commandingObject = TRefPtr<CGameObject>(object);
         break;
     case 3:
-        if (number == Cmd::AssemblyPoint && m_pendingCommand == Cmd::AssemblyPoint) {
-            const int32_t show = m_commandList.Find(Cmd::ShowAssemblyPoint);
+        if (number == CommandNumber::AssemblyPoint && m_order.pendingCommand == CommandNumber::AssemblyPoint) {
+            const int32_t show = m_commandList.Find(CommandNumber::ShowAssemblyPoint);
             if (show >= 0) {
                 // A second press of the assembly-point button shows the assembly point.
                 const CCommandListEntry showEntry = m_commandList[show];
@@ -340,13 +292,13 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
                 return;
             }
         }
-        EnterPlacing(*this, ePlacePoint, number, object, cursorKind);
+        m_order.EnterPlacing(ePlacePoint, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartPointPlacement(level, info->inputExtra, number);
         break;
     case 4:
     case 5:
-        EnterPlacing(*this, ePlaceLine, number, object, cursorKind);
+        m_order.EnterPlacing(ePlaceLine, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartLinePlacement(info->inputMode, level);
         break;
@@ -359,15 +311,15 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         if (building == nullptr || !IsKind(building->GetClassId(), ClassId::Building) ||
             !OrderStateServices().CanAttachMore(*building))
             break;
-        EnterPlacing(*this, ePlaceAnchored, number, object, cursorKind);
+        m_order.EnterPlacing(ePlaceAnchored, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartAnchoredPlacement(building);
-        m_placementCheck = 0;
+        m_order.placementCheck = 0;
         UpdatePlacementCheck(0);
         break;
     }
     case 7:
-        EnterPlacing(*this, ePlaceMode7, number, object, cursorKind);
+        m_order.EnterPlacing(ePlaceMode7, number, object, cursorKind);
         if (cursor != nullptr)
             cursor->StartMode7Placement(level);
         break;
@@ -389,7 +341,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         if (builder == nullptr)
             break;
         const bool linked = info->inputMode == 8;
-        EnterPlacing(*this, linked ? ePlaceLinked : ePlaceAdjacent, number, object, cursorKind);
+        m_order.EnterPlacing(linked ? ePlaceLinked : ePlaceAdjacent, number, object, cursorKind);
         if (cursor != nullptr) {
             if (linked)
                 cursor->StartLinkedPlacement(templateRef, level);
@@ -412,8 +364,8 @@ namespace {
 // live selected object.
 CGameObject* Issuer(CGameInterface& gi)
 {
-    if (gi.m_commandingObject)
-        return gi.m_commandingObject.Get();
+    if (gi.GetOrderState().commandingObject)
+        return gi.GetOrderState().commandingObject.Get();
     CObjectRefArray* selection = gi.m_selections[gi.m_currentWorld & 3];
     return selection != nullptr ? selection->LiveAt(0) : nullptr;
 }
@@ -429,7 +381,7 @@ bool IssuerIsLocal(CGameInterface& gi)
 // The command a cursor kind's table entry names (-1 the pending command).
 int32_t TableCommand(const CGameInterface& gi, int32_t tableCommand)
 {
-    return tableCommand == kCursorCommandPending ? gi.m_pendingCommand : tableCommand;
+    return tableCommand == kCursorCommandPending ? gi.GetOrderState().pendingCommand : tableCommand;
 }
 
 // Builds and issues an order to a position (tile x, tile y, level 0/1) for the commanding object
@@ -444,10 +396,10 @@ void IssueAt(CGameInterface& gi, int32_t number, int32_t x, int32_t y, int32_t l
     command->m_bytes[0] = static_cast<uint8_t>(x);
     command->m_bytes[1] = static_cast<uint8_t>(y);
     command->m_bytes[2] = static_cast<uint8_t>(level);
-    if (number == Cmd::Move)
-        command->m_parameter = gi.m_formationKind;
+    if (number == CommandNumber::Move)
+        command->m_parameter = gi.GetOrderState().formationKind;
     command->SetTarget(target);
-    gi.IssueCommand(command, gi.m_commandingObject.Get(), nullptr);
+    gi.IssueCommand(command, gi.GetOrderState().commandingObject.Get(), nullptr);
     command->Release();
 }
 
@@ -516,7 +468,7 @@ void CGameInterface::ClickObject(CGameObject* object)
         return;
     int32_t x = object->GetX() >> 8, y = object->GetY() >> 8;
     CGameObject* target = object;
-    if (number == Cmd::Enter) {
+    if (number == CommandNumber::Enter) {
         // Entering the bridge under the pointer is a move onto the bridge tile.
         int32_t tileX = 0, tileY = 0;
         const SMapPosition under = MapPositionUnderCursor();
@@ -526,7 +478,7 @@ void CGameInterface::ClickObject(CGameObject* object)
             const bool onBridge = bridge != nullptr && static_cast<CGameObject*>(bridge) == object;
             ReleaseRef(&bridge);
             if (onBridge) {
-                number = Cmd::Move;
+                number = CommandNumber::Move;
                 x = tileX;
                 y = tileY;
                 target = nullptr;
@@ -541,18 +493,19 @@ void CGameInterface::ClickObject(CGameObject* object)
 // asks for it (quick-record key or recording).
 namespace {
 
-void PlacingClick(CGameInterface& gi, int32_t x, int32_t y)
+void PlacingClick(CGameInterface& gi, SOrderState& order, int32_t x, int32_t y)
 {
     if (gi.GetCellCursorKind(x, y) == static_cast<int32_t>(CursorKind::Nothing))
         return;
     gi.m_lastActionTick = ControllerGameTick();
     gi.m_feedbackImage = kFeedbackOther;
     IPlacementCursor* cursor = gi.GetPlacementCursor();
-    const int32_t templateRef = gi.m_placementKind == ePlaceTemplate && cursor != nullptr ? cursor->GetTemplate() : -1;
+    const int32_t templateRef = order.placementKind == ePlaceTemplate && cursor != nullptr ? cursor->GetTemplate() : -1;
     if (cursor != nullptr && cursor->TakeClick(x, y, ViewLevel()) != 0) {
         cursor->Clear();
         gi.IssuePlacementCommand();
-        LeaveOrderState(gi, true);
+        order.Leave();
+        gi.RefreshCursor();
     }
     if (templateRef == -1)
         return;
@@ -574,15 +527,15 @@ void CGameInterface::LeftClick()
         return;
     TRefPtr<CGameObject> target = Cameras().objectUnderCursor;
     if (!target)
-        target = m_hoverObject;
+        target = m_hover.object;
     int32_t x = 0, y = 0;
     const bool onTile = TileOf(MapPositionUnderCursor(), &x, &y) && GetPlayableRect().Contains(x, y);
-    if (m_orderState == ePlacing) {
+    if (m_order.state == ePlacing) {
         if (onTile)
-            PlacingClick(*this, x, y);
+            PlacingClick(*this, m_order, x, y);
         return;
     }
-    if (m_orderState != eIdle && m_orderState != eTargetPending && m_orderState != eTargetsPending)
+    if (m_order.state != eIdle && m_order.state != eTargetPending && m_order.state != eTargetsPending)
         return;
     if (target) {
         CGameObject* object = target.Get();
@@ -593,8 +546,10 @@ void CGameInterface::LeftClick()
     } else {
         return;
     }
-    if (m_orderState == eTargetPending)
-        LeaveOrderState(*this, true);
+    if (m_order.state == eTargetPending) {
+        m_order.Leave();
+        RefreshCursor();
+    }
 }
 
 int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
@@ -602,21 +557,23 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
     const int32_t x = position.TileX(), y = position.TileY();
     if (!GetPlayableRect().Contains(x, y))
         return 1;
-    if (m_commandList.Find(Cmd::Move) < 0) {
-        if (m_pendingCommand == Cmd::SuperAttack || m_pendingCommand == Cmd::SpyFlight) {
+    if (m_commandList.Find(CommandNumber::Move) < 0) {
+        if (m_order.pendingCommand == CommandNumber::SuperAttack || m_order.pendingCommand == CommandNumber::SpyFlight) {
             ClickCell(x, y);
-            if (m_orderState == eTargetPending)
-                LeaveOrderState(*this, true);
+            if (m_order.state == eTargetPending) {
+                m_order.Leave();
+                RefreshCursor();
+            }
         }
         return 1;
     }
-    CCommand* command = new CCommand(static_cast<uint16_t>(Cmd::Move));
+    CCommand* command = new CCommand(CommandNumber::Move);
     if (command == nullptr)
         return 1;
     command->m_bytes[0] = static_cast<uint8_t>(x);
     command->m_bytes[1] = static_cast<uint8_t>(y);
     command->m_bytes[2] = static_cast<uint8_t>(ViewLevel());
-    command->m_parameter = m_formationKind;
+    command->m_parameter = m_order.formationKind;
     IssueCommand(command, nullptr, nullptr);
     command->Release();
     return 1;
@@ -626,30 +583,30 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
 
 void CGameInterface::UpdatePlacementCheck(uint32_t buttons)
 {
-    if (m_orderState != ePlacing || m_worldPlayer == nullptr || m_worldPlayer->GetWorld() == nullptr)
+    if (m_order.state != ePlacing || m_worldPlayer == nullptr || m_worldPlayer->GetWorld() == nullptr)
         return;
     int32_t x = 0, y = 0;
     if (!TileOf(MapPositionUnderCursor(), &x, &y) || !m_worldPlayer->GetWorld()->rect.Contains(x, y))
         return;
     const int32_t check = m_placementCursor ? m_placementCursor->Check(x, y, ViewLevel(), buttons) : 0;
-    if (check == m_placementCheck)
+    if (check == m_order.placementCheck)
         return;
-    m_placementCheck = check;
+    m_order.placementCheck = check;
     RefreshCursor();
 }
 
 void CGameInterface::IssuePlacementCommand()
 {
-    if (!m_placementCursor || m_placementKind > ePlaceAnchored)
+    if (!m_placementCursor || m_order.placementKind > ePlaceAnchored)
         return;
-    const SCommandInfo* info = FindCommandInfo(static_cast<uint32_t>(m_pendingCommand));
+    const SCommandInfo* info = FindCommandInfo(static_cast<uint32_t>(m_order.pendingCommand));
     if (info == nullptr)
         return;
     const int32_t targetLevel = info->inputFlags;
     CCommand* command = nullptr;
-    if (m_placementKind == ePlaceTemplate || m_placementKind == ePlaceAnchored) {
+    if (m_order.placementKind == ePlaceTemplate || m_order.placementKind == ePlaceAnchored) {
         const SPlacementResult result = m_placementCursor->GetResult();
-        if (!LevelSuits(targetLevel, result.level) || (command = new CCommand(static_cast<uint16_t>(m_pendingCommand))) == nullptr)
+        if (!LevelSuits(targetLevel, result.level) || (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
             return;
         command->m_bytes[0] = static_cast<uint8_t>(result.x);
         command->m_bytes[1] = static_cast<uint8_t>(result.y);
@@ -658,31 +615,31 @@ void CGameInterface::IssuePlacementCommand()
         command->m_templateA = result.templateRef;
     } else {
         const SMapPosition first = m_placementCursor->GetPoint(0);
-        if (!LevelSuits(targetLevel, first.z) || (command = new CCommand(static_cast<uint16_t>(m_pendingCommand))) == nullptr)
+        if (!LevelSuits(targetLevel, first.z) || (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
             return;
         command->m_bytes[0] = static_cast<uint8_t>(first.x);
         command->m_bytes[1] = static_cast<uint8_t>(first.y);
         command->m_bytes[2] = static_cast<uint8_t>(first.z);
-        if (m_placementKind != ePlacePoint) {
+        if (m_order.placementKind != ePlacePoint) {
             const SMapPosition second = m_placementCursor->GetPoint(1);
             command->m_bytes[3] = static_cast<uint8_t>(second.x);
             command->m_bytes[4] = static_cast<uint8_t>(second.y);
             command->m_bytes[5] = static_cast<uint8_t>(second.z);
         }
     }
-    IssueCommand(command, m_commandingObject.Get(), nullptr);
+    IssueCommand(command, m_order.commandingObject.Get(), nullptr);
     command->Release();
 }
 
 namespace {
 
-void StartTemplatePlacement(CGameInterface& gi, int32_t templateRef, int32_t command, int32_t level)
+void StartTemplatePlacement(CGameInterface& gi, SOrderState& order, int32_t templateRef, int32_t command, int32_t level)
 {
     gi.ClearPlacementMarks();
-    EnterPlacing(gi, ePlaceTemplate, command, nullptr, kCursorPlacing);
+    order.EnterPlacing(ePlaceTemplate, command, nullptr, kCursorPlacing);
     if (IPlacementCursor* cursor = gi.GetPlacementCursor())
         cursor->StartTemplatePlacement(templateRef, level);
-    gi.m_placementCheck = 0;
+    order.placementCheck = 0;
     gi.UpdatePlacementCheck(0);
     gi.RefreshCursor();
 }
@@ -691,13 +648,13 @@ void StartTemplatePlacement(CGameInterface& gi, int32_t templateRef, int32_t com
 
 void CGameInterface::StartConstructionPlacement(int32_t templateRef)
 {
-    StartTemplatePlacement(*this, templateRef, Cmd::PlaceBuilding, kLevelEither);
+    StartTemplatePlacement(*this, m_order, templateRef, CommandNumber::BuildingOrder, kLevelEither);
 }
 
 void CGameInterface::StartBuilderPlacement(int32_t templateRef)
 {
-    const SCommandInfo* info = FindCommandInfo(Cmd::PlaceFromBuilder);
-    StartTemplatePlacement(*this, templateRef, Cmd::PlaceFromBuilder, info != nullptr ? info->inputFlags : kLevelEither);
+    const SCommandInfo* info = FindCommandInfo(CommandNumber::PlaceFromBuilder);
+    StartTemplatePlacement(*this, m_order, templateRef, CommandNumber::PlaceFromBuilder, info != nullptr ? info->inputFlags : kLevelEither);
 }
 
 void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
@@ -739,9 +696,9 @@ void CGameInterface::StartSuperWeapon(int32_t kind)
         own.Add(building);
         CCommandList list;
         OrderStateServices().BuildCommandList(list, own);
-        int32_t index = list.Find(Cmd::SuperAttack);
+        int32_t index = list.Find(CommandNumber::SuperAttack);
         if (index < 0)
-            index = list.Find(Cmd::SpyFlight);
+            index = list.Find(CommandNumber::SpyFlight);
         if (index >= 0)
             ExecuteCommand(&list[index], index, building);
         return;

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr uint16_t kChangeScript = CommandNumber::RawSaved;
 constexpr uint32_t kMapObjectBit = 0x1;
 // Units of a received order: live active map objects.
 constexpr uint32_t kActiveMapObject = 0x101;
@@ -127,7 +126,7 @@ void CGameInterface::IssueCommand(CCommand* command, CGameObject* unit, CObjectR
         ResumeAfterLocalOrder(*this);
         return;
     }
-    if (command->GetNumber() == kChangeScript && m_net.allPlayerInfo == 0)
+    if (command->GetNumber() == CommandNumber::ChangeScript && m_net.allPlayerInfo == 0)
         return;
     if (m_worldPlayer == nullptr)
         return;
@@ -265,7 +264,7 @@ uint32_t CGameInterface::PackCommand(uint8_t** out, CCommand* command, CGameObje
     PutU32(m + NetMessage::kSizeOffset, size);
     m[NetMessage::kSenderOffset] = static_cast<uint8_t>(m_worldPlayer->playerIndex);
     PutU16(m + 12, command->GetNumber());
-    if (command->GetNumber() == kChangeScript) {
+    if (command->GetNumber() == CommandNumber::ChangeScript) {
         // The key covers bytes 14-29; the upper half of template reference B follows, unused.
         GetScriptKeyBytes(*command, m + 14);
         PutU16(m + 30, static_cast<uint32_t>(command->m_templateB) >> 16);
@@ -504,7 +503,7 @@ void CGameInterface::ApplyNetOrder(const uint8_t* m, uint32_t size, int sender)
     CCommand* command = new CCommand(number);
     if (command == nullptr) // the command pool is exhausted
         return;
-    if (number == kChangeScript) {
+    if (number == CommandNumber::ChangeScript) {
         SetScriptKeyBytes(*command, m + 14);
     } else {
         std::memcpy(command->m_bytes, m + 14, 6);
@@ -520,7 +519,7 @@ void CGameInterface::ApplyNetOrder(const uint8_t* m, uint32_t size, int sender)
         else
             command->SetTarget(target);
     }
-    if (number != kChangeScript && (!IsRecordReference(command->m_templateA) || !IsRecordReference(command->m_templateB)))
+    if (number != CommandNumber::ChangeScript && (!IsRecordReference(command->m_templateA) || !IsRecordReference(command->m_templateB)))
         drop = true;
     if (drop) {
         command->Release();

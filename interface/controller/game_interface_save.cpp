@@ -196,49 +196,49 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     for (TRefPtr<CGameObject>& builder : m_currentBuilders)        // 5
         w.Object(builder);
     w.Word(m_firstFrame);                                          // 6
-    w.Groups(m_groups);                                            // 7
-    w.Word(m_lastGroupMark);                                       // 8
+    w.Groups(m_groupState.groups);                                            // 7
+    w.Word(m_groupState.lastMark);                                       // 8
     // 9: the placement cursor, which keeps nothing between sessions yet.
     for (uint32_t& kind : m_cursorTable)                           // 10
         w.Word(kind);
     w.Word(m_lastActionTick);                                      // 11
     w.Word(m_feedbackImage);
-    w.Byte(m_orderState);                                          // 12
-    w.Byte(m_boxMode);
-    w.Word(m_pendingCursorKind);                                   // 13
-    w.Word(m_placementCheck);
-    w.Byte(m_placementKind);                                       // 14
-    w.Word(m_pendingCommand);                                      // 15
-    w.Object(m_commandingObject);                                  // 16
-    w.Word(m_placementWords[0]);                                   // 17
-    w.Word(m_placementWords[1]);
-    w.Template(m_orderTemplate);                                   // 18
-    w.Byte(m_formationKind);                                       // 19
-    w.Word(m_boxStartTile[0]);                                     // 20
-    w.Word(m_boxStartTile[1]);
-    w.Position(m_boxStart);                                        // 21
-    w.Position(m_boxEnd);
-    w.Word(m_boxAngle);                                            // 22
-    w.Word(m_rightPress);
+    w.Byte(m_order.state);                                          // 12
+    w.Byte(m_box.mode);
+    w.Word(m_order.pendingCursorKind);                                   // 13
+    w.Word(m_order.placementCheck);
+    w.Byte(m_order.placementKind);                                       // 14
+    w.Word(m_order.pendingCommand);                                      // 15
+    w.Object(m_order.commandingObject);                                  // 16
+    w.Word(m_order.placementWords[0]);                                   // 17
+    w.Word(m_order.placementWords[1]);
+    w.Template(m_order.orderTemplate);                                   // 18
+    w.Byte(m_order.formationKind);                                       // 19
+    w.Word(m_box.startTile[0]);                                    // 20
+    w.Word(m_box.startTile[1]);
+    w.Position(m_box.start);                                       // 21
+    w.Position(m_box.end);
+    w.Word(m_box.angle);                                           // 22
+    w.Word(m_box.rightPress);
     w.Commands(m_commandList);                                     // 23
-    w.Markers(m_markers);                                          // 24
-    for (int32_t& cursor : m_nextUnit)                             // 25
+    w.Markers(m_groupState.markers);                                          // 24
+    for (int32_t& cursor : m_groupState.nextUnit)                             // 25
         w.Word(cursor);
     w.Word(m_selectionCountdown);                                  // 26
     w.Word(m_dialogCountdown);
     w.Word(m_descriptionCountdown);
-    w.Word(m_spare);
+    w.Word(m_reservedWord);
     w.Byte(m_recordingState);                                      // 27
-    w.Position(m_lastTalkPosition);                                // 28
-    w.Word(m_talkIndex);                                           // 29
+    w.Position(m_groupState.lastTalkPosition);                                // 28
+    w.Word(m_groupState.talkIndex);                                           // 29
     // 30: the design set, which keeps nothing yet.
     for (int world = 0; world < kControllerWorlds; ++world)       // 31: console text lines
         w.EmptyArray();
     w.Word(m_messageLineEmpty);                                    // 32
-    for (auto& texts : m_toolbarTexts)                             // 33
+    for (auto& texts : m_toolbar.texts)                            // 33
         for (CRefWString& text : texts)
             w.Text(text);
-    for (auto& tooltips : m_toolbarTooltips)                       // 34
+    for (auto& tooltips : m_toolbar.tooltips)                      // 34
         for (CRefWString& text : tooltips)
             w.Text(text);
     // 35: the music controller, which keeps nothing yet.
@@ -247,7 +247,7 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.EmptyArray();                                                // 37: designer list
     w.Object(m_designerObject);                                    // 38
     w.EmptyArray();                                                // 39: designer second list
-    w.Object(m_tooltipObject);                                     // 40
+    w.Object(m_hover.tooltipObject);                                     // 40
     w.EmptyArray();                                                // 41: production group bindings
     w.Word(m_selectionRefresh);                                    // 42
     w.Word(m_refreshWorlds);
@@ -258,9 +258,10 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     for (auto& pages : m_panelPages)                               // 43
         for (int32_t& page : pages)
             w.Word(page);
-    for (int32_t& word : m_threeWords)                             // 44
-        w.Word(word);
-    w.Object(m_hoverObject);                                       // 45
+    w.Word(m_reservedFlag);                                        // 44
+    w.Word(m_bottomPanelTab);
+    w.Word(m_mapTerrainMode);
+    w.Object(m_hover.object);                                       // 45
 }
 
 int CGameInterface::Save(CStream* stream)

@@ -178,7 +178,7 @@ int CGameInterface::AddToSelection(CGameObject* object, int notify, int world)
         return 1; // a foreign object is only ever selected alone
     if (slot != nullptr && IsBuildingOrTransporter(*object))
         return 1; // so are buildings and transporters
-    if (IsKind(object->GetClassId(), 0x40101) && !IsKind(object->GetClassId(), ClassId::Transporter))
+    if (IsKind(object->GetClassId(), ClassId::Aircraft) && !IsKind(object->GetClassId(), ClassId::Transporter))
         return 1;
     if (CGameObject* first = FirstLive(slot)) {
         if (IsBuildingOrTransporter(*first) || OwnerPlayer(*first) != m_playerIndex)
@@ -412,10 +412,10 @@ int CGameInterface::ValidateSelections()
 {
     const uint16_t playerBit = uint16_t(1u << (m_playerIndex & 15));
     bool refresh = false;
-    if (CGameObject* commander = m_commandingObject.Get()) {
+    if (CGameObject* commander = m_order.commandingObject.Get()) {
         if (!IsObjectInitialised(*commander) || !MayStay(*commander, m_currentWorld & 3, playerBit) ||
             commander->GetOwner() != m_worldPlayer) {
-            m_commandingObject = TRefPtr<CGameObject>();
+            m_order.commandingObject = TRefPtr<CGameObject>();
             refresh = true;
         }
     }
@@ -455,8 +455,8 @@ int CGameInterface::ValidateSelections()
 void CGameInterface::ValidateGroups()
 {
     ISelectionObjectQueries& q = SelectionObjectQueries();
-    for (int32_t n = 0; n < m_groups.GetCount(); ++n) {
-        SSelectionGroup& group = m_groups[n];
+    for (int32_t n = 0; n < m_groupState.groups.GetCount(); ++n) {
+        SSelectionGroup& group = m_groupState.groups[n];
         for (int32_t i = 0;;) {
             CGameObject* member = group.members.LiveAt(i);
             if (member == nullptr)
@@ -480,8 +480,8 @@ void CGameInterface::ValidateGroups()
             q.SetGroupNumber(*member, 255);
             group.members.RemoveAt(i);
             if (!IsKind(member->GetClassId(), ClassId::Transporter) && group.members.GetCount() == 0 &&
-                m_lastGroupMark >= 0 && (m_lastGroupMark & 0xFFFF) == n)
-                m_lastGroupMark = -1;
+                m_groupState.lastMark >= 0 && (m_groupState.lastMark & 0xFFFF) == n)
+                m_groupState.lastMark = -1;
         }
     }
 }

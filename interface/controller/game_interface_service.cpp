@@ -1,6 +1,7 @@
 #include "interface/controller/game_interface_service.h"
 
 #include "core/text/ref_string.h"
+#include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_frame.h"
 #include "interface/layout/interface_layout.h"

@@ -3,8 +3,9 @@
 // work, the selection and group checks every 15 ticks, the pause and placement countdowns, the
 // open dialog, and the bar's money, energy, clock and wind texts).
 
-#include "interface/controller/controller_services.h"
 #include "interface/controller/game_interface.h"
+
+#include "interface/controller/controller_services.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/session/order_session.h"
@@ -31,17 +32,6 @@ int WorldIndexOf(CWorld* world)
         if (world != nullptr && GetWorldSlot(slot) == world)
             return slot;
     return -1;
-}
-
-// Whether an object lies in a world: its owner's world, or for an ownerless object the world
-// whose rectangle holds its tile.
-bool LiesInWorld(CGameObject* object, CWorld* world)
-{
-    if (object == nullptr || world == nullptr)
-        return false;
-    if (CWorldPlayer* owner = object->GetOwner())
-        return owner->GetWorld() == world;
-    return world->rect.Contains(object->GetPosition().TileX(), object->GetPosition().TileY());
 }
 
 } // namespace
@@ -87,15 +77,7 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
                 cursorGiven = true;
             }
             AfterSelectionChange(1, 1, 0);
-            static constexpr uint32_t kMaskBits[kToolbarItems] = {kHideLandName, kHideMoney, kHideEnergy};
-            static constexpr int32_t kBarItems[kToolbarItems] = {kBarLandName, kBarMoney, kBarEnergy};
-            const uint32_t mask = InterfaceHost().HideMask();
-            for (int i = 0; i < kToolbarItems; ++i) {
-                if ((mask & kMaskBits[i]) == 0 || !services.HasBarItem(kBarItems[i]))
-                    continue;
-                services.SetBarItemText(kBarItems[i], m_toolbarTexts[world][i].GetText());
-                services.SetBarItemTooltip(kBarItems[i], m_toolbarTooltips[world][i].GetText());
-            }
+            m_toolbar.ShowWorld(world, services, InterfaceHost().HideMask());
         }
     } else {
         m_currentWorld = 0;
@@ -166,19 +148,10 @@ void CGameInterface::OnWorldChanged(CWorld* world, int kept)
 void CGameInterface::ForgetWorld(CWorld* world, int index)
 {
     IControllerServices& services = ControllerServices();
-    m_commandingObject = TRefPtr<CGameObject>();
+    m_order.commandingObject = TRefPtr<CGameObject>();
     if (m_placementCursor)
         m_placementCursor->ForgetWorld(world);
-    for (int32_t g = 0; g < m_groups.GetCount(); ++g) {
-        CObjectRefArray& members = m_groups[g].members;
-        for (int32_t i = members.GetCount() - 1; i >= 0; --i) {
-            CGameObject* member = members[i];
-            if (member != nullptr && LiesInWorld(member, world)) {
-                LeaveGroup(*member);
-                members.RemoveAt(i);
-            }
-        }
-    }
+    m_groupState.ForgetWorld(world);
     for (int w = 0; w < kControllerWorlds; ++w)
         if (w == index || LiesInWorld(m_currentBuilders[w].Get(), world))
             m_currentBuilders[w] = TRefPtr<CGameObject>();
@@ -188,15 +161,8 @@ void CGameInterface::ForgetWorld(CWorld* world, int index)
         if (LiesInWorld(services.PanelObject(which), world))
             services.ReleasePanelObject(which);
     services.RemoveDesignerEntries(index);
-    for (int32_t m = 0; m < m_markers.GetCount(); ++m) {
-        SCameraMarker& marker = m_markers[m];
-        if (marker.valid != 0 && world != nullptr && world->rect.Contains(marker.x, marker.y))
-            marker.valid = 0;
-    }
-    if (LiesInWorld(m_hoverObject.Get(), world))
-        m_hoverObject = TRefPtr<CGameObject>();
-    for (int32_t& next : m_nextUnit)
-        next = -1;
+    if (LiesInWorld(m_hover.object.Get(), world))
+        m_hover.object = TRefPtr<CGameObject>();
     if (index >= 0 && index < kControllerWorlds)
         services.HideConsoleTexts(index);
     for (int w = 0; w < kControllerWorlds; ++w)
@@ -311,19 +277,10 @@ void CGameInterface::PeriodicChecks()
     }
 
     const uint32_t mask = InterfaceHost().HideMask();
-    if (player != nullptr && player->money != m_moneyShown) {
-        m_moneyShown = player->money;
-        if ((mask & kHideMoney) == 0)
-            WriteBarValue(kBarMoney, m_moneyShown);
-    }
-    if (m_worldPlayer != nullptr) {
-        const int32_t energy = services.EnergyTotal(m_worldPlayer);
-        if (energy != m_energyShown) {
-            m_energyShown = energy;
-            if ((mask & kHideEnergy) == 0)
-                WriteBarValue(kBarEnergy, m_energyShown);
-        }
-    }
+    if (player != nullptr)
+        m_toolbar.ShowMoney(player->money, mask, false);
+    if (m_worldPlayer != nullptr)
+        m_toolbar.ShowEnergy(services.EnergyTotal(m_worldPlayer), mask, false);
     UpdateClockAndWind();
 }
 
@@ -339,24 +296,13 @@ void CGameInterface::UpdateClockAndWind()
 {
     IControllerServices& services = ControllerServices();
     const SClockTime now = ClockTimeOfDay(GameRecord().tickCount);
-    if (now.hours != m_clockShown[0] || now.minutes / 10 != m_clockShown[1] / 10) {
-        if (InterfaceState().showClock != 0)
-            services.SetStripItemText(kStripClock, services.FormatClockText(now.hours, now.minutes / 10 * 10).c_str());
-        else if (m_clockShown[0] == 255)
-            services.SetStripItemText(kStripClock, u"");
-        m_clockShown[0] = static_cast<uint8_t>(now.hours);
-        m_clockShown[1] = static_cast<uint8_t>(now.minutes);
-    }
+    m_toolbar.ShowClock(now.hours, now.minutes, InterfaceState().showClock != 0, services);
     const CWorld* world = ::CurrentWorld();
     if (world == nullptr)
         return;
     // The current (gusting) wind: x, y and strength.
     const int32_t x = world->wind[3], y = world->wind[4], strength = world->wind[5];
-    if (x != m_windShown[0] || y != m_windShown[1]) {
-        services.SetStripItemText(kStripWind, strength < 1 ? u"" : services.FormatWindText(strength, x, y).c_str());
-        m_windShown[0] = x;
-        m_windShown[1] = y;
-    }
+    m_toolbar.ShowWind(x, y, strength, services);
 }
 
 void CGameInterface::RegisterPlayerBanners()

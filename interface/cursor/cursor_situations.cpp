@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr CTypeMask kClass40101 = 0x40101;
-
 // 0 undamaged, 1 damaged, 2 disabled, 3 disabled and damaged.
 int BuildingState(const SCursorObjectFacts& f) { return (f.disabled ? 2 : 0) + (f.damaged ? 1 : 0); }
 
@@ -107,7 +105,7 @@ int ObjectCursorSituation(const SCursorObjectFacts& f)
         return PassiveSituation(f);
     if (IsKind(f.classId, ClassId::Transporter))
         return TransporterSituation(f);
-    if (IsKind(f.classId, kClass40101)) {
+    if (IsKind(f.classId, ClassId::Aircraft)) {
         if (f.relation == ECursorRelation::Enemy)
             return f.attackable ? 51 : 50;
         return f.relation == ECursorRelation::Neutral ? 50 : 49;

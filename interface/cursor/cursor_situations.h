@@ -6,7 +6,7 @@
 //   6-29   units: own, allied or ownerless by damage, disabling and movement; enemy and neutral
 //          by whether they can be attacked from here; airborne air units apart
 //   30-45  buildings: friendly, neutral or unreachable enemy, attackable enemy, kind 14, own kind 3
-//   46-51  transporters and class-0x40101 objects
+//   46-51  transporters and the other aircraft
 //   52-54  passive objects (52 also anything else), 53 flagged pieces, 54 bridges
 //
 // The classification is a pure function of a few facts about the object; what the facts are

@@ -54,7 +54,7 @@ public:
     const uint32_t* end() const { return kinds + kCursorSituations; }
 
     // The row of an own selection before its objects fill in their kinds: ground and
-    // class-0x40101 objects 1, everything else 2.
+    // aircraft 1, everything else 2.
     static const CCursorTable& IdleRow();
     // The row without an own selection: ground selects (0), objects 2, the rest 1.
     static const CCursorTable& ForeignRow();

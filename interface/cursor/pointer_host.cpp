@@ -1,6 +1,7 @@
 #include "interface/cursor/pointer_host.h"
 
 #include "interface/controller/game_interface.h"
+#include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/interface_state.h"
 #include "scene/terrain/terrain_scene.h"

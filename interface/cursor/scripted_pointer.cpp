@@ -1,7 +1,7 @@
 #include "interface/cursor/scripted_pointer.h"
 
 #include "core/console/console_entry.h"
-#include "interface/layout/input_dispatch.h"
+#include "interface/interface_host.h"
 #include "platform/input/sdl_input.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/input.h"

@@ -15,8 +15,6 @@
 
 namespace {
 
-CInput* g_input = nullptr;
-
 constexpr uint32_t kKeyDown = 256;
 constexpr uint32_t kKeyUp = 257;
 constexpr uint8_t kScanReturn = 28;
@@ -32,8 +30,9 @@ bool FocusTakesMouse() { return HasFocusElement() && Toolkit().GetCapture() != 0
 
 void MousePixels(int32_t* x, int32_t* y)
 {
-    *x = g_input != nullptr ? g_input->GetMouseX() / 8 : 0;
-    *y = g_input != nullptr ? g_input->GetMouseY() / 8 : 0;
+    CInput* input = InterfaceInput();
+    *x = input != nullptr ? input->GetMouseX() / 8 : 0;
+    *y = input != nullptr ? input->GetMouseY() / 8 : 0;
 }
 
 int ToolkitKey(const SInputMessage& m)
@@ -147,24 +146,8 @@ bool IsPendingRelease(uint32_t message)
 
 } // namespace
 
-void SetInterfaceInput(CInput* input) { g_input = input; }
-CInput* InterfaceInput() { return g_input; }
 
 CGameInterface* InterfaceController() { return dynamic_cast<CGameInterface*>(GameRecord().interface); }
-
-SMapPosition MapPositionUnderCursor()
-{
-    SInterfaceState& s = InterfaceState();
-    const STerrainPick& pick = TerrainScene().Frame().pick;
-    if (pick.x >= 0 && pick.y >= 0 && pick.layer >= 0) {
-        s.lastMapPosition.x = static_cast<uint16_t>(pick.x * 256);
-        s.lastMapPosition.y = static_cast<uint16_t>(pick.y * 256);
-        s.lastMapPosition.z = static_cast<uint16_t>(pick.layer << kLayerShift);
-    } else {
-        s.lastMapPosition.z = kNoTileUnderCursor;
-    }
-    return s.lastMapPosition;
-}
 
 int ViewportRowAt(int32_t x, int32_t y)
 {
@@ -245,7 +228,8 @@ int32_t UpdateCursorAndHover()
         return s.cursorChoice;
     int32_t x, y;
     MousePixels(&x, &y);
-    const uint32_t buttons = g_input != nullptr ? g_input->GetFlags() : 0;
+    CInput* input = InterfaceInput();
+    const uint32_t buttons = input != nullptr ? input->GetFlags() : 0;
     CGameInterface* controller = InterfaceController();
     if (InGameMode()) {
         int row = ViewportRowAt(x, y);
@@ -257,7 +241,7 @@ int32_t UpdateCursorAndHover()
             if ((buttons & kInputLeft) != 0)
                 controller->OnLeftHeld(MapPositionUnderCursor(), buttons);
             int32_t px, py;
-            if (g_input != nullptr && g_input->GetDragOrigin(kInputLeft, &px, &py)) {
+            if (input != nullptr && input->GetDragOrigin(kInputLeft, &px, &py)) {
                 const SMapPosition current = MapPositionUnderCursor();
                 if (current.x != s.leftPress.x || current.y != s.leftPress.y)
                     controller->OnLeftDrag(s.leftPress, current, buttons);
@@ -289,8 +273,9 @@ int IsActionKeyHeld(int32_t action)
     // The keys of the ten camera rows of the shortcut table (scan codes): Left, Right, Up, Down,
     // Page Down, Page Up, Home, End, Delete, Insert.
     static constexpr uint8_t kCameraKeys[10] = {203, 205, 200, 208, 209, 201, 199, 207, 211, 210};
-    if (action < kActionScrollLeft || action > kActionTurnRight || g_input == nullptr || HasFocusElement() ||
+    CInput* input = InterfaceInput();
+    if (action < kActionScrollLeft || action > kActionTurnRight || input == nullptr || HasFocusElement() ||
         GameRecord().state > eGameEditor)
         return 0;
-    return g_input->IsKeyDown(kCameraKeys[action - kActionScrollLeft]) ? 1 : 0;
+    return input->IsKeyDown(kCameraKeys[action - kActionScrollLeft]) ? 1 : 0;
 }

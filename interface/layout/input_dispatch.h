@@ -17,10 +17,6 @@ class CGameObject;
 class CInput;
 struct SInputMessage;
 
-// The input layer the interface reads (the mouse, the buttons, the key states); null: none.
-void SetInterfaceInput(CInput* input);
-CInput* InterfaceInput();
-
 // The running controller, or null.
 CGameInterface* InterfaceController();
 
@@ -31,9 +27,6 @@ int32_t UpdateCursorAndHover();
 // The cursor for an object or a tile of the current camera's world; 25 when neither applies.
 int32_t GetCursorForTarget(CGameObject* object, int32_t tileX, int32_t tileY);
 
-// The map position of the tile under the cursor (z = kNoTileUnderCursor and the previous x and y
-// when there is none).
-SMapPosition MapPositionUnderCursor();
 // The topmost visible viewport (2 down to 0) containing the point; -1 when none does or a toolkit
 // window lies there.
 int ViewportRowAt(int32_t x, int32_t y);

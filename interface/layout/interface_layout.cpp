@@ -2,7 +2,6 @@
 
 #include "core/io/file_stream.h"
 #include "core/text/resource_path.h"
-#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "render/textures/texture.h"
@@ -474,7 +473,7 @@ int BuildInterfaceWindows()
             host.SetViewportVisible(view, sideViews);
     Toolkit().SetFocusElement(nullptr, 0);
     // The new info line shows the clock, the wind and the pause notice afresh.
-    if (auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface))
+    if (IControllerFrame* controller = RunningControllerFrame())
         controller->RefreshPauseState();
     return 1;
 }

@@ -1,8 +1,6 @@
 #include "interface/session/pause_notice.h"
 
 #include "core/text/translation.h"
-#include "interface/controller/game_interface.h"
-#include "interface/interface_host.h"
 #include "interface/session/order_session.h"
 #include "world/game/game_services.h"
 
@@ -17,17 +15,4 @@ CRefWString PauseNoticeText()
         return prefixed;
     }
     return text;
-}
-
-void CGameInterface::ShowPauseState(int paused)
-{
-    InterfaceHost().SetStatusText(paused != 0 ? PauseNoticeText().GetText() : u"");
-}
-
-void CGameInterface::RefreshPauseState()
-{
-    m_windShown[0] = m_windShown[1] = static_cast<int32_t>(0x80000000u);
-    m_clockShown[0] = m_clockShown[1] = 255;
-    InterfaceHost().RedrawClockAndWind();
-    ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
 }

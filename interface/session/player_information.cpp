@@ -2,14 +2,11 @@
 
 #include "core/io/file_system.h"
 #include "core/text/resource_path.h"
-#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/session/net_messages.h"
-#include "interface/session/order_session.h"
+#include "interface/session/net_order_state.h"
 #include "objects/designs/unit_design.h"
 #include "objects/designs/unit_scripts.h"
-#include "players/world/world_player.h"
-#include "world/game/game_record.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +15,6 @@ namespace {
 
 constexpr uint32_t kBannerName = 6916;     // "BannerUser.tex"
 constexpr uint32_t kStatBannerName = 6918; // "BannerUserStat.tex"
-constexpr int32_t kHumanPlayer = 1;
-
 
 // The file name is read from the string table once into the caller's holder.
 int FindProfileFile(uint32_t nameId, CRefString& fileName, CRefString* out)
@@ -38,15 +33,13 @@ int FindProfileFile(uint32_t nameId, CRefString& fileName, CRefString* out)
     return 1;
 }
 
+} // namespace
 
-// The local path of the file with a key, or false.
 bool LocalFileOfKey(const uint8_t key[16], CRefString* path)
 {
     FileSystem().GetNameByKey(path, key);
     return !path->IsEmpty() && FileSystem().FindFile(path->GetText(), nullptr) != nullptr;
 }
-
-} // namespace
 
 bool IsZeroFileKey(const uint8_t key[16])
 {
@@ -126,64 +119,4 @@ uint32_t WritePlayerInfoMessage(SByteBuffer& buffer, int playerIndex, int voice,
     for (size_t i = 0; i < n; ++i)
         std::memcpy(m + NetMessage::kPlayerInfoHeader + 16 * i, slot.scriptKeys[i].bytes, 16);
     return static_cast<uint32_t>(size);
-}
-
-void CGameInterface::ResetPlayerInformation()
-{
-    for (int i = 0; i < kSessionPlayers; ++i) {
-        SPlayerInfoSlot& slot = m_net.playerInfo[i];
-        slot = SPlayerInfoSlot{};
-        const CPlayer* player = GetPlayerSlot(i);
-        slot.present = player != nullptr && player->playerType == kHumanPlayer ? 1 : 0;
-    }
-    m_net.allPlayerInfo = 0;
-}
-
-int CGameInterface::SendPlayerInformation()
-{
-    if (m_worldPlayer == nullptr)
-        return 0;
-    const int index = m_worldPlayer->playerIndex;
-    if (index < 0 || index >= kSessionPlayers)
-        return 0;
-    SPlayerInfoSlot& slot = m_net.playerInfo[index];
-    CRefString path;
-    std::memset(slot.bannerKey, 0, 16);
-    std::memset(slot.statBannerKey, 0, 16);
-    if (FindBannerFile(&path) != 0)
-        FileKeyOf(path, slot.bannerKey);
-    if (FindStatBannerFile(&path) != 0)
-        FileKeyOf(path, slot.statBannerKey);
-    ListUnitScriptKeys(&slot.scriptKeys);
-    const uint32_t size = WritePlayerInfoMessage(m_net.message, index, OrderSession().UseNetVoice(), slot);
-    if (size == 0)
-        return 0;
-    return OrderSession().QueuePlayerCommand(m_net.message.bytes.data(), size);
-}
-
-void CGameInterface::ReceivePlayerInformation(const uint8_t* m, uint32_t size, int sender)
-{
-    if (sender < 0 || sender >= kSessionPlayers || size < NetMessage::kPlayerInfoHeader)
-        return;
-    const uint64_t n = GetU32(m + 48);
-    if (NetMessage::kPlayerInfoHeader + 16 * n > size)
-        return;
-    OrderSession().SetPlayerVoiceState(sender, static_cast<int>(GetU32(m + 12)));
-    SPlayerInfoSlot& slot = m_net.playerInfo[sender];
-    slot.received = 1;
-    std::memcpy(slot.bannerKey, m + 16, 16);
-    std::memcpy(slot.statBannerKey, m + 32, 16);
-    slot.scriptKeys.resize(static_cast<size_t>(n));
-    for (size_t i = 0; i < n; ++i)
-        std::memcpy(slot.scriptKeys[i].bytes, m + NetMessage::kPlayerInfoHeader + 16 * i, 16);
-    CPlayer* player = GetPlayerSlot(sender);
-    CRefString path;
-    if (player != nullptr && !IsZeroFileKey(slot.bannerKey) && LocalFileOfKey(slot.bannerKey, &path)) {
-        InterfaceHost().InstallPlayerBanner(path.GetText(), player->GetSideColor());
-        if (IsZeroFileKey(slot.statBannerKey))
-            player->SetStatBannerKey(slot.bannerKey);
-    }
-    if (player != nullptr && !IsZeroFileKey(slot.statBannerKey) && LocalFileOfKey(slot.statBannerKey, &path))
-        player->SetStatBannerKey(slot.statBannerKey);
-    m_net.UpdateAllPlayerInfo();
 }

@@ -20,6 +20,8 @@ struct SPlayerInfoSlot;
 // 1 when the file system knows it; otherwise 0 and the path empty.
 int FindBannerFile(CRefString* out);
 int FindStatBannerFile(CRefString* out);
+// The local path of the file with a key, or false when the file system has none.
+bool LocalFileOfKey(const uint8_t key[16], CRefString* path);
 // The key of a file the file system knows; all zero when it has none.
 void FileKeyOf(const CRefString& path, uint8_t key[16]);
 bool IsZeroFileKey(const uint8_t key[16]);

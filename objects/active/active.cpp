@@ -97,7 +97,7 @@ int CActive::ReceiveCommand(CCommand* command)
     default:
         break;
     }
-    if (number >= 295 && number <= 331)
+    if (number >= CommandNumber::FirstImmediate && number <= CommandNumber::LastImmediate)
         return ExecuteCommand(command);
     if (number < 5 || number > 134)
         return 0;

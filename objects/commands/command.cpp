@@ -15,7 +15,7 @@ TClassRegistration<CCommand> s_registration;
 
 bool HasDataParameter(uint16_t number)
 {
-    return number >= 333 && number <= 335;
+    return number >= CommandNumber::AddResearch && number <= CommandNumber::ToggleResearchPause;
 }
 } // namespace
 
@@ -54,7 +54,7 @@ int CCommand::Save(CStream* stream)
     if (!CRefPersistent::Save(stream))
         return 0;
     stream->Write(&m_number, 2);
-    if (m_number == CommandNumber::RawSaved) {
+    if (m_number == CommandNumber::ChangeScript) {
         uint8_t raw[16] = {};
         std::memcpy(raw, m_bytes, 6);
         std::memcpy(raw + 6, m_keyBytes, 2);
@@ -88,7 +88,7 @@ int CCommand::Load(CStream* stream)
         return 0;
     }
     m_number = number;
-    if (m_number == CommandNumber::RawSaved) {
+    if (m_number == CommandNumber::ChangeScript) {
         uint8_t raw[16] = {};
         stream->Read(raw, 16);
         std::memcpy(m_bytes, raw, 6);

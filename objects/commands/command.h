@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/io/serializable.h"
+#include "objects/commands/command_numbers.h"
 #include "objects/system/object_pool.h"
 #include "objects/system/type_mask.h"
 
@@ -19,17 +20,6 @@ class CGameObject;
 
 // Numbers at or above this are no command of the game; loading refuses them.
 constexpr uint32_t kCommandNumberLimit = 427;
-
-namespace CommandNumber {
-constexpr uint16_t Default = 2;
-constexpr uint16_t BeginRecord = 289;
-constexpr uint16_t EndRecord = 290;
-constexpr uint16_t ExecuteRecord = 291;
-constexpr uint16_t BeginQuickRecord = 292;
-constexpr uint16_t EndQuickRecord = 293;
-constexpr uint16_t RepeatRecordExecution = 294;
-constexpr uint16_t RawSaved = 346;
-} // namespace CommandNumber
 
 class CCommand : public CRefPersistent {
     TORVANE_POOLED_CLASS(CCommand)

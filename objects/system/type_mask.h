@@ -29,6 +29,8 @@ constexpr CTypeMask AbilityEquipment = 0x402;
 constexpr CTypeMask ReEquipment = 0x802;
 constexpr CTypeMask Building = 0x10101;
 constexpr CTypeMask Platoon = 0x20101;
+// The flying objects that are not units (bombers, transporters).
+constexpr CTypeMask Aircraft = 0x40101;
 constexpr CTypeMask Transporter = 0x1040101;
 constexpr CTypeMask Commandable = 0x100101;
 constexpr CTypeMask Unit = 0x300101;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kMoveCommand = 7;
 // Template word whose bits 3 to 5 give a unit's movement class (the class word).
 constexpr int kClassWordValue = 43;
 constexpr uint32_t kMovingFlag = 0x1000;
@@ -63,7 +62,7 @@ SGroupPosition PositionOf(CGameObject* unit)
 {
     if (IsKind(unit->GetClassId(), ClassId::Unit) && unit->HasFlags(kMovingFlag)) {
         const CCommand* current = static_cast<CActive*>(unit)->GetCurrentCommand();
-        if (current != nullptr && current->GetNumber() == kMoveCommand)
+        if (current != nullptr && current->GetNumber() == CommandNumber::Move)
             return {current->m_bytes[0], current->m_bytes[1], current->m_bytes[2]};
     }
     return {int16_t(unit->GetTileX()), int16_t(unit->GetTileY()), int16_t(unit->GetLayer())};
@@ -129,7 +128,7 @@ void CWorldPlayer::SendMoveOrder(CGameObject* unit, int32_t x, int32_t y, int32_
         x = std::min(std::max(x, left), right);
         y = std::min(std::max(y, top), bottom);
     }
-    auto* order = new CCommand(kMoveCommand);
+    auto* order = new CCommand(CommandNumber::Move);
     if (order == nullptr)
         return; // the command pool is exhausted: this unit keeps its current order
     order->m_bytes[0] = uint8_t(std::clamp(x, 0, 255));

@@ -6,8 +6,8 @@
 #include "objects/game_object.h"
 #include "objects/system/class_registry.h"
 #include "players/player.h"
-#include "players/save_walk.h"
 #include "world/game/game_services.h"
+#include "world/save/save_walk.h"
 #include "world/world.h"
 #include "world/world_list.h"
 

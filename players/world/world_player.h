@@ -289,9 +289,14 @@ public:
     static void CorrectOutliers(const std::vector<CGameObject*>& units, std::vector<SGroupPosition>& positions,
                                 int32_t reference, SGroupBox* box);
 
+    // Once a tick: each unit waiting for the owner's unit store whose script now asks for it
+    // (script event 8) and that still stands on the map, owned by this world player and not in a
+    // tunnel, is offered to the owner; a unit the store takes, and one that no longer qualifies,
+    // leaves the list; one the store refuses waits for the next tick.
+    virtual void ProcessStoreQueue();
+
     // --- steps and commands that belong to parts not built yet ----------------------------------
     virtual void LaunchDrop(const SPendingDrop& /*drop*/) {}
-    virtual void ProcessStoreQueue() {}
     virtual void FormPlatoon(CObjectRefArray& /*objects*/) {}
     virtual void ProcessTalkQueue() {}
     virtual void AIPlayerTick(uint32_t /*tick*/) {}

@@ -1,9 +1,11 @@
-// Building searches of a world player by building kind, and the assignment of units to the
-// kind-3 buildings that keep assigned units.
+// Building searches of a world player by building kind, the assignment of units to the kind-3
+// buildings that keep assigned units, and the units waiting for the owner's unit store.
 
 #include "players/world/world_player.h"
 
 #include "objects/game_object.h"
+#include "players/player.h"
+#include "players/player_object_services.h"
 #include "players/world/building_services.h"
 
 #include <algorithm>
@@ -227,4 +229,27 @@ void CWorldPlayer::ReassignUnit(int32_t /*ignored*/, CGameObject* unit, int32_t 
         PlayerBuildingServices::Get().FindOrAddAssignedUnit(found, unit, tick, 0);
     else
         KeepUnassigned(unit);
+}
+
+void CWorldPlayer::ProcessStoreQueue()
+{
+    int32_t i = 0;
+    while (CGameObject* unit = unitsAwaitingStore.LiveAt(i)) {
+        // The unit's script runs and the store may take the unit off the map: hold it meanwhile.
+        unit->AddRef();
+        const bool asks = unit->HasFlags(ObjectFlag::Alive | ObjectFlag::Placed) && unit->GetOwner() == this &&
+                          unit->GetPosition().Layer() != 1 && PlayerObjectServices::Get().AsksToBeStored(unit) != 0;
+        const bool waits = asks && (owner == nullptr || owner->StoreUnit(unit, this) == 0);
+        // The script or the store may have changed the list: find the unit again.
+        const int32_t at = unitsAwaitingStore.IndexOf(unit);
+        if (at >= 0) {
+            if (waits)
+                i = at + 1;
+            else {
+                unitsAwaitingStore.RemoveAt(at);
+                i = at;
+            }
+        }
+        unit->Release();
+    }
 }

@@ -18,35 +18,6 @@
 
 namespace {
 
-// Command numbers the world player carries out itself.
-namespace Command {
-constexpr uint16_t DistributeMove = 7;
-constexpr uint16_t RotateFormationRight = 129;
-constexpr uint16_t RotateFormationLeft = 130;
-constexpr uint16_t FormPlatoon = 332;
-constexpr uint16_t AddResearch = 333;
-constexpr uint16_t CancelResearch = 334;
-constexpr uint16_t ToggleResearchPause = 335;
-constexpr uint16_t RemoveDesign = 336;
-constexpr uint16_t MoveDesignAfter = 337;
-constexpr uint16_t ReEquipMount = 338;
-constexpr uint16_t BuyShieldLevel = 339;
-constexpr uint16_t SetEnemy = 340;
-constexpr uint16_t SetNeutral = 341;
-constexpr uint16_t ProposeAlliance = 342;
-constexpr uint16_t AnswerAlliance = 343;
-constexpr uint16_t GiveUnits = 344;
-constexpr uint16_t GiveMoney = 345;
-constexpr uint16_t SetObjectsScript = 346;
-constexpr uint16_t BuildingOrder = 347;
-constexpr uint16_t CancelBuildingOrder = 348;
-constexpr uint16_t PauseResearch = 349;
-constexpr uint16_t PauseProduction = 350;
-constexpr uint16_t UpgradeBuildingShields = 351;
-constexpr uint16_t BuildingsTransportDir = 352;
-constexpr uint16_t UnitsTransportDir = 353;
-} // namespace Command
-
 bool IsPlayerIndex(int index)
 {
     return index >= 0 && index < kPlayerSlots;
@@ -135,13 +106,13 @@ int CWorldPlayer::Tick(uint32_t tick)
                 if (ExecuteGroupCommand(*entry.command, entry.objects) || ExecutePlayerCommand(*entry.command))
                     break;
                 switch (entry.command->GetNumber()) {
-                case Command::RotateFormationRight:
+                case CommandNumber::RotateFormationRight:
                     RotateFormation(*entry.command, entry.objects, 1);
                     break;
-                case Command::RotateFormationLeft:
+                case CommandNumber::RotateFormationLeft:
                     RotateFormation(*entry.command, entry.objects, 0);
                     break;
-                case Command::DistributeMove:
+                case CommandNumber::Move:
                     DistributeMoveOrder(*entry.command, entry.objects);
                     break;
                 default:
@@ -196,13 +167,13 @@ void CWorldPlayer::DeliverToObjects(CCommand& command, CObjectRefArray& objects)
 int CWorldPlayer::ExecuteGroupCommand(const CCommand& command, CObjectRefArray& objects)
 {
     switch (command.GetNumber()) {
-    case Command::FormPlatoon:
+    case CommandNumber::FormPlatoon:
         FormPlatoon(objects);
         return 1;
-    case Command::GiveUnits:
+    case CommandNumber::GiveUnits:
         GiveUnits(command.m_bytes[0], objects);
         return 1;
-    case Command::SetObjectsScript: {
+    case CommandNumber::ChangeScript: {
         // The key fills the six parameter bytes, the two key bytes after them, the parameter and template
         // reference A, as the command's saved form keeps them.
         uint8_t key[16] = {};
@@ -227,78 +198,78 @@ int CWorldPlayer::ExecutePlayerCommand(const CCommand& command)
     const bool diplomacyValid = b[0] == playerIndex && IsPlayerIndex(b[1]) && b[1] != playerIndex &&
                                 GetPlayerSlot(b[1]) != nullptr;
     switch (command.GetNumber()) {
-    case Command::AddResearch:
+    case CommandNumber::AddResearch:
         if (IsResearchId(parameter))
             owner->AddResearch(parameter);
         return 1;
-    case Command::CancelResearch:
+    case CommandNumber::CancelResearch:
         if (IsResearchId(parameter))
             owner->CancelResearch(parameter);
         return 1;
-    case Command::ToggleResearchPause:
+    case CommandNumber::ToggleResearchPause:
         if (IsResearchId(parameter))
             owner->ToggleResearchPause(parameter);
         return 1;
-    case Command::RemoveDesign:
+    case CommandNumber::RemoveDesign:
         owner->RemoveDesign(parameter);
         return 1;
-    case Command::MoveDesignAfter:
+    case CommandNumber::MoveDesignAfter:
         owner->MoveDesignAfter(parameter, int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
                                                   uint32_t(b[3]) << 24));
         return 1;
-    case Command::ReEquipMount:
-    case Command::BuyShieldLevel: {
+    case CommandNumber::ReEquipMount:
+    case CommandNumber::BuyShieldLevel: {
         // Only a live building of this world player's own.
         CGameObject* target = command.GetTarget();
         if (target == nullptr || !target->HasFlags(ObjectFlag::Alive) ||
             !IsKind(target->GetClassId(), ClassId::Building) || target->GetOwner() != this)
             return 1;
         auto* building = static_cast<CActive*>(target);
-        if (command.GetNumber() == Command::ReEquipMount)
+        if (command.GetNumber() == CommandNumber::ReEquipMount)
             building->ReEquip(b[0], b[1], command.m_templateA, command.m_templateB);
         else
             building->BuyShield(parameter);
         return 1;
     }
-    case Command::SetEnemy:
+    case CommandNumber::SetEnemy:
         if (diplomacyValid)
             owner->SetEnemy(b[0], b[1]);
         return 1;
-    case Command::SetNeutral:
+    case CommandNumber::SetNeutral:
         if (diplomacyValid)
             owner->SetNeutral(b[0], b[1]);
         return 1;
-    case Command::ProposeAlliance:
+    case CommandNumber::ProposeAlliance:
         if (diplomacyValid)
             owner->ProposeAlliance(b[0], b[1]);
         return 1;
-    case Command::AnswerAlliance:
+    case CommandNumber::AnswerAlliance:
         if (diplomacyValid)
             owner->AnswerAlliance(b[0], b[1], b[3]);
         return 1;
-    case Command::GiveMoney:
+    case CommandNumber::GiveMoney:
         GiveMoney(b[0], parameter);
         return 1;
-    case Command::BuildingOrder:
+    case CommandNumber::BuildingOrder:
         owner->OnWorldPlayerCommand(command, this);
         return 1;
-    case Command::CancelBuildingOrder:
+    case CommandNumber::CancelBuildingOrder:
         if (b[0] < kWorldSlots)
             owner->CancelBuildingOrder(b[0], command.m_templateA);
         return 1;
-    case Command::PauseResearch:
+    case CommandNumber::PauseResearch:
         owner->researchPaused = b[0];
         return 1;
-    case Command::PauseProduction:
+    case CommandNumber::PauseProduction:
         owner->productionPaused = b[0];
         return 1;
-    case Command::UpgradeBuildingShields:
+    case CommandNumber::UpgradeBuildingShields:
         UpgradeBuildingShields();
         return 1;
-    case Command::BuildingsTransportDir:
+    case CommandNumber::BuildingsTransportDir:
         buildingsTransportDir = uint8_t(b[0] * 32);
         return 1;
-    case Command::UnitsTransportDir:
+    case CommandNumber::UnitsTransportDir:
         unitsTransportDir = uint8_t(b[0] * 32);
         return 1;
     default:

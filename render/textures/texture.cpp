@@ -189,11 +189,11 @@ void CTexture::UpdateFlags()
         return;
     const uint32_t imageFlags = m_images[0]->flags;
     uint32_t flags = (imageFlags & kImageAlphaMask) != 0 ? kTextureSorted : 0;
-    if ((imageFlags & kImageTextureFlag40) != 0)
+    if ((imageFlags & kImageFullBright) != 0)
         flags |= kTextureFullBright;
-    if ((imageFlags & kImageTextureFlag08) != 0)
+    if ((imageFlags & kImageScroll4) != 0)
         flags |= kTextureScroll4;
-    if ((imageFlags & kImageTextureFlag20) != 0)
+    if ((imageFlags & kImageScroll64) != 0)
         flags |= kTextureScroll64;
     if ((imageFlags & kImageTextureFlag02) != 0)
         flags |= kTextureFlag02;

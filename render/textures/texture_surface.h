@@ -22,9 +22,10 @@ constexpr uint32_t kImageValid = 0x2;
 constexpr uint32_t kImageHasLevels = 0x4;
 constexpr uint32_t kImageAlphaMask = 0x10 | 0x20 | 0x40; // alpha images: drawn sorted, alpha formats
 constexpr uint32_t kImageAlpha = 0x20;
-constexpr uint32_t kImageTextureFlag20 = 0x100;
-constexpr uint32_t kImageTextureFlag08 = 0x200;
-constexpr uint32_t kImageTextureFlag40 = 0x400;
+// These three become the texture flags kTextureScroll64, kTextureScroll4 and kTextureFullBright.
+constexpr uint32_t kImageScroll64 = 0x100;
+constexpr uint32_t kImageScroll4 = 0x200;
+constexpr uint32_t kImageFullBright = 0x400;
 constexpr uint32_t kImageConvertsItself = 0x2000; // convertPixels writes the device layout
 constexpr uint32_t kImageChanging = 0x4000;       // uploaded again at every bind
 constexpr uint32_t kImageFormatChoice = 0x8000;

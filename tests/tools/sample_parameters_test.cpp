@@ -63,6 +63,12 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(Value("Watchtower", 13), database.FindRecordByName("TowerCollapse"));
     EXPECT_EQ(Value("Watchtower", 28), database.FindRecordByName("LampSmoke"));
     EXPECT_EQ(Value("RepairKit", 0), 0x1020201);
+    // Moving ground units carry the dust that lays their tracks, and leave tracks on sand; the
+    // dust names its ground mark by the mark's place in the file.
+    EXPECT_EQ(Value("GunTank", 45), database.FindRecordByName("Dust"));
+    EXPECT_EQ(Value("ScoutRover", 55), database.FindRecordByName("SandTracks1"));
+    EXPECT_EQ(Value("Dust", 24), database.FindRecordByName("TrackMark"));
+    EXPECT_EQ(Value("ScoutRover", 47), -1) << "no effect of its own on sand";
 
     // Special-update link 3 leads to the nine experience levels.
     EXPECT_EQ(database.GetSpecialUpdateLink(0), database.FindRecordByName("__SPECIAL_UPDATES_FIRST__"));

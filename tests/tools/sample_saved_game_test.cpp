@@ -32,6 +32,7 @@
 #include "world/game/world_slots.h"
 #include "ui/toolkit.h"
 #include "tests/tools/sample_world_fixture.h"
+#include "tests/interface/game_interface_access.h"
 
 #include <gtest/gtest.h>
 
@@ -300,18 +301,18 @@ TEST_F(SampleSavedGameTest, TheInterfaceControllerTravelsWithTheSave)
     ASSERT_NE(GetViewport(0), nullptr);
     GameStep(0);
     EXPECT_EQ(controller->m_firstFrame, 0) << "the game step runs the controller's tick";
-    controller->m_toolbarTexts[0][1] = CRefWString(u"Ore");
+    TestAccess::Toolbar(*controller).texts[0][1] = CRefWString(u"Ore");
     // (not the last group mark: the view placed again after the load switches the world player
     // anew, which forgets the group last recalled)
-    controller->m_talkIndex = 2;
+    TestAccess::Groups(*controller).talkIndex = 2;
     ASSERT_EQ(SaveGame("Saves\\000002.sav", u"Controller", 0), 1);
-    controller->m_talkIndex = -1;
+    TestAccess::Groups(*controller).talkIndex = -1;
 
     ASSERT_EQ(LoadGame("Saves\\000002.sav", 0), 1);
     auto* loaded = dynamic_cast<CGameInterface*>(GameRecord().interface);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->m_toolbarTexts[0][1].View(), u"Ore");
-    EXPECT_EQ(loaded->m_talkIndex, 2);
+    EXPECT_EQ(TestAccess::Toolbar(*loaded).texts[0][1].View(), u"Ore");
+    EXPECT_EQ(TestAccess::Groups(*loaded).talkIndex, 2);
     ASSERT_NE(loaded->GetWorldPlayer(), nullptr);
     EXPECT_EQ(loaded->GetWorldPlayer()->GetWorld(), GetWorldSlot(0));
     EXPECT_EQ(loaded->GetWorldPlayer()->GetInterface(), loaded) << "the loaded world player reports to it";

@@ -26,11 +26,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A mission object holding the playable rectangle its script set.
+class CRectMission final : public IMissionScript {
+public:
+    void GetGameRect(int32_t out[4]) override
+    {
+        out[0] = 20;
+        out[1] = 14;
+        out[2] = 100;
+        out[3] = 110;
+    }
+};
 
 class SampleWorldMapTest : public sampletest::SampleWorldTest {
 protected:
@@ -79,6 +92,10 @@ TEST_F(SampleWorldMapTest, TheMiniMapShowsTheLevelWithItsColoursAndMarks)
     AddWorldMapView(miniMap.Get());
     ASSERT_TRUE(WorldMap().Attached());
     EXPECT_EQ(WorldMap().Scale(), 2);
+    // The mission keeps the players inside a rectangle: the map outlines it.
+    world->missionScript = std::make_unique<CRectMission>();
+    WorldMap().OnGameRectChanged(*world);
+    EXPECT_TRUE(WorldMap().SignLayerVisible());
     WorldMap().FlushWorldMap();
 
     const SColor4 clear{40, 60, 90, 255};
@@ -110,6 +127,12 @@ TEST_F(SampleWorldMapTest, TheMiniMapShowsTheLevelWithItsColoursAndMarks)
     int tx = 36, ty = 88, right = 0, bottom = 0;
     ASSERT_GE(WorldMap().TileToMapPixels(&tx, &ty, &right, &bottom, 0), 0);
     EXPECT_NE(WorldMap().PixelAt(1, tx, ty) & (7u << 24), 0u) << "a mark in the overlay";
+    // The outline runs through the middle pixels of the rectangle's edge tiles in the legend's
+    // outline colour.
+    int ox = 20, oy = 60;
+    ASSERT_GE(WorldMap().TileToMapPixels(&ox, &oy, &right, &bottom, 0), 0);
+    EXPECT_EQ(WorldMap().PixelAt(2, ox, oy) & 0xFFFFFF, WorldMap().Legend(MapLegend::kOutline) & 0xFFFFFF);
+    EXPECT_NE(WorldMap().Legend(MapLegend::kOutline) & 0xFFFFFF, 0u);
 
     WorldMap().HideWorldMap(nullptr);
     RemoveWorldMapView();

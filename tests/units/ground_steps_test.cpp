@@ -1,11 +1,15 @@
 // Ground steps: units walking generated routes tick by tick, the step durations of the factor
-// tables, turns in eighths, arrival with a final heading, pauses and the cut of a long wait.
+// tables, turns in eighths, arrival with a final heading, pauses and the cut of a long wait, and
+// the effects and track marks of moving units.
 #include "route_fixture.h"
 
 #include "core/containers/tables.h"
+#include "objects_special/targeted_effect.h"
 #include "units/directions.h"
+#include "world/world_services.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -304,6 +308,147 @@ TEST_F(GroundSteps, EstimateMatchesTheWalk)
         for (int x = 19; x < 25; ++x)
             SetMark(x, 20, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The track marks the world is asked to make, by template.
+class CTrackRecorder : public IMapObjectServices {
+public:
+    void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int, uint16_t) override
+    {
+        marks.push_back({templateRef, position});
+    }
+    std::vector<std::pair<int32_t, SMapPosition>> marks;
+};
+
+// A unit driving from land over sand into shallow water and back onto land carries its motion
+// effects at mesh points 40 and 41 while it moves, the sand's effect at 38 and 39 and the water's
+// at 42 and 43 while it is on them (each made once when it comes there, the old ones set idle to
+// fade), leaves a track mark on each sand tile, and ends its move with no effect on land and the
+// resting ripple on water.
+TEST_F(GroundSteps, MovingUnitsCarryTheirGroundsEffectsAndLeaveTracksOnSand)
+{
+    constexpr int32_t kRef = 0x10200;
+    constexpr int32_t kMotion = 0x30000, kShallow = 0x30001, kWater = 0x30002, kRest = 0x30003, kTracks = 0x70000;
+    m_services.AddMesh("puff");
+    for (int32_t ref : {kMotion, kShallow, kWater, kRest}) {
+        objtest::FakeRecord& trail = m_services.AddRecord(ref, "trail", "puff", int32_t(ClassId::TargetedEffect));
+        for (int i = 0; i < 3; ++i)
+            trail.texts[TrailValue::PuffMesh + i] = "puff";
+        trail.numbers[TrailValue::Duration] = 10;
+    }
+    m_services.AddRecord(kTracks, "Track0", "m");
+    m_services.AddRecord(kTracks + 1, "Track1", "m");
+    for (int point = 38; point < 44; ++point)
+        m_services.meshes["m"]->slots[point] = SMapOffset{int16_t(point - 40), -60, 0};
+    AddUnitTemplate(kRef, 0x08); // movement class 1: land and water
+    objtest::FakeRecord& unitRecord = m_services.records[kRef];
+    unitRecord.numbers[UnitValue::Passability0 + 4] = 10; // shallow water
+    unitRecord.numbers[UnitValue::MotionEffect] = kMotion;
+    unitRecord.numbers[UnitValue::ShallowEffect] = kShallow;
+    unitRecord.numbers[UnitValue::WaterEffect] = kWater;
+    unitRecord.numbers[UnitValue::WaterRestEffect] = kRest;
+    unitRecord.numbers[UnitValue::TrackMarks] = kTracks;
+    Open({24, 0, 26, kSize}, TileWord::kClassSand, false);
+    Open({26, 0, 28, kSize}, 8, false);
+    Rebuild();
+    CTrackRecorder recorder;
+    IMapObjectServices* saved = WorldServices().objects;
+    WorldServices().objects = &recorder;
+
+    auto templateOf = [](CGameObject* effect) { return effect ? static_cast<CMapObject*>(effect)->GetTemplateRef() : -1; };
+    CUnit* unit = Place(22, 20, 64, kRef);
+    Target(unit, 30, 20);
+    std::set<std::pair<int, int32_t>> seen; // (tile x, terrain effect) while moving
+    CTargetedEffect* sandEffect = nullptr;
+    int moving = 0, withMotion = 0;
+    Walk(unit, 2000, [&](int) {
+        if (!unit->IsMoving())
+            return;
+        ++moving;
+        withMotion += templateOf(unit->GetMotionEffect(0)) == kMotion && templateOf(unit->GetMotionEffect(1)) == kMotion;
+        const int32_t terrain = templateOf(unit->GetTerrainEffect(0));
+        seen.insert({unit->GetPosition().TileX(), terrain});
+        if (terrain == kShallow && sandEffect == nullptr) {
+            sandEffect = static_cast<CTargetedEffect*>(unit->GetTerrainEffect(0));
+            sandEffect->AddRef();
+        }
+        if (sandEffect != nullptr && terrain == kShallow) {
+            EXPECT_EQ(unit->GetTerrainEffect(0), sandEffect) << "made once for the stretch of sand";
+        }
+    });
+    EXPECT_EQ(unit->GetPosition().TileX(), 30);
+    EXPECT_EQ(withMotion, moving);
+    EXPECT_TRUE(seen.count({23, -1}));
+    EXPECT_TRUE(seen.count({25, kShallow}));
+    EXPECT_TRUE(seen.count({27, kWater}));
+    EXPECT_TRUE(seen.count({29, -1}));
+    ASSERT_NE(sandEffect, nullptr);
+    EXPECT_EQ(sandEffect->GetState(), 3) << "left behind idle, it fades out";
+    sandEffect->Release();
+    ASSERT_EQ(recorder.marks.size(), 2u) << "one track mark per sand tile";
+    EXPECT_EQ(recorder.marks[0].second.TileX(), 24);
+    EXPECT_EQ(recorder.marks[1].second.TileX(), 25);
+    EXPECT_EQ(recorder.marks[0].first >> 16, kTracks >> 16);
+    EXPECT_EQ(unit->GetMotionEffect(0), nullptr) << "the dust settles when the move ends";
+    EXPECT_EQ(unit->GetTerrainEffect(0), nullptr);
+
+    // Stopping on the water leaves the resting ripple at the unit itself.
+    Target(unit, 27, 20);
+    Walk(unit, 2000);
+    EXPECT_EQ(unit->GetPosition().TileX(), 27);
+    EXPECT_EQ(templateOf(unit->GetTerrainEffect(0)), kRest);
+    EXPECT_EQ(unit->GetTerrainEffect(1), nullptr);
+    EXPECT_EQ(unit->GetTerrainEffect(0)->GetPosition().x, unit->GetPosition().x);
+    WorldServices().objects = saved;
+}
+
+} // namespace
+
+namespace {
+
+// Told to stay where it is with a final heading, a unit at rest starts turning at once and ends
+// on its tile facing that way; a moving unit is not planned anew, but comes back to the tile it
+// was on when told. An air unit holds its tile at level band 1 and remembers the height to settle
+// at.
+TEST_F(GroundSteps, UnitsToldToStayTurnToTheirFinalHeading)
+{
+    CUnit* unit = Place(20, 20, 0);
+    unit->SetMoveTargetHere(64);
+    EXPECT_TRUE(unit->IsMoving());
+    EXPECT_EQ(unit->Motion().stepDHeading, 32) << "the first eighth of the turn is under way";
+    Walk(unit, 400);
+    EXPECT_EQ(unit->GetPosition().x, 20 * 256 + 128);
+    EXPECT_EQ(unit->GetPosition().y, 20 * 256 + 128);
+    EXPECT_EQ(unit->GetDirection().heading, 64);
+
+    Target(unit, 26, 20);
+    int tick = 0;
+    std::pair<int, int> toldOn{};
+    Walk(unit, 400, [&](int) {
+        if (++tick != 15)
+            return;
+        toldOn = {unit->GetPosition().TileX(), unit->GetPosition().TileY()};
+        const SUnitMotion before = unit->Motion();
+        unit->SetMoveTargetAndPlan(128, 0, 0);
+        EXPECT_EQ(unit->Motion().stepTicksLeft, before.stepTicksLeft) << "a moving unit is not planned anew";
+        EXPECT_EQ(unit->Motion().targetTileX, toldOn.first);
+    });
+    EXPECT_EQ(unit->GetPosition().TileX(), toldOn.first);
+    EXPECT_EQ(unit->GetPosition().TileY(), toldOn.second);
+    EXPECT_EQ(unit->GetDirection().heading, 128);
+
+    CUnit* flyer = MakeUnit(kFlyer);
+    ASSERT_EQ(flyer->PlaceOnTile(10, 10, 0, 0, 1, 0), 1);
+    flyer->SetMoveTargetAndPlan(64, 300, 1);
+    EXPECT_EQ(flyer->Motion().targetZ, 300);
+    EXPECT_TRUE(flyer->HasFlags(UnitFlag::SettleAtTarget));
+    EXPECT_EQ(flyer->Motion().targetMode & 0x0FFF, 0x200 | 0x40 | 0x800 | 1) << "band 1, the plain options";
+    flyer->SetMoveTargetHere(0);
+    EXPECT_EQ(flyer->Motion().targetMode & 0x0FFF, 0x200 | 0x100 | 0x8 | 0x4 | 0x800) << "band 0, every option";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "objects/equipment.h"
+#include "players/player.h"
 #include "players/world/world_player.h"
 #include "script/builtins/builtin_table.h"
 #include "script/builtins/native_table.h"
@@ -189,7 +190,44 @@ TEST_F(UnitBuiltinsTest, QueueForStoreAsksTheScriptAndQueuesOnce)
     Call(19, kept);
     Call(19, flyer);
     EXPECT_EQ(other.unitsAwaitingStore.GetCount(), 0) << "never stored, and no air units";
-    owner.unitsAwaitingStore.RemoveAll();
+
+    // The world player's tick offers a queued unit to the owner once its script asks to be
+    // stored: refused, it waits; taken, it leaves the list. A unit whose script no longer asks,
+    // or that went into a tunnel or to another owner, leaves without being offered.
+    struct CStore : CPlayer {
+        int StoreUnit(CGameObject* offeredUnit, CWorldPlayer*) override
+        {
+            offered.push_back(offeredUnit);
+            return take;
+        }
+        std::vector<CGameObject*> offered;
+        int take = 0;
+    } store;
+    owner.owner = &store;
+    owner.ProcessStoreQueue();
+    EXPECT_EQ(owner.unitsAwaitingStore.GetCount(), 0) << "its script does not ask yet";
+    EXPECT_TRUE(store.offered.empty());
+    m_services.records[kRover].numbers[UnitValue::Kind] = 0;
+    CUnit* tunnel = PlacedUnit(6, 4);
+    CUnit* given = PlacedUnit(7, 4);
+    for (CUnit* u : {unit, tunnel, given}) {
+        u->SetOwner(&owner);
+        Call(19, u);
+        u->GetScript()->SetVariableWord(Var::Leave, 1);
+    }
+    ASSERT_EQ(owner.unitsAwaitingStore.GetCount(), 3);
+    SMapPosition below = tunnel->GetPosition();
+    below.z = uint16_t(below.z + (1 << kLayerShift));
+    tunnel->SetPosition(below, tunnel->GetDirection(), 0);
+    given->SetOwner(&other);
+    owner.ProcessStoreQueue();
+    EXPECT_EQ(store.offered, std::vector<CGameObject*>{unit});
+    ASSERT_EQ(owner.unitsAwaitingStore.GetCount(), 1) << "refused, it waits";
+    store.take = 1;
+    owner.ProcessStoreQueue();
+    EXPECT_EQ(store.offered.size(), 2u);
+    EXPECT_EQ(owner.unitsAwaitingStore.GetCount(), 0) << "taken";
+    owner.owner = nullptr;
 }
 
 TEST_F(UnitBuiltinsTest, MoveToObjectGoesToTheObjectsTileOrABuildingsExit)

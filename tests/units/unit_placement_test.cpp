@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "objects_special/targeted_effect.h"
 #include "unit_fixture.h"
 #include "units/curve_points.h"
 #include "units/unit.h"
@@ -130,6 +131,60 @@ TEST_F(UnitPlacementOps, PlacedUnitsRestOnTheirTileAndExitsAreGuided)
     EXPECT_EQ(made->Motion().targetTileY, 7);
     EXPECT_EQ(made->Motion().targetMode, 0xFFFD);
     UnitPlayerServices::Set(nullptr);
+}
+
+// An effect pair: each effect stands at its mesh point (the unit's own position for point 50),
+// follows the unit (turning with it when asked), keeps its puffs where they fall unless told
+// otherwise, and repeats its timed cycle: a held emitter would lay no puffs and drop no ground
+// marks, since nothing moves it along. Replacing the pair sets the old effects idle so that they
+// fade out by themselves.
+TEST_F(UnitPlacementOps, TrailEffectsFollowTheUnitFromItsMeshPointsAndFadeWhenReplaced)
+{
+    constexpr int32_t kTrail = 0x30000;
+    m_services.AddMesh("puff");
+    objtest::FakeRecord& trail = m_services.AddRecord(kTrail, "trail", "puff", int32_t(ClassId::TargetedEffect));
+    for (int i = 0; i < 3; ++i)
+        trail.texts[TrailValue::PuffMesh + i] = "puff";
+    trail.numbers[TrailValue::Duration] = 10;
+    m_services.meshes["m"]->slots[40] = SMapOffset{-40, 60, 0};
+    m_services.meshes["m"]->slots[41] = SMapOffset{40, 60, 0};
+    CUnit* unit = MakeUnit();
+    ASSERT_EQ(unit->PlaceOnTile(4, 4, 0, 0, 1, 0), 1);
+    const SMapPosition at = unit->GetPosition();
+
+    unit->SetTrailEffects(0, kTrail, 40, 41, 0, 1);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto* effect = static_cast<CTargetedEffect*>(unit->GetMotionEffect(i));
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetTarget(), unit);
+        EXPECT_EQ(effect->GetState(), 0) << "it runs its timed cycle";
+        EXPECT_EQ(effect->GetEmitterFlags(), CTargetedEffect::kRepeat | CTargetedEffect::kStillPuffs |
+                                                 CTargetedEffect::kFollowPosition | CTargetedEffect::kFollowHeading |
+                                                 CTargetedEffect::kTakeVisibility);
+        EXPECT_EQ(effect->GetPosition().x, at.x + (i == 0 ? -40 : 40));
+        EXPECT_EQ(effect->GetPosition().y, at.y + 60);
+    }
+
+    unit->SetTrailEffects(1, kTrail, 50, 50, 1, 0);
+    auto* own = static_cast<CTargetedEffect*>(unit->GetTerrainEffect(0));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(unit->GetTerrainEffect(1), nullptr) << "point b 50 makes no second effect";
+    EXPECT_EQ(own->GetPosition().x, at.x);
+    EXPECT_EQ(own->GetPosition().y, at.y);
+    EXPECT_EQ(own->GetEmitterFlags(),
+              CTargetedEffect::kRepeat | CTargetedEffect::kFollowPosition | CTargetedEffect::kTakeVisibility);
+
+    auto* old = static_cast<CTargetedEffect*>(unit->GetMotionEffect(0));
+    old->AddRef();
+    unit->SetTrailEffects(0, -1, 40, 41, 0, 1);
+    EXPECT_EQ(unit->GetMotionEffect(0), nullptr);
+    EXPECT_EQ(unit->GetMotionEffect(1), nullptr);
+    EXPECT_EQ(old->GetState(), 3) << "idle: it fades out";
+    old->Release();
+    unit->SetTrailEffects(0, kTrail, 44, 45, 0, 1);
+    EXPECT_EQ(unit->GetMotionEffect(0), nullptr) << "the mesh has no such points";
+    EXPECT_EQ(unit->GetMotionEffect(1), nullptr);
 }
 
 TEST_F(UnitPlacementOps, AircraftArePlacedOnTheHighestFreeLevelNearby)

@@ -301,16 +301,16 @@ TEST_F(WorldTest, SetFlagsSharesBitsWithOtherWorlds)
     SetWorldSlot(1, &b);
     SetWorldSlot(3, &c);
     SetViewedWorld(&b);
-    b.flags = CWorld::kFlagBit6;
+    b.flags = CWorld::kFlagMapShowsTunnels;
     c.flags = CWorld::kFlagTerrainTextures;  // already set: no new build
     players.hasLocal = true;
     players.options = 0x1;
 
-    a.SetFlags(CWorld::kFlagBit21 | CWorld::kFlagTerrainTextures | CWorld::kFlagBit2);
+    a.SetFlags(CWorld::kFlagHeightView | CWorld::kFlagTerrainTextures | CWorld::kFlagMapModeKinds);
 
-    EXPECT_EQ(a.flags, CWorld::kFlagBit21 | CWorld::kFlagTerrainTextures | CWorld::kFlagBit1);
-    EXPECT_EQ(b.flags, CWorld::kFlagBit21 | CWorld::kFlagTerrainTextures | CWorld::kFlagBit6);
-    EXPECT_EQ(c.flags, CWorld::kFlagBit21 | CWorld::kFlagTerrainTextures | CWorld::kFlagBit1);
+    EXPECT_EQ(a.flags, CWorld::kFlagHeightView | CWorld::kFlagTerrainTextures | CWorld::kFlagMapModeHeights);
+    EXPECT_EQ(b.flags, CWorld::kFlagHeightView | CWorld::kFlagTerrainTextures | CWorld::kFlagMapShowsTunnels);
+    EXPECT_EQ(c.flags, CWorld::kFlagHeightView | CWorld::kFlagTerrainTextures | CWorld::kFlagMapModeHeights);
     EXPECT_EQ(players.options, 0x1 | CWorld::kSharedFlags);
     // b and a got their textures built (bit 22 became set); c's bit was already set.
     ASSERT_EQ(terrain.builtWhileCurrent.size(), 2u);
@@ -323,7 +323,7 @@ TEST_F(WorldTest, SetFlagsSharesBitsWithOtherWorlds)
     SetViewedWorld(&a);
     worldMap.exists = true;
     a.SetFlags(0);
-    EXPECT_EQ(b.flags, CWorld::kFlagBit6);
+    EXPECT_EQ(b.flags, CWorld::kFlagMapShowsTunnels);
     EXPECT_EQ(players.options, 0x1u);
     EXPECT_EQ(worldMap.rebuilds, 1);
 }
@@ -335,9 +335,9 @@ TEST_F(WorldTest, SyncFlagsTakesSharedBitsFromLocalPlayer)
     w.SyncFlagsAndPlayers();  // no local player: only the rule
     EXPECT_EQ(w.flags, CWorld::kFlagTerrainTextures | 0x8);
     players.hasLocal = true;
-    players.options = CWorld::kFlagBit21 | 0x4;
+    players.options = CWorld::kFlagHeightView | 0x4;
     w.SyncFlagsAndPlayers();
-    EXPECT_EQ(w.flags, CWorld::kFlagBit21 | CWorld::kFlagBit1 | 0x8);
+    EXPECT_EQ(w.flags, CWorld::kFlagHeightView | CWorld::kFlagMapModeHeights | 0x8);
 }
 
 TEST_F(WorldTest, TerrainTexturesBuiltOncePerTerrainKey)

@@ -305,7 +305,6 @@ int32_t SetPaceDivisorBTen() { return SetPaceDivisor(kPaceDivisorB); }
 // command 7 as the group move hands it to them.
 int32_t MoveLocalUnits(const char* text)
 {
-    constexpr uint16_t kCommandMove = 7;
     CWorldPlayer* local = LocalWorldPlayer();
     int x = 0, y = 0;
     if (local == nullptr || text == nullptr || std::sscanf(text, "%d %d", &x, &y) != 2 || local->GetWorld() == nullptr)
@@ -318,7 +317,7 @@ int32_t MoveLocalUnits(const char* text)
         if (IsKind(object.GetClassId(), ClassId::Unit) && object.GetOwner() == local)
             units.emplace_back(&object);
     });
-    auto* command = new CCommand(kCommandMove);
+    auto* command = new CCommand(CommandNumber::Move);
     command->m_bytes[0] = uint8_t(x);
     command->m_bytes[1] = uint8_t(y);
     for (const TRefPtr<CGameObject>& unit : units)

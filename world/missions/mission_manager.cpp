@@ -13,6 +13,7 @@
 #include "world/save/level_files.h"
 #include "world/missions/missions.h"
 #include "world/missions/results_data.h"
+#include "world/save/save_walk.h"
 #include "world/save/saved_game.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -54,25 +55,28 @@ void SetMissionManagerHandles(CGuestHandles* handles)
     g_handles = handles;
 }
 
+template <class W>
+void SMissionEntry::Walk(W& w)
+{
+    w.Text(scriptName);
+    w.Text(levelName);
+    w.WideText(title);
+    w.Value(flags);
+    w.Value(groupMask);
+    w.Values(values);
+}
+
 int SMissionEntry::Save(CStream& stream) const
 {
-    WriteString(stream, scriptName);
-    WriteString(stream, levelName);
-    WriteWString(stream, title);
-    WriteValue(stream, flags);
-    WriteValue(stream, groupMask);
-    stream.Write(values, sizeof values);
+    CSaveWriter writer(stream);
+    const_cast<SMissionEntry*>(this)->Walk(writer); // writing only reads the fields
     return stream.IsGood() ? 1 : 0;
 }
 
 int SMissionEntry::Load(CStream& stream)
 {
-    ReadString(stream, scriptName);
-    ReadString(stream, levelName);
-    ReadWString(stream, title);
-    ReadValue(stream, flags);
-    ReadValue(stream, groupMask);
-    stream.Read(values, sizeof values);
+    CLoadReader reader(stream);
+    Walk(reader);
     return stream.IsGood() ? 1 : 0;
 }
 
@@ -346,6 +350,43 @@ void CMissionManager::FinalReset()
     ClearQueueAndFlags();
 }
 
+namespace {
+
+// The saved form of the manager's state in saved order, one walk for both directions. The
+// campaign script's instance goes through the object stream's handles; when it cannot be
+// written or read the stream is refused and the walk stops (0).
+template <class W>
+int WalkMissionState(W& w, SMissionState& s, CObjectStream& objects)
+{
+    w.Value(s.currentMission);
+    w.Value(s.missionChoiceOffer);
+    w.Array(s.missions);
+    w.Values(s.timerPeriods);
+    w.Value(s.startRequest);
+    CObjectInstanceStream instanceStream(objects, W::kLoading, g_handles);
+    bool scriptDone = false;
+    if constexpr (W::kLoading)
+        scriptDone = ReadScriptInstance(instanceStream, &s.campaignScript, nullptr);
+    else
+        scriptDone = WriteScriptInstance(instanceStream, s.campaignScript);
+    if (!scriptDone) {
+        w.s.SetError(kStreamRefused);
+        return 0;
+    }
+    w.Value(s.availableWorlds);
+    w.Value(s.missionEndPending);
+    w.Value(s.endedFromInterface);
+    w.Value(s.level);
+    w.Values(s.missionPerWorld);
+    w.Value(s.campaignByte);
+    w.Value(s.lastResult);
+    w.Value(s.interfaceFlags);
+    w.Array(s.startQueue);
+    return 1;
+}
+
+} // namespace
+
 int CMissionManager::Save(CStream& stream)
 {
     auto* objects = dynamic_cast<CObjectStream*>(&stream);
@@ -353,29 +394,8 @@ int CMissionManager::Save(CStream& stream)
         stream.SetError(kStreamRefused);
         return 0;
     }
-    SMissionState& s = m_state;
-    WriteValue(stream, s.currentMission);
-    WriteValue(stream, s.missionChoiceOffer);
-    if (!SaveArray(stream, s.missions))
-        stream.SetError(kStreamRefused);
-    stream.Write(s.timerPeriods, sizeof s.timerPeriods);
-    WriteValue(stream, s.startRequest);
-    CObjectInstanceStream instanceStream(*objects, false, g_handles);
-    if (!WriteScriptInstance(instanceStream, s.campaignScript)) {
-        stream.SetError(kStreamRefused);
-        return 0;
-    }
-    WriteValue(stream, s.availableWorlds);
-    WriteValue(stream, s.missionEndPending);
-    WriteValue(stream, s.endedFromInterface);
-    WriteValue(stream, s.level);
-    stream.Write(s.missionPerWorld, sizeof s.missionPerWorld);
-    WriteValue(stream, s.campaignByte);
-    WriteValue(stream, s.lastResult);
-    WriteValue(stream, s.interfaceFlags);
-    if (!SaveArray(stream, s.startQueue))
-        stream.SetError(kStreamRefused);
-    return 1;
+    CSaveWriter writer(stream);
+    return WalkMissionState(writer, m_state, *objects);
 }
 
 int CMissionManager::Load(CStream& stream)
@@ -397,28 +417,8 @@ int CMissionManager::Load(CStream& stream)
         stream.SetError(kStreamRefused);
         return 0;
     }
-    ReadValue(stream, s.currentMission);
-    ReadValue(stream, s.missionChoiceOffer);
-    if (!LoadArray(stream, s.missions))
-        stream.SetError(kStreamRefused);
-    stream.Read(s.timerPeriods, sizeof s.timerPeriods);
-    ReadValue(stream, s.startRequest);
-    CObjectInstanceStream instanceStream(*objects, true, g_handles);
-    if (!ReadScriptInstance(instanceStream, &s.campaignScript, nullptr)) {
-        stream.SetError(kStreamRefused);
-        return 0;
-    }
-    ReadValue(stream, s.availableWorlds);
-    ReadValue(stream, s.missionEndPending);
-    ReadValue(stream, s.endedFromInterface);
-    ReadValue(stream, s.level);
-    stream.Read(s.missionPerWorld, sizeof s.missionPerWorld);
-    ReadValue(stream, s.campaignByte);
-    ReadValue(stream, s.lastResult);
-    ReadValue(stream, s.interfaceFlags);
-    if (!LoadArray(stream, s.startQueue))
-        stream.SetError(kStreamRefused);
-    return 1;
+    CLoadReader reader(stream);
+    return WalkMissionState(reader, s, *objects);
 }
 
 CMissionManager& MissionManager()

@@ -30,7 +30,10 @@ struct SMissionEntry {
     uint32_t groupMask = 0;
     uint32_t values[10] = {};
 
-    // The list's stream form of one row. 1 when the stream is still good afterwards.
+    // The list's stream form of one row, walked in saved order for both directions (see
+    // world/save/save_walk.h). 1 when the stream is still good afterwards.
+    template <class W>
+    void Walk(W& w);
     int Save(CStream& stream) const;
     int Load(CStream& stream);
 };
@@ -122,8 +125,9 @@ public:
     void FinalReset();
     void ClearQueueAndFlags();
 
-    // The saved-game form. Save: 0 when the script instance cannot be written. Load: 0 when the
-    // script instance cannot be read; a failing list or queue marks the stream kStreamRefused.
+    // The saved-game form, one walk over the state for both directions (world/save/save_walk.h).
+    // Save: 0 when the script instance cannot be written. Load: 0 when the script instance
+    // cannot be read; a failing list or queue marks the stream kStreamRefused.
     // Both need an object stream for the script instance (another stream is refused).
     int Save(CStream& stream);
     int Load(CStream& stream);

@@ -6,6 +6,7 @@
 #include "world/tiles/cell_lists.h"
 #include "world/world.h"
 #include "world/game/world_slots.h"
+#include "tests/interface/game_interface_access.h"
 
 #include <cmath>
 #include <random>
@@ -237,15 +238,15 @@ TEST_F(SelectionTest, TheCommandingObjectIsDroppedWhenItMayNotAct)
 {
     m_controller->SetWorldPlayer(&m_worldPlayers[kLocal]);
     CSelectable* commander = Make(ClassId::Building, kLocal);
-    m_controller->m_commandingObject = TRefPtr<CGameObject>(commander);
+    TestAccess::Order(*m_controller).commandingObject = TRefPtr<CGameObject>(commander);
     EXPECT_EQ(m_controller->ValidateSelections(), 0);
-    EXPECT_EQ(m_controller->m_commandingObject.Get(), commander);
+    EXPECT_EQ(TestAccess::Order(*m_controller).commandingObject.Get(), commander);
     commander->seen = 0;
     EXPECT_EQ(m_controller->ValidateSelections(), 1);
-    EXPECT_EQ(m_controller->m_commandingObject.Get(), nullptr);
-    m_controller->m_commandingObject = TRefPtr<CGameObject>(Make(ClassId::Building, kForeign));
+    EXPECT_EQ(TestAccess::Order(*m_controller).commandingObject.Get(), nullptr);
+    TestAccess::Order(*m_controller).commandingObject = TRefPtr<CGameObject>(Make(ClassId::Building, kForeign));
     EXPECT_EQ(m_controller->ValidateSelections(), 1) << "another player's";
-    EXPECT_EQ(m_controller->m_commandingObject.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Order(*m_controller).commandingObject.Get(), nullptr);
 }
 
 TEST_F(SelectionTest, ARemovedObjectsSuccessorOnItsTileBecomesTheSelection)
@@ -322,22 +323,22 @@ TEST_F(SelectionTest, GroupsLoseMembersThatLeftTheirWorldOrPlayer)
     CSelectable* ferry = Make(ClassId::Transporter, kOwnElsewhere);
     CSelectable* sunk = Make(ClassId::Transporter, kLocal);
     sunk->ClearFlagBits(ObjectFlag::Alive);
-    m_controller->m_groups.SetSize(3);
-    m_controller->m_groups[0].members.Add(stays);
-    m_controller->m_groups[0].members.Add(dying);
-    m_controller->m_groups[0].members.Add(foreign);
-    m_controller->m_groups[1].members.Add(ferry);
-    m_controller->m_groups[1].members.Add(sunk);
-    m_controller->m_groups[2].members.Add(moved);
-    m_controller->m_lastGroupMark = 2;
+    TestAccess::Groups(*m_controller).groups.SetSize(3);
+    TestAccess::Groups(*m_controller).groups[0].members.Add(stays);
+    TestAccess::Groups(*m_controller).groups[0].members.Add(dying);
+    TestAccess::Groups(*m_controller).groups[0].members.Add(foreign);
+    TestAccess::Groups(*m_controller).groups[1].members.Add(ferry);
+    TestAccess::Groups(*m_controller).groups[1].members.Add(sunk);
+    TestAccess::Groups(*m_controller).groups[2].members.Add(moved);
+    TestAccess::Groups(*m_controller).lastMark = 2;
 
     m_controller->ValidateGroups();
-    EXPECT_EQ(m_controller->m_groups[0].members.GetCount(), 1);
-    EXPECT_EQ(m_controller->m_groups[0].members[0], stays);
-    EXPECT_EQ(m_controller->m_groups[1].world, 1) << "the transporter took its group to its world";
-    EXPECT_EQ(m_controller->m_groups[1].members.GetCount(), 1);
-    EXPECT_EQ(m_controller->m_groups[2].members.GetCount(), 0);
-    EXPECT_EQ(m_controller->m_lastGroupMark, -1) << "the marked group became empty";
+    EXPECT_EQ(TestAccess::Groups(*m_controller).groups[0].members.GetCount(), 1);
+    EXPECT_EQ(TestAccess::Groups(*m_controller).groups[0].members[0], stays);
+    EXPECT_EQ(TestAccess::Groups(*m_controller).groups[1].world, 1) << "the transporter took its group to its world";
+    EXPECT_EQ(TestAccess::Groups(*m_controller).groups[1].members.GetCount(), 1);
+    EXPECT_EQ(TestAccess::Groups(*m_controller).groups[2].members.GetCount(), 0);
+    EXPECT_EQ(TestAccess::Groups(*m_controller).lastMark, -1) << "the marked group became empty";
     EXPECT_EQ(m_queries.leftGroup, (std::vector<CGameObject*>{dying, foreign, sunk, moved}));
 }
 

@@ -10,6 +10,7 @@
 #include "players/tech/player_tech.h"
 #include "players/world/building_services.h"
 #include "tests/players/players_fixture.h"
+#include "tests/interface/game_interface_access.h"
 
 #include <gtest/gtest.h>
 
@@ -262,9 +263,9 @@ TEST_F(ControllerTickTest, NeitherSideOfTheControllerLinkOutlivesTheOther)
 
 TEST_F(ControllerTickTest, ToolbarTextsReplaceTheBarItemsTheMaskGivesToTheScript)
 {
-    controller->m_toolbarTexts[1][0] = u"Land";
-    controller->m_toolbarTooltips[1][0] = u"Where";
-    controller->m_toolbarTexts[1][2] = u"Power";
+    TestAccess::Toolbar(*controller).texts[1][0] = u"Land";
+    TestAccess::Toolbar(*controller).tooltips[1][0] = u"Where";
+    TestAccess::Toolbar(*controller).texts[1][2] = u"Power";
     host.mask = kHideLandName | kHideMoney | kHideEnergy;
     controller->SetWorldPlayer(Wp(0, 1), -1);
     // The bar has no money item here: only the land name and energy items take the texts.
@@ -340,40 +341,40 @@ TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
     controller->SetWorldPlayer(Wp(0, 0), -1);
     Selection(0, {near});
     Selection(1, {far});
-    controller->m_groups.SetSize(2);
-    controller->m_groups[0].world = 0;
-    controller->m_groups[0].members.Add(near);
-    controller->m_groups[1].world = 1;
-    controller->m_groups[1].members.Add(far);
-    controller->m_markers.SetSize(2);
-    controller->m_markers[0] = {1, 10, 10, 0, {}};
-    controller->m_markers[1] = {1, 70, 10, 0, {}};
+    TestAccess::Groups(*controller).groups.SetSize(2);
+    TestAccess::Groups(*controller).groups[0].world = 0;
+    TestAccess::Groups(*controller).groups[0].members.Add(near);
+    TestAccess::Groups(*controller).groups[1].world = 1;
+    TestAccess::Groups(*controller).groups[1].members.Add(far);
+    TestAccess::Groups(*controller).markers.SetSize(2);
+    TestAccess::Groups(*controller).markers[0] = {1, 10, 10, 0, {}};
+    TestAccess::Groups(*controller).markers[1] = {1, 70, 10, 0, {}};
     controller->m_currentBuilders[0] = TRefPtr<CGameObject>(near);
     controller->m_currentBuilders[1] = TRefPtr<CGameObject>(far);
-    controller->m_nextUnit[1] = 3;
+    TestAccess::Groups(*controller).nextUnit[1] = 3;
     controller->m_panelPages[0][2] = 5;
     controller->m_panelPages[1][2] = 6;
-    controller->m_toolbarTexts[0][1] = u"Gone";
-    controller->m_toolbarTexts[1][1] = u"Kept";
+    TestAccess::Toolbar(*controller).texts[0][1] = u"Gone";
+    TestAccess::Toolbar(*controller).texts[1][1] = u"Kept";
 
     EXPECT_EQ(RemoveWorld(worlds[0], 0), 1);
 
     EXPECT_EQ(controller->GetWorldPlayer(), nullptr);
     EXPECT_EQ(controller->m_selections[0], nullptr);
     ASSERT_NE(controller->m_selections[1], nullptr);
-    EXPECT_EQ(controller->m_groups[0].members.GetCount(), 0);
-    EXPECT_EQ(controller->m_groups[1].members.GetCount(), 1);
+    EXPECT_EQ(TestAccess::Groups(*controller).groups[0].members.GetCount(), 0);
+    EXPECT_EQ(TestAccess::Groups(*controller).groups[1].members.GetCount(), 1);
     EXPECT_EQ(near->GetGroupByte(), 255);
     EXPECT_EQ(far->GetGroupByte(), 2);
-    EXPECT_EQ(controller->m_markers[0].valid, 0);
-    EXPECT_EQ(controller->m_markers[1].valid, 1);
+    EXPECT_EQ(TestAccess::Groups(*controller).markers[0].valid, 0);
+    EXPECT_EQ(TestAccess::Groups(*controller).markers[1].valid, 1);
     EXPECT_EQ(controller->m_currentBuilders[0].Get(), nullptr);
     EXPECT_EQ(controller->m_currentBuilders[1].Get(), far);
-    EXPECT_EQ(controller->m_nextUnit[1], -1);
+    EXPECT_EQ(TestAccess::Groups(*controller).nextUnit[1], -1);
     EXPECT_EQ(controller->m_panelPages[0][2], 0);
     EXPECT_EQ(controller->m_panelPages[1][2], 6);
-    EXPECT_TRUE(controller->m_toolbarTexts[0][1].IsEmpty());
-    EXPECT_EQ(Narrow(controller->m_toolbarTexts[1][1].GetText()), "Kept");
+    EXPECT_TRUE(TestAccess::Toolbar(*controller).texts[0][1].IsEmpty());
+    EXPECT_EQ(Narrow(TestAccess::Toolbar(*controller).texts[1][1].GetText()), "Kept");
     EXPECT_NE(std::find(cursor->log.begin(), cursor->log.end(), "drop marks"), cursor->log.end());
     EXPECT_NE(std::find(cursor->log.begin(), cursor->log.end(), "records 0"), cursor->log.end());
     EXPECT_EQ(services.Lines("hide texts").back(), "hide texts 0");
@@ -431,7 +432,7 @@ TEST_F(ControllerTickTest, MoneyAndEnergyAreWrittenWhenTheyChangeUnlessTheScript
     services.energy = 41;
     Ticks(15);
     EXPECT_EQ(services.Lines("bar"), (std::vector<std::string>{"bar 8483 41"}));
-    EXPECT_EQ(controller->m_moneyShown, 10);
+    EXPECT_EQ(TestAccess::Toolbar(*controller).moneyShown, 10);
 }
 
 TEST(ClockTimeOfDayTest, ADayRunsFromMidnightTo2359)

@@ -1,4 +1,5 @@
 #include "interface/controller/game_interface.h"
+#include "tests/interface/game_interface_access.h"
 
 #include "core/console/console.h"
 #include "objects/game_object.h"
@@ -50,23 +51,23 @@ struct SFilledController {
         c.m_currentWorld = 1;
         c.m_currentBuilders[3] = TRefPtr<CGameObject>(objects[2]);
         c.m_firstFrame = 0;
-        c.m_groups.SetSize(3, 8);
-        c.m_groups[2].world = 1;
-        c.m_groups[2].members.Add(objects[1]);
-        c.m_lastGroupMark = 0x00020001;
+        TestAccess::Groups(c).groups.SetSize(3, 8);
+        TestAccess::Groups(c).groups[2].world = 1;
+        TestAccess::Groups(c).groups[2].members.Add(objects[1]);
+        TestAccess::Groups(c).lastMark = 0x00020001;
         for (int i = 0; i < kCursorSituations; ++i)
             c.m_cursorTable[i] = static_cast<uint32_t>(i * 3);
         c.m_feedbackImage = 7;
-        c.m_orderState = 1;
-        c.m_boxMode = 2;
-        c.m_pendingCommand = 301;
-        c.m_commandingObject = TRefPtr<CGameObject>(objects[0]);
-        c.m_orderTemplate = kTemplate;
-        c.m_formationKind = 4;
-        c.m_boxStartTile[0] = 12;
-        c.m_boxStart = SMapPosition{0x1000, 0x2000, 0x2000};
-        c.m_boxEnd = SMapPosition{0x1100, 0x2200, 0};
-        c.m_boxAngle = 64;
+        TestAccess::Order(c).state = 1;
+        TestAccess::Box(c).mode = 2;
+        TestAccess::Order(c).pendingCommand = 301;
+        TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>(objects[0]);
+        TestAccess::Order(c).orderTemplate = kTemplate;
+        TestAccess::Order(c).formationKind = 4;
+        TestAccess::Box(c).startTile[0] = 12;
+        TestAccess::Box(c).start = SMapPosition{0x1000, 0x2000, 0x2000};
+        TestAccess::Box(c).end = SMapPosition{0x1100, 0x2200, 0};
+        TestAccess::Box(c).angle = 64;
         CCommandListEntry entry;
         entry.command = 40;
         entry.caption = CRefWString(u"Attack");
@@ -77,17 +78,17 @@ struct SFilledController {
         marker.x = 300;
         marker.level = 1;
         marker.camera[2] = -9;
-        c.m_markers.Add(marker);
-        c.m_nextUnit[2] = 6;
+        TestAccess::Groups(c).markers.Add(marker);
+        TestAccess::Groups(c).nextUnit[2] = 6;
         c.m_recordingState = 3;
-        c.m_lastTalkPosition = SMapPosition{1, 2, 3};
-        c.m_talkIndex = 2;
+        TestAccess::Groups(c).lastTalkPosition = SMapPosition{1, 2, 3};
+        TestAccess::Groups(c).talkIndex = 2;
         c.m_messageLineEmpty = 0;
-        c.m_toolbarTexts[1][2] = CRefWString(u"Gold");
-        c.m_toolbarTooltips[3][0] = CRefWString(u"Money left");
+        TestAccess::Toolbar(c).texts[1][2] = CRefWString(u"Gold");
+        TestAccess::Toolbar(c).tooltips[3][0] = CRefWString(u"Money left");
         c.m_advancedCommands = 1;
         c.m_panelPages[2][4] = 99;
-        c.m_threeWords[2] = 0x200000;
+        c.m_mapTerrainMode = 0x200000;
         for (CGameObject* object : objects)
             object->Release();
     }
@@ -108,24 +109,24 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     ASSERT_NE(loaded->m_selections[1], nullptr);
     EXPECT_EQ(loaded->m_selections[1]->GetCount(), 2);
     // One object behind every reference to it: the group member is the second selected object.
-    ASSERT_EQ(loaded->m_groups.GetCount(), 3);
-    EXPECT_EQ(loaded->m_groups.GetGrowStep(), 8);
-    EXPECT_EQ(loaded->m_groups[2].members[0], (*loaded->m_selections[1])[1]);
-    EXPECT_EQ(loaded->m_commandingObject.Get(), (*loaded->m_selections[1])[0]);
+    ASSERT_EQ(TestAccess::Groups(*loaded).groups.GetCount(), 3);
+    EXPECT_EQ(TestAccess::Groups(*loaded).groups.GetGrowStep(), 8);
+    EXPECT_EQ(TestAccess::Groups(*loaded).groups[2].members[0], (*loaded->m_selections[1])[1]);
+    EXPECT_EQ(TestAccess::Order(*loaded).commandingObject.Get(), (*loaded->m_selections[1])[0]);
     EXPECT_NE(loaded->m_currentBuilders[3].Get(), nullptr);
     EXPECT_EQ(loaded->m_cursorTable[54], 162u);
-    EXPECT_EQ(loaded->m_pendingCommand, 301);
-    EXPECT_EQ(loaded->m_orderTemplate, kTemplate);
-    EXPECT_EQ(loaded->m_boxStart, (SMapPosition{0x1000, 0x2000, 0x2000}));
+    EXPECT_EQ(TestAccess::Order(*loaded).pendingCommand, 301);
+    EXPECT_EQ(TestAccess::Order(*loaded).orderTemplate, kTemplate);
+    EXPECT_EQ(TestAccess::Box(*loaded).start, (SMapPosition{0x1000, 0x2000, 0x2000}));
     ASSERT_EQ(loaded->m_commandList.GetCount(), 1);
     EXPECT_EQ(loaded->m_commandList[0].caption.View(), u"Attack");
-    ASSERT_EQ(loaded->m_markers.GetCount(), 1);
-    EXPECT_EQ(loaded->m_markers[0].camera[2], -9);
-    EXPECT_EQ(loaded->m_toolbarTexts[1][2].View(), u"Gold");
-    EXPECT_EQ(loaded->m_toolbarTexts[0][0].GetLength(), 0);
-    EXPECT_EQ(loaded->m_toolbarTooltips[3][0].View(), u"Money left");
+    ASSERT_EQ(TestAccess::Groups(*loaded).markers.GetCount(), 1);
+    EXPECT_EQ(TestAccess::Groups(*loaded).markers[0].camera[2], -9);
+    EXPECT_EQ(TestAccess::Toolbar(*loaded).texts[1][2].View(), u"Gold");
+    EXPECT_EQ(TestAccess::Toolbar(*loaded).texts[0][0].GetLength(), 0);
+    EXPECT_EQ(TestAccess::Toolbar(*loaded).tooltips[3][0].View(), u"Money left");
     EXPECT_EQ(loaded->m_panelPages[2][4], 99);
-    EXPECT_EQ(loaded->m_threeWords[2], 0x200000);
+    EXPECT_EQ(loaded->m_mapTerrainMode, 0x200000);
     // Loading starts the last-action clock afresh.
     EXPECT_EQ(loaded->GetTicksSinceLastAction(), 10000);
 
@@ -135,19 +136,19 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
 TEST(GameInterfaceTest, LoadingDropsTheObjectsOfOneSession)
 {
     SFilledController filled;
-    filled.controller->m_hoverObject = TRefPtr<CGameObject>(filled.objects[0]);
-    filled.controller->m_tooltipObject = TRefPtr<CGameObject>(filled.objects[1]);
+    TestAccess::Hover(*filled.controller).object = TRefPtr<CGameObject>(filled.objects[0]);
+    TestAccess::Hover(*filled.controller).tooltipObject = TRefPtr<CGameObject>(filled.objects[1]);
     const std::vector<uint8_t> withHover = SaveObject(filled.controller.Get());
-    filled.controller->m_hoverObject = TRefPtr<CGameObject>();
-    filled.controller->m_tooltipObject = TRefPtr<CGameObject>();
+    TestAccess::Hover(*filled.controller).object = TRefPtr<CGameObject>();
+    TestAccess::Hover(*filled.controller).tooltipObject = TRefPtr<CGameObject>();
     const std::vector<uint8_t> without = SaveObject(filled.controller.Get());
 
     TRefPtr<CGameInterface> loaded =
         TRefPtr<CGameInterface>::Adopt(dynamic_cast<CGameInterface*>(LoadObject(withHover)));
     ASSERT_TRUE(loaded);
     loaded->AfterLoad();
-    EXPECT_EQ(loaded->m_hoverObject.Get(), nullptr);
-    EXPECT_EQ(loaded->m_tooltipObject.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Hover(*loaded).object.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Hover(*loaded).tooltipObject.Get(), nullptr);
     // Saved again they are null references.
     EXPECT_EQ(SaveObject(loaded.Get()), without);
 }
@@ -158,16 +159,16 @@ TEST(GameInterfaceTest, ANewControllerStartsWithTheDefaults)
     EXPECT_EQ(c->GetClassId(), 0x104u);
     EXPECT_EQ(c->GetWorldPlayer(), nullptr);
     EXPECT_EQ(c->m_firstFrame, 1);
-    EXPECT_EQ(c->m_pendingCommand, 2);
-    EXPECT_EQ(c->m_lastGroupMark, -1);
-    EXPECT_EQ(c->m_orderTemplate, -1);
-    EXPECT_EQ(c->m_formationKind, 1);
-    EXPECT_EQ(c->m_boxStartTile[0], -1);
-    EXPECT_EQ(c->m_lastTalkPosition.z, kNoTileUnderCursor);
+    EXPECT_EQ(TestAccess::Order(*c).pendingCommand, 2);
+    EXPECT_EQ(TestAccess::Groups(*c).lastMark, -1);
+    EXPECT_EQ(TestAccess::Order(*c).orderTemplate, -1);
+    EXPECT_EQ(TestAccess::Order(*c).formationKind, 1);
+    EXPECT_EQ(TestAccess::Box(*c).startTile[0], -1);
+    EXPECT_EQ(TestAccess::Groups(*c).lastTalkPosition.z, kNoTileUnderCursor);
     EXPECT_EQ(c->m_descriptionCountdown, 15);
     EXPECT_EQ(c->m_pauseCountdown, -1);
-    EXPECT_EQ(c->m_windShown[0], static_cast<int32_t>(0x80000000u));
-    EXPECT_EQ(c->m_clockShown[1], 255);
+    EXPECT_EQ(TestAccess::Toolbar(*c).windShown[0], static_cast<int32_t>(0x80000000u));
+    EXPECT_EQ(TestAccess::Toolbar(*c).clockShown[1], 255);
     EXPECT_EQ(c->GetTicksSinceLastAction(), 10000);
     EXPECT_EQ(c->GetMenu(), nullptr);
 }
@@ -185,7 +186,7 @@ TEST(GameInterfaceTest, ConsoleFlagsRegisterInOrder)
 TEST(GameInterfaceTest, DamagedSavesNeverCrashTheLoad)
 {
     SFilledController filled;
-    filled.controller->m_hoverObject = TRefPtr<CGameObject>(filled.objects[0]);
+    TestAccess::Hover(*filled.controller).object = TRefPtr<CGameObject>(filled.objects[0]);
     testsupport::FuzzReader({SaveObject(filled.controller.Get())}, 400, [](const uint8_t* data, size_t size) {
         std::vector<uint8_t> bytes(data, data + size);
         void* block = bytes.data();

@@ -8,6 +8,7 @@
 #include "players/world/building_services.h"
 #include "tests/players/players_fixture.h"
 #include "tests/interface/viewport_fixture.h"
+#include "tests/interface/game_interface_access.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ protected:
     std::vector<CGameObject*> Members(int n)
     {
         std::vector<CGameObject*> out;
-        for (CGameObject* object : controller->m_groups[n].members)
+        for (CGameObject* object : TestAccess::Groups(*controller).groups[n].members)
             out.push_back(object);
         return out;
     }
@@ -160,20 +161,20 @@ TEST_F(GroupsTest, ARecallSelectsTheGroupAndTheSecondPressCentresWithoutSelectin
     Select({a, b});
     controller->CreateGroup(1);
     EXPECT_EQ(Members(1), (std::vector<CGameObject*>{a, b}));
-    EXPECT_EQ(controller->m_groups.GetCount(), 2);
+    EXPECT_EQ(TestAccess::Groups(*controller).groups.GetCount(), 2);
     EXPECT_EQ(Byte(a), 2);
     EXPECT_EQ(Byte(c), 255);
-    EXPECT_EQ(controller->m_lastGroupMark, static_cast<int32_t>(0xFFFF0001u));
+    EXPECT_EQ(TestAccess::Groups(*controller).lastMark, static_cast<int32_t>(0xFFFF0001u));
     EXPECT_EQ(host.calls.back(), "group list");
 
     // Another selection made since: the key selects the group and leaves the view alone.
     Select({c});
-    controller->m_lastGroupMark = -1;
+    TestAccess::Groups(*controller).lastMark = -1;
     PutCamera(50, 50);
     controller->RecallGroup(1, 0, 0);
     EXPECT_EQ(Selection(), (std::vector<CGameObject*>{a, b}));
     EXPECT_FLOAT_EQ(Camera().x, 50);
-    EXPECT_EQ(controller->m_lastGroupMark & 0xFFFF, 1);
+    EXPECT_EQ(TestAccess::Groups(*controller).lastMark & 0xFFFF, 1);
 
     // Pressed again: the view centres on the first member; a selection made meanwhile stays.
     Select({c});
@@ -188,10 +189,10 @@ TEST_F(GroupsTest, ARecallSelectsTheGroupAndTheSecondPressCentresWithoutSelectin
     // Adding the group to the selection forgets the last group and does not move the view.
     Select({c});
     PutCamera(50, 50);
-    controller->m_lastGroupMark = -1;
+    TestAccess::Groups(*controller).lastMark = -1;
     controller->RecallGroup(1, 1, 0);
     EXPECT_EQ(Selection(), (std::vector<CGameObject*>{c, a, b}));
-    EXPECT_EQ(controller->m_lastGroupMark, -1);
+    EXPECT_EQ(TestAccess::Groups(*controller).lastMark, -1);
     EXPECT_FLOAT_EQ(Camera().x, 50);
 
     // Groups that do not exist, empty ones and foreign members change nothing.
@@ -221,14 +222,14 @@ TEST_F(GroupsTest, GroupBytesFollowMembershipWithAndWithoutOnlyOneGroup)
 
         // Dissolving group 1 leaves the bytes of group 3's members alone, also a's while it was
         // in both.
-        controller->m_lastGroupMark = 1;
+        TestAccess::Groups(*controller).lastMark = 1;
         controller->DissolveGroup(1);
         EXPECT_TRUE(Members(1).empty());
-        EXPECT_EQ(controller->m_groups[1].world, 0);
+        EXPECT_EQ(TestAccess::Groups(*controller).groups[1].world, 0);
         EXPECT_EQ(Byte(b), 255);
         EXPECT_EQ(Byte(a), 4);
         EXPECT_EQ(Byte(c), 4);
-        EXPECT_EQ(controller->m_lastGroupMark, -1);
+        EXPECT_EQ(TestAccess::Groups(*controller).lastMark, -1);
 
         // Making group 3 anew from b alone: a and c leave it.
         Select({b});
@@ -272,9 +273,9 @@ TEST_F(GroupsTest, DeselectingAGroupKeepsTheRestOfTheSelection)
     controller->DeselectGroup(2);
     EXPECT_EQ(Selection(), (std::vector<CGameObject*>{c}));
     EXPECT_FALSE(a->HasFlags(ObjectFlag::Selected));
-    EXPECT_EQ(controller->m_lastGroupMark, -1);
+    EXPECT_EQ(TestAccess::Groups(*controller).lastMark, -1);
     // A group of another world is left alone.
-    controller->m_groups[2].world = 1;
+    TestAccess::Groups(*controller).groups[2].world = 1;
     Select({a});
     controller->DeselectGroup(2);
     EXPECT_EQ(Selection(), (std::vector<CGameObject*>{a}));
@@ -285,19 +286,19 @@ TEST_F(GroupsTest, CreatingAGroupNeedsAnOwnSelectionAndYieldsToAChosenProduction
     CActive* foreign = Unit(other->GetWorldPlayer(0), 5, 5);
     Select({foreign});
     controller->CreateGroup(1);
-    EXPECT_EQ(controller->m_groups.GetCount(), 0);
+    EXPECT_EQ(TestAccess::Groups(*controller).groups.GetCount(), 0);
 
     Select({units[0]});
     host.itemChosen = true;
     controller->CreateGroup(4);
     EXPECT_EQ(host.calls.back(), "production 4");
-    EXPECT_EQ(controller->m_groups.GetCount(), 0);
+    EXPECT_EQ(TestAccess::Groups(*controller).groups.GetCount(), 0);
     EXPECT_EQ(Byte(units[0]), 255);
 
     host.itemChosen = false;
     for (int n : {-1, 127, 1 << 30})
         controller->CreateGroup(n);
-    EXPECT_EQ(controller->m_groups.GetCount(), 0);
+    EXPECT_EQ(TestAccess::Groups(*controller).groups.GetCount(), 0);
     controller->CreateGroup(126);
     EXPECT_EQ(Byte(units[0]), 127);
 }
@@ -307,7 +308,7 @@ TEST_F(GroupsTest, AGroupLedByATransporterWaitsForItAndFollowsItToItsWorld)
     Transporter* transporter = Unit<Transporter>(local->GetWorldPlayer(0), 10, 10);
     Select({transporter});
     controller->CreateGroup(5);
-    controller->m_lastGroupMark = -1;
+    TestAccess::Groups(*controller).lastMark = -1;
     Select({});
 
     // In transit (off the map) the group cannot be had.
@@ -322,7 +323,7 @@ TEST_F(GroupsTest, AGroupLedByATransporterWaitsForItAndFollowsItToItsWorld)
     transporter->SetOwner(local->GetWorldPlayer(1));
     PlaceAt(transporter, 70, 12);
     controller->RecallGroup(5, 0, 0);
-    EXPECT_EQ(controller->m_groups[5].world, 1);
+    EXPECT_EQ(TestAccess::Groups(*controller).groups[5].world, 1);
     EXPECT_EQ(ShownWorld(), 1);
     EXPECT_EQ(controller->CurrentWorld(), 1);
     EXPECT_EQ(Selection(), (std::vector<CGameObject*>{transporter}));
@@ -382,10 +383,10 @@ TEST_F(GroupsTest, MarkersRestoreTheTruncatedTileTheCameraWordsTheLevelAndTheWor
     camera.Set(Cameras(), 70.9f, 20.6f, 12.5f, 1.25f, 0.5f, 1);
     const float distance = camera.distance, alpha = camera.alpha, viewAngle = camera.viewAngle;
     controller->CreateMarker(2);
-    ASSERT_EQ(controller->m_markers.GetCount(), 3);
-    EXPECT_EQ(controller->m_markers[0].valid, 0);
-    EXPECT_EQ(controller->m_markers[2].x, 70);
-    EXPECT_EQ(controller->m_markers[2].level, 1);
+    ASSERT_EQ(TestAccess::Groups(*controller).markers.GetCount(), 3);
+    EXPECT_EQ(TestAccess::Groups(*controller).markers[0].valid, 0);
+    EXPECT_EQ(TestAccess::Groups(*controller).markers[2].x, 70);
+    EXPECT_EQ(TestAccess::Groups(*controller).markers[2].level, 1);
 
     // Back in world 0 on the surface, somewhere else.
     ShowWorldInViewport(0, 0, 0);
@@ -405,7 +406,7 @@ TEST_F(GroupsTest, MarkersRestoreTheTruncatedTileTheCameraWordsTheLevelAndTheWor
     EXPECT_FLOAT_EQ(Camera().viewAngle, viewAngle);
 
     // A marker whose tile lies in no world (a damaged save) does nothing.
-    controller->m_markers[2].x = 200;
+    TestAccess::Groups(*controller).markers[2].x = 200;
     PutCamera(1, 1);
     controller->SelectMarker(2);
     EXPECT_FLOAT_EQ(Camera().x, 1);
@@ -431,14 +432,14 @@ TEST_F(GroupsTest, NextUnitWalksTheLiveUnitsAndStartsAgainAtTheEnd)
     PlaceAt(units[2], 80, 5);
     PutCamera(50, 50);
     controller->GoToNextUnit();
-    EXPECT_EQ(controller->m_nextUnit[0], 1);
+    EXPECT_EQ(TestAccess::Groups(*controller).nextUnit[0], 1);
     EXPECT_FLOAT_EQ(Camera().x, 50);
 }
 
 TEST_F(GroupsTest, LastTalkEventWalksBackThroughTheRingAndANewEventStartsAtTheNewest)
 {
     controller->ShowLastTalkEvent();
-    EXPECT_EQ(controller->m_talkIndex, -1) << "an empty ring";
+    EXPECT_EQ(TestAccess::Groups(*controller).talkIndex, -1) << "an empty ring";
     auto mark = [](int x, int y, int level) {
         return SMarkPosition{int16_t(x << 8), int16_t(y << 8), int16_t(level << kLayerShift)};
     };

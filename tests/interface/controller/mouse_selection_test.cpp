@@ -1,6 +1,7 @@
 // The controller's mouse operations over a view: the selection box, the click, the double click
 // that selects one type, the right click, and selection of the units the view shows.
 #include "interface/controller/game_interface.h"
+#include "tests/interface/game_interface_access.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/interface_host.h"
 #include "interface/cursor/scripted_pointer.h"
@@ -281,10 +282,10 @@ TEST_F(MouseSelection, AClickWithoutLeavingTheTileIsNoBox)
     CTestUnit* tank = Make(kLocal, 12, 12);
     Select({tank});
     c.OnLeftDown(Tile(20, 20), kInputLeft);
-    EXPECT_EQ(c.m_boxStartTile[0], 20);
-    EXPECT_EQ(c.m_boxStartTile[1], 20);
+    EXPECT_EQ(TestAccess::Box(c).startTile[0], 20);
+    EXPECT_EQ(TestAccess::Box(c).startTile[1], 20);
     c.OnLeftUp(Tile(20, 20), 0);
-    EXPECT_NE(c.m_orderState, 1);
+    EXPECT_NE(TestAccess::Order(c).state, 1);
     EXPECT_TRUE(m_box->log.empty()) << "no box drawn";
     EXPECT_EQ(Selected(), std::set<CGameObject*>{tank}) << "a click on the ground keeps the selection";
 }
@@ -301,8 +302,8 @@ TEST_F(MouseSelection, ABoxSelectsTheOwnUnitsInsideItAndModifiersAddOrRemove)
 
     Drag({Tile(9, 9), Tile(12, 10), Tile(15, 13)});
     EXPECT_EQ(Selected(), (std::set<CGameObject*>{a, b}));
-    EXPECT_EQ(c.m_orderState, 0);
-    EXPECT_EQ(c.m_boxStartTile[0], -1);
+    EXPECT_EQ(TestAccess::Order(c).state, 0);
+    EXPECT_EQ(TestAccess::Box(c).startTile[0], -1);
     ASSERT_GE(m_box->log.size(), 4u);
     EXPECT_EQ(m_box->log[0], "erase 9,9-9,9 a0 m0") << "the press tile was both corners";
     EXPECT_EQ(m_box->log[1], "draw 9,9-12,10 a0 m0");
@@ -330,9 +331,9 @@ TEST_F(MouseSelection, WithTheRightButtonHeldNeitherBoxNorClickStarts)
     CGameInterface& c = *m_controller;
     RightButton(true);
     c.OnLeftDown(Tile(9, 9), kInputLeft | kInputRight);
-    EXPECT_EQ(c.m_boxStartTile[0], -1);
+    EXPECT_EQ(TestAccess::Box(c).startTile[0], -1);
     c.OnLeftDrag(Tile(9, 9), Tile(12, 12), kInputLeft | kInputRight);
-    EXPECT_EQ(c.m_orderState, 0);
+    EXPECT_EQ(TestAccess::Order(c).state, 0);
     EXPECT_TRUE(m_box->log.empty());
     RightButton(false);
 }
@@ -341,10 +342,10 @@ TEST_F(MouseSelection, ADragOffTheMapWaitsForTheMapAndPlacingHidesItsMarks)
 {
     CGameInterface& c = *m_controller;
     CTestUnit* a = Make(kLocal, 30, 30);
-    c.m_orderState = 4;
+    TestAccess::Order(c).state = 4;
     c.OnLeftDown(OffMap(3, 3), kInputLeft);
     c.OnLeftDrag(OffMap(3, 3), OffMap(4, 4), kInputLeft);
-    EXPECT_EQ(c.m_orderState, 1) << "the box state begins when the pointer leaves the press tile";
+    EXPECT_EQ(TestAccess::Order(c).state, 1) << "the box state begins when the pointer leaves the press tile";
     ASSERT_EQ(m_box->log, std::vector<std::string>{"hide"});
     c.OnLeftDrag(OffMap(3, 3), Tile(29, 29), kInputLeft);
     c.OnLeftDrag(OffMap(3, 3), Tile(31, 31), kInputLeft);
@@ -476,7 +477,7 @@ TEST_F(MouseSelection, ARightClickOpensPropertiesOnlyWithShiftAndCancelsOtherwis
         if (k.shift)
             Key(0x2A, false);
         EXPECT_EQ(m_host.opened.size(), k.opens ? 1u : 0u) << k.what;
-        EXPECT_EQ(c.m_rightPress, 0) << k.what;
+        EXPECT_EQ(TestAccess::Box(c).rightPress, 0) << k.what;
     }
 }
 

@@ -1,9 +1,10 @@
 // The controller's order state: commands by order mode, the clicks of every state, the placement
 // flow against a fake placement cursor, and how resets and selection changes keep the state.
 #include "interface/controller/game_interface.h"
-#include "interface/layout/input_dispatch.h"
+#include "tests/interface/game_interface_access.h"
 #include "interface/controller/order_state_services.h"
 
+#include "interface/interface_host.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
 #include "objects/map_object.h"
@@ -256,8 +257,8 @@ protected:
     std::string State()
     {
         CGameInterface& c = Controller();
-        return std::to_string(c.m_orderState) + "/" + std::to_string(c.m_orderState == 4 ? c.m_placementKind : 0) + "/" +
-               std::to_string(c.m_pendingCommand) + (c.m_commandingObject ? "/B" : "/-");
+        return std::to_string(TestAccess::Order(c).state) + "/" + std::to_string(TestAccess::Order(c).state == 4 ? TestAccess::Order(c).placementKind : 0) + "/" +
+               std::to_string(TestAccess::Order(c).pendingCommand) + (TestAccess::Order(c).commandingObject ? "/B" : "/-");
     }
     // The orders the local world player queued, as "number b0,..,b5 p<parameter> t<template>
     // <target or -> n<units>", emptied afterwards.
@@ -335,27 +336,27 @@ TEST_F(OrderStateTest, ResetsKeepOnlyStatesStartedFromABuildingUnlessForced)
     };
     for (const SCase& s : cases) {
         SCOPED_TRACE(s.name);
-        c.m_orderState = s.state;
-        c.m_pendingCommand = s.pending;
-        c.m_commandingObject = TRefPtr<CGameObject>(s.fromBuilding ? building : nullptr);
-        c.m_placementWords[0] = c.m_placementWords[1] = 1;
-        c.m_lastGroupMark = 0x00030005;
+        TestAccess::Order(c).state = s.state;
+        TestAccess::Order(c).pendingCommand = s.pending;
+        TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>(s.fromBuilding ? building : nullptr);
+        TestAccess::Order(c).placementWords[0] = TestAccess::Order(c).placementWords[1] = 1;
+        TestAccess::Groups(c).lastMark = 0x00030005;
         Log();
         c.ResetOrderState(s.forced);
         EXPECT_EQ(Log(), s.log);
-        EXPECT_EQ(c.m_orderState, s.kept ? s.state : 0);
-        EXPECT_EQ(c.m_pendingCommand, s.kept ? s.pending : 2);
-        EXPECT_EQ(c.m_placementWords[0] + c.m_placementWords[1], s.kept ? 2 : 0);
-        EXPECT_EQ(c.m_lastGroupMark, 0x0003FFFF) << "the recalled group is forgotten, the platoon stays";
+        EXPECT_EQ(TestAccess::Order(c).state, s.kept ? s.state : 0);
+        EXPECT_EQ(TestAccess::Order(c).pendingCommand, s.kept ? s.pending : 2);
+        EXPECT_EQ(TestAccess::Order(c).placementWords[0] + TestAccess::Order(c).placementWords[1], s.kept ? 2 : 0);
+        EXPECT_EQ(TestAccess::Groups(c).lastMark, 0x0003FFFF) << "the recalled group is forgotten, the platoon stays";
     }
 
     // A selection change treats the state alike, but a box survives with keep box.
-    c.m_orderState = 1;
+    TestAccess::Order(c).state = 1;
     Log();
     c.AfterSelectionChange(0, 0, 1);
-    EXPECT_EQ(c.m_orderState, 1);
+    EXPECT_EQ(TestAccess::Order(c).state, 1);
     c.AfterSelectionChange(0, 0, 0);
-    EXPECT_EQ(c.m_orderState, 0);
+    EXPECT_EQ(TestAccess::Order(c).state, 0);
     EXPECT_EQ(Log(), (std::vector<std::string>{"selection changed", "erase box", "selection changed"}));
 
     // Recording stops on a reset, and on a selection change unless kept.
@@ -396,9 +397,9 @@ TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
     for (const SCase& s : {SCase{1, {"erase box"}}, SCase{2, {}}, SCase{3, {}}, SCase{4, {"hide"}}}) {
         SCOPED_TRACE(int(s.state));
         Select({m_unit});
-        c.m_orderState = s.state;
-        c.m_pendingCommand = 295;
-        c.m_commandingObject = TRefPtr<CGameObject>(m_unit);
+        TestAccess::Order(c).state = s.state;
+        TestAccess::Order(c).pendingCommand = 295;
+        TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>(m_unit);
         Log();
         c.Cancel();
         EXPECT_EQ(Log(), s.log);
@@ -518,7 +519,7 @@ TEST_F(OrderStateTest, IdleClicksOrderTheSelectionOrSelectByModifierKeys)
     COrderObject* other = Make(ClassId::Unit, kLocal, 12, 10);
     Select({m_unit});
 
-    c.m_formationKind = 3;
+    TestAccess::Order(c).formationKind = 3;
     c.ClickCell(20, 21);
     c.ClickCell(2, 21); // in the border
     EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p3 t-1 - n1"}) << "a move carries the formation";
@@ -574,10 +575,10 @@ TEST_F(OrderStateTest, TargetClicksCheckOwnerLevelAndBuildingRange)
     deepEnemy->PlaceAt(30, 31, 1);
     COrderObject* enemy = Make(ClassId::Unit, 2, 30, 31);
     auto pending = [&](int32_t command, uint32_t kind, CGameObject* from) {
-        c.m_orderState = 2;
-        c.m_pendingCommand = command;
-        c.m_pendingCursorKind = kind;
-        c.m_commandingObject = TRefPtr<CGameObject>(from);
+        TestAccess::Order(c).state = 2;
+        TestAccess::Order(c).pendingCommand = command;
+        TestAccess::Order(c).pendingCursorKind = kind;
+        TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>(from);
         c.RefreshCursor();
     };
     Select({m_unit});
@@ -610,12 +611,12 @@ TEST_F(OrderStateTest, LeftClicksTakeTheObjectUnderThePointerThenTheHoverObjectT
     COrderObject* hovered = Make(ClassId::Unit, 2, 40, 41);
     Select({m_unit});
 
-    c.m_hoverObject = TRefPtr<CGameObject>(hovered);
+    TestAccess::Hover(c).object = TRefPtr<CGameObject>(hovered);
     Cameras().objectUnderCursor = TRefPtr<CGameObject>(enemy);
     c.LeftClick();
     Cameras().objectUnderCursor = TRefPtr<CGameObject>();
     c.LeftClick();
-    c.m_hoverObject = TRefPtr<CGameObject>();
+    TestAccess::Hover(c).object = TRefPtr<CGameObject>();
     c.LeftClick();
     Pick(1, 1); // in the border
     c.LeftClick();
@@ -668,7 +669,7 @@ TEST_F(OrderStateTest, BuildingPlacementsIssueTheirTemplateAndGoOnOnlyWhenAsked)
     m_cursor->check = 0;
     c.StartConstructionPlacement(40);
     EXPECT_EQ(State(), "4/5/347/-");
-    EXPECT_EQ(c.m_pendingCursorKind, 18);
+    EXPECT_EQ(TestAccess::Order(c).pendingCursorKind, 18);
     EXPECT_EQ(c.GetCellCursorKind(20, 21), 1);
     c.LeftClick();
     EXPECT_TRUE(Orders().empty()) << "where it does not fit nothing happens";
@@ -763,7 +764,7 @@ TEST_F(OrderStateTest, TheSuperWeaponKeyAimsTheFirstReadyBuilding)
     m_services.offered = {296};
     c.StartSuperWeapon(5);
     EXPECT_EQ(State(), "2/0/296/B");
-    EXPECT_EQ(c.m_commandingObject.Get(), weapon);
+    EXPECT_EQ(TestAccess::Order(c).commandingObject.Get(), weapon);
     m_services.offered = {295, 296};
     c.StartSuperWeapon(5);
     EXPECT_EQ(State(), "2/0/295/B");
@@ -794,7 +795,7 @@ TEST_F(OrderStateTest, WithoutAPlacementCursorEveryPathIsHarmless)
     c.LeftClick();
     c.StartBuildShortcut(3, 0);
     c.Cancel();
-    c.m_orderState = 1;
+    TestAccess::Order(c).state = 1;
     c.Cancel();
     EXPECT_EQ(State(), "0/0/2/-");
     EXPECT_TRUE(Orders().empty()) << "no placement can finish without a cursor";
@@ -818,10 +819,10 @@ TEST_F(OrderStateTest, ADamagedSavedStateIssuesNothingAndIsLeftCleanly)
     };
     for (const SCase& s : cases) {
         SCOPED_TRACE(s.name);
-        c.m_orderState = s.state;
-        c.m_placementKind = s.placementKind;
-        c.m_pendingCommand = s.pending;
-        c.m_pendingCursorKind = s.cursorKind;
+        TestAccess::Order(c).state = s.state;
+        TestAccess::Order(c).placementKind = s.placementKind;
+        TestAccess::Order(c).pendingCommand = s.pending;
+        TestAccess::Order(c).pendingCursorKind = s.cursorKind;
         c.RefreshCursor();
         c.UpdatePlacementCheck(0);
         c.LeftClick();

@@ -4,6 +4,7 @@
 #include "interface/cursor/cursor_situations.h"
 #include "interface/cursor/cursor_table.h"
 #include "interface/controller/game_interface.h"
+#include "tests/interface/game_interface_access.h"
 
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"
@@ -373,11 +374,11 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
         int32_t placementCheck;
         uint32_t every;
     };
-    c.m_pendingCursorKind = 12;
+    TestAccess::Order(c).pendingCursorKind = 12;
     for (const SState& s : {SState{1, 0, 2}, SState{2, 0, 12}, SState{3, 0, 12}, SState{4, 1, 12}, SState{4, 0, 1}}) {
         SCOPED_TRACE(int(s.state) * 10 + s.placementCheck);
-        c.m_orderState = s.state;
-        c.m_placementCheck = s.placementCheck;
+        TestAccess::Order(c).state = s.state;
+        TestAccess::Order(c).placementCheck = s.placementCheck;
         c.RebuildCursorTable();
         EXPECT_TRUE(std::all_of(c.m_cursorTable.begin(), c.m_cursorTable.end(), [&](uint32_t k) { return k == s.every; }));
     }
@@ -446,7 +447,7 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     for (const SCase& s : cases) {
         SCOPED_TRACE(s.name);
         ControllerFlags().checkCursorBuildingRange = s.checkFlag;
-        c.m_pendingCommand = s.pending;
+        TestAccess::Order(c).pendingCommand = s.pending;
         if (s.level == 0) {
             EXPECT_EQ(c.GetCellCursorKind(s.tileX, s.tileY), s.cellKind);
         }
@@ -457,7 +458,7 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     // With no pending order, an unreachable enemy falls into the situation of enemies that cannot
     // be attacked from here.
     ControllerFlags().checkCursorBuildingRange = 1;
-    c.m_pendingCommand = kNoPendingCommand;
+    TestAccess::Order(c).pendingCommand = kNoPendingCommand;
     c.m_cursorTable[25] = 12;
     c.m_cursorTable[21] = 3;
     CCursorObject* far = Make(ClassId::Unit, 2, 40, 40);
@@ -527,14 +528,14 @@ TEST_F(CursorController, CursorCodesCarryTheirOverlays)
         Select({});
         for (CTypeMask id : s.selection)
             c.m_selections[0]->Add(Make(id, kLocal));
-        c.m_commandingObject = s.commander != 0 ? TRefPtr<CGameObject>(Make(s.commander, kLocal)) : TRefPtr<CGameObject>();
+        TestAccess::Order(c).commandingObject = s.commander != 0 ? TRefPtr<CGameObject>(Make(s.commander, kLocal)) : TRefPtr<CGameObject>();
         c.m_recordingState = s.recording;
-        c.m_formationKind = s.formation;
+        TestAccess::Order(c).formationKind = s.formation;
         EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), s.code);
     }
     // Only the move kind gets the formation.
     Select({Make(ClassId::Unit, kLocal)});
-    c.m_commandingObject = TRefPtr<CGameObject>();
+    TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>();
     c.m_recordingState = 0;
     c.m_cursorTable.Fill(12);
     EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), 14u | 33u << 24);
@@ -548,17 +549,17 @@ TEST_F(CursorController, TheTooltipOpensOnThe21stSteadyCall)
     CCursorObject* other = Make(ClassId::Unit, 0);
     for (int call = 1; call <= 20; ++call) {
         c.SetHoverObject(tank);
-        ASSERT_EQ(c.m_tooltipObject.Get(), nullptr) << call;
+        ASSERT_EQ(TestAccess::Hover(c).tooltipObject.Get(), nullptr) << call;
     }
     c.SetHoverObject(tank);
-    EXPECT_EQ(c.m_tooltipObject.Get(), tank);
+    EXPECT_EQ(TestAccess::Hover(c).tooltipObject.Get(), tank);
     EXPECT_EQ(m_queries.tooltipLog, (std::vector<std::string>{"create", "text Scout"}));
     c.SetHoverObject(tank);
     EXPECT_EQ(m_queries.tooltipLog.size(), 2u) << "an open tooltip stays";
 
     c.SetHoverCell(30, 30);
-    EXPECT_EQ(c.m_tooltipObject.Get(), nullptr) << "the pointer left the unit";
-    EXPECT_EQ(c.m_hoverFrames, 0);
+    EXPECT_EQ(TestAccess::Hover(c).tooltipObject.Get(), nullptr) << "the pointer left the unit";
+    EXPECT_EQ(TestAccess::Hover(c).frames, 0);
     EXPECT_EQ(m_queries.tooltipLog.back(), "hide");
 
     // Another world player's unit never gets one.
@@ -566,7 +567,7 @@ TEST_F(CursorController, TheTooltipOpensOnThe21stSteadyCall)
     for (int call = 0; call < 40; ++call)
         c.SetHoverObject(other);
     EXPECT_TRUE(m_queries.tooltipLog.empty());
-    EXPECT_EQ(c.m_hoverFrames, 0);
+    EXPECT_EQ(TestAccess::Hover(c).frames, 0);
 
     // Switched off for units; a building still shows its name with the money.
     ControllerFlags().showUnitTooltips = 0;
@@ -580,7 +581,7 @@ TEST_F(CursorController, TheTooltipOpensOnThe21stSteadyCall)
         c.SetHoverObject(depot);
     EXPECT_EQ(m_queries.tooltipLog, (std::vector<std::string>{"create", "text Depot money"}));
     c.CloseHoverTooltip();
-    EXPECT_EQ(c.m_tooltipObject.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Hover(c).tooltipObject.Get(), nullptr);
     c.CloseHoverTooltip();
     EXPECT_EQ(m_queries.tooltipLog.back(), "hide");
     EXPECT_EQ(std::count(m_queries.tooltipLog.begin(), m_queries.tooltipLog.end(), "hide"), 1);
@@ -598,15 +599,15 @@ TEST_F(CursorController, HoveringFindsSeenTileObjectsOutsideHiddenCells)
     Planes().tileWord[TileIndex(12, 12)] = TileWord::WithOccupant(0, 0, 2);
     ASSERT_EQ(CWorld::AddToCell(enemy, -1, -1), 1);
     EXPECT_EQ(c.SetHoverCell(12, 12), 14) << "the attack picture over the enemy";
-    EXPECT_EQ(c.m_hoverObject.Get(), enemy);
+    EXPECT_EQ(TestAccess::Hover(c).object.Get(), enemy);
 
     enemy->SetSeenMask(0);
     EXPECT_EQ(c.SetHoverCell(12, 12), 4) << "an unseen unit: the ground's picture";
-    EXPECT_EQ(c.m_hoverObject.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Hover(c).object.Get(), nullptr);
     enemy->SetSeenMask(1u << kLocal);
     FogPlane(0)[(12 / 4) * kFogGridSize + 12 / 4] |= 1u << kLocal;
     c.SetHoverCell(12, 12);
-    EXPECT_EQ(c.m_hoverObject.Get(), nullptr) << "nothing in a hidden cell is hovered";
+    EXPECT_EQ(TestAccess::Hover(c).object.Get(), nullptr) << "nothing in a hidden cell is hovered";
     CWorld::RemoveFromOwnCell(enemy, -1, -1);
 }
 

@@ -1,3 +1,4 @@
+#include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
 
 #include "interface/layout/viewport_placement.h"

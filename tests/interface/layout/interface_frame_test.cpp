@@ -1,3 +1,4 @@
+#include "interface/interface_host.h"
 #include "interface/layout/interface_frame.h"
 
 #include "interface/layout/input_dispatch.h"

@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 #include "tests/objects/headed_file.h"
 #include "world/game/game_record.h"
+#include "tests/interface/game_interface_access.h"
 
 namespace ordertest {
 namespace {
@@ -189,10 +190,10 @@ TEST_F(PlayerInformationTest, TheHostsPauseNoticeCarriesTheServerPrefix)
     gi[0]->ShowPauseState(0);
     EXPECT_EQ(host.status, u"");
     pacing.paused = true;
-    gi[0]->m_clockShown[0] = 3;
+    TestAccess::Toolbar(*gi[0]).clockShown[0] = 3;
     gi[0]->RefreshPauseState();
     EXPECT_EQ(host.status, u"translatePauseMode");
-    EXPECT_EQ(gi[0]->m_clockShown[0], 255);
+    EXPECT_EQ(TestAccess::Toolbar(*gi[0]).clockShown[0], 255);
     pacing.paused = false;
     gi[0]->RefreshPauseState();
     EXPECT_EQ(host.status, u"");

@@ -39,6 +39,7 @@ public:
     }
     void Bytes(uint8_t* bytes, int count) { s.Write(bytes, count); }
     void Text(CRefString& text) { WriteString(s, text); }
+    void WideText(CRefWString& text) { WriteWString(s, text); }
     // A template reference by its record's name.
     void RecordName(int32_t& templateRef) { WriteRecordName(&s, templateRef); }
     template <class T, class P>
@@ -100,6 +101,7 @@ public:
     }
     void Bytes(uint8_t* bytes, int count) { s.Read(bytes, count); }
     void Text(CRefString& text) { ReadString(s, text); }
+    void WideText(CRefWString& text) { ReadWString(s, text); }
     void RecordName(int32_t& templateRef) { templateRef = ReadRecordName(&s); }
     template <class T, class P>
     void Array(CDynArray<T, P>& array)
