@@ -145,7 +145,6 @@ TEST_F(WorldPlayerAreasTest, TheCircleVisitsTheCellsWithinItsCellRadiusInsideThe
 
 TEST_F(WorldPlayerAreasTest, HidingAndShowingTheSameCircleLeavesTheGridAsItWas)
 {
-    ResetFogPlanes();
     uint16_t* grid = FogPlane(0);
     std::fill(grid, grid + kFogCellCount, uint16_t(0));
     const uint16_t mine = me->GetOwner()->playerBit;
@@ -171,7 +170,6 @@ TEST_F(WorldPlayerAreasTest, HidingAndShowingTheSameCircleLeavesTheGridAsItWas)
 
 TEST_F(WorldPlayerAreasTest, ClearingSightUncoversTheWorldForThePlayerAndThoseWhoSeeWithIt)
 {
-    ResetFogPlanes();
     CPlayer* player = me->GetOwner();
     players.localBit = player->playerBit;
     player->ClearSightInRect(world, 0);

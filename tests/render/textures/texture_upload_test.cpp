@@ -20,7 +20,7 @@ protected:
         probe.ClearCalls();
         ClearScreenText();
         printStart = ScreenTextCursor();
-        previousPrinter = SetScreenTextPrinter(&bufferPrinter);
+        previousPrinter = SetScreenTextPrinter(&printer);
     }
     void TearDown() override
     {
@@ -39,12 +39,13 @@ protected:
     static CTextureSurface* Image(CTexture* t) { return t->GetImage(0); }
     void NextFrame() { ++RenderState().frameNumber; }
 
+    // The notices go into the screen text through the program's printer.
+    CScreenTextPrinter printer;
+    IScreenTextPrinter* previousPrinter = nullptr;
     CProbeRenderer probe;
     NullWindow window;
     std::vector<CTexture*> textures;
     int32_t printStart = 0;
-    IScreenTextPrinter* previousPrinter = nullptr;
-    CScreenTextPrinter bufferPrinter;
 };
 
 TEST_F(TextureUploadTest, AnImageIsUploadedOnceAtTheHighestDetailAskedFor)

@@ -1,4 +1,5 @@
-// Linked into the test program of objects, which cannot make a whole game session: each test runs
+// Linked into the test programs of objects and script, which cannot make a whole game session
+// (both lie below the world): each test runs
 // with the session parts of core and objects (the random states and the fog planes) fresh and
 // current, made before its fixture and destroyed after it.
 #include "core/containers/tables.h"
