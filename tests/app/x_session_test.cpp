@@ -23,6 +23,7 @@
 #include "script/modules/script_module_map.h"
 #include "script/script_runtime.h"
 #include "support/temp_dir.h"
+#include "players/player_services.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
@@ -236,6 +237,7 @@ std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
     CScriptRuntime scripts;
     const bool started = scripts.Start(nullptr);
     BindUnitServices(&scripts.Handles());
+    BindPlayerServices(true);
     InitWorld();
     EnterGameState(eGameFrontEnd);
     const bool loaded = started && StartLevelWithLocalPlayer("First", 1) == 1 && LoadGame("Saves\\Session.sav", 0) == 1;
@@ -248,6 +250,7 @@ std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
                 units.push_back({unit->GetTileX(), unit->GetTileY(), unit->Motion().targetTileX, unit->Motion().targetTileY});
         });
     ShutdownWorld();
+    BindPlayerServices(false);
     DestroyInterface();
     DeleteAllCellLists();
     ResetWorldServices();

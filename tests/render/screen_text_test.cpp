@@ -73,15 +73,16 @@ TEST_F(ScreenTextTest, PrintsWithTabsAndLineFeedsAndScrollsAtTheLastVisibleRow)
 
 // While the font is made the buffer is the one screen-text printer: script error reports print
 // into it; once the font is released they go nowhere.
-TEST_F(ScreenTextTest, ScriptErrorReportsPrintIntoTheBufferWhileTheFontIsMade)
+TEST_F(ScreenTextTest, ScriptErrorReportsPrintIntoTheBufferThroughTheProgramsPrinter)
 {
     FormatScriptErrorInt("Move", 0x1A2B, 7);
     EXPECT_EQ(Row(1, 0, 40), "Error in script -> (00001A2B)->Move(7)");
-    ReleaseScreenFont();
+    // Without a printer the report goes nowhere and the buffer stays as it is.
+    SetScreenTextPrinter(nullptr);
     const int32_t cursor = ScreenTextCursor();
     EXPECT_EQ(ScreenPrintf("dropped"), 0);
     EXPECT_EQ(ScreenTextCursor(), cursor);
-    CreateScreenFont();
+    SetScreenTextPrinter(&printer);
 }
 
 TEST_F(ScreenTextTest, ScrollingOnATallScreenEmptiesTheLastRow)
