@@ -403,6 +403,8 @@ TEST_F(GroundSteps, MovingUnitsCarryTheirGroundsEffectsAndLeaveTracksOnSand)
     EXPECT_EQ(templateOf(unit->GetTerrainEffect(0)), kRest);
     EXPECT_EQ(unit->GetTerrainEffect(1), nullptr);
     EXPECT_EQ(unit->GetTerrainEffect(0)->GetPosition().x, unit->GetPosition().x);
+    // The effects hold their unit: they go first, as the unit's removal from the map lets them go.
+    unit->RemoveEffects();
     WorldServices().objects = saved;
 }
 

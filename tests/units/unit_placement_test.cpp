@@ -185,6 +185,8 @@ TEST_F(UnitPlacementOps, TrailEffectsFollowTheUnitFromItsMeshPointsAndFadeWhenRe
     unit->SetTrailEffects(0, kTrail, 44, 45, 0, 1);
     EXPECT_EQ(unit->GetMotionEffect(0), nullptr) << "the mesh has no such points";
     EXPECT_EQ(unit->GetMotionEffect(1), nullptr);
+    // The effects hold their unit: they go first, as the unit's removal from the map lets them go.
+    unit->RemoveEffects();
 }
 
 TEST_F(UnitPlacementOps, AircraftArePlacedOnTheHighestFreeLevelNearby)
