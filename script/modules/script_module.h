@@ -97,6 +97,8 @@ public:
     int32_t GetOptionTitleData(int32_t row) const;
     uint32_t GetOptionDisplayWord(int32_t row) const;
     uint32_t GetOptionFlagWord(int32_t row) const;
+    // The flag word's bit value 4 (4 or 0).
+    uint32_t GetOptionFlag4(int32_t row) const { return GetOptionFlagWord(row) & 4; }
 
 private:
     void FreeBlocks();
