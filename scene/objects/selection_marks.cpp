@@ -154,7 +154,10 @@ void CObjectPasses::DrawSelectionMarks(CGameObject* hovered)
     const uint16_t friendly = m_host.FriendlyMask();
     const uint32_t now = uint32_t(m_host.WorldTick());
     const SObjectPassSettings& s = settings;
+    // The marks lie over the view without a depth of their own: what the interface draws later
+    // at its own depth (the mini-map, windows over the view) covers them.
     Call(RendererTable().SetBlendAlpha);
+    Call(RendererTable().SetDepthWrite, 0);
     for (const SDrawnObject& d : m_main) {
         CMapObject& object = *d.object;
         const int32_t flags = object.GetDisplayFlags();
@@ -185,6 +188,7 @@ void CObjectPasses::DrawSelectionMarks(CGameObject* hovered)
             DrawObjectMark(object, 1, foreign, 0, flags & DisplayFlag::AlwaysBrackets,
                            flags & DisplayFlag::AlwaysBars);
     }
+    Call(RendererTable().SetDepthWrite, 1);
     Call(RendererTable().SetBlendOff);
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -838,9 +839,14 @@ TEST_F(SelectionMarksTest, AFullMarkIsLaidOutAroundTheProjectedAnchor)
         EXPECT_EQ(r.colour, 0xFFFFFFFFu);
         EXPECT_FLOAT_EQ(r.depth, 0.001f);
     }
-    EXPECT_EQ(table->calls.front(), "SetBlendAlpha");
-    EXPECT_EQ(table->calls[1], "SetTextureFilter 1 0");
-    EXPECT_EQ(table->calls.back(), "SetBlendOff");
+    // Blended, and without depth writes so that the interface drawn later covers the marks.
+    const std::vector<std::string>& calls = table->calls;
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[0], "SetBlendAlpha");
+    EXPECT_EQ(calls[1], "SetDepthWrite 0");
+    EXPECT_EQ(calls[2], "SetTextureFilter 1 0");
+    EXPECT_EQ(calls[calls.size() - 2], "SetDepthWrite 1");
+    EXPECT_EQ(calls.back(), "SetBlendOff");
 }
 
 TEST_F(SelectionMarksTest, WhichObjectsAreMarkedAndHow)
