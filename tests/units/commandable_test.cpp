@@ -7,6 +7,11 @@
 #include "objects/system/object_creation.h"
 #include "script/modules/script_module.h"
 #include "script/script_instance.h"
+#include "tests/support/fuzz.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -389,6 +394,54 @@ TEST_F(CommandableTest, CommandListHoldsTheRowsThatShowAText)
     EXPECT_EQ(unscripted->IsCommandAvailable(5), 0);
     EXPECT_EQ(unscripted->GetCommandTexts(5, &caption, &hint, &picture), 0);
     unscripted->Release();
+}
+
+// The option rows of damaged module files: whatever the loader accepts, every accessor of every
+// row reads inside the module's blocks.
+TEST_F(CommandableTest, OptionRowsOfDamagedModulesReadInsideTheirBlocks)
+{
+    std::ifstream in(std::filesystem::path(TORVANE_BUILD_DIR) / "tests/modules/unit_calls.qso", std::ios::binary);
+    const testsupport::Bytes file{std::istreambuf_iterator<char>(in), {}};
+    // The image starts at its magic, after the file header.
+    const uint8_t magic[] = {'Q', 'S', 'O', 0};
+    const auto at = std::search(file.begin(), file.end(), std::begin(magic), std::end(magic));
+    ASSERT_NE(at, file.end());
+    const testsupport::Bytes body(at, file.end());
+    int linked = 0;
+    testsupport::FuzzReader({body}, 10000, [&](const uint8_t* data, size_t size) {
+        std::vector<uint8_t> copy(data, data + size);
+        void* block = copy.data();
+        int length = int(copy.size());
+        CMemoryStream stream(&block, &length, kStreamRead);
+        auto* module = new CScriptModule;
+        if (module->Image().ReadScriptImage(stream) == 1 && module->LinkImage(m_script.machine)) {
+            ++linked;
+            CScriptInstance instance(m_script.machine, module->GetVariableSize(), nullptr);
+            if (instance.Valid()) {
+                for (int i = 0; i < module->GetVariableSize() / 4; ++i)
+                    instance.SetVariableWord(i, i % 5 == 4 ? 0xFFFFFFFFu : uint32_t(i % 5));
+                CRefWString text;
+                for (int row = -1; row <= 140; ++row) {
+                    module->GetOptionValue(row, instance);
+                    module->GetOptionValueText2(row, instance, &text);
+                    module->GetOptionValueHint(row, instance, &text);
+                    module->GetOptionValueData(row, instance);
+                    for (int index = -1; index <= 4; ++index) {
+                        module->GetOptionValueText(row, index, &text);
+                        module->GetOptionHintAt(row, index, &text);
+                        module->GetOptionDataAt(row, index);
+                    }
+                    module->GetOptionCaption(row, &text);
+                    module->GetOptionTitleHint(row, &text);
+                    module->GetOptionTitleData(row);
+                    module->GetOptionDisplayWord(row);
+                    module->GetOptionFlag4(row);
+                }
+            }
+        }
+        module->Release();
+    });
+    EXPECT_GT(linked, 0) << "some mutations still load";
 }
 
 TEST_F(CommandableTest, DamagedNameLengthIsRefused)
