@@ -16,10 +16,10 @@ namespace {
 // quarter of a piece with the connections of the index.
 constexpr int kVariantOfMask[16] = {0, 1, 1, 3, 1, 2, 3, 4, 1, 3, 2, 4, 3, 4, 4, 5};
 constexpr int kQuarterOfMask[16] = {0, 2, 3, 2, 0, 0, 3, 3, 1, 1, 1, 2, 0, 1, 0, 0};
-// The connections of a placed piece by heading quarter and variant.
-constexpr uint32_t kOwnConnections[4][6] = {
-    {0, 4, 5, 12, 14, 15}, {0, 8, 10, 9, 13, 15}, {0, 1, 5, 3, 11, 15}, {0, 2, 10, 6, 7, 15}};
 constexpr int kVariantCount = 6;
+// The connections of a placed piece by heading quarter and variant.
+constexpr uint32_t kOwnConnections[4][kVariantCount] = {
+    {0, 4, 5, 12, 14, 15}, {0, 8, 10, 9, 13, 15}, {0, 1, 5, 3, 11, 15}, {0, 2, 10, 6, 7, 15}};
 
 int TypeTable(int32_t templateRef) { return int(uint32_t(templateRef) >> 16); }
 
