@@ -21,8 +21,9 @@
 #include "players/world/world_player.h"
 #include "render/camera/views.h"
 #include "world/world.h"
-#include "world/world_list.h"
+#include "world/game/hidden_commands.h"
 #include "world/game/world_slots.h"
+#include "world/world_list.h"
 
 #include <bit>
 
@@ -161,7 +162,7 @@ void CGameInterface::CentreOnPoint(int32_t x, int32_t y, int32_t level)
 void CGameInterface::CentreOnObject(CGameObject* object)
 {
     if (object != nullptr && IsKind(object->GetClassId(), ClassId::Platoon))
-        object = ViewJumpQueries().PlatoonCurrentMember(*object);
+        object = HiddenCommandTargets().PlatoonCurrentMember(object);
     if (object == nullptr)
         return;
     const SMapPosition& p = object->GetPosition();
@@ -321,7 +322,7 @@ CGameObject* NthLivePlatoon(CWorldPlayer* worldPlayer, int32_t n)
 void CGameInterface::SelectPlatoon(int32_t n, int /*spare*/, int add)
 {
     CGameObject* platoon = NthLivePlatoon(m_player.worldPlayer, n);
-    CGameObject* member = platoon != nullptr ? ViewJumpQueries().PlatoonCurrentMember(*platoon) : nullptr;
+    CGameObject* member = platoon != nullptr ? HiddenCommandTargets().PlatoonCurrentMember(platoon) : nullptr;
     if (member == nullptr)
         return;
     ResetOrderState(0);

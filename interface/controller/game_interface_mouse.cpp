@@ -4,7 +4,6 @@
 
 #include "interface/controller/game_interface.h"
 
-#include "interface/cursor/view_jump_queries.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/interface_host.h"
 #include "interface/session/pause_notice.h"
@@ -19,6 +18,7 @@
 #include "units/unit.h"
 #include "world/tiles/cell_lists.h"
 #include "players/world/world_player.h"
+#include "world/game/hidden_commands.h"
 
 namespace {
 
@@ -298,7 +298,7 @@ void CGameInterface::SelectNthSelected(int32_t index)
         return;
     // A platoon gives way to the member it is led by now (none when it has no member left).
     if (IsKind(chosen->GetClassId(), ClassId::Platoon))
-        chosen = ViewJumpQueries().PlatoonCurrentMember(*chosen);
+        chosen = HiddenCommandTargets().PlatoonCurrentMember(chosen);
     SelectOnly(chosen);
 }
 
