@@ -66,20 +66,121 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
     }
 }
 
+// The highest occupancy cost that still lets a mover pass; 0xFFFF when none does.
+uint32_t DearestOccupancyCost(const uint16_t occupancyCosts[8])
+{
+    uint32_t dearest = 0;
+    for (int field = 0; field < 8; ++field)
+        if (occupancyCosts[field] != 0xFFFF)
+            dearest = std::max<uint32_t>(dearest, occupancyCosts[field]);
+    return dearest == 0 ? 0xFFFF : dearest;
+}
+
+// Moves a waypoint inside a region off an occupied tile: the route must end on its waypoint, and
+// a waypoint on a dear occupant would draw the mover over it though a tile next to it does as
+// well. Takes the nearest tile of the region (the first column by column, each top to bottom,
+// among equally near ones) whose occupant costs less than `limit`, and of those the cheapest when
+// `cheapest` is set; a waypoint whose occupant costs less stays.
+void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8],
+                           uint32_t limit, bool cheapest)
+{
+    const int layer = region->Layer();
+    uint32_t bestCost = occupancyCosts[LayerField(x, y, layer)];
+    if (bestCost == 0 || bestCost < limit)
+        return;
+    const int plane = region->Plane();
+    const int sx = region->SectorX(), sy = region->SectorY();
+    int bestX = x, bestY = y, bestDistance = 0;
+    for (int tx = region->left; tx < region->right; ++tx) {
+        for (int ty = region->top; ty < region->bottom; ++ty) {
+            if ((tx >> 4) != sx || (ty >> 4) != sy || RegionId(tx, ty, layer, plane) != region->id)
+                continue;
+            const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
+            const int distance = TileDistance(tx - x, ty - y);
+            const bool better = cheapest ? cost < bestCost || (cost == bestCost && distance < bestDistance)
+                                         : cost < limit && (bestCost >= limit || distance < bestDistance);
+            if (better) {
+                bestX = tx;
+                bestY = ty;
+                bestCost = cost;
+                bestDistance = distance;
+            }
+        }
+    }
+    x = bestX;
+    y = bestY;
+}
+
+// The ways a route to the waypoint may take, in the order they are tried: through the planned
+// regions only, or through anything in their window.
+enum class ERouteWindow { kPlanned, kWindow };
+
+// Prepares the labels for a tile search of the given kind; returns the trace's stop key.
+int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, int layer, int plane)
+{
+    const int key = PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
+    if (kind == ERouteWindow::kPlanned)
+        ConfinePlanWindow(path, n, layer, plane);
+    return key;
+}
+
+// Whether the way down the labels of the last tile search from (x, y) crosses a tile whose
+// occupant costs something to pass.
+bool RouteMeetsOccupants(int x, int y, int layer, const uint16_t occupancyCosts[8])
+{
+    uint16_t label = Label(x, y);
+    while (label != 0) {
+        int bestX = x, bestY = y;
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d], ny = y + kDirY[d];
+            if (InSearchWindow(nx, ny) && Label(nx, ny) < label && IsMoveOpen(x, y, layer, d)) {
+                bestX = nx;
+                bestY = ny;
+                label = Label(nx, ny);
+            }
+        }
+        if (bestX == x && bestY == y)
+            return false;
+        x = bestX;
+        y = bestY;
+        if (label != 0 && occupancyCosts[LayerField(x, y, layer)] != 0)
+            return true;
+    }
+    return false;
+}
+
 // Runs the tile search from the waypoint in the window of path[0..n] and traces the moves. The
-// search keeps to the planned regions; only when occupants close every way through them does it
-// go round through the other regions of the window.
+// search keeps to the planned regions, unless occupants close every way through them, or the way
+// through them crosses occupants and costs more than a little above the least a route can cost:
+// the region plan knows nothing of occupants, so then the search also goes through the other
+// regions of the window, and the cheaper way wins.
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
                            const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
 {
-    CPathRegion* b = n >= 1 ? path[1] : nullptr;
-    CPathRegion* c = n >= 2 ? path[2] : nullptr;
-    int key = PrepareSearchWindow(path[0], b, c);
-    ConfinePlanWindow(path, std::min(n, 2), layer, PlaneOfClass(movementClass));
-    if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0) {
-        key = PrepareSearchWindow(path[0], b, c);
-        if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
-            return {};
+    n = std::min(n, 2);
+    const int plane = PlaneOfClass(movementClass);
+    uint32_t least = 0xFFFF;
+    for (int k = 0; k < 16; ++k)
+        if (classCosts[k] != 0 && classCosts[k] < least)
+            least = classCosts[k];
+    const uint32_t lowerBound = LeastCostBetween(x, y, wx, wy, least);
+    ERouteWindow best = ERouteWindow::kPlanned, last = best;
+    int key = PrepareRouteWindow(last, path, n, layer, plane);
+    uint32_t bestCost = SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    if (bestCost == 0 || (bestCost * 10 > lowerBound * 11 && RouteMeetsOccupants(x, y, layer, occupancyCosts))) {
+        last = ERouteWindow::kWindow;
+        key = PrepareRouteWindow(last, path, n, layer, plane);
+        const uint32_t cost = SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+        if (cost != 0 && (bestCost == 0 || cost < bestCost)) {
+            best = last;
+            bestCost = cost;
+        }
+    }
+    if (bestCost == 0)
+        return {};
+    if (best != last) {
+        key = PrepareRouteWindow(best, path, n, layer, plane);
+        SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
     }
     return TraceRoute(x, y, layer, movementClass, key, path);
 }
@@ -410,6 +511,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         n = 2;
         wx = path[2]->x;
         wy = path[2]->y;
+        AvoidOccupiedWaypoint(wx, wy, path[2], occupancyCosts, 0, true);
         if (wx == x && wy == y && path[2]->Layer() == layer) {
             path.RemoveAll();
             return {};
@@ -418,6 +520,9 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         n = path.GetCount() - 1;
         if (PathRegionAt(goalX, goalY, goalLayer, plane) != path[n]) {
             FindNearestRegionTile(wx, wy, path[n]);
+            // The tile nearest to the goal stays unless a dearest occupant holds it: a waypoint
+            // moved further from the goal could let the next plan lead back.
+            AvoidOccupiedWaypoint(wx, wy, path[n], occupancyCosts, DearestOccupancyCost(occupancyCosts), false);
             if (wx == x && wy == y) {
                 path.RemoveAll();
                 return {};
