@@ -9,6 +9,7 @@
 #include "players/world/world_player.h"
 #include "world/world.h"
 #include "world/game/world_slots.h"
+#include "tests/interface/game_interface_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,19 +60,19 @@ void BM_RebuildCursorTable(benchmark::State& state)
     SetWorldSlot(0, world.get());
     TRefPtr<CGameInterface> controller = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
     controller->SetWorldPlayer(&worldPlayer);
-    controller->m_playerIndex = 1;
-    controller->m_currentWorld = 0;
-    controller->m_selections[0] = new CObjectRefArray;
+    TestAccess::Player(*controller).playerIndex = 1;
+    TestAccess::Player(*controller).currentWorld = 0;
+    TestAccess::Selection(*controller).selections[0] = new CObjectRefArray;
     std::vector<TRefPtr<CBenchUnit>> units;
     for (int64_t i = 0; i < state.range(0); ++i) {
         units.push_back(TRefPtr<CBenchUnit>::Adopt(new CBenchUnit));
         units.back()->owner = &worldPlayer;
         units.back()->PlaceAt(int(i % 100) * 256 + 128, int(i / 100) * 256 + 128);
-        controller->m_selections[0]->Add(units.back().Get());
+        TestAccess::Selection(*controller).selections[0]->Add(units.back().Get());
     }
     for (auto _ : state) {
         controller->RebuildCursorTable();
-        benchmark::DoNotOptimize(controller->m_cursorTable.kinds[24]);
+        benchmark::DoNotOptimize(TestAccess::CursorTable(*controller).kinds[24]);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     controller = TRefPtr<CGameInterface>();

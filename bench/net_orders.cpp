@@ -18,6 +18,7 @@
 #include "world/world.h"
 #include "world/world_services.h"
 #include "world/game/world_slots.h"
+#include "tests/interface/game_interface_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,8 +135,8 @@ struct SBenchGame {
         ids.clear();
         for (int i = 0; i < count; ++i)
             ids.push_back(static_cast<uint32_t>(units[static_cast<size_t>(first + i)]->GetObjectId()));
-        sender->m_net.lastSent.Assign(ids.data(), count);
-        receiver->m_net.senderLists[0].Assign(ids.data(), count);
+        TestAccess::Net(*sender).lastSent.Assign(ids.data(), count);
+        TestAccess::Net(*receiver).senderLists[0].Assign(ids.data(), count);
     }
     void ClearQueue()
     {
@@ -232,7 +233,7 @@ void BM_ApplyOrder(benchmark::State& state)
     const std::vector<uint32_t> base = g.ids;
     auto apply = [&] {
         if (mode == 2 || mode == 3)
-            g.receiver->m_net.senderLists[0].Assign(base.data(), static_cast<int32_t>(base.size()));
+            TestAccess::Net(*g.receiver).senderLists[0].Assign(base.data(), static_cast<int32_t>(base.size()));
         g.receiver->ApplyNetCommand(payload.data(), static_cast<uint32_t>(payload.size()), 0);
         g.ClearQueue();
     };

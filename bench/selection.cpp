@@ -42,8 +42,8 @@ struct SBenchGame {
         world.rect = STileRect{0, 0, 128, 128};
         SetWorldSlot(0, &world);
         controller->SetWorldPlayer(&worldPlayer);
-        controller->m_playerIndex = 1;
-        controller->m_currentWorld = 0;
+        TestAccess::Player(*controller).playerIndex = 1;
+        TestAccess::Player(*controller).currentWorld = 0;
         for (int i = 0; i < count; ++i) {
             units.push_back(TRefPtr<CBenchUnit>::Adopt(new CBenchUnit));
             units.back()->owner = &worldPlayer;
@@ -69,7 +69,7 @@ void BM_SelectInTileRect(benchmark::State& state)
     SBenchGame game(1000);
     for (auto _ : state) {
         game.controller->SelectInTileRect(0, 0, 60, 60, 0, 0);
-        benchmark::DoNotOptimize(game.controller->m_selections[0]);
+        benchmark::DoNotOptimize(TestAccess::Selection(*game.controller).selections[0]);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
@@ -80,7 +80,7 @@ void BM_SelectInViewRect(benchmark::State& state)
     // A quarter-turned camera over a box that holds every unit.
     for (auto _ : state) {
         game.controller->SelectInViewRect(0, 0, 60, 60, 0, 64, 0);
-        benchmark::DoNotOptimize(game.controller->m_selections[0]);
+        benchmark::DoNotOptimize(TestAccess::Selection(*game.controller).selections[0]);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
@@ -89,9 +89,9 @@ void BM_ValidateSelectionsAndGroups(benchmark::State& state)
 {
     SBenchGame game(1000);
     CGameInterface& c = *game.controller;
-    c.m_selections[0] = new CObjectRefArray;
+    TestAccess::Selection(c).selections[0] = new CObjectRefArray;
     for (int i = 0; i < 500; ++i) {
-        c.m_selections[0]->Add(game.units[size_t(i)].Get());
+        TestAccess::Selection(c).selections[0]->Add(game.units[size_t(i)].Get());
         game.units[size_t(i)]->SetFlagBits(ObjectFlag::Selected);
     }
     TestAccess::Groups(c).groups.SetSize(10);

@@ -5,6 +5,8 @@
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
+#include "world/game/game_services.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -190,4 +192,19 @@ void CPlayerActiveWorld::ClearSightInRect(CWorldPlayer* worldPlayer, CWorld* wor
 {
     if (CPlayer* owner = OwnerOf(worldPlayer))
         owner->ClearSightInRect(world, layer);
+}
+
+uint16_t CPlayerActiveWorld::GetLocalPlayerBit()
+{
+    IGameInterface* face = GameRecord().interface;
+    CPlayer* owner = OwnerOf(face != nullptr ? face->ControlledWorldPlayer() : nullptr);
+    return owner != nullptr ? owner->playerBit : 0;
+}
+
+void CPlayerActiveWorld::RefreshCellVisibility(int cellX, int cellY, int layer)
+{
+    IWorldMapServices& map = *WorldServices().worldMap;
+    for (int y = cellY * 4; y < cellY * 4 + 4; ++y)
+        for (int x = cellX * 4; x < cellX * 4 + 4; ++x)
+            map.UpdateTile(layer != 0 ? 3 : 15, x, y, layer);
 }

@@ -29,6 +29,11 @@ public:
     bool SameTypeFamily(int32_t family, int32_t other) override;
     int GetWorldIndex(CWorldPlayer* worldPlayer) override;
     CWorldPlayer* GetWorldPlayer(int playerNumber, int worldIndex) override;
+    // The bit of the player whose world player the game's interface controls; 0 without one.
+    uint16_t GetLocalPlayerBit() override;
+    // Recomputes the world-map picture of the cell's 16 tiles (every change kind on the surface,
+    // the tunnel kinds on the tunnel level).
+    void RefreshCellVisibility(int cellX, int cellY, int layer) override;
     // Statistics: kills by the victim's player (+16 for units), money spent on buildings (word 9)
     // or other objects (word 10), both also in the total (word 3), and upgrades bought (word 17).
     void CountKill(CWorldPlayer* worldPlayer, int index) override;

@@ -74,27 +74,25 @@ int32_t ControllerGameTick() { return static_cast<int32_t>(GameRecord().tickCoun
 
 CGameInterface::CGameInterface()
 {
-    m_lastActionTick = ControllerGameTick() - 10000;
-    m_advancedCommands = ControllerFlags().startWithAdvancedCommands;
+    m_player.lastActionTick = ControllerGameTick() - 10000;
+    m_panels.advancedCommands = ControllerFlags().startWithAdvancedCommands;
 }
 
 CGameInterface::~CGameInterface()
 {
-    if (m_worldPlayer != nullptr && m_worldPlayer->GetInterface() == this)
-        m_worldPlayer->SetInterface(nullptr);
+    if (m_player.worldPlayer != nullptr && m_player.worldPlayer->GetInterface() == this)
+        m_player.worldPlayer->SetInterface(nullptr);
     ReleaseSessionObjects();
-    m_menu = nullptr;
+    m_panels.menu = nullptr;
     m_commandList.Clear();
     m_groupState.markers.RemoveAll();
     m_groupState.groups.RemoveAll();
-    DeleteSelections(m_selections);
+    DeleteSelections(m_selection.selections);
 }
 
 void CGameInterface::ReleaseSessionObjects()
 {
-    for (TRefPtr<CRefPersistent>& object : m_panelObjects)
-        object = TRefPtr<CRefPersistent>();
-    m_designerObject = TRefPtr<CRefPersistent>();
+    m_panels.ReleaseSessionObjects();
     m_hover.Forget();
 }
 
@@ -114,7 +112,7 @@ void CGameInterface::Activate()
     // In a session every peer starts by announcing its player information.
     if (IsSessionOrderMode()) {
         ResetPlayerInformation();
-        m_sendInfoRequest = 1;
+        m_countdowns.sendInfoRequest = 1;
     }
     // The menu layer is not built: the menu stays empty and its commands do nothing.
     (void)ChooseMenuResource();
@@ -123,15 +121,15 @@ void CGameInterface::Activate()
 void CGameInterface::AfterLoad()
 {
     (void)ChooseMenuResource();
-    m_lastActionTick = ControllerGameTick() - 10000;
+    m_player.lastActionTick = ControllerGameTick() - 10000;
     ReleaseSessionObjects();
     // The world player read with the controller reports to it again.
-    if (m_worldPlayer != nullptr)
-        m_worldPlayer->SetInterface(this);
+    if (m_player.worldPlayer != nullptr)
+        m_player.worldPlayer->SetInterface(this);
     ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
 }
 
-int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_lastActionTick; }
+int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_player.lastActionTick; }
 
 int CGameInterface::OnKeyDown(uint32_t /*scanCode*/, uint32_t /*extra*/) { return 0; }
 int CGameInterface::OnKeyUp(uint32_t /*scanCode*/) { return 0; }

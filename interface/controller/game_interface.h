@@ -17,6 +17,7 @@
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
 #include "interface/controller/box_selection.h"
+#include "interface/controller/controller_state.h"
 #include "interface/controller/group_state.h"
 #include "interface/controller/hover_state.h"
 #include "interface/controller/order_state.h"
@@ -41,6 +42,9 @@ class CGameObject;
 class CStream;
 class CUnitDesign;
 class CWorld;
+
+// The game's tick as the controller counts its actions (the game record's tick counter).
+int32_t ControllerGameTick();
 
 constexpr uint32_t kGameInterfaceClassId = 0x104;
 
@@ -93,7 +97,7 @@ public:
     virtual int32_t GetObjectCursorKind(CGameObject* object);
     virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
     // The controller menu; null while none is loaded.
-    virtual void* GetMenu() { return m_menu; }
+    virtual void* GetMenu() { return m_panels.menu; }
 
     // --- the cursor (game_interface_cursor.cpp) ---
     // Ends a hover in progress: the tooltip closes and its object is let go.
@@ -104,15 +108,21 @@ public:
     STileRect GetPlayableRect() const;
 
     // --- the world player ---
-    CWorldPlayer* ControlledWorldPlayer() override { return m_worldPlayer; }
-    CWorldPlayer* GetWorldPlayer() const { return m_worldPlayer; }
+    CWorldPlayer* ControlledWorldPlayer() override { return m_player.worldPlayer; }
+    CWorldPlayer* GetWorldPlayer() const { return m_player.worldPlayer; }
     // Attaches the controller to a world player (null detaches it; the player index is kept).
     void SetWorldPlayer(CWorldPlayer* worldPlayer) override;
     // The address of the current world's selection pointer.
-    CObjectRefArray** GetSelectionSlot() { return &m_selections[m_currentWorld & 3]; }
+    CObjectRefArray** GetSelectionSlot() { return m_selection.Slot(m_player.currentWorld); }
 
-    int32_t PlayerIndex() const { return m_playerIndex; }
-    int32_t CurrentWorld() const { return m_currentWorld; }
+    int32_t PlayerIndex() const { return m_player.playerIndex; }
+    // An action of the player: its tick is remembered and the cursor shows the feedback image.
+    void NoteAction(int32_t feedbackImage)
+    {
+        m_player.lastActionTick = ControllerGameTick();
+        m_panels.feedbackImage = feedbackImage;
+    }
+    int32_t CurrentWorld() const { return m_player.currentWorld; }
 
     // --- orders (game_interface_orders.cpp): locally to the world player, in a session as
     // payloads that every peer applies in the same turn ---
@@ -154,6 +164,11 @@ public:
     void OrderSetTransportDirection(int direction);
     // Executes the interface commands of a received order; queues every other command.
     void ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* units);
+
+    // A local order given while the game is paused resumes it: the resume countdown ends now.
+    void ResumeSoon() { m_countdowns.resumeCountdown = 0; }
+    // Every present player of the session announced its information (orders wait until then).
+    bool HasAllPlayerInformation() const { return m_net.allPlayerInfo != 0; }
 
     // --- player information of a session (game_interface_session.cpp) ---
     // Clears the table and marks the present human players (activation in session order mode).
@@ -264,8 +279,6 @@ public:
     // Single-player: installs the profile's banner and statistics banner, then announces the
     // pause state.
     void LoadPlayerBanners() override;
-    // The one in-game screen or dialog the controller opened (not saved); its kind tells which.
-    TRefPtr<IScreenDialog> m_openDialog;
 
     // --- world-player notices and world clean-up (game_interface_notices.cpp) ---
     void OnUnitAdded(CGameObject* unit, int way, CGameObject* source) override;
@@ -299,54 +312,24 @@ public:
     void OrderToggleResearchPause(int32_t item);
     void ChangeProduction(int32_t design, int add);
     // The builder whose construction list the panel shows for a world (null: none).
-    CGameObject* CurrentBuilder(int world) const { return world >= 0 && world < kControllerWorlds ? m_currentBuilders[world].Get() : nullptr; }
-
-    SNetOrderState m_net;
-    int32_t m_resumeCountdown = -1;
-    int32_t m_commandListRebuild = 0;
-    int32_t m_sendInfoRequest = 0;
-
-    // The members the saved layout holds, open to the operations built on this class.
-    CWorldPlayer* m_worldPlayer = nullptr;
-    int32_t m_playerIndex = 0;
-    CObjectRefArray* m_selections[kControllerWorlds] = {};
-    int32_t m_currentWorld = 0;
-    TRefPtr<CGameObject> m_currentBuilders[kControllerWorlds];
-    int32_t m_firstFrame = 1;
-    CCursorTable m_cursorTable;
-    int32_t m_lastActionTick = 0;
-    int32_t m_feedbackImage = 0;
-    CCommandList m_commandList;
-    int32_t m_selectionCountdown = 0;
-    int32_t m_dialogCountdown = 0;
-    int32_t m_descriptionCountdown = 15;
-    int32_t m_reservedWord = 0; // saved and loaded; nothing reads it
-    uint8_t m_recordingState = 0;
-    int32_t m_messageLineEmpty = 1;
-    // The panel frame statics and the designer object: only carried through a load (released by
-    // AfterLoad), since their panels are made anew in every session.
-    TRefPtr<CRefPersistent> m_panelObjects[3];
-    TRefPtr<CRefPersistent> m_designerObject;
-    int32_t m_selectionRefresh = 0;
-    int32_t m_refreshWorlds = 0;
-    int32_t m_placementCountdown = -1;
-    int32_t m_pendingPlacementKind = 0;
-    int32_t m_endMessageShown = 0;
-    int32_t m_advancedCommands = 0;
-    int32_t m_panelPages[kControllerWorlds][5] = {};
-    int32_t m_reservedFlag = 1;     // saved and loaded; nothing reads it
-    int32_t m_bottomPanelTab = 0;   // the bottom panel's current tab, kept with its page values
-    int32_t m_mapTerrainMode = 0;   // the mini-map's terrain mode (application flags 0x600000)
-    int32_t m_pauseCountdown = -1;
-    // Not saved.
-    void* m_menu = nullptr;
-    std::unique_ptr<IPlacementCursor> m_placementCursor;
+    CGameObject* CurrentBuilder(int world) const { return m_selection.Builder(world); }
+    // The console strip's message line was written: empty or not.
+    void SetMessageLineEmpty(bool empty) { m_panels.messageLineEmpty = empty ? 1 : 0; }
 
 private:
     // Tests reach the private state through this access, which only tests define.
     friend struct SGameInterfaceTestAccess;
 
     // The state objects.
+    SControllerPlayer m_player;
+    SSelectionState m_selection;
+    SControllerCountdowns m_countdowns;
+    SPanelState m_panels;
+    SNetOrderState m_net;
+    CCursorTable m_cursorTable;
+    CCommandList m_commandList;
+    // Not saved.
+    std::unique_ptr<IPlacementCursor> m_placementCursor;
     SBoxSelection m_box;
     SHoverState m_hover;
     SToolbarState m_toolbar;
@@ -386,8 +369,6 @@ SClockTime ClockTimeOfDay(uint32_t tick);
 // shows turned by the camera angle.
 int32_t& SelectionTypeOption();
 
-// The game's tick as the controller counts its actions (the game record's tick counter).
-int32_t ControllerGameTick();
 // The interface's console flags, registered in order; 1 when all were added.
 int RegisterControllerConsoleFlags(class CConsole& console);
 

@@ -58,7 +58,7 @@ void IssueBytes(CGameInterface& gi, uint16_t number, uint8_t b0, uint8_t b1, uin
 
 uint8_t OwnIndex(const CGameInterface& gi)
 {
-    return static_cast<uint8_t>(gi.m_worldPlayer != nullptr ? gi.m_worldPlayer->playerIndex : gi.PlayerIndex());
+    return static_cast<uint8_t>(gi.GetWorldPlayer() != nullptr ? gi.GetWorldPlayer()->playerIndex : gi.PlayerIndex());
 }
 
 // The player's name (its race's default name when it has none) wrapped in its side colour.
@@ -125,7 +125,7 @@ void CGameInterface::OrderRequestAlliance(int player)
 void CGameInterface::OrderAnswerAllianceRequest(int player, int answer)
 {
     IssueBytes(*this, CommandNumber::AnswerAlliance, static_cast<uint8_t>(player), OwnIndex(*this), static_cast<uint8_t>(answer), 0);
-    m_dialogCountdown = kAllianceRequestChecks;
+    m_countdowns.dialogCountdown = kAllianceRequestChecks;
 }
 
 void CGameInterface::OrderGiveSelectedUnits(int player) { IssueBytes(*this, CommandNumber::GiveUnits, static_cast<uint8_t>(player), 0, 0, 0); }
@@ -145,13 +145,13 @@ void CGameInterface::OrderChangeScript(const uint8_t key[16])
               std::memcpy(&c.m_templateA, k + 12, 4);
           },
           key);
-    m_commandListRebuild = 1;
+    m_countdowns.commandListRebuild = 1;
 }
 
 void CGameInterface::OrderCancelPurchase(int32_t templateRef)
 {
     uint8_t position = 255;
-    const CWorld* world = m_worldPlayer != nullptr ? m_worldPlayer->GetWorld() : nullptr;
+    const CWorld* world = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetWorld() : nullptr;
     for (int slot = 0; slot < kWorldSlots && world != nullptr; ++slot)
         if (GetWorldSlot(slot) == world) {
             position = static_cast<uint8_t>(slot);
@@ -170,15 +170,15 @@ void CGameInterface::OrderCancelPurchase(int32_t templateRef)
 void CGameInterface::OrderSetResearchPaused(int flag)
 {
     IssueBytes(*this, CommandNumber::PauseResearch, static_cast<uint8_t>(flag), 0, 0, 0);
-    if (m_resumeCountdown < 0)
-        m_descriptionCountdown = 0;
+    if (m_countdowns.resumeCountdown < 0)
+        m_countdowns.descriptionCountdown = 0;
 }
 
 void CGameInterface::OrderSetProductionPaused(int flag)
 {
     IssueBytes(*this, CommandNumber::PauseProduction, static_cast<uint8_t>(flag), 0, 0, 0);
-    if (m_resumeCountdown < 0)
-        m_descriptionCountdown = 0;
+    if (m_countdowns.resumeCountdown < 0)
+        m_countdowns.descriptionCountdown = 0;
 }
 
 void CGameInterface::OrderUpgradeAllShields() { Issue(*this, CommandNumber::UpgradeBuildingShields, nullptr, nullptr); }
@@ -250,8 +250,8 @@ void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* comman
     }
     case CommandNumber::MapSign: {
         // The sign's owner is the session's sender, not the index the message names.
-        const CPlayer* local = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
-        CWorld* world = m_worldPlayer != nullptr ? m_worldPlayer->GetWorld() : nullptr;
+        const CPlayer* local = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
+        CWorld* world = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetWorld() : nullptr;
         if (senderPlayer == nullptr || local == nullptr || world == nullptr || ((local->allyMask | local->playerBit) & (1u << sender)) == 0)
             return;
         WorldMap().AddSign(*world, b[0], b[1], b[2], 0, kSignSteps);

@@ -64,7 +64,7 @@ void PointerPixels(int32_t* x, int32_t* y)
 
 STileRect CGameInterface::GetPlayableRect() const
 {
-    const CWorld* world = GetWorldSlot(m_currentWorld & 3);
+    const CWorld* world = GetWorldSlot(m_player.currentWorld & 3);
     if (world == nullptr)
         return STileRect{};
     const int32_t border = world->margin + 1;
@@ -81,9 +81,9 @@ void CGameInterface::RebuildCursorTable()
 {
     switch (m_order.state) {
     case eIdle: {
-        CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+        CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3];
         CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
-        if (first == nullptr || !IsOwnedBy(*first, m_playerIndex)) {
+        if (first == nullptr || !IsOwnedBy(*first, m_player.playerIndex)) {
             m_cursorTable = CCursorTable::ForeignRow();
             break;
         }
@@ -124,11 +124,11 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
         return -1;
     CGameObject* commander = m_order.commandingObject.Get();
     if (commander == nullptr) {
-        CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+        CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3];
         commander = selection != nullptr ? selection->LiveAt(0) : nullptr;
     }
     if (commander == nullptr || !IsKind(commander->GetClassId(), ClassId::Building) ||
-        !IsOwnedBy(*commander, m_playerIndex))
+        !IsOwnedBy(*commander, m_player.playerIndex))
         return -1;
     ICursorObjectQueries& queries = CursorObjectQueries();
     const bool special = m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
@@ -160,7 +160,7 @@ int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
         if (kind >= 0)
             return kind;
     }
-    if (IsCellHidden(x, y, level, uint16_t(1u << (m_playerIndex & 15))) && TableOffersMove(m_cursorTable))
+    if (IsCellHidden(x, y, level, uint16_t(1u << (m_player.playerIndex & 15))) && TableOffersMove(m_cursorTable))
         return CursorKind::Move;
     const int index = TileIndex(x, y);
     const uint32_t tileKind = TileWord::Class(Planes().tileWord[index], level);
@@ -184,9 +184,9 @@ int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
         return rangeKind;
 
     if (const CWorldPlayer* owner = object->GetOwner()) {
-        const CPlayer* local = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+        const CPlayer* local = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
         const uint16_t bit = uint16_t(1u << (owner->playerIndex & 15));
-        if (owner->playerIndex == m_playerIndex)
+        if (owner->playerIndex == m_player.playerIndex)
             f.relation = ECursorRelation::Own;
         else if (local != nullptr && (local->enemyMask & bit) != 0)
             f.relation = ECursorRelation::Enemy;
@@ -206,7 +206,7 @@ int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
 
     const uint32_t kind = m_cursorTable[ObjectCursorSituation(f)];
     if (IsKind(f.classId, ClassId::Passive) && kind == CursorKind::Nothing && TableOffersMove(m_cursorTable) &&
-        IsCellHidden(object->GetTileX(), object->GetTileY(), object->GetLayer(), uint16_t(1u << (m_playerIndex & 15))))
+        IsCellHidden(object->GetTileX(), object->GetTileY(), object->GetLayer(), uint16_t(1u << (m_player.playerIndex & 15))))
         return CursorKind::Move;
     if (kind == CursorKind::Object && (f.recordFlags & CursorRecordFlag::NotSelectable) != 0)
         return CursorKind::Nothing;
@@ -224,11 +224,11 @@ uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
         return code;
     }
     int shift = kShiftOverlay;
-    if (m_recordingState != 0) {
+    if (m_panels.recordingState != 0) {
         code |= kOverlayRecording << kShiftOverlay;
         shift = 16;
     }
-    CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+    CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3];
     CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
     if (first != nullptr && selection->LiveAt(1) == nullptr) {
         if (IsKind(first->GetClassId(), ClassId::Platoon)) {
@@ -242,7 +242,7 @@ uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
     }
     if (first != nullptr && kind == CursorKind::Move)
         code |= (m_order.formationKind == 3 ? kOverlayLine : m_order.formationKind == 2 ? kOverlaySquare : kOverlayFormation) << shift;
-    code |= static_cast<uint32_t>(m_feedbackImage & 0xFF) << kShiftFeedback;
+    code |= static_cast<uint32_t>(m_panels.feedbackImage & 0xFF) << kShiftFeedback;
     return code;
 }
 
@@ -250,12 +250,12 @@ int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
 {
     m_hover.object = TRefPtr<CGameObject>();
     const int level = CurrentViewLevel();
-    const uint16_t playerBit = uint16_t(1u << (m_playerIndex & 15));
+    const uint16_t playerBit = uint16_t(1u << (m_player.playerIndex & 15));
     if (GameRecord().state != eGameEditor && GetPlayableRect().Contains(x, y) && !IsCellHidden(x, y, level, playerBit)) {
         CMapObject* found = nullptr;
         FindTileObjectInLayer(x, y, level, &found);
         if (found != nullptr) {
-            const CPlayer* local = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+            const CPlayer* local = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
             const uint16_t side = uint16_t(playerBit | (local != nullptr ? local->allyMask : 0));
             const CTypeMask id = found->GetClassId();
             const bool hoverable = IsKind(id, ClassId::Building) ||
@@ -283,7 +283,7 @@ int32_t CGameInterface::SetHoverObject(CGameObject* object)
 void CGameInterface::StepHoverTooltip(CGameObject* object)
 {
     const SControllerFlags& flags = ControllerFlags();
-    const bool shown = object != nullptr && object->GetOwner() == m_worldPlayer && m_worldPlayer != nullptr &&
+    const bool shown = object != nullptr && object->GetOwner() == m_player.worldPlayer && m_player.worldPlayer != nullptr &&
                        ((flags.showBuildingTooltips != 0 && IsKind(object->GetClassId(), ClassId::Building)) ||
                         (flags.showUnitTooltips != 0 && IsKind(object->GetClassId(), ClassId::Unit)));
     if (!shown) {

@@ -21,8 +21,9 @@
 #include "players/world/world_player.h"
 #include "render/camera/views.h"
 #include "world/world.h"
-#include "world/world_list.h"
+#include "world/game/hidden_commands.h"
 #include "world/game/world_slots.h"
+#include "world/world_list.h"
 
 #include <bit>
 
@@ -161,7 +162,7 @@ void CGameInterface::CentreOnPoint(int32_t x, int32_t y, int32_t level)
 void CGameInterface::CentreOnObject(CGameObject* object)
 {
     if (object != nullptr && IsKind(object->GetClassId(), ClassId::Platoon))
-        object = ViewJumpQueries().PlatoonCurrentMember(*object);
+        object = HiddenCommandTargets().PlatoonCurrentMember(object);
     if (object == nullptr)
         return;
     const SMapPosition& p = object->GetPosition();
@@ -187,7 +188,7 @@ void CGameInterface::CreateGroup(int32_t n)
         return;
     if (m_groupState.groups.GetCount() < n + 1)
         m_groupState.groups.SetSize(n + 1);
-    m_groupState.groups[n].world = m_currentWorld;
+    m_groupState.groups[n].world = m_player.currentWorld;
     // The old members leave. An old member whose byte names another group (it can be in several
     // while objects may be) keeps that group's byte.
     for (CGameObject* member : m_groupState.groups[n].members)
@@ -223,7 +224,7 @@ void CGameInterface::RecallGroup(int32_t n, int add, int force)
             group.world = slot;
     }
     bool switched = false;
-    if (group.world != m_currentWorld) {
+    if (group.world != m_player.currentWorld) {
         if (ShowWorldInView(group.world, -1, 0) == 0)
             return;
         switched = true;
@@ -235,8 +236,8 @@ void CGameInterface::RecallGroup(int32_t n, int add, int force)
         if (add == 0)
             RemoveFromSelection(nullptr);
         for (int32_t i = 0; CGameObject* member = m_groupState.groups[n].members.LiveAt(i); ++i)
-            if (member->GetOwner() == m_worldPlayer)
-                AddToSelection(member, 1, m_currentWorld);
+            if (member->GetOwner() == m_player.worldPlayer)
+                AddToSelection(member, 1, m_player.currentWorld);
         AfterSelectionChange(1, 0, 0);
     }
     if ((repeated || switched) && (add == 0 || switched))
@@ -246,11 +247,11 @@ void CGameInterface::RecallGroup(int32_t n, int add, int force)
 
 void CGameInterface::DeselectGroup(int32_t n)
 {
-    if (n < 0 || n >= m_groupState.groups.GetCount() || m_groupState.groups[n].world != m_currentWorld)
+    if (n < 0 || n >= m_groupState.groups.GetCount() || m_groupState.groups[n].world != m_player.currentWorld)
         return;
     ResetOrderState(0);
     for (int32_t i = 0; CGameObject* member = m_groupState.groups[n].members.LiveAt(i); ++i)
-        if (member->GetOwner() == m_worldPlayer && member->HasFlags(ObjectFlag::Selected))
+        if (member->GetOwner() == m_player.worldPlayer && member->HasFlags(ObjectFlag::Selected))
             RemoveFromSelection(member);
     AfterSelectionChange(0, 0, 0);
     if (MarkedGroup(m_groupState.lastMark) == n)
@@ -264,7 +265,7 @@ void CGameInterface::CentreOnGroup(int32_t n)
     CGameObject* first = m_groupState.groups[n].members.LiveAt(0);
     if (first == nullptr)
         return;
-    if (m_groupState.groups[n].world != m_currentWorld && ShowWorldInView(m_groupState.groups[n].world, -1, 0) == 0)
+    if (m_groupState.groups[n].world != m_player.currentWorld && ShowWorldInView(m_groupState.groups[n].world, -1, 0) == 0)
         return;
     CentreOnObject(first);
 }
@@ -320,18 +321,18 @@ CGameObject* NthLivePlatoon(CWorldPlayer* worldPlayer, int32_t n)
 
 void CGameInterface::SelectPlatoon(int32_t n, int /*spare*/, int add)
 {
-    CGameObject* platoon = NthLivePlatoon(m_worldPlayer, n);
-    CGameObject* member = platoon != nullptr ? ViewJumpQueries().PlatoonCurrentMember(*platoon) : nullptr;
+    CGameObject* platoon = NthLivePlatoon(m_player.worldPlayer, n);
+    CGameObject* member = platoon != nullptr ? HiddenCommandTargets().PlatoonCurrentMember(platoon) : nullptr;
     if (member == nullptr)
         return;
     ResetOrderState(0);
     if (add == 0)
         RemoveFromSelection(nullptr);
-    AddToSelection(member, 1, m_currentWorld);
+    AddToSelection(member, 1, m_player.currentWorld);
     AfterSelectionChange(0, 0, 0);
 }
 
-void CGameInterface::CentreOnPlatoon(int32_t n) { CentreOnObject(NthLivePlatoon(m_worldPlayer, n)); }
+void CGameInterface::CentreOnPlatoon(int32_t n) { CentreOnObject(NthLivePlatoon(m_player.worldPlayer, n)); }
 
 // --- camera markers ------------------------------------------------------------------------------
 
@@ -362,7 +363,7 @@ void CGameInterface::SelectMarker(int32_t n)
     CWorld* world = WorldAtTile(marker.x, marker.y);
     if (world == nullptr)
         return;
-    if ((m_worldPlayer == nullptr || world != m_worldPlayer->GetWorld()) &&
+    if ((m_player.worldPlayer == nullptr || world != m_player.worldPlayer->GetWorld()) &&
         ShowWorldInView(WorldSlotOf(world), -1, 0) == 0)
         return;
     SwitchViewLevelFor(*this, marker.level);
@@ -375,10 +376,10 @@ void CGameInterface::SelectMarker(int32_t n)
 
 void CGameInterface::GoToNextUnit()
 {
-    if (m_worldPlayer == nullptr)
+    if (m_player.worldPlayer == nullptr)
         return;
-    int32_t& cursor = m_groupState.nextUnit[m_currentWorld & 3];
-    CObjectRefArray** list = m_worldPlayer->GetUnitList();
+    int32_t& cursor = m_groupState.nextUnit[m_player.currentWorld & 3];
+    CObjectRefArray** list = m_player.worldPlayer->GetUnitList();
     if (NextLiveObject(list, &cursor) == 0) {
         cursor = -1;
         if (NextLiveObject(list, &cursor) == 0) {
@@ -387,7 +388,7 @@ void CGameInterface::GoToNextUnit()
         }
     }
     CGameObject* unit = (**list)[cursor];
-    if (!unit->HasFlags(ObjectFlag::Alive) || WorldAtTile(unit->GetTileX(), unit->GetTileY()) != m_worldPlayer->GetWorld())
+    if (!unit->HasFlags(ObjectFlag::Alive) || WorldAtTile(unit->GetTileX(), unit->GetTileY()) != m_player.worldPlayer->GetWorld())
         return;
     CentreOnObject(unit);
 }
@@ -406,7 +407,7 @@ bool IsControlledPlayers(CGameObject* object, int32_t playerIndex)
 void CGameInterface::ShowAssemblyPoint()
 {
     CGameObject* first = NthLive(*GetSelectionSlot(), 0);
-    if (first == nullptr || !IsKind(first->GetClassId(), ClassId::Building) || !IsControlledPlayers(first, m_playerIndex))
+    if (first == nullptr || !IsKind(first->GetClassId(), ClassId::Building) || !IsControlledPlayers(first, m_player.playerIndex))
         return;
     const int kind = PlayerBuildingServices::Get().GetBuildingKind(first);
     SViewPoint point;
@@ -416,7 +417,7 @@ void CGameInterface::ShowAssemblyPoint()
 
 void CGameInterface::ShowLastTalkEvent()
 {
-    CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+    CPlayer* player = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
     if (player == nullptr)
         return;
     constexpr int kRing = CPlayer::kAlertMarks;
@@ -444,7 +445,7 @@ void CGameInterface::ShowLastTalkEvent()
     CWorld* world = WorldAtTile(x, y);
     if (world == nullptr)
         return;
-    if (world != m_worldPlayer->GetWorld() && ShowWorldInView(WorldSlotOf(world), -1, 0) == 0)
+    if (world != m_player.worldPlayer->GetWorld() && ShowWorldInView(WorldSlotOf(world), -1, 0) == 0)
         return;
     CentreOnPoint(x, y, static_cast<uint16_t>(entry.z) >> kLayerShift);
 }
@@ -491,7 +492,7 @@ void CGameInterface::ShowSecondTargetPoint() { ShowTargetPoint(*this, 1); }
 void CGameInterface::ShowQueuedTarget(int32_t index)
 {
     CGameObject* first = NthLive(*GetSelectionSlot(), 0);
-    if (first == nullptr || !IsControlledPlayers(first, m_playerIndex) ||
+    if (first == nullptr || !IsControlledPlayers(first, m_player.playerIndex) ||
         !(IsKind(first->GetClassId(), ClassId::Unit) || IsKind(first->GetClassId(), ClassId::Platoon)))
         return;
     const TRefPtrArray<CCommand>& queue = static_cast<CActive*>(first)->GetQueue();
@@ -503,7 +504,7 @@ void CGameInterface::ShowQueuedTarget(int32_t index)
         return;
     if (info->argumentShape == 3) {
         CGameObject* target = command.GetTarget();
-        const uint16_t side = static_cast<uint16_t>(1u << (m_playerIndex & 15));
+        const uint16_t side = static_cast<uint16_t>(1u << (m_player.playerIndex & 15));
         if (target == nullptr || !target->HasFlags(ObjectFlag::Alive | ObjectFlag::Placed) ||
             (target->GetSeenMask() & side) == 0)
             return;
@@ -534,14 +535,14 @@ int NthOtherWorld(const CWorldPlayer* controlled, int n)
 
 void CGameInterface::GoToSecondaryWorld()
 {
-    const int slot = NthOtherWorld(m_worldPlayer, 0);
+    const int slot = NthOtherWorld(m_player.worldPlayer, 0);
     if (slot >= 0)
         ShowWorldInView(slot, -1, 0);
 }
 
 void CGameInterface::GoToThirdWorld()
 {
-    const int slot = NthOtherWorld(m_worldPlayer, 1);
+    const int slot = NthOtherWorld(m_player.worldPlayer, 1);
     if (slot >= 0)
         ShowWorldInView(slot, -1, 0);
 }

@@ -4,7 +4,6 @@
 
 #include "interface/controller/game_interface.h"
 
-#include "interface/cursor/view_jump_queries.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/interface_host.h"
 #include "interface/session/pause_notice.h"
@@ -19,6 +18,7 @@
 #include "units/unit.h"
 #include "world/tiles/cell_lists.h"
 #include "players/world/world_player.h"
+#include "world/game/hidden_commands.h"
 
 namespace {
 
@@ -209,14 +209,14 @@ int CGameInterface::OnLeftDoubleClick(const SMapPosition& /*position*/, uint32_t
         return 1;
     CGameObject* object = ObjectUnderCursor();
     if (object == nullptr || !object->HasFlags(ObjectFlag::Initialised) || !IsKind(object->GetClassId(), ClassId::Unit) ||
-        !IsOwnedBy(*object, m_worldPlayer) || GetObjectCursorKind(object) != kSelectCursorKind)
+        !IsOwnedBy(*object, m_player.worldPlayer) || GetObjectCursorKind(object) != kSelectCursorKind)
         return 0;
     TRefPtr<CGameObject> reference(object);
     const int mode = ModifierMode();
     ResetOrderState(0);
     if (SelectVisibleUnits(kFilterSameType, mode, reference.Get()) != 0) {
-        m_feedbackImage = kSameTypeFeedback;
-        m_lastActionTick = ControllerGameTick();
+        m_panels.feedbackImage = kSameTypeFeedback;
+        m_player.lastActionTick = ControllerGameTick();
     }
     AfterSelectionChange(1, 0, 0);
     return 1;
@@ -238,7 +238,7 @@ int CGameInterface::OnViewClick(const SMapPosition& /*position*/, uint32_t /*ext
     CGameObject* object = ObjectUnderCursor();
     const SControllerFlags& flags = ControllerFlags();
     bool qualifies = object != nullptr && object->HasFlags(ObjectFlag::Initialised) && IsKind(object->GetClassId(), ClassId::Active) &&
-                     IsOwnedBy(*object, m_worldPlayer) && flags.useRightClickProperties != 0 &&
+                     IsOwnedBy(*object, m_player.worldPlayer) && flags.useRightClickProperties != 0 &&
                      (flags.useRightClickPropertiesOnShiftDown == 0 || ShiftHeld());
     if (qualifies) {
         const uint32_t id = object->GetClassId();
@@ -271,7 +271,7 @@ int CGameInterface::SelectVisibleUnits(int filter, int mode, CGameObject* refere
             if (IsCellVisible(cx, cy) == 0)
                 continue;
             ForEachLiveInCell(cx, cy, [&](CGameObject& object) {
-                if (!IsKind(object.GetClassId(), ClassId::Unit) || !IsOwnedBy(object, m_worldPlayer) ||
+                if (!IsKind(object.GetClassId(), ClassId::Unit) || !IsOwnedBy(object, m_player.worldPlayer) ||
                     (CursorObjectQueries().RecordFlags(object) & kRecordUnselectable) != 0)
                     return;
                 if (!PassesFilter(object, filter, reference) || object.GetLayer() != level ||
@@ -282,7 +282,7 @@ int CGameInterface::SelectVisibleUnits(int filter, int mode, CGameObject* refere
                 } else {
                     if (mode == SBoxSelection::eReplace && !any)
                         RemoveFromSelection(nullptr);
-                    AddToSelection(&object, 1, m_currentWorld);
+                    AddToSelection(&object, 1, m_player.currentWorld);
                 }
                 any = true;
             });
@@ -298,7 +298,7 @@ void CGameInterface::SelectNthSelected(int32_t index)
         return;
     // A platoon gives way to the member it is led by now (none when it has no member left).
     if (IsKind(chosen->GetClassId(), ClassId::Platoon))
-        chosen = ViewJumpQueries().PlatoonCurrentMember(*chosen);
+        chosen = HiddenCommandTargets().PlatoonCurrentMember(chosen);
     SelectOnly(chosen);
 }
 
@@ -313,7 +313,7 @@ void CGameInterface::SelectFromPanel(CGameObject* object, int /*spare*/, int add
     TRefPtr<CGameObject> held(object);
     CWorldPlayer* owner = object->GetOwner();
     CObjectRefArray* selection = *GetSelectionSlot();
-    if (owner == m_worldPlayer) {
+    if (owner == m_player.worldPlayer) {
         if (selection != nullptr && selection->LiveAt(0) == object && selection->LiveAt(1) == nullptr && toggle == 0)
             return;
         ResetOrderState(0);
@@ -326,7 +326,7 @@ void CGameInterface::SelectFromPanel(CGameObject* object, int /*spare*/, int add
             RemoveFromSelection(nullptr);
         }
     } else {
-        if (owner == nullptr || m_worldPlayer == nullptr || owner->GetOwner() != m_worldPlayer->GetOwner() ||
+        if (owner == nullptr || m_player.worldPlayer == nullptr || owner->GetOwner() != m_player.worldPlayer->GetOwner() ||
             switchWorld == 0 || toggle != 0)
             return;
         if (ShowWorldInViewport(owner->GetWorldIndex(), InterfaceState().currentViewport, 1) == 0)
@@ -337,7 +337,7 @@ void CGameInterface::SelectFromPanel(CGameObject* object, int /*spare*/, int add
         ResetOrderState(0);
         RemoveFromSelection(nullptr);
     }
-    AddToSelection(object, 1, m_currentWorld);
+    AddToSelection(object, 1, m_player.currentWorld);
     AfterSelectionChange(1, 0, 0);
 }
 
@@ -347,6 +347,6 @@ void CGameInterface::SelectOnly(CGameObject* object)
     ResetOrderState(0);
     RemoveFromSelection(nullptr);
     if (object != nullptr)
-        AddToSelection(object, 0, m_currentWorld);
+        AddToSelection(object, 0, m_player.currentWorld);
     AfterSelectionChange(1, 0, 0);
 }

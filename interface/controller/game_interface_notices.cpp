@@ -54,7 +54,7 @@ CGameObject* FindLiveBuilder(CWorldPlayer* worldPlayer, CGameObject* except)
 
 IScreenDialog* CGameInterface::ShownDialog(int kind) const
 {
-    IScreenDialog* dialog = m_openDialog.Get();
+    IScreenDialog* dialog = m_panels.openDialog.Get();
     if (dialog == nullptr || dialog->IsAlive() == 0 || dialog->Kind() != kind || dialog->IsShown() == 0)
         return nullptr;
     return dialog;
@@ -74,8 +74,8 @@ void CGameInterface::ClearWorldState(int world, int resetPanels)
     for (int w = 0; w < kControllerWorlds; ++w) {
         if (world != -1 && world != w)
             continue;
-        delete m_selections[w];
-        m_selections[w] = nullptr;
+        delete m_selection.selections[w];
+        m_selection.selections[w] = nullptr;
         services.HideConsoleTexts(w);
         m_toolbar.ClearWorld(w);
     }
@@ -161,9 +161,9 @@ void CGameInterface::OnUnitAdded(CGameObject* unit, int /*way*/, CGameObject* /*
         return;
     if (IsBuilder(unit)) {
         const int world = WorldOfObject(unit);
-        if (world >= 0 && world < kControllerWorlds && m_currentBuilders[world].Get() == nullptr) {
-            m_currentBuilders[world] = TRefPtr<CGameObject>(unit);
-            if (world == m_currentWorld)
+        if (world >= 0 && world < kControllerWorlds && m_selection.currentBuilders[world].Get() == nullptr) {
+            m_selection.currentBuilders[world] = TRefPtr<CGameObject>(unit);
+            if (world == m_player.currentWorld)
                 OrderStateServices().RefreshBuilderPage();
         }
     }
@@ -176,10 +176,10 @@ void CGameInterface::OnUnitRemoved(CGameObject* unit)
     if (unit == nullptr)
         return;
     for (int world = 0; world < kControllerWorlds; ++world) {
-        if (m_currentBuilders[world].Get() != unit)
+        if (m_selection.currentBuilders[world].Get() != unit)
             continue;
-        m_currentBuilders[world] = TRefPtr<CGameObject>(FindLiveBuilder(unit->GetOwner(), unit));
-        if (world == m_currentWorld)
+        m_selection.currentBuilders[world] = TRefPtr<CGameObject>(FindLiveBuilder(unit->GetOwner(), unit));
+        if (world == m_player.currentWorld)
             OrderStateServices().RefreshBuilderPage();
     }
     if (m_placementCursor)
@@ -253,9 +253,9 @@ void CGameInterface::ResetBarValues()
 {
     IControllerServices& services = ControllerServices();
     const uint32_t mask = InterfaceHost().HideMask();
-    const CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+    const CPlayer* player = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
     m_toolbar.ShowMoney(player != nullptr ? player->money : 0, mask, true);
-    m_toolbar.ShowEnergy(m_worldPlayer != nullptr ? services.EnergyTotal(m_worldPlayer) : 0, mask, true);
+    m_toolbar.ShowEnergy(m_player.worldPlayer != nullptr ? services.EnergyTotal(m_player.worldPlayer) : 0, mask, true);
     m_toolbar.ForgetClockAndWind();
 }
 
@@ -277,14 +277,14 @@ void CGameInterface::OrderToggleResearchPause(int32_t item) { IssueWithParameter
 
 void CGameInterface::ChangeProduction(int32_t design, int add)
 {
-    CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
+    CPlayer* player = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
     if (player == nullptr || player->tech == nullptr)
         return;
     const CUnitDesign* found = player->tech->FindDesign(design);
     if (found == nullptr)
         return;
     const int kind = (found->flags & kDesignOfKind13Factory) != 0 ? kFactoryKind13 : kFactoryKind15;
-    CGameObject* factory = m_worldPlayer->FindBuildingOfKind(kind, -1, -1);
+    CGameObject* factory = m_player.worldPlayer->FindBuildingOfKind(kind, -1, -1);
     if (factory == nullptr)
         return;
     IssueWithParameter(*this, add != 0 ? CommandNumber::AddToProduction : CommandNumber::RemoveFromProduction, design, factory);

@@ -167,7 +167,7 @@ void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int kee
     IOrderStateServices& services = OrderStateServices();
     SettleOrderState(*this, m_order, m_box, forced, keepBox != 0);
 
-    CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+    CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3];
     CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
     if (keepRecording == 0 && services.IsRecording() && (keepBox == 0 || first == nullptr))
         services.StopRecording();
@@ -175,7 +175,7 @@ void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int kee
         m_groupState.ForgetRecalledGroup();
 
     const CWorldPlayer* owner = first != nullptr ? first->GetOwner() : nullptr;
-    if (owner != nullptr && owner->playerIndex == m_playerIndex)
+    if (owner != nullptr && owner->playerIndex == m_player.playerIndex)
         services.BuildCommandList(m_commandList, *selection);
     else
         m_commandList.Clear();
@@ -186,8 +186,8 @@ void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int kee
         CGameObject* object = selection->LiveAt(i);
         if (object == nullptr)
             break;
-        if (IsBuilderOf(*object, m_playerIndex)) {
-            m_currentBuilders[m_currentWorld & 3] = TRefPtr<CGameObject>(object);
+        if (IsBuilderOf(*object, m_player.playerIndex)) {
+            m_selection.currentBuilders[m_player.currentWorld & 3] = TRefPtr<CGameObject>(object);
             services.RefreshBuilderPage();
             break;
         }
@@ -269,7 +269,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         IssueCommand(command, object, nullptr);
         command->Release();
         if (info->argumentShape == kParameterToggle && !IsSessionOrderMode())
-            m_descriptionCountdown = 0;
+            m_countdowns.descriptionCountdown = 0;
         if (object != nullptr)
             return;
         break;
@@ -305,7 +305,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     case 6: {
         CGameObject* building = object;
         if (building == nullptr) {
-            CObjectRefArray* selection = m_selections[m_currentWorld & 3];
+            CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3];
             building = selection != nullptr ? selection->LiveAt(0) : nullptr;
         }
         if (building == nullptr || !IsKind(building->GetClassId(), ClassId::Building) ||
@@ -329,11 +329,11 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         CGameObject* builder = nullptr;
         int32_t templateRef = -1;
         if (object != nullptr) {
-            if (IsBuilderOf(*object, m_playerIndex) && (templateRef = services.BuilderTemplate(*object)) != -1)
+            if (IsBuilderOf(*object, m_player.playerIndex) && (templateRef = services.BuilderTemplate(*object)) != -1)
                 builder = object;
-        } else if (CObjectRefArray* selection = m_selections[m_currentWorld & 3]) {
+        } else if (CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3]) {
             for (int32_t i = 0; CGameObject* candidate = selection->LiveAt(i); ++i)
-                if (IsBuilderOf(*candidate, m_playerIndex) && (templateRef = services.BuilderTemplate(*candidate)) != -1) {
+                if (IsBuilderOf(*candidate, m_player.playerIndex) && (templateRef = services.BuilderTemplate(*candidate)) != -1) {
                     builder = candidate;
                     break;
                 }
@@ -366,7 +366,7 @@ CGameObject* Issuer(CGameInterface& gi)
 {
     if (gi.GetOrderState().commandingObject)
         return gi.GetOrderState().commandingObject.Get();
-    CObjectRefArray* selection = gi.m_selections[gi.m_currentWorld & 3];
+    CObjectRefArray* selection = *gi.GetSelectionSlot();
     return selection != nullptr ? selection->LiveAt(0) : nullptr;
 }
 
@@ -388,8 +388,7 @@ int32_t TableCommand(const CGameInterface& gi, int32_t tableCommand)
 // (null: the selection).
 void IssueAt(CGameInterface& gi, int32_t number, int32_t x, int32_t y, int32_t level, CGameObject* target)
 {
-    gi.m_lastActionTick = ControllerGameTick();
-    gi.m_feedbackImage = FeedbackImage(number);
+    gi.NoteAction(FeedbackImage(number));
     CCommand* command = new CCommand(static_cast<uint16_t>(number));
     if (command == nullptr)
         return;
@@ -405,7 +404,7 @@ void IssueAt(CGameInterface& gi, int32_t number, int32_t x, int32_t y, int32_t l
 
 bool IsSelected(CGameInterface& gi, CGameObject* object)
 {
-    CObjectRefArray* selection = gi.m_selections[gi.m_currentWorld & 3];
+    CObjectRefArray* selection = *gi.GetSelectionSlot();
     for (int32_t i = 0; selection != nullptr; ++i) {
         CGameObject* entry = selection->LiveAt(i);
         if (entry == nullptr)
@@ -450,10 +449,10 @@ void CGameInterface::ClickObject(CGameObject* object)
             if (IsSelected(*this, object))
                 RemoveFromSelection(object);
         } else if (!IsSelected(*this, object)) {
-            AddToSelection(object, 1, m_currentWorld);
+            AddToSelection(object, 1, m_player.currentWorld);
         }
-        m_feedbackImage = kFeedbackSelect;
-        m_lastActionTick = ControllerGameTick();
+        m_panels.feedbackImage = kFeedbackSelect;
+        m_player.lastActionTick = ControllerGameTick();
         AfterSelectionChange(0, 0, 0);
         return;
     }
@@ -497,8 +496,7 @@ void PlacingClick(CGameInterface& gi, SOrderState& order, int32_t x, int32_t y)
 {
     if (gi.GetCellCursorKind(x, y) == static_cast<int32_t>(CursorKind::Nothing))
         return;
-    gi.m_lastActionTick = ControllerGameTick();
-    gi.m_feedbackImage = kFeedbackOther;
+    gi.NoteAction(kFeedbackOther);
     IPlacementCursor* cursor = gi.GetPlacementCursor();
     const int32_t templateRef = order.placementKind == ePlaceTemplate && cursor != nullptr ? cursor->GetTemplate() : -1;
     if (cursor != nullptr && cursor->TakeClick(x, y, ViewLevel()) != 0) {
@@ -583,10 +581,10 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
 
 void CGameInterface::UpdatePlacementCheck(uint32_t buttons)
 {
-    if (m_order.state != ePlacing || m_worldPlayer == nullptr || m_worldPlayer->GetWorld() == nullptr)
+    if (m_order.state != ePlacing || m_player.worldPlayer == nullptr || m_player.worldPlayer->GetWorld() == nullptr)
         return;
     int32_t x = 0, y = 0;
-    if (!TileOf(MapPositionUnderCursor(), &x, &y) || !m_worldPlayer->GetWorld()->rect.Contains(x, y))
+    if (!TileOf(MapPositionUnderCursor(), &x, &y) || !m_player.worldPlayer->GetWorld()->rect.Contains(x, y))
         return;
     const int32_t check = m_placementCursor ? m_placementCursor->Check(x, y, ViewLevel(), buttons) : 0;
     if (check == m_order.placementCheck)
@@ -666,15 +664,15 @@ void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
         return;
     }
     templateRef = FindPageTemplate(services.BuilderPageTemplates(), kind, subKind);
-    CGameObject* builder = m_currentBuilders[m_currentWorld & 3].Get();
+    CGameObject* builder = m_selection.currentBuilders[m_player.currentWorld & 3].Get();
     if (templateRef == -1 || builder == nullptr || !IsObjectInitialised(*builder) || !builder->HasFlags(kBuilderReadyFlags) ||
-        builder->GetOwner() != m_worldPlayer || m_worldPlayer == nullptr)
+        builder->GetOwner() != m_player.worldPlayer || m_player.worldPlayer == nullptr)
         return;
     if (!IsSelected(*this, builder)) {
         // The builder alone becomes the selection, as a pick on a panel does.
         ResetOrderState(0);
         RemoveFromSelection(nullptr);
-        AddToSelection(builder, 1, m_currentWorld);
+        AddToSelection(builder, 1, m_player.currentWorld);
         AfterSelectionChange(1, 0, 0);
     }
     ClearPlacementMarks();
@@ -683,9 +681,9 @@ void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
 
 void CGameInterface::StartSuperWeapon(int32_t kind)
 {
-    if (m_worldPlayer == nullptr)
+    if (m_player.worldPlayer == nullptr)
         return;
-    CObjectRefArray** buildings = m_worldPlayer->GetBuildingList();
+    CObjectRefArray** buildings = m_player.worldPlayer->GetBuildingList();
     for (int32_t i = -1; NextLiveObject(buildings, &i) != 0;) {
         CGameObject* building = (**buildings)[i];
         if (CursorObjectQueries().BuildingKind(*building) != kBuildingKindSuperWeapon ||

@@ -99,7 +99,7 @@ int QueuePayload(const uint8_t* bytes, uint32_t size)
 void ResumeAfterLocalOrder(CGameInterface& gi)
 {
     if (!IsSessionOrderMode() && GameServices().pacing->IsGamePaused()) {
-        gi.m_resumeCountdown = 0;
+        gi.ResumeSoon();
         PauseGame(0);
     }
 }
@@ -111,24 +111,24 @@ void CGameInterface::IssueCommand(CCommand* command, CGameObject* unit, CObjectR
     if (command == nullptr)
         return;
     if (!IsSessionOrderMode()) {
-        if (m_worldPlayer == nullptr)
+        if (m_player.worldPlayer == nullptr)
             return;
         if (unit != nullptr) {
             CObjectRefArray& single = SingleUnitList();
             single.SetSize(0, -1, 0);
             single.Add(unit);
             CObjectRefArray* list = &single;
-            m_worldPlayer->QueueOrder(command, &list);
+            m_player.worldPlayer->QueueOrder(command, &list);
             single.SetSize(0, -1, 0);
         } else {
-            m_worldPlayer->QueueOrder(command, GetSelectionSlot());
+            m_player.worldPlayer->QueueOrder(command, GetSelectionSlot());
         }
         ResumeAfterLocalOrder(*this);
         return;
     }
     if (command->GetNumber() == CommandNumber::ChangeScript && m_net.allPlayerInfo == 0)
         return;
-    if (m_worldPlayer == nullptr)
+    if (m_player.worldPlayer == nullptr)
         return;
     uint8_t* message = nullptr;
     const uint32_t size = PackCommand(&message, command, unit, targets);
@@ -142,15 +142,15 @@ void CGameInterface::IssueCommand(CCommand* command, CGameObject* unit, CObjectR
 void CGameInterface::IssueCommandBatch(CCommand* const* commands, int32_t count)
 {
     if (!IsSessionOrderMode()) {
-        if (m_worldPlayer == nullptr)
+        if (m_player.worldPlayer == nullptr)
             return;
         for (int32_t i = 0; i < count; ++i)
             if (commands[i] != nullptr)
-                m_worldPlayer->QueueOrder(commands[i], GetSelectionSlot());
+                m_player.worldPlayer->QueueOrder(commands[i], GetSelectionSlot());
         ResumeAfterLocalOrder(*this);
         return;
     }
-    if (count <= 0 || m_worldPlayer == nullptr)
+    if (count <= 0 || m_player.worldPlayer == nullptr)
         return;
     // Commands that differ only in their target travel as one order with a target list. The
     // command number is part of the key: two different commands never merge.
@@ -201,16 +201,17 @@ namespace {
 void SubmitDesign(CGameInterface& gi, const CUnitDesign& design, uint8_t kind)
 {
     if (!IsSessionOrderMode()) {
-        if (gi.m_worldPlayer == nullptr)
+        CWorldPlayer* worldPlayer = gi.GetWorldPlayer();
+        if (worldPlayer == nullptr)
             return;
         if (kind == NetMessage::kNewDesign)
-            gi.m_worldPlayer->QueueDesignAdd(design);
+            worldPlayer->QueueDesignAdd(design);
         else
-            gi.m_worldPlayer->QueueDesignChange(design);
+            worldPlayer->QueueDesignChange(design);
         ResumeAfterLocalOrder(gi);
         return;
     }
-    if (gi.m_net.allPlayerInfo == 0)
+    if (!gi.HasAllPlayerInformation())
         return;
     uint8_t* message = nullptr;
     const uint32_t size = gi.PackUnitDesign(&message, design);
@@ -232,7 +233,7 @@ void CGameInterface::SubmitChangedUnitDesign(const CUnitDesign& design)
 uint32_t CGameInterface::PackCommand(uint8_t** out, CCommand* command, CGameObject* unit, CObjectRefArray* targets)
 {
     m_net.lastSentPending = false;
-    if (command == nullptr || m_worldPlayer == nullptr)
+    if (command == nullptr || m_player.worldPlayer == nullptr)
         return 0;
     CIdList& outgoing = m_net.outgoing;
     uint8_t mode = UnitListMode::Full;
@@ -262,7 +263,7 @@ uint32_t CGameInterface::PackCommand(uint8_t** out, CCommand* command, CGameObje
     std::memset(m, 0, NetMessage::kOrderHeader);
     m[0] = NetMessage::kOrder;
     PutU32(m + NetMessage::kSizeOffset, size);
-    m[NetMessage::kSenderOffset] = static_cast<uint8_t>(m_worldPlayer->playerIndex);
+    m[NetMessage::kSenderOffset] = static_cast<uint8_t>(m_player.worldPlayer->playerIndex);
     PutU16(m + 12, command->GetNumber());
     if (command->GetNumber() == CommandNumber::ChangeScript) {
         // The key covers bytes 14-29; the upper half of template reference B follows, unused.
@@ -352,7 +353,7 @@ void CGameInterface::SplitIdHalves(int split, uint32_t* ids, int32_t count)
 
 uint32_t CGameInterface::PackUnitDesign(uint8_t** out, const CUnitDesign& design)
 {
-    if (m_worldPlayer == nullptr)
+    if (m_player.worldPlayer == nullptr)
         return 0;
     const uint32_t length = static_cast<uint32_t>(design.name.GetLength());
     const uint32_t pairs = static_cast<uint32_t>(design.extraPairs.GetCount());
@@ -361,7 +362,7 @@ uint32_t CGameInterface::PackUnitDesign(uint8_t** out, const CUnitDesign& design
     *out = m;
     std::memset(m, 0, size);
     PutU32(m + NetMessage::kSizeOffset, size);
-    m[NetMessage::kSenderOffset] = static_cast<uint8_t>(m_worldPlayer->playerIndex);
+    m[NetMessage::kSenderOffset] = static_cast<uint8_t>(m_player.worldPlayer->playerIndex);
     PutU32(m + 12, static_cast<uint32_t>(design.designNumber));
     PutU32(m + 16, static_cast<uint32_t>(design.templateRef));
     PutU32(m + 20, design.flags);
@@ -537,9 +538,9 @@ void CGameInterface::ApplyNetOrder(const uint8_t* m, uint32_t size, int sender)
         QueueOrderPerTarget(worldPlayer, command, &resolved);
     } else {
         ExecuteNetOrder(worldPlayer, command, &resolved);
-        if (worldPlayer == m_worldPlayer)
+        if (worldPlayer == m_player.worldPlayer)
             if (const SCommandInfo* info = FindCommandInfo(number); info != nullptr && info->inputMode == 1)
-                m_selectionCountdown = 1;
+                m_selection.selectionCountdown = 1;
     }
     resolved.SetSize(0, -1, 0);
     command->Release();

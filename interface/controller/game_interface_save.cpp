@@ -189,21 +189,21 @@ int SCameraMarker::Load(CStream& s)
 template <class Walk>
 void CGameInterface::WalkSavedLayout(Walk& w)
 {
-    w.WorldPlayer(m_worldPlayer);                                  // 1
-    w.Word(m_playerIndex);                                         // 2
-    for (CObjectRefArray*& selection : m_selections)               // 3
+    w.WorldPlayer(m_player.worldPlayer);                                  // 1
+    w.Word(m_player.playerIndex);                                         // 2
+    for (CObjectRefArray*& selection : m_selection.selections)               // 3
         w.Selection(selection);
-    w.Word(m_currentWorld);                                        // 4
-    for (TRefPtr<CGameObject>& builder : m_currentBuilders)        // 5
+    w.Word(m_player.currentWorld);                                        // 4
+    for (TRefPtr<CGameObject>& builder : m_selection.currentBuilders)        // 5
         w.Object(builder);
-    w.Word(m_firstFrame);                                          // 6
+    w.Word(m_countdowns.firstFrame);                                          // 6
     w.Groups(m_groupState.groups);                                            // 7
     w.Word(m_groupState.lastMark);                                       // 8
     // 9: the placement cursor, which keeps nothing between sessions yet.
     for (uint32_t& kind : m_cursorTable)                           // 10
         w.Word(kind);
-    w.Word(m_lastActionTick);                                      // 11
-    w.Word(m_feedbackImage);
+    w.Word(m_player.lastActionTick);                                      // 11
+    w.Word(m_panels.feedbackImage);
     w.Byte(m_order.state);                                          // 12
     w.Byte(m_box.mode);
     w.Word(m_order.pendingCursorKind);                                   // 13
@@ -225,17 +225,17 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.Markers(m_groupState.markers);                                          // 24
     for (int32_t& cursor : m_groupState.nextUnit)                             // 25
         w.Word(cursor);
-    w.Word(m_selectionCountdown);                                  // 26
-    w.Word(m_dialogCountdown);
-    w.Word(m_descriptionCountdown);
-    w.Word(m_reservedWord);
-    w.Byte(m_recordingState);                                      // 27
+    w.Word(m_selection.selectionCountdown);                                  // 26
+    w.Word(m_countdowns.dialogCountdown);
+    w.Word(m_countdowns.descriptionCountdown);
+    w.Word(m_panels.reservedWord);
+    w.Byte(m_panels.recordingState);                                      // 27
     w.Position(m_groupState.lastTalkPosition);                                // 28
     w.Word(m_groupState.talkIndex);                                           // 29
     // 30: the design set, which keeps nothing yet.
     for (int world = 0; world < kControllerWorlds; ++world)       // 31: console text lines
         w.EmptyArray();
-    w.Word(m_messageLineEmpty);                                    // 32
+    w.Word(m_panels.messageLineEmpty);                                    // 32
     for (auto& texts : m_toolbar.texts)                            // 33
         for (CRefWString& text : texts)
             w.Text(text);
@@ -243,25 +243,25 @@ void CGameInterface::WalkSavedLayout(Walk& w)
         for (CRefWString& text : tooltips)
             w.Text(text);
     // 35: the music controller, which keeps nothing yet.
-    for (TRefPtr<CRefPersistent>& object : m_panelObjects)         // 36
+    for (TRefPtr<CRefPersistent>& object : m_panels.panelObjects)         // 36
         w.Object(object);
     w.EmptyArray();                                                // 37: designer list
-    w.Object(m_designerObject);                                    // 38
+    w.Object(m_panels.designerObject);                                    // 38
     w.EmptyArray();                                                // 39: designer second list
     w.Object(m_hover.tooltipObject);                                     // 40
     w.EmptyArray();                                                // 41: production group bindings
-    w.Word(m_selectionRefresh);                                    // 42
-    w.Word(m_refreshWorlds);
-    w.Word(m_placementCountdown);
-    w.Word(m_pendingPlacementKind);
-    w.Word(m_endMessageShown);
-    w.Word(m_advancedCommands);
-    for (auto& pages : m_panelPages)                               // 43
+    w.Word(m_selection.selectionRefresh);                                    // 42
+    w.Word(m_selection.refreshWorlds);
+    w.Word(m_countdowns.placementCountdown);
+    w.Word(m_countdowns.pendingPlacementKind);
+    w.Word(m_countdowns.endMessageShown);
+    w.Word(m_panels.advancedCommands);
+    for (auto& pages : m_panels.panelPages)                               // 43
         for (int32_t& page : pages)
             w.Word(page);
-    w.Word(m_reservedFlag);                                        // 44
-    w.Word(m_bottomPanelTab);
-    w.Word(m_mapTerrainMode);
+    w.Word(m_panels.reservedFlag);                                        // 44
+    w.Word(m_panels.bottomPanelTab);
+    w.Word(m_panels.mapTerrainMode);
     w.Object(m_hover.object);                                       // 45
 }
 

@@ -125,13 +125,13 @@ int CGameInterface::CompactSelection()
 bool CGameInterface::IsSelectionOwn()
 {
     CGameObject* first = FirstLive(*GetSelectionSlot());
-    return first != nullptr && OwnerPlayer(*first) == m_playerIndex;
+    return first != nullptr && OwnerPlayer(*first) == m_player.playerIndex;
 }
 
 bool CGameInterface::IsSelectionCommandable()
 {
     CGameObject* first = FirstLive(*GetSelectionSlot());
-    if (first == nullptr || OwnerPlayer(*first) != m_playerIndex)
+    if (first == nullptr || OwnerPlayer(*first) != m_player.playerIndex)
         return false;
     return IsKind(first->GetClassId(), ClassId::Unit) || IsPlatoon(*first);
 }
@@ -161,19 +161,19 @@ int CGameInterface::AddToSelection(CGameObject* object, int notify, int world)
     if (!object->HasFlags(ObjectFlag::Placed) && !IsPlatoon(*object))
         return 1;
     const CWorldPlayer* owner = object->GetOwner();
-    if (owner == nullptr || owner->GetWorldIndex() != m_currentWorld)
+    if (owner == nullptr || owner->GetWorldIndex() != m_player.currentWorld)
         return 1;
     if (IsNeverSelected(*object))
         return 1;
 
-    CObjectRefArray*& slot = m_selections[world];
+    CObjectRefArray*& slot = m_selection.selections[world];
     CGameObject* linked = queries.LinkedObject(*object);
     if (slot != nullptr) {
         for (int32_t i = 0; CGameObject* entry = slot->LiveAt(i); ++i)
             if (entry == object || (linked != nullptr && entry == linked))
                 return 1;
     }
-    const bool own = owner->playerIndex == m_playerIndex;
+    const bool own = owner->playerIndex == m_player.playerIndex;
     if (FirstLive(slot) != nullptr && !own)
         return 1; // a foreign object is only ever selected alone
     if (slot != nullptr && IsBuildingOrTransporter(*object))
@@ -181,10 +181,10 @@ int CGameInterface::AddToSelection(CGameObject* object, int notify, int world)
     if (IsKind(object->GetClassId(), ClassId::Aircraft) && !IsKind(object->GetClassId(), ClassId::Transporter))
         return 1;
     if (CGameObject* first = FirstLive(slot)) {
-        if (IsBuildingOrTransporter(*first) || OwnerPlayer(*first) != m_playerIndex)
+        if (IsBuildingOrTransporter(*first) || OwnerPlayer(*first) != m_player.playerIndex)
             Empty(slot);
     }
-    if (linked != nullptr && OwnerPlayer(*linked) == m_playerIndex) {
+    if (linked != nullptr && OwnerPlayer(*linked) == m_player.playerIndex) {
         Append(slot, *linked, notify);
         return 1;
     }
@@ -194,7 +194,7 @@ int CGameInterface::AddToSelection(CGameObject* object, int notify, int world)
 
 int CGameInterface::RemoveFromSelection(CGameObject* object)
 {
-    if (object != nullptr && OwnerPlayer(*object) == m_playerIndex)
+    if (object != nullptr && OwnerPlayer(*object) == m_player.playerIndex)
         if (CGameObject* linked = SelectionObjectQueries().LinkedObject(*object))
             object = linked;
     Remove(*GetSelectionSlot(), object);
@@ -205,7 +205,7 @@ void CGameInterface::ReplaceSelection(CGameObject* object, int notify)
 {
     Remove(*GetSelectionSlot(), nullptr);
     if (object != nullptr)
-        AddToSelection(object, notify, m_currentWorld & 3);
+        AddToSelection(object, notify, m_player.currentWorld & 3);
 }
 
 void CGameInterface::SelectObject(CGameObject* object)
@@ -213,14 +213,14 @@ void CGameInterface::SelectObject(CGameObject* object)
     ResetOrderState(0);
     Remove(*GetSelectionSlot(), nullptr);
     if (object != nullptr)
-        AddToSelection(object, 1, m_currentWorld & 3);
+        AddToSelection(object, 1, m_player.currentWorld & 3);
     AfterSelectionChange(1, 0, 0);
 }
 
 void CGameInterface::AddObjectToSelection(CGameObject* object)
 {
     ResetOrderState(0);
-    AddToSelection(object, 1, m_currentWorld & 3);
+    AddToSelection(object, 1, m_player.currentWorld & 3);
     AfterSelectionChange(1, 0, 0);
 }
 
@@ -233,7 +233,7 @@ class CBoxPick {
 public:
     CBoxPick(CGameInterface& controller, int32_t layer, int mode)
         : m_controller(controller), m_layer(layer), m_mode(mode),
-          m_playerBit(uint16_t(1u << (controller.m_playerIndex & 15)))
+          m_playerBit(uint16_t(1u << (controller.PlayerIndex() & 15)))
     {
     }
 
@@ -259,7 +259,7 @@ public:
         if (m_mode == 2)
             m_controller.RemoveFromSelection(&object);
         else
-            m_controller.AddToSelection(&object, 1, m_controller.m_currentWorld & 3);
+            m_controller.AddToSelection(&object, 1, m_controller.CurrentWorld() & 3);
     }
 
 private:
@@ -295,7 +295,7 @@ void CGameInterface::SelectInTileRect(int32_t x1, int32_t y1, int32_t x2, int32_
 void CGameInterface::SelectInViewRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer, int32_t angle,
                                       int mode)
 {
-    const CWorld* world = GetWorldSlot(m_currentWorld & 3);
+    const CWorld* world = GetWorldSlot(m_player.currentWorld & 3);
     if (world == nullptr)
         return;
     CTileRowSpans spans;
@@ -322,7 +322,7 @@ void CGameInterface::SelectInViewRect(int32_t x1, int32_t y1, int32_t x2, int32_
 
 STileRect CGameInterface::ClampViewToWorld() const
 {
-    const CWorld* world = GetWorldSlot(m_currentWorld & 3);
+    const CWorld* world = GetWorldSlot(m_player.currentWorld & 3);
     const STerrainWindow& view = TerrainWindow();
     if (world == nullptr)
         return STileRect{};
@@ -410,17 +410,17 @@ TRefPtr<CGameObject> FindSuccessor(CGameObject& removed, uint16_t playerBit)
 
 int CGameInterface::ValidateSelections()
 {
-    const uint16_t playerBit = uint16_t(1u << (m_playerIndex & 15));
+    const uint16_t playerBit = uint16_t(1u << (m_player.playerIndex & 15));
     bool refresh = false;
     if (CGameObject* commander = m_order.commandingObject.Get()) {
-        if (!IsObjectInitialised(*commander) || !MayStay(*commander, m_currentWorld & 3, playerBit) ||
-            commander->GetOwner() != m_worldPlayer) {
+        if (!IsObjectInitialised(*commander) || !MayStay(*commander, m_player.currentWorld & 3, playerBit) ||
+            commander->GetOwner() != m_player.worldPlayer) {
             m_order.commandingObject = TRefPtr<CGameObject>();
             refresh = true;
         }
     }
     for (int w = 0; w < kControllerWorlds; ++w) {
-        CObjectRefArray*& slot = m_selections[w];
+        CObjectRefArray*& slot = m_selection.selections[w];
         TRefPtr<CGameObject> successor;
         for (int32_t i = 0; slot != nullptr;) {
             CGameObject* object = slot->LiveAt(i);
@@ -433,7 +433,7 @@ int CGameInterface::ValidateSelections()
             TRefPtr<CGameObject> removed(object);
             MarkSelected(*object, false, 1);
             slot->RemoveAt(i);
-            if (w == (m_currentWorld & 3))
+            if (w == (m_player.currentWorld & 3))
                 refresh = true;
             if (TRefPtr<CGameObject> found = FindSuccessor(*object, playerBit); found.Get() != nullptr)
                 successor = found;
@@ -470,7 +470,7 @@ void CGameInterface::ValidateGroups()
                     group.world = owner->GetWorldIndex();
             } else {
                 leaves = !alive || owner == nullptr || owner->GetWorldIndex() != group.world ||
-                         owner->playerIndex != m_playerIndex;
+                         owner->playerIndex != m_player.playerIndex;
             }
             if (!leaves) {
                 ++i;
@@ -490,24 +490,24 @@ void CGameInterface::MarkCommandChanged(CGameObject* object)
     const CWorldPlayer* owner = object != nullptr ? object->GetOwner() : nullptr;
     if (owner == nullptr || owner->GetWorldIndex() < 0 || owner->GetWorldIndex() >= kControllerWorlds)
         return;
-    m_selectionRefresh = 1;
-    m_refreshWorlds |= 1 << owner->GetWorldIndex();
+    m_selection.selectionRefresh = 1;
+    m_selection.refreshWorlds |= 1 << owner->GetWorldIndex();
 }
 
 void CGameInterface::RefreshSelectionsAfterCommand()
 {
     for (int w = 0; w < kControllerWorlds; ++w) {
-        if ((m_refreshWorlds & (1 << w)) == 0)
+        if ((m_selection.refreshWorlds & (1 << w)) == 0)
             continue;
-        CObjectRefArray*& slot = m_selections[w];
-        const bool current = w == (m_currentWorld & 3);
+        CObjectRefArray*& slot = m_selection.selections[w];
+        const bool current = w == (m_player.currentWorld & 3);
         if (slot != nullptr && slot->GetCount() >= 2) {
             bool reset = false;
             for (int32_t i = 0; slot != nullptr;) {
                 CGameObject* object = slot->LiveAt(i);
                 if (object == nullptr)
                     break;
-                if (OwnerPlayer(*object) == m_playerIndex) {
+                if (OwnerPlayer(*object) == m_player.playerIndex) {
                     ++i;
                     continue;
                 }

@@ -48,9 +48,9 @@ void CGameInterface::ResetPlayerInformation()
 
 int CGameInterface::SendPlayerInformation()
 {
-    if (m_worldPlayer == nullptr)
+    if (m_player.worldPlayer == nullptr)
         return 0;
-    const int index = m_worldPlayer->playerIndex;
+    const int index = m_player.worldPlayer->playerIndex;
     if (index < 0 || index >= kSessionPlayers)
         return 0;
     SPlayerInfoSlot& slot = m_net.playerInfo[index];

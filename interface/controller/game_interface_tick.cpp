@@ -42,26 +42,26 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
 {
     IControllerServices& services = ControllerServices();
     IPlacementCursor* cursor = m_placementCursor.get();
-    if (m_worldPlayer != nullptr) {
+    if (m_player.worldPlayer != nullptr) {
         ResetOrderState(1);
-        if (m_worldPlayer->GetInterface() == this)
-            m_worldPlayer->SetInterface(nullptr);
+        if (m_player.worldPlayer->GetInterface() == this)
+            m_player.worldPlayer->SetInterface(nullptr);
         if (services.BottomPanelKind() != 0)
             services.StoreBottomPanelState();
     }
-    m_worldPlayer = worldPlayer;
+    m_player.worldPlayer = worldPlayer;
     if (worldPlayer == nullptr) {
         if (playerIndex >= 0)
-            m_playerIndex = playerIndex;
+            m_player.playerIndex = playerIndex;
         if (cursor != nullptr)
             cursor->SetWorldPlayer(nullptr);
         return;
     }
-    m_playerIndex = worldPlayer->playerIndex;
+    m_player.playerIndex = worldPlayer->playerIndex;
     worldPlayer->SetInterface(this);
     if (!services.IsDesignSetReady())
         services.FillDesignSet(1);
-    services.SetUpMusic(m_playerIndex);
+    services.SetUpMusic(m_player.playerIndex);
 
     bool cursorGiven = false;
     if (cursor != nullptr && cursor->GetWorldPlayer() == nullptr) {
@@ -70,7 +70,7 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
     }
     if (worldPlayer->GetWorld() != nullptr) {
         const int world = worldPlayer->GetWorldIndex();
-        m_currentWorld = world;
+        m_player.currentWorld = world;
         if (world >= 0 && world < kControllerWorlds) {
             if (cursor != nullptr && !cursorGiven) {
                 cursor->SetWorldPlayer(worldPlayer);
@@ -80,7 +80,7 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
             m_toolbar.ShowWorld(world, services, InterfaceHost().HideMask());
         }
     } else {
-        m_currentWorld = 0;
+        m_player.currentWorld = 0;
     }
     if (cursor != nullptr && !cursorGiven)
         cursor->SetWorldPlayer(worldPlayer);
@@ -88,9 +88,9 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
         services.BottomPanelTakePlayer(worldPlayer);
 
     // Only a few dialogs may stay open for another world player.
-    if (IScreenDialog* dialog = m_openDialog.Get()) {
+    if (IScreenDialog* dialog = m_panels.openDialog.Get()) {
         if (dialog->IsAlive() == 0) {
-            m_openDialog = TRefPtr<IScreenDialog>();
+            m_panels.openDialog = TRefPtr<IScreenDialog>();
         } else {
             const int kind = dialog->Kind();
             const bool stays = (kind == DialogKind::UnitDesigner && dialog->MayStay() != 0) || kind == DialogKind::ResearchTree ||
@@ -99,20 +99,20 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
                                kind == DialogKind::Kind17;
             if (!stays) {
                 dialog->Close(-1);
-                m_openDialog = TRefPtr<IScreenDialog>();
+                m_panels.openDialog = TRefPtr<IScreenDialog>();
             }
         }
     }
-    services.ShowConsoleTexts(m_currentWorld);
+    services.ShowConsoleTexts(m_player.currentWorld);
 }
 
 void CGameInterface::OnWorldActivated(CWorld* world)
 {
-    m_selectionCountdown = 0;
-    if (m_worldPlayer != nullptr || world == nullptr)
+    m_selection.selectionCountdown = 0;
+    if (m_player.worldPlayer != nullptr || world == nullptr)
         return;
     const int index = WorldIndexOf(world);
-    CPlayer* player = GetPlayerSlot(m_playerIndex);
+    CPlayer* player = GetPlayerSlot(m_player.playerIndex);
     if (player == nullptr)
         player = GetPlayerSlot(0);
     if (player == nullptr || index < 0)
@@ -124,9 +124,9 @@ void CGameInterface::OnWorldChanged(CWorld* world, int kept)
 {
     const int index = WorldIndexOf(world);
     if (world != nullptr) {
-        if (m_worldPlayer == nullptr) {
+        if (m_player.worldPlayer == nullptr) {
             ClearWorldState(index, 0);
-        } else if (m_worldPlayer->GetWorld() == world) {
+        } else if (m_player.worldPlayer->GetWorld() == world) {
             RemoveFromSelection(nullptr);
             AfterSelectionChange(1, 1, 0);
             ClearWorldState(index, 1);
@@ -134,7 +134,7 @@ void CGameInterface::OnWorldChanged(CWorld* world, int kept)
         } else {
             ClearWorldState(index, 0);
         }
-    } else if (m_worldPlayer != nullptr) {
+    } else if (m_player.worldPlayer != nullptr) {
         RemoveFromSelection(nullptr);
         AfterSelectionChange(1, 0, 0);
         ClearWorldState(-1, 1);
@@ -153,8 +153,8 @@ void CGameInterface::ForgetWorld(CWorld* world, int index)
         m_placementCursor->ForgetWorld(world);
     m_groupState.ForgetWorld(world);
     for (int w = 0; w < kControllerWorlds; ++w)
-        if (w == index || LiesInWorld(m_currentBuilders[w].Get(), world))
-            m_currentBuilders[w] = TRefPtr<CGameObject>();
+        if (w == index || LiesInWorld(m_selection.currentBuilders[w].Get(), world))
+            m_selection.currentBuilders[w] = TRefPtr<CGameObject>();
     if (m_placementCursor)
         m_placementCursor->RemoveWorldRecords(index);
     for (int which = 0; which < 3; ++which)
@@ -167,7 +167,7 @@ void CGameInterface::ForgetWorld(CWorld* world, int index)
         services.HideConsoleTexts(index);
     for (int w = 0; w < kControllerWorlds; ++w)
         if (index == -1 || index == w)
-            for (int32_t& page : m_panelPages[w])
+            for (int32_t& page : m_panels.panelPages[w])
                 page = 0;
 }
 
@@ -175,11 +175,11 @@ void CGameInterface::Update(uint32_t /*flags*/)
 {
     IControllerServices& services = ControllerServices();
     const bool paused = GameServices().pacing->IsGamePaused();
-    if (paused && m_openDialog && m_openDialog->IsAlive() != 0 && m_openDialog->Kind() == DialogKind::Paused)
+    if (paused && m_panels.openDialog && m_panels.openDialog->IsAlive() != 0 && m_panels.openDialog->Kind() == DialogKind::Paused)
         return;
     const bool network = IsSessionOrderMode();
-    if (m_firstFrame != 0) {
-        m_firstFrame = 0;
+    if (m_countdowns.firstFrame != 0) {
+        m_countdowns.firstFrame = 0;
         if (network)
             services.NetworkStartStep();
         else
@@ -189,17 +189,17 @@ void CGameInterface::Update(uint32_t /*flags*/)
         InterfaceHost().ShowInterfaceMap(ControllerFlags().showMapAtStart);
         InterfaceHost().ShowInterfacePanel(ControllerFlags().showPanelAtStart);
     }
-    if (m_sendInfoRequest != 0 && network) {
-        m_sendInfoRequest = 0;
+    if (m_countdowns.sendInfoRequest != 0 && network) {
+        m_countdowns.sendInfoRequest = 0;
         SendPlayerInformation();
     }
 
     bool pauseNow = false;
-    if (m_pauseCountdown >= 0 && m_pauseCountdown-- <= 0) {
-        m_pauseCountdown = -1;
+    if (m_countdowns.pauseCountdown >= 0 && m_countdowns.pauseCountdown-- <= 0) {
+        m_countdowns.pauseCountdown = -1;
         pauseNow = true;
-        m_descriptionCountdown = 0;
-        m_selectionCountdown = 0;
+        m_countdowns.descriptionCountdown = 0;
+        m_selection.selectionCountdown = 0;
         if (m_placementCursor)
             m_placementCursor->Clear();
     }
@@ -207,25 +207,25 @@ void CGameInterface::Update(uint32_t /*flags*/)
         services.HandOverDesignSet();
     services.TickMusic();
     // Both periodic countdowns run every 15th tick; 1 means the next tick.
-    if (--m_descriptionCountdown <= 0) {
-        m_descriptionCountdown = kRefreshTicks;
+    if (--m_countdowns.descriptionCountdown <= 0) {
+        m_countdowns.descriptionCountdown = kRefreshTicks;
         services.RefreshCommandDescriptions();
     }
     if (m_placementCursor)
         m_placementCursor->Tick();
-    if (m_selectionRefresh != 0) {
+    if (m_selection.selectionRefresh != 0) {
         RefreshSelectionsAfterCommand();
-        m_selectionRefresh = 0;
-        m_refreshWorlds = 0;
+        m_selection.selectionRefresh = 0;
+        m_selection.refreshWorlds = 0;
     }
-    if (m_placementCountdown >= 0 && m_placementCountdown-- <= 0) {
+    if (m_countdowns.placementCountdown >= 0 && m_countdowns.placementCountdown-- <= 0) {
         if (m_placementCursor)
-            m_placementCursor->TakePendingKind(m_pendingPlacementKind);
-        m_pendingPlacementKind = 0;
-        m_placementCountdown = -1;
+            m_placementCursor->TakePendingKind(m_countdowns.pendingPlacementKind);
+        m_countdowns.pendingPlacementKind = 0;
+        m_countdowns.placementCountdown = -1;
     }
-    if (--m_selectionCountdown <= 0) {
-        m_selectionCountdown = kRefreshTicks;
+    if (--m_selection.selectionCountdown <= 0) {
+        m_selection.selectionCountdown = kRefreshTicks;
         PeriodicChecks();
     }
     if (pauseNow)
@@ -242,45 +242,45 @@ void CGameInterface::PeriodicChecks()
     if (services.BottomPanelKind() == DialogKind::ConstructionPanel)
         services.RefreshBottomPanel();
 
-    const CPlayer* player = m_worldPlayer != nullptr ? m_worldPlayer->GetOwner() : nullptr;
-    const auto dialogAlive = [this] { return m_openDialog && m_openDialog->IsAlive() != 0; };
-    if (m_dialogCountdown > 0) {
-        --m_dialogCountdown;
+    const CPlayer* player = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
+    const auto dialogAlive = [this] { return m_panels.openDialog && m_panels.openDialog->IsAlive() != 0; };
+    if (m_countdowns.dialogCountdown > 0) {
+        --m_countdowns.dialogCountdown;
     } else if (player != nullptr && player->allianceOffersReceived != 0 && !dialogAlive()) {
         const int requester = services.FirstAllianceRequester(player->playerIndex);
         if (requester >= 0) {
             CloseHoverTooltip();
-            m_openDialog = TRefPtr<IScreenDialog>::Adopt(services.CreateAllianceRequestDialog(requester));
+            m_panels.openDialog = TRefPtr<IScreenDialog>::Adopt(services.CreateAllianceRequestDialog(requester));
         }
     }
-    if (dialogAlive() && m_openDialog->Kind() == DialogKind::AllianceRequest && player != nullptr) {
-        const int requester = m_openDialog->Requester();
+    if (dialogAlive() && m_panels.openDialog->Kind() == DialogKind::AllianceRequest && player != nullptr) {
+        const int requester = m_panels.openDialog->Requester();
         if (requester < 0 || requester >= 16 || (player->allianceOffersReceived & (1u << requester)) == 0) {
-            m_openDialog->Close(-1);
-            m_openDialog = TRefPtr<IScreenDialog>();
+            m_panels.openDialog->Close(-1);
+            m_panels.openDialog = TRefPtr<IScreenDialog>();
         }
     }
     if (dialogAlive()) {
-        switch (m_openDialog->Kind()) {
+        switch (m_panels.openDialog->Kind()) {
         case DialogKind::UnitDesigner:
         case DialogKind::ResearchTree:
         case DialogKind::Diplomacy:
         case DialogKind::Kind13:
         case DialogKind::Properties:
-            m_openDialog->PeriodicUpdate();
+            m_panels.openDialog->PeriodicUpdate();
             break;
         default:
             break;
         }
     } else {
-        m_openDialog = TRefPtr<IScreenDialog>();
+        m_panels.openDialog = TRefPtr<IScreenDialog>();
     }
 
     const uint32_t mask = InterfaceHost().HideMask();
     if (player != nullptr)
         m_toolbar.ShowMoney(player->money, mask, false);
-    if (m_worldPlayer != nullptr)
-        m_toolbar.ShowEnergy(services.EnergyTotal(m_worldPlayer), mask, false);
+    if (m_player.worldPlayer != nullptr)
+        m_toolbar.ShowEnergy(services.EnergyTotal(m_player.worldPlayer), mask, false);
     UpdateClockAndWind();
 }
 
@@ -307,9 +307,9 @@ void CGameInterface::UpdateClockAndWind()
 
 void CGameInterface::RegisterPlayerBanners()
 {
-    if (IsSessionOrderMode() || m_worldPlayer == nullptr)
+    if (IsSessionOrderMode() || m_player.worldPlayer == nullptr)
         return;
-    CPlayer* player = m_worldPlayer->GetOwner();
+    CPlayer* player = m_player.worldPlayer->GetOwner();
     if (player == nullptr)
         return;
     CRefString path;

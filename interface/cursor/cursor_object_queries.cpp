@@ -4,11 +4,33 @@
 #include "interface/cursor/cursor_table.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
+#include "ui/object_tooltip.h"
+#include "ui/toolkit.h"
 #include "units/unit.h"
 
 #include <algorithm>
 
 namespace {
+
+// The text style of the hover tooltip.
+constexpr int32_t kTooltipSkin = 19;
+
+// The toolkit's tooltip box behind the controller's hover tooltip. The toolkit's window list
+// holds it while it is shown; hiding it or letting the element go takes it off the screen.
+class CToolkitObjectTooltip final : public IObjectTooltip {
+public:
+    CToolkitObjectTooltip(int32_t x, int32_t y)
+        : m_box(TRefPtr<CObjectTooltip>::Adopt(new CObjectTooltip(Toolkit(), Toolkit().GetSkin(kTooltipSkin), x, y)))
+    {
+    }
+    ~CToolkitObjectTooltip() override { m_box->Hide(); }
+    // The rest money of a building is not added yet: no object answers showMoney.
+    void SetText(const CRefWString& text, bool /*showMoney*/) override { m_box->Show(text); }
+    void Hide() override { m_box->Hide(); }
+
+private:
+    TRefPtr<CObjectTooltip> m_box;
+};
 
 ICursorObjectQueries g_defaultQueries;
 ICursorObjectQueries* g_queries = &g_defaultQueries;
@@ -61,6 +83,8 @@ CRefWString ICursorObjectQueries::TooltipText(CGameObject& object, bool* showMon
         return CRefWString();
     return text;
 }
+
+IObjectTooltip* ICursorObjectQueries::CreateTooltip(int32_t x, int32_t y) { return new CToolkitObjectTooltip(x, y); }
 
 ICursorObjectQueries& CursorObjectQueries() { return *g_queries; }
 

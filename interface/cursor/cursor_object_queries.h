@@ -45,8 +45,8 @@ public:
     // none. showMoney: a production building that still has money to take.
     virtual CRefWString TooltipText(CGameObject& object, bool* showMoney);
     // A new tooltip element at the pointer (pixels), or null when none can be made. The caller
-    // owns it.
-    virtual IObjectTooltip* CreateTooltip(int32_t /*x*/, int32_t /*y*/) { return nullptr; }
+    // owns it. The default is the toolkit's object tooltip in the tooltip text style (skin 19).
+    virtual IObjectTooltip* CreateTooltip(int32_t x, int32_t y);
 };
 
 // The queries in use; null restores the default.

@@ -1,8 +1,8 @@
 #pragma once
-// What the groups, platoons and view jumps of the interface controller read of objects whose
-// classes are built elsewhere: a platoon's current member, a building's assembly point and the two
-// target points of the units that keep them. The default answers "none" until those classes bind
-// their answers here; tests give fakes.
+// What the view jumps of the interface controller read of objects whose classes are built
+// elsewhere: a building's assembly point and the two target points of the units that keep them.
+// The default answers "none" until those classes bind their answers here; tests give fakes. (A
+// platoon's current member is the one the hidden commands ask for: world/game/hidden_commands.h.)
 
 #include <cstdint>
 
@@ -18,8 +18,6 @@ struct SViewPoint {
 class IViewJumpQueries {
 public:
     virtual ~IViewJumpQueries() = default;
-    // The member a platoon's jumps land on; null when it has none.
-    virtual CGameObject* PlatoonCurrentMember(CGameObject& /*platoon*/) { return nullptr; }
     // A building's assembly point; false for an object that keeps none.
     virtual bool AssemblyPoint(CGameObject& /*building*/, SViewPoint* /*out*/) { return false; }
     // The first (index 0) or second (1) target point of a unit that keeps two; false when the

@@ -37,7 +37,7 @@ void ApplyPostedLine()
     std::u16string text;
     if (s.statusLine.TakePending(&text) && s.consoleStrip && MessageLine() != nullptr) {
         if (CGameInterface* controller = InterfaceController())
-            controller->m_messageLineEmpty = text.empty() ? 1 : 0;
+            controller->SetMessageLineEmpty(text.empty());
         s.consoleStrip->SetItemText(kItemMessageLine, text.c_str());
     }
     CRefWString shown;

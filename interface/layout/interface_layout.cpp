@@ -62,7 +62,13 @@ CSkin* NamedRecord(const CSkin* skin)
     return record != nullptr && length >= 1 ? GetSkinRecord(record[0]) : nullptr;
 }
 
-CSkin* ListButtonRecord() { return NamedRecord(SkinOr(kSkinListTop, kSkinFrameSide)); }
+// The list button record: the one the list panel's top piece names, else the one its fallback
+// names (a top piece that names none, or names a record the table lacks, does not hide it).
+CSkin* ListButtonRecord()
+{
+    CSkin* named = NamedRecord(GetSkinRecord(kSkinListTop));
+    return named != nullptr ? named : NamedRecord(GetSkinRecord(kSkinFrameSide));
+}
 
 // The editor's panel unit: trunc(80 x scale) less the frame pieces, plus the named record.
 int32_t EditorPanelUnit()

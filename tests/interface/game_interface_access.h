@@ -1,5 +1,5 @@
 #pragma once
-// The tests' way to the controller's private state objects: CGameInterface names this access as
+// The tests' (and the benchmarks') way to the controller's private state objects: CGameInterface names this access as
 // its friend, and only tests define it.
 
 #include "interface/controller/game_interface.h"
@@ -10,5 +10,12 @@ struct SGameInterfaceTestAccess {
     static SToolbarState& Toolbar(CGameInterface& c) { return c.m_toolbar; }
     static SGroupState& Groups(CGameInterface& c) { return c.m_groupState; }
     static SOrderState& Order(CGameInterface& c) { return c.m_order; }
+    static SControllerPlayer& Player(CGameInterface& c) { return c.m_player; }
+    static SSelectionState& Selection(CGameInterface& c) { return c.m_selection; }
+    static SControllerCountdowns& Countdowns(CGameInterface& c) { return c.m_countdowns; }
+    static SPanelState& Panels(CGameInterface& c) { return c.m_panels; }
+    static SNetOrderState& Net(CGameInterface& c) { return c.m_net; }
+    static CCursorTable& CursorTable(CGameInterface& c) { return c.m_cursorTable; }
+    static CCommandList& CommandList(CGameInterface& c) { return c.m_commandList; }
 };
 using TestAccess = SGameInterfaceTestAccess;

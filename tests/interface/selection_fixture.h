@@ -6,6 +6,7 @@
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/cursor/cursor_situations.h"
 #include "interface/controller/game_interface.h"
+#include "tests/interface/game_interface_access.h"
 #include "interface/cursor/selection_object_queries.h"
 #include "objects/active/active.h"
 #include "players/player.h"
@@ -88,8 +89,8 @@ protected:
         }
         m_worldPlayers[kOwnElsewhere].playerIndex = kLocal;
         m_worldPlayers[kOwnElsewhere].worldIndex = 1;
-        m_controller->m_playerIndex = kLocal;
-        m_controller->m_currentWorld = 0;
+        TestAccess::Player(*m_controller).playerIndex = kLocal;
+        TestAccess::Player(*m_controller).currentWorld = 0;
     }
     void TearDown() override
     {
@@ -112,7 +113,7 @@ protected:
     std::vector<CGameObject*> Selection(int world = 0)
     {
         std::vector<CGameObject*> out;
-        if (const CObjectRefArray* s = m_controller->m_selections[world])
+        if (const CObjectRefArray* s = TestAccess::Selection(*m_controller).selections[world])
             for (int32_t i = 0; i < s->GetCount(); ++i)
                 out.push_back((*s)[i]);
         return out;
@@ -120,7 +121,7 @@ protected:
     // Sets a world's selection without the rules (and the selected flags of live entries).
     void Preselect(std::vector<CSelectable*> objects, int world = 0)
     {
-        CObjectRefArray*& slot = m_controller->m_selections[world];
+        CObjectRefArray*& slot = TestAccess::Selection(*m_controller).selections[world];
         delete slot;
         slot = nullptr;
         if (objects.empty())

@@ -183,3 +183,63 @@ TEST_F(WorldPlayerAreasTest, ClearingSightUncoversTheWorldForThePlayerAndThoseWh
 
 } // namespace
 } // namespace playertest
+
+namespace playertest {
+namespace {
+
+// The program's own answers: the local player is the one whose world player the game's interface
+// controls, and a cell it uncovers is redrawn on the world map, tile by tile.
+class ControllingInterface : public IGameInterface {
+public:
+    CWorldPlayer* ControlledWorldPlayer() override { return controlled; }
+    CWorldPlayer* controlled = nullptr;
+};
+
+class TileCountingMap : public IWorldMapServices {
+public:
+    void UpdateTile(int kind, int x, int y, int layer) override { tiles.push_back({kind, x, y, layer}); }
+    std::vector<std::array<int, 4>> tiles;
+};
+
+TEST_F(WorldPlayerAreasTest, TheInterfacesPlayerIsTheLocalOneAndItsUncoveredCellsAreRedrawn)
+{
+    CPlayerActiveWorld& program = PlayerActiveWorld();
+    ActiveServices::Set(&program);
+    ControllingInterface face;
+    TileCountingMap map;
+    IWorldMapServices* const oldMap = WorldServices().worldMap;
+    WorldServices().worldMap = &map;
+    GameRecord().interface = &face;
+    struct SRestore {
+        ~SRestore() { GameRecord().interface = nullptr; WorldServices().worldMap = oldMap; }
+        IWorldMapServices* oldMap;
+    } restore{oldMap};
+
+    EXPECT_EQ(program.GetLocalPlayerBit(), 0) << "the interface controls no world player yet";
+    face.controlled = me;
+    ASSERT_EQ(program.GetLocalPlayerBit(), me->GetOwner()->playerBit);
+
+    uint16_t* grid = FogPlane(0);
+    std::fill(grid, grid + kFogCellCount, uint16_t(0));
+    grid[CellIndex(5, 5)] = me->GetOwner()->playerBit | enemy->GetOwner()->playerBit;
+    grid[CellIndex(6, 5)] = enemy->GetOwner()->playerBit;
+    CWorldPlayer::ShowArea(world, me->GetOwner()->playerBit, 20, 20, 0, 8, 0);
+    // Only the cell the local player had not explored is redrawn: its 16 tiles, every kind.
+    ASSERT_EQ(map.tiles.size(), 16u);
+    EXPECT_EQ(map.tiles.front(), (std::array<int, 4>{15, 20, 20, 0}));
+    EXPECT_EQ(map.tiles.back(), (std::array<int, 4>{15, 23, 23, 0}));
+
+    // On the tunnel level the tunnel kinds of that level are redrawn.
+    map.tiles.clear();
+    program.RefreshCellVisibility(2, 3, 1);
+    ASSERT_EQ(map.tiles.size(), 16u);
+    EXPECT_EQ(map.tiles.front(), (std::array<int, 4>{3, 8, 12, 1}));
+
+    // Uncovering for the other player redraws nothing.
+    map.tiles.clear();
+    CWorldPlayer::ShowArea(world, enemy->GetOwner()->playerBit, 24, 20, 0, 8, 0);
+    EXPECT_TRUE(map.tiles.empty());
+}
+
+} // namespace
+} // namespace playertest

@@ -301,7 +301,7 @@ TEST_F(SampleSavedGameTest, TheInterfaceControllerTravelsWithTheSave)
     EXPECT_EQ(controller->GetWorldPlayer()->GetInterface(), controller);
     ASSERT_NE(GetViewport(0), nullptr);
     GameStep(0);
-    EXPECT_EQ(controller->m_firstFrame, 0) << "the game step runs the controller's tick";
+    EXPECT_EQ(TestAccess::Countdowns(*controller).firstFrame, 0) << "the game step runs the controller's tick";
     TestAccess::Toolbar(*controller).texts[0][1] = CRefWString(u"Ore");
     // (not the last group mark: the view placed again after the load switches the world player
     // anew, which forgets the group last recalled)

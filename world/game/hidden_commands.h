@@ -63,7 +63,8 @@ public:
     {
         return 0;
     }
-    // The member of a platoon that hits reach now; null when it has none left.
+    // The member a platoon is led by now: the one hits reach, the interface's jumps land on and
+    // its selection takes; null when it has none left.
     virtual CGameObject* PlatoonCurrentMember(CGameObject* /*platoon*/) { return nullptr; }
 };
 

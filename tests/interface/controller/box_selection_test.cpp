@@ -231,7 +231,7 @@ TEST_F(SelectionTest, ValidationDropsWhatMayNoLongerBeSelected)
     moved->owner = &m_worldPlayers[kLocal];
     Preselect({moved}, 1);
     EXPECT_EQ(m_controller->ValidateSelections(), 0) << "another world's change needs no refresh";
-    EXPECT_EQ(m_controller->m_selections[1], nullptr) << "the emptied array is deleted";
+    EXPECT_EQ(TestAccess::Selection(*m_controller).selections[1], nullptr) << "the emptied array is deleted";
 }
 
 TEST_F(SelectionTest, TheCommandingObjectIsDroppedWhenItMayNotAct)
@@ -357,8 +357,8 @@ TEST_F(SelectionTest, ACommandChangeRefreshesTheSelectionsOfItsWorld)
     CSelectable* given = Make(ClassId::Unit, kLocal);
     m_controller->MarkCommandChanged(a);
     m_controller->MarkCommandChanged(Make(ClassId::Unit, kOwnElsewhere));
-    EXPECT_EQ(m_controller->m_selectionRefresh, 1);
-    EXPECT_EQ(m_controller->m_refreshWorlds, 3);
+    EXPECT_EQ(TestAccess::Selection(*m_controller).selectionRefresh, 1);
+    EXPECT_EQ(TestAccess::Selection(*m_controller).refreshWorlds, 3);
 
     Preselect({a, given, b});
     given->owner = &m_worldPlayers[kForeign]; // handed to another player
@@ -389,7 +389,7 @@ TEST_F(SelectionTest, SelectingOneObjectReplacesTheSelection)
     EXPECT_EQ(m_controller->GetSelectionSlot(0), enemy);
     EXPECT_EQ(m_controller->GetSelectionSlot(1), nullptr);
     m_controller->SelectObject(nullptr);
-    EXPECT_EQ(m_controller->m_selections[0], nullptr);
+    EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0], nullptr);
 }
 
 TEST_F(BoxSelectionTest, TheViewIsClampedToTheWorldWithItsCornersOrdered)

@@ -205,8 +205,8 @@ protected:
         auto* list = new CObjectRefArray;
         for (CGameObject* object : objects)
             list->Add(object);
-        delete controller->m_selections[world];
-        controller->m_selections[world] = list;
+        delete TestAccess::Selection(*controller).selections[world];
+        TestAccess::Selection(*controller).selections[world] = list;
         return list;
     }
 
@@ -299,27 +299,27 @@ TEST_F(ControllerTickTest, OnlySomeDialogsStayOpenForAnotherWorldPlayer)
         auto* dialog = new CFakeDialog(row.kind);
         dialog->mayStay = row.mayStay;
         dialog->answer = row.answer;
-        controller->m_openDialog = TRefPtr<IScreenDialog>::Adopt(dialog);
+        TestAccess::Panels(*controller).openDialog = TRefPtr<IScreenDialog>::Adopt(dialog);
         dialog->AddRef();
         controller->SetWorldPlayer(Wp(0, 0), -1);
-        EXPECT_EQ(controller->m_openDialog.Get() != nullptr, row.stays) << row.kind;
+        EXPECT_EQ(TestAccess::Panels(*controller).openDialog.Get() != nullptr, row.stays) << row.kind;
         EXPECT_EQ(dialog->closedWith, row.stays ? 0 : -1) << row.kind;
         dialog->Release();
     }
     // A dialog that ended by itself is let go without being closed again.
     auto* ended = new CFakeDialog(DialogKind::Properties);
     ended->alive = 0;
-    controller->m_openDialog = TRefPtr<IScreenDialog>::Adopt(ended);
+    TestAccess::Panels(*controller).openDialog = TRefPtr<IScreenDialog>::Adopt(ended);
     controller->SetWorldPlayer(Wp(0, 0), -1);
-    EXPECT_EQ(controller->m_openDialog.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Panels(*controller).openDialog.Get(), nullptr);
 }
 
 TEST_F(ControllerTickTest, AnActivatedWorldGivesADetachedControllerItsPlayersWorldPlayer)
 {
     controller->SetWorldPlayer(nullptr, 2);
-    controller->m_selectionCountdown = 9;
+    TestAccess::Selection(*controller).selectionCountdown = 9;
     controller->OnWorldActivated(worlds[1]);
-    EXPECT_EQ(controller->m_selectionCountdown, 0);
+    EXPECT_EQ(TestAccess::Selection(*controller).selectionCountdown, 0);
     EXPECT_EQ(controller->GetWorldPlayer(), Wp(2, 1));
 
     // While a world player is set nothing changes.
@@ -349,30 +349,30 @@ TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
     TestAccess::Groups(*controller).markers.SetSize(2);
     TestAccess::Groups(*controller).markers[0] = {1, 10, 10, 0, {}};
     TestAccess::Groups(*controller).markers[1] = {1, 70, 10, 0, {}};
-    controller->m_currentBuilders[0] = TRefPtr<CGameObject>(near);
-    controller->m_currentBuilders[1] = TRefPtr<CGameObject>(far);
+    TestAccess::Selection(*controller).currentBuilders[0] = TRefPtr<CGameObject>(near);
+    TestAccess::Selection(*controller).currentBuilders[1] = TRefPtr<CGameObject>(far);
     TestAccess::Groups(*controller).nextUnit[1] = 3;
-    controller->m_panelPages[0][2] = 5;
-    controller->m_panelPages[1][2] = 6;
+    TestAccess::Panels(*controller).panelPages[0][2] = 5;
+    TestAccess::Panels(*controller).panelPages[1][2] = 6;
     TestAccess::Toolbar(*controller).texts[0][1] = u"Gone";
     TestAccess::Toolbar(*controller).texts[1][1] = u"Kept";
 
     EXPECT_EQ(RemoveWorld(worlds[0], 0), 1);
 
     EXPECT_EQ(controller->GetWorldPlayer(), nullptr);
-    EXPECT_EQ(controller->m_selections[0], nullptr);
-    ASSERT_NE(controller->m_selections[1], nullptr);
+    EXPECT_EQ(TestAccess::Selection(*controller).selections[0], nullptr);
+    ASSERT_NE(TestAccess::Selection(*controller).selections[1], nullptr);
     EXPECT_EQ(TestAccess::Groups(*controller).groups[0].members.GetCount(), 0);
     EXPECT_EQ(TestAccess::Groups(*controller).groups[1].members.GetCount(), 1);
     EXPECT_EQ(near->GetGroupByte(), 255);
     EXPECT_EQ(far->GetGroupByte(), 2);
     EXPECT_EQ(TestAccess::Groups(*controller).markers[0].valid, 0);
     EXPECT_EQ(TestAccess::Groups(*controller).markers[1].valid, 1);
-    EXPECT_EQ(controller->m_currentBuilders[0].Get(), nullptr);
-    EXPECT_EQ(controller->m_currentBuilders[1].Get(), far);
+    EXPECT_EQ(TestAccess::Selection(*controller).currentBuilders[0].Get(), nullptr);
+    EXPECT_EQ(TestAccess::Selection(*controller).currentBuilders[1].Get(), far);
     EXPECT_EQ(TestAccess::Groups(*controller).nextUnit[1], -1);
-    EXPECT_EQ(controller->m_panelPages[0][2], 0);
-    EXPECT_EQ(controller->m_panelPages[1][2], 6);
+    EXPECT_EQ(TestAccess::Panels(*controller).panelPages[0][2], 0);
+    EXPECT_EQ(TestAccess::Panels(*controller).panelPages[1][2], 6);
     EXPECT_TRUE(TestAccess::Toolbar(*controller).texts[0][1].IsEmpty());
     EXPECT_EQ(Narrow(TestAccess::Toolbar(*controller).texts[1][1].GetText()), "Kept");
     EXPECT_NE(std::find(cursor->log.begin(), cursor->log.end(), "drop marks"), cursor->log.end());
@@ -387,7 +387,7 @@ TEST_F(ControllerTickTest, TheFirstTickStartsTheMissionAndTheChecksKeepTheirPeri
     Ticks(31);
     ControllerFlags().showMapAtStart = 1;
     EXPECT_EQ(host.log, (std::vector<std::string>{"map 0", "panel 1"})) << "only on the first tick";
-    EXPECT_EQ(controller->m_firstFrame, 0);
+    EXPECT_EQ(TestAccess::Countdowns(*controller).firstFrame, 0);
     // Selection checks on ticks 1, 16 and 31; descriptions on ticks 15 and 30.
     EXPECT_EQ(services.selectionRefreshes, 3);
     EXPECT_EQ(services.descriptionRefreshes, 2);
@@ -397,17 +397,17 @@ TEST_F(ControllerTickTest, PauseAndPlacementCountdownsFireOnce)
 {
     controller->SetWorldPlayer(Wp(0, 0), -1);
     Ticks(1);
-    controller->m_pauseCountdown = 2;
-    controller->m_placementCountdown = 1;
-    controller->m_pendingPlacementKind = 7;
+    TestAccess::Countdowns(*controller).pauseCountdown = 2;
+    TestAccess::Countdowns(*controller).placementCountdown = 1;
+    TestAccess::Countdowns(*controller).pendingPlacementKind = 7;
     const int checksBefore = services.selectionRefreshes;
     Ticks(2);
     EXPECT_FALSE(pacing.paused);
     EXPECT_EQ(cursor->log, (std::vector<std::string>{"kind 7"}));
-    EXPECT_EQ(controller->m_pendingPlacementKind, 0);
+    EXPECT_EQ(TestAccess::Countdowns(*controller).pendingPlacementKind, 0);
     Ticks(1);
     EXPECT_TRUE(pacing.paused);
-    EXPECT_EQ(controller->m_pauseCountdown, -1);
+    EXPECT_EQ(TestAccess::Countdowns(*controller).pauseCountdown, -1);
     EXPECT_EQ(cursor->log.back(), "clear");
     EXPECT_EQ(services.selectionRefreshes, checksBefore + 1) << "the pause runs a selection check at once";
     Ticks(20);
@@ -488,17 +488,17 @@ TEST_F(ControllerTickTest, AnAllianceRequestOpensItsDialogUntilTheRequestIsGone)
     controller->SetWorldPlayer(Wp(0, 0), -1);
     players[0]->allianceOffersReceived = 1u << 2;
     services.requester = 2;
-    controller->m_dialogCountdown = 1;
+    TestAccess::Countdowns(*controller).dialogCountdown = 1;
     Ticks(1);
-    EXPECT_EQ(controller->m_openDialog.Get(), nullptr) << "held off for one check";
+    EXPECT_EQ(TestAccess::Panels(*controller).openDialog.Get(), nullptr) << "held off for one check";
     Ticks(15);
-    ASSERT_NE(controller->m_openDialog.Get(), nullptr);
-    EXPECT_EQ(controller->m_openDialog->Kind(), DialogKind::AllianceRequest);
-    TRefPtr<IScreenDialog> dialog = controller->m_openDialog;
+    ASSERT_NE(TestAccess::Panels(*controller).openDialog.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Panels(*controller).openDialog->Kind(), DialogKind::AllianceRequest);
+    TRefPtr<IScreenDialog> dialog = TestAccess::Panels(*controller).openDialog;
 
     players[0]->allianceOffersReceived = 0;
     Ticks(15);
-    EXPECT_EQ(controller->m_openDialog.Get(), nullptr);
+    EXPECT_EQ(TestAccess::Panels(*controller).openDialog.Get(), nullptr);
     EXPECT_EQ(static_cast<CFakeDialog*>(dialog.Get())->closedWith, -1);
 }
 
@@ -534,7 +534,7 @@ TEST_F(ControllerTickTest, AnObjectJoiningAPlatoonLeavesTheSelectionOrShowsSelec
     Selection(0, {selected});
 
     controller->OnObjectJoinedPlatoon(platoon, selected);
-    EXPECT_EQ(controller->m_selections[0], nullptr) << "the emptied selection is deleted";
+    EXPECT_EQ(TestAccess::Selection(*controller).selections[0], nullptr) << "the emptied selection is deleted";
     EXPECT_TRUE(selected->HasFlags(ObjectFlag::Selected)) << "the flag itself is not touched";
 
     controller->OnObjectJoinedPlatoon(platoon, other);

@@ -44,20 +44,20 @@ struct SFilledController {
     SFilledController()
     {
         CGameInterface& c = *controller;
-        c.m_playerIndex = 5;
-        c.m_selections[1] = new CObjectRefArray;
-        c.m_selections[1]->Add(objects[0]);
-        c.m_selections[1]->Add(objects[1]);
-        c.m_currentWorld = 1;
-        c.m_currentBuilders[3] = TRefPtr<CGameObject>(objects[2]);
-        c.m_firstFrame = 0;
+        TestAccess::Player(c).playerIndex = 5;
+        TestAccess::Selection(c).selections[1] = new CObjectRefArray;
+        TestAccess::Selection(c).selections[1]->Add(objects[0]);
+        TestAccess::Selection(c).selections[1]->Add(objects[1]);
+        TestAccess::Player(c).currentWorld = 1;
+        TestAccess::Selection(c).currentBuilders[3] = TRefPtr<CGameObject>(objects[2]);
+        TestAccess::Countdowns(c).firstFrame = 0;
         TestAccess::Groups(c).groups.SetSize(3, 8);
         TestAccess::Groups(c).groups[2].world = 1;
         TestAccess::Groups(c).groups[2].members.Add(objects[1]);
         TestAccess::Groups(c).lastMark = 0x00020001;
         for (int i = 0; i < kCursorSituations; ++i)
-            c.m_cursorTable[i] = static_cast<uint32_t>(i * 3);
-        c.m_feedbackImage = 7;
+            TestAccess::CursorTable(c)[i] = static_cast<uint32_t>(i * 3);
+        TestAccess::Panels(c).feedbackImage = 7;
         TestAccess::Order(c).state = 1;
         TestAccess::Box(c).mode = 2;
         TestAccess::Order(c).pendingCommand = 301;
@@ -72,7 +72,7 @@ struct SFilledController {
         entry.command = 40;
         entry.caption = CRefWString(u"Attack");
         entry.valueData = 12;
-        c.m_commandList.Update(entry);
+        TestAccess::CommandList(c).Update(entry);
         SCameraMarker marker;
         marker.valid = 1;
         marker.x = 300;
@@ -80,15 +80,15 @@ struct SFilledController {
         marker.camera[2] = -9;
         TestAccess::Groups(c).markers.Add(marker);
         TestAccess::Groups(c).nextUnit[2] = 6;
-        c.m_recordingState = 3;
+        TestAccess::Panels(c).recordingState = 3;
         TestAccess::Groups(c).lastTalkPosition = SMapPosition{1, 2, 3};
         TestAccess::Groups(c).talkIndex = 2;
-        c.m_messageLineEmpty = 0;
+        TestAccess::Panels(c).messageLineEmpty = 0;
         TestAccess::Toolbar(c).texts[1][2] = CRefWString(u"Gold");
         TestAccess::Toolbar(c).tooltips[3][0] = CRefWString(u"Money left");
-        c.m_advancedCommands = 1;
-        c.m_panelPages[2][4] = 99;
-        c.m_mapTerrainMode = 0x200000;
+        TestAccess::Panels(c).advancedCommands = 1;
+        TestAccess::Panels(c).panelPages[2][4] = 99;
+        TestAccess::Panels(c).mapTerrainMode = 0x200000;
         for (CGameObject* object : objects)
             object->Release();
     }
@@ -104,29 +104,29 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     loaded->AfterLoad();
 
     EXPECT_EQ(loaded->GetWorldPlayer(), nullptr);
-    EXPECT_EQ(loaded->m_playerIndex, 5);
-    EXPECT_EQ(loaded->m_selections[0], nullptr); // no selection: an absent optional object
-    ASSERT_NE(loaded->m_selections[1], nullptr);
-    EXPECT_EQ(loaded->m_selections[1]->GetCount(), 2);
+    EXPECT_EQ(TestAccess::Player(*loaded).playerIndex, 5);
+    EXPECT_EQ(TestAccess::Selection(*loaded).selections[0], nullptr); // no selection: an absent optional object
+    ASSERT_NE(TestAccess::Selection(*loaded).selections[1], nullptr);
+    EXPECT_EQ(TestAccess::Selection(*loaded).selections[1]->GetCount(), 2);
     // One object behind every reference to it: the group member is the second selected object.
     ASSERT_EQ(TestAccess::Groups(*loaded).groups.GetCount(), 3);
     EXPECT_EQ(TestAccess::Groups(*loaded).groups.GetGrowStep(), 8);
-    EXPECT_EQ(TestAccess::Groups(*loaded).groups[2].members[0], (*loaded->m_selections[1])[1]);
-    EXPECT_EQ(TestAccess::Order(*loaded).commandingObject.Get(), (*loaded->m_selections[1])[0]);
-    EXPECT_NE(loaded->m_currentBuilders[3].Get(), nullptr);
-    EXPECT_EQ(loaded->m_cursorTable[54], 162u);
+    EXPECT_EQ(TestAccess::Groups(*loaded).groups[2].members[0], (*TestAccess::Selection(*loaded).selections[1])[1]);
+    EXPECT_EQ(TestAccess::Order(*loaded).commandingObject.Get(), (*TestAccess::Selection(*loaded).selections[1])[0]);
+    EXPECT_NE(TestAccess::Selection(*loaded).currentBuilders[3].Get(), nullptr);
+    EXPECT_EQ(TestAccess::CursorTable(*loaded)[54], 162u);
     EXPECT_EQ(TestAccess::Order(*loaded).pendingCommand, 301);
     EXPECT_EQ(TestAccess::Order(*loaded).orderTemplate, kTemplate);
     EXPECT_EQ(TestAccess::Box(*loaded).start, (SMapPosition{0x1000, 0x2000, 0x2000}));
-    ASSERT_EQ(loaded->m_commandList.GetCount(), 1);
-    EXPECT_EQ(loaded->m_commandList[0].caption.View(), u"Attack");
+    ASSERT_EQ(TestAccess::CommandList(*loaded).GetCount(), 1);
+    EXPECT_EQ(TestAccess::CommandList(*loaded)[0].caption.View(), u"Attack");
     ASSERT_EQ(TestAccess::Groups(*loaded).markers.GetCount(), 1);
     EXPECT_EQ(TestAccess::Groups(*loaded).markers[0].camera[2], -9);
     EXPECT_EQ(TestAccess::Toolbar(*loaded).texts[1][2].View(), u"Gold");
     EXPECT_EQ(TestAccess::Toolbar(*loaded).texts[0][0].GetLength(), 0);
     EXPECT_EQ(TestAccess::Toolbar(*loaded).tooltips[3][0].View(), u"Money left");
-    EXPECT_EQ(loaded->m_panelPages[2][4], 99);
-    EXPECT_EQ(loaded->m_mapTerrainMode, 0x200000);
+    EXPECT_EQ(TestAccess::Panels(*loaded).panelPages[2][4], 99);
+    EXPECT_EQ(TestAccess::Panels(*loaded).mapTerrainMode, 0x200000);
     // Loading starts the last-action clock afresh.
     EXPECT_EQ(loaded->GetTicksSinceLastAction(), 10000);
 
@@ -158,15 +158,15 @@ TEST(GameInterfaceTest, ANewControllerStartsWithTheDefaults)
     TRefPtr<CGameInterface> c = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
     EXPECT_EQ(c->GetClassId(), 0x104u);
     EXPECT_EQ(c->GetWorldPlayer(), nullptr);
-    EXPECT_EQ(c->m_firstFrame, 1);
+    EXPECT_EQ(TestAccess::Countdowns(*c).firstFrame, 1);
     EXPECT_EQ(TestAccess::Order(*c).pendingCommand, 2);
     EXPECT_EQ(TestAccess::Groups(*c).lastMark, -1);
     EXPECT_EQ(TestAccess::Order(*c).orderTemplate, -1);
     EXPECT_EQ(TestAccess::Order(*c).formationKind, 1);
     EXPECT_EQ(TestAccess::Box(*c).startTile[0], -1);
     EXPECT_EQ(TestAccess::Groups(*c).lastTalkPosition.z, kNoTileUnderCursor);
-    EXPECT_EQ(c->m_descriptionCountdown, 15);
-    EXPECT_EQ(c->m_pauseCountdown, -1);
+    EXPECT_EQ(TestAccess::Countdowns(*c).descriptionCountdown, 15);
+    EXPECT_EQ(TestAccess::Countdowns(*c).pauseCountdown, -1);
     EXPECT_EQ(TestAccess::Toolbar(*c).windShown[0], static_cast<int32_t>(0x80000000u));
     EXPECT_EQ(TestAccess::Toolbar(*c).clockShown[1], 255);
     EXPECT_EQ(c->GetTicksSinceLastAction(), 10000);

@@ -3,6 +3,7 @@
 // viewports, with the local player's controller.
 #include "interface/controller/game_interface.h"
 #include "interface/cursor/view_jump_queries.h"
+#include "world/game/hidden_commands.h"
 #include "interface/layout/viewport_placement.h"
 #include "objects/commands/command_info.h"
 #include "players/world/building_services.h"
@@ -30,13 +31,19 @@ using Platoon = ClassedActive<ClassId::Platoon>;
 using QueueUnit = ClassedActive<ClassId::Unit>;
 using TargetPointUnit = ClassedActive<0x4300101>;
 
-class FakeJumpQueries : public IViewJumpQueries {
+// Platoons led by the member the test names.
+class FakePlatoonMembers : public IHiddenCommandTargets {
 public:
-    CGameObject* PlatoonCurrentMember(CGameObject& platoon) override
+    CGameObject* PlatoonCurrentMember(CGameObject* platoon) override
     {
-        auto it = members.find(&platoon);
+        auto it = members.find(platoon);
         return it != members.end() ? it->second : nullptr;
     }
+    std::map<CGameObject*, CGameObject*> members;
+};
+
+class FakeJumpQueries : public IViewJumpQueries {
+public:
     bool AssemblyPoint(CGameObject& /*building*/, SViewPoint* out) override
     {
         *out = assembly;
@@ -50,7 +57,6 @@ public:
         *out = it->second;
         return true;
     }
-    std::map<CGameObject*, CGameObject*> members;
     SViewPoint assembly{30, 31, 0};
     std::map<std::pair<CGameObject*, int>, SViewPoint> targets;
 };
@@ -88,6 +94,7 @@ protected:
         GameRecord().interface = controller;
         controller->SetWorldPlayer(local->GetWorldPlayer(0));
         SetViewJumpQueries(&queries);
+        SetHiddenCommandTargets(&leaders);
         PlayerBuildingServices::Set(&buildings);
         ControllerFlags().unitInOnlyOneGroup = 1;
         for (int i = 0; i < 4; ++i)
@@ -98,6 +105,7 @@ protected:
         ControllerFlags().unitInOnlyOneGroup = 1;
         PlayerBuildingServices::Set(nullptr);
         SetViewJumpQueries(nullptr);
+        SetHiddenCommandTargets(nullptr);
         GameRecord().interface = nullptr;
         controller->Release();
         PlayersTest::TearDown();
@@ -146,6 +154,7 @@ protected:
     SViewportScope scope;
     ProductionHost host;
     FakeJumpQueries queries;
+    FakePlatoonMembers leaders;
     FakeBuildingKinds buildings;
     CPlayer* local = nullptr;
     CPlayer* other = nullptr;
@@ -534,7 +543,7 @@ TEST_F(GroupsTest, PlatoonsAreCountedByLiveEntriesAndSelectedThroughTheirCurrent
     for (int i = 0; i < 3; ++i) {
         platoons[i] = Unit<Platoon>(wp, 0, 0);
         wp->AddPlatoon(platoons[i]);
-        queries.members[platoons[i]] = units[i];
+        leaders.members[platoons[i]] = units[i];
     }
     platoons[0]->ClearFlagBits(ObjectFlag::Initialised);
     Select({units[3]});
@@ -545,7 +554,7 @@ TEST_F(GroupsTest, PlatoonsAreCountedByLiveEntriesAndSelectedThroughTheirCurrent
     controller->CentreOnPlatoon(0);
     EXPECT_FLOAT_EQ(Camera().x, 11);
     // Past the last platoon, or a platoon without a member: nothing.
-    queries.members.erase(platoons[1]);
+    leaders.members.erase(platoons[1]);
     PutCamera(1, 1);
     controller->SelectPlatoon(0, 0, 0);
     controller->SelectPlatoon(2, 0, 0);
@@ -560,12 +569,12 @@ TEST_F(GroupsTest, PickingAPlatoonOutOfTheSelectionSelectsItsCurrentMember)
 {
     CWorldPlayer* wp = local->GetWorldPlayer(0);
     Platoon* platoon = Unit<Platoon>(wp, 0, 0);
-    queries.members[platoon] = units[1];
+    leaders.members[platoon] = units[1];
     Select({platoon});
     ASSERT_EQ(Selection(), (std::vector<CGameObject*>{platoon}));
     controller->SelectNthSelected(0);
     EXPECT_EQ(Selection(), (std::vector<CGameObject*>{units[1]}));
-    queries.members.erase(platoon);
+    leaders.members.erase(platoon);
     Select({platoon});
     controller->SelectNthSelected(0);
     EXPECT_TRUE(Selection().empty()) << "a platoon without a member leaves nothing selected";

@@ -135,8 +135,8 @@ protected:
         m_players[kLocal].enemyMask = 1u << 2;
         m_players[kLocal].allyMask = 1u << 0;
         m_controller->SetWorldPlayer(&m_worldPlayers[kLocal]);
-        m_controller->m_playerIndex = kLocal;
-        m_controller->m_currentWorld = 0;
+        TestAccess::Player(*m_controller).playerIndex = kLocal;
+        TestAccess::Player(*m_controller).currentWorld = 0;
         auto cursor = std::make_unique<CBoxCursor>();
         m_box = cursor.get();
         m_controller->SetPlacementCursor(std::move(cursor));
@@ -427,7 +427,7 @@ TEST_F(MouseSelection, ADoubleClickSelectsTheVisibleUnitsOfTheSameTypeAndMount)
     Cameras().objectUnderCursor = TRefPtr<CGameObject>(tank);
     EXPECT_EQ(c.OnLeftDoubleClick(Tile(10, 10), 0), 1);
     EXPECT_EQ(Selected(), (std::set<CGameObject*>{tank, twin}));
-    EXPECT_EQ(c.m_feedbackImage, 32);
+    EXPECT_EQ(TestAccess::Panels(c).feedbackImage, 32);
 
     Cameras().objectUnderCursor = TRefPtr<CGameObject>(armed);
     Key(0x9D, true); // right Ctrl adds

@@ -200,8 +200,8 @@ protected:
         Pick(20, 21);
         CGameInterface& c = Controller();
         c.SetWorldPlayer(&m_worldPlayers[kLocal]);
-        c.m_playerIndex = kLocal;
-        c.m_currentWorld = 0;
+        TestAccess::Player(c).playerIndex = kLocal;
+        TestAccess::Player(c).currentWorld = 0;
         m_cursor = new CFakeCursor(m_log);
         c.SetPlacementCursor(std::unique_ptr<IPlacementCursor>(m_cursor));
         m_unit = Make(ClassId::Unit, kLocal);
@@ -239,15 +239,15 @@ protected:
     void Select(std::initializer_list<CGameObject*> objects)
     {
         CGameInterface& c = Controller();
-        delete c.m_selections[0];
-        c.m_selections[0] = new CObjectRefArray;
+        delete TestAccess::Selection(c).selections[0];
+        TestAccess::Selection(c).selections[0] = new CObjectRefArray;
         for (CGameObject* o : objects)
-            c.m_selections[0]->Add(o);
+            TestAccess::Selection(c).selections[0]->Add(o);
         c.RefreshCursor();
     }
     int32_t SelectionCount()
     {
-        CObjectRefArray* s = Controller().m_selections[0];
+        CObjectRefArray* s = TestAccess::Selection(Controller()).selections[0];
         int32_t n = 0;
         while (s != nullptr && s->LiveAt(n) != nullptr)
             ++n;
@@ -376,15 +376,15 @@ TEST_F(OrderStateTest, ASelectionChangeRebuildsTheCommandListAndTheCurrentBuilde
 
     Select({m_unit, builder});
     c.AfterSelectionChange(0, 0, 0);
-    EXPECT_EQ(c.m_commandList.GetCount(), 2);
-    EXPECT_EQ(c.m_currentBuilders[0].Get(), builder);
+    EXPECT_EQ(TestAccess::CommandList(c).GetCount(), 2);
+    EXPECT_EQ(TestAccess::Selection(c).currentBuilders[0].Get(), builder);
 
     // Another player's selection offers no commands and leaves the current builder as it was.
     Select({foreignBuilder});
     c.AfterSelectionChange(0, 0, 0);
-    EXPECT_EQ(c.m_commandList.GetCount(), 0);
-    EXPECT_EQ(c.m_currentBuilders[0].Get(), builder);
-    EXPECT_EQ(c.m_cursorTable[0], CCursorTable::ForeignRow()[0]) << "the cursor follows the selection";
+    EXPECT_EQ(TestAccess::CommandList(c).GetCount(), 0);
+    EXPECT_EQ(TestAccess::Selection(c).currentBuilders[0].Get(), builder);
+    EXPECT_EQ(TestAccess::CursorTable(c)[0], CCursorTable::ForeignRow()[0]) << "the cursor follows the selection";
 }
 
 TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
@@ -408,7 +408,7 @@ TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
     }
     c.Cancel();
     EXPECT_EQ(SelectionCount(), 0);
-    EXPECT_EQ(c.m_cursorTable[0], CCursorTable::ForeignRow()[0]);
+    EXPECT_EQ(TestAccess::CursorTable(c)[0], CCursorTable::ForeignRow()[0]);
 
     // While recording, an idle cancel only stops the recording.
     Select({m_unit});
@@ -492,10 +492,10 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     c.ExecuteCommand(&action, 0, nullptr);
     EXPECT_EQ(Log(), std::vector<std::string>{"action 150 10"});
 
-    c.m_descriptionCountdown = 9;
+    TestAccess::Countdowns(c).descriptionCountdown = 9;
     const CCommandListEntry toggle = Entry(300, 1);
     c.ExecuteCommand(&toggle, 0, nullptr);
-    EXPECT_EQ(c.m_descriptionCountdown, 0) << "a toggle refreshes the descriptions at the next frame";
+    EXPECT_EQ(TestAccess::Countdowns(c).descriptionCountdown, 0) << "a toggle refreshes the descriptions at the next frame";
     EXPECT_EQ(Orders(), std::vector<std::string>{"300 0,0,0,0,0,0 p0 t-1 - n1"});
 
     // Pressing the assembly-point button while setting it shows the assembly point instead.
@@ -523,13 +523,13 @@ TEST_F(OrderStateTest, IdleClicksOrderTheSelectionOrSelectByModifierKeys)
     c.ClickCell(20, 21);
     c.ClickCell(2, 21); // in the border
     EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p3 t-1 - n1"}) << "a move carries the formation";
-    EXPECT_EQ(c.m_feedbackImage, 33);
+    EXPECT_EQ(TestAccess::Panels(c).feedbackImage, 33);
     EXPECT_EQ(c.GetTicksSinceLastAction(), 0);
 
     enemy->AddRef();
     c.ClickObject(enemy);
     EXPECT_EQ(Orders(), std::vector<std::string>{"10 30,31,0,0,0,0 p0 t-1 T n1"});
-    EXPECT_EQ(c.m_feedbackImage, 34);
+    EXPECT_EQ(TestAccess::Panels(c).feedbackImage, 34);
     EXPECT_EQ(enemy->GetRefCount(), 1) << "the click let go of the reference it was given";
 
     // A click on an own unit selects by the modifier keys.
@@ -549,8 +549,8 @@ TEST_F(OrderStateTest, IdleClicksOrderTheSelectionOrSelectByModifierKeys)
         SCOPED_TRACE(s.name);
         Select({});
         for (CGameObject* o : s.before)
-            c.m_selections[0]->Add(o);
-        c.m_feedbackImage = 0;
+            TestAccess::Selection(c).selections[0]->Add(o);
+        TestAccess::Panels(c).feedbackImage = 0;
         if (s.key != 0)
             Key(s.key, true);
         other->AddRef();
@@ -559,9 +559,9 @@ TEST_F(OrderStateTest, IdleClicksOrderTheSelectionOrSelectByModifierKeys)
             Key(s.key, false);
         std::vector<CGameObject*> after;
         for (int32_t i = 0; i < SelectionCount(); ++i)
-            after.push_back(c.m_selections[0]->LiveAt(i));
+            after.push_back(TestAccess::Selection(c).selections[0]->LiveAt(i));
         EXPECT_EQ(after, s.after);
-        EXPECT_EQ(c.m_feedbackImage, 32);
+        EXPECT_EQ(TestAccess::Panels(c).feedbackImage, 32);
     }
     EXPECT_TRUE(Orders().empty());
 }
@@ -737,7 +737,7 @@ TEST_F(OrderStateTest, BuildShortcutsFindTheirTemplateOnTheBuildingOrTheBuilderP
     // The builder page's template needs a ready current builder, which becomes the selection.
     c.ResetOrderState(1);
     Select({m_unit});
-    c.m_currentBuilders[0] = TRefPtr<CGameObject>(builder);
+    TestAccess::Selection(c).currentBuilders[0] = TRefPtr<CGameObject>(builder);
     builder->ClearFlagBits(2);
     c.StartBuildShortcut(2, 3);
     EXPECT_EQ(State(), "0/0/2/-");
@@ -745,7 +745,7 @@ TEST_F(OrderStateTest, BuildShortcutsFindTheirTemplateOnTheBuildingOrTheBuilderP
     c.StartBuildShortcut(2, 3);
     EXPECT_EQ(State(), "4/5/28/-");
     EXPECT_EQ(SelectionCount(), 1);
-    EXPECT_EQ(c.m_selections[0]->LiveAt(0), builder);
+    EXPECT_EQ(TestAccess::Selection(c).selections[0]->LiveAt(0), builder);
 }
 
 TEST_F(OrderStateTest, TheSuperWeaponKeyAimsTheFirstReadyBuilding)

@@ -1,6 +1,7 @@
 // Player commands built by the interface and interface commands executed on receipt.
 
 #include "tests/interface/order_path_fixture.h"
+#include "tests/interface/game_interface_access.h"
 
 #include "core/text/translation.h"
 #include "interface/session/net_messages.h"
@@ -73,9 +74,9 @@ TEST_F(PlayerCommandsTest, BuildersFillTheirCommandsForTheSelection)
         EXPECT_EQ(wp.pendingOrders[0].objects.GetCount(), 2);
         DrainQueued();
     }
-    EXPECT_EQ(g.m_dialogCountdown, 5);
-    EXPECT_EQ(g.m_commandListRebuild, 1);
-    EXPECT_EQ(g.m_descriptionCountdown, 0);
+    EXPECT_EQ(TestAccess::Countdowns(g).dialogCountdown, 5);
+    EXPECT_EQ(TestAccess::Countdowns(g).commandListRebuild, 1);
+    EXPECT_EQ(TestAccess::Countdowns(g).descriptionCountdown, 0);
 }
 
 TEST_F(PlayerCommandsTest, SpeedNoticesStopAtTheLimits)
@@ -159,28 +160,28 @@ TEST_F(PlayerCommandsTest, OnlyTheHostOrTheLeaverAnnouncesThatAPlayerLeft)
     ring.host = 0;
     gi[0]->ResetPlayerInformation();
     // Player 0 and 1 have been heard from; 2 not yet.
-    gi[0]->m_net.playerInfo[0].received = 1;
-    gi[0]->m_net.playerInfo[1].received = 1;
+    TestAccess::Net(*gi[0]).playerInfo[0].received = 1;
+    TestAccess::Net(*gi[0]).playerInfo[1].received = 1;
     Receive(1, 170, 2);
     EXPECT_TRUE(ring.log.empty());
-    EXPECT_EQ(gi[0]->m_net.playerInfo[2].present, 1);
-    EXPECT_EQ(gi[0]->m_net.allPlayerInfo, 0);
+    EXPECT_EQ(TestAccess::Net(*gi[0]).playerInfo[2].present, 1);
+    EXPECT_EQ(TestAccess::Net(*gi[0]).allPlayerInfo, 0);
     Receive(0, 170, 200);
     EXPECT_TRUE(ring.log.empty());
     Receive(0, 170, 2);
     EXPECT_EQ(ring.log, std::vector<std::string>{"remove slot 2"});
     EXPECT_EQ(host.lines.size(), 1u);
-    EXPECT_EQ(gi[0]->m_net.playerInfo[2].present, 0);
-    EXPECT_EQ(gi[0]->m_net.allPlayerInfo, 1) << "the player that was missing left";
+    EXPECT_EQ(TestAccess::Net(*gi[0]).playerInfo[2].present, 0);
+    EXPECT_EQ(TestAccess::Net(*gi[0]).allPlayerInfo, 1) << "the player that was missing left";
 }
 
 TEST_F(PlayerCommandsTest, ALeaverDoesNotCompleteTheInformationWhileAnotherIsMissing)
 {
     gi[0]->ResetPlayerInformation();
-    gi[0]->m_net.playerInfo[0].received = 1;
+    TestAccess::Net(*gi[0]).playerInfo[0].received = 1;
     Receive(2, 170, 2);
     EXPECT_EQ(ring.log, std::vector<std::string>{"remove slot 2"});
-    EXPECT_EQ(gi[0]->m_net.allPlayerInfo, 0) << "player 1 is still missing";
+    EXPECT_EQ(TestAccess::Net(*gi[0]).allPlayerInfo, 0) << "player 1 is still missing";
 }
 
 // Peer 0's interface tells its player of relation changes that concern it, and of nothing else.

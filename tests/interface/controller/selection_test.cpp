@@ -77,7 +77,7 @@ TEST_F(SelectionTest, AddingFollowsTheRulesOfWhatMayBeSelectedTogether)
         for (const std::string& name : c.after)
             expected.push_back(o.at(name));
         EXPECT_EQ(Selection(), expected);
-        EXPECT_EQ(m_controller->m_selections[0] == nullptr, c.after.empty()) << "an empty selection has no array";
+        EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0] == nullptr, c.after.empty()) << "an empty selection has no array";
         for (auto& [name, object] : o) {
             const bool in = std::find(expected.begin(), expected.end(), object) != expected.end();
             if (name != "dead") {
@@ -127,11 +127,11 @@ TEST_F(SelectionTest, RemovingClearsFlagsDropsDeadEntriesAndDeletesTheEmptyArray
     EXPECT_FALSE(a->Selected());
 
     m_controller->RemoveFromSelection(c);
-    EXPECT_EQ(m_controller->m_selections[0], nullptr) << "the last removal deletes the array";
+    EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0], nullptr) << "the last removal deletes the array";
 
     Preselect({a, b, c});
     m_controller->RemoveFromSelection(nullptr);
-    EXPECT_EQ(m_controller->m_selections[0], nullptr) << "null empties the selection";
+    EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0], nullptr) << "null empties the selection";
     EXPECT_FALSE(a->Selected() || b->Selected() || c->Selected());
 }
 
@@ -146,7 +146,7 @@ TEST_F(SelectionTest, ReplacingEmptiesAndAddsByTheRules)
     EXPECT_FALSE(a->Selected() || b->Selected());
     EXPECT_EQ(enemy->acknowledged, 0);
     m_controller->ReplaceSelection(nullptr, 1);
-    EXPECT_EQ(m_controller->m_selections[0], nullptr);
+    EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0], nullptr);
     EXPECT_FALSE(enemy->Selected());
 }
 
@@ -184,7 +184,7 @@ TEST_F(SelectionTest, OwnAndCommandableLookAtTheFirstLiveObject)
                 EXPECT_EQ(m_controller->IsSelectionCommandable(), c.commandable);
             }
             if (query > 0) {
-                EXPECT_EQ(m_controller->m_selections[0] != nullptr, c.kept);
+                EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0] != nullptr, c.kept);
             }
             EXPECT_EQ(m_controller->SelectionCount(), int(Selection().size()));
             Preselect({});

@@ -299,8 +299,8 @@ protected:
         m_players[kLocal].neutralMask = 1u << 3;
         m_players[kLocal].allyMask = 1u << 0;
         m_controller->SetWorldPlayer(&m_worldPlayers[kLocal]);
-        m_controller->m_playerIndex = kLocal;
-        m_controller->m_currentWorld = 0;
+        TestAccess::Player(*m_controller).playerIndex = kLocal;
+        TestAccess::Player(*m_controller).currentWorld = 0;
     }
     void TearDown() override
     {
@@ -322,10 +322,10 @@ protected:
     void Select(std::initializer_list<CGameObject*> objects)
     {
         CGameInterface& c = *m_controller;
-        delete c.m_selections[0];
-        c.m_selections[0] = new CObjectRefArray;
+        delete TestAccess::Selection(c).selections[0];
+        TestAccess::Selection(c).selections[0] = new CObjectRefArray;
         for (CGameObject* o : objects)
-            c.m_selections[0]->Add(o);
+            TestAccess::Selection(c).selections[0]->Add(o);
     }
 
     CFakeQueries m_queries;
@@ -342,7 +342,7 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
     CGameInterface& c = *m_controller;
     c.RebuildCursorTable();
     for (int i = 0; i < kCursorSituations; ++i)
-        ASSERT_EQ(c.m_cursorTable[i], CCursorTable::ForeignRow()[i]) << "no selection";
+        ASSERT_EQ(TestAccess::CursorTable(c)[i], CCursorTable::ForeignRow()[i]) << "no selection";
     EXPECT_EQ(c.GetCellCursorKind(10, 10), 0) << "ground selects";
 
     // Own units: the idle row merged with each one's own kinds by priority; a dead one is
@@ -356,18 +356,18 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
     swimmer->fills = {{3, 4}, {24, 10}};
     Select({mover, dead, swimmer});
     c.RebuildCursorTable();
-    EXPECT_EQ(c.m_cursorTable[0], 4u);
-    EXPECT_EQ(c.m_cursorTable[1], 1u) << "the dead unit's kinds do not count";
-    EXPECT_EQ(c.m_cursorTable[3], 4u);
-    EXPECT_EQ(c.m_cursorTable[24], 12u) << "attack outranks upgrade";
-    EXPECT_EQ(c.m_cursorTable[2], 1u) << "ground nobody fills does nothing";
-    EXPECT_EQ(c.m_cursorTable[30], 2u);
-    EXPECT_EQ(c.m_selections[0]->GetCount(), 2);
+    EXPECT_EQ(TestAccess::CursorTable(c)[0], 4u);
+    EXPECT_EQ(TestAccess::CursorTable(c)[1], 1u) << "the dead unit's kinds do not count";
+    EXPECT_EQ(TestAccess::CursorTable(c)[3], 4u);
+    EXPECT_EQ(TestAccess::CursorTable(c)[24], 12u) << "attack outranks upgrade";
+    EXPECT_EQ(TestAccess::CursorTable(c)[2], 1u) << "ground nobody fills does nothing";
+    EXPECT_EQ(TestAccess::CursorTable(c)[30], 2u);
+    EXPECT_EQ(TestAccess::Selection(c).selections[0]->GetCount(), 2);
 
     // A selection whose first live object is another player's shows the foreign row.
     Select({Make(ClassId::Unit, 0), mover});
     c.RebuildCursorTable();
-    EXPECT_EQ(c.m_cursorTable[0], 0u);
+    EXPECT_EQ(TestAccess::CursorTable(c)[0], 0u);
 
     struct SState {
         uint8_t state;
@@ -380,18 +380,18 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
         TestAccess::Order(c).state = s.state;
         TestAccess::Order(c).placementCheck = s.placementCheck;
         c.RebuildCursorTable();
-        EXPECT_TRUE(std::all_of(c.m_cursorTable.begin(), c.m_cursorTable.end(), [&](uint32_t k) { return k == s.every; }));
+        EXPECT_TRUE(std::all_of(TestAccess::CursorTable(c).begin(), TestAccess::CursorTable(c).end(), [&](uint32_t k) { return k == s.every; }));
     }
 }
 
 TEST_F(CursorController, CellKindsByRectangleHiddenCellsAndTileKinds)
 {
     CGameInterface& c = *m_controller;
-    c.m_cursorTable.Fill(2);
-    c.m_cursorTable[0] = 4;
-    c.m_cursorTable[1] = 7;
-    c.m_cursorTable[4] = 11;
-    c.m_cursorTable[5] = 16;
+    TestAccess::CursorTable(c).Fill(2);
+    TestAccess::CursorTable(c)[0] = 4;
+    TestAccess::CursorTable(c)[1] = 7;
+    TestAccess::CursorTable(c)[4] = 11;
+    TestAccess::CursorTable(c)[5] = 16;
     Planes().tileWord[TileIndex(10, 10)] = TileWord::kClassDeep;
     Planes().tileWord[TileIndex(11, 10)] = 13;
     Planes().tileWord[TileIndex(12, 10)] = TileWord::kClassRock;
@@ -411,10 +411,10 @@ TEST_F(CursorController, CellKindsByRectangleHiddenCellsAndTileKinds)
         SCOPED_TRACE(s.name);
         EXPECT_EQ(c.GetCellCursorKind(s.x, s.y), s.kind);
     }
-    c.m_cursorTable[0] = 2;
+    TestAccess::CursorTable(c)[0] = 2;
     Planes().tileWord[TileIndex(20, 20)] = TileWord::kClassRock;
     EXPECT_EQ(c.GetCellCursorKind(20, 20), 7) << "without a move kind a hidden cell is what its tile is";
-    c.m_cursorTable[3] = 4;
+    TestAccess::CursorTable(c)[3] = 4;
     EXPECT_EQ(c.GetCellCursorKind(20, 20), 4) << "entry 3 offers the move as well";
 }
 
@@ -425,7 +425,7 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     tower->weaponRange = 4;
     tower->superRange = 10;
     Select({tower});
-    c.m_cursorTable.Fill(12);
+    TestAccess::CursorTable(c).Fill(12);
     struct SCase {
         const char* name;
         int32_t pending;
@@ -459,8 +459,8 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     // be attacked from here.
     ControllerFlags().checkCursorBuildingRange = 1;
     TestAccess::Order(c).pendingCommand = kNoPendingCommand;
-    c.m_cursorTable[25] = 12;
-    c.m_cursorTable[21] = 3;
+    TestAccess::CursorTable(c)[25] = 12;
+    TestAccess::CursorTable(c)[21] = 3;
     CCursorObject* far = Make(ClassId::Unit, 2, 40, 40);
     EXPECT_EQ(c.GetObjectCursorKind(far), 3);
     CCursorObject* near = Make(ClassId::Unit, 2, 22, 22);
@@ -477,12 +477,12 @@ TEST_F(CursorController, ObjectKindsRelationsSelectabilityAndHiddenPassives)
 {
     CGameInterface& c = *m_controller;
     for (int i = 0; i < kCursorSituations; ++i)
-        c.m_cursorTable[i] = uint32_t(i % kCursorKinds);
-    c.m_cursorTable[7] = 2;
-    c.m_cursorTable[25] = 12;
-    c.m_cursorTable[21] = 18;
-    c.m_cursorTable[52] = 1;
-    c.m_cursorTable[0] = 4;
+        TestAccess::CursorTable(c)[i] = uint32_t(i % kCursorKinds);
+    TestAccess::CursorTable(c)[7] = 2;
+    TestAccess::CursorTable(c)[25] = 12;
+    TestAccess::CursorTable(c)[21] = 18;
+    TestAccess::CursorTable(c)[52] = 1;
+    TestAccess::CursorTable(c)[0] = 4;
     EXPECT_EQ(c.GetObjectCursorKind(Make(ClassId::Unit, kLocal)), 2) << "own";
     EXPECT_EQ(c.GetObjectCursorKind(Make(ClassId::Unit, 0)), 2) << "allied";
     EXPECT_EQ(c.GetObjectCursorKind(Make(ClassId::Unit, -1)), 2) << "ownerless";
@@ -502,8 +502,8 @@ TEST_F(CursorController, ObjectKindsRelationsSelectabilityAndHiddenPassives)
 TEST_F(CursorController, CursorCodesCarryTheirOverlays)
 {
     CGameInterface& c = *m_controller;
-    c.m_cursorTable.Fill(4); // move: picture 10
-    c.m_feedbackImage = 33;
+    TestAccess::CursorTable(c).Fill(4); // move: picture 10
+    TestAccess::Panels(c).feedbackImage = 33;
     struct SCase {
         const char* name;
         std::vector<CTypeMask> selection;
@@ -527,17 +527,17 @@ TEST_F(CursorController, CursorCodesCarryTheirOverlays)
         SCOPED_TRACE(s.name);
         Select({});
         for (CTypeMask id : s.selection)
-            c.m_selections[0]->Add(Make(id, kLocal));
+            TestAccess::Selection(c).selections[0]->Add(Make(id, kLocal));
         TestAccess::Order(c).commandingObject = s.commander != 0 ? TRefPtr<CGameObject>(Make(s.commander, kLocal)) : TRefPtr<CGameObject>();
-        c.m_recordingState = s.recording;
+        TestAccess::Panels(c).recordingState = s.recording;
         TestAccess::Order(c).formationKind = s.formation;
         EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), s.code);
     }
     // Only the move kind gets the formation.
     Select({Make(ClassId::Unit, kLocal)});
     TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>();
-    c.m_recordingState = 0;
-    c.m_cursorTable.Fill(12);
+    TestAccess::Panels(c).recordingState = 0;
+    TestAccess::CursorTable(c).Fill(12);
     EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), 14u | 33u << 24);
 }
 
@@ -590,9 +590,9 @@ TEST_F(CursorController, TheTooltipOpensOnThe21stSteadyCall)
 TEST_F(CursorController, HoveringFindsSeenTileObjectsOutsideHiddenCells)
 {
     CGameInterface& c = *m_controller;
-    c.m_cursorTable.Fill(2);
-    c.m_cursorTable[0] = 0;
-    c.m_cursorTable[25] = 12;
+    TestAccess::CursorTable(c).Fill(2);
+    TestAccess::CursorTable(c)[0] = 0;
+    TestAccess::CursorTable(c)[25] = 12;
     CCursorObject* enemy = Make(ClassId::Unit, 2, 12, 12);
     enemy->SetSingleTile(1);
     enemy->SetSeenMask(1u << kLocal);

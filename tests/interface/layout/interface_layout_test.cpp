@@ -161,6 +161,24 @@ TEST(InterfaceLayoutTest, ListButtonSpacing)
 {
     SLayoutFixture f;
     EXPECT_EQ(GetListButtonSpacing(), 50);
+    // A list top piece (168) that names a button of its own wins; one that names none, or names
+    // a record the table lacks, leaves the button its fallback (8) names.
+    struct SCase {
+        const char* what;
+        std::vector<int32_t> words;
+        int32_t spacing;
+    };
+    const SCase cases[] = {
+        {"names record 41", {-1, 0, (2 << 16) | 1, 41, int32_t(0xFFFF0000)}, 60},
+        {"names none", {}, 50},
+        {"names a missing record", {-1, 0, (2 << 16) | 1, 900, int32_t(0xFFFF0000)}, 50},
+    };
+    AddSkin(f.scope.toolkit, 41, 36, 28, 0, 1, 1);
+    for (const SCase& c : cases) {
+        AddSkin(f.scope.toolkit, 168, 0, 0, 2, 8, 4, c.words);
+        EXPECT_EQ(GetListButtonSpacing(), c.spacing) << c.what;
+    }
+    f.scope.toolkit.SetSkin(168, nullptr);
     f.scope.toolkit.SetSkin(40, nullptr);
     EXPECT_EQ(GetListButtonSpacing(), 0) << "no list button record";
     EXPECT_EQ(GetSkinRecord(-1), nullptr);

@@ -1,6 +1,7 @@
 // The order path: orders, batches and designs locally and through a session of three peers.
 
 #include "tests/interface/order_path_fixture.h"
+#include "tests/interface/game_interface_access.h"
 
 #include "interface/session/net_messages.h"
 #include "objects/designs/unit_design.h"
@@ -39,7 +40,7 @@ protected:
     void ExpectListsAgree(int sender)
     {
         for (int k = 0; k < kPeers; ++k)
-            EXPECT_EQ(Ids(gi[k]->m_net.senderLists[sender]), Ids(gi[sender]->m_net.lastSent)) << "peer " << k;
+            EXPECT_EQ(Ids(TestAccess::Net(*gi[k]).senderLists[sender]), Ids(TestAccess::Net(*gi[sender]).lastSent)) << "peer " << k;
     }
 };
 
@@ -76,7 +77,7 @@ TEST_F(NetOrdersTest, SelectionChangesTravelAsDeltasAndEveryPeerOrdersTheSameUni
     Issue(0, Order(), units[0][9]);
     EXPECT_EQ(ModeOf(ring.queued[0]), UnitListMode::Full);
     EXPECT_EQ(Deliver(), std::vector<std::string>{"p0 5 t0 " + UnitsText({9}) + ";"});
-    EXPECT_EQ(Ids(gi[0]->m_net.lastSent), std::vector<uint32_t>{Id(0, 9)});
+    EXPECT_EQ(Ids(TestAccess::Net(*gi[0]).lastSent), std::vector<uint32_t>{Id(0, 9)});
     ExpectListsAgree(0);
     Select(0, {9});
     Issue(0, Order());
@@ -108,7 +109,7 @@ TEST_F(NetOrdersTest, ARefusedMessageLeavesTheLastSentListAsThePeersKnowIt)
     ring.accept = false;
     Issue(0, Order());
     EXPECT_TRUE(ring.queued.empty());
-    EXPECT_EQ(Ids(gi[0]->m_net.lastSent), (std::vector<uint32_t>{Id(0, 0), Id(0, 1), Id(0, 2)}));
+    EXPECT_EQ(Ids(TestAccess::Net(*gi[0]).lastSent), (std::vector<uint32_t>{Id(0, 0), Id(0, 1), Id(0, 2)}));
     ring.accept = true;
     Issue(0, Order());
     EXPECT_EQ(ModeOf(ring.queued[0]), UnitListMode::Appended);
@@ -211,8 +212,8 @@ TEST_F(NetOrdersTest, TheChangeScriptKeyArrivesWholeAndOnlyOnceEveryPlayerWasHea
     Select(0, {3});
     gi[0]->OrderChangeScript(key);
     EXPECT_TRUE(ring.queued.empty()) << "sent before all player information arrived";
-    EXPECT_EQ(gi[0]->m_commandListRebuild, 1);
-    gi[0]->m_net.allPlayerInfo = 1;
+    EXPECT_EQ(TestAccess::Countdowns(*gi[0]).commandListRebuild, 1);
+    TestAccess::Net(*gi[0]).allPlayerInfo = 1;
     ring.sender = 0;
     gi[0]->OrderChangeScript(key);
     ASSERT_EQ(ring.queued.size(), 1u);
@@ -251,7 +252,7 @@ TEST_F(NetOrdersTest, ABatchGroupsOrdersThatDifferOnlyInTheirTarget)
     EXPECT_EQ(Deliver(), (std::vector<std::string>{"p0 300 t" + std::to_string(Id(0, 5)) + " [];p0 300 t" +
                                                        std::to_string(Id(0, 6)) + " [];",
                                                    "p0 301 t" + std::to_string(Id(0, 7)) + " [];"}));
-    EXPECT_EQ(gi[0]->m_net.lastSent.GetCount(), 0) << "explicit targets never change the unit list";
+    EXPECT_EQ(TestAccess::Net(*gi[0]).lastSent.GetCount(), 0) << "explicit targets never change the unit list";
     for (CCommand* c : batch)
         c->Release();
     // When every command stands alone each goes with its own target and the selection.
@@ -274,7 +275,7 @@ TEST_F(NetOrdersTest, WithoutASessionOrdersGoToTheWorldPlayerAndResumeAPausedGam
     EXPECT_TRUE(ring.queued.empty());
     EXPECT_EQ(DrainQueued(), "p0 5 t0 " + UnitsText({0, 1}) + ";");
     EXPECT_FALSE(pacing.paused);
-    EXPECT_EQ(gi[0]->m_resumeCountdown, 0);
+    EXPECT_EQ(TestAccess::Countdowns(*gi[0]).resumeCountdown, 0);
     Issue(0, Order(), units[0][4]);
     EXPECT_EQ(DrainQueued(), "p0 5 t0 " + UnitsText({4}) + ";");
     CCommand* batch[2] = {Order(300), Order(301)};
@@ -326,7 +327,7 @@ TEST_F(NetOrdersTest, DesignsTravelWholeOnceEveryPlayerWasHeard)
     ring.sender = 0;
     gi[0]->SubmitUnitDesign(design);
     EXPECT_TRUE(ring.queued.empty());
-    gi[0]->m_net.allPlayerInfo = 1;
+    TestAccess::Net(*gi[0]).allPlayerInfo = 1;
     gi[0]->SubmitUnitDesign(design);
     gi[0]->SubmitChangedUnitDesign(design);
     ASSERT_EQ(ring.queued.size(), 2u);
@@ -349,7 +350,7 @@ TEST_F(NetOrdersTest, DesignsTravelWholeOnceEveryPlayerWasHeard)
 
 TEST_F(NetOrdersTest, ADamagedDesignIsDropped)
 {
-    gi[0]->m_net.allPlayerInfo = 1;
+    TestAccess::Net(*gi[0]).allPlayerInfo = 1;
     ring.sender = 0;
     gi[0]->SubmitUnitDesign(SampleDesign());
     const std::vector<uint8_t> good = ring.queued[0].bytes;
@@ -385,7 +386,7 @@ TEST_F(NetOrdersTest, MessagesOfUnknownSendersSessionKindsAndDamagedBytesAreIgno
 {
     Select(0, {0, 1, 2, 3, 4});
     Issue(0, Order());
-    gi[0]->m_net.allPlayerInfo = 1;
+    TestAccess::Net(*gi[0]).allPlayerInfo = 1;
     gi[0]->SubmitUnitDesign(SampleDesign());
     gi[0]->SendPlayerInformation();
     std::vector<testsupport::Bytes> seeds;

@@ -28,8 +28,8 @@ protected:
 TEST_F(PlayerInformationTest, TheFlagIsSetWhenTheLastPresentPlayerWasHeard)
 {
     for (int k = 0; k < kPeers; ++k) {
-        EXPECT_EQ(gi[k]->m_sendInfoRequest, 1) << "activation in a session asks for the announcement";
-        EXPECT_EQ(gi[k]->m_net.playerInfo[k].present, 1);
+        EXPECT_EQ(TestAccess::Countdowns(*gi[k]).sendInfoRequest, 1) << "activation in a session asks for the announcement";
+        EXPECT_EQ(TestAccess::Net(*gi[k]).playerInfo[k].present, 1);
     }
     for (int k = 0; k < kPeers; ++k) {
         ring.sender = k;
@@ -38,7 +38,7 @@ TEST_F(PlayerInformationTest, TheFlagIsSetWhenTheLastPresentPlayerWasHeard)
         EXPECT_EQ(ring.queued[0].bytes.size(), 52u) << "no unit scripts: no keys";
         Deliver();
         for (int peer = 0; peer < kPeers; ++peer)
-            EXPECT_EQ(gi[peer]->m_net.allPlayerInfo, k == kPeers - 1 ? 1 : 0) << "after " << k;
+            EXPECT_EQ(TestAccess::Net(*gi[peer]).allPlayerInfo, k == kPeers - 1 ? 1 : 0) << "after " << k;
     }
     EXPECT_EQ(ring.log, (std::vector<std::string>{"voice 0 1", "voice 0 1", "voice 0 1", "voice 1 1", "voice 1 1",
                                                   "voice 1 1", "voice 2 1", "voice 2 1", "voice 2 1"}));
@@ -126,7 +126,7 @@ TEST_F(PlayerInformationTest, TheSizeFieldHoldsEveryKeyOfALongList)
     EXPECT_EQ(size, 52u + 16 * 5000);
     EXPECT_EQ(GetU32(buffer.bytes.data() + 4), size) << "not cut to its low 16 bits";
     gi[0]->ApplyNetCommand(buffer.bytes.data(), size, 1);
-    const SPlayerInfoSlot& got = gi[0]->m_net.playerInfo[1];
+    const SPlayerInfoSlot& got = TestAccess::Net(*gi[0]).playerInfo[1];
     EXPECT_EQ(got.received, 1);
     ASSERT_EQ(got.scriptKeys.size(), 5000u);
     EXPECT_EQ(GetU32(got.scriptKeys[4999].bytes), 5000u);
@@ -136,7 +136,7 @@ TEST_F(PlayerInformationTest, TheSizeFieldHoldsEveryKeyOfALongList)
     EXPECT_EQ(FindFileKey(got.scriptKeys, absent), -1);
     // A count beyond the bytes received is refused.
     gi[0]->ApplyNetCommand(buffer.bytes.data(), size - 16, 2);
-    EXPECT_EQ(gi[0]->m_net.playerInfo[2].received, 0);
+    EXPECT_EQ(TestAccess::Net(*gi[0]).playerInfo[2].received, 0);
 }
 
 TEST_F(PlayerInformationTest, DesignsWaitForTheInformationOfEveryone)
