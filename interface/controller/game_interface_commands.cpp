@@ -275,12 +275,12 @@ void CGameInterface::AnnounceDiplomacyChange(int a, int b, int code)
     const CPlayer* other = b >= 0 && b < kPlayerSlots ? GetPlayerSlot(b) : nullptr;
     if (actor == nullptr || other == nullptr || (actor->playerType == 2 && other->playerType == 2))
         return;
-    const int local = m_worldPlayer != nullptr ? m_worldPlayer->playerIndex : -1;
+    const int local = GetWorldPlayer() != nullptr ? GetWorldPlayer()->playerIndex : -1;
     const bool localActs = local == a;
     const bool localIsOther = local == b;
     switch (code) {
     case 0:
-        if (localActs && !(m_openDialog && m_openDialog->Kind() == DialogKind::Diplomacy))
+        if (localActs && ShownDialog(DialogKind::Diplomacy) == nullptr)
             ShowPlayerNotice("translateDialogPlayerBecomeAlly", other);
         else if (localIsOther)
             ShowPlayerNotice("translateDialogPlayerBecomeAlly", actor);
