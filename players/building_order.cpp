@@ -2,6 +2,8 @@
 
 #include "objects/commands/command.h"
 #include "objects/game_object.h"
+#include "players/world/world_player.h"
+#include "world/save/save_walk.h"
 
 namespace {
 
@@ -69,4 +71,53 @@ void SBuildingOrder::ReleaseLinks()
     command = nullptr;
     building = nullptr;
     worldPlayer = nullptr;
+}
+
+namespace {
+
+template <class W, class O>
+void WalkBuildingOrder(W& w, O& o)
+{
+    w.Held(o.command);
+    w.Link(o.worldPlayer);
+    w.Held(o.building);
+    w.Value(o.slotsNeeded);
+    w.Value(o.factoryIndex);
+    w.Value(o.started);
+    w.Value(o.remaining);
+    w.Value(o.total);
+    w.Value(o.countdown);
+    w.Value(o.shortfall);
+    w.Value(o.instalment);
+    w.Value(o.paid);
+    w.Value(o.price);
+    w.Value(o.statSlot);
+    w.Value(o.limitKind);
+    w.Value(o.reserved);
+    w.Value(o.limitBlocked);
+    w.Value(o.delay);
+    w.Value(o.needsTransport);
+    w.Value(o.slotsHeld);
+    w.Value(o.direction);
+    w.Value(o.retryCount);
+    w.Value(o.placementTries);
+    w.Value(o.wait);
+    w.Values(o.footprint);
+}
+
+} // namespace
+
+int SBuildingOrder::Save(CStream& stream) const
+{
+    CSaveWriter writer(stream);
+    WalkBuildingOrder(writer, const_cast<SBuildingOrder&>(*this));
+    return stream.IsGood() ? 1 : 0;
+}
+
+int SBuildingOrder::Load(CStream& stream)
+{
+    *this = SBuildingOrder{};
+    CLoadReader reader(stream);
+    WalkBuildingOrder(reader, *this);
+    return stream.IsGood() ? 1 : 0;
 }

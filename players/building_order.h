@@ -2,10 +2,16 @@
 // A building order of a player: a building paid in instalments and placed by a transporter. Its
 // fields are kept in their saved order; the building-order steps of the player fill them. The
 // player keeps its orders and its placements waiting for a free spot in two lists of these.
+//
+// Saved form: the command, the world player and the building as object references; 10 int32
+// (slotsNeeded to price); the stat slot byte; 6 int32 (limitKind to slotsHeld); the direction
+// byte; 3 int32 (retryCount, placementTries, wait); then the 12 footprint words. Loading first
+// lets go of what the record held.
 
 #include <cstdint>
 
 class CCommand;
+class CStream;
 class CGameObject;
 class CWorldPlayer;
 
@@ -16,6 +22,11 @@ struct SBuildingOrder {
     ~SBuildingOrder();
     // Lets go of the counted references (the command and the building).
     void ReleaseLinks();
+    // 1 when the stream is still good.
+    int Save(CStream& stream) const;
+    int Load(CStream& stream);
+    // The fewest bytes of a saved order (three empty references and the numbers).
+    static constexpr uint32_t kMinSavedBytes = 3 * 4 + 10 * 4 + 1 + 6 * 4 + 1 + 3 * 4 + 12 * 4;
 
     CCommand* command = nullptr;          // counted
     CWorldPlayer* worldPlayer = nullptr;  // not counted
