@@ -226,6 +226,9 @@ public:
     virtual int GetRemainingLife() { return 0; }
     virtual int GetTotalLife() { return 0; }
     virtual int IsWithinLife() { return 0; }
+    // A projectile aimed at the object offers itself with its defence flags: bit 1 of the answer
+    // means a defender noticed it, bit 2 that one engages it. Nothing answers by default.
+    virtual int OfferIncoming(CGameObject* /*projectile*/, int /*defenceFlags*/) { return 0; }
 
     // --- direct operations ----------------------------------------------------------------------
     // State byte: bits 4-7 lasting state, bits 0-3 events taken by the ambient sound update.

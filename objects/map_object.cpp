@@ -330,7 +330,7 @@ SMapPosition* CMapObject::GetTopPosition(SMapPosition* out)
     return out;
 }
 
-int CMapObject::GetEyeHeight()
+int CMapObject::GetTopHeight()
 {
     const int meshHeight = GetMesh() ? GetMesh()->GetHeight() : 0;
     return m_position.z + 2 * meshHeight;

@@ -123,7 +123,9 @@ public:
     virtual void SetAuraBlock() {}
     virtual void MarkMask(uint16_t /*mask*/) {}
     virtual uint16_t IsMarkedBy(uint16_t /*mask*/) { return 0; }
-    virtual int GetEyeHeight();
+    // The height of the object's top: its z word (layer bits included) plus twice its mesh's
+    // height value. Sight lines start and end there.
+    virtual int GetTopHeight();
     // 1 show, 0 hide for the local player; derived classes refresh their marks.
     virtual void SetLocalVisibility(int /*show*/) {}
     virtual void OccupyTiles() {}
@@ -131,16 +133,20 @@ public:
     // Passage objects fill the array with the objects that lead to them; the base empties it.
     virtual void CollectPassageEntrances(CGameObjectRefArray& entrances) { entrances.SetSize(0, -1, 1); }
     virtual CGameObject* GetPassageExit() { return nullptr; }
-    virtual void GetPositionAndHeading(SMapPosition* out, int* heading)
+    // Where a unit enters and leaves the object: its own position and heading.
+    virtual void GetEntryPoint(SMapPosition* out, int* heading)
     {
         *out = m_position;
         *heading = m_direction.heading;
     }
-    virtual void GetPositionAndHeadingRaw(SMapPosition* out, int* heading)
+    virtual void GetExitPoint(SMapPosition* out, int* heading)
     {
         *out = m_position;
         *heading = m_direction.heading;
     }
+    // One step of a unit that docks at the object: a direction index 0-7 to move in, or a code
+    // (-1 stop). Objects that take no units in answer -1.
+    virtual int DockStep(CGameObject* /*unit*/, int /*a*/, int /*b*/) { return -1; }
     virtual int QueryThreeValues(int /*a*/, int /*b*/, int /*c*/) { return -1; }
     virtual int IsSolidOccupant(int /*flag*/) { return 0; }
     virtual int GetPositionCopy(SMapPosition* out)

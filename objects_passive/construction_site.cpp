@@ -88,6 +88,9 @@ int CConstructionSite::SetCellPosition(int tileX, int tileY, int layer, int head
         m_position.z = uint16_t(layer * 8192 + kFlatGround);
     if (flags & 1)
         MarkFootprint(4, -1, -1, -1, -1);
+    // A site of a joinable piece joins the pieces around it at once.
+    if (PassiveFlags() & PassiveFlag::Joinable)
+        JoinNeighbours();
     return 1;
 }
 

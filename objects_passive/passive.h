@@ -112,6 +112,18 @@ public:
     int GetPieceState() const { return m_pieceState; }
     uint32_t PassiveFlags() const { return uint32_t(GetTemplateValue(PassiveValue::Flags)); }
 
+    // --- joinable pieces (passive_join.cpp) ------------------------------------------------------
+    // Re-chooses the variant and heading of a placed joinable piece from its own connections and
+    // its joinable neighbours; a change passes on to the neighbours. Pieces only ever gain
+    // connections, so the joining ends when no mask changes. A record past the six variants of
+    // the table is left as it is.
+    void Rejoin();
+    // Rejoins the joinable pieces of the same type table on the four neighbouring tiles.
+    void JoinNeighbours();
+    // Switches the template to variant `variant` of its type table and takes that record's
+    // meshes; false (nothing changed) when the record does not exist or its mesh cannot be loaded.
+    bool SwitchVariant(int variant);
+
 private:
     int NearestMeshPoint(int first, bool skipAbsent, const SMapPosition& point, SMapPosition* out);
     // The scatter of heading, x, y and depth by the placement word.
@@ -123,6 +135,11 @@ private:
     int8_t m_pieceState = -1;
     int32_t m_lastHitTick = 0;
 };
+
+// The connections (1 toward y - 1, 2 toward x + 1, 4 toward y + 1, 8 toward x - 1) that the
+// joinable pieces of the template's type table on the four neighbouring tiles of (x, y) in the
+// layer give a piece planned there.
+uint32_t JoinNeighbourMask(int32_t templateRef, int tileX, int tileY, int layer);
 
 // The mesh's height of footprint cell (row, column) for a heading quarter (its 4 x 4 cell
 // heights turned by the quarter); 0 without a mesh.

@@ -24,6 +24,13 @@ void CMarkPointObject::PaintOnWorldMap(int add)
     MarkOnWorldMap(kMapMark, m_position.TileX(), m_position.TileY(), m_position.Layer(), add);
 }
 
+void CMarkPointObject::SetSelected(int on, int withVoice)
+{
+    if (GetTemplateValueFour() == 1)
+        return;
+    CActive::SetSelected(on, withVoice);
+}
+
 namespace {
 TClassRegistration<CMarkPointObject> s_markPointRegistration;
 } // namespace

@@ -12,6 +12,8 @@
 #include "objects/system/class_registry.h"
 #include "objects_special/animated_effect.h"
 #include "world/tiles/heading.h"
+#include "world/world.h"
+#include "world/world_list.h"
 
 namespace {
 
@@ -90,9 +92,10 @@ int AngleOf(int dx, int dy)
 
 void CurrentWorldDrift(int* dx, int* dy)
 {
-    // The world's drift words belong to its weather, which does not move puffs yet.
-    *dx = 0;
-    *dy = 0;
+    // Puffs drift with the current (gusting) wind that the world's weather keeps.
+    const CWorld* world = CurrentWorld();
+    *dx = world != nullptr ? world->wind[3] : 0;
+    *dy = world != nullptr ? world->wind[4] : 0;
 }
 
 CTargetedEffect::~CTargetedEffect()

@@ -40,6 +40,7 @@ bool CScriptRuntime::Start(IScriptGameServices* services)
     SetScriptMachine(m_machine.get());
     SetScriptGameServices(services);
     UnitScriptSource::Set(&ScriptUnitModules());
+    ScriptOptionRows::Set(&ScriptModuleOptionRows());
     return true;
 }
 
@@ -48,6 +49,7 @@ void CScriptRuntime::Stop()
     if (!m_machine)
         return;
     UnitScriptSource::Set(nullptr);
+    ScriptOptionRows::Set(nullptr);
     SetScriptGameServices(nullptr);
     if (GetScriptMachine() == m_machine.get())
         SetScriptMachine(nullptr);

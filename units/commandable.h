@@ -154,6 +154,17 @@ public:
     virtual void SetIdle(int idle);
     virtual int IsCommandEnabled(int /*command*/) { return 1; }
 
+    // --- the command panel (commandable_commands.cpp) ---------------------------------------------
+    // Every command 5..134 whose option row in the script shows a current value text becomes one
+    // entry: caption, hint and picture of the current value, the row's caption, title hint and
+    // title picture, its display word, and its flag bits 4, 2 and 1; the entry has a value list
+    // when the row's value 1 has a text.
+    void BuildCommandList(CCommandList& list) override;
+    // 1 for 5..134 when the script's row of the command shows a current value text.
+    int IsCommandAvailable(int command) override;
+    // The current value's text, hint and data word; 0 without a script or with an empty text.
+    int GetCommandTexts(int command, CRefWString* caption, CRefWString* hint, int32_t* picture) override;
+
     // --- the rest of the active object's operations ------------------------------------------------
     // ForwardToMounts: the running command and the order go, script entry 4, then the base.
     void ReleaseLinks(int stage) override;

@@ -370,6 +370,8 @@ public:
     int InterpolateClass5Step();
     SMapPosition* GetTopPosition(SMapPosition* out) override;
     int GetTopZ() const { return m_position.z + 2 * m_motion.standHeight; }
+    // A unit's top lies its stand height (twice) above its position.
+    int GetTopHeight() override { return GetTopZ(); }
     // The walking animation of pose kind 2.
     uint8_t GetWalkPhase() const { return m_motion.animPhase; }
     void ResetWalkSpeed();

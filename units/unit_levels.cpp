@@ -9,6 +9,7 @@
 #include "units/directions.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
+#include "world/tiles/ground_pose.h"
 #include "world/tiles/map_object_tiles.h"
 #include "world/terrain/terrain_height.h"
 #include "world/tiles/tile_planes.h"
@@ -228,7 +229,9 @@ int CUnit::GetGroundHeightAt(int tileX, int tileY, int layer)
         return kFlatGround;
     if (!IsPlaneTile(tileX, tileY))
         return 0;
-    return SurfaceHeightAtTile(tileX, tileY);
+    // The height the unit itself would stand at: bridge tops, water surfaces and the hover lift
+    // by its movement kind, not only the bare ground.
+    return GroundHeightForObject(*this, tileX, tileY, 0);
 }
 
 void CUnit::SetTileLayer(int value, int tileX, int tileY, int layer, int update)

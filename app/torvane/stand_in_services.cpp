@@ -31,6 +31,7 @@
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
 #include "world/game/hidden_commands.h"
+#include "world/missions/missions.h"
 #include "world/path/path_passages.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
@@ -88,6 +89,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICampaignScripts", Missing(game.campaigns)},
         {"IHiddenCommandTargets", StandIn(HiddenCommandTargets())},
         {"IBriefingDialogOpener", StandIn(BriefingDialogOpener())},
+        {"ICampaignProfile", StandIn(CampaignProfile())},
         // The worlds.
         {"IMissionScriptFactory", Missing(world.missionScripts)},
         {"IWeatherFactory", Missing(world.weather)},

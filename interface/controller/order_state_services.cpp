@@ -1,8 +1,10 @@
 #include "interface/controller/order_state_services.h"
 
+#include "objects/active/active.h"
 #include "objects/commands/command_list.h"
 #include "objects/game_object.h"
 #include "objects/system/object_services.h"
+#include "world/tiles/cell_lists.h"
 
 namespace {
 
@@ -11,7 +13,18 @@ IOrderStateServices* g_services = &g_defaultServices;
 
 } // namespace
 
-void IOrderStateServices::BuildCommandList(CCommandList& list, CObjectRefArray& /*objects*/) { list.Clear(); }
+void IOrderStateServices::BuildCommandList(CCommandList& list, CObjectRefArray& objects)
+{
+    list.Clear();
+    for (int32_t i = 0;; ++i) {
+        CGameObject* object = objects.LiveAt(i);
+        if (object == nullptr)
+            break;
+        if (IsKind(object->GetClassId(), ClassId::Active))
+            static_cast<CActive*>(object)->BuildCommandList(list);
+    }
+    list.Sort();
+}
 
 int32_t IOrderStateServices::TemplateFlags(int32_t templateRef)
 {

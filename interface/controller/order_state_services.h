@@ -2,10 +2,11 @@
 // What the controller's order state asks of the parts of the game that are built elsewhere: the
 // interface actions, macro recording and its quick-record key, the command lists that objects
 // offer, the command, construction and dialog panels, and the values of builders and buildings
-// that their classes do not give yet. Every default answers "none" or does nothing: recording is
-// never on, no panel is shown, objects offer no commands, no builder names a template and no
-// building takes another attached object or has a super weapon ready. The program binds the
-// real answers as those parts come; tests give fakes.
+// that their classes do not give yet. The command list is the live active objects' own entries,
+// sorted by command number; every other default answers "none" or does nothing: recording is
+// never on, no panel is shown, no builder names a template and no building takes another attached
+// object or has a super weapon ready. The program binds the real answers as those parts come;
+// tests give fakes.
 
 #include <cstdint>
 #include <vector>
@@ -29,7 +30,8 @@ public:
     virtual bool IsQuickRecordKeyHeld() { return false; }
 
     // --- command lists ---
-    // Empties the list and fills it with the commands the live objects of `objects` offer.
+    // Empties the list and fills it with the commands the live objects of `objects` offer (each
+    // active object's BuildCommandList), sorted.
     virtual void BuildCommandList(CCommandList& list, CObjectRefArray& objects);
 
     // --- panels ---

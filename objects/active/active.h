@@ -18,6 +18,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "objects/commands/command.h"
+#include "objects/commands/command_list.h"
 #include "objects/map_object.h"
 #include "objects/parameters/parameter_database.h"
 
@@ -164,9 +165,12 @@ public:
     void SetAuraRegeneration(int multiplier) override;
     void SetAuraShield(int value) override;
     void SetAuraBlock() override { m_auraFlags |= AuraFlag::BlocksEffect; }
-    // The heading passed in is rounded to a multiple of 32 (up from 15 in the low five bits).
-    void GetPositionAndHeading(SMapPosition* out, int* heading) override;
-    void GetPositionAndHeadingRaw(SMapPosition* /*out*/, int* /*heading*/) override {}
+    // The own position; the heading passed in is rounded to a multiple of 32 (up from 15 in the
+    // low five bits). An active object gives no exit point of its own.
+    void GetEntryPoint(SMapPosition* out, int* heading) override;
+    void GetExitPoint(SMapPosition* /*out*/, int* /*heading*/) override {}
+    // Asks the mounted objects in turn, or-ing their answers, until one engages (bit 2).
+    int OfferIncoming(CGameObject* projectile, int defenceFlags) override;
     virtual void GetExactPositionAndHeading(SMapPosition* out, int* heading);
     int HasWeaponNeedingAmmo() override;
     virtual int GetWeaponDamageSum();
@@ -187,6 +191,19 @@ public:
     virtual int NextQueuedCommand(CCommand* finished, int keep);
     // Runs the current command, if any (the command step of the tick).
     void RunCurrentCommand();
+
+    // --- the command panel -------------------------------------------------------------------------
+    // Adds the object's commands to the list (merged with those of the other selected objects).
+    virtual void BuildCommandList(CCommandList& /*list*/) {}
+    // Whether the object offers the command.
+    virtual int IsCommandAvailable(int /*command*/) { return 0; }
+    // The caption, hint and picture of the command's button; 0 when the object has no such
+    // command.
+    virtual int GetCommandTexts(int /*command*/, CRefWString* /*caption*/, CRefWString* /*hint*/,
+                                int32_t* /*picture*/)
+    {
+        return 0;
+    }
 
     // --- voice -------------------------------------------------------------------------------------
     // A unit voice message of `kind` (0..3; -1 silent) through the owner, when it has an interface.

@@ -560,11 +560,25 @@ void CActive::AssignToBuilding()
         ActiveServices::Get().AssignUnitToBuilding(m_owner, this, 0);
 }
 
-void CActive::GetPositionAndHeading(SMapPosition* out, int* heading)
+void CActive::GetEntryPoint(SMapPosition* out, int* heading)
 {
     *out = m_position;
     if (heading)
         *heading = ((*heading & 0x1F) >= 15 ? (*heading | 0x1F) + 1 : *heading & ~0x1F) & 0xFF;
+}
+
+int CActive::OfferIncoming(CGameObject* projectile, int defenceFlags)
+{
+    // Bit 2: a defender engages the projectile, so no further mount is asked.
+    int answer = 0;
+    for (CGameObject* mount : m_mounts) {
+        if (mount == nullptr)
+            continue;
+        answer |= mount->OfferIncoming(projectile, defenceFlags);
+        if (answer & 4)
+            break;
+    }
+    return answer;
 }
 
 void CActive::GetExactPositionAndHeading(SMapPosition* out, int* heading)

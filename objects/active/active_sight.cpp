@@ -183,7 +183,7 @@ void LookAt(const SSightPass& pass, CGameObject& entry)
         return;
     if (pass.layer == 0) {
         if (!CActive::HasLineOfSight(pass.x, pass.y, pass.eyeHeight, target->GetX(), target->GetY(),
-                                     target->GetEyeHeight() & 0x1FFF))
+                                     target->GetTopHeight() & 0x1FFF))
             return;
     } else if (!CActive::HasTunnelLine(pass.x, pass.y, target->GetX(), target->GetY())) {
         return;
@@ -244,7 +244,7 @@ void CActive::RevealCells(uint16_t side, uint16_t enemies, int report)
 
     const SSightPass pass{this,         side,         ActiveServices::Get().GetEnemyMask(GetOwner()),
                           0,            m_position.x, m_position.y,
-                          GetEyeHeight() & 0x1FFF, radius, night};
+                          GetTopHeight() & 0x1FFF, radius, night};
     const uint16_t* cellMasks = world.GetCellPlayerMasks();
     const uint16_t* fog = FogPlane(0);
     const CCellCircle circle(cellX, cellY, radius, cells);

@@ -80,12 +80,40 @@ struct SMarkBox {
     float s, sv; // icon unit across and along the vertical direction
 };
 
+// One edge pair of a piece cut to [lo, hi], its texture range cut with it. The edges may come in
+// either order (the pieces grow away from the box edges in both directions). False when the piece
+// lies wholly outside.
+bool ClipSpan(float& a0, float& a1, float& t0, float& t1, float lo, float hi)
+{
+    if (std::max(std::min(a0, a1), lo) > std::min(std::max(a0, a1), hi))
+        return false;
+    const float c0 = std::clamp(a0, lo, hi), c1 = std::clamp(a1, lo, hi);
+    if (a1 != a0) {
+        const float du = (t1 - t0) / (a1 - a0);
+        const float n0 = t0 + (c0 - a0) * du, n1 = t0 + (c1 - a0) * du;
+        t0 = n0;
+        t1 = n1;
+    }
+    a0 = c0;
+    a1 = c1;
+    return true;
+}
+
+// Draws the pieces of one mark, each cut to the view's rectangle so that a mark near an edge does
+// not spill over what lies next to the view (the bar, the mini-map, another view).
 class CMarkPainter {
 public:
-    CMarkPainter(const SMarkBox& box, uint32_t colour) : m_box(box), m_colour(colour) {}
+    CMarkPainter(const SMarkBox& box, uint32_t colour, const SViewRecord& view)
+        : m_box(box), m_colour(colour), m_view(view)
+    {
+    }
     void Rect(float x0, float x1, float y0, float y1, const SRegion& r) const
     {
-        Call(RendererTable().DrawScreenRect, x0, x1, y0, y1, r.u0, r.u1, r.v0, r.v1, m_colour, kDepth);
+        float u0 = r.u0, u1 = r.u1, v0 = r.v0, v1 = r.v1;
+        if (!ClipSpan(x0, x1, u0, u1, float(m_view.left), float(m_view.right)) ||
+            !ClipSpan(y0, y1, v0, v1, float(m_view.top), float(m_view.bottom)))
+            return;
+        Call(RendererTable().DrawScreenRect, x0, x1, y0, y1, u0, u1, v0, v1, m_colour, kDepth);
     }
     // A bar background over the box width, then its fill to value / maximum.
     void Bar(float y, const SRegion& back, const SRegion& fill, int value, int maximum) const
@@ -98,6 +126,7 @@ public:
 private:
     const SMarkBox& m_box;
     uint32_t m_colour;
+    const SViewRecord& m_view;
 };
 
 SRegion BarFill(int value, int maximum, const float v[2])
@@ -125,7 +154,10 @@ void CObjectPasses::DrawSelectionMarks(CGameObject* hovered)
     const uint16_t friendly = m_host.FriendlyMask();
     const uint32_t now = uint32_t(m_host.WorldTick());
     const SObjectPassSettings& s = settings;
+    // The marks lie over the view without a depth of their own: what the interface draws later
+    // at its own depth (the mini-map, windows over the view) covers them.
     Call(RendererTable().SetBlendAlpha);
+    Call(RendererTable().SetDepthWrite, 0);
     for (const SDrawnObject& d : m_main) {
         CMapObject& object = *d.object;
         const int32_t flags = object.GetDisplayFlags();
@@ -156,6 +188,7 @@ void CObjectPasses::DrawSelectionMarks(CGameObject* hovered)
             DrawObjectMark(object, 1, foreign, 0, flags & DisplayFlag::AlwaysBrackets,
                            flags & DisplayFlag::AlwaysBars);
     }
+    Call(RendererTable().SetDepthWrite, 1);
     Call(RendererTable().SetBlendOff);
 }
 
@@ -243,7 +276,7 @@ int32_t CObjectPasses::DrawObjectMark(CMapObject& object, int32_t opaque, int32_
     if (CTexture* atlas = SceneResources().selection)
         atlas->Bind(0, kFullDetail);
     Call(RendererTable().SetTextureFilter, 1, 0);
-    const CMarkPainter paint(b, colour);
+    const CMarkPainter paint(b, colour, m_cameras.currentView);
     const SMarkBox& k = b;
 
     if (brackets != 0) {

@@ -1,6 +1,6 @@
 // The visible terrain window: a flood fill over the tile grid from the tile under the camera
-// target accepts every tile whose corner (or water surface) projects into the view within the
-// draw distance, marks it in the visibility map, and the accepted tiles' bounding rectangle with
+// target accepts every tile whose cell (its ground or water surface) projects into the view within
+// the draw distance, marks it in the visibility map, and the accepted tiles' bounding rectangle with
 // one tile of margin becomes the window that every later pass walks.
 
 #include "scene/terrain/terrain_scene.h"
@@ -112,17 +112,32 @@ bool CTerrainScene::SurfaceFill(int sx, int sy, const STerrainWorld& world, cons
     float tx, ty;
     camera.GetTarget(&tx, &ty);
     const float reach = settings.drawDistance + 3.0f;
+    // A tile is drawn as the cell from its corner to the next corners along x and y, so it is in
+    // view when the box of that cell's projected corners (the ground, and the water surface where
+    // there is water) meets the view. Testing the first corner alone drops every cell whose first
+    // corner lies just outside while the rest of it is inside: in turned views a saw-tooth of
+    // missing ground along the view's edges. Corners behind the eye do not widen the box.
     return Fill(sx, sy, b, [&](int x, int y) -> uint8_t {
         const int ground = world.ground[TileIndex(x, y)];
         const int water = world.water[TileIndex(x, y)] & kWaterLevelMask;
-        const SScenePoint p = camera.ProjectNormalised(float(x), float(y), ground / 256.0f);
-        m_largestDepth = std::max(m_largestDepth, p.depth);
-        bool inView = p.x >= -1.0f && p.x < 1.0f && p.y > -v && p.y < v;
-        if (water > 0) {
-            const SScenePoint w = camera.ProjectNormalised(float(x), float(y), water / 256.0f);
-            m_largestDepth = std::max(m_largestDepth, w.depth);
-            inView = inView || (w.x >= -1.0f && w.x <= 1.0f && w.y >= -v && w.y <= v);
+        float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+        const auto extend = [&](int cx, int cy, int height) {
+            const SScenePoint p = camera.ProjectNormalised(float(cx), float(cy), float(height) / 256.0f);
+            m_largestDepth = std::max(m_largestDepth, p.depth);
+            if (!(p.depth > 0.0f))
+                return;
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        };
+        for (int k = 0; k < 4; ++k) {
+            const int cx = x + (k & 1), cy = y + (k >> 1);
+            extend(cx, cy, world.ground[TileIndex(cx, cy)]);
+            if (const int surface = world.water[TileIndex(cx, cy)] & kWaterLevelMask; surface > 0)
+                extend(cx, cy, surface);
         }
+        const bool inView = x1 >= -1.0f && x0 <= 1.0f && y1 >= -v && y0 <= v;
         const float d = ApproxDistance2(std::fabs(tx - float(x)), std::fabs(ty - float(y)));
         if (!(d <= reach && inView))
             return 0;

@@ -21,6 +21,9 @@
 #include "platform/x86/guest_machine.h"
 #include "script/modules/script_image.h"
 
+class CRefWString;
+class CScriptInstance;
+
 class CScriptModule : public CRefPersistent {
 public:
     static constexpr uint32_t kClassId = 0x20004;
@@ -70,6 +73,32 @@ public:
     // Host view of the linked data block (what the option rows read), and its size.
     const uint8_t* GetDataHost() const { return m_dataBlock.host; }
     uint32_t GetDataSize() const { return m_dataSize; }
+
+    // --- option rows: how the commands describe themselves (script_options.cpp) ---------------
+    // Row r exists when command entry r has code; its option descriptor in the data block holds
+    // the value count N, the position of the variable with the current value index, the display
+    // word, the flag word, then N value items and a title item of {data word, text key, hint
+    // key}. A row with N = 0 and variable position 0 has no values: its title item is its value 0.
+    // The current value is read from the instance's variables. Texts come translated; a row
+    // that does not exist gives empty texts, -1 data words and 0 words.
+    // The current value index; -1 when the variable is not below N (or there is no row).
+    int32_t GetOptionValue(int32_t row, const CScriptInstance& instance) const;
+    // Text, hint and data word of the current value ("???" and -1 when it is out of range).
+    void GetOptionValueText2(int32_t row, const CScriptInstance& instance, CRefWString* out) const;
+    void GetOptionValueHint(int32_t row, const CScriptInstance& instance, CRefWString* out) const;
+    int32_t GetOptionValueData(int32_t row, const CScriptInstance& instance) const;
+    // Text, hint and data word of value `index`; false (and -1) past the values.
+    bool GetOptionValueText(int32_t row, int32_t index, CRefWString* out) const;
+    bool GetOptionHintAt(int32_t row, int32_t index, CRefWString* out) const;
+    int32_t GetOptionDataAt(int32_t row, int32_t index) const;
+    // The title item: the row's caption, its hint and data word.
+    void GetOptionCaption(int32_t row, CRefWString* out) const;
+    void GetOptionTitleHint(int32_t row, CRefWString* out) const;
+    int32_t GetOptionTitleData(int32_t row) const;
+    uint32_t GetOptionDisplayWord(int32_t row) const;
+    uint32_t GetOptionFlagWord(int32_t row) const;
+    // The flag word's bit value 4 (4 or 0).
+    uint32_t GetOptionFlag4(int32_t row) const { return GetOptionFlagWord(row) & 4; }
 
 private:
     void FreeBlocks();

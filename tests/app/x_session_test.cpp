@@ -315,6 +315,14 @@ void XSessionTest::Play(bool windowManager)
         return now > prints + Tiles().size() && after.x < before.x - 20;
     })) << "the view did not scroll";
 
+    // A resize from outside (the manager, or any program where there is none) is undone: the
+    // window keeps the size the game draws at, so the picture never sits in a corner of black.
+    Shell("xdotool windowsize " + window + " 900 700");
+    std::this_thread::sleep_for(2s);
+    const std::string geometry =
+        ShellOutput("xdotool getwindowgeometry --shell " + window + " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '");
+    EXPECT_EQ(geometry, "WIDTH=640 HEIGHT=480 ");
+
     // Two saves after the orders, then SIGTERM: the game quits as "Quit" does, with code 0.
     for (int save = 0; save < 2; ++save) {
         const auto last = SaveTime();

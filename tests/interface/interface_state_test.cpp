@@ -223,6 +223,9 @@ TEST(InterfaceStateTest, TruncatedRecordFailsTheLoad)
 } // namespace
 
 #include "interface/controller/game_interface_service.h"
+#include "interface/interface_host.h"
+#include "ui/input.h"
+#include "ui/two_stage_tooltip.h"
 
 namespace {
 
@@ -247,6 +250,53 @@ TEST(GameInterfaceServiceTest, StartUpPreparesAndShutdownTearsDown)
     service.DestroyInterface();
     EXPECT_FALSE(service.HasInterface());
     EXPECT_NE(&InterfaceHost(), static_cast<IInterfaceHost*>(&service));
+}
+
+// Once the interface exists, the toolkit's tooltips read the interface's pointer (the input's
+// position in eighths of a pixel) and the interface screen: a tooltip rests and shows at the
+// pointer and stays inside that screen.
+TEST(GameInterfaceServiceTest, TheToolkitsTooltipsTakeTheInterfacesPointerAndScreen)
+{
+    SInterfaceState state;
+    CToolkit toolkit;
+    CInterfaceStateScope stateScope(state);
+    CToolkitScope toolkitScope(toolkit);
+    CGameInterfaceService service;
+    CInputDevices devices{[] { return 0u; }};
+    CInput input{devices, [](const SInputMessage&) {}};
+    SetInterfaceInput(&input);
+    service.CreateInterface();
+    state.screenWidth = 300;
+    state.screenHeight = 200;
+    int32_t x8 = -1, y8 = -1, w = 0, h = 0;
+    input.SetMousePosition(8 * 250 + 7, 8 * 190 + 3);
+    toolkit.Host().GetInterfaceCursor(&x8, &y8);
+    toolkit.Host().GetInterfaceScreenSize(&w, &h);
+    EXPECT_EQ(x8, 8 * 250 + 7);
+    EXPECT_EQ(y8, 8 * 190 + 3);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+
+    // A button under the pointer and its tooltip, 60 x 20 with its text: shown the frame after
+    // the pointer arrives, pushed back inside the interface screen's right and bottom edges.
+    auto button = TRefPtr<CUIElement>::Adopt(new CUIElement);
+    ASSERT_EQ(button->Place(SUiRect{200, 150, 300, 200}, nullptr), 1);
+    button->Refresh();
+    toolkit.AppendWindow(button.Get());
+    auto tip = TRefPtr<CTwoStageTooltip>::Adopt(new CTwoStageTooltip(toolkit, u"Radar", u"", 0));
+    ASSERT_EQ(tip->Attach(CRefWString(u"Radar"), button.Get(), nullptr), 1);
+    ASSERT_EQ(tip->Place(SUiRect{0, 0, 60, 20}, nullptr), 1);
+    tip->OnTimer(1);
+    tip->OnTimer(2);
+    ASSERT_EQ(tip->GetState(), 0) << "shown at the interface's pointer over the button";
+    EXPECT_EQ(tip->GetRect(), (SUiRect{240, 170, 300, 190})) << "ends at the pointer, inside the screen";
+
+    // Without the interface's input the pointer is at the origin.
+    SetInterfaceInput(nullptr);
+    toolkit.Host().GetInterfaceCursor(&x8, &y8);
+    EXPECT_EQ(x8, 0);
+    EXPECT_EQ(y8, 0);
+    service.DestroyInterface();
 }
 
 } // namespace

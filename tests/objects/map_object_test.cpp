@@ -262,6 +262,32 @@ TEST_F(MapObjectTest, PassMarkHandsTheObjectOutOncePerPass)
     object.Uninitialise();
 }
 
+// The defaults of a plain map object: it is entered and left at its own position and heading,
+// docks nothing, has its top twice its mesh's height above its z, and no defender answers.
+TEST_F(MapObjectTest, EntryExitDockAndTopDefaults)
+{
+    services.meshes["body"]->height = 40;
+    CMapObject object;
+    ASSERT_EQ(object.InitFromTemplate(0x10000), 1);
+    object.AssignPosition({0x0A80, 0x0B80, 0x2000 | 300});
+    object.SetPosition(object.GetPosition(), {96, 0, 0}, 0);
+    SMapPosition entry, exit;
+    int entryHeading = -1, exitHeading = -1;
+    object.GetEntryPoint(&entry, &entryHeading);
+    object.GetExitPoint(&exit, &exitHeading);
+    for (const SMapPosition& p : {entry, exit}) {
+        EXPECT_EQ(p.x, 0x0A80);
+        EXPECT_EQ(p.y, 0x0B80);
+        EXPECT_EQ(p.z, 0x2000 | 300);
+    }
+    EXPECT_EQ(entryHeading, 96);
+    EXPECT_EQ(exitHeading, 96);
+    EXPECT_EQ(object.DockStep(nullptr, 0, 0), -1);
+    EXPECT_EQ(object.GetTopHeight(), (0x2000 | 300) + 80) << "layer bits included";
+    EXPECT_EQ(object.OfferIncoming(nullptr, 3), 0);
+    object.Uninitialise();
+}
+
 TEST_F(MapObjectTest, PassageEntrancesOfThePlainMapObjectAreNone)
 {
     CMapObject passage;

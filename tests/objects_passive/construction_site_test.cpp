@@ -2,6 +2,8 @@
 // finished object placed in the site's place, the closing, the footprint and the saved form.
 #include "objects_passive/construction_site.h"
 
+#include "core/containers/ref_object.h"
+
 #include "objects/active/active_services.h"
 #include "world/services/object_world_service.h"
 #include "world/world_list.h"
@@ -209,6 +211,76 @@ TEST_F(ConstructionSiteTest, RemovedBeforeItsEndFreesItsFootprintOnlyWhenTheObje
     site->Tick(0);
     site->OnStage(0);
     EXPECT_EQ(LayerField(10, 10), 0u) << "an unfinished site leaves a free tile";
+    site->Release();
+    wall->Release();
+}
+
+// Joinable pieces of one type table (records 0-5 the variants, 6 a site of the table): a site
+// placed between two pieces joins them to itself; a piece turns to its neighbours' bend.
+TEST_F(ConstructionSiteTest, AJoinableSiteJoinsThePiecesAroundIt)
+{
+    constexpr int32_t kPieces = 0x50000;
+    constexpr int32_t kOtherPieces = 0x60000;
+    for (int32_t table : {kPieces, kOtherPieces})
+        for (int variant = 0; variant < 6; ++variant)
+            services.AddRecord(table + variant, "piece", "wall", ClassId::Passive).numbers[PassiveValue::Flags] =
+                PassiveFlag::Joinable;
+    services.AddRecord(kPieces + 6, "site", "site", CConstructionSite::kClassId).numbers[PassiveValue::Flags] =
+        PassiveFlag::Joinable;
+    const auto place = [](int32_t ref, int x, int y) {
+        auto* piece = new CPassive;
+        EXPECT_EQ(piece->InitFromTemplate(ref), 1);
+        EXPECT_EQ(piece->SetCellPosition(x, y, 0, 0, 1), 1);
+        return TRefPtr<CPassive>::Adopt(piece);
+    };
+    const TRefPtr<CPassive> above = place(kPieces, 10, 9);
+    const TRefPtr<CPassive> right = place(kPieces, 11, 10);
+    const TRefPtr<CPassive> stranger = place(kOtherPieces, 9, 10);
+
+    auto* wall = new CPassive;
+    ASSERT_EQ(wall->InitFromTemplate(kWall), 1);
+    auto* site = new CConstructionSite;
+    ASSERT_EQ(site->InitFromTemplate(kPieces + 6), 1);
+    site->SetPayer(reinterpret_cast<CWorldPlayer*>(&account));
+    site->Start(wall);
+    ASSERT_EQ(site->SetCellPosition(10, 10, 0, 0, 1), 1);
+
+    // Each piece now ends toward the site: the one above points down (quarter 0), the one to the
+    // right points left (quarter 1). The piece of another table and the site stay as they were.
+    const struct {
+        const CPassive* piece;
+        int32_t ref;
+        int heading;
+    } expected[] = {{above.Get(), kPieces + 1, 0}, {right.Get(), kPieces + 1, 64}, {stranger.Get(), kOtherPieces, 0}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(e.piece->GetTemplateRef(), e.ref);
+        EXPECT_EQ(e.piece->GetDirection().heading, e.heading);
+    }
+    EXPECT_EQ(site->GetTemplateRef(), kPieces + 6);
+
+    // A lone piece with neighbours above and to the right becomes the bend, heading 128, and
+    // then no longer changes.
+    const TRefPtr<CPassive> corner = place(kPieces, 30, 30);
+    const TRefPtr<CPassive> up = place(kPieces, 30, 29);
+    const TRefPtr<CPassive> side = place(kPieces, 31, 30);
+    EXPECT_EQ(JoinNeighbourMask(kPieces, 30, 30, 0), 3u);
+    EXPECT_EQ(JoinNeighbourMask(kPieces, 30, 30, 1), 0u) << "another layer";
+    corner->Rejoin();
+    EXPECT_EQ(corner->GetTemplateRef(), kPieces + 3);
+    EXPECT_EQ(corner->GetDirection().heading, 128);
+    corner->Rejoin();
+    EXPECT_EQ(corner->GetTemplateRef(), kPieces + 3);
+
+    // A variant whose record is missing leaves the template (the heading may have turned).
+    const TRefPtr<CPassive> lone = place(kOtherPieces + 5, 40, 40);
+    services.records.erase(kOtherPieces + 1);
+    const TRefPtr<CPassive> next = place(kOtherPieces, 40, 41);
+    next->Rejoin();
+    EXPECT_EQ(next->GetTemplateRef(), kOtherPieces);
+
+    for (CPassive* piece : {above.Get(), right.Get(), stranger.Get(), corner.Get(), up.Get(), side.Get(), lone.Get(), next.Get()})
+        piece->OnStage(0);
+    site->OnStage(0);
     site->Release();
     wall->Release();
 }

@@ -164,9 +164,17 @@ TEST_F(SpecialObjectsTest, StartHoldsAFreshEmitterAndRestartsTheFade)
 
 TEST_F(SpecialObjectsTest, PuffsDriftAndRiseUnlessStill)
 {
-    for (const bool still : {false, true}) {
+    // Puffs drift by 0 or 4 minus 2 per axis plus the current wind of the world.
+    const struct {
+        bool still;
+        int windX, windY;
+    } cases[] = {{false, 0, 0}, {true, 0, 0}, {false, 10, -6}, {true, 10, -6}};
+    const CCurrentWorldScope scope(world);
+    for (const auto& c : cases) {
+        world->wind[3] = c.windX;
+        world->wind[4] = c.windY;
         CTargetedEffect* trail = MakeTrail();
-        if (still)
+        if (c.still)
             trail->SetFlag2();
         trail->AddTrailNode();
         const SMapPosition laid = trail->GetTrailNodes()->position;
@@ -174,16 +182,17 @@ TEST_F(SpecialObjectsTest, PuffsDriftAndRiseUnlessStill)
         trail->Tick(0);
         ASSERT_NE(trail->GetTrailNodes(), nullptr);
         const SMapPosition now = trail->GetTrailNodes()->position;
-        if (still) {
+        if (c.still) {
             EXPECT_EQ(now, laid);
         } else {
-            EXPECT_EQ(std::abs(now.x - laid.x), 2);
-            EXPECT_EQ(std::abs(now.y - laid.y), 2);
+            EXPECT_EQ(std::abs(now.x - laid.x - c.windX), 2) << c.windX;
+            EXPECT_EQ(std::abs(now.y - laid.y - c.windY), 2) << c.windY;
             EXPECT_EQ(now.z, laid.z + 3);
         }
         trail->OnStage(0);
         trail->Release();
     }
+    world->wind[3] = world->wind[4] = 0;
 }
 
 TEST_F(SpecialObjectsTest, FollowsItsTargetAndIdlesWhenItDies)
@@ -369,6 +378,14 @@ TEST_F(SpecialObjectsTest, MarkPointMarksTheWorldMapAndRestsOnTheGround)
     mark->SetSeenMask(0xFFFF);
     EXPECT_EQ(mark->SetCellPosition(12, 13, 0, 0, 1), 1);
     EXPECT_EQ(mark->GetPosition().z, 2048);
+    EXPECT_TRUE(mark->HasFlags(ObjectFlag::Selected));
+    // Kind 1 keeps its selection flag; a mark point of another kind takes what it is asked.
+    mark->SetSelected(0, 0);
+    EXPECT_TRUE(mark->HasFlags(ObjectFlag::Selected));
+    services.records[kMark].numbers[4] = 0;
+    mark->SetSelected(0, 0);
+    EXPECT_FALSE(mark->HasFlags(ObjectFlag::Selected));
+    mark->SetSelected(1, 0);
     EXPECT_TRUE(mark->HasFlags(ObjectFlag::Selected));
     EXPECT_EQ(mark->GetMaxHitPoints(), 0);
     EXPECT_EQ(mark->Tick(0), 0);

@@ -7,6 +7,7 @@
 #include <queue>
 #include <random>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,22 @@ std::set<std::pair<int, int>> OracleAccepted(SSceneFixture& f)
     const int bx0 = r.left + 1, bx1 = r.right - 1, by0 = r.top + 1, by1 = r.bottom - 1;
     const float v = h.camera.halfExtent;
     const float dd = f.scene.settings.drawDistance;
+    // A tile is acceptable when some part of its cell (corners x..x + 1, y..y + 1, their ground
+    // and water surface) lies in the view: the box of the projected corners meets it.
     auto acceptable = [&](int x, int y) {
-        const int ground = h.ground[y * 256 + x], water = h.water[y * 256 + x] & 0x1FFF;
-        const SScenePoint p = h.camera.ProjectNormalised(float(x), float(y), ground / 256.0f);
-        bool in = p.x >= -1 && p.x < 1 && p.y > -v && p.y < v;
-        if (water > 0) {
-            const SScenePoint q = h.camera.ProjectNormalised(float(x), float(y), water / 256.0f);
-            in = in || (q.x >= -1 && q.x <= 1 && q.y >= -v && q.y <= v);
-        }
+        std::vector<SScenePoint> corners;
+        for (int cy = y; cy <= y + 1; ++cy)
+            for (int cx = x; cx <= x + 1; ++cx) {
+                const int ground = h.ground[cy * 256 + cx], water = h.water[cy * 256 + cx] & 0x1FFF;
+                corners.push_back(h.camera.ProjectNormalised(float(cx), float(cy), ground / 256.0f));
+                if (water > 0)
+                    corners.push_back(h.camera.ProjectNormalised(float(cx), float(cy), water / 256.0f));
+            }
+        const auto [left, right] = std::minmax_element(corners.begin(), corners.end(),
+                                                       [](auto& a, auto& b) { return a.x < b.x; });
+        const auto [low, high] = std::minmax_element(corners.begin(), corners.end(),
+                                                     [](auto& a, auto& b) { return a.y < b.y; });
+        const bool in = right->x >= -1 && left->x <= 1 && high->y >= -v && low->y <= v;
         return in && Distance2(std::fabs(h.camera.targetX - x), std::fabs(h.camera.targetY - y)) <= dd + 3;
     };
     const int sx = int(h.camera.targetX), sy = int(h.camera.targetY);
@@ -128,20 +137,112 @@ TEST(TerrainWindow, FillMatchesTheOracleOnGeneratedWorlds)
     EXPECT_GT(nonEmpty, 10) << "the generated views must see something";
 }
 
+// A perspective camera over the flat ground of the fixture (height 8 tiles): it looks at the
+// target from `distance` tiles away, turned by `turn` (radians, 0 looks along +y) and tilted down
+// by `tilt`; the view spans x -1..1 and y -v..v at focal length `focal`.
+struct SPerspective {
+    float eye[3], forward[3], right[3], up[3];
+    float focal;
+
+    SPerspective(float tx, float ty, float turn, float tilt, float distance, float focal) : focal(focal)
+    {
+        const float ct = std::cos(tilt), st = std::sin(tilt), sh = std::sin(turn), ch = std::cos(turn);
+        const float f[3] = {ct * sh, ct * ch, -st}, r[3] = {ch, -sh, 0.0f}, u[3] = {st * sh, st * ch, ct};
+        for (int k = 0; k < 3; ++k) {
+            forward[k] = f[k];
+            right[k] = r[k];
+            up[k] = u[k];
+        }
+        eye[0] = tx - distance * f[0];
+        eye[1] = ty - distance * f[1];
+        eye[2] = 8.0f - distance * f[2];
+    }
+    SScenePoint Project(float x, float y, float z) const
+    {
+        const float q[3] = {x - eye[0], y - eye[1], z - eye[2]};
+        const float d = q[0] * forward[0] + q[1] * forward[1] + q[2] * forward[2];
+        return SScenePoint{(q[0] * right[0] + q[1] * right[1]) * focal / d,
+                           (q[0] * up[0] + q[1] * up[1] + q[2] * up[2]) * focal / d, d};
+    }
+    // Where the ray through the view point (sx, sy) meets the ground; false above the horizon.
+    bool Ground(float sx, float sy, float* gx, float* gy) const
+    {
+        float dir[3];
+        for (int k = 0; k < 3; ++k)
+            dir[k] = forward[k] + (sx * right[k] + sy * up[k]) / focal;
+        if (!(dir[2] < 0.0f))
+            return false;
+        const float t = (8.0f - eye[2]) / dir[2];
+        *gx = eye[0] + t * dir[0];
+        *gy = eye[1] + t * dir[1];
+        return true;
+    }
+};
+
+TEST(TerrainWindow, EveryPixelOfTurnedAndTiltedViewsSeesGroundOfTheWindow)
+{
+    // For generated turns, tilts, distances and targets, the ground seen through every sampled
+    // point of the view (edges included) lies in a cell that the window holds and marks visible,
+    // wherever that cell is inside the world and the draw distance.
+    std::mt19937 random(89);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    constexpr float kPi = 3.14159265f;
+    for (int round = 0; round < 120; ++round) {
+        SSceneFixture f;
+        auto& h = f.host;
+        h.world.rect = STileRect{0, 0, 128, 128};
+        h.camera.targetX = 20.0f + 88.0f * unit(random);
+        h.camera.targetY = 20.0f + 88.0f * unit(random);
+        const float turn = 2.0f * kPi * unit(random), tilt = (25.0f + 64.0f * unit(random)) * kPi / 180.0f;
+        const float distance = 6.0f + 30.0f * unit(random), focal = 1.2f + 1.3f * unit(random);
+        const SPerspective view(h.camera.targetX, h.camera.targetY, turn, tilt, distance, focal);
+        h.camera.project = [&view](float x, float y, float z) { return view.Project(x, y, z); };
+        h.camera.halfExtent = 0.75f;
+        f.scene.settings.minDrawDistance = 0;
+        f.scene.settings.drawDistance = 20.0f + 20.0f * unit(random);
+        ASSERT_EQ(f.scene.PrepareTerrainFrame(), 1) << "round " << round;
+
+        const STerrainWindow& w = f.Window();
+        const float reach = f.scene.settings.drawDistance + 3.0f;
+        int checked = 0;
+        for (int j = 0; j <= 72; ++j)
+            for (int i = 0; i <= 96; ++i) {
+                const float sx = -0.9999f + 1.9998f * float(i) / 96.0f;
+                const float sy = 0.75f * (-0.9999f + 1.9998f * float(j) / 72.0f);
+                float gx, gy;
+                if (!view.Ground(sx, sy, &gx, &gy))
+                    continue;
+                const int cx = int(std::floor(gx)), cy = int(std::floor(gy));
+                if (cx < 1 || cx > 125 || cy < 1 || cy > 125 ||
+                    Distance2(std::fabs(h.camera.targetX - float(cx)), std::fabs(h.camera.targetY - float(cy))) > reach)
+                    continue;
+                ++checked;
+                ASSERT_TRUE((f.Visibility(cx, cy) & kVertexVisible) != 0 && cx >= w.X0 && cx + 1 <= w.X1 &&
+                            cy >= w.Y0 && cy + 1 <= w.Y1)
+                    << "round " << round << ": view point " << sx << "," << sy << " sees cell " << cx << "," << cy
+                    << " outside the window " << w.X0 << ".." << w.X1 << " x " << w.Y0 << ".." << w.Y1;
+            }
+        EXPECT_GT(checked, 0) << "round " << round;
+    }
+}
+
 TEST(TerrainWindow, StraightDownViewGivesTheTilesInViewWithAMarginAndSetsTheDepthScale)
 {
     SSceneFixture f;
     ASSERT_EQ(f.scene.PrepareTerrainFrame(), 1);
-    // In view: 16.5 <= x < 24.5 and 16.5 < y < 24.5, so tiles 17..24, one tile of margin.
+    // In view: 16.5 <= x <= 24.5 and 16.5 <= y <= 24.5. The cells that reach into it are those of
+    // tiles 16..24 (tile 16's cell spans 16..17), and one tile of margin.
     const STerrainWindow& w = f.Window();
-    EXPECT_EQ(w.X0, 16);
+    EXPECT_EQ(w.X0, 15);
     EXPECT_EQ(w.X1, 25);
-    EXPECT_EQ(w.Y0, 16);
+    EXPECT_EQ(w.Y0, 15);
     EXPECT_EQ(w.Y1, 25);
-    EXPECT_EQ(w.Width, 10);
-    EXPECT_EQ(w.Count, 100);
-    EXPECT_EQ(f.Visibility(17, 24), 3);
-    EXPECT_EQ(f.Visibility(16, 20), 0);
+    EXPECT_EQ(w.Width, 11);
+    EXPECT_EQ(w.Count, 121);
+    EXPECT_EQ(f.Visibility(16, 24), 3);
+    EXPECT_EQ(f.Visibility(24, 16), 3);
+    EXPECT_EQ(f.Visibility(15, 20), 0);
+    EXPECT_EQ(f.Visibility(25, 20), 0);
     // The deepest point lies 30 - 8 tiles from the eye.
     EXPECT_FLOAT_EQ(f.host.camera.depthScale, 1.0f / (22.0f * 1.2f));
 }
@@ -149,7 +250,8 @@ TEST(TerrainWindow, StraightDownViewGivesTheTilesInViewWithAMarginAndSetsTheDept
 TEST(TerrainWindow, TileWhoseWaterSurfaceAloneIsInViewIsAccepted)
 {
     SSceneFixture f;
-    // Ground in view only up to x = 24; the water surface of column 25 leans into view.
+    // Ground in view only up to x = 24.5, so the cells of column 25 show no ground; the water
+    // surface of corner (25, 20) leans into view, and with it the cells that share that corner.
     f.host.Water(25, 20) = 2048 + 512;
     f.host.camera.project = [&f](float x, float y, float z) {
         const float lean = z > 9.0f ? -0.3f : 0.0f;
@@ -157,7 +259,9 @@ TEST(TerrainWindow, TileWhoseWaterSurfaceAloneIsInViewIsAccepted)
     };
     f.scene.PrepareTerrainFrame();
     EXPECT_EQ(f.Visibility(25, 20), 7 | 8);
-    EXPECT_EQ(f.Visibility(25, 19), 0);
+    EXPECT_EQ(f.Visibility(25, 19), 3) << "dry itself, its cell reaches the water corner";
+    EXPECT_EQ(f.Visibility(25, 18), 0);
+    EXPECT_EQ(f.Visibility(26, 20), 0);
 }
 
 TEST(TerrainWindow, DrawDistanceIsBoundedBeforeTheWalk)

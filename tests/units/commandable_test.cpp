@@ -5,6 +5,13 @@
 #include "objects/designs/unit_design.h"
 #include "objects/object_round_trip.h"
 #include "objects/system/object_creation.h"
+#include "script/modules/script_module.h"
+#include "script/script_instance.h"
+#include "tests/support/fuzz.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -270,6 +277,171 @@ TEST_F(CommandableTest, SavedFormRoundTripsAndAnEmptyNameIsFilledWhenRegistered)
     ASSERT_NE(plain, nullptr);
     EXPECT_TRUE(plain->GetName().IsEmpty());
     again->Release();
+}
+
+std::u16string Text(const CRefWString& text) { return std::u16string(text.View()); }
+
+TEST_F(CommandableTest, OptionRowsGiveTextsHintsAndPicturesOfTheirValues)
+{
+    CUnit* unit = MakeUnit();
+    ASSERT_NE(unit->GetScript(), nullptr);
+    const CScriptInstance& script = *unit->GetScript();
+    const CScriptModule& module = *script.GetModule();
+    CRefWString text;
+
+    // A row of three values, read at every current value: out of range gives "???" and -1.
+    const struct {
+        uint32_t value;
+        const char16_t* text;
+        int32_t index;
+        int32_t data;
+    } values[] = {{0, u"MoveNear", 0, 70}, {2, u"MoveAway", 2, 72}, {3, u"???", -1, -1}, {0xFFFFFFFF, u"???", -1, -1}};
+    for (const auto& v : values) {
+        unit->GetScript()->SetVariableWord(Var::MoveOption, v.value);
+        module.GetOptionValueText2(7, script, &text);
+        EXPECT_EQ(Text(text), v.text) << v.value;
+        EXPECT_EQ(module.GetOptionValue(7, script), v.index) << v.value;
+        EXPECT_EQ(module.GetOptionValueData(7, script), v.data) << v.value;
+    }
+    module.GetOptionValueHint(7, script, &text);
+    EXPECT_EQ(Text(text), u"???");
+    EXPECT_TRUE(module.GetOptionHintAt(7, 1, &text));
+    EXPECT_EQ(Text(text), u"MoveFarHint");
+    EXPECT_FALSE(module.GetOptionValueText(7, 3, &text)) << "past the values";
+    EXPECT_EQ(module.GetOptionDataAt(7, 3), -1);
+    module.GetOptionCaption(7, &text);
+    EXPECT_EQ(Text(text), u"Move");
+    module.GetOptionTitleHint(7, &text);
+    EXPECT_EQ(Text(text), u"MoveHint");
+    EXPECT_EQ(module.GetOptionTitleData(7), 79);
+    EXPECT_EQ(module.GetOptionDisplayWord(7), 42u);
+    EXPECT_EQ(module.GetOptionFlagWord(7), 7u);
+    EXPECT_EQ(module.GetOptionFlag4(7), 4u);
+
+    // A row without values: its title item is its value 0 and its only value.
+    EXPECT_EQ(module.GetOptionValue(5, script), 0);
+    ASSERT_TRUE(module.GetOptionValueText(5, 0, &text));
+    EXPECT_EQ(Text(text), u"Stop");
+    module.GetOptionCaption(5, &text);
+    EXPECT_EQ(Text(text), u"Stop");
+    EXPECT_FALSE(module.GetOptionValueText(5, 1, &text));
+
+    // A command without an entry has no row: empty texts, -1 data words, 0 words.
+    EXPECT_EQ(module.GetOptionValue(6, script), -1);
+    module.GetOptionValueText2(6, script, &text);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_TRUE(module.GetOptionValueText(6, 0, &text));
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(module.GetOptionTitleData(6), -1);
+    EXPECT_EQ(module.GetOptionFlagWord(6), 0u);
+    EXPECT_EQ(module.GetOptionValue(-1, script), -1);
+    EXPECT_EQ(module.GetOptionValue(100000, script), -1);
+}
+
+TEST_F(CommandableTest, CommandListHoldsTheRowsThatShowAText)
+{
+    CUnit* unit = MakeUnit();
+    ASSERT_NE(unit->GetScript(), nullptr);
+    unit->GetScript()->SetVariableWord(Var::MoveOption, 1);
+    unit->GetScript()->SetVariableWord(Var::RangeOption, 5);
+    CCommandList list;
+    unit->BuildCommandList(list);
+    // Row 9 shows no text for its value; 10's value is out of range and shows "???".
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list[0].command, 5);
+    EXPECT_EQ(list[1].command, 7);
+    EXPECT_EQ(list[2].command, 10);
+    EXPECT_EQ(Text(list[2].caption), u"???");
+
+    const CCommandListEntry& move = list[1];
+    EXPECT_EQ(Text(move.caption), u"MoveFar");
+    EXPECT_EQ(move.hasValueList, 1);
+    EXPECT_EQ(move.optionBit2, 4);
+    EXPECT_EQ(move.stateA, 2);
+    EXPECT_EQ(move.stateB, 1);
+    EXPECT_EQ(Text(move.optionCaption), u"Move");
+    EXPECT_EQ(move.optionFlags, 42);
+    EXPECT_EQ(Text(move.valueHint), u"MoveFarHint");
+    EXPECT_EQ(Text(move.titleHint), u"MoveHint");
+    EXPECT_EQ(move.valueData, 71);
+    EXPECT_EQ(move.titleData, 79);
+    const CCommandListEntry& stop = list[0];
+    EXPECT_EQ(stop.hasValueList, 0) << "a row without values has no value 1";
+    EXPECT_EQ(stop.stateB, 1);
+    EXPECT_EQ(stop.valueData, 50);
+
+    const struct {
+        int command;
+        int available;
+    } commands[] = {{4, 0}, {5, 1}, {6, 0}, {7, 1}, {9, 0}, {10, 1}, {135, 0}};
+    for (const auto& c : commands)
+        EXPECT_EQ(unit->IsCommandAvailable(c.command), c.available) << c.command;
+
+    CRefWString caption, hint;
+    int32_t picture = 0;
+    ASSERT_EQ(unit->GetCommandTexts(7, &caption, &hint, &picture), 1);
+    EXPECT_EQ(Text(caption), u"MoveFar");
+    EXPECT_EQ(Text(hint), u"MoveFarHint");
+    EXPECT_EQ(picture, 71);
+    EXPECT_EQ(unit->GetCommandTexts(9, &caption, &hint, &picture), 0);
+    EXPECT_EQ(unit->GetCommandTexts(6, &caption, &hint, &picture), 0);
+
+    auto* unscripted = new CUnit;
+    ASSERT_EQ(unscripted->InitFromTemplate(kRover), 1);
+    CCommandList none;
+    unscripted->BuildCommandList(none);
+    EXPECT_EQ(none.GetCount(), 0);
+    EXPECT_EQ(unscripted->IsCommandAvailable(5), 0);
+    EXPECT_EQ(unscripted->GetCommandTexts(5, &caption, &hint, &picture), 0);
+    unscripted->Release();
+}
+
+// The option rows of damaged module files: whatever the loader accepts, every accessor of every
+// row reads inside the module's blocks.
+TEST_F(CommandableTest, OptionRowsOfDamagedModulesReadInsideTheirBlocks)
+{
+    std::ifstream in(std::filesystem::path(TORVANE_BUILD_DIR) / "tests/modules/unit_calls.qso", std::ios::binary);
+    const testsupport::Bytes file{std::istreambuf_iterator<char>(in), {}};
+    // The image starts at its magic, after the file header.
+    const uint8_t magic[] = {'Q', 'S', 'O', 0};
+    const auto at = std::search(file.begin(), file.end(), std::begin(magic), std::end(magic));
+    ASSERT_NE(at, file.end());
+    const testsupport::Bytes body(at, file.end());
+    int linked = 0;
+    testsupport::FuzzReader({body}, 10000, [&](const uint8_t* data, size_t size) {
+        std::vector<uint8_t> copy(data, data + size);
+        void* block = copy.data();
+        int length = int(copy.size());
+        CMemoryStream stream(&block, &length, kStreamRead);
+        auto* module = new CScriptModule;
+        if (module->Image().ReadScriptImage(stream) == 1 && module->LinkImage(m_script.machine)) {
+            ++linked;
+            CScriptInstance instance(m_script.machine, module->GetVariableSize(), nullptr);
+            if (instance.Valid()) {
+                for (int i = 0; i < module->GetVariableSize() / 4; ++i)
+                    instance.SetVariableWord(i, i % 5 == 4 ? 0xFFFFFFFFu : uint32_t(i % 5));
+                CRefWString text;
+                for (int row = -1; row <= 140; ++row) {
+                    module->GetOptionValue(row, instance);
+                    module->GetOptionValueText2(row, instance, &text);
+                    module->GetOptionValueHint(row, instance, &text);
+                    module->GetOptionValueData(row, instance);
+                    for (int index = -1; index <= 4; ++index) {
+                        module->GetOptionValueText(row, index, &text);
+                        module->GetOptionHintAt(row, index, &text);
+                        module->GetOptionDataAt(row, index);
+                    }
+                    module->GetOptionCaption(row, &text);
+                    module->GetOptionTitleHint(row, &text);
+                    module->GetOptionTitleData(row);
+                    module->GetOptionDisplayWord(row);
+                    module->GetOptionFlag4(row);
+                }
+            }
+        }
+        module->Release();
+    });
+    EXPECT_GT(linked, 0) << "some mutations still load";
 }
 
 TEST_F(CommandableTest, DamagedNameLengthIsRefused)

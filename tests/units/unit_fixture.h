@@ -45,6 +45,9 @@ constexpr int OwnerEvents = 13;
 constexpr int Leave = 14;
 constexpr int Steps = 15;
 constexpr int Owner = 16;
+constexpr int MoveOption = 17;
+constexpr int FlyOption = 18;
+constexpr int RangeOption = 19;
 } // namespace Var
 constexpr uint32_t kUnsetArgument = 0x5a5a;
 

@@ -219,6 +219,16 @@ TEST_F(UnitLevels, TileLayerFieldWritesTheLayersTopHeight)
     unit->SetTileLayer(1, 2, 2, 0, 0);
     EXPECT_EQ(Mark(2, 2), 1);
     EXPECT_EQ(Planes().topHeight[0][TileIndex(2, 2)], 1800) << "without update the height stays";
+
+    // The ground is the unit's own: a hovering unit marks its tile its hover lift higher.
+    Tile(2, 2) = TileWord::kTunnel;
+    unit->SetTileLayer(2, 2, 2, 0, 1);
+    const int groundTop = Planes().topHeight[0][TileIndex(2, 2)];
+    AddUnitTemplate(kRover + 0x100, 0x01);
+    m_services.records[kRover + 0x100].numbers[TemplateValue::MovementKind] = 2;
+    CUnit* hover = MakeUnit(kRover + 0x100);
+    hover->SetTileLayer(2, 2, 2, 0, 1);
+    EXPECT_EQ(Planes().topHeight[0][TileIndex(2, 2)], groundTop + 64);
 }
 
 TEST_F(UnitLevels, IdleAndHoldTurnTheRestingMark)

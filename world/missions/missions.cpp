@@ -466,6 +466,29 @@ void ListCampaigns(const char* subfolder, std::vector<SCampaignEntry>* out)
         files.FindClose(handle);
 }
 
+namespace {
+
+ICampaignProfile g_noProfile;
+ICampaignProfile* g_campaignProfile = &g_noProfile;
+
+} // namespace
+
+ICampaignProfile& CampaignProfile() { return *g_campaignProfile; }
+
+void SetCampaignProfile(ICampaignProfile* profile) { g_campaignProfile = profile != nullptr ? profile : &g_noProfile; }
+
+void MarkCampaignStates(const std::vector<std::string>& names, std::vector<int>* states)
+{
+    if (states->size() < names.size())
+        states->resize(names.size(), -1);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (g_campaignProfile->ListsCampaign(0, names[i].c_str()))
+            (*states)[i] = 0;
+        else if (g_campaignProfile->ListsCampaign(1, names[i].c_str()))
+            (*states)[i] = 1;
+    }
+}
+
 void ListCampaignLevels(const char* name, std::vector<std::string>* levels, int* current)
 {
     levels->clear();

@@ -86,3 +86,19 @@ struct SCampaignEntry {
 void ListCampaigns(const char* subfolder, std::vector<SCampaignEntry>* out);
 // The level texts of a campaign and its current level (-1 when none).
 void ListCampaignLevels(const char* name, std::vector<std::string>* levels, int* current);
+
+// The two campaign lists of the current player profile: the campaigns switched on (list 0) and
+// switched off (list 1). Names compare without regard to case. The player profiles bind it; by
+// default no profile lists any campaign.
+class ICampaignProfile {
+public:
+    virtual ~ICampaignProfile() = default;
+    virtual bool ListsCampaign(int /*list*/, const char* /*name*/) { return false; }
+};
+ICampaignProfile& CampaignProfile();
+// Null restores the default.
+void SetCampaignProfile(ICampaignProfile* profile);
+// For each campaign name: its state becomes 0 when the profile switched it on, 1 when it
+// switched it off; otherwise it stays. `states` holds one state per name (missing ones are
+// added as -1 first).
+void MarkCampaignStates(const std::vector<std::string>& names, std::vector<int>* states);

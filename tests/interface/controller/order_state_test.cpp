@@ -5,7 +5,9 @@
 #include "interface/controller/order_state_services.h"
 
 #include "interface/interface_host.h"
+#include "objects/active/active.h"
 #include "objects/commands/command.h"
+#include "objects/commands/command_list.h"
 #include "objects/commands/command_info.h"
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"
@@ -861,6 +863,50 @@ TEST_F(OrderStateTest, EnteringTheBridgeUnderThePointerIsAMoveOntoThatTile)
 
     DeleteAllCellLists();
     WorldServices().objects = saved;
+}
+
+// Without bound services the command list is the live objects' own entries, merged and sorted;
+// dead entries and objects that are not active add nothing.
+TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
+{
+    class COffering : public CActive {
+    public:
+        explicit COffering(std::vector<int32_t> offered) : commands(std::move(offered))
+        {
+            SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+        }
+        void BuildCommandList(CCommandList& list) override
+        {
+            for (int32_t command : commands) {
+                CCommandListEntry entry;
+                entry.command = command;
+                list.Update(entry);
+            }
+        }
+        std::vector<int32_t> commands;
+    };
+    auto* first = new COffering({7, 5});
+    auto* dead = new COffering({3});
+    dead->ClearFlagBits(ObjectFlag::Initialised);
+    auto* second = new COffering({9, 5});
+    auto* plain = new CGameObject;
+    plain->SetFlagBits(ObjectFlag::Initialised);
+    CObjectRefArray objects;
+    for (CGameObject* object : std::initializer_list<CGameObject*>{first, dead, second, plain}) {
+        objects.Add(object);
+        object->Release();
+    }
+    IOrderStateServices defaults;
+    CCommandList list;
+    CCommandListEntry stale;
+    stale.command = 200;
+    list.Update(stale);
+    defaults.BuildCommandList(list, objects);
+    std::vector<int32_t> commands;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        commands.push_back(list[i].command);
+    EXPECT_EQ(commands, (std::vector<int32_t>{5, 7, 9}));
+    EXPECT_EQ(objects.GetCount(), 3) << "the dead entry was dropped";
 }
 
 } // namespace

@@ -129,7 +129,14 @@ class FakeMount : public CGameObject {
 public:
     CTypeMask classId = ClassId::Equipment;
     int ticks = 0;
+    int offerAnswer = 0; // what it answers a projectile's offer
+    int offers = 0;
     uint32_t GetClassId() const override { return classId; }
+    int OfferIncoming(CGameObject*, int) override
+    {
+        ++offers;
+        return offerAnswer;
+    }
     int Tick(uint32_t) override
     {
         ++ticks;

@@ -410,6 +410,35 @@ TEST_F(ActiveObjectTest, ShieldTakesElectricDamageFirst)
     }
 }
 
+// A projectile's offer goes to the mounts in slot order until one engages it (bit 2).
+TEST_F(ActiveObjectTest, IncomingProjectilesAreOfferedToTheMounts)
+{
+    Probe* unit = Make();
+    EXPECT_EQ(unit->OfferIncoming(nullptr, 1), 0) << "nothing mounted";
+    auto* first = new FakeMount;
+    auto* second = new FakeMount;
+    ASSERT_EQ(unit->MountObject(first, -1, 0), 1);
+    ASSERT_EQ(unit->MountObject(second, -1, 0), 1);
+    const struct {
+        int first, second, answer, secondAsked;
+    } cases[] = {{0, 0, 0, 1}, {2, 0, 2, 1}, {2, 4, 6, 1}, {4, 2, 4, 0}, {6, 2, 6, 0}};
+    for (const auto& c : cases) {
+        first->offerAnswer = c.first;
+        second->offerAnswer = c.second;
+        second->offers = 0;
+        EXPECT_EQ(unit->OfferIncoming(nullptr, 3), c.answer) << c.first << "," << c.second;
+        EXPECT_EQ(second->offers, c.secondAsked) << c.first << "," << c.second;
+    }
+    // An active object enters at its own position and has no exit point of its own.
+    SMapPosition out{1, 2, 3};
+    int heading = 7;
+    unit->GetExitPoint(&out, &heading);
+    EXPECT_EQ(out.x, 1);
+    EXPECT_EQ(heading, 7);
+    EXPECT_EQ(unit->DockStep(nullptr, 0, 0), -1);
+    unit->Release();
+}
+
 TEST_F(ActiveObjectTest, MountingSlotsAndStacking)
 {
     Probe* unit = Make();
@@ -481,7 +510,7 @@ TEST_F(ActiveObjectTest, HeadingsMuzzlesAndForwarding)
     for (const auto& h : headings) {
         int heading = h.in;
         SMapPosition out;
-        unit->GetPositionAndHeading(&out, &heading);
+        unit->GetEntryPoint(&out, &heading);
         EXPECT_EQ(heading, h.out) << h.in;
         EXPECT_EQ(out.x, 1000);
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -717,6 +718,11 @@ protected:
         };
         mine.playerBit = 0x1;
         theirs.playerBit = 0x4;
+        SViewRecord& view = Cameras().currentView;
+        view.left = 0;
+        view.top = 0;
+        view.right = 800;
+        view.bottom = 600;
     }
     void TearDown() override
     {
@@ -833,9 +839,14 @@ TEST_F(SelectionMarksTest, AFullMarkIsLaidOutAroundTheProjectedAnchor)
         EXPECT_EQ(r.colour, 0xFFFFFFFFu);
         EXPECT_FLOAT_EQ(r.depth, 0.001f);
     }
-    EXPECT_EQ(table->calls.front(), "SetBlendAlpha");
-    EXPECT_EQ(table->calls[1], "SetTextureFilter 1 0");
-    EXPECT_EQ(table->calls.back(), "SetBlendOff");
+    // Blended, and without depth writes so that the interface drawn later covers the marks.
+    const std::vector<std::string>& calls = table->calls;
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[0], "SetBlendAlpha");
+    EXPECT_EQ(calls[1], "SetDepthWrite 0");
+    EXPECT_EQ(calls[2], "SetTextureFilter 1 0");
+    EXPECT_EQ(calls[calls.size() - 2], "SetDepthWrite 1");
+    EXPECT_EQ(calls.back(), "SetBlendOff");
 }
 
 TEST_F(SelectionMarksTest, WhichObjectsAreMarkedAndHow)
@@ -1005,6 +1016,66 @@ TEST_F(SelectionMarksTest, AnchorSizeAndScreenDirection)
         EXPECT_NEAR(mirrored.x0, c.box[1], 1e-4f);
         EXPECT_NEAR(first.y0, c.box[2], 1e-4f);
         EXPECT_NEAR(lower.y0, c.box[3], 1e-4f);
+    }
+}
+
+TEST_F(SelectionMarksTest, AMarkIsCutToItsView)
+{
+    // Brackets and the full hit-point bar around the box L 360, R 440, T 340, B 260; the pieces
+    // beyond the view's edge go, the ones across it are cut with their texture range.
+    const float side = 0.5f / 64.0f, bv = 0.4453125f, back = 0.015625f, full = 0.625f;
+    const Rect leftBrackets[4] = {{360, 380, 340, 339, side, side, bv, bv},
+                                  {360, 359, 340, 320, side, side, bv, bv},
+                                  {360, 380, 260, 261, side, side, bv, bv},
+                                  {360, 359, 260, 280, side, side, bv, bv}};
+    struct SCase {
+        const char* name;
+        std::array<int32_t, 4> view; // left, top, right, bottom
+        std::vector<Rect> expected;
+    };
+    const SCase cases[] = {
+        {"the right edge halves the box",
+         {0, 0, 400, 600},
+         {leftBrackets[0], leftBrackets[1], leftBrackets[2], leftBrackets[3],
+          {360, 400, 254, 249, back, (back + full) / 2, 0.34375f, 0.390625f},
+          {360, 400, 254, 249, back, (back + full) / 2, 0.1875f, 0.234375f}}},
+        {"the lower edge takes the lower strips and cuts the corners",
+         {0, 0, 800, 330},
+         {{360, 359, 330, 320, side, side, bv, bv},
+          leftBrackets[2],
+          leftBrackets[3],
+          {440, 441, 330, 320, side, side, bv, bv},
+          {440, 420, 260, 261, side, side, bv, bv},
+          {440, 441, 260, 280, side, side, bv, bv},
+          {360, 440, 254, 249, back, full, 0.34375f, 0.390625f},
+          {360, 440, 254, 249, back, full, 0.1875f, 0.234375f}}},
+        {"the upper edge cuts the bars across their height",
+         {0, 251, 800, 600},
+         {leftBrackets[0], leftBrackets[1], leftBrackets[2], leftBrackets[3],
+          {440, 420, 340, 339, side, side, bv, bv},
+          {440, 441, 340, 320, side, side, bv, bv},
+          {440, 420, 260, 261, side, side, bv, bv},
+          {440, 441, 260, 280, side, side, bv, bv},
+          {360, 440, 254, 251, back, full, 0.34375f, 0.34375f + 0.6f * 0.046875f},
+          {360, 440, 254, 251, back, full, 0.1875f, 0.1875f + 0.6f * 0.046875f}}},
+        {"a mark beside the view draws nothing", {500, 0, 800, 600}, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteAllCellLists();
+        SViewRecord& view = Cameras().currentView;
+        view.left = c.view[0];
+        view.top = c.view[1];
+        view.right = c.view[2];
+        view.bottom = c.view[3];
+        CMarkedObject& unit = Unit();
+        unit.selected = 1;
+        Mark({&unit});
+        const std::vector<Rect> drawn = Rects();
+        ASSERT_EQ(drawn.size(), c.expected.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t k = 0; k < 8; ++k)
+                EXPECT_NEAR(drawn[i][k], c.expected[i][k], 1e-4f) << "rectangle " << i << " value " << k;
     }
 }
 

@@ -12,7 +12,7 @@ struct SPaintFixture : SSceneFixture {
     SPaintFixture()
     {
         scene.UpdateTerrainNormals(host.world.rect, 0);
-        EXPECT_EQ(scene.PrepareTerrainFrame(), 1); // window 16..25, dynamic light cleared
+        EXPECT_EQ(scene.PrepareTerrainFrame(), 1); // window 15..25, dynamic light cleared
     }
 };
 

@@ -11,7 +11,7 @@ namespace {
 
 using scenetest::SSceneFixture;
 
-// Lights the window 16..25 x 16..25 around the default target.
+// Lights the window 15..25 x 15..25 around the default target.
 void Light(SSceneFixture& f)
 {
     f.scene.UpdateTerrainNormals(f.host.world.rect, 0);
@@ -204,9 +204,9 @@ TEST(TerrainLighting, LightAtAPointIsClampedIntoTheWindowAndAddsTheDynamicLight)
 {
     SSceneFixture f;
     Light(f);
-    f.State(16, 16).red = 0.25f;
+    f.State(15, 15).red = 0.25f;
     const SColor3 c = f.scene.GetTerrainLightAt(-100, 3);
-    EXPECT_FLOAT_EQ(c.red, f.Light(16, 16).red + 0.25f);
+    EXPECT_FLOAT_EQ(c.red, f.Light(15, 15).red + 0.25f);
     f.Window().SetEmpty();
     EXPECT_FLOAT_EQ(f.scene.GetTerrainLightAt(20, 20).red, 0.0f);
 }

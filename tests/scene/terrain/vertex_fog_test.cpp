@@ -91,8 +91,8 @@ TEST(VertexFog, DrawDistanceShrinksToTheWindowsReach)
     f.scene.settings.drawDistance = 200.0f;
     Prepare(f);
     f.scene.ComputeVertexFog();
-    // The farthest vertex of the window 16..25 from (20.5, 20.5): 4.5 + 2.25.
-    EXPECT_FLOAT_EQ(f.scene.settings.drawDistance, 4.5f + 2.25f + 3.0f);
+    // The farthest vertex of the window 15..25 from (20.5, 20.5): 5.5 + 2.75.
+    EXPECT_FLOAT_EQ(f.scene.settings.drawDistance, 5.5f + 2.75f + 3.0f);
 }
 
 TEST(VertexFog, NothingIsTouchedWithoutALitWindow)

@@ -1,6 +1,7 @@
 /* A unit script for the tests of commandable objects: every entry notes in the variables that it
  * ran and with which arguments; the command entries answer what the test put into `reply`. */
 #include "script_module.h"
+#include <stddef.h>
 
 struct vars {
     int state;
@@ -15,8 +16,28 @@ struct vars {
     int leave;   /* the answer of event 8 */
     int steps;   /* state 0 */
     int owner;   /* the owner word when command 3 ran */
+    int move_option;  /* the current value of option row 7 */
+    int fly_option;   /* the current value of option row 9 */
+    int range_option; /* the current value of option row 10 */
 };
 SCRIPT_VARIABLES(struct vars);
+
+/* Option rows: 5 has no values (its title is its value 0); 7 has three values (display word 42,
+ * flags 7); 9 shows no text for its current value 0; 10 has two values. */
+static const int stop_picture = 50, move_pictures[4] = {70, 71, 72, 79}, fly_pictures[2] = {90, 99},
+                 range_pictures[3] = {100, 101, 109};
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "Stop", "StopHint"}});
+SCRIPT_OPTION_ROW(7, 3, offsetof(struct vars, move_option), 42, 7,
+                  {{&move_pictures[0], "MoveNear", "MoveNearHint"},
+                   {&move_pictures[1], "MoveFar", "MoveFarHint"},
+                   {&move_pictures[2], "MoveAway", "MoveAwayHint"},
+                   {&move_pictures[3], "Move", "MoveHint"}});
+SCRIPT_OPTION_ROW(9, 1, offsetof(struct vars, fly_option), 0, 0,
+                  {{&fly_pictures[0], "", ""}, {&fly_pictures[1], "Fly", "FlyHint"}});
+SCRIPT_OPTION_ROW(10, 2, offsetof(struct vars, range_option), 0, 2,
+                  {{&range_pictures[0], "RangeShort", "RangeShortHint"},
+                   {&range_pictures[1], "RangeLong", "RangeLongHint"},
+                   {&range_pictures[2], "Range", "RangeHint"}});
 
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 

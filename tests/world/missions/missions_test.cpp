@@ -214,4 +214,30 @@ TEST_F(MissionsTest, CampaignListTakesModulesOfKinds14And18Sorted)
     ResetGameServices();
 }
 
+// The profile's campaign lists mark the campaign screen's entries: switched on 0, off 1; a name
+// in both lists counts as switched on, a name in neither keeps its state.
+TEST(CampaignStates, TheProfileListsMarkTheCampaigns)
+{
+    class CProfile : public ICampaignProfile {
+    public:
+        bool ListsCampaign(int list, const char* name) override
+        {
+            const std::set<std::string>& names = list == 0 ? on : off;
+            return names.count(name) != 0;
+        }
+        std::set<std::string> on{"alpha"}, off{"alpha", "Zeta"};
+    } profile;
+    const std::vector<std::string> names = {"alpha", "GammaDisabled", "Zeta"};
+
+    std::vector<int> states = {5};
+    MarkCampaignStates(names, &states);
+    EXPECT_EQ(states, (std::vector<int>{5, -1, -1})) << "no profile lists anything";
+
+    SetCampaignProfile(&profile);
+    states = {5, 5, 5};
+    MarkCampaignStates(names, &states);
+    EXPECT_EQ(states, (std::vector<int>{0, 5, 1}));
+    SetCampaignProfile(nullptr);
+}
+
 } // namespace
