@@ -114,6 +114,13 @@ struct SMarkScene {
         rs.projectionScaleX = 512.0f;
         rs.projectionScaleY = -512.0f;
         rs.screenHeightF = 768.0f;
+        // The marks are cut to the view: one view over the whole 1024 x 768 screen.
+        savedView = Cameras().currentView;
+        SViewRecord& view = Cameras().currentView;
+        view.left = 0;
+        view.top = 0;
+        view.right = 1024;
+        view.bottom = 768;
         DeleteAllCellLists();
         ObjectServices::SetWorld(&objectWorld);
         InitVisitCounters();
@@ -151,7 +158,9 @@ struct SMarkScene {
         ObjectServices::SetWorld(nullptr);
         ClearRendererTable(RendererTable());
         RenderState() = SRenderState{};
+        Cameras().currentView = savedView;
     }
+    SViewRecord savedView;
 };
 
 void SelectionMarks500(benchmark::State& state)

@@ -11,6 +11,7 @@
 #include "objects_special/mark_point_object.h"
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
+#include "objects_special/tunnel_entrance.h"
 #include "world/world_services.h"
 
 #include <cstdio>
@@ -87,7 +88,7 @@ void BindObjectClassServices()
         &CreateInstance<CPassive>,           &CreateInstance<CPassiveTimed>,       &CreateInstance<CTargetedEffect>,
         &CreateInstance<CMarkPointObject>,   &CreateInstance<CAnimatedEffect>,     &CreateInstance<CFollowingEffect>,
         &CreateInstance<CBallisticFragment>, &CreateInstance<CConstructionSite>,   &CreateInstance<CCollapsiblePassive>,
-        &CreateInstance<CAnimatedTimedPassive>, &CreateInstance<CArtefact>};
+        &CreateInstance<CAnimatedTimedPassive>, &CreateInstance<CArtefact>,   &CreateInstance<CTunnelEntrance>};
     (void)kLinked;
     WorldServices().objects = &ObjectClassServices();
 }

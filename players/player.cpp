@@ -8,6 +8,7 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
+#include "players/production/record_list.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game/game_services.h"
@@ -63,6 +64,33 @@ int WorldIndexOf(const CWorld* world)
     return -1;
 }
 
+// A record list of the player in array form (players/production/record_list.h).
+template <class W, class T>
+void WalkRecordList(W& w, std::vector<T>& list, uint32_t minRecordBytes)
+{
+    if constexpr (W::kLoading) {
+        if (!LoadRecordList(w.s, list, minRecordBytes))
+            w.Fail();
+    } else {
+        if (!SaveRecordList(w.s, list))
+            w.Fail();
+    }
+}
+
+// The research buildings: one byte saying whether the list exists, then the list.
+template <class W>
+void WalkResearchCentres(W& w, CObjectRefArray*& centres)
+{
+    uint8_t exists = centres != nullptr ? 1 : 0;
+    w.Value(exists);
+    if constexpr (W::kLoading) {
+        delete centres;
+        centres = exists != 0 ? new CObjectRefArray() : nullptr;
+    }
+    if (centres != nullptr)
+        w.ObjectList(*centres);
+}
+
 template <class W>
 void WalkLimitGroup(W& w, SLimitGroup& group)
 {
@@ -116,6 +144,7 @@ CPlayer::CPlayer() : tech(std::make_unique<CPlayerTech>())
 
 CPlayer::~CPlayer()
 {
+    ReleaseProductionLinks();
     tech.reset();
     for (CWorldPlayer*& worldPlayer : worldPlayers) {
         if (worldPlayer != nullptr)
@@ -132,6 +161,19 @@ void CPlayer::DropObjectLinks()
         worldPlayer = nullptr;
     }
     scriptUnits.RemoveAll();
+    ReleaseProductionLinks();
+}
+
+void CPlayer::ReleaseProductionLinks()
+{
+    delete researchCentres;
+    researchCentres = nullptr;
+    for (CGameObject** transporter : {&unitTransporter, &worldTransporter}) {
+        if (*transporter != nullptr)
+            (*transporter)->Release();
+        *transporter = nullptr;
+    }
+    delayedActions.clear();
 }
 
 int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFlag, const char* text)
@@ -166,7 +208,7 @@ void CPlayer::MakeWorldPlayer(int worldIndex, CWorld* world, int role)
     tech->OpenWorld(worldIndex);
     auto* worldPlayer = new CWorldPlayer();
     worldPlayers[worldIndex] = worldPlayer;
-    productionQueues.Add(SWorldProductionQueue{worldIndex});
+    productionQueues.push_back(SWorldProductionQueue{worldIndex, {}});
     worldPlayer->SetOwner(this);
     worldPlayer->SetWorld(world, static_cast<uint8_t>(role));
 }
@@ -207,9 +249,8 @@ void CPlayer::OnWorldRemoved(CWorld* world, int removingAll)
         return;
     tech->CloseWorld(i);
     CWorldPlayer* removed = worldPlayers[i];
-    for (int32_t q = productionQueues.GetCount() - 1; q >= 0; --q)
-        if (productionQueues[q].worldIndex == i)
-            productionQueues.RemoveAt(q);
+    DropWorldOrders(removed);
+    std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
     ReleaseWorldPlayerLists(i);
     if (removingAll == 0)
         for (CWorldPlayer* other : worldPlayers)
@@ -321,8 +362,14 @@ static void WalkPlayer(W& w, CPlayer& p)
     w.Array(p.allianceOfferQueue);
     w.Value(p.maxBuildingTransporters);
     w.Value(p.buildingTransportersBusy);
+    WalkRecordList(w, p.researchQueue, 25);
     w.Value(p.currentResearch);
+    WalkResearchCentres(w, p.researchCentres);
+    w.Value(p.researchCentreCount);
     w.Value(p.researchTimeFactor);
+    w.Value(p.researchPayCountdown);
+    w.Value(p.researchShort);
+    w.Value(p.researchInstalment);
     for (SMarkPosition& mark : p.alertMarks) {
         w.Value(mark.x);
         w.Value(mark.y);
@@ -338,8 +385,19 @@ static void WalkPlayer(W& w, CPlayer& p)
     w.Value(p.productionPaused);
     w.Values(p.spyTicks);
     w.Value(p.maxUnitTransporters);
+    w.Array(p.unitsFactoryMax);
+    w.Array(p.unitsReadyMax);
+    w.Array(p.unitsFactoryBusy);
+    w.Array(p.unitsReadyCount);
+    w.Value(p.queueSerial);
+    w.Value(p.productionStartCountdown);
+    WalkRecordList(w, p.productionQueues, 12);
+    WalkRecordList(w, p.productionOrders, 56);
+    WalkRecordList(w, p.readyUnits, 31);
     w.Value(p.unitTransportersBusy);
-    w.Array(p.productionQueues);
+    w.Held(p.unitTransporter);
+    w.Held(p.worldTransporter);
+    WalkRecordList(w, p.delayedActions, 24);
     w.Values(p.transportAllowed);
     w.Value(p.maxPlacementRetries);
     w.Value(p.placementRetryDelay);
@@ -380,6 +438,13 @@ int CPlayer::Load(CStream* stream)
     for (const SWorldProductionQueue& queue : productionQueues)
         if (queue.worldIndex < 0 || queue.worldIndex >= kWorldSlots)
             sound = false;
+    if (currentResearch < -1 || currentResearch >= int32_t(researchQueue.size()) || researchCentreCount < 0 ||
+        !(researchTimeFactor > 0.0f && researchTimeFactor <= 1.0f))
+        sound = false;
+    for (const SProductionOrder& order : productionOrders)
+        for (int32_t index : order.factoryIndices)
+            if (index < 0 || index >= unitsFactoryBusy.GetCount())
+                sound = false;
     if (!sound) {
         s.SetError(kStreamRefused);
         return 0;
@@ -390,8 +455,23 @@ int CPlayer::Load(CStream* stream)
 // --- technology and designs ------------------------------------------------------------------------
 
 int32_t CPlayer::RegisterDesign(const CUnitDesign& design) { return tech->RegisterDesign(design); }
-void CPlayer::UpdateDesign(const CUnitDesign& design) { tech->UpdateDesign(design); }
-void CPlayer::RemoveDesign(int32_t designId) { tech->RemoveDesign(designId); }
+void CPlayer::UpdateDesign(const CUnitDesign& design)
+{
+    const CUnitDesign* registered = tech->FindDesign(design.designNumber);
+    if (registered == nullptr) {
+        tech->UpdateDesign(design);
+        return;
+    }
+    const CUnitDesign old(*registered);
+    const int change = tech->UpdateDesign(design);
+    OnDesignChanged(&old, design.designNumber, 0, change);
+}
+
+void CPlayer::RemoveDesign(int32_t designId)
+{
+    tech->RemoveDesign(designId);
+    OnDesignChanged(nullptr, designId, 0, 0);
+}
 void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId) { tech->MoveDesignAfter(designId, anchorId); }
 void CPlayer::CopyTechnologyFrom(const CPlayer* other) { tech->CopyFrom(other); }
 

@@ -8,9 +8,13 @@
 // The world layer creates, ticks, saves and removes players through the virtual operations
 // declared here (Setup, Tick, CreateWorldPlayer, OnWorldRemoved, Load, Save), which it reaches
 // through world/services/player_objects.h (answered by players/player_services.h). The steps of the
-// tick and the commands that belong to research, production, building orders, alliances,
-// spying, deliveries and the design chooser are virtual operations that do nothing until those
-// parts of the player exist; tests record them. The player's technology and unit designs are
+// tick and the commands that belong to building orders, alliances, spying and the design chooser
+// are virtual operations that do nothing until those parts of the player exist; tests record
+// them. Research (player_research.cpp), unit production (player_production.cpp), cancelled and
+// changed orders (player_order_changes.cpp) and the delivery of finished units with the delayed
+// actions (player_delivery.cpp) are built; their records live in production/, one header each,
+// with their saved forms (production/production_records.cpp) and the template values they read
+// (production/production_values.h). The player's technology and unit designs are
 // its CPlayerTech (players/tech/player_tech.h), which the design operations below forward to.
 //
 // Depends on: the world layer (worlds, world slots, the current world, the game record), the
@@ -34,6 +38,11 @@
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
+#include "players/production/delayed_action.h"
+#include "players/production/production_order.h"
+#include "players/production/ready_unit.h"
+#include "players/production/research_entry.h"
+#include "players/production/world_production_queue.h"
 #include "world/missions/player_statistics.h"
 #include "world/tiles/cell_lists.h"
 #include "world/world_list.h"
@@ -71,11 +80,6 @@ struct SMarkPosition {
     int16_t y = 0;
     int16_t z = -1;
     bool operator==(const SMarkPosition&) const = default;
-};
-
-// The production queue of one world the player takes part in (its orders come with production).
-struct SWorldProductionQueue {
-    int32_t worldIndex = 0;
 };
 
 class CPlayer : public CRefPersistent {
@@ -136,18 +140,22 @@ public:
 
     // --- the tick's steps that belong to other parts of the player -------------------------------
     virtual void ProcessBuildingOrders() {}
-    virtual void PayOrders() {}
-    virtual void ResearchStep() {}
+    // Pays the unit orders, starts new ones every sixth tick and delivers finished units
+    // (player_production.cpp).
+    virtual void PayOrders();
+    // Pays and advances the current research (player_research.cpp).
+    virtual void ResearchStep();
     virtual void PayIncomeInstalments() {}
     virtual void CountDownSpying() {}
-    virtual void RunDelayedActions() {}
+    // Counts down the delayed actions and runs those that are due (player_delivery.cpp).
+    virtual void RunDelayedActions();
     virtual void KeepWorldTransporter() {}
     virtual void DesignChooserTick(uint32_t /*stepFlags*/) {}
 
     // --- operations the world player's commands call ---------------------------------------------
-    virtual void AddResearch(int32_t /*researchId*/) {}
-    virtual void CancelResearch(int32_t /*researchId*/) {}
-    virtual void ToggleResearchPause(int32_t /*researchId*/) {}
+    virtual void AddResearch(int32_t researchId);
+    virtual void CancelResearch(int32_t researchId);
+    virtual void ToggleResearchPause(int32_t researchId);
     virtual void RemoveDesign(int32_t designId);
     virtual void MoveDesignAfter(int32_t designId, int32_t anchorId);
     // The design id (of an equal registered design, or the new one).
@@ -191,8 +199,68 @@ public:
     virtual int AcceptsAllianceWith(int player);
     virtual void OnWorldPlayerCommand(const CCommand& /*command*/, CWorldPlayer* /*worldPlayer*/) {}
     virtual void CancelBuildingOrder(int /*worldIndex*/, int32_t /*templateRef*/) {}
-    // Takes a unit of one of its world players into the unit store; 1 when taken.
-    virtual int StoreUnit(CGameObject* /*unit*/, CWorldPlayer* /*worldPlayer*/) { return 0; }
+    // Sends a gate transporter to fetch a unit of one of its world players for the unit store;
+    // 1 when one was sent (player_delivery.cpp).
+    virtual int StoreUnit(CGameObject* unit, CWorldPlayer* worldPlayer);
+
+    // --- research queue (player_research.cpp) -----------------------------------------------------
+    // Queues the research after its prerequisites that are not done yet. 1 when anything was
+    // queued; *blocked is set when the research or a prerequisite is disabled or lies on a
+    // prerequisite cycle (then the research itself is not queued).
+    int AddResearchWithPrerequisites(int32_t research, int* blocked);
+    // Gives the research outright: out of the queue, completed, not announced.
+    void GrantResearch(int32_t research);
+    // The research's position in the queue, or -1.
+    int FindResearch(int32_t research) const;
+    const std::vector<SResearchEntry>& GetResearchQueue() const { return researchQueue; }
+    int32_t ScaleResearchTime(int32_t ticks) const;
+    // A research building came or went; the factor and the queued times follow.
+    int AddResearchBuilding(CGameObject* building);
+    void RemoveResearchBuilding(CGameObject* building);
+    void RecalculateResearch();
+    // 1 when research buildings are not needed by the race, or the player owns one.
+    int MayResearch() const;
+    // 1 when the amount was paid in full.
+    int PayResearch(int32_t amount, SResearchEntry& entry);
+
+    // --- unit production (player_production.cpp) --------------------------------------------------
+    void EnqueueDesign(int32_t designId, CWorldPlayer* worldPlayer);
+    void DequeueDesign(int32_t designId, CWorldPlayer* worldPlayer);
+    // Requests for the design in the world's queue; the largest int32 when one repeats.
+    int32_t CountQueued(int32_t designId, CWorldPlayer* worldPlayer) const;
+    int FindQueueSlot(const CWorldPlayer* worldPlayer) const;
+    int FindQueueSlotOfWorld(int32_t worldIndex) const;
+    int FindOrderBySerial(int32_t serial) const;
+    int FindOrderOfDesign(int32_t designId, CWorldPlayer* worldPlayer) const;
+    int32_t GetUnitsFactoryMax(int32_t index);
+    void SetUnitsFactoryMax(int32_t index, int32_t value);
+    int32_t GetUnitsReadyMax(int32_t index);
+    void SetUnitsReadyMax(int32_t index, int32_t value);
+    int HasUnitsFactoryRoom(int32_t index) const;
+    // The production indices the design occupies (its chassis' first); returns the chassis'.
+    static int32_t CollectFactoryIndices(const CUnitDesign& design, std::vector<int32_t>* out);
+    void StartOrders();
+
+    // --- cancelling and changing orders (player_order_changes.cpp) ---------------------------------
+    // Refunds and releases one order; the caller removes it.
+    void CancelOrder(int slot, SProductionOrder& order);
+    // After the technology changed (changeKind 1, 2) or removed (0) a design.
+    void OnDesignChanged(const CUnitDesign* oldDesign, int32_t designId, int32_t ignored, int32_t changeKind);
+    void CancelGateProduction(CWorldPlayer* worldPlayer, int32_t kindMask);
+    void CancelFirstGateProduction(CWorldPlayer* worldPlayer) { CancelGateProduction(worldPlayer, 1); }
+    void CancelSecondGateProduction(CWorldPlayer* worldPlayer) { CancelGateProduction(worldPlayer, 2); }
+    void DropWorldOrders(CWorldPlayer* worldPlayer);
+
+    // --- delivery (player_delivery.cpp) -----------------------------------------------------------
+    void DeliverReadyUnits();
+    // A delivering transporter arrived: its slot is freed after its remaining travel time.
+    void ReleaseDeliverySlotLater(CGameObject* transporter, int forBuildings);
+    void ReleaseUnitSlotLater(CGameObject* transporter) { ReleaseDeliverySlotLater(transporter, 0); }
+    void ReleaseBuildingSlotLater(CGameObject* transporter) { ReleaseDeliverySlotLater(transporter, 1); }
+    // A unit made from the design and brought in at (x, y) (a layer-1 tile gives null), or null
+    // when the delivery was refused; the world holds the unit.
+    CGameObject* CreateUnitTransported(const CUnitDesign& design, int x, int y, int layer, int direction,
+                                       CWorldPlayer* worldPlayer);
 
     // --- sight (player_sight.cpp) -------------------------------------------------------------------
     // Uncovers the world's rectangle on a layer for the players that see with this one (its
@@ -281,8 +349,16 @@ public:
     CDynArray<int32_t> allianceOfferQueue; // the waiting proposers, oldest first, each once
     int32_t maxBuildingTransporters = 6;
     int32_t buildingTransportersBusy = 0;
+    // The research queue (player_research.cpp). researchCentres is null while the player owns
+    // no research building.
+    std::vector<SResearchEntry> researchQueue;
     int32_t currentResearch = -1;
+    CObjectRefArray* researchCentres = nullptr;
+    int32_t researchCentreCount = 0;
     float researchTimeFactor = 1.0f;
+    int32_t researchPayCountdown = 0;
+    int32_t researchShort = 0;
+    int32_t researchInstalment = 0;
     SMarkPosition alertMarks[kAlertMarks];
     int32_t alertTicks[kAlertMarks] = {};
     int32_t nextAlertMark = 0;
@@ -294,14 +370,53 @@ public:
     int32_t productionPaused = 0;
     int32_t spyTicks[kPlayerSlots] = {};
     int32_t maxUnitTransporters = 6;
+    // Unit production (player_production.cpp): per production index the most orders in
+    // production, the most orders plus finished units waiting, the orders in production and the
+    // finished units waiting; grown on demand.
+    CDynArray<int32_t> unitsFactoryMax;
+    CDynArray<int32_t> unitsReadyMax;
+    CDynArray<int32_t> unitsFactoryBusy;
+    CDynArray<int32_t> unitsReadyCount;
+    int32_t queueSerial = 0;
+    int32_t productionStartCountdown = 0;
+    std::vector<SWorldProductionQueue> productionQueues;
+    std::vector<SProductionOrder> productionOrders;
+    std::vector<SReadyUnit> readyUnits;
+    // Delivery (player_delivery.cpp).
     int32_t unitTransportersBusy = 0;
-    CDynArray<SWorldProductionQueue> productionQueues;
+    CGameObject* unitTransporter = nullptr;  // counted
+    CGameObject* worldTransporter = nullptr; // counted
+    std::vector<SDelayedPlayerAction> delayedActions;
     int32_t transportAllowed[kWorldSlots * kWorldSlots];
     int32_t maxPlacementRetries = 5;
     int32_t placementRetryDelay = 20;
     std::vector<STypeCountLimit> typeCountLimits;
 
 private:
+    void ReleaseProductionLinks();
+    void PickCurrentResearch();
+    void StartCurrentResearch();
+    void SetResearchInstalment();
+    void RenumberResearch();
+    void CompleteCurrentResearch();
+    void RemoveResearchAt(int position);
+    int AddResearchChecked(int32_t research, int* blocked, std::vector<int32_t>& visiting);
+    void PayOrder(SProductionOrder& order, int32_t amount, CWorldPlayer* worldPlayer);
+    void CompleteOrder(size_t index);
+    // Fills a finished-unit record from its design and world: delivery mode, kind, size, delay;
+    // counts it in unitsReadyCount.
+    void MakeReadyUnit(SReadyUnit& record);
+    // Gives back what an order holds (reservation, count limits, production indices).
+    void ReleaseOrderHolds(SProductionOrder& order, CWorldPlayer* worldPlayer, bool countLimits);
+    void RefundOrder(SProductionOrder& order, int32_t amount, CWorldPlayer* worldPlayer);
+    void ReleaseReadyCount(SReadyUnit& record);
+    // Runs one delivery of a finished unit; 1 when the record is done with.
+    int DeliverArriving(SReadyUnit& record);
+    int DeliverThroughGate(SReadyUnit& record);
+    void RunDelayedAction(SDelayedPlayerAction& action);
+    void IncrementTypeCountOfDesign(const CUnitDesign& design);
+    int TypeCountLimitReached(const CUnitDesign& design) const;
+
     // Makes the world player of world slot i, bound to this player and the world.
     void MakeWorldPlayer(int worldIndex, CWorld* world, int role);
     void ReleaseScriptUnitsOf(CWorld* world);

@@ -1,13 +1,14 @@
 #pragma once
 // What the player subsystem needs of object classes built after it: the script change of
 // commandable units and platoons, the object a carrier unit carries and the units' wish to be
-// stored. The units subsystem
-// installs its service at start-up; tests install fakes. Without one, no script changes and no
+// stored, and the placing and transport of new units that production delivers. The units
+// subsystem installs its service at start-up; tests install fakes. Without one, no script changes and no
 // carrier carries anything.
 
 #include <cstdint>
 
 class CGameObject;
+class CWorld;
 
 class CPlayerObjectServices {
 public:
@@ -24,6 +25,49 @@ public:
     virtual CGameObject* GetCarriedObject(CGameObject* /*carrier*/) { return nullptr; }
     // A unit's script's answer to the question whether it now wants to be stored (event 8).
     virtual int AsksToBeStored(CGameObject* /*unit*/) { return 0; }
+
+    // --- delivery of new units ---------------------------------------------------------------------
+    // The point `distance` (1/256 tile) from (x, y) towards `direction` (256 steps a turn), pushed
+    // inside the world's rectangle; without a units subsystem the point itself.
+    virtual void OffsetInsideMap(int x, int y, int /*direction*/, int /*distance*/, CWorld* /*world*/, int* outX,
+                                 int* outY)
+    {
+        *outX = x;
+        *outY = y;
+    }
+    // Puts a new unit into the world near tile (x, y), facing `heading` (the unit's FindPlaceNear);
+    // 1 when it was placed.
+    virtual int PlaceUnitNear(CGameObject* /*unit*/, int /*tileX*/, int /*tileY*/, int /*heading*/, int /*setOwner*/,
+                              int /*registerId*/, int /*how*/, CGameObject* /*maker*/)
+    {
+        return 0;
+    }
+    // Gives the unit a move order (command 7) to the tile.
+    virtual void SendUnitTo(CGameObject* /*unit*/, int /*x*/, int /*y*/, int /*layer*/) {}
+    // A building's exit tile and direction; 0 when it has none.
+    virtual int GetBuildingExit(CGameObject* /*building*/, int* /*x*/, int* /*y*/, int* /*direction*/) { return 0; }
+    // The transporter classes: a gate transporter asked to bring `unit` from the exit tile to
+    // `target` (1 when it accepts), and the group transporter's loading and trip. Until the
+    // transporters exist every request is refused, so those deliveries wait or are undone.
+    virtual int DeliverUnitByCarrier(CGameObject* /*carrier*/, CGameObject* /*unit*/, int /*x*/, int /*y*/,
+                                     int /*layer*/, int /*exitDirection*/, int /*direction*/, CGameObject* /*target*/)
+    {
+        return 0;
+    }
+    virtual int TransporterCanCarry(CGameObject* /*transporter*/, int32_t /*size*/) { return 0; }
+    virtual void TransporterLoad(CGameObject* /*transporter*/, CGameObject* /*unit*/) {}
+    virtual int TransporterHasFreeSpace(CGameObject* /*transporter*/) { return 0; }
+    virtual int TransporterSendTo(CGameObject* /*transporter*/, CGameObject* /*building*/) { return 0; }
+    virtual void TransporterDropCargo(CGameObject* /*transporter*/) {}
+    // A transporter's remaining distance to its target and the distance from its start to its
+    // target, both in 1/256 tile.
+    virtual void TransporterDistances(CGameObject* /*transporter*/, int32_t* remaining, int32_t* span)
+    {
+        *remaining = 0;
+        *span = 0;
+    }
+    // A gate transporter asked to fetch a unit waiting for the store; 1 when it accepts.
+    virtual int FetchUnitByCarrier(CGameObject* /*carrier*/, CGameObject* /*unit*/, int /*direction*/) { return 0; }
 };
 
 namespace PlayerObjectServices {

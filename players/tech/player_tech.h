@@ -197,8 +197,10 @@ public:
     CUnitDesignList designs;
     CUnitDesignList pendingDesigns;
 
-private:
+    // The parameter database the technology reads (the program's unless another was given).
     const CParameterDatabase& Database() const;
+
+private:
     static int32_t FindOfKind(const CSortedIntList& list, int32_t key);
     // The type list of a table kind; null for kinds that are not tracked.
     CSortedIntList* ListOfKind(int32_t kind);

@@ -61,7 +61,7 @@ TEST_F(PlayersTest, SetupMakesAWorldPlayerForEachWorldInPlayAndResetsTheRelation
     ASSERT_NE(player->GetWorldPlayer(2), nullptr);
     EXPECT_EQ(player->GetWorldPlayer(3), nullptr);
     EXPECT_EQ(player->GetWorldPlayer(4), nullptr);
-    ASSERT_EQ(player->productionQueues.GetCount(), 2);
+    ASSERT_EQ(int(player->productionQueues.size()), 2);
     EXPECT_EQ(player->productionQueues[0].worldIndex, 0);
     EXPECT_EQ(player->productionQueues[1].worldIndex, 2);
     for (int i : {0, 2}) {
@@ -98,7 +98,7 @@ TEST_F(PlayersTest, ANewWorldReopensTransportsToAndFromItAndShroudsItsArea)
     EXPECT_EQ(player->IsAllowedTransportFromWorldToWorld(2, 3), 0); // not about the new world
     EXPECT_EQ(player->IsAllowedTransportFromWorldToWorld(4, 1), 0);
     EXPECT_NE(FogPlane(0)[20] & (1 << 3), 0);
-    ASSERT_EQ(player->productionQueues.GetCount(), 2);
+    ASSERT_EQ(int(player->productionQueues.size()), 2);
     EXPECT_EQ(player->productionQueues[1].worldIndex, 1);
 }
 
@@ -200,6 +200,39 @@ TEST_F(PlayersTest, SideColoursOutsideTheSixteenAreIgnored)
     }
 }
 
+// One record in each of the research and production lists, as a game in progress has them.
+void FillProductionLists(CPlayer& player)
+{
+    player.researchQueue.push_back(SResearchEntry{1, SResearchEntry::kResearching, 60, 400, 300, 400, 1});
+    player.currentResearch = 0;
+    player.researchInstalment = 30;
+    player.researchPayCountdown = 7;
+    for (CDynArray<int32_t>* table : {&player.unitsFactoryMax, &player.unitsReadyMax, &player.unitsFactoryBusy,
+                                       &player.unitsReadyCount})
+        for (int32_t value : {1, 2, 1})
+            table->Add(value);
+    player.queueSerial = 9;
+    player.productionQueues.push_back(SWorldProductionQueue{0, {{4, 7, 0, 1, 0}, {5, 8, 1, 0, 0}}});
+    SProductionOrder order;
+    order.designId = 4;
+    order.serial = 7;
+    order.limitKind = SProductionOrder::kMilitaryLimit;
+    order.price = 1000;
+    order.paid = 201;
+    order.factoryIndices = {0, 2};
+    player.productionOrders.push_back(order);
+    SReadyUnit ready;
+    ready.design.price = 450;
+    ready.mode = SReadyUnit::kGroupTransporter;
+    ready.size = 4;
+    ready.factoryIndex = 2;
+    player.readyUnits.push_back(ready);
+    SDelayedPlayerAction action;
+    action.countdown = 80;
+    action.amount = 1;
+    player.delayedActions.push_back(action);
+}
+
 // The object stream's bytes of one player, and the player read back from them (null when the
 // stream refused them).
 std::vector<uint8_t> SavePlayer(CPlayer* player)
@@ -243,6 +276,7 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
     player.scriptUnitKeep.Add(1);
     player.SetTypeCountLimit(CUnitDesign(), 3);
     player.typeCountLimits[0].count = 2;
+    FillProductionLists(player);
     const std::vector<uint8_t> bytes = SavePlayer(&player);
 
     CPlayer* loaded = LoadPlayer(bytes);
@@ -257,6 +291,21 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
     ASSERT_EQ(loaded->typeCountLimits.size(), 1u);
     EXPECT_EQ(loaded->typeCountLimits[0].limit, 3);
     EXPECT_EQ(loaded->typeCountLimits[0].count, 2);
+    ASSERT_EQ(loaded->researchQueue.size(), 1u);
+    EXPECT_EQ(loaded->researchQueue[0].research, 1);
+    EXPECT_EQ(loaded->researchQueue[0].paid, 60);
+    EXPECT_EQ(loaded->researchInstalment, 30);
+    ASSERT_EQ(loaded->productionQueues.size(), 1u);
+    EXPECT_EQ(loaded->productionQueues[0].entries.size(), 2u);
+    ASSERT_EQ(loaded->productionOrders.size(), 1u);
+    EXPECT_EQ(loaded->productionOrders[0].factoryIndices, (std::vector<int32_t>{0, 2}));
+    ASSERT_EQ(loaded->readyUnits.size(), 1u);
+    EXPECT_EQ(loaded->readyUnits[0].mode, SReadyUnit::kGroupTransporter);
+    EXPECT_EQ(loaded->readyUnits[0].design.price, 450u);
+    ASSERT_EQ(loaded->delayedActions.size(), 1u);
+    EXPECT_EQ(loaded->delayedActions[0].countdown, 80);
+    EXPECT_EQ(loaded->unitsReadyCount.GetCount(), 3);
+    EXPECT_EQ(loaded->queueSerial, 9);
     EXPECT_EQ(SavePlayer(loaded), bytes);
     loaded->Release();
 
@@ -279,6 +328,7 @@ TEST_F(PlayersTest, DamagedSavedPlayersLoadWholeOrAreRefused)
     pattern.extraPairs.Add({0x7070707, 8});
     pattern.extraPairs.Add({9, 10});
     player.SetTypeCountLimit(pattern, 3);
+    FillProductionLists(player);
     const std::vector<uint8_t> seed = SavePlayer(&player);
 
     // The pairs' grow step, just before the first pair.
@@ -296,6 +346,11 @@ TEST_F(PlayersTest, DamagedSavedPlayersLoadWholeOrAreRefused)
             ++loaded;
             for (const STypeCountLimit& limit : back->typeCountLimits)
                 EXPECT_LE(limit.pattern.extraPairs.GetGrowStep(), kMaxStoredGrowStep);
+            // What the tick indexes with loaded values stays inside its arrays.
+            EXPECT_LT(back->currentResearch, int32_t(back->researchQueue.size()));
+            for (const SProductionOrder& order : back->productionOrders)
+                for (int32_t index : order.factoryIndices)
+                    EXPECT_LT(index, back->unitsFactoryBusy.GetCount());
             back->Release();
         }
     });

@@ -98,6 +98,10 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     // Every research needs only researches listed before it: the graph resolves and has no
     // cycle; one research needs two others.
     const std::vector<SResearchRecord>& research = database.GetResearch();
+    for (const SResearchRecord& entry : research) {
+        EXPECT_GT(entry.cost, 0) << entry.GetName();
+        EXPECT_GT(entry.time, 0) << entry.GetName();
+    }
     bool needsTwo = false;
     for (size_t i = 0; i < research.size(); ++i) {
         for (int32_t required : research[i].requiredIndices)
