@@ -18,7 +18,6 @@ namespace {
 constexpr uint64_t kDirectionBits = (uint64_t(1) << 57) - 1;
 constexpr uint64_t kCountBits = uint64_t(31) << RouteSteps::CountShift;
 constexpr int kBlockedDiagonal = 6;
-constexpr int kEndPasses = -1;
 
 int Field(int x, int y, int layer)
 {

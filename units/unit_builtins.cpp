@@ -411,7 +411,11 @@ const SEntry kEntries[] = {
 
     // Armed units.
     UNIT_ENTRY(172, { return u.CountAmmunition(); }),
-    UNIT_ENTRY(173, { return u.HasWeaponNeedingAmmo(); }),
+    // A unit of the store-carrying class needs resupply for its store as well as for its weapons.
+    UNIT_ENTRY(173, {
+        return u.HasWeaponNeedingAmmo() != 0 ||
+               (IsKind(u.GetClassId(), kSpecialAmmoKind) && UnitScriptWorld::Get().StoreNeedsRefill(&u) != 0);
+    }),
     UNIT_ENTRY(174, { return WeaponFigure(u, call.Int(1), [](CGameObject* w) { return UnitScriptWorld::Get().IsWeaponLevelled(w); }); }),
     UNIT_ENTRY(175, {
         const int x = call.Int(2);

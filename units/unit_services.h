@@ -77,6 +77,9 @@ public:
     {
         return false;
     }
+    // --- units with a store of their own (class 0x1300101) ----------------------------------------
+    // Whether the unit's store holds another amount than its template's full one.
+    virtual int StoreNeedsRefill(CGameObject* /*unit*/) { return 0; }
 };
 
 namespace UnitScriptWorld {

@@ -33,6 +33,7 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr uint32_t kSideColourAlpha = 240u << 24;
 constexpr uint16_t kFlatTunnelHeight = 2048;
 constexpr int kResourceOverlayThreshold = 112;
+// The largest scale the zoom reaches: four pixels a tile.
 constexpr int kMaxScale = 4;
 
 constexpr int kSideColumns[9] = {0, 0, 1, 0, 2, 0, 0, 1, 2};
@@ -415,7 +416,7 @@ int CWorldMap::SetWorldMapScale(int s, int x, int y)
 void CWorldMap::ZoomWorldMapIn()
 {
     const int s = Scale();
-    if (s > 3 || m_shownWorld == nullptr)
+    if (s >= kMaxScale || m_shownWorld == nullptr)
         return;
     SetWorldMapScale(s <= 0 ? s / 2 : s * 2, -1, -1);
     AnimateWorldMapSigns(1, 0);

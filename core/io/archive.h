@@ -65,6 +65,5 @@ private:
 
     CStream* m_out;
     bool m_compressedDirectory = false;
-    int64_t m_written = 0;
     std::vector<SArchiveMember> m_members;
 };

@@ -19,7 +19,6 @@ void Fail(CStream& s) { s.SetError(kStreamRefused); }
 class CSaveWalk {
 public:
     explicit CSaveWalk(CStream& stream) : s(stream) {}
-    static constexpr bool kLoading = false;
 
     void Word(int32_t& v) { WriteValue(s, v); }
     void Word(uint32_t& v) { WriteValue(s, v); }
@@ -79,7 +78,6 @@ public:
 class CLoadWalk {
 public:
     explicit CLoadWalk(CStream& stream) : s(stream) {}
-    static constexpr bool kLoading = true;
 
     void Word(int32_t& v) { ReadValue(s, v); }
     void Word(uint32_t& v) { ReadValue(s, v); }

@@ -25,7 +25,6 @@ constexpr uint32_t kStringPanelLights = 5648; // "%s.ild"
 
 constexpr uint32_t kShownStyle = 0x10400001;
 constexpr uint32_t kHiddenStyle = 0x400001;
-constexpr uint32_t kControlStyle = 0x90000000;
 constexpr int32_t kLineLength = 260;
 
 CSkin* SkinOr(int32_t index, int32_t fallback)

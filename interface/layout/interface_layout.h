@@ -42,6 +42,9 @@ constexpr int32_t kItemHorizontalSwap = 8460;
 constexpr int32_t kItemVerticalSwapUp = 8461;
 constexpr int32_t kItemVerticalSwapDown = 8462;
 constexpr int32_t kItemEditorTabs = 8479;
+// The style of those controls (the divider buttons and the editor's tab control, which the host
+// adds): a visible child.
+constexpr uint32_t kInterfaceControlStyle = 0x90000000;
 // The message the panels get through the interface procedure once built (parameter 1 the
 // information panel, 2 the list panel).
 constexpr uint32_t kMessagePanelBuilt = 272;

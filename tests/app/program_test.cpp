@@ -14,22 +14,10 @@
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
-#include "objects/parameters/parameter_files.h"
-#include "objects/system/object_services.h"
-#include "objects_special/object_class_services.h"
 #include "players/player_services.h"
-#include "scene/mesh/mesh_cache.h"
-#include "script/modules/file_system_module_files.h"
-#include "script/modules/script_module_files.h"
-#include "script/modules/script_module_map.h"
-#include "script/script_runtime.h"
-#include "units/unit_services.h"
 #include "world/game/game_services.h"
-#include "world/services/object_model_services.h"
-#include "interface/interface_state.h"
-#include "interface/interface_services.h"
-#include "players/world/world_player.h"
 #include "units/unit.h"
+#include "saved_game_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -109,66 +97,17 @@ protected:
     }
 
     // The tiles of player 0's ground units in a game the program saved, read back into a world
-    // bound the way the program binds it.
-    // Reads the saved game back the way the program binds the world: the ground units of player
-    // 0 (their tiles) and the number of units of player 1.
+    // bound the way the program binds it, and the number of units of player 1.
     void ReadGroundUnitsOfPlayer0(const char* save, std::vector<std::pair<int, int>>* ground,
                                   int* secondPlayers = nullptr)
     {
-        DeleteAllCellLists();
-        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
-        FileSystem().Reset();
-        FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
-        FileSystem().MountPattern(Output().c_str(), ">");
-        FileSystem().SetOutputPath(Output().c_str());
-        ResetWorldServices();
-        ResetGameServices();
-        BindEditorServices();
-        BindObjectClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-        CObjectModelServices objectModel;
-        GameServices().objects = &objectModel;
-        CInterfaceServices interfaceServices;
-        GameServices().interface = &interfaceServices;
-        InitHashTables();
-        CFileSystemModuleFiles moduleFiles;
-        SetScriptModuleFiles(&moduleFiles);
-        CScriptRuntime scripts;
-        ASSERT_TRUE(scripts.Start(nullptr));
-        BindUnitServices(&scripts.Handles());
-        BindPlayerServices(true);
-        InitWorld();
-        EnterGameState(eGameFrontEnd);
-        const int started = StartLevelWithLocalPlayer("First", 1);
-        const int loaded = started == 1 ? LoadGame(save, 0) : 0;
-        CWorld* world = GetWorldSlot(0);
-        if (loaded == 1 && world != nullptr)
-            ForEachLiveInRect(world->rect, [&](CGameObject& object) {
-                CUnit* unit = dynamic_cast<CUnit*>(&object);
-                CWorldPlayer* owner = object.GetOwner();
-                if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
-                    ground->emplace_back(unit->GetTileX(), unit->GetTileY());
-                if (secondPlayers != nullptr && unit != nullptr && owner != nullptr && owner->playerIndex == 1)
-                    ++*secondPlayers;
-            });
-        ShutdownWorld();
-        BindPlayerServices(false);
-        // The load laid out the interface here as well (its compass texture among it): close it
-        // before the texture table goes at exit.
-        DestroyInterface();
-        DeleteAllCellLists();
-        ResetWorldServices();
-        ResetGameServices();
-        BindUnitServices(nullptr);
-        ScriptModuleCache().Free();
-        scripts.Stop();
-        SetScriptModuleFiles(nullptr);
-        StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
-        ReleaseAllMeshes();
-        FileSystem().Reset();
-        ASSERT_EQ(started, 1);
-        ASSERT_EQ(loaded, 1) << out << err;
+        const auto visit = [&](CUnit& unit, int owner) {
+            if (owner == 0 && unit.IsAirUnit() == 0)
+                ground->emplace_back(unit.GetTileX(), unit.GetTileY());
+            if (owner == 1 && secondPlayers != nullptr)
+                ++*secondPlayers;
+        };
+        ASSERT_TRUE(apptest::ReadSavedGame(Output(), save, visit)) << out << err;
     }
 
     testsupport::TempDir dir;

@@ -8,39 +8,16 @@
 // installs them, with the window manager).
 #include "build_config.h"
 #include "core/app/game_app.h"
-#include "core/io/file_system.h"
-#include "editor/editor_terrain.h"
-#include "interface/interface_services.h"
-#include "interface/interface_state.h"
-#include "objects/parameters/parameter_files.h"
-#include "objects/system/object_services.h"
-#include "objects_special/object_class_services.h"
 #include "platform/process/process.h"
-#include "players/world/world_player.h"
-#include "scene/mesh/mesh_cache.h"
-#include "script/modules/file_system_module_files.h"
-#include "script/modules/script_module_files.h"
-#include "script/modules/script_module_map.h"
-#include "script/script_runtime.h"
 #include "support/temp_dir.h"
-#include "players/player_services.h"
+#include "saved_game_reader.h"
 #include "units/unit.h"
-#include "units/unit_services.h"
-#include "world/game/game_services.h"
-#include "world/game/game_state.h"
-#include "world/missions/missions.h"
-#include "world/services/object_model_services.h"
-#include "world/save/saved_game.h"
-#include "world/tiles/cell_lists.h"
-#include "world/tiles/tile_planes.h"
-#include "world/world.h"
-#include "world/world_list.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -215,55 +192,11 @@ protected:
 std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
 {
     std::vector<SUnitState> units;
-    const std::string output = dir.File("output");
-    DeleteAllCellLists();
-    std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
-    FileSystem().Reset();
-    FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
-    FileSystem().MountPattern(output.c_str(), ">");
-    FileSystem().SetOutputPath(output.c_str());
-    ResetWorldServices();
-    ResetGameServices();
-    BindEditorServices();
-    BindObjectClassServices();
-    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-    CObjectModelServices objectModel;
-    GameServices().objects = &objectModel;
-    CInterfaceServices interfaceServices;
-    GameServices().interface = &interfaceServices;
-    InitHashTables();
-    CFileSystemModuleFiles moduleFiles;
-    SetScriptModuleFiles(&moduleFiles);
-    CScriptRuntime scripts;
-    const bool started = scripts.Start(nullptr);
-    BindUnitServices(&scripts.Handles());
-    BindPlayerServices(true);
-    InitWorld();
-    EnterGameState(eGameFrontEnd);
-    const bool loaded = started && StartLevelWithLocalPlayer("First", 1) == 1 && LoadGame("Saves\\Session.sav", 0) == 1;
-    CWorld* world = GetWorldSlot(0);
-    if (loaded && world != nullptr)
-        ForEachLiveInRect(world->rect, [&](CGameObject& object) {
-            CUnit* unit = dynamic_cast<CUnit*>(&object);
-            CWorldPlayer* owner = object.GetOwner();
-            if (unit != nullptr && owner != nullptr && owner->playerIndex == 0 && unit->IsAirUnit() == 0)
-                units.push_back({unit->GetTileX(), unit->GetTileY(), unit->Motion().targetTileX, unit->Motion().targetTileY});
-        });
-    ShutdownWorld();
-    BindPlayerServices(false);
-    DestroyInterface();
-    DeleteAllCellLists();
-    ResetWorldServices();
-    ResetGameServices();
-    BindUnitServices(nullptr);
-    ScriptModuleCache().Free();
-    scripts.Stop();
-    SetScriptModuleFiles(nullptr);
-    StopParameterDatabase();
-    ObjectServices::SetMeshLibrary(nullptr);
-    ReleaseAllMeshes();
-    FileSystem().Reset();
-    EXPECT_TRUE(loaded);
+    const auto visit = [&](CUnit& unit, int owner) {
+        if (owner == 0 && unit.IsAirUnit() == 0)
+            units.push_back({unit.GetTileX(), unit.GetTileY(), unit.Motion().targetTileX, unit.Motion().targetTileY});
+    };
+    EXPECT_TRUE(apptest::ReadSavedGame(dir.File("output"), "Saves\\Session.sav", visit));
     return units;
 }
 

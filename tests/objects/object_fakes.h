@@ -11,7 +11,7 @@
 
 namespace objtest {
 
-class FakeMesh : public IObjectMesh {
+class FakeMesh final : public IObjectMesh {
 public:
     int refs = 1;
     int frames = 0;
@@ -49,7 +49,7 @@ public:
     }
 };
 
-class FakeSoundSet : public CSoundSet {
+class FakeSoundSet final : public CSoundSet {
 public:
     int refs = 1;
     void Release() override { --refs; }

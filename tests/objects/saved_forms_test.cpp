@@ -160,7 +160,7 @@ protected:
     SavedFormsTest() { services.AddMesh("m"); }
 
     // A game object is saved with its template, so it first gets a record of its own class.
-    void SetUp(CRefPersistent* object, CTypeMask classId)
+    void GiveTemplate(CRefPersistent* object, CTypeMask classId)
     {
         auto* gameObject = dynamic_cast<CGameObject*>(object);
         if (!gameObject)
@@ -185,7 +185,7 @@ TEST_F(SavedFormsTest, EveryRegisteredClassSavesWhatItLoads)
         if (!object)
             continue;
         SCOPED_TRACE(testing::Message() << "class " << std::hex << entry->classId);
-        SetUp(object, entry->classId);
+        GiveTemplate(object, entry->classId);
         const Bytes saved = Save(object);
         object->Release();
         if (saved.empty())

@@ -7,6 +7,7 @@
 #include "objects/active/active_services.h"
 #include "objects/system/random_streams.h"
 #include "world/game/game_record.h"
+#include "world/tiles/cell_lists.h"
 #include "world/tiles/map_object_tiles.h"
 #include "world/services/object_world_service.h"
 #include "world/world_list.h"
@@ -304,6 +305,29 @@ TEST_F(PassiveTest, HitsAndWrecks)
     CPassive* piece = Make();
     EXPECT_FALSE(piece->SpawnRemains(5, 0));
     piece->Release();
+
+    // With one, the wreck lies on the piece's tile, at the piece's height, and takes the damage.
+    services.AddRecord(kWreck, "wreck", "rock", ClassId::Passive).numbers[TemplateValue::MaxHitPoints] = 50;
+    Rock().numbers[PassiveValue::Wreck] = kWreck;
+    CPassive* bridge = Make();
+    bridge->SetCellPosition(20, 21, 0, 0, 1);
+    SMapPosition raised = bridge->GetPosition();
+    raised.z = uint16_t(raised.z + 200);
+    bridge->SetPosition(raised, SDirection{}, 1);
+    ASSERT_TRUE(bridge->SpawnRemains(5, 0));
+    CPassive* wreck = nullptr;
+    ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+        if (object.GetTemplateRef() == kWreck)
+            wreck = static_cast<CPassive*>(&object);
+    });
+    ASSERT_NE(wreck, nullptr);
+    EXPECT_EQ(wreck->GetPosition().TileX(), 20);
+    EXPECT_EQ(wreck->GetPosition().TileY(), 21);
+    EXPECT_EQ(wreck->GetPosition().z, raised.z);
+    EXPECT_EQ(wreck->GetHitPoints(), 45);
+    wreck->OnStage(0);
+    bridge->OnStage(0);
+    bridge->Release();
 }
 
 TEST_F(PassiveTest, NightLights)

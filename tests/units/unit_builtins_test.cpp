@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "objects/active/active_services.h"
 #include "objects/equipment.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
@@ -370,6 +371,56 @@ TEST_F(UnitBuiltinsTest, WeaponsAndAbilitiesOfTheMounts)
     m_services.records[0x50000].numbers[23] = 2;
     EXPECT_EQ(Call(35, unit), 0u) << "an aura that reaches others is not fixed";
     for (CGameObject* object : {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(cannon), static_cast<CGameObject*>(aura)})
+        object->Release();
+}
+
+// A unit of the class that carries a store of its own (besides any weapons).
+class StoreUnit : public CUnit {
+public:
+    uint32_t GetClassId() const override { return 0x1300101; }
+};
+
+// Resupply is needed for a weapon short of rounds, and, for a unit of the store-carrying class
+// only, for a store that is not full.
+TEST_F(UnitBuiltinsTest, NeedsResupplyAsksTheWeaponsAndTheStoreOfStoreCarriers)
+{
+    struct StoreWorld : CUnitScriptWorld {
+        int StoreNeedsRefill(CGameObject*) override { return storeShort; }
+        int storeShort = 0;
+    } storeWorld;
+    struct AmmoWorld : CActiveWorld {
+        bool WeaponNeedsAmmo(CGameObject*) override { return weaponShort; }
+        bool weaponShort = false;
+    } ammoWorld;
+    m_services.records[kRover].numbers[ActiveValue::MountPoint0] = 1;
+    CUnit* plain = PlacedUnit(3, 3);
+    auto* carrier = new StoreUnit;
+    ASSERT_EQ(carrier->InitFromTemplate(kRover), 1);
+    auto* gun = new ClassedEquipment(ClassId::Weapon);
+    auto* carrierGun = new ClassedEquipment(ClassId::Weapon);
+    ASSERT_EQ(plain->MountObject(gun, 0, 0), 1);
+    ASSERT_EQ(carrier->MountObject(carrierGun, 0, 0), 1);
+    UnitScriptWorld::Set(&storeWorld);
+    ActiveServices::Set(&ammoWorld);
+    struct Case {
+        bool weaponShort;
+        int storeShort;
+        uint32_t plain, carrier;
+    } cases[] = {
+        {false, 0, 0, 0},
+        {false, 1, 0, 1}, // only the carrier has a store to refill
+        {true, 0, 1, 1},
+        {true, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ammoWorld.weaponShort = c.weaponShort;
+        storeWorld.storeShort = c.storeShort;
+        EXPECT_EQ(Call(173, plain), c.plain) << "weapon short " << c.weaponShort << ", store short " << c.storeShort;
+        EXPECT_EQ(Call(173, carrier), c.carrier) << "weapon short " << c.weaponShort << ", store short " << c.storeShort;
+    }
+    ActiveServices::Set(nullptr);
+    UnitScriptWorld::Set(nullptr);
+    for (CGameObject* object : {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(carrierGun), static_cast<CGameObject*>(carrier)})
         object->Release();
 }
 

@@ -22,9 +22,12 @@ std::string Narrow(const CRefWString& w)
 TEST(Format, NarrowConversions)
 {
     struct Case { std::string want; CRefString got; };
+    // Through a member pointer, which carries no compile-time format check: some cases are
+    // formats such a check refuses (a lone '%' at the end).
     auto fmt = [](const char* f, auto... args) {
         CRefString s;
-        s.Format(f, args...);
+        void (CRefString::*format)(const char*, ...) = &CRefString::Format;
+        (s.*format)(f, args...);
         return s;
     };
     const Case cases[] = {

@@ -294,7 +294,8 @@ TEST_F(UnitDesignTest, CopiesAreIndependent)
     copy.name += u'!';
     EXPECT_EQ(original.extraPairs[0].first, 7);
     EXPECT_TRUE(original.name == u"Raider");
-    copy = copy; // self-assignment keeps the pairs
+    const CUnitDesign& same = copy;
+    copy = same; // self-assignment keeps the pairs
     EXPECT_EQ(copy.extraPairs.GetCount(), 1);
 }
 

@@ -312,11 +312,15 @@ TEST_F(LevelFilesTest, MarginMustStayBelowHalfTheSides)
 {
     uint8_t key[16];
     std::memcpy(key, files.Key("Teren1"), 16);
-    for (const auto& [margin, accepted] : {std::pair{32, 0}, std::pair{31, 1}, std::pair{-1, 0}}) {
-        CBytes bytes([&](CStream& s) { WriteLandBody(s, 64, 80, margin, key); });
+    struct Case {
+        int margin;
+        int accepted;
+    } cases[] = {{32, 0}, {31, 1}, {-1, 0}};
+    for (const Case& c : cases) {
+        CBytes bytes([&](CStream& s) { WriteLandBody(s, 64, 80, c.margin, key); });
         CWorld world;
         const uint8_t landKey[16] = {};
-        EXPECT_EQ(LoadWorld(world, *bytes.Reader(), landKey, 64, 80, kLandValue, 0, 0, 0), accepted) << margin;
+        EXPECT_EQ(LoadWorld(world, *bytes.Reader(), landKey, 64, 80, kLandValue, 0, 0, 0), c.accepted) << c.margin;
     }
 }
 
