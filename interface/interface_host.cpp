@@ -1,8 +1,5 @@
 #include "interface/interface_host.h"
 
-#include "interface/interface_state.h"
-#include "interface/layout/viewport_placement.h"
-#include "interface/layout/viewports.h"
 #include "core/console/console.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
@@ -41,29 +38,7 @@ CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t s
     return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
 }
 
-bool IInterfaceHost::HasViewport(int index) { return GetViewport(index) != nullptr; }
-
-int IInterfaceHost::ViewportWorldIndex(int index)
-{
-    const CViewport* viewport = GetViewport(index);
-    return viewport != nullptr ? viewport->CurrentWorldIndex() : -1;
-}
-
-void IInterfaceHost::ShowWorldInViewport(int index, int world) { ::ShowWorldInViewport(world, index, 0); }
-void IInterfaceHost::DeleteViewports() { ::DeleteViewports(); }
-void IInterfaceHost::ClearViewportCameras() { ClearViewCameras(); }
-void IInterfaceHost::LayoutViewports() { ::LayoutViewports(); }
-
-void IInterfaceHost::SetViewportVisible(int index, bool visible)
-{
-    if (CViewport* viewport = GetViewport(index))
-        viewport->SetVisible(visible);
-}
-
-void IInterfaceHost::SetViewportCameraMode(int mode) { ::SetViewportCameraMode(mode, InterfaceState().currentViewport); }
-
 void IInterfaceHost::ShowConsoleLine(const char16_t* text) { Console().PrintWide(text); }
-void IInterfaceHost::SetStatusText(const char16_t* text) { InterfaceState().statusLine.SetText(text); }
 
 void IInterfaceHost::ShowPauseText(bool paused)
 {

@@ -246,3 +246,6 @@ SMapPosition MapPositionUnderCursor()
     }
     return s.lastMapPosition;
 }
+
+// The host's default status text goes to the console strip's line of the state.
+void IInterfaceHost::SetStatusText(const char16_t* text) { InterfaceState().statusLine.SetText(text); }

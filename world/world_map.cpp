@@ -1,5 +1,7 @@
 #include "world/world_map.h"
 
+#include "world/game/game_session.h"
+
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
 #include "world/game/game_record.h"
@@ -37,8 +39,6 @@ constexpr int kResourceOverlayThreshold = 112;
 constexpr int kMaxScale = 4;
 
 constexpr int kSideColumns[9] = {0, 0, 1, 0, 2, 0, 0, 1, 2};
-
-CWorldMap g_worldMap;
 
 int LargestPowerOfTwoAtMost(int k)
 {
@@ -101,7 +101,7 @@ uint16_t IWorldMapHost::PlayerMask(CPlayer& player, int which)
 
 CWorldMap& WorldMap()
 {
-    return g_worldMap;
+    return CurrentGameSession().WorldMap();
 }
 
 bool CWorldMap::Ready() const

@@ -74,6 +74,15 @@ int CConsole::Register(const CConsoleEntry& entry)
     return 1;
 }
 
+int CConsole::RetargetVariable(const char* name, void* target)
+{
+    const int index = FindEntry(name);
+    if (index < 0 || m_entries[index]->IsCommand() || target == nullptr)
+        return 0;
+    m_entries[index]->m_target = target;
+    return 1;
+}
+
 int CConsole::FindEntry(const char* name) const
 {
     for (int i = GetEntryCount() - 1; i >= 0; --i)

@@ -65,6 +65,10 @@ public:
     int Register(const CConsoleEntry& entry);
     // Index of the last entry named name (ignoring case), or -1.
     int FindEntry(const char* name) const;
+    // Points the variable entry named name (ignoring case) at another variable of its type: 1, or
+    // 0 when the console has no variable of that name. For variables that live in state made
+    // more than once (a game session's), so that the console reaches the one in use.
+    int RetargetVariable(const char* name, void* target);
     int GetEntryCount() const { return static_cast<int>(m_entries.size()); }
     const CConsoleEntry& GetEntry(int index) const { return *m_entries[index]; }
 

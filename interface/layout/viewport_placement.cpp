@@ -246,3 +246,27 @@ int PauseGame(int pause)
     InterfaceHost().ShowPauseText(pause != 0);
     return 0;
 }
+
+// The host's default views are the interface's own viewports. They are defined here, at the top
+// of the interface's frame, so that the host interface itself stays below the state, the layout
+// and the viewports that use it.
+bool IInterfaceHost::HasViewport(int index) { return GetViewport(index) != nullptr; }
+
+int IInterfaceHost::ViewportWorldIndex(int index)
+{
+    const CViewport* viewport = GetViewport(index);
+    return viewport != nullptr ? viewport->CurrentWorldIndex() : -1;
+}
+
+void IInterfaceHost::ShowWorldInViewport(int index, int world) { ::ShowWorldInViewport(world, index, 0); }
+void IInterfaceHost::DeleteViewports() { ::DeleteViewports(); }
+void IInterfaceHost::ClearViewportCameras() { ClearViewCameras(); }
+void IInterfaceHost::LayoutViewports() { ::LayoutViewports(); }
+
+void IInterfaceHost::SetViewportVisible(int index, bool visible)
+{
+    if (CViewport* viewport = GetViewport(index))
+        viewport->SetVisible(visible);
+}
+
+void IInterfaceHost::SetViewportCameraMode(int mode) { ::SetViewportCameraMode(mode, InterfaceState().currentViewport); }

@@ -52,6 +52,8 @@ protected:
     {
         BindObjectClassServices();
         BindSceneServices();
+        // The session's picture; the binding goes back after the test, with the session.
+        m_boundMap = WorldServices().worldMap;
         WorldServices().worldMap = &WorldMap();
         WorldMap().SetHost(&WorldMapHost());
         GameServices().objects = &objectModel;
@@ -62,11 +64,13 @@ protected:
         RemoveWorldMapView();
         sampletest::SampleWorldTest::TearDown();
         WorldMap().SetHost(nullptr);
+        WorldServices().worldMap = m_boundMap;
         StopParameterDatabase();
         ObjectServices::SetMeshLibrary(nullptr);
         ReleaseAllMeshes();
     }
     CObjectModelServices objectModel;
+    IWorldMapServices* m_boundMap = nullptr;
 };
 
 TEST_F(SampleWorldMapTest, TheMiniMapShowsTheLevelWithItsColoursAndMarks)

@@ -73,7 +73,9 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        // The program's picture follows the worlds and players that come and go.
+        // The session's picture follows the worlds and players that come and go; the binding
+        // goes back after the test, since the picture goes with the test's session.
+        m_boundMap = WorldServices().worldMap;
         WorldServices().worldMap = &WorldMap();
         WorldMap().SetHost(&host);
         WorldMap().FreeWorldMap();
@@ -88,8 +90,10 @@ protected:
         WorldMap().FreeWorldMap();
         WorldMap().DetachWorldMap();
         WorldMap().SetHost(nullptr);
+        WorldServices().worldMap = m_boundMap;
         GameTest::TearDown();
     }
+    IWorldMapServices* m_boundMap = nullptr;
     // A world of size x size tiles shown for player 0 on a picture attached to the element.
     CWorld* Show(int size, uint32_t flags, int margin = 16)
     {

@@ -2,15 +2,18 @@
 // The game session: the state of one simulation, made twice when two simulations run in one
 // process (two peers of a network game in one test, the runs of the determinism harness). It
 // owns the random streams, the object id registry with the network session's flags word, the fog
-// planes, the path search state, the world slots with the current and the viewed world, the game
-// record and the mission manager. State of the simulation that is still kept program-wide (the
-// world's planes and cell lists, for one) joins the session as it is touched; no new file-scope
-// variable holds game state.
+// planes, the world's planes with the cell lists, the path search state, the world slots with the
+// current and the viewed world, the game record, the mission manager, the world-map picture, the
+// hidden-command switches and the results of the last mission. No file-scope variable holds
+// game state. What stays program-wide is what the screen shows once for the whole program (the
+// loading dialog) and the services the program binds.
 //
 // The current session. The simulation does not hand the session down its calls: it reaches its
 // state through the accessors it always used (RandomStates(), ObjectIdRegistry(), FogPlane(),
-// PathSearchState(), GetWorldSlot(), GameRecord(), MissionManager(), ...), and they read the
-// session that is current. A CGameSessionScope makes a session current for its lifetime and
+// PathSearchState(), GetWorldSlot(), GameRecord(), MissionManager(), Planes(), WorldMap(),
+// HiddenCommandState(), ResultsData(), ...), and they read the session that is current. The
+// console's session variables ("AI.*") follow the current session too: a session that becomes
+// current points them at its own mission manager. A CGameSessionScope makes a session current for its lifetime and
 // restores the one before. Who sets it: the program's main() (and levelbuild's) makes one session
 // at start-up and keeps it current until the program ends; every test of the test programs runs
 // in a fresh session of its own (tests/support/session/); a test that runs two simulations side
@@ -27,7 +30,11 @@
 
 class CMissionManager;
 class CObjectIdRegistry;
+class CWorldMap;
 struct SFogPlanes;
+struct SHiddenCommandState;
+struct SResultsData;
+struct SWorldPlanes;
 struct SGameRecord;
 struct SPathSearchState;
 struct SRandomStates;
@@ -36,8 +43,9 @@ struct SWorldSlots;
 class CGameSession {
 public:
     // A session as a fresh program has it: every random state 1, no object ids given, no network
-    // session, nothing explored, no path sectors, no worlds, a game record in the start-up state
-    // and a mission manager without a campaign.
+    // session, nothing explored, zero planes without cell lists, no path sectors, no worlds, a game
+    // record in the start-up state, a mission manager without a campaign, an empty world-map
+    // picture, no hidden command switched on and no results.
     CGameSession();
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
@@ -47,22 +55,30 @@ public:
     CObjectIdRegistry& ObjectIds() { return *m_objectIds; }
     uint32_t& SessionFlags() { return m_sessionFlags; }
     SFogPlanes& Fog() { return *m_fog; }
+    SWorldPlanes& Planes() { return *m_planes; }
     SPathSearchState& PathSearch() { return *m_pathSearch; }
     SWorldSlots& WorldSlots() { return *m_worldSlots; }
     SGameRecord& Record() { return *m_record; }
     CMissionManager& Missions() { return *m_missions; }
+    CWorldMap& WorldMap() { return *m_worldMap; }
+    SHiddenCommandState& HiddenCommands() { return *m_hiddenCommands; }
+    SResultsData& Results() { return *m_results; }
 
 private:
-    // Made in this order; the destructor frees what holds objects (the mission manager, the object
-    // id registry) first, then the rest in the reverse order.
+    // Made in this order; the destructor frees what holds objects (the mission manager, the cell
+    // lists, the object id registry) first, then the rest in the reverse order.
     std::unique_ptr<SRandomStates> m_random;
     std::unique_ptr<CObjectIdRegistry> m_objectIds;
     uint32_t m_sessionFlags = 0;
     std::unique_ptr<SFogPlanes> m_fog;
+    std::unique_ptr<SWorldPlanes> m_planes;
     std::unique_ptr<SPathSearchState> m_pathSearch;
     std::unique_ptr<SWorldSlots> m_worldSlots;
     std::unique_ptr<SGameRecord> m_record;
     std::unique_ptr<CMissionManager> m_missions;
+    std::unique_ptr<CWorldMap> m_worldMap;
+    std::unique_ptr<SHiddenCommandState> m_hiddenCommands;
+    std::unique_ptr<SResultsData> m_results;
 };
 
 // The current session; stops the program when none is current.

@@ -2,6 +2,8 @@
 
 #include "world/game/hidden_commands.h"
 
+#include "world/game/game_session.h"
+
 #include "core/console/console.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
@@ -26,7 +28,6 @@
 
 namespace {
 
-SHiddenCommandState g_state;
 IHiddenCommandTargets g_noTargets;
 IHiddenCommandTargets* g_targets = &g_noTargets;
 
@@ -43,7 +44,7 @@ constexpr int kPaceDivisorB = TuningValue::ResearchTimeDivisor;
 IGameInterface* Allowed()
 {
     SGameRecord& record = GameRecord();
-    if (g_state.enabled == 0 || record.state == eGameNetwork)
+    if (HiddenCommandState().enabled == 0 || record.state == eGameNetwork)
         return nullptr;
     return record.interface;
 }
@@ -98,7 +99,7 @@ std::vector<TRefPtr<CGameObject>> LiveSelection(IGameInterface& face)
 
 int32_t EnableHiddenCommands()
 {
-    g_state.enabled = 1;
+    HiddenCommandState().enabled = 1;
     return 1;
 }
 
@@ -183,7 +184,7 @@ int32_t SetInstantResearchAll(int32_t value)
 {
     if (Allowed() == nullptr)
         return 0;
-    g_state.instantResearchAll = value;
+    HiddenCommandState().instantResearchAll = value;
     return 1;
 }
 
@@ -191,7 +192,7 @@ int32_t SetInstantResearchKind1(int32_t value)
 {
     if (Allowed() == nullptr)
         return 0;
-    g_state.instantResearchKind1 = value;
+    HiddenCommandState().instantResearchKind1 = value;
     return 1;
 }
 
@@ -344,13 +345,13 @@ int32_t ShowAllObjects()
 {
     if (Allowed() == nullptr)
         return 0;
-    g_state.showAllObjects = 1;
+    HiddenCommandState().showAllObjects = 1;
     return 1;
 }
 
 } // namespace
 
-SHiddenCommandState& HiddenCommandState() { return g_state; }
+SHiddenCommandState& HiddenCommandState() { return CurrentGameSession().HiddenCommands(); }
 
 void SetHiddenCommandTargets(IHiddenCommandTargets* targets) { g_targets = targets != nullptr ? targets : &g_noTargets; }
 IHiddenCommandTargets& HiddenCommandTargets() { return *g_targets; }
@@ -393,10 +394,10 @@ int RegisterHiddenCommands()
 
 void ResetHiddenCommandState()
 {
-    g_state.enabled = 0;
-    g_state.instantResearchAll = 0;
-    g_state.instantResearchKind1 = 0;
-    g_state.showAllObjects = 0;
+    HiddenCommandState().enabled = 0;
+    HiddenCommandState().instantResearchAll = 0;
+    HiddenCommandState().instantResearchKind1 = 0;
+    HiddenCommandState().showAllObjects = 0;
     GameTuningValues()[kPaceDivisorA] = 1;
     GameTuningValues()[kPaceDivisorB] = 1;
     PathInfoType() = 0;

@@ -32,7 +32,9 @@ void CProgramWorldLayer::InitWorld()
     SetScriptModuleFiles(&m_moduleFiles);
     GameServices().campaigns = &m_campaigns;
     GameServices().flow = &m_flow;
-    WorldServices().worldMap = &WorldMap();
+    m_previousWorldMap = WorldServices().worldMap;
+    m_boundWorldMap = &WorldMap();
+    WorldServices().worldMap = m_boundWorldMap;
     SetMissionManagerHandles(&m_scripts.Handles());
     // Without a machine no module loads; the game still runs, and says why scripts do not.
     if (!m_scripts.Start(&m_scriptServices))
@@ -52,6 +54,9 @@ void CProgramWorldLayer::ShutdownWorld()
     m_scripts.Stop();
     SetMissionManagerHandles(nullptr);
     SetScriptModuleFiles(nullptr);
+    if (WorldServices().worldMap == m_boundWorldMap)
+        WorldServices().worldMap = m_previousWorldMap;
+    m_boundWorldMap = nullptr;
     m_started = false;
 }
 

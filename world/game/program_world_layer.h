@@ -13,6 +13,8 @@
 #include "world/services/object_model_services.h"
 #include "world/services/script_world_services.h"
 
+class IWorldMapServices;
+
 class CProgramWorldLayer : public IWorldLayer {
 public:
     CProgramWorldLayer() : m_scriptServices(m_scripts.Handles()) {}
@@ -35,4 +37,8 @@ private:
     CScriptRuntime m_scripts;
     CScriptWorldServices m_scriptServices;
     bool m_started = false;
+    // The world-map binding before InitWorld bound the session's picture; ShutdownWorld puts it
+    // back, since the picture goes with its session.
+    IWorldMapServices* m_previousWorldMap = nullptr;
+    IWorldMapServices* m_boundWorldMap = nullptr;
 };

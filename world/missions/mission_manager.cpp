@@ -89,10 +89,40 @@ CMissionManager::~CMissionManager()
         DestroyCampaignScript();
 }
 
+namespace {
+// Whether the program's console holds the mission variables (a setting of the program, not of a
+// session): from then on every session that becomes current points them at its own manager.
+bool g_programConsoleHasVariables = false;
+} // namespace
+
+void CMissionManager::FollowProgramConsole()
+{
+    if (g_programConsoleHasVariables)
+        BindConsoleVariables(Console());
+}
+
+int CMissionManager::BindConsoleVariables(CConsole& console)
+{
+    SMissionState& s = m_state;
+    const int bound = console.RetargetVariable("AI.StartMission", &s.startRequest) +
+                      console.RetargetVariable("AI.AvailableWorlds", &s.availableWorlds) +
+                      console.RetargetVariable("AI.Level", &s.level) +
+                      console.RetargetVariable("AI.AllMissions", &s.allMissions);
+    return bound == 4 ? 1 : 0;
+}
+
 int CMissionManager::RegisterConsoleVariables(CConsole& console)
 {
     m_registered = false;
     SMissionState& s = m_state;
+    // A console that holds the variables already (an earlier session registered them) is
+    // pointed at this manager's state instead.
+    if (&console == &Console())
+        g_programConsoleHasVariables = true;
+    if (BindConsoleVariables(console) != 0) {
+        m_registered = true;
+        return 1;
+    }
     if (!CConsoleEntry().MakeIntVariable(&s.startRequest, "AI.StartMission").Register(console) ||
         !CConsoleEntry().MakeDwordVariable(&s.availableWorlds, "AI.AvailableWorlds").SetRangeDword(0, 15)
              .Register(console) ||

@@ -91,8 +91,15 @@ public:
     const SMissionState& State() const { return m_state; }
 
     // Registers "AI.StartMission", "AI.AvailableWorlds", "AI.Level" and "AI.AllMissions" in that
-    // order over this manager's state; 1 only when all four were added.
+    // order over this manager's state; 1 only when all four were added (or, held by the console
+    // already, were pointed here).
     int RegisterConsoleVariables(CConsole& console);
+    // Points the console's mission variables (when it holds them) at this manager's state: 1
+    // when all of them were there.
+    int BindConsoleVariables(CConsole& console);
+    // Once the program's console holds the mission variables, points them at this manager (what
+    // a session that becomes current does).
+    void FollowProgramConsole();
     bool AreConsoleVariablesRegistered() const { return m_registered; }
 
     // Loads "Scripts\Campaigns\<name>.qso", makes its instance and runs its set-up (command 3),

@@ -3,22 +3,19 @@
 #include "core/io/stream.h"
 #include "core/text/string_stream.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 #include "world/world_list.h"
 #include "world/services/player_objects.h"
 
-namespace {
-SResultsData g_results;
-} // namespace
-
 SResultsData& ResultsData()
 {
-    return g_results;
+    return CurrentGameSession().Results();
 }
 
 void SnapshotResults(int result, int playerIndex)
 {
-    g_results.rows.RemoveAll();
-    g_results.ResetValues();
+    ResultsData().rows.RemoveAll();
+    ResultsData().ResetValues();
     IStatisticsTable& table = *GameServices().statisticsTable;
     if (!table.HasRows())
         table.BuildDefaultRows();
@@ -26,7 +23,7 @@ void SnapshotResults(int result, int playerIndex)
         GameServices().players->RevealMapForPlayer(playerIndex, 1);
     if (GetWorldSlot(0) == nullptr)
         return;
-    g_results.missionResult = result;
+    ResultsData().missionResult = result;
     IPlayerObjects& players = PlayerObjects::Get();
     for (CPlayer* player : GameRecord().players) {
         if (player == nullptr)
@@ -35,22 +32,22 @@ void SnapshotResults(int result, int playerIndex)
         CWorldPlayer* worldPlayer = players.GetWorldPlayer(player, 0);
         if (worldPlayer != nullptr && players.IsInResults(worldPlayer))
             if (const SPlayerStatistics* statistics = players.ReadStatistics(worldPlayer))
-                g_results.rows.Add(*statistics);
+                ResultsData().rows.Add(*statistics);
     }
     if (IGameInterface* gi = GameRecord().interface)
         if (CWorldPlayer* controlled = gi->ControlledWorldPlayer())
             if (const CPlayer* owner = players.GetOwner(controlled))
-                g_results.localSide = players.GetFacts(owner).race;
+                ResultsData().localSide = players.GetFacts(owner).race;
 }
 
 void ResetResultsData(int flag)
 {
-    g_results.rows.RemoveAll();
+    ResultsData().rows.RemoveAll();
     if (flag)
         GameServices().statisticsTable->Reset();
-    g_results.ResetValues();
+    ResultsData().ResetValues();
     if (flag)
-        g_results.bitmapName.Empty();
+        ResultsData().bitmapName.Empty();
 }
 
 void ClearResultsForNewGame()
@@ -60,20 +57,20 @@ void ClearResultsForNewGame()
 
 int SaveResultsData(CStream& stream)
 {
-    if (!g_results.rows.Save(stream)) {
+    if (!ResultsData().rows.Save(stream)) {
         stream.SetError(kStreamRefused);
         return 0;
     }
     if (!GameServices().statisticsTable->Save(stream))
         return 0;
-    const int32_t values[3] = {g_results.localSide, g_results.missionResult, g_results.showDelay};
+    const int32_t values[3] = {ResultsData().localSide, ResultsData().missionResult, ResultsData().showDelay};
     stream.Write(values, sizeof values);
-    return WriteString(stream, g_results.bitmapName);
+    return WriteString(stream, ResultsData().bitmapName);
 }
 
 int LoadResultsData(CStream& stream)
 {
-    if (!g_results.rows.Load(stream)) {
+    if (!ResultsData().rows.Load(stream)) {
         stream.SetError(kStreamRefused);
         return 0;
     }
@@ -82,8 +79,8 @@ int LoadResultsData(CStream& stream)
     int32_t values[3] = {};
     if (!stream.Read(values, sizeof values).IsGood())
         return 0;
-    g_results.localSide = values[0];
-    g_results.missionResult = values[1];
-    g_results.showDelay = values[2];
-    return ReadString(stream, g_results.bitmapName);
+    ResultsData().localSide = values[0];
+    ResultsData().missionResult = values[1];
+    ResultsData().showDelay = values[2];
+    return ReadString(stream, ResultsData().bitmapName);
 }

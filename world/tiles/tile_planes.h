@@ -141,8 +141,10 @@ struct SWorldPlanes {
     uint8_t terrainType;
 };
 
-// The one set of planes. Zero-initialised before the program starts.
+// The planes of the current game session (world/game/game_session.h), zero when it is made.
 SWorldPlanes& Planes();
+// Only the session's scope calls this (null: no session is current).
+void SetCurrentWorldPlanes(SWorldPlanes* planes);
 
 constexpr int TileIndex(int x, int y) { return y * kPlaneSize + x; }
 constexpr int CellIndex(int cx, int cy) { return cy * kCellGridSize + cx; }

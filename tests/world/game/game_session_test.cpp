@@ -1,18 +1,25 @@
 // Two game sessions side by side in one process: a simulation that reaches every part of its
-// session (random streams, object ids, fog planes, path searches, world slots, game record,
-// mission manager) gives the same hashes whether it runs alone or tick by tick in turns with
-// another one.
+// session (random streams, object ids, fog planes, world planes and cell lists, path searches,
+// world slots, game record, mission manager, world-map picture, hidden-command switches, results)
+// gives the same hashes whether it runs alone or tick by tick in turns with another one. The
+// console's session variables follow the session that is current.
 #include "world/game/game_session.h"
 
+#include "core/console/console.h"
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/random_streams.h"
 #include "world/game/game_record.h"
+#include "world/game/hidden_commands.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/results_data.h"
 #include "world/path/path_finder.h"
 #include "world/services/object_id_registry.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/world_map.h"
 #include "tests/support/determinism.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +45,10 @@ public:
             NextRandom();
         else if (c.kind == eNewObject)
             NewObject();
-        else if (c.kind == eViewWorld)
+        else if (c.kind == eViewWorld) {
             SetViewedWorld(GetWorldSlot(1));
+            WorldMap().ShowWorldOnMap(m_world.get());
+        }
     }
     void Step() override
     {
@@ -47,7 +56,11 @@ public:
         const int r = NextRandom();
         FogPlane(r & 1)[r % kFogCellCount] &= uint16_t(~(1u << (r % 16)));
         if (r % 3 == 0)
-            NewObject();
+            m_world->AddToCell(NewObject(), r % 16, (r >> 4) % 16);
+        Planes().tileFlags[r % kPlaneTiles] ^= uint8_t(1u << (r % 8));
+        if (r % 11 == 0)
+            HiddenCommandState().showAllObjects ^= 1;
+        ResultsData().showDelay += r & 7;
         if (r % 5 == 0)
             SearchRegions(nullptr, nullptr); // no region: only the search generation moves on
         if (r % 7 == 0)
@@ -58,16 +71,26 @@ public:
         uint64_t hash = determinism::HashBytes(&RandomStates(), sizeof(SRandomStates));
         for (int layer = 0; layer < 2; ++layer)
             hash = determinism::HashBytes(FogPlane(layer), kFogCellCount * sizeof(uint16_t), hash);
+        hash = determinism::HashBytes(Planes().tileFlags, sizeof Planes().tileFlags, hash);
+        uint32_t listed = 0;
+        for (const CObjectRefArray* list : Planes().cellObjects)
+            listed = listed * 31 + (list != nullptr ? uint32_t(list->GetCount()) : 0u);
         const uint32_t values[] = {ObjectIdRegistry().GetNextId(),
                                    ObjectIdRegistry().GetEntryCount(),
                                    GameRecord().tickCount,
                                    PathSearchGeneration(),
                                    uint32_t(MissionManager().State().startQueue.GetCount()),
-                                   ViewedWorld() == m_world.get() ? 1u : 0u};
+                                   ViewedWorld() == m_world.get() ? 1u : 0u,
+                                   listed,
+                                   WorldMap().ShownWorld() == m_world.get() ? 1u : 0u,
+                                   uint32_t(HiddenCommandState().showAllObjects),
+                                   uint32_t(ResultsData().showDelay)};
         return determinism::HashBytes(values, sizeof values, hash);
     }
     void Stop() override
     {
+        WorldMap().HideWorldMap(nullptr);
+        DeleteAllCellLists();
         ObjectIdRegistry().ReleaseObjectList();
         SetViewedWorld(nullptr);
         SetWorldSlot(1, nullptr);
@@ -75,11 +98,12 @@ public:
     }
 
 private:
-    static void NewObject()
+    static CMapObject* NewObject()
     {
         auto* object = new CMapObject;
         ObjectIdRegistry().Register(object);
         object->Release(); // the registry holds it
+        return object;
     }
 
     std::unique_ptr<CWorld> m_world;
@@ -119,6 +143,64 @@ TEST(GameSession, AScopeMakesItsSessionCurrentAndRestoresTheOneBefore)
     EXPECT_EQ(FindCurrentGameSession(), outer);
     EXPECT_EQ(GameRecord().tickCount, 5u);
     EXPECT_EQ(RandomStates().state[RandomStream::Game], 1u);
+}
+
+TEST(GameSession, ANewSessionStartsWithZeroPlanesAndNoResultsNorHiddenSwitches)
+{
+    Planes().tileFlags[7] = 3;
+    HiddenCommandState().enabled = 1;
+    ResultsData().missionResult = 2;
+    CWorld world;
+    CMapObject* object = new CMapObject;
+    world.AddToCell(object, 2, 3);
+    object->Release(); // the cell list holds it
+    {
+        CGameSession inner;
+        CGameSessionScope current(inner);
+        EXPECT_EQ(Planes().tileFlags[7], 0);
+        EXPECT_EQ(CellList(2, 3), nullptr);
+        EXPECT_EQ(HiddenCommandState().enabled, 0);
+        EXPECT_EQ(ResultsData().missionResult, 0);
+        EXPECT_EQ(WorldMap().ShownWorld(), nullptr);
+        CMapObject* own = new CMapObject;
+        world.AddToCell(own, 1, 1);
+        own->Release(); // the inner session's cell list holds it until the session goes
+    }
+    EXPECT_EQ(Planes().tileFlags[7], 3);
+    ASSERT_NE(CellList(2, 3), nullptr);
+    EXPECT_EQ(CellList(2, 3)->GetCount(), 1);
+    EXPECT_EQ(CellList(1, 1), nullptr);
+    EXPECT_EQ(HiddenCommandState().enabled, 1);
+    EXPECT_EQ(ResultsData().missionResult, 2);
+}
+
+// A console line sets the variable of the session in use, also after other sessions registered
+// the same variables and after one of them went.
+TEST(GameSession, TheConsoleSessionVariablesFollowTheCurrentSession)
+{
+    CConsole& console = Console();
+    ASSERT_EQ(MissionManager().RegisterConsoleVariables(console), 1);
+    CMissionManager& outer = MissionManager();
+    auto second = std::make_unique<CGameSession>();
+    {
+        CGameSessionScope current(*second);
+        EXPECT_EQ(MissionManager().RegisterConsoleVariables(console), 1) << "a second session takes the variables over";
+        console.ExecuteLine("AI.Level 2", 0);
+        EXPECT_EQ(MissionManager().State().level, 2);
+    }
+    EXPECT_EQ(outer.State().level, 0);
+    console.ExecuteLine("AI.Level 1", 0);
+    EXPECT_EQ(outer.State().level, 1);
+    {
+        CGameSessionScope current(*second);
+        EXPECT_EQ(MissionManager().State().level, 2);
+        console.ExecuteLine("AI.AllMissions 1", 0);
+        EXPECT_EQ(MissionManager().State().allMissions, 1);
+    }
+    EXPECT_EQ(outer.State().allMissions, 0);
+    second.reset();
+    console.ExecuteLine("AI.Level 0", 0); // would write into the freed session if it still pointed there
+    EXPECT_EQ(outer.State().level, 0);
 }
 
 } // namespace
