@@ -359,6 +359,7 @@ static void WalkPlayer(W& w, CPlayer& p)
     WalkTypeCountLimits(w, p.typeCountLimits);
     w.Value(p.allianceOffersSent);
     w.Value(p.allianceOffersReceived);
+    w.Array(p.allianceOfferQueue);
     w.Value(p.maxBuildingTransporters);
     w.Value(p.buildingTransportersBusy);
     WalkRecordList(w, p.researchQueue, 25);

@@ -168,10 +168,35 @@ public:
     // script of the owner's key set, and the best shield level the owner's technology offers
     // (at most the template's highest level).
     CGameObject* CreateTypedObject(int32_t typeId, CWorldPlayer* worldPlayer);
-    virtual void SetEnemy(int /*player*/, int /*other*/) {}
-    virtual void SetNeutral(int /*player*/, int /*other*/) {}
-    virtual void ProposeAlliance(int /*player*/, int /*other*/) {}
-    virtual void AnswerAlliance(int /*player*/, int /*other*/, int /*accept*/) {}
+
+    // --- relations and alliance proposals (player_relations.cpp) ----------------------------------
+    // The player's view of the players of a mask (nothing when the mask holds the player's own
+    // bit); the sight-share masks follow, and every world player gets the new sight-share mask.
+    void MakeAlly(uint16_t mask);
+    void MakeNeutral(uint16_t mask);
+    void MakeEnemy(uint16_t mask);
+    // Every existing player of the mask makes this player an ally, and this player them; the game
+    // step refreshes the relations. Nothing when the mask holds the player's own bit.
+    void FormAlliance(uint16_t mask);
+    // The player commands of the players of indices a and b (from the game's player slots; nothing
+    // when either slot is empty; this player need not be either of them). Declaring b an enemy or
+    // neutral withdraws a's proposal to b; an ally b answers in kind, a neutral or enemy b keeps
+    // its own view. A proposal to a computer player is answered at once (its design chooser's
+    // test); to any other player it waits for the answer. The interface announces each change.
+    virtual void SetEnemy(int a, int b);
+    virtual void SetNeutral(int a, int b);
+    virtual void ProposeAlliance(int a, int b);
+    // a proposed, b answers. Accepting a proposal that is no longer there changes nothing and
+    // announces nothing.
+    virtual void AnswerAlliance(int a, int b, int accept);
+    // Sets or clears the waiting proposal of player p (its bit and its place in the queue).
+    void SetOfferReceived(int p, int flag);
+    // The player of the oldest waiting proposal, or -1.
+    int GetFirstOfferFrom() const;
+    // The design chooser's diplomacy test: a computer player's proposal is always welcome; other
+    // players' only when one of this player's computer players accepts alliances (none does
+    // until the computer players exist).
+    virtual int AcceptsAllianceWith(int player);
     virtual void OnWorldPlayerCommand(const CCommand& /*command*/, CWorldPlayer* /*worldPlayer*/) {}
     virtual void CancelBuildingOrder(int /*worldIndex*/, int32_t /*templateRef*/) {}
     // Sends a gate transporter to fetch a unit of one of its world players for the unit store;
@@ -242,6 +267,12 @@ public:
     // sight sharers and spies): in every cell that hides it from one of them, only the bits of
     // players outside both groups stay set. Cells newly uncovered for the local player refresh.
     void ClearSightInRect(CWorld* world, int layer);
+    // The player's share of the exploration grid in a saved game: 8192 bits (1024 bytes), one per
+    // cell in grid order (layer, row, column), set where the cell hides from the player. Reading
+    // sets or clears only the player's own bit of each cell, so every loaded player restores its
+    // own share. 1 when the stream is still good.
+    int WritePlayerExplorationBits(CStream& stream) const;
+    int ReadPlayerExplorationBits(CStream& stream);
 
     // --- limit groups (player_limits.cpp) --------------------------------------------------------
     int IsMilitaryUnitsLimitEnabled() const { return militaryUnitsLimit.enabled; }
@@ -315,6 +346,7 @@ public:
     SLimitGroup civilBuildingsLimit;
     uint16_t allianceOffersSent = 0;
     uint16_t allianceOffersReceived = 0;
+    CDynArray<int32_t> allianceOfferQueue; // the waiting proposers, oldest first, each once
     int32_t maxBuildingTransporters = 6;
     int32_t buildingTransportersBusy = 0;
     // The research queue (player_research.cpp). researchCentres is null while the player owns

@@ -162,6 +162,38 @@ int32_t CPlayerActiveWorld::FindEquipmentTypeOfKind(CWorldPlayer* worldPlayer, i
 
 bool CPlayerActiveWorld::SameTypeFamily(int32_t family, int32_t other) { return ::SameTypeFamily(family, other) != 0; }
 
+void CPlayerActiveWorld::PlayTalk(CWorldPlayer* worldPlayer, int talk, int queue)
+{
+    if (worldPlayer != nullptr)
+        worldPlayer->PlayTalk(talk, queue);
+}
+
+void CPlayerActiveWorld::PlayTalkEvent(CWorldPlayer* worldPlayer, int talk, const SMapPosition* position, int queue)
+{
+    if (worldPlayer != nullptr)
+        worldPlayer->PlayTalkEvent(talk, position, queue);
+}
+
+void CPlayerActiveWorld::PlayUnitTalk(CWorldPlayer* worldPlayer, CActive* object, CSoundSet* soundSet, int talk,
+                                      bool atHalfHealth)
+{
+    if (worldPlayer != nullptr)
+        worldPlayer->PlayUnitTalk(object, soundSet, talk, atHalfHealth ? 1 : 0);
+}
+
+void CPlayerActiveWorld::PlayUnitTalkAt(CWorldPlayer* worldPlayer, CActive* object, CSoundSet* soundSet, int talk,
+                                        const SMapPosition& position, bool atHalfHealth)
+{
+    if (worldPlayer != nullptr)
+        worldPlayer->PlayUnitTalkAt(object, soundSet, talk, position, atHalfHealth ? 1 : 0);
+}
+
+void CPlayerActiveWorld::ClearSightInRect(CWorldPlayer* worldPlayer, CWorld* world, int layer)
+{
+    if (CPlayer* owner = OwnerOf(worldPlayer))
+        owner->ClearSightInRect(world, layer);
+}
+
 uint16_t CPlayerActiveWorld::GetLocalPlayerBit()
 {
     IGameInterface* face = GameRecord().interface;

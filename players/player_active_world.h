@@ -39,6 +39,15 @@ public:
     void CountKill(CWorldPlayer* worldPlayer, int index) override;
     void AddSpending(CWorldPlayer* worldPlayer, bool building, int32_t amount) override;
     void CountUpgrade(CWorldPlayer* worldPlayer) override;
+    // Talk messages and the voices of objects, played by the world player (and its speaker).
+    void PlayTalk(CWorldPlayer* worldPlayer, int talk, int queue) override;
+    void PlayTalkEvent(CWorldPlayer* worldPlayer, int talk, const SMapPosition* position, int queue) override;
+    void PlayUnitTalk(CWorldPlayer* worldPlayer, CActive* object, CSoundSet* soundSet, int talk,
+                      bool atHalfHealth) override;
+    void PlayUnitTalkAt(CWorldPlayer* worldPlayer, CActive* object, CSoundSet* soundSet, int talk,
+                        const SMapPosition& position, bool atHalfHealth) override;
+    // Uncovers the world's rectangle for the players that see with the owner.
+    void ClearSightInRect(CWorldPlayer* worldPlayer, CWorld* world, int layer) override;
     // The world player's building searches and unit assignment.
     void AssignUnitToBuilding(CWorldPlayer* worldPlayer, CActive* unit, int value) override;
     CGameObject* FindBuildingOfKind(CWorldPlayer* worldPlayer, int kind, int tileX, int tileY) override;

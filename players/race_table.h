@@ -7,8 +7,9 @@
 // The table keeps copies of the records, so that it never points into a database that was
 // cleared or loaded again; an index without a race record has an empty entry.
 //
-// Name links of a race record (links 2 to 8 of its fourteen, each a name and a reference) name
-// the production limit tables and the transporter templates of the race.
+// Name links of a race record (links 2 to 12 of its fourteen, each a name and a reference) name
+// the production limit tables and the transporter templates of the race, the delay tables of its
+// unit, building and player talks and the sound set of its player talks.
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,10 @@ enum class ERaceLink : int {
     GateTransporter = 6,
     AlternativeGateTransporter = 7,
     GroupTransporter = 8,
+    UnitTalkDelays = 9,
+    BuildingTalkDelays = 10,
+    PlayerTalkDelays = 11,
+    TalkSoundSet = 12,
 };
 
 class CRaceTable {

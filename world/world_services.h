@@ -48,6 +48,9 @@ public:
     {
         rect[0] = rect[1] = rect[2] = rect[3] = 0;
     }
+    // The mission's flags word: bit 2 (4) silences the voices of units, bit 3 (8) the talk
+    // messages of the players.
+    virtual uint32_t GetFlags() { return 0; }
     // The mission object in a saved world: an object reference (none here). 1 while the stream
     // is good.
     virtual int Save(CStream& stream);

@@ -21,6 +21,7 @@
 #include "objects/system/object_services.h"
 #include "players/player_object_services.h"
 #include "players/world/building_services.h"
+#include "players/world/talk_sounds.h"
 #include "render/camera/views.h"
 #include "scene/day_cycle.h"
 #include "scene/pointer_overlays.h"
@@ -117,6 +118,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"CObjectWorld", StandIn(ObjectServices::World())},
         {"CPlayerObjectServices", StandIn(PlayerObjectServices::Get())},
         {"CPlayerBuildingServices", StandIn(PlayerBuildingServices::Get())},
+        {"ITalkSounds", StandIn(TalkSounds())},
         {"CUnitScriptWorld", StandIn(UnitScriptWorld::Get())},
         {"CUnitPlayerServices", StandIn(UnitPlayerServices::Get())},
         // The scripts.

@@ -1,5 +1,8 @@
 #include "interface/controller/controller_services.h"
 
+#include "players/player.h"
+#include "world/game/game_record.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -33,3 +36,9 @@ std::u16string IControllerServices::FormatWindText(int strength, int32_t /*x*/, 
 
 IControllerServices& ControllerServices() { return g_services != nullptr ? *g_services : DefaultServices(); }
 void SetControllerServices(IControllerServices* services) { g_services = services; }
+
+int IControllerServices::FirstAllianceRequester(int playerIndex)
+{
+    const CPlayer* player = playerIndex >= 0 && playerIndex < kPlayerSlots ? GetPlayerSlot(playerIndex) : nullptr;
+    return player != nullptr ? player->GetFirstOfferFrom() : -1;
+}

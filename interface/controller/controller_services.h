@@ -113,8 +113,9 @@ public:
     // Creates the alliance request dialog for a requesting player; null when it cannot be made.
     // The caller gets one reference.
     virtual IScreenDialog* CreateAllianceRequestDialog(int /*requester*/) { return nullptr; }
-    // The first player of the local player's list of pending alliance requests, -1 when none.
-    virtual int FirstAllianceRequester(int /*playerIndex*/) { return -1; }
+    // The first player of the local player's list of pending alliance requests, -1 when none
+    // (by default the player's own queue of waiting proposals).
+    virtual int FirstAllianceRequester(int playerIndex);
 
     // --- music, designs, descriptions, console texts, the network start ---
     virtual void SetUpMusic(int /*playerValue*/) {}

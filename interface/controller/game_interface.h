@@ -297,6 +297,12 @@ public:
     void OnObjectNotice(CGameObject* object, int32_t value) override;
     void OnResearchListChanged() override;
     void OnProductionCounts(int32_t a, int32_t b) override;
+    // --- talk texts and diplomacy announcements (game_interface_commands.cpp) ---
+    void ShowTalkText(const char16_t* text) override;
+    // A console line for the local player when it is one of the two players: allied (either
+    // side; not for the actor while the diplomacy screen is open), declared neutral or an enemy
+    // by the other, asked for an alliance, or refused. Nothing between two computer players.
+    void AnnounceDiplomacyChange(int a, int b, int code) override;
     void PlayVideoIfPresent(const char* name);
     void ResetBarValues();
     // The research orders of the research tree: queue a research (its missing prerequisites

@@ -262,3 +262,46 @@ void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* comman
         return;
     }
 }
+
+void CGameInterface::ShowTalkText(const char16_t* text)
+{
+    if (ControllerFlags().showPlayerTalkDescription != 0 && text != nullptr && text[0] != 0)
+        InterfaceHost().ShowConsoleLine(text);
+}
+
+void CGameInterface::AnnounceDiplomacyChange(int a, int b, int code)
+{
+    const CPlayer* actor = a >= 0 && a < kPlayerSlots ? GetPlayerSlot(a) : nullptr;
+    const CPlayer* other = b >= 0 && b < kPlayerSlots ? GetPlayerSlot(b) : nullptr;
+    if (actor == nullptr || other == nullptr || (actor->playerType == 2 && other->playerType == 2))
+        return;
+    const int local = GetWorldPlayer() != nullptr ? GetWorldPlayer()->playerIndex : -1;
+    const bool localActs = local == a;
+    const bool localIsOther = local == b;
+    switch (code) {
+    case 0:
+        if (localActs && ShownDialog(DialogKind::Diplomacy) == nullptr)
+            ShowPlayerNotice("translateDialogPlayerBecomeAlly", other);
+        else if (localIsOther)
+            ShowPlayerNotice("translateDialogPlayerBecomeAlly", actor);
+        break;
+    case 1:
+        if (localIsOther)
+            ShowPlayerNotice("translateDialogPlayerBecomeNeutral", actor);
+        break;
+    case 2:
+        if (localIsOther)
+            ShowPlayerNotice("translateDialogPlayerBecomeEnemy", actor);
+        break;
+    case 3:
+        if (localIsOther)
+            ShowPlayerNotice("translateDialogAllianceRequest", actor);
+        break;
+    case 4:
+        if (localActs)
+            ShowPlayerNotice("translateDialogAllianceRejected", other);
+        break;
+    default:
+        break;
+    }
+}

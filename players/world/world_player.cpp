@@ -180,11 +180,7 @@ void CWorldPlayer::SetOwner(CPlayer* newOwner)
         playerIndex = LowestSetBit(playerBit);
         sightShareMask = owner->sightShareMask;
         talkPack.SetRace(owner->race);
-        // The race's talk sound set and the computer player come with the race table and the
-        // computer players; until then a world player has neither.
-        if (talkSoundSet != nullptr)
-            talkSoundSet->Release();
-        talkSoundSet = nullptr;
+        BindTalkSoundSet();
     }
     for (int32_t number = kFirstDisabledCommand; number <= kLastDisabledCommand; ++number) {
         int32_t* end = disabledCommands.end();
@@ -210,8 +206,10 @@ void CWorldPlayer::SetWorld(CWorld* newWorld, uint8_t role)
 
 void CWorldPlayer::OnRaceChanged()
 {
-    if (owner != nullptr)
-        talkPack.SetRace(owner->race);
+    if (owner == nullptr)
+        return;
+    talkPack.SetRace(owner->race);
+    BindTalkSoundSet();
 }
 
 void CWorldPlayer::ReleaseTransportSlots()
@@ -429,5 +427,6 @@ int CWorldPlayer::Load(CStream* stream)
         worldIndex >= kWorldSlots || (playerBit != 0 && playerIndex != LowestSetBit(playerBit)))
         reader.Fail();
     // The talk sound set is never saved; it comes back with the owner's race when there is one.
+    BindTalkSoundSet();
     return 1;
 }

@@ -17,8 +17,11 @@
 // the group's shape, forms a line or a square block, or turns the shape by a quarter turn
 // (group_moves.cpp).
 //
-// Steps that belong to parts of the player not built yet (drops, the unit store, platoons, talk,
-// the computer player) are virtual operations that do nothing here.
+// Talk messages (world_player_talk.cpp): the reports of the player's base, spoken by the world
+// player that has the interface, and the voices of the player's objects.
+//
+// Steps that belong to parts of the player not built yet (drops, platoons, the computer player)
+// are virtual operations that do nothing here.
 
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
@@ -26,6 +29,7 @@
 #include "players/player.h"
 #include "world/missions/player_statistics.h"
 #include "players/world/talk_description_pack.h"
+#include "objects/map_position.h"
 #include "world/tiles/cell_lists.h"
 
 #include <cstdint>
@@ -154,6 +158,8 @@ public:
     void SetWorld(CWorld* newWorld, uint8_t role);
     void SetInterface(IGameInterface* gi) { gameInterface = gi; }
     IGameInterface* GetInterface() const { return gameInterface; }
+    // Binds the talk pack to the owner's race again (after a saved game was loaded) and with it
+    // the talk sound set.
     void OnRaceChanged();
 
     CPlayer* GetOwner() const { return owner; }
@@ -298,12 +304,37 @@ public:
     // --- steps and commands that belong to parts not built yet ----------------------------------
     virtual void LaunchDrop(const SPendingDrop& /*drop*/) {}
     virtual void FormPlatoon(CObjectRefArray& /*objects*/) {}
-    virtual void ProcessTalkQueue() {}
     virtual void AIPlayerTick(uint32_t /*tick*/) {}
     // The owner's technology offers shield generator types.
     virtual int HasShieldTypes();
-    // Talk message `talk` now, or queued.
-    virtual int PlayTalk(int /*talk*/, int /*queue*/) { return 0; }
+
+    // --- talk messages (world_player_talk.cpp) ---------------------------------------------------
+    // A report is spoken by the speaker: this world player when it has an interface, else the
+    // owner's world player of the lowest world index that has one, when the owner is the local
+    // player, the talk may be passed on and the mission does not silence talk. The speaker's talk
+    // pack must allow the talk now. With the queue flag, a report within 3 seconds of the
+    // speaker's last one waits in the speaker's queue for the rest of those 3 seconds. A report
+    // is heard only where there is a talk sound set (a local owner's), and then its text goes to
+    // the interface's console. The results are 1 when the report was played or queued, else 0.
+    virtual int PlayTalk(int talk, int queue);
+    // As PlayTalk, for a report with a place: the owner's map mark and a sign on the world map.
+    // Talk 11 (a new resource field) in a world's first 38 ticks is dropped.
+    virtual int PlayTalkEvent(int talk, const SMapPosition* position, int queue);
+    // An object's own voice: sample `talk` of its sound set, played as a sound of the object when
+    // this world player's talk pack allows the object's talk now and the mission does not
+    // silence unit talk. No text, no speaker: it plays for every world player.
+    virtual void PlayUnitTalk(CGameObject* object, CSoundSet* soundSet, int talk, int argument);
+    // The same with the owner's map mark and a sign at the position.
+    virtual void PlayUnitTalkAt(CGameObject* object, CSoundSet* soundSet, int talk, const SMapPosition& position,
+                                int argument);
+    // Once a tick: each queued report counts down; one that was already at 0 is played (when it
+    // still may be heard) and leaves the queue. The talk pack is not asked again.
+    virtual void ProcessTalkQueue();
+    // The speaker of a report of this world player (see PlayTalk), or null when none may speak.
+    CWorldPlayer* ChooseSpeaker(int talk);
+    // The owner's talk sound set when the owner is the local player and its race names one;
+    // else none.
+    void BindTalkSoundSet();
     // The gate and the two airports choose again after the one in use left.
     virtual void RefreshActiveGate() {}
     virtual void RefreshActiveProductionAirport() {}

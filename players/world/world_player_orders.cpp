@@ -193,10 +193,14 @@ int CWorldPlayer::ExecutePlayerCommand(const CCommand& command)
 {
     const uint8_t* b = command.m_bytes;
     const int32_t parameter = command.m_parameter;
-    // Diplomacy acts for this world player only: the acting (or answering) player in byte 0
-    // must be its own index, and the other player must be in the game.
-    const bool diplomacyValid = b[0] == playerIndex && IsPlayerIndex(b[1]) && b[1] != playerIndex &&
-                                GetPlayerSlot(b[1]) != nullptr;
+    // Diplomacy acts for this world player only: the acting player (byte 0; for an answer the
+    // answering player, byte 1, since byte 0 names the proposer) must be its own index, and the
+    // other player must be in the game.
+    const bool answer = command.GetNumber() == CommandNumber::AnswerAlliance;
+    const uint8_t actor = answer ? b[1] : b[0];
+    const uint8_t other = answer ? b[0] : b[1];
+    const bool diplomacyValid =
+        actor == playerIndex && IsPlayerIndex(other) && other != playerIndex && GetPlayerSlot(other) != nullptr;
     switch (command.GetNumber()) {
     case CommandNumber::AddResearch:
         if (IsResearchId(parameter))

@@ -228,8 +228,9 @@ TEST_F(OrdersTest, PlayerCommandsActOnlyWithValidPlayersResearchAndWorlds)
         {"neutral towards itself", cmd(341, {1, 1}), {}},
         {"proposal", cmd(342, {1, 4}), {"propose 1 4"}},
         {"proposal in another's name", cmd(342, {0, 4}), {}},
-        {"answer", cmd(343, {1, 4, 0, 1}), {"answer 1 4 1"}},
-        {"answer in another's name", cmd(343, {4, 1, 0, 1}), {}},
+        // An answer names the proposer first, then the answering player.
+        {"answer", cmd(343, {4, 1, 0, 1}), {"answer 4 1 1"}},
+        {"answer in another's name", cmd(343, {1, 4, 0, 1}), {}},
         {"building order", cmd(347, {}), {"building order 347"}},
         {"cancel building order", [](OrdersTest& t) {
              CCommand* c = t.Command(348, {3});

@@ -111,7 +111,7 @@ void Fill(CWorldPlayer& worldPlayer, CActive* unit, CActive* building)
     worldPlayer.lists[5]->Add(unit);
     worldPlayer.buildingNumbers.push_back({PlayersTest::kUnitTemplate, {3, 5}});
     worldPlayer.buildingNumbers.push_back({-1, {1}});
-    worldPlayer.talkPack.lastPlayed[4] = 77;
+    worldPlayer.talkPack.playerTicks[4] = 77;
     worldPlayer.lastTalkTick = 99;
     worldPlayer.talkQueue.Add({6, {1, 2, -1}, 40});
     worldPlayer.unassignedUnits.Add(unit);
@@ -160,7 +160,7 @@ TEST_F(PlayersTest, AWorldPlayerComesBackFromItsSavedFormInTheSameOrder)
     EXPECT_EQ(loaded->buildingNumbers[0].numbers, (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(loaded->buildingNumbers[1].templateRef, -1);
     EXPECT_EQ(loaded->buildingNumbers[1].numbers, (std::vector<int32_t>{1}));
-    EXPECT_EQ(loaded->talkPack.lastPlayed[4], 77);
+    EXPECT_EQ(loaded->talkPack.playerTicks[4], 77);
     ASSERT_EQ(loaded->talkQueue.GetCount(), 1);
     EXPECT_EQ(loaded->talkQueue[0].position.z, -1);
     ASSERT_EQ(loaded->pendingOrders.size(), 2u);

@@ -52,6 +52,13 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     CRaceTable races;
     races.Build(database);
     EXPECT_STREQ(races.GetKey(1), "Vanguard") << "the race of side 1, by its key";
+    // The race's talks: three delay tables of 6, 6 and 23 rows and the talk sound set.
+    EXPECT_EQ(races.GetLink(1, ERaceLink::UnitTalkDelays), database.FindRecordByName("UnitTalkDelays"));
+    EXPECT_EQ(races.GetLink(1, ERaceLink::BuildingTalkDelays), database.FindRecordByName("BuildingTalkDelays"));
+    EXPECT_EQ(races.GetLink(1, ERaceLink::PlayerTalkDelays), database.FindRecordByName("PlayerTalkDelays"));
+    EXPECT_EQ(races.GetLink(1, ERaceLink::TalkSoundSet), database.FindRecordByName("PlayerTalkSounds"));
+    EXPECT_EQ(database.GetRecord(races.GetLink(1, ERaceLink::PlayerTalkDelays))->GetValueCount(), 69);
+    EXPECT_EQ(Value("PlayerTalkDelays", 66), 15) << "the last row, sabotage detected";
     EXPECT_EQ(Value("ScoutRover", 9), -1);
     EXPECT_EQ(Value("ScoutRover", 27), -1);
 

@@ -124,6 +124,12 @@ public:
     virtual void OnObjectNotice(CGameObject* /*object*/, int32_t /*value*/) {}
     virtual void OnResearchListChanged() {}
     virtual void OnProductionCounts(int32_t /*a*/, int32_t /*b*/) {}
+    // The text of a talk message as a console line, shown while "interface.ShowPlayerTalkDescription"
+    // is set and the text is not empty.
+    virtual void ShowTalkText(const char16_t* /*text*/) {}
+    // A change of relations between players a and b: code 0 allied, 1 neutral, 2 enemies, 3 an
+    // alliance proposed, 4 a proposal refused.
+    virtual void AnnounceDiplomacyChange(int /*a*/, int /*b*/, int /*code*/) {}
 };
 
 // The interface layer: interface modes, the controller, views and their cameras, backgrounds.

@@ -16,7 +16,9 @@ void SPlayerStatistics::Reset()
 int SPlayerStatistics::Save(CStream& stream) const
 {
     stream.Write(words, sizeof words);
-    WriteString(stream, name);
+    CRefWString wide;
+    name.ToWide(wide);
+    WriteWString(stream, wide);
     stream.Write(ownerValues, sizeof ownerValues);
     stream.Write(bannerKey, sizeof bannerKey);
     return stream.IsGood() ? 1 : 0;
@@ -24,8 +26,10 @@ int SPlayerStatistics::Save(CStream& stream) const
 
 int SPlayerStatistics::Load(CStream& stream)
 {
-    if (!stream.Read(words, sizeof words).IsGood() || !ReadString(stream, name))
+    CRefWString wide;
+    if (!stream.Read(words, sizeof words).IsGood() || !ReadWString(stream, wide))
         return 0;
+    wide.ToNarrow(name);
     stream.Read(ownerValues, sizeof ownerValues);
     stream.Read(bannerKey, sizeof bannerKey);
     return stream.IsGood() ? 1 : 0;
@@ -40,5 +44,14 @@ int32_t SPlayerStatistics::GetArrayValue(int32_t id, int32_t index) const
     for (const SArray& a : kArrays)
         if (a.id == id)
             return index >= 0 && index < a.count ? words[a.first + index] : 0;
+    return 0;
+}
+
+int32_t SPlayerStatistics::GetValue(int32_t index) const
+{
+    if (index >= 0 && index <= 24)
+        return words[index];
+    if (index >= 28 && index <= 30)
+        return words[66 + (index - 28)];
     return 0;
 }

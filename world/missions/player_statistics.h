@@ -31,8 +31,12 @@ struct SPlayerStatistics {
     // 26 (units destroyed, by owner player 0..15) and 27 (own units by experience level 0..8);
     // 0 for any other id or an index outside its array.
     int32_t GetArrayValue(int32_t id, int32_t index) const;
-    // Stream form: the counter words (little-endian), the name as a narrow string, the owner's
-    // values and the banner key. 1 when the stream is still good.
+    // Statistic value `index`: 0..24 the counter of that word, 28 the score, 29 and 30 the two
+    // kill sums; 0 for every other index.
+    int32_t GetValue(int32_t index) const;
+    // Stream form: the counter words (little-endian), the name as a wide text (a count of UTF-16
+    // characters and the characters), the owner's values and the banner key. 1 when the stream
+    // is still good.
     int Save(CStream& stream) const;
     int Load(CStream& stream);
 };

@@ -184,5 +184,52 @@ TEST_F(PlayerCommandsTest, ALeaverDoesNotCompleteTheInformationWhileAnotherIsMis
     EXPECT_EQ(TestAccess::Net(*gi[0]).allPlayerInfo, 0) << "player 1 is still missing";
 }
 
+// Peer 0's interface tells its player of relation changes that concern it, and of nothing else.
+TEST_F(PlayerCommandsTest, DiplomacyChangesAreAnnouncedToTheLocalPlayerWhenItIsConcerned)
+{
+    CGameInterface& g = *gi[0];
+    const struct {
+        int a, b, code;
+        const char16_t* line; // null: nothing shown
+    } cases[] = {
+        {0, 1, 0, u"translateDialogPlayerBecomeAlly"},     {1, 0, 0, u"translateDialogPlayerBecomeAlly"},
+        {1, 0, 1, u"translateDialogPlayerBecomeNeutral"},  {0, 1, 1, nullptr},
+        {1, 0, 2, u"translateDialogPlayerBecomeEnemy"},    {0, 1, 2, nullptr},
+        {1, 0, 3, u"translateDialogAllianceRequest"},      {0, 1, 3, nullptr},
+        {0, 1, 4, u"translateDialogAllianceRejected"},     {1, 0, 4, nullptr},
+        {1, 2, 2, nullptr} /* between two others */,       {0, 9, 0, nullptr} /* no such player */,
+    };
+    for (const auto& c : cases) {
+        host.lines.clear();
+        g.AnnounceDiplomacyChange(c.a, c.b, c.code);
+        if (c.line == nullptr) {
+            EXPECT_TRUE(host.lines.empty()) << c.a << " " << c.b << " " << c.code;
+        } else {
+            ASSERT_EQ(host.lines.size(), 1u) << c.a << " " << c.b << " " << c.code;
+            EXPECT_EQ(host.lines[0], c.line);
+        }
+    }
+    // Two computer players make no line at all.
+    players[0]->playerType = 2;
+    players[1]->playerType = 2;
+    host.lines.clear();
+    g.AnnounceDiplomacyChange(1, 0, 2);
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(PlayerCommandsTest, TalkTextsReachTheConsoleWhileTheSwitchIsOn)
+{
+    CGameInterface& g = *gi[0];
+    const int32_t before = ControllerFlags().showPlayerTalkDescription;
+    for (int32_t on : {1, 0}) {
+        ControllerFlags().showPlayerTalkDescription = on;
+        host.lines.clear();
+        g.ShowTalkText(u"Unit ready.");
+        g.ShowTalkText(u"");
+        EXPECT_EQ(host.lines.size(), on != 0 ? 1u : 0u);
+    }
+    ControllerFlags().showPlayerTalkDescription = before;
+}
+
 } // namespace
 } // namespace ordertest
