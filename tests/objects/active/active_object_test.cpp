@@ -437,6 +437,8 @@ TEST_F(ActiveObjectTest, IncomingProjectilesAreOfferedToTheMounts)
     EXPECT_EQ(heading, 7);
     EXPECT_EQ(unit->DockStep(nullptr, 0, 0), -1);
     unit->Release();
+    for (FakeMount* mount : {first, second})
+        mount->Release();
 }
 
 TEST_F(ActiveObjectTest, MountingSlotsAndStacking)
