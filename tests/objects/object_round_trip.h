@@ -11,6 +11,7 @@
 
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
+#include "objects/system/class_registry.h"
 
 namespace objecttest {
 
@@ -42,6 +43,69 @@ inline CRefPersistent* LoadObject(std::vector<uint8_t> bytes)
         loaded = nullptr;
     }
     return loaded;
+}
+
+// One load of (possibly damaged) saved bytes: the references read and whether the load ended good.
+struct SRecordedLoad {
+    std::vector<CRefPersistent*> read;
+    std::vector<CRefPersistent*> made; // every object the registry made during the load
+    bool good = false;
+};
+
+namespace detail {
+inline std::vector<CRefPersistent*>*& RecordingInto()
+{
+    static std::vector<CRefPersistent*>* into = nullptr;
+    return into;
+}
+
+inline CRefPersistent* RecordingCreate(CStream* stream)
+{
+    CRefPersistent* object = ReadObjectWithClassId(stream);
+    if (object && RecordingInto())
+        RecordingInto()->push_back(object);
+    return object;
+}
+} // namespace detail
+
+// Reads up to maxReferences references from bytes, recording every object the registry makes so
+// that the cycles of a good load (which are the game's to break) can be broken before release.
+inline SRecordedLoad LoadRecorded(const uint8_t* bytes, size_t size, int maxReferences)
+{
+    SRecordedLoad load;
+    detail::RecordingInto() = &load.made;
+    SetObjectStreamClassIo(WriteObjectClassId, detail::RecordingCreate);
+    void* block = const_cast<uint8_t*>(bytes);
+    int length = static_cast<int>(size);
+    {
+        CObjectStream reader(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
+        for (int i = 0; i < maxReferences && reader.IsGood(); ++i) {
+            CRefPersistent* out = nullptr;
+            reader.ReadReference(&out);
+            if (out)
+                load.read.push_back(out);
+        }
+        load.good = reader.EndLoad() == 1;
+    }
+    SetObjectStreamClassIo(WriteObjectClassId, ReadObjectWithClassId);
+    detail::RecordingInto() = nullptr;
+    return load;
+}
+
+// Lets go of a load as the world would: a good load's objects drop their links to each other
+// (each held meanwhile so none goes mid-way), then the references read are released.
+inline void ReleaseRecordedLoad(const SRecordedLoad& load)
+{
+    if (load.good) {
+        for (CRefPersistent* object : load.made)
+            object->AddRef();
+        for (CRefPersistent* object : load.made)
+            object->DropObjectLinks();
+        for (CRefPersistent* object : load.made)
+            object->Release();
+    }
+    for (CRefPersistent* object : load.read)
+        object->Release();
 }
 
 } // namespace objecttest

@@ -20,6 +20,7 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/random_streams.h"
 #include "support/fuzz.h"
+#include "tests/objects/object_round_trip.h"
 #include "tests/objects/active/active_fakes.h"
 
 using namespace objtest;
@@ -30,18 +31,6 @@ constexpr int32_t kTankRef = 0x10001;
 constexpr int32_t kGunRef = 0x20001;
 constexpr int32_t kRockRef = 0x30001;
 constexpr int32_t kSparkRef = 0x40001;
-
-// Every object the registry makes while the recorder is installed, so that a test can break
-// the cycles of a good load (which are the game's to break) before releasing it.
-std::vector<CRefPersistent*> g_made;
-
-CRefPersistent* RecordingCreate(CStream* stream)
-{
-    CRefPersistent* object = ReadObjectWithClassId(stream);
-    if (object)
-        g_made.push_back(object);
-    return object;
-}
 
 class SavedObjectsFuzzTest : public ::testing::Test {
 protected:
@@ -62,9 +51,7 @@ protected:
         services.AddRecord(kGunRef, "Gun", "gun", int32_t(ClassId::Equipment));
         services.AddRecord(kRockRef, "Rock", "tank", int32_t(ClassId::MapObject)).numbers[16] = 50;
         services.AddRecord(kSparkRef, "Spark", "gun", int32_t(ClassId::MapEffect));
-        SetObjectStreamClassIo(WriteObjectClassId, RecordingCreate);
     }
-    void TearDown() override { SetObjectStreamClassIo(WriteObjectClassId, ReadObjectWithClassId); }
 
     template <class T>
     T* Make(int32_t templateRef)
@@ -121,34 +108,9 @@ TEST_F(SavedObjectsFuzzTest, DamagedScenesLoadWholeOrNotAtAll)
 
     int goodLoads = 0;
     testsupport::FuzzReader(seeds, 2500, [&](const uint8_t* data, size_t size) {
-        g_made.clear();
-        void* block = const_cast<uint8_t*>(data);
-        int length = int(size);
-        std::vector<CRefPersistent*> read;
-        bool good = false;
-        {
-            CObjectStream reader(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
-            for (int i = 0; i < 3 && reader.IsGood(); ++i) {
-                CRefPersistent* out = nullptr;
-                reader.ReadReference(&out);
-                if (out)
-                    read.push_back(out);
-            }
-            good = reader.EndLoad() == 1;
-        }
-        if (good) {
-            ++goodLoads;
-            // Every object of a good load is held; the test keeps them whole while it breaks
-            // their links.
-            for (CRefPersistent* object : g_made)
-                object->AddRef();
-            for (CRefPersistent* object : g_made)
-                object->DropObjectLinks();
-            for (CRefPersistent* object : g_made)
-                object->Release();
-        }
-        for (CRefPersistent* object : read)
-            object->Release();
+        const objecttest::SRecordedLoad load = objecttest::LoadRecorded(data, size, 3);
+        goodLoads += load.good;
+        objecttest::ReleaseRecordedLoad(load);
         ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
     });
     EXPECT_GT(goodLoads, 0);

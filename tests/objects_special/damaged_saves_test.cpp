@@ -14,20 +14,11 @@
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 #include "objects/system/class_registry.h"
+#include "tests/objects/object_round_trip.h"
 #include "tests/objects_special/effect_fixture.h"
 #include "tests/support/fuzz.h"
 
 namespace {
-
-std::vector<CRefPersistent*> g_made;
-
-CRefPersistent* RecordingCreate(CStream* stream)
-{
-    CRefPersistent* object = ReadObjectWithClassId(stream);
-    if (object)
-        g_made.push_back(object);
-    return object;
-}
 
 class DamagedSavesTest : public effecttest::EffectTest {
 protected:
@@ -111,35 +102,11 @@ TEST_F(DamagedSavesTest, DamagedEffectsAndPassiveKindsLoadWholeOrNotAtAll)
     }
     ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
 
-    SetObjectStreamClassIo(WriteObjectClassId, RecordingCreate);
     int goodLoads = 0;
     testsupport::FuzzReader({seed}, 3000, [&](const uint8_t* data, size_t size) {
-        g_made.clear();
-        void* block = const_cast<uint8_t*>(data);
-        int length = int(size);
-        std::vector<CRefPersistent*> read;
-        bool good = false;
-        {
-            CObjectStream reader(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
-            for (int i = 0; i < 5 && reader.IsGood(); ++i) {
-                CRefPersistent* out = nullptr;
-                reader.ReadReference(&out);
-                if (out)
-                    read.push_back(out);
-            }
-            good = reader.EndLoad() == 1;
-        }
-        if (good) {
-            ++goodLoads;
-            for (CRefPersistent* object : g_made)
-                object->AddRef();
-            for (CRefPersistent* object : g_made)
-                object->DropObjectLinks();
-            for (CRefPersistent* object : g_made)
-                object->Release();
-        }
-        for (CRefPersistent* object : read)
-            object->Release();
+        const objecttest::SRecordedLoad load = objecttest::LoadRecorded(data, size, 5);
+        goodLoads += load.good;
+        objecttest::ReleaseRecordedLoad(load);
         ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
     });
     EXPECT_GT(goodLoads, 0);

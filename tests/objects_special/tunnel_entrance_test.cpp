@@ -7,20 +7,11 @@
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 #include "objects/system/class_registry.h"
+#include "tests/objects/object_round_trip.h"
 #include "tests/objects_special/effect_fixture.h"
 #include "tests/support/fuzz.h"
 
 namespace {
-
-std::vector<CRefPersistent*> g_made;
-
-CRefPersistent* RecordingCreate(CStream* stream)
-{
-    CRefPersistent* object = ReadObjectWithClassId(stream);
-    if (object)
-        g_made.push_back(object);
-    return object;
-}
 
 constexpr int32_t kSurfaceEnd = 0x10000; // record 0 of the type
 constexpr int32_t kTunnelEnd = 0x10001;  // record 1
@@ -153,44 +144,26 @@ TEST_F(TunnelEntranceTest, LinksSurviveASaveAndDamagedSavesLoadWholeOrNotAtAll)
     std::free(data);
 
     const int before = CGameObject::GetLiveObjectCount();
-    SetObjectStreamClassIo(WriteObjectClassId, RecordingCreate);
     const auto load = [&](const uint8_t* bytes, size_t size, bool expectGood) {
-        g_made.clear();
-        void* block = const_cast<uint8_t*>(bytes);
-        int blockLength = int(size);
-        CRefPersistent* read = nullptr;
-        bool good = false;
-        {
-            CObjectStream reader(std::make_unique<CMemoryStream>(&block, &blockLength, kStreamRead));
-            reader.ReadReference(&read);
-            good = reader.EndLoad() == 1;
-        }
-        EXPECT_TRUE(good || !expectGood);
+        const objecttest::SRecordedLoad load = objecttest::LoadRecorded(bytes, size, 1);
+        EXPECT_TRUE(load.good || !expectGood);
         if (expectGood) {
-            auto* loaded = dynamic_cast<CTunnelEntrance*>(read);
-            ASSERT_NE(loaded, nullptr);
-            CTunnelEntrance* partner = loaded->GetPartner();
-            ASSERT_NE(partner, nullptr);
-            EXPECT_EQ(partner->GetPartner(), loaded);
-            EXPECT_EQ(partner->GetTemplateRef(), kTunnelEnd);
-            EXPECT_EQ(partner->GetPosition().Layer(), 1);
+            auto* loaded = load.read.empty() ? nullptr : dynamic_cast<CTunnelEntrance*>(load.read[0]);
+            EXPECT_NE(loaded, nullptr);
+            CTunnelEntrance* partner = loaded ? loaded->GetPartner() : nullptr;
+            EXPECT_NE(partner, nullptr);
+            if (partner != nullptr) {
+                EXPECT_EQ(partner->GetPartner(), loaded);
+                EXPECT_EQ(partner->GetTemplateRef(), kTunnelEnd);
+                EXPECT_EQ(partner->GetPosition().Layer(), 1);
+            }
         }
         // A loaded pair holds itself: its links go as the world lets go of its objects.
-        if (good) {
-            for (CRefPersistent* object : g_made)
-                object->AddRef();
-            for (CRefPersistent* object : g_made)
-                object->DropObjectLinks();
-            for (CRefPersistent* object : g_made)
-                object->Release();
-        }
-        if (read != nullptr)
-            read->Release();
+        objecttest::ReleaseRecordedLoad(load);
         ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
     };
     load(seed.data(), seed.size(), true);
     testsupport::FuzzReader({seed}, 2000, [&](const uint8_t* bytes, size_t size) { load(bytes, size, false); });
-    SetObjectStreamClassIo(WriteObjectClassId, ReadObjectWithClassId);
 }
 
 } // namespace
