@@ -30,49 +30,29 @@ void Announce(int a, int b, int code)
 
 uint16_t BitOf(int index) { return static_cast<uint16_t>(1u << index); }
 
+// Moves the players of mask into one relation and out of the other two; sight is shared with
+// the allies, on every world.
+void SetRelation(CPlayer& player, uint16_t CPlayer::*into, uint16_t mask)
+{
+    if ((mask & player.playerBit) != 0)
+        return;
+    for (uint16_t CPlayer::*relation : {&CPlayer::allyMask, &CPlayer::neutralMask, &CPlayer::enemyMask})
+        player.*relation = static_cast<uint16_t>(relation == into ? (player.*relation | mask)
+                                                                  : (player.*relation & ~mask));
+    player.sightShareMask = static_cast<uint16_t>(player.allyMask | player.playerBit);
+    player.notSightShareMask = static_cast<uint16_t>(~player.sightShareMask);
+    for (CWorldPlayer* worldPlayer : player.worldPlayers)
+        if (worldPlayer != nullptr)
+            worldPlayer->sightShareMask = player.sightShareMask;
+}
+
 } // namespace
 
-void CPlayer::MakeAlly(uint16_t mask)
-{
-    if ((mask & playerBit) != 0)
-        return;
-    allyMask = static_cast<uint16_t>(allyMask | mask);
-    neutralMask = static_cast<uint16_t>(neutralMask & ~mask);
-    enemyMask = static_cast<uint16_t>(enemyMask & ~mask);
-    sightShareMask = static_cast<uint16_t>(allyMask | playerBit);
-    notSightShareMask = static_cast<uint16_t>(~sightShareMask);
-    for (CWorldPlayer* worldPlayer : worldPlayers)
-        if (worldPlayer != nullptr)
-            worldPlayer->sightShareMask = sightShareMask;
-}
+void CPlayer::MakeAlly(uint16_t mask) { SetRelation(*this, &CPlayer::allyMask, mask); }
 
-void CPlayer::MakeNeutral(uint16_t mask)
-{
-    if ((mask & playerBit) != 0)
-        return;
-    neutralMask = static_cast<uint16_t>(neutralMask | mask);
-    allyMask = static_cast<uint16_t>(allyMask & ~mask);
-    enemyMask = static_cast<uint16_t>(enemyMask & ~mask);
-    sightShareMask = static_cast<uint16_t>(allyMask | playerBit);
-    notSightShareMask = static_cast<uint16_t>(~sightShareMask);
-    for (CWorldPlayer* worldPlayer : worldPlayers)
-        if (worldPlayer != nullptr)
-            worldPlayer->sightShareMask = sightShareMask;
-}
+void CPlayer::MakeNeutral(uint16_t mask) { SetRelation(*this, &CPlayer::neutralMask, mask); }
 
-void CPlayer::MakeEnemy(uint16_t mask)
-{
-    if ((mask & playerBit) != 0)
-        return;
-    enemyMask = static_cast<uint16_t>(enemyMask | mask);
-    allyMask = static_cast<uint16_t>(allyMask & ~mask);
-    neutralMask = static_cast<uint16_t>(neutralMask & ~mask);
-    sightShareMask = static_cast<uint16_t>(allyMask | playerBit);
-    notSightShareMask = static_cast<uint16_t>(~sightShareMask);
-    for (CWorldPlayer* worldPlayer : worldPlayers)
-        if (worldPlayer != nullptr)
-            worldPlayer->sightShareMask = sightShareMask;
-}
+void CPlayer::MakeEnemy(uint16_t mask) { SetRelation(*this, &CPlayer::enemyMask, mask); }
 
 void CPlayer::FormAlliance(uint16_t mask)
 {
