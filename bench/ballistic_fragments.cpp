@@ -47,26 +47,41 @@ public:
             return int32_t(m_ref == kImpact ? ClassId::AnimatedEffect : ClassId::BallisticFragment);
         if (m_ref == kImpact) {
             switch (index) {
-            case EffectValue::Life: return 12;
-            case EffectValue::Flags: return 0x20;
-            default: return index == 9 || index == 11 || index == 13 || index == 15 ? -1 : 0;
+            case EffectValue::Life:
+                return 12;
+            case EffectValue::Flags:
+                return 0x20;
+            default:
+                return index == 9 || index == 11 || index == 13 || index == 15 ? -1 : 0;
             }
         }
         switch (index) {
         case 9:
-        case FragmentValue::Trail: return -1;
-        case FragmentValue::Impact: return kImpact;
-        case FragmentValue::Child: return m_ref == kFragment ? kChild : -1;
-        case FragmentValue::ChildTurn: return 64;
-        case FragmentValue::Child + FragmentValue::ChildStride: return m_ref == kFragment ? kChild : -1;
-        case FragmentValue::ChildTurn + FragmentValue::ChildStride: return 192;
+        case FragmentValue::Trail:
+            return -1;
+        case FragmentValue::Impact:
+            return kImpact;
+        case FragmentValue::Child:
+            return m_ref == kFragment ? kChild : -1;
+        case FragmentValue::ChildTurn:
+            return 64;
+        case FragmentValue::Child + FragmentValue::ChildStride:
+            return m_ref == kFragment ? kChild : -1;
+        case FragmentValue::ChildTurn + FragmentValue::ChildStride:
+            return 192;
         case FragmentValue::Child + 2 * FragmentValue::ChildStride:
-        case FragmentValue::Child + 3 * FragmentValue::ChildStride: return -1;
-        case FragmentValue::Life: return 200;
-        case FragmentValue::Speed: return m_ref == kFragment ? 8 : 5;
-        case FragmentValue::Range: return m_ref == kFragment ? 4 : 2;
-        case FragmentValue::Elevation: return m_ref == kFragment ? 30 : 20;
-        default: return 0;
+        case FragmentValue::Child + 3 * FragmentValue::ChildStride:
+            return -1;
+        case FragmentValue::Life:
+            return 200;
+        case FragmentValue::Speed:
+            return m_ref == kFragment ? 8 : 5;
+        case FragmentValue::Range:
+            return m_ref == kFragment ? 4 : 2;
+        case FragmentValue::Elevation:
+            return m_ref == kFragment ? 30 : 20;
+        default:
+            return 0;
         }
     }
     const char* GetText(int index) const override { return index == 1 ? "mesh" : nullptr; }
@@ -132,8 +147,7 @@ void BM_Fragments1000WithChildren(benchmark::State& state)
                 object.AddRef(); // an effect that ends leaves its cell, which held it
                 object.Tick(0);
                 object.Release();
-            } else if (IsKind(object.GetClassId(), ClassId::BallisticFragment) &&
-                       object.HasFlags(ObjectFlag::Placed)) {
+            } else if (IsKind(object.GetClassId(), ClassId::BallisticFragment) && object.HasFlags(ObjectFlag::Placed)) {
                 object.AddRef();
                 flying.push_back(static_cast<CBallisticFragment*>(&object));
             }

@@ -78,8 +78,8 @@ void BM_FlushTriangleQueue(benchmark::State& state)
         SetTriangleQueueKey(i, textures[(i / run) % 4], 0);
     TriangleQueueCount() = kEntries;
     for (int i = 0; i < kEntries * 3; ++i)
-        Direct3D().queueVertices[i] = SD3DVertex{static_cast<float>(i % 1000), static_cast<float>(i % 700), 0.5f,
-                                                 2.0f, 0xFFFFFFFF, 0xFF000000, 0, 0};
+        Direct3D().queueVertices[i] = SD3DVertex{
+            static_cast<float>(i % 1000), static_cast<float>(i % 700), 0.5f, 2.0f, 0xFFFFFFFF, 0xFF000000, 0, 0};
     const uint64_t callsBefore = device->drawCalls;
     for (auto _ : state)
         benchmark::DoNotOptimize(RendererTable().FlushTriangleQueue());

@@ -24,7 +24,8 @@ class CBenchData {
 public:
     CBenchData()
     {
-        m_root = std::filesystem::temp_directory_path() / ("torvane_bench_fs_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        m_root = std::filesystem::temp_directory_path() /
+                 ("torvane_bench_fs_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::remove_all(m_root);
         for (int f = 0; f < kFolders; ++f) {
             const auto folder = m_root / "Loose" / ("Folder" + std::to_string(f));

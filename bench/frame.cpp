@@ -134,7 +134,8 @@ void BM_Frame(benchmark::State& state)
     state.counters["drawDistance"] = TerrainScene().settings.drawDistance;
     state.counters["triangles/frame"] =
         benchmark::Counter(static_cast<double>(triangles), benchmark::Counter::kAvgIterations);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 // Arguments: tunnel view, camera distance in tiles.
 BENCHMARK(BM_Frame)

@@ -4,7 +4,4 @@
 
 #include "world/tiles/tile_planes.h"
 
-inline void MarkTerrainSetLoaded()
-{
-    Planes().terrainKey[0] = 1;
-}
+inline void MarkTerrainSetLoaded() { Planes().terrainKey[0] = 1; }

@@ -135,7 +135,10 @@ void BM_ComputeGroundPose3000(benchmark::State& state)
     public:
         const char* GetName() const override { return "driver"; }
         int GetValueCount() const override { return 40; }
-        int32_t GetValue(int index) const override { return index == TemplateValue::MovementKind ? 1 : index == 9 ? -1 : 0; }
+        int32_t GetValue(int index) const override
+        {
+            return index == TemplateValue::MovementKind ? 1 : index == 9 ? -1 : 0;
+        }
         const char* GetText(int index) const override { return index == 1 ? "body" : nullptr; }
         const CTemplateRecord* GetRecord(int32_t) const override { return this; }
         int32_t FindRecordByName(const char*) const override { return 0; }
@@ -163,8 +166,8 @@ void BM_ComputeGroundPose3000(benchmark::State& state)
     }
     ObjectServices::SetTemplateSource(nullptr);
     ObjectServices::SetMeshLibrary(nullptr);
-    state.counters["ns_per_call"] =
-        benchmark::Counter(3000.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(3000.0 * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ComputeGroundPose3000)->Unit(benchmark::kMicrosecond);
 
@@ -202,13 +205,20 @@ public:
     {
         switch (index) {
         case TrailValue::FollowUp:
-        case TrailValue::GroundMark: return -1;
-        case TrailValue::PuffLives: return 30 | 30 << 16;
-        case TrailValue::PuffLifeRise: return 30 | 2 << 16;
-        case TrailValue::Interval: return 1;
-        case TrailValue::Duration: return 1;
-        case TrailValue::Duration + 1: return 1000000; // a long burst: a puff every tick
-        default: return index == 9 ? -1 : 0;
+        case TrailValue::GroundMark:
+            return -1;
+        case TrailValue::PuffLives:
+            return 30 | 30 << 16;
+        case TrailValue::PuffLifeRise:
+            return 30 | 2 << 16;
+        case TrailValue::Interval:
+            return 1;
+        case TrailValue::Duration:
+            return 1;
+        case TrailValue::Duration + 1:
+            return 1000000; // a long burst: a puff every tick
+        default:
+            return index == 9 ? -1 : 0;
         }
     }
     const char* GetText(int index) const override

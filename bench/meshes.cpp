@@ -34,7 +34,8 @@ std::vector<uint8_t> MeshBytes(int32_t vertexCount)
         vertex.positionOwner = static_cast<int16_t>(i);
         vertex.nextPosition = static_cast<int16_t>(i + 1 < vertexCount ? i + 1 : -1);
         part.faces.Add(SMeshFace{{static_cast<uint16_t>(i), static_cast<uint16_t>((i + 1) % vertexCount),
-                                  static_cast<uint16_t>((i + 2) % vertexCount)}, 1});
+                                  static_cast<uint16_t>((i + 2) % vertexCount)},
+                                 1});
     }
     part.vertexCount = vertexCount;
     void* block = nullptr;
@@ -98,7 +99,8 @@ std::string GridMeshText(int32_t faces)
         ++columns;
     const int32_t rows = (faces / 2 + columns - 1) / columns;
     const int32_t width = columns + 1, positions = width * (rows + 1);
-    std::string text = "Materials 1\n{\nTexture Grid.tex\n}\nObject Grid\n{\nVertexList " + std::to_string(positions) + "\n{\n";
+    std::string text =
+        "Materials 1\n{\nTexture Grid.tex\n}\nObject Grid\n{\nVertexList " + std::to_string(positions) + "\n{\n";
     char line[256];
     for (int32_t i = 0; i < positions; ++i) {
         std::snprintf(line, sizeof line, "Vertex %d.0,%d.0,%.3f\n", i % width, i / width, (i % 7) * 0.1);
@@ -113,8 +115,8 @@ std::string GridMeshText(int32_t faces)
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c) {
             const int32_t a = r * width + c, b = a + 1, d = a + width, e = d + 1;
-            std::snprintf(line, sizeof line, "Face %d,%d,%d,%d,%d,%d,0,0,0,0\nFace %d,%d,%d,%d,%d,%d,0,0,0,0\n", a, b, e, a, b, e,
-                          a, e, d, a, e, d);
+            std::snprintf(line, sizeof line, "Face %d,%d,%d,%d,%d,%d,0,0,0,0\nFace %d,%d,%d,%d,%d,%d,0,0,0,0\n", a, b,
+                          e, a, b, e, a, e, d, a, e, d);
             text += line;
         }
     return text + "}\n}\n";

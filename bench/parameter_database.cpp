@@ -23,7 +23,10 @@ struct SKind {
 };
 constexpr SKind kKinds[] = {{0x300101, 56}, {0x10101, 91}, {0x102, 44}};
 
-std::string RecordName(int table, int record) { return "Template" + std::to_string(table) + "_" + std::to_string(record); }
+std::string RecordName(int table, int record)
+{
+    return "Template" + std::to_string(table) + "_" + std::to_string(record);
+}
 
 SParameterFile MakeFile()
 {
@@ -139,7 +142,8 @@ void BM_FindRecordByName(benchmark::State& state)
     database.FinishLoad();
     std::vector<std::string> names;
     for (int i = 0; i < 1000; ++i)
-        names.push_back(state.range(0) != 0 ? RecordName(i % kTables, (i * 7) % kRecordsPerTable) : "Missing" + std::to_string(i));
+        names.push_back(state.range(0) != 0 ? RecordName(i % kTables, (i * 7) % kRecordsPerTable)
+                                            : "Missing" + std::to_string(i));
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(database.FindRecordByName(names[i].c_str()));

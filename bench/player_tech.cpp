@@ -59,8 +59,8 @@ void BM_CompleteResearch(benchmark::State& state)
         tech.nextDesignId = 0;
         for (int d = 0; d < kDesigns; ++d) {
             CUnitDesign design;
-            design.templateRef = (6 * (d % 50)) << 16;          // a chassis type
-            design.parts[0][0] = (6 * (d % 50) + 1) << 16;      // a weapon type
+            design.templateRef = (6 * (d % 50)) << 16;           // a chassis type
+            design.parts[0][0] = (6 * (d % 50) + 1) << 16;       // a weapon type
             design.parts[1][0] = (6 * ((d + 1) % 50) + 2) << 16; // an equipment type
             tech.RegisterDesign(design);
         }

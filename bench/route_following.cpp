@@ -114,8 +114,8 @@ private:
         SUnitMotion& m = unit->Motion();
         m.targetTileX = uint8_t(x);
         m.targetTileY = uint8_t(y);
-        m.targetMode = uint16_t((m.targetMode & TargetMode::RouteLayer) | TargetMode::AnyHeading | TargetMode::StayIdle |
-                                TargetMode::GaveUp);
+        m.targetMode = uint16_t((m.targetMode & TargetMode::RouteLayer) | TargetMode::AnyHeading |
+                                TargetMode::StayIdle | TargetMode::GaveUp);
     }
 
     CBenchTemplates m_templates;

@@ -24,12 +24,15 @@ uint32_t Touch(CGuestCallFrame& frame, void*) { return frame.Word(0) + 1; }
 uint32_t Pair(CGuestCallFrame& frame, void*) { return frame.Word(0) ^ frame.Word(1); }
 
 bool LoadModule(CGuestMachine& machine, const std::filesystem::path& path, CScriptImage& image,
-                testsupport::SGuestModule& module) {
+                testsupport::SGuestModule& module)
+{
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
-    if (file.size() < 20) return false;
+    if (file.size() < 20)
+        return false;
     // The body after a plain header that carries only a key.
-    if (!testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image)) return false;
+    if (!testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image))
+        return false;
     module = testsupport::LoadGuestModule(machine, image);
     return true;
 }
@@ -41,9 +44,11 @@ struct GuestBench {
     uint32_t vars = 0;
     bool ok = false;
 
-    GuestBench() {
+    GuestBench()
+    {
         const auto path = std::filesystem::path(TORVANE_BUILD_DIR) / "bench/modules/guest_bench.qso";
-        if (!LoadModule(machine, path, image, module)) return;
+        if (!LoadModule(machine, path, image, module))
+            return;
         vars = machine.Allocate(EGuestBlockKind::eVariables, uint32_t(image.m_variableSize)).address;
         machine.SetBuiltin(0, &Touch, nullptr, 1);
         machine.SetBuiltin(1, &Pair, nullptr, 2);
@@ -51,14 +56,17 @@ struct GuestBench {
     }
 };
 
-GuestBench& Bench() {
+GuestBench& Bench()
+{
     static GuestBench bench;
     return bench;
 }
 
-void BM_EmptyEntry(benchmark::State& state) {
+void BM_EmptyEntry(benchmark::State& state)
+{
     GuestBench& b = Bench();
-    if (!b.ok) return state.SkipWithError("bench module missing");
+    if (!b.ok)
+        return state.SkipWithError("bench module missing");
     const std::vector<uint32_t> words = {b.vars};
     for (auto _ : state) {
         uint32_t result = 0;
@@ -68,9 +76,11 @@ void BM_EmptyEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyEntry);
 
-void BM_EntryCallWithThreeBuiltins(benchmark::State& state) {
+void BM_EntryCallWithThreeBuiltins(benchmark::State& state)
+{
     GuestBench& b = Bench();
-    if (!b.ok) return state.SkipWithError("bench module missing");
+    if (!b.ok)
+        return state.SkipWithError("bench module missing");
     const std::vector<uint32_t> words = {b.vars};
     for (auto _ : state) {
         uint32_t result = 0;
@@ -80,9 +90,11 @@ void BM_EntryCallWithThreeBuiltins(benchmark::State& state) {
 }
 BENCHMARK(BM_EntryCallWithThreeBuiltins);
 
-void BM_BuiltinCall(benchmark::State& state) {
+void BM_BuiltinCall(benchmark::State& state)
+{
     GuestBench& b = Bench();
-    if (!b.ok) return state.SkipWithError("bench module missing");
+    if (!b.ok)
+        return state.SkipWithError("bench module missing");
     constexpr uint32_t kCalls = 10000;
     const std::vector<uint32_t> words = {b.vars, kCalls};
     for (auto _ : state) {
@@ -91,9 +103,9 @@ void BM_BuiltinCall(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
-    state.counters["ns_per_builtin"] = benchmark::Counter(
-        double(state.iterations()) * kCalls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::kIs1000);
+    state.counters["ns_per_builtin"] =
+        benchmark::Counter(double(state.iterations()) * kCalls,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_BuiltinCall);
 
@@ -101,7 +113,8 @@ __attribute__((noinline)) unsigned NativeLoop(unsigned n) { return arith_loop(n)
 
 constexpr unsigned kLoop = 1'000'000;
 
-void BM_NativeLoop(benchmark::State& state) {
+void BM_NativeLoop(benchmark::State& state)
+{
     unsigned n = kLoop;
     for (auto _ : state) {
         benchmark::DoNotOptimize(n);
@@ -110,16 +123,19 @@ void BM_NativeLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeLoop);
 
-void BM_GuestLoop(benchmark::State& state) {
+void BM_GuestLoop(benchmark::State& state)
+{
     GuestBench& b = Bench();
-    if (!b.ok) return state.SkipWithError("bench module missing");
+    if (!b.ok)
+        return state.SkipWithError("bench module missing");
     const std::vector<uint32_t> words = {b.vars, kLoop};
     uint32_t result = 0;
     for (auto _ : state) {
         b.machine.Call(b.module.events[2], words, result);
         benchmark::DoNotOptimize(result);
     }
-    if (result != NativeLoop(kLoop)) state.SkipWithError("guest and native results differ");
+    if (result != NativeLoop(kLoop))
+        state.SkipWithError("guest and native results differ");
     // The ratio against the same loop run natively, timed here over as many runs.
     const auto start = std::chrono::steady_clock::now();
     unsigned n = kLoop;
@@ -136,7 +152,8 @@ void BM_GuestLoop(benchmark::State& state) {
 BENCHMARK(BM_GuestLoop)->Unit(benchmark::kMillisecond);
 
 // One conformance program, guest against native, on one input.
-void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProgram& program) {
+void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProgram& program)
+{
     CGuestMachine machine;
     CScriptImage image;
     testsupport::SGuestModule module;
@@ -148,7 +165,8 @@ void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProg
     const std::vector<uint32_t> words = {vars.address, 12345};
     for (auto _ : state) {
         uint32_t result = 0;
-        if (!machine.Call(module.events[0], words, result)) return state.SkipWithError("the guest call failed");
+        if (!machine.Call(module.events[0], words, result))
+            return state.SkipWithError("the guest call failed");
         benchmark::DoNotOptimize(result);
     }
     unsigned out[testsupport::kConformanceWords] = {};

@@ -78,8 +78,8 @@ public:
             Add(uint16_t(Next(state)), uint16_t(Next(state)), i & 1);
         for (int cell = 0; cell < kCellCount && objectsPerCell > 0; ++cell)
             for (int k = 0; k < objectsPerCell; ++k)
-                Add(uint16_t((cell % 64) * 1024 + Next(state) % 1024), uint16_t((cell / 64) * 1024 + Next(state) % 1024),
-                    1);
+                Add(uint16_t((cell % 64) * 1024 + Next(state) % 1024),
+                    uint16_t((cell / 64) * 1024 + Next(state) % 1024), 1);
     }
     ~CBenchWorld()
     {

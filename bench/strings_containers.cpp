@@ -126,7 +126,10 @@ struct SNoCaseHash {
     size_t operator()(const std::string& s) const { return HashNameNoCase(s.c_str()); }
 };
 struct SNoCaseEqual {
-    bool operator()(const std::string& a, const std::string& b) const { return CompareNoCase(a.c_str(), b.c_str()) == 0; }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return CompareNoCase(a.c_str(), b.c_str()) == 0;
+    }
 };
 
 void BM_UnorderedMapInsertFind(benchmark::State& state)

@@ -34,7 +34,8 @@ class CTerrainMap {
 public:
     explicit CTerrainMap(bool uniformOnly = false)
     {
-        m_dir = std::filesystem::temp_directory_path() / ("torvane_bench_terrain_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        m_dir = std::filesystem::temp_directory_path() /
+                ("torvane_bench_terrain_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
         std::filesystem::create_directories(m_dir);
         FileSystem().Reset();
         FileSystem().SetOutputPath(m_dir.string().c_str());

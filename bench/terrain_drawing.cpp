@@ -146,8 +146,8 @@ void BM_Decals(benchmark::State& state)
         state.ResumeTiming();
         for (int n = 0; n < 500; ++n) {
             const int x = 2 + (n * 17) % 96, y = 2 + (n * 31) % 96;
-            benchmark::DoNotOptimize(Direct3DDrawTerrainDecal(decal, 0, x, y, x + 3, y + 3, x + 1.5f, y + 1.5f,
-                                                              n & 255, 0, 0, 3, 3));
+            benchmark::DoNotOptimize(
+                Direct3DDrawTerrainDecal(decal, 0, x, y, x + 3, y + 3, x + 1.5f, y + 1.5f, n & 255, 0, 0, 3, 3));
         }
         Direct3DDrawTerrainBatches(eTerrainPassFinish);
     }

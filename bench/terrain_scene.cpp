@@ -20,7 +20,8 @@ public:
     {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
-                const float h = 2048.0f + 700.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f) + 300.0f * std::sin((x + y) * 0.23f);
+                const float h =
+                    2048.0f + 700.0f * std::sin(x * 0.11f) * std::cos(y * 0.07f) + 300.0f * std::sin((x + y) * 0.23f);
                 world.ground[y * 256 + x] = uint16_t(h);
                 world.water[y * 256 + x] = h < 1800.0f ? 1900 : 0;
             }

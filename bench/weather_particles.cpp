@@ -14,8 +14,8 @@ namespace {
 
 int64_t g_triangles = 0;
 
-void CountTriangle(const SScreenPoint*, const SColor4*, float, float, const SScreenPoint*, const SColor4*, float,
-                   float, const SScreenPoint*, const SColor4*, float, float)
+void CountTriangle(const SScreenPoint*, const SColor4*, float, float, const SScreenPoint*, const SColor4*, float, float,
+                   const SScreenPoint*, const SColor4*, float, float)
 {
     ++g_triangles;
 }

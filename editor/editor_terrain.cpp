@@ -9,25 +9,16 @@ SEditorTerrainOptions& EditorTerrainOptions()
     return options;
 }
 
-int EditorRandom()
-{
-    return DrawFromStream(RandomStream::Editor);
-}
+int EditorRandom() { return DrawFromStream(RandomStream::Editor); }
 
-void ResetEditorState()
-{
-    EditorTerrainOptions() = SEditorTerrainOptions{};
-}
+void ResetEditorState() { EditorTerrainOptions() = SEditorTerrainOptions{}; }
 
 int CEditorServices::ClassifyTerrainRect(CWorld& world, const STileRect& rect, int layer)
 {
     return UpdateTerrainAfterEdit(world, rect, layer);
 }
 
-void CEditorServices::ResetEditorState()
-{
-    ::ResetEditorState();
-}
+void CEditorServices::ResetEditorState() { ::ResetEditorState(); }
 
 void BindEditorServices()
 {

@@ -8,10 +8,7 @@
 
 namespace {
 
-int AltitudeAt(int x, int y)
-{
-    return Planes().groundHeight[TileIndex(x, y)];
-}
+int AltitudeAt(int x, int y) { return Planes().groundHeight[TileIndex(x, y)]; }
 
 // The admissible levels of one side, narrowed position by position.
 struct SSide {

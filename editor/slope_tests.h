@@ -13,5 +13,4 @@ int IsCornerSlopeAcceptable(const int corners[4]);
 // (inclusive) could be levelled and still join the ground around it on at least one side; the
 // corners looked at stay inside `bounds` (right and bottom exclusive). 1 with the level in
 // *altitude, else 0. *flag is always 0.
-int FindAreaLevelAltitude(int left, int top, int right, int bottom, const STileRect& bounds, int* altitude,
-                          int* flag);
+int FindAreaLevelAltitude(int left, int top, int right, int bottom, const STileRect& bounds, int* altitude, int* flag);

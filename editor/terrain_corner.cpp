@@ -28,10 +28,7 @@ int PickIndex(int n)
     return index < n ? index : n - 1;
 }
 
-uint16_t Pick(const uint16_t* list, int n)
-{
-    return list[PickIndex(n)];
-}
+uint16_t Pick(const uint16_t* list, int n) { return list[PickIndex(n)]; }
 
 struct SNeighbour {
     int candidates[3];
@@ -255,7 +252,4 @@ int SetTerrainCorner(CWorld& world, int kind, int trash, int x, int y)
     return result;
 }
 
-int LastCornerLookUps()
-{
-    return g_lastLookUps;
-}
+int LastCornerLookUps() { return g_lastLookUps; }

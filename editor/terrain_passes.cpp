@@ -11,20 +11,11 @@ using namespace editor_grid;
 
 namespace {
 
-bool IsTunnel(int x, int y)
-{
-    return IsPlaneTile(x, y) && (Tile(x, y) & TileWord::kTunnel) != 0;
-}
+bool IsTunnel(int x, int y) { return IsPlaneTile(x, y) && (Tile(x, y) & TileWord::kTunnel) != 0; }
 
-void SetBits(uint32_t& word, uint32_t bits, bool on)
-{
-    word = on ? (word | bits) : (word & ~bits);
-}
+void SetBits(uint32_t& word, uint32_t bits, bool on) { word = on ? (word | bits) : (word & ~bits); }
 
-bool Within(int value, int limit)
-{
-    return value >= -limit && value <= limit;
-}
+bool Within(int value, int limit) { return value >= -limit && value <= limit; }
 
 // The twist of a tile: how far its two triangles are from one plane, along its split.
 int Twist(int a, int b, int c, int d, bool splitAC)
@@ -60,10 +51,9 @@ struct SStep {
     uint32_t bit;
 };
 constexpr SStep kSteps[8] = {
-    {0, -1, 0, 0, TileWord::kJoinUp},      {1, 0, 1, 0, TileWord::kJoinLeft},
-    {0, 1, 0, 1, TileWord::kJoinUp},       {-1, 0, 0, 0, TileWord::kJoinLeft},
-    {-1, -1, 0, 0, TileWord::kJoinUpLeft}, {1, -1, 0, 0, TileWord::kJoinUpRight},
-    {1, 1, 1, 1, TileWord::kJoinUpLeft},   {-1, 1, -1, 1, TileWord::kJoinUpRight},
+    {0, -1, 0, 0, TileWord::kJoinUp},    {1, 0, 1, 0, TileWord::kJoinLeft},      {0, 1, 0, 1, TileWord::kJoinUp},
+    {-1, 0, 0, 0, TileWord::kJoinLeft},  {-1, -1, 0, 0, TileWord::kJoinUpLeft},  {1, -1, 0, 0, TileWord::kJoinUpRight},
+    {1, 1, 1, 1, TileWord::kJoinUpLeft}, {-1, 1, -1, 1, TileWord::kJoinUpRight},
 };
 
 // The path of a depth-first search as 3-bit step codes, ten to a word.
@@ -156,8 +146,7 @@ int UpdateJoinsAndSteepness(CWorld& world, const STileRect& r)
             }
             const bool upOk = y > m.top + margin + 1;
             const bool leftOk = x > m.left + margin + 1;
-            if (upOk && !IsRockOrWall(ClassOf(x, y - 1)) &&
-                Within((a - Altitude(x, y - 1)) - (d - a), limits.joinDiff))
+            if (upOk && !IsRockOrWall(ClassOf(x, y - 1)) && Within((a - Altitude(x, y - 1)) - (d - a), limits.joinDiff))
                 t |= TileWord::kJoinUp;
             if (leftOk && !IsRockOrWall(ClassOf(x - 1, y)) &&
                 Within((a - Altitude(x - 1, y)) - (b - a), limits.joinDiff))
@@ -284,10 +273,20 @@ void UpdateInnerClasses(CWorld& world, const STileRect& r, int windowSize)
             const uint32_t tileClass = ClassOf(x, y);
             uint32_t next = tileClass;
             switch (tileClass) {
-            case 0: case 2: next = (any & 1) ? 0 : 2; break;
-            case 1: case 3: next = (any & 2) ? 1 : 3; break;
-            case 9: case 10: next = (any & 4) ? 9 : 10; break;
-            default: break;
+            case 0:
+            case 2:
+                next = (any & 1) ? 0 : 2;
+                break;
+            case 1:
+            case 3:
+                next = (any & 2) ? 1 : 3;
+                break;
+            case 9:
+            case 10:
+                next = (any & 4) ? 9 : 10;
+                break;
+            default:
+                break;
             }
             if (next != tileClass)
                 SetClass(world, x, y, next);
@@ -366,7 +365,8 @@ int SealSmallRegions(CWorld& world, const STileRect& r, int stackWords)
                 continue;
             for (const STile& t : region) {
                 const uint32_t c = ClassOf(t.x, t.y);
-                const bool water = c == TileWord::kClassShallow || c == TileWord::kClassDeep || c == TileWord::kClassDeepInner;
+                const bool water =
+                    c == TileWord::kClassShallow || c == TileWord::kClassDeep || c == TileWord::kClassDeepInner;
                 SetClass(world, t.x, t.y, water ? TileWord::kClassSealedWater : TileWord::kClassSealed);
             }
             result = 1;

@@ -18,15 +18,9 @@ struct SCorners {
     int x[4], y[4];
 };
 
-SCorners CornersOf(int x, int y)
-{
-    return {{x, x + 1, x + 1, x}, {y, y, y + 1, y + 1}};
-}
+SCorners CornersOf(int x, int y) { return {{x, x + 1, x + 1, x}, {y, y, y + 1, y + 1}}; }
 
-bool AllKinds(const int k[4], int kind)
-{
-    return k[0] == kind && k[1] == kind && k[2] == kind && k[3] == kind;
-}
+bool AllKinds(const int k[4], int kind) { return k[0] == kind && k[1] == kind && k[2] == kind && k[3] == kind; }
 
 void ReadKinds(int x, int y, int k[4])
 {
@@ -141,10 +135,24 @@ private:
         const int t = (m_split & 1) ? m_split : (~m_split & 3);
         int g = 1;
         switch (code) {
-        case 1: case 4: case 11: case 14: g = 3; break;
-        case 3: case 6: case 9: case 12: g = t | 1; break;
-        case 5: case 10: g = t & ~1; break;
-        default: break;
+        case 1:
+        case 4:
+        case 11:
+        case 14:
+            g = 3;
+            break;
+        case 3:
+        case 6:
+        case 9:
+        case 12:
+            g = t | 1;
+            break;
+        case 5:
+        case 10:
+            g = t & ~1;
+            break;
+        default:
+            break;
         }
         m_split = g;
         uint8_t& corner = Corner(x, y);
@@ -168,7 +176,9 @@ private:
         uint32_t tileClass;
         if (span > STerrainThresholds::kSlopeSpan) {
             const int c = GetCornerKindClass(k);
-            tileClass = span > limits.rockAngle ? TileWord::kClassRock : (c == 1 || c == 11) ? c : TileWord::kClassSlope;
+            tileClass = span > limits.rockAngle ? TileWord::kClassRock
+                        : (c == 1 || c == 11)   ? c
+                                                : TileWord::kClassSlope;
         } else {
             const int c = GetCornerKindClass(k);
             tileClass = autoRock && c == 11 ? TileWord::kClassFree : static_cast<uint32_t>(c);
@@ -201,10 +211,10 @@ private:
             int c[2][2];
         };
         const SLook looks[8] = {
-            {x - 1, y - 1, 1, {{x - 1, y - 1}, {0, 0}}},     {x, y - 1, 2, {{x, y - 1}, {x + 1, y - 1}}},
-            {x + 1, y - 1, 1, {{x + 2, y - 1}, {0, 0}}},     {x + 1, y, 2, {{x + 2, y}, {x + 2, y + 1}}},
-            {x + 1, y + 1, 1, {{x + 2, y + 2}, {0, 0}}},     {x, y + 1, 2, {{x, y + 2}, {x + 1, y + 2}}},
-            {x - 1, y + 1, 1, {{x - 1, y + 2}, {0, 0}}},     {x - 1, y, 2, {{x - 1, y}, {x - 1, y + 1}}},
+            {x - 1, y - 1, 1, {{x - 1, y - 1}, {0, 0}}}, {x, y - 1, 2, {{x, y - 1}, {x + 1, y - 1}}},
+            {x + 1, y - 1, 1, {{x + 2, y - 1}, {0, 0}}}, {x + 1, y, 2, {{x + 2, y}, {x + 2, y + 1}}},
+            {x + 1, y + 1, 1, {{x + 2, y + 2}, {0, 0}}}, {x, y + 1, 2, {{x, y + 2}, {x + 1, y + 2}}},
+            {x - 1, y + 1, 1, {{x - 1, y + 2}, {0, 0}}}, {x - 1, y, 2, {{x - 1, y}, {x - 1, y + 1}}},
         };
         for (const SLook& look : looks) {
             if (!m_map.Contains(look.nx, look.ny) || ClassOf(look.nx, look.ny) != TileWord::kClassRock)
@@ -224,10 +234,7 @@ private:
     int m_split = 0;
 };
 
-bool LiquidJoins(const CWorld& world)
-{
-    return world.levelInfo.waterKind != CLevelInfo::kLiquidNeverJoins;
-}
+bool LiquidJoins(const CWorld& world) { return world.levelInfo.waterKind != CLevelInfo::kLiquidNeverJoins; }
 
 // Classes and joins of tiles under or at the water surface; bounds inclusive.
 void WaterPass(CWorld& world, const STileRect& r)

@@ -420,8 +420,7 @@ int CEquipment::Save(CStream* stream)
     for (CGameObject* object : m_subObjects)
         WriteObjectReference(stream, object);
     WriteObjectReference(stream, m_bearer);
-    const uint8_t arc[5] = {m_turnSpeed, m_pitchSpeed, uint8_t(m_arcCentre), uint8_t(m_restHeading),
-                            m_arcHalfWidth};
+    const uint8_t arc[5] = {m_turnSpeed, m_pitchSpeed, uint8_t(m_arcCentre), uint8_t(m_restHeading), m_arcHalfWidth};
     stream->Write(arc, 5);
     stream->Write(&m_freeRotation, 4);
     const uint8_t pitch[2] = {uint8_t(m_highestPitch), uint8_t(m_lowestPitch)};

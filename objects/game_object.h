@@ -17,8 +17,8 @@
 // of the active object); sight/ (sight tables, fog planes, found objects, searches); commands/
 // (commands, descriptors, the table of command numbers, command lists and packing); parameters/
 // (parameter database, files, records, layouts); lines/ (the object lines of levels); designs/
-// (unit designs, design chooser slots, unit scripts). The world side of map objects (cell presence, object ids, footprint stamps
-// and edges, ground poses, the tile layer field) lies in world/tiles/ and world/services/.
+// (unit designs, design chooser slots, unit scripts). The world side of map objects (cell presence, object ids,
+// footprint stamps and edges, ground poses, the tile layer field) lies in world/tiles/ and world/services/.
 
 #include <cstdint>
 
@@ -196,10 +196,7 @@ public:
                              const SMapPosition& /*position*/, int /*radius*/)
     {
     }
-    virtual void FindObjectsAround(uint32_t /*filters*/, uint32_t /*players*/, uint32_t /*classes*/,
-                                   int /*radius*/)
-    {
-    }
+    virtual void FindObjectsAround(uint32_t /*filters*/, uint32_t /*players*/, uint32_t /*classes*/, int /*radius*/) {}
     virtual void SortFoundObjects() {}
     virtual int GetFoundCount() { return 0; }
     virtual bool BeginFoundObjects() { return false; }

@@ -104,8 +104,8 @@ public:
     // The base hit; 1 when the object died of it.
     virtual int HitNoSource(const SMapPosition& position, int pointIndex, int damage, int electricDamage,
                             uint32_t hitFlags);
-    virtual int Hit(CGameObject* source, const SMapPosition& position, int pointIndex, int damage,
-                    int electricDamage, uint32_t hitFlags, int* shieldHit, int report);
+    virtual int Hit(CGameObject* source, const SMapPosition& position, int pointIndex, int damage, int electricDamage,
+                    uint32_t hitFlags, int* shieldHit, int report);
     virtual void BeginSightPass(int /*ignored*/) {}
     virtual uint16_t IsSeenBy(uint16_t mask) { return mask & m_visibility; }
     virtual int IsSeenByAll(uint16_t /*mask*/) { return 1; }

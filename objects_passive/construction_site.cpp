@@ -131,8 +131,8 @@ void CConstructionSite::MarkTiles(int value, int tileX, int tileY, int layer, in
             if (value != 0 && !bridge)
                 SetTileLayerField(value, x, y, layer, cellHeight);
             else if (value != 0)
-                tileTop = uint16_t((PassiveFlags() & PassiveFlag::WideBridge) ? cellHeight + m_storedHeight
-                                                                                : m_storedHeight);
+                tileTop =
+                    uint16_t((PassiveFlags() & PassiveFlag::WideBridge) ? cellHeight + m_storedHeight : m_storedHeight);
             else if (bridge)
                 tileTop = layer > 0 ? kFlatGround : uint16_t(Planes().groundHeight[TileIndex(x, y)] & 0x1FFF);
             else

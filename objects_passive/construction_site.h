@@ -88,7 +88,7 @@ private:
     bool Pay(int32_t amount);
     void PlaceFinished();
 
-    CWorldPlayer* m_payer = nullptr; // not counted: the world player outlives its sites
+    CWorldPlayer* m_payer = nullptr;   // not counted: the world player outlives its sites
     CGameObject* m_finished = nullptr; // counted
     int32_t m_remaining = 0;
     int32_t m_total = 0;

@@ -51,10 +51,18 @@ int FootprintCellHeight(const IObjectMesh* mesh, int quarter, int row, int colum
         return 0;
     int index;
     switch (quarter & 3) {
-    case 0: index = 4 * column + 3 - row; break;
-    case 1: index = 4 * row + column; break;
-    case 2: index = 12 + row - 4 * column; break;
-    default: index = 15 - 4 * row - column; break;
+    case 0:
+        index = 4 * column + 3 - row;
+        break;
+    case 1:
+        index = 4 * row + column;
+        break;
+    case 2:
+        index = 12 + row - 4 * column;
+        break;
+    default:
+        index = 15 - 4 * row - column;
+        break;
     }
     return mesh->GetTileHeight(index);
 }
@@ -238,13 +246,26 @@ uint32_t CPassive::GetMapMarkKind() const
     const uint32_t bits = PassiveFlags() & PassiveFlag::MapMarkBits;
     uint32_t kind = 80;
     switch (bits) {
-    case 0x400: kind = kNoMark; break;
-    case 0x800: kind = 64; break;
-    case 0x1000: kind = 80; break;
-    case 0x2000: kind = 96; break;
-    case 0x4000: kind = 112; break;
-    case 0x8000: kind = 128; break;
-    default: break;
+    case 0x400:
+        kind = kNoMark;
+        break;
+    case 0x800:
+        kind = 64;
+        break;
+    case 0x1000:
+        kind = 80;
+        break;
+    case 0x2000:
+        kind = 96;
+        break;
+    case 0x4000:
+        kind = 112;
+        break;
+    case 0x8000:
+        kind = 128;
+        break;
+    default:
+        break;
     }
     return bits | kind;
 }

@@ -91,8 +91,8 @@ void CPassive::Rejoin()
     if (variant >= kVariantCount)
         return;
     const uint32_t own = kOwnConnections[quarter][variant];
-    const uint32_t mask = own | JoinNeighbourMask(GetTemplateRef(), m_position.TileX(), m_position.TileY(),
-                                                  m_position.Layer());
+    const uint32_t mask =
+        own | JoinNeighbourMask(GetTemplateRef(), m_position.TileX(), m_position.TileY(), m_position.Layer());
     if (mask == own)
         return;
     const uint8_t heading = uint8_t(kQuarterOfMask[mask] * 64);

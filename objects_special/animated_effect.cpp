@@ -120,8 +120,8 @@ void CAnimatedEffect::Trigger()
             if (IsKind(classId, ClassId::BallisticFragment))
                 static_cast<CBallisticFragment*>(object)->Launch(m_position, SDirection{direction.heading, 0, 0});
             else if (IsKind(classId, ClassId::Passive))
-                object->SetCellPosition(m_position.TileX(), m_position.TileY(), m_position.Layer(),
-                                        direction.heading, 1);
+                object->SetCellPosition(m_position.TileX(), m_position.TileY(), m_position.Layer(), direction.heading,
+                                        1);
             else
                 object->SetPosition(m_position, direction, 1);
             object->Release();

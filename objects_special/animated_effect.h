@@ -16,7 +16,7 @@
 #include "objects/system/object_pool.h"
 
 namespace EffectValue {
-constexpr int TrailEffect = TemplateValue::DamageEffect;  // trail emitter made at the trigger, -1 none
+constexpr int TrailEffect = TemplateValue::DamageEffect;   // trail emitter made at the trigger, -1 none
 constexpr int FollowUp = TemplateValue::DestructionEffect; // effect that takes over, -1 none
 constexpr int Creation = TemplateValue::Remains;           // object made at the trigger, -1 none
 constexpr int Life = 23;

@@ -89,10 +89,7 @@ int CArtefact::Tick(uint32_t tickFlags)
 
 void CArtefact::SetOwnerIndex(int32_t index) { m_ownerIndex = PlayerExists(index) ? index : kNoOwner; }
 
-uint16_t CArtefact::GetSeenMask()
-{
-    return HasOwner() ? uint16_t(GetVisibility() | m_previousSeen) : GetVisibility();
-}
+uint16_t CArtefact::GetSeenMask() { return HasOwner() ? uint16_t(GetVisibility() | m_previousSeen) : GetVisibility(); }
 
 void CArtefact::BeginSightPass(int force)
 {
@@ -196,8 +193,8 @@ int CArtefact::OnOccupant(CGameObject* occupant)
         result = 1; // stays and gives its effect again at the next look
     } else {
         if (CWorld* world = CurrentWorld())
-            world->ScheduleAction(GetTemplateRef(), m_position.TileX(), m_position.TileY(), m_position.Layer(),
-                                  m_value, m_ownerIndex, rate > 0 ? delay / rate : delay);
+            world->ScheduleAction(GetTemplateRef(), m_position.TileX(), m_position.TileY(), m_position.Layer(), m_value,
+                                  m_ownerIndex, rate > 0 ? delay / rate : delay);
         LeaveWorld();
     }
     Release();

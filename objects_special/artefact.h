@@ -24,10 +24,10 @@ constexpr uint32_t ClearDisable = 0x2;
 constexpr uint32_t RestoreShield = 0x4;
 constexpr uint32_t Reload = 0x10;
 constexpr uint32_t UpgradeAmmunition = 0x20;
-constexpr uint32_t FitShield = 0x40;   // the shield type given by the amount
-constexpr uint32_t Money = 0x80;       // the amount
-constexpr uint32_t ClearSight = 0x100; // on the layer given by the amount
-constexpr uint32_t Silent = 0x4000;    // no talk when seen or taken
+constexpr uint32_t FitShield = 0x40;      // the shield type given by the amount
+constexpr uint32_t Money = 0x80;          // the amount
+constexpr uint32_t ClearSight = 0x100;    // on the layer given by the amount
+constexpr uint32_t Silent = 0x4000;       // no talk when seen or taken
 constexpr uint32_t MissionEvent = 0x8000; // the mission script decides
 } // namespace ArtefactFlag
 
@@ -104,5 +104,4 @@ uint16_t ArtefactOwnerSide(int index);
 CArtefact* CreateArtefactFromTemplate(int32_t templateRef, int tileX, int tileY, int layer, int32_t value,
                                       int ownerIndex);
 // The same by template name; null for a name no record has.
-CArtefact* CreateArtefactByName(const char* name, int tileX, int tileY, int layer, int32_t value,
-                                int ownerIndex);
+CArtefact* CreateArtefactByName(const char* name, int tileX, int tileY, int layer, int32_t value, int ownerIndex);

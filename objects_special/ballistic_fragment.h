@@ -16,10 +16,10 @@
 class CTargetedEffect;
 
 namespace FragmentValue {
-constexpr int Trail = TemplateValue::DamageEffect;      // trail emitter, -1 none
+constexpr int Trail = TemplateValue::DamageEffect;       // trail emitter, -1 none
 constexpr int Impact = TemplateValue::DestructionEffect; // impact template, -1 none
-constexpr int Child = 25;    // 25, 28, 31, 34: child fragment templates (-1 none) ...
-constexpr int ChildTurn = 26; // ... and 26, 29, 32, 35: their heading offsets (low byte)
+constexpr int Child = 25;                                // 25, 28, 31, 34: child fragment templates (-1 none) ...
+constexpr int ChildTurn = 26;                            // ... and 26, 29, 32, 35: their heading offsets (low byte)
 constexpr int ChildStride = 3;
 constexpr int ChildCount = 4;
 constexpr int Life = 36;
@@ -75,7 +75,7 @@ private:
     int32_t m_stepX = 0;
     int32_t m_stepY = 0; // in the straight drop: the fall of the next tick / 7
     int32_t m_speed = 0;
-    int32_t m_climb = 0; // 16.16: bits 16-23 the pitch
+    int32_t m_climb = 0;          // 16.16: bits 16-23 the pitch
     int32_t m_climbDecrement = 0; // 0: straight drop
     int32_t m_launchCountdown = 0;
     CTargetedEffect* m_trail = nullptr; // counted

@@ -56,8 +56,7 @@ public:
         *out = line;
         return true;
     }
-    void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading,
-                             uint16_t seenMask) override
+    void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading, uint16_t seenMask) override
     {
         PlaceAnimatedEffect(templateRef, position, SDirection{uint8_t(heading), 0, 0}, seenMask);
     }
@@ -84,11 +83,18 @@ void BindObjectClassServices()
 {
     // Every class of these libraries is made through the class registry; naming them here keeps
     // their registrations in the program.
-    static ClassCreateFunction volatile kLinked[] = {
-        &CreateInstance<CPassive>,           &CreateInstance<CPassiveTimed>,       &CreateInstance<CTargetedEffect>,
-        &CreateInstance<CMarkPointObject>,   &CreateInstance<CAnimatedEffect>,     &CreateInstance<CFollowingEffect>,
-        &CreateInstance<CBallisticFragment>, &CreateInstance<CConstructionSite>,   &CreateInstance<CCollapsiblePassive>,
-        &CreateInstance<CAnimatedTimedPassive>, &CreateInstance<CArtefact>,   &CreateInstance<CTunnelEntrance>};
+    static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CPassive>,
+                                                     &CreateInstance<CPassiveTimed>,
+                                                     &CreateInstance<CTargetedEffect>,
+                                                     &CreateInstance<CMarkPointObject>,
+                                                     &CreateInstance<CAnimatedEffect>,
+                                                     &CreateInstance<CFollowingEffect>,
+                                                     &CreateInstance<CBallisticFragment>,
+                                                     &CreateInstance<CConstructionSite>,
+                                                     &CreateInstance<CCollapsiblePassive>,
+                                                     &CreateInstance<CAnimatedTimedPassive>,
+                                                     &CreateInstance<CArtefact>,
+                                                     &CreateInstance<CTunnelEntrance>};
     (void)kLinked;
     WorldServices().objects = &ObjectClassServices();
 }

@@ -256,9 +256,12 @@ uint16_t CTargetedEffect::PuffLife(uint32_t mesh) const
 {
     const uint32_t lives = uint32_t(Value(TrailValue::PuffLives));
     switch (mesh) {
-    case 0: return uint16_t(lives);
-    case 1: return uint16_t(lives >> 16);
-    default: return uint16_t(Value(TrailValue::PuffLifeRise));
+    case 0:
+        return uint16_t(lives);
+    case 1:
+        return uint16_t(lives >> 16);
+    default:
+        return uint16_t(Value(TrailValue::PuffLifeRise));
     }
 }
 
@@ -266,10 +269,18 @@ void CTargetedEffect::ResetNodeTimer()
 {
     const int32_t interval = Value(TrailValue::Interval);
     switch (m_state) {
-    case 0: m_nodeCountdown = m_stateCountdown / 2 + interval; break;
-    case 1: m_nodeCountdown = interval; break;
-    case 2: m_nodeCountdown = interval + (Value(TrailValue::Duration + 2) - m_stateCountdown) / 2; break;
-    default: m_nodeCountdown = 2147483647; break;
+    case 0:
+        m_nodeCountdown = m_stateCountdown / 2 + interval;
+        break;
+    case 1:
+        m_nodeCountdown = interval;
+        break;
+    case 2:
+        m_nodeCountdown = interval + (Value(TrailValue::Duration + 2) - m_stateCountdown) / 2;
+        break;
+    default:
+        m_nodeCountdown = 2147483647;
+        break;
     }
 }
 

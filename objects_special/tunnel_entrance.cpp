@@ -85,8 +85,7 @@ int CTunnelEntrance::SetCellPosition(int tileX, int tileY, int layer, int headin
         auto* partner = static_cast<CTunnelEntrance*>(made);
         partner->SetSeenMask(GetSeenMask());
         partner->LinkPartner(this);
-        if (partner->SetCellPosition(tileX, tileY, other, heading, flags) &&
-            partner->HasFlags(ObjectFlag::Placed))
+        if (partner->SetCellPosition(tileX, tileY, other, heading, flags) && partner->HasFlags(ObjectFlag::Placed))
             LinkPartner(partner);
         else
             partner->DropLinks();

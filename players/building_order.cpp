@@ -16,10 +16,7 @@ void Hold(T* object)
 
 } // namespace
 
-SBuildingOrder::SBuildingOrder(const SBuildingOrder& other)
-{
-    *this = other;
-}
+SBuildingOrder::SBuildingOrder(const SBuildingOrder& other) { *this = other; }
 
 SBuildingOrder& SBuildingOrder::operator=(const SBuildingOrder& other)
 {

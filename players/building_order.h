@@ -28,9 +28,9 @@ struct SBuildingOrder {
     // The fewest bytes of a saved order (three empty references and the numbers).
     static constexpr uint32_t kMinSavedBytes = 3 * 4 + 10 * 4 + 1 + 6 * 4 + 1 + 3 * 4 + 12 * 4;
 
-    CCommand* command = nullptr;          // counted
-    CWorldPlayer* worldPlayer = nullptr;  // not counted
-    CGameObject* building = nullptr;      // counted
+    CCommand* command = nullptr;         // counted
+    CWorldPlayer* worldPlayer = nullptr; // not counted
+    CGameObject* building = nullptr;     // counted
     int32_t slotsNeeded = 0;
     int32_t factoryIndex = 0;
     int32_t started = 0;

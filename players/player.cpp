@@ -23,10 +23,7 @@ namespace {
 
 // Saved games make players through the player service, so that a program or a test that installs
 // its own kind of player gets that kind back.
-CRefPersistent* CreateSavedPlayer()
-{
-    return GameServices().players->CreatePlayer();
-}
+CRefPersistent* CreateSavedPlayer() { return GameServices().players->CreatePlayer(); }
 
 struct SPlayerClassRegistration {
     SPlayerClassRegistration()
@@ -131,10 +128,7 @@ void WalkTypeCountLimits(W& w, std::vector<STypeCountLimit>& records)
 
 } // namespace
 
-int LowestSetBit(uint16_t mask)
-{
-    return mask == 0 ? 0 : std::countr_zero(mask);
-}
+int LowestSetBit(uint16_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
 
 CPlayer::CPlayer() : tech(std::make_unique<CPlayerTech>())
 {
@@ -301,15 +295,9 @@ void CPlayer::AddMapMark(const SMarkPosition& mark)
     nextAlertMark = (nextAlertMark + 1) % kAlertMarks;
 }
 
-void CPlayer::SetStatBannerKey(const uint8_t key[16])
-{
-    std::memcpy(statBannerKey, key, sizeof statBannerKey);
-}
+void CPlayer::SetStatBannerKey(const uint8_t key[16]) { std::memcpy(statBannerKey, key, sizeof statBannerKey); }
 
-void CPlayer::GetStatBannerKey(uint8_t key[16]) const
-{
-    std::memcpy(key, statBannerKey, sizeof statBannerKey);
-}
+void CPlayer::GetStatBannerKey(uint8_t key[16]) const { std::memcpy(key, statBannerKey, sizeof statBannerKey); }
 
 void CPlayer::SetSideColor(int colour)
 {
@@ -502,7 +490,8 @@ CGameObject* CPlayer::CreateTypedObject(int32_t typeId, CWorldPlayer* worldPlaye
     design.templateRef = typeId;
     design.parts[0][0] = DefaultEquipmentOf(*record);
 
-    const CPlayer* owner = worldPlayer != nullptr && worldPlayer->GetOwner() != nullptr ? worldPlayer->GetOwner() : this;
+    const CPlayer* owner =
+        worldPlayer != nullptr && worldPlayer->GetOwner() != nullptr ? worldPlayer->GetOwner() : this;
     SKey16 key{};
     GetDefaultScriptKeyForDesign(design, &key, owner->playerType == 1 ? 1 : 0);
     std::memcpy(design.identifier, key.bytes, sizeof design.identifier);

@@ -10,10 +10,7 @@
 
 namespace {
 
-CPlayer* OwnerOf(CWorldPlayer* worldPlayer)
-{
-    return worldPlayer != nullptr ? worldPlayer->owner : nullptr;
-}
+CPlayer* OwnerOf(CWorldPlayer* worldPlayer) { return worldPlayer != nullptr ? worldPlayer->owner : nullptr; }
 
 // Statistics words raised by objects.
 constexpr int kSpentTotal = 3;
@@ -27,10 +24,7 @@ constexpr int kKillIndices = 32;
 
 CRefPersistent* CPlayerActiveWorld::AsPersistent(CWorldPlayer* worldPlayer) { return worldPlayer; }
 
-CWorldPlayer* CPlayerActiveWorld::AsWorldPlayer(CRefPersistent* object)
-{
-    return dynamic_cast<CWorldPlayer*>(object);
-}
+CWorldPlayer* CPlayerActiveWorld::AsWorldPlayer(CRefPersistent* object) { return dynamic_cast<CWorldPlayer*>(object); }
 
 int CPlayerActiveWorld::GetPlayerNumber(CWorldPlayer* worldPlayer)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The players' answers to what active objects ask of their owner (objects/active/
 // active_services.h): the world player as a saved object, its player's number, bit and relation
-// masks, money, race and world, the types its technology offers, and the statistics that objects raise. The program installs
-// it at start-up (BindPlayerServices, players/player_services.h).
+// masks, money, race and world, the types its technology offers, and the statistics that objects raise. The program
+// installs it at start-up (BindPlayerServices, players/player_services.h).
 
 #include "objects/active/active_services.h"
 

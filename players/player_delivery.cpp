@@ -80,8 +80,9 @@ void CPlayer::MakeReadyUnit(SReadyUnit& record)
     if (record.mode == SReadyUnit::kArrivesItself) {
         speed = TemplateSpeed(unitTemplate);
     } else {
-        const int32_t transporter = RaceTable().GetLink(
-            race, record.mode == SReadyUnit::kGateTransporter ? ERaceLink::GateTransporter : ERaceLink::GroupTransporter);
+        const int32_t transporter =
+            RaceTable().GetLink(race, record.mode == SReadyUnit::kGateTransporter ? ERaceLink::GateTransporter
+                                                                                  : ERaceLink::GroupTransporter);
         const CTypeMask classId = CTypeMask(ProductionTemplateValue(transporter, 0, 0));
         speed = IsKind(classId, kDeliveryLifterClass) ? TemplateSpeed(transporter)
                                                       : ProductionTemplateValue(transporter, ProductionValue::Speed, 0);
@@ -316,8 +317,8 @@ void CPlayer::ReleaseDeliverySlotLater(CGameObject* transporter, int forBuilding
     PlayerObjectServices::Get().TransporterDistances(transporter, &remaining, &span);
     if (remaining > 0 || span < kArrivalDistance) {
         SDelayedPlayerAction action;
-        action.kind = forBuildings != 0 ? SDelayedPlayerAction::kReleaseBuildingSlots
-                                        : SDelayedPlayerAction::kReleaseUnitSlots;
+        action.kind =
+            forBuildings != 0 ? SDelayedPlayerAction::kReleaseBuildingSlots : SDelayedPlayerAction::kReleaseUnitSlots;
         action.flag = 1;
         action.countdown = int32_t((uint32_t(std::max(kArrivalDistance - span, 0) + remaining)) / speed);
         action.amount = 1;
@@ -335,7 +336,8 @@ int CPlayer::StoreUnit(CGameObject* unit, CWorldPlayer* worldPlayer)
     const ERaceLink link = (kindFlags & 1) != 0 ? ERaceLink::GateTransporter : ERaceLink::AlternativeGateTransporter;
     TRefPtr<CGameObject> carrier =
         TRefPtr<CGameObject>::Adopt(CreateTypedObject(RaceTable().GetLink(race, link), worldPlayer));
-    if (!carrier || PlayerObjectServices::Get().FetchUnitByCarrier(carrier.Get(), unit, worldPlayer->unitsTransportDir) == 0)
+    if (!carrier ||
+        PlayerObjectServices::Get().FetchUnitByCarrier(carrier.Get(), unit, worldPlayer->unitsTransportDir) == 0)
         return 0;
     ++unitTransportersBusy;
     return 1;
@@ -353,7 +355,8 @@ CGameObject* CPlayer::CreateUnitTransported(const CUnitDesign& source, int x, in
     design.flags = design.ComputeFlags();
     const int32_t price = int32_t(design.price);
     const bool military = (design.flags & kMilitaryDesign) != 0;
-    const int32_t reserved = military ? worldPlayer->ReserveMilitaryUnits(price) : worldPlayer->ReserveCivilUnits(price);
+    const int32_t reserved =
+        military ? worldPlayer->ReserveMilitaryUnits(price) : worldPlayer->ReserveCivilUnits(price);
     if (price > 0 && reserved == 0)
         return nullptr;
     IncrementTypeCountOfDesign(design);
@@ -370,8 +373,8 @@ CGameObject* CPlayer::CreateUnitTransported(const CUnitDesign& source, int x, in
     CPlayerObjectServices& objects = PlayerObjectServices::Get();
     if ((design.flags & kArrivesItself) != 0) {
         int px = 0, py = 0;
-        objects.OffsetInsideMap(x * 256 + 128, y * 256 + 128, direction, kArrivalDistance, worldPlayer->GetWorld(),
-                                &px, &py);
+        objects.OffsetInsideMap(x * 256 + 128, y * 256 + 128, direction, kArrivalDistance, worldPlayer->GetWorld(), &px,
+                                &py);
         objects.PlaceUnitNear(unit.Get(), px / 256, py / 256, (direction - 128) & 0xFF, 0, 1, 2, nullptr);
         objects.SendUnitTo(unit.Get(), x, y, layer);
         return unit.Get();
@@ -379,8 +382,8 @@ CGameObject* CPlayer::CreateUnitTransported(const CUnitDesign& source, int x, in
     ++unitTransportersBusy;
     TRefPtr<CGameObject> carrier = TRefPtr<CGameObject>::Adopt(
         CreateTypedObject(RaceTable().GetLink(race, ERaceLink::GateTransporter), worldPlayer));
-    if (carrier && objects.DeliverUnitByCarrier(carrier.Get(), unit.Get(), x, y, 0, (direction + 128) & 0xFF,
-                                                direction, nullptr) != 0)
+    if (carrier && objects.DeliverUnitByCarrier(carrier.Get(), unit.Get(), x, y, 0, (direction + 128) & 0xFF, direction,
+                                                nullptr) != 0)
         return unit.Get();
     --unitTransportersBusy;
     worldPlayer->ReleaseUnitLimitCount(unit.Get());

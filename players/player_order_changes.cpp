@@ -84,8 +84,7 @@ void CPlayer::CancelOrder(int slot, SProductionOrder& order)
     ReleaseOrderHolds(order, worldPlayer, true);
 }
 
-void CPlayer::OnDesignChanged(const CUnitDesign* oldDesign, int32_t designId, int32_t /*ignored*/,
-                              int32_t changeKind)
+void CPlayer::OnDesignChanged(const CUnitDesign* oldDesign, int32_t designId, int32_t /*ignored*/, int32_t changeKind)
 {
     const int kind = changeKind & 0xFF;
     if (kind == 0) {
@@ -137,8 +136,8 @@ void CPlayer::OnDesignChanged(const CUnitDesign* oldDesign, int32_t designId, in
             RefundOrder(order, order.paid - newCost, worldPlayer);
         order.remaining = std::clamp(order.remaining + newTime - order.total, 0, std::max(newTime, 0));
         order.total = newTime;
-        const int32_t newKind = (design->flags & kMilitaryDesign) != 0 ? SProductionOrder::kMilitaryLimit
-                                                                         : SProductionOrder::kCivilLimit;
+        const int32_t newKind =
+            (design->flags & kMilitaryDesign) != 0 ? SProductionOrder::kMilitaryLimit : SProductionOrder::kCivilLimit;
         if (newKind != order.limitKind) {
             if (order.limitKind != SProductionOrder::kNoLimit)
                 ReleaseInGroup(worldPlayer, order.limitKind, order.reserved);
@@ -151,8 +150,9 @@ void CPlayer::OnDesignChanged(const CUnitDesign* oldDesign, int32_t designId, in
             } else {
                 const int32_t more = newCost - order.reserved;
                 const int32_t got = worldPlayer == nullptr ? 0
-                                    : newKind == SProductionOrder::kCivilLimit ? worldPlayer->ReserveCivilUnits(more)
-                                                                                : worldPlayer->ReserveMilitaryUnits(more);
+                                    : newKind == SProductionOrder::kCivilLimit
+                                        ? worldPlayer->ReserveCivilUnits(more)
+                                        : worldPlayer->ReserveMilitaryUnits(more);
                 if (got != 0 || more == 0) {
                     order.reserved = newCost;
                 } else {

@@ -17,10 +17,7 @@ constexpr int kRefused = 4;
 
 constexpr int32_t kComputerPlayer = 2;
 
-CPlayer* PlayerOfIndex(int index)
-{
-    return index >= 0 && index < kPlayerSlots ? GetPlayerSlot(index) : nullptr;
-}
+CPlayer* PlayerOfIndex(int index) { return index >= 0 && index < kPlayerSlots ? GetPlayerSlot(index) : nullptr; }
 
 void Announce(int a, int b, int code)
 {
@@ -37,8 +34,8 @@ void SetRelation(CPlayer& player, uint16_t CPlayer::*into, uint16_t mask)
     if ((mask & player.playerBit) != 0)
         return;
     for (uint16_t CPlayer::*relation : {&CPlayer::allyMask, &CPlayer::neutralMask, &CPlayer::enemyMask})
-        player.*relation = static_cast<uint16_t>(relation == into ? (player.*relation | mask)
-                                                                  : (player.*relation & ~mask));
+        player.*relation =
+            static_cast<uint16_t>(relation == into ? (player.*relation | mask) : (player.*relation & ~mask));
     player.sightShareMask = static_cast<uint16_t>(player.allyMask | player.playerBit);
     player.notSightShareMask = static_cast<uint16_t>(~player.sightShareMask);
     for (CWorldPlayer* worldPlayer : player.worldPlayers)
@@ -164,10 +161,7 @@ void CPlayer::SetOfferReceived(int p, int flag)
     }
 }
 
-int CPlayer::GetFirstOfferFrom() const
-{
-    return allianceOfferQueue.GetCount() > 0 ? allianceOfferQueue[0] : -1;
-}
+int CPlayer::GetFirstOfferFrom() const { return allianceOfferQueue.GetCount() > 0 ? allianceOfferQueue[0] : -1; }
 
 int CPlayer::AcceptsAllianceWith(int player)
 {

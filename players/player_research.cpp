@@ -206,8 +206,7 @@ void CPlayer::CompleteCurrentResearch()
 
 void CPlayer::ResearchStep()
 {
-    if (currentResearch < 0 || size_t(currentResearch) >= researchQueue.size() || !MayResearch() ||
-        researchPaused != 0)
+    if (currentResearch < 0 || size_t(currentResearch) >= researchQueue.size() || !MayResearch() || researchPaused != 0)
         return;
     const SHiddenCommandState& hidden = HiddenCommandState();
     if (hidden.instantResearchAll != 0 || (hidden.instantResearchKind1 != 0 && playerType == 1)) {
@@ -273,8 +272,8 @@ void CPlayer::CancelResearch(int32_t research)
     const auto& table = tech->Database().GetResearch();
     for (size_t j = 0; j < table.size(); ++j) {
         const SResearchRecord& dependant = table[j];
-        if (int32_t(j) != research && (dependant.race == race || dependant.race == 0) &&
-            dependant.Requires(research) && FindResearch(int32_t(j)) >= 0)
+        if (int32_t(j) != research && (dependant.race == race || dependant.race == 0) && dependant.Requires(research) &&
+            FindResearch(int32_t(j)) >= 0)
             CancelResearch(int32_t(j));
     }
 }

@@ -18,8 +18,7 @@ CRefPersistent* CPlayerObjects::AsPersistent(CPlayer* player) { return player; }
 
 CPlayer* CPlayerObjects::AsPlayer(CRefPersistent* object) { return dynamic_cast<CPlayer*>(object); }
 
-int CPlayerObjects::Setup(CPlayer* player, uint32_t bit, int side, int race, int type, int localFlag,
-                          const char* name)
+int CPlayerObjects::Setup(CPlayer* player, uint32_t bit, int side, int race, int type, int localFlag, const char* name)
 {
     return player != nullptr ? player->Setup(bit, side, race, type, localFlag, name) : 0;
 }

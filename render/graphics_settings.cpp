@@ -143,8 +143,8 @@ void ApplyOpenSettings()
                                &g_texelOffsets.uvStart,        &g_texelOffsets.uvEnd,
                                &g_texelOffsets.xyStartBlurred, &g_texelOffsets.xyEndBlurred,
                                &g_texelOffsets.uvStartBlurred, &g_texelOffsets.uvEndBlurred};
-    const char* const names[8] = {"AdjustXYLeft",       "AdjustXYRight",       "AdjustUVLeft",
-                                  "AdjustUVRight",      "AdjustBluredXYLeft",  "AdjustBluredXYRight",
+    const char* const names[8] = {"AdjustXYLeft",       "AdjustXYRight",      "AdjustUVLeft",
+                                  "AdjustUVRight",      "AdjustBluredXYLeft", "AdjustBluredXYRight",
                                   "AdjustBluredUVLeft", "AdjustBluredUVRight"};
     for (int i = 0; i < 8; ++i)
         *targets[i] = static_cast<float>(ReadInt(textures, names[i], 0)) / 256.0f;

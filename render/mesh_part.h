@@ -72,7 +72,7 @@ public:
     void DropNext();
 
     CDynArray<SMeshVertex> vertices;
-    int32_t vertexCount = 0; // equals vertices.GetCount()
+    int32_t vertexCount = 0;   // equals vertices.GetCount()
     CMeshPart* next = nullptr; // owned
     uint32_t flags = 0;
     float position[3] = {};

@@ -10,7 +10,7 @@ const char* const kRendererSlotNames[kRendererSlotCount] = {TORVANE_RENDERER_SLO
 #undef TORVANE_SLOT_NAME
 
 // The slot numbers run 1..61 without gaps, in table order.
-#define TORVANE_SLOT_NUMBER(number, name, type) \
+#define TORVANE_SLOT_NUMBER(number, name, type)                                                                        \
     static_assert(offsetof(SRendererTable, name) == (number - 1) * sizeof(void (*)()), #name " out of order");
 TORVANE_RENDERER_SLOTS(TORVANE_SLOT_NUMBER)
 #undef TORVANE_SLOT_NUMBER
@@ -23,8 +23,8 @@ const void* RendererSlotAt(const SRendererTable& table, int index)
         return nullptr;
     const void* slot = nullptr;
     int current = 0;
-#define TORVANE_SLOT_AT(number, name, type)                        \
-    if (current++ == index)                                         \
+#define TORVANE_SLOT_AT(number, name, type)                                                                            \
+    if (current++ == index)                                                                                            \
         slot = reinterpret_cast<const void*>(table.name);
     TORVANE_RENDERER_SLOTS(TORVANE_SLOT_AT)
 #undef TORVANE_SLOT_AT

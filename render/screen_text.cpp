@@ -67,10 +67,7 @@ CRefString Format(const char* format, va_list args)
 }
 
 // The rows the screen shows (at least one, so that the cursor always has a row to write in).
-int32_t VisibleRows()
-{
-    return std::clamp(RenderState().screenHeight / kCellHeight, 1, kScreenTextRows);
-}
+int32_t VisibleRows() { return std::clamp(RenderState().screenHeight / kCellHeight, 1, kScreenTextRows); }
 
 void ScrollUp()
 {
@@ -187,10 +184,7 @@ const uint8_t* ScreenTextBuffer() { return g_text.buffer; }
 int32_t ScreenTextCursor() { return g_text.cursor; }
 int32_t& ScreenTextShown() { return g_text.shown; }
 
-void ClearScreenText()
-{
-    std::memset(g_text.buffer, 0, sizeof g_text.buffer);
-}
+void ClearScreenText() { std::memset(g_text.buffer, 0, sizeof g_text.buffer); }
 
 void CreateScreenFont()
 {

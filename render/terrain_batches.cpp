@@ -4,10 +4,7 @@
 
 #include <cassert>
 
-STerrainBatches::~STerrainBatches()
-{
-    Clear();
-}
+STerrainBatches::~STerrainBatches() { Clear(); }
 
 int32_t STerrainBatches::OpenSlot(int32_t previous, CTexture* texture, uint32_t frame)
 {
@@ -84,8 +81,7 @@ void STerrainBatches::AddTerrainQuad(int32_t& slot, CTexture* texture, uint32_t 
 
 bool STerrainBatches::IsSlotDrawable(int32_t slot) const
 {
-    return slot >= 0 && slot < SlotCount && slots[slot].quadCount > 0 &&
-           blocks[slot / kTerrainSlotsPerBlock].ready;
+    return slot >= 0 && slot < SlotCount && slots[slot].quadCount > 0 && blocks[slot / kTerrainSlotsPerBlock].ready;
 }
 
 void STerrainBatches::UnlockBlocks()
@@ -136,7 +132,4 @@ STerrainBatches& TerrainBatches()
     return batches;
 }
 
-void ReleaseTerrainBatchTextures()
-{
-    TerrainBatches().ReleaseTextures();
-}
+void ReleaseTerrainBatchTextures() { TerrainBatches().ReleaseTextures(); }

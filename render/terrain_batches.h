@@ -52,7 +52,7 @@ struct STerrainBatches {
     struct SSlot {
         int32_t next = -1; // the previous slot of the same key, -1 for the oldest
         int32_t quadCount = 0;
-        uint32_t frame = 0; // frame selector for CTexture::Bind
+        uint32_t frame = 0;          // frame selector for CTexture::Bind
         CTexture* texture = nullptr; // held
     };
     struct SBlock {

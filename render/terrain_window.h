@@ -68,8 +68,8 @@ struct SVertexScreen {
 constexpr uint8_t kVertexProcessed = 0x01;
 constexpr uint8_t kVertexVisible = 0x02;
 constexpr uint8_t kVertexUnderWater = 0x04;
-constexpr uint8_t kVertexDeepWater = 0x08;  // more than one tile under water
-constexpr uint8_t kVertexProjected = 0x10;  // set by terrain drawing
+constexpr uint8_t kVertexDeepWater = 0x08; // more than one tile under water
+constexpr uint8_t kVertexProjected = 0x10; // set by terrain drawing
 
 // The tile under the mouse cursor, recorded by terrain drawing while picking is on: the nearest
 // by depth.
@@ -83,12 +83,12 @@ struct STerrainPick {
 // The textures of the terrain (each held with one reference by the scene, null when missing).
 struct STerrainTextures {
     CTexture* terrainSet = nullptr;
-    CTexture* water = nullptr;      // "Terrains\Water.tex"
-    CTexture* lava = nullptr;       // "Terrains\Lava.tex"
-    CTexture* arrows = nullptr;     // "Textures\Arrows.tex", the edge grid
+    CTexture* water = nullptr;        // "Terrains\Water.tex"
+    CTexture* lava = nullptr;         // "Terrains\Lava.tex"
+    CTexture* arrows = nullptr;       // "Textures\Arrows.tex", the edge grid
     CTexture* terrainTypes = nullptr; // "Textures\Terrains.tex"
-    CTexture* resources = nullptr;  // "Textures\resource.tex"
-    CTexture* symbols = nullptr;    // "Textures\Symbolic.tex"
+    CTexture* resources = nullptr;    // "Textures\resource.tex"
+    CTexture* symbols = nullptr;      // "Textures\Symbolic.tex"
     CTexture* tunnelWall = nullptr;
     CTexture* tunnelFloor = nullptr;
     CTexture* tunnelForbidden = nullptr;

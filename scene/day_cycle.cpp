@@ -97,8 +97,10 @@ void CDayCycle::SetRendererStartDefaults()
             continue;
         }
         keys.diffuse[k] = k < 5 ? Grey(diffuse[k]) : SColor3{0.3f, 0.2f, 0.15f};
-        keys.ambient[k] = k < 2 ? Grey(0.25f) : k == 2 ? Grey(0.4f) : k < 5 ? SColor3{0.75f, 0.75f, 0.6f}
-                                                                         : SColor3{0.65f, 0.4f, 0.35f};
+        keys.ambient[k] = k < 2    ? Grey(0.25f)
+                          : k == 2 ? Grey(0.4f)
+                          : k < 5  ? SColor3{0.75f, 0.75f, 0.6f}
+                                   : SColor3{0.65f, 0.4f, 0.35f};
         keys.fogColor[k] = k < 5 ? Grey(fog[k]) : SColor3{0.6f, 0.4f, 0.3f};
         keys.fogA[k] = a[k];
         keys.fogB[k] = b[k];

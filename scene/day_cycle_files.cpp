@@ -136,12 +136,13 @@ int ReadColorList4(CLightingLines& lines, const char* header, const char* listNa
 {
     if (!IsListOfEight(header, listName))
         return 0;
-    return ReadNumberList(lines, itemName, std::strlen(itemName), 4,
-                          [&](const float* v, int k) { table[k] = {v[0], v[1], v[2], v[3] * 255.0f}; });
+    return ReadNumberList(lines, itemName, std::strlen(itemName), 4, [&](const float* v, int k) {
+        table[k] = {v[0], v[1], v[2], v[3] * 255.0f};
+    });
 }
 
-int ReadFogParameters(CLightingLines& lines, const char* header, const char* listName, const char* itemName,
-                      float* a, float* b, float* c)
+int ReadFogParameters(CLightingLines& lines, const char* header, const char* listName, const char* itemName, float* a,
+                      float* b, float* c)
 {
     if (!IsListOfEight(header, listName))
         return 0;
@@ -163,8 +164,9 @@ int ReadPanelLightList(CLightingLines& lines, const char* itemName, SColor3* col
 
 int ReadPanelColorList(CLightingLines& lines, const char* itemName, SColor3* table)
 {
-    return ReadNumberList(lines, itemName, std::strlen(itemName), 3,
-                          [&](const float* v, int k) { table[k] = {v[0], v[1], v[2]}; });
+    return ReadNumberList(lines, itemName, std::strlen(itemName), 3, [&](const float* v, int k) {
+        table[k] = {v[0], v[1], v[2]};
+    });
 }
 
 } // namespace

@@ -43,7 +43,8 @@ const CTextureSurface* PointerImage(CTexture* texture, uint32_t shape)
     if (texture == nullptr || texture->GetImageCount() == 0)
         return nullptr;
     const uint32_t index = texture->ImageIndex(shape);
-    if (index >= uint32_t(texture->GetImageCount()) || (texture->GetFrameCount() > 1 && shape >= texture->GetFrameCount()))
+    if (index >= uint32_t(texture->GetImageCount()) ||
+        (texture->GetFrameCount() > 1 && shape >= texture->GetFrameCount()))
         return nullptr;
     return texture->GetImage(int32_t(index));
 }
@@ -246,7 +247,7 @@ void DrawPlacementTest()
         float x, y, drawn, k, r;
     };
     static constexpr SCase kCases[5] = {
-        {32, 0, 0, 32, 1.0f, 1}, {32, 100, 100, 32, 1.0f, 1}, {64, 200, 200, 64, 0.5f, 1},
+        {32, 0, 0, 32, 1.0f, 1},      {32, 100, 100, 32, 1.0f, 1},    {64, 200, 200, 64, 0.5f, 1},
         {64, 400, 200, 128, 0.5f, 2}, {128, 300, 300, 128, 0.25f, 1},
     };
     for (const SCase& c : kCases) {
@@ -259,8 +260,8 @@ void DrawPlacementTest()
             continue;
         pattern->Bind(0, kFullDetail);
         const float s0 = c.k * o.uvStart, s1 = c.k * o.uvEnd + c.r;
-        Call(t.DrawScreenRectLit, c.x + o.xyStart, c.x + c.drawn + o.xyEnd, c.y + o.xyStart, c.y + c.drawn + o.xyEnd, s0,
-             s1, s0, s1, kWhite, kPointerDepth);
+        Call(t.DrawScreenRectLit, c.x + o.xyStart, c.x + c.drawn + o.xyEnd, c.y + o.xyStart, c.y + c.drawn + o.xyEnd,
+             s0, s1, s0, s1, kWhite, kPointerDepth);
         pattern->Release();
     }
 }

@@ -46,10 +46,7 @@ int32_t SetColor3(void* key, const char* text)
     return 1;
 }
 
-int32_t SetColor4(void* key, const char* text)
-{
-    return ParseColor(static_cast<SColor4*>(key), text) ? 1 : 0;
-}
+int32_t SetColor4(void* key, const char* text) { return ParseColor(static_cast<SColor4*>(key), text) ? 1 : 0; }
 
 class CEntryList {
 public:

@@ -128,8 +128,8 @@ int32_t CopyBannerImage(const char* path, uint32_t selector)
     int32_t copied = 0;
     const uint32_t slot = banner->ImageIndex(selector);
     const CTextureSurface* from = source->GetImageCount() > 0 ? source->GetImage(0) : nullptr;
-    if (from == nullptr || from->width != kBannerSize || from->height != kBannerSize || from->format != kTexFormatRGBA ||
-        from->Pixels() == nullptr) {
+    if (from == nullptr || from->width != kBannerSize || from->height != kBannerSize ||
+        from->format != kTexFormatRGBA || from->Pixels() == nullptr) {
         Console().PrintF("Banner %s is not a 32 x 32 picture of 32 bits; the banner stays as it was", path);
     } else if (slot < uint32_t(banner->GetImageCount()) && banner->GetImage(int32_t(slot))->Pixels() != nullptr) {
         CTextureSurface* to = banner->GetImage(int32_t(slot));

@@ -205,10 +205,7 @@ void BindSceneServices()
     hooks.loadPanelLights = &LoadPanelLightDefaults;
 }
 
-CSceneService::CSceneService()
-{
-    SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
-}
+CSceneService::CSceneService() { SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd()); }
 
 void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }
 void CSceneService::ReleaseSharedLightTextures() { ReleaseMeshLightTextures(); }

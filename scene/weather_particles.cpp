@@ -202,7 +202,8 @@ void CWeatherParticles::Pass(EKind kind, int view, const STerrainWindow& window,
                     continue;
                 const SScreenPoint a{P.x, P.y, P.depth};
                 if (rain) {
-                    const SScenePoint Q = camera.ProjectScreen(p[0] - dx * length, p[1] - dy * length, p[2] - fall * length);
+                    const SScenePoint Q =
+                        camera.ProjectScreen(p[0] - dx * length, p[1] - dy * length, p[2] - fall * length);
                     const SScreenPoint b{P.x + 1.0f, P.y, P.depth};
                     const SScreenPoint q{Q.x, Q.y, Q.depth};
                     drawTriangle(&a, &start, 0, 0, &b, &start, 0, 0, &q, &end, 0, 0);

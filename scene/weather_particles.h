@@ -40,12 +40,12 @@ struct SWeatherPassInput {
     const uint16_t* ground = nullptr; // ground height per vertex in 1/256 tile, y * 256 + x
     int32_t windX = 0, windY = 0;     // the world's current wind
     float framesPerSecond = 20.0f;
-    float eyeZ = 0;                   // the camera eye's height in tiles
-    bool animate = true;              // false while the game is paused
-    SColor4 color{};                  // start colour, RGB 0..1, alpha 0..255
+    float eyeZ = 0;      // the camera eye's height in tiles
+    bool animate = true; // false while the game is paused
+    SColor4 color{};     // start colour, RGB 0..1, alpha 0..255
     SColor4 endColor{};
-    float colorScale = 255.0f;        // the renderer's colour scale
-    float rainLength = 4.0f;          // "Graph.Rain.Length"
+    float colorScale = 255.0f; // the renderer's colour scale
+    float rainLength = 4.0f;   // "Graph.Rain.Length"
     float screenWidth = 640, screenHeight = 480;
 };
 
@@ -73,7 +73,7 @@ public:
 private:
     struct SViewCache {
         std::vector<SWeatherTile> records;
-        std::vector<uint32_t> index; // per tile of the window, row order: the tile's record
+        std::vector<uint32_t> index;            // per tile of the window, row order: the tile's record
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // the window the records were arranged for
     };
 

@@ -38,10 +38,7 @@ private:
 
 } // namespace
 
-bool CCampaignScripts::IsScriptModule(const char* name)
-{
-    return ScriptModuleExists(name) != 0;
-}
+bool CCampaignScripts::IsScriptModule(const char* name) { return ScriptModuleExists(name) != 0; }
 
 bool CCampaignScripts::ReadLevelOptions(const char* name, std::vector<std::string>* texts, int* current)
 {
@@ -64,7 +61,8 @@ bool CCampaignScripts::ReadLevelOptions(const char* name, std::vector<std::strin
         if (data.Word(row, &count) && data.Word(uint64_t{row} + 4, &variable)) {
             for (uint32_t i = 0; i < count; ++i) {
                 uint32_t textOffset = 0;
-                const char* text = data.Word(uint64_t{row} + 16 + 12 * uint64_t{i} + 4, &textOffset) ? data.Text(textOffset) : nullptr;
+                const char* text =
+                    data.Word(uint64_t{row} + 16 + 12 * uint64_t{i} + 4, &textOffset) ? data.Text(textOffset) : nullptr;
                 if (text == nullptr || text[0] == 0)
                     break;
                 texts->push_back(ToNarrowString(Translate(text)).GetText());

@@ -13,7 +13,9 @@ class CObjectStream;
 class CObjectInstanceStream final : public IScriptInstanceStream {
 public:
     CObjectInstanceStream(CObjectStream& stream, bool loading, CGuestHandles* handles = nullptr)
-        : m_stream(stream), m_loading(loading), m_handles(handles) {}
+        : m_stream(stream), m_loading(loading), m_handles(handles)
+    {
+    }
 
     bool IsLoading() const override { return m_loading; }
     bool ReadWord(uint32_t& value) override;

@@ -5,10 +5,7 @@
 #define SCRIPT_ERROR_HEAD "\nError in script -> (%08X)->%s("
 
 namespace {
-const char* Shown(const char* text)
-{
-    return text ? text : "(null)";
-}
+const char* Shown(const char* text) { return text ? text : "(null)"; }
 } // namespace
 
 int FormatScriptErrorNoArgs(const char* name, uint32_t receiver)
@@ -31,44 +28,39 @@ int FormatScriptErrorInt3(const char* name, uint32_t receiver, int32_t a, int32_
     return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d)", receiver, Shown(name), a, b, c);
 }
 
-int FormatScriptErrorInt4(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c,
-                          int32_t d)
+int FormatScriptErrorInt4(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d)", receiver, Shown(name), a, b, c, d);
 }
 
-int FormatScriptErrorInt5(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c,
-                          int32_t d, int32_t e)
+int FormatScriptErrorInt5(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
 {
     return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d)", receiver, Shown(name), a, b, c, d, e);
 }
 
-int FormatScriptErrorInt6(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c,
-                          int32_t d, int32_t e, int32_t f)
+int FormatScriptErrorInt6(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                          int32_t f)
 {
-    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a, b, c, d,
-                        e, f);
+    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a, b, c, d, e, f);
 }
 
-int FormatScriptErrorInt7(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c,
-                          int32_t d, int32_t e, int32_t f, int32_t g)
+int FormatScriptErrorInt7(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                          int32_t f, int32_t g)
 {
-    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a, b, c,
-                        d, e, f, g);
+    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a, b, c, d, e, f, g);
 }
 
-int FormatScriptErrorInt8(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c,
-                          int32_t d, int32_t e, int32_t f, int32_t g, int32_t h)
+int FormatScriptErrorInt8(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                          int32_t f, int32_t g, int32_t h)
 {
-    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a, b,
-                        c, d, e, f, g, h);
+    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a, b, c, d, e, f, g, h);
 }
 
-int FormatScriptErrorInt9(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c,
-                          int32_t d, int32_t e, int32_t f, int32_t g, int32_t h, int32_t i)
+int FormatScriptErrorInt9(const char* name, uint32_t receiver, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                          int32_t f, int32_t g, int32_t h, int32_t i)
 {
-    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a,
-                        b, c, d, e, f, g, h, i);
+    return ScreenPrintf(SCRIPT_ERROR_HEAD "%d,%d,%d,%d,%d,%d,%d,%d,%d)", receiver, Shown(name), a, b, c, d, e, f, g, h,
+                        i);
 }
 
 int FormatScriptErrorText(const char* name, uint32_t receiver, const char* text)
@@ -86,11 +78,10 @@ int FormatScriptErrorTextInt(const char* name, uint32_t receiver, const char* te
     return ScreenPrintf(SCRIPT_ERROR_HEAD "'%s',%d)", receiver, Shown(name), Shown(text), a);
 }
 
-int FormatScriptErrorTextInt5(const char* name, uint32_t receiver, const char* text, int32_t a,
-                              int32_t b, int32_t c, int32_t d, int32_t e)
+int FormatScriptErrorTextInt5(const char* name, uint32_t receiver, const char* text, int32_t a, int32_t b, int32_t c,
+                              int32_t d, int32_t e)
 {
-    return ScreenPrintf(SCRIPT_ERROR_HEAD "'%s',%d,%d,%d,%d,%d)", receiver, Shown(name),
-                        Shown(text), a, b, c, d, e);
+    return ScreenPrintf(SCRIPT_ERROR_HEAD "'%s',%d,%d,%d,%d,%d)", receiver, Shown(name), Shown(text), a, b, c, d, e);
 }
 
 int FormatScriptErrorObject(const char* name, uint32_t receiver, uint32_t object)
@@ -98,14 +89,12 @@ int FormatScriptErrorObject(const char* name, uint32_t receiver, uint32_t object
     return ScreenPrintf(SCRIPT_ERROR_HEAD "%08X)", receiver, Shown(name), object);
 }
 
-int FormatScriptErrorObjectMore(const char* name, uint32_t receiver, uint32_t object, int32_t,
-                                int32_t, int32_t)
+int FormatScriptErrorObjectMore(const char* name, uint32_t receiver, uint32_t object, int32_t, int32_t, int32_t)
 {
     return FormatScriptErrorObject(name, receiver, object);
 }
 
-int FormatScriptErrorObject2(const char* name, uint32_t receiver, uint32_t object1,
-                             uint32_t object2)
+int FormatScriptErrorObject2(const char* name, uint32_t receiver, uint32_t object1, uint32_t object2)
 {
     return ScreenPrintf(SCRIPT_ERROR_HEAD "%08X,%08X)", receiver, Shown(name), object1, object2);
 }

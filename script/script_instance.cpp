@@ -156,14 +156,14 @@ uint32_t CallScriptCommand3(CScriptInstance* instance, int32_t number, uint32_t 
     return Command(instance, number, {a, b, c});
 }
 
-uint32_t CallScriptCommand5(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c,
-                            uint32_t d, uint32_t e)
+uint32_t CallScriptCommand5(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                            uint32_t e)
 {
     return Command(instance, number, {a, b, c, d, e});
 }
 
-uint32_t CallScriptCommand6(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c,
-                            uint32_t d, uint32_t e, uint32_t f)
+uint32_t CallScriptCommand6(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                            uint32_t e, uint32_t f)
 {
     return Command(instance, number, {a, b, c, d, e, f});
 }
@@ -185,8 +185,7 @@ uint32_t CallScriptEvent3(CScriptInstance* instance, int32_t number, uint32_t a,
     return Event(instance, number, {a, b, c});
 }
 
-uint32_t CallScriptEvent4(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c,
-                          uint32_t d)
+uint32_t CallScriptEvent4(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     return Event(instance, number, {a, b, c, d});
 }

@@ -81,17 +81,16 @@ void StepScriptInstance(CScriptInstance* instance);
 uint32_t CallScriptCommand(CScriptInstance* instance, int32_t number);
 uint32_t CallScriptCommand1(CScriptInstance* instance, int32_t number, uint32_t a);
 uint32_t CallScriptCommand3(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c);
-uint32_t CallScriptCommand5(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c,
-                            uint32_t d, uint32_t e);
-uint32_t CallScriptCommand6(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c,
-                            uint32_t d, uint32_t e, uint32_t f);
+uint32_t CallScriptCommand5(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                            uint32_t e);
+uint32_t CallScriptCommand6(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                            uint32_t e, uint32_t f);
 
 uint32_t CallScriptEvent(CScriptInstance* instance, int32_t number);
 uint32_t CallScriptEvent1(CScriptInstance* instance, int32_t number, uint32_t a);
 uint32_t CallScriptEvent2(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b);
 uint32_t CallScriptEvent3(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c);
-uint32_t CallScriptEvent4(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c,
-                          uint32_t d);
+uint32_t CallScriptEvent4(CScriptInstance* instance, int32_t number, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 // What saving and loading instances needs of a saved game's stream: words, the serialise
 // built-ins' operations, and module references (a module is written in full the first time).

@@ -11,11 +11,10 @@ std::vector<CScriptType*> g_typeList;
 
 // Order of the global type list.
 constexpr EScriptType kTypeListOrder[] = {
-    EScriptType::Cmd,       EScriptType::Unit,        EScriptType::Platoon,   EScriptType::Global,
-    EScriptType::Mission,   EScriptType::Player,      EScriptType::Type3,     EScriptType::Type5,
-    EScriptType::Unarmed,   EScriptType::Armed,       EScriptType::Type4,     EScriptType::Builder,
-    EScriptType::FastArmed, EScriptType::FastUnarmed, EScriptType::UnitCmds,  EScriptType::Type10,
-    EScriptType::Linked,    EScriptType::Type12,      EScriptType::Type18,
+    EScriptType::Cmd,    EScriptType::Unit,    EScriptType::Platoon,   EScriptType::Global,      EScriptType::Mission,
+    EScriptType::Player, EScriptType::Type3,   EScriptType::Type5,     EScriptType::Unarmed,     EScriptType::Armed,
+    EScriptType::Type4,  EScriptType::Builder, EScriptType::FastArmed, EScriptType::FastUnarmed, EScriptType::UnitCmds,
+    EScriptType::Type10, EScriptType::Linked,  EScriptType::Type12,    EScriptType::Type18,
 };
 static_assert(std::size(kTypeListOrder) == 19);
 
@@ -40,8 +39,8 @@ std::vector<CScriptType*> TypesOf(const std::array<EScriptType, N>& params)
 
 } // namespace
 
-CScriptFunction::CScriptFunction(CScriptType* resultType, std::vector<CScriptType*> paramTypes,
-                                 int index, int noReceiver)
+CScriptFunction::CScriptFunction(CScriptType* resultType, std::vector<CScriptType*> paramTypes, int index,
+                                 int noReceiver)
     : resultType(resultType), paramTypes(std::move(paramTypes)), index(index), noReceiver(noReceiver)
 {
 }
@@ -73,8 +72,8 @@ void RegisterScriptTypes()
 
     // Built-ins: each type's list 1 holds its built-ins last index first.
     for (const SBuiltinDescriptor& d : BuiltinDescriptors()) {
-        auto f = std::make_unique<CScriptFunction>(TypeOf(d.result), TypesOf(d.params), d.index,
-                                                   d.HasReceiver() ? 0 : 1);
+        auto f =
+            std::make_unique<CScriptFunction>(TypeOf(d.result), TypesOf(d.params), d.index, d.HasReceiver() ? 0 : 1);
         if (d.flags & Marked)
             f->Mark();
         CScriptFunctionList& list = TypeOf(d.receiver)->lists[CScriptType::eMethods];
@@ -114,12 +113,6 @@ void FreeScriptTypes()
     g_types.clear();
 }
 
-const std::vector<CScriptType*>& ScriptTypeList()
-{
-    return g_typeList;
-}
+const std::vector<CScriptType*>& ScriptTypeList() { return g_typeList; }
 
-CScriptType* GetScriptType(EScriptType type)
-{
-    return TypeOf(type);
-}
+CScriptType* GetScriptType(EScriptType type) { return TypeOf(type); }

@@ -17,16 +17,15 @@ class CScriptType;
 // A built-in descriptor, or (index -1, no handler) the prototype of a module entry.
 class CScriptFunction {
 public:
-    CScriptFunction(CScriptType* resultType, std::vector<CScriptType*> paramTypes, int index,
-                    int noReceiver);
+    CScriptFunction(CScriptType* resultType, std::vector<CScriptType*> paramTypes, int index, int noReceiver);
     virtual ~CScriptFunction() = default;
 
     void Mark() { marked = 1; }
 
-    std::string name;                    // empty in every descriptor
+    std::string name; // empty in every descriptor
     CScriptType* resultType;
     std::vector<CScriptType*> paramTypes;
-    int32_t index;                       // position in NativeTable, -1 for prototypes
+    int32_t index; // position in NativeTable, -1 for prototypes
     int32_t noReceiver;
     int32_t marked = 0;
 };
@@ -35,14 +34,18 @@ public:
 class CScriptPrototype : public CScriptFunction {
 public:
     CScriptPrototype(CScriptType* resultType, std::vector<CScriptType*> paramTypes)
-        : CScriptFunction(resultType, std::move(paramTypes), -1, 0) {}
+        : CScriptFunction(resultType, std::move(paramTypes), -1, 0)
+    {
+    }
 };
 
 // Prototype of an event entry.
 class CScriptPrototype2 : public CScriptFunction {
 public:
     CScriptPrototype2(CScriptType* resultType, std::vector<CScriptType*> paramTypes)
-        : CScriptFunction(resultType, std::move(paramTypes), -1, 0) {}
+        : CScriptFunction(resultType, std::move(paramTypes), -1, 0)
+    {
+    }
 };
 
 using CScriptFunctionList = std::vector<std::unique_ptr<CScriptFunction>>;
@@ -54,7 +57,11 @@ public:
 
     explicit CScriptType(int32_t kind) : kind(kind) {}
 
-    CScriptType& SetBase(CScriptType* newBase) { base = newBase; return *this; }
+    CScriptType& SetBase(CScriptType* newBase)
+    {
+        base = newBase;
+        return *this;
+    }
     void SetId(int32_t newId) { id = newId; }
     // Appends to list 1 (built-ins), 2 (events) or 3 (commands); the list owns the descriptor.
     CScriptType& AddMethod(std::unique_ptr<CScriptFunction> f) { return Add(eMethods, std::move(f)); }
@@ -64,11 +71,11 @@ public:
     void Clear();
 
     int32_t kind;
-    int32_t size = 4;                    // every script value is one 32-bit word
-    std::string name;                    // empty for every type
+    int32_t size = 4; // every script value is one 32-bit word
+    std::string name; // empty for every type
     CScriptFunctionList lists[4];
     CScriptType* base = nullptr;
-    CScriptType* element = nullptr;      // wrapper types only
+    CScriptType* element = nullptr; // wrapper types only
     int32_t id = -1;
 
 private:

@@ -392,27 +392,54 @@ int CDialog::MouseButton(int (CUIElement::*operation)(int32_t, int32_t, uint32_t
     return 0;
 }
 
-int CDialog::OnLeftDown(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnLeftDown, 513, kButtonDown, x, y, b); }
-int CDialog::OnLeftUp(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnLeftUp, 514, kButtonUp, x, y, b); }
+int CDialog::OnLeftDown(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnLeftDown, 513, kButtonDown, x, y, b);
+}
+int CDialog::OnLeftUp(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnLeftUp, 514, kButtonUp, x, y, b);
+}
 int CDialog::OnLeftDoubleClick(int32_t x, int32_t y, uint32_t b)
 {
     return MouseButton(&CUIElement::OnLeftDoubleClick, 515, kButtonClick, x, y, b);
 }
-int CDialog::OnRightDown(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnRightDown, 516, kButtonDown, x, y, b); }
-int CDialog::OnRightUp(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnRightUp, 517, kButtonUp, x, y, b); }
+int CDialog::OnRightDown(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnRightDown, 516, kButtonDown, x, y, b);
+}
+int CDialog::OnRightUp(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnRightUp, 517, kButtonUp, x, y, b);
+}
 int CDialog::OnRightDoubleClick(int32_t x, int32_t y, uint32_t b)
 {
     return MouseButton(&CUIElement::OnRightDoubleClick, 518, kButtonClick, x, y, b);
 }
-int CDialog::OnMiddleDown(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnMiddleDown, 519, kButtonDown, x, y, b); }
-int CDialog::OnMiddleUp(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnMiddleUp, 520, kButtonUp, x, y, b); }
+int CDialog::OnMiddleDown(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnMiddleDown, 519, kButtonDown, x, y, b);
+}
+int CDialog::OnMiddleUp(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnMiddleUp, 520, kButtonUp, x, y, b);
+}
 int CDialog::OnMiddleDoubleClick(int32_t x, int32_t y, uint32_t b)
 {
     return MouseButton(&CUIElement::OnMiddleDoubleClick, 521, kButtonClick, x, y, b);
 }
-int CDialog::OnLeftClick(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnLeftClick, 528, kButtonClick, x, y, b); }
-int CDialog::OnRightClick(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnRightClick, 529, kButtonClick, x, y, b); }
-int CDialog::OnMiddleClick(int32_t x, int32_t y, uint32_t b) { return MouseButton(&CUIElement::OnMiddleClick, 530, kButtonClick, x, y, b); }
+int CDialog::OnLeftClick(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnLeftClick, 528, kButtonClick, x, y, b);
+}
+int CDialog::OnRightClick(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnRightClick, 529, kButtonClick, x, y, b);
+}
+int CDialog::OnMiddleClick(int32_t x, int32_t y, uint32_t b)
+{
+    return MouseButton(&CUIElement::OnMiddleClick, 530, kButtonClick, x, y, b);
+}
 
 int CDialog::HandleMnemonic(char16_t character)
 {

@@ -145,8 +145,8 @@ private:
     // The side a slide goes to and its hidden position; the side becomes 1 (vertical) or 0.
     int32_t ChooseSlideSide(const SUiRect& rect, int* side) const;
     CUIElement* EventTarget(int32_t x, int32_t y);
-    int MouseButton(int (CUIElement::*operation)(int32_t, int32_t, uint32_t), uint32_t message, int kind,
-                    int32_t x, int32_t y, uint32_t buttons);
+    int MouseButton(int (CUIElement::*operation)(int32_t, int32_t, uint32_t), uint32_t message, int kind, int32_t x,
+                    int32_t y, uint32_t buttons);
 
     uint32_t m_style = 0;
     DialogProc m_procedure = nullptr;

@@ -89,10 +89,18 @@ int32_t CDialog::ChooseSlideSide(const SUiRect& rect, int* side) const
     }
     int32_t hidden = 0;
     switch (chosen) {
-    case 0: hidden = rect.top - distance[0]; break;
-    case 1: hidden = rect.top + distance[1]; break;
-    case 2: hidden = rect.left - distance[2]; break;
-    default: hidden = rect.left + distance[3]; break;
+    case 0:
+        hidden = rect.top - distance[0];
+        break;
+    case 1:
+        hidden = rect.top + distance[1];
+        break;
+    case 2:
+        hidden = rect.left - distance[2];
+        break;
+    default:
+        hidden = rect.left + distance[3];
+        break;
     }
     *side = chosen <= 1 ? 1 : 0;
     return hidden;
@@ -157,7 +165,8 @@ void CDialog::OnTimerTick(CUIElement* anchor, int jump, int32_t extraX, int32_t 
     const bool vertical = (m_state & kDialogVertical) != 0;
     const bool showing = IsVisible();
     if (anchor != nullptr) {
-        const int32_t offset = vertical ? anchor->GetRect().bottom - m_rect.bottom : anchor->GetRect().right - m_rect.right;
+        const int32_t offset =
+            vertical ? anchor->GetRect().bottom - m_rect.bottom : anchor->GetRect().right - m_rect.right;
         if (offset != 0) {
             if (vertical)
                 OffsetBy(0, offset);

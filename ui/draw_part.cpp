@@ -5,15 +5,9 @@
 CDrawPart::CDrawPart(const SUiRect& rect) : m_rect(rect), m_visibleTop(rect.top), m_visibleBottom(rect.bottom) {}
 
 CDrawPart::CDrawPart(const CDrawPart& other, uint32_t colour)
-    : m_rect(other.m_rect),
-      m_colour(colour),
-      m_picture(other.m_picture),
-      m_blinkCycle(other.m_blinkCycle),
-      m_blinkOnStart(other.m_blinkOnStart),
-      m_blinkOnEnd(other.m_blinkOnEnd),
-      m_visibleTop(other.m_rect.top),
-      m_visibleBottom(other.m_rect.bottom),
-      m_texture(other.m_texture)
+    : m_rect(other.m_rect), m_colour(colour), m_picture(other.m_picture), m_blinkCycle(other.m_blinkCycle),
+      m_blinkOnStart(other.m_blinkOnStart), m_blinkOnEnd(other.m_blinkOnEnd), m_visibleTop(other.m_rect.top),
+      m_visibleBottom(other.m_rect.bottom), m_texture(other.m_texture)
 {
     for (int i = 0; i < 4; ++i)
         m_uv[i] = other.m_uv[i];
@@ -27,8 +21,8 @@ CDrawPart::~CDrawPart()
     ReleaseRef(&m_sound);
 }
 
-bool CDrawPart::Set(const float uv[4], CToolkitTexture* texture, int32_t image, uint32_t colour,
-                    int32_t blinkPeriod, bool smooth, bool alpha, int32_t blinkOnStart, int32_t blinkOnLength)
+bool CDrawPart::Set(const float uv[4], CToolkitTexture* texture, int32_t image, uint32_t colour, int32_t blinkPeriod,
+                    bool smooth, bool alpha, int32_t blinkOnStart, int32_t blinkOnLength)
 {
     for (int i = 0; i < 4; ++i)
         m_uv[i] = uv[i];
@@ -37,8 +31,8 @@ bool CDrawPart::Set(const float uv[4], CToolkitTexture* texture, int32_t image, 
     ReleaseRef(&m_texture);
     m_texture = texture;
     m_colour = colour;
-    m_picture = static_cast<uint16_t>((image & kPartImageMask) | (alpha ? kPartAlpha : 0) |
-                                      (smooth ? 0 : kPartPointSampling));
+    m_picture =
+        static_cast<uint16_t>((image & kPartImageMask) | (alpha ? kPartAlpha : 0) | (smooth ? 0 : kPartPointSampling));
     m_blinkCycle = static_cast<uint16_t>(2 * blinkPeriod);
     m_blinkOnStart = static_cast<uint16_t>(blinkOnStart);
     if (m_blinkCycle == 0) {
@@ -108,8 +102,7 @@ static bool BlinkShows(uint32_t phase, uint32_t start, uint32_t end)
     return false;
 }
 
-void CDrawPart::Emit(IToolkitRenderer& renderer, uint32_t frame, const SUiRect& rect, const float uv[4],
-                     uint32_t flags)
+void CDrawPart::Emit(IToolkitRenderer& renderer, uint32_t frame, const SUiRect& rect, const float uv[4], uint32_t flags)
 {
     if (m_blinkCycle != 0) {
         if (BlinkShows(frame % m_blinkCycle, m_blinkOnStart, m_blinkOnEnd))

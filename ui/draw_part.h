@@ -29,8 +29,8 @@ constexpr uint32_t kAnimLoop = 0x20000000;
 constexpr uint32_t kAnimBackAndForth = 0x40000000;
 
 // Draw flags.
-constexpr uint32_t kDrawNearer = 0x1;   // just in front of the other interface quads
-constexpr uint32_t kDrawOverlay = 0x2;  // in front of the interface depth itself
+constexpr uint32_t kDrawNearer = 0x1;  // just in front of the other interface quads
+constexpr uint32_t kDrawOverlay = 0x2; // in front of the interface depth itself
 
 class CDrawPart : public CRefObject {
 public:
@@ -44,8 +44,8 @@ public:
     // Sets the texture coordinates (left u, right u, top v, bottom v), the texture (counted),
     // image number, colour and blinking (on-length 0: half the cycle), and resets the reveal,
     // animation and sound. Returns true.
-    bool Set(const float uv[4], CToolkitTexture* texture, int32_t image, uint32_t colour,
-             int32_t blinkPeriod, bool smooth, bool alpha, int32_t blinkOnStart, int32_t blinkOnLength);
+    bool Set(const float uv[4], CToolkitTexture* texture, int32_t image, uint32_t colour, int32_t blinkPeriod,
+             bool smooth, bool alpha, int32_t blinkOnStart, int32_t blinkOnLength);
 
     // Draws the quad at frame `frame` (nothing before its reveal frame, while blinked out or
     // without texture).

@@ -34,7 +34,7 @@ public:
     int32_t m_editTopY = 0;
     uint32_t m_selection = 0;
     CDrawPartArray m_selectionQuads;
-    CDrawPart* m_caret = nullptr; // counted
+    CDrawPart* m_caret = nullptr;              // counted
     std::vector<std::vector<int32_t>> m_lines; // per text line, indices into m_textQuads
     CDrawPartArray m_textQuads;
 

@@ -77,7 +77,9 @@ int CInput::SetInputActive(bool active)
     m_flags &= ~kInputRepeatsPending;
     if (active) {
         const uint32_t locks = m_devices.GetLockStates();
-        auto setLock = [this](uint8_t code, bool on) { m_keys[code] = static_cast<uint8_t>((m_keys[code] & ~1) | (on ? 1 : 0)); };
+        auto setLock = [this](uint8_t code, bool on) {
+            m_keys[code] = static_cast<uint8_t>((m_keys[code] & ~1) | (on ? 1 : 0));
+        };
         setLock(kScanNumLock, (locks & kLockNum) != 0);
         setLock(kScanCapsLock, (locks & kLockCaps) != 0);
         setLock(kScanScrollLock, (locks & kLockScroll) != 0);
@@ -144,7 +146,8 @@ int CInput::PollInput()
     // Both lists in arrival order.
     size_t k = 0, m = 0;
     while (k < m_keyEvents.size() || m < m_mouseEvents.size()) {
-        if (k < m_keyEvents.size() && (m >= m_mouseEvents.size() || m_keyEvents[k].sequence <= m_mouseEvents[m].sequence)) {
+        if (k < m_keyEvents.size() &&
+            (m >= m_mouseEvents.size() || m_keyEvents[k].sequence <= m_mouseEvents[m].sequence)) {
             HandleKeyEvent(m_keyEvents[k].scanCode, m_keyEvents[k].pressed, m_keyEvents[k].time);
             ++k;
         } else {
@@ -324,7 +327,9 @@ bool CInput::GetDragOrigin(uint32_t buttons, int32_t* x, int32_t* y) const
 {
     if ((m_flags & buttons & (kInputLeft | kInputRight | kInputMiddle)) == 0)
         return false;
-    const SButton& b = (buttons & kInputMiddle) != 0 ? m_buttons[2] : (buttons & kInputLeft) != 0 ? m_buttons[0] : m_buttons[1];
+    const SButton& b = (buttons & kInputMiddle) != 0 ? m_buttons[2]
+                       : (buttons & kInputLeft) != 0 ? m_buttons[0]
+                                                     : m_buttons[1];
     if (b.pressX == m_mouseX && b.pressY == m_mouseY)
         return false;
     *x = b.pressX / 8;
@@ -336,7 +341,9 @@ bool CInput::HasLeftClickDistance(uint32_t buttons) const
 {
     if ((m_flags & buttons & (kInputLeft | kInputRight | kInputMiddle)) == 0)
         return false;
-    const SButton& b = (buttons & kInputMiddle) != 0 ? m_buttons[2] : (buttons & kInputLeft) != 0 ? m_buttons[0] : m_buttons[1];
+    const SButton& b = (buttons & kInputMiddle) != 0 ? m_buttons[2]
+                       : (buttons & kInputLeft) != 0 ? m_buttons[0]
+                                                     : m_buttons[1];
     return b.leftClickDistance;
 }
 

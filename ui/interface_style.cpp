@@ -92,14 +92,16 @@ bool ReadSkin(CStream& stream, CSkin* skin, float horizontalScale, float vertica
         return false;
     const int32_t sides = frame->m_rects[kRectLeft].rect.Width() + frame->m_rects[kRectRight].rect.Width();
     if ((skin->m_flags & kSkinScaleWidth) != 0) {
-        skin->m_fixedWidth = static_cast<int32_t>(float(frame->m_rects[kRectCentre].rect.Width() + sides) * horizontalScale);
+        skin->m_fixedWidth =
+            static_cast<int32_t>(float(frame->m_rects[kRectCentre].rect.Width() + sides) * horizontalScale);
         skin->m_flags |= kSkinWidthScaled;
     } else {
         skin->m_fixedWidth = -sides;
     }
     const int32_t ends = frame->m_rects[kRectTop].rect.Height() + frame->m_rects[kRectBottom].rect.Height();
     if ((skin->m_flags & kSkinScaleHeight) != 0) {
-        skin->m_fixedHeight = static_cast<int32_t>(float(frame->m_rects[kRectCentre].rect.Height() + ends) * verticalScale);
+        skin->m_fixedHeight =
+            static_cast<int32_t>(float(frame->m_rects[kRectCentre].rect.Height() + ends) * verticalScale);
         skin->m_flags |= kSkinHeightScaled;
     } else {
         skin->m_fixedHeight = -ends;

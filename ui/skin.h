@@ -21,8 +21,18 @@ constexpr uint32_t kSkinWidthScaled = 0x4;
 constexpr uint32_t kSkinHeightScaled = 0x8;
 
 // Rectangle indices of a skin part.
-enum ESkinRect { kRectCentre, kRectTop, kRectBottom, kRectLeft, kRectRight,
-                 kRectTopLeft, kRectTopRight, kRectBottomLeft, kRectBottomRight, kSkinRectCount };
+enum ESkinRect {
+    kRectCentre,
+    kRectTop,
+    kRectBottom,
+    kRectLeft,
+    kRectRight,
+    kRectTopLeft,
+    kRectTopRight,
+    kRectBottomLeft,
+    kRectBottomRight,
+    kSkinRectCount
+};
 
 // Tags of the data records.
 constexpr uint16_t kTagTextColour = 0;

@@ -30,7 +30,10 @@ CToolkit::~CToolkit()
     FreeInterfaceStyle();
 }
 
-void CToolkit::SetRenderer(IToolkitRenderer* renderer) { m_renderer = renderer != nullptr ? renderer : &NullRenderer(); }
+void CToolkit::SetRenderer(IToolkitRenderer* renderer)
+{
+    m_renderer = renderer != nullptr ? renderer : &NullRenderer();
+}
 void CToolkit::SetHost(IToolkitHost* host) { m_host = host != nullptr ? host : &NullHost(); }
 
 CFileSystem& CToolkit::Files() { return m_files != nullptr ? *m_files : FileSystem(); }
@@ -149,19 +152,28 @@ int CToolkit::RouteLeftDown(int32_t x, int32_t y, uint32_t b) { return RouteMous
 int CToolkit::RouteLeftUp(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnLeftUp, x, y, b); }
 int CToolkit::RouteRightDown(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnRightDown, x, y, b); }
 int CToolkit::RouteRightUp(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnRightUp, x, y, b); }
-int CToolkit::RouteMiddleDown(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnMiddleDown, x, y, b); }
+int CToolkit::RouteMiddleDown(int32_t x, int32_t y, uint32_t b)
+{
+    return RouteMouse(&CUIElement::OnMiddleDown, x, y, b);
+}
 int CToolkit::RouteMiddleUp(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnMiddleUp, x, y, b); }
 int CToolkit::RouteLeftClick(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnLeftClick, x, y, b); }
 int CToolkit::RouteLeftDoubleClick(int32_t x, int32_t y, uint32_t b)
 {
     return RouteMouse(&CUIElement::OnLeftDoubleClick, x, y, b);
 }
-int CToolkit::RouteRightClick(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnRightClick, x, y, b); }
+int CToolkit::RouteRightClick(int32_t x, int32_t y, uint32_t b)
+{
+    return RouteMouse(&CUIElement::OnRightClick, x, y, b);
+}
 int CToolkit::RouteRightDoubleClick(int32_t x, int32_t y, uint32_t b)
 {
     return RouteMouse(&CUIElement::OnRightDoubleClick, x, y, b);
 }
-int CToolkit::RouteMiddleClick(int32_t x, int32_t y, uint32_t b) { return RouteMouse(&CUIElement::OnMiddleClick, x, y, b); }
+int CToolkit::RouteMiddleClick(int32_t x, int32_t y, uint32_t b)
+{
+    return RouteMouse(&CUIElement::OnMiddleClick, x, y, b);
+}
 int CToolkit::RouteMiddleDoubleClick(int32_t x, int32_t y, uint32_t b)
 {
     return RouteMouse(&CUIElement::OnMiddleDoubleClick, x, y, b);
@@ -193,23 +205,40 @@ int CToolkit::RouteKeyUp(uint32_t key, uint32_t flags) { return RouteKey(&CUIEle
 int CToolkit::RouteMessage(uint32_t message, int32_t x, int32_t y, int32_t data, uint32_t buttons)
 {
     switch (message) {
-    case 256: return RouteKeyDown(static_cast<uint32_t>(data), buttons);
-    case 257: return RouteKeyUp(static_cast<uint32_t>(data), buttons);
-    case 512: return RouteMouseMove(x, y, buttons);
-    case 513: return RouteLeftDown(x, y, buttons);
-    case 514: return RouteLeftUp(x, y, buttons);
-    case 515: return RouteLeftDoubleClick(x, y, buttons);
-    case 516: return RouteRightDown(x, y, buttons);
-    case 517: return RouteRightUp(x, y, buttons);
-    case 518: return RouteRightDoubleClick(x, y, buttons);
-    case 519: return RouteMiddleDown(x, y, buttons);
-    case 520: return RouteMiddleUp(x, y, buttons);
-    case 521: return RouteMiddleDoubleClick(x, y, buttons);
-    case 522: return RouteMouseWheel(x, y, data, buttons);
-    case 528: return RouteLeftClick(x, y, buttons);
-    case 529: return RouteRightClick(x, y, buttons);
-    case 530: return RouteMiddleClick(x, y, buttons);
-    default: return 0;
+    case 256:
+        return RouteKeyDown(static_cast<uint32_t>(data), buttons);
+    case 257:
+        return RouteKeyUp(static_cast<uint32_t>(data), buttons);
+    case 512:
+        return RouteMouseMove(x, y, buttons);
+    case 513:
+        return RouteLeftDown(x, y, buttons);
+    case 514:
+        return RouteLeftUp(x, y, buttons);
+    case 515:
+        return RouteLeftDoubleClick(x, y, buttons);
+    case 516:
+        return RouteRightDown(x, y, buttons);
+    case 517:
+        return RouteRightUp(x, y, buttons);
+    case 518:
+        return RouteRightDoubleClick(x, y, buttons);
+    case 519:
+        return RouteMiddleDown(x, y, buttons);
+    case 520:
+        return RouteMiddleUp(x, y, buttons);
+    case 521:
+        return RouteMiddleDoubleClick(x, y, buttons);
+    case 522:
+        return RouteMouseWheel(x, y, data, buttons);
+    case 528:
+        return RouteLeftClick(x, y, buttons);
+    case 529:
+        return RouteRightClick(x, y, buttons);
+    case 530:
+        return RouteMiddleClick(x, y, buttons);
+    default:
+        return 0;
     }
 }
 

@@ -34,4 +34,3 @@ void CToolkitTexture::SetDevice(CTexture* device)
     m_device = device;
     m_uploaded.clear();
 }
-

@@ -72,9 +72,11 @@ public:
     virtual CToolkitTexture* GetTexture(const char* /*name*/) { return nullptr; }
 
     virtual void BindTexture(CToolkitTexture* /*texture*/, int32_t /*image*/) {}
-    virtual void DrawScreenRectLit(float /*left*/, float /*right*/, float /*top*/, float /*bottom*/,
-                                   float /*leftU*/, float /*rightU*/, float /*topV*/, float /*bottomV*/,
-                                   uint32_t /*argb*/, float /*depth*/) {}
+    virtual void DrawScreenRectLit(float /*left*/, float /*right*/, float /*top*/, float /*bottom*/, float /*leftU*/,
+                                   float /*rightU*/, float /*topV*/, float /*bottomV*/, uint32_t /*argb*/,
+                                   float /*depth*/)
+    {
+    }
     virtual void SetBlendAlpha() {}
     virtual void SetBlendOff() {}
     virtual void SetTextureFilter(bool /*smooth*/, bool /*mipmap*/) {}

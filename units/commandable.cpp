@@ -119,7 +119,10 @@ int CCommandable::SendScriptEvent(int n) { return int(IfScript(m_script, CallScr
 
 int CCommandable::SendScriptEvent1(int n, uint32_t a) { return int(IfScript(m_script, CallScriptEvent1, n, a)); }
 
-int CCommandable::SendScriptEvent2(int n, uint32_t a, uint32_t b) { return int(IfScript(m_script, CallScriptEvent2, n, a, b)); }
+int CCommandable::SendScriptEvent2(int n, uint32_t a, uint32_t b)
+{
+    return int(IfScript(m_script, CallScriptEvent2, n, a, b));
+}
 
 // --- commands --------------------------------------------------------------------------------------
 
@@ -188,11 +191,11 @@ bool CCommandable::DispatchCommandToScript(CCommand* command)
         case 5:
             // The commandable passes the command's own 32-bit parameter as the fifth argument.
             handled = IfScript(m_script, CallScriptCommand5, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
-                                         Word(command->m_parameter));
+                               Word(command->m_parameter));
             break;
         default:
             handled = IfScript(m_script, CallScriptCommand6, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
-                                         Word(v[4]), Word(v[5]));
+                               Word(v[4]), Word(v[5]));
             break;
         }
     }
@@ -451,8 +454,8 @@ int CCommandable::Load(CStream* stream)
     SetRunningCommand(nullptr);
     m_command = ReadHeldObject<CCommand>(stream, this);
     ReadValue(*stream, m_order.command);
-    for (int16_t* word : {&m_order.value1, &m_order.value2, &m_order.value3, &m_order.reserved[0],
-                          &m_order.reserved[1], &m_order.reserved[2], &m_order.value4})
+    for (int16_t* word : {&m_order.value1, &m_order.value2, &m_order.value3, &m_order.reserved[0], &m_order.reserved[1],
+                          &m_order.reserved[2], &m_order.value4})
         ReadValue(*stream, *word);
     SetTarget(nullptr);
     m_order.target = ReadHeldObject<CGameObject>(stream, this);

@@ -55,9 +55,9 @@ struct SUnitOrder {
 
 // Object flag bits of commandable objects and units.
 namespace CommandableFlag {
-constexpr uint32_t ByteCommand = 0x100;   // a command with a one-byte argument went to the script
+constexpr uint32_t ByteCommand = 0x100; // a command with a one-byte argument went to the script
 constexpr uint32_t Stopped = 0x200;
-constexpr uint32_t NotIdle = 0x800000;    // an order is being carried out
+constexpr uint32_t NotIdle = 0x800000; // an order is being carried out
 } // namespace CommandableFlag
 
 // States of the state handler that CCommandable itself runs (units add 2 to 8).

@@ -21,7 +21,8 @@ namespace {
 struct SAnchor {
     uint8_t x, y;
 };
-constexpr SAnchor kAnchors[9] = {{128, 0}, {255, 128}, {128, 255}, {0, 128}, {0, 0}, {255, 0}, {255, 255}, {0, 255}, {128, 128}};
+constexpr SAnchor kAnchors[9] = {{128, 0}, {255, 128}, {128, 255}, {0, 128},  {0, 0},
+                                 {255, 0}, {255, 255}, {0, 255},   {128, 128}};
 constexpr int kCentre = 8;
 
 constexpr uint8_t kStraight = 255;
@@ -31,9 +32,9 @@ constexpr uint8_t kBackwards = 0x80;
 // The step from border anchor a (row) into direction g (column): a curve code, 254 straight
 // across, 255 into the centre first.
 constexpr uint8_t kBorderCurve[8][8] = {
-    {255, 3, 254, 179, 64, 0, 2, 66},      {131, 255, 19, 254, 82, 80, 16, 18},
-    {254, 147, 255, 35, 34, 98, 96, 32},   {51, 254, 163, 255, 48, 50, 114, 112},
-    {192, 210, 162, 176, 255, 1, 254, 177}, {128, 208, 226, 178, 129, 255, 17, 254},
+    {255, 3, 254, 179, 64, 0, 2, 66},        {131, 255, 19, 254, 82, 80, 16, 18},
+    {254, 147, 255, 35, 34, 98, 96, 32},     {51, 254, 163, 255, 48, 50, 114, 112},
+    {192, 210, 162, 176, 255, 1, 254, 177},  {128, 208, 226, 178, 129, 255, 17, 254},
     {130, 144, 224, 242, 254, 145, 255, 33}, {194, 146, 160, 240, 49, 254, 161, 255},
 };
 // The straight path from the centre to border anchor o (run backwards: from there to the centre).
@@ -53,13 +54,20 @@ int KindFactor(int poseKind, EStep kind)
 {
     const int row = std::min(poseKind, 2);
     switch (kind) {
-    case EStep::Turn: return kKindFactor[row][0];
-    case EStep::Out: return kKindFactor[row][1];
-    case EStep::In: return kKindFactor[row][2];
-    case EStep::Start: return kKindFactor[row][3];
-    case EStep::Stop: return kKindFactor[row][4];
-    case EStep::Cross: return kKindFactor[row][5];
-    default: return kKindFactor[row][6];
+    case EStep::Turn:
+        return kKindFactor[row][0];
+    case EStep::Out:
+        return kKindFactor[row][1];
+    case EStep::In:
+        return kKindFactor[row][2];
+    case EStep::Start:
+        return kKindFactor[row][3];
+    case EStep::Stop:
+        return kKindFactor[row][4];
+    case EStep::Cross:
+        return kKindFactor[row][5];
+    default:
+        return kKindFactor[row][6];
     }
 }
 
@@ -77,11 +85,16 @@ SPosePair PoseOf(int poseKind, EStep kind, int turn)
     if (poseKind != 1)
         return {0, 0};
     switch (kind) {
-    case EStep::Turn: return turn > 0 ? SPosePair{108, 120} : SPosePair{120, 132};
-    case EStep::Cross: return {6, 30};
-    case EStep::Out: return {30, 78};
-    case EStep::In: return {78, 102};
-    default: return {0, 0};
+    case EStep::Turn:
+        return turn > 0 ? SPosePair{108, 120} : SPosePair{120, 132};
+    case EStep::Cross:
+        return {6, 30};
+    case EStep::Out:
+        return {30, 78};
+    case EStep::In:
+        return {78, 102};
+    default:
+        return {0, 0};
     }
 }
 
@@ -151,10 +164,14 @@ struct SPlan {
 int StepDuration(const SPlan& plan, int stepTime, int poseKind)
 {
     switch (plan.kind) {
-    case EStep::Pause: return plan.pauseTicks * 64;
-    case EStep::End: return 0;
-    case EStep::Turn: return stepTime * KindFactor(poseKind, EStep::Turn) * 8;
-    default: break;
+    case EStep::Pause:
+        return plan.pauseTicks * 64;
+    case EStep::End:
+        return 0;
+    case EStep::Turn:
+        return stepTime * KindFactor(poseKind, EStep::Turn) * 8;
+    default:
+        break;
     }
     int curveFactor = 8;
     if (plan.curve < kStraightAcross)
@@ -178,17 +195,18 @@ void ChooseCentrePath(SPlan& plan, int poseKind, int heading)
 
 } // namespace
 
-
 void CUnit::OnStartMoving() { ClearFlagBits(ObjectFlag::Regenerating); }
 
 void CUnit::RefreshTerrainEffects(int kind, int behindKind)
 {
     if (IsWaterKind(kind)) {
         if (!IsWaterKind(behindKind))
-            SetTrailEffects(kTerrainPair, GetTemplateValue(UnitValue::WaterEffect), kWaterPoints[0], kWaterPoints[1], 0, 1);
+            SetTrailEffects(kTerrainPair, GetTemplateValue(UnitValue::WaterEffect), kWaterPoints[0], kWaterPoints[1], 0,
+                            1);
     } else if (IsSoftKind(kind)) {
         if (!IsSoftKind(behindKind))
-            SetTrailEffects(kTerrainPair, GetTemplateValue(UnitValue::ShallowEffect), kShallowPoints[0], kShallowPoints[1], 0, 1);
+            SetTrailEffects(kTerrainPair, GetTemplateValue(UnitValue::ShallowEffect), kShallowPoints[0],
+                            kShallowPoints[1], 0, 1);
     } else {
         SetTrailEffects(kTerrainPair, -1, kOwnPosition, kOwnPosition, 0, 0);
     }
@@ -260,7 +278,8 @@ int CUnit::InterpolateGroundStep()
     }
     direction.roll = uint8_t(m.stepEndPose - m.stepDPose * left / ticks);
     // The bank leans into the turn while the unit changes place, and straightens otherwise.
-    const int goal = m.stepDX != 0 || m.stepDY != 0 ? int(int8_t(uint8_t(4 * int8_t(uint8_t(direction.heading - oldHeading))))) : 0;
+    const int goal =
+        m.stepDX != 0 || m.stepDY != 0 ? int(int8_t(uint8_t(4 * int8_t(uint8_t(direction.heading - oldHeading))))) : 0;
     if (m.bank < goal)
         ++m.bank;
     else if (m.bank > goal)
@@ -350,7 +369,8 @@ int CUnit::PlanGroundStep()
             }
         } else {
             // A wait: a unit free to turn faces the way it means to go while it waits.
-            constexpr uint32_t kWaiting = UnitFlag::WaitingForWay | UnitFlag::MakingWay | UnitFlag::LiftPending | UnitFlag::Guided;
+            constexpr uint32_t kWaiting =
+                UnitFlag::WaitingForWay | UnitFlag::MakingWay | UnitFlag::LiftPending | UnitFlag::Guided;
             const uint64_t steps = HasFlags(UnitFlag::WithPlatoon) ? m.guideSteps : m.routeSteps;
             const bool queued = !HasFlags(UnitFlag::WithPlatoon) || RouteSteps::Count(m.guideSteps) > 0;
             const int first = RouteSteps::Direction(steps, 0);
@@ -401,15 +421,17 @@ int CUnit::PlanGroundStep()
             if (GetTemplateValue(UnitValue::PoseMode) == 3)
                 m_direction.roll = 0;
             if (!guidedOnGuide)
-                SetTileLayer(HasFlags(UnitFlag::NotIdle) || HasFlags(UnitFlag::HoldPosition) ? TileMark::Busy : TileMark::Idle,
+                SetTileLayer(HasFlags(UnitFlag::NotIdle) || HasFlags(UnitFlag::HoldPosition) ? TileMark::Busy
+                                                                                             : TileMark::Idle,
                              tileX, tileY, layer, 1);
             ClearStateFlags(0x10);
             OnStopMoving();
             // The dust settles; on water the unit keeps a ripple where it rests.
             SetTrailEffects(kMotionPair, -1, kOwnPosition, kOwnPosition, 0, 0);
-            SetTrailEffects(kTerrainPair,
-                            IsWaterKind(TerrainKindAt(tileX, tileY, layer)) ? GetTemplateValue(UnitValue::WaterRestEffect) : -1,
-                            kOwnPosition, kOwnPosition, 1, 0);
+            SetTrailEffects(
+                kTerrainPair,
+                IsWaterKind(TerrainKindAt(tileX, tileY, layer)) ? GetTemplateValue(UnitValue::WaterRestEffect) : -1,
+                kOwnPosition, kOwnPosition, 1, 0);
         }
         if (!HasFlags(UnitFlag::Guided)) {
             m.targetTileX = m.routeTargetTileX = uint8_t(tileX);
@@ -429,7 +451,8 @@ int CUnit::PlanGroundStep()
             SetTileLayer(TileMark::Entering, tileX, tileY, layer, 1);
         SetStateFlags(0x10);
         OnStartMoving();
-        SetTrailEffects(kMotionPair, GetTemplateValue(UnitValue::MotionEffect), kMotionPoints[0], kMotionPoints[1], 0, 1);
+        SetTrailEffects(kMotionPair, GetTemplateValue(UnitValue::MotionEffect), kMotionPoints[0], kMotionPoints[1], 0,
+                        1);
         RefreshTerrainEffects(TerrainKindAt(tileX, tileY, layer), -1);
     }
 
@@ -525,7 +548,8 @@ int CUnit::EstimateStepTicks(int count, const int32_t* entries)
         const int tileY = y >> 8;
         int stepTime = 1;
         if (IsPlaneTile(tileX, tileY)) {
-            const int terrainClass = TerrainClassOfKind(TerrainKindOfLayer(Planes().tileWord[TileIndex(tileX, tileY)], layer));
+            const int terrainClass =
+                TerrainClassOfKind(TerrainKindOfLayer(Planes().tileWord[TileIndex(tileX, tileY)], layer));
             stepTime = terrainClass == 255 ? 1 : GetStepTime(terrainClass, tileX, tileY, 0);
         }
         total += StepDuration(plan, stepTime, poseKind) / 64;

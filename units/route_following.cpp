@@ -42,7 +42,9 @@ CUnit* UnitOn(int x, int y, int layer)
         return nullptr;
     CMapObject* found = nullptr;
     GetUnitOnTile(x, y, layer, &found);
-    CUnit* unit = found != nullptr && (found->GetClassId() & ClassId::Unit) == ClassId::Unit ? static_cast<CUnit*>(found) : nullptr;
+    CUnit* unit = found != nullptr && (found->GetClassId() & ClassId::Unit) == ClassId::Unit
+                      ? static_cast<CUnit*>(found)
+                      : nullptr;
     if (found != nullptr)
         found->Release(); // the tile's cell list keeps the unit
     return unit;
@@ -123,9 +125,9 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
         const int terrainClass = TerrainClassOfKind(kind);
         costs[kind] = terrainClass == 255 ? 0 : uint16_t(GetPassability(terrainClass));
     }
-    const SRouteWord route = BuildRoute(tileX, tileY, layer, m.routeTargetTileX, m.routeTargetTileY,
-                                        m.targetMode & TargetMode::RouteLayer, GetMovementClass(), costs,
-                                        kStandardOccupancyCosts, m_routeRegions);
+    const SRouteWord route =
+        BuildRoute(tileX, tileY, layer, m.routeTargetTileX, m.routeTargetTileY, m.targetMode & TargetMode::RouteLayer,
+                   GetMovementClass(), costs, kStandardOccupancyCosts, m_routeRegions);
     // Bit 58 of the search's word says that the region path changed; in the queue it is the
     // step-aside bit, which a fresh route does not have.
     m.routeSteps = route.value & ~RouteSteps::StepAside;
@@ -152,7 +154,8 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             const int d = RouteSteps::Direction(m.routeSteps, 0);
             m.targetTileX = uint8_t(tileX + TileDirection(d).dx);
             m.targetTileY = uint8_t(tileY + TileDirection(d).dy);
-            m.targetMode = uint16_t((m.targetMode & ~TargetMode::TargetLayer) | (layer != 0 ? TargetMode::TargetLayer : 0));
+            m.targetMode =
+                uint16_t((m.targetMode & ~TargetMode::TargetLayer) | (layer != 0 ? TargetMode::TargetLayer : 0));
             m.routeSteps = (m.routeSteps & RouteSteps::StepAside) | uint64_t(d);
             // A wait of 0 ticks would read as a step to the north.
             return m.blockWait > 0 ? -int32_t(m.blockWait) : -1;
@@ -174,7 +177,8 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
     // of the route beside the old target's, while the route still has 4 regions.
     const int targetLayer = (m.targetMode & TargetMode::TargetLayer) ? 1 : 0;
     const int routeLayer = m.targetMode & TargetMode::RouteLayer;
-    if (!rebuild && (m.routeTargetTileX != m.targetTileX || m.routeTargetTileY != m.targetTileY || routeLayer != targetLayer)) {
+    if (!rebuild &&
+        (m.routeTargetTileX != m.targetTileX || m.routeTargetTileY != m.targetTileY || routeLayer != targetLayer)) {
         if (m_routeRegions.GetCount() < 4 || (m.routeSteps & RouteSteps::StepAside) != 0) {
             rebuild = true;
         } else {
@@ -199,8 +203,8 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
         if (count == 0) {
             m.targetTileX = uint8_t(tileX);
             m.targetTileY = uint8_t(tileY);
-            m.targetMode = uint16_t((m.targetMode & ~TargetMode::TargetLayer) | (layer != 0 ? TargetMode::TargetLayer : 0) |
-                                    TargetMode::GaveUp);
+            m.targetMode = uint16_t((m.targetMode & ~TargetMode::TargetLayer) |
+                                    (layer != 0 ? TargetMode::TargetLayer : 0) | TargetMode::GaveUp);
         } else {
             m.targetMode = uint16_t(m.targetMode - (1 << TargetMode::GiveUpShift));
         }
@@ -295,8 +299,8 @@ int32_t CUnit::AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep
     const int count = RouteSteps::Count(m.routeSteps);
 
     // A target area full of standing units: the unit stops short instead of pushing in.
-    if ((field == TileMark::Idle || field == TileMark::Busy) && (m.routeSteps & RouteSteps::Complete) != 0 && count < 5 &&
-        (m.targetMode & TargetMode::StopShort) != 0) {
+    if ((field == TileMark::Idle || field == TileMark::Busy) && (m.routeSteps & RouteSteps::Complete) != 0 &&
+        count < 5 && (m.targetMode & TargetMode::StopShort) != 0) {
         bool full = true;
         int x = tileX, y = tileY;
         for (int i = 0; i < count && full; ++i) {

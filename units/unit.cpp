@@ -349,9 +349,9 @@ void CUnit::AdjustCommandStates(int32_t* states)
     // Entries are numbered from 1 as the interface's table numbers them.
     auto set = [states](int entry, int32_t value) { states[entry - 1] = value; };
     if (!IsMoving()) {
-        const int32_t panel[4] = {GetTemplateValue(UnitValue::CommandPanel0), GetTemplateValue(UnitValue::CommandPanel0 + 1),
-                                  GetTemplateValue(UnitValue::CommandPanel0 + 2),
-                                  GetTemplateValue(UnitValue::CommandPanel0 + 3)};
+        const int32_t panel[4] = {
+            GetTemplateValue(UnitValue::CommandPanel0), GetTemplateValue(UnitValue::CommandPanel0 + 1),
+            GetTemplateValue(UnitValue::CommandPanel0 + 2), GetTemplateValue(UnitValue::CommandPanel0 + 3)};
         if (panel[0] != 0 && panel[3] == 0) {
             for (int entry : {1, 3, 6, 55})
                 set(entry, 4);

@@ -21,13 +21,13 @@
 
 // Template values of units (value i is the 32-bit word i of the record).
 namespace UnitValue {
-constexpr int Kind = 4;          // kind byte: 0x10 deployable, 0x20 never stored or recycled
-constexpr int StandHeight = 3;   // the height the unit adds to the ground under it
-constexpr int PoseMode = 5;      // 2: the bank becomes the roll; 3: the roll clears when a move ends
-constexpr int Passability0 = 33; // 33..38: one word per terrain class 0..5, 0 for no entry
+constexpr int Kind = 4;           // kind byte: 0x10 deployable, 0x20 never stored or recycled
+constexpr int StandHeight = 3;    // the height the unit adds to the ground under it
+constexpr int PoseMode = 5;       // 2: the bank becomes the roll; 3: the roll clears when a move ends
+constexpr int Passability0 = 33;  // 33..38: one word per terrain class 0..5, 0 for no entry
 constexpr int CommandPanel0 = 39; // 39..42: the four command-panel words
-constexpr int Movement = 43;     // bits 0-2 pose kind, 3-5 movement class, bit 8 liftable, bit 12 passable everywhere
-constexpr int MotionEffect = 45; // template references (their names at the value before)
+constexpr int Movement = 43;      // bits 0-2 pose kind, 3-5 movement class, bit 8 liftable, bit 12 passable everywhere
+constexpr int MotionEffect = 45;  // template references (their names at the value before)
 constexpr int ShallowEffect = 47;
 constexpr int WaterEffect = 49;
 constexpr int WaterRestEffect = 51;
@@ -109,8 +109,8 @@ constexpr uint16_t StopShort = 0x4;   // stop short of a target area full of sta
 constexpr uint16_t AnyHeading = 0x10; // no final heading
 constexpr int FinalHeadingShift = 5;  // bits 5-7: the final heading in eighths
 constexpr uint16_t StayIdle = 0x100;
-constexpr uint16_t GaveUp = 0x800;    // no give-up count (or it ran out)
-constexpr int GiveUpShift = 12;       // bits 12-15: the give-up count
+constexpr uint16_t GaveUp = 0x800; // no give-up count (or it ran out)
+constexpr int GiveUpShift = 12;    // bits 12-15: the give-up count
 } // namespace TargetMode
 
 // Map mark kinds of units on the world-map picture.
@@ -208,11 +208,11 @@ constexpr int Plain = 0xF1;
 // (0..7 a step, 8 no horizontal step, 9..11 a rise by 1..3 levels, 12 and above nothing) and the
 // asking unit's code in its high nibble (15 for none).
 namespace MakeWay {
-constexpr int SameTile = 8;      // direction code: the unit on the tile's layer itself
-constexpr int FirstRise = 9;     // direction codes 9..15: the unit holding a flight level
-constexpr int Nothing = 12;      // action: nothing to do
+constexpr int SameTile = 8;  // direction code: the unit on the tile's layer itself
+constexpr int FirstRise = 9; // direction codes 9..15: the unit holding a flight level
+constexpr int Nothing = 12;  // action: nothing to do
 constexpr int NoRequester = 15;
-constexpr int NoUnit = -20;      // no unit to ask, or it may not be asked now
+constexpr int NoUnit = -20; // no unit to ask, or it may not be asked now
 constexpr int Refused = -1;
 constexpr int32_t Unreachable = 2147483647;
 // The flags of a unit that refuses every request: waiting for way, making way, a hand-over

@@ -152,7 +152,8 @@ CGameObject* Occupant(int x, int y, int layer)
 int IsHoldingBuilding(int x, int y, int layer)
 {
     CGameObject* building = Occupant(x, y, layer);
-    return IsBuildingOfKind(building, kHoldingBuildingKind) && UnitScriptWorld::Get().BuildingHoldsUnit(building) ? 1 : 0;
+    return IsBuildingOfKind(building, kHoldingBuildingKind) && UnitScriptWorld::Get().BuildingHoldsUnit(building) ? 1
+                                                                                                                  : 0;
 }
 
 // The found object's tile into the registers and 1; the unit's own tile and 0 without one.
@@ -191,7 +192,8 @@ int PointAway(CUnit& unit, SRegisters& registers)
         return 0;
     int x = 0;
     int y = 0;
-    OffsetInsideMap(unit.GetPosition().x, unit.GetPosition().y, owner->unitsTransportDir, kDistance, world->rect, &x, &y);
+    OffsetInsideMap(unit.GetPosition().x, unit.GetPosition().y, owner->unitsTransportDir, kDistance, world->rect, &x,
+                    &y);
     registers.Set(x >> 8, y >> 8, 0);
     return 1;
 }
@@ -233,11 +235,32 @@ struct SEntry {
     BuiltinHandler handler;
 };
 
-#define UNIT_ENTRY(n, body) {n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [&]([[maybe_unused]] CUnit& u) body); }}
-#define ORDER_ENTRY(n, order) {n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit& u) { GiveOrder(u, order); }); }}
-#define TILE_ORDER_ENTRY(n, order) {n, [](SBuiltinCall& call) -> uint32_t { GiveTileOrder(call, order, 0, false); return 0; }}
-#define TILE_ORDER4_ENTRY(n, order, value4) {n, [](SBuiltinCall& call) -> uint32_t { GiveTileOrder(call, order, value4, true); return 0; }}
-#define REGISTER_ENTRY(n, group, field) {n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit&) { return g_registers.group.field; }); }}
+#define UNIT_ENTRY(n, body)                                                                                            \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [&]([[maybe_unused]] CUnit & u) body); }           \
+    }
+#define ORDER_ENTRY(n, order)                                                                                          \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit& u) { GiveOrder(u, order); }); }          \
+    }
+#define TILE_ORDER_ENTRY(n, order)                                                                                     \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t {                                                                        \
+            GiveTileOrder(call, order, 0, false);                                                                      \
+            return 0;                                                                                                  \
+        }                                                                                                              \
+    }
+#define TILE_ORDER4_ENTRY(n, order, value4)                                                                            \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t {                                                                        \
+            GiveTileOrder(call, order, value4, true);                                                                  \
+            return 0;                                                                                                  \
+        }                                                                                                              \
+    }
+#define REGISTER_ENTRY(n, group, field)                                                                                \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit&) { return g_registers.group.field; }); } \
+    }
 
 const SEntry kEntries[] = {
     UNIT_ENTRY(18, { u.SetFlagBits(UnitFlag::SelfDestruct); }),
@@ -245,11 +268,12 @@ const SEntry kEntries[] = {
     REGISTER_ENTRY(20, leave, z),
     REGISTER_ENTRY(21, leave, y),
     REGISTER_ENTRY(22, leave, x),
-    UNIT_ENTRY(23, {
-        if ((u.GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0 || u.GetRecyclePercent() <= 0)
-            return 0;
-        return PointAway(u, g_registers.leave);
-    }),
+    UNIT_ENTRY(23,
+               {
+                   if ((u.GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0 || u.GetRecyclePercent() <= 0)
+                       return 0;
+                   return PointAway(u, g_registers.leave);
+               }),
     REGISTER_ENTRY(24, away, z),
     REGISTER_ENTRY(25, away, y),
     REGISTER_ENTRY(26, away, x),
@@ -259,16 +283,18 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(30, { return ObjectWord(u.FindOwnBuilding(call.Int(1))); }),
     UNIT_ENTRY(31, { return IsHoldingBuilding(call.Int(1), call.Int(2), call.Int(3)); }),
     UNIT_ENTRY(32, { return IsHoldingBuilding(u.GetTileX(), u.GetTileY(), u.GetLayer()); }),
-    {33, [](SBuiltinCall& call) -> uint32_t {
+    {33,
+     [](SBuiltinCall& call) -> uint32_t {
          auto* active = dynamic_cast<CActive*>(ObjectArg(call, 0));
          return active != nullptr && active->GetPlatoon() != nullptr ? 1 : 0;
      }},
-    UNIT_ENTRY(34, {
-        const int message = call.Int(1);
-        if (message >= 0 && message < kTalkMessages && u.GetOwner() != nullptr)
-            ActiveServices::Get().PlayUnitTalk(u.GetOwner(), &u, u.GetVoiceSet(), message,
-                                               u.GetHitPoints() <= u.GetMaxHitPoints() / 2);
-    }),
+    UNIT_ENTRY(34,
+               {
+                   const int message = call.Int(1);
+                   if (message >= 0 && message < kTalkMessages && u.GetOwner() != nullptr)
+                       ActiveServices::Get().PlayUnitTalk(u.GetOwner(), &u, u.GetVoiceSet(), message,
+                                                          u.GetHitPoints() <= u.GetMaxHitPoints() / 2);
+               }),
     UNIT_ENTRY(35, { return u.HasAbility(8, 1); }),
     UNIT_ENTRY(36, { return u.HasAbility(8, 0); }),
     UNIT_ENTRY(37, { return u.HasAbility(4, 0); }),
@@ -277,35 +303,39 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(40, { return u.HasAbility(1, 0); }),
     REGISTER_ENTRY(41, home, z),
     REGISTER_ENTRY(42, home, y),
-    UNIT_ENTRY(43, {
-        CGameObject* building = Occupant(u.GetTileX(), u.GetTileY(), u.GetLayer());
-        CGameObject* at = IsBuildingOfKind(building, kHoldingBuildingKind) ? building : &u;
-        const SMapPosition& p = at->GetPosition();
-        g_registers.home.Set(p.TileX(), p.TileY(), p.Layer());
-        return g_registers.home.x;
-    }),
+    UNIT_ENTRY(43,
+               {
+                   CGameObject* building = Occupant(u.GetTileX(), u.GetTileY(), u.GetLayer());
+                   CGameObject* at = IsBuildingOfKind(building, kHoldingBuildingKind) ? building : &u;
+                   const SMapPosition& p = at->GetPosition();
+                   g_registers.home.Set(p.TileX(), p.TileY(), p.Layer());
+                   return g_registers.home.x;
+               }),
     REGISTER_ENTRY(44, resupply, z),
     REGISTER_ENTRY(45, resupply, y),
     REGISTER_ENTRY(46, resupply, x),
-    UNIT_ENTRY(47, {
-        CGameObject* building = u.FindOwnBuildingNear(kHoldingBuildingKind);
-        const SMapPosition p = building != nullptr ? ExitPointOf(building) : u.GetPosition();
-        g_registers.resupply.Set(p.TileX(), p.TileY(), p.Layer());
-        return building != nullptr ? 1 : 0;
-    }),
+    UNIT_ENTRY(47,
+               {
+                   CGameObject* building = u.FindOwnBuildingNear(kHoldingBuildingKind);
+                   const SMapPosition p = building != nullptr ? ExitPointOf(building) : u.GetPosition();
+                   g_registers.resupply.Set(p.TileX(), p.TileY(), p.Layer());
+                   return building != nullptr ? 1 : 0;
+               }),
     UNIT_ENTRY(48, { return u.GetFlags() & (UnitFlag::NotIdle | UnitFlag::HoldPosition) ? 0 : 1; }),
     UNIT_ENTRY(49, { u.SetHoldPosition(call.Int(1)); }),
     REGISTER_ENTRY(50, found, z),
     REGISTER_ENTRY(51, found, y),
     REGISTER_ENTRY(52, found, x),
-    UNIT_ENTRY(53, {
-        return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies, SearchCriterion::Nearest,
-                                             15, call.Int(2) / 4));
-    }),
-    UNIT_ENTRY(54, {
-        return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies, SearchCriterion::Nearest,
-                                             15, u.GetSearchRange()));
-    }),
+    UNIT_ENTRY(53,
+               {
+                   return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies,
+                                                        SearchCriterion::Nearest, 15, call.Int(2) / 4));
+               }),
+    UNIT_ENTRY(54,
+               {
+                   return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies,
+                                                        SearchCriterion::Nearest, 15, u.GetSearchRange()));
+               }),
     UNIT_ENTRY(55, { return ObjectWord(u.FindNearestEnemy(call.Word(1), u.GetSearchRange())); }),
     UNIT_ENTRY(56, { return ObjectWord(u.FindNearestTargetFiltered(call.Word(1), u.GetSearchRange())); }),
     UNIT_ENTRY(57, { return ObjectWord(u.FindNearestTarget(u.GetSearchRange())); }),
@@ -314,56 +344,65 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(60, { return u.BeginFoundObjects() ? 1 : 0; }),
     UNIT_ENTRY(61, { return u.GetFoundCount(); }),
     UNIT_ENTRY(62, { u.SortFoundObjects(); }),
-    UNIT_ENTRY(63, {
-        SMapPosition centre;
-        centre.x = uint16_t(call.Int(4) * 256 + 128);
-        centre.y = uint16_t(call.Int(5) * 256 + 128);
-        centre.z = uint16_t(call.Int(6) << kLayerShift);
-        const int range = call.Int(7);
-        u.FindObjects(call.Word(1), call.Word(2), call.Word(3), centre, range > 0 ? (range + 3) / 4 : range / 4);
-    }),
+    UNIT_ENTRY(63,
+               {
+                   SMapPosition centre;
+                   centre.x = uint16_t(call.Int(4) * 256 + 128);
+                   centre.y = uint16_t(call.Int(5) * 256 + 128);
+                   centre.z = uint16_t(call.Int(6) << kLayerShift);
+                   const int range = call.Int(7);
+                   u.FindObjects(call.Word(1), call.Word(2), call.Word(3), centre,
+                                 range > 0 ? (range + 3) / 4 : range / 4);
+               }),
     UNIT_ENTRY(64, { u.FindObjectsAround(call.Word(1), call.Word(2), call.Word(3), u.GetSearchRange()); }),
-    UNIT_ENTRY(65, {
-        return ObjectWord(u.FindBestObject(call.Word(1), call.Word(2), call.Int(3), call.Word(4), u.GetSearchRange()));
-    }),
-    UNIT_ENTRY(66, {
-        const int x = call.Int(1);
-        const int y = call.Int(2);
-        return u.IsInsideWorld(x, y, call.Int(3)) ? HeadingTo(u, x * 256, y * 256) : 0;
-    }),
-    UNIT_ENTRY(67, {
-        CGameObject* target = ObjectArg(call, 1);
-        return target != nullptr ? HeadingTo(u, target->GetPosition().x, target->GetPosition().y) : 0;
-    }),
+    UNIT_ENTRY(65,
+               {
+                   return ObjectWord(
+                       u.FindBestObject(call.Word(1), call.Word(2), call.Int(3), call.Word(4), u.GetSearchRange()));
+               }),
+    UNIT_ENTRY(66,
+               {
+                   const int x = call.Int(1);
+                   const int y = call.Int(2);
+                   return u.IsInsideWorld(x, y, call.Int(3)) ? HeadingTo(u, x * 256, y * 256) : 0;
+               }),
+    UNIT_ENTRY(67,
+               {
+                   CGameObject* target = ObjectArg(call, 1);
+                   return target != nullptr ? HeadingTo(u, target->GetPosition().x, target->GetPosition().y) : 0;
+               }),
     UNIT_ENTRY(68, { u.SetMarkPosition(call.Int(1), call.Int(2), call.Int(3)); }),
     UNIT_ENTRY(69, { u.SetLinkedObject(ObjectArg(call, 1)); }),
     UNIT_ENTRY(70, { u.ClearLastAttacker(); }),
     UNIT_ENTRY(71, { return ObjectWord(u.GetLastAttacker()); }),
-    UNIT_ENTRY(72, {
-        if (u.HasRegisteredWeaponMount() && !u.IsAirUnit() && u.GetOwner() != nullptr)
-            ActiveServices::Get().AssignUnitToBuilding(u.GetOwner(), &u, 1);
-    }),
+    UNIT_ENTRY(72,
+               {
+                   if (u.HasRegisteredWeaponMount() && !u.IsAirUnit() && u.GetOwner() != nullptr)
+                       ActiveServices::Get().AssignUnitToBuilding(u.GetOwner(), &u, 1);
+               }),
     UNIT_ENTRY(73, { return (u.GetMovementWord() & MovementWord::Liftable) != 0 ? 1 : 0; }),
     UNIT_ENTRY(74, { return !u.IsAirUnit() || (u.GetFlags() & kOnGroundFlags) != 0 ? 1 : 0; }),
     UNIT_ENTRY(75, { return u.CanEnterTile(call.Int(1), call.Int(2), call.Int(3)); }),
-    UNIT_ENTRY(76, {
-        const int flag = call.Int(1);
-        if (flag == 0 || flag == 1)
-            u.SetActiveFlag(flag);
-    }),
+    UNIT_ENTRY(76,
+               {
+                   const int flag = call.Int(1);
+                   if (flag == 0 || flag == 1)
+                       u.SetActiveFlag(flag);
+               }),
     REGISTER_ENTRY(77, stop, heading),
     REGISTER_ENTRY(78, stop, z),
     REGISTER_ENTRY(79, stop, y),
-    UNIT_ENTRY(80, {
-        int x = 0;
-        int y = 0;
-        int layer = 0;
-        int heading = 0;
-        u.GetStopTile(&x, &y, &layer, &heading);
-        g_registers.stop.Set(x, y, layer);
-        g_registers.stop.heading = heading;
-        return x;
-    }),
+    UNIT_ENTRY(80,
+               {
+                   int x = 0;
+                   int y = 0;
+                   int layer = 0;
+                   int heading = 0;
+                   u.GetStopTile(&x, &y, &layer, &heading);
+                   g_registers.stop.Set(x, y, layer);
+                   g_registers.stop.heading = heading;
+                   return x;
+               }),
     UNIT_ENTRY(81, { return u.GetPosition().Layer(); }),
     UNIT_ENTRY(82, { return u.GetPosition().TileY(); }),
     UNIT_ENTRY(83, { return u.GetPosition().TileX(); }),
@@ -375,27 +414,31 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(89, { return IsDeployed(u) ? 1 : 0; }),
     UNIT_ENTRY(90, { return u.GetState() == 5 || u.GetState() == 7 ? 1 : 0; }),
     UNIT_ENTRY(91, { return u.IsMoving(); }),
-    UNIT_ENTRY(92, {
-        if (IsDeployed(u)) {
-            u.SetDeployed(0);
-            u.SetStateWord(CommandableState::Idle);
-        }
-    }),
-    UNIT_ENTRY(93, {
-        if (CanDeploy(u)) {
-            u.SetDeployed(1);
-            u.SetStateWord(kDeployedState);
-        }
-    }),
+    UNIT_ENTRY(92,
+               {
+                   if (IsDeployed(u)) {
+                       u.SetDeployed(0);
+                       u.SetStateWord(CommandableState::Idle);
+                   }
+               }),
+    UNIT_ENTRY(93,
+               {
+                   if (CanDeploy(u)) {
+                       u.SetDeployed(1);
+                       u.SetStateWord(kDeployedState);
+                   }
+               }),
     ORDER_ENTRY(94, Order::LandOnBuilding),
-    UNIT_ENTRY(95, {
-        u.ClearFlagBits(UnitFlag::ApproachingEntry);
-        u.SetOrderArg4(Order::TurnTo, int16_t(call.Int(1)));
-    }),
+    UNIT_ENTRY(95,
+               {
+                   u.ClearFlagBits(UnitFlag::ApproachingEntry);
+                   u.SetOrderArg4(Order::TurnTo, int16_t(call.Int(1)));
+               }),
     ORDER_ENTRY(96, Order::LiftOff),
     ORDER_ENTRY(97, Order::Stop),
     UNIT_ENTRY(98, { u.MoveToObject(ObjectArg(call, 1)); }),
-    {99, [](SBuiltinCall& call) -> uint32_t {
+    {99,
+     [](SBuiltinCall& call) -> uint32_t {
          GiveTileOrder(call, Order::MoveGivingUp, int16_t(call.Int(4)), true);
          return 0;
      }},
@@ -412,84 +455,124 @@ const SEntry kEntries[] = {
     // Armed units.
     UNIT_ENTRY(172, { return u.CountAmmunition(); }),
     // A unit of the store-carrying class needs resupply for its store as well as for its weapons.
-    UNIT_ENTRY(173, {
-        return u.HasWeaponNeedingAmmo() != 0 ||
-               (IsKind(u.GetClassId(), kSpecialAmmoKind) && UnitScriptWorld::Get().StoreNeedsRefill(&u) != 0);
-    }),
-    UNIT_ENTRY(174, { return WeaponFigure(u, call.Int(1), [](CGameObject* w) { return UnitScriptWorld::Get().IsWeaponLevelled(w); }); }),
-    UNIT_ENTRY(175, {
-        const int x = call.Int(2);
-        const int y = call.Int(3);
-        const int layer = call.Int(4);
-        if (!u.IsInsideWorld(x, y, layer))
-            return 0;
-        return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
-            return UnitScriptWorld::Get().WeaponCanHitPoint(w, x * 256, y * 256, layer);
-        });
-    }),
-    UNIT_ENTRY(176, {
-        CGameObject* target = ObjectArg(call, 2);
-        return WeaponFigure(u, call.Int(1), [&](CGameObject* w) { return UnitScriptWorld::Get().WeaponCanHitObject(w, target); });
-    }),
-    UNIT_ENTRY(177, {
-        const int value = call.Int(1) < 0 ? u.GetWeaponElectricSum()
-                                          : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
-                                                return ActiveServices::Get().GetWeaponElectricDamage(w);
-                                            });
-        return value < 0 ? 0 : value;
-    }),
-    UNIT_ENTRY(178, {
-        const int value = call.Int(1) < 0 ? u.GetWeaponDamageSum()
-                                          : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
-                                                return ActiveServices::Get().GetWeaponDamage(w);
-                                            });
-        return value < 0 ? 0 : value;
-    }),
+    UNIT_ENTRY(173,
+               {
+                   return u.HasWeaponNeedingAmmo() != 0 || (IsKind(u.GetClassId(), kSpecialAmmoKind) &&
+                                                            UnitScriptWorld::Get().StoreNeedsRefill(&u) != 0);
+               }),
+    UNIT_ENTRY(174,
+               {
+                   return WeaponFigure(u, call.Int(1),
+                                       [](CGameObject* w) { return UnitScriptWorld::Get().IsWeaponLevelled(w); });
+               }),
+    UNIT_ENTRY(175,
+               {
+                   const int x = call.Int(2);
+                   const int y = call.Int(3);
+                   const int layer = call.Int(4);
+                   if (!u.IsInsideWorld(x, y, layer))
+                       return 0;
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponCanHitPoint(w, x * 256, y * 256, layer);
+                   });
+               }),
+    UNIT_ENTRY(176,
+               {
+                   CGameObject* target = ObjectArg(call, 2);
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponCanHitObject(w, target);
+                   });
+               }),
+    UNIT_ENTRY(177,
+               {
+                   const int value =
+                       call.Int(1) < 0 ? u.GetWeaponElectricSum() : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                           return ActiveServices::Get().GetWeaponElectricDamage(w);
+                       });
+                   return value < 0 ? 0 : value;
+               }),
+    UNIT_ENTRY(178,
+               {
+                   const int value =
+                       call.Int(1) < 0 ? u.GetWeaponDamageSum() : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                           return ActiveServices::Get().GetWeaponDamage(w);
+                       });
+                   return value < 0 ? 0 : value;
+               }),
     UNIT_ENTRY(179, { return WeaponFlag(u, call.Int(1), kWeaponBusy); }),
     UNIT_ENTRY(180, { return WeaponFlag(u, call.Int(1), kWeaponFlag2); }),
     UNIT_ENTRY(181, { return WeaponFlag(u, call.Int(1), kWeaponFlag1); }),
-    UNIT_ENTRY(182, { ForWeapons(u, call.Int(1), [](CGameObject* w, int) { UnitScriptWorld::Get().ClearWeaponTarget(w); }); }),
-    UNIT_ENTRY(183, {
-        const int mode = call.Int(2);
-        if (mode == 0 || mode == 1)
-            ForWeapons(u, call.Int(1), [&](CGameObject* w, int) { ActiveServices::Get().SetFireMode(w, mode); });
-    }),
-    UNIT_ENTRY(184, {
-        const int x = call.Int(2);
-        const int y = call.Int(3);
-        const int layer = call.Int(4);
-        if (!u.IsInsideWorld(x, y, layer))
-            return 0;
-        return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
-            return UnitScriptWorld::Get().WeaponAimTile(w, x, y, layer) & 0xFF;
-        });
-    }),
-    UNIT_ENTRY(185, {
-        CGameObject* target = ObjectArg(call, 2);
-        return WeaponFigure(u, call.Int(1), [&](CGameObject* w) { return UnitScriptWorld::Get().WeaponAimObject(w, target) & 0xFF; });
-    }),
-    UNIT_ENTRY(186, {
-        const int x = call.Int(2);
-        const int y = call.Int(3);
-        const int layer = call.Int(4);
-        const int mode = call.Int(5);
-        if (u.IsInsideWorld(x, y, layer))
-            ForWeapons(u, call.Int(1), [&](CGameObject* w, int index) {
-                UnitScriptWorld::Get().WeaponTargetPoint(w, x, y, layer, mode, index);
-            });
-    }),
-    UNIT_ENTRY(187, {
-        const int weapon = call.Int(1);
-        CGameObject* target = ObjectArg(call, 2);
-        if (target == nullptr && weapon >= 0)
-            return;
-        const int value = call.Int(3);
-        ForWeapons(u, weapon, [&](CGameObject* w, int index) { UnitScriptWorld::Get().WeaponTargetSeen(w, target, value, index); });
-    }),
-    UNIT_ENTRY(188, { return WeaponFigure(u, call.Int(1), [](CGameObject* w) { return UnitScriptWorld::Get().GetWeaponThirdRange(w) * 4; }); }),
-    UNIT_ENTRY(189, { return WeaponFigure(u, call.Int(1), [](CGameObject* w) { return UnitScriptWorld::Get().GetWeaponMinRange(w) / 256; }); }),
-    UNIT_ENTRY(190, { return WeaponFigure(u, call.Int(1), [](CGameObject* w) { return ActiveServices::Get().GetWeaponRange(w) / 256; }); }),
-    UNIT_ENTRY(191, { return WeaponFigure(u, call.Int(1), [](CGameObject* w) { return ActiveServices::Get().GetWeaponKind(w); }); }),
+    UNIT_ENTRY(
+        182, { ForWeapons(u, call.Int(1), [](CGameObject* w, int) { UnitScriptWorld::Get().ClearWeaponTarget(w); }); }),
+    UNIT_ENTRY(183,
+               {
+                   const int mode = call.Int(2);
+                   if (mode == 0 || mode == 1)
+                       ForWeapons(u, call.Int(1),
+                                  [&](CGameObject* w, int) { ActiveServices::Get().SetFireMode(w, mode); });
+               }),
+    UNIT_ENTRY(184,
+               {
+                   const int x = call.Int(2);
+                   const int y = call.Int(3);
+                   const int layer = call.Int(4);
+                   if (!u.IsInsideWorld(x, y, layer))
+                       return 0;
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponAimTile(w, x, y, layer) & 0xFF;
+                   });
+               }),
+    UNIT_ENTRY(185,
+               {
+                   CGameObject* target = ObjectArg(call, 2);
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponAimObject(w, target) & 0xFF;
+                   });
+               }),
+    UNIT_ENTRY(186,
+               {
+                   const int x = call.Int(2);
+                   const int y = call.Int(3);
+                   const int layer = call.Int(4);
+                   const int mode = call.Int(5);
+                   if (u.IsInsideWorld(x, y, layer))
+                       ForWeapons(u, call.Int(1), [&](CGameObject* w, int index) {
+                           UnitScriptWorld::Get().WeaponTargetPoint(w, x, y, layer, mode, index);
+                       });
+               }),
+    UNIT_ENTRY(187,
+               {
+                   const int weapon = call.Int(1);
+                   CGameObject* target = ObjectArg(call, 2);
+                   if (target == nullptr && weapon >= 0)
+                       return;
+                   const int value = call.Int(3);
+                   ForWeapons(u, weapon, [&](CGameObject* w, int index) {
+                       UnitScriptWorld::Get().WeaponTargetSeen(w, target, value, index);
+                   });
+               }),
+    UNIT_ENTRY(188,
+               {
+                   return WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                       return UnitScriptWorld::Get().GetWeaponThirdRange(w) * 4;
+                   });
+               }),
+    UNIT_ENTRY(189,
+               {
+                   return WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                       return UnitScriptWorld::Get().GetWeaponMinRange(w) / 256;
+                   });
+               }),
+    UNIT_ENTRY(190,
+               {
+                   return WeaponFigure(u, call.Int(1),
+                                       [](CGameObject* w) { return ActiveServices::Get().GetWeaponRange(w) / 256; });
+               }),
+    UNIT_ENTRY(191,
+               {
+                   return WeaponFigure(u, call.Int(1),
+                                       [](CGameObject* w) { return ActiveServices::Get().GetWeaponKind(w); });
+               }),
     UNIT_ENTRY(192, { return u.CountWeapons(); }),
 
     // Units carrying an object.
@@ -516,4 +599,3 @@ void BindUnitBuiltins(bool bind)
     if (!bind)
         g_registers = {};
 }
-

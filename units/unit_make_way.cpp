@@ -86,7 +86,10 @@ uint64_t PopStep(uint64_t steps)
     return directions | flags | uint64_t(count > 0 ? count - 1 : 0) << RouteSteps::CountShift;
 }
 
-uint64_t OneStep(int direction, int count) { return uint64_t(direction & 7) | uint64_t(count) << RouteSteps::CountShift; }
+uint64_t OneStep(int direction, int count)
+{
+    return uint64_t(direction & 7) | uint64_t(count) << RouteSteps::CountShift;
+}
 
 // The pause a blocker gets with a request: the asker's cost, 1 for none or an unbounded one.
 uint16_t RequestWait(int cost) { return uint16_t(cost == 0 || cost >= 4096 ? 1 : cost); }
@@ -172,8 +175,8 @@ int CUnit::RequestMakeWayCoded(int tileX, int tileY, int layerOrLevel, int direc
         if (!IsStanding())
             return MakeWay::NoUnit;
     } else {
-        const int remaining = IsUnderWay(*blocker) ? blocker->EstimateStepTicks(0, nullptr)
-                                                   : -int(blocker->Motion().stepTicksLeft);
+        const int remaining =
+            IsUnderWay(*blocker) ? blocker->EstimateStepTicks(0, nullptr) : -int(blocker->Motion().stepTicksLeft);
         if (remaining > 0)
             return -(remaining + 1);
     }
@@ -510,7 +513,8 @@ void CUnit::WithdrawMakeWayRequests()
         CUnit* asker = nullptr;
         if (code < MakeWay::SameTile) {
             const STileDirection& back = TileDirection(OppositeDirection(code));
-            asker = IsAirUnit() ? UnitAtLevel(x, y, EntryLevel(*this) + code) : UnitOnTile(x + back.dx, y + back.dy, layer);
+            asker =
+                IsAirUnit() ? UnitAtLevel(x, y, EntryLevel(*this) + code) : UnitOnTile(x + back.dx, y + back.dy, layer);
         } else if (code == MakeWay::SameTile) {
             asker = UnitOnTile(x, y, layer);
         }

@@ -28,7 +28,7 @@ constexpr uint16_t kRestingTargetAbove = 0xFFFF;
 constexpr uint16_t kExitTarget = 0xFF0F;
 constexpr int kEventCreated = 6;
 constexpr int kOwnPosition = 50; // the mesh point that names the unit's own position
-constexpr int kLeftTheMaker = 3;  // the move state of a unit its maker guides out
+constexpr int kLeftTheMaker = 3; // the move state of a unit its maker guides out
 constexpr uint8_t kPlacedInAir = 0x10;
 // Walking of pose kind 2: start and reset speeds, and the thresholds of poses 1 to 3.
 constexpr uint8_t kWalkStartSpeed = 132;
@@ -56,10 +56,7 @@ int WalkPose(uint8_t speed)
 }
 
 // The wind strength 0..15 of a world: its gusting wind vector's length x 1.5, at most 15.
-int WindStrength(const CWorld* world)
-{
-    return world != nullptr ? std::min(15, world->wind[5] * 3 / 2) : 0;
-}
+int WindStrength(const CWorld* world) { return world != nullptr ? std::min(15, world->wind[5] * 3 / 2) : 0; }
 
 bool IsDay(uint32_t gameTick)
 {
@@ -72,10 +69,7 @@ int Scaled(float factor, int distance) { return int(std::trunc(factor * float(di
 
 } // namespace
 
-int DirectionNearestHeading(int heading)
-{
-    return DirectionOfHeading((((heading & 0xFF) + 16) >> 5 & 7) * 32);
-}
+int DirectionNearestHeading(int heading) { return DirectionOfHeading((((heading & 0xFF) + 16) >> 5 & 7) * 32); }
 
 void OffsetInsideMap(int x, int y, int direction, int distance, const STileRect& world, int* outX, int* outY)
 {
@@ -174,8 +168,8 @@ int CUnit::GetStopTile(int* tileX, int* tileY, int* layer, int* heading)
     if (!HasFlags(UnitFlag::StepCommitted))
         return 0;
     if (!IsAirUnit()) {
-        const bool turningOnTheSpot = m.stepDHeading != 0 && m.stepCurve == 255 &&
-                                      !HasFlags(UnitFlag::WaitingForWay) && !HasFlags(UnitFlag::LiftPending);
+        const bool turningOnTheSpot = m.stepDHeading != 0 && m.stepCurve == 255 && !HasFlags(UnitFlag::WaitingForWay) &&
+                                      !HasFlags(UnitFlag::LiftPending);
         if (turningOnTheSpot)
             return 1;
     }
@@ -311,7 +305,8 @@ void CUnit::ChooseExitTarget(CGameObject* maker, const SMapPosition& fallback)
     services.GetFurtherExits(maker, &exits);
     for (int i = 0; i < exits.GetCount(); ++i) {
         CGameObject* exit = exits[i];
-        if (exit != nullptr && matches(exit->GetPosition().TileX(), exit->GetPosition().TileY(), exit->GetPosition().Layer())) {
+        if (exit != nullptr &&
+            matches(exit->GetPosition().TileX(), exit->GetPosition().TileY(), exit->GetPosition().Layer())) {
             retarget();
             break;
         }
@@ -572,7 +567,8 @@ void CUnit::SetTrailEffects(int pair, int32_t templateRef, int pointA, int point
 
 void CUnit::SpawnTrackMark(int kind, int tileX, int tileY)
 {
-    if ((kind != 1 && kind != 3) || !IsPlaneTile(tileX, tileY) || (Planes().tileFlags[TileIndex(tileX, tileY)] & kNoMarksTile))
+    if ((kind != 1 && kind != 3) || !IsPlaneTile(tileX, tileY) ||
+        (Planes().tileFlags[TileIndex(tileX, tileY)] & kNoMarksTile))
         return;
     const int32_t family = GetTemplateValue(UnitValue::TrackMarks);
     const int32_t count = family > 0 ? ObjectServices::GetTableRecordCount(family) : 0;

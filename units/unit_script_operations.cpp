@@ -130,7 +130,8 @@ void CUnit::MoveToObject(CGameObject* target)
     const CTypeMask classId = target->GetClassId();
     const bool building = IsKind(classId, ClassId::Building);
     const bool entry = building && BuildingKind(target) == kEntryBuildingKind;
-    const bool airport = building && BuildingKind(target) == kAirportBuildingKind && (target->GetTemplateRef() & 0xFFFF) == 0;
+    const bool airport =
+        building && BuildingKind(target) == kAirportBuildingKind && (target->GetTemplateRef() & 0xFFFF) == 0;
     const bool approachable = IsKind(classId, kApproachablePassive) &&
                               (target->GetTemplateValue(TemplateValue::Flags) & kPassiveApproachFlag) != 0;
     if (entry || airport || approachable) {
@@ -205,13 +206,15 @@ int CUnit::CanEnterTile(int tileX, int tileY, int layer)
 void CUnit::NotifyWeaponEvent3(CGameObject* weapon, CGameObject* object)
 {
     CGuestHandles* handles = UnitScriptHandles();
-    SendScriptEvent2(3, uint32_t(IndexOfWeapon(weapon)), handles && object ? handles->HandleOf(static_cast<CRefPersistent*>(object)) : 0);
+    SendScriptEvent2(3, uint32_t(IndexOfWeapon(weapon)),
+                     handles && object ? handles->HandleOf(static_cast<CRefPersistent*>(object)) : 0);
 }
 
 void CUnit::NotifyWeaponEvent4(CGameObject* weapon, CGameObject* object)
 {
     CGuestHandles* handles = UnitScriptHandles();
-    SendScriptEvent2(4, uint32_t(IndexOfWeapon(weapon)), handles && object ? handles->HandleOf(static_cast<CRefPersistent*>(object)) : 0);
+    SendScriptEvent2(4, uint32_t(IndexOfWeapon(weapon)),
+                     handles && object ? handles->HandleOf(static_cast<CRefPersistent*>(object)) : 0);
 }
 
 void CUnit::NotifyEvent9(CGameObject* object)

@@ -1,7 +1,8 @@
 #pragma once
 // What the units need of the players subsystem (unit lists, designs, recycling, transfers between
-// worlds, income, losses) and of the objects that make units (their exits), and how the program binds the units subsystem at start-up. Without installed
-// player services every question gets the answer "none": no list, no name, no transfer.
+// worlds, income, losses) and of the objects that make units (their exits), and how the program binds the units
+// subsystem at start-up. Without installed player services every question gets the answer "none": no list, no name, no
+// transfer.
 
 #include <cstdint>
 
@@ -61,8 +62,7 @@ public:
                                    int /*weaponIndex*/)
     {
     }
-    virtual void WeaponTargetSeen(CGameObject* /*weapon*/, CGameObject* /*object*/, int /*value*/,
-                                  int /*weaponIndex*/)
+    virtual void WeaponTargetSeen(CGameObject* /*weapon*/, CGameObject* /*object*/, int /*value*/, int /*weaponIndex*/)
     {
     }
     // The weapon's second (minimum) and third range figures, in 1/256 tile.

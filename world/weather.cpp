@@ -55,10 +55,7 @@ int StrikeLevel(int power)
 }
 
 // The world's rectangle in cells (right and bottom exclusive).
-SCellRect CellRectOf(const STileRect& r)
-{
-    return {r.left >> 2, r.top >> 2, (r.right + 3) >> 2, (r.bottom + 3) >> 2};
-}
+SCellRect CellRectOf(const STileRect& r) { return {r.left >> 2, r.top >> 2, (r.right + 3) >> 2, (r.bottom + 3) >> 2}; }
 
 // The number of records of the table a template reference points into; 0 for none.
 int RecordCountOf(int32_t templateRef)
@@ -81,8 +78,8 @@ template <class Io>
 void WalkHead(Io& io, SWeatherEffect& e)
 {
     io.Byte(e.kind);
-    for (int32_t* v : {&e.id, &e.x, &e.y, &e.radius, &e.rise, &e.full, &e.fall, &e.intensity, &e.power,
-                       &e.direction, &e.elevation})
+    for (int32_t* v :
+         {&e.id, &e.x, &e.y, &e.radius, &e.rise, &e.full, &e.fall, &e.intensity, &e.power, &e.direction, &e.elevation})
         io.I32(*v);
 }
 template <class Io>
@@ -129,15 +126,9 @@ int32_t SWeatherEffect::StrengthAt(int32_t t) const
     }
 }
 
-std::unique_ptr<IWorldWeather> CWeatherFactory::Create(CWorld& world)
-{
-    return std::make_unique<CWeather>(world);
-}
+std::unique_ptr<IWorldWeather> CWeatherFactory::Create(CWorld& world) { return std::make_unique<CWeather>(world); }
 
-CWeather::CWeather(CWorld& world) : m_world(world)
-{
-    LookUpProjectileTypes();
-}
+CWeather::CWeather(CWorld& world) : m_world(world) { LookUpProjectileTypes(); }
 
 void CWeather::LookUpProjectileTypes()
 {
@@ -193,8 +184,8 @@ void CWeather::AddSnow(int x, int y, int radius, int rise, int full, int fall, i
     AddCloud(1, x, y, radius, rise, full, fall, level, -1);
 }
 
-void CWeather::AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency,
-                        int power, CWorldPlayer* owner)
+void CWeather::AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency, int power,
+                        CWorldPlayer* owner)
 {
     const int id = m_nextId++;
     AddCloud(0, x, y, radius, rise, full, fall, rainLevel, id);
@@ -473,8 +464,7 @@ int CWeather::UpdateSnowCover()
             const int g = Planes().weather[CellIndex(cx, cy)];
             ForEachLiveInCell(cx, cy, [&](CGameObject& object) {
                 const CTypeMask id = object.GetClassId();
-                if (!IsKind(id, ClassId::MapObject) || IsKind(id, ClassId::MapEffect) ||
-                    object.GetPosition().z >= 8192)
+                if (!IsKind(id, ClassId::MapObject) || IsKind(id, ClassId::MapEffect) || object.GetPosition().z >= 8192)
                     return;
                 auto& m = static_cast<CMapObject&>(object);
                 const int level = m.GetSnowLevel();
@@ -597,8 +587,7 @@ void CWeather::LaunchLightning(const SWeatherPoint& p, int index, CWorldPlayer* 
         WeatherProjectiles()->LaunchLightning(p, ProjectileRef(m_lightningType, index), owner);
 }
 
-void CWeather::LaunchMeteor(const SWeatherPoint& start, const SWeatherPoint& target, int index,
-                            CWorldPlayer* owner)
+void CWeather::LaunchMeteor(const SWeatherPoint& start, const SWeatherPoint& target, int index, CWorldPlayer* owner)
 {
     if (m_meteorKinds > 0)
         WeatherProjectiles()->LaunchMeteor(start, target, ProjectileRef(m_meteorType, index), owner);
@@ -613,8 +602,7 @@ int CWeather::RemoveCloud(int x, int y)
     };
     SWeatherEffect* chosen = nullptr;
     for (SWeatherEffect& e : m_effects) {
-        const bool hit = e.IsCloud() ? inside(e, x / 4, y / 4)
-                                     : e.Kind() == EWeatherKind::Lightning && inside(e, x, y);
+        const bool hit = e.IsCloud() ? inside(e, x / 4, y / 4) : e.Kind() == EWeatherKind::Lightning && inside(e, x, y);
         if (hit && (chosen == nullptr || e.end - e.elapsed > chosen->end - chosen->elapsed))
             chosen = &e;
     }
@@ -681,8 +669,8 @@ int CWeather::Load(CStream& s)
         if (owner != nullptr)
             owner->Release();
         WalkTail(r, e);
-        const bool sound = e.kind <= 4 && e.phase <= 2 && e.rise >= 1 && e.full >= 1 && e.fall >= 1 &&
-                           e.radius >= 0 && e.radius <= 127;
+        const bool sound = e.kind <= 4 && e.phase <= 2 && e.rise >= 1 && e.full >= 1 && e.fall >= 1 && e.radius >= 0 &&
+                           e.radius <= 127;
         if (!s.IsGood() || !sound) {
             s.SetError(kStreamRefused);
             return 0;
@@ -714,7 +702,7 @@ int CWeather::Load(CStream& s)
 
 std::array<int32_t*, 15> CWeather::SavedValues()
 {
-    return {&m_nextId,        &m_rainCount,        &m_snowCount,   &m_lightningCount, &m_meteorCount,
-            &m_windCount,     &m_overlap,          &m_refreshOnce, &m_refreshCountdown, &m_snowActive,
-            &m_snowCountdown, &m_windCountdown,    &m_gustX,       &m_gustY,          &m_gustCountdown};
+    return {&m_nextId,  &m_rainCount,   &m_snowCount,        &m_lightningCount, &m_meteorCount,   &m_windCount,
+            &m_overlap, &m_refreshOnce, &m_refreshCountdown, &m_snowActive,     &m_snowCountdown, &m_windCountdown,
+            &m_gustX,   &m_gustY,       &m_gustCountdown};
 }

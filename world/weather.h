@@ -31,12 +31,9 @@ struct SWeatherPoint {
 class IWeatherProjectiles {
 public:
     virtual ~IWeatherProjectiles() = default;
-    virtual void LaunchLightning(const SWeatherPoint& /*position*/, int32_t /*templateRef*/,
-                                 CWorldPlayer* /*owner*/)
-    {
-    }
-    virtual void LaunchMeteor(const SWeatherPoint& /*start*/, const SWeatherPoint& /*target*/,
-                              int32_t /*templateRef*/, CWorldPlayer* /*owner*/)
+    virtual void LaunchLightning(const SWeatherPoint& /*position*/, int32_t /*templateRef*/, CWorldPlayer* /*owner*/) {}
+    virtual void LaunchMeteor(const SWeatherPoint& /*start*/, const SWeatherPoint& /*target*/, int32_t /*templateRef*/,
+                              CWorldPlayer* /*owner*/)
     {
     }
 };
@@ -49,26 +46,26 @@ enum class EWeatherKind : uint8_t { Rain = 0, Snow = 1, Lightning = 2, MeteorRai
 struct SWeatherEffect {
     uint8_t kind = 0;
     int32_t id = 0;
-    int32_t x = 0;          // cells for rain and snow, tiles for lightning and meteor rain
+    int32_t x = 0; // cells for rain and snow, tiles for lightning and meteor rain
     int32_t y = 0;
     int32_t radius = 0;
     int32_t rise = 1;
     int32_t full = 1;
     int32_t fall = 1;
-    int32_t intensity = 0;  // rain and snow: level x 255 / 10; else frequency or strength
+    int32_t intensity = 0; // rain and snow: level x 255 / 10; else frequency or strength
     int32_t power = 0;
     int32_t direction = 0;
     int32_t elevation = 0;
     CWorldPlayer* owner = nullptr; // not kept by saved games (written as none)
     int32_t endOfFull = 0;
     int32_t end = 0;
-    uint8_t phase = 0;      // 0 rising, 1 full, 2 falling
+    uint8_t phase = 0; // 0 rising, 1 full, 2 falling
     int32_t lastUpdate = 0;
     int32_t elapsed = 0;
     int32_t nextUpdate = 0;
     int32_t strength = 0;
     int32_t overlaps = 0;
-    int32_t driftX = 0;     // 1/1024 cell
+    int32_t driftX = 0; // 1/1024 cell
     int32_t driftY = 0;
 
     EWeatherKind Kind() const { return static_cast<EWeatherKind>(kind); }
@@ -90,10 +87,10 @@ public:
 
     void AddRain(int x, int y, int radius, int rise, int full, int fall, int level, int id) override;
     void AddSnow(int x, int y, int radius, int rise, int full, int fall, int level) override;
-    void AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency,
-                  int power, CWorldPlayer* owner) override;
-    void AddMeteorRain(int x, int y, int radius, int rise, int full, int fall, int frequency, int power,
-                       int direction, int elevation, CWorldPlayer* owner) override;
+    void AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency, int power,
+                  CWorldPlayer* owner) override;
+    void AddMeteorRain(int x, int y, int radius, int rise, int full, int fall, int frequency, int power, int direction,
+                       int elevation, CWorldPlayer* owner) override;
     int AddWind(int rise, int full, int fall, int strength, int direction) override;
     int RemoveCloud(int x, int y) override;
     void StrikeLightning(int x, int y, int power) override;

@@ -13,10 +13,7 @@ const char kDefaultTerrainSet[] = "TEREN1";
 constexpr uint16_t kTunnelTop = 2048;
 } // namespace
 
-int32_t& WorldMapInitFlags()
-{
-    return g_worldMapInitFlags;
-}
+int32_t& WorldMapInitFlags() { return g_worldMapInitFlags; }
 
 CWorld::CWorld(const CLevelInfo* info, CScriptModule* missionModule)
     : flags(static_cast<uint32_t>(g_worldMapInitFlags) | kConstructionFlags)
@@ -221,8 +218,7 @@ void CWorld::SyncFlagsAndPlayers()
 
 bool CWorld::HoldsTexturesForLoadedTerrain() const
 {
-    return terrainTextures &&
-           std::memcmp(terrainTexturesKey, Planes().terrainKey, sizeof terrainTexturesKey) == 0;
+    return terrainTextures && std::memcmp(terrainTexturesKey, Planes().terrainKey, sizeof terrainTexturesKey) == 0;
 }
 
 void CWorld::RefreshTerrainTextures(bool force, bool redrawMap)

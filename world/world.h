@@ -38,18 +38,18 @@ public:
     // 1 tile classes, 2 and 3 heights, 4 terrain types, 5 tunnel floor), bit 6 the tunnel level
     // shown. The height view follows the local player's option shared by all worlds; while it is
     // on and the map shows the surface, ApplyFlagRule turns the mode into a height mode.
-    static constexpr uint32_t kFlagMapModeHeights = 1u << 1;   // mode bit 1: modes 2 and 3
-    static constexpr uint32_t kFlagMapModeKinds = 1u << 2;     // mode bit 2: modes 4 and 5
+    static constexpr uint32_t kFlagMapModeHeights = 1u << 1; // mode bit 1: modes 2 and 3
+    static constexpr uint32_t kFlagMapModeKinds = 1u << 2;   // mode bit 2: modes 4 and 5
     static constexpr uint32_t kFlagMapShowsTunnels = 1u << 6;
     static constexpr uint32_t kFlagHeightView = 1u << 21;
     static constexpr uint32_t kFlagTerrainTextures = 1u << 22; // textures built and kept
     static constexpr uint32_t kSharedFlags = kFlagHeightView | kFlagTerrainTextures;
-    static constexpr uint32_t kFlagSuspended = 1u << 31;     // rebuilds and terrain work wait
+    static constexpr uint32_t kFlagSuspended = 1u << 31; // rebuilds and terrain work wait
     static constexpr uint32_t kConstructionFlags = 0x80001038;
 
     // Modes of RebuildGrids.
     static constexpr uint32_t kRebuildFull = 1u << 0;
-    static constexpr uint32_t kRebuildQuiet = 1u << 1;       // no terrain-change notification
+    static constexpr uint32_t kRebuildQuiet = 1u << 1; // no terrain-change notification
     static constexpr uint32_t kRebuildStaySuspended = 1u << 31;
 
     // A world for a level (levelInfo copied) or, with none, an empty one to load into.
@@ -147,10 +147,10 @@ public:
     // started here takes the next effect id).
     void AddRain(int x, int y, int radius, int rise, int full, int fall, int level);
     void AddSnow(int x, int y, int radius, int rise, int full, int fall, int level);
-    void AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency,
-                  int power, CWorldPlayer* owner);
-    void AddMeteorRain(int x, int y, int radius, int rise, int full, int fall, int frequency, int power,
-                       int direction, int elevation, CWorldPlayer* owner);
+    void AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency, int power,
+                  CWorldPlayer* owner);
+    void AddMeteorRain(int x, int y, int radius, int rise, int full, int fall, int frequency, int power, int direction,
+                       int elevation, CWorldPlayer* owner);
     int AddWind(int rise, int full, int fall, int strength, int direction);
     int RemoveCloud(int x, int y);
     void StrikeLightning(int x, int y, int power);
@@ -173,8 +173,8 @@ public:
     std::unique_ptr<IMissionScript> missionScript;
     int32_t worldMapValues[3] = {0, -1, -1};
     uint32_t flags = 0;
-    CTexture* terrainTextures = nullptr;     // owned through ITerrainServices::ReleaseTexture
-    uint8_t terrainTexturesKey[16] = {};     // the terrain key the set was built for
+    CTexture* terrainTextures = nullptr; // owned through ITerrainServices::ReleaseTexture
+    uint8_t terrainTexturesKey[16] = {}; // the terrain key the set was built for
     int32_t waterLevel = 2048;
     int32_t heightScale = 16;
     int32_t margin = 16;

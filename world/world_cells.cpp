@@ -8,10 +8,7 @@
 
 namespace {
 
-bool IsGridCell(int cx, int cy)
-{
-    return cx >= 0 && cy >= 0 && cx < kCellGridSize && cy < kCellGridSize;
-}
+bool IsGridCell(int cx, int cy) { return cx >= 0 && cy >= 0 && cx < kCellGridSize && cy < kCellGridSize; }
 
 void OwnCell(const CGameObject& object, int& cx, int& cy)
 {
@@ -131,8 +128,7 @@ void CWorld::RebuildAfterLoad()
             for (int cy = rect.top >> 2; cy < rect.bottom >> 2; ++cy) {
                 for (int cx = rect.left >> 2; cx < rect.right >> 2; ++cx) {
                     ForEachLiveInCell(cx, cy, [units](CGameObject& object) {
-                        if (IsSuspendedObject(object) ||
-                            IsKind(object.GetClassId(), ClassId::Unit) != units ||
+                        if (IsSuspendedObject(object) || IsKind(object.GetClassId(), ClassId::Unit) != units ||
                             !IsKind(object.GetClassId(), ClassId::MapObject))
                             return;
                         static_cast<CMapObject&>(object).RegisterId();

@@ -87,10 +87,7 @@ int32_t ConsoleLoadGame(const char* name)
     return LoadGame(file.c_str(), 1);
 }
 
-void ConsoleSetTime(int32_t step)
-{
-    SetDayTime(step);
-}
+void ConsoleSetTime(int32_t step) { SetDayTime(step); }
 
 void ConsoleEndMissionButton(int32_t flag)
 {
@@ -111,10 +108,7 @@ void PrintStartingPoints()
     }
 }
 
-void FillLabels(int32_t)
-{
-    FillLabelGridRandom();
-}
+void FillLabels(int32_t) { FillLabelGridRandom(); }
 
 int32_t WorldMargin(int32_t value)
 {
@@ -156,14 +150,14 @@ int RegisterGameConsoleCommands()
 {
     SAutoSaveSettings& autoSave = AutoSaveSettings();
     g_gameCommandsRegistered =
-           CConsoleEntry().MakeIntCommandString(&ConsoleSaveGame, "Game.SaveGame").Register() &&
-           CConsoleEntry().MakeIntCommandString(&ConsoleLoadGame, "Game.LoadGame").Register() &&
-           CConsoleEntry().MakeCommandInt(&ConsoleSetTime, "Game.SetTime").SetRange(0, 255).Register() &&
-           CConsoleEntry().MakeIntVariable(&autoSave.enabled, "Game.UseAutoSave").Register() &&
-           CConsoleEntry().MakeIntVariable(&autoSave.minutes, "Game.AutoSaveTime").Register() &&
-           CConsoleEntry().MakeCommandInt(&ConsoleEndMissionButton, "World.EndMission").Register()
-               ? 1
-               : 0;
+        CConsoleEntry().MakeIntCommandString(&ConsoleSaveGame, "Game.SaveGame").Register() &&
+                CConsoleEntry().MakeIntCommandString(&ConsoleLoadGame, "Game.LoadGame").Register() &&
+                CConsoleEntry().MakeCommandInt(&ConsoleSetTime, "Game.SetTime").SetRange(0, 255).Register() &&
+                CConsoleEntry().MakeIntVariable(&autoSave.enabled, "Game.UseAutoSave").Register() &&
+                CConsoleEntry().MakeIntVariable(&autoSave.minutes, "Game.AutoSaveTime").Register() &&
+                CConsoleEntry().MakeCommandInt(&ConsoleEndMissionButton, "World.EndMission").Register()
+            ? 1
+            : 0;
     return g_gameCommandsRegistered;
 }
 
@@ -174,19 +168,25 @@ int RegisterWorldVariables()
     STerrainThresholds& t = TerrainThresholds();
     auto* initFlags = reinterpret_cast<uint32_t*>(&WorldMapInitFlags());
     return CConsoleEntry().MakeCommand(&PrintStartingPoints, "World.StartingPoints").Register() &&
-           CConsoleEntry().MakeCommandInt(&FillLabels, "Private.Test").Register() &&
-           CConsoleEntry().MakeIntCommandInt(&WorldMargin, "World.Margin").Register() &&
-           CConsoleEntry().MakeIntVariable(&t.joinDiff, "Private.JoinDiff").SetRange(0, 256).Register() &&
-           CConsoleEntry().MakeIntVariable(&t.joinXYDiff, "Private.JoinXYDiff").SetRange(0, 256).Register() &&
-           CConsoleEntry().MakeIntVariable(&t.angleDiff, "Private.AngleDiff").SetRange(0, 256).Register() &&
-           CConsoleEntry().MakeIntVariable(&t.rockAngle, "Private.RockAngle").SetRange(0, 256).Register() &&
-           CConsoleEntry().MakeIntVariable(&t.deepWater, "Private.DeepWater").SetRange(0, 8192).Register() &&
-           CConsoleEntry().MakeIntCommandInt(&HeightScale, "Private.HeightScale").SetRange(0, 32)
-               .SetDefaultArgument(0).Register() &&
-           CConsoleEntry().MakeIntVariable(&PathInfoType(), "Private.InfoType").Register() &&
-           CConsoleEntry().MakeIntCommandInt(&WorldMapFlags, "WorldMap.Flags").SetDefaultArgument(-1).Register() &&
-           CConsoleEntry().MakeIntCommandInt(&WorldMapScaleCommand, "WorldMap.Scale").Register() &&
-           CConsoleEntry().MakeDwordVariable(initFlags, "WorldMap.InitFlags").Register()
+                   CConsoleEntry().MakeCommandInt(&FillLabels, "Private.Test").Register() &&
+                   CConsoleEntry().MakeIntCommandInt(&WorldMargin, "World.Margin").Register() &&
+                   CConsoleEntry().MakeIntVariable(&t.joinDiff, "Private.JoinDiff").SetRange(0, 256).Register() &&
+                   CConsoleEntry().MakeIntVariable(&t.joinXYDiff, "Private.JoinXYDiff").SetRange(0, 256).Register() &&
+                   CConsoleEntry().MakeIntVariable(&t.angleDiff, "Private.AngleDiff").SetRange(0, 256).Register() &&
+                   CConsoleEntry().MakeIntVariable(&t.rockAngle, "Private.RockAngle").SetRange(0, 256).Register() &&
+                   CConsoleEntry().MakeIntVariable(&t.deepWater, "Private.DeepWater").SetRange(0, 8192).Register() &&
+                   CConsoleEntry()
+                       .MakeIntCommandInt(&HeightScale, "Private.HeightScale")
+                       .SetRange(0, 32)
+                       .SetDefaultArgument(0)
+                       .Register() &&
+                   CConsoleEntry().MakeIntVariable(&PathInfoType(), "Private.InfoType").Register() &&
+                   CConsoleEntry()
+                       .MakeIntCommandInt(&WorldMapFlags, "WorldMap.Flags")
+                       .SetDefaultArgument(-1)
+                       .Register() &&
+                   CConsoleEntry().MakeIntCommandInt(&WorldMapScaleCommand, "WorldMap.Scale").Register() &&
+                   CConsoleEntry().MakeDwordVariable(initFlags, "WorldMap.InitFlags").Register()
                ? 1
                : 0;
 }

@@ -3,16 +3,10 @@
 #include "world/game/game_session.h"
 
 namespace {
-SWorldSlots& Worlds()
-{
-    return CurrentGameSession().WorldSlots();
-}
+SWorldSlots& Worlds() { return CurrentGameSession().WorldSlots(); }
 } // namespace
 
-CWorld* GetWorldSlot(int slot)
-{
-    return slot >= 0 && slot < kWorldSlots ? Worlds().slots[slot] : nullptr;
-}
+CWorld* GetWorldSlot(int slot) { return slot >= 0 && slot < kWorldSlots ? Worlds().slots[slot] : nullptr; }
 
 void SetWorldSlot(int slot, CWorld* world)
 {
@@ -20,22 +14,10 @@ void SetWorldSlot(int slot, CWorld* world)
         Worlds().slots[slot] = world;
 }
 
-CWorld* CurrentWorld()
-{
-    return Worlds().current;
-}
+CWorld* CurrentWorld() { return Worlds().current; }
 
-void SetCurrentWorld(CWorld* world)
-{
-    Worlds().current = world;
-}
+void SetCurrentWorld(CWorld* world) { Worlds().current = world; }
 
-CWorld* ViewedWorld()
-{
-    return Worlds().viewed;
-}
+CWorld* ViewedWorld() { return Worlds().viewed; }
 
-void SetViewedWorld(CWorld* world)
-{
-    Worlds().viewed = world;
-}
+void SetViewedWorld(CWorld* world) { Worlds().viewed = world; }

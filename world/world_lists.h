@@ -18,8 +18,7 @@ struct SScheduledAction {
     int32_t delay = 0;
 };
 
-class CScheduledActionList : public CDynArray<SScheduledAction> {
-};
+class CScheduledActionList : public CDynArray<SScheduledAction> {};
 
 // Markers by id. The value packs the point relative to the world's left and top: bits 0-7 x,
 // bits 8-15 y, bit 16 a layer flag, bits 17-28 a 12-bit value. Ids hash into 17 buckets by
@@ -31,8 +30,8 @@ public:
 
     static uint32_t Pack(int dx, int dy, int layerFlag, int value)
     {
-        return static_cast<uint32_t>(dy & 0xFF) << 8 | static_cast<uint32_t>(dx & 0xFF) |
-               (layerFlag ? 1u : 0u) << 16 | (static_cast<uint32_t>(value) & 0xFFF) << 17;
+        return static_cast<uint32_t>(dy & 0xFF) << 8 | static_cast<uint32_t>(dx & 0xFF) | (layerFlag ? 1u : 0u) << 16 |
+               (static_cast<uint32_t>(value) & 0xFFF) << 17;
     }
 
     // Replaces the value of an existing id or inserts the id.

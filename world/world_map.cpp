@@ -40,10 +40,7 @@ constexpr int kMaxScale = 4;
 
 constexpr int kSideColumns[9] = {0, 0, 1, 0, 2, 0, 0, 1, 2};
 
-int LargestPowerOfTwoAtMost(int k)
-{
-    return k < 1 ? 1 : static_cast<int>(std::bit_floor(static_cast<unsigned>(k)));
-}
+int LargestPowerOfTwoAtMost(int k) { return k < 1 ? 1 : static_cast<int>(std::bit_floor(static_cast<unsigned>(k))); }
 
 uint32_t Lighten(uint32_t c)
 {
@@ -99,20 +96,14 @@ uint16_t IWorldMapHost::PlayerMask(CPlayer& player, int which)
     return which == 0 ? facts.bit : which == 1 ? facts.allyMask : 0;
 }
 
-CWorldMap& WorldMap()
-{
-    return CurrentGameSession().WorldMap();
-}
+CWorldMap& WorldMap() { return CurrentGameSession().WorldMap(); }
 
 bool CWorldMap::Ready() const
 {
     return m_attached && m_shownWorld != nullptr && m_mapPlayer != nullptr && !m_pixels.empty();
 }
 
-int CWorldMap::Scale() const
-{
-    return m_shownWorld != nullptr ? m_shownWorld->worldMapValues[0] : 0;
-}
+int CWorldMap::Scale() const { return m_shownWorld != nullptr ? m_shownWorld->worldMapValues[0] : 0; }
 
 uint32_t* CWorldMap::Pixel(int group, int px, int py)
 {
@@ -212,10 +203,7 @@ int CWorldMap::AttachWorldMap()
     return 1;
 }
 
-void CWorldMap::DetachWorldMap()
-{
-    m_attached = false;
-}
+void CWorldMap::DetachWorldMap() { m_attached = false; }
 
 void CWorldMap::StoreScrollPositions(CWorld* world)
 {
@@ -537,12 +525,14 @@ uint32_t CWorldMap::TileColour(const CWorld& world, int x, int y, int layer, int
             sum.Add(liquid > 1 ? m_legend[1015] : m_legend[offset + MapLegend::kWater + std::min((v - t) / band, 127)]);
         } else {
             const int j = (t - world.waterLevel) / band;
-            sum.Add(j < 0 ? m_legend[offset + MapLegend::kBelowBase + std::min(-j, 127)] : m_legend[offset + std::min(j, 127)]);
+            sum.Add(j < 0 ? m_legend[offset + MapLegend::kBelowBase + std::min(-j, 127)]
+                          : m_legend[offset + std::min(j, 127)]);
         }
         break;
     }
     case 4:
-        sum.Add(water ? m_legend[MapLegend::kLiquid + liquid] : m_legend[MapLegend::kTerrainType + (p.terrainKind[i] & 7)]);
+        sum.Add(water ? m_legend[MapLegend::kLiquid + liquid]
+                      : m_legend[MapLegend::kTerrainType + (p.terrainKind[i] & 7)]);
         break;
     case 5:
         sum.Add(m_legend[(p.tileWord[i] & TileWord::kTunnel) ? MapLegend::kTunnelFloor : MapLegend::kNoTunnelFloor]);
@@ -552,8 +542,9 @@ uint32_t CWorldMap::TileColour(const CWorld& world, int x, int y, int layer, int
     }
     if (resources) {
         if (mode == 0) {
-            sum.Add(water ? m_legend[MapLegend::kLiquid + liquid]
-                          : resource == 0 ? m_legend[MapLegend::kNoResource] : m_legend[MapLegend::kResources + resource / 2]);
+            sum.Add(water           ? m_legend[MapLegend::kLiquid + liquid]
+                    : resource == 0 ? m_legend[MapLegend::kNoResource]
+                                    : m_legend[MapLegend::kResources + resource / 2]);
         } else if (resource > kResourceOverlayThreshold) {
             sum.Add(m_legend[MapLegend::kResources + resource / 2]);
         }
@@ -576,7 +567,8 @@ int CWorldMap::UpdateWorldMapAt(int kinds, int x, int y, int layer)
         return 0;
     // A change counts only when the picture shows what changed.
     const bool shown = ((kinds & 1) && (mode == 1 || mode == 5)) || ((kinds & 2) && (mode == 2 || mode == 3)) ||
-                       ((kinds & 4) && resources) || ((kinds & 8) && mode == 4) || ((kinds & 2) && resources && mode == 0);
+                       ((kinds & 4) && resources) || ((kinds & 8) && mode == 4) ||
+                       ((kinds & 2) && resources && mode == 0);
     if (!shown)
         return 0;
     int x0, y0, x1, y1;
@@ -780,7 +772,8 @@ void CWorldMap::UpdateViewFrame()
     const bool shown = m_host->TerrainViewRect(*m_shownWorld, &r);
     if (shown) {
         const STileRect& w = m_shownWorld->rect;
-        r = {std::max(r.left, w.left), std::max(r.top, w.top), std::min(r.right, w.right), std::min(r.bottom, w.bottom)};
+        r = {std::max(r.left, w.left), std::max(r.top, w.top), std::min(r.right, w.right),
+             std::min(r.bottom, w.bottom)};
     }
     if (m_hasViewFrame) {
         for (int y = m_viewFrame.top; y < m_viewFrame.bottom; ++y)
@@ -858,7 +851,8 @@ void CWorldMap::DrawSigns(bool perTick)
         SMapSign& sign = w.signs[i];
         if (m_signImages.empty())
             break;
-        const SMapImage& image = m_signImages[static_cast<size_t>(std::clamp(sign.image, 0, int(m_signImages.size()) - 1))];
+        const SMapImage& image =
+            m_signImages[static_cast<size_t>(std::clamp(sign.image, 0, int(m_signImages.size()) - 1))];
         const int n = std::max(image.width, 1);
         const int k = std::max(image.height / n, 1);
         const int e = sign.step;
@@ -973,9 +967,13 @@ void CWorldMap::AnimateWorldMapSigns(int full, int force)
         bool due = false;
         for (int32_t i = w.signs.GetCount() - 1; i >= 0; --i) {
             const SMapSign& sign = w.signs[i];
-            const int period = m_signImages.empty()
-                                   ? 1
-                                   : std::max(m_signImages[static_cast<size_t>(std::clamp(sign.image, 0, int(m_signImages.size()) - 1))].period, 1);
+            const int period =
+                m_signImages.empty()
+                    ? 1
+                    : std::max(
+                          m_signImages[static_cast<size_t>(std::clamp(sign.image, 0, int(m_signImages.size()) - 1))]
+                              .period,
+                          1);
             if (tick % static_cast<uint32_t>(period) != 0)
                 continue;
             due = true;
@@ -1016,9 +1014,7 @@ void CWorldMap::MovePixels(int group, int dx, int dy)
     // pixels with no source keep what they had until the strips are redrawn.
     const int picture = m_side * kMapImageSide;
     std::vector<uint32_t> row(static_cast<size_t>(picture));
-    auto rowSegment = [&](int py, int column) {
-        return Pixel(group, column * kMapImageSide, py);
-    };
+    auto rowSegment = [&](int py, int column) { return Pixel(group, column * kMapImageSide, py); };
     for (int i = 0; i < picture; ++i) {
         const int py = dy >= 0 ? i : picture - 1 - i;
         const int sy = py + dy;
@@ -1170,7 +1166,4 @@ void IWorldMapServices::LoadState(CStream& s)
     ReadObjectLink(&s, &link);
 }
 
-int32_t WorldMapScaleCommand(int32_t steps)
-{
-    return WorldMap().ScaleCommand(steps);
-}
+int32_t WorldMapScaleCommand(int32_t steps) { return WorldMap().ScaleCommand(steps); }

@@ -29,7 +29,7 @@ class CWorld;
 struct SMapImage {
     int32_t width = 0;
     int32_t height = 0;
-    int32_t hotX = 0;   // the image's hot spot
+    int32_t hotX = 0; // the image's hot spot
     int32_t hotY = 0;
     int32_t period = 1; // ticks per animation step
     bool pingPong = false;
@@ -165,7 +165,9 @@ public:
     // The 32-bit value of side colour 0..15 from the side colour picture; 0 when unknown.
     uint32_t SideColour(int index) const
     {
-        return index >= 0 && static_cast<size_t>(index) < m_sideColours.size() ? m_sideColours[static_cast<size_t>(index)] & 0x00FFFFFFu : 0;
+        return index >= 0 && static_cast<size_t>(index) < m_sideColours.size()
+                   ? m_sideColours[static_cast<size_t>(index)] & 0x00FFFFFFu
+                   : 0;
     }
     uint32_t Legend(int entry) const { return m_legend[entry]; }
     uint32_t PixelAt(int group, int px, int py) const;
@@ -242,7 +244,7 @@ private:
     CPlayer* m_mapPlayer = nullptr;
     const CTexture* m_colourImage = nullptr; // not held: the world holds it
     int m_side = 0;
-    int m_width = 0;  // element client size
+    int m_width = 0; // element client size
     int m_height = 0;
     std::vector<uint32_t> m_pixels;
     std::vector<uint8_t> m_changed;

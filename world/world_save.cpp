@@ -440,7 +440,8 @@ int CWorld::LoadState(CStream& s)
     ReadValue(s, flags);
     if (!LoadArray(s, signs))
         s.SetError(kStreamRefused);
-    for (int32_t* v : {&waterLevel, &heightScale, &margin, &editorValues[0], &editorValues[1], &tickCount, &landModified})
+    for (int32_t* v :
+         {&waterLevel, &heightScale, &margin, &editorValues[0], &editorValues[1], &tickCount, &landModified})
         *v = ReadI32(s);
     s.Read(wind, sizeof wind);
     IWorldWeather none;

@@ -46,19 +46,13 @@ IMapObjectServices g_objects;
 
 SWorldServices Defaults()
 {
-    return {&g_missionScripts, &g_weather, &g_terrain, &g_worldMap,
-            &g_pathSectors, &g_progress, &g_players, &g_editor, &g_objects};
+    return {&g_missionScripts, &g_weather, &g_terrain, &g_worldMap, &g_pathSectors,
+            &g_progress,       &g_players, &g_editor,  &g_objects};
 }
 
 SWorldServices g_services = Defaults();
 } // namespace
 
-SWorldServices& WorldServices()
-{
-    return g_services;
-}
+SWorldServices& WorldServices() { return g_services; }
 
-void ResetWorldServices()
-{
-    g_services = Defaults();
-}
+void ResetWorldServices() { g_services = Defaults(); }

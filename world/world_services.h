@@ -44,10 +44,7 @@ public:
     virtual void EnableEndMissionButton(int /*show*/) {}
     // The playable rectangle the mission script set {left, top, right, bottom} in tiles; all 0
     // while it set none.
-    virtual void GetGameRect(int32_t rect[4])
-    {
-        rect[0] = rect[1] = rect[2] = rect[3] = 0;
-    }
+    virtual void GetGameRect(int32_t rect[4]) { rect[0] = rect[1] = rect[2] = rect[3] = 0; }
     // The mission's flags word: bit 2 (4) silences the voices of units, bit 3 (8) the talk
     // messages of the players.
     virtual uint32_t GetFlags() { return 0; }
@@ -76,28 +73,24 @@ public:
     virtual bool IsActive() { return false; }
     virtual bool IsSecondActive() { return false; }
     // The effects that mission scripts start (positions and radii in tiles).
-    virtual void AddRain(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/,
-                         int /*level*/, int /*id*/)
+    virtual void AddRain(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/, int /*level*/,
+                         int /*id*/)
     {
     }
-    virtual void AddSnow(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/,
-                         int /*level*/)
+    virtual void AddSnow(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/, int /*level*/)
     {
     }
     virtual void AddStorm(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/,
                           int /*rainLevel*/, int /*frequency*/, int /*power*/, CWorldPlayer* /*owner*/)
     {
     }
-    virtual void AddMeteorRain(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/,
-                               int /*fall*/, int /*frequency*/, int /*power*/, int /*direction*/,
-                               int /*elevation*/, CWorldPlayer* /*owner*/)
+    virtual void AddMeteorRain(int /*x*/, int /*y*/, int /*radius*/, int /*rise*/, int /*full*/, int /*fall*/,
+                               int /*frequency*/, int /*power*/, int /*direction*/, int /*elevation*/,
+                               CWorldPlayer* /*owner*/)
     {
     }
     // The number of wind effects after adding.
-    virtual int AddWind(int /*rise*/, int /*full*/, int /*fall*/, int /*strength*/, int /*direction*/)
-    {
-        return 0;
-    }
+    virtual int AddWind(int /*rise*/, int /*full*/, int /*fall*/, int /*strength*/, int /*direction*/) { return 0; }
     // Non-zero when a cloud was shortened.
     virtual int RemoveCloud(int /*x*/, int /*y*/) { return 0; }
     virtual void StrikeLightning(int /*x*/, int /*y*/, int /*power*/) {}
@@ -254,15 +247,15 @@ public:
     // Launches a ballistic fragment (made from a template, not yet placed) from a position.
     virtual void LaunchFragment(CGameObject& /*fragment*/, const SMapPosition& /*position*/, int /*heading*/) {}
     // Creates an artefact from its template at a tile for a player.
-    virtual void CreateArtefact(int32_t /*templateRef*/, int /*x*/, int /*y*/, int /*layer*/,
-                                int /*value*/, int /*player*/)
+    virtual void CreateArtefact(int32_t /*templateRef*/, int /*x*/, int /*y*/, int /*layer*/, int /*value*/,
+                                int /*player*/)
     {
     }
     // Passive pieces in the lines of levels: a corner or edge piece placed with its quarter (the
     // piece state), and the keyword line of a passive object with one of its own (its tiles less
     // the origin); false when the object has none.
-    virtual void PlacePieceWithState(CGameObject& /*piece*/, int /*x*/, int /*y*/, int /*layer*/,
-                                     int /*heading*/, int /*state*/)
+    virtual void PlacePieceWithState(CGameObject& /*piece*/, int /*x*/, int /*y*/, int /*layer*/, int /*heading*/,
+                                     int /*state*/)
     {
     }
     virtual bool WritePieceLine(CGameObject& /*object*/, int /*originX*/, int /*originY*/, std::string* /*out*/)

@@ -60,9 +60,7 @@ int CWorld::Tick(uint32_t tickFlags)
                     static_cast<CMapObject&>(object).BeginSightPass(fullRefresh);
             });
         }
-        ForEachTickedObject(rect, [tickFlags](CGameObject& object) {
-            object.Tick(tickFlags);
-        });
+        ForEachTickedObject(rect, [tickFlags](CGameObject& object) { object.Tick(tickFlags); });
     }
     if (weather)
         weather->Tick(tickFlags);
@@ -89,8 +87,7 @@ void CWorld::RunScheduledActions()
         }
         const SScheduledAction due = action;
         scheduledActions.RemoveAt(i);
-        WorldServices().objects->CreateArtefact(due.templateRef, due.x, due.y, due.layer, due.value,
-                                                due.player);
+        WorldServices().objects->CreateArtefact(due.templateRef, due.x, due.y, due.layer, due.value, due.player);
     }
 }
 
@@ -179,8 +176,8 @@ void CWorld::AddSnow(int x, int y, int radius, int rise, int full, int fall, int
         weather->AddSnow(x, y, radius, rise, full, fall, level);
 }
 
-void CWorld::AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency,
-                      int power, CWorldPlayer* owner)
+void CWorld::AddStorm(int x, int y, int radius, int rise, int full, int fall, int rainLevel, int frequency, int power,
+                      CWorldPlayer* owner)
 {
     if (weather)
         weather->AddStorm(x, y, radius, rise, full, fall, rainLevel, frequency, power, owner);
@@ -198,10 +195,7 @@ int CWorld::AddWind(int rise, int full, int fall, int strength, int direction)
     return weather ? weather->AddWind(rise, full, fall, strength, direction) : 0;
 }
 
-int CWorld::RemoveCloud(int x, int y)
-{
-    return weather ? weather->RemoveCloud(x, y) : 0;
-}
+int CWorld::RemoveCloud(int x, int y) { return weather ? weather->RemoveCloud(x, y) : 0; }
 
 void CWorld::StrikeLightning(int x, int y, int power)
 {

@@ -52,7 +52,8 @@ bool ShowFirstScreen(const char* level)
     const float ahead = length > 0.0f ? kAhead / length : 0.0f;
     camera->MoveTo(startX + dx * ahead, startY + dy * ahead, 1);
     CCameraSystem& cameras = Cameras();
-    cameras.SetViewCamera(-1.0f, -1.0f, cameras.ZoomTop(), alpha, cameras.settings.viewAngleMax, viewport->viewIndex, 1);
+    cameras.SetViewCamera(-1.0f, -1.0f, cameras.ZoomTop(), alpha, cameras.settings.viewAngleMax, viewport->viewIndex,
+                          1);
     cameras.ActivateView(viewport->viewIndex);
     return true;
 }

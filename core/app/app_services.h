@@ -14,8 +14,8 @@ class IWindowSystem;
 struct SDeviceSummary {
     ERendererType type = ERendererType::None;
     bool fullScreen = false;
-    intptr_t monitor = 0;     // 0: no particular monitor
-    int width = 0;            // the current mode
+    intptr_t monitor = 0; // 0: no particular monitor
+    int width = 0;        // the current mode
     int height = 0;
 };
 
@@ -100,7 +100,9 @@ class ISoundEngine {
 public:
     virtual ~ISoundEngine() = default;
     virtual void StartSoundEngine(uint32_t /*frequency*/, uint32_t /*device*/, uint32_t /*hardwareChannels*/,
-                                  uint32_t /*softwareChannels*/) {}
+                                  uint32_t /*softwareChannels*/)
+    {
+    }
     virtual void StopSoundEngine() {}
     virtual void UpdateAmbientSounds() {}
 };

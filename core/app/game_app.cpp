@@ -29,10 +29,7 @@ CGamePacing* g_pacing = nullptr;
 // The running program's world layer, for "AI.local".
 IWorldLayer* g_world = nullptr;
 
-int32_t TakeControlCommand(int32_t index)
-{
-    return g_world != nullptr ? g_world->TakeControl(index) : 0;
-}
+int32_t TakeControlCommand(int32_t index) { return g_world != nullptr ? g_world->TakeControl(index) : 0; }
 
 void GameRateCommand(uint32_t rate)
 {
@@ -226,7 +223,8 @@ void CGameApp::RefuseInstallation(const std::string& why)
     m_outcome = EAppOutcome::NotInstalled;
     if (m_splash)
         m_splash->Hide();
-    m_window.ShowMessageBox(ResourceText(8000, "Torvane isn't properly installed.\nPlease reinstall program.") + "\n" + why,
+    m_window.ShowMessageBox(ResourceText(8000, "Torvane isn't properly installed.\nPlease reinstall program.") + "\n" +
+                                why,
                             ResourceText(8001, "Error"), EMessageBoxIcon::Error);
 }
 
@@ -377,8 +375,7 @@ bool CGameApp::StartSound(const SSoundSettings& sound)
 {
     if (sound.type == 0)
         return false;
-    m_services.sound->StartSoundEngine(sound.frequency, sound.type - 1, sound.hardwareChannels,
-                                       sound.softwareChannels);
+    m_services.sound->StartSoundEngine(sound.frequency, sound.type - 1, sound.hardwareChannels, sound.softwareChannels);
     return true;
 }
 
@@ -438,8 +435,8 @@ void CGameApp::HandOverToSetup()
     if (started)
         Report("Torvane has no usable display device; the setup program " + setup + " was started to choose one.");
     else
-        Report("Torvane cannot open a display device: none is set up for it to use, and the setup program " +
-               setup + " that chooses one could not be started.");
+        Report("Torvane cannot open a display device: none is set up for it to use, and the setup program " + setup +
+               " that chooses one could not be started.");
 }
 
 void CGameApp::Teardown(bool fullScreenKept, bool soundStarted)

@@ -56,12 +56,12 @@ struct SAppEnvironment {
 // with 1, after one line on the terminal that says why.
 enum class EAppOutcome {
     NotRun,
-    SecondInstance,   // another instance holds the lock
-    NotInstalled,     // data path or archives missing
+    SecondInstance, // another instance holds the lock
+    NotInstalled,   // data path or archives missing
     NoMMX,
-    NoDisplayDevice,  // handed over to the setup program
-    SceneFailed,      // the renderer could not be opened
-    Quit,             // the frame loop ended
+    NoDisplayDevice, // handed over to the setup program
+    SceneFailed,     // the renderer could not be opened
+    Quit,            // the frame loop ended
 };
 
 class CGameApp : private IGameLoopHooks {

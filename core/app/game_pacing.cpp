@@ -6,22 +6,13 @@ constexpr uint64_t kNsPerMs = 1'000'000;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 
 // Whole milliseconds from now to t, negative when t has passed (truncated toward zero).
-int64_t MsUntil(uint64_t t, uint64_t now)
-{
-    return int64_t(t - now) / int64_t(kNsPerMs);
-}
+int64_t MsUntil(uint64_t t, uint64_t now) { return int64_t(t - now) / int64_t(kNsPerMs); }
 
-bool InRange(int64_t v)
-{
-    return v >= CGamePacing::kMinRate && v <= CGamePacing::kMaxRate;
-}
+bool InRange(int64_t v) { return v >= CGamePacing::kMinRate && v <= CGamePacing::kMaxRate; }
 
 } // namespace
 
-CGamePacing::CGamePacing(IGameLoopHooks& hooks, IClock& clock)
-    : m_hooks(hooks), m_clock(clock), m_monitor(clock)
-{
-}
+CGamePacing::CGamePacing(IGameLoopHooks& hooks, IClock& clock) : m_hooks(hooks), m_clock(clock), m_monitor(clock) {}
 
 CGamePacing::~CGamePacing()
 {
@@ -169,10 +160,7 @@ void CGamePacing::SetGraphRates(uint32_t rate, uint32_t minimumRate)
     m_longestFrame = kNsPerSecond / minimumRate;
 }
 
-void CGamePacing::SetFrameLockstep(bool on)
-{
-    m_longestFrame = on ? 0 : kNsPerSecond / m_graphMinRate.load();
-}
+void CGamePacing::SetFrameLockstep(bool on) { m_longestFrame = on ? 0 : kNsPerSecond / m_graphMinRate.load(); }
 
 uint64_t CGamePacing::AdjustTickPeriod(int32_t deltaPerMille, int32_t limitPerMille)
 {
@@ -286,8 +274,7 @@ void CGamePacing::GameThreadMain()
             // due, so catching up never starves the drawing.
             m_monitor.Wait(lock, [&] {
                 return m_stop || (m_frameSemaphore > 0 &&
-                                  (!frameOverdue || !m_renderLoopRunning.load() ||
-                                   m_frameCounter.load() != lastFrame));
+                                  (!frameOverdue || !m_renderLoopRunning.load() || m_frameCounter.load() != lastFrame));
             });
             if (m_stop)
                 break;

@@ -4,10 +4,7 @@
 
 namespace {
 
-uint32_t U16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
+uint32_t U16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
 uint32_t U32(const uint8_t* p)
 {

@@ -51,8 +51,10 @@ CConsole::CConsole()
     // The built-in commands go straight into the list: nothing can be registered before them.
     m_entries.push_back(std::make_unique<CConsoleEntry>(
         CConsoleEntry().MakeCommandStringCtx(&HelpCommand, this, "Console.Help").SetDefaultText("")));
-    m_entries.push_back(std::make_unique<CConsoleEntry>(CConsoleEntry().MakeIntCommandStringCtx(&ListCommand, this, "Console.List")));
-    m_entries.push_back(std::make_unique<CConsoleEntry>(CConsoleEntry().MakeIntCommandStringCtx(&DeleteCommand, this, "Console.Delete")));
+    m_entries.push_back(
+        std::make_unique<CConsoleEntry>(CConsoleEntry().MakeIntCommandStringCtx(&ListCommand, this, "Console.List")));
+    m_entries.push_back(std::make_unique<CConsoleEntry>(
+        CConsoleEntry().MakeIntCommandStringCtx(&DeleteCommand, this, "Console.Delete")));
     for (auto& entry : m_entries)
         entry->m_console = this;
 }

@@ -19,11 +19,18 @@ public:
 
     int64_t NextInteger(EFormatSize size, bool isSigned) override
     {
-        return TakeContext() ? static_cast<int64_t>(reinterpret_cast<intptr_t>(m_context)) : m_rest.NextInteger(size, isSigned);
+        return TakeContext() ? static_cast<int64_t>(reinterpret_cast<intptr_t>(m_context))
+                             : m_rest.NextInteger(size, isSigned);
     }
     double NextDouble() override { return TakeContext() ? 0.0 : m_rest.NextDouble(); }
-    const char* NextNarrowText() override { return TakeContext() ? static_cast<const char*>(m_context) : m_rest.NextNarrowText(); }
-    const char16_t* NextWideText() override { return TakeContext() ? static_cast<const char16_t*>(m_context) : m_rest.NextWideText(); }
+    const char* NextNarrowText() override
+    {
+        return TakeContext() ? static_cast<const char*>(m_context) : m_rest.NextNarrowText();
+    }
+    const char16_t* NextWideText() override
+    {
+        return TakeContext() ? static_cast<const char16_t*>(m_context) : m_rest.NextWideText();
+    }
     const void* NextPointer() override { return TakeContext() ? m_context : m_rest.NextPointer(); }
     void Rewind() override
     {
@@ -58,12 +65,18 @@ void CutName(CRefString& name)
 const char* ConsoleTypeName(uint32_t type)
 {
     switch (type) {
-    case eConsoleVoid: return "void";
-    case eConsoleInt: return "int";
-    case eConsoleDword: return "DWORD";
-    case eConsoleFloat: return "float";
-    case eConsoleText: return "LPCTSTR";
-    default: return "";
+    case eConsoleVoid:
+        return "void";
+    case eConsoleInt:
+        return "int";
+    case eConsoleDword:
+        return "DWORD";
+    case eConsoleFloat:
+        return "float";
+    case eConsoleText:
+        return "LPCTSTR";
+    default:
+        return "";
     }
 }
 
@@ -109,15 +122,15 @@ void CConsoleEntry::SetNaturalBounds()
     }
 }
 
-#define CONSOLE_MAKER(Name, TargetType, flags, assign)                        \
-    CConsoleEntry& CConsoleEntry::Name(TargetType target, const char* nameFormat, ...) \
-    {                                                                          \
-        va_list args;                                                          \
-        va_start(args, nameFormat);                                            \
-        Make(flags, nameFormat, args);                                         \
-        va_end(args);                                                          \
-        assign;                                                                \
-        return *this;                                                          \
+#define CONSOLE_MAKER(Name, TargetType, flags, assign)                                                                 \
+    CConsoleEntry& CConsoleEntry::Name(TargetType target, const char* nameFormat, ...)                                 \
+    {                                                                                                                  \
+        va_list args;                                                                                                  \
+        va_start(args, nameFormat);                                                                                    \
+        Make(flags, nameFormat, args);                                                                                 \
+        va_end(args);                                                                                                  \
+        assign;                                                                                                        \
+        return *this;                                                                                                  \
     }
 
 CONSOLE_MAKER(MakeIntVariable, int32_t*, 0x002, m_target = target)
@@ -133,7 +146,8 @@ CONSOLE_MAKER(MakeIntCommandString, IntHandlerText, 0x825, (m_handler.it = targe
 
 #undef CONSOLE_MAKER
 
-CConsoleEntry& CConsoleEntry::MakeIntCommandStringCtx(IntHandlerTextCtx handler, void* context, const char* nameFormat, ...)
+CConsoleEntry& CConsoleEntry::MakeIntCommandStringCtx(IntHandlerTextCtx handler, void* context, const char* nameFormat,
+                                                      ...)
 {
     va_list args;
     va_start(args, nameFormat);
@@ -248,10 +262,7 @@ int CConsoleEntry::Register() const { return Register(Console()); }
 
 int CConsoleEntry::Register(CConsole& console) const { return console.Register(*this); }
 
-int CConsoleEntry::Print(const char* text) const
-{
-    return m_console != nullptr ? m_console->PrintF("%s", text) : 0;
-}
+int CConsoleEntry::Print(const char* text) const { return m_console != nullptr ? m_console->PrintF("%s", text) : 0; }
 
 int CConsoleEntry::ConvertArgument(const char* text, UConsoleValue* out) const
 {
@@ -286,11 +297,21 @@ int CConsoleEntry::ConvertArgument(const char* text, UConsoleValue* out) const
 void CConsoleEntry::FormatValue(CRefString& out, uint32_t type, UConsoleValue value)
 {
     switch (type) {
-    case eConsoleInt: out.Format("%i", value.i); break;
-    case eConsoleDword: out.Format("%u", value.u); break;
-    case eConsoleFloat: out.Format("%f", static_cast<double>(value.f)); break;
-    case eConsoleText: out.Format("\"%s\"", value.text != nullptr ? value.text : ""); break;
-    default: out.Empty(); break;
+    case eConsoleInt:
+        out.Format("%i", value.i);
+        break;
+    case eConsoleDword:
+        out.Format("%u", value.u);
+        break;
+    case eConsoleFloat:
+        out.Format("%f", static_cast<double>(value.f));
+        break;
+    case eConsoleText:
+        out.Format("\"%s\"", value.text != nullptr ? value.text : "");
+        break;
+    default:
+        out.Empty();
+        break;
     }
 }
 
@@ -331,16 +352,35 @@ int CConsoleEntry::Invoke(const char* argument) const
     if (IsCommand()) {
         UConsoleValue result{};
         switch (m_handlerKind) {
-        case EHandler::Void: m_handler.v(); break;
-        case EHandler::Int: m_handler.i(value.i); break;
-        case EHandler::Dword: m_handler.d(value.u); break;
-        case EHandler::Text: m_handler.t(value.text); break;
-        case EHandler::IntVoid: result.i = m_handler.iv(); break;
-        case EHandler::IntInt: result.i = m_handler.ii(value.i); break;
-        case EHandler::IntText: result.i = m_handler.it(value.text); break;
-        case EHandler::IntTextCtx: result.i = m_handler.itc(m_context, value.text); break;
-        case EHandler::VoidTextCtx: m_handler.vtc(m_context, value.text); break;
-        case EHandler::None: break;
+        case EHandler::Void:
+            m_handler.v();
+            break;
+        case EHandler::Int:
+            m_handler.i(value.i);
+            break;
+        case EHandler::Dword:
+            m_handler.d(value.u);
+            break;
+        case EHandler::Text:
+            m_handler.t(value.text);
+            break;
+        case EHandler::IntVoid:
+            result.i = m_handler.iv();
+            break;
+        case EHandler::IntInt:
+            result.i = m_handler.ii(value.i);
+            break;
+        case EHandler::IntText:
+            result.i = m_handler.it(value.text);
+            break;
+        case EHandler::IntTextCtx:
+            result.i = m_handler.itc(m_context, value.text);
+            break;
+        case EHandler::VoidTextCtx:
+            m_handler.vtc(m_context, value.text);
+            break;
+        case EHandler::None:
+            break;
         }
         line = m_name;
         line += "(";

@@ -54,15 +54,22 @@ public:
     // Makers: the name is formatted from nameFormat and the arguments after the target (at most
     // 259 characters); help is emptied and the bounds are the natural bounds of the type.
     CConsoleEntry& MakeIntVariable(int32_t* target, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
-    CConsoleEntry& MakeDwordVariable(uint32_t* target, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
+    CConsoleEntry& MakeDwordVariable(uint32_t* target, const char* nameFormat, ...)
+        __attribute__((format(printf, 3, 4)));
     CConsoleEntry& MakeFloatVariable(float* target, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
     CConsoleEntry& MakeCommand(Handler handler, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
-    CConsoleEntry& MakeCommandInt(HandlerInt handler, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
-    CConsoleEntry& MakeCommandDword(HandlerDword handler, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
-    CConsoleEntry& MakeCommandString(HandlerText handler, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
-    CConsoleEntry& MakeIntCommand(IntHandler handler, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
-    CConsoleEntry& MakeIntCommandInt(IntHandlerInt handler, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
-    CConsoleEntry& MakeIntCommandString(IntHandlerText handler, const char* nameFormat, ...) __attribute__((format(printf, 3, 4)));
+    CConsoleEntry& MakeCommandInt(HandlerInt handler, const char* nameFormat, ...)
+        __attribute__((format(printf, 3, 4)));
+    CConsoleEntry& MakeCommandDword(HandlerDword handler, const char* nameFormat, ...)
+        __attribute__((format(printf, 3, 4)));
+    CConsoleEntry& MakeCommandString(HandlerText handler, const char* nameFormat, ...)
+        __attribute__((format(printf, 3, 4)));
+    CConsoleEntry& MakeIntCommand(IntHandler handler, const char* nameFormat, ...)
+        __attribute__((format(printf, 3, 4)));
+    CConsoleEntry& MakeIntCommandInt(IntHandlerInt handler, const char* nameFormat, ...)
+        __attribute__((format(printf, 3, 4)));
+    CConsoleEntry& MakeIntCommandString(IntHandlerText handler, const char* nameFormat, ...)
+        __attribute__((format(printf, 3, 4)));
     // The context is passed first to the handler and is also the first argument of the name
     // format (e.g. "Player%p.Info"); further format arguments follow it.
     CConsoleEntry& MakeIntCommandStringCtx(IntHandlerTextCtx handler, void* context, const char* nameFormat, ...);
@@ -106,7 +113,16 @@ private:
     friend class CConsole;
 
     enum class EHandler : uint8_t {
-        None, Void, Int, Dword, Text, IntVoid, IntInt, IntText, IntTextCtx, VoidTextCtx,
+        None,
+        Void,
+        Int,
+        Dword,
+        Text,
+        IntVoid,
+        IntInt,
+        IntText,
+        IntTextCtx,
+        VoidTextCtx,
     };
 
     void Make(uint32_t flags, const char* nameFormat, va_list args);

@@ -17,9 +17,9 @@ int CConsole::ScheduleCommand(uint32_t start, int32_t period, int32_t count, int
     m_lastScheduled = start;
     auto* record = new CScheduledCommand(start, period, count, command);
     // After every record with the same or an earlier tick, so equal ticks keep their order.
-    CScheduledCommand** at = std::upper_bound(
-        m_scheduled.begin(), m_scheduled.end(), start,
-        [](uint32_t tick, const CScheduledCommand* r) { return tick < r->m_start; });
+    CScheduledCommand** at =
+        std::upper_bound(m_scheduled.begin(), m_scheduled.end(), start,
+                         [](uint32_t tick, const CScheduledCommand* r) { return tick < r->m_start; });
     m_scheduled.InsertAt(static_cast<int32_t>(at - m_scheduled.begin()), record);
     record->Release(); // the list holds it
     return 1;

@@ -13,8 +13,8 @@ public:
     {
     }
 
-    uint32_t m_start;  // the console tick at which it runs
-    int32_t m_period;  // ticks between runs; 0 = once
-    int32_t m_count;   // runs in all; 0 = without end
+    uint32_t m_start; // the console tick at which it runs
+    int32_t m_period; // ticks between runs; 0 = once
+    int32_t m_count;  // runs in all; 0 = without end
     CRefString m_command;
 };

@@ -30,7 +30,7 @@ int SaveArrayElement(CStream& stream, const T& element)
         return WriteWString(stream, element);
     else if constexpr (std::is_base_of_v<CSerializable, T>)
         return const_cast<T&>(element).Save(&stream) != 0 && stream.IsGood() ? 1 : 0;
-    else if constexpr (requires(CStream& s) { element.Save(s); })
+    else if constexpr (requires(CStream & s) { element.Save(s); })
         return element.Save(stream) != 0 && stream.IsGood() ? 1 : 0;
     else {
         static_assert(std::is_trivially_copyable_v<T>, "no stream form for this element kind");
@@ -47,7 +47,7 @@ int LoadArrayElement(CStream& stream, T& element)
         return ReadWString(stream, element);
     else if constexpr (std::is_base_of_v<CSerializable, T>)
         return element.Load(&stream) != 0 && stream.IsGood() ? 1 : 0;
-    else if constexpr (requires(CStream& s) { element.Load(s); })
+    else if constexpr (requires(CStream & s) { element.Load(s); })
         return element.Load(stream) != 0 && stream.IsGood() ? 1 : 0;
     else {
         static_assert(std::is_trivially_copyable_v<T>, "no stream form for this element kind");

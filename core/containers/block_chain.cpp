@@ -4,7 +4,8 @@
 
 void* AllocChainBlock(void** head, int32_t count, size_t size)
 {
-    auto* block = static_cast<char*>(AllocateZeroed(kChainBlockHeader + static_cast<size_t>(count > 0 ? count : 0) * size));
+    auto* block =
+        static_cast<char*>(AllocateZeroed(kChainBlockHeader + static_cast<size_t>(count > 0 ? count : 0) * size));
     *reinterpret_cast<void**>(block) = *head;
     *head = block;
     return block + kChainBlockHeader;

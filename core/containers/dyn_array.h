@@ -111,7 +111,8 @@ public:
         if (m_data != nullptr) {
             int32_t step = m_growStep != 0 ? m_growStep : std::clamp(m_count / 8, 4, 1024);
             int64_t wanted = static_cast<int64_t>(m_capacity) + (step > 0 ? step : 0);
-            int32_t capacity = wanted > newCount ? static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX / 2)) : newCount;
+            int32_t capacity =
+                wanted > newCount ? static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX / 2)) : newCount;
             // Elements move bit by bit; the slots past the count come back zeroed.
             std::memset(static_cast<void*>(m_data + m_count), 0, sizeof(T) * (m_capacity - m_count));
             m_data = static_cast<T*>(ReallocateZeroed(m_data, sizeof(T) * static_cast<size_t>(m_capacity),

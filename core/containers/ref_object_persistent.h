@@ -6,5 +6,4 @@
 #include "core/containers/ref_object.h"
 #include "core/io/serializable.h"
 
-class CRefObjectPersistent : public CSerializable, public CRefObject {
-};
+class CRefObjectPersistent : public CSerializable, public CRefObject {};

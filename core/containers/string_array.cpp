@@ -38,10 +38,12 @@ void CStringArray::Sort(bool caseSensitive)
 {
     // Stable, so that names equal but for case keep their order on every machine.
     if (caseSensitive)
-        std::stable_sort(begin(), end(), [](const CRefString& a, const CRefString& b) { return a.Compare(b.GetText()) < 0; });
-    else
         std::stable_sort(begin(), end(),
-                         [](const CRefString& a, const CRefString& b) { return CompareNoCase(a.GetText(), b.GetText()) < 0; });
+                         [](const CRefString& a, const CRefString& b) { return a.Compare(b.GetText()) < 0; });
+    else
+        std::stable_sort(begin(), end(), [](const CRefString& a, const CRefString& b) {
+            return CompareNoCase(a.GetText(), b.GetText()) < 0;
+        });
 }
 
 CWStringArray::CWStringArray(const char16_t* text, char16_t separator) { InsertSplit(0, text, separator); }

@@ -102,13 +102,6 @@ namespace {
 constinit TGameSessionPart<SRandomStates> g_random;
 } // namespace
 
-SRandomStates& RandomStates()
-{
-    return g_random.Get("random states");
-}
+SRandomStates& RandomStates() { return g_random.Get("random states"); }
 
-void SetCurrentRandomStates(SRandomStates* states)
-{
-    g_random.Set(states);
-}
-
+void SetCurrentRandomStates(SRandomStates* states) { g_random.Set(states); }

@@ -63,8 +63,8 @@ bool ReadArchiveDirectory(CStreamSource& source, const SFileHeader& header, SArc
         return false;
     const int64_t directoryStart = length - directorySize;
     const uint32_t mode = (header.flags & kFileCompressed) != 0 ? kStreamReadCompressed : kStreamRead;
-    std::unique_ptr<CStream> dir = source.OpenRead(mode, static_cast<int>(directoryStart),
-                                                   static_cast<int>(directorySize) - kDirectorySizeField);
+    std::unique_ptr<CStream> dir =
+        source.OpenRead(mode, static_cast<int>(directoryStart), static_cast<int>(directorySize) - kDirectorySizeField);
     if (dir == nullptr)
         return false;
 
@@ -79,9 +79,8 @@ bool ReadArchiveDirectory(CStreamSource& source, const SFileHeader& header, SArc
         if (!ReadEntry(*dir, &member))
             return false;
         // A link's offset and size belong to the linked file.
-        if ((member.flags & kFileLink) == 0 &&
-            (member.offset < header.dataOffset || member.size < 0 ||
-             static_cast<int64_t>(member.offset) + member.size > directoryStart))
+        if ((member.flags & kFileLink) == 0 && (member.offset < header.dataOffset || member.size < 0 ||
+                                                static_cast<int64_t>(member.offset) + member.size > directoryStart))
             return false;
         result.members.push_back(std::move(member));
     }
@@ -110,10 +109,7 @@ bool FitsShortText(const std::string& text) { return text.size() <= 255; }
 
 } // namespace
 
-bool CArchiveWriter::WriteBytes(const void* data, int size)
-{
-    return m_out->Write(data, size).IsGood();
-}
+bool CArchiveWriter::WriteBytes(const void* data, int size) { return m_out->Write(data, size).IsGood(); }
 
 bool CArchiveWriter::Begin(bool compressedDirectory, const FileKey* key, const char* name)
 {
@@ -139,8 +135,8 @@ bool CArchiveWriter::Begin(bool compressedDirectory, const FileKey* key, const c
 
 bool CArchiveWriter::AddMember(SArchiveMember member, const void* data, int size, bool compress)
 {
-    if (!m_out->IsGood() || size < 0 || !FitsShortText(member.name) ||
-        !FitsShortText(member.displayName) || !FitsShortText(member.link))
+    if (!m_out->IsGood() || size < 0 || !FitsShortText(member.name) || !FitsShortText(member.displayName) ||
+        !FitsShortText(member.link))
         return false;
     SBlock packed;
     if (compress) {

@@ -27,7 +27,7 @@ struct SArchiveMember {
     uint32_t value = 0;      // 0 without kFileHasValue
     bool hasKey = false;
     FileKey key{};
-    std::string link;        // with kFileLink: the name of the file that holds the data
+    std::string link; // with kFileLink: the name of the file that holds the data
 };
 
 struct SArchiveDirectory {

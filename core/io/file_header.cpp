@@ -54,10 +54,7 @@ bool ReadShortText(CStream& stream, std::string* out)
     return stream.IsGood();
 }
 
-bool HasSignature(const uint8_t start[4])
-{
-    return std::memcmp(start, kHeaderSignature, sizeof kHeaderSignature) == 0;
-}
+bool HasSignature(const uint8_t start[4]) { return std::memcmp(start, kHeaderSignature, sizeof kHeaderSignature) == 0; }
 
 } // namespace
 

@@ -23,7 +23,7 @@ constexpr uint8_t kFileText = 0x04;
 constexpr uint8_t kFileHasName = 0x08;
 constexpr uint8_t kFileHasValue = 0x10;
 constexpr uint8_t kFileHasKey = 0x20;
-constexpr uint8_t kFileLink = 0x40;                 // the data is that of the linked file
+constexpr uint8_t kFileLink = 0x40; // the data is that of the linked file
 
 // Kind and version values: two letters in the low 16 bits, the version in the high 16 bits.
 constexpr uint32_t kArchiveValue = 0x2004457; // "WD", version 0x0200

@@ -23,11 +23,11 @@
 
 // The value of a name, and the result record of a lookup.
 struct SFileInfo {
-    uint32_t flags = 0;  // header or directory-entry flag bits; kFileLink marks a link
-    int32_t offset = 0;  // where the data starts in the physical file
-    int32_t size = -1;   // bytes in the physical file for archive members; -1 for loose files
-    CRefString name;     // display name from the header or entry
-    uint32_t value = 0;  // kind and version from the header or entry
+    uint32_t flags = 0; // header or directory-entry flag bits; kFileLink marks a link
+    int32_t offset = 0; // where the data starts in the physical file
+    int32_t size = -1;  // bytes in the physical file for archive members; -1 for loose files
+    CRefString name;    // display name from the header or entry
+    uint32_t value = 0; // kind and version from the header or entry
     bool hasKey = false;
     SKey16 key{};
     int32_t physicalIndex = -1; // the file that holds the data; for a link, the link target

@@ -88,8 +88,7 @@ void CFileSystem::MountPattern(const char* base, const char* pattern)
     MountFolder(walk, std::string(), pattern, 0);
 }
 
-void CFileSystem::MountFolder(SMountWalk& walk, const std::string& folder, const std::string& pattern,
-                              int depth)
+void CFileSystem::MountFolder(SMountWalk& walk, const std::string& folder, const std::string& pattern, int depth)
 {
     // The first component of what is left, and the rest after its separator.
     const size_t separator = pattern.find('\\');

@@ -18,14 +18,12 @@ std::string ResourceText(uint32_t id, const char* fallback)
 void MountProgramFileSystem(CFileSystem& fs, CSettings& settings)
 {
     const CSettingsSection section = settings.Section(ResourceText(7939, "FileSystem"));
-    const std::string output =
-        section.ReadString(ResourceText(7953, "OutputDir"), TORVANE_DEFAULT_OUTPUT_DIR);
-    const std::string dataPath = section.ReadString(
-        ResourceText(7952, "DataPath"),
-        std::string(TORVANE_DEFAULT_DATA_DIR) + "/>;" + TORVANE_DEFAULT_OUTPUT_DIR + "/>");
+    const std::string output = section.ReadString(ResourceText(7953, "OutputDir"), TORVANE_DEFAULT_OUTPUT_DIR);
+    const std::string dataPath =
+        section.ReadString(ResourceText(7952, "DataPath"),
+                           std::string(TORVANE_DEFAULT_DATA_DIR) + "/>;" + TORVANE_DEFAULT_OUTPUT_DIR + "/>");
     fs.Reset();
     fs.SetOutputPath(output.c_str());
     fs.MountDataPath(dataPath.c_str());
-    fs.RegisterProgram(kProgramFileName, kProgramDisplayName, kProgramKeyText, kProgramValue,
-                       ProgramPath().c_str());
+    fs.RegisterProgram(kProgramFileName, kProgramDisplayName, kProgramKeyText, kProgramValue, ProgramPath().c_str());
 }

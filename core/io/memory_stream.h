@@ -30,7 +30,7 @@ public:
 private:
     void** m_block = nullptr;
     int* m_length = nullptr;
-    int m_cursor = 0;    // reading: next byte
-    int m_capacity = 0;  // writing: bytes allocated
+    int m_cursor = 0;   // reading: next byte
+    int m_capacity = 0; // writing: bytes allocated
     int m_growStep = 0;
 };

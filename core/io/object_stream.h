@@ -93,9 +93,9 @@ private:
 
     std::unordered_map<uint32_t, uint32_t> m_read; // id -> index in m_made
     std::vector<SMadeObject> m_made;
-    std::vector<uint32_t> m_loading;                      // indices being loaded, innermost last
-    std::vector<std::pair<uint32_t, uint32_t>> m_holds;   // counted reads: {holder, held} indices
-    bool m_loadFailed = false; // a reference or an object's load failed since the load began
+    std::vector<uint32_t> m_loading;                    // indices being loaded, innermost last
+    std::vector<std::pair<uint32_t, uint32_t>> m_holds; // counted reads: {holder, held} indices
+    bool m_loadFailed = false;                          // a reference or an object's load failed since the load began
 };
 
 // For load and save operations, which receive a plain stream: a reference through the object

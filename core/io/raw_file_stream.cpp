@@ -20,8 +20,7 @@ int CRawFileStream::Open(const char* path, uint32_t mode, int dataStart, int siz
     platform::EFileOpen how = platform::EFileOpen::Read;
     if (writing) {
         CreatePathDirectories(path);
-        how = (mode & kStreamKeepFile) != 0 ? platform::EFileOpen::WriteKeep
-                                            : platform::EFileOpen::WriteTruncate;
+        how = (mode & kStreamKeepFile) != 0 ? platform::EFileOpen::WriteKeep : platform::EFileOpen::WriteTruncate;
     }
     const int64_t length = m_file.Open(path, how) ? m_file.GetSize() : -1;
     if (length < dataStart || length > INT32_MAX) {

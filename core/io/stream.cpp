@@ -36,8 +36,7 @@ void CStream::ReleaseState()
 int CStream::Open(uint32_t mode, int dataStart, int size)
 {
     const uint32_t direction = mode & (kStreamRead | kStreamWrite);
-    if (m_mode != 0 || m_error != kStreamGood || direction == 0 ||
-        direction == (kStreamRead | kStreamWrite) ||
+    if (m_mode != 0 || m_error != kStreamGood || direction == 0 || direction == (kStreamRead | kStreamWrite) ||
         ((mode & kStreamText) != 0 && (mode & kStreamRandomAccess) != 0) ||
         ((mode & kStreamWrite) != 0 && dataStart != 0) || dataStart < 0) {
         m_error = kStreamFailed;

@@ -16,11 +16,11 @@ struct z_stream_s;
 // Open-mode bits.
 constexpr uint32_t kStreamRead = 0x1;
 constexpr uint32_t kStreamWrite = 0x2;
-constexpr uint32_t kStreamRandomAccess = 0x4; // positioned raw operations and seeking
-constexpr uint32_t kStreamKeepFile = 0x8;     // writing opens an existing file without emptying it
-constexpr uint32_t kStreamText = 0x40;        // line-end translation, byte-order-mark detection
+constexpr uint32_t kStreamRandomAccess = 0x4;       // positioned raw operations and seeking
+constexpr uint32_t kStreamKeepFile = 0x8;           // writing opens an existing file without emptying it
+constexpr uint32_t kStreamText = 0x40;              // line-end translation, byte-order-mark detection
 constexpr uint32_t kStreamCompressionMask = 0xF000; // nonzero: the data is a zlib stream; when
-                                                     // writing, the value >> 12 is the level
+                                                    // writing, the value >> 12 is the level
 constexpr uint32_t kStreamReadCompressed = 0x6001;
 constexpr uint32_t kStreamWriteCompressed = 0x6002;
 
@@ -167,19 +167,19 @@ private:
 
     uint8_t* m_buffer = nullptr;
     int m_capacity = kBufferSize;
-    int m_valid = 0;        // valid bytes (reading) or capacity (writing)
+    int m_valid = 0; // valid bytes (reading) or capacity (writing)
     int m_cursor = 0;
-    int m_bufferStart = 0;  // data position of the first buffer byte
+    int m_bufferStart = 0; // data position of the first buffer byte
     int m_size = -1;
     int m_dataStart = 0;
     bool m_reposition = false; // the next raw read goes to data start + buffer start
 
     z_stream_s* m_zstream = nullptr;
     uint8_t* m_zbuffer = nullptr;
-    int m_zcount = 0;       // compressed bytes waiting in m_zbuffer (writing)
-    int m_zTaken = 0;       // compressed bytes taken from the medium (reading)
+    int m_zcount = 0; // compressed bytes waiting in m_zbuffer (writing)
+    int m_zTaken = 0; // compressed bytes taken from the medium (reading)
     int m_zStreamEnd = -1;
-    bool m_zEnded = false;  // the decompressor reached the end of its zlib stream
+    bool m_zEnded = false; // the decompressor reached the end of its zlib stream
 };
 
 // Field helpers; little-endian as in memory. Each returns 1 when the stream is still good.

@@ -246,8 +246,8 @@ private:
     bool m_quoted = false;
     bool m_blockComment = false;
     bool m_lineComment = false;
-    bool m_blockStar = false;       // the previous comment character was an asterisk
-    bool m_lineStart = true;        // nothing read yet on this line of the input
+    bool m_blockStar = false; // the previous comment character was an asterisk
+    bool m_lineStart = true;  // nothing read yet on this line of the input
     bool m_prevInputBlank = false;
     bool m_lastStoredBlank = false; // the last stored character is a blank from white space
     bool m_slashPending = false;    // the previous character was a slash outside comments

@@ -73,10 +73,7 @@ const void* CVaFormatArgs::NextPointer() { return va_arg(m_current, const void*)
 SFormatArg::SFormatArg(const CRefString& text) : kind(EKind::Narrow), narrow(text.GetText()) {}
 SFormatArg::SFormatArg(const CRefWString& text) : kind(EKind::Wide), wide(text.GetText()) {}
 
-const SFormatArg* CFormatArgList::Next()
-{
-    return m_next < m_count ? &m_args[m_next++] : nullptr;
-}
+const SFormatArg* CFormatArgList::Next() { return m_next < m_count ? &m_args[m_next++] : nullptr; }
 
 int64_t CFormatArgList::NextInteger(EFormatSize size, bool isSigned)
 {
@@ -164,12 +161,19 @@ template <class C>
 const C* ParseConversion(const C* p, CFormatArgs& args, SConversion& conv, int32_t& hashes)
 {
     for (;; ++p) {
-        if (*p == '-') conv.left = true;
-        else if (*p == '+') conv.plus = true;
-        else if (*p == ' ') conv.space = true;
-        else if (*p == '0') conv.zero = true;
-        else if (*p == '#') { conv.alt = true; ++hashes; }
-        else break;
+        if (*p == '-')
+            conv.left = true;
+        else if (*p == '+')
+            conv.plus = true;
+        else if (*p == ' ')
+            conv.space = true;
+        else if (*p == '0')
+            conv.zero = true;
+        else if (*p == '#') {
+            conv.alt = true;
+            ++hashes;
+        } else
+            break;
     }
     if (*p == '*') {
         int64_t w = args.NextInteger(EFormatSize::Default, true);
@@ -252,10 +256,14 @@ SValue FetchValue(const SConversion& conv, CFormatArgs& args)
 {
     SValue v;
     switch (conv.letter) {
-    case 'd': case 'i':
+    case 'd':
+    case 'i':
         v.integer = args.NextInteger(conv.size, true);
         break;
-    case 'o': case 'u': case 'x': case 'X':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
         v.integer = args.NextInteger(conv.size, false);
         break;
     case 'p':
@@ -264,14 +272,23 @@ SValue FetchValue(const SConversion& conv, CFormatArgs& args)
     case 'n':
         args.NextPointer();
         break;
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
         v.real = args.NextDouble();
         break;
-    case 'c': case 'C':
+    case 'c':
+    case 'C':
         v.isWide = ReadsWide<C>(conv);
         v.integer = args.NextInteger(EFormatSize::Default, false);
         break;
-    case 's': case 'S':
+    case 's':
+    case 'S':
         v.isText = true;
         v.isWide = ReadsWide<C>(conv);
         if (v.isWide)
@@ -285,10 +302,7 @@ SValue FetchValue(const SConversion& conv, CFormatArgs& args)
     return v;
 }
 
-int32_t TextValueLength(const SValue& v)
-{
-    return v.isWide ? TextLength(v.wide) : TextLength(v.narrow);
-}
+int32_t TextValueLength(const SValue& v) { return v.isWide ? TextLength(v.wide) : TextLength(v.narrow); }
 
 template <class C>
 int32_t EstimateImpl(const C* format, CFormatArgs& args)
@@ -309,7 +323,10 @@ int32_t EstimateImpl(const C* format, CFormatArgs& args)
         total += 2 * hashes;
         int32_t item = 0;
         switch (conv.letter) {
-        case 'c': case 'C': case 's': case 'S':
+        case 'c':
+        case 'C':
+        case 's':
+        case 'S':
             if (conv.letter == 'c' || conv.letter == 'C')
                 item = 2;
             else if (v.isWide ? v.wide == nullptr : v.narrow == nullptr)
@@ -321,15 +338,29 @@ int32_t EstimateImpl(const C* format, CFormatArgs& args)
             if (item < conv.width)
                 item = conv.width;
             break;
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p':
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'p':
             item = conv.width + (conv.precision > 0 ? conv.precision : 0);
             item = item > 32 ? item : 32;
             break;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
             item = conv.width + (conv.precision > 0 ? conv.precision : 0);
             item = item > 128 ? item : 128;
             break;
-        case 'n': case 0:
+        case 'n':
+        case 0:
             break;
         default:
             item = 1;
@@ -373,8 +404,8 @@ private:
 
 // Writes body (already converted to C) with sign/prefix, zero padding and width.
 template <class C>
-void Emit(CSink<C>& sink, const SConversion& conv, const char* prefix, int32_t zeros, const char* body, int32_t bodyLength,
-          bool zeroPadAllowed)
+void Emit(CSink<C>& sink, const SConversion& conv, const char* prefix, int32_t zeros, const char* body,
+          int32_t bodyLength, bool zeroPadAllowed)
 {
     int32_t prefixLength = static_cast<int32_t>(std::strlen(prefix));
     int32_t length = prefixLength + zeros + bodyLength;
@@ -448,11 +479,16 @@ void EmitFloat(CSink<C>& sink, const SConversion& conv, const SValue& v)
     char spec[16];
     int32_t n = 0;
     spec[n++] = '%';
-    if (conv.left) spec[n++] = '-';
-    if (conv.plus) spec[n++] = '+';
-    if (conv.space) spec[n++] = ' ';
-    if (conv.zero) spec[n++] = '0';
-    if (conv.alt) spec[n++] = '#';
+    if (conv.left)
+        spec[n++] = '-';
+    if (conv.plus)
+        spec[n++] = '+';
+    if (conv.space)
+        spec[n++] = ' ';
+    if (conv.zero)
+        spec[n++] = '0';
+    if (conv.alt)
+        spec[n++] = '#';
     spec[n++] = '*';
     spec[n++] = '.';
     spec[n++] = '*';
@@ -528,13 +564,27 @@ void FormatImpl(TRefString<C>& out, const C* format, CFormatArgs& args)
         p = ParseConversion(p + 1, args, conv, hashes);
         SValue v = FetchValue<C>(conv, args);
         switch (conv.letter) {
-        case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p':
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'p':
             EmitInteger(sink, conv, v);
             break;
-        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
             EmitFloat(sink, conv, v);
             break;
-        case 'c': case 'C': {
+        case 'c':
+        case 'C': {
             int32_t pad = conv.width > 1 ? conv.width - 1 : 0;
             if (!conv.left)
                 sink.Repeat(' ', pad);
@@ -543,10 +593,12 @@ void FormatImpl(TRefString<C>& out, const C* format, CFormatArgs& args)
                 sink.Repeat(' ', pad);
             break;
         }
-        case 's': case 'S':
+        case 's':
+        case 'S':
             EmitText(sink, conv, v);
             break;
-        case 'n': case 0:
+        case 'n':
+        case 0:
             break;
         default:
             sink.Put(p[-1]); // unknown conversion: the letter itself
@@ -560,7 +612,10 @@ void FormatImpl(TRefString<C>& out, const C* format, CFormatArgs& args)
 int32_t EstimateFormatLength(const char* format, CFormatArgs& args) { return EstimateImpl(format, args); }
 int32_t EstimateFormatLength(const char16_t* format, CFormatArgs& args) { return EstimateImpl(format, args); }
 void FormatAppend(TRefString<char>& out, const char* format, CFormatArgs& args) { FormatImpl(out, format, args); }
-void FormatAppend(TRefString<char16_t>& out, const char16_t* format, CFormatArgs& args) { FormatImpl(out, format, args); }
+void FormatAppend(TRefString<char16_t>& out, const char16_t* format, CFormatArgs& args)
+{
+    FormatImpl(out, format, args);
+}
 
 void FormatList(TRefString<char>& out, const char* format, std::initializer_list<SFormatArg> args)
 {

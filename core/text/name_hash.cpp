@@ -44,10 +44,7 @@ int CompareNoCase(const char* a, const char* b)
 
 int EqualsNoCaseText(const char* a, const char* b) { return CompareNoCase(a, b) == 0 ? 1 : 0; }
 
-int EqualsNoCase(const CRefString& string, const char* text)
-{
-    return EqualsNoCaseText(string.GetText(), text);
-}
+int EqualsNoCase(const CRefString& string, const char* text) { return EqualsNoCaseText(string.GetText(), text); }
 
 int EqualsNoCaseWide(const CRefWString& string, const char16_t* text)
 {

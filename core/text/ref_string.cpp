@@ -89,8 +89,7 @@ TRefString<C>::TRefString(const C* text, int32_t length) : m_block(NewBlock<C>(l
 }
 
 template <class C>
-TRefString<C>::TRefString(std::basic_string_view<C> text)
-    : TRefString(text.data(), static_cast<int32_t>(text.size()))
+TRefString<C>::TRefString(std::basic_string_view<C> text) : TRefString(text.data(), static_cast<int32_t>(text.size()))
 {
 }
 
@@ -245,9 +244,8 @@ int TRefString<C>::Compare(const C* text) const
 template <class C>
 bool TRefString<C>::operator==(const TRefString& other) const
 {
-    return m_block == other.m_block ||
-           (m_block->length == other.m_block->length &&
-            std::memcmp(GetText(), other.GetText(), m_block->length * sizeof(C)) == 0);
+    return m_block == other.m_block || (m_block->length == other.m_block->length &&
+                                        std::memcmp(GetText(), other.GetText(), m_block->length * sizeof(C)) == 0);
 }
 
 template <class C>

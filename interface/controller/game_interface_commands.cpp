@@ -94,19 +94,23 @@ uint32_t StepDown(uint32_t rate)
 
 } // namespace
 
-void CGameInterface::OrderDeleteDesign(int32_t designNumber) { IssueBytes(*this, CommandNumber::RemoveDesign, 0, 0, 0, designNumber); }
+void CGameInterface::OrderDeleteDesign(int32_t designNumber)
+{
+    IssueBytes(*this, CommandNumber::RemoveDesign, 0, 0, 0, designNumber);
+}
 
 void CGameInterface::OrderMoveDesign(int32_t designNumber, int32_t follow)
 {
     const int32_t values[2] = {designNumber, follow};
-    Issue(*this, CommandNumber::MoveDesignAfter,
-          [](CCommand& c, const void* p) {
-              const int32_t* v = static_cast<const int32_t*>(p);
-              c.m_parameter = v[0];
-              for (int i = 0; i < 4; ++i)
-                  c.m_bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(v[1]) >> (8 * i));
-          },
-          values);
+    Issue(
+        *this, CommandNumber::MoveDesignAfter,
+        [](CCommand& c, const void* p) {
+            const int32_t* v = static_cast<const int32_t*>(p);
+            c.m_parameter = v[0];
+            for (int i = 0; i < 4; ++i)
+                c.m_bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(v[1]) >> (8 * i));
+        },
+        values);
 }
 
 void CGameInterface::OrderDeclareEnemy(int player)
@@ -124,11 +128,15 @@ void CGameInterface::OrderRequestAlliance(int player)
 
 void CGameInterface::OrderAnswerAllianceRequest(int player, int answer)
 {
-    IssueBytes(*this, CommandNumber::AnswerAlliance, static_cast<uint8_t>(player), OwnIndex(*this), static_cast<uint8_t>(answer), 0);
+    IssueBytes(*this, CommandNumber::AnswerAlliance, static_cast<uint8_t>(player), OwnIndex(*this),
+               static_cast<uint8_t>(answer), 0);
     m_countdowns.dialogCountdown = kAllianceRequestChecks;
 }
 
-void CGameInterface::OrderGiveSelectedUnits(int player) { IssueBytes(*this, CommandNumber::GiveUnits, static_cast<uint8_t>(player), 0, 0, 0); }
+void CGameInterface::OrderGiveSelectedUnits(int player)
+{
+    IssueBytes(*this, CommandNumber::GiveUnits, static_cast<uint8_t>(player), 0, 0, 0);
+}
 void CGameInterface::OrderGiveMoney(int player, int32_t amount)
 {
     IssueBytes(*this, CommandNumber::GiveMoney, static_cast<uint8_t>(player), 0, 0, amount);
@@ -136,15 +144,16 @@ void CGameInterface::OrderGiveMoney(int player, int32_t amount)
 
 void CGameInterface::OrderChangeScript(const uint8_t key[16])
 {
-    Issue(*this, CommandNumber::ChangeScript,
-          [](CCommand& c, const void* p) {
-              const uint8_t* k = static_cast<const uint8_t*>(p);
-              std::memcpy(c.m_bytes, k, 6);
-              std::memcpy(c.m_keyBytes, k + 6, 2);
-              std::memcpy(&c.m_parameter, k + 8, 4);
-              std::memcpy(&c.m_templateA, k + 12, 4);
-          },
-          key);
+    Issue(
+        *this, CommandNumber::ChangeScript,
+        [](CCommand& c, const void* p) {
+            const uint8_t* k = static_cast<const uint8_t*>(p);
+            std::memcpy(c.m_bytes, k, 6);
+            std::memcpy(c.m_keyBytes, k + 6, 2);
+            std::memcpy(&c.m_parameter, k + 8, 4);
+            std::memcpy(&c.m_templateA, k + 12, 4);
+        },
+        key);
     m_countdowns.commandListRebuild = 1;
 }
 
@@ -158,13 +167,14 @@ void CGameInterface::OrderCancelPurchase(int32_t templateRef)
             break;
         }
     const int32_t values[2] = {position, templateRef};
-    Issue(*this, CommandNumber::CancelBuildingOrder,
-          [](CCommand& c, const void* p) {
-              const int32_t* v = static_cast<const int32_t*>(p);
-              c.m_bytes[0] = static_cast<uint8_t>(v[0]);
-              c.m_templateA = v[1];
-          },
-          values);
+    Issue(
+        *this, CommandNumber::CancelBuildingOrder,
+        [](CCommand& c, const void* p) {
+            const int32_t* v = static_cast<const int32_t*>(p);
+            c.m_bytes[0] = static_cast<uint8_t>(v[0]);
+            c.m_templateA = v[1];
+        },
+        values);
 }
 
 void CGameInterface::OrderSetResearchPaused(int flag)
@@ -252,7 +262,8 @@ void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* comman
         // The sign's owner is the session's sender, not the index the message names.
         const CPlayer* local = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
         CWorld* world = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetWorld() : nullptr;
-        if (senderPlayer == nullptr || local == nullptr || world == nullptr || ((local->allyMask | local->playerBit) & (1u << sender)) == 0)
+        if (senderPlayer == nullptr || local == nullptr || world == nullptr ||
+            ((local->allyMask | local->playerBit) & (1u << sender)) == 0)
             return;
         WorldMap().AddSign(*world, b[0], b[1], b[2], 0, kSignSteps);
         return;

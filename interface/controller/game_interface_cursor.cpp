@@ -36,7 +36,6 @@ constexpr uint32_t kOverlayLine = 19;
 constexpr uint32_t kOverlaySquare = 27;
 constexpr uint32_t kOverlayFormation = 30;
 
-
 bool IsOwnedBy(CGameObject& object, int32_t playerIndex)
 {
     const CWorldPlayer* owner = object.GetOwner();
@@ -48,10 +47,7 @@ bool IsCellHidden(int tileX, int tileY, int level, uint16_t playerBit)
     return (GetFogWord(level, tileX >> 2, tileY >> 2) & playerBit) != 0;
 }
 
-bool TableOffersMove(const CCursorTable& table)
-{
-    return table[0] == CursorKind::Move || table[3] == CursorKind::Move;
-}
+bool TableOffersMove(const CCursorTable& table) { return table[0] == CursorKind::Move || table[3] == CursorKind::Move; }
 
 void PointerPixels(int32_t* x, int32_t* y)
 {
@@ -104,7 +100,8 @@ void CGameInterface::RebuildCursorTable()
         m_cursorTable.Fill(static_cast<uint32_t>(m_order.pendingCursorKind));
         break;
     case ePlacing:
-        m_cursorTable.Fill(m_order.placementCheck != 0 ? static_cast<uint32_t>(m_order.pendingCursorKind) : CursorKind::Nothing);
+        m_cursorTable.Fill(m_order.placementCheck != 0 ? static_cast<uint32_t>(m_order.pendingCursorKind)
+                                                       : CursorKind::Nothing);
         break;
     default:
         break;
@@ -131,11 +128,12 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
         !IsOwnedBy(*commander, m_player.playerIndex))
         return -1;
     ICursorObjectQueries& queries = CursorObjectQueries();
-    const bool special = m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
+    const bool special = m_order.pendingCommand == CommandNumber::Attack ||
+                         m_order.pendingCommand == CommandNumber::SuperAttack ||
                          m_order.pendingCommand == CommandNumber::SpyFlight;
     const int32_t range = m_order.pendingCommand == CommandNumber::Attack ? queries.WeaponRange(*commander)
-                          : special                          ? queries.SuperWeaponRange(*commander)
-                                                             : queries.WeaponRange(*commander);
+                          : special                                       ? queries.SuperWeaponRange(*commander)
+                                                                          : queries.WeaponRange(*commander);
     if (!special && range <= 0)
         return -1;
     const int distance = CursorRangeDistance(targetX - commander->GetX(), targetY - commander->GetY());
@@ -206,7 +204,8 @@ int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
 
     const uint32_t kind = m_cursorTable[ObjectCursorSituation(f)];
     if (IsKind(f.classId, ClassId::Passive) && kind == CursorKind::Nothing && TableOffersMove(m_cursorTable) &&
-        IsCellHidden(object->GetTileX(), object->GetTileY(), object->GetLayer(), uint16_t(1u << (m_player.playerIndex & 15))))
+        IsCellHidden(object->GetTileX(), object->GetTileY(), object->GetLayer(),
+                     uint16_t(1u << (m_player.playerIndex & 15))))
         return CursorKind::Move;
     if (kind == CursorKind::Object && (f.recordFlags & CursorRecordFlag::NotSelectable) != 0)
         return CursorKind::Nothing;
@@ -241,7 +240,10 @@ uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
         }
     }
     if (first != nullptr && kind == CursorKind::Move)
-        code |= (m_order.formationKind == 3 ? kOverlayLine : m_order.formationKind == 2 ? kOverlaySquare : kOverlayFormation) << shift;
+        code |= (m_order.formationKind == 3   ? kOverlayLine
+                 : m_order.formationKind == 2 ? kOverlaySquare
+                                              : kOverlayFormation)
+                << shift;
     code |= static_cast<uint32_t>(m_panels.feedbackImage & 0xFF) << kShiftFeedback;
     return code;
 }
@@ -251,7 +253,8 @@ int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
     m_hover.object = TRefPtr<CGameObject>();
     const int level = CurrentViewLevel();
     const uint16_t playerBit = uint16_t(1u << (m_player.playerIndex & 15));
-    if (GameRecord().state != eGameEditor && GetPlayableRect().Contains(x, y) && !IsCellHidden(x, y, level, playerBit)) {
+    if (GameRecord().state != eGameEditor && GetPlayableRect().Contains(x, y) &&
+        !IsCellHidden(x, y, level, playerBit)) {
         CMapObject* found = nullptr;
         FindTileObjectInLayer(x, y, level, &found);
         if (found != nullptr) {
@@ -267,7 +270,8 @@ int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
     }
     if ((m_hover.object.Get() == nullptr || m_hover.object.Get() != m_hover.tooltipObject.Get()) && m_hover.frames > 0)
         CloseHoverTooltip();
-    const int32_t kind = m_hover.object.Get() != nullptr ? GetObjectCursorKind(m_hover.object.Get()) : GetCellCursorKind(x, y);
+    const int32_t kind =
+        m_hover.object.Get() != nullptr ? GetObjectCursorKind(m_hover.object.Get()) : GetCellCursorKind(x, y);
     return static_cast<int32_t>(AddCursorOverlays(static_cast<uint32_t>(kind)));
 }
 
@@ -283,7 +287,8 @@ int32_t CGameInterface::SetHoverObject(CGameObject* object)
 void CGameInterface::StepHoverTooltip(CGameObject* object)
 {
     const SControllerFlags& flags = ControllerFlags();
-    const bool shown = object != nullptr && object->GetOwner() == m_player.worldPlayer && m_player.worldPlayer != nullptr &&
+    const bool shown = object != nullptr && object->GetOwner() == m_player.worldPlayer &&
+                       m_player.worldPlayer != nullptr &&
                        ((flags.showBuildingTooltips != 0 && IsKind(object->GetClassId(), ClassId::Building)) ||
                         (flags.showUnitTooltips != 0 && IsKind(object->GetClassId(), ClassId::Unit)));
     if (!shown) {

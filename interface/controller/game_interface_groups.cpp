@@ -265,7 +265,8 @@ void CGameInterface::CentreOnGroup(int32_t n)
     CGameObject* first = m_groupState.groups[n].members.LiveAt(0);
     if (first == nullptr)
         return;
-    if (m_groupState.groups[n].world != m_player.currentWorld && ShowWorldInView(m_groupState.groups[n].world, -1, 0) == 0)
+    if (m_groupState.groups[n].world != m_player.currentWorld &&
+        ShowWorldInView(m_groupState.groups[n].world, -1, 0) == 0)
         return;
     CentreOnObject(first);
 }
@@ -388,7 +389,8 @@ void CGameInterface::GoToNextUnit()
         }
     }
     CGameObject* unit = (**list)[cursor];
-    if (!unit->HasFlags(ObjectFlag::Alive) || WorldAtTile(unit->GetTileX(), unit->GetTileY()) != m_player.worldPlayer->GetWorld())
+    if (!unit->HasFlags(ObjectFlag::Alive) ||
+        WorldAtTile(unit->GetTileX(), unit->GetTileY()) != m_player.worldPlayer->GetWorld())
         return;
     CentreOnObject(unit);
 }
@@ -407,7 +409,8 @@ bool IsControlledPlayers(CGameObject* object, int32_t playerIndex)
 void CGameInterface::ShowAssemblyPoint()
 {
     CGameObject* first = NthLive(*GetSelectionSlot(), 0);
-    if (first == nullptr || !IsKind(first->GetClassId(), ClassId::Building) || !IsControlledPlayers(first, m_player.playerIndex))
+    if (first == nullptr || !IsKind(first->GetClassId(), ClassId::Building) ||
+        !IsControlledPlayers(first, m_player.playerIndex))
         return;
     const int kind = PlayerBuildingServices::Get().GetBuildingKind(first);
     SViewPoint point;

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 constexpr int32_t kSelectCursorKind = 2;
 constexpr int32_t kSameTypeFeedback = 32;
 constexpr int32_t kRecordUnselectable = 0x10;
@@ -50,7 +49,10 @@ bool RightButtonHeld()
 }
 
 // The selection mode the modifiers ask for: add with Ctrl, remove with Alt, else replace.
-int ModifierMode() { return CtrlHeld() ? SBoxSelection::eAdd : AltHeld() ? SBoxSelection::eRemove : SBoxSelection::eReplace; }
+int ModifierMode()
+{
+    return CtrlHeld() ? SBoxSelection::eAdd : AltHeld() ? SBoxSelection::eRemove : SBoxSelection::eReplace;
+}
 
 bool OverMap(const SMapPosition& position) { return position.z != kNoTileUnderCursor; }
 
@@ -87,7 +89,10 @@ int32_t TypeTable(CGameObject* object)
     return object != nullptr && object->GetTemplateRef() >= 0 ? object->GetTemplateRef() >> 16 : -1;
 }
 
-bool IsAirUnit(CGameObject& unit) { return MovementWord::IsAirClass(MovementWord::Class(CursorObjectQueries().MovementWord(unit))); }
+bool IsAirUnit(CGameObject& unit)
+{
+    return MovementWord::IsAirClass(MovementWord::Class(CursorObjectQueries().MovementWord(unit)));
+}
 
 bool IsMilitary(CGameObject& unit)
 {
@@ -98,15 +103,21 @@ bool IsMilitary(CGameObject& unit)
 bool PassesFilter(CGameObject& unit, int filter, CGameObject* reference)
 {
     switch (filter) {
-    case 0: return true;
-    case 1: return !IsAirUnit(unit);
-    case 2: return IsAirUnit(unit);
-    case 3: return IsMilitary(unit);
-    case 4: return !IsMilitary(unit);
+    case 0:
+        return true;
+    case 1:
+        return !IsAirUnit(unit);
+    case 2:
+        return IsAirUnit(unit);
+    case 3:
+        return IsMilitary(unit);
+    case 4:
+        return !IsMilitary(unit);
     case kFilterSameType:
         return reference != nullptr && TypeTable(&unit) == TypeTable(reference) &&
                TypeTable(unit.GetMountedObject(0, 0)) == TypeTable(reference->GetMountedObject(0, 0));
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -208,8 +219,9 @@ int CGameInterface::OnLeftDoubleClick(const SMapPosition& /*position*/, uint32_t
     if (IsInputBlockedByPause() != 0)
         return 1;
     CGameObject* object = ObjectUnderCursor();
-    if (object == nullptr || !object->HasFlags(ObjectFlag::Initialised) || !IsKind(object->GetClassId(), ClassId::Unit) ||
-        !IsOwnedBy(*object, m_player.worldPlayer) || GetObjectCursorKind(object) != kSelectCursorKind)
+    if (object == nullptr || !object->HasFlags(ObjectFlag::Initialised) ||
+        !IsKind(object->GetClassId(), ClassId::Unit) || !IsOwnedBy(*object, m_player.worldPlayer) ||
+        GetObjectCursorKind(object) != kSelectCursorKind)
         return 0;
     TRefPtr<CGameObject> reference(object);
     const int mode = ModifierMode();
@@ -237,8 +249,9 @@ int CGameInterface::OnViewClick(const SMapPosition& /*position*/, uint32_t /*ext
     m_box.rightPress = 0;
     CGameObject* object = ObjectUnderCursor();
     const SControllerFlags& flags = ControllerFlags();
-    bool qualifies = object != nullptr && object->HasFlags(ObjectFlag::Initialised) && IsKind(object->GetClassId(), ClassId::Active) &&
-                     IsOwnedBy(*object, m_player.worldPlayer) && flags.useRightClickProperties != 0 &&
+    bool qualifies = object != nullptr && object->HasFlags(ObjectFlag::Initialised) &&
+                     IsKind(object->GetClassId(), ClassId::Active) && IsOwnedBy(*object, m_player.worldPlayer) &&
+                     flags.useRightClickProperties != 0 &&
                      (flags.useRightClickPropertiesOnShiftDown == 0 || ShiftHeld());
     if (qualifies) {
         const uint32_t id = object->GetClassId();
@@ -326,8 +339,8 @@ void CGameInterface::SelectFromPanel(CGameObject* object, int /*spare*/, int add
             RemoveFromSelection(nullptr);
         }
     } else {
-        if (owner == nullptr || m_player.worldPlayer == nullptr || owner->GetOwner() != m_player.worldPlayer->GetOwner() ||
-            switchWorld == 0 || toggle != 0)
+        if (owner == nullptr || m_player.worldPlayer == nullptr ||
+            owner->GetOwner() != m_player.worldPlayer->GetOwner() || switchWorld == 0 || toggle != 0)
             return;
         if (ShowWorldInViewport(owner->GetWorldIndex(), InterfaceState().currentViewport, 1) == 0)
             return;

@@ -271,9 +271,18 @@ void IssueWithParameter(CGameInterface& controller, uint16_t number, int32_t par
 
 } // namespace
 
-void CGameInterface::OrderResearch(int32_t item) { IssueWithParameter(*this, CommandNumber::AddResearch, item, nullptr); }
-void CGameInterface::OrderCancelResearch(int32_t item) { IssueWithParameter(*this, CommandNumber::CancelResearch, item, nullptr); }
-void CGameInterface::OrderToggleResearchPause(int32_t item) { IssueWithParameter(*this, CommandNumber::ToggleResearchPause, item, nullptr); }
+void CGameInterface::OrderResearch(int32_t item)
+{
+    IssueWithParameter(*this, CommandNumber::AddResearch, item, nullptr);
+}
+void CGameInterface::OrderCancelResearch(int32_t item)
+{
+    IssueWithParameter(*this, CommandNumber::CancelResearch, item, nullptr);
+}
+void CGameInterface::OrderToggleResearchPause(int32_t item)
+{
+    IssueWithParameter(*this, CommandNumber::ToggleResearchPause, item, nullptr);
+}
 
 void CGameInterface::ChangeProduction(int32_t design, int add)
 {
@@ -287,5 +296,6 @@ void CGameInterface::ChangeProduction(int32_t design, int add)
     CGameObject* factory = m_player.worldPlayer->FindBuildingOfKind(kind, -1, -1);
     if (factory == nullptr)
         return;
-    IssueWithParameter(*this, add != 0 ? CommandNumber::AddToProduction : CommandNumber::RemoveFromProduction, design, factory);
+    IssueWithParameter(*this, add != 0 ? CommandNumber::AddToProduction : CommandNumber::RemoveFromProduction, design,
+                       factory);
 }

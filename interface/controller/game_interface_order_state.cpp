@@ -231,7 +231,10 @@ void CGameInterface::ClearPlacementMarks()
         HidePlacementMarks(*this);
 }
 
-void CGameInterface::SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor) { m_placementCursor = std::move(cursor); }
+void CGameInterface::SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor)
+{
+    m_placementCursor = std::move(cursor);
+}
 
 // --- commands ----------------------------------------------------------------------------------
 
@@ -333,7 +336,8 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
                 builder = object;
         } else if (CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3]) {
             for (int32_t i = 0; CGameObject* candidate = selection->LiveAt(i); ++i)
-                if (IsBuilderOf(*candidate, m_player.playerIndex) && (templateRef = services.BuilderTemplate(*candidate)) != -1) {
+                if (IsBuilderOf(*candidate, m_player.playerIndex) &&
+                    (templateRef = services.BuilderTemplate(*candidate)) != -1) {
                     builder = candidate;
                     break;
                 }
@@ -437,7 +441,8 @@ void CGameInterface::ClickObject(CGameObject* object)
     // The caller's reference is taken over and let go when the click is done.
     const TRefPtr<CGameObject> held = TRefPtr<CGameObject>::Adopt(object);
     const int32_t kind = GetObjectCursorKind(object);
-    if (object == nullptr || kind == static_cast<int32_t>(CursorKind::Select) || kind == static_cast<int32_t>(CursorKind::Nothing))
+    if (object == nullptr || kind == static_cast<int32_t>(CursorKind::Select) ||
+        kind == static_cast<int32_t>(CursorKind::Nothing))
         return;
     if (kind == static_cast<int32_t>(CursorKind::Object) && IsKind(object->GetClassId(), ClassId::Active)) {
         ResetOrderState(0);
@@ -556,7 +561,8 @@ int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
     if (!GetPlayableRect().Contains(x, y))
         return 1;
     if (m_commandList.Find(CommandNumber::Move) < 0) {
-        if (m_order.pendingCommand == CommandNumber::SuperAttack || m_order.pendingCommand == CommandNumber::SpyFlight) {
+        if (m_order.pendingCommand == CommandNumber::SuperAttack ||
+            m_order.pendingCommand == CommandNumber::SpyFlight) {
             ClickCell(x, y);
             if (m_order.state == eTargetPending) {
                 m_order.Leave();
@@ -604,7 +610,8 @@ void CGameInterface::IssuePlacementCommand()
     CCommand* command = nullptr;
     if (m_order.placementKind == ePlaceTemplate || m_order.placementKind == ePlaceAnchored) {
         const SPlacementResult result = m_placementCursor->GetResult();
-        if (!LevelSuits(targetLevel, result.level) || (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
+        if (!LevelSuits(targetLevel, result.level) ||
+            (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
             return;
         command->m_bytes[0] = static_cast<uint8_t>(result.x);
         command->m_bytes[1] = static_cast<uint8_t>(result.y);
@@ -613,7 +620,8 @@ void CGameInterface::IssuePlacementCommand()
         command->m_templateA = result.templateRef;
     } else {
         const SMapPosition first = m_placementCursor->GetPoint(0);
-        if (!LevelSuits(targetLevel, first.z) || (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
+        if (!LevelSuits(targetLevel, first.z) ||
+            (command = new CCommand(static_cast<uint16_t>(m_order.pendingCommand))) == nullptr)
             return;
         command->m_bytes[0] = static_cast<uint8_t>(first.x);
         command->m_bytes[1] = static_cast<uint8_t>(first.y);
@@ -652,7 +660,8 @@ void CGameInterface::StartConstructionPlacement(int32_t templateRef)
 void CGameInterface::StartBuilderPlacement(int32_t templateRef)
 {
     const SCommandInfo* info = FindCommandInfo(CommandNumber::PlaceFromBuilder);
-    StartTemplatePlacement(*this, m_order, templateRef, CommandNumber::PlaceFromBuilder, info != nullptr ? info->inputFlags : kLevelEither);
+    StartTemplatePlacement(*this, m_order, templateRef, CommandNumber::PlaceFromBuilder,
+                           info != nullptr ? info->inputFlags : kLevelEither);
 }
 
 void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
@@ -665,8 +674,9 @@ void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
     }
     templateRef = FindPageTemplate(services.BuilderPageTemplates(), kind, subKind);
     CGameObject* builder = m_selection.currentBuilders[m_player.currentWorld & 3].Get();
-    if (templateRef == -1 || builder == nullptr || !IsObjectInitialised(*builder) || !builder->HasFlags(kBuilderReadyFlags) ||
-        builder->GetOwner() != m_player.worldPlayer || m_player.worldPlayer == nullptr)
+    if (templateRef == -1 || builder == nullptr || !IsObjectInitialised(*builder) ||
+        !builder->HasFlags(kBuilderReadyFlags) || builder->GetOwner() != m_player.worldPlayer ||
+        m_player.worldPlayer == nullptr)
         return;
     if (!IsSelected(*this, builder)) {
         // The builder alone becomes the selection, as a pick on a panel does.

@@ -223,7 +223,10 @@ void SubmitDesign(CGameInterface& gi, const CUnitDesign& design, uint8_t kind)
 
 } // namespace
 
-void CGameInterface::SubmitUnitDesign(const CUnitDesign& design) { SubmitDesign(*this, design, NetMessage::kNewDesign); }
+void CGameInterface::SubmitUnitDesign(const CUnitDesign& design)
+{
+    SubmitDesign(*this, design, NetMessage::kNewDesign);
+}
 
 void CGameInterface::SubmitChangedUnitDesign(const CUnitDesign& design)
 {
@@ -473,8 +476,8 @@ void CGameInterface::ApplyNetOrder(const uint8_t* m, uint32_t size, int sender)
     CIdList& carried = m_net.outgoing;
     carried.Clear();
     for (uint32_t i = 0; i < n; ++i)
-        carried.Add(GetU16(m + NetMessage::kOrderHeader + 2 * i) |
-                    GetU16(m + NetMessage::kOrderHeader + 2 * (n + i)) << 16);
+        carried.Add(GetU16(m + NetMessage::kOrderHeader + 2 * i) | GetU16(m + NetMessage::kOrderHeader + 2 * (n + i))
+                                                                       << 16);
     const uint32_t* ids = carried.GetData();
     // The sender changed its list when the session took the message, so this peer's copy follows
     // even when the order itself is dropped below.
@@ -520,7 +523,8 @@ void CGameInterface::ApplyNetOrder(const uint8_t* m, uint32_t size, int sender)
         else
             command->SetTarget(target);
     }
-    if (number != CommandNumber::ChangeScript && (!IsRecordReference(command->m_templateA) || !IsRecordReference(command->m_templateB)))
+    if (number != CommandNumber::ChangeScript &&
+        (!IsRecordReference(command->m_templateA) || !IsRecordReference(command->m_templateB)))
         drop = true;
     if (drop) {
         command->Release();

@@ -187,80 +187,80 @@ int SCameraMarker::Load(CStream& s)
 template <class Walk>
 void CGameInterface::WalkSavedLayout(Walk& w)
 {
-    w.WorldPlayer(m_player.worldPlayer);                                  // 1
-    w.Word(m_player.playerIndex);                                         // 2
-    for (CObjectRefArray*& selection : m_selection.selections)               // 3
+    w.WorldPlayer(m_player.worldPlayer);                       // 1
+    w.Word(m_player.playerIndex);                              // 2
+    for (CObjectRefArray*& selection : m_selection.selections) // 3
         w.Selection(selection);
-    w.Word(m_player.currentWorld);                                        // 4
-    for (TRefPtr<CGameObject>& builder : m_selection.currentBuilders)        // 5
+    w.Word(m_player.currentWorld);                                    // 4
+    for (TRefPtr<CGameObject>& builder : m_selection.currentBuilders) // 5
         w.Object(builder);
-    w.Word(m_countdowns.firstFrame);                                          // 6
-    w.Groups(m_groupState.groups);                                            // 7
-    w.Word(m_groupState.lastMark);                                       // 8
+    w.Word(m_countdowns.firstFrame); // 6
+    w.Groups(m_groupState.groups);   // 7
+    w.Word(m_groupState.lastMark);   // 8
     // 9: the placement cursor, which keeps nothing between sessions yet.
-    for (uint32_t& kind : m_cursorTable)                           // 10
+    for (uint32_t& kind : m_cursorTable) // 10
         w.Word(kind);
-    w.Word(m_player.lastActionTick);                                      // 11
+    w.Word(m_player.lastActionTick); // 11
     w.Word(m_panels.feedbackImage);
-    w.Byte(m_order.state);                                          // 12
+    w.Byte(m_order.state); // 12
     w.Byte(m_box.mode);
-    w.Word(m_order.pendingCursorKind);                                   // 13
+    w.Word(m_order.pendingCursorKind); // 13
     w.Word(m_order.placementCheck);
-    w.Byte(m_order.placementKind);                                       // 14
-    w.Word(m_order.pendingCommand);                                      // 15
-    w.Object(m_order.commandingObject);                                  // 16
-    w.Word(m_order.placementWords[0]);                                   // 17
+    w.Byte(m_order.placementKind);      // 14
+    w.Word(m_order.pendingCommand);     // 15
+    w.Object(m_order.commandingObject); // 16
+    w.Word(m_order.placementWords[0]);  // 17
     w.Word(m_order.placementWords[1]);
-    w.Template(m_order.orderTemplate);                                   // 18
-    w.Byte(m_order.formationKind);                                       // 19
-    w.Word(m_box.startTile[0]);                                    // 20
+    w.Template(m_order.orderTemplate); // 18
+    w.Byte(m_order.formationKind);     // 19
+    w.Word(m_box.startTile[0]);        // 20
     w.Word(m_box.startTile[1]);
-    w.Position(m_box.start);                                       // 21
+    w.Position(m_box.start); // 21
     w.Position(m_box.end);
-    w.Word(m_box.angle);                                           // 22
+    w.Word(m_box.angle); // 22
     w.Word(m_box.rightPress);
-    w.Commands(m_commandList);                                     // 23
-    w.Markers(m_groupState.markers);                                          // 24
-    for (int32_t& cursor : m_groupState.nextUnit)                             // 25
+    w.Commands(m_commandList);                    // 23
+    w.Markers(m_groupState.markers);              // 24
+    for (int32_t& cursor : m_groupState.nextUnit) // 25
         w.Word(cursor);
-    w.Word(m_selection.selectionCountdown);                                  // 26
+    w.Word(m_selection.selectionCountdown); // 26
     w.Word(m_countdowns.dialogCountdown);
     w.Word(m_countdowns.descriptionCountdown);
     w.Word(m_panels.reservedWord);
-    w.Byte(m_panels.recordingState);                                      // 27
-    w.Position(m_groupState.lastTalkPosition);                                // 28
-    w.Word(m_groupState.talkIndex);                                           // 29
+    w.Byte(m_panels.recordingState);           // 27
+    w.Position(m_groupState.lastTalkPosition); // 28
+    w.Word(m_groupState.talkIndex);            // 29
     // 30: the design set, which keeps nothing yet.
-    for (int world = 0; world < kControllerWorlds; ++world)       // 31: console text lines
+    for (int world = 0; world < kControllerWorlds; ++world) // 31: console text lines
         w.EmptyArray();
-    w.Word(m_panels.messageLineEmpty);                                    // 32
-    for (auto& texts : m_toolbar.texts)                            // 33
+    w.Word(m_panels.messageLineEmpty);  // 32
+    for (auto& texts : m_toolbar.texts) // 33
         for (CRefWString& text : texts)
             w.Text(text);
-    for (auto& tooltips : m_toolbar.tooltips)                      // 34
+    for (auto& tooltips : m_toolbar.tooltips) // 34
         for (CRefWString& text : tooltips)
             w.Text(text);
     // 35: the music controller, which keeps nothing yet.
-    for (TRefPtr<CRefPersistent>& object : m_panels.panelObjects)         // 36
+    for (TRefPtr<CRefPersistent>& object : m_panels.panelObjects) // 36
         w.Object(object);
-    w.EmptyArray();                                                // 37: designer list
-    w.Object(m_panels.designerObject);                                    // 38
-    w.EmptyArray();                                                // 39: designer second list
-    w.Object(m_hover.tooltipObject);                                     // 40
-    w.EmptyArray();                                                // 41: production group bindings
-    w.Word(m_selection.selectionRefresh);                                    // 42
+    w.EmptyArray();                       // 37: designer list
+    w.Object(m_panels.designerObject);    // 38
+    w.EmptyArray();                       // 39: designer second list
+    w.Object(m_hover.tooltipObject);      // 40
+    w.EmptyArray();                       // 41: production group bindings
+    w.Word(m_selection.selectionRefresh); // 42
     w.Word(m_selection.refreshWorlds);
     w.Word(m_countdowns.placementCountdown);
     w.Word(m_countdowns.pendingPlacementKind);
     w.Word(m_countdowns.endMessageShown);
     w.Word(m_panels.advancedCommands);
-    for (auto& pages : m_panels.panelPages)                               // 43
+    for (auto& pages : m_panels.panelPages) // 43
         for (int32_t& page : pages)
             w.Word(page);
-    w.Word(m_panels.reservedFlag);                                        // 44
+    w.Word(m_panels.reservedFlag); // 44
     w.Word(m_panels.bottomPanelTab);
     w.Word(m_panels.mapTerrainMode);
-    w.Object(m_hover.object);                                       // 45
+    w.Object(m_hover.object); // 45
 }
 
 int CGameInterface::Save(CStream* stream)

@@ -93,10 +93,11 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
             m_panels.openDialog = TRefPtr<IScreenDialog>();
         } else {
             const int kind = dialog->Kind();
-            const bool stays = (kind == DialogKind::UnitDesigner && dialog->MayStay() != 0) || kind == DialogKind::ResearchTree ||
-                               kind == DialogKind::Diplomacy || kind == DialogKind::AllianceRequest ||
-                               (kind == DialogKind::Kind13 && dialog->PlayerAnswer() == 1) || kind == DialogKind::Paused ||
-                               kind == DialogKind::Kind17;
+            const bool stays = (kind == DialogKind::UnitDesigner && dialog->MayStay() != 0) ||
+                               kind == DialogKind::ResearchTree || kind == DialogKind::Diplomacy ||
+                               kind == DialogKind::AllianceRequest ||
+                               (kind == DialogKind::Kind13 && dialog->PlayerAnswer() == 1) ||
+                               kind == DialogKind::Paused || kind == DialogKind::Kind17;
             if (!stays) {
                 dialog->Close(-1);
                 m_panels.openDialog = TRefPtr<IScreenDialog>();
@@ -175,7 +176,8 @@ void CGameInterface::Update(uint32_t /*flags*/)
 {
     IControllerServices& services = ControllerServices();
     const bool paused = GameServices().pacing->IsGamePaused();
-    if (paused && m_panels.openDialog && m_panels.openDialog->IsAlive() != 0 && m_panels.openDialog->Kind() == DialogKind::Paused)
+    if (paused && m_panels.openDialog && m_panels.openDialog->IsAlive() != 0 &&
+        m_panels.openDialog->Kind() == DialogKind::Paused)
         return;
     const bool network = IsSessionOrderMode();
     if (m_countdowns.firstFrame != 0) {

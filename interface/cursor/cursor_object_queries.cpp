@@ -88,4 +88,7 @@ IObjectTooltip* ICursorObjectQueries::CreateTooltip(int32_t x, int32_t y) { retu
 
 ICursorObjectQueries& CursorObjectQueries() { return *g_queries; }
 
-void SetCursorObjectQueries(ICursorObjectQueries* queries) { g_queries = queries != nullptr ? queries : &g_defaultQueries; }
+void SetCursorObjectQueries(ICursorObjectQueries* queries)
+{
+    g_queries = queries != nullptr ? queries : &g_defaultQueries;
+}

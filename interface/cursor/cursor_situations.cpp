@@ -80,11 +80,17 @@ int TransporterSituation(const SCursorObjectFacts& f)
 int TileCursorSituation(uint32_t tileKind, bool marked)
 {
     switch (tileKind & 15) {
-    case 0: case 1: case 2: case 3: case 4: case 7:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
         return marked ? 5 : 0;
     case 6:
         return 2;
-    case 8: case 10:
+    case 8:
+    case 10:
         return 3;
     case 9:
         return 4;

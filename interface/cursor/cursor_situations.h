@@ -32,8 +32,8 @@ struct SCursorObjectFacts {
     bool disabled = false;     // object flag 8
     bool movementFlag = false; // bit 0x100 of a unit's movement word
     bool movementKind2 = false;
-    bool airborne = false;     // an air-class unit in the air
-    bool attackable = true;    // see the range rule of the controller
+    bool airborne = false;  // an air-class unit in the air
+    bool attackable = true; // see the range rule of the controller
     bool selected = false;
     bool hasFreeSpace = false; // transporters
     int32_t buildingKind = -1;

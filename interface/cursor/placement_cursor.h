@@ -52,7 +52,9 @@ public:
 
     // --- the selection box (mode 0 replace, 1 add, 2 remove) ---
     virtual void DrawBox(const SMapPosition& /*start*/, const SMapPosition& /*end*/, int32_t /*angle*/, int /*mode*/) {}
-    virtual void EraseBox(const SMapPosition& /*start*/, const SMapPosition& /*end*/, int32_t /*angle*/, int /*mode*/) {}
+    virtual void EraseBox(const SMapPosition& /*start*/, const SMapPosition& /*end*/, int32_t /*angle*/, int /*mode*/)
+    {
+    }
 
     // --- the controller's world player, worlds and ticks ---
     virtual CWorldPlayer* GetWorldPlayer() const { return nullptr; }

@@ -61,7 +61,8 @@ int32_t RunScriptedPointerLine(const char* text)
         const SScenePoint p = TerrainScene().ProjectPoint(float(x) + 0.5f, float(y) + 0.5f, height);
         if (!where)
             return p.depth > 0.0f ? MovePointerTo(p.x, p.y) : 0;
-        if (p.depth > 0.0f && std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 65536.0f && std::fabs(p.y) < 65536.0f)
+        if (p.depth > 0.0f && std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 65536.0f &&
+            std::fabs(p.y) < 65536.0f)
             Console().PrintF("Tile %d %d is at pixel %d %d\n", x, y, int(std::lround(p.x)), int(std::lround(p.y)));
         else
             Console().PrintF("Tile %d %d is not in view\n", x, y);

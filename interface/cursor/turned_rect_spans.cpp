@@ -32,8 +32,8 @@ void Widen(STileSpan& span, int32_t x)
 
 } // namespace
 
-void ComputeTurnedRectSpans(const STileRect& world, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                            int32_t angle, CTileRowSpans& spans)
+void ComputeTurnedRectSpans(const STileRect& world, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t angle,
+                            CTileRowSpans& spans)
 {
     spans.fill(STileSpan{});
     if (world.right <= world.left || world.bottom <= world.top)

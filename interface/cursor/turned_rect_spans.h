@@ -23,8 +23,8 @@ using CCellRowSpans = std::array<STileSpan, 64>;
 // the camera direction `angle` (256 steps a turn, as the camera turns) and across it. Corners
 // are taken at tile centres and clamped into the world rectangle (right and bottom exclusive);
 // the outline is traced tile by tile, so every tile the rectangle covers lies in its row's span.
-void ComputeTurnedRectSpans(const STileRect& world, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                            int32_t angle, CTileRowSpans& spans);
+void ComputeTurnedRectSpans(const STileRect& world, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t angle,
+                            CTileRowSpans& spans);
 
 // The cell rows that the tile rows touch.
 void ReduceSpansToCells(const CTileRowSpans& spans, CCellRowSpans& cells);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kStringLinksFile = 5649; // "BkgLinks.dat" in "Interface"
+constexpr uint32_t kStringLinksFile = 5649;  // "BkgLinks.dat" in "Interface"
 constexpr uint32_t kStringBackground = 5641; // "Bkg%04x.tex" in "Interface"
 constexpr int kMaxLine = 1024;
 

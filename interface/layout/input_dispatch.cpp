@@ -120,7 +120,8 @@ int ControllerMouse(CGameInterface& controller, const SInputMessage& m, int row)
         const CViewport* viewport = GetViewport(row);
         if (viewport == nullptr)
             return 1;
-        const float amount = static_cast<float>(m.data) / static_cast<float>(s.wheelZoomFactor > 0 ? s.wheelZoomFactor : 1);
+        const float amount =
+            static_cast<float>(m.data) / static_cast<float>(s.wheelZoomFactor > 0 ? s.wheelZoomFactor : 1);
         if (s.Has(kInterfaceAutoZoom))
             Cameras().TiltView(viewport->viewIndex, -amount);
         else
@@ -145,7 +146,6 @@ bool IsPendingRelease(uint32_t message)
 }
 
 } // namespace
-
 
 CGameInterface* InterfaceController() { return dynamic_cast<CGameInterface*>(GameRecord().interface); }
 
@@ -190,8 +190,8 @@ int DispatchInterfaceInput(const SInputMessage& m)
         MousePixels(&x, &y);
         int row = -1;
         for (int r = kViewportCount - 1; r >= 0 && row < 0; --r)
-            if (const CViewport* viewport = GetViewport(r); viewport != nullptr && viewport->visible != 0 &&
-                                                            viewport->rect.Contains(x, y))
+            if (const CViewport* viewport = GetViewport(r);
+                viewport != nullptr && viewport->visible != 0 && viewport->rect.Contains(x, y))
                 row = r;
         const bool overView = row >= 0 && Toolkit().FindTopWindowUnder(x, y) == nullptr;
         if (!overView && s.currentViewport < 0)

@@ -18,9 +18,9 @@
 namespace {
 
 // String-table entries of the interface files.
-constexpr uint32_t kStringStyleFile = 5634;  // "%s.dat"
-constexpr uint32_t kStringLayoutFile = 5635; // "%s.int"
-constexpr uint32_t kStringTexture = 5640;    // "%s.tex"
+constexpr uint32_t kStringStyleFile = 5634;   // "%s.dat"
+constexpr uint32_t kStringLayoutFile = 5635;  // "%s.int"
+constexpr uint32_t kStringTexture = 5640;     // "%s.tex"
 constexpr uint32_t kStringPanelLights = 5648; // "%s.ild"
 
 constexpr uint32_t kShownStyle = 0x10400001;
@@ -174,10 +174,7 @@ int BuildMiniMap()
     return 1;
 }
 
-bool ListShown()
-{
-    return InterfaceState().Has(kInterfaceListShown) && !MissionHides(0x1000000);
-}
+bool ListShown() { return InterfaceState().Has(kInterfaceListShown) && !MissionHides(0x1000000); }
 
 int BuildInfoPanel()
 {
@@ -209,8 +206,8 @@ int BuildEditorPanel()
     const SUiRect map = s.miniMap ? s.miniMap->GetVisibleRect() : EditorMiniMapRect(m);
     const SUiRect rect = EditorPanelRect(m, map);
     const bool shown = s.Has(kInterfacePanelShown);
-    s.infoPanel = OpenWindow(shown ? kShownStyle : kHiddenStyle, rect, SkinOr(kSkinPanelFrame, kSkinFrame),
-                             WindowProc(), 0);
+    s.infoPanel =
+        OpenWindow(shown ? kShownStyle : kHiddenStyle, rect, SkinOr(kSkinPanelFrame, kSkinFrame), WindowProc(), 0);
     if (!s.infoPanel)
         return 0;
     GiveSlide(s.infoPanel.Get(), 1, rect.top, m.bottomEdge, shown);
@@ -230,7 +227,7 @@ int BuildListPanel()
     const SUiRect rect = GameListRect(m);
     const bool shown = s.Has(kInterfaceListShown);
     CDialog* list = InterfaceHost().CreateConstructionPanel(rect, shown ? kShownStyle : kHiddenStyle,
-                                                           SkinOr(kSkinListFrame, kSkinFrame));
+                                                            SkinOr(kSkinListFrame, kSkinFrame));
     if (list == nullptr)
         return 0;
     s.listPanel = TRefPtr<CDialog>::Adopt(list);

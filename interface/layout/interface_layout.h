@@ -77,7 +77,7 @@ int32_t GetListButtonSpacing();
 struct SInterfaceMetrics {
     int32_t mapBase = 128;
     int32_t panelHeight = 0;
-    SUiRect freeArea;   // the screen less the bar
+    SUiRect freeArea; // the screen less the bar
     int32_t bottomEdge = 0;
 };
 SInterfaceMetrics ComputeInterfaceMetrics();

@@ -269,4 +269,7 @@ void IInterfaceHost::SetViewportVisible(int index, bool visible)
         viewport->SetVisible(visible);
 }
 
-void IInterfaceHost::SetViewportCameraMode(int mode) { ::SetViewportCameraMode(mode, InterfaceState().currentViewport); }
+void IInterfaceHost::SetViewportCameraMode(int mode)
+{
+    ::SetViewportCameraMode(mode, InterfaceState().currentViewport);
+}

@@ -262,7 +262,8 @@ bool CWorldMapHost::IsTileDrawn(int x, int y)
     if (x < 0 || y < 0 || x > 254 || y > 254)
         return false;
     const uint8_t* v = TerrainFrame().visibility;
-    return ((v[y * 256 + x] | v[y * 256 + x + 1] | v[(y + 1) * 256 + x] | v[(y + 1) * 256 + x + 1]) & kVertexDrawn) != 0;
+    return ((v[y * 256 + x] | v[y * 256 + x + 1] | v[(y + 1) * 256 + x] | v[(y + 1) * 256 + x + 1]) & kVertexDrawn) !=
+           0;
 }
 
 bool CWorldMapHost::IsAutoFlip() { return InterfaceState().Has(kInterfaceAutoFlip); }

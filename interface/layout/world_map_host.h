@@ -72,7 +72,7 @@ public:
     void DrawObjectMarks(CWorld& world, const STileRect& rect, int layer) override;
 
 private:
-    CWorldMapView* m_view = nullptr; // counted
+    CWorldMapView* m_view = nullptr;      // counted
     CToolkitTexture* m_picture = nullptr; // counted
     int m_imagesPerGroup = 0;
 };

@@ -34,10 +34,10 @@ struct SByteBuffer {
 };
 
 struct SNetOrderState {
-    CIdList lastSent;  // the unit list of the last order message this peer sent
-    CIdList outgoing;  // the ids of the message being packed
-    CIdList scratch;   // the selection's ids; the explicit targets of a received order
-    CIdList check;     // a removal delta applied as the receivers will apply it
+    CIdList lastSent; // the unit list of the last order message this peer sent
+    CIdList outgoing; // the ids of the message being packed
+    CIdList scratch;  // the selection's ids; the explicit targets of a received order
+    CIdList check;    // a removal delta applied as the receivers will apply it
     SByteBuffer message;
     SByteBuffer halves;
     CIdList senderLists[kSessionPlayers];

@@ -211,8 +211,8 @@ int CActive::HitNoSource(const SMapPosition& position, int pointIndex, int damag
     return CMapObject::HitNoSource(position, pointIndex, damage, left, hitFlags);
 }
 
-int CActive::Hit(CGameObject* source, const SMapPosition& position, int pointIndex, int damage,
-                 int electricDamage, uint32_t hitFlags, int* shieldHit, int report)
+int CActive::Hit(CGameObject* source, const SMapPosition& position, int pointIndex, int damage, int electricDamage,
+                 uint32_t hitFlags, int* shieldHit, int report)
 {
     if (shieldHit)
         *shieldHit = 0;
@@ -222,8 +222,8 @@ int CActive::Hit(CGameObject* source, const SMapPosition& position, int pointInd
         if (shooter) {
             ReportHit(position);
             CWorldPlayer* attacker = shooter->GetOwner();
-            const bool allied = m_owner && attacker &&
-                                (services.GetPlayerBit(attacker) & services.GetSightMask(m_owner, 0)) != 0;
+            const bool allied =
+                m_owner && attacker && (services.GetPlayerBit(attacker) & services.GetSightMask(m_owner, 0)) != 0;
             if (!allied) {
                 shooter->AddRef();
                 if (m_lastAttacker)

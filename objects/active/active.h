@@ -199,8 +199,7 @@ public:
     virtual int IsCommandAvailable(int /*command*/) { return 0; }
     // The caption, hint and picture of the command's button; 0 when the object has no such
     // command.
-    virtual int GetCommandTexts(int /*command*/, CRefWString* /*caption*/, CRefWString* /*hint*/,
-                                int32_t* /*picture*/)
+    virtual int GetCommandTexts(int /*command*/, CRefWString* /*caption*/, CRefWString* /*hint*/, int32_t* /*picture*/)
     {
         return 0;
     }

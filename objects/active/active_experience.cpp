@@ -80,8 +80,8 @@ int CActive::GetExperienceLevel()
 
 int CActive::GetSightRange()
 {
-    const int range = GetTemplateValue(ActiveValue::SightRange) +
-                      GetExperienceValue(GetExperienceLevel(), kSightBonusColumn);
+    const int range =
+        GetTemplateValue(ActiveValue::SightRange) + GetExperienceValue(GetExperienceLevel(), kSightBonusColumn);
     return std::clamp(range, 0, kMaxSightRange);
 }
 
@@ -447,7 +447,8 @@ int CActive::HasRegisteredWeaponMount()
 int CActive::HasFireAtWillWeapon()
 {
     bool found = false;
-    ForEachWeapon([&](CGameObject* weapon) { found |= ActiveServices::Get().GetWeaponKind(weapon) == kFireAtWillWeaponKind; });
+    ForEachWeapon(
+        [&](CGameObject* weapon) { found |= ActiveServices::Get().GetWeaponKind(weapon) == kFireAtWillWeaponKind; });
     return found ? 1 : 0;
 }
 
@@ -486,7 +487,8 @@ int CActive::GetWeaponElectricSum()
 int CActive::GetLongestWeaponRange()
 {
     int longest = 0;
-    ForEachWeapon([&](CGameObject* weapon) { longest = std::max(longest, ActiveServices::Get().GetWeaponRange(weapon)); });
+    ForEachWeapon(
+        [&](CGameObject* weapon) { longest = std::max(longest, ActiveServices::Get().GetWeaponRange(weapon)); });
     return longest / 256;
 }
 

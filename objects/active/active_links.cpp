@@ -433,8 +433,8 @@ void CActive::OnRemoved(int killed)
         return;
     if (m_platoon && ActiveServices::Get().GetPlatoonMemberCount(m_platoon) <= 1)
         return;
-    NotifyOwner(IsKind(GetClassId(), ClassId::Building) ? TalkEvent::BuildingLost : TalkEvent::UnitLost,
-                &m_position, 0);
+    NotifyOwner(IsKind(GetClassId(), ClassId::Building) ? TalkEvent::BuildingLost : TalkEvent::UnitLost, &m_position,
+                0);
 }
 
 void CActive::SpawnDestroyEffect()

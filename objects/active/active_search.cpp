@@ -103,8 +103,7 @@ bool PassesArmament(CMapObject& candidate, uint32_t classId, uint32_t filters, u
 // could beat the best one so far: a candidate that cannot is passed over without the tests.
 class CCandidateTest {
 public:
-    CCandidateTest(CActive* searcher, uint16_t wanted, uint32_t filters, uint32_t classes, int layer,
-                   bool armament)
+    CCandidateTest(CActive* searcher, uint16_t wanted, uint32_t filters, uint32_t classes, int layer, bool armament)
         : m_searcher(searcher), m_services(ActiveServices::Get()), m_wanted(wanted),
           m_viewer(OwnBitOf(searcher->GetOwner())), m_filters(filters), m_classes(classes), m_layer(layer),
           m_armament(armament)
@@ -211,8 +210,7 @@ void ScanCells(CActive& searcher, const SMapPosition& centre, int radius, uint16
 // along the farther axis), calling visit(cellX, cellY) for each; stops once done(k) answers
 // true after ring k.
 template <class Visit, class Done>
-void ScanRings(CActive& searcher, const SMapPosition& centre, int radius, uint16_t cellMask, Visit& visit,
-               Done& done)
+void ScanRings(CActive& searcher, const SMapPosition& centre, int radius, uint16_t cellMask, Visit& visit, Done& done)
 {
     CSightWorld& world = SightWorld::Get();
     SCellRect cells;
@@ -321,8 +319,7 @@ bool CriterionValue(int criterion, CGameObject& object, int* value)
 
 } // namespace
 
-CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int criterion, uint32_t classes,
-                                     int radius)
+CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int criterion, uint32_t classes, int radius)
 {
     switch (criterion) {
     case SearchCriterion::Nearest:
@@ -350,7 +347,8 @@ CGameObject* CActive::FindBestObject(uint32_t filters, uint32_t players, int cri
                 if (candidate == nullptr)
                     return;
                 const int distance = DistanceBetween(candidate->GetPosition(), m_position);
-                if (best != nullptr && (distance > bestDistance || (distance == bestDistance && entryOrder > bestOrder)))
+                if (best != nullptr &&
+                    (distance > bestDistance || (distance == bestDistance && entryOrder > bestOrder)))
                     return;
                 if (!test.Passes(*candidate, classId))
                     return;
@@ -449,8 +447,8 @@ CGameObject* CActive::FindNearestArtefact(uint32_t kindMask, int radius)
     auto visit = [&](CGameObject& entry) {
         CMapObject* candidate = AsMapObject(entry.GetHostObject());
         if (candidate == nullptr || !IsKind(candidate->GetClassId(), ClassId::Artefact) ||
-            !(uint32_t(candidate->GetTemplateValue(kValueArtefactKinds)) & kindMask) ||
-            !candidate->IsSeenBy(viewer) || candidate->GetLayer() != layer)
+            !(uint32_t(candidate->GetTemplateValue(kValueArtefactKinds)) & kindMask) || !candidate->IsSeenBy(viewer) ||
+            candidate->GetLayer() != layer)
             return;
         const int distance = Distance2D(candidate->GetX() - m_position.x, candidate->GetY() - m_position.y);
         if (best == nullptr || distance < bestDistance) {

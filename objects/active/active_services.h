@@ -117,10 +117,7 @@ public:
     {
         return nullptr;
     }
-    virtual CGameObject* FindBuildingNear(CWorldPlayer*, int /*kind*/, int /*tileX*/, int /*tileY*/)
-    {
-        return nullptr;
-    }
+    virtual CGameObject* FindBuildingNear(CWorldPlayer*, int /*kind*/, int /*tileX*/, int /*tileY*/) { return nullptr; }
     // The player's ally and neutral masks (sight passes and searches).
     virtual uint16_t GetAllyMask(CWorldPlayer*) { return 0; }
     virtual uint16_t GetNeutralMask(CWorldPlayer*) { return 0; }

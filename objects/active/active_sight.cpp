@@ -113,10 +113,7 @@ int CActive::IsUnseenByOthers(uint16_t mask)
     return ((GetVisibility() | m_prevSeenMask) & ~side & 0xFFFF) == 0 ? 1 : 0;
 }
 
-int CActive::IsNotCamouflaged()
-{
-    return (GetTemplateValue(TemplateValue::Flags) & kTemplateCamouflage) ? 0 : 1;
-}
+int CActive::IsNotCamouflaged() { return (GetTemplateValue(TemplateValue::Flags) & kTemplateCamouflage) ? 0 : 1; }
 
 int CActive::GetSightRadius()
 {
@@ -209,8 +206,7 @@ void LookAt(const SSightPass& pass, CGameObject& entry)
         SpotAndMark(pass, active);
         return;
     }
-    if (target->IsNeverLit() &&
-        Distance2D(target->GetX() - pass.x, target->GetY() - pass.y) > kNeverLitDistance)
+    if (target->IsNeverLit() && Distance2D(target->GetX() - pass.x, target->GetY() - pass.y) > kNeverLitDistance)
         return;
     target->MarkSeen(pass.side);
 }
@@ -242,9 +238,15 @@ void CActive::RevealCells(uint16_t side, uint16_t enemies, int report)
     if (radius > 1 && world.IsCellWeathered(cellX, cellY))
         --radius;
 
-    const SSightPass pass{this,         side,         ActiveServices::Get().GetEnemyMask(GetOwner()),
-                          0,            m_position.x, m_position.y,
-                          GetTopHeight() & 0x1FFF, radius, night};
+    const SSightPass pass{this,
+                          side,
+                          ActiveServices::Get().GetEnemyMask(GetOwner()),
+                          0,
+                          m_position.x,
+                          m_position.y,
+                          GetTopHeight() & 0x1FFF,
+                          radius,
+                          night};
     const uint16_t* cellMasks = world.GetCellPlayerMasks();
     const uint16_t* fog = FogPlane(0);
     const CCellCircle circle(cellX, cellY, radius, cells);
@@ -275,8 +277,8 @@ void CActive::RevealTunnelCells(uint16_t side, uint16_t enemies, int report)
         for (int cx = square.Left(cy); cx <= square.Right(cy); ++cx)
             ExploreAndReport(*this, 1, cx, cy, side, report);
 
-    const SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 1, m_position.x, m_position.y,
-                          0,    1,    false};
+    const SSightPass pass{this, side, ActiveServices::Get().GetEnemyMask(GetOwner()), 1, m_position.x, m_position.y, 0,
+                          1,    false};
     const uint16_t* cellMasks = world.GetCellPlayerMasks();
     for (int cy = square.Top(); cy <= square.Bottom(); ++cy)
         for (int cx = square.Left(cy); cx <= square.Right(cy); ++cx)

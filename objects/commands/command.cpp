@@ -20,8 +20,8 @@ bool HasDataParameter(uint16_t number)
 } // namespace
 
 CCommand::CCommand(const CCommand& other)
-    : CRefPersistent(), m_parameter(other.m_parameter), m_templateA(other.m_templateA),
-      m_templateB(other.m_templateB), m_number(other.m_number), m_target(other.m_target)
+    : CRefPersistent(), m_parameter(other.m_parameter), m_templateA(other.m_templateA), m_templateB(other.m_templateB),
+      m_number(other.m_number), m_target(other.m_target)
 {
     std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
     std::memcpy(m_keyBytes, other.m_keyBytes, sizeof m_keyBytes);
@@ -29,15 +29,9 @@ CCommand::CCommand(const CCommand& other)
         m_target->AddRef();
 }
 
-CCommand::~CCommand()
-{
-    SetTarget(nullptr);
-}
+CCommand::~CCommand() { SetTarget(nullptr); }
 
-CCommand* CCommand::ConstructCopy(const CCommand& other)
-{
-    return new CCommand(other);
-}
+CCommand* CCommand::ConstructCopy(const CCommand& other) { return new CCommand(other); }
 
 void CCommand::SetTarget(CGameObject* target)
 {

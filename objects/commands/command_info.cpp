@@ -85,9 +85,8 @@ constexpr SInfoRow kRows[] = {
 
 // The building command panel, by position; the panel's remaining positions are empty.
 constexpr uint16_t kBuildingCommandList[kBuildingCommandListSize] = {
-    300, 51,  10,  295, 296, 25,  150, 299, 297, 149, 148, 153, 310, 311,
-    312, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325,
-    298, 154, 305, 306, 307, 308, 309, 302, 301, 328, 329, 330, 331, 326,
+    300, 51,  10,  295, 296, 25,  150, 299, 297, 149, 148, 153, 310, 311, 312, 313, 314, 315, 316, 317, 318,
+    319, 320, 321, 322, 323, 324, 325, 298, 154, 305, 306, 307, 308, 309, 302, 301, 328, 329, 330, 331, 326,
 };
 
 CSortedCommandInfoArray s_table;
@@ -166,10 +165,7 @@ int CSortedCommandInfoArray::Load(CStream* stream)
     return stream->IsGood() ? 1 : 0;
 }
 
-void SetShortcutRows(SShortcutRows rows)
-{
-    s_shortcutRows = rows;
-}
+void SetShortcutRows(SShortcutRows rows) { s_shortcutRows = rows; }
 
 void BuildCommandInfoTable()
 {
@@ -199,25 +195,16 @@ void BuildCommandInfoTable()
     }
 }
 
-const CSortedCommandInfoArray& GetCommandInfoTable()
-{
-    return s_table;
-}
+const CSortedCommandInfoArray& GetCommandInfoTable() { return s_table; }
 
-const SCommandInfo* FindCommandInfo(uint32_t number)
-{
-    return s_table.Find(number);
-}
+const SCommandInfo* FindCommandInfo(uint32_t number) { return s_table.Find(number); }
 
 uint16_t GetBuildingCommandPosition(uint32_t number)
 {
     return number < kBuildingCommandIndexSize ? s_buildingIndex[number] : uint16_t(255);
 }
 
-int32_t GetShortcutRow(uint32_t number)
-{
-    return number < kShortcutIndexSize ? s_shortcutIndex[number] : -1;
-}
+int32_t GetShortcutRow(uint32_t number) { return number < kShortcutIndexSize ? s_shortcutIndex[number] : -1; }
 
 bool GetCommandScriptArguments(const CCommand& command, SCommandArguments* out)
 {

@@ -14,20 +14,20 @@ class CStream;
 
 struct CCommandListEntry {
     int32_t command = 2;
-    int32_t hasValueList = 0;  // the command offers a list of values
-    int32_t contributor = 0;   // 0 units, 1 buildings for some of their commands
+    int32_t hasValueList = 0; // the command offers a list of values
+    int32_t contributor = 0;  // 0 units, 1 buildings for some of their commands
     int32_t optionBit2 = 0;
-    int32_t textsDiffer = 0;   // set by the merge when two contributors give different captions
-    int32_t stateA = 0;        // cleared by the merge as soon as two contributors disagree
-    int32_t stateB = 0;        // set by the merge as soon as two contributors disagree
+    int32_t textsDiffer = 0; // set by the merge when two contributors give different captions
+    int32_t stateA = 0;      // cleared by the merge as soon as two contributors disagree
+    int32_t stateB = 0;      // set by the merge as soon as two contributors disagree
     CRefWString caption;
-    int32_t value = 0;         // the contributor's current value
+    int32_t value = 0; // the contributor's current value
     CRefWString optionCaption;
-    int32_t optionFlags = -1;  // buildings: the command's position in their panel
+    int32_t optionFlags = -1; // buildings: the command's position in their panel
     CRefWString valueHint;
     CRefWString titleHint;
-    int32_t valueData = -1;    // the button's image number, -1 none
-    int32_t titleData = -1;    // the image of an entry whose texts differ, -1 none
+    int32_t valueData = -1; // the button's image number, -1 none
+    int32_t titleData = -1; // the image of an entry whose texts differ, -1 none
 
     // Copies the numbers and shares the four texts.
     CCommandListEntry() = default;

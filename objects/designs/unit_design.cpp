@@ -302,10 +302,7 @@ int CUnitDesign::SameTypes(const CUnitDesign& other) const
     return 1;
 }
 
-int CUnitDesign::EqualsEntry(const CUnitDesignEntry& entry) const
-{
-    return Equals(CUnitDesign(entry));
-}
+int CUnitDesign::EqualsEntry(const CUnitDesignEntry& entry) const { return Equals(CUnitDesign(entry)); }
 
 // --- designer entries ------------------------------------------------------------------------------
 

@@ -50,10 +50,7 @@ class CUnitDesignRules {
 public:
     virtual ~CUnitDesignRules() = default;
     virtual int32_t GetShieldIndex(CGameObject* object);
-    virtual void GetCombinedPart(CGameObject* /*part*/, int32_t* first, int32_t* second)
-    {
-        *first = *second = -1;
-    }
+    virtual void GetCombinedPart(CGameObject* /*part*/, int32_t* first, int32_t* second) { *first = *second = -1; }
     virtual uint32_t ComputeUnitFlags(const CUnitDesign& design);
 };
 

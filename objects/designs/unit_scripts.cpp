@@ -42,7 +42,7 @@ constexpr uint32_t kOwnKeyLastWord = 0x00020000;
 
 // Script kinds that suit a class whatever it carries.
 constexpr SClassScriptKind kSuitingKinds[] = {
-    {0x1300101, 3},  {0x2300101, 4},  {0x700101, 5},    {0xB00101, 6},   {0x4300101, 10},
+    {0x1300101, 3},   {0x2300101, 4},  {0x700101, 5},    {0xB00101, 6},          {0x4300101, 10},
     {0x24300101, 10}, {0x8300101, 11}, {0x10300101, 12}, {ClassId::Platoon, 13},
 };
 
@@ -230,12 +230,12 @@ void ListScriptsForUnit(uint32_t classId, bool armed, bool flying, int variant, 
                         CWStringArray* names, CFileSystem* fileSystem)
 {
     std::vector<SUnitScriptFile> files = FindUnitScripts(Files(fileSystem));
-    std::erase_if(files, [&](const SUnitScriptFile& file) {
-        return !IsScriptKindForClass(classId, file.kind, armed, flying);
-    });
+    std::erase_if(
+        files, [&](const SUnitScriptFile& file) { return !IsScriptKindForClass(classId, file.kind, armed, flying); });
     SKey16 standard;
     GetDefaultUnitScriptKey(classId, armed, flying, &standard, variant);
-    auto it = std::find_if(files.begin(), files.end(), [&](const SUnitScriptFile& file) { return file.key == standard; });
+    auto it =
+        std::find_if(files.begin(), files.end(), [&](const SUnitScriptFile& file) { return file.key == standard; });
     if (it != files.end())
         std::rotate(files.begin(), it, it + 1);
 
@@ -265,8 +265,9 @@ void BuildScriptOptionList(const SKey16& key, SScriptOptionList* list, bool requ
         SScriptOptionRow row;
         if (rows == nullptr || !ReadOptionRow(*rows, module, command, requireData, includeMarked, &row))
             continue;
-        auto place = std::upper_bound(list->rows.begin(), list->rows.end(), row.flags,
-                                      [](uint32_t flags, const SScriptOptionRow& other) { return flags < other.flags; });
+        auto place =
+            std::upper_bound(list->rows.begin(), list->rows.end(), row.flags,
+                             [](uint32_t flags, const SScriptOptionRow& other) { return flags < other.flags; });
         list->rows.insert(place, std::move(row));
     }
     scripts->ReleaseModule(module);

@@ -43,10 +43,7 @@ int BuildingKind(CGameObject* building) { return building->GetTemplateValue(Line
 
 // A line's number moved by the world's origin. A damaged line may hold any 32-bit number, so the
 // sum saturates instead of overflowing; a saturated tile lies off the map and is refused there.
-int AddOrigin(int value, int origin)
-{
-    return int(std::clamp<int64_t>(int64_t(value) + origin, INT32_MIN, INT32_MAX));
-}
+int AddOrigin(int value, int origin) { return int(std::clamp<int64_t>(int64_t(value) + origin, INT32_MIN, INT32_MAX)); }
 
 bool TileOnMap(int tileX, int tileY) { return tileX >= 0 && tileX <= kMaxTile && tileY >= 0 && tileY <= kMaxTile; }
 
@@ -72,8 +69,7 @@ void ApplyPartWords(CUnitDesign& design, const std::string* words, int count)
         const std::string& word = words[place];
         if (word.empty())
             continue;
-        const bool fixed =
-            building && RecordValue(design.templateRef, LineValue::FixedPart + 2 * place) != -1;
+        const bool fixed = building && RecordValue(design.templateRef, LineValue::FixedPart + 2 * place) != -1;
         const size_t at = word.find('@');
         const int32_t part = FindTemplate(word.substr(0, at));
         if (part < 0)
@@ -234,8 +230,7 @@ CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
     }
     case Keyword::Railroad: {
         const SLineTileRect area = services.GetFootprint(object, tileX, tileY, n[3]);
-        if (area.left < world.left || area.top < world.top || area.right > world.right ||
-            area.bottom > world.bottom) {
+        if (area.left < world.left || area.top < world.top || area.right > world.right || area.bottom > world.bottom) {
             object->Release();
             return nullptr;
         }
@@ -264,10 +259,18 @@ void LinkPartnerOnTile(CGameObject* building, int tileX, int tileY, int layer, i
         partnerX = partnerY = 0;
     } else {
         switch (heading / 64) {
-        case 0: ++partnerY; break;
-        case 1: --partnerX; break;
-        case 2: --partnerY; break;
-        default: ++partnerX; break;
+        case 0:
+            ++partnerY;
+            break;
+        case 1:
+            --partnerX;
+            break;
+        case 2:
+            --partnerY;
+            break;
+        default:
+            ++partnerX;
+            break;
         }
     }
     CGameObject* partner = services.FindBuildingAt(partnerX, partnerY, layer);
@@ -303,7 +306,8 @@ int ParseObjectLine(const char* line)
         return 0;
 
     CObjectLineServices& services = Services();
-    const CUnitDesign design = LineDesign(templateRef, RecordValue(templateRef, LineValue::DefaultShield), fields, read);
+    const CUnitDesign design =
+        LineDesign(templateRef, RecordValue(templateRef, LineValue::DefaultShield), fields, read);
     CWorldPlayer* owner = services.GetTableRace(templateRef) != 0 ? services.GetControlledWorldPlayer() : nullptr;
     CGameObject* object = services.CreateObjectFromDesign(design, owner);
     if (!object)

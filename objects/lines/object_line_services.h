@@ -69,12 +69,12 @@ public:
     virtual void CreatePartner(CGameObject* /*building*/) {}
 
     // --- passive map pieces, railroad pieces and trains --------------------------------------------
-    virtual void PlaceBridge(CGameObject* /*object*/, int /*tileX*/, int /*tileY*/, int /*heading*/,
-                             int /*height*/, int /*state*/)
+    virtual void PlaceBridge(CGameObject* /*object*/, int /*tileX*/, int /*tileY*/, int /*heading*/, int /*height*/,
+                             int /*state*/)
     {
     }
-    virtual void PlaceWithState(CGameObject* /*object*/, int /*tileX*/, int /*tileY*/, int /*layer*/,
-                                int /*heading*/, int /*state*/)
+    virtual void PlaceWithState(CGameObject* /*object*/, int /*tileX*/, int /*tileY*/, int /*layer*/, int /*heading*/,
+                                int /*state*/)
     {
     }
     // The tiles a railroad piece's type covers at a tile with a heading.
@@ -82,19 +82,17 @@ public:
     {
         return {tileX, tileY, tileX, tileY};
     }
-    virtual void PlaceRailroad(CGameObject* /*object*/, int /*tileX*/, int /*tileY*/, int /*layer*/,
-                               int /*height*/, int /*heading*/, int /*pitch*/, int /*roll*/)
+    virtual void PlaceRailroad(CGameObject* /*object*/, int /*tileX*/, int /*tileY*/, int /*layer*/, int /*height*/,
+                               int /*heading*/, int /*pitch*/, int /*roll*/)
     {
     }
     // Hands a train its two values and its target tile (-1, -1 for none).
-    virtual void SetTrainRoute(CGameObject* /*train*/, int /*first*/, int /*second*/, int /*targetX*/,
-                               int /*targetY*/)
+    virtual void SetTrainRoute(CGameObject* /*train*/, int /*first*/, int /*second*/, int /*targetX*/, int /*targetY*/)
     {
     }
     // The keyword line of a passive object or train, its tiles written relative to the origin
     // given; false when the object has no line of its own.
-    virtual bool WritePassiveLine(CGameObject* /*object*/, int /*originX*/, int /*originY*/,
-                                  std::string* /*out*/)
+    virtual bool WritePassiveLine(CGameObject* /*object*/, int /*originX*/, int /*originY*/, std::string* /*out*/)
     {
         return false;
     }

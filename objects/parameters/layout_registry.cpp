@@ -105,7 +105,8 @@ bool CLayoutRegistry::ValidateAndLinkRecords(CParameterDatabase& database, std::
             continue;
         for (size_t t = 0; t < tables.size(); ++t) {
             SParameterTable& table = tables[t];
-            if (e.kind == ELayoutKind::Data ? static_cast<uint32_t>(table.category) != e.key : IsDataCategory(table.category))
+            if (e.kind == ELayoutKind::Data ? static_cast<uint32_t>(table.category) != e.key
+                                            : IsDataCategory(table.category))
                 continue;
             for (size_t r = 0; r < table.records.size(); ++r) {
                 SParameterRecord& record = table.records[r];
@@ -134,7 +135,8 @@ bool CLayoutRegistry::ValidateAndLinkRecords(CParameterDatabase& database, std::
                 if (!Applies(e.kind, e.key, table, record))
                     continue;
                 if (!ApplyLink(database, record, e.nameOffset / 4, e.referenceOffset / 4))
-                    fail(Describe("name link to an unknown record", static_cast<int32_t>(t), static_cast<int32_t>(r), record));
+                    fail(Describe("name link to an unknown record", static_cast<int32_t>(t), static_cast<int32_t>(r),
+                                  record));
             }
         }
     }
@@ -159,8 +161,24 @@ struct SLayout {
 CLayoutRegistry MakeRegistry()
 {
     const std::vector<SLayout> layouts = {
-        {true, "CRaceInfoData", 10, 180, {{48, 52}, {56, 60}, {64, 68}, {72, 76}, {80, 84}, {88, 92}, {96, 100},
-                                          {104, 108}, {112, 116}, {120, 124}, {128, 132}, {136, 140}, {144, 148}, {152, 156}}},
+        {true,
+         "CRaceInfoData",
+         10,
+         180,
+         {{48, 52},
+          {56, 60},
+          {64, 68},
+          {72, 76},
+          {80, 84},
+          {88, 92},
+          {96, 100},
+          {104, 108},
+          {112, 116},
+          {120, 124},
+          {128, 132},
+          {136, 140},
+          {144, 148},
+          {152, 156}}},
         {true, "CShieldGeneratorData", 7, 20, {}},
         {true, "CSoundPackData", 8, 32, {}},
         {true, "CTalkPackData", 8, 24, {}},
@@ -173,9 +191,27 @@ CLayoutRegistry MakeRegistry()
         {true, "CExperienceLevelData", 8, 28, {}},
         {true, "CSpecialUpdateLinkData", 9, 8, {{0, 4}}},
         {false, "CGameObject", 0x0, 64, {{32, 36}, {40, 44}, {48, 52}, {56, 60}}},
-        {false, "CBuilding", 0x10101, 364, {{148, 152}, {156, 160}, {164, 168}, {172, 176}, {180, 184}, {188, 192},
-                                            {196, 200}, {204, 208}, {220, 224}, {228, 232}, {236, 240}, {248, 252},
-                                            {292, 296}, {300, 304}, {312, 316}, {320, 324}, {356, 360}}},
+        {false,
+         "CBuilding",
+         0x10101,
+         364,
+         {{148, 152},
+          {156, 160},
+          {164, 168},
+          {172, 176},
+          {180, 184},
+          {188, 192},
+          {196, 200},
+          {204, 208},
+          {220, 224},
+          {228, 232},
+          {236, 240},
+          {248, 252},
+          {292, 296},
+          {300, 304},
+          {312, 316},
+          {320, 324},
+          {356, 360}}},
         {false, "CWeapon", 0x102, 176, {{108, 112}, {164, 168}}},
         {false, "CAnimatedEffect", 0x20401, 100, {}},
         {false, "CBallisticFragment", 0x40401, 160, {{96, 100}, {108, 112}, {120, 124}, {132, 136}}},
@@ -201,8 +237,11 @@ CLayoutRegistry MakeRegistry()
         {false, "active 0x80101", 0x80101, 136, {}},
         {false, "CTransporter", 0x1040101, 176, {}},
         {false, "CArtefact", 0x1020201, 128, {}},
-        {false, "CSpawnSequence", 0x10004, 236, {{76, 80}, {96, 100}, {116, 120}, {136, 140}, {156, 160}, {176, 180},
-                                                 {196, 200}, {216, 220}}},
+        {false,
+         "CSpawnSequence",
+         0x10004,
+         236,
+         {{76, 80}, {96, 100}, {116, 120}, {136, 140}, {156, 160}, {176, 180}, {196, 200}, {216, 220}}},
         {false, "passive 0x10201", 0x10201, 116, {}},
         {false, "passive 0x40201", 0x40201, 116, {}},
         {false, "passive 0x2020201", 0x2020201, 116, {}},

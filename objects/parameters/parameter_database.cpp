@@ -51,10 +51,9 @@ void CParameterDatabase::Clear()
 
 int CParameterDatabase::LoadParameterFiles(const std::vector<SKey16>& keys, CParameterFileSource& files)
 {
-    if (keys.size() == m_loadedKeys.size()
-        && std::all_of(keys.begin(), keys.end(), [&](const SKey16& k) {
-               return std::find(m_loadedKeys.begin(), m_loadedKeys.end(), k) != m_loadedKeys.end();
-           }))
+    if (keys.size() == m_loadedKeys.size() && std::all_of(keys.begin(), keys.end(), [&](const SKey16& k) {
+            return std::find(m_loadedKeys.begin(), m_loadedKeys.end(), k) != m_loadedKeys.end();
+        }))
         return 1;
 
     Clear();
@@ -89,10 +88,7 @@ bool CParameterDatabase::ReadParameterFile(CStream& stream)
     return true;
 }
 
-bool CParameterDatabase::WriteParameterFile(CStream& stream) const
-{
-    return WriteParameterContent(stream, m_content);
-}
+bool CParameterDatabase::WriteParameterFile(CStream& stream) const { return WriteParameterContent(stream, m_content); }
 
 void CParameterDatabase::BuildNameHashes()
 {
@@ -214,8 +210,10 @@ int32_t CParameterDatabase::GetSpecialUpdateLink(int32_t n) const
 {
     if (m_specialUpdateBase < 0 || n < 0)
         return -1;
-    int32_t ref = static_cast<int32_t>(((static_cast<uint32_t>(n) + (static_cast<uint32_t>(m_specialUpdateBase) & 0xFFFF0000u)) >> 16) << 16)
-                  | (n & 0xFFFF);
+    int32_t ref =
+        static_cast<int32_t>(
+            ((static_cast<uint32_t>(n) + (static_cast<uint32_t>(m_specialUpdateBase) & 0xFFFF0000u)) >> 16) << 16) |
+        (n & 0xFFFF);
     const CTemplateRecord* record = GetRecord(ref);
     if (record == nullptr || record->GetValueCount() < 2)
         return -1;

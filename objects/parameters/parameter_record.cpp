@@ -68,7 +68,10 @@ public:
         }
         return n;
     }
-    ParameterText Text() { return Good() ? ReadParameterText(m_stream, kMaxParameterText, &m_memoryLeft) : std::nullopt; }
+    ParameterText Text()
+    {
+        return Good() ? ReadParameterText(m_stream, kMaxParameterText, &m_memoryLeft) : std::nullopt;
+    }
     void Entry(SResearchRecord& entry)
     {
         Charge(sizeof entry);

@@ -75,7 +75,6 @@ enum class EParameterRead {
 
 // Reads one file into *out (reset first). A file whose content would take more than
 // `memoryLimit` bytes is refused as damaged as soon as it passes the limit.
-EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out,
-                                    size_t memoryLimit = kMaxParameterMemory);
+EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out, size_t memoryLimit = kMaxParameterMemory);
 // Writes the file; true when the stream is still good.
 bool WriteParameterContent(CStream& stream, const SParameterFile& file, uint32_t version = kParameterVersion);

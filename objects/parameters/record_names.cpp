@@ -48,10 +48,7 @@ void WriteRecordRef(CStream* stream, int32_t templateRef)
     WriteRecordName(stream, templateRef);
 }
 
-int32_t ReadRecordRef(CStream* stream)
-{
-    return ReadRecordName(stream);
-}
+int32_t ReadRecordRef(CStream* stream) { return ReadRecordName(stream); }
 
 void WriteDataRef(CStream* stream, int32_t dataRef)
 {
@@ -101,11 +98,5 @@ bool ReadRecordRefArray(CStream* stream, CDynArray<int32_t>* refs)
 {
     return ReadRefArray(stream, refs, &ReadRecordRef);
 }
-void WriteDataRefArray(CStream* stream, const CDynArray<int32_t>& refs)
-{
-    WriteRefArray(stream, refs, &WriteDataRef);
-}
-bool ReadDataRefArray(CStream* stream, CDynArray<int32_t>* refs)
-{
-    return ReadRefArray(stream, refs, &ReadDataRef);
-}
+void WriteDataRefArray(CStream* stream, const CDynArray<int32_t>& refs) { WriteRefArray(stream, refs, &WriteDataRef); }
+bool ReadDataRefArray(CStream* stream, CDynArray<int32_t>* refs) { return ReadRefArray(stream, refs, &ReadDataRef); }

@@ -104,6 +104,7 @@ int32_t SResearchRecord::GetTimeValue() const
 
 int32_t SResearchRecord::GetTimeTicks() const
 {
-    const int64_t ticks = int64_t(GetTimeValue()) * kTicksPerTimeUnit / std::max(ResearchRules::Get().GetTimeDivisor(), 1);
+    const int64_t ticks =
+        int64_t(GetTimeValue()) * kTicksPerTimeUnit / std::max(ResearchRules::Get().GetTimeDivisor(), 1);
     return int32_t(std::clamp<int64_t>(ticks, INT32_MIN, INT32_MAX));
 }

@@ -8,10 +8,7 @@ namespace {
 // The fog planes of the current game session; set only by the session's scope.
 constinit TGameSessionPart<SFogPlanes> g_fog;
 
-SFogPlanes& Fog()
-{
-    return g_fog.Get("fog planes");
-}
+SFogPlanes& Fog() { return g_fog.Get("fog planes"); }
 } // namespace
 
 SFogPlanes::SFogPlanes()
@@ -20,10 +17,7 @@ SFogPlanes::SFogPlanes()
         std::fill(plane, plane + kFogCellCount, kFogUnexplored);
 }
 
-uint16_t* FogPlane(int layer)
-{
-    return Fog().planes[layer <= 0 ? 0 : 1];
-}
+uint16_t* FogPlane(int layer) { return Fog().planes[layer <= 0 ? 0 : 1]; }
 
 uint16_t GetFogWord(int layer, int cellX, int cellY)
 {
@@ -32,7 +26,4 @@ uint16_t GetFogWord(int layer, int cellX, int cellY)
     return FogPlane(layer)[cellY * kFogGridSize + cellX];
 }
 
-void SetCurrentFogPlanes(SFogPlanes* fog)
-{
-    g_fog.Set(fog);
-}
+void SetCurrentFogPlanes(SFogPlanes* fog) { g_fog.Set(fog); }

@@ -66,5 +66,4 @@ constexpr int kSingleLine = 1; // any other mode traces a double line
 // corner tile between diagonal neighbours; a double line adds a second tile beside each one.
 // Tiles beside the line may lie outside the planes (coordinates wrap to 65535): callers test
 // each tile against their world.
-void TraceCellLine(const SMapPosition& startTile, const SMapPosition& endTile, int mode,
-                   CDynArray<SMapPosition>& out);
+void TraceCellLine(const SMapPosition& startTile, const SMapPosition& endTile, int mode, CDynArray<SMapPosition>& out);

@@ -46,10 +46,7 @@ public:
     }
     int Radius() const { return m_radius; }
     int Top() const { return m_centreY - m_radius > m_clip.top ? m_centreY - m_radius : m_clip.top; }
-    int Bottom() const
-    {
-        return m_centreY + m_radius < m_clip.bottom - 1 ? m_centreY + m_radius : m_clip.bottom - 1;
-    }
+    int Bottom() const { return m_centreY + m_radius < m_clip.bottom - 1 ? m_centreY + m_radius : m_clip.bottom - 1; }
     int Left(int y) const
     {
         const int left = m_centreX + GetSightSpan(m_radius, y - m_centreY).left - kSightRowOffsetLimit;

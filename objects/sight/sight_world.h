@@ -16,7 +16,6 @@ class CWorldPlayer;
 // Bit 19 of the tile word: the tile has a tunnel.
 constexpr uint32_t kTileWordTunnel = 1u << 19;
 
-
 class CSightWorld {
 public:
     virtual ~CSightWorld() = default;

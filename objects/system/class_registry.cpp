@@ -50,8 +50,7 @@ bool WriteObjectClassId(CStream* stream, const CRefPersistent* object)
     const CTypeMask classId = object->GetClassId();
     if (!ClassRegistry::Find(classId))
         return false;
-    const uint8_t bytes[4] = {uint8_t(classId), uint8_t(classId >> 8), uint8_t(classId >> 16),
-                              uint8_t(classId >> 24)};
+    const uint8_t bytes[4] = {uint8_t(classId), uint8_t(classId >> 8), uint8_t(classId >> 16), uint8_t(classId >> 24)};
     stream->Write(bytes, 4);
     return stream->IsGood();
 }
@@ -67,7 +66,4 @@ CRefPersistent* ReadObjectWithClassId(CStream* stream)
     return CreateObjectByClassId(classId);
 }
 
-SObjectStreamWiring::SObjectStreamWiring()
-{
-    SetObjectStreamClassIo(&WriteObjectClassId, &ReadObjectWithClassId);
-}
+SObjectStreamWiring::SObjectStreamWiring() { SetObjectStreamClassIo(&WriteObjectClassId, &ReadObjectWithClassId); }

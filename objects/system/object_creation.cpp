@@ -46,8 +46,8 @@ uint32_t ClassOfPart(int32_t partRef, bool* armed)
 
 bool IsFiringWeapon(CGameObject* object)
 {
-    return object != nullptr && IsKind(object->GetClassId(), ClassId::Weapon)
-        && !IsHarmlessWeaponKind(object->GetTemplateValue(kWeaponKindValue));
+    return object != nullptr && IsKind(object->GetClassId(), ClassId::Weapon) &&
+           !IsHarmlessWeaponKind(object->GetTemplateValue(kWeaponKindValue));
 }
 
 // A new object of the class; null when the class is not registered or is no game object.

@@ -50,29 +50,29 @@ private:
 
 // Inside a pooled class: class-specific allocation from the class's own pool. A derived class
 // that is pooled in a pool of its own repeats the declaration.
-#define TORVANE_POOLED_CLASS(Class)                                                              \
-public:                                                                                          \
-    static CObjectPool& GetPool();                                                               \
-    static void* operator new(std::size_t size) noexcept;                                        \
-    static void operator delete(void* object) noexcept;                                          \
-    static void* operator new(std::size_t, void* place) noexcept { return place; }              \
+#define TORVANE_POOLED_CLASS(Class)                                                                                    \
+public:                                                                                                                \
+    static CObjectPool& GetPool();                                                                                     \
+    static void* operator new(std::size_t size) noexcept;                                                              \
+    static void operator delete(void* object) noexcept;                                                                \
+    static void* operator new(std::size_t, void* place) noexcept { return place; }                                     \
     static void operator delete(void*, void*) noexcept {}
 
 // In the pooled class's .cpp: the pool (one static object for the whole run) and the allocation
 // functions. A request larger than the pool's slots (a derived class without a pool of its own)
 // is refused with null.
-#define TORVANE_DEFINE_POOL(Class, zeroFill)                                                     \
-    CObjectPool& Class::GetPool()                                                                \
-    {                                                                                            \
-        static CObjectPool pool(sizeof(Class), zeroFill);                                        \
-        return pool;                                                                             \
-    }                                                                                            \
-    void* Class::operator new(std::size_t size) noexcept                                         \
-    {                                                                                            \
-        return size <= GetPool().GetObjectSize() ? GetPool().Allocate() : nullptr;              \
-    }                                                                                            \
-    void Class::operator delete(void* object) noexcept                                           \
-    {                                                                                            \
-        if (object)                                                                              \
-            GetPool().Free(object);                                                              \
+#define TORVANE_DEFINE_POOL(Class, zeroFill)                                                                           \
+    CObjectPool& Class::GetPool()                                                                                      \
+    {                                                                                                                  \
+        static CObjectPool pool(sizeof(Class), zeroFill);                                                              \
+        return pool;                                                                                                   \
+    }                                                                                                                  \
+    void* Class::operator new(std::size_t size) noexcept                                                               \
+    {                                                                                                                  \
+        return size <= GetPool().GetObjectSize() ? GetPool().Allocate() : nullptr;                                     \
+    }                                                                                                                  \
+    void Class::operator delete(void* object) noexcept                                                                 \
+    {                                                                                                                  \
+        if (object)                                                                                                    \
+            GetPool().Free(object);                                                                                    \
     }

@@ -90,10 +90,7 @@ public:
     virtual const char* GetResearchName(int32_t /*index*/) const { return nullptr; }
     // The category and race of the table that holds the record of a template reference; false
     // when there is no such record.
-    virtual bool GetTableOf(int32_t /*templateRef*/, int32_t* /*category*/, int32_t* /*race*/) const
-    {
-        return false;
-    }
+    virtual bool GetTableOf(int32_t /*templateRef*/, int32_t* /*category*/, int32_t* /*race*/) const { return false; }
     // The number of records in the table of a template reference (its upper 16 bits); 0 when
     // there is no such table.
     virtual int32_t GetTableRecordCount(int32_t /*templateRef*/) const { return 0; }

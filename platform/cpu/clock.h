@@ -28,8 +28,8 @@ protected:
     friend class CMonitor;
     // The monitor's blocking step: waits on cv (lock held on entry and on return, released while
     // blocked) until notified, woken spuriously, or the clock reaches deadlineNs.
-    virtual void BlockOn(CMonitor& monitor, std::condition_variable& cv,
-                         std::unique_lock<std::mutex>& lock, uint64_t deadlineNs) = 0;
+    virtual void BlockOn(CMonitor& monitor, std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                         uint64_t deadlineNs) = 0;
     // The monitor lifecycle and its notifications, for clocks that wake waiters themselves.
     virtual void Attach(CMonitor&) {}
     virtual void Detach(CMonitor&) {}

@@ -41,8 +41,8 @@ void CFakeClock::SleepUntilNs(uint64_t deadlineNs)
     Unregister(&w);
 }
 
-void CFakeClock::BlockOn(CMonitor& monitor, std::condition_variable& cv,
-                         std::unique_lock<std::mutex>& lock, uint64_t deadlineNs)
+void CFakeClock::BlockOn(CMonitor& monitor, std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
+                         uint64_t deadlineNs)
 {
     SWaiter w{&monitor, deadlineNs, false};
     {
@@ -113,10 +113,7 @@ void CFakeClock::AdvanceToNs(uint64_t t)
     WakeMonitors();
 }
 
-void CFakeClock::AdvanceNs(uint64_t ns)
-{
-    AdvanceToNs(NowNs() + ns);
-}
+void CFakeClock::AdvanceNs(uint64_t ns) { AdvanceToNs(NowNs() + ns); }
 
 bool CFakeClock::AdvanceToNextDeadline()
 {
@@ -150,7 +147,7 @@ bool CFakeClock::WaitForBlocked(size_t n, int64_t timeoutMs) const
 {
     std::unique_lock lock(m_stateMutex);
     return m_stateChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return size_t(std::count_if(m_waiters.begin(), m_waiters.end(),
-                                    [](const SWaiter* w) { return !w->woken; })) >= n;
+        return size_t(std::count_if(m_waiters.begin(), m_waiters.end(), [](const SWaiter* w) { return !w->woken; })) >=
+               n;
     });
 }

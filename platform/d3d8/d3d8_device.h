@@ -115,8 +115,8 @@ constexpr uint32_t kCmpLessEqual = 4, kCmpAlways = 8;
 constexpr uint32_t kCullNone = 1;
 constexpr uint32_t kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2;
 constexpr uint32_t kAddressWrap = 1, kAddressClamp = 3;
-constexpr uint32_t kTopDisable = 1, kTopSelectArg1 = 2, kTopSelectArg2 = 3, kTopModulate = 4,
-                   kTopModulate2x = 5, kTopAdd = 7, kTopDotProduct3 = 24;
+constexpr uint32_t kTopDisable = 1, kTopSelectArg1 = 2, kTopSelectArg2 = 3, kTopModulate = 4, kTopModulate2x = 5,
+                   kTopAdd = 7, kTopDotProduct3 = 24;
 constexpr uint32_t kTaDiffuse = 0, kTaCurrent = 1, kTaTexture = 2, kTaTFactor = 3, kTaSpecular = 4;
 
 // Clear flags.
@@ -219,11 +219,10 @@ public:
     virtual Result SetViewport(const SViewport& viewport) = 0;
     virtual Result SetVertexShader(uint32_t fvf) = 0;
 
-    virtual Result DrawPrimitiveUP(EPrimitive type, uint32_t primitiveCount, const void* vertices,
-                                   uint32_t stride) = 0;
+    virtual Result DrawPrimitiveUP(EPrimitive type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
     virtual Result DrawIndexedPrimitiveUP(EPrimitive type, uint32_t minIndex, uint32_t vertexCount,
-                                          uint32_t primitiveCount, const uint16_t* indices,
-                                          const void* vertices, uint32_t stride) = 0;
+                                          uint32_t primitiveCount, const uint16_t* indices, const void* vertices,
+                                          uint32_t stride) = 0;
 
     virtual Result CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf, EPool pool,
                                       std::unique_ptr<IBuffer>* out) = 0;
@@ -231,11 +230,11 @@ public:
                                      std::unique_ptr<IBuffer>* out) = 0;
     virtual Result SetStreamSource(uint32_t stream, IBuffer* buffer, uint32_t stride) = 0;
     virtual Result SetIndices(IBuffer* buffer, uint32_t baseVertex) = 0;
-    virtual Result DrawIndexedPrimitive(EPrimitive type, uint32_t minIndex, uint32_t vertexCount,
-                                        uint32_t startIndex, uint32_t primitiveCount) = 0;
+    virtual Result DrawIndexedPrimitive(EPrimitive type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                                        uint32_t primitiveCount) = 0;
 
-    virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                 EFormat format, EPool pool, std::unique_ptr<ITexture>* out) = 0;
+    virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, EFormat format,
+                                 EPool pool, std::unique_ptr<ITexture>* out) = 0;
 
     // The back buffer: its format and a lock of a rectangle of it.
     virtual EFormat BackBufferFormat() const = 0;
@@ -252,8 +251,8 @@ class ISystem {
 public:
     virtual ~ISystem() = default;
     virtual Result GetAdapterDisplayMode(uint32_t adapter, SDisplayModeInfo* out) = 0;
-    virtual Result CheckDeviceType(uint32_t adapter, EDeviceType type, EFormat displayFormat,
-                                   EFormat backBufferFormat, bool windowed) = 0;
+    virtual Result CheckDeviceType(uint32_t adapter, EDeviceType type, EFormat displayFormat, EFormat backBufferFormat,
+                                   bool windowed) = 0;
     virtual Result CheckDeviceFormat(uint32_t adapter, EDeviceType type, EFormat adapterFormat, uint32_t usage,
                                      EResourceType resource, EFormat format) = 0;
     virtual Result GetDeviceCaps(uint32_t adapter, EDeviceType type, SCaps* out) = 0;

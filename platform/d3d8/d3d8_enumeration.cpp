@@ -43,13 +43,12 @@ intptr_t CFixedAdapterList::GetAdapterMonitor(uint32_t adapter)
     return adapter < m_adapters.size() ? m_adapters[adapter].monitor : 0;
 }
 
-std::vector<std::pair<int, int>> AdapterSizes(const std::vector<std::pair<int, int>>& displaySizes,
-                                              int desktopWidth, int desktopHeight)
+std::vector<std::pair<int, int>> AdapterSizes(const std::vector<std::pair<int, int>>& displaySizes, int desktopWidth,
+                                              int desktopHeight)
 {
-    static const std::pair<int, int> kUsualSizes[] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
-                                                      {1280, 720},  {1280, 960},  {1280, 1024}, {1366, 768},
-                                                      {1600, 900},  {1600, 1200}, {1920, 1080}, {1920, 1200},
-                                                      {2560, 1440}, {3840, 2160}};
+    static const std::pair<int, int> kUsualSizes[] = {
+        {640, 480},  {800, 600},  {1024, 768},  {1152, 864},  {1280, 720},  {1280, 960},  {1280, 1024},
+        {1366, 768}, {1600, 900}, {1600, 1200}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160}};
     std::vector<std::pair<int, int>> sizes;
     for (const auto& size : displaySizes)
         if (size.first > 0 && size.second > 0)

@@ -64,8 +64,8 @@ private:
 
 // The window sizes an adapter offers on a display whose own modes have these sizes and whose
 // desktop is desktopWidth x desktopHeight: those sizes and the usual ones that fit, ascending.
-std::vector<std::pair<int, int>> AdapterSizes(const std::vector<std::pair<int, int>>& displaySizes,
-                                              int desktopWidth, int desktopHeight);
+std::vector<std::pair<int, int>> AdapterSizes(const std::vector<std::pair<int, int>>& displaySizes, int desktopWidth,
+                                              int desktopHeight);
 
 // The adapters of the running program's displays (empty when the video system cannot start).
 std::unique_ptr<IAdapterList> CreateAdapterList();

@@ -44,25 +44,45 @@ struct SGLFormat {
 bool GLFormatOf(EFormat f, SGLFormat* out)
 {
     switch (f) {
-    case kFmtA8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4}; return true;
-    case kFmtX8R8G8B8: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4}; return true;
-    case kFmtR5G6B5: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}; return true;
-    case kFmtA1R5G5B5: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}; return true;
-    case kFmtX1R5G5B5: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}; return true;
-    case kFmtA4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2}; return true;
-    case kFmtX4R4G4B4: *out = {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2}; return true;
-    default: return false;
+    case kFmtA8R8G8B8:
+        *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4};
+        return true;
+    case kFmtX8R8G8B8:
+        *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4};
+        return true;
+    case kFmtR5G6B5:
+        *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+        return true;
+    case kFmtA1R5G5B5:
+        *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+        return true;
+    case kFmtX1R5G5B5:
+        *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+        return true;
+    case kFmtA4R4G4B4:
+        *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+        return true;
+    case kFmtX4R4G4B4:
+        *out = {GL_RGB4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2};
+        return true;
+    default:
+        return false;
     }
 }
 
 GLenum BlendFactor(uint32_t blend)
 {
     switch (blend) {
-    case kBlendZero: return GL_ZERO;
-    case kBlendOne: return GL_ONE;
-    case kBlendSrcAlpha: return GL_SRC_ALPHA;
-    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    default: return GL_ONE;
+    case kBlendZero:
+        return GL_ZERO;
+    case kBlendOne:
+        return GL_ONE;
+    case kBlendSrcAlpha:
+        return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -413,9 +433,22 @@ private:
     {
         constexpr float kShift = 0.5f - 1.0f / 256.0f;
         const float sx = 2.0f / static_cast<float>(w), sy = -2.0f / static_cast<float>(h);
-        const float m[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 2, 0,
-                             -1.0f + sx * (kShift - static_cast<float>(x)), 1.0f + sy * (kShift - static_cast<float>(y)),
-                             -1, 1};
+        const float m[16] = {sx,
+                             0,
+                             0,
+                             0,
+                             0,
+                             sy,
+                             0,
+                             0,
+                             0,
+                             0,
+                             2,
+                             0,
+                             -1.0f + sx * (kShift - static_cast<float>(x)),
+                             1.0f + sy * (kShift - static_cast<float>(y)),
+                             -1,
+                             1};
         m_gl.glMatrixMode(GL_PROJECTION);
         m_gl.glLoadMatrixf(m);
         m_gl.glMatrixMode(GL_MODELVIEW);
@@ -461,9 +494,10 @@ private:
             const bool mip = m_texture->LevelCount() > 1 && m_stage[kTssMipFilter] != kFilterNone;
             const bool linearMin = m_stage[kTssMinFilter] == kFilterLinear;
             const bool linearMip = m_stage[kTssMipFilter] == kFilterLinear;
-            const GLint minFilter = !mip ? (linearMin ? GL_LINEAR : GL_NEAREST)
-                                         : (linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                                      : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
+            const GLint minFilter =
+                !mip ? (linearMin ? GL_LINEAR : GL_NEAREST)
+                     : (linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                  : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
             m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
             m_gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                                  m_stage[kTssMagFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST);
@@ -535,8 +569,8 @@ public:
     {
         return display == kFmtX8R8G8B8 && back == kFmtX8R8G8B8 ? kOk : kNotAvailable;
     }
-    Result CheckDeviceFormat(uint32_t, EDeviceType, EFormat adapterFormat, uint32_t usage,
-                             EResourceType resource, EFormat format) override
+    Result CheckDeviceFormat(uint32_t, EDeviceType, EFormat adapterFormat, uint32_t usage, EResourceType resource,
+                             EFormat format) override
     {
         if (adapterFormat != kFmtX8R8G8B8)
             return kNotAvailable;
@@ -574,9 +608,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<ISystem> CreateGLSystem(IWindowSystem& window)
-{
-    return std::make_unique<CGLSystem>(window);
-}
+std::unique_ptr<ISystem> CreateGLSystem(IWindowSystem& window) { return std::make_unique<CGLSystem>(window); }
 
 } // namespace d3d8

@@ -19,7 +19,9 @@ bool Contains(const std::vector<EFormat>& list, EFormat format)
 class CRecordingBuffer final : public IBuffer {
 public:
     CRecordingBuffer(CRecordingDevice& device, bool vertices, uint32_t bytes)
-        : m_device(&device), m_vertices(vertices), m_data(bytes) {}
+        : m_device(&device), m_vertices(vertices), m_data(bytes)
+    {
+    }
     Result Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags) override
     {
         if (m_locked || offset > m_data.size() || size > m_data.size() - offset)
@@ -100,11 +102,9 @@ Result CRecordingSystem::GetAdapterDisplayMode(uint32_t, SDisplayModeInfo* out)
     return kOk;
 }
 
-Result CRecordingSystem::CheckDeviceType(uint32_t, EDeviceType, EFormat displayFormat, EFormat backBufferFormat,
-                                         bool)
+Result CRecordingSystem::CheckDeviceType(uint32_t, EDeviceType, EFormat displayFormat, EFormat backBufferFormat, bool)
 {
-    return displayFormat == backBufferFormat && Contains(set.backBufferFormats, backBufferFormat) ? kOk
-                                                                                                   : kNotAvailable;
+    return displayFormat == backBufferFormat && Contains(set.backBufferFormats, backBufferFormat) ? kOk : kNotAvailable;
 }
 
 Result CRecordingSystem::CheckDeviceFormat(uint32_t, EDeviceType, EFormat, uint32_t usage, EResourceType resource,
@@ -267,8 +267,8 @@ Result CRecordingDevice::DrawPrimitiveUP(EPrimitive type, uint32_t primitiveCoun
 }
 
 Result CRecordingDevice::DrawIndexedPrimitiveUP(EPrimitive type, uint32_t minIndex, uint32_t vertexCount,
-                                                uint32_t primitiveCount, const uint16_t* indices,
-                                                const void* vertices, uint32_t stride)
+                                                uint32_t primitiveCount, const uint16_t* indices, const void* vertices,
+                                                uint32_t stride)
 {
     if (type != kTriangleList || stride != sizeof(SRecordedVertex))
         return kInvalidCall;
@@ -287,8 +287,7 @@ Result CRecordingDevice::DrawIndexedPrimitiveUP(EPrimitive type, uint32_t minInd
     return kOk;
 }
 
-Result CRecordingDevice::CreateVertexBuffer(uint32_t bytes, uint32_t, uint32_t, EPool,
-                                            std::unique_ptr<IBuffer>* out)
+Result CRecordingDevice::CreateVertexBuffer(uint32_t bytes, uint32_t, uint32_t, EPool, std::unique_ptr<IBuffer>* out)
 {
     *out = std::make_unique<CRecordingBuffer>(*this, true, bytes);
     return kOk;
@@ -335,8 +334,7 @@ Result CRecordingDevice::DrawIndexedPrimitive(EPrimitive type, uint32_t minIndex
     const auto* indices = reinterpret_cast<const uint16_t*>(ib->Data()) + startIndex;
     for (uint32_t i = 0; i < indexCount; ++i) {
         const uint32_t index = indices[i] + m_baseVertex;
-        if (index < minIndex || index >= minIndex + vertexCount ||
-            (index + 1u) * sizeof(SRecordedVertex) > vb->Size())
+        if (index < minIndex || index >= minIndex + vertexCount || (index + 1u) * sizeof(SRecordedVertex) > vb->Size())
             return kInvalidCall;
         SRecordedVertex corner;
         std::memcpy(&corner, vb->Data() + index * sizeof(SRecordedVertex), sizeof corner);

@@ -15,11 +15,11 @@
 namespace platform {
 
 struct SDiskEntry {
-    std::string name;       // the entry's name within its folder (ListDirectory only)
+    std::string name; // the entry's name within its folder (ListDirectory only)
     bool isDirectory = false;
-    uint64_t time = 0;      // last-write time as a 64-bit Windows file time (100 ns since 1601)
+    uint64_t time = 0; // last-write time as a 64-bit Windows file time (100 ns since 1601)
     int64_t size = 0;
-    uint64_t device = 0;    // with inode, what the entry is on the disk, whatever names reach it
+    uint64_t device = 0; // with inode, what the entry is on the disk, whatever names reach it
     uint64_t inode = 0;
 };
 

@@ -16,9 +16,15 @@ bool CNativeFile::Open(const char* path, EFileOpen how)
         return false;
     int flags = O_CLOEXEC;
     switch (how) {
-    case EFileOpen::Read: flags |= O_RDONLY; break;
-    case EFileOpen::WriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case EFileOpen::WriteKeep: flags |= O_WRONLY | O_CREAT; break;
+    case EFileOpen::Read:
+        flags |= O_RDONLY;
+        break;
+    case EFileOpen::WriteTruncate:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case EFileOpen::WriteKeep:
+        flags |= O_WRONLY | O_CREAT;
+        break;
     }
     std::string native = NativePath(path);
     int fd;
@@ -90,10 +96,7 @@ bool CNativeFile::SeekTo(int64_t position)
     return m_fd >= 0 && position >= 0 && ::lseek(m_fd, position, SEEK_SET) == position;
 }
 
-bool CNativeFile::SeekBy(int64_t delta)
-{
-    return m_fd >= 0 && ::lseek(m_fd, delta, SEEK_CUR) >= 0;
-}
+bool CNativeFile::SeekBy(int64_t delta) { return m_fd >= 0 && ::lseek(m_fd, delta, SEEK_CUR) >= 0; }
 
 int64_t CNativeFile::GetSize() const
 {

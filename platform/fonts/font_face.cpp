@@ -106,8 +106,9 @@ public:
                 const int32_t x = left + static_cast<int32_t>(column);
                 if (x < 0 || x >= mask->width)
                     continue;
-                const bool set = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (line[column >> 3] & (0x80 >> (column & 7))) != 0
-                                                                        : line[column] >= 128;
+                const bool set = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                                     ? (line[column >> 3] & (0x80 >> (column & 7))) != 0
+                                     : line[column] >= 128;
                 if (set)
                     mask->bits[static_cast<size_t>(y * mask->width + x)] = 1;
             }

@@ -15,9 +15,9 @@ struct SDisplaySize {
 struct SDisplayInfo {
     int index = 0;
     std::string name;
-    int bounds[4] = {};   // left, top, right, bottom
-    int usable[4] = {};   // the work area
-    SDisplaySize desktop; // the desktop's current mode
+    int bounds[4] = {};              // left, top, right, bottom
+    int usable[4] = {};              // the work area
+    SDisplaySize desktop;            // the desktop's current mode
     std::vector<SDisplaySize> modes; // as the system lists them, largest first
 };
 

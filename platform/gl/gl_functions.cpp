@@ -8,9 +8,9 @@ const int kGLFunctionCount = sizeof(kGLFunctionNames) / sizeof(kGLFunctionNames[
 int BindGLFunctions(SGLFunctions& functions, void* (*lookup)(const char* name))
 {
     int missing = 0;
-#define TORVANE_GL_BIND(result, name, params)                                     \
-    functions.name = reinterpret_cast<result(*) params>(lookup(#name));           \
-    if (functions.name == nullptr)                                                \
+#define TORVANE_GL_BIND(result, name, params)                                                                          \
+    functions.name = reinterpret_cast<result(*) params>(lookup(#name));                                                \
+    if (functions.name == nullptr)                                                                                     \
         ++missing;
     TORVANE_GL_FUNCTIONS(TORVANE_GL_BIND)
 #undef TORVANE_GL_BIND

@@ -29,7 +29,7 @@ struct SPunctuation {
     char shifted;
 };
 constexpr SPunctuation kPunctuation[] = {
-    {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'},
+    {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'},  {0xBF, '/', '?'},
     {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}, {0xE2, '\\', '|'},
 };
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
@@ -63,17 +63,28 @@ char16_t TranslateKeyCharacter(uint8_t vk, const SKeyModifiers& m)
     if (vk >= kVkNumpad0 && vk <= kVkNumpad0 + 9)
         return static_cast<char16_t>('0' + vk - kVkNumpad0);
     switch (vk) {
-    case kVkSpace: return u' ';
-    case kVkReturn: return u'\r';
-    case kVkBack: return u'\b';
-    case kVkTab: return u'\t';
-    case kVkEscape: return 0x1B;
-    case kVkMultiply: return u'*';
-    case kVkAdd: return u'+';
-    case kVkSubtract: return u'-';
-    case kVkDecimal: return u'.';
-    case kVkDivide: return u'/';
-    default: break;
+    case kVkSpace:
+        return u' ';
+    case kVkReturn:
+        return u'\r';
+    case kVkBack:
+        return u'\b';
+    case kVkTab:
+        return u'\t';
+    case kVkEscape:
+        return 0x1B;
+    case kVkMultiply:
+        return u'*';
+    case kVkAdd:
+        return u'+';
+    case kVkSubtract:
+        return u'-';
+    case kVkDecimal:
+        return u'.';
+    case kVkDivide:
+        return u'/';
+    default:
+        break;
     }
     for (const SPunctuation& key : kPunctuation)
         if (key.virtualKey == vk)

@@ -46,10 +46,7 @@ int CChildProcess::Wait()
     return -1;
 }
 
-CSingleInstanceLock::~CSingleInstanceLock()
-{
-    Release();
-}
+CSingleInstanceLock::~CSingleInstanceLock() { Release(); }
 
 bool CSingleInstanceLock::Acquire(const std::string& name, const std::string& folder)
 {
@@ -59,8 +56,8 @@ bool CSingleInstanceLock::Acquire(const std::string& name, const std::string& fo
     mkdir(dir.c_str(), 0700);
     std::string file = name;
     for (char& c : file) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '.' || c == '_' || c == '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+                  c == '-';
         if (!ok)
             c = '_';
     }

@@ -16,9 +16,9 @@ __asm__(".section .rodata\n"
         ".global torvane_resource_blob\n"
         "torvane_resource_blob:\n"
         ".incbin \"" TORVANE_STRINGIFY(TORVANE_RESOURCE_BLOB) "\"\n"
-        ".global torvane_resource_blob_end\n"
-        "torvane_resource_blob_end:\n"
-        ".previous\n");
+                                                              ".global torvane_resource_blob_end\n"
+                                                              "torvane_resource_blob_end:\n"
+                                                              ".previous\n");
 
 namespace platform {
 

@@ -6,12 +6,10 @@
 
 bool CSettingsSection::Find(const std::string& name, SSettingValue* out) const
 {
-    return m_user.QueryValue(name, out) == eSettingsOk ||
-           m_machine.QueryValue(name, out) == eSettingsOk;
+    return m_user.QueryValue(name, out) == eSettingsOk || m_machine.QueryValue(name, out) == eSettingsOk;
 }
 
-SSettingValue CSettingsSection::Read(const std::string& name,
-                                     const SSettingValue& defaultValue) const
+SSettingValue CSettingsSection::Read(const std::string& name, const SSettingValue& defaultValue) const
 {
     SSettingValue value;
     if (m_user.QueryValue(name, &value) == eSettingsOk && value.type == defaultValue.type)
@@ -30,8 +28,7 @@ uint32_t CSettingsSection::ReadDword(const std::string& name, uint32_t defaultVa
     return result;
 }
 
-std::string CSettingsSection::ReadString(const std::string& name,
-                                         const std::string& defaultValue) const
+std::string CSettingsSection::ReadString(const std::string& name, const std::string& defaultValue) const
 {
     std::string result;
     Read(name, SSettingValue::String(defaultValue)).GetString(&result);
@@ -67,15 +64,9 @@ bool CSettings::OpenFiles(const std::string& userPath, const std::string& machin
     return ok;
 }
 
-CSettingsKey CSettings::UserRoot()
-{
-    return m_user.Root().CreateKey(kSettingsRootPath);
-}
+CSettingsKey CSettings::UserRoot() { return m_user.Root().CreateKey(kSettingsRootPath); }
 
-CSettingsKey CSettings::MachineRoot()
-{
-    return m_machine.Root().OpenKey(kSettingsRootPath);
-}
+CSettingsKey CSettings::MachineRoot() { return m_machine.Root().OpenKey(kSettingsRootPath); }
 
 CSettingsSection CSettings::Section(const std::string& subPath)
 {
@@ -101,7 +92,4 @@ std::string DefaultUserSettingsPath()
     return folder + "/torvane/user.reg";
 }
 
-std::string MachineSettingsPath(const std::string& dataDir)
-{
-    return dataDir + "/machine.reg";
-}
+std::string MachineSettingsPath(const std::string& dataDir) { return dataDir + "/machine.reg"; }

@@ -28,8 +28,7 @@ inline constexpr char kMachineHiveName[] = "HKEY_LOCAL_MACHINE";
 class CSettingsSection {
 public:
     CSettingsSection() = default;
-    CSettingsSection(CSettingsKey user, CSettingsKey machine)
-        : m_user(std::move(user)), m_machine(std::move(machine))
+    CSettingsSection(CSettingsKey user, CSettingsKey machine) : m_user(std::move(user)), m_machine(std::move(machine))
     {
     }
 
@@ -44,8 +43,7 @@ public:
     // another type counts as missing.
     uint32_t ReadDword(const std::string& name, uint32_t defaultValue) const;
     std::string ReadString(const std::string& name, const std::string& defaultValue) const;
-    std::vector<uint8_t> ReadBinary(const std::string& name,
-                                    const std::vector<uint8_t>& defaultValue) const;
+    std::vector<uint8_t> ReadBinary(const std::string& name, const std::vector<uint8_t>& defaultValue) const;
 
 private:
     SSettingValue Read(const std::string& name, const SSettingValue& defaultValue) const;

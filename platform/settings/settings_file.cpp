@@ -71,8 +71,7 @@ bool ReadSettingsFile(const std::string& path, std::string* text, bool* exists)
     return true;
 }
 
-bool WriteSettingsFileAtomically(const std::string& path, const std::string& text,
-                                 std::string* error)
+bool WriteSettingsFileAtomically(const std::string& path, const std::string& text, std::string* error)
 {
     if (!MakeParentFolders(path, error))
         return false;

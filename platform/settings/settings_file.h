@@ -10,5 +10,4 @@ bool ReadSettingsFile(const std::string& path, std::string* text, bool* exists);
 // flushed to the disk and renamed over path, so that readers see the old or the new file and
 // never a part of one. Missing parent folders are created. On failure the old file is left as it
 // was and the temporary file is removed; *error then says why.
-bool WriteSettingsFileAtomically(const std::string& path, const std::string& text,
-                                 std::string* error);
+bool WriteSettingsFileAtomically(const std::string& path, const std::string& text, std::string* error);

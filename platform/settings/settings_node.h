@@ -13,8 +13,8 @@ bool SettingsNameEquals(const std::string& a, const std::string& b);
 
 struct SSettingsNode {
     std::string name;
-    std::vector<std::unique_ptr<SSettingsNode>> children;         // creation order
-    std::vector<std::pair<std::string, SSettingValue>> values;    // creation order
+    std::vector<std::unique_ptr<SSettingsNode>> children;      // creation order
+    std::vector<std::pair<std::string, SSettingValue>> values; // creation order
 
     SSettingsNode* FindChild(const std::string& childName) const;
     SSettingsNode* AddChild(const std::string& childName); // returns the existing child if any

@@ -26,8 +26,8 @@ enum ESettingsError : int32_t {
     eSettingsAccessDenied = 5,
     eSettingsInvalidName = 123,
     eSettingsInvalidParameter = 87, // a value its type cannot be (a dword of other than 4 bytes)
-    eSettingsWriteFault = 29,  // the change is in memory but the file could not be written
-    eSettingsWrongType = 1629, // a typed query met a value of another type
+    eSettingsWriteFault = 29,       // the change is in memory but the file could not be written
+    eSettingsWrongType = 1629,      // a typed query met a value of another type
     eSettingsNoMoreItems = 259,
 };
 
@@ -143,7 +143,7 @@ private:
 
     std::string m_hive;
     bool m_readOnly;
-    std::string m_path;         // the backing file, empty for a memory store
+    std::string m_path; // the backing file, empty for a memory store
     // The text of a damaged file as it was loaded; saved beside it (".damaged") before the first
     // write replaces it, so that what could not be read is not lost.
     std::string m_damagedText;

@@ -76,8 +76,7 @@ bool ParseProcessMemory(const std::string& status, const std::string& stat, SPro
     return true;
 }
 
-bool ParseProcessTimes(const std::string& stat, const std::string& uptime, int64_t ticksPerSecond,
-                       SProcessTimes* out)
+bool ParseProcessTimes(const std::string& stat, const std::string& uptime, int64_t ticksPerSecond, SProcessTimes* out)
 {
     std::vector<std::string> fields;
     if (ticksPerSecond <= 0 || !StatFields(stat, &fields))

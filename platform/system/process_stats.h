@@ -27,8 +27,7 @@ struct SProcessTimes {
 // From the texts of /proc/self/status and /proc/self/stat; false when a needed field is missing.
 bool ParseProcessMemory(const std::string& status, const std::string& stat, SProcessMemory* out);
 // From /proc/self/stat and /proc/uptime with the clock ticks per second of the stat fields.
-bool ParseProcessTimes(const std::string& stat, const std::string& uptime, int64_t ticksPerSecond,
-                       SProcessTimes* out);
+bool ParseProcessTimes(const std::string& stat, const std::string& uptime, int64_t ticksPerSecond, SProcessTimes* out);
 
 bool ReadProcessMemory(SProcessMemory* out);
 bool ReadProcessTimes(SProcessTimes* out);

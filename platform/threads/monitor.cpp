@@ -1,14 +1,8 @@
 #include "platform/threads/monitor.h"
 
-CMonitor::CMonitor(IClock& clock) : m_clock(clock)
-{
-    m_clock.Attach(*this);
-}
+CMonitor::CMonitor(IClock& clock) : m_clock(clock) { m_clock.Attach(*this); }
 
-CMonitor::~CMonitor()
-{
-    m_clock.Detach(*this);
-}
+CMonitor::~CMonitor() { m_clock.Detach(*this); }
 
 void CMonitor::NotifyAll()
 {

@@ -50,10 +50,10 @@ public:
     virtual void ShowMainWindow() = 0;
 
     // The renderers' style and size operations; each returns true.
-    virtual bool SetWindowedStyle() = 0;   // caption and borders, 640 x 480 client area at (5, 5)
-    virtual bool SetFullscreenStyle() = 0; // no caption, covering the screen
+    virtual bool SetWindowedStyle() = 0;                   // caption and borders, 640 x 480 client area at (5, 5)
+    virtual bool SetFullscreenStyle() = 0;                 // no caption, covering the screen
     virtual bool SetClientSize(int width, int height) = 0; // client area exactly that size
-    virtual void MoveMainWindow(int x, int y) = 0; // remembered for SetClientSize
+    virtual void MoveMainWindow(int x, int y) = 0;         // remembered for SetClientSize
     // The main window takes its display for itself at width x height and the bit depth (16 or
     // 32) at the display's default refresh rate; false, and the display as it was, when there is
     // no such mode or it cannot be set. RestoreDisplayMode gives the display back.

@@ -230,8 +230,8 @@ public:
         std::vector<uint8_t> topDown(row * size_t(height));
         for (int y = 0; y < height; ++y)
             std::memcpy(topDown.data() + size_t(y) * row, bgrRowsBottomUp + size_t(height - 1 - y) * row, row);
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(topDown.data(), width, height, 24, int(row),
-                                                                  SDL_PIXELFORMAT_BGR24);
+        SDL_Surface* picture =
+            SDL_CreateRGBSurfaceWithFormatFrom(topDown.data(), width, height, 24, int(row), SDL_PIXELFORMAT_BGR24);
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (picture != nullptr && target != nullptr) {
             SDL_BlitSurface(picture, nullptr, target, nullptr);
@@ -378,7 +378,7 @@ private:
     bool m_showingSplash = false;
     bool m_exclusive = false; // the display mode was taken by SetExclusiveDisplayMode
     bool m_blockMouse = false;
-    bool m_active = false;     // has the input focus (or counts as having it)
+    bool m_active = false; // has the input focus (or counts as having it)
     bool m_fullScreen = false;
     int m_x = kDefaultX;
     int m_y = kDefaultY;
@@ -390,7 +390,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<IWindowSystem> CreateSdlWindowSystem()
-{
-    return std::make_unique<CSdlWindowSystem>();
-}
+std::unique_ptr<IWindowSystem> CreateSdlWindowSystem() { return std::make_unique<CSdlWindowSystem>(); }

@@ -10,8 +10,8 @@ public:
     static constexpr uint32_t kPageSize = 4096;
 
     struct SBlock {
-        uint32_t size = 0;    // bytes asked for
-        uint32_t mapped = 0;  // whole pages mapped for the guest
+        uint32_t size = 0;   // bytes asked for
+        uint32_t mapped = 0; // whole pages mapped for the guest
         uint8_t* host = nullptr;
         uint32_t protection = 0;
         uint8_t kind = 0;
@@ -28,7 +28,7 @@ public:
 
     void Add(uint32_t address, const SBlock& block) { m_blocks[address] = block; }
     void Remove(uint32_t address) { m_blocks.erase(address); }
-    SBlock* Find(uint32_t address);  // the block starting at address
+    SBlock* Find(uint32_t address); // the block starting at address
     // The block whose mapped pages contain [address, address + size), with its start address.
     const SBlock* Containing(uint32_t address, uint32_t size, uint32_t* start) const;
     const std::map<uint32_t, SBlock>& Blocks() const { return m_blocks; }
@@ -36,6 +36,6 @@ public:
     static uint32_t RoundToPages(uint32_t size);
 
 private:
-    std::map<uint32_t, uint32_t> m_free;  // start -> length
+    std::map<uint32_t, uint32_t> m_free; // start -> length
     std::map<uint32_t, SBlock> m_blocks;
 };

@@ -20,6 +20,6 @@ public:
     size_t Count() const { return m_handles.size(); }
 
 private:
-    std::vector<void*> m_objects{nullptr};  // index = handle; slot 0 is null
+    std::vector<void*> m_objects{nullptr}; // index = handle; slot 0 is null
     std::unordered_map<void*, uint32_t> m_handles;
 };

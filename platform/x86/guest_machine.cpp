@@ -34,7 +34,7 @@ namespace {
 // Layout of the guest address space. The first 64 KB stay unmapped so that null pointers and
 // small offsets from them fault.
 constexpr uint32_t kThunkBase = 0x00010000;
-constexpr uint32_t kThunkSize = 4;              // "ret" and three breakpoint bytes
+constexpr uint32_t kThunkSize = 4; // "ret" and three breakpoint bytes
 // The descriptor table of the flat segments, read-only, after the thunks and well below the arena:
 // the pages under the first block (the stack) must stay unmapped, so that running off the stack
 // faults as a write outside every block. The page also holds the frame that the entry gate's
@@ -57,63 +57,89 @@ constexpr uint32_t kTextChunk = 64 * 1024;
 // The accessed bits are set, so that the processor never writes the (read-only) table.
 constexpr uint64_t kDescriptors[] = {
     0,
-    0x00CF9B000000FFFFull,  // 0x08 ring-0 code
-    0x00CF93000000FFFFull,  // 0x10 ring-0 data
-    0x00CFFB000000FFFFull,  // 0x18 ring-3 code
-    0x00CFF3000000FFFFull,  // 0x20 ring-3 data
+    0x00CF9B000000FFFFull, // 0x08 ring-0 code
+    0x00CF93000000FFFFull, // 0x10 ring-0 data
+    0x00CFFB000000FFFFull, // 0x18 ring-3 code
+    0x00CFF3000000FFFFull, // 0x20 ring-3 data
 };
 constexpr uint16_t kKernelData = 0x10, kUserCode = 0x18 | 3, kUserData = 0x20 | 3;
 constexpr uint32_t kGeneralProtection = 13;
 // The state a 32-bit process starts with.
-constexpr uint16_t kStartControlWord = 0x037F;  // all exceptions masked, 64-bit precision, round to nearest
+constexpr uint16_t kStartControlWord = 0x037F; // all exceptions masked, 64-bit precision, round to nearest
 constexpr uint16_t kEmptyTagWord = 0xFFFF;
 constexpr uint32_t kStartMxcsr = 0x1F80;
-constexpr uint32_t kStartFlags = 0x202;          // interrupts on, direction clear, I/O privilege 0
-constexpr uint64_t kTimeStampDisable = 1u << 2;  // CR4.TSD: rdtsc faults outside ring 0
+constexpr uint32_t kStartFlags = 0x202;         // interrupts on, direction clear, I/O privilege 0
+constexpr uint64_t kTimeStampDisable = 1u << 2; // CR4.TSD: rdtsc faults outside ring 0
 
-uint32_t UnicornRights(uint32_t protection) {
+uint32_t UnicornRights(uint32_t protection)
+{
     uint32_t perms = 0;
-    if (protection & eGuestRead) perms |= UC_PROT_READ;
-    if (protection & eGuestWrite) perms |= UC_PROT_WRITE;
-    if (protection & eGuestExecute) perms |= UC_PROT_EXEC;
+    if (protection & eGuestRead)
+        perms |= UC_PROT_READ;
+    if (protection & eGuestWrite)
+        perms |= UC_PROT_WRITE;
+    if (protection & eGuestExecute)
+        perms |= UC_PROT_EXEC;
     return perms;
 }
 
-uint32_t InitialProtection(EGuestBlockKind kind) {
+uint32_t InitialProtection(EGuestBlockKind kind)
+{
     switch (kind) {
-    case EGuestBlockKind::eCode: return eGuestRead;
-    case EGuestBlockKind::eText: return eGuestRead;
-    default: return eGuestRead | eGuestWrite;
+    case EGuestBlockKind::eCode:
+        return eGuestRead;
+    case EGuestBlockKind::eText:
+        return eGuestRead;
+    default:
+        return eGuestRead | eGuestWrite;
     }
 }
 
-uint32_t RightNeeded(uc_mem_type type) {
+uint32_t RightNeeded(uc_mem_type type)
+{
     switch (type) {
-    case UC_MEM_WRITE: return eGuestWrite;
-    case UC_MEM_FETCH: return eGuestExecute;
-    default: return eGuestRead;
+    case UC_MEM_WRITE:
+        return eGuestWrite;
+    case UC_MEM_FETCH:
+        return eGuestExecute;
+    default:
+        return eGuestRead;
     }
 }
 
-EGuestFault RefusedAccess(uc_mem_type type, bool mapped) {
+EGuestFault RefusedAccess(uc_mem_type type, bool mapped)
+{
     switch (type) {
-    case UC_MEM_WRITE: return mapped ? EGuestFault::eWriteProtected : EGuestFault::eWriteUnmapped;
-    case UC_MEM_FETCH: return mapped ? EGuestFault::eFetchProtected : EGuestFault::eFetchUnmapped;
-    default: return mapped ? EGuestFault::eReadProtected : EGuestFault::eReadUnmapped;
+    case UC_MEM_WRITE:
+        return mapped ? EGuestFault::eWriteProtected : EGuestFault::eWriteUnmapped;
+    case UC_MEM_FETCH:
+        return mapped ? EGuestFault::eFetchProtected : EGuestFault::eFetchUnmapped;
+    default:
+        return mapped ? EGuestFault::eReadProtected : EGuestFault::eReadUnmapped;
     }
 }
 
-EGuestFault FaultOfError(uc_err err) {
+EGuestFault FaultOfError(uc_err err)
+{
     switch (err) {
-    case UC_ERR_READ_UNMAPPED: return EGuestFault::eReadUnmapped;
-    case UC_ERR_WRITE_UNMAPPED: return EGuestFault::eWriteUnmapped;
-    case UC_ERR_FETCH_UNMAPPED: return EGuestFault::eFetchUnmapped;
-    case UC_ERR_READ_PROT: return EGuestFault::eReadProtected;
-    case UC_ERR_WRITE_PROT: return EGuestFault::eWriteProtected;
-    case UC_ERR_FETCH_PROT: return EGuestFault::eFetchProtected;
-    case UC_ERR_INSN_INVALID: return EGuestFault::eInvalidInstruction;
-    case UC_ERR_EXCEPTION: return EGuestFault::eInterrupt;
-    default: return EGuestFault::eStopped;
+    case UC_ERR_READ_UNMAPPED:
+        return EGuestFault::eReadUnmapped;
+    case UC_ERR_WRITE_UNMAPPED:
+        return EGuestFault::eWriteUnmapped;
+    case UC_ERR_FETCH_UNMAPPED:
+        return EGuestFault::eFetchUnmapped;
+    case UC_ERR_READ_PROT:
+        return EGuestFault::eReadProtected;
+    case UC_ERR_WRITE_PROT:
+        return EGuestFault::eWriteProtected;
+    case UC_ERR_FETCH_PROT:
+        return EGuestFault::eFetchProtected;
+    case UC_ERR_INSN_INVALID:
+        return EGuestFault::eInvalidInstruction;
+    case UC_ERR_EXCEPTION:
+        return EGuestFault::eInterrupt;
+    default:
+        return EGuestFault::eStopped;
     }
 }
 
@@ -128,21 +154,24 @@ struct SBuiltin {
 struct CGuestMachine::SImpl {
     struct SEngine {
         SImpl* owner = nullptr;
-        int level = 0;  // index in engines: the call depth it serves minus one
+        int level = 0; // index in engines: the call depth it serves minus one
         uc_engine* uc = nullptr;
-        SGuestError fault;  // set by a hook that ended the run
+        SGuestError fault; // set by a hook that ended the run
         uint32_t faultAddress = 0;
         // The page-fill hook's last refusal: the run ends with the engine's memory error.
         EGuestFault refused = EGuestFault::eNone;
-        bool returned = false;  // the guest reached the return trap
+        bool returned = false; // the guest reached the return trap
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
         uc_context* start = nullptr;
 
-        ~SEngine() {
-            if (start) uc_context_free(start);
-            if (uc) uc_close(uc);
+        ~SEngine()
+        {
+            if (start)
+                uc_context_free(start);
+            if (uc)
+                uc_close(uc);
         }
     };
 
@@ -150,19 +179,19 @@ struct CGuestMachine::SImpl {
     SGuestMachineConfig config;
     CGuestAddressMap map{kArenaBegin, kArenaEnd};
     std::vector<std::unique_ptr<SEngine>> engines;
-    std::vector<uint32_t> innerEsp;  // per level: ESP at the built-in call that nests
+    std::vector<uint32_t> innerEsp; // per level: ESP at the built-in call that nests
     std::vector<SBuiltin> builtins;
     uint8_t* thunks = nullptr;
     uint32_t thunkMapped = 0;
-    uint32_t returnTrap = 0;  // a halt: ring 3 may not run it, and the fault there ends the call
-    uint32_t enterGate = 0;   // the "iret" that enters ring 3 at the entry
+    uint32_t returnTrap = 0; // a halt: ring 3 may not run it, and the fault there ends the call
+    uint32_t enterGate = 0;  // the "iret" that enters ring 3 at the entry
     uint8_t* systemPage = nullptr;
-    uint64_t workUsed = 0;    // budget charged so far by the outermost call and its nested calls
+    uint64_t workUsed = 0; // budget charged so far by the outermost call and its nested calls
     SGuestBlock stack;
-    const CGuestAddressMap::SBlock* stackBlock = nullptr;  // its entry in the map, for its rights
+    const CGuestAddressMap::SBlock* stackBlock = nullptr; // its entry in the map, for its rights
     bool valid = false;
     int depth = 0;
-    std::vector<uint32_t> pendingFrees;  // frees asked for during a call
+    std::vector<uint32_t> pendingFrees; // frees asked for during a call
     std::function<void(const SGuestError&)> onError;
     SGuestError lastError;
 
@@ -173,27 +202,33 @@ struct CGuestMachine::SImpl {
 
     explicit SImpl(CGuestMachine& machine, const SGuestMachineConfig& cfg) : self(machine), config(cfg) {}
 
-    ~SImpl() {
+    ~SImpl()
+    {
         engines.clear();
-        for (auto& [address, block] : map.Blocks()) std::free(block.host);
+        for (auto& [address, block] : map.Blocks())
+            std::free(block.host);
         std::free(thunks);
         std::free(systemPage);
     }
 
-    bool MapInto(uc_engine* uc, uint32_t address, uint32_t mapped, uint8_t* host, uint32_t protection) {
+    bool MapInto(uc_engine* uc, uint32_t address, uint32_t mapped, uint8_t* host, uint32_t protection)
+    {
         return uc_mem_map_ptr(uc, address, mapped, UnicornRights(protection), host) == UC_ERR_OK;
     }
 
-    SEngine* Engine(int level) {
+    SEngine* Engine(int level)
+    {
         while (static_cast<int>(engines.size()) <= level) {
             engines.emplace_back();
             innerEsp.push_back(0);
         }
-        if (!engines[level] && !MakeEngine(level)) return nullptr;
+        if (!engines[level] && !MakeEngine(level))
+            return nullptr;
         return engines[level].get();
     }
 
-    bool MakeEngine(int level) {
+    bool MakeEngine(int level)
+    {
         auto engine = std::make_unique<SEngine>();
         engine->owner = this;
         engine->level = level;
@@ -215,7 +250,8 @@ struct CGuestMachine::SImpl {
             ok = ok && uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnThunk), user, kThunkBase,
                                    thunkEnd) == UC_ERR_OK;
         }
-        ok = ok && uc_hook_add(uc, &hook, UC_HOOK_TLB_FILL, reinterpret_cast<void*>(&OnFillPage), user, 1, 0) == UC_ERR_OK;
+        ok = ok &&
+             uc_hook_add(uc, &hook, UC_HOOK_TLB_FILL, reinterpret_cast<void*>(&OnFillPage), user, 1, 0) == UC_ERR_OK;
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), user, 1, 0) == UC_ERR_OK;
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), user, 1, 0) == UC_ERR_OK;
         // The engine runs these as no-ops whatever the privilege; for a script they are faults.
@@ -229,15 +265,16 @@ struct CGuestMachine::SImpl {
         ok = ok && uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&OnPortOut), user, 1, 0,
                                UC_X86_INS_OUT) == UC_ERR_OK;
         ok = ok && SetStartState(uc) && EnterUserMode(*engine);
-        ok = ok && uc_context_alloc(uc, &engine->start) == UC_ERR_OK &&
-             uc_context_save(uc, engine->start) == UC_ERR_OK;
-        if (!ok) return false;
+        ok = ok && uc_context_alloc(uc, &engine->start) == UC_ERR_OK && uc_context_save(uc, engine->start) == UC_ERR_OK;
+        if (!ok)
+            return false;
         engines[level] = std::move(engine);
         return true;
     }
 
     // Ring 0 at the entry gate, with the flat segments and the units as a new process has them.
-    static bool SetStartState(uc_engine* uc) {
+    static bool SetStartState(uc_engine* uc)
+    {
         uc_x86_mmr gdt{};
         gdt.base = kSystemPage;
         gdt.limit = sizeof kDescriptors - 1;
@@ -262,7 +299,8 @@ struct CGuestMachine::SImpl {
     // Runs the entry gate once: its "iret" takes the frame in the system page into ring 3 at the
     // stop address, where the engine stops. Running it once per engine rather than per call
     // spares each call the descriptor loads of the privilege change, half of an empty call's work.
-    bool EnterUserMode(SEngine& engine) {
+    bool EnterUserMode(SEngine& engine)
+    {
         // The gate's one instruction is no script's work: a nested engine made near the end of
         // a call's budget must still enter.
         const uint64_t work = workUsed;
@@ -281,7 +319,8 @@ struct CGuestMachine::SImpl {
         return ok && eip == enterGate + kStopOffset && cs == kUserCode;
     }
 
-    static void Stop(SEngine* engine, EGuestFault fault, uint32_t eip, uint32_t detail) {
+    static void Stop(SEngine* engine, EGuestFault fault, uint32_t eip, uint32_t detail)
+    {
         engine->fault.fault = fault;
         engine->fault.eip = eip;
         engine->fault.detail = detail;
@@ -290,20 +329,24 @@ struct CGuestMachine::SImpl {
 
     // A built-in thunk is about to run its "ret": do the built-in's work on the host, then let
     // the "ret" return past the removed argument words.
-    static void OnThunk(uc_engine* uc, uint64_t address, uint32_t, void* user) {
+    static void OnThunk(uc_engine* uc, uint64_t address, uint32_t, void* user)
+    {
         auto* engine = static_cast<SEngine*>(user);
         SImpl& m = *engine->owner;
         const uint32_t offset = static_cast<uint32_t>(address) - kThunkBase;
-        if (offset % kThunkSize != 0) return;  // a breakpoint byte: the interrupt hook ends the call
+        if (offset % kThunkSize != 0)
+            return; // a breakpoint byte: the interrupt hook ends the call
         const uint32_t index = offset / kThunkSize;
         const SBuiltin& builtin = m.builtins[index];
-        if (!builtin.handler) return Stop(engine, EGuestFault::eUnboundBuiltin, uint32_t(address), index);
+        if (!builtin.handler)
+            return Stop(engine, EGuestFault::eUnboundBuiltin, uint32_t(address), index);
 
         uint32_t esp = 0;
         uc_reg_read(uc, UC_X86_REG_ESP, &esp);
         const uint32_t bytes = 4 * (builtin.wordCount + 1);
         uint8_t* words = m.StackWords(esp, bytes);
-        if (!words) return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
+        if (!words)
+            return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
         CGuestCallFrame frame(m.self, index, words + 4, builtin.wordCount);
         m.innerEsp[engine->level] = esp;
         uint32_t result = 0;
@@ -322,28 +365,33 @@ struct CGuestMachine::SImpl {
 
     // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
     // writable guest memory; null otherwise. The guest stack is where they nearly always are.
-    uint8_t* StackWords(uint32_t esp, uint32_t bytes) const {
+    uint8_t* StackWords(uint32_t esp, uint32_t bytes) const
+    {
         if (stackBlock && (stackBlock->protection & eGuestWrite) && esp >= stack.address &&
             uint64_t(esp - stack.address) + bytes <= stack.size) {
             return stack.host + (esp - stack.address);
         }
         uint32_t start = 0;
         const CGuestAddressMap::SBlock* block = map.Containing(esp, bytes, &start);
-        if (!block || !(block->protection & eGuestWrite)) return nullptr;
+        if (!block || !(block->protection & eGuestWrite))
+            return nullptr;
         return block->host + (esp - start);
     }
 
     // Charges each block by its size in bytes: the work it does, the same on every machine.
-    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user) {
+    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user)
+    {
         auto* engine = static_cast<SEngine*>(user);
         SImpl& m = *engine->owner;
         m.workUsed += size;
-        if (m.workUsed > m.config.workBudget) Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+        if (m.workUsed > m.config.workBudget)
+            Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
     }
 
     // The rights of a page, from the block table; a refused access ends the run with the
     // engine's memory error, and the page and kind are kept for the report.
-    static bool OnFillPage(uc_engine*, uint64_t address, uc_mem_type type, uc_tlb_entry* result, void* user) {
+    static bool OnFillPage(uc_engine*, uint64_t address, uc_mem_type type, uc_tlb_entry* result, void* user)
+    {
         auto* engine = static_cast<SEngine*>(user);
         const SImpl& m = *engine->owner;
         const uint32_t page = static_cast<uint32_t>(address);
@@ -373,7 +421,8 @@ struct CGuestMachine::SImpl {
         return true;
     }
 
-    static void OnInterrupt(uc_engine* uc, uint32_t number, void* user) {
+    static void OnInterrupt(uc_engine* uc, uint32_t number, void* user)
+    {
         auto* engine = static_cast<SEngine*>(user);
         uint32_t eip = 0;
         uc_reg_read(uc, UC_X86_REG_EIP, &eip);
@@ -387,35 +436,44 @@ struct CGuestMachine::SImpl {
         Stop(engine, fault, eip, number);
     }
 
-    static void EndSystemCall(uc_engine* uc, void* user, uint32_t opcode) {
+    static void EndSystemCall(uc_engine* uc, void* user, uint32_t opcode)
+    {
         uint32_t eip = 0;
         uc_reg_read(uc, UC_X86_REG_EIP, &eip);
         Stop(static_cast<SEngine*>(user), EGuestFault::ePrivilegedInstruction, eip, opcode);
     }
     static void OnSyscall(uc_engine* uc, void* user) { EndSystemCall(uc, user, 0x0F05); }
     static void OnSysenter(uc_engine* uc, void* user) { EndSystemCall(uc, user, 0x0F34); }
-    static uint32_t OnPortIn(uc_engine* uc, uint32_t, int, void* user) {
+    static uint32_t OnPortIn(uc_engine* uc, uint32_t, int, void* user)
+    {
         EndSystemCall(uc, user, kGeneralProtection);
         return 0;
     }
-    static void OnPortOut(uc_engine* uc, uint32_t, int, uint32_t, void* user) {
+    static void OnPortOut(uc_engine* uc, uint32_t, int, uint32_t, void* user)
+    {
         EndSystemCall(uc, user, kGeneralProtection);
     }
 
-    bool Report(EGuestFault fault, uint32_t eip, uint32_t address, uint32_t detail, int level) {
+    bool Report(EGuestFault fault, uint32_t eip, uint32_t address, uint32_t detail, int level)
+    {
         lastError = SGuestError{fault, eip, address, detail, level};
-        if (onError) onError(lastError);
+        if (onError)
+            onError(lastError);
         return false;
     }
 
-    void FreeNow(uint32_t address) {
+    void FreeNow(uint32_t address)
+    {
         CGuestAddressMap::SBlock* block = map.Find(address);
-        if (!block) return;
+        if (!block)
+            return;
         const bool flush = (block->protection & eGuestExecute) != 0;
         for (auto& engine : engines) {
-            if (!engine) continue;
+            if (!engine)
+                continue;
             // Translated code of the block must go while the block is still mapped.
-            if (flush) uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
+            if (flush)
+                uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
             uc_mem_unmap(engine->uc, address, block->mapped);
             uc_ctl_flush_tlb(engine->uc);
         }
@@ -425,30 +483,35 @@ struct CGuestMachine::SImpl {
     }
 };
 
-CGuestMachine::CGuestMachine(const SGuestMachineConfig& config)
-    : m_impl(std::make_unique<SImpl>(*this, config)) {
+CGuestMachine::CGuestMachine(const SGuestMachineConfig& config) : m_impl(std::make_unique<SImpl>(*this, config))
+{
     SImpl& m = *m_impl;
     m.builtins.resize(config.builtinCount);
     // The thunks, then the return trap and the entry gate.
     const uint64_t thunkBytes = uint64_t(config.builtinCount) * kThunkSize + 2 * kThunkSize;
-    if (thunkBytes > kSystemPage - kThunkBase) return;
+    if (thunkBytes > kSystemPage - kThunkBase)
+        return;
     m.thunkMapped = CGuestAddressMap::RoundToPages(static_cast<uint32_t>(thunkBytes));
     m.thunks = static_cast<uint8_t*>(std::aligned_alloc(CGuestAddressMap::kPageSize, m.thunkMapped));
-    if (!m.thunks) return;
+    if (!m.thunks)
+        return;
     std::memset(m.thunks, kBreak, m.thunkMapped);
-    for (uint32_t i = 0; i < config.builtinCount; ++i) m.thunks[i * kThunkSize] = kRet;
+    for (uint32_t i = 0; i < config.builtinCount; ++i)
+        m.thunks[i * kThunkSize] = kRet;
     m.returnTrap = kThunkBase + config.builtinCount * kThunkSize;
     m.thunks[m.returnTrap - kThunkBase] = kHalt;
     m.enterGate = m.returnTrap + kThunkSize;
     m.thunks[m.enterGate - kThunkBase] = kIret;
     m.systemPage = static_cast<uint8_t*>(std::aligned_alloc(CGuestAddressMap::kPageSize, CGuestAddressMap::kPageSize));
-    if (!m.systemPage) return;
+    if (!m.systemPage)
+        return;
     std::memset(m.systemPage, 0, CGuestAddressMap::kPageSize);
     std::memcpy(m.systemPage, kDescriptors, sizeof kDescriptors);
     const uint32_t gateFrame[5] = {m.enterGate + kStopOffset, kUserCode, kStartFlags, 0, kUserData};
     std::memcpy(m.systemPage + kGateFrameOffset, gateFrame, sizeof gateFrame);
-    if (!m.Engine(0)) return;
-    m.valid = true;  // Allocate needs it
+    if (!m.Engine(0))
+        return;
+    m.valid = true; // Allocate needs it
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
     m.stackBlock = m.map.Find(m.stack.address);
     m.valid = bool(m.stack);
@@ -460,12 +523,15 @@ bool CGuestMachine::IsValid() const { return m_impl->valid; }
 
 const SGuestMachineConfig& CGuestMachine::Config() const { return m_impl->config; }
 
-SGuestBlock CGuestMachine::Allocate(EGuestBlockKind kind, uint32_t size) {
+SGuestBlock CGuestMachine::Allocate(EGuestBlockKind kind, uint32_t size)
+{
     SImpl& m = *m_impl;
-    if (!m.valid) return {};
+    if (!m.valid)
+        return {};
     const uint32_t mapped = CGuestAddressMap::RoundToPages(size);
     const uint32_t address = m.map.Reserve(mapped);
-    if (!address) return {};
+    if (!address)
+        return {};
     auto* host = static_cast<uint8_t*>(std::aligned_alloc(CGuestAddressMap::kPageSize, mapped));
     if (!host) {
         m.map.Release(address, mapped);
@@ -476,7 +542,8 @@ SGuestBlock CGuestMachine::Allocate(EGuestBlockKind kind, uint32_t size) {
     for (size_t i = 0; i < m.engines.size(); ++i) {
         if (m.engines[i] && !m.MapInto(m.engines[i]->uc, address, mapped, host, protection)) {
             for (size_t j = 0; j < i; ++j) {
-                if (m.engines[j]) uc_mem_unmap(m.engines[j]->uc, address, mapped);
+                if (m.engines[j])
+                    uc_mem_unmap(m.engines[j]->uc, address, mapped);
             }
             std::free(host);
             m.map.Release(address, mapped);
@@ -487,9 +554,11 @@ SGuestBlock CGuestMachine::Allocate(EGuestBlockKind kind, uint32_t size) {
     return {address, size, host};
 }
 
-bool CGuestMachine::Free(uint32_t address) {
+bool CGuestMachine::Free(uint32_t address)
+{
     SImpl& m = *m_impl;
-    if (!m.map.Find(address) || address == m.stack.address) return false;
+    if (!m.map.Find(address) || address == m.stack.address)
+        return false;
     // Code may be running on an outer level: unmapping waits until the outermost call ends.
     if (m.depth > 0) {
         m.pendingFrees.push_back(address);
@@ -499,12 +568,15 @@ bool CGuestMachine::Free(uint32_t address) {
     return true;
 }
 
-bool CGuestMachine::Protect(uint32_t address, uint32_t protection) {
+bool CGuestMachine::Protect(uint32_t address, uint32_t protection)
+{
     SImpl& m = *m_impl;
     CGuestAddressMap::SBlock* block = m.map.Find(address);
-    if (!block) return false;
+    if (!block)
+        return false;
     for (auto& engine : m.engines) {
-        if (!engine) continue;
+        if (!engine)
+            continue;
         if (block->protection & eGuestExecute) {
             uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
         }
@@ -517,41 +589,51 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection) {
     return true;
 }
 
-uint8_t* CGuestMachine::HostPointer(uint32_t address, uint32_t size) const {
+uint8_t* CGuestMachine::HostPointer(uint32_t address, uint32_t size) const
+{
     uint32_t start = 0;
     const CGuestAddressMap::SBlock* block = m_impl->map.Containing(address, size, &start);
     return block ? block->host + (address - start) : nullptr;
 }
 
-const char* CGuestMachine::GuestString(uint32_t address) const {
+const char* CGuestMachine::GuestString(uint32_t address) const
+{
     uint32_t start = 0;
     const CGuestAddressMap::SBlock* block = m_impl->map.Containing(address, 1, &start);
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     const auto* text = reinterpret_cast<const char*>(block->host + (address - start));
     const size_t room = block->mapped - (address - start);
     return std::memchr(text, 0, room) ? text : nullptr;
 }
 
-bool CGuestMachine::ReadWord(uint32_t address, uint32_t& value) const {
+bool CGuestMachine::ReadWord(uint32_t address, uint32_t& value) const
+{
     const uint8_t* p = HostPointer(address, 4);
-    if (!p) return false;
+    if (!p)
+        return false;
     std::memcpy(&value, p, 4);
     return true;
 }
 
-bool CGuestMachine::WriteWord(uint32_t address, uint32_t value) {
+bool CGuestMachine::WriteWord(uint32_t address, uint32_t value)
+{
     uint8_t* p = HostPointer(address, 4);
-    if (!p) return false;
+    if (!p)
+        return false;
     std::memcpy(p, &value, 4);
     return true;
 }
 
-uint32_t CGuestMachine::StoreText(std::string_view text) {
+uint32_t CGuestMachine::StoreText(std::string_view text)
+{
     SImpl& m = *m_impl;
     std::string key(text);
-    if (auto it = m.texts.find(key); it != m.texts.end()) return it->second;
+    if (auto it = m.texts.find(key); it != m.texts.end())
+        return it->second;
     const uint64_t need = uint64_t(text.size()) + 1;
-    if (m.textBytes + need > m.config.textArenaLimit) return 0;
+    if (m.textBytes + need > m.config.textArenaLimit)
+        return 0;
     SGuestBlock target;
     uint32_t offset = 0;
     if (need > kTextChunk / 4) {
@@ -565,7 +647,8 @@ uint32_t CGuestMachine::StoreText(std::string_view text) {
         offset = m.textUsed;
         m.textUsed += static_cast<uint32_t>(need);
     }
-    if (!target) return 0;
+    if (!target)
+        return 0;
     std::memcpy(target.host + offset, text.data(), text.size());
     target.host[offset + text.size()] = 0;
     m.textBytes += static_cast<uint32_t>(need);
@@ -574,28 +657,34 @@ uint32_t CGuestMachine::StoreText(std::string_view text) {
     return address;
 }
 
-uint32_t CGuestMachine::BuiltinAddress(uint32_t index) const {
-    if (index >= m_impl->config.builtinCount) return 0;
+uint32_t CGuestMachine::BuiltinAddress(uint32_t index) const
+{
+    if (index >= m_impl->config.builtinCount)
+        return 0;
     return kThunkBase + index * kThunkSize;
 }
 
-bool CGuestMachine::SetBuiltin(uint32_t index, GuestBuiltinHandler handler, void* context,
-                               uint32_t wordCount) {
-    if (index >= m_impl->builtins.size() || wordCount > 64) return false;
+bool CGuestMachine::SetBuiltin(uint32_t index, GuestBuiltinHandler handler, void* context, uint32_t wordCount)
+{
+    if (index >= m_impl->builtins.size() || wordCount > 64)
+        return false;
     m_impl->builtins[index] = {handler, context, wordCount};
     return true;
 }
 
-bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32_t& result) {
+bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32_t& result)
+{
     SImpl& m = *m_impl;
     result = 0;
     const int level = m.depth;
     if (!IsValid() || words.size() > kMaxCallWords) {
         return m.Report(EGuestFault::eBadCall, entry, 0, 0, level + 1);
     }
-    if (level >= m.config.maxDepth) return m.Report(EGuestFault::eTooDeep, entry, 0, 0, level + 1);
+    if (level >= m.config.maxDepth)
+        return m.Report(EGuestFault::eTooDeep, entry, 0, 0, level + 1);
     SImpl::SEngine* engine = m.Engine(level);
-    if (!engine) return m.Report(EGuestFault::eBadCall, entry, 0, 0, level + 1);
+    if (!engine)
+        return m.Report(EGuestFault::eBadCall, entry, 0, 0, level + 1);
 
     // The frame: the words from the last to the first, then the return trap's address.
     uint32_t esp = level == 0 ? m.stack.address + m.stack.size : m.innerEsp[level - 1];
@@ -606,14 +695,16 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     esp -= frameBytes;
     auto* frame = reinterpret_cast<uint32_t*>(m.stack.host + (esp - m.stack.address));
     frame[0] = m.returnTrap;
-    for (size_t i = 0; i < words.size(); ++i) frame[i + 1] = words[i];
+    for (size_t i = 0; i < words.size(); ++i)
+        frame[i + 1] = words[i];
 
     // The start state holds every other register as a new process has it.
     uc_context_restore(engine->uc, engine->start);
     uc_reg_write(engine->uc, UC_X86_REG_ESP, &esp);
 
     // One budget for the outermost call and everything it nests.
-    if (level == 0) m.workUsed = 0;
+    if (level == 0)
+        m.workUsed = 0;
     engine->fault = {};
     engine->faultAddress = 0;
     engine->refused = EGuestFault::eNone;
@@ -647,14 +738,16 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     if (m.depth == 0 && !m.pendingFrees.empty()) {
         std::vector<uint32_t> frees;
         frees.swap(m.pendingFrees);
-        for (uint32_t address : frees) m.FreeNow(address);
+        for (uint32_t address : frees)
+            m.FreeNow(address);
     }
     return ok;
 }
 
 int CGuestMachine::Depth() const { return m_impl->depth; }
 
-void CGuestMachine::SetErrorCallback(std::function<void(const SGuestError&)> callback) {
+void CGuestMachine::SetErrorCallback(std::function<void(const SGuestError&)> callback)
+{
     m_impl->onError = std::move(callback);
 }
 

@@ -39,18 +39,18 @@ enum EGuestProtection : uint32_t {
 
 // What a block holds; it decides the block's initial protection.
 enum class EGuestBlockKind : uint8_t {
-    eCode,       // module code: read-only until linked, then read+execute (Protect)
-    eData,       // module data block: read+write
-    eVariables,  // instance variable blocks: read+write
-    eStack,      // guest stack: read+write
-    eText,       // texts handed to scripts: read-only
+    eCode,      // module code: read-only until linked, then read+execute (Protect)
+    eData,      // module data block: read+write
+    eVariables, // instance variable blocks: read+write
+    eStack,     // guest stack: read+write
+    eText,      // texts handed to scripts: read-only
 };
 
 // One block of the address space, zero-filled when allocated. `host` stays valid until the
 // block is freed, so the host may read and patch guest memory through it directly.
 struct SGuestBlock {
     uint32_t address = 0;
-    uint32_t size = 0;  // the size asked for; the guest may touch up to the page end
+    uint32_t size = 0; // the size asked for; the guest may touch up to the page end
     uint8_t* host = nullptr;
     explicit operator bool() const { return host != nullptr; }
 };
@@ -60,14 +60,18 @@ struct SGuestBlock {
 class CGuestCallFrame {
 public:
     CGuestCallFrame(CGuestMachine& machine, uint32_t index, const uint8_t* words, uint32_t count)
-        : m_machine(machine), m_index(index), m_words(words), m_count(count) {}
+        : m_machine(machine), m_index(index), m_words(words), m_count(count)
+    {
+    }
 
     uint32_t Index() const { return m_index; }
     uint32_t WordCount() const { return m_count; }
     // Word i of the arguments; 0 for i at or past the handler's word count.
-    uint32_t Word(uint32_t i) const {
-        if (i >= m_count) return 0;
-        uint32_t w;  // the guest's stack need not be aligned
+    uint32_t Word(uint32_t i) const
+    {
+        if (i >= m_count)
+            return 0;
+        uint32_t w; // the guest's stack need not be aligned
         std::memcpy(&w, m_words + 4 * i, 4);
         return w;
     }
@@ -86,14 +90,14 @@ private:
 using GuestBuiltinHandler = uint32_t (*)(CGuestCallFrame& frame, void* context);
 
 struct SGuestMachineConfig {
-    uint32_t builtinCount = 2515;           // thunks made for indices 0 .. builtinCount-1
-    uint32_t stackSize = 1u << 20;          // bytes of guest stack shared by all nesting levels
+    uint32_t builtinCount = 2515;  // thunks made for indices 0 .. builtinCount-1
+    uint32_t stackSize = 1u << 20; // bytes of guest stack shared by all nesting levels
     // Bytes of code one outermost call, with the calls it nests, may run before it is ended: each
     // block of code run is charged by its size. About a second of the tightest loop; the largest
     // programs of the conformance tests use a sixth of it.
     uint64_t workBudget = 700'000'000;
-    int maxDepth = 16;                      // deepest nesting of calls
-    uint32_t textArenaLimit = 16u << 20;    // bytes of distinct texts the arena may hold
+    int maxDepth = 16;                   // deepest nesting of calls
+    uint32_t textArenaLimit = 16u << 20; // bytes of distinct texts the arena may hold
 };
 
 class CGuestMachine {

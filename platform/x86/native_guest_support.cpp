@@ -18,7 +18,8 @@ constexpr uint64_t kFourGigabytes = 1ull << 32;
 
 // The access rights of a selector as the processor sees them ("lar"), or 0 when the processor
 // refuses the selector (not present, or not visible at this privilege).
-uint32_t AccessRights(uint32_t selector) {
+uint32_t AccessRights(uint32_t selector)
+{
     uint32_t rights = 0;
     uint8_t valid = 0;
     __asm__ volatile("lar %2, %0\n\tsetz %1" : "=r"(rights), "=q"(valid) : "r"(selector) : "cc");
@@ -26,7 +27,8 @@ uint32_t AccessRights(uint32_t selector) {
 }
 
 // Present, a code segment, privilege 3, 32-bit default size, not a 64-bit segment.
-bool Is32BitUserCode(uint32_t rights) {
+bool Is32BitUserCode(uint32_t rights)
+{
     const bool present = rights & (1u << 15);
     const bool code = (rights & (1u << 12)) && (rights & (1u << 11));
     const bool userPrivilege = ((rights >> 13) & 3) == 3;
@@ -35,20 +37,22 @@ bool Is32BitUserCode(uint32_t rights) {
     return present && code && userPrivilege && !longMode && defaultSize32;
 }
 
-long WriteLocalEntry(const user_desc& descriptor) {
+long WriteLocalEntry(const user_desc& descriptor)
+{
     user_desc copy = descriptor;
     return syscall(SYS_modify_ldt, 0x11, &copy, sizeof copy);
 }
 
 // Writes a flat 32-bit code segment into entry 0 of the local table, asks the processor whether
 // it sees it, and clears the entry again. Returns the sentence of what failed, empty on success.
-std::string CheckLocalCodeSegment() {
+std::string CheckLocalCodeSegment()
+{
     user_desc code{};
     code.entry_number = 0;
     code.base_addr = 0;
     code.limit = 0xFFFFF;
     code.seg_32bit = 1;
-    code.contents = 2;  // code, not conforming
+    code.contents = 2; // code, not conforming
     code.limit_in_pages = 1;
     code.useable = 1;
     if (WriteLocalEntry(code) != 0) {
@@ -69,7 +73,8 @@ std::string CheckLocalCodeSegment() {
 
 } // namespace
 
-std::string FindLowMapping(std::string_view maps) {
+std::string FindLowMapping(std::string_view maps)
+{
     while (!maps.empty()) {
         const size_t end = maps.find('\n');
         const std::string_view line = maps.substr(0, end);
@@ -78,21 +83,28 @@ std::string FindLowMapping(std::string_view maps) {
         size_t digits = 0;
         for (char c : line) {
             int value = -1;
-            if (c >= '0' && c <= '9') value = c - '0';
-            else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-            if (value < 0 || digits == 16) break;
+            if (c >= '0' && c <= '9')
+                value = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                value = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                value = c - 'A' + 10;
+            if (value < 0 || digits == 16)
+                break;
             start = start * 16 + uint64_t(value);
             ++digits;
         }
         // A range line is "start-end ...": anything else is not a mapping.
-        if (digits == 0 || digits >= line.size() || line[digits] != '-') continue;
-        if (start < kFourGigabytes) return std::string(line);
+        if (digits == 0 || digits >= line.size() || line[digits] != '-')
+            continue;
+        if (start < kFourGigabytes)
+            return std::string(line);
     }
     return {};
 }
 
-SNativeGuestSupport CheckNativeGuestSupport() {
+SNativeGuestSupport CheckNativeGuestSupport()
+{
     SNativeGuestSupport support;
     std::string segmentReason;
     if (Is32BitUserCode(AccessRights(kKernelUser32Code))) {
@@ -114,6 +126,7 @@ SNativeGuestSupport CheckNativeGuestSupport() {
     }
 
     support.reason = segmentReason;
-    if (!lowReason.empty()) support.reason += (support.reason.empty() ? "" : "; ") + lowReason;
+    if (!lowReason.empty())
+        support.reason += (support.reason.empty() ? "" : "; ") + lowReason;
     return support;
 }

@@ -16,9 +16,9 @@
 #include <string_view>
 
 struct SNativeGuestSupport {
-    bool codeSegment = false;   // a usable 32-bit ring-3 code segment exists
-    bool lowSpaceFree = false;  // nothing of the process lies below 4 GB
-    std::string reason;         // what is missing, in a sentence; empty when nothing is
+    bool codeSegment = false;  // a usable 32-bit ring-3 code segment exists
+    bool lowSpaceFree = false; // nothing of the process lies below 4 GB
+    std::string reason;        // what is missing, in a sentence; empty when nothing is
     bool Possible() const { return codeSegment && lowSpaceFree; }
 };
 

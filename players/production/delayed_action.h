@@ -22,7 +22,7 @@ struct SDelayedPlayerAction {
     int32_t worldIndex = -1; // kinds 3 and 4: the target world
     TRefPtr<CGameObject> object;
     int32_t countdown = 0;
-    int32_t amount = 0;      // kinds 0 and 1: slots to release
+    int32_t amount = 0; // kinds 0 and 1: slots to release
 
     // kind, flag, worldIndex as int32, the object as a reference, countdown and amount.
     int Save(CStream& stream) const;

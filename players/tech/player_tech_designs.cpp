@@ -62,8 +62,7 @@ SWeaponFigures GetWeaponFigures(const CTemplateRecord* weapon, const CPlayerTech
     SWeaponFigures f;
     const int32_t ammunitionRef = weapon->GetValue(Ammunition);
     const int32_t available = ammunitionRef == -1 ? -1 : tech.FindTypeOfKind(ammunitionRef);
-    const CTemplateRecord* ammunition =
-        ObjectServices::GetRecord(available != -1 ? available : ammunitionRef);
+    const CTemplateRecord* ammunition = ObjectServices::GetRecord(available != -1 ? available : ammunitionRef);
     const int32_t barrels = weapon->GetValue(BarrelCount);
     const int32_t mode = weapon->GetValue(FireMode);
     const int32_t n = mode == 1 ? barrels : mode == 2 ? barrels / 2 : 1;
@@ -295,8 +294,8 @@ void CPlayerTech::UpgradeDesignParts(CUnitDesign* design) const
         const int32_t shieldType = record ? record->GetValue(CUnitDesign::kShieldTableValue) : -1;
         const int32_t available = shieldType == -1 ? -1 : FindUnitTypeOfKind(shieldType);
         if (available != -1)
-            design->shieldIndex = int32_t(std::min(uint32_t(VersionOf(available)),
-                                                   uint32_t(record->GetValue(CUnitDesign::kMaxShieldValue))));
+            design->shieldIndex = int32_t(
+                std::min(uint32_t(VersionOf(available)), uint32_t(record->GetValue(CUnitDesign::kMaxShieldValue))));
     }
     for (auto& pair : design->parts) {
         if (pair[0] == -1)

@@ -42,10 +42,7 @@ namespace {
 
 // Ticks per second; a rate of 0 (never set by the pacing, but a setting could hold it) counts as
 // 1 so that the pause test never divides by zero.
-int64_t TicksPerSecond()
-{
-    return std::max<int64_t>(1, GameServices().pacing->GameRate());
-}
+int64_t TicksPerSecond() { return std::max<int64_t>(1, GameServices().pacing->GameRate()); }
 
 // Copies the rows of a delay record; rows the record does not hold, and every row without a
 // record, stay {0, -1, 0}.

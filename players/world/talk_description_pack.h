@@ -63,7 +63,10 @@ public:
     // the sound is 0 or more. GetTalkSign reads the same row as a map-sign colour and blink time.
     int GetTalkSound(int kind, int32_t* sound, int32_t* duration) const;
     int GetUnitTalkSound(const CGameObject* object, int kind, int32_t* sound, int32_t* duration) const;
-    int GetTalkSign(int kind, int32_t* colour, int32_t* blinkTicks) const { return GetTalkSound(kind, colour, blinkTicks); }
+    int GetTalkSign(int kind, int32_t* colour, int32_t* blinkTicks) const
+    {
+        return GetTalkSound(kind, colour, blinkTicks);
+    }
     int GetUnitTalkSign(const CGameObject* object, int kind, int32_t* colour, int32_t* blinkTicks) const
     {
         return GetUnitTalkSound(object, kind, colour, blinkTicks);

@@ -134,10 +134,7 @@ SPendingOrder& SPendingOrder::operator=(SPendingOrder&& other) noexcept
     return *this;
 }
 
-SPendingOrder::~SPendingOrder()
-{
-    ReleaseSlot(command);
-}
+SPendingOrder::~SPendingOrder() { ReleaseSlot(command); }
 
 CWorldPlayer::CWorldPlayer()
 {
@@ -316,17 +313,17 @@ void CWorldPlayer::ReleaseCivilBuildings(int32_t n) { ReleaseFromGroup(3, n); }
 template <class W>
 static void WalkWorldPlayer(W& w, CWorldPlayer& p)
 {
-    w.Link(p.owner);                          // 2
-    w.Link(p.world);                          // 3
-    w.Value(p.worldIndex);                    // 4
-    CRefPersistent* noInterface = nullptr;    // 5: the interface is not a saved object
+    w.Link(p.owner);                       // 2
+    w.Link(p.world);                       // 3
+    w.Value(p.worldIndex);                 // 4
+    CRefPersistent* noInterface = nullptr; // 5: the interface is not a saved object
     w.Link(noInterface);
-    w.Value(p.playerBit);                     // 6
-    w.Value(p.playerIndex);                   // 7
-    w.Value(p.sightShareMask);                // 8
-    w.Value(p.spiedByMask);                   // 9
-    w.Value(p.worldRole);                     // 10
-    for (CObjectRefArray*& list : p.lists) {  // 11
+    w.Value(p.playerBit);                    // 6
+    w.Value(p.playerIndex);                  // 7
+    w.Value(p.sightShareMask);               // 8
+    w.Value(p.spiedByMask);                  // 9
+    w.Value(p.worldRole);                    // 10
+    for (CObjectRefArray*& list : p.lists) { // 11
         uint8_t present = list != nullptr ? 1 : 0;
         w.Value(present);
         if constexpr (W::kLoading) {
@@ -343,7 +340,7 @@ static void WalkWorldPlayer(W& w, CWorldPlayer& p)
     } else {
         p.talkPack.Save(w.s);
     }
-    w.Value(p.lastTalkTick);                   // 14
+    w.Value(p.lastTalkTick);                         // 14
     CDynArray<STalkQueueEntry>& talks = p.talkQueue; // 15
     uint32_t talkCount = uint32_t(talks.GetCount());
     int32_t talkGrow = talks.GetGrowStep();
@@ -362,22 +359,22 @@ static void WalkWorldPlayer(W& w, CWorldPlayer& p)
         WalkMark(w, talk.position);
         w.Value(talk.ticksLeft);
     }
-    w.ObjectList(p.unassignedUnits);           // 16
-    w.Value(p.hasPendingOrders);               // 17
+    w.ObjectList(p.unassignedUnits);                                                            // 16
+    w.Value(p.hasPendingOrders);                                                                // 17
     WalkVector(w, p.pendingOrders, [&w](SPendingOrder& order) { WalkPendingOrder(w, order); }); // 18
-    w.Held(p.aiPlayer);                        // 19
-    w.Value(p.inResults);                      // 20
-    if constexpr (W::kLoading) {               // 21
+    w.Held(p.aiPlayer);                                                                         // 19
+    w.Value(p.inResults);                                                                       // 20
+    if constexpr (W::kLoading) {                                                                // 21
         if (!p.statistics.Load(w.s))
             w.Fail();
     } else {
         p.statistics.Save(w.s);
     }
-    w.Value(p.pickCounter);                    // 22
-    w.Array(p.disabledCommands);               // 23
+    w.Value(p.pickCounter);                                           // 22
+    w.Array(p.disabledCommands);                                      // 23
     w.Bytes(p.buildingRecyclePercents, CWorldPlayer::kBuildingKinds); // 24
     w.Value(p.defaultUnitsRecyclePercent);
-    w.Value(p.startAreaRadius);                // 25
+    w.Value(p.startAreaRadius);                      // 25
     CDynArray<SPendingDrop>& drops = p.pendingDrops; // 26
     uint32_t dropCount = uint32_t(drops.GetCount());
     int32_t dropGrow = drops.GetGrowStep();
@@ -397,13 +394,13 @@ static void WalkWorldPlayer(W& w, CWorldPlayer& p)
         WalkMark(w, drop.target);
         w.RecordName(drop.templateRef);
     }
-    w.Value(p.buildingsTransportDir);          // 27
-    w.Value(p.unitsTransportDir);              // 28
-    w.ObjectList(p.unitsAwaitingStore);        // 29
-    w.Held(p.activeGate);                      // 30
-    WalkMark(w, p.gateTile);                   // 31
-    w.Held(p.activeProductionAirport);         // 32
-    w.Held(p.activeTransportAirport);          // 33
+    w.Value(p.buildingsTransportDir);   // 27
+    w.Value(p.unitsTransportDir);       // 28
+    w.ObjectList(p.unitsAwaitingStore); // 29
+    w.Held(p.activeGate);               // 30
+    WalkMark(w, p.gateTile);            // 31
+    w.Held(p.activeProductionAirport);  // 32
+    w.Held(p.activeTransportAirport);   // 33
 }
 
 int CWorldPlayer::Save(CStream* stream)

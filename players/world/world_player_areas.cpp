@@ -111,8 +111,10 @@ void CWorldPlayer::ShowArea(CWorld* world, uint16_t mask, int x, int y, int laye
         return;
     const int cellRadius = CellRadius(radius);
     const STileRect& r = world->rect;
-    const int cx0 = std::max((x >> 2) - cellRadius, r.left >> 2), cx1 = std::min((x >> 2) + cellRadius, (r.right - 1) >> 2);
-    const int cy0 = std::max((y >> 2) - cellRadius, r.top >> 2), cy1 = std::min((y >> 2) + cellRadius, (r.bottom - 1) >> 2);
+    const int cx0 = std::max((x >> 2) - cellRadius, r.left >> 2),
+              cx1 = std::min((x >> 2) + cellRadius, (r.right - 1) >> 2);
+    const int cy0 = std::max((y >> 2) - cellRadius, r.top >> 2),
+              cy1 = std::min((y >> 2) + cellRadius, (r.bottom - 1) >> 2);
     uint16_t filter = (flags & 6) != 0 ? 0x7FFF : 0;
     if ((flags & 1) != 0)
         filter |= kPassiveBit;
@@ -134,7 +136,8 @@ void CWorldPlayer::ShowArea(CWorld* world, uint16_t mask, int x, int y, int laye
                 const bool kind = (IsKind(id, ClassId::Passive) && (flags & 1) != 0) ||
                                   (IsKind(id, ClassId::Building) && (flags & 2) != 0) ||
                                   (IsKind(id, ClassId::Unit) && (flags & 4) != 0);
-                if (mapObject != nullptr && kind && object.GetPosition().Layer() == layer && mapObject->IsSeenBy(mask) == 0)
+                if (mapObject != nullptr && kind && object.GetPosition().Layer() == layer &&
+                    mapObject->IsSeenBy(mask) == 0)
                     mapObject->MarkSeen(mask);
             });
         }
@@ -152,7 +155,8 @@ void CWorldPlayer::HideArea(CWorld* world, uint16_t mask, int x, int y, int laye
         for (int cx = cells.left; cx <= cells.right; ++cx)
             if (Distance(cx - (x >> 2), cy - (y >> 2)) <= cellRadius)
                 grid[CellIndex(cx, cy)] |= mask;
-    if ((mask & ActiveServices::Get().GetLocalPlayerBit()) != 0 && cells.left <= cells.right && cells.top <= cells.bottom)
+    if ((mask & ActiveServices::Get().GetLocalPlayerBit()) != 0 && cells.left <= cells.right &&
+        cells.top <= cells.bottom)
         WorldServices().worldMap->RedrawRect(
             STileRect{cells.left * 4, cells.top * 4, cells.right * 4 + 4, cells.bottom * 4 + 4}, -1);
 }

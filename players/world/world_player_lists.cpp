@@ -19,9 +19,9 @@ namespace {
 
 // Statistics words the accounting writes.
 constexpr int kResearchesCompleted = 18;
-constexpr int kUnitsAdded = 19;        // placed, or handed over
+constexpr int kUnitsAdded = 19; // placed, or handed over
 constexpr int kUnitsTakenOver = 20;
-constexpr int kUnitsReceived = 21;     // gifts
+constexpr int kUnitsReceived = 21; // gifts
 constexpr int kUnitsLost = 22;
 constexpr int kUnitsHandedOver = 23;
 constexpr int kUnitsGivenUp = 24;
@@ -51,10 +51,7 @@ bool IsMilitary(CGameObject* object)
 int32_t TemplatePrice(CGameObject* object) { return object->GetTemplateValue(kPriceValue); }
 
 // The experience level of a unit as the statistics count it (0..8).
-int LevelOf(CGameObject* unit)
-{
-    return std::clamp(unit->GetExperienceLevel(), 0, SPlayerStatistics::kLevels - 1);
-}
+int LevelOf(CGameObject* unit) { return std::clamp(unit->GetExperienceLevel(), 0, SPlayerStatistics::kLevels - 1); }
 
 } // namespace
 
@@ -105,7 +102,8 @@ int32_t CWorldPlayer::GetUnitLimitWeight(CGameObject* object)
     const int32_t shieldType = object->GetTemplateValue(kShieldTypeValue);
     const int32_t level = active->GetShieldType();
     if (shieldType != -1 && level != -1) {
-        const CTemplateRecord* record = ObjectServices::GetRecord((shieldType & int32_t(0xFFFF0000)) | (level & 0xFFFF));
+        const CTemplateRecord* record =
+            ObjectServices::GetRecord((shieldType & int32_t(0xFFFF0000)) | (level & 0xFFFF));
         const int32_t price = record != nullptr ? record->GetValue(kShieldPriceValue) : 0;
         weight += price - int32_t(active->GetUpgradeSpending());
     }
@@ -268,8 +266,7 @@ void CWorldPlayer::RemoveBuilding(CGameObject* building)
     building->Release();
 }
 
-void CWorldPlayer::AddSecondaryBuilding(CGameObject* /*partner*/, CGameObject* building, int /*tell*/,
-                                        int32_t /*arg*/)
+void CWorldPlayer::AddSecondaryBuilding(CGameObject* /*partner*/, CGameObject* building, int /*tell*/, int32_t /*arg*/)
 {
     if (building == nullptr)
         return;
@@ -405,8 +402,8 @@ SPlayerStatistics* CWorldPlayer::GetStatistics()
         // A copy of its own, so that the record outlives a later change of the owner's name.
         statistics.name = CRefString(owner->GetName());
         const int32_t values[SPlayerStatistics::kOwnerValues] = {
-            owner->playerType, owner->isLocal, int32_t(owner->playerBit), playerIndex,
-            owner->race,       owner->sideColour, owner->money};
+            owner->playerType, owner->isLocal, int32_t(owner->playerBit), playerIndex, owner->race,
+            owner->sideColour, owner->money};
         std::copy(std::begin(values), std::end(values), statistics.ownerValues);
         owner->GetStatBannerKey(statistics.bannerKey);
     }
@@ -425,7 +422,8 @@ int32_t CWorldPlayer::ComputeScore() const
     const uint32_t s19 = uint32_t(s[kUnitsAdded]);
     const uint32_t s13 = uint32_t(s[13]);
     uint32_t score = 2u * (s19 + 2u * s13 + y) - 3u * (ownBuildings + ownUnits) +
-                     5u * (x + 2u * uint32_t(s[kResearchesCompleted])) + uint32_t(s[1] / 2000) + uint32_t(s[kUnitsTakenOver]);
+                     5u * (x + 2u * uint32_t(s[kResearchesCompleted])) + uint32_t(s[1] / 2000) +
+                     uint32_t(s[kUnitsTakenOver]);
     if (int32_t(x + y) > int32_t(s19 + s13))
         score += 4u * (x + y - s19 - s13);
     return int32_t(score);

@@ -18,16 +18,10 @@
 
 namespace {
 
-bool IsPlayerIndex(int index)
-{
-    return index >= 0 && index < kPlayerSlots;
-}
+bool IsPlayerIndex(int index) { return index >= 0 && index < kPlayerSlots; }
 
 // A research id that names an entry of the research table.
-bool IsResearchId(int32_t id)
-{
-    return ObjectServices::GetResearchName(id) != nullptr;
-}
+bool IsResearchId(int32_t id) { return ObjectServices::GetResearchName(id) != nullptr; }
 
 bool IsAllZero(const uint8_t key[16])
 {
@@ -218,8 +212,8 @@ int CWorldPlayer::ExecutePlayerCommand(const CCommand& command)
         owner->RemoveDesign(parameter);
         return 1;
     case CommandNumber::MoveDesignAfter:
-        owner->MoveDesignAfter(parameter, int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                                  uint32_t(b[3]) << 24));
+        owner->MoveDesignAfter(
+            parameter, int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24));
         return 1;
     case CommandNumber::ReEquipMount:
     case CommandNumber::BuyShieldLevel: {

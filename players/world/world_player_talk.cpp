@@ -71,8 +71,8 @@ CWorldPlayer* CWorldPlayer::ChooseSpeaker(int talk)
     CWorldPlayer* speaker = this;
     if (speaker->gameInterface != nullptr)
         return speaker;
-    if (talk < 0 || talk >= CTalkDescriptionPack::kTalks || !kPassOn[talk] || owner == nullptr ||
-        owner->isLocal == 0 || (MissionFlags(world) & kSilenceTalk) != 0)
+    if (talk < 0 || talk >= CTalkDescriptionPack::kTalks || !kPassOn[talk] || owner == nullptr || owner->isLocal == 0 ||
+        (MissionFlags(world) & kSilenceTalk) != 0)
         return nullptr;
     for (int i = 0; i < kWorldSlots; ++i) {
         CWorldPlayer* candidate = owner->GetWorldPlayer(i);
@@ -106,7 +106,8 @@ void Speak(CWorldPlayer& speaker, int talk)
 // them; true when it was queued.
 bool QueueIfTooSoon(CWorldPlayer& speaker, int talk, const SMarkPosition& position, int queue)
 {
-    const uint32_t due = static_cast<uint32_t>(speaker.lastTalkTick) + kQueueSeconds * GameServices().pacing->GameRate();
+    const uint32_t due =
+        static_cast<uint32_t>(speaker.lastTalkTick) + kQueueSeconds * GameServices().pacing->GameRate();
     const uint32_t now = Now();
     if (queue == 0 || due <= now)
         return false;

@@ -12,20 +12,17 @@ namespace {
 // Bits of the object flag word that the follow test reads.
 constexpr uint32_t kFollowAlive = 1u << 1;
 constexpr uint32_t kFollowPlaced = 1u << 2;
-constexpr uint32_t kFollowKeep = 1u << 17;   // keep the reference while the object is hidden
-constexpr uint32_t kFollowKind = 0x20101;    // class kind that may be followed unplaced
+constexpr uint32_t kFollowKeep = 1u << 17;          // keep the reference while the object is hidden
+constexpr uint32_t kFollowKind = 0x20101;           // class kind that may be followed unplaced
 constexpr float kDirectionToRadians = 0.024543673f; // 2 pi / 256
-constexpr float kClearanceStep = 0.00017453279f;   // 0.01 degree
+constexpr float kClearanceStep = 0.00017453279f;    // 0.01 degree
 constexpr float kNoBound = 1000000.0f;
 
 float Bound(int32_t value) { return value == 0 ? kNoBound : static_cast<float>(value); }
 
 } // namespace
 
-int32_t ByteAngle(float radians)
-{
-    return static_cast<int32_t>(radians * 40.7437f) & 0xFF;
-}
+int32_t ByteAngle(float radians) { return static_cast<int32_t>(radians * 40.7437f) & 0xFF; }
 
 float WrapCameraAngle(float a)
 {
@@ -180,20 +177,30 @@ void CCamera::Set(CCameraSystem& system, float nx, float ny, float nd, float na,
             xMin = xMax = (xMin + xMax) / 2.0f;
         if (yMax < yMin)
             yMin = yMax = (yMin + yMax) / 2.0f;
-        if (nx < xMin) nx = xMin;
-        if (nx > xMax) nx = xMax;
-        if (ny < yMin) ny = yMin;
-        if (ny > yMax) ny = yMax;
+        if (nx < xMin)
+            nx = xMin;
+        if (nx > xMax)
+            nx = xMax;
+        if (ny < yMin)
+            ny = yMin;
+        if (ny > yMax)
+            ny = yMax;
         // View angle, distance, alpha.
         if (s.limitedView) {
-            if (nv > s.viewAngleMax) nv = s.viewAngleMax;
-            if (nv < s.viewAngleMin) nv = s.viewAngleMin;
+            if (nv > s.viewAngleMax)
+                nv = s.viewAngleMax;
+            if (nv < s.viewAngleMin)
+                nv = s.viewAngleMin;
         } else {
-            if (nv > kUnlimitedViewAngle) nv = kUnlimitedViewAngle;
-            if (nv < 0.0f) nv = 0.0f;
+            if (nv > kUnlimitedViewAngle)
+                nv = kUnlimitedViewAngle;
+            if (nv < 0.0f)
+                nv = 0.0f;
         }
-        if (nd > zoomTop) nd = zoomTop;
-        if (nd < s.zoomMin) nd = s.zoomMin;
+        if (nd > zoomTop)
+            nd = zoomTop;
+        if (nd < s.zoomMin)
+            nd = s.zoomMin;
         na = WrapCameraAngle(na);
         ground = SampleGroundHeight(world, nx, ny);
     }

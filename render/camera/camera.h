@@ -18,7 +18,8 @@
 #include <cstdint>
 
 class CCameraSystem;
-template <class T> class TObjectRefArray;
+template <class T>
+class TObjectRefArray;
 
 // One full turn as the camera wraps it (not exactly two pi: wrapped values stay below it).
 constexpr float kCameraTurn = 6.28318f;
@@ -55,24 +56,24 @@ public:
 
 // The camera tuning values (console variables) with their defaults.
 struct SCameraSettings {
-    int32_t margin = 1;              // "Graph.Margin"
-    float earDiff = -15.0f;          // "Sound.Ear.Diff"
-    float earMul = 12.0f;            // "Sound.Ear.Mul"
-    int32_t limitedView = 1;         // "Graph.Limited.View"
-    float friction = 0.4f;           // "Graph.Friction"
-    float force = 0.12f;             // "Graph.Force"
-    float frictionH = 0.2f;          // "Graph.FrictionH"
-    float forceH = 0.07f;            // "Graph.ForceH"
-    float viewAngleMax = 1.0f;       // "Graph.ViewAngle.Max"
-    float viewAngleMin = 0.34f;      // "Graph.ViewAngle.Min"
-    float zoomMax = 30.0f;           // "Graph.Zoom.Max"
-    float zoomMin = 7.0f;            // "Graph.Zoom.Min"
-    float zoomA = 0.0001f;           // "Graph.Zoom.A" (kept for the editor and options)
-    float viewAngleA = 0.0001f;      // "Graph.ViewAngle.A" (likewise)
-    int32_t viewAngleAuto = 0;       // "Graph.ViewAngle.Auto"
-    float limit = 10.0f;             // "Graph.Limit" (likewise)
-    float graph3D = 0.4f;            // "Graph.3D"
-    int32_t displayLookAt = 0;       // "display.LookAt"
+    int32_t margin = 1;         // "Graph.Margin"
+    float earDiff = -15.0f;     // "Sound.Ear.Diff"
+    float earMul = 12.0f;       // "Sound.Ear.Mul"
+    int32_t limitedView = 1;    // "Graph.Limited.View"
+    float friction = 0.4f;      // "Graph.Friction"
+    float force = 0.12f;        // "Graph.Force"
+    float frictionH = 0.2f;     // "Graph.FrictionH"
+    float forceH = 0.07f;       // "Graph.ForceH"
+    float viewAngleMax = 1.0f;  // "Graph.ViewAngle.Max"
+    float viewAngleMin = 0.34f; // "Graph.ViewAngle.Min"
+    float zoomMax = 30.0f;      // "Graph.Zoom.Max"
+    float zoomMin = 7.0f;       // "Graph.Zoom.Min"
+    float zoomA = 0.0001f;      // "Graph.Zoom.A" (kept for the editor and options)
+    float viewAngleA = 0.0001f; // "Graph.ViewAngle.A" (likewise)
+    int32_t viewAngleAuto = 0;  // "Graph.ViewAngle.Auto"
+    float limit = 10.0f;        // "Graph.Limit" (likewise)
+    float graph3D = 0.4f;       // "Graph.3D"
+    int32_t displayLookAt = 0;  // "display.LookAt"
 };
 
 class CCamera {
@@ -83,12 +84,11 @@ public:
 
     // Moves the camera; a negative value keeps the camera's own. Without force nothing happens
     // during a smooth move.
-    void Set(CCameraSystem& system, float x, float y, float distance, float alpha, float viewAngle,
-             int force);
+    void Set(CCameraSystem& system, float x, float y, float distance, float alpha, float viewAngle, int force);
     // Starts a move that reaches the values in `steps` ticks; negative values keep the current
     // ones (the view angle keeps the one in use).
-    void StartSmoothMove(int steps, float x, float y, float distance, float alpha, float viewAngle,
-                         int turnPositive, CCameraSystem& system);
+    void StartSmoothMove(int steps, float x, float y, float distance, float alpha, float viewAngle, int turnPositive,
+                         CCameraSystem& system);
     // One tick of a smooth move.
     void SmoothStep(CCameraSystem& system);
     // The ground height under a map point of the camera's world (the current world sampler).

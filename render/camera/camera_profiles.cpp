@@ -27,10 +27,7 @@ bool StartsWithNoCase(const std::string& line, const char* key)
     return line.size() >= n && strncasecmp(line.c_str(), key, n) == 0;
 }
 
-bool EqualsNoCase(const std::string& line, const char* word)
-{
-    return strcasecmp(line.c_str(), word) == 0;
-}
+bool EqualsNoCase(const std::string& line, const char* word) { return strcasecmp(line.c_str(), word) == 0; }
 
 // Lines of the text, each cut to the line limit and trimmed of control characters and blanks.
 std::vector<std::string> SplitLines(const char* text, size_t size)
@@ -59,11 +56,16 @@ struct SProfileKey {
     float SCameraProfile::*field;
 };
 constexpr SProfileKey kProfileKeys[] = {
-    {"FrictionH", &SCameraProfile::frictionH},   {"Friction", &SCameraProfile::friction},
-    {"ForceH", &SCameraProfile::forceH},         {"Force", &SCameraProfile::force},
-    {"ViewAngleMax", &SCameraProfile::viewAngleMax}, {"ViewAngleMin", &SCameraProfile::viewAngleMin},
-    {"ViewAngleAuto", &SCameraProfile::viewAngleAuto}, {"ZoomMax", &SCameraProfile::zoomMax},
-    {"ZoomMin", &SCameraProfile::zoomMin},       {"Perspective", &SCameraProfile::perspective},
+    {"FrictionH", &SCameraProfile::frictionH},
+    {"Friction", &SCameraProfile::friction},
+    {"ForceH", &SCameraProfile::forceH},
+    {"Force", &SCameraProfile::force},
+    {"ViewAngleMax", &SCameraProfile::viewAngleMax},
+    {"ViewAngleMin", &SCameraProfile::viewAngleMin},
+    {"ViewAngleAuto", &SCameraProfile::viewAngleAuto},
+    {"ZoomMax", &SCameraProfile::zoomMax},
+    {"ZoomMin", &SCameraProfile::zoomMin},
+    {"Perspective", &SCameraProfile::perspective},
 };
 
 } // namespace
@@ -97,9 +99,10 @@ int CCameraSystem::ReadCameraParametersText(const char* text, size_t size)
     while (i < lines.size() && StartsWithNoCase(lines[i], "Camera")) {
         ++i;
         if (i < lines.size() && EqualsNoCase(lines[i], "{")) {
-            SCameraProfile p{settings.friction, settings.force, settings.frictionH, settings.forceH,
-                             settings.viewAngleMax, settings.viewAngleMin, settings.zoomMax, settings.zoomMin,
-                             static_cast<float>(settings.viewAngleAuto), globalPerspective};
+            SCameraProfile p{settings.friction, settings.force,        settings.frictionH,
+                             settings.forceH,   settings.viewAngleMax, settings.viewAngleMin,
+                             settings.zoomMax,  settings.zoomMin,      static_cast<float>(settings.viewAngleAuto),
+                             globalPerspective};
             for (++i;; ++i) {
                 if (i >= lines.size())
                     return 0;

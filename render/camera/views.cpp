@@ -60,10 +60,10 @@ void CCameraSystem::UpdateCameraGlide()
     for (CCamera& c : cameras) {
         const bool free = !c.smoothing || c.stepsLeft <= 0;
         if (free && (c.panVelocityRight != 0.0f || c.panVelocityDown != 0.0f)) {
-            c.Set(*this, c.x + c.cosAlpha * k * c.panVelocityRight, c.y + c.sinAlpha * k * c.panVelocityRight,
-                  -1, -1, -1, 1);
-            c.Set(*this, c.x + c.minusSinAlpha * k * c.panVelocityDown, c.y + c.cosAlpha2 * k * c.panVelocityDown,
-                  -1, -1, -1, 1);
+            c.Set(*this, c.x + c.cosAlpha * k * c.panVelocityRight, c.y + c.sinAlpha * k * c.panVelocityRight, -1, -1,
+                  -1, 1);
+            c.Set(*this, c.x + c.minusSinAlpha * k * c.panVelocityDown, c.y + c.cosAlpha2 * k * c.panVelocityDown, -1,
+                  -1, -1, 1);
         }
         c.Set(*this, -1, -1, -1, -1, -1, 1);
     }
@@ -120,7 +120,7 @@ void CCameraSystem::BuildViewMatrix()
     const float cv = std::cos(c.viewAngleInUse), sv = std::sin(c.viewAngleInUse);
     const float ox = c.viewOriginX, oy = c.viewOriginY, e = c.eyeDistance, k = c.depthScale;
     const float t = oy * ca - ox * sa;
-    float (&m)[4][4] = viewMatrix;
+    float(&m)[4][4] = viewMatrix;
     m[0][0] = sx * s * ca;
     m[1][0] = sx * s * sa;
     m[2][0] = 0.0f;
@@ -158,10 +158,7 @@ void CCameraSystem::GetEarVolumes(float px, float py, float pz, float* outFirst,
     *outSecond = volume(ex - d * current.cosAlpha, ey - d * current.sinAlpha);
 }
 
-int CCameraSystem::IsStereoReversed(int flag) const
-{
-    return flag == 0 && settings.earDiff > 0.0f ? 1 : 0;
-}
+int CCameraSystem::IsStereoReversed(int flag) const { return flag == 0 && settings.earDiff > 0.0f ? 1 : 0; }
 
 void CCameraSystem::ReverseStereo(int flag)
 {
@@ -283,15 +280,14 @@ void CCameraSystem::SetCameraByIndex(int camera, int worldIndex, int x, int y, i
     c.Set(*this, static_cast<float>(x), static_cast<float>(y), -1, -1, -1, 1);
 }
 
-void CCameraSystem::SetViewCamera(float x, float y, float distance, float alpha, float viewAngle, int view,
-                                  int force)
+void CCameraSystem::SetViewCamera(float x, float y, float distance, float alpha, float viewAngle, int view, int force)
 {
     if (CCamera* c = ViewCamera(view))
         c->Set(*this, x, y, distance, alpha, viewAngle, force);
 }
 
-void CCameraSystem::GetViewCamera(float* outX, float* outY, float* outDistance, float* outAlpha,
-                                  float* outViewAngle, int view)
+void CCameraSystem::GetViewCamera(float* outX, float* outY, float* outDistance, float* outAlpha, float* outViewAngle,
+                                  int view)
 {
     if (const CCamera* c = ViewCamera(view)) {
         *outX = c->x;

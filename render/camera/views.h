@@ -21,19 +21,18 @@ class IClock;
 class CGameObject;
 
 struct SViewRecord {
-    float aspect = 0;                // height / width
-    float centreX = 0, centreY = 0;  // projection centre in renderer screen coordinates
-    int32_t left = 0, top = 0, right = 0, bottom = 0;  // window pixels, y downwards
+    float aspect = 0;                                   // height / width
+    float centreX = 0, centreY = 0;                     // projection centre in renderer screen coordinates
+    int32_t left = 0, top = 0, right = 0, bottom = 0;   // window pixels, y downwards
     float leftF = 0, topF = 0, rightF = 0, bottomF = 0; // renderer screen coordinates
-    float widthScale = 0;            // (right - left) / screen width
+    float widthScale = 0;                               // (right - left) / screen width
     int32_t cameraIndex = 0;
     int32_t enabled = 0;
 };
 
 // One set of camera tuning values.
 struct SCameraProfile {
-    float friction, force, frictionH, forceH, viewAngleMax, viewAngleMin, zoomMax, zoomMin,
-        viewAngleAuto, perspective;
+    float friction, force, frictionH, forceH, viewAngleMax, viewAngleMin, zoomMax, zoomMin, viewAngleAuto, perspective;
 };
 
 // What the view code reads of the open renderer: the screen size and the projection scales
@@ -95,10 +94,9 @@ public:
     int ActivateView(int view);
     void SetCameraByIndex(int camera, int worldIndex, int x, int y, int tunnel, int snap);
     void SetViewCamera(float x, float y, float distance, float alpha, float viewAngle, int view, int force);
-    void GetViewCamera(float* outX, float* outY, float* outDistance, float* outAlpha,
-                       float* outViewAngle, int view);
-    void SmoothViewCamera(int steps, float x, float y, float distance, float alpha, float viewAngle,
-                          int turnPositive, int view);
+    void GetViewCamera(float* outX, float* outY, float* outDistance, float* outAlpha, float* outViewAngle, int view);
+    void SmoothViewCamera(int steps, float x, float y, float distance, float alpha, float viewAngle, int turnPositive,
+                          int view);
     void SnapViewCamera(int view);
     int GetViewAlphaByte(int view);
     void SetCameraFollow(int camera, CGameObject* object);

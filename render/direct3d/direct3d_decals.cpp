@@ -99,8 +99,8 @@ int32_t DrawDecal(const SDecal& d)
             if (d.texture == nullptr) {
                 static constexpr uint16_t kClear[6] = {0, 2, 3, 1, 0, 3};
                 static constexpr uint16_t kSet[6] = {0, 2, 1, 1, 2, 3};
-                r.lastResult = r.Device()->DrawIndexedPrimitiveUP(d3d8::kTriangleList, 0, 4, 2, diagonal ? kSet : kClear,
-                                                                  q, sizeof(SD3DVertex));
+                r.lastResult = r.Device()->DrawIndexedPrimitiveUP(d3d8::kTriangleList, 0, 4, 2,
+                                                                  diagonal ? kSet : kClear, q, sizeof(SD3DVertex));
                 SRenderState& state = RenderState();
                 state.trianglesSubmitted += 2;
                 state.trianglesDrawn += 2;
@@ -121,13 +121,14 @@ int32_t Direct3DDrawTerrainDecal(CTexture* texture, uint32_t frame, int32_t x1, 
     return DrawDecal({EDecalKind::Plain, texture, frame, x1, y1, x2, y2, cx, cy, direction, e1, e2, e3, e4, 0, true});
 }
 
-int32_t Direct3DDrawTerrainDecalColor(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2,
-                                      int32_t y2, float cx, float cy, int32_t direction, float e1, float e2,
-                                      float e3, float e4, const SColor4* colour, int32_t fog)
+int32_t Direct3DDrawTerrainDecalColor(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                      float cx, float cy, int32_t direction, float e1, float e2, float e3, float e4,
+                                      const SColor4* colour, int32_t fog)
 {
     uint32_t packed = 0xFFFFFFFFu;
     if (colour != nullptr) {
-        const uint32_t rgb = (RoundedByte(colour->red) * 256 + RoundedByte(colour->green)) * 256 + RoundedByte(colour->blue);
+        const uint32_t rgb =
+            (RoundedByte(colour->red) * 256 + RoundedByte(colour->green)) * 256 + RoundedByte(colour->blue);
         packed = RoundedByte(colour->alpha) << 24 | (rgb & 0xFFFFFF);
     }
     return DrawDecal(
@@ -135,8 +136,8 @@ int32_t Direct3DDrawTerrainDecalColor(CTexture* texture, uint32_t frame, int32_t
 }
 
 int32_t Direct3DDrawTerrainDecalPacked(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2,
-                                       int32_t y2, float cx, float cy, int32_t direction, float e1, float e2,
-                                       float e3, float e4, float alpha, int32_t fog)
+                                       int32_t y2, float cx, float cy, int32_t direction, float e1, float e2, float e3,
+                                       float e4, float alpha, int32_t fog)
 {
     return DrawDecal({EDecalKind::Packed, texture, frame, x1, y1, x2, y2, cx, cy, direction, e1, e2, e3, e4,
                       RoundedByte(alpha), fog != 0});

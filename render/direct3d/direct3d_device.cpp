@@ -31,8 +31,8 @@ constexpr EFormat kTextureOneBitAlpha[] = {kFmtA8R8G8B8, kFmtA1R5G5B5, kFmtA4R4G
                                            kFmtR8G8B8,   kFmtR5G6B5,   kFmtX1R5G5B5, kFmtX4R4G4B4, kFmtR3G3B2};
 constexpr EFormat kTextureFourBitAlpha[] = {kFmtA8R8G8B8, kFmtA4R4G4B4, kFmtA1R5G5B5, kFmtA8R3G3B2, kFmtX8R8G8B8,
                                             kFmtR8G8B8,   kFmtR5G6B5,   kFmtX1R5G5B5, kFmtX4R4G4B4, kFmtR3G3B2};
-constexpr EFormat kTexture16[] = {kFmtR5G6B5,   kFmtX1R5G5B5, kFmtA1R5G5B5, kFmtX8R8G8B8, kFmtA8R8G8B8,
-                                  kFmtR8G8B8,   kFmtX4R4G4B4, kFmtA4R4G4B4, kFmtR3G3B2,   kFmtA8R3G3B2};
+constexpr EFormat kTexture16[] = {kFmtR5G6B5, kFmtX1R5G5B5, kFmtA1R5G5B5, kFmtX8R8G8B8, kFmtA8R8G8B8,
+                                  kFmtR8G8B8, kFmtX4R4G4B4, kFmtA4R4G4B4, kFmtR3G3B2,   kFmtA8R3G3B2};
 
 // The first candidate the test accepts, or unknown.
 template <size_t N, class Test>
@@ -74,9 +74,9 @@ bool CDirect3DRenderer::Open(uint32_t adapter, EDeviceType type, int32_t width, 
             window->SetClientSize(width, height);
         auto typeTest = [&](EFormat f) { return system->CheckDeviceType(adapter, type, f, f, false); };
         displayFormat = sixteen ? FirstAccepted(kBackBuffer16, typeTest) : FirstAccepted(kBackBuffer32, typeTest);
-        depthFormat = displayFormat == kFmtUnknown ? kFmtUnknown
-                                                   : (sixteen ? FirstAccepted(kDepth16, depthTest)
-                                                              : FirstAccepted(kDepth32, depthTest));
+        depthFormat = displayFormat == kFmtUnknown
+                          ? kFmtUnknown
+                          : (sixteen ? FirstAccepted(kDepth16, depthTest) : FirstAccepted(kDepth32, depthTest));
         p.backBufferWidth = static_cast<uint32_t>(width);
         p.backBufferHeight = static_cast<uint32_t>(height);
         p.windowed = false;
@@ -133,8 +133,7 @@ bool CDirect3DRenderer::SetUpDevice()
     m_indexBuffer.reset();
     Track(m_device->CreateVertexBuffer(kDynamicVertices * sizeof(SD3DVertex), kUsageDynamic, kFvfScreenVertex,
                                        kPoolDefault, &m_vertexBuffer));
-    Track(m_device->CreateIndexBuffer(kDynamicIndices * 2, kUsageDynamic, kFmtIndex16, kPoolDefault,
-                                      &m_indexBuffer));
+    Track(m_device->CreateIndexBuffer(kDynamicIndices * 2, kUsageDynamic, kFmtIndex16, kPoolDefault, &m_indexBuffer));
     SCaps caps;
     if (Track(system->GetDeviceCaps(m_adapter, m_deviceType, &caps)) != kOk) {
         ReleaseEverything(true);
@@ -212,10 +211,7 @@ void CDirect3DRenderer::ReleaseEverything(bool restoreWindow)
     }
 }
 
-void CDirect3DRenderer::Close(bool restoreWindow)
-{
-    ReleaseEverything(restoreWindow);
-}
+void CDirect3DRenderer::Close(bool restoreWindow) { ReleaseEverything(restoreWindow); }
 
 int32_t CDirect3DRenderer::BeginFrame(const SColor4* colour, int32_t clear)
 {

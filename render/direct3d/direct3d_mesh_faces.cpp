@@ -172,7 +172,8 @@ void CDirect3DRenderer::ApplyStageSetup(EStageSetup setup)
     case kStagesLightConstant: {
         const float ambient = GraphicsVariables().ppAmbient;
         const SColor3& c = rs.sceneLight.constant;
-        d.SetRenderState(kRsTextureFactor, Factor(SColor3{c.red * ambient, c.green * ambient, c.blue * ambient}, 255.0f));
+        d.SetRenderState(kRsTextureFactor,
+                         Factor(SColor3{c.red * ambient, c.green * ambient, c.blue * ambient}, 255.0f));
         stage(0, kTopSelectArg1, kTaTFactor, kTaCurrent, kTopSelectArg1, kTaTFactor, kTaCurrent);
         off(1);
         blend(kBlendOne, kBlendOne);

@@ -58,8 +58,11 @@ struct SProjector {
     const float (&m)[4][4];
     float focal, centreX, centreY;
 
-    SProjector() : m(Cameras().viewMatrix), focal(Cameras().focalScale), centreX(Cameras().currentView.centreX),
-                   centreY(Cameras().currentView.centreY) {}
+    SProjector()
+        : m(Cameras().viewMatrix), focal(Cameras().focalScale), centreX(Cameras().currentView.centreX),
+          centreY(Cameras().currentView.centreY)
+    {
+    }
 
     // Screen x, y and view depth of a scene position.
     void Project(const float w[3], float& x, float& y, float& z) const
@@ -128,9 +131,16 @@ void SampleLight(float wx, float wy, float out[5])
     const SVertexState& c11 = frame.state[nextRow * width + nextColumn];
     float w00 = 1, w10 = 0, w01 = 0, w11 = 0;
     switch (c00.quadFlags) {
-    case 1: w00 = 1 - fy; w01 = fy; break;
-    case 2: w00 = 1 - fx; w10 = fx; break;
-    case 3: break;
+    case 1:
+        w00 = 1 - fy;
+        w01 = fy;
+        break;
+    case 2:
+        w00 = 1 - fx;
+        w10 = fx;
+        break;
+    case 3:
+        break;
     default:
         w00 = (1 - fx) * (1 - fy);
         w10 = fx * (1 - fy);
@@ -138,7 +148,9 @@ void SampleLight(float wx, float wy, float out[5])
         w11 = fx * fy;
         break;
     }
-    auto blend = [&](float SVertexState::*field) { return c00.*field * w00 + c10.*field * w10 + c01.*field * w01 + c11.*field * w11; };
+    auto blend = [&](float SVertexState::*field) {
+        return c00.*field * w00 + c10.*field * w10 + c01.*field * w01 + c11.*field * w11;
+    };
     const float meshLight = GraphicsVariables().meshLight;
     out[kLightRed] = blend(&SVertexState::red) * meshLight;
     out[kLightGreen] = blend(&SVertexState::green) * meshLight;
@@ -234,7 +246,8 @@ void CDirect3DRenderer::EncodeSurfaceVectors(const CMeshPart& part, bool lit)
         float hs[3] = {Dot(h, frame[0]), Dot(h, frame[1]), Dot(h, frame[2])};
         Normalise(hs);
         SD3DVertex& out = vertices[static_cast<size_t>(i)];
-        const uint32_t alpha = lit ? Round(rs.colorScale * clips[vertex.positionOwner].work[kFog] / 255.0f) : Round(rs.colorScale);
+        const uint32_t alpha =
+            lit ? Round(rs.colorScale * clips[vertex.positionOwner].work[kFog] / 255.0f) : Round(rs.colorScale);
         out.diffuse = alpha << 24 | Encode(l[0] * lightLength, k) << 16 | Encode(l[1] * lightLength, k) << 8 |
                       Encode(l[2] * lightLength, k);
         out.specular = (out.specular & kOpaque) | Encode(hs[0] * settings.ppSpecular, k) << 16 |
@@ -344,8 +357,9 @@ int32_t CDirect3DRenderer::TransformMeshLit(const CMeshPart& part)
                 continue;
             }
             auto channel = [&](float ac, float dc, float uac, float udc, float light) {
-                const float value = depth <= 0 ? ac * intensity + dc + light
-                                               : ((uac - ac) * depth + ac) * intensity + (udc - dc) * depth + dc + light;
+                const float value = depth <= 0
+                                        ? ac * intensity + dc + light
+                                        : ((uac - ac) * depth + ac) * intensity + (udc - dc) * depth + dc + light;
                 return Round(std::clamp(value, 0.0f, 1.0f) * q.work[kShade]);
             };
             out.diffuse = kOpaque + (channel(a.red, d.red, ua.red, ud.red, q.work[kLightRed]) << 16) +
@@ -370,8 +384,11 @@ void CDirect3DRenderer::UnlitColours(const CMeshPart& part, int32_t count)
             continue;
         }
         const float intensity = m_intensity[static_cast<size_t>(i)];
-        auto channel = [&](float ac, float dc) { return Round(std::clamp(ac * intensity + dc, 0.0f, 1.0f) * rs.colorScale); };
-        out.diffuse = kOpaque + (channel(a.red, d.red) << 16) + (channel(a.green, d.green) << 8) + channel(a.blue, d.blue);
+        auto channel = [&](float ac, float dc) {
+            return Round(std::clamp(ac * intensity + dc, 0.0f, 1.0f) * rs.colorScale);
+        };
+        out.diffuse =
+            kOpaque + (channel(a.red, d.red) << 16) + (channel(a.green, d.green) << 8) + channel(a.blue, d.blue);
     }
 }
 
@@ -403,7 +420,8 @@ int32_t CDirect3DRenderer::TransformEffectVertices(const CMeshPart& part, const 
     CDynArray<SVertexClip>& clips = VertexClips();
     const uint32_t flags = part.GetTexture() != nullptr ? part.GetTexture()->GetFlags() : 0;
     const float scroll = ScrollU(flags, true);
-    const uint32_t diffuse = Round(colour.alpha) << 24 | Round(colour.red) << 16 | Round(colour.green) << 8 | Round(colour.blue);
+    const uint32_t diffuse =
+        Round(colour.alpha) << 24 | Round(colour.red) << 16 | Round(colour.green) << 8 | Round(colour.blue);
     for (int32_t i = 0; i < n; ++i) {
         const SMeshVertex& vertex = part.vertices[i];
         float w[3], x, y, z;
@@ -415,15 +433,25 @@ int32_t CDirect3DRenderer::TransformEffectVertices(const CMeshPart& part, const 
             const int32_t ix = Floor(w[0]), iy = Floor(w[1]);
             const float fx = w[0] - static_cast<float>(ix), fy = w[1] - static_cast<float>(iy);
             const int64_t index = static_cast<int64_t>(iy - window.Y0) * window.Width - window.X0 + ix;
-            auto at = [&](int64_t k) { return frame.state[static_cast<int32_t>(std::clamp<int64_t>(k, 0, records - 1))]; };
+            auto at = [&](int64_t k) {
+                return frame.state[static_cast<int32_t>(std::clamp<int64_t>(k, 0, records - 1))];
+            };
             const SVertexState& c00 = at(index);
             const float f00 = c00.fog, f10 = at(index + 1).fog, f01 = at(index + window.Width).fog,
                         f11 = at(index + window.Width + 1).fog;
             switch (c00.quadFlags) {
-            case 1: fog = f00 * (1 - fy) + f01 * fy; break;
-            case 2: fog = f00 * (1 - fx) + f10 * fx; break;
-            case 3: fog = f00; break;
-            default: fog = f00 * (1 - fx) * (1 - fy) + f10 * fx * (1 - fy) + f01 * (1 - fx) * fy + f11 * fx * fy; break;
+            case 1:
+                fog = f00 * (1 - fy) + f01 * fy;
+                break;
+            case 2:
+                fog = f00 * (1 - fx) + f10 * fx;
+                break;
+            case 3:
+                fog = f00;
+                break;
+            default:
+                fog = f00 * (1 - fx) * (1 - fy) + f10 * fx * (1 - fy) + f01 * (1 - fx) * fy + f11 * fx * fy;
+                break;
             }
         }
         SD3DVertex& out = vertices[static_cast<size_t>(i)];

@@ -12,11 +12,15 @@
 
 struct SPixelLayout {
     d3d8::EFormat format;
-    int bytes;                 // stored size of one pixel
-    uint8_t a; uint32_t ma;    // red
-    uint8_t b; uint32_t mb;    // green
-    uint8_t c; uint32_t mc;    // blue
-    uint8_t e; uint32_t me;    // alpha (0 mask: not stored)
+    int bytes; // stored size of one pixel
+    uint8_t a;
+    uint32_t ma; // red
+    uint8_t b;
+    uint32_t mb; // green
+    uint8_t c;
+    uint32_t mc; // blue
+    uint8_t e;
+    uint32_t me; // alpha (0 mask: not stored)
 };
 
 // The layout of a format, or null when its pixels cannot be converted.

@@ -18,10 +18,7 @@ constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 
 // Red and blue of a packed colour exchanged: the device wants alpha, red, green, blue from the
 // top byte down.
-uint32_t SwapRedBlue(uint32_t c)
-{
-    return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
-}
+uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
 
 } // namespace
 
@@ -66,8 +63,8 @@ void CDirect3DRenderer::DrawScreenTriangle(const SCorner c[3], bool culled)
     Track(m_device->DrawPrimitiveUP(kTriangleList, 1, v, sizeof(SD3DVertex)));
 }
 
-void CDirect3DRenderer::DrawScreenRect(float x1, float x2, float y1, float y2, float u1, float u2, float v1,
-                                       float v2, uint32_t colour, float z)
+void CDirect3DRenderer::DrawScreenRect(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2,
+                                       uint32_t colour, float z)
 {
     SRenderState& rs = RenderState();
     rs.trianglesSubmitted += 2;
@@ -146,8 +143,7 @@ void CDirect3DRenderer::DrawScreenTriangles(const float* xy, const float* uv, in
         MakeVertex(&scratch[i], xy[2 * i], xy[2 * i + 1], z, 1.0f / z, 0xFFFFFFFFu, 0xFF000000u, uv[2 * i],
                    uv[2 * i + 1]);
     Track(m_device->DrawIndexedPrimitiveUP(kTriangleList, 0, static_cast<uint32_t>(vertexCount),
-                                           static_cast<uint32_t>(triangleCount), indices, scratch,
-                                           sizeof(SD3DVertex)));
+                                           static_cast<uint32_t>(triangleCount), indices, scratch, sizeof(SD3DVertex)));
 }
 
 // Streams n triangles (3n vertices, indices base + 3k, +2, +1) through the dynamic buffers:
@@ -170,8 +166,8 @@ void CDirect3DRenderer::StreamBatch(const SD3DVertex* source, uint32_t n)
         return;
     std::memcpy(data, source, count * sizeof(SD3DVertex));
     m_vertexBuffer->Unlock();
-    if (Track(m_indexBuffer->Lock(indexFill * 2, count * 2, &data,
-                                  restartIndices ? kLockDiscard : kLockNoOverwrite)) != kOk)
+    if (Track(m_indexBuffer->Lock(indexFill * 2, count * 2, &data, restartIndices ? kLockDiscard : kLockNoOverwrite)) !=
+        kOk)
         return;
     auto* indices = reinterpret_cast<uint16_t*>(data);
     for (uint32_t k = 0; k < n; ++k) {

@@ -58,8 +58,8 @@ public:
         float u, v;
     };
     void DrawScreenTriangle(const SCorner corners[3], bool culled);
-    void DrawScreenRect(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2,
-                        uint32_t colour, float z);
+    void DrawScreenRect(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2, uint32_t colour,
+                        float z);
     void DrawScreenRectLit(float x1, float x2, float y1, float y2, float u1, float u2, float v1, float v2,
                            uint32_t colour, float z);
     void DrawScreenTriangles(const float* xy, const float* uv, int32_t vertexCount, int32_t triangleCount,
@@ -116,7 +116,7 @@ public:
     void ReadScreenPixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t* out);
 
     // --- state the other parts read ---
-    std::unique_ptr<d3d8::ISystem> system;      // the Direct3D object
+    std::unique_ptr<d3d8::ISystem> system; // the Direct3D object
     d3d8::IDevice* Device() const { return m_device.get(); }
     d3d8::EFormat displayFormat = d3d8::kFmtUnknown;
     d3d8::EFormat depthFormat = d3d8::kFmtUnknown;
@@ -138,8 +138,8 @@ public:
 private:
     void ReleaseEverything(bool restoreWindow);
     d3d8::Result Track(d3d8::Result r) { return lastResult = r; }
-    void MakeVertex(SD3DVertex* out, float x, float y, float z, float rhw, uint32_t diffuse,
-                    uint32_t specular, float u, float v) const;
+    void MakeVertex(SD3DVertex* out, float x, float y, float z, float rhw, uint32_t diffuse, uint32_t specular, float u,
+                    float v) const;
     void StreamBatch(const SD3DVertex* source, uint32_t triangleCount);
     static void GrowArray(std::vector<SD3DVertex>& array, int32_t count);
     bool FaceVisible(const SMeshFace& face) const;
@@ -149,8 +149,15 @@ private:
     void EncodeSurfaceVectors(const CMeshPart& part, bool lit);
     void UnlitColours(const CMeshPart& part, int32_t count);
     // The passes of a normal-mapped texture.
-    enum EStageSetup { kStagesDefault, kStagesNormalLight, kStagesLightConstant, kStagesColour, kStagesSpecular2,
-                       kStagesSpecular3, kStagesFogOverlay };
+    enum EStageSetup {
+        kStagesDefault,
+        kStagesNormalLight,
+        kStagesLightConstant,
+        kStagesColour,
+        kStagesSpecular2,
+        kStagesSpecular3,
+        kStagesFogOverlay
+    };
     void ApplyStageSetup(EStageSetup setup);
     void DrawIndexed(uint32_t triangles, uint16_t low, uint16_t high);
 

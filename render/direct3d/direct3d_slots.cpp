@@ -19,7 +19,8 @@ inline uint32_t Diffuse(const SColor3* c)
 
 inline uint32_t Diffuse(const SColor4* c)
 {
-    return (ColourByte(c->alpha) << 24) | (ColourByte(c->red) << 16) | (ColourByte(c->green) << 8) | ColourByte(c->blue);
+    return (ColourByte(c->alpha) << 24) | (ColourByte(c->red) << 16) | (ColourByte(c->green) << 8) |
+           ColourByte(c->blue);
 }
 
 inline uint32_t Fog(float fog) { return ColourByte(fog) << 24; }
@@ -29,8 +30,8 @@ constexpr uint32_t kNoFog = 0xFF000000u;
 void DrawTriangle(const SScreenPoint* p0, const SColor3* c0, float u0, float v0, const SScreenPoint* p1,
                   const SColor3* c1, float u1, float v1, const SScreenPoint* p2, const SColor3* c2, float u2, float v2)
 {
-    const SCorner c[3] = {{p0, Diffuse(c0), kNoFog, u0, v0}, {p1, Diffuse(c1), kNoFog, u1, v1},
-                          {p2, Diffuse(c2), kNoFog, u2, v2}};
+    const SCorner c[3] = {
+        {p0, Diffuse(c0), kNoFog, u0, v0}, {p1, Diffuse(c1), kNoFog, u1, v1}, {p2, Diffuse(c2), kNoFog, u2, v2}};
     Direct3D().DrawScreenTriangle(c, false);
 }
 
@@ -39,8 +40,8 @@ void DrawTriangleFog(const SScreenPoint* p0, const SColor3* c0, float u0, float 
                      const SColor3* c1, float u1, float v1, float f1, const SScreenPoint* p2, const SColor3* c2,
                      float u2, float v2, float f2)
 {
-    const SCorner c[3] = {{p0, Diffuse(c0), Fog(f0), u0, v0}, {p1, Diffuse(c1), Fog(f1), u1, v1},
-                          {p2, Diffuse(c2), Fog(f2), u2, v2}};
+    const SCorner c[3] = {
+        {p0, Diffuse(c0), Fog(f0), u0, v0}, {p1, Diffuse(c1), Fog(f1), u1, v1}, {p2, Diffuse(c2), Fog(f2), u2, v2}};
     Direct3D().DrawScreenTriangle(c, kCulled);
 }
 
@@ -59,8 +60,8 @@ void DrawTriangleRGBA(const SScreenPoint* p0, const SColor4* c0, float u0, float
                       const SColor4* c1, float u1, float v1, const SScreenPoint* p2, const SColor4* c2, float u2,
                       float v2)
 {
-    const SCorner c[3] = {{p0, Diffuse(c0), kNoFog, u0, v0}, {p1, Diffuse(c1), kNoFog, u1, v1},
-                          {p2, Diffuse(c2), kNoFog, u2, v2}};
+    const SCorner c[3] = {
+        {p0, Diffuse(c0), kNoFog, u0, v0}, {p1, Diffuse(c1), kNoFog, u1, v1}, {p2, Diffuse(c2), kNoFog, u2, v2}};
     Direct3D().DrawScreenTriangle(c, false);
 }
 
@@ -69,8 +70,8 @@ void DrawTriangleRGBAFog(const SScreenPoint* p0, const SColor4* c0, float u0, fl
                          const SScreenPoint* p1, const SColor4* c1, float u1, float v1, float f1,
                          const SScreenPoint* p2, const SColor4* c2, float u2, float v2, float f2)
 {
-    const SCorner c[3] = {{p0, Diffuse(c0), Fog(f0), u0, v0}, {p1, Diffuse(c1), Fog(f1), u1, v1},
-                          {p2, Diffuse(c2), Fog(f2), u2, v2}};
+    const SCorner c[3] = {
+        {p0, Diffuse(c0), Fog(f0), u0, v0}, {p1, Diffuse(c1), Fog(f1), u1, v1}, {p2, Diffuse(c2), Fog(f2), u2, v2}};
     Direct3D().DrawScreenTriangle(c, kCulled);
 }
 

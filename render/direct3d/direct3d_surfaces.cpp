@@ -10,10 +10,7 @@ using namespace d3d8;
 
 namespace {
 
-ITexture* DeviceTexture(const CTextureSurface* surface)
-{
-    return static_cast<ITexture*>(surface->deviceTexture);
-}
+ITexture* DeviceTexture(const CTextureSurface* surface) { return static_cast<ITexture*>(surface->deviceTexture); }
 
 } // namespace
 
@@ -61,8 +58,8 @@ int32_t CDirect3DRenderer::UploadSurface(CTextureSurface* surface)
     const uint32_t alpha = surface->flags & kImageAlphaMask;
     EFormat format = opaqueFormat;
     if (alpha == 0)
-        format = (surface->flags & kImageFormatChoice) && sixteenBitFormat != kFmtUnknown ? sixteenBitFormat
-                                                                                          : opaqueFormat;
+        format =
+            (surface->flags & kImageFormatChoice) && sixteenBitFormat != kFmtUnknown ? sixteenBitFormat : opaqueFormat;
     else if (surface->flags & (0x20 | 0x40))
         format = fourBitAlphaFormat;
     else

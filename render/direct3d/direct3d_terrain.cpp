@@ -238,13 +238,12 @@ void CTerrainDrawer::GroundCells()
             }
             if (m_drawGround)
                 Add(m_keys.ground[frame], groundTexture, frame, q, diagonal);
-            const bool allDry = !UnderWater(x, y) && !UnderWater(x + 1, y) && !UnderWater(x, y + 1) &&
-                                !UnderWater(x + 1, y + 1);
+            const bool allDry =
+                !UnderWater(x, y) && !UnderWater(x + 1, y) && !UnderWater(x, y + 1) && !UnderWater(x + 1, y + 1);
             if (allDry)
                 Overlays(x, y, q, k, diagonal);
             const uint8_t amount = m_planes.resources[TileIndex(x, y)];
-            if (m_showResources && amount != 0 &&
-                (m_planes.playerMask[CellIndex(x >> 2, y >> 2)] & m_playerBit) == 0) {
+            if (m_showResources && amount != 0 && (m_planes.playerMask[CellIndex(x >> 2, y >> 2)] & m_playerBit) == 0) {
                 const float f = 32.0f / (static_cast<float>(amount) + 16.0f);
                 SD3DVertex r[4];
                 std::copy(q, q + 4, r);
@@ -400,8 +399,8 @@ void CTerrainDrawer::WaterCells()
             mask = (UnderWater(x, y) ? 1u : 0u) | (UnderWater(x + 1, y) ? 2u : 0u) | (UnderWater(x, y + 1) ? 4u : 0u) |
                    (UnderWater(x + 1, y + 1) ? 8u : 0u);
             if (pick.enabled && StrictlyInBox(q, pick.cursorX, pick.cursorY)) {
-                const float corners[4][3] = {{q[0].x, q[0].y, w[0]}, {q[1].x, q[1].y, w[1]},
-                                             {q[2].x, q[2].y, w[2]}, {q[3].x, q[3].y, w[3]}};
+                const float corners[4][3] = {
+                    {q[0].x, q[0].y, w[0]}, {q[1].x, q[1].y, w[1]}, {q[2].x, q[2].y, w[2]}, {q[3].x, q[3].y, w[3]}};
                 if (PickTerrainQuad(pick.cursorX, pick.cursorY, &pick.bestDepth, corners, 1)) {
                     pick.x = x;
                     pick.y = y;
@@ -468,8 +467,7 @@ void SetTerrainTexCoords(SD3DVertex q[4], uint32_t orientation, float lo, float 
     // Per orientation and corner ((x, y), (x, y+1), (x+1, y), (x+1, y+1)): bit 1 u is hi,
     // bit 0 v is hi.
     static constexpr uint8_t kCorners[8][4] = {
-        {0, 1, 2, 3}, {1, 3, 0, 2}, {3, 2, 1, 0}, {2, 0, 3, 1},
-        {1, 0, 3, 2}, {3, 1, 2, 0}, {2, 3, 0, 1}, {0, 2, 1, 3},
+        {0, 1, 2, 3}, {1, 3, 0, 2}, {3, 2, 1, 0}, {2, 0, 3, 1}, {1, 0, 3, 2}, {3, 1, 2, 0}, {2, 3, 0, 1}, {0, 2, 1, 3},
     };
     const uint8_t* corners = kCorners[orientation & 7];
     for (int c = 0; c < 4; ++c) {

@@ -18,9 +18,9 @@ void Direct3DDrawTerrainBatches(int32_t list);
 void Direct3DDrawTerrain(int32_t drawGround, int32_t showArrows, int32_t showTerrainTypes, int32_t showResources);
 int32_t Direct3DDrawTerrainDecal(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  float cx, float cy, int32_t direction, float e1, float e2, float e3, float e4);
-int32_t Direct3DDrawTerrainDecalColor(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2,
-                                      int32_t y2, float cx, float cy, int32_t direction, float e1, float e2,
-                                      float e3, float e4, const SColor4* colour, int32_t fog);
+int32_t Direct3DDrawTerrainDecalColor(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                      float cx, float cy, int32_t direction, float e1, float e2, float e3, float e4,
+                                      const SColor4* colour, int32_t fog);
 int32_t Direct3DDrawTerrainDecalPacked(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2,
-                                       int32_t y2, float cx, float cy, int32_t direction, float e1, float e2,
-                                       float e3, float e4, float alpha, int32_t fog);
+                                       int32_t y2, float cx, float cy, int32_t direction, float e1, float e2, float e3,
+                                       float e4, float alpha, int32_t fog);

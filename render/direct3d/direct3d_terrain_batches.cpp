@@ -75,12 +75,18 @@ CTexture* PassTexture(int32_t pass)
 {
     const STerrainTextures& t = TerrainFrame().textures;
     switch (pass) {
-    case eTerrainPassGround: return t.terrainSet;
-    case eTerrainPassWater: return t.water;
-    case eTerrainPassSymbols: return t.symbols;
-    case eTerrainPassArrows: return t.arrows;
-    case eTerrainPassResources: return t.resources;
-    default: return nullptr;
+    case eTerrainPassGround:
+        return t.terrainSet;
+    case eTerrainPassWater:
+        return t.water;
+    case eTerrainPassSymbols:
+        return t.symbols;
+    case eTerrainPassArrows:
+        return t.arrows;
+    case eTerrainPassResources:
+        return t.resources;
+    default:
+        return nullptr;
     }
 }
 
@@ -93,9 +99,9 @@ std::unique_ptr<ITerrainBlockStorage> MakeDirect3DTerrainBlock()
     if (device == nullptr)
         return nullptr;
     std::unique_ptr<IBuffer> vertices, indices;
-    r.lastResult = device->CreateVertexBuffer(kTerrainBlockVertices * sizeof(SD3DVertex),
-                                              kUsageDynamic | kUsageWriteOnly, kFvfScreenVertex, kPoolDefault,
-                                              &vertices);
+    r.lastResult =
+        device->CreateVertexBuffer(kTerrainBlockVertices * sizeof(SD3DVertex), kUsageDynamic | kUsageWriteOnly,
+                                   kFvfScreenVertex, kPoolDefault, &vertices);
     if (r.lastResult != kOk || !vertices)
         return nullptr;
     r.lastResult = device->CreateIndexBuffer(kTerrainBlockIndices * 2, kUsageDynamic | kUsageWriteOnly, kFmtIndex16,

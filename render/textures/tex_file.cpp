@@ -13,8 +13,8 @@ constexpr uint64_t kMaxImages = 1u << 16;
 bool ReadHeader(CStream& stream, uint32_t* flags)
 {
     uint32_t magic = 0, version = 0;
-    return ReadTexWord(stream, &magic) && ReadTexWord(stream, &version) && ReadTexWord(stream, flags) && magic == kTexMagic &&
-           version <= kTexLastVersion;
+    return ReadTexWord(stream, &magic) && ReadTexWord(stream, &version) && ReadTexWord(stream, flags) &&
+           magic == kTexMagic && version <= kTexLastVersion;
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value)

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kSize = 32;  // the test picture
-constexpr int kCell = 40;  // grid cell of one square
+constexpr int kSize = 32; // the test picture
+constexpr int kCell = 40; // grid cell of one square
 constexpr int kColumns = 16;
 constexpr int kCandidates = 81;
 constexpr float kPositions[3] = {0.5f, -0.5f, 0.0f};

@@ -26,9 +26,9 @@ class CConsole;
 using CSurfaceArray = TRefPtrArray<CTextureSurface>;
 
 // Texture flags.
-constexpr uint32_t kTextureSorted = 0x80;       // drawn through the triangle queue
-constexpr uint32_t kTextureScroll64 = 0x20;     // effect u scrolls in 1/64 steps
-constexpr uint32_t kTextureScroll4 = 0x08;      // effect u scrolls in quarter steps
+constexpr uint32_t kTextureSorted = 0x80;   // drawn through the triangle queue
+constexpr uint32_t kTextureScroll64 = 0x20; // effect u scrolls in 1/64 steps
+constexpr uint32_t kTextureScroll4 = 0x08;  // effect u scrolls in quarter steps
 constexpr uint32_t kTextureFullBright = 0x40;
 constexpr uint32_t kTextureFlag02 = 0x02;
 
@@ -82,8 +82,8 @@ public:
 
 private:
     friend CTexture* GetTexture(const char* fileName, bool useDefault);
-    friend CTexture* CreateTexture(int32_t width, int32_t height, int32_t imageCount, uint32_t kind,
-                                   const char* name, int32_t pixelCount);
+    friend CTexture* CreateTexture(int32_t width, int32_t height, int32_t imageCount, uint32_t kind, const char* name,
+                                   int32_t pixelCount);
     friend int32_t ReloadTextures(bool objectsOnly);
     ~CTexture();
     // Reads the file into a fresh image list and, only when the whole file was read, takes the
@@ -119,8 +119,8 @@ CTexture* GetTexture(const char* fileName, bool useDefault);
 // An in-memory texture of imageCount images of width x height 32-bit pixels (pixelCount pixels
 // each, -1 for width x height), reference count 1. kind is stored as the texture flags (0x80:
 // drawn sorted, and the images get the alpha flag). Without a name it is called "#n#".
-CTexture* CreateTexture(int32_t width, int32_t height, int32_t imageCount, uint32_t kind,
-                        const char* name = nullptr, int32_t pixelCount = -1);
+CTexture* CreateTexture(int32_t width, int32_t height, int32_t imageCount, uint32_t kind, const char* name = nullptr,
+                        int32_t pixelCount = -1);
 // A texture of one image holding a copy of width x height 32-bit pixels (red in bits 0-7, alpha
 // in bits 24-31, rows from the top); null for an empty size.
 CTexture* CreateTextureFromPixels(int32_t width, int32_t height, const uint32_t* pixels, uint32_t kind = 0,

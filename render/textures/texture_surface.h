@@ -29,16 +29,16 @@ constexpr uint32_t kImageFullBright = 0x400;
 constexpr uint32_t kImageConvertsItself = 0x2000; // convertPixels writes the device layout
 constexpr uint32_t kImageChanging = 0x4000;       // uploaded again at every bind
 constexpr uint32_t kImageFormatChoice = 0x8000;
-constexpr uint32_t kImageExtraValue0 = 0x10000;   // five optional values, bits 16-20
+constexpr uint32_t kImageExtraValue0 = 0x10000; // five optional values, bits 16-20
 constexpr uint32_t kImageTextureFlag02 = 0x100000;
 constexpr uint32_t kImageHasWidth = 0x1000000;
 constexpr uint32_t kImageHasHeight = 0x2000000;
-constexpr uint32_t kImageShared = 0x8000000;      // the record names an earlier image
+constexpr uint32_t kImageShared = 0x8000000; // the record names an earlier image
 
 // Pixel formats of ".tex" image bodies.
-constexpr int32_t kTexFormatByte = 8;             // one byte per pixel, expanded when read
-constexpr int32_t kTexFormatRGBA = 0x8888;        // 32-bit packed colours
-constexpr int32_t kTexFormatJpeg = 0x20000888;    // JPEG-compressed 32-bit picture
+constexpr int32_t kTexFormatByte = 8;          // one byte per pixel, expanded when read
+constexpr int32_t kTexFormatRGBA = 0x8888;     // 32-bit packed colours
+constexpr int32_t kTexFormatJpeg = 0x20000888; // JPEG-compressed 32-bit picture
 
 // Full resolution.
 constexpr int32_t kFullDetail = 4096;
@@ -75,19 +75,19 @@ public:
     const uint32_t* Pixels() const { return pixels.get(); }
 
     int32_t refCount = 1;
-    int32_t frameStamp = 0;   // frame in which it was last bound
+    int32_t frameStamp = 0; // frame in which it was last bound
     uint32_t flags = 0;
     int32_t format = kTexFormatRGBA; // as read from the file; the buffer holds 32-bit pixels always
     int32_t width = 0;
     int32_t height = 0;
     int32_t levelCount = 1;
     uint32_t extraValues[5] = {};
-    int32_t pixelCount = 0;   // of all levels
+    int32_t pixelCount = 0; // of all levels
     std::unique_ptr<uint32_t[]> pixels;
     intptr_t rendererWord = 0;
-    int32_t frameDetail = 0;     // highest detail it was bound with in the current frame
-    int32_t requestedDetail = 0; // detail asked for at the last upload
-    int32_t uploadedDetail = 0;  // detail of the device copy; 0 without one
+    int32_t frameDetail = 0;       // highest detail it was bound with in the current frame
+    int32_t requestedDetail = 0;   // detail asked for at the last upload
+    int32_t uploadedDetail = 0;    // detail of the device copy; 0 without one
     void* deviceTexture = nullptr; // the renderer's device copy
     int32_t secondUnit = 0;
     ConvertPixelsFn convertPixels = nullptr;

@@ -30,8 +30,8 @@ int32_t EvictionOrder(const CTextureSurface& a, const CTextureSurface& b)
     const int64_t d = int64_t(b.frameStamp) - int64_t(a.frameStamp);
     if (d != 0 && d != 1)
         return d > 0 ? 1 : -1;
-    const int64_t shortfall = (int64_t(a.uploadedDetail) - a.requestedDetail) -
-                              (int64_t(b.uploadedDetail) - b.requestedDetail);
+    const int64_t shortfall =
+        (int64_t(a.uploadedDetail) - a.requestedDetail) - (int64_t(b.uploadedDetail) - b.requestedDetail);
     return shortfall > 0 ? 1 : shortfall < 0 ? -1 : 0;
 }
 

@@ -82,15 +82,9 @@ void SetMainMeshTextureFolder(const char* folder) { Folder(kFolderMainMesh) = fo
 void SetBumpMeshTextureFolder(const char* folder) { Folder(kFolderBumpMesh) = folder; }
 void SetBumpMainMeshTextureFolder(const char* folder) { Folder(kFolderBumpMainMesh) = folder; }
 
-const CRefString& GetMeshTextureFolder()
-{
-    return Folder(BumpFolders() ? kFolderBumpMesh : kFolderMesh);
-}
+const CRefString& GetMeshTextureFolder() { return Folder(BumpFolders() ? kFolderBumpMesh : kFolderMesh); }
 
-const CRefString& GetMainMeshTextureFolder()
-{
-    return Folder(BumpFolders() ? kFolderBumpMainMesh : kFolderMainMesh);
-}
+const CRefString& GetMainMeshTextureFolder() { return Folder(BumpFolders() ? kFolderBumpMainMesh : kFolderMainMesh); }
 
 CTexture* GetMeshTexture(const char* fileName)
 {
@@ -147,10 +141,22 @@ bool CMeshBase::GetSlotPosition(int32_t slot, int32_t direction, int16_t out[3])
         return false;
     const int16_t x = found->position[0], y = found->position[1];
     switch (direction) {
-    case 0: out[0] = y; out[1] = static_cast<int16_t>(-x); break;
-    case 64: out[0] = x; out[1] = y; break;
-    case 128: out[0] = static_cast<int16_t>(-y); out[1] = x; break;
-    default: out[0] = static_cast<int16_t>(-x); out[1] = static_cast<int16_t>(-y); break;
+    case 0:
+        out[0] = y;
+        out[1] = static_cast<int16_t>(-x);
+        break;
+    case 64:
+        out[0] = x;
+        out[1] = y;
+        break;
+    case 128:
+        out[0] = static_cast<int16_t>(-y);
+        out[1] = x;
+        break;
+    default:
+        out[0] = static_cast<int16_t>(-x);
+        out[1] = static_cast<int16_t>(-y);
+        break;
     }
     out[2] = found->position[2];
     return true;

@@ -118,8 +118,8 @@ public:
 
     int32_t refCount = 1;
     CRefString name;
-    int32_t kind = 0; // 0 mesh, 1 effect mesh
-    int32_t layer = 0; // the object buckets (0..11) that draw an effect mesh's objects
+    int32_t kind = 0;          // 0 mesh, 1 effect mesh
+    int32_t layer = 0;         // the object buckets (0..11) that draw an effect mesh's objects
     int32_t footprintMask = 0; // bit (15 - i) for footprint cell i holding a box
     uint16_t animationLengths[4] = {};
     uint16_t currentFrames[4] = {};

@@ -25,7 +25,10 @@ struct SNoCaseHash {
     size_t operator()(const std::string& key) const { return HashNameNoCase(key.c_str()); }
 };
 struct SNoCaseEqual {
-    bool operator()(const std::string& a, const std::string& b) const { return CompareNoCase(a.c_str(), b.c_str()) == 0; }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return CompareNoCase(a.c_str(), b.c_str()) == 0;
+    }
 };
 
 // The map holds no reference: an entry lives exactly as long as its mesh.
@@ -216,11 +219,18 @@ int32_t RegisterMeshConsoleVariables(CConsole& console)
     SMeshSettings& s = MeshSettings();
     int32_t all = 1;
     all &= CConsoleEntry().MakeIntVariable(&s.snow, "Graph.Mesh.Snow").SetRange(0, 1).Register(console);
-    all &= CConsoleEntry().MakeFloatVariable(&s.lightDistance, "Graph.Mesh.Light.Distance").SetRangeFloat(0, 1).Register(console);
-    all &= CConsoleEntry().MakeFloatVariable(&s.lightMul, "Graph.Mesh.Light.Mul").SetRangeFloat(0, 10).Register(console);
+    all &= CConsoleEntry()
+               .MakeFloatVariable(&s.lightDistance, "Graph.Mesh.Light.Distance")
+               .SetRangeFloat(0, 1)
+               .Register(console);
+    all &=
+        CConsoleEntry().MakeFloatVariable(&s.lightMul, "Graph.Mesh.Light.Mul").SetRangeFloat(0, 10).Register(console);
     all &= CConsoleEntry().MakeFloatVariable(&s.spotMul, "Graph.Mesh.Spot.Mul").SetRangeFloat(0, 1).Register(console);
     all &= CConsoleEntry().MakeFloatVariable(&s.omniMul, "Graph.Mesh.Omni.Mul").SetRangeFloat(0, 10).Register(console);
-    all &= CConsoleEntry().MakeFloatVariable(&s.spotFlareMul, "Graph.Mesh.SpotFlare.Mul").SetRangeFloat(0, 1).Register(console);
+    all &= CConsoleEntry()
+               .MakeFloatVariable(&s.spotFlareMul, "Graph.Mesh.SpotFlare.Mul")
+               .SetRangeFloat(0, 1)
+               .Register(console);
     all &= CConsoleEntry().MakeIntVariable(&s.cache, "Graph.Mesh.Cache").SetRange(0, 1).Register(console);
     return all;
 }

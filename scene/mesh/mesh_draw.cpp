@@ -261,7 +261,8 @@ void CMesh::GetMountPosition(int16_t out[3], int32_t mount, int32_t elevation) c
             out[2] = static_cast<int16_t>(z);
             return;
         }
-        const float s = SinTable[static_cast<size_t>(elevation & 0xFF)], c = CosTable[static_cast<size_t>(elevation & 0xFF)];
+        const float s = SinTable[static_cast<size_t>(elevation & 0xFF)],
+                    c = CosTable[static_cast<size_t>(elevation & 0xFF)];
         const float turnedZ = static_cast<float>(z) * c + static_cast<float>(x) * s;
         const float turnedX = static_cast<float>(x) * c - static_cast<float>(z) * s;
         out[0] = static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(y) + part->position[1] * 256));
@@ -289,7 +290,10 @@ int32_t RegisterShadowConsoleVariables(CConsole& console)
 {
     SMeshDrawSettings& s = MeshDrawSettings();
     int32_t all = 1;
-    all &= CConsoleEntry().MakeFloatVariable(&s.shadowIntensity, "Graph.ShadowIntensity").SetRangeFloat(0, 1).Register(console);
+    all &= CConsoleEntry()
+               .MakeFloatVariable(&s.shadowIntensity, "Graph.ShadowIntensity")
+               .SetRangeFloat(0, 1)
+               .Register(console);
     all &= CConsoleEntry().MakeIntVariable(&s.bones, "Graph.Bones").Register(console);
     all &= CConsoleEntry().MakeIntVariable(&s.bonesSlots, "Graph.BonesSlots").Register(console);
     return all;

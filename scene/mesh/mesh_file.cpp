@@ -23,10 +23,7 @@ constexpr uint32_t kMaxTextureName = 1024;
 // before it allocates much.
 constexpr int32_t kReadChunk = 4096;
 
-bool ReadBytes(CStream& stream, void* out, size_t size)
-{
-    return stream.Read(out, static_cast<int>(size)).IsGood();
-}
+bool ReadBytes(CStream& stream, void* out, size_t size) { return stream.Read(out, static_cast<int>(size)).IsGood(); }
 
 bool WriteBytes(CStream& stream, const void* data, size_t size)
 {
@@ -138,7 +135,8 @@ bool ReadPart(CStream& stream, CMeshPart& part)
 
 bool WritePart(CStream& stream, const CMeshPart& part)
 {
-    if (!WriteValue(stream, static_cast<uint32_t>(part.vertexCount)) || !WriteRecords(stream, part.vertices) || !WriteValue(stream, part.flags))
+    if (!WriteValue(stream, static_cast<uint32_t>(part.vertexCount)) || !WriteRecords(stream, part.vertices) ||
+        !WriteValue(stream, part.flags))
         return false;
     // A part without a texture is written with an empty name and read back without one.
     const char* name = "";
@@ -148,10 +146,9 @@ bool WritePart(CStream& stream, const CMeshPart& part)
             name = slash + 1;
     }
     const uint32_t nameLength = static_cast<uint32_t>(std::strlen(name));
-    return WriteValue(stream, nameLength) && WriteBytes(stream, name, nameLength) &&
-           WriteRecords(stream, part.faces) && WriteRecords(stream, part.scaleKeys) &&
-           WriteRecords(stream, part.translationKeys) && WriteRecords(stream, part.rotationKeys) &&
-           WriteValue(stream, static_cast<uint32_t>(part.animationIndex)) &&
+    return WriteValue(stream, nameLength) && WriteBytes(stream, name, nameLength) && WriteRecords(stream, part.faces) &&
+           WriteRecords(stream, part.scaleKeys) && WriteRecords(stream, part.translationKeys) &&
+           WriteRecords(stream, part.rotationKeys) && WriteValue(stream, static_cast<uint32_t>(part.animationIndex)) &&
            WriteBytes(stream, part.position, sizeof part.position) &&
            WriteValue(stream, static_cast<uint8_t>(part.barrelValue & 0xFF)) &&
            WriteValue(stream, static_cast<uint32_t>(part.next != nullptr ? 1 : 0));
@@ -161,13 +158,15 @@ bool WritePart(CStream& stream, const CMeshPart& part)
 template <class Stream, class Field>
 bool EachCommonField(CMeshBase& mesh, Stream& stream, Field field)
 {
-    return field(stream, &mesh.kind, sizeof mesh.kind) && field(stream, &mesh.footprintMask, sizeof mesh.footprintMask) &&
+    return field(stream, &mesh.kind, sizeof mesh.kind) &&
+           field(stream, &mesh.footprintMask, sizeof mesh.footprintMask) &&
            field(stream, mesh.animationLengths, sizeof mesh.animationLengths) &&
            field(stream, mesh.currentFrames, sizeof mesh.currentFrames) &&
            field(stream, mesh.bcPoints, sizeof mesh.bcPoints) && field(stream, mesh.ssPoints, sizeof mesh.ssPoints) &&
            field(stream, mesh.spotLights, sizeof mesh.spotLights) &&
            field(stream, mesh.omniLights, sizeof mesh.omniLights) &&
-           field(stream, mesh.boxHeights, sizeof mesh.boxHeights) && field(stream, mesh.boxSides, sizeof mesh.boxSides) &&
+           field(stream, mesh.boxHeights, sizeof mesh.boxHeights) &&
+           field(stream, mesh.boxSides, sizeof mesh.boxSides) &&
            field(stream, mesh.footprintWords, sizeof mesh.footprintWords) &&
            field(stream, mesh.sideFlagWords, sizeof mesh.sideFlagWords) &&
            field(stream, mesh.slots, sizeof mesh.slots) && field(stream, mesh.extents, sizeof mesh.extents);
@@ -180,7 +179,8 @@ bool CMeshBase::Load(CStream& stream)
     uint32_t magic = 0, version = 0;
     if (!ReadValue(stream, magic) || magic != kMeshMagic || !ReadValue(stream, version) || version != kMeshVersion)
         return false;
-    return EachCommonField(*this, stream, [](CStream& s, void* field, size_t size) { return ReadBytes(s, field, size); });
+    return EachCommonField(*this, stream,
+                           [](CStream& s, void* field, size_t size) { return ReadBytes(s, field, size); });
 }
 
 bool CMeshBase::Save(CStream& stream) const

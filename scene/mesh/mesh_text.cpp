@@ -289,8 +289,8 @@ bool CTextReader::ReadObject(CMeshPart& part, int32_t depth)
             CScan(After(line, "Position")).Reals(p, 3);
             StoreVector(part.position, p[0], -p[1], p[2]);
         } else if (Is(line, "Barrel")) {
-            const int32_t barrel = Truncate(static_cast<float>(std::atof(After(line, "Barrel")) * 40.7436998462562),
-                                            INT32_MIN, INT32_MAX);
+            const int32_t barrel =
+                Truncate(static_cast<float>(std::atof(After(line, "Barrel")) * 40.7436998462562), INT32_MIN, INT32_MAX);
             if (barrel != 0) {
                 part.barrelValue = barrel;
                 part.flags |= kPartBarrel;
@@ -437,10 +437,17 @@ bool CTextReader::ReadSlots(int32_t count, CMeshPart& part)
 void CTextReader::ApplySlotEffect(const SSlotKind& kind, int32_t d, const float position[3], CMeshPart& part)
 {
     switch (kind.effect) {
-    case kBcPoint: StoreVector(m_mesh.bcPoints[d - 1], position[0], -position[1], position[2]); break;
-    case kSsPoint: StoreVector(m_mesh.ssPoints[d - 1], position[0], -position[1], position[2]); break;
-    case kMountFlag: part.flags |= kPartMountSlot1 << (d - 1); break;
-    default: break;
+    case kBcPoint:
+        StoreVector(m_mesh.bcPoints[d - 1], position[0], -position[1], position[2]);
+        break;
+    case kSsPoint:
+        StoreVector(m_mesh.ssPoints[d - 1], position[0], -position[1], position[2]);
+        break;
+    case kMountFlag:
+        part.flags |= kPartMountSlot1 << (d - 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -500,8 +507,9 @@ bool CTextReader::ReadNewerSlot(const char* values, CMeshPart& part)
     for (int i = 0; i < kind->extras; ++i)
         slot.extra[i] = extras[i];
     if (kind->effect == kPackedValue)
-        slot.packedValue = static_cast<int32_t>((static_cast<uint32_t>(Truncate(extras[0] * 256, -32768, 32767)) & 0xFFFF) |
-                                                static_cast<uint32_t>(Truncate(extras[1] * 256, -32768, 32767)) << 16);
+        slot.packedValue =
+            static_cast<int32_t>((static_cast<uint32_t>(Truncate(extras[0] * 256, -32768, 32767)) & 0xFFFF) |
+                                 static_cast<uint32_t>(Truncate(extras[1] * 256, -32768, 32767)) << 16);
     ApplySlotEffect(*kind, d, r, part);
     return true;
 }
@@ -553,8 +561,8 @@ void PlaceLightSlot(SMeshSlot& slot, const float position[3])
 }
 
 // The derived values of a spot light from its file values (y as the file has it).
-void FillSpotLight(SMeshSpotLight& light, const float p[3], const float target[3], const float color[3],
-                   float cone, float radiusCone, float intensity)
+void FillSpotLight(SMeshSpotLight& light, const float p[3], const float target[3], const float color[3], float cone,
+                   float radiusCone, float intensity)
 {
     const float dx = std::fabs(target[0] - p[0]), dy = std::fabs(target[1] - p[1]), dz = std::fabs(target[2] - p[2]);
     const float high = std::fmax(dx, std::fmax(dy, dz)), low = std::fmin(dx, std::fmin(dy, dz));
@@ -692,7 +700,8 @@ private:
         SMatrix44 out;
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+                out.m[r][c] =
+                    a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
         return out;
     }
     // F S F with F = diag(1, -1, 1, 1): the file's y axis turned into the game's.
@@ -725,7 +734,8 @@ bool AddVectorKeys(CDynArray<SMeshKeyVector>& keys, int32_t& previous, int32_t f
         const float t = static_cast<float>(j) / static_cast<float>(steps);
         for (int c = 0; c < 3; ++c)
             key.value[c] = j == steps ? value[c]
-                                      : (geometric ? base[c] * std::pow(value[c] / base[c], t) : base[c] + (value[c] - base[c]) * t);
+                                      : (geometric ? base[c] * std::pow(value[c] / base[c], t)
+                                                   : base[c] + (value[c] - base[c]) * t);
         keys.Add(key);
     }
     previous = frame;
@@ -801,7 +811,8 @@ bool NextMeshLine(CStream& stream, char* line, int size)
     while (*start == ' ' || *start == '\t')
         ++start;
     size_t length = std::strlen(start);
-    while (length > 0 && static_cast<unsigned char>(start[length - 1]) >= 1 && static_cast<unsigned char>(start[length - 1]) <= 31)
+    while (length > 0 && static_cast<unsigned char>(start[length - 1]) >= 1 &&
+           static_cast<unsigned char>(start[length - 1]) <= 31)
         --length;
     const size_t kept = length < static_cast<size_t>(size - 1) ? length : static_cast<size_t>(size - 1);
     std::memmove(line, start, kept);
@@ -839,8 +850,8 @@ bool ReadMeshBoxes(CStream& stream, const char* boxesLine, int32_t format, CMesh
             return false;
         mesh.footprintMask |= 1 << (15 - cell);
         mesh.boxHeights[cell] = TruncateShort(p[2] * 256);
-        mesh.boxSides[cell] = static_cast<uint8_t>((s[0] != 0 ? 1 : 0) | (s[1] != 0 ? 2 : 0) | (s[2] != 0 ? 4 : 0) |
-                                                   (s[3] != 0 ? 8 : 0));
+        mesh.boxSides[cell] =
+            static_cast<uint8_t>((s[0] != 0 ? 1 : 0) | (s[1] != 0 ? 2 : 0) | (s[2] != 0 ? 4 : 0) | (s[3] != 0 ? 8 : 0));
     }
     return NextMeshLine(stream, line, kLineSize) && std::strcmp(line, "}") == 0;
 }

@@ -31,8 +31,7 @@ struct SWeldKeyHash {
 // The weld table of one part: every vertex made so far with the list indices it came from.
 class CWeldTable {
 public:
-    explicit CWeldTable(const SObjectLists& lists)
-        : m_lists(lists), m_firstOfPosition(lists.vertices.size(), -1)
+    explicit CWeldTable(const SObjectLists& lists) : m_lists(lists), m_firstOfPosition(lists.vertices.size(), -1)
     {
         m_exact.reserve(lists.faces.size() * 2);
     }
@@ -93,7 +92,10 @@ public:
     std::vector<SWeldEntry>& Entries() { return m_entries; }
 
 private:
-    static uint64_t PositionNormal(int32_t p, int32_t n) { return static_cast<uint64_t>(static_cast<uint32_t>(p)) << 32 | static_cast<uint32_t>(n); }
+    static uint64_t PositionNormal(int32_t p, int32_t n)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(p)) << 32 | static_cast<uint32_t>(n);
+    }
 
     const SObjectLists& m_lists;
     std::vector<SMeshVertex> m_vertices;
@@ -118,7 +120,8 @@ int32_t FindOrAddNegatedNormal(SObjectLists& lists, std::unordered_map<int32_t, 
     int32_t result = -1;
     for (size_t i = 0; i < lists.normals.size() && result < 0; ++i) {
         const SVec3& c = lists.normals[i];
-        if (std::fabs(c.x - negated.x) < 0.001f && std::fabs(c.y - negated.y) < 0.001f && std::fabs(c.z - negated.z) < 0.001f)
+        if (std::fabs(c.x - negated.x) < 0.001f && std::fabs(c.y - negated.y) < 0.001f &&
+            std::fabs(c.z - negated.z) < 0.001f)
             result = static_cast<int32_t>(i);
     }
     if (result < 0) {
@@ -248,7 +251,9 @@ bool BuildSectionParts(SReaderState& state, CMeshPart& own, SObjectLists& lists,
                 if ((corner[k] = weld.Weld(face.vertex[k], face.uv[k], face.normal[k])) < 0)
                     return false;
             const uint16_t word = FaceWord(weld.Vertices(), corner, face.flags);
-            faces.push_back({{static_cast<uint16_t>(corner[0]), static_cast<uint16_t>(corner[1]), static_cast<uint16_t>(corner[2])}, word});
+            faces.push_back(
+                {{static_cast<uint16_t>(corner[0]), static_cast<uint16_t>(corner[1]), static_cast<uint16_t>(corner[2])},
+                 word});
             if ((face.flags & 0x8000) != 0) {
                 const int order[3] = {0, 2, 1};
                 int32_t reverse[3];
@@ -259,7 +264,8 @@ bool BuildSectionParts(SReaderState& state, CMeshPart& own, SObjectLists& lists,
                         return false;
                 }
                 const uint16_t reverseWord = FaceWord(weld.Vertices(), reverse, face.flags);
-                faces.push_back({{static_cast<uint16_t>(reverse[0]), static_cast<uint16_t>(reverse[1]), static_cast<uint16_t>(reverse[2])},
+                faces.push_back({{static_cast<uint16_t>(reverse[0]), static_cast<uint16_t>(reverse[1]),
+                                  static_cast<uint16_t>(reverse[2])},
                                  reverseWord});
             }
         }

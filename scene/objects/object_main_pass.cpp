@@ -112,7 +112,8 @@ void CObjectPasses::DrawMainObjects(TRefPtr<CGameObject>& underCursor)
         DrawMarkers(object, *normal, placed, side);
         KeepQueueRoom();
         if (rs.rendererOpen != 0 && table.SetCursorPosition != nullptr)
-            table.SetCursorPosition(rs.hitTestX, rs.projectionScaleY > 0.0f ? rs.screenHeightF - rs.hitTestY : rs.hitTestY);
+            table.SetCursorPosition(rs.hitTestX,
+                                    rs.projectionScaleY > 0.0f ? rs.screenHeightF - rs.hitTestY : rs.hitTestY);
     }
     rs.textureBindSuppressed = 0;
 }

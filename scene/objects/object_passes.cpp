@@ -198,8 +198,7 @@ uint8_t CObjectPasses::PlaceObject(const CGameObject& object, bool useAngle, flo
     const SDirection& d = object.GetDirection();
     const uint8_t heading = useAngle && settings.angle != -1 ? uint8_t(settings.angle) : d.heading;
     SMatrix44& m = RenderState().modelTransform;
-    BuildObjectMatrix(m, heading, d.tilt, d.roll, float(p.x) / 256.0f, float(p.y) / 256.0f,
-                      float(p.Height()) / 256.0f);
+    BuildObjectMatrix(m, heading, d.tilt, d.roll, float(p.x) / 256.0f, float(p.y) / 256.0f, float(p.Height()) / 256.0f);
     m.m[3][2] += lift / 256.0f;
     return heading;
 }

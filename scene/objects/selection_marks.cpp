@@ -74,8 +74,8 @@ bool IsForeign(CMapObject& object, uint16_t friendly)
 // One mark's screen box and units (see the header comment for the directions).
 struct SMarkBox {
     float L, R, T, B, W, H;
-    float t;  // strip thickness
-    float c;  // bar height
+    float t; // strip thickness
+    float c; // bar height
     float cw, ch;
     float s, sv; // icon unit across and along the vertical direction
 };
@@ -185,8 +185,7 @@ void CObjectPasses::DrawSelectionMarks(CGameObject* hovered)
             continue;
         }
         if ((flags & (DisplayFlag::AlwaysBrackets | DisplayFlag::AlwaysBars)) != 0)
-            DrawObjectMark(object, 1, foreign, 0, flags & DisplayFlag::AlwaysBrackets,
-                           flags & DisplayFlag::AlwaysBars);
+            DrawObjectMark(object, 1, foreign, 0, flags & DisplayFlag::AlwaysBrackets, flags & DisplayFlag::AlwaysBars);
     }
     Call(RendererTable().SetDepthWrite, 1);
     Call(RendererTable().SetBlendOff);
@@ -220,7 +219,7 @@ int32_t CObjectPasses::DrawObjectMark(CMapObject& object, int32_t opaque, int32_
     if (const CMeshBase* mesh = m_host.MeshOf(o, false)) {
         const SMeshSlot& anchor = mesh->slots[kAnchorSlot];
         const SMeshSlot& marker = mesh->slots[kMarkerSlot];
-        const SMeshSlot* slot = anchor.position[0] != kMissingSlot ? &anchor
+        const SMeshSlot* slot = anchor.position[0] != kMissingSlot   ? &anchor
                                 : marker.position[0] != kMissingSlot ? &marker
                                                                      : nullptr;
         if (slot == &anchor)
@@ -301,7 +300,8 @@ int32_t CObjectPasses::DrawObjectMark(CMapObject& object, int32_t opaque, int32_
         const int filled = (n * int(o.CountAmmunition()) + ammoMax - 1) / ammoMax;
         const float pip = k.s / 3.0f;
         for (int i = 0; i < n; ++i)
-            paint.Rect(k.L + float(i) * pip, k.L + float(i + 1) * pip, k.B, k.B - k.sv, i < filled ? kPipFilled : kPipEmpty);
+            paint.Rect(k.L + float(i) * pip, k.L + float(i + 1) * pip, k.B, k.B - k.sv,
+                       i < filled ? kPipFilled : kPipEmpty);
     }
     if (settings.selectionShowExperience != 0 && foreign == 0 && o.GetMaxExperienceLevel() > 0) {
         const int level = o.GetExperienceLevel();

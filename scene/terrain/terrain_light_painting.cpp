@@ -41,7 +41,8 @@ void CTerrainScene::PaintPointLight(int32_t x, int32_t y, int32_t z, float red, 
     const int j0 = std::max(w.Y0, (y >> 8) - 5), j1 = std::min(w.Y1, (y >> 8) + 7);
     for (int j = j0; j < j1; ++j)
         for (int i = i0; i < i1; ++i) {
-            const int top = std::max<int>(world.ground[TileIndex(i, j)], world.water[TileIndex(i, j)] & kWaterLevelMask);
+            const int top =
+                std::max<int>(world.ground[TileIndex(i, j)], world.water[TileIndex(i, j)] & kWaterLevelMask);
             int l = std::abs(x - 256 * i), m = std::abs(y - 256 * j), s = std::abs(z - top);
             if (l < m)
                 std::swap(l, m);

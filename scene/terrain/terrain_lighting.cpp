@@ -208,9 +208,9 @@ void CTerrainScene::LightWindow(const STerrainWorld& world, const SBounds& b)
             const int h = H[TileIndex(x, y)];
             const int dx = x < b.x1 ? H[TileIndex(x + 1, y)] - H[TileIndex(x - 1, y)] : 0;
             const int dy = y < b.y1 ? H[TileIndex(x, y + 1)] - H[TileIndex(x, y - 1)] : 0;
-            const float k = std::clamp(
-                (sun[2] * 256.0f - (float(dx) * sun[0] + float(dy) * sun[1])) * sunVisibility * NormalFactor(x, y),
-                0.0f, 1.0f);
+            const float k = std::clamp((sun[2] * 256.0f - (float(dx) * sun[0] + float(dy) * sun[1])) * sunVisibility *
+                                           NormalFactor(x, y),
+                                       0.0f, 1.0f);
             SVertexLight l{C.red + S.red * k, C.green + S.green * k, C.blue + S.blue * k};
             const int waterLevel = world.water[TileIndex(x, y)] & kWaterLevelMask;
             if (h < waterLevel) {

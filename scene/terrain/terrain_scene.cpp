@@ -86,10 +86,7 @@ int32_t CTerrainScene::RegisterSceneVariables(CConsole& console)
     return 1;
 }
 
-int32_t CTerrainScene::SetWaterColorText(const char* text)
-{
-    return ParseColor(&m_frame.waterColor, text) ? 1 : 0;
-}
+int32_t CTerrainScene::SetWaterColorText(const char* text) { return ParseColor(&m_frame.waterColor, text) ? 1 : 0; }
 
 int32_t CTerrainScene::SetTunnelAmbientText(const char* text)
 {
@@ -106,21 +103,42 @@ void SetSceneOption(CTerrainScene& scene, int32_t n, int32_t value)
 {
     STerrainSettings& s = scene.settings;
     switch (n) {
-    case 0: s.rain = value; break;
+    case 0:
+        s.rain = value;
+        break;
     case 1:
         s.snow = value;
         MeshSettings().snow = value;
         break;
-    case 2: s.terrain = value; break;
-    case 5: s.tunnels = value; break;
-    case 6: s.tunnelsCeiling = value; break;
-    case 7: s.tunnelsWall = value; break;
-    case 8: s.tunnelsWallTransparent = value; break;
-    case 9: s.atmosphericFog = value; break;
-    case 10: s.shadows = value; break;
-    case 11: s.showEdgeGrid = value; break;
-    case 12: s.resources = value; break;
-    default: break;
+    case 2:
+        s.terrain = value;
+        break;
+    case 5:
+        s.tunnels = value;
+        break;
+    case 6:
+        s.tunnelsCeiling = value;
+        break;
+    case 7:
+        s.tunnelsWall = value;
+        break;
+    case 8:
+        s.tunnelsWallTransparent = value;
+        break;
+    case 9:
+        s.atmosphericFog = value;
+        break;
+    case 10:
+        s.shadows = value;
+        break;
+    case 11:
+        s.showEdgeGrid = value;
+        break;
+    case 12:
+        s.resources = value;
+        break;
+    default:
+        break;
     }
 }
 

@@ -36,28 +36,28 @@ class CConsole;
 // What the passes read of the world they draw. Planes of 256 x 256 values are indexed
 // y * 256 + x, cell planes of 64 x 64 values cy * 64 + cx.
 struct STerrainWorld {
-    STileRect rect;                       // the world's tiles (right and bottom exclusive)
-    const uint16_t* ground = nullptr;     // ground height per vertex, 1/256 tile
-    const uint16_t* water = nullptr;      // water surface per vertex: the low 13 bits
-    const uint8_t* clouds = nullptr;      // cloud density per cell, 0..255
-    const uint16_t* fog[2] = {};          // fog-of-war words per cell of layers 0 and 1
-    bool lava = false;                    // the world's liquid is lava
-    uint16_t localFogBit = 0;             // the bit of the player the interface controls
+    STileRect rect;                   // the world's tiles (right and bottom exclusive)
+    const uint16_t* ground = nullptr; // ground height per vertex, 1/256 tile
+    const uint16_t* water = nullptr;  // water surface per vertex: the low 13 bits
+    const uint8_t* clouds = nullptr;  // cloud density per cell, 0..255
+    const uint16_t* fog[2] = {};      // fog-of-war words per cell of layers 0 and 1
+    bool lava = false;                // the world's liquid is lava
+    uint16_t localFogBit = 0;         // the bit of the player the interface controls
     // The tunnel level: the tile words (bit 19 a tunnel, bits 8-11 the tunnel edges, bits 26-31
     // a symbol) and the tunnel kind byte per tile (65 on a tile without a tunnel: no tunnel may
     // be dug there). The kinds are writable for the test pattern command.
     const uint32_t* tileWords = nullptr;
     uint8_t* tunnelKinds = nullptr;
-    int32_t windX = 0, windY = 0;         // the current (gusting) wind
+    int32_t windX = 0, windY = 0; // the current (gusting) wind
     bool raining = false, snowing = false;
 };
 
 // The current light of the day cycle for the view being drawn.
 struct STerrainLighting {
-    SColor3 diffuse{};    // C: the base colour of every vertex
-    SColor3 ambient{};    // S: the colour scaled by the sun term
-    SColor3 water{};      // T: the colour deep water tends to
-    SColor3 underwater{}; // U: the sun-lit share under water
+    SColor3 diffuse{};        // C: the base colour of every vertex
+    SColor3 ambient{};        // S: the colour scaled by the sun term
+    SColor3 water{};          // T: the colour deep water tends to
+    SColor3 underwater{};     // U: the sun-lit share under water
     float sun[3] = {0, 0, 1}; // unit vector towards the sun
     float colorScale = 255.0f;
 };

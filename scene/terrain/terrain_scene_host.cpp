@@ -32,8 +32,7 @@ public:
         const float d = m[0][2] * x + m[1][2] * y + m[2][2] * z + m[3][2];
         const float s = m_cameras.focalScale / d;
         return SScenePoint{(m[0][0] * x + m[1][0] * y + m[3][0]) * s + m_cameras.currentView.centreX,
-                           (m[0][1] * x + m[1][1] * y + m[2][1] * z + m[3][1]) * s + m_cameras.currentView.centreY,
-                           d};
+                           (m[0][1] * x + m[1][1] * y + m[2][1] * z + m[3][1]) * s + m_cameras.currentView.centreY, d};
     }
 
     SScenePoint ProjectNormalised(float x, float y, float z) const override
@@ -69,7 +68,6 @@ private:
 class CProgramTerrainHost final : public ITerrainSceneHost {
 public:
     CProgramTerrainHost() : m_camera(Cameras()) {}
-
 
     bool GetWorld(STerrainWorld* out) override
     {

@@ -283,14 +283,14 @@ void CTerrainScene::DrawTunnelWall(const STunnelPass& pass, int x, int y, int si
                               float u2) {
         if (seeThrough) {
             if (table.DrawTriangleRGBAFogCulled != nullptr)
-                table.DrawTriangleRGBAFogCulled(&p0.p, &p0.colour, u0, p0.v, 255.0f, &p1.p, &p1.colour, u1, p1.v, 255.0f,
-                                                &p2.p, &p2.colour, u2, p2.v, 255.0f);
+                table.DrawTriangleRGBAFogCulled(&p0.p, &p0.colour, u0, p0.v, 255.0f, &p1.p, &p1.colour, u1, p1.v,
+                                                255.0f, &p2.p, &p2.colour, u2, p2.v, 255.0f);
         } else if (table.DrawTriangleFogCulled != nullptr) {
             const SColor3 c0{p0.colour.red, p0.colour.green, p0.colour.blue};
             const SColor3 c1{p1.colour.red, p1.colour.green, p1.colour.blue};
             const SColor3 c2{p2.colour.red, p2.colour.green, p2.colour.blue};
-            table.DrawTriangleFogCulled(&p0.p, &c0, u0, p0.v, 255.0f, &p1.p, &c1, u1, p1.v, 255.0f, &p2.p, &c2, u2, p2.v,
-                                        255.0f);
+            table.DrawTriangleFogCulled(&p0.p, &c0, u0, p0.v, 255.0f, &p1.p, &c1, u1, p1.v, 255.0f, &p2.p, &c2, u2,
+                                        p2.v, 255.0f);
         }
     };
     for (int i = 0; i + 1 < kTunnelProfilePoints; ++i) {
@@ -348,9 +348,9 @@ void CTerrainScene::DrawTunnelFloor()
             }
             if (edgeGrid) {
                 const uint32_t own = (word >> kEdgeShift) & 15;
-                const uint32_t facing = ((pass.Word(x, y + 1) >> kEdgeShift) & 1) | ((pass.Word(x + 1, y) >> kEdgeShift) & 2) |
-                                        ((pass.Word(x + 1, y + 1) >> kEdgeShift) & 4) |
-                                        ((pass.Word(x - 1, y + 1) >> kEdgeShift) & 8);
+                const uint32_t facing =
+                    ((pass.Word(x, y + 1) >> kEdgeShift) & 1) | ((pass.Word(x + 1, y) >> kEdgeShift) & 2) |
+                    ((pass.Word(x + 1, y + 1) >> kEdgeShift) & 4) | ((pass.Word(x - 1, y + 1) >> kEdgeShift) & 8);
                 // The neighbours' marks point the other way: their picture turned half a turn.
                 const uint32_t masks[2] = {own, facing};
                 for (int turned = 0; turned < 2; ++turned) {

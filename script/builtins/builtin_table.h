@@ -16,18 +16,18 @@ enum class EScriptType : uint8_t {
     Int,
     Str,
     Void,
-    Wrap,        // int wrapper, element type int
-    Root,        // general built-ins without receiver
-    Cmd,         // commandable: a unit with a script of its own
+    Wrap, // int wrapper, element type int
+    Root, // general built-ins without receiver
+    Cmd,  // commandable: a unit with a script of its own
     Platoon,
-    Global,      // campaign script modules
+    Global, // campaign script modules
     Mission,
-    Player,      // the player in one world
+    Player, // the player in one world
     Campaign,
-    Object,      // any game object held by a script
+    Object, // any game object held by a script
     Type18,
     Unit,
-    UnitCmds,    // units receiving orders
+    UnitCmds, // units receiving orders
     Type3,
     Type5,
     Unarmed,
@@ -46,18 +46,18 @@ inline constexpr int kBuiltinCount = 2515;
 inline constexpr int kMaxBuiltinParams = 15;
 
 // Built-in row flags.
-inline constexpr uint8_t NoReceiver = 1;  // no receiver word is pushed
-inline constexpr uint8_t OneWord = 2;     // housekeeping built-in: its handler takes exactly one word
-inline constexpr uint8_t Marked = 4;      // marked by the registration; nothing reads it
+inline constexpr uint8_t NoReceiver = 1; // no receiver word is pushed
+inline constexpr uint8_t OneWord = 2;    // housekeeping built-in: its handler takes exactly one word
+inline constexpr uint8_t Marked = 4;     // marked by the registration; nothing reads it
 
 struct SBuiltinDescriptor {
     int16_t index;
-    const char* name;                  // label, and the name unbound handlers report
-    EScriptType receiver;              // the type whose built-in list holds it
+    const char* name;     // label, and the name unbound handlers report
+    EScriptType receiver; // the type whose built-in list holds it
     EScriptType result;
     uint8_t flags;
-    int16_t sharedHandler;             // lowest index registered with the same handler, or -1
-    std::array<EScriptType, kMaxBuiltinParams> params;  // ends at the first None
+    int16_t sharedHandler;                             // lowest index registered with the same handler, or -1
+    std::array<EScriptType, kMaxBuiltinParams> params; // ends at the first None
 
     constexpr int ParamCount() const
     {
@@ -80,7 +80,7 @@ struct SBuiltinDescriptor {
 // command list, numbered as the game calls them (commands continue the numbering of the base).
 struct SEntryPrototypeRun {
     EScriptType owner;
-    bool isEvent;           // event list, else command list
+    bool isEvent; // event list, else command list
     int16_t first;
     int16_t last;
     EScriptType result;
@@ -91,8 +91,8 @@ struct SEntryPrototypeRun {
 struct SScriptTypeInfo {
     EScriptType type;
     int8_t kind;
-    int8_t id;              // -1: no id
-    EScriptType base;       // None: no base
+    int8_t id;        // -1: no id
+    EScriptType base; // None: no base
 };
 
 const std::array<SBuiltinDescriptor, kBuiltinCount>& BuiltinDescriptors();

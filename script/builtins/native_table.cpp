@@ -40,20 +40,11 @@ BuiltinHandler NativeTableEntry(int index)
     return Table()[index];
 }
 
-void BindBuiltin(int index, BuiltinHandler handler)
-{
-    SetGroup(index, handler);
-}
+void BindBuiltin(int index, BuiltinHandler handler) { SetGroup(index, handler); }
 
-void UnbindBuiltin(int index)
-{
-    SetGroup(index, DefaultBuiltinHandler(index));
-}
+void UnbindBuiltin(int index) { SetGroup(index, DefaultBuiltinHandler(index)); }
 
-bool IsBuiltinBound(int index)
-{
-    return NativeTableEntry(index) != HandleUnavailableBuiltin;
-}
+bool IsBuiltinBound(int index) { return NativeTableEntry(index) != HandleUnavailableBuiltin; }
 
 uint32_t CallBuiltin(SBuiltinCall& call)
 {

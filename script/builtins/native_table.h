@@ -32,8 +32,8 @@ public:
 
 // One call of a built-in, as the processor hands it to the handler.
 struct SBuiltinCall {
-    int index = 0;                       // table index that was called
-    std::span<const uint32_t> words;     // argument words, receiver first when it has one
+    int index = 0;                   // table index that was called
+    std::span<const uint32_t> words; // argument words, receiver first when it has one
     IScriptGuestMemory* memory = nullptr;
     // Set by a handler that cannot run: the processor ends the current script call after the
     // handler returns (the report is already written), instead of resuming the module.

@@ -31,10 +31,7 @@ uint32_t EndBadAddress(SBuiltinCall& call, uint32_t address)
     return 0;
 }
 
-uint32_t Result(int32_t value)
-{
-    return static_cast<uint32_t>(value);
-}
+uint32_t Result(int32_t value) { return static_cast<uint32_t>(value); }
 
 uint32_t HandleDistance(SBuiltinCall& call)
 {
@@ -70,9 +67,12 @@ uint32_t Location(SBuiltinCall& call, EAxis axis)
     if (!g_services->GetObjectPosition(object, x, y, z))
         return 0;
     switch (axis) {
-    case EAxis::X: return (x >> 8) & 0xff;
-    case EAxis::Y: return (y >> 8) & 0xff;
-    case EAxis::Layer: return (z >> 13) & 7;
+    case EAxis::X:
+        return (x >> 8) & 0xff;
+    case EAxis::Y:
+        return (y >> 8) & 0xff;
+    case EAxis::Layer:
+        return (z >> 13) & 7;
     }
     return 0;
 }
@@ -92,15 +92,9 @@ uint32_t HandleScriptRandom(SBuiltinCall& call)
 }
 
 // No-op and zero handlers: take their words (the table gives the count) and return 0.
-uint32_t HandleNothing(SBuiltinCall&)
-{
-    return 0;
-}
+uint32_t HandleNothing(SBuiltinCall&) { return 0; }
 
-uint32_t HandleScriptPrintNumber(SBuiltinCall& call)
-{
-    return Result(ScreenPrintf("%d", call.Int(0)));
-}
+uint32_t HandleScriptPrintNumber(SBuiltinCall& call) { return Result(ScreenPrintf("%d", call.Int(0))); }
 
 uint32_t HandleScriptPrintText(SBuiltinCall& call)
 {
@@ -203,10 +197,7 @@ constexpr int kSharedNoOpGroups[] = {11, 352, 1155, 1168};
 
 } // namespace
 
-uint32_t HandleUnavailableBuiltin(SBuiltinCall& call)
-{
-    return EndUnavailable(call);
-}
+uint32_t HandleUnavailableBuiltin(SBuiltinCall& call) { return EndUnavailable(call); }
 
 BuiltinHandler DefaultBuiltinHandler(int index)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Handlers of the root built-ins (indices 0-17: distance, player count, object locations,
-// random numbers from the game-logic random stream, printing), the housekeeping built-ins of every object type (serialiser,
-// retain, release) and the shared no-op handlers, and the handler every other index starts with.
+// random numbers from the game-logic random stream, printing), the housekeeping built-ins of every object type
+// (serialiser, retain, release) and the shared no-op handlers, and the handler every other index starts with.
 
 #include <cstdint>
 

@@ -5,10 +5,7 @@
 
 #include <cstring>
 
-CFileSystem& CFileSystemModuleFiles::Files() const
-{
-    return m_fileSystem != nullptr ? *m_fileSystem : FileSystem();
-}
+CFileSystem& CFileSystemModuleFiles::Files() const { return m_fileSystem != nullptr ? *m_fileSystem : FileSystem(); }
 
 bool CFileSystemModuleFiles::FindKey(const char* name, FileKey& key)
 {

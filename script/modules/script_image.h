@@ -22,17 +22,17 @@
 class CStream;
 
 struct SScriptNativeCall {
-    uint32_t site;   // code offset of the 4-byte operand of a relative call
-    uint32_t index;  // the called built-in's index in the built-in table
+    uint32_t site;  // code offset of the 4-byte operand of a relative call
+    uint32_t index; // the called built-in's index in the built-in table
 };
 
 struct SScriptCommandEntry {
     uint32_t code;        // code offset of the entry; 0 = no such command
     uint32_t descriptor;  // data-block offset of the command's option descriptor
-    uint32_t reserved[3];  // kept and written back unchanged, never interpreted
+    uint32_t reserved[3]; // kept and written back unchanged, never interpreted
 };
 
-inline constexpr uint32_t kScriptImageMagic = 0x004F5351;  // "QSO\0"
+inline constexpr uint32_t kScriptImageMagic = 0x004F5351; // "QSO\0"
 inline constexpr uint32_t kScriptImageVersion = 0x00010000;
 
 // Its own Load and Save are those of CPersistent (the flags word only); class id 0.

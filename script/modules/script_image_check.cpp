@@ -13,12 +13,15 @@ class CDataView {
 public:
     explicit CDataView(const CByteArray& data) : m_data(data.m_data), m_size(uint32_t(data.m_count)) {}
 
-    bool Word(uint64_t offset, uint32_t& value) const {
-        if (!InsideBlock(offset, 4, m_size)) return false;
+    bool Word(uint64_t offset, uint32_t& value) const
+    {
+        if (!InsideBlock(offset, 4, m_size))
+            return false;
         std::memcpy(&value, m_data + offset, 4);
         return true;
     }
-    bool Text(uint64_t offset) const {
+    bool Text(uint64_t offset) const
+    {
         return offset < m_size && std::memchr(m_data + offset, 0, m_size - offset) != nullptr;
     }
     uint32_t Size() const { return m_size; }
@@ -30,19 +33,24 @@ private:
 
 // The descriptor layout: value count N, variable position, display word, flag word, then N + 1
 // items of three offsets {data word, text key, hint key}.
-bool DescriptorFits(const CDataView& data, uint32_t offset, int32_t variableSize) {
+bool DescriptorFits(const CDataView& data, uint32_t offset, int32_t variableSize)
+{
     uint32_t count = 0, position = 0;
-    if (!data.Word(offset, count) || !data.Word(uint64_t(offset) + 4, position)) return false;
-    if (!InsideBlock(offset, 16 + 12 * (uint64_t(count) + 1), data.Size())) return false;
+    if (!data.Word(offset, count) || !data.Word(uint64_t(offset) + 4, position))
+        return false;
+    if (!InsideBlock(offset, 16 + 12 * (uint64_t(count) + 1), data.Size()))
+        return false;
     const bool withoutValues = count == 0 && position == 0;
-    if (!withoutValues && !InsideBlock(position, 4, uint64_t(variableSize))) return false;
+    if (!withoutValues && !InsideBlock(position, 4, uint64_t(variableSize)))
+        return false;
     for (uint64_t i = 0; i <= count; ++i) {
         const uint64_t item = uint64_t(offset) + 16 + 12 * i;
         uint32_t word = 0, text = 0, hint = 0;
         data.Word(item, word);
         data.Word(item + 4, text);
         data.Word(item + 8, hint);
-        if (!InsideBlock(word, 4, data.Size()) || !data.Text(text) || !data.Text(hint)) return false;
+        if (!InsideBlock(word, 4, data.Size()) || !data.Text(text) || !data.Text(hint))
+            return false;
     }
     return true;
 }
@@ -51,28 +59,35 @@ bool EntryInCode(uint32_t offset, uint32_t codeSize) { return offset == 0 || off
 
 } // namespace
 
-EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builtinCount) {
+EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builtinCount)
+{
     const uint32_t codeSize = uint32_t(image.m_code.m_count);
     // An instance is 12 header bytes plus the variable block in one allocation.
     if (image.m_variableSize < 8 || image.m_variableSize > INT32_MAX - 12) {
         return EScriptImageFault::eVariableSize;
     }
     for (uint32_t offset : image.m_relocations) {
-        if (!InsideBlock(offset, 4, codeSize)) return EScriptImageFault::eRelocation;
+        if (!InsideBlock(offset, 4, codeSize))
+            return EScriptImageFault::eRelocation;
     }
     for (const SScriptNativeCall& call : image.m_nativeCalls) {
-        if (!InsideBlock(call.site, 4, codeSize)) return EScriptImageFault::eCallSite;
-        if (call.index >= builtinCount) return EScriptImageFault::eBuiltinIndex;
+        if (!InsideBlock(call.site, 4, codeSize))
+            return EScriptImageFault::eCallSite;
+        if (call.index >= builtinCount)
+            return EScriptImageFault::eBuiltinIndex;
     }
     for (uint32_t offset : image.m_states) {
-        if (!EntryInCode(offset, codeSize)) return EScriptImageFault::eState;
+        if (!EntryInCode(offset, codeSize))
+            return EScriptImageFault::eState;
     }
     for (uint32_t offset : image.m_events) {
-        if (!EntryInCode(offset, codeSize)) return EScriptImageFault::eEvent;
+        if (!EntryInCode(offset, codeSize))
+            return EScriptImageFault::eEvent;
     }
     const CDataView data(image.m_data);
     for (const SScriptCommandEntry& command : image.m_commands) {
-        if (!EntryInCode(command.code, codeSize)) return EScriptImageFault::eCommand;
+        if (!EntryInCode(command.code, codeSize))
+            return EScriptImageFault::eCommand;
         if (command.code != 0 && !DescriptorFits(data, command.descriptor, image.m_variableSize)) {
             return EScriptImageFault::eDescriptor;
         }

@@ -12,19 +12,18 @@ inline constexpr uint32_t kScriptBuiltinCount = 2515;
 
 enum class EScriptImageFault : uint8_t {
     eNone,
-    eVariableSize,   // below 8 bytes, or too large for an instance block
-    eRelocation,     // a relocated word does not lie wholly inside the code
-    eCallSite,       // a call operand does not lie wholly inside the code
-    eBuiltinIndex,   // a built-in index at or past the table's end
-    eState,          // a non-zero state offset outside the code
-    eCommand,        // a non-zero command offset outside the code
-    eEvent,          // a non-zero event offset outside the code
-    eDescriptor,     // an option descriptor (or one of its items or texts) outside the data
+    eVariableSize, // below 8 bytes, or too large for an instance block
+    eRelocation,   // a relocated word does not lie wholly inside the code
+    eCallSite,     // a call operand does not lie wholly inside the code
+    eBuiltinIndex, // a built-in index at or past the table's end
+    eState,        // a non-zero state offset outside the code
+    eCommand,      // a non-zero command offset outside the code
+    eEvent,        // a non-zero event offset outside the code
+    eDescriptor,   // an option descriptor (or one of its items or texts) outside the data
 };
 
 // Checks every invariant of a well-formed module; returns eNone when the image may be linked.
 // An option descriptor is checked for every command that has code: its header and items
 // inside the data block, item words and NUL-terminated texts inside the data block, and the
 // row's variable inside the variable block.
-EScriptImageFault ValidateScriptImage(const CScriptImage& image,
-                                      uint32_t builtinCount = kScriptBuiltinCount);
+EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builtinCount = kScriptBuiltinCount);

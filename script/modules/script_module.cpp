@@ -94,7 +94,7 @@ void CScriptModule::LinkNativeCalls(std::span<const uint32_t> handlers)
 {
     for (const SScriptNativeCall& call : m_image.m_nativeCalls) {
         if (call.index >= handlers.size())
-            continue;  // refused by the validation before linking
+            continue; // refused by the validation before linking
         const uint32_t site = m_codeBlock.address + call.site;
         const uint32_t displacement = handlers[call.index] - site - 4;
         std::memcpy(m_codeBlock.host + call.site, &displacement, 4);

@@ -162,9 +162,15 @@ int32_t CScriptModule::GetOptionDataAt(int32_t row, int32_t index) const
     return r.IsValue(index) && r.Item(static_cast<uint32_t>(index), &item) ? r.DataOf(item) : -1;
 }
 
-void CScriptModule::GetOptionCaption(int32_t row, CRefWString* out) const { TitleText(CRow(m_unlinked, row), false, out); }
+void CScriptModule::GetOptionCaption(int32_t row, CRefWString* out) const
+{
+    TitleText(CRow(m_unlinked, row), false, out);
+}
 
-void CScriptModule::GetOptionTitleHint(int32_t row, CRefWString* out) const { TitleText(CRow(m_unlinked, row), true, out); }
+void CScriptModule::GetOptionTitleHint(int32_t row, CRefWString* out) const
+{
+    TitleText(CRow(m_unlinked, row), true, out);
+}
 
 int32_t CScriptModule::GetOptionTitleData(int32_t row) const
 {

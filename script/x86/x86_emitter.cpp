@@ -11,11 +11,16 @@ bool FitsSigned8(int32_t value) { return value >= -128 && value <= 127; }
 int32_t ScaleCode(int32_t scale)
 {
     switch (scale) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return -1;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        return -1;
     }
 }
 
@@ -54,10 +59,7 @@ bool SEmitterOperand::IsMoffs(int32_t bytes) const { return IsMem(bytes) && reg 
 
 bool SEmitterOperand::IsImm8() const { return kind == eOperandImmediate && FitsSigned8(value); }
 
-bool SEmitterOperand::IsImm16() const
-{
-    return kind == eOperandImmediate && value >= -32768 && value <= 32767;
-}
+bool SEmitterOperand::IsImm16() const { return kind == eOperandImmediate && value >= -32768 && value <= 32767; }
 
 bool SEmitterOperand::IsImm32() const { return kind == eOperandImmediate || kind == eOperandImmediate32; }
 
@@ -80,7 +82,7 @@ int32_t SEmitterOperand::EmitBaseModRM(CX86Emitter& emitter, int32_t digit) cons
 {
     if (!IsEncodableAddress() || index != 0)
         return 0;
-    if (reg == 0)  // absolute address
+    if (reg == 0) // absolute address
         return emitter.EmitByte(ModRMByte(0, digit, 5)) + emitter.EmitDword(value);
     // ESP as base needs a SIB byte (no index, base ESP); EBP with mod 00 would mean "no base".
     const bool sib = reg == eRegESP;
@@ -164,9 +166,12 @@ int32_t CX86Emitter::EmitDword(int32_t value)
 int32_t CX86Emitter::EmitImmediate(int32_t widthCode, int32_t value)
 {
     switch (widthCode) {
-    case 0: return EmitByte(value);
-    case 1: return EmitWord(value);
-    default: return EmitDword(value);
+    case 0:
+        return EmitByte(value);
+    case 1:
+        return EmitWord(value);
+    default:
+        return EmitDword(value);
     }
 }
 
@@ -182,15 +187,15 @@ int32_t CX86Emitter::EmitOpModRM(int32_t widthCode, int32_t opcode, int32_t digi
     return EmitSizePrefix(widthCode == 1) + EmitByte(opcode) + rm.EmitModRM(*this, digit);
 }
 
-int32_t CX86Emitter::EmitOpModRMImm(int32_t widthCode, int32_t opcode, int32_t digit,
-                                    const SEmitterOperand& rm, const SEmitterOperand& imm)
+int32_t CX86Emitter::EmitOpModRMImm(int32_t widthCode, int32_t opcode, int32_t digit, const SEmitterOperand& rm,
+                                    const SEmitterOperand& imm)
 {
     const int32_t n = EmitOpModRM(widthCode, opcode, digit, rm);
     return n == 0 ? 0 : n + EmitImmediate(widthCode, imm.value);
 }
 
-int32_t CX86Emitter::EmitOpModRMImm8(int32_t widthCode, int32_t opcode, int32_t digit,
-                                     const SEmitterOperand& rm, const SEmitterOperand& imm)
+int32_t CX86Emitter::EmitOpModRMImm8(int32_t widthCode, int32_t opcode, int32_t digit, const SEmitterOperand& rm,
+                                     const SEmitterOperand& imm)
 {
     const int32_t n = EmitOpModRM(widthCode, opcode, digit, rm);
     return n == 0 ? 0 : n + EmitByte(imm.value);
@@ -203,8 +208,8 @@ int32_t CX86Emitter::Emit0FOpModRM(int32_t widthCode, int32_t opcode, int32_t di
     return Emit0FOp(widthCode, opcode) + rm.EmitModRM(*this, digit);
 }
 
-int32_t CX86Emitter::Emit0FOpModRMImm8(int32_t widthCode, int32_t opcode, int32_t digit,
-                                       const SEmitterOperand& rm, const SEmitterOperand& imm)
+int32_t CX86Emitter::Emit0FOpModRMImm8(int32_t widthCode, int32_t opcode, int32_t digit, const SEmitterOperand& rm,
+                                       const SEmitterOperand& imm)
 {
     const int32_t n = Emit0FOpModRM(widthCode, opcode, digit, rm);
     return n == 0 ? 0 : n + EmitByte(imm.value);
@@ -258,8 +263,7 @@ int32_t CX86Emitter::Emit(int32_t id, const SEmitterOperand& a, const SEmitterOp
     return n;
 }
 
-int32_t CX86Emitter::Emit(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b,
-                          const SEmitterOperand& c)
+int32_t CX86Emitter::Emit(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b, const SEmitterOperand& c)
 {
     if (!InTables(id))
         return 0;

@@ -16,18 +16,46 @@
 
 enum EEmitterOperandKind : int32_t {
     eOperandRegister = 1,
-    eOperandImmediate = 2,     // written in the narrowest width the instruction form allows
-    eOperandImmediate32 = 3,   // always written in 32 bits
-    eOperandMemory = 4,        // displacement in its shortest form
-    eOperandMemoryDisp32 = 5,  // displacement always 32 bits, even when it is 0
+    eOperandImmediate = 2,    // written in the narrowest width the instruction form allows
+    eOperandImmediate32 = 3,  // always written in 32 bits
+    eOperandMemory = 4,       // displacement in its shortest form
+    eOperandMemoryDisp32 = 5, // displacement always 32 bits, even when it is 0
 };
 
 // Register numbers: 16 x width + the register's 3-bit encoding.
 enum EEmitterRegister : int32_t {
-    eRegAL = 16, eRegCL, eRegDL, eRegBL, eRegAH, eRegCH, eRegDH, eRegBH,
-    eRegAX = 32, eRegCX, eRegDX, eRegBX, eRegSP, eRegBP, eRegSI, eRegDI,
-    eRegEAX = 64, eRegECX, eRegEDX, eRegEBX, eRegESP, eRegEBP, eRegESI, eRegEDI,
-    eRegMM0 = 128, eRegMM1, eRegMM2, eRegMM3, eRegMM4, eRegMM5, eRegMM6, eRegMM7,
+    eRegAL = 16,
+    eRegCL,
+    eRegDL,
+    eRegBL,
+    eRegAH,
+    eRegCH,
+    eRegDH,
+    eRegBH,
+    eRegAX = 32,
+    eRegCX,
+    eRegDX,
+    eRegBX,
+    eRegSP,
+    eRegBP,
+    eRegSI,
+    eRegDI,
+    eRegEAX = 64,
+    eRegECX,
+    eRegEDX,
+    eRegEBX,
+    eRegESP,
+    eRegEBP,
+    eRegESI,
+    eRegEDI,
+    eRegMM0 = 128,
+    eRegMM1,
+    eRegMM2,
+    eRegMM3,
+    eRegMM4,
+    eRegMM5,
+    eRegMM6,
+    eRegMM7,
 };
 
 class CX86Emitter;
@@ -48,17 +76,11 @@ struct SEmitterOperand {
     {
         return {eOperandRegister, number, 0, 0, 0, number / 16};
     }
-    static constexpr SEmitterOperand Immediate(int32_t value)
-    {
-        return {eOperandImmediate, 0, 0, 0, value, 0};
-    }
-    static constexpr SEmitterOperand Immediate32(int32_t value)
-    {
-        return {eOperandImmediate32, 0, 0, 0, value, 4};
-    }
+    static constexpr SEmitterOperand Immediate(int32_t value) { return {eOperandImmediate, 0, 0, 0, value, 0}; }
+    static constexpr SEmitterOperand Immediate32(int32_t value) { return {eOperandImmediate32, 0, 0, 0, value, 4}; }
     // [base + index * scale + displacement], `size` bytes wide; 0 for no base or no index.
-    static constexpr SEmitterOperand Memory(int32_t size, int32_t base, int32_t displacement = 0,
-                                            int32_t index = 0, int32_t scale = 1)
+    static constexpr SEmitterOperand Memory(int32_t size, int32_t base, int32_t displacement = 0, int32_t index = 0,
+                                            int32_t scale = 1)
     {
         return {eOperandMemory, base, index, scale, displacement, size};
     }
@@ -75,17 +97,17 @@ struct SEmitterOperand {
     // Operand classes. A register matches only when its number is one of the model's (16-23,
     // 32-39, 64-71, 128-135) and its size field equals its width class; a memory operand only
     // when its base, index and scale make an encodable address.
-    bool IsRegister(int32_t number) const;  // exactly that register
-    bool IsReg(int32_t width) const;        // any register of that width class (1, 2, 4, 8)
-    bool IsMem(int32_t size) const;         // a memory operand of that size
-    bool IsMoffs(int32_t size) const;       // a memory operand of that size with no base or index
+    bool IsRegister(int32_t number) const; // exactly that register
+    bool IsReg(int32_t width) const;       // any register of that width class (1, 2, 4, 8)
+    bool IsMem(int32_t size) const;        // a memory operand of that size
+    bool IsMoffs(int32_t size) const;      // a memory operand of that size with no base or index
     bool IsRM8() const { return IsReg(1) || IsMem(1); }
     bool IsRM16() const { return IsReg(2) || IsMem(2); }
     bool IsRM32() const { return IsReg(4) || IsMem(4); }
     bool IsImm8() const;
     bool IsImm16() const;
-    bool IsImm32() const;  // kind 2 with any value, or kind 3
-    bool IsOne() const;    // kind 2 with the value 1
+    bool IsImm32() const; // kind 2 with any value, or kind 3
+    bool IsOne() const;   // kind 2 with the value 1
 
     // The register's 3-bit encoding.
     int32_t RegisterCode() const { return reg & 7; }
@@ -108,10 +130,9 @@ static_assert(sizeof(SEmitterOperand) == 24, "the operand record is six 32-bit f
 
 using EmitterHandler0 = int32_t (CX86Emitter::*)(int32_t id);
 using EmitterHandler1 = int32_t (CX86Emitter::*)(int32_t id, const SEmitterOperand&);
-using EmitterHandler2 = int32_t (CX86Emitter::*)(int32_t id, const SEmitterOperand&,
+using EmitterHandler2 = int32_t (CX86Emitter::*)(int32_t id, const SEmitterOperand&, const SEmitterOperand&);
+using EmitterHandler3 = int32_t (CX86Emitter::*)(int32_t id, const SEmitterOperand&, const SEmitterOperand&,
                                                  const SEmitterOperand&);
-using EmitterHandler3 = int32_t (CX86Emitter::*)(int32_t id, const SEmitterOperand&,
-                                                 const SEmitterOperand&, const SEmitterOperand&);
 
 constexpr int32_t kEmitterGroupCount = 39;
 
@@ -144,7 +165,7 @@ public:
     const CByteArray& Code() const { return m_code; }
 
     // Raw appenders; each returns the bytes appended.
-    int32_t EmitSizePrefix(int32_t flag);  // 66 when flag is not 0
+    int32_t EmitSizePrefix(int32_t flag); // 66 when flag is not 0
     int32_t EmitByte(int32_t value);
     int32_t EmitWord(int32_t value);
     int32_t EmitDword(int32_t value);
@@ -213,19 +234,15 @@ public:
     int32_t EmitMovd(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b);
     int32_t EmitMmxShift(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b);
     // Three operands.
-    int32_t EmitNone3(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b,
-                      const SEmitterOperand& c);
-    int32_t EmitImul3(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b,
-                      const SEmitterOperand& c);
-    int32_t EmitShiftDouble(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b,
-                            const SEmitterOperand& c);
+    int32_t EmitNone3(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b, const SEmitterOperand& c);
+    int32_t EmitImul3(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b, const SEmitterOperand& c);
+    int32_t EmitShiftDouble(int32_t id, const SEmitterOperand& a, const SEmitterOperand& b, const SEmitterOperand& c);
 
 private:
     // Grows the buffer by n bytes and returns where they go.
     uint8_t* Append(int32_t n);
     // [66] opcode(+1 unless 8-bit) /r for a register and an r/m operand of one width.
-    int32_t EmitRegPair(int32_t widthCode, int32_t opcode8, const SEmitterOperand& rm,
-                        const SEmitterOperand& r);
+    int32_t EmitRegPair(int32_t widthCode, int32_t opcode8, const SEmitterOperand& rm, const SEmitterOperand& r);
 
     CByteArray m_code;
 };

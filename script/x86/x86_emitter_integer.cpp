@@ -25,10 +25,14 @@ int32_t AccumulatorWidthCode(const SEmitterOperand& op)
 bool FitsWidth(const SEmitterOperand& imm, int32_t widthCode)
 {
     switch (widthCode) {
-    case 0: return imm.IsImm8();
-    case 1: return imm.IsImm16();
-    case 2: return imm.IsImm32();
-    default: return false;
+    case 0:
+        return imm.IsImm8();
+    case 1:
+        return imm.IsImm16();
+    case 2:
+        return imm.IsImm32();
+    default:
+        return false;
     }
 }
 
@@ -272,14 +276,12 @@ int32_t CX86Emitter::EmitCmov(int32_t id, const SEmitterOperand& a, const SEmitt
     return Emit0FOpModRM(w, 0x40 + cc, a.RegisterCode(), b);
 }
 
-int32_t CX86Emitter::EmitNone3(int32_t, const SEmitterOperand&, const SEmitterOperand&,
-                               const SEmitterOperand&)
+int32_t CX86Emitter::EmitNone3(int32_t, const SEmitterOperand&, const SEmitterOperand&, const SEmitterOperand&)
 {
     return 0;
 }
 
-int32_t CX86Emitter::EmitImul3(int32_t, const SEmitterOperand& a, const SEmitterOperand& b,
-                               const SEmitterOperand& c)
+int32_t CX86Emitter::EmitImul3(int32_t, const SEmitterOperand& a, const SEmitterOperand& b, const SEmitterOperand& c)
 {
     const int32_t w = PairWidthCode1632(b, a);
     if (w < 0)

@@ -17,9 +17,9 @@ constexpr uint8_t kMmxArithOpcodes[] = {
 static_assert(std::size(kMmxArithOpcodes) == 33);
 
 struct SMmxShift {
-    uint8_t registerOpcode;   // shift count in an MMX register or memory
-    uint8_t immediateOpcode;  // shift count as an 8-bit immediate
-    uint8_t digit;            // ModRM digit of the immediate form
+    uint8_t registerOpcode;  // shift count in an MMX register or memory
+    uint8_t immediateOpcode; // shift count as an 8-bit immediate
+    uint8_t digit;           // ModRM digit of the immediate form
 };
 
 // Group 38, by member: PSRLW, PSRLD, PSRLQ, PSRAW, PSRAD, PSLLW, PSLLD, PSLLQ.

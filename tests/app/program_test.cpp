@@ -56,10 +56,14 @@ protected:
     {
         dir.Write("config/torvane/user.reg",
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\FileSystem]\n"
-                  "\"DataPath\"=\"" + data + "/>;" + Output() + "/>\"\n"
-                  "\"OutputDir\"=\"" + Output() + "\"\n"
-                  "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
-                  "\"ShowOnStart\"=dword:00000000\n");
+                  "\"DataPath\"=\"" +
+                      data + "/>;" + Output() +
+                      "/>\"\n"
+                      "\"OutputDir\"=\"" +
+                      Output() +
+                      "\"\n"
+                      "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                      "\"ShowOnStart\"=dword:00000000\n");
     }
 
     // Runs the program headless; its exit code, with its output in out and err. SDL's dummy video
@@ -72,9 +76,9 @@ protected:
     {
         const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
         const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
-                                    " SDL_AUDIODRIVER=dummy exec timeout 60 '" +
-                                    std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
-                                    dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
+                                    " SDL_AUDIODRIVER=dummy exec timeout 60 '" + std::string(TORVANE_BUILD_DIR) +
+                                    "/app/torvane' " + arguments + " >'" + dir.File("out.txt") + "' 2>'" +
+                                    dir.File("err.txt") + "'";
         CChildProcess child;
         if (!child.Start("/bin/sh", {"-c", command}))
             return -1;
@@ -122,7 +126,9 @@ TEST_F(ProgramTest, TheSampleDataChoosesTheDisplayAdapter)
     // OpenGL for the renderer, so the start ends there, with code 1 and the line that says so.
     dir.Write("output/autoexec.con", "Quit\n");
     EXPECT_EQ(RunProgram("-player Ann"), 1) << err;
-    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
     EXPECT_EQ(err.find("installed"), std::string::npos) << err;
     // The settings it read were written back into the user's file; the chosen device stays in
@@ -158,7 +164,10 @@ TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
     UseDataFolder(dir.File("empty"));
     EXPECT_EQ(RunProgram(), 1);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(err.rfind("Error: Torvane isn't properly installed. Please reinstall program. The game archive WDFiles\\", 0), 0u) << err;
+    EXPECT_EQ(
+        err.rfind("Error: Torvane isn't properly installed. Please reinstall program. The game archive WDFiles\\", 0),
+        0u)
+        << err;
     EXPECT_NE(err.find(" is missing."), std::string::npos) << err;
 }
 
@@ -170,7 +179,10 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
     const std::vector<uint8_t> bmp = ReadScreenshot();
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
-    const auto word = [&](size_t at) { return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 | uint32_t(bmp[at + 3]) << 24; };
+    const auto word = [&](size_t at) {
+        return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 |
+               uint32_t(bmp[at + 3]) << 24;
+    };
     EXPECT_EQ(word(18), 640u);
     EXPECT_EQ(word(22), 480u);
     const auto pixel = [&](int x, int y) { return Pixel(bmp, x, y); };
@@ -240,24 +252,23 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
 TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 {
     constexpr int kTargetX = 40, kTargetY = 31;
-    dir.Write("output/autoexec.con",
-              "+20: Test.Enable\n"
-              "+21: Test.Mouse focus\n"
-              "+25: Test.Mouse tile 32 32\n"
-              "+30: Test.Mouse press left\n"
-              "+35: Test.Mouse release left\n"
-              "+40: Test.Mouse tile 30 30\n"
-              "+45: Test.Mouse press left\n"
-              "+50: Test.Mouse tile 32 32\n"
-              "+55: Test.Mouse tile 34 35\n"
-              "+60: Test.Mouse release left\n"
-              "+62: Graph.ScreenShot\n"
-              "+65: Test.Mouse tile 40 31\n"
-              "+70: Test.Mouse press left\n"
-              "+75: Test.Mouse release left\n"
-              "+600: Graph.ScreenShot\n"
-              "+601: Game.SaveGame Saves/Moved.sav Moved\n"
-              "+605: Quit\n");
+    dir.Write("output/autoexec.con", "+20: Test.Enable\n"
+                                     "+21: Test.Mouse focus\n"
+                                     "+25: Test.Mouse tile 32 32\n"
+                                     "+30: Test.Mouse press left\n"
+                                     "+35: Test.Mouse release left\n"
+                                     "+40: Test.Mouse tile 30 30\n"
+                                     "+45: Test.Mouse press left\n"
+                                     "+50: Test.Mouse tile 32 32\n"
+                                     "+55: Test.Mouse tile 34 35\n"
+                                     "+60: Test.Mouse release left\n"
+                                     "+62: Graph.ScreenShot\n"
+                                     "+65: Test.Mouse tile 40 31\n"
+                                     "+70: Test.Mouse press left\n"
+                                     "+75: Test.Mouse release left\n"
+                                     "+600: Graph.ScreenShot\n"
+                                     "+601: Game.SaveGame Saves/Moved.sav Moved\n"
+                                     "+605: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
 
     std::vector<std::pair<int, int>> ground;
@@ -275,13 +286,12 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 // player 0's ground units.
 TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
 {
-    dir.Write("output/autoexec.con",
-              "+20: Test.Enable\n"
-              "+21: Test.Mouse focus\n"
-              "+25: Test.Mouse tile 32 32\n"
-              "+30: Test.KillAll\n"
-              "+60: Game.SaveGame Saves/Killed.sav Killed\n"
-              "+65: Quit\n");
+    dir.Write("output/autoexec.con", "+20: Test.Enable\n"
+                                     "+21: Test.Mouse focus\n"
+                                     "+25: Test.Mouse tile 32 32\n"
+                                     "+30: Test.KillAll\n"
+                                     "+60: Game.SaveGame Saves/Killed.sav Killed\n"
+                                     "+65: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
 
     std::vector<std::pair<int, int>> ground;
@@ -357,12 +367,12 @@ TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
     };
     const std::filesystem::path source = TORVANE_SOURCE_DIR;
     std::vector<std::string> implemented;
-    for (auto it = std::filesystem::recursive_directory_iterator(source); it != std::filesystem::recursive_directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(source);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const std::string leaf = it->path().filename().string();
         if (it->is_directory() && it.depth() == 0 &&
-            (leaf == "tests" || leaf == "bench" || leaf == "tools" || leaf == "content" || leaf.rfind("build", 0) == 0 ||
-             leaf[0] == '.')) {
+            (leaf == "tests" || leaf == "bench" || leaf == "tools" || leaf == "content" ||
+             leaf.rfind("build", 0) == 0 || leaf[0] == '.')) {
             it.disable_recursion_pending();
             continue;
         }

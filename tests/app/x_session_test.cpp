@@ -60,10 +60,7 @@ protected:
     }
 
     // Runs a shell command with the test's display; its exit code.
-    int Shell(const std::string& command)
-    {
-        return std::system(("DISPLAY=:" + display + " " + command).c_str());
-    }
+    int Shell(const std::string& command) { return std::system(("DISPLAY=:" + display + " " + command).c_str()); }
     // Its standard output instead (the first line).
     std::string ShellOutput(const std::string& command)
     {
@@ -102,7 +99,8 @@ protected:
 
     void StartWindowManager()
     {
-        Shell(std::string(kWindowManager) + " >'" + dir.File("wm.txt") + "' 2>&1 & echo $! >'" + dir.File("wm.pid") + "'");
+        Shell(std::string(kWindowManager) + " >'" + dir.File("wm.txt") + "' 2>&1 & echo $! >'" + dir.File("wm.pid") +
+              "'");
         // The manager owns the root window's redirection once it runs: a second one is refused.
         std::this_thread::sleep_for(1s);
     }
@@ -116,10 +114,14 @@ protected:
         std::filesystem::create_directories(output);
         dir.Write("config/torvane/user.reg",
                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\FileSystem]\n"
-                  "\"DataPath\"=\"" + std::string(TORVANE_BUILD_DIR) + "/data/>;" + output + "/>\"\n"
-                  "\"OutputDir\"=\"" + output + "\"\n"
-                  "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
-                  "\"ShowOnStart\"=dword:00000000\n");
+                  "\"DataPath\"=\"" +
+                      std::string(TORVANE_BUILD_DIR) + "/data/>;" + output +
+                      "/>\"\n"
+                      "\"OutputDir\"=\"" +
+                      output +
+                      "\"\n"
+                      "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                      "\"ShowOnStart\"=dword:00000000\n");
         std::string script = "+5: Test.Enable\n";
         for (const auto& [x, y] : Tiles())
             script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
@@ -127,11 +129,11 @@ protected:
         dir.Write("output/autoexec.con", script);
         // The sanitizer build's leak check cannot tell the X and OpenGL libraries' allocations
         // left at exit from leaks; the other checks stay on.
-        const std::string command = "echo $$ >'" + dir.File("game.pid") + "'; exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME='" +
-                                    dir.File("config") + "' DISPLAY=:" + display +
-                                    " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" +
-                                    std::string(TORVANE_BUILD_DIR) + "/app/torvane' >'" + dir.File("out.txt") + "' 2>'" +
-                                    dir.File("err.txt") + "'";
+        const std::string command =
+            "echo $$ >'" + dir.File("game.pid") + "'; exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME='" +
+            dir.File("config") + "' DISPLAY=:" + display +
+            " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" + std::string(TORVANE_BUILD_DIR) +
+            "/app/torvane' >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         ASSERT_TRUE(game.Start("/bin/sh", {"-c", command}));
     }
 
@@ -160,7 +162,10 @@ protected:
     }
 
     // xdotool on the game's window: coordinates are the window's own.
-    void MoveTo(const SPixel& p) { Shell("xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+    void MoveTo(const SPixel& p)
+    {
+        Shell("xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y));
+    }
     void Click(const SPixel& p)
     {
         MoveTo(p);
@@ -301,7 +306,8 @@ TEST_F(XSessionTest, APlayerWithoutAWindowManager)
 TEST_F(XSessionTest, APlayerWithAWindowManager)
 {
     if (!Installed("Xvfb") || !Installed("xdotool") || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool or " << kWindowManager << " is not installed (tools/install-deps.sh installs them)";
+        GTEST_SKIP() << "Xvfb, xdotool or " << kWindowManager
+                     << " is not installed (tools/install-deps.sh installs them)";
     Play(true);
 }
 

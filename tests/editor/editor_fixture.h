@@ -34,7 +34,10 @@ protected:
         uint8_t& c = Planes().terrainKind[TileIndex(x, y)];
         c = static_cast<uint8_t>((c & ~7) | k);
     }
-    static void SetWater(int x, int y, int level) { Planes().waterHeight[TileIndex(x, y)] = static_cast<uint16_t>(level); }
+    static void SetWater(int x, int y, int level)
+    {
+        Planes().waterHeight[TileIndex(x, y)] = static_cast<uint16_t>(level);
+    }
     static uint32_t Word(int x, int y) { return Planes().tileWord[TileIndex(x, y)]; }
     static uint32_t ClassAt(int x, int y) { return Word(x, y) & TileWord::kClassMask; }
     static void SetClass(int x, int y, uint32_t c)

@@ -13,12 +13,11 @@ TEST_F(EditorTest, CornerSlopeAcceptance)
         int acceptable;
     };
     const Case cases[] = {
-        {{2048, 2048, 2048, 2048}, 1},
-        {{0, 180, 0, 0}, 0},        // steeper than the rock limit, whatever the twist
-        {{0, 179, 179, 0}, 1},      // a plain slope at the limit
-        {{0, 0, 0, 161}, 1},        // code 7: split B-D, twist 160
-        {{0, 0, 0, 163}, 0},        // twist 162
-        {{0, 100, 0, 100}, 0},      // a saddle: split A-C, twist 200
+        {{2048, 2048, 2048, 2048}, 1}, {{0, 180, 0, 0}, 0}, // steeper than the rock limit, whatever the twist
+        {{0, 179, 179, 0}, 1},                              // a plain slope at the limit
+        {{0, 0, 0, 161}, 1},                                // code 7: split B-D, twist 160
+        {{0, 0, 0, 163}, 0},                                // twist 162
+        {{0, 100, 0, 100}, 0},                              // a saddle: split A-C, twist 200
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsCornerSlopeAcceptable(c.corners), c.acceptable)
@@ -46,7 +45,10 @@ TEST_F(EditorTest, AreaLevelOnFlatAndFallingGround)
     // A raised platform whose ground falls away on every side beyond the join limit.
     for (int y = 6; y <= 18; ++y)
         for (int x = 6; x <= 18; ++x)
-            SetAltitude(x, y, (x >= 10 && x <= 13 && y >= 10 && y <= 12) ? 3000 : 2048 - 300 * std::max(std::abs(x - 11), std::abs(y - 11)));
+            SetAltitude(x, y,
+                        (x >= 10 && x <= 13 && y >= 10 && y <= 12)
+                            ? 3000
+                            : 2048 - 300 * std::max(std::abs(x - 11), std::abs(y - 11)));
     EXPECT_EQ(FindAreaLevelAltitude(10, 10, 13, 12, bounds, &altitude, &flag), 0);
 }
 

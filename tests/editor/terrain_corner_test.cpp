@@ -14,7 +14,8 @@ protected:
     static bool TextureFits(int x, int y, int trash = 0)
     {
         const int k[4] = {Planes().terrainKind[TileIndex(x, y)] & 7, Planes().terrainKind[TileIndex(x + 1, y)] & 7,
-                          Planes().terrainKind[TileIndex(x + 1, y + 1)] & 7, Planes().terrainKind[TileIndex(x, y + 1)] & 7};
+                          Planes().terrainKind[TileIndex(x + 1, y + 1)] & 7,
+                          Planes().terrainKind[TileIndex(x, y + 1)] & 7};
         uint16_t list[kTerrainSetMaxTiles];
         const int n = GetTerrainTileCandidates(k, trash, list, 0);
         for (int i = 0; i < n; ++i)

@@ -20,7 +20,8 @@ protected:
     bool TextureFits(int x, int y)
     {
         const int k[4] = {Planes().terrainKind[TileIndex(x, y)] & 7, Planes().terrainKind[TileIndex(x + 1, y)] & 7,
-                          Planes().terrainKind[TileIndex(x + 1, y + 1)] & 7, Planes().terrainKind[TileIndex(x, y + 1)] & 7};
+                          Planes().terrainKind[TileIndex(x + 1, y + 1)] & 7,
+                          Planes().terrainKind[TileIndex(x, y + 1)] & 7};
         uint16_t list[kTerrainSetMaxTiles];
         const int n = GetTerrainTileCandidates(k, 0, list, 0);
         const uint32_t t = Planes().textureWord[TileIndex(x, y)] & kTextureMask;
@@ -42,11 +43,11 @@ TEST_F(UpdateTest, ClassesBySpanKindsAndWater)
         uint32_t expected, inner;
     };
     const Case cases[] = {
-        {2048, 2228, 0, 0, TileWord::kClassRock, TileWord::kClassRock},   // span 180
-        {2048, 2227, 0, 0, TileWord::kClassSlope, TileWord::kClassSlope}, // span 179
+        {2048, 2228, 0, 0, TileWord::kClassRock, TileWord::kClassRock},      // span 180
+        {2048, 2227, 0, 0, TileWord::kClassSlope, TileWord::kClassSlope},    // span 179
         {2048, 2141, 5, 0, TileWord::kClassSand, TileWord::kClassSandInner}, // span 93: by kinds
         {2048, 2142, 5, 0, TileWord::kClassSand, TileWord::kClassSandInner}, // 94: slope, sand by kinds
-        {2048, 2048, 1, 0, TileWord::kClassRock, TileWord::kClassRock},   // rock corners
+        {2048, 2048, 1, 0, TileWord::kClassRock, TileWord::kClassRock},      // rock corners
         {1792, 1792, 0, 2048, TileWord::kClassDeep, TileWord::kClassDeepInner},
         {1793, 1793, 0, 2048, TileWord::kClassShallow, TileWord::kClassShallow},
         {2000, 2100, 0, 2048, TileWord::kClassShore, TileWord::kClassShore},
@@ -62,7 +63,8 @@ TEST_F(UpdateTest, ClassesBySpanKindsAndWater)
         }
         Update(world.rect);
         const uint32_t got = ClassAt(14, 14);
-        EXPECT_TRUE(got == c.expected || got == c.inner) << c.low << ".." << c.high << " kind " << c.kind << ": " << got;
+        EXPECT_TRUE(got == c.expected || got == c.inner)
+            << c.low << ".." << c.high << " kind " << c.kind << ": " << got;
     }
 }
 

@@ -178,7 +178,8 @@ protected:
         for (const SPayload& payload : turn) {
             std::string first;
             for (int k = 0; k < kPeers; ++k) {
-                gi[k]->ApplyNetCommand(payload.bytes.data(), static_cast<uint32_t>(payload.bytes.size()), payload.sender);
+                gi[k]->ApplyNetCommand(payload.bytes.data(), static_cast<uint32_t>(payload.bytes.size()),
+                                       payload.sender);
                 const std::string got = DrainQueued();
                 if (k == 0)
                     first = got;

@@ -225,8 +225,8 @@ TEST_F(EquipmentTest, SubObjectPlaces)
          "0-2-"},
         {"index 4", [](CEquipment* g, Probe** r) { return g->MountSubObject(r[1], 4); }, 0, "0-2-"},
         {"index -2", [](CEquipment* g, Probe** r) { return g->MountSubObject(r[1], -2); }, 0, "0-2-"},
-        {"fill", [](CEquipment* g, Probe** r) { return g->MountSubObject(r[1], -1) + g->MountSubObject(r[3], -1); },
-         2, "0123"},
+        {"fill", [](CEquipment* g, Probe** r) { return g->MountSubObject(r[1], -1) + g->MountSubObject(r[3], -1); }, 2,
+         "0123"},
         {"full", [](CEquipment* g, Probe** r) { return g->MountSubObject(r[4], -1); }, 0, "0123"},
         {"look up place 2", [](CEquipment* g, Probe** r) { return g->UnmountSubObject(r[2], -1); }, 1, "01-3"},
         {"not held", [](CEquipment* g, Probe** r) { return g->UnmountSubObject(r[4], -1); }, 0, "01-3"},
@@ -338,11 +338,9 @@ TEST_F(EquipmentTest, AttachmentGeometryAndRestHeading)
         int8_t rest;
     };
     const Case cases[] = {
-        {ClassId::Active, 0, 128, true, 0},
-        {ClassId::Active, 40, 127, false, 0},   // a limited arc of 254 steps
-        {ClassId::Active, 40, 30, false, 40},   // the centre lies outside the half-width
-        {ClassId::Active, -40, 39, false, -40},
-        {ClassId::Active, -40, 40, false, 0},
+        {ClassId::Active, 0, 128, true, 0},       {ClassId::Active, 40, 127, false, 0}, // a limited arc of 254 steps
+        {ClassId::Active, 40, 30, false, 40}, // the centre lies outside the half-width
+        {ClassId::Active, -40, 39, false, -40},   {ClassId::Active, -40, 40, false, 0},
         {ClassId::Building, 20, 90, false, 20}, // buildings rest at the centre
         {ClassId::Building, -64, 128, true, -64},
     };
@@ -679,7 +677,8 @@ TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
         ASSERT_EQ(writer.Detach(), 1);
     }
     bare->Release();
-    const std::vector<uint8_t> saved(static_cast<uint8_t*>(block.data), static_cast<uint8_t*>(block.data) + block.length);
+    const std::vector<uint8_t> saved(static_cast<uint8_t*>(block.data),
+                                     static_cast<uint8_t*>(block.data) + block.length);
     // The saved tail: mounted, four sub-objects, bearer (4-byte ids), then 17 bytes of values.
     constexpr int kTail = 17;
     const struct {
@@ -687,7 +686,7 @@ TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
         int fromEnd;
         bool cut;
     } cases[] = {
-        {"mounted", kTail + 24, false}, {"mounted", kTail + 24, true}, {"sub-object 2", kTail + 12, false},
+        {"mounted", kTail + 24, false},     {"mounted", kTail + 24, true}, {"sub-object 2", kTail + 12, false},
         {"sub-object 2", kTail + 12, true}, {"bearer", kTail + 4, false},
     };
     for (const auto& c : cases) {

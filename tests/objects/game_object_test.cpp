@@ -69,9 +69,9 @@ TEST_F(GameObjectTest, InitFromTemplateNeedsRecordMeshAndSoundSet)
         bool sound;
     };
     const Case cases[] = {
-        {-1, 1, nullptr, false},       {0x10000, 1, &body, false},    {0x10001, 1, &turret, false},
-        {0x10002, 1, &body, false},    {0x10003, 1, &body, true},     {0x10004, 0, nullptr, false},
-        {0x10005, 0, &body, false},    {0x20000, 0, nullptr, false},
+        {-1, 1, nullptr, false},    {0x10000, 1, &body, false},   {0x10001, 1, &turret, false},
+        {0x10002, 1, &body, false}, {0x10003, 1, &body, true},    {0x10004, 0, nullptr, false},
+        {0x10005, 0, &body, false}, {0x20000, 0, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ref);
@@ -149,8 +149,7 @@ TEST_F(GameObjectTest, TickWrapsAnimationAtTheMeshFrameCount)
             EXPECT_EQ(object.Tick(0), 1);
             seen.push_back(object.GetAnimationCounter());
         }
-        const std::vector<int> expected =
-            frames == 3 ? std::vector<int>{1, 2, 0, 1} : std::vector<int>{0, 0, 0, 0};
+        const std::vector<int> expected = frames == 3 ? std::vector<int>{1, 2, 0, 1} : std::vector<int>{0, 0, 0, 0};
         EXPECT_EQ(seen, expected) << frames << " frames";
         object.Uninitialise();
     }

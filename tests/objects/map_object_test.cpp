@@ -128,10 +128,10 @@ TEST_F(MapObjectTest, HitAppliesArmourAndCapsOverkill)
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {200, 40, 0, true, 0, 170, {}},           // 25 % armour: 30
-        {200, 41, 0, true, 0, 170, {}},           // 30.75 rounds toward 0
-        {200, 40, 1, true, 0, 160, {}},           // hit flag 0 ignores armour
-        {200, -10, 1, true, 0, 210, {}},          // negative damage heals
+        {200, 40, 0, true, 0, 170, {}},  // 25 % armour: 30
+        {200, 41, 0, true, 0, 170, {}},  // 30.75 rounds toward 0
+        {200, 40, 1, true, 0, 160, {}},  // hit flag 0 ignores armour
+        {200, -10, 1, true, 0, 210, {}}, // negative damage heals
         {10, 40, 0, true, 1, 0, {"removed 1", "destroyed 20 0"}},
         {10, 70000, 1, true, 1, 0, {"removed 1", "destroyed 65535 1"}},
         {10, 40, 0, false, 1, 0, {}}, // not placed in a world: dies without being killed
@@ -187,13 +187,24 @@ TEST_F(MapObjectTest, DestroyedSpawnsEffectAndRemains)
         std::vector<std::string> remainsLog;
     };
     const std::vector<Case> cases = {
-        {ClassId::AnimatedEffect, ClassId::Passive, 1, false,
+        {ClassId::AnimatedEffect,
+         ClassId::Passive,
+         1,
+         false,
          {"unregister id", "animated 65537 at 3216,5112 heading 32 seen 65535", "create 65538"},
          {"after create -1", "cell 12,20,0 heading 32 flags 1", "hit 30 flags 2"}},
-        {ClassId::MapEffect, ClassId::MapObject, 1, false,
+        {ClassId::MapEffect,
+         ClassId::MapObject,
+         1,
+         false,
          {"unregister id", "spawn 65537 at 3216,5112 heading 32", "create 65538"},
          {"after create -1", "position 3200,5120 heading 32 flags 1"}},
-        {ClassId::MapEffect, ClassId::MapObject, 0, false, {"unregister id", "spawn 65537 at 3216,5112 heading 32", "create 65538"}, {}},
+        {ClassId::MapEffect,
+         ClassId::MapObject,
+         0,
+         false,
+         {"unregister id", "spawn 65537 at 3216,5112 heading 32", "create 65538"},
+         {}},
         {ClassId::MapEffect, ClassId::MapObject, 1, true, {"unregister id", "spawn 65537 at 3216,5112 heading 32"}, {}},
     };
     for (const Case& c : cases) {

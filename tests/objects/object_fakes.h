@@ -195,14 +195,13 @@ public:
     }
     void StartAnimatedEffect(int32_t ref, const SMapPosition& p, int heading, uint16_t seen) override
     {
-        calls.push_back("animated " + std::to_string(ref) + " at " + std::to_string(p.x) + "," +
-                        std::to_string(p.y) + " heading " + std::to_string(heading) + " seen " +
-                        std::to_string(seen));
+        calls.push_back("animated " + std::to_string(ref) + " at " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                        " heading " + std::to_string(heading) + " seen " + std::to_string(seen));
     }
     void StartSpawnSequence(int32_t ref, CWorld*, const SMapPosition& p, const SDirection& d, uint16_t) override
     {
-        calls.push_back("spawn " + std::to_string(ref) + " at " + std::to_string(p.x) + "," +
-                        std::to_string(p.y) + " heading " + std::to_string(d.heading));
+        calls.push_back("spawn " + std::to_string(ref) + " at " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                        " heading " + std::to_string(d.heading));
     }
     void AddToCell(CGameObject*) override { calls.push_back("add to cell"); }
     void RemoveFromCell(CGameObject*) override { calls.push_back("remove from cell"); }

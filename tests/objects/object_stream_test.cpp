@@ -216,7 +216,7 @@ TEST_F(ObjectStreamTest, CyclesComeBackPointingAtEachOther)
         EXPECT_EQ(static_cast<Node*>(rb)->peer, ra);
         EXPECT_EQ(static_cast<Node*>(rb)->value, 2);
         delete reader;
-        EXPECT_EQ(ra->m_refCount, 2); // the test's and b's
+        EXPECT_EQ(ra->m_refCount, 2);              // the test's and b's
         static_cast<Node*>(ra)->DropObjectLinks(); // the cycle is the holder's to break
         ra->Release();
         rb->Release();
@@ -254,10 +254,8 @@ TEST_F(ObjectStreamTest, BadStreamsReadAsNull)
     AddWord(nestedTooDeep, 0);
 
     const Case cases[] = {
-        {"unregistered class", unregistered, kStreamRefused},
-        {"load fails", failing, kStreamRefused},
-        {"truncated in fields", truncatedInFields, kStreamEnd},
-        {"short class id", shortClassId, kStreamEnd},
+        {"unregistered class", unregistered, kStreamRefused},   {"load fails", failing, kStreamRefused},
+        {"truncated in fields", truncatedInFields, kStreamEnd}, {"short class id", shortClassId, kStreamEnd},
         {"nested too deep", nestedTooDeep, kStreamRefused},
     };
     Node::failValue = 13;

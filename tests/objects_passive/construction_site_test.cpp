@@ -49,7 +49,8 @@ protected:
         mesh.lengths[0] = 3; // opening and closing
         mesh.lengths[1] = 5; // building
         services.AddMesh("wall");
-        services.AddRecord(kSite, "site", "site", CConstructionSite::kClassId).numbers[SiteValue::OpeningEffect] = kDust;
+        services.AddRecord(kSite, "site", "site", CConstructionSite::kClassId).numbers[SiteValue::OpeningEffect] =
+            kDust;
         Wall(100, 100);
         world = new CWorld();
         ASSERT_EQ(world->NewLand(64, 64, 0, 0), 1);
@@ -150,10 +151,10 @@ TEST_F(ConstructionSiteTest, PriceDueByBuildTimeAndMoney)
         int moneyLeft;
     };
     const Case cases[] = {
-        {60, 15, 100, 0, 15, 40},   // under 20 ticks: no instalments, all at the first payment tick
-        {0, 40, 0, 1, 40, 0},       // nothing to pay
-        {100, 100, 0, 21, -1, 0},   // no money: no progress at all
-        {100, 100, 50, 21, -1, 0},  // money for part of it: everything is taken, then it waits
+        {60, 15, 100, 0, 15, 40},  // under 20 ticks: no instalments, all at the first payment tick
+        {0, 40, 0, 1, 40, 0},      // nothing to pay
+        {100, 100, 0, 21, -1, 0},  // no money: no progress at all
+        {100, 100, 50, 21, -1, 0}, // money for part of it: everything is taken, then it waits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.price << " " << c.time << " " << c.money);
@@ -278,7 +279,8 @@ TEST_F(ConstructionSiteTest, AJoinableSiteJoinsThePiecesAroundIt)
     next->Rejoin();
     EXPECT_EQ(next->GetTemplateRef(), kOtherPieces);
 
-    for (CPassive* piece : {above.Get(), right.Get(), stranger.Get(), corner.Get(), up.Get(), side.Get(), lone.Get(), next.Get()})
+    for (CPassive* piece :
+         {above.Get(), right.Get(), stranger.Get(), corner.Get(), up.Get(), side.Get(), lone.Get(), next.Get()})
         piece->OnStage(0);
     site->OnStage(0);
     site->Release();

@@ -179,9 +179,9 @@ TEST_F(PassiveTest, CornerAndEdgePiecesSnap)
 
 TEST_F(PassiveTest, MapMarkKinds)
 {
-    const std::pair<uint32_t, uint32_t> cases[] = {
-        {0x400, 0x4FF}, {0x800, 0x840}, {0x1000, 0x1050}, {0x2000, 0x2060}, {0x4000, 0x4070},
-        {0x8000, 0x8080}, {0x1800, 0x1850}, {0, 80}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0x400, 0x4FF},   {0x800, 0x840},   {0x1000, 0x1050},
+                                                   {0x2000, 0x2060}, {0x4000, 0x4070}, {0x8000, 0x8080},
+                                                   {0x1800, 0x1850}, {0, 80}};
     for (auto [flags, kind] : cases) {
         Rock().numbers[PassiveValue::Flags] = int32_t(flags | PassiveFlag::Joinable);
         CPassive* rock = Make();

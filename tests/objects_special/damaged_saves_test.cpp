@@ -88,7 +88,8 @@ TEST_F(DamagedSavesTest, DamagedEffectsAndPassiveKindsLoadWholeOrNotAtAll)
         int length = 0;
         {
             CObjectStream writer(std::make_unique<CMemoryStream>(&data, &length, kStreamWrite));
-            for (CRefPersistent* object : std::initializer_list<CRefPersistent*>{glow, fragment, site, towerObject, crate})
+            for (CRefPersistent* object :
+                 std::initializer_list<CRefPersistent*>{glow, fragment, site, towerObject, crate})
                 writer.WriteReference(object);
             EXPECT_EQ(writer.Detach(), 1);
         }

@@ -67,10 +67,11 @@ public:
         trail.numbers[TrailValue::PuffLifeRise] = 8 | 2 << 16;
         m_services->AddRecord(kCart, "cart", "mesh", ClassId::MapObject);
         for (const int32_t ref : {kShard, kChip}) {
-            FakeRecord& shard = m_services->AddRecord(ref, "shard" + std::to_string(ref), "mesh",
-                                                      ClassId::BallisticFragment);
+            FakeRecord& shard =
+                m_services->AddRecord(ref, "shard" + std::to_string(ref), "mesh", ClassId::BallisticFragment);
             for (int i = 0; i < FragmentValue::ChildCount; ++i)
-                shard.numbers[FragmentValue::Child + FragmentValue::ChildStride * i] = ref == kShard && i < 2 ? kChip : -1;
+                shard.numbers[FragmentValue::Child + FragmentValue::ChildStride * i] =
+                    ref == kShard && i < 2 ? kChip : -1;
             shard.numbers[FragmentValue::ChildTurn] = 64;
             shard.numbers[FragmentValue::Impact] = kScorch;
             shard.numbers[FragmentValue::Trail] = ref == kShard ? kTrail : -1;
@@ -80,8 +81,8 @@ public:
             shard.numbers[FragmentValue::Elevation] = ref == kShard ? 40 : 0;
         }
         for (const int32_t ref : {kScorch, kScorch + 1}) {
-            FakeRecord& scorch = m_services->AddRecord(ref, "scorch" + std::to_string(ref), "mesh",
-                                                       ClassId::AnimatedEffect);
+            FakeRecord& scorch =
+                m_services->AddRecord(ref, "scorch" + std::to_string(ref), "mesh", ClassId::AnimatedEffect);
             scorch.numbers[EffectValue::Life] = 30;
             scorch.numbers[EffectValue::Flags] = int32_t(EffectFlag::MarksLayer);
         }

@@ -191,7 +191,7 @@ TEST_F(PassiveKindsTest, ArtefactGivesItsEffectsToTheFirstActiveObjectOnItsTile)
     };
     const Case cases[] = {
         {ArtefactFlag::Heal, 0, 20, true, 0},
-        {ArtefactFlag::Heal, 0, 100, false, 0}, // nothing to heal: stays
+        {ArtefactFlag::Heal, 0, 100, false, 0},     // nothing to heal: stays
         {ArtefactFlag::Money, 500, 100, true, 500}, // money always counts
         {ArtefactFlag::Heal | ArtefactFlag::Money, 7, 100, true, 7},
     };

@@ -5,7 +5,6 @@
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
 
-
 #include "objects/active/active_services.h"
 #include "objects/system/random_streams.h"
 #include "world/game/game_record.h"
@@ -33,7 +32,8 @@ public:
     uint16_t ViewerBit() override { return 1; }
     void MarkObject(int kind, int x, int y, int, uint16_t, int, int add) override
     {
-        log.push_back(std::to_string(kind) + (add ? " add " : " remove ") + std::to_string(x) + "," + std::to_string(y));
+        log.push_back(std::to_string(kind) + (add ? " add " : " remove ") + std::to_string(x) + "," +
+                      std::to_string(y));
     }
     CWorld* shown = nullptr;
     std::vector<std::string> log;

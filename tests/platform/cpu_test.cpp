@@ -6,8 +6,7 @@
 
 namespace {
 
-SCpuIdLeaves Leaves(const char* vendor, uint32_t maxLeaf, uint32_t standard, uint32_t maxExtended,
-                    uint32_t extended)
+SCpuIdLeaves Leaves(const char* vendor, uint32_t maxLeaf, uint32_t standard, uint32_t maxExtended, uint32_t extended)
 {
     SCpuIdLeaves l;
     std::memcpy(l.vendor, vendor, 12);
@@ -28,14 +27,14 @@ TEST(CpuInfoTest, DecodesFeatureBits)
         bool mmx, tsc, sse, sse2, threeDNow;
         uint32_t extended;
     } cases[] = {
-        {"intel", Leaves("GenuineIntel", 0xd, mmx | tsc | sse | sse2, 0x80000008, ext31),
-         "GenuineIntel", true, true, true, true, false, ext31},
-        {"amd with 3dnow", Leaves("AuthenticAMD", 1, mmx | tsc, 0x80000001, ext31),
-         "AuthenticAMD", true, true, false, false, true, ext31},
-        {"amd, extended leaf missing", Leaves("AuthenticAMD", 1, mmx, 0x80000000, ext31),
-         "AuthenticAMD", true, false, false, false, false, 0},
-        {"no standard leaf", Leaves("GenuineIntel", 0, mmx | tsc, 0x80000001, ext31), "", false,
-         false, false, false, false, 0},
+        {"intel", Leaves("GenuineIntel", 0xd, mmx | tsc | sse | sse2, 0x80000008, ext31), "GenuineIntel", true, true,
+         true, true, false, ext31},
+        {"amd with 3dnow", Leaves("AuthenticAMD", 1, mmx | tsc, 0x80000001, ext31), "AuthenticAMD", true, true, false,
+         false, true, ext31},
+        {"amd, extended leaf missing", Leaves("AuthenticAMD", 1, mmx, 0x80000000, ext31), "AuthenticAMD", true, false,
+         false, false, false, 0},
+        {"no standard leaf", Leaves("GenuineIntel", 0, mmx | tsc, 0x80000001, ext31), "", false, false, false, false,
+         false, 0},
     };
     for (const auto& c : cases) {
         SCpuInfo info = DecodeProcessor(c.leaves);
@@ -65,7 +64,7 @@ TEST(SystemClockTest, IsMonotonicAndSleepsAtLeastTheTime)
     clock.SleepForMs(2);
     uint64_t b = clock.NowNs();
     EXPECT_GE(b - a, 2000000u);
-    clock.SleepForMs(0); // gives the processor away and returns
+    clock.SleepForMs(0);   // gives the processor away and returns
     clock.SleepUntilNs(b); // a deadline in the past returns at once
     EXPECT_GE(clock.NowNs(), b);
 }

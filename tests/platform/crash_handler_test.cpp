@@ -29,10 +29,7 @@ struct SCrashDir {
     std::string dir = folder.Path().string() + "/";
 };
 
-__attribute__((noinline)) void FaultOnPurpose(volatile int* p)
-{
-    *p = 1;
-}
+__attribute__((noinline)) void FaultOnPurpose(volatile int* p) { *p = 1; }
 
 __attribute__((noinline)) void CallsTheFault(volatile int* p)
 {

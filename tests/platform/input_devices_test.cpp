@@ -15,11 +15,13 @@ namespace {
 TEST(SdlScancodes, MapToDirectInputScanCodes)
 {
     const std::map<int, uint8_t> pinned = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_Z, 0x2C},   {SDL_SCANCODE_0, 0x0B},
-        {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_PRINTSCREEN, 0xB7},
-        {SDL_SCANCODE_LCTRL, 0x1D},  {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_LALT, 0x38}, {SDL_SCANCODE_RALT, 0xB8},
-        {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_HOME, 0xC7},
-        {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_UNKNOWN, 0},  {-1, 0},                  {SDL_NUM_SCANCODES, 0},
+        {SDL_SCANCODE_ESCAPE, 0x01},      {SDL_SCANCODE_A, 0x1E},      {SDL_SCANCODE_Z, 0x2C},
+        {SDL_SCANCODE_0, 0x0B},           {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x9C},
+        {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_LCTRL, 0x1D},  {SDL_SCANCODE_RCTRL, 0x9D},
+        {SDL_SCANCODE_LALT, 0x38},        {SDL_SCANCODE_RALT, 0xB8},   {SDL_SCANCODE_LSHIFT, 0x2A},
+        {SDL_SCANCODE_RSHIFT, 0x36},      {SDL_SCANCODE_KP_7, 0x47},   {SDL_SCANCODE_HOME, 0xC7},
+        {SDL_SCANCODE_F12, 0x58},         {SDL_SCANCODE_UNKNOWN, 0},   {-1, 0},
+        {SDL_NUM_SCANCODES, 0},
     };
     for (const auto& [sdl, code] : pinned)
         EXPECT_EQ(SdlScancodeToScanCode(sdl), code) << sdl;

@@ -61,8 +61,8 @@ TEST_F(MainWindowTest, SplashPictureIsDrawnTopDownAndBecomesTheMainWindow)
     ASSERT_NE(surface, nullptr);
     auto pixel = [&](int x, int y) {
         Uint32 value = 0;
-        const uint8_t* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch +
-                           x * surface->format->BytesPerPixel;
+        const uint8_t* p =
+            static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
         std::memcpy(&value, p, surface->format->BytesPerPixel);
         Uint8 r, g, b;
         SDL_GetRGB(value, surface->format, &r, &g, &b);
@@ -105,8 +105,7 @@ TEST_F(MainWindowTest, CloseRequestsAreIgnoredAndFocusReachesTheHooks)
     ASSERT_NE(window, nullptr);
     std::vector<std::string> calls;
     windows->SetActivationHooks({[&](bool active) { calls.push_back(active ? "input on" : "input off"); },
-                                 [&] { calls.push_back("activate"); },
-                                 [&] { calls.push_back("deactivate"); }});
+                                 [&] { calls.push_back("activate"); }, [&] { calls.push_back("deactivate"); }});
     windows->DrainMessages();
     calls.clear();
 

@@ -8,8 +8,8 @@
 
 #include <csignal>
 
-using testsupport::TempDir;
 using testsupport::ReadTextFile;
+using testsupport::TempDir;
 
 namespace {
 
@@ -18,8 +18,8 @@ TEST(ProcessTest, StartsAProgramWithItsArgumentsAsWords)
     TempDir dir;
     const std::string out = dir.File("args.txt");
     CChildProcess child;
-    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; exit 7", out,
-                                        "two words", "\"quoted\"", ""}));
+    ASSERT_TRUE(
+        child.Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > \"$0\"; exit 7", out, "two words", "\"quoted\"", ""}));
     EXPECT_TRUE(child.IsStarted());
     EXPECT_EQ(child.Wait(), 7);
     EXPECT_EQ(ReadTextFile(out), "two words|\"quoted\"||");

@@ -6,22 +6,21 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-using testsupport::TempDir;
 using testsupport::ReadTextFile;
+using testsupport::TempDir;
 using testsupport::WriteTextFile;
 
 namespace {
 
 // Machine file contents as an installation would write them.
-const char kMachineText[] =
-    "REGEDIT4\n"
-    "\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Torvane\\BaseGame\\Sound]\n"
-    "\"Frequency\"=dword:0000ac44\n"
-    "\"SoundType\"=dword:00000001\n"
-    "\n"
-    "[HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Torvane\\BaseGame\\FileSystem]\n"
-    "\"DataPath\"=\"/opt/torvane/data/>\"\n";
+const char kMachineText[] = "REGEDIT4\n"
+                            "\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Torvane\\BaseGame\\Sound]\n"
+                            "\"Frequency\"=dword:0000ac44\n"
+                            "\"SoundType\"=dword:00000001\n"
+                            "\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Kestrune\\Torvane\\BaseGame\\FileSystem]\n"
+                            "\"DataPath\"=\"/opt/torvane/data/>\"\n";
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -32,10 +31,7 @@ protected:
     }
     std::string UserPath() const { return dir.File("config/torvane/user.reg"); }
     // A second program reading the same files.
-    void Reopen(CSettings& other) const
-    {
-        ASSERT_TRUE(other.OpenFiles(UserPath(), dir.File("machine.reg")));
-    }
+    void Reopen(CSettings& other) const { ASSERT_TRUE(other.OpenFiles(UserPath(), dir.File("machine.reg"))); }
 
     TempDir dir;
     CSettings settings;
@@ -225,18 +221,17 @@ TEST_F(SettingsTest, FailedSaveLeavesTheOldFile)
 
 TEST_F(SettingsTest, DamagedFileIsReadAsFarAsValidAndKept)
 {
-    const std::string damaged =
-        "REGEDIT4\n"
-        "\n"
-        "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Sound]\n"
-        "\"Frequency\"=dword:00005622\n"
-        "\"Broken\"=dword:xyz\n"
-        "garbage line\n"
-        "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro\n"
-        "\"Orphan\"=dword:00000001\n"
-        "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
-        "\"ShowOnStart\"=dword:00000000\n"
-        "\"Cut\"=hex:01,02,\\\n";
+    const std::string damaged = "REGEDIT4\n"
+                                "\n"
+                                "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Sound]\n"
+                                "\"Frequency\"=dword:00005622\n"
+                                "\"Broken\"=dword:xyz\n"
+                                "garbage line\n"
+                                "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro\n"
+                                "\"Orphan\"=dword:00000001\n"
+                                "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                                "\"ShowOnStart\"=dword:00000000\n"
+                                "\"Cut\"=hex:01,02,\\\n";
     WriteTextFile(UserPath(), damaged);
 
     CSettings reader;
@@ -362,15 +357,14 @@ TEST(SettingsStoreTest, ParserSurvivesMutatedFiles)
     key.SetBinary("Blob", std::vector<uint8_t>(100, 0xAB));
     key.SetDword("Count", 7);
     const std::string text = store.SaveText();
-    testsupport::FuzzReader({testsupport::Bytes(text.begin(), text.end())}, 2000,
-                            [](const uint8_t* data, size_t size) {
-                                CSettingsStore fuzzed(kUserHiveName, false);
-                                fuzzed.LoadText(std::string(data, data + size));
-                                // Whatever was accepted reads back identically.
-                                CSettingsStore again(kUserHiveName, false);
-                                EXPECT_TRUE(again.LoadText(fuzzed.SaveText()));
-                                EXPECT_EQ(again.SaveText(), fuzzed.SaveText());
-                            });
+    testsupport::FuzzReader({testsupport::Bytes(text.begin(), text.end())}, 2000, [](const uint8_t* data, size_t size) {
+        CSettingsStore fuzzed(kUserHiveName, false);
+        fuzzed.LoadText(std::string(data, data + size));
+        // Whatever was accepted reads back identically.
+        CSettingsStore again(kUserHiveName, false);
+        EXPECT_TRUE(again.LoadText(fuzzed.SaveText()));
+        EXPECT_EQ(again.SaveText(), fuzzed.SaveText());
+    });
 }
 
 TEST(SettingsPathsTest, UserFileFollowsXdgConfigHome)
@@ -381,8 +375,7 @@ TEST(SettingsPathsTest, UserFileFollowsXdgConfigHome)
     EXPECT_EQ(DefaultUserSettingsPath(), "/tmp/cfg/torvane/user.reg");
     setenv("XDG_CONFIG_HOME", "", 1); // empty or relative: ignored
     const char* home = std::getenv("HOME");
-    EXPECT_EQ(DefaultUserSettingsPath(),
-              std::string(home && home[0] ? home : ".") + "/.config/torvane/user.reg");
+    EXPECT_EQ(DefaultUserSettingsPath(), std::string(home && home[0] ? home : ".") + "/.config/torvane/user.reg");
     if (saved)
         setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
     else

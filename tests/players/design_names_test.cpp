@@ -36,7 +36,7 @@ std::string LanguageFile(const std::vector<std::pair<std::string, std::string>>&
 }
 
 constexpr int32_t kRover = 0x10000;
-constexpr int32_t kGun = 0x20000;   // versions 0 to 3 of one weapon type
+constexpr int32_t kGun = 0x20000; // versions 0 to 3 of one weapon type
 constexpr int32_t kLaser = 0x30000;
 constexpr int32_t kShells = 0x40000;
 constexpr int32_t kNoText = 0x50000; // a part without any short text

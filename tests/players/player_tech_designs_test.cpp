@@ -73,9 +73,9 @@ TEST_F(DesignTest, FlagsFollowTheChassisAndTheParts)
         int32_t chassis, part0, part1;
         uint32_t flags;
     };
-    for (const Case& c : {Case{-1, K(Gun, 0), -1, 0}, Case{K(Rover, 0), -1, -1, 0x221},
-                          Case{K(Rover, 0), K(Radar, 0), -1, 0x221}, Case{K(Rover, 0), K(Radar, 0), K(Gun, 0), 0x211},
-                          Case{K(Hover, 0), -1, -1, 0x222}}) {
+    for (const Case& c :
+         {Case{-1, K(Gun, 0), -1, 0}, Case{K(Rover, 0), -1, -1, 0x221}, Case{K(Rover, 0), K(Radar, 0), -1, 0x221},
+          Case{K(Rover, 0), K(Radar, 0), K(Gun, 0), 0x211}, Case{K(Hover, 0), -1, -1, 0x222}}) {
         const CUnitDesign d = Design(c.chassis, c.part0, c.part1);
         EXPECT_EQ(d.ComputeFlags(), c.flags) << std::hex << c.chassis << " " << c.part0 << " " << c.part1;
     }

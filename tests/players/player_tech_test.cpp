@@ -14,9 +14,9 @@ std::vector<int32_t> Keys(const CSortedIntList& list) { return {list.begin(), li
 std::vector<std::vector<int32_t>> State(const CPlayerTech& t)
 {
     std::vector<std::vector<int32_t>> s;
-    for (const CSortedIntList* list : {&t.completedResearch, &t.availableResearch, &t.suppressedResearch,
-                                       &t.disabledResearch, &t.buildingTypes, &t.chassisTypes, &t.weaponTypes,
-                                       &t.equipmentTypes, &t.ammunitionTypes, &t.shieldTypes})
+    for (const CSortedIntList* list :
+         {&t.completedResearch, &t.availableResearch, &t.suppressedResearch, &t.disabledResearch, &t.buildingTypes,
+          &t.chassisTypes, &t.weaponTypes, &t.equipmentTypes, &t.ammunitionTypes, &t.shieldTypes})
         s.push_back(Keys(*list));
     for (int slot = 0; slot < CPlayerTech::kWorldSlots; ++slot)
         for (const CSortedIntList* lists : {t.worldBuildings, t.worldSuppressedBuildings, t.worldDisabledBuildings})

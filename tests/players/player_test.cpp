@@ -122,9 +122,8 @@ TEST_F(PlayersTest, TheTickRunsItsStepsInOrderAfterTheWorldPlayers)
     EXPECT_EQ(player.Tick(5), 1);
 
     EXPECT_EQ(player.firstTick, 0);
-    EXPECT_EQ(player.steps, (std::vector<std::string>{"building orders", "pay orders", "research", "income",
-                                                      "spying", "delayed actions", "world transporter",
-                                                      "design chooser 5"}));
+    EXPECT_EQ(player.steps, (std::vector<std::string>{"building orders", "pay orders", "research", "income", "spying",
+                                                      "delayed actions", "world transporter", "design chooser 5"}));
     // World players ticked first, each with its world current, which is not restored.
     EXPECT_EQ(player.GetWorldPlayer(0)->buildingsTransportDir, 2 * 32); // the command is shared
     EXPECT_EQ(player.GetWorldPlayer(1)->buildingsTransportDir, 2 * 32);
@@ -207,8 +206,8 @@ void FillProductionLists(CPlayer& player)
     player.currentResearch = 0;
     player.researchInstalment = 30;
     player.researchPayCountdown = 7;
-    for (CDynArray<int32_t>* table : {&player.unitsFactoryMax, &player.unitsReadyMax, &player.unitsFactoryBusy,
-                                       &player.unitsReadyCount})
+    for (CDynArray<int32_t>* table :
+         {&player.unitsFactoryMax, &player.unitsReadyMax, &player.unitsFactoryBusy, &player.unitsReadyCount})
         for (int32_t value : {1, 2, 1})
             table->Add(value);
     player.queueSerial = 9;

@@ -96,10 +96,7 @@ protected:
         m_objects.push_back(object);
         return object;
     }
-    static CCommand* MakeCommand(uint16_t number)
-    {
-        return new CCommand(number);
-    }
+    static CCommand* MakeCommand(uint16_t number) { return new CCommand(number); }
 
     objtest::FakeServices services;
 

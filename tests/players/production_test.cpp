@@ -174,8 +174,7 @@ TEST_F(ProductionTest, OrdersArePaidInInstalmentsOnTheirTimeline)
         int32_t shortAfter;
     };
     const std::vector<SCase> cases = {
-        {"time 100, cost 1000", 1000, 100, 100000, 120,
-         {{2, 201}, {23, 201}, {44, 201}, {65, 201}, {86, 196}}, 86, 0},
+        {"time 100, cost 1000", 1000, 100, 100000, 120, {{2, 201}, {23, 201}, {44, 201}, {65, 201}, {86, 196}}, 86, 0},
         {"time 40, cost 100", 100, 40, 100000, 60, {{2, 51}, {23, 49}}, 23, 0},
         {"time 20: all at once", 700, 20, 100000, 30, {{2, 700}}, 2, 0},
         {"no money", 1000, 100, 0, 50, {}, 0, 1},

@@ -151,8 +151,8 @@ TEST_F(RelationsTest, DeclarationsAnswerAnAllyInKindAndWithdrawProposals)
     CPlayer& b = *players[1];
     struct Case {
         const char* what;
-        bool neutral;    // SetNeutral instead of SetEnemy
-        bool bWasAlly;   // B an ally of A before, and A of B
+        bool neutral;      // SetNeutral instead of SetEnemy
+        bool bWasAlly;     // B an ally of A before, and A of B
         uint16_t bViewOfA; // 0 ally, 1 neutral, 2 enemy afterwards
         int code;
     } cases[] = {{"enemy of an ally", false, true, 2, 2},

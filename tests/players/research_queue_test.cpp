@@ -149,8 +149,8 @@ TEST_F(ResearchQueueTest, ResearchIsPaidInInstalmentsOnItsTimeline)
         int32_t money;
         int ticks;
         std::vector<std::pair<int, int32_t>> firstPayments; // up to three
-        int completedAt;                                  // 0: not completed
-        int32_t ticksLeft;                                // when not completed
+        int completedAt;                                    // 0: not completed
+        int32_t ticksLeft;                                  // when not completed
         int32_t shortAfter;
     };
     const std::vector<SCase> cases = {

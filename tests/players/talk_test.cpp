@@ -97,7 +97,7 @@ protected:
         player.numbers.clear();
         for (int i = 0; i < CTalkDescriptionPack::kTalks; ++i)
             player.numbers[3 * i + 1] = 2, player.numbers[3 * i + 2] = 3;
-        player.numbers[3 * 0] = 10; // talk 0 pauses 10 s
+        player.numbers[3 * 0] = 10;     // talk 0 pauses 10 s
         player.numbers[3 * 1 + 1] = -1; // talk 1 has no sign
         services.AddSoundSet(kTalkSounds);
         SetTalkSounds(&sounds);
@@ -180,7 +180,7 @@ TEST_F(TalkTest, UnitTalksOfBuildingsUseTheBuildingRowsAndSoundsScaleTheirDurati
     EXPECT_EQ(duration, 40); // 2 s
     EXPECT_EQ(pack.GetUnitTalkSound(building, 4, &sound, &duration), 1);
     EXPECT_EQ(sound, 9);
-    EXPECT_EQ(duration, 0); // 0 stays as stored
+    EXPECT_EQ(duration, 0);                                // 0 stays as stored
     EXPECT_EQ(pack.GetTalkSound(1, &sound, &duration), 0); // no sound
     EXPECT_EQ(pack.GetTalkSound(99, &sound, &duration), 0);
 

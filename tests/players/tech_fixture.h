@@ -42,8 +42,19 @@ inline SParameterRecord Chassis(const char* name, int32_t price, std::vector<con
                                 uint32_t classId = kChassisClass, int32_t movement = 0x08)
 {
     return Rec(name, classId,
-               {{6, price}, {7, price / 10}, {16, 500}, {18, 20}, {21, 2}, {27, K(Shields, 0)}, {28, 1},
-                {29, 0x3}, {30, 0x5}, {31, 0}, {32, 0}, {43, movement}, {59, 7}},
+               {{6, price},
+                {7, price / 10},
+                {16, 500},
+                {18, 20},
+                {21, 2},
+                {27, K(Shields, 0)},
+                {28, 1},
+                {29, 0x3},
+                {30, 0x5},
+                {31, 0},
+                {32, 0},
+                {43, movement},
+                {59, 7}},
                links);
 }
 
@@ -66,24 +77,27 @@ inline SParameterFile TechFile()
     entry(2, "Alien", {});
     entry(1, "Hidden", {"Optics"});
 
-    f.tables.push_back(Table(1, 1, {Chassis("Rover", 100), Chassis("RoverMk2", 150, {"Armour"}),
-                                    Chassis("RoverMk3", 200, {"Plating"})}));
+    f.tables.push_back(Table(
+        1, 1, {Chassis("Rover", 100), Chassis("RoverMk2", 150, {"Armour"}), Chassis("RoverMk3", 200, {"Plating"})}));
     f.tables.push_back(Table(1, 1, {Chassis("Hover", 300, {"Engines"}, kChassisClass, 0x10)}));
     // Weapons: mount mask 18, ammunition 28, weapon kind 29, target bits 30, range bonus 31.
-    f.tables.push_back(Table(1, 2, {Rec("Gun", kWeaponClass, {{6, 20}, {7, 2}, {18, 0x3}, {28, K(Shell, 0)},
-                                                              {29, 1}, {30, 1}, {31, 2}, {39, 4}}),
-                                    Rec("GunMk2", kWeaponClass, {{6, 30}, {7, 3}, {18, 0x3}, {28, K(Shell, 0)},
-                                                                 {29, 1}, {30, 3}, {31, 2}, {39, 4}},
-                                        {"Optics"})}));
+    f.tables.push_back(Table(
+        1, 2,
+        {Rec("Gun", kWeaponClass, {{6, 20}, {7, 2}, {18, 0x3}, {28, K(Shell, 0)}, {29, 1}, {30, 1}, {31, 2}, {39, 4}}),
+         Rec("GunMk2", kWeaponClass,
+             {{6, 30}, {7, 3}, {18, 0x3}, {28, K(Shell, 0)}, {29, 1}, {30, 3}, {31, 2}, {39, 4}}, {"Optics"})}));
     f.tables.push_back(Table(1, 6, {Rec("Radar", kEquipmentClass, {{6, 5}, {7, 1}, {18, 0x5}})}));
     // Ammunition: interval 30, range 31, HP damage 35, EL damage 36.
-    f.tables.push_back(Table(0, 3, {Rec("Shell", 0x10401, {{30, 10}, {31, 8}, {35, 40}, {36, 5}}),
-                                    Rec("ShellMk2", 0x10401, {{30, 10}, {31, 9}, {35, 60}, {36, 5}}, {"Optics"})}));
+    f.tables.push_back(Table(0, 3,
+                             {Rec("Shell", 0x10401, {{30, 10}, {31, 8}, {35, 40}, {36, 5}}),
+                              Rec("ShellMk2", 0x10401, {{30, 10}, {31, 9}, {35, 60}, {36, 5}}, {"Optics"})}));
     // Shield generators: price first.
-    f.tables.push_back(Table(0, 7, {partest::Record("Shield0", {50, 100, 10, 0, 0}),
-                                    partest::Record("Shield1", {80, 200, 10, 0, 0}, {"Armour"}),
-                                    partest::Record("Shield2", {120, 300, 10, 0, 0}, {"Plating"})}));
-    f.tables.push_back(Table(1, 4, {Rec("Depot", 0x10101, {{6, 900}}), Rec("DepotMk2", 0x10101, {{6, 950}}, {"Optics"})}));
+    f.tables.push_back(Table(0, 7,
+                             {partest::Record("Shield0", {50, 100, 10, 0, 0}),
+                              partest::Record("Shield1", {80, 200, 10, 0, 0}, {"Armour"}),
+                              partest::Record("Shield2", {120, 300, 10, 0, 0}, {"Plating"})}));
+    f.tables.push_back(
+        Table(1, 4, {Rec("Depot", 0x10101, {{6, 900}}), Rec("DepotMk2", 0x10101, {{6, 950}}, {"Optics"})}));
     f.tables.push_back(Table(0, 1, {Chassis("Neutral", 10)}));
     f.tables.push_back(Table(2, 1, {Chassis("Walker", 10)}));
     f.tables.push_back(Table(1, 4, {Rec("Lab", 0x10101, {{6, 700}}, {"Optics"})}));

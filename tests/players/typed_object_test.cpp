@@ -96,10 +96,11 @@ SParameterFile TypedObjectFile()
     auto lifter = [&](const char* name, int32_t shieldType, int32_t highest, uint32_t classId = kLifterClass) {
         return Rec(name, classId, {{27, shieldType}, {28, highest}, {57, holder}});
     };
-    f.tables.push_back(partest::Table(9, 1, {lifter("Lifter", K(Shields, 0), 2), lifter("LowLifter", K(Shields, 0), 1),
-                                             lifter("UnlimitedLifter", K(Shields, 0), -1),
-                                             lifter("BareLifter", -1, 2), lifter("AlienLifter", K(Walker, 0), 2),
-                                             lifter("Plain", K(Shields, 0), 2, kChassisClass)}));
+    f.tables.push_back(
+        partest::Table(9, 1,
+                       {lifter("Lifter", K(Shields, 0), 2), lifter("LowLifter", K(Shields, 0), 1),
+                        lifter("UnlimitedLifter", K(Shields, 0), -1), lifter("BareLifter", -1, 2),
+                        lifter("AlienLifter", K(Walker, 0), 2), lifter("Plain", K(Shields, 0), 2, kChassisClass)}));
     f.tables.push_back(partest::Table(9, 6, {Rec("Holder", kHolderClass, {})}));
     return f;
 }
@@ -142,7 +143,7 @@ TEST_F(TypedObjectTest, TheShieldLevelIsTheOfferedVersionUpToTheTemplatesHighest
         int shield;
     };
     const Case cases[] = {
-        {ShieldedLifter, -1, 0},  {ShieldedLifter, Armour, 1}, {LowLifter, Plating, 1},
+        {ShieldedLifter, -1, 0},      {ShieldedLifter, Armour, 1},   {LowLifter, Plating, 1},
         {ShieldedLifter, Plating, 2}, {UnlimitedLifter, Plating, 2}, // a negative highest level is no limit
         {BareLifter, Plating, -1},    {AlienShieldLifter, -1, -1},   // a type the player is not offered
     };

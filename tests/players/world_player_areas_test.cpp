@@ -60,8 +60,9 @@ protected:
     HitRecorder* At(CWorldPlayer* owner, int x, int y, int layer = 0)
     {
         HitRecorder* object = MakeObject<HitRecorder>(owner);
-        object->SetPosition(SMapPosition{uint16_t(x << 8 | 0x80), uint16_t(y << 8 | 0x80), uint16_t(layer << kLayerShift)},
-                            SDirection{}, 0);
+        object->SetPosition(
+            SMapPosition{uint16_t(x << 8 | 0x80), uint16_t(y << 8 | 0x80), uint16_t(layer << kLayerShift)},
+            SDirection{}, 0);
         CWorld::AddToCell(object, x >> 2, y >> 2);
         Planes().playerMask[CellIndex(x >> 2, y >> 2)] |= owner->GetOwner()->playerBit;
         return object;
@@ -77,12 +78,9 @@ TEST_F(WorldPlayerAreasTest, KillAndDamageTakeThePlacedObjectsOfTheMaskedPlayers
 {
     const uint16_t enemyBit = enemy->GetOwner()->playerBit;
     std::map<std::string, HitRecorder*> objects = {
-        {"centre", At(enemy, 20, 20)},
-        {"eight to the east", At(enemy, 28, 20)},
-        {"nine to the east", At(enemy, 29, 20)},
-        {"six and six (distance 9)", At(enemy, 26, 26)},
-        {"tunnel level", At(enemy, 20, 20, 1)},
-        {"own", At(me, 21, 21)},
+        {"centre", At(enemy, 20, 20)},           {"eight to the east", At(enemy, 28, 20)},
+        {"nine to the east", At(enemy, 29, 20)}, {"six and six (distance 9)", At(enemy, 26, 26)},
+        {"tunnel level", At(enemy, 20, 20, 1)},  {"own", At(me, 21, 21)},
         {"not placed", At(enemy, 20, 21)},
     };
     objects["not placed"]->ClearFlagBits(ObjectFlag::Placed);
@@ -211,7 +209,11 @@ TEST_F(WorldPlayerAreasTest, TheInterfacesPlayerIsTheLocalOneAndItsUncoveredCell
     WorldServices().worldMap = &map;
     GameRecord().interface = &face;
     struct SRestore {
-        ~SRestore() { GameRecord().interface = nullptr; WorldServices().worldMap = oldMap; }
+        ~SRestore()
+        {
+            GameRecord().interface = nullptr;
+            WorldServices().worldMap = oldMap;
+        }
         IWorldMapServices* oldMap;
     } restore{oldMap};
 

@@ -101,7 +101,8 @@ TEST_F(ListsTest, TheLiveWalkDropsDeadEntriesAndKeepsTheList)
     CivilUnit* a = MakeObject<CivilUnit>(wp);
     CivilUnit* dead = MakeObject<CivilUnit>(wp);
     CivilUnit* b = MakeObject<CivilUnit>(wp);
-    for (CGameObject* unit : {static_cast<CGameObject*>(a), static_cast<CGameObject*>(dead), static_cast<CGameObject*>(b)})
+    for (CGameObject* unit :
+         {static_cast<CGameObject*>(a), static_cast<CGameObject*>(dead), static_cast<CGameObject*>(b)})
         wp->AddUnit(unit, 0, nullptr);
     dead->ClearFlagBits(ObjectFlag::Initialised);
     std::vector<CGameObject*> seen;
@@ -162,12 +163,12 @@ TEST_F(ListsTest, UnitsAreCountedByTheWayTheyComeAndGo)
 {
     struct Case {
         int way;
-        int addWord;      // statistics word raised by AddUnit, -1 none
-        bool counted;     // weights and type counts taken by AddUnit
-        int removeWord;   // raised by RemoveUnit, -1 none
-        bool released;    // weights and type counts given back by RemoveUnit
+        int addWord;    // statistics word raised by AddUnit, -1 none
+        bool counted;   // weights and type counts taken by AddUnit
+        int removeWord; // raised by RemoveUnit, -1 none
+        bool released;  // weights and type counts given back by RemoveUnit
     } cases[] = {
-        {1, 19, true, 22, true}, {2, 19, false, 23, true}, {3, 20, true, 24, true},
+        {1, 19, true, 22, true},  {2, 19, false, 23, true},  {3, 20, true, 24, true},
         {4, 21, true, -1, false}, {5, -1, false, -1, false},
     };
     for (const Case& c : cases) {
@@ -287,7 +288,8 @@ TEST_F(ListsTest, CountLimitsMatchTablesAndTheStricterRecordDecides)
     CivilUnit* heldUnit = MakeObject<CivilUnit>(wp);
     CarryingUnit* carrier = MakeObject<CarryingUnit>(wp);
     RecordingActive* hangar = MakeObject(wp);
-    for (CGameObject* unit : {static_cast<CGameObject*>(a), static_cast<CGameObject*>(b), static_cast<CGameObject*>(dead)})
+    for (CGameObject* unit :
+         {static_cast<CGameObject*>(a), static_cast<CGameObject*>(b), static_cast<CGameObject*>(dead)})
         wp->AddUnit(unit, 0, nullptr);
     dead->ClearFlagBits(ObjectFlag::Initialised);
     wp->AddCarrierUnit(carrier);
@@ -317,7 +319,10 @@ TEST_F(ListsTest, CountLimitsMatchTablesAndTheStricterRecordDecides)
     const struct {
         int32_t patternPart, designPart;
         int matches;
-    } parts[] = {{-1, -1, 1}, {-1, 0x00060003, 1}, {0x00060000, 0x00060003, 1}, {0x00060000, -1, 0},
+    } parts[] = {{-1, -1, 1},
+                 {-1, 0x00060003, 1},
+                 {0x00060000, 0x00060003, 1},
+                 {0x00060000, -1, 0},
                  {0x00060000, 0x00080001, 0}};
     for (const auto& c : parts) {
         STypeCountLimit record;
@@ -325,7 +330,8 @@ TEST_F(ListsTest, CountLimitsMatchTablesAndTheStricterRecordDecides)
         CUnitDesign design;
         design.templateRef = kUnitTemplate;
         design.parts[2][1] = c.designPart;
-        EXPECT_EQ(CPlayer::MatchesTypeCountLimit(design, record), c.matches) << std::hex << c.patternPart << " " << c.designPart;
+        EXPECT_EQ(CPlayer::MatchesTypeCountLimit(design, record), c.matches)
+            << std::hex << c.patternPart << " " << c.designPart;
     }
 }
 
@@ -410,12 +416,12 @@ TEST_F(ListsTest, TheResultsTakeTheStatisticsOnceWithTheLiveUnits)
     wp->AddUnit(onMap, 0, nullptr);
     wp->AddUnit(offMap, 0, nullptr);
     int32_t* s = wp->statistics.words;
-    s[19] = 10;  // units added
+    s[19] = 10; // units added
     s[13] = 3;
     s[25 + 1] = 2; // own buildings destroyed (this is player 1)
     s[25 + 4] = 5;
     s[41 + 6] = 4;
-    s[67] = 7;   // the kill sums, as the snapshot fills them
+    s[67] = 7; // the kill sums, as the snapshot fills them
     s[68] = 4;
     s[18] = 1;
     s[1] = 9000;

@@ -114,6 +114,7 @@ protected:
         worldPlayer.QueueOrder(command, &list);
         command->Release();
     }
+
 public:
     CCommand* Command(uint16_t number, std::vector<uint8_t> bytes = {}, int32_t parameter = 0)
     {
@@ -140,9 +141,9 @@ TEST_F(OrdersTest, AnOrderReachesTheLiveObjectsOfThePlayerOnTheNextTick)
     RecordingActive* deadWhenQueued = MakeObject(&worldPlayer);
     deadWhenQueued->ClearFlagBits(ObjectFlag::Initialised);
     CObjectRefArray selection;
-    for (CActive* object : {static_cast<CActive*>(a), static_cast<CActive*>(deadWhenQueued),
-                            static_cast<CActive*>(diesBeforeTheTick), static_cast<CActive*>(givenAway),
-                            static_cast<CActive*>(b)})
+    for (CActive* object :
+         {static_cast<CActive*>(a), static_cast<CActive*>(deadWhenQueued), static_cast<CActive*>(diesBeforeTheTick),
+          static_cast<CActive*>(givenAway), static_cast<CActive*>(b)})
         selection.Add(object);
     CObjectRefArray* list = &selection;
     CCommand* command = Command(100);
@@ -197,7 +198,7 @@ TEST_F(OrdersTest, ThePlayersOwnCommandsGoToTheirHandlersNotToTheObjects)
 
     EXPECT_TRUE(unit->received.empty());
     EXPECT_EQ(worldPlayer.log, (std::vector<std::string>{"store queue", "distribute 1", "rotate 1 1", "rotate 0 1",
-                                                          "platoon 1", "platoon 0", "talk", "computer player 0"}));
+                                                         "platoon 1", "platoon 0", "talk", "computer player 0"}));
     EXPECT_EQ(me->log, (std::vector<std::string>{"register design", "update design"}));
 }
 
@@ -232,7 +233,8 @@ TEST_F(OrdersTest, PlayerCommandsActOnlyWithValidPlayersResearchAndWorlds)
         {"answer", cmd(343, {4, 1, 0, 1}), {"answer 4 1 1"}},
         {"answer in another's name", cmd(343, {1, 4, 0, 1}), {}},
         {"building order", cmd(347, {}), {"building order 347"}},
-        {"cancel building order", [](OrdersTest& t) {
+        {"cancel building order",
+         [](OrdersTest& t) {
              CCommand* c = t.Command(348, {3});
              c->m_templateA = 0x20001;
              return c;

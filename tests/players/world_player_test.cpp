@@ -199,8 +199,7 @@ TEST_F(PlayersTest, ADamagedWorldPlayerIsRefused)
             p.disabledCommands.Add(330);
             p.disabledCommands.Add(320);
         },
-        [](CWorldPlayer& p) { p.worldIndex = 4; },
-        [](CWorldPlayer& p) { p.playerIndex = 2; }, // its bit is 1 << 3
+        [](CWorldPlayer& p) { p.worldIndex = 4; }, [](CWorldPlayer& p) { p.playerIndex = 2; }, // its bit is 1 << 3
     };
     for (size_t i = 0; i < damage.size(); ++i) {
         CWorldPlayer worldPlayer;

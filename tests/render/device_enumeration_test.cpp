@@ -75,21 +75,20 @@ TEST_F(DeviceEnumerationTest, SoftwareDevicesPrecedeHardwareDevicesOfEachAdapter
 
 TEST_F(DeviceEnumerationTest, ModesKeepTheAdaptersOrderAndDropWhatCannotBeUsed)
 {
-    UseAdapters({{"Card",
-                  {Mode(640, 400, d3d8::kFmtX8R8G8B8), Mode(640, 480, d3d8::kFmtR8G8B8),
-                   Mode(640, 480, d3d8::kFmtX8R8G8B8, 60), Mode(640, 480, d3d8::kFmtX8R8G8B8, 75),
-                   Mode(600, 800, d3d8::kFmtR5G6B5), Mode(1024, 768, d3d8::kFmtA1R5G5B5),
-                   Mode(1024, 768, d3d8::kFmtA8), Mode(800, 600, d3d8::kFmtA8R8G8B8)},
-                  true,
-                  false,
-                  0},
-                 {"Empty", {Mode(320, 200, d3d8::kFmtR5G6B5)}, true, false, 0}});
+    UseAdapters(
+        {{"Card",
+          {Mode(640, 400, d3d8::kFmtX8R8G8B8), Mode(640, 480, d3d8::kFmtR8G8B8), Mode(640, 480, d3d8::kFmtX8R8G8B8, 60),
+           Mode(640, 480, d3d8::kFmtX8R8G8B8, 75), Mode(600, 800, d3d8::kFmtR5G6B5),
+           Mode(1024, 768, d3d8::kFmtA1R5G5B5), Mode(1024, 768, d3d8::kFmtA8), Mode(800, 600, d3d8::kFmtA8R8G8B8)},
+          true,
+          false,
+          0},
+         {"Empty", {Mode(320, 200, d3d8::kFmtR5G6B5)}, true, false, 0}});
     EnumerateDirect3D();
     ASSERT_EQ(DeviceList().GetCount(), 2);
     using M = std::array<int, 4>;
-    EXPECT_THAT(Modes(DeviceList()[0]),
-                ::testing::ElementsAre(M{640, 480, 32, 60}, M{640, 480, 32, 75}, M{1024, 768, 16, 0},
-                                       M{800, 600, 32, 0}));
+    EXPECT_THAT(Modes(DeviceList()[0]), ::testing::ElementsAre(M{640, 480, 32, 60}, M{640, 480, 32, 75},
+                                                               M{1024, 768, 16, 0}, M{800, 600, 32, 0}));
     EXPECT_EQ(DeviceList()[0]->currentMode.Get(), DeviceList()[0]->firstMode.Get());
     // A device without a usable mode is listed all the same.
     EXPECT_STREQ(DeviceList()[1]->name.GetText(), "Empty");

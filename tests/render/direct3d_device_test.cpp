@@ -55,8 +55,8 @@ TEST_F(Direct3DDeviceTest, FullScreenTriesTheBackBufferAndDepthCandidatesInOrder
         {{kFmtX8R8G8B8, kFmtR5G6B5}, {kFmtD16, kFmtD24S8}, 16, kFmtR5G6B5, kFmtD16},
         {{kFmtX8R8G8B8}, {kFmtD32}, 16, kFmtX8R8G8B8, kFmtD32}, // 16 bits falls through to 32
         {{kFmtA1R5G5B5}, {kFmtD24X8}, 32, kFmtA1R5G5B5, kFmtD24X8},
-        {{}, {kFmtD16}, 32, kFmtUnknown, kFmtUnknown},          // nothing to show: no open
-        {{kFmtX8R8G8B8}, {}, 32, kFmtUnknown, kFmtUnknown},     // no depth buffer: no open
+        {{}, {kFmtD16}, 32, kFmtUnknown, kFmtUnknown},      // nothing to show: no open
+        {{kFmtX8R8G8B8}, {}, 32, kFmtUnknown, kFmtUnknown}, // no depth buffer: no open
     };
     for (const Case& c : cases) {
         SetUp();

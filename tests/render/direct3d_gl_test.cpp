@@ -83,14 +83,14 @@ TEST_F(Direct3DGLTest, DrawsAFrameThatReadsBack)
 
     std::vector<uint32_t> frame(640 * 480);
     t.ReadScreenPixels(0, 0, 639, 479, frame.data());
-    EXPECT_EQ(Pixel(frame, 5, 5), 0x800000u);       // clear colour
-    EXPECT_EQ(Pixel(frame, 100, 100), 0x0000FFu);   // red, in front of the green one
-    EXPECT_EQ(Pixel(frame, 400, 100), 0xFFFFFFu);   // fully fogged
-    EXPECT_EQ(Pixel(frame, 150, 360), 0x0000FFu);   // texture quarters
+    EXPECT_EQ(Pixel(frame, 5, 5), 0x800000u);     // clear colour
+    EXPECT_EQ(Pixel(frame, 100, 100), 0x0000FFu); // red, in front of the green one
+    EXPECT_EQ(Pixel(frame, 400, 100), 0xFFFFFFu); // fully fogged
+    EXPECT_EQ(Pixel(frame, 150, 360), 0x0000FFu); // texture quarters
     EXPECT_EQ(Pixel(frame, 250, 360), 0x00FF00u);
     EXPECT_EQ(Pixel(frame, 150, 420), 0xFF0000u);
     EXPECT_EQ(Pixel(frame, 250, 420), 0x00FFFFu);
-    EXPECT_EQ(Pixel(frame, 500, 400), 0xFF00FFu);   // written block, both corners
+    EXPECT_EQ(Pixel(frame, 500, 400), 0xFF00FFu); // written block, both corners
     EXPECT_EQ(Pixel(frame, 519, 409), 0xFF00FFu);
     EXPECT_EQ(Pixel(frame, 520, 409), 0x800000u);
     // Edges as the device rasterises them: pixel centres on whole coordinates.
@@ -98,8 +98,8 @@ TEST_F(Direct3DGLTest, DrawsAFrameThatReadsBack)
     EXPECT_EQ(Pixel(frame, 39, 40), 0x800000u);
     EXPECT_EQ(Pixel(frame, 40, 39), 0x800000u);
     EXPECT_EQ(Pixel(frame, 299, 40), 0x0000FFu);
-    EXPECT_EQ(Pixel(frame, 300, 40), 0x800000u);   // right edge left out
-    EXPECT_EQ(Pixel(frame, 100, 339), 0x800000u);  // rectangle from row 340
+    EXPECT_EQ(Pixel(frame, 300, 40), 0x800000u);  // right edge left out
+    EXPECT_EQ(Pixel(frame, 100, 339), 0x800000u); // rectangle from row 340
     EXPECT_EQ(Pixel(frame, 100, 340), 0x0000FFu);
     EXPECT_EQ(Pixel(frame, 299, 439), 0x00FFFFu);
     EXPECT_EQ(Pixel(frame, 300, 439), 0x800000u);

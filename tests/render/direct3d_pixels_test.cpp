@@ -20,9 +20,9 @@ constexpr SPixelCase kPixelCases[] = {
     {kFmtX8R8G8B8, 0xFF123456, 0xFF563412, 0x00123456},
     {kFmtR8G8B8, 0xFF123456, 0x00563412, 0x00123456},
     {kFmtR5G6B5, 0xFFFFFFFF, 0xFFFF, 0x00F8FCF8},
-    {kFmtR5G6B5, 0xFF0000FF, 0xF800, 0x000000F8},   // opaque red
-    {kFmtR5G6B5, 0x00FF0000, 0x001F, 0x00F80000},   // blue
-    {kFmtR5G6B5, 0x0000FF00, 0x07E0, 0x0000FC00},   // green
+    {kFmtR5G6B5, 0xFF0000FF, 0xF800, 0x000000F8}, // opaque red
+    {kFmtR5G6B5, 0x00FF0000, 0x001F, 0x00F80000}, // blue
+    {kFmtR5G6B5, 0x0000FF00, 0x07E0, 0x0000FC00}, // green
     {kFmtA1R5G5B5, 0x80FFFFFF, 0xFFFF, 0x00F8F8F8},
     {kFmtA1R5G5B5, 0x7F0000FF, 0x7C00, 0x000000F8}, // alpha below half: bit clear
     {kFmtX1R5G5B5, 0x0000FF00, 0x03E0, 0x0000F800},

@@ -33,18 +33,19 @@ TEST_F(Direct3DPrimitivesTest, EveryTriangleSlotWritesItsColoursAndFog)
         std::function<void()> draw;
         uint32_t diffuse, specular;
     } cases[] = {
-        {"DrawTriangle", [&] { t.DrawTriangle(&kP0, &c3, 0, 1, &kP1, &c3, 2, 3, &kP2, &c3, 4, 5); },
-         0xFFFF8001, 0xFF000000},
-        {"DrawTriangleFog", [&] { t.DrawTriangleFog(&kP0, &c3, 0, 1, 100, &kP1, &c3, 2, 3, 100, &kP2, &c3, 4, 5, 100); },
-         0xFFFF8001, 0x64000000},
+        {"DrawTriangle", [&] { t.DrawTriangle(&kP0, &c3, 0, 1, &kP1, &c3, 2, 3, &kP2, &c3, 4, 5); }, 0xFFFF8001,
+         0xFF000000},
+        {"DrawTriangleFog",
+         [&] { t.DrawTriangleFog(&kP0, &c3, 0, 1, 100, &kP1, &c3, 2, 3, 100, &kP2, &c3, 4, 5, 100); }, 0xFFFF8001,
+         0x64000000},
         {"DrawTriangleFogAlpha",
          [&] { t.DrawTriangleFogAlpha(&kP0, &c3, 0, 1, 100, &kP1, &c3, 2, 3, 100, &kP2, &c3, 4, 5, 100, 32); },
          0x20FF8001, 0x64000000},
-        {"DrawTriangleRGBA", [&] { t.DrawTriangleRGBA(&kP0, &c4, 0, 1, &kP1, &c4, 2, 3, &kP2, &c4, 4, 5); },
-         0x40FF8001, 0xFF000000},
+        {"DrawTriangleRGBA", [&] { t.DrawTriangleRGBA(&kP0, &c4, 0, 1, &kP1, &c4, 2, 3, &kP2, &c4, 4, 5); }, 0x40FF8001,
+         0xFF000000},
         {"DrawTriangleRGBAFog",
-         [&] { t.DrawTriangleRGBAFog(&kP0, &c4, 0, 1, 255, &kP1, &c4, 2, 3, 255, &kP2, &c4, 4, 5, 255); },
-         0x40FF8001, 0xFF000000},
+         [&] { t.DrawTriangleRGBAFog(&kP0, &c4, 0, 1, 255, &kP1, &c4, 2, 3, 255, &kP2, &c4, 4, 5, 255); }, 0x40FF8001,
+         0xFF000000},
         {"DrawTriangleSpecular",
          [&] {
              t.DrawTriangleSpecular(&kP0, &c4, &spec, 0, 1, 7, &kP1, &c4, &spec, 2, 3, 7, &kP2, &c4, &spec, 4, 5, 7);
@@ -79,12 +80,9 @@ TEST_F(Direct3DPrimitivesTest, TrianglesOutsideTheBoxAreDroppedWhole)
         SScreenPoint corner;
         bool drawn;
     } cases[] = {
-        {{10, 2500, 0.5f}, false},      // below 2000 even on a tall screen
-        {{840, 10, 0.5f}, true},        // x may reach the width + 200
-        {{840.5f, 10, 0.5f}, false},
-        {{-2000, -2000, 0}, true},
-        {{10, 10, 1.0001f}, false},
-        {{10, 10, -0.0001f}, false},
+        {{10, 2500, 0.5f}, false}, // below 2000 even on a tall screen
+        {{840, 10, 0.5f}, true},   // x may reach the width + 200
+        {{840.5f, 10, 0.5f}, false}, {{-2000, -2000, 0}, true}, {{10, 10, 1.0001f}, false}, {{10, 10, -0.0001f}, false},
     };
     for (const Case& k : cases) {
         const int drawn = RenderState().trianglesDrawn;
@@ -118,7 +116,7 @@ TEST_F(Direct3DPrimitivesTest, ScreenRectanglesSwapRedAndBlueAndLightTheirCorner
     EXPECT_EQ(Last()[0].diffuse, 0x80332211u);
     EXPECT_EQ(Last()[0].z, 0.001f); // no depth range
     EXPECT_EQ(Last()[0].rhw, 1.0f);
-    EXPECT_EQ(Last()[5].x, 20.0f);   // corner 3: right, bottom
+    EXPECT_EQ(Last()[5].x, 20.0f); // corner 3: right, bottom
     EXPECT_EQ(Last()[5].y, 40.0f);
     EXPECT_EQ(RenderState().trianglesDrawn, 2);
 

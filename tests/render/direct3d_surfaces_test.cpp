@@ -53,11 +53,8 @@ TEST_F(Direct3DSurfacesTest, UploadLeavesOutTheLevelsTheDetailSkips)
         int size, levels, detail;
         uint32_t wantSize, wantLevels;
     } cases[] = {
-        {256, 9, 4094, 64, 7},
-        {256, 9, 4000, 32, 6}, // stops at 32 pixels across
-        {256, 1, 4000, 256, 1},
-        {16, 5, 4090, 16, 5},
-        {64, 7, 4096, 64, 7},
+        {256, 9, 4094, 64, 7},  {256, 9, 4000, 32, 6}, // stops at 32 pixels across
+        {256, 1, 4000, 256, 1}, {16, 5, 4090, 16, 5},  {64, 7, 4096, 64, 7},
     };
     for (const Case& c : cases) {
         CTextureSurface* s = Image(c.size, c.size, c.levels);
@@ -106,7 +103,7 @@ TEST_F(Direct3DSurfacesTest, UploadHonoursThePitchAndConvertsEachLevel)
     system->set.textureFormats = {kFmtR5G6B5};
     ASSERT_NE(Open(), nullptr);
     CTextureSurface* s = Image(4, 4, 2);
-    s->Pixels()[5] = 0xFF0000FF;  // level 0, row 1, column 1: red
+    s->Pixels()[5] = 0xFF0000FF;      // level 0, row 1, column 1: red
     s->Pixels()[16 + 3] = 0xFFFFFFFF; // level 1, row 1, column 1: white
     s->requestedDetail = 4096;
     ASSERT_EQ(Direct3D().UploadSurface(s), 1);

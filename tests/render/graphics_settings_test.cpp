@@ -93,12 +93,29 @@ TEST_F(GraphConsoleTest, EntriesRegisterInOrderWithTheirBounds)
 {
     EXPECT_EQ(RegisterGraphicsVariables(console), 1);
     EXPECT_EQ(GraphicsVariablesRegistered(), 1);
-    const char* const names[] = {"Graph.Katmai",  "Graph.X1",       "Graph.X2",           "Graph.S1",
-                                 "Graph.S2",      "Graph.X1B",      "Graph.X2B",          "Graph.S1B",
-                                 "Graph.S2B",     "Graph.Lights",   "Graph.Smooth.Shades", "Graph.Smooth.Textures",
-                                 "Graph.ScreenShot", "Graph.Ambient", "Graph.Diffuse",     "Graph.Mesh.Light",
-                                 "Graph.VSync",   "Graph.SetGamma", "Graph.Avi",          "Graph.PPSpecular",
-                                 "Graph.PPDiffuse", "Graph.PPAmbient", "Graph.FPSx"};
+    const char* const names[] = {"Graph.Katmai",
+                                 "Graph.X1",
+                                 "Graph.X2",
+                                 "Graph.S1",
+                                 "Graph.S2",
+                                 "Graph.X1B",
+                                 "Graph.X2B",
+                                 "Graph.S1B",
+                                 "Graph.S2B",
+                                 "Graph.Lights",
+                                 "Graph.Smooth.Shades",
+                                 "Graph.Smooth.Textures",
+                                 "Graph.ScreenShot",
+                                 "Graph.Ambient",
+                                 "Graph.Diffuse",
+                                 "Graph.Mesh.Light",
+                                 "Graph.VSync",
+                                 "Graph.SetGamma",
+                                 "Graph.Avi",
+                                 "Graph.PPSpecular",
+                                 "Graph.PPDiffuse",
+                                 "Graph.PPAmbient",
+                                 "Graph.FPSx"};
     int previous = -1;
     for (const char* name : names) {
         const int index = console.FindEntry(name);

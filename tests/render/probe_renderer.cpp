@@ -12,36 +12,66 @@
 namespace rendertest {
 
 const SSlotFill kSlotFills[kRendererSlotCount] = {
-    {"DrawTerrainDecalPacked", 'y', 'y', 'y'}, {"DrawTerrainDecalColor", 'y', 'y', 'y'},
-    {"DrawTerrainDecal", 'y', 'y', 'y'},       {"SetCursorPosition", 'n', 'n', 'y'},
-    {"SetDepthRange", 'y', 'y', 'y'},          {"DrawScreenTriangles", 'n', 'n', 'y'},
-    {"DrawScreenRectLit", 'y', 'y', 'y'},      {"DrawTerrainBatches", 'y', 'y', 'y'},
-    {"DrawTerrain", 'y', 'y', 'y'},            {"ReservedSlot", 'n', 's', 'n'},
-    {"DrawScreenRect", 'y', 'y', 'y'},         {"HasVertexFog", 'y', 'y', 'y'},
-    {"FlushTriangleQueue", 'y', 'y', 'y'},     {"SetGamma", 'y', 'y', 'y'},
-    {"ReserveVertices", 'y', 'y', 'y'},        {"WriteScreenPixels", 's', 's', 'y'},
-    {"ReadScreenPixels", 'y', 'y', 'y'},       {"SetBlendAdditive", 'y', 'y', 'y'},
-    {"SetBlendOff", 'y', 'y', 'y'},            {"SetBlendAlpha", 'y', 'y', 'y'},
-    {"SetBlendModulate2x", 'n', 'y', 'n'},     {"SetDepthWrite", 'y', 'y', 'y'},
-    {"SetDepthTest", 'y', 'y', 'y'},           {"SetTextureWrap", 'y', 'y', 'y'},
-    {"SetFog", 'y', 'y', 'y'},                 {"BeginFrame", 'y', 'y', 'y'},
-    {"EndFrame", 'y', 'y', 'y'},               {"DrawMeshFaces", 'y', 'y', 'y'},
-    {"TransformVertexRange", 'n', 'n', 'y'},   {"ClearVertexRange", 'n', 'n', 'y'},
-    {"HitTestFaces", 'y', 'y', 'y'},           {"EnableTexturing", 'y', 'y', 'y'},
-    {"BindSurface", 'y', 'y', 'y'},            {"UploadSurface", 'y', 'y', 'y'},
-    {"FreeSurface", 'y', 'y', 'y'},            {"BindSurfaceSecondUnit", 'n', 'y', 'n'},
-    {"UploadSurfaceSecondUnit", 'n', 'y', 'n'}, {"FreeSurfaceSecondUnit", 'n', 'y', 'n'},
-    {"SetTextureFilter", 'y', 'y', 'y'},       {"SetTextureFilterModes", 'n', 'n', 'y'},
-    {"SetSpecular", 's', 's', 'y'},            {"SetDither", 'y', 'y', 'y'},
-    {"SetFogColor", 'y', 'y', 'y'},            {"DrawTriangle", 'y', 'y', 'y'},
-    {"DrawTriangleFog", 'y', 'y', 'y'},        {"DrawTriangleFogAlpha", 'y', 'y', 'y'},
-    {"DrawTriangleFogCulled", 'y', 'y', 'y'},  {"DrawTriangleRGBA", 'y', 'y', 'y'},
-    {"DrawTriangleRGBAFog", 'y', 'y', 'y'},    {"DrawTriangleRGBAFogCulled", 'y', 'y', 'y'},
-    {"DrawTriangleSpecular", 'y', 'y', 'y'},   {"TransformMesh", 'y', 'y', 'y'},
-    {"TransformSkinnedPart", 'n', 'n', 'y'},   {"TransformEffectVertices", 'y', 'y', 'y'},
-    {"TransformMeshLit", 'y', 'y', 'y'},       {"TransformMeshUnlit", 'y', 'y', 'y'},
-    {"SetPlanarTexCoords", 'y', 'y', 'y'},     {"SetDisplayActive", 'n', 'y', 'n'},
-    {"OnWindowActivate", 'n', 'y', 'n'},       {"OnWindowDeactivate", 'n', 'y', 'n'},
+    {"DrawTerrainDecalPacked", 'y', 'y', 'y'},
+    {"DrawTerrainDecalColor", 'y', 'y', 'y'},
+    {"DrawTerrainDecal", 'y', 'y', 'y'},
+    {"SetCursorPosition", 'n', 'n', 'y'},
+    {"SetDepthRange", 'y', 'y', 'y'},
+    {"DrawScreenTriangles", 'n', 'n', 'y'},
+    {"DrawScreenRectLit", 'y', 'y', 'y'},
+    {"DrawTerrainBatches", 'y', 'y', 'y'},
+    {"DrawTerrain", 'y', 'y', 'y'},
+    {"ReservedSlot", 'n', 's', 'n'},
+    {"DrawScreenRect", 'y', 'y', 'y'},
+    {"HasVertexFog", 'y', 'y', 'y'},
+    {"FlushTriangleQueue", 'y', 'y', 'y'},
+    {"SetGamma", 'y', 'y', 'y'},
+    {"ReserveVertices", 'y', 'y', 'y'},
+    {"WriteScreenPixels", 's', 's', 'y'},
+    {"ReadScreenPixels", 'y', 'y', 'y'},
+    {"SetBlendAdditive", 'y', 'y', 'y'},
+    {"SetBlendOff", 'y', 'y', 'y'},
+    {"SetBlendAlpha", 'y', 'y', 'y'},
+    {"SetBlendModulate2x", 'n', 'y', 'n'},
+    {"SetDepthWrite", 'y', 'y', 'y'},
+    {"SetDepthTest", 'y', 'y', 'y'},
+    {"SetTextureWrap", 'y', 'y', 'y'},
+    {"SetFog", 'y', 'y', 'y'},
+    {"BeginFrame", 'y', 'y', 'y'},
+    {"EndFrame", 'y', 'y', 'y'},
+    {"DrawMeshFaces", 'y', 'y', 'y'},
+    {"TransformVertexRange", 'n', 'n', 'y'},
+    {"ClearVertexRange", 'n', 'n', 'y'},
+    {"HitTestFaces", 'y', 'y', 'y'},
+    {"EnableTexturing", 'y', 'y', 'y'},
+    {"BindSurface", 'y', 'y', 'y'},
+    {"UploadSurface", 'y', 'y', 'y'},
+    {"FreeSurface", 'y', 'y', 'y'},
+    {"BindSurfaceSecondUnit", 'n', 'y', 'n'},
+    {"UploadSurfaceSecondUnit", 'n', 'y', 'n'},
+    {"FreeSurfaceSecondUnit", 'n', 'y', 'n'},
+    {"SetTextureFilter", 'y', 'y', 'y'},
+    {"SetTextureFilterModes", 'n', 'n', 'y'},
+    {"SetSpecular", 's', 's', 'y'},
+    {"SetDither", 'y', 'y', 'y'},
+    {"SetFogColor", 'y', 'y', 'y'},
+    {"DrawTriangle", 'y', 'y', 'y'},
+    {"DrawTriangleFog", 'y', 'y', 'y'},
+    {"DrawTriangleFogAlpha", 'y', 'y', 'y'},
+    {"DrawTriangleFogCulled", 'y', 'y', 'y'},
+    {"DrawTriangleRGBA", 'y', 'y', 'y'},
+    {"DrawTriangleRGBAFog", 'y', 'y', 'y'},
+    {"DrawTriangleRGBAFogCulled", 'y', 'y', 'y'},
+    {"DrawTriangleSpecular", 'y', 'y', 'y'},
+    {"TransformMesh", 'y', 'y', 'y'},
+    {"TransformSkinnedPart", 'n', 'n', 'y'},
+    {"TransformEffectVertices", 'y', 'y', 'y'},
+    {"TransformMeshLit", 'y', 'y', 'y'},
+    {"TransformMeshUnlit", 'y', 'y', 'y'},
+    {"SetPlanarTexCoords", 'y', 'y', 'y'},
+    {"SetDisplayActive", 'n', 'y', 'n'},
+    {"OnWindowActivate", 'n', 'y', 'n'},
+    {"OnWindowDeactivate", 'n', 'y', 'n'},
     {"D3DStageSetup", 'n', 'n', 'y'},
 };
 
@@ -49,10 +79,14 @@ char SlotFill(int slotIndex, ERendererType type)
 {
     const SSlotFill& fill = kSlotFills[slotIndex];
     switch (type) {
-    case ERendererType::OpenGL: return fill.openGL;
-    case ERendererType::Glide: return fill.glide;
-    case ERendererType::Direct3D: return fill.direct3D;
-    default: return 'n';
+    case ERendererType::OpenGL:
+        return fill.openGL;
+    case ERendererType::Glide:
+        return fill.glide;
+    case ERendererType::Direct3D:
+        return fill.direct3D;
+    default:
+        return 'n';
     }
 }
 
@@ -146,8 +180,8 @@ uint32_t Sample(const CTextureSurface& image, float u, float v, bool smooth, boo
 }
 
 // Pixel centres at whole coordinates; a pixel is covered when left <= x < right (top-left rule).
-void FillRect(float left, float right, float top, float bottom, float uLeft, float uRight, float vTop,
-              float vBottom, uint32_t packed)
+void FillRect(float left, float right, float top, float bottom, float uLeft, float uRight, float vTop, float vBottom,
+              uint32_t packed)
 {
     CProbeRenderer& p = *g_probe;
     const int x0 = std::max(0, int(std::ceil(left))), x1 = std::min(p.width, int(std::ceil(right)));
@@ -170,8 +204,7 @@ void DrawScreenRect(float l, float r, float t, float b, float ul, float ur, floa
     FillRect(l, r, t, b, ul, ur, vt, vb, c);
 }
 
-void DrawScreenRectLit(float l, float r, float t, float b, float ul, float ur, float vt, float vb, uint32_t c,
-                       float z)
+void DrawScreenRectLit(float l, float r, float t, float b, float ul, float ur, float vt, float vb, uint32_t c, float z)
 {
     RecordCall("DrawScreenRectLit", l, r, t, b, ul, ur, vt, vb, c, z);
     FillRect(l, r, t, b, ul, ur, vt, vb, c);
@@ -357,8 +390,8 @@ int32_t Start(SGraphicsDevice& device, IWindowSystem&)
 
     SRendererTable& table = RendererTable();
     // Every slot the type fills gets the recording slot first, then the working ones replace some.
-#define TORVANE_PROBE_FILL(number, name, signature)                                     \
-    if (SlotFill(number - 1, p.type) != 'n')                                         \
+#define TORVANE_PROBE_FILL(number, name, signature)                                                                    \
+    if (SlotFill(number - 1, p.type) != 'n')                                                                           \
         table.name = &SProbeSlot<number, SRendererTable::name##Fn>::Call;
     TORVANE_RENDERER_SLOTS(TORVANE_PROBE_FILL)
 #undef TORVANE_PROBE_FILL

@@ -42,7 +42,6 @@ public:
     bool IsSplashShown() const override { return false; }
 };
 
-
 class RenderFixture : public ::testing::Test {
 protected:
     void SetUp() override

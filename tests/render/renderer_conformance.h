@@ -25,10 +25,7 @@ struct SConformanceTarget {
 std::vector<SConformanceTarget>& ConformanceTargets();
 
 struct SConformanceRegistration {
-    explicit SConformanceRegistration(SConformanceTarget target)
-    {
-        ConformanceTargets().push_back(std::move(target));
-    }
+    explicit SConformanceRegistration(SConformanceTarget target) { ConformanceTargets().push_back(std::move(target)); }
 };
 
 // One contract of the table: the slots it covers, what it says, and its check (gtest

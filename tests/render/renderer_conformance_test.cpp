@@ -39,8 +39,7 @@ void PlainTriangle(const SScreenPoint& a, const SScreenPoint& b, const SScreenPo
 
 void CulledTriangle(const SScreenPoint& a, const SScreenPoint& b, const SScreenPoint& c)
 {
-    RendererTable().DrawTriangleFogCulled(&a, &kWhite3, 0, 0, 255, &b, &kWhite3, 1, 0, 255, &c, &kWhite3, 0, 1,
-                                          255);
+    RendererTable().DrawTriangleFogCulled(&a, &kWhite3, 0, 0, 255, &b, &kWhite3, 1, 0, 255, &c, &kWhite3, 0, 1, 255);
 }
 
 bool BeginBlackFrame()
@@ -199,8 +198,7 @@ TEST_P(RendererConformance, KeepsEverySlotContract)
     target.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, RendererConformance,
-                         ::testing::Range(0, int(ConformanceTargets().size())),
+INSTANTIATE_TEST_SUITE_P(Renderers, RendererConformance, ::testing::Range(0, int(ConformanceTargets().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return ConformanceTargets()[size_t(info.param)].name;
                          });

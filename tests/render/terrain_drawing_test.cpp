@@ -172,10 +172,9 @@ TEST_F(TerrainDrawingTest, WaterFollowsTheShoreTableWithItsAnimation)
         uint32_t orientation;
     };
     const SCase kCases[] = {
-        {1, false, 12, 1}, {2, false, 12, 2}, {3, false, 4, 0},   {4, false, 12, 0}, {5, false, 4, 3},
-        {6, false, 16, 0}, {6, true, 20, 1},  {7, false, 8, 3},   {8, false, 12, 3}, {9, false, 20, 0},
-        {9, true, 16, 1},  {10, false, 4, 1}, {11, false, 8, 0},  {12, false, 4, 2}, {13, false, 8, 2},
-        {14, false, 8, 1},
+        {1, false, 12, 1}, {2, false, 12, 2}, {3, false, 4, 0},  {4, false, 12, 0}, {5, false, 4, 3}, {6, false, 16, 0},
+        {6, true, 20, 1},  {7, false, 8, 3},  {8, false, 12, 3}, {9, false, 20, 0}, {9, true, 16, 1}, {10, false, 4, 1},
+        {11, false, 8, 0}, {12, false, 4, 2}, {13, false, 8, 2}, {14, false, 8, 1},
     };
     STerrainScene scene(40, 40, 1, 40.0f);
     scene.MakeTerrainTextures();

@@ -97,10 +97,8 @@ TEST(DayCycleFiles, FogTypeSetsAndClearsTheBlackFogFlag)
         const char* line;
         bool before, after;
     } cases[] = {
-        {"FogType black", false, true},
-        {"FogType    black   ", false, true},
-        {"FogType any", true, false},
-        {"FogType grey", true, true},
+        {"FogType black", false, true}, {"FogType    black   ", false, true},
+        {"FogType any", true, false},   {"FogType grey", true, true},
         {"FogType", true, true}, // no value: too short to be read
     };
     for (const SCase& c : cases) {
@@ -206,9 +204,9 @@ TEST(DayCycleUpdate, KeysAreInterpolatedOverTheDay)
         float fogA;
     } cases[] = {
         {0, 0, 0},
-        {1024, 32, 5},              // halfway between keys 0 and 1
-        {16384 + 1024, 32, 5},      // the next day
-        {480 * 32, 480, 35},        // key 7 mixed with key 0
+        {1024, 32, 5},         // halfway between keys 0 and 1
+        {16384 + 1024, 32, 5}, // the next day
+        {480 * 32, 480, 35},   // key 7 mixed with key 0
         {511 * 32, 511, 70 - 70.0f * 63 / 64},
     };
     for (const SCase& c : cases) {

@@ -53,8 +53,8 @@ void RecordRect(float l, float r, float t, float b, float, float, float, float, 
     g_calls.push_back(text);
 }
 void RecordDrawTerrain(int32_t, int32_t, int32_t, int32_t) { g_calls.push_back("DrawTerrain"); }
-void RecordTriangle(const SScreenPoint*, const SColor3*, float, float, float, const SScreenPoint*, const SColor3*, float,
-                    float, float, const SScreenPoint*, const SColor3*, float, float, float)
+void RecordTriangle(const SScreenPoint*, const SColor3*, float, float, float, const SScreenPoint*, const SColor3*,
+                    float, float, float, const SScreenPoint*, const SColor3*, float, float, float)
 {
     g_calls.push_back("Triangle");
 }
@@ -174,8 +174,8 @@ TEST_F(FrameViewTest, OtherViewsComeFirstTheCurrentLastWithBackgroundsAndSeals)
     EXPECT_EQ(Calls("Begin")[0], "Begin 127,63,255 1");
     // View 0 first: no background, sealed at depth 0.001 with a transparent rectangle. View 1
     // (current) last: a background in the fog colour at the far depth, no seal.
-    EXPECT_EQ(Calls("Rect"), (std::vector<std::string>{"Rect 0 320 0 480 00000000 0.001",
-                                                        "Rect 320 640 0 480 FFFF3F7F 0.999"}));
+    EXPECT_EQ(Calls("Rect"),
+              (std::vector<std::string>{"Rect 0 320 0 480 00000000 0.001", "Rect 320 640 0 480 FFFF3F7F 0.999"}));
     EXPECT_EQ(cameras.currentViewIndex, 1);
     EXPECT_EQ(Calls("DrawTerrain").size(), 2u);
     EXPECT_EQ(Calls("End"), std::vector<std::string>{"End 1"});

@@ -69,9 +69,13 @@ protected:
         Rects().clear();
         SRendererTable& t = RendererTable();
         t.DrawScreenRect = [](float l, float r, float tp, float b, float u0, float u1, float v0, float v1, uint32_t c,
-                              float) { Rects().push_back({l, r, tp, b, u0, u1, v0, v1, c, false}); };
-        t.DrawScreenRectLit = [](float l, float r, float tp, float b, float u0, float u1, float v0, float v1, uint32_t c,
-                                 float) { Rects().push_back({l, r, tp, b, u0, u1, v0, v1, c, true}); };
+                              float) {
+            Rects().push_back({l, r, tp, b, u0, u1, v0, v1, c, false});
+        };
+        t.DrawScreenRectLit = [](float l, float r, float tp, float b, float u0, float u1, float v0, float v1,
+                                 uint32_t c, float) {
+            Rects().push_back({l, r, tp, b, u0, u1, v0, v1, c, true});
+        };
         t.ReadScreenPixels = [](int32_t x1, int32_t y1, int32_t, int32_t, uint32_t*) {
             Recording().calls.push_back("read " + std::to_string(x1) + "," + std::to_string(y1));
         };
@@ -120,7 +124,8 @@ protected:
         std::vector<SQuad> quads;
         const auto& tris = Recording().triangles;
         for (size_t i = 0; i + 1 < tris.size(); i += 2)
-            quads.push_back({tris[i].p[0].x, tris[i].p[0].y, tris[i].p[2].x, tris[i].p[2].y, tris[i].u[0], tris[i].v[0]});
+            quads.push_back(
+                {tris[i].p[0].x, tris[i].p[0].y, tris[i].p[2].x, tris[i].p[2].y, tris[i].u[0], tris[i].v[0]});
         return quads;
     }
     static int ImageOf(const scenetest::SRecordedTriangle& t)
@@ -150,8 +155,8 @@ TEST(PointerAnimation, LoopsPingPongsAndOneShotsEnd)
     const SCase cases[] = {
         {0, false, {0, 1, 2, 3, 0, 1, 2, 3, 0}},
         {1, false, {0, 1, 2, 3, 2, 1, 0, 1, 2}},
-        {0, true, {0, 1, 2, 3, -1, -1}},           // gone after its fourth step
-        {5, true, {0, 1, 2, 3, 2, 1, 0, -1, -1}},  // gone after its seventh step
+        {0, true, {0, 1, 2, 3, -1, -1}},          // gone after its fourth step
+        {5, true, {0, 1, 2, 3, 2, 1, 0, -1, -1}}, // gone after its seventh step
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + (c.oneShot ? " one-shot" : ""));
@@ -321,7 +326,10 @@ TEST_F(PointerOverlays, ThePlacementTestPattern)
     struct SCase {
         float x, y, w, k, r;
     };
-    const SCase cases[] = {{0, 0, 32, 1, 1}, {100, 100, 32, 1, 1}, {200, 200, 64, 0.5f, 1}, {400, 200, 128, 0.5f, 2},
+    const SCase cases[] = {{0, 0, 32, 1, 1},
+                           {100, 100, 32, 1, 1},
+                           {200, 200, 64, 0.5f, 1},
+                           {400, 200, 128, 0.5f, 2},
                            {300, 300, 128, 0.25f, 1}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);

@@ -39,10 +39,10 @@ std::set<std::pair<int, int>> OracleAccepted(SSceneFixture& f)
                 if (water > 0)
                     corners.push_back(h.camera.ProjectNormalised(float(cx), float(cy), water / 256.0f));
             }
-        const auto [left, right] = std::minmax_element(corners.begin(), corners.end(),
-                                                       [](auto& a, auto& b) { return a.x < b.x; });
-        const auto [low, high] = std::minmax_element(corners.begin(), corners.end(),
-                                                     [](auto& a, auto& b) { return a.y < b.y; });
+        const auto [left, right] =
+            std::minmax_element(corners.begin(), corners.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        const auto [low, high] =
+            std::minmax_element(corners.begin(), corners.end(), [](auto& a, auto& b) { return a.y < b.y; });
         const bool in = right->x >= -1 && left->x <= 1 && high->y >= -v && low->y <= v;
         return in && Distance2(std::fabs(h.camera.targetX - x), std::fabs(h.camera.targetY - y)) <= dd + 3;
     };

@@ -234,7 +234,8 @@ TEST_F(WeatherParticlesTest, SnowFlakesAreLargerNearTheCamera)
         EXPECT_FLOAT_EQ(t.p[2].y - t.p[0].y, size) << scale;
     }
     // Flakes off the screen or outside the depth range are not drawn.
-    for (const SScenePoint off : {SScenePoint{-1.0f, 5.0f, 0.5f}, SScenePoint{5.0f, 5.0f, 1.0f}, SScenePoint{5.0f, 5.0f, 0.0f}}) {
+    for (const SScenePoint off :
+         {SScenePoint{-1.0f, 5.0f, 0.5f}, SScenePoint{5.0f, 5.0f, 1.0f}, SScenePoint{5.0f, 5.0f, 0.0f}}) {
         camera.project = [off](float, float, float) { return off; };
         g_triangles.clear();
         particles.DrawSnow(0, w, in, camera);

@@ -4,7 +4,9 @@
 
 TEST(ByteArray, GrowthFollowsStepRule)
 {
-    struct Case { int32_t step, first, second, capacity; };
+    struct Case {
+        int32_t step, first, second, capacity;
+    };
     const Case cases[] = {
         {0, 10, 11, 14},          // count/8 = 1, clamped up to 4
         {4096, 100, 101, 4196},   // explicit step

@@ -18,7 +18,7 @@ using namespace scripttest;
 
 struct SHostile {
     CGuestMachine* machine = nullptr;
-    uint32_t endless = 0;  // the entry the nesting built-in runs
+    uint32_t endless = 0; // the entry the nesting built-in runs
     uint32_t vars = 0;
 };
 SHostile g_hostile;

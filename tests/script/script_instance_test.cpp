@@ -183,8 +183,8 @@ TEST_F(ScriptInstances, SavedInstanceRunsInAProgramWithOtherAddresses)
         ASSERT_NE(instance, nullptr);
         module->Release();
         oldCode = module->GetCodeAddress();
-        CallScriptCommand1(instance, 2, 5);  // saved 5, unsaved 10
-        StepScriptInstance(instance);        // ticks 1, wait 3
+        CallScriptCommand1(instance, 2, 5); // saved 5, unsaved 10
+        StepScriptInstance(instance);       // ticks 1, wait 3
         EXPECT_EQ(WriteScriptInstance(stream, instance), 1);
         EXPECT_EQ(WriteScriptInstance(stream, nullptr), 1);
         DestroyScriptInstance(instance);
@@ -257,7 +257,7 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
     WriteScriptInstance(saved, instance);
     DestroyScriptInstance(instance);
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
-    const std::deque<uint32_t> good = saved.m_words.m_words;  // present, size, module id, wait, variables
+    const std::deque<uint32_t> good = saved.m_words.m_words; // present, size, module id, wait, variables
     ASSERT_GE(good.size(), 4u);
 
     struct SCase {
@@ -276,7 +276,7 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
     for (const SCase& c : cases) {
         CFakeInstanceStream stream;
         stream.m_blocks = saved.m_blocks;
-        saved.m_blocks.clear();  // handed on: freed by the stream that holds them
+        saved.m_blocks.clear(); // handed on: freed by the stream that holds them
         stream.m_words.m_words = good;
         stream.m_words.m_words[c.word] = c.value;
         stream.m_words.m_words.resize(c.keep);
@@ -409,9 +409,8 @@ TEST(ScriptObjectStream, ModulesAreHeldByTheInstancesThatTakeThem)
         EXPECT_TRUE(load(bytes, &count)) << saved;
         EXPECT_EQ(count, 2) << saved;
     }
-    testsupport::FuzzReader({seed}, 400, [&](const uint8_t* data, size_t size) {
-        load(std::vector<uint8_t>(data, data + size), nullptr);
-    });
+    testsupport::FuzzReader(
+        {seed}, 400, [&](const uint8_t* data, size_t size) { load(std::vector<uint8_t>(data, data + size), nullptr); });
 }
 
 } // namespace

@@ -40,8 +40,7 @@ inline FileKey Key(uint8_t first, uint8_t last = 0)
 // Reads a byte vector that outlives it.
 class CBytesStream : public CMemoryStream {
 public:
-    explicit CBytesStream(const Bytes& bytes)
-        : m_block(const_cast<uint8_t*>(bytes.data())), m_length(int(bytes.size()))
+    explicit CBytesStream(const Bytes& bytes) : m_block(const_cast<uint8_t*>(bytes.data())), m_length(int(bytes.size()))
     {
         Open(&m_block, &m_length, kStreamRead);
     }

@@ -23,14 +23,14 @@ TEST_F(ScriptTypeRegistry, TypesHaveTheirKindsIdsAndBases)
         int kind, id;
         EScriptType base;
     } cases[] = {
-        {Int, 1, -1, None},        {Str, 2, -1, None},        {Void, 3, -1, None},
-        {Wrap, 5, -1, Root},       {Root, 0, -1, None},       {Object, 0, -1, Root},
-        {Campaign, 0, -1, Root},   {Cmd, 0, 1, Object},       {Platoon, 0, 13, Object},
+        {Int, 1, -1, None},        {Str, 2, -1, None},         {Void, 3, -1, None},
+        {Wrap, 5, -1, Root},       {Root, 0, -1, None},        {Object, 0, -1, Root},
+        {Campaign, 0, -1, Root},   {Cmd, 0, 1, Object},        {Platoon, 0, 13, Object},
         {Global, 0, 14, Campaign}, {Mission, 0, 16, Campaign}, {Player, 0, 15, Root},
-        {Type18, 0, 18, Global},   {Unit, 0, 0, Cmd},         {UnitCmds, 0, 17, Cmd},
-        {Unarmed, 0, 9, Cmd},      {Armed, 0, 2, Cmd},        {FastUnarmed, 0, 8, Unarmed},
-        {FastArmed, 0, 7, Armed},  {Type3, 0, 3, Armed},      {Type4, 0, 4, Armed},
-        {Type5, 0, 5, Armed},      {Builder, 0, 6, Armed},    {Type10, 0, 10, Armed},
+        {Type18, 0, 18, Global},   {Unit, 0, 0, Cmd},          {UnitCmds, 0, 17, Cmd},
+        {Unarmed, 0, 9, Cmd},      {Armed, 0, 2, Cmd},         {FastUnarmed, 0, 8, Unarmed},
+        {FastArmed, 0, 7, Armed},  {Type3, 0, 3, Armed},       {Type4, 0, 4, Armed},
+        {Type5, 0, 5, Armed},      {Builder, 0, 6, Armed},     {Type10, 0, 10, Armed},
         {Linked, 0, 11, Armed},    {Type12, 0, 12, Armed},
     };
     for (const auto& c : cases) {
@@ -48,9 +48,9 @@ TEST_F(ScriptTypeRegistry, TypesHaveTheirKindsIdsAndBases)
 
 TEST_F(ScriptTypeRegistry, TypeListHoldsNineteenTypesInOrder)
 {
-    const EScriptType order[] = {Cmd,    Unit,      Platoon,     Global,   Mission, Player, Type3,
-                                 Type5,  Unarmed,   Armed,       Type4,    Builder, FastArmed,
-                                 FastUnarmed, UnitCmds, Type10, Linked,  Type12,  Type18};
+    const EScriptType order[] = {Cmd,      Unit,    Platoon, Global, Mission, Player,    Type3,
+                                 Type5,    Unarmed, Armed,   Type4,  Builder, FastArmed, FastUnarmed,
+                                 UnitCmds, Type10,  Linked,  Type12, Type18};
     ASSERT_EQ(ScriptTypeList().size(), std::size(order));
     for (size_t i = 0; i < std::size(order); ++i)
         EXPECT_EQ(ScriptTypeList()[i], GetScriptType(order[i])) << i;
@@ -90,8 +90,8 @@ TEST_F(ScriptTypeRegistry, EntryPrototypes)
     const struct {
         EScriptType type;
         size_t events, commands;
-    } counts[] = {{Root, 0, 2}, {Object, 0, 133}, {Cmd, 10, 0}, {Player, 0, 1},
-                  {Mission, 25, 8}, {Global, 20, 3}, {Unit, 0, 0}, {Campaign, 0, 0}};
+    } counts[] = {{Root, 0, 2},     {Object, 0, 133}, {Cmd, 10, 0}, {Player, 0, 1},
+                  {Mission, 25, 8}, {Global, 20, 3},  {Unit, 0, 0}, {Campaign, 0, 0}};
     for (const auto& c : counts) {
         EXPECT_EQ(GetScriptType(c.type)->lists[CScriptType::eEvents].size(), c.events);
         EXPECT_EQ(GetScriptType(c.type)->lists[CScriptType::eCommands].size(), c.commands);

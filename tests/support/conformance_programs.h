@@ -17,23 +17,24 @@ void conformance_tables(unsigned seed, unsigned* out);
 
 namespace testsupport {
 
-constexpr int kConformanceWords = 64;  // CONFORMANCE_WORDS of the programs
+constexpr int kConformanceWords = 64; // CONFORMANCE_WORDS of the programs
 
 struct SConformanceProgram {
     const char* name;
     void (*native)(unsigned seed, unsigned* out);
-    bool x87;  // floating point, on the x87 unit in the guest and natively
+    bool x87; // floating point, on the x87 unit in the guest and natively
 };
 
 inline constexpr SConformanceProgram kConformancePrograms[] = {
-    {"sort", conformance_sort, false},         {"sha256", conformance_sha256, false},
-    {"int64", conformance_int64, false},       {"float", conformance_float, true},
-    {"interp", conformance_interp, false},     {"recursion", conformance_recursion, false},
+    {"sort", conformance_sort, false},     {"sha256", conformance_sha256, false},
+    {"int64", conformance_int64, false},   {"float", conformance_float, true},
+    {"interp", conformance_interp, false}, {"recursion", conformance_recursion, false},
     {"tables", conformance_tables, false},
 };
 
 // The module file of a program, built by the module builder into the build tree.
-inline std::string ConformanceModulePath(const char* buildDir, const char* name) {
+inline std::string ConformanceModulePath(const char* buildDir, const char* name)
+{
     return std::string(buildDir) + "/tests/conformance/" + name + ".qso";
 }
 

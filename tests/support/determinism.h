@@ -103,8 +103,8 @@ inline std::pair<std::vector<uint64_t>, std::vector<uint64_t>> RunInTurns(ISimul
 
 // Runs `first` and `second` from the same seed and commands; the first tick whose hashes differ,
 // or -1 when they agree on every tick.
-inline int FindDivergence(ISimulation& first, ISimulation& second, uint32_t seed,
-                          const std::vector<SCommand>& commands, uint32_t ticks)
+inline int FindDivergence(ISimulation& first, ISimulation& second, uint32_t seed, const std::vector<SCommand>& commands,
+                          uint32_t ticks)
 {
     const std::vector<uint64_t> a = Run(first, seed, commands, ticks);
     const std::vector<uint64_t> b = Run(second, seed, commands, ticks);

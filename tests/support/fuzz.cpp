@@ -35,7 +35,8 @@ Bytes Mutate(const Bytes& in, Rng& rng)
             b.resize(rng.Below(b.size() + 1));
             break;
         case 3: { // boundary 32-bit value
-            static const uint32_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFF, 0x10000};
+            static const uint32_t values[] = {0,          1,           0x7F,        0x80,   0xFF,
+                                              0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFF, 0x10000};
             if (b.size() >= 4) {
                 size_t at = rng.Below(b.size() - 3);
                 uint32_t v = values[rng.Below(std::size(values))];

@@ -14,7 +14,6 @@ using Bytes = std::vector<uint8_t>;
 
 // Calls `reader` on every seed and on `iterations` mutations of them.
 void FuzzReader(const std::vector<Bytes>& seeds, int iterations,
-                const std::function<void(const uint8_t* data, size_t size)>& reader,
-                uint32_t randomSeed = 12345);
+                const std::function<void(const uint8_t* data, size_t size)>& reader, uint32_t randomSeed = 12345);
 
 } // namespace testsupport

@@ -14,7 +14,8 @@
 namespace testsupport {
 
 // Reads a module from exactly these bytes (a module file's body after its header).
-inline bool ReadImageBytes(const uint8_t* data, size_t size, CScriptImage& image) {
+inline bool ReadImageBytes(const uint8_t* data, size_t size, CScriptImage& image)
+{
     std::vector<uint8_t> copy(data, data + size);
     void* block = copy.data();
     int length = int(copy.size());
@@ -24,23 +25,28 @@ inline bool ReadImageBytes(const uint8_t* data, size_t size, CScriptImage& image
 
 struct SGuestModule {
     uint32_t code = 0, data = 0;
-    std::vector<uint32_t> states, events, commands;  // guest addresses; 0 = no entry
+    std::vector<uint32_t> states, events, commands; // guest addresses; 0 = no entry
 };
 
-inline SGuestModule LoadGuestModule(CGuestMachine& machine, const CScriptImage& image) {
+inline SGuestModule LoadGuestModule(CGuestMachine& machine, const CScriptImage& image)
+{
     SGuestModule m;
     const SGuestBlock code = machine.Allocate(EGuestBlockKind::eCode, uint32_t(image.m_code.m_count));
     const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, uint32_t(image.m_data.m_count));
-    if (!code || !data) return m;
-    if (image.m_code.m_count) std::memcpy(code.host, image.m_code.m_data, size_t(image.m_code.m_count));
-    if (image.m_data.m_count) std::memcpy(data.host, image.m_data.m_data, size_t(image.m_data.m_count));
+    if (!code || !data)
+        return m;
+    if (image.m_code.m_count)
+        std::memcpy(code.host, image.m_code.m_data, size_t(image.m_code.m_count));
+    if (image.m_data.m_count)
+        std::memcpy(data.host, image.m_data.m_data, size_t(image.m_data.m_count));
     auto add = [&](uint32_t site, uint32_t value) {
         uint32_t word;
         std::memcpy(&word, code.host + site, 4);
         word += value;
         std::memcpy(code.host + site, &word, 4);
     };
-    for (uint32_t site : image.m_relocations) add(site, data.address);
+    for (uint32_t site : image.m_relocations)
+        add(site, data.address);
     for (const SScriptNativeCall& call : image.m_nativeCalls) {
         const uint32_t target = machine.BuiltinAddress(call.index) - (code.address + call.site) - 4;
         std::memcpy(code.host + call.site, &target, 4);
@@ -48,9 +54,12 @@ inline SGuestModule LoadGuestModule(CGuestMachine& machine, const CScriptImage& 
     machine.Protect(code.address, eGuestRead | eGuestExecute);
     m.code = code.address;
     m.data = data.address;
-    for (uint32_t s : image.m_states) m.states.push_back(code.address + s);
-    for (uint32_t e : image.m_events) m.events.push_back(e ? code.address + e : 0);
-    for (const SScriptCommandEntry& c : image.m_commands) m.commands.push_back(c.code ? code.address + c.code : 0);
+    for (uint32_t s : image.m_states)
+        m.states.push_back(code.address + s);
+    for (uint32_t e : image.m_events)
+        m.events.push_back(e ? code.address + e : 0);
+    for (const SScriptCommandEntry& c : image.m_commands)
+        m.commands.push_back(c.code ? code.address + c.code : 0);
     return m;
 }
 

@@ -22,8 +22,9 @@ struct SFakeAptGet {
                << "n=$(cat '" << dir.File("calls") << "' 2>/dev/null || echo 0)\n"
                << "n=$((n + 1)); echo $n > '" << dir.File("calls") << "'\n"
                << "if [ $n -le " << lockedCalls << " ]; then\n"
-               << (otherError ? "  echo 'E: Unable to locate package nothing' >&2\n"
-                              : "  echo 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 7' >&2\n")
+               << (otherError
+                       ? "  echo 'E: Unable to locate package nothing' >&2\n"
+                       : "  echo 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 7' >&2\n")
                << "  exit 100\nfi\nexit 0\n";
         script.close();
         std::system(("chmod +x '" + dir.File("apt-get") + "'").c_str());
@@ -31,8 +32,9 @@ struct SFakeAptGet {
     // apt_get's exit status.
     int Run(int limitSeconds)
     {
-        const std::string command = "PATH='" + dir.Path().string() + "':$PATH APT_WAIT_STEP=0 APT_WAIT_SECONDS=" +
-                                    std::to_string(limitSeconds) + " bash -c 'source \"" TORVANE_SOURCE_DIR
+        const std::string command = "PATH='" + dir.Path().string() +
+                                    "':$PATH APT_WAIT_STEP=0 APT_WAIT_SECONDS=" + std::to_string(limitSeconds) +
+                                    " bash -c 'source \"" TORVANE_SOURCE_DIR
                                     "/tools/apt_wait.sh\" && apt_get install -y nothing' 2>/dev/null";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -154,10 +154,12 @@ TEST(Layers, UpwardIncludesAndLibrariesAndUnlistedFoldersAreFound)
         testsupport::WriteTextFile(dir.File(name), text);
     };
     write("layers.txt", "# lowest first\nlow\n\nhigh\n");
-    write("low/CMakeLists.txt", "torvane_library(low DEPENDS torvane_platform)\ntarget_link_libraries(torvane_low torvane_high)\n");
+    write("low/CMakeLists.txt",
+          "torvane_library(low DEPENDS torvane_platform)\ntarget_link_libraries(torvane_low torvane_high)\n");
     write("low/a.h", "#pragma once\n#include \"low/b.h\"\n#include <vector>\n#include \"generated.h\"\n");
     write("low/b.h", "#pragma once\n  #  include \"high/c.h\"\n");
-    write("low/deep/d.cpp", "#include \"low/a.h\"\n#include \"high/sub/e.h\"\n#include \"tests/f.h\"\n#include \"../a.h\"\n");
+    write("low/deep/d.cpp",
+          "#include \"low/a.h\"\n#include \"high/sub/e.h\"\n#include \"tests/f.h\"\n#include \"../a.h\"\n");
     write("high/CMakeLists.txt", "torvane_library(high DEPENDS torvane_low)\n");
     write("high/sub/e.h", "#include \"low/a.h\"\n#include \"high/c.h\"\n");
     write("tests/CMakeLists.txt", "torvane_test(low LIBS torvane_high)\n");

@@ -20,14 +20,17 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string kBuilder = std::string(TORVANE_BUILD_DIR) + "/tools/module_builder/module_builder";
 
-Bytes ReadAll(const fs::path& path) {
+Bytes ReadAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The module part of a file written with a plain header carrying only a key.
-bool ReadModule(const Bytes& file, CScriptImage& image) {
-    if (file.size() < 20 || file[0] != 0xFF || file[1] != 0xA1 || file[2] != 0xD0 || file[3] != 0x20) return false;
+bool ReadModule(const Bytes& file, CScriptImage& image)
+{
+    if (file.size() < 20 || file[0] != 0xFF || file[1] != 0xA1 || file[2] != 0xD0 || file[3] != 0x20)
+        return false;
     return testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image);
 }
 
@@ -41,17 +44,20 @@ struct Nested {
 };
 
 // Built-in 7: runs event 1 again one level lower, down to 0.
-uint32_t RunNested(CGuestCallFrame& frame, void* context) {
+uint32_t RunNested(CGuestCallFrame& frame, void* context)
+{
     auto& n = *static_cast<Nested*>(context);
     n.deepest = std::max(n.deepest, n.machine->Depth());
-    if (frame.Word(0) == 0) return 0;
+    if (frame.Word(0) == 0)
+        return 0;
     uint32_t result = 0;
     n.machine->Call(n.entry, std::vector<uint32_t>{n.vars, frame.Word(0) - 1}, result);
     return result;
 }
 
 struct BuiltModule : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         const Bytes file = ReadAll(fs::path(TORVANE_BUILD_DIR) / "tests/modules/guest_calls.qso");
         ASSERT_TRUE(ReadModule(file, image));
         ASSERT_EQ(ValidateScriptImage(image), EScriptImageFault::eNone);
@@ -63,33 +69,40 @@ struct BuiltModule : ::testing::Test {
         machine.SetBuiltin(3, &AddTimesTen, nullptr, 2);
         machine.SetBuiltin(7, &RunNested, &nested, 1);
     }
-    uint32_t Var(int word) {
+    uint32_t Var(int word)
+    {
         uint32_t v = 0;
         machine.ReadWord(vars.address + 4 * word, v);
         return v;
     }
 
     CScriptImage image;
-    CGuestMachine machine{SGuestMachineConfig{.workBudget = 20'000'000}};  // the endless event ends sooner
+    CGuestMachine machine{SGuestMachineConfig{.workBudget = 20'000'000}}; // the endless event ends sooner
     testsupport::SGuestModule module;
     SGuestBlock vars;
     Nested nested{};
     std::vector<SGuestError> errors;
 };
 
-TEST_F(BuiltModule, TablesFollowTheSymbolNames) {
+TEST_F(BuiltModule, TablesFollowTheSymbolNames)
+{
     EXPECT_EQ(image.m_variableSize, 20);
     EXPECT_EQ(image.m_states.size(), 2u);
     ASSERT_EQ(image.m_commands.size(), 7u);
     ASSERT_EQ(image.m_events.size(), 8u);
-    for (uint32_t e : {0u, 2u, 3u}) EXPECT_EQ(image.m_events[e], 0u) << "event " << e << " has no code";
+    for (uint32_t e : {0u, 2u, 3u})
+        EXPECT_EQ(image.m_events[e], 0u) << "event " << e << " has no code";
     EXPECT_EQ(image.m_nativeCalls.size(), 2u);
     EXPECT_FALSE(image.m_relocations.empty());
 
     // Command 2's option row: two values, the variable "level" (offset 16), display 5, flags 4;
     // its texts are data-block offsets.
     const uint8_t* row = image.m_data.m_data + image.m_commands[2].descriptor;
-    auto word = [&](int i) { uint32_t w; std::memcpy(&w, row + 4 * i, 4); return w; };
+    auto word = [&](int i) {
+        uint32_t w;
+        std::memcpy(&w, row + 4 * i, 4);
+        return w;
+    };
     EXPECT_EQ(word(0), 2u);
     EXPECT_EQ(word(1), 16u);
     EXPECT_EQ(word(2), 5u);
@@ -103,7 +116,8 @@ TEST_F(BuiltModule, TablesFollowTheSymbolNames) {
     EXPECT_EQ(empty[0] | empty[4], 0);
 }
 
-TEST_F(BuiltModule, StateCallsAHostBuiltinAndStoresTheResult) {
+TEST_F(BuiltModule, StateCallsAHostBuiltinAndStoresTheResult)
+{
     uint32_t wait = 0;
     ASSERT_TRUE(machine.Call(module.states[0], std::vector<uint32_t>{vars.address}, wait));
     EXPECT_EQ(wait, 2u);
@@ -115,7 +129,8 @@ TEST_F(BuiltModule, StateCallsAHostBuiltinAndStoresTheResult) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(BuiltModule, CommandsTakeZeroToSixArguments) {
+TEST_F(BuiltModule, CommandsTakeZeroToSixArguments)
+{
     const std::vector<uint32_t> args = {5, 1, 4, 2, 8, 7};
     for (size_t n = 0; n <= 6; ++n) {
         std::vector<uint32_t> words = {vars.address};
@@ -130,7 +145,8 @@ TEST_F(BuiltModule, CommandsTakeZeroToSixArguments) {
     }
 }
 
-TEST_F(BuiltModule, EventsNestThreeDeepThroughABuiltin) {
+TEST_F(BuiltModule, EventsNestThreeDeepThroughABuiltin)
+{
     uint32_t result = 0;
     ASSERT_TRUE(machine.Call(module.events[1], std::vector<uint32_t>{vars.address, 3}, result));
     EXPECT_EQ(result, 4u) << "each of the four levels adds one";
@@ -138,12 +154,15 @@ TEST_F(BuiltModule, EventsNestThreeDeepThroughABuiltin) {
     EXPECT_EQ(machine.Depth(), 0);
 }
 
-TEST_F(BuiltModule, FaultingEventsEndWithAReportAndTheModuleGoesOn) {
+TEST_F(BuiltModule, FaultingEventsEndWithAReportAndTheModuleGoesOn)
+{
     const struct {
         int event;
         EGuestFault fault;
-    } cases[] = {{4, EGuestFault::eReadUnmapped}, {5, EGuestFault::eInvalidInstruction},
-                 {6, EGuestFault::eFetchProtected}, {7, EGuestFault::eBudgetExceeded}};
+    } cases[] = {{4, EGuestFault::eReadUnmapped},
+                 {5, EGuestFault::eInvalidInstruction},
+                 {6, EGuestFault::eFetchProtected},
+                 {7, EGuestFault::eBudgetExceeded}};
     for (const auto& c : cases) {
         errors.clear();
         uint32_t result = 1;
@@ -156,7 +175,8 @@ TEST_F(BuiltModule, FaultingEventsEndWithAReportAndTheModuleGoesOn) {
 }
 
 // Sources the builder must refuse, each with a part of the message it gives.
-TEST(ModuleBuilder, RefusesWhatAModuleCannotHold) {
+TEST(ModuleBuilder, RefusesWhatAModuleCannotHold)
+{
     const fs::path dir = fs::path(TORVANE_BUILD_DIR) / "tests/module_builder_refusals";
     fs::create_directories(dir);
     const struct {
@@ -164,34 +184,43 @@ TEST(ModuleBuilder, RefusesWhatAModuleCannotHold) {
         const char* source;
         const char* message;
     } cases[] = {
-        {"function_address", "#include \"script_module.h\"\nint f(void){return 1;}\n"
-                             "SCRIPT_ENTRY int state_0(int* v){ *(int(**)(void))v = f; return 0; }\n",
+        {"function_address",
+         "#include \"script_module.h\"\nint f(void){return 1;}\n"
+         "SCRIPT_ENTRY int state_0(int* v){ *(int(**)(void))v = f; return 0; }\n",
          "function addresses"},
-        {"library_call", "#include \"script_module.h\"\nint puts(const char*);\n"
-                         "SCRIPT_ENTRY int state_0(int* v){ return puts(\"x\") + *v; }\n",
+        {"library_call",
+         "#include \"script_module.h\"\nint puts(const char*);\n"
+         "SCRIPT_ENTRY int state_0(int* v){ return puts(\"x\") + *v; }\n",
          "only built-ins"},
-        {"pointer_in_data", "#include \"script_module.h\"\nconst char* names[] = {\"a\", \"b\"};\n"
-                            "SCRIPT_ENTRY int state_0(int* v){ return names[*v][0]; }\n",
+        {"pointer_in_data",
+         "#include \"script_module.h\"\nconst char* names[] = {\"a\", \"b\"};\n"
+         "SCRIPT_ENTRY int state_0(int* v){ return names[*v][0]; }\n",
          "only option rows"},
         {"missing_state", "#include \"script_module.h\"\nSCRIPT_ENTRY int state_1(int* v){ return *v; }\n",
          "state_0 is missing"},
-        {"small_variables", "#include \"script_module.h\"\nSCRIPT_VARIABLES(int);\n"
-                            "SCRIPT_ENTRY int state_0(int* v){ return *v; }\n",
+        {"small_variables",
+         "#include \"script_module.h\"\nSCRIPT_VARIABLES(int);\n"
+         "SCRIPT_ENTRY int state_0(int* v){ return *v; }\n",
          "8 bytes"},
         {"compile_error", "this is not C\n", "compiling"},
-        {"static_function_address", "#include \"script_module.h\"\nstatic int f(void){return 1;}\n"
-                                    "SCRIPT_ENTRY int state_0(int* v){ *(int(**)(void))v = f; return 0; }\n",
+        {"static_function_address",
+         "#include \"script_module.h\"\nstatic int f(void){return 1;}\n"
+         "SCRIPT_ENTRY int state_0(int* v){ *(int(**)(void))v = f; return 0; }\n",
          "the address of f is taken"},
-        {"long_division", "#include \"script_module.h\"\n"
-                          "SCRIPT_ENTRY int state_0(unsigned long long* v){ return (int)(v[0] / v[1]); }\n",
+        {"long_division",
+         "#include \"script_module.h\"\n"
+         "SCRIPT_ENTRY int state_0(unsigned long long* v){ return (int)(v[0] / v[1]); }\n",
          "__udivdi3, the compiler's helper for 64-bit unsigned division: a script has no C library; include "
          "\"script_helpers.h\""},
-        {"builtin_past_the_table", "#include \"script_module.h\"\nSCRIPT_BUILTIN(2515, int, Past, (int a));\n"
-                                   "SCRIPT_ENTRY int state_0(int* v){ return Past(*v); }\n",
+        {"builtin_past_the_table",
+         "#include \"script_module.h\"\nSCRIPT_BUILTIN(2515, int, Past, (int a));\n"
+         "SCRIPT_ENTRY int state_0(int* v){ return Past(*v); }\n",
          "index 2515 is outside the built-in table (0 to 2514)"},
-        {"builtin_word_count", "#include \"script_module.h\"\nSCRIPT_BUILTIN(5, int, ScriptRandom, (int a, int b));\n"
-                               "SCRIPT_ENTRY int state_0(int* v){ return ScriptRandom(*v, 2); }\n",
-         "built-in 5 (ScriptRandom) is declared with 2 parameter words (int a, int b), but the built-in table gives it 1"},
+        {"builtin_word_count",
+         "#include \"script_module.h\"\nSCRIPT_BUILTIN(5, int, ScriptRandom, (int a, int b));\n"
+         "SCRIPT_ENTRY int state_0(int* v){ return ScriptRandom(*v, 2); }\n",
+         "built-in 5 (ScriptRandom) is declared with 2 parameter words (int a, int b), but the built-in table gives it "
+         "1"},
     };
     for (const auto& c : cases) {
         const fs::path source = dir / (std::string(c.name) + ".c");
@@ -199,8 +228,8 @@ TEST(ModuleBuilder, RefusesWhatAModuleCannotHold) {
         const fs::path log = dir / (std::string(c.name) + ".log");
         std::ofstream(source) << c.source;
         fs::remove(output);
-        const std::string command = kBuilder + " " + source.string() + " -o " + output.string() + " >" +
-                                    log.string() + " 2>&1";
+        const std::string command =
+            kBuilder + " " + source.string() + " -o " + output.string() + " >" + log.string() + " 2>&1";
         EXPECT_NE(std::system(command.c_str()), 0) << c.name;
         EXPECT_FALSE(fs::exists(output)) << c.name;
         const Bytes text = ReadAll(log);
@@ -209,17 +238,20 @@ TEST(ModuleBuilder, RefusesWhatAModuleCannotHold) {
     }
 }
 
-TEST(ModuleBuilder, WritesTheHeaderWithKeyValueAndName) {
+TEST(ModuleBuilder, WritesTheHeaderWithKeyValueAndName)
+{
     const fs::path dir = fs::path(TORVANE_BUILD_DIR) / "tests/module_builder_header";
     fs::create_directories(dir);
     const fs::path source = dir / "tiny.c";
     std::ofstream(source) << "#include \"script_module.h\"\nSCRIPT_ENTRY int state_0(int* v){ return v[1]; }\n";
     const std::string out = (dir / "tiny.qso").string();
     ASSERT_EQ(std::system((kBuilder + " " + source.string() + " -o " + out +
-                           " --key 00112233445566778899aabbccddeeff --value 14 --name Tiny").c_str()), 0);
+                           " --key 00112233445566778899aabbccddeeff --value 14 --name Tiny")
+                              .c_str()),
+              0);
     const Bytes file = ReadAll(out);
-    const Bytes header = {0xFF, 0xA1, 0xD0, 0x38, 4, 'T', 'i', 'n', 'y', 14, 0, 0, 0,
-                          0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    const Bytes header = {0xFF, 0xA1, 0xD0, 0x38, 4,    'T',  'i',  'n',  'y',  14,   0,    0,    0,    0x00, 0x11,
+                          0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     ASSERT_GT(file.size(), header.size());
     EXPECT_EQ(Bytes(file.begin(), file.begin() + long(header.size())), header);
     CScriptImage image;

@@ -33,10 +33,7 @@ protected:
     }
 };
 
-uint32_t ClassAt(int x, int y)
-{
-    return Planes().tileWord[TileIndex(x, y)] & TileWord::kClassMask;
-}
+uint32_t ClassAt(int x, int y) { return Planes().tileWord[TileIndex(x, y)] & TileWord::kClassMask; }
 
 TEST_F(SampleLevelTest, StandInStartPlaysTheLevelWithOneLocalPlayer)
 {
@@ -89,9 +86,9 @@ TEST_F(SampleLevelTest, StartsInSlotZeroWithItsTerrain)
     int mismatches = 0;
     for (int y = 16; y < 111; ++y) {
         for (int x = 16; x < 111; ++x) {
-            const int kinds[4] = {Planes().terrainKind[TileIndex(x, y)] & 7, Planes().terrainKind[TileIndex(x + 1, y)] & 7,
-                                  Planes().terrainKind[TileIndex(x + 1, y + 1)] & 7,
-                                  Planes().terrainKind[TileIndex(x, y + 1)] & 7};
+            const int kinds[4] = {
+                Planes().terrainKind[TileIndex(x, y)] & 7, Planes().terrainKind[TileIndex(x + 1, y)] & 7,
+                Planes().terrainKind[TileIndex(x + 1, y + 1)] & 7, Planes().terrainKind[TileIndex(x, y + 1)] & 7};
             uint16_t list[kTerrainSetMaxTiles];
             const int n = GetTerrainTileCandidates(kinds, 0, list, 0);
             const uint32_t texture = Planes().textureWord[TileIndex(x, y)] & 0x1FF;

@@ -91,7 +91,8 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     ASSERT_GE(flight, 0);
     ASSERT_GE(cannon, 0);
     EXPECT_EQ(database.GetResearch()[size_t(cannon)].requiredIndices, std::vector<int32_t>{flight});
-    const auto* heavy = static_cast<const SParameterRecord*>(database.GetRecord(database.FindRecordByName("HeavyCannon")));
+    const auto* heavy =
+        static_cast<const SParameterRecord*>(database.GetRecord(database.FindRecordByName("HeavyCannon")));
     ASSERT_NE(heavy, nullptr);
     EXPECT_EQ(heavy->researchLinks, std::vector<int32_t>{cannon});
 

@@ -29,21 +29,21 @@ TEST_F(SampleSceneResources, EveryNamedTextureIsThereInItsLayout)
 {
     struct SCase {
         const char* name;
-        uint32_t frames;   // the selector's frame count (0: one picture)
+        uint32_t frames; // the selector's frame count (0: one picture)
         uint32_t variantsB;
         int width, height; // of the first image
     } cases[] = {
-        {"Textures\\Selection.tex", 0, 0, 64, 64},      {"Textures\\TreeShadows.tex", 4, 0, 32, 32},
-        {"Textures\\sidecolor.tex", 0, 16, 8, 8},       {"Textures\\logo1.tex", 0, 0, 192, 192},
-        {"Textures\\logo2.tex", 0, 0, 192, 192},        {"Textures\\logo3.tex", 0, 0, 192, 192},
-        {"Banners\\BannerDef.tex", 0, 0, 32, 32},       {"Banners\\BannerDefDemo.tex", 0, 0, 32, 32},
-        {"Textures\\Arrows.tex", 16, 0, 32, 32},        {"Textures\\Symbolic.tex", 8, 0, 32, 32},
-        {"Textures\\resource.tex", 0, 0, 32, 32},       {"Textures\\TunnelFloor.tex", 64, 0, 64, 64},
-        {"Textures\\TunnelWall.tex", 64, 0, 64, 64},    {"Textures\\TunnelForbidden.tex", 0, 0, 32, 32},
-        {"Textures\\TunnelAllowed.tex", 0, 0, 32, 32},  {"Terrains\\Lava.tex", 0, 0, 64, 64},
-        {"Textures\\HeadLight.tex", 0, 0, 32, 32},      {"Textures\\HeadLightAlpha.tex", 0, 0, 32, 32},
-        {"Textures\\Light.tex", 0, 0, 32, 32},          {"Textures\\Light2.tex", 0, 0, 32, 32},
-        {"Textures\\Snow.tex", 0, 0, 32, 32},           {"Interface\\CursorsMM.tex", 36, 0, 64, 64},
+        {"Textures\\Selection.tex", 0, 0, 64, 64},     {"Textures\\TreeShadows.tex", 4, 0, 32, 32},
+        {"Textures\\sidecolor.tex", 0, 16, 8, 8},      {"Textures\\logo1.tex", 0, 0, 192, 192},
+        {"Textures\\logo2.tex", 0, 0, 192, 192},       {"Textures\\logo3.tex", 0, 0, 192, 192},
+        {"Banners\\BannerDef.tex", 0, 0, 32, 32},      {"Banners\\BannerDefDemo.tex", 0, 0, 32, 32},
+        {"Textures\\Arrows.tex", 16, 0, 32, 32},       {"Textures\\Symbolic.tex", 8, 0, 32, 32},
+        {"Textures\\resource.tex", 0, 0, 32, 32},      {"Textures\\TunnelFloor.tex", 64, 0, 64, 64},
+        {"Textures\\TunnelWall.tex", 64, 0, 64, 64},   {"Textures\\TunnelForbidden.tex", 0, 0, 32, 32},
+        {"Textures\\TunnelAllowed.tex", 0, 0, 32, 32}, {"Terrains\\Lava.tex", 0, 0, 64, 64},
+        {"Textures\\HeadLight.tex", 0, 0, 32, 32},     {"Textures\\HeadLightAlpha.tex", 0, 0, 32, 32},
+        {"Textures\\Light.tex", 0, 0, 32, 32},         {"Textures\\Light2.tex", 0, 0, 32, 32},
+        {"Textures\\Snow.tex", 0, 0, 32, 32},          {"Interface\\CursorsMM.tex", 36, 0, 64, 64},
     };
     for (const SCase& c : cases) {
         CTexture* texture = GetTexture(c.name, false);

@@ -180,7 +180,8 @@ TEST_F(SampleUnitsTest, AGroundUnitOrderedToATileWalksThereTileByTile)
                     y <= world->rect.top + 2 || x >= world->rect.right - 2 || y >= world->rect.bottom - 2)
                     continue;
                 if (field(x, y) == TileMark::Free && unit->MayStandOn(x, y, 0) &&
-                    PathRegionAt(x, y, 0, unit->GetMovementClass() & 1) == PathRegionAt(sx, sy, 0, unit->GetMovementClass() & 1)) {
+                    PathRegionAt(x, y, 0, unit->GetMovementClass() & 1) ==
+                        PathRegionAt(sx, sy, 0, unit->GetMovementClass() & 1)) {
                     tx = x;
                     ty = y;
                 }

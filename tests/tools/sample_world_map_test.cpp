@@ -115,7 +115,8 @@ TEST_F(SampleWorldMapTest, TheMiniMapShowsTheLevelWithItsColoursAndMarks)
     picture.width = 640;
     picture.height = 480;
     for (uint32_t p : frame)
-        picture.rgba.insert(picture.rgba.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), 255}); // red in the low byte
+        picture.rgba.insert(picture.rgba.end(),
+                            {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), 255}); // red in the low byte
     std::filesystem::create_directories(std::string(TORVANE_BUILD_DIR) + "/screenshots");
     WritePngFile(std::string(TORVANE_BUILD_DIR) + "/screenshots/sample_world_map.png", picture);
 

@@ -109,18 +109,18 @@ TEST(Texbuild, RefusesDescriptionsItCannotHonour)
     png.rgba.assign(8, 255);
     ASSERT_TRUE(WritePngFile(dir.File("two.png"), png));
     const char* const descriptions[] = {
-        "frames 2\nimage 4 4 solid FFFFFF\n",              // one image short
-        "image 4 4 solid FFFFFG\n",                        // a bad colour
-        "image 0 4 solid FFFFFF\n",                        // no size
-        "image 4 4 marble 1 000000 FFFFFF\n",              // an unknown picture
-        "image 4 4 solid FFFFFF format gif\n",             // an unknown format
-        "image png missing.png\n",                         // no such file
-        "image png two.png part 1 0 2 1\n",                // a part outside the picture
-        "image png two.png part 0 0\n",                    // a part without its size
-        "frames 2\nimage 4 4 solid FFFFFF\nsame 1\n",      // sharing itself
-        "image 4 4 solid FFFFFF levels 2 format jpeg\n",   // JPEG with levels
-        "colour 4\n",                                      // an unknown statement
-        "image 4 4 solid FFFFFF extra\n",                 // extra values without a value
+        "frames 2\nimage 4 4 solid FFFFFF\n",            // one image short
+        "image 4 4 solid FFFFFG\n",                      // a bad colour
+        "image 0 4 solid FFFFFF\n",                      // no size
+        "image 4 4 marble 1 000000 FFFFFF\n",            // an unknown picture
+        "image 4 4 solid FFFFFF format gif\n",           // an unknown format
+        "image png missing.png\n",                       // no such file
+        "image png two.png part 1 0 2 1\n",              // a part outside the picture
+        "image png two.png part 0 0\n",                  // a part without its size
+        "frames 2\nimage 4 4 solid FFFFFF\nsame 1\n",    // sharing itself
+        "image 4 4 solid FFFFFF levels 2 format jpeg\n", // JPEG with levels
+        "colour 4\n",                                    // an unknown statement
+        "image 4 4 solid FFFFFF extra\n",                // extra values without a value
     };
     for (const char* description : descriptions) {
         dir.Write("bad.txt", std::string(description));
@@ -177,7 +177,8 @@ TEST(SampleTextures, EveryTextureLoadsAndTheTerrainFramesLookLikeGround)
             continue;
         int edge = 0;
         for (int y = 0; y < 64; ++y)
-            edge += std::abs(int((image.Pixels()[y * 64] >> 8) & 0xFF) - int((image.Pixels()[y * 64 + 63] >> 8) & 0xFF));
+            edge +=
+                std::abs(int((image.Pixels()[y * 64] >> 8) & 0xFF) - int((image.Pixels()[y * 64 + 63] >> 8) & 0xFF));
         EXPECT_LT(edge / 64, 16) << frame;
     }
     std::filesystem::create_directories(std::string(TORVANE_BUILD_DIR) + "/tests/pictures");

@@ -41,7 +41,8 @@ TEST(Wdpack, PacksAFolderIntoAnArchive)
         ASSERT_EQ(level.Close(), 1);
     }
     const std::string archive = dir.File("out/Test.wd");
-    ASSERT_EQ(RunTool("-c -z -n Tests -k 12345678-abcd-01ef-0102-030405060708 -t 123 " + dir.File("in") + " " + archive), 0);
+    ASSERT_EQ(
+        RunTool("-c -z -n Tests -k 12345678-abcd-01ef-0102-030405060708 -t 123 " + dir.File("in") + " " + archive), 0);
 
     CFileStreamSource source(archive);
     SFileHeader header;

@@ -49,7 +49,8 @@ TEST(GameFont, GlyphCellsCarryTheTwoColourShadow)
     std::unique_ptr<CGameFont> shadowed = MakeFont(1, 1);
     ASSERT_TRUE(shadowed) << "the DejaVu faces must be installed";
     const int32_t advance = shadowed->GetAdvance(u'W');
-    TRefPtr<CDrawPart> quad = TRefPtr<CDrawPart>::Adopt(shadowed->MakeGlyphQuad(u'W', 10, 20, {0, 0, 640, 480}, 0xFFFFFFFF, 0, 0, false, false));
+    TRefPtr<CDrawPart> quad = TRefPtr<CDrawPart>::Adopt(
+        shadowed->MakeGlyphQuad(u'W', 10, 20, {0, 0, 640, 480}, 0xFFFFFFFF, 0, 0, false, false));
     ASSERT_TRUE(quad);
     EXPECT_EQ(quad->m_rect, (SUiRect{10, 20, 10 + advance + 1, 20 + shadowed->GetLineHeight() + 1}));
     EXPECT_TRUE(shadowed->IsRasterized(u'W'));
@@ -57,11 +58,13 @@ TEST(GameFont, GlyphCellsCarryTheTwoColourShadow)
               (std::set<uint32_t>{0, kText, kShadow}));
 
     std::unique_ptr<CGameFont> flat = MakeFont(0, 0);
-    TRefPtr<CDrawPart> plain = TRefPtr<CDrawPart>::Adopt(flat->MakeGlyphQuad(u'W', 0, 0, {0, 0, 640, 480}, 0xFFFFFFFF, 0, 0, false, false));
+    TRefPtr<CDrawPart> plain =
+        TRefPtr<CDrawPart>::Adopt(flat->MakeGlyphQuad(u'W', 0, 0, {0, 0, 640, 480}, 0xFFFFFFFF, 0, 0, false, false));
     EXPECT_EQ(CellColours(*flat, u'W', flat->GetAdvance(u'W'), flat->GetLineHeight()), (std::set<uint32_t>{0, kText}));
 
     // Clipping cuts the quad and its texture coordinates alike; nothing left gives no quad.
-    TRefPtr<CDrawPart> cut = TRefPtr<CDrawPart>::Adopt(shadowed->MakeGlyphQuad(u'W', 10, 20, {12, 0, 640, 480}, 0xFFFFFFFF, 0, 0, false, false));
+    TRefPtr<CDrawPart> cut = TRefPtr<CDrawPart>::Adopt(
+        shadowed->MakeGlyphQuad(u'W', 10, 20, {12, 0, 640, 480}, 0xFFFFFFFF, 0, 0, false, false));
     EXPECT_EQ(cut->m_rect.left, 12);
     EXPECT_GT(cut->m_uv[0], quad->m_uv[0]);
     EXPECT_EQ(shadowed->MakeGlyphQuad(u'W', 10, 20, {0, 0, 5, 5}, 0xFFFFFFFF, 0, 0, false, false), nullptr);
@@ -85,7 +88,8 @@ TEST(GameFont, SpecialCodes)
     const CGameFont::SGlyph& g = font->GetGlyph(1);
     const CToolkitTexture::SImage& page = font->GetPage(g.page)->GetImage(0);
     const int32_t bottom = g.y + font->GetLineHeight() - 1;
-    EXPECT_EQ(page.pixels[static_cast<size_t>(bottom * page.width + g.x)], kText) << "the bar lies along the bottom row";
+    EXPECT_EQ(page.pixels[static_cast<size_t>(bottom * page.width + g.x)], kText)
+        << "the bar lies along the bottom row";
     EXPECT_EQ(page.pixels[static_cast<size_t>((bottom - 1) * page.width + g.x)], 0u);
 }
 

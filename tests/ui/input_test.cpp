@@ -12,8 +12,7 @@ constexpr uint8_t kScanA = 0x1E, kScanB = 0x30, kScanF = 0x21, kScanLeftAlt = 0x
 
 class InputTest : public ::testing::Test {
 protected:
-    InputTest()
-        : devices([this] { return now; }), input(devices, [this](const SInputMessage& m) { sent.push_back(m); })
+    InputTest() : devices([this] { return now; }), input(devices, [this](const SInputMessage& m) { sent.push_back(m); })
     {
         input.InitInput();
         input.SetInputActive(true);

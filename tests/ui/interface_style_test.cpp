@@ -120,9 +120,8 @@ TEST_F(StyleTest, DamagedFilesAreRefused)
     };
     const SCase cases[] = {
         {"missing texture", [](SInterfaceStyleSource& s) { s.textures.push_back("Missing"); }, false},
-        {"slide record shorter than its count", [](SInterfaceStyleSource& s) {
-             s.skins[0].parts[0].words = {-1, 0, (3 << 16) | 3, 4, 0, 100};
-         }, false},
+        {"slide record shorter than its count",
+         [](SInterfaceStyleSource& s) { s.skins[0].parts[0].words = {-1, 0, (3 << 16) | 3, 4, 0, 100}; }, false},
         {"font too tall for a glyph page", [](SInterfaceStyleSource& s) { s.fonts[0].height = 400; }, false},
         // Scales whose sizes leave the range of int (a font's height its 16 bits).
         {"huge vertical factor", [](SInterfaceStyleSource& s) { s.verticalFactor = 1.1e27f; }, false},
@@ -157,7 +156,8 @@ TEST_F(StyleTest, DamagedBytesAreRefusedOrLoadedNeverMisread)
     SInterfaceStyleSource source = SampleSource();
     source.skins[1].parts[0].words = {-1, 0, (0 << 16) | 1, int32_t(0xFFFF0000)};
     ASSERT_TRUE(files.Write("Interface\\Seed.dat", source));
-    const std::vector<uint8_t> seed = files.dir.Read(std::filesystem::relative(files.PathOf("Interface\\Seed.dat"), files.dir.Path()).string());
+    const std::vector<uint8_t> seed =
+        files.dir.Read(std::filesystem::relative(files.PathOf("Interface\\Seed.dat"), files.dir.Path()).string());
     int loaded = 0, refused = 0;
     testsupport::FuzzReader({seed}, 300, [&](const uint8_t* data, size_t size) {
         files.dir.Write("Interface/Fuzz.dat", std::vector<uint8_t>(data, data + size));

@@ -114,7 +114,8 @@ TEST(TopWindows, CoveringWindowHidesTheWindowsBelowIt)
     SToolkitFixture f;
     TRefPtr<CToolkitTexture> texture = TRefPtr<CToolkitTexture>::Adopt(new CToolkitTexture("t", 8, 8, 1));
     TRefPtr<CWindow> a = MakeWindow({0, 0, 10, 10}, texture.Get()), b = MakeWindow({10, 0, 20, 10}, texture.Get()),
-                     cover = MakeWindow({0, 0, 640, 480}, texture.Get()), top = MakeWindow({30, 0, 40, 10}, texture.Get());
+                     cover = MakeWindow({0, 0, 640, 480}, texture.Get()),
+                     top = MakeWindow({30, 0, 40, 10}, texture.Get());
     cover->covers = 1;
     top->layer = 1;
     for (CWindow* w : {top.Get(), a.Get(), b.Get(), cover.Get()})

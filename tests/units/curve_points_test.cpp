@@ -29,10 +29,9 @@ TEST(CurvePoints, FixedPointsOfTheRows)
         SPoint point;
     };
     const SCase cases[] = {
-        {0, 0, {0, -125, 125}}, {0, 23, {59, -92, 60}},  {0, 46, {126, -126, 33}},
-        {3, 0, {0, -124, 128}}, {3, 23, {36, -36, 96}},  {3, 46, {124, 0, 64}},
-        {8, 0, {0, -1, 0}},     {8, 23, {0, -51, 0}},    {8, 46, {0, -125, 0}},
-        {9, 0, {1, -1, 32}},    {9, 23, {45, -45, 32}},  {9, 46, {124, -124, 32}},
+        {0, 0, {0, -125, 125}}, {0, 23, {59, -92, 60}}, {0, 46, {126, -126, 33}}, {3, 0, {0, -124, 128}},
+        {3, 23, {36, -36, 96}}, {3, 46, {124, 0, 64}},  {8, 0, {0, -1, 0}},       {8, 23, {0, -51, 0}},
+        {8, 46, {0, -125, 0}},  {9, 0, {1, -1, 32}},    {9, 23, {45, -45, 32}},   {9, 46, {124, -124, 32}},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(CurvePoints::Get(c.row, c.index), c.point) << "row " << c.row << " point " << c.index;
@@ -92,7 +91,8 @@ TEST(CurvePoints, PathsAreSmoothAndFaceTheWayTheyGoInEveryOctant)
                 ASSERT_LE(std::abs(HeadingDifference(b.heading, a.heading)), 10);
                 if (length2 >= 4 * 4) {
                     const int move = HeadingOfMove(dx, dy);
-                    ASSERT_LE(std::abs(HeadingDifference(move, a.heading + HeadingDifference(b.heading, a.heading) / 2)), 16);
+                    ASSERT_LE(
+                        std::abs(HeadingDifference(move, a.heading + HeadingDifference(b.heading, a.heading) / 2)), 16);
                 }
             }
         }
@@ -106,8 +106,8 @@ TEST(CurvePoints, StraightRowsTurnedReachEveryBorderPoint)
     struct SCase {
         int row, octant, direction;
     };
-    const SCase cases[] = {{8, 0, 0}, {8, 1, 1}, {8, 2, 2}, {8, 3, 3}, {9, 3, 4}, {9, 0, 5}, {9, 1, 6}, {9, 2, 7},
-                           {8, 4, 0}, {9, 4, 4}, {9, 5, 5}, {9, 7, 7}, {8, 7, 3}};
+    const SCase cases[] = {{8, 0, 0}, {8, 1, 1}, {8, 2, 2}, {8, 3, 3}, {9, 3, 4}, {9, 0, 5}, {9, 1, 6},
+                           {9, 2, 7}, {8, 4, 0}, {9, 4, 4}, {9, 5, 5}, {9, 7, 7}, {8, 7, 3}};
     for (const SCase& c : cases) {
         const SPoint end = CurvePoints::Turn(CurvePoints::Get(c.row, CurvePoints::PointsPerRow - 1), c.octant);
         const STileDirection& d = TileDirection(c.direction);

@@ -14,7 +14,6 @@ enum { eMove, eWait, eStop };
 
 class CUnitSimulation : public determinism::ISimulation {
 public:
-
     void Start(uint32_t seed) override
     {
         RandomStates().state[RandomStream::Game] = seed;
@@ -75,8 +74,8 @@ class UnitDeterminism : public UnitTest {};
 TEST_F(UnitDeterminism, TwoRunsAgreeOnEveryTick)
 {
     const std::vector<determinism::SCommand> commands = {
-        {2, eMove, 0, 9, 4},  {3, eWait, 1, 5, 0}, {5, eMove, 2, 3, 3}, {6, eStop, 0, 0, 0},
-        {8, eWait, 3, 0, 0},  {9, eWait, 1, 2, 0}, {12, eMove, 1, 7, 7}, {15, eStop, 2, 0, 0},
+        {2, eMove, 0, 9, 4}, {3, eWait, 1, 5, 0}, {5, eMove, 2, 3, 3},  {6, eStop, 0, 0, 0},
+        {8, eWait, 3, 0, 0}, {9, eWait, 1, 2, 0}, {12, eMove, 1, 7, 7}, {15, eStop, 2, 0, 0},
     };
     CUnitSimulation first;
     CUnitSimulation second;

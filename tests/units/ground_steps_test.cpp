@@ -37,7 +37,7 @@ TEST_F(GroundSteps, UnitsWalkSmoothlyToTheirTargetsAndLeaveOnlyTheirOwnMark)
         int tx, ty;
         int finalHeading;
     };
-    const SCase cases[] = {{0, 40, 32, 64},  {0, 20, 25, -1}, {1, 32, 44, 128}, {1, 26, 38, 192},
+    const SCase cases[] = {{0, 40, 32, 64}, {0, 20, 25, -1}, {1, 32, 44, 128}, {1, 26, 38, 192},
                            {2, 38, 22, 0},  {2, 31, 40, 96}, {0, 45, 45, 32},  {1, 23, 23, -1}};
     int32_t ref = 0x10100;
     for (const SCase& c : cases) {
@@ -359,7 +359,9 @@ TEST_F(GroundSteps, MovingUnitsCarryTheirGroundsEffectsAndLeaveTracksOnSand)
     IMapObjectServices* saved = WorldServices().objects;
     WorldServices().objects = &recorder;
 
-    auto templateOf = [](CGameObject* effect) { return effect ? static_cast<CMapObject*>(effect)->GetTemplateRef() : -1; };
+    auto templateOf = [](CGameObject* effect) {
+        return effect ? static_cast<CMapObject*>(effect)->GetTemplateRef() : -1;
+    };
     CUnit* unit = Place(22, 20, 64, kRef);
     Target(unit, 30, 20);
     std::set<std::pair<int, int32_t>> seen; // (tile x, terrain effect) while moving
@@ -369,7 +371,8 @@ TEST_F(GroundSteps, MovingUnitsCarryTheirGroundsEffectsAndLeaveTracksOnSand)
         if (!unit->IsMoving())
             return;
         ++moving;
-        withMotion += templateOf(unit->GetMotionEffect(0)) == kMotion && templateOf(unit->GetMotionEffect(1)) == kMotion;
+        withMotion +=
+            templateOf(unit->GetMotionEffect(0)) == kMotion && templateOf(unit->GetMotionEffect(1)) == kMotion;
         const int32_t terrain = templateOf(unit->GetTerrainEffect(0));
         seen.insert({unit->GetPosition().TileX(), terrain});
         if (terrain == kShallow && sandEffect == nullptr) {

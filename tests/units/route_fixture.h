@@ -64,7 +64,10 @@ protected:
             Rebuild();
     }
     void Rebuild() { RebuildPathSectors(*m_world, {0, 0, kSize, kSize}, 0); }
-    static void SetMark(int x, int y, int value) { Tile(x, y) = TileWord::WithOccupant(Tile(x, y), 0, uint32_t(value)); }
+    static void SetMark(int x, int y, int value)
+    {
+        Tile(x, y) = TileWord::WithOccupant(Tile(x, y), 0, uint32_t(value));
+    }
 
     // A ground unit at rest on the tile's centre.
     CUnit* Place(int x, int y, int heading, int32_t templateRef = kRover)

@@ -90,8 +90,8 @@ TEST_F(RouteFollowing, MovedTargetKeepsTheRouteOnlyNearItsOldRegion)
 {
     struct SCase {
         const char* name;
-        int tx, ty;     // the first target
-        int nx, ny;     // where it moves
+        int tx, ty; // the first target
+        int nx, ny; // where it moves
         bool kept;
     };
     const SCase cases[] = {

@@ -263,10 +263,9 @@ TEST_F(UnitBuiltinsTest, HeadingsTowardsTilesAndObjects)
     } cases[] = {
         // Towards the tile's corner, half a tile up and left of its centre: straight to the left
         // is still 192, straight up slips into the sector before 0.
-        {3, 8, 0, 192}, {8, 2, 0, 224}, {14, 8, 0, 32}, {8, 14, 0, 128}, {14, 2, 0, 0}, {2, 14, 0, 160},
-        {2, 2, 0, 224}, {14, 14, 0, 96},
-        {20, 8, 0, 0},  // outside the world
-        {3, 8, 2, 0},   // no such layer
+        {3, 8, 0, 192},  {8, 2, 0, 224}, {14, 8, 0, 32},  {8, 14, 0, 128}, {14, 2, 0, 0},
+        {2, 14, 0, 160}, {2, 2, 0, 224}, {14, 14, 0, 96}, {20, 8, 0, 0}, // outside the world
+        {3, 8, 2, 0},                                                    // no such layer
     };
     for (const Case& c : cases)
         EXPECT_EQ(Call(66, unit, {I(c.x), I(c.y), I(c.layer)}), c.heading) << c.x << "," << c.y;
@@ -370,7 +369,8 @@ TEST_F(UnitBuiltinsTest, WeaponsAndAbilitiesOfTheMounts)
     EXPECT_EQ(Call(39, unit), 0u);
     m_services.records[0x50000].numbers[23] = 2;
     EXPECT_EQ(Call(35, unit), 0u) << "an aura that reaches others is not fixed";
-    for (CGameObject* object : {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(cannon), static_cast<CGameObject*>(aura)})
+    for (CGameObject* object :
+         {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(cannon), static_cast<CGameObject*>(aura)})
         object->Release();
 }
 
@@ -416,11 +416,13 @@ TEST_F(UnitBuiltinsTest, NeedsResupplyAsksTheWeaponsAndTheStoreOfStoreCarriers)
         ammoWorld.weaponShort = c.weaponShort;
         storeWorld.storeShort = c.storeShort;
         EXPECT_EQ(Call(173, plain), c.plain) << "weapon short " << c.weaponShort << ", store short " << c.storeShort;
-        EXPECT_EQ(Call(173, carrier), c.carrier) << "weapon short " << c.weaponShort << ", store short " << c.storeShort;
+        EXPECT_EQ(Call(173, carrier), c.carrier)
+            << "weapon short " << c.weaponShort << ", store short " << c.storeShort;
     }
     ActiveServices::Set(nullptr);
     UnitScriptWorld::Set(nullptr);
-    for (CGameObject* object : {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(carrierGun), static_cast<CGameObject*>(carrier)})
+    for (CGameObject* object :
+         {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(carrierGun), static_cast<CGameObject*>(carrier)})
         object->Release();
 }
 

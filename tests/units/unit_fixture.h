@@ -91,7 +91,8 @@ protected:
     {
         BuildCommandInfoTable();
         for (const char* name : {"unit_calls", "unit_calls_first", "unit_calls_other", "unit_calls_armed"}) {
-            const auto built = std::filesystem::path(TORVANE_BUILD_DIR) / "tests/modules" / (std::string(name) + ".qso");
+            const auto built =
+                std::filesystem::path(TORVANE_BUILD_DIR) / "tests/modules" / (std::string(name) + ".qso");
             std::ifstream in(built, std::ios::binary);
             m_dir.Write(std::string(name) + ".qso", std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
             FileSystem().RegisterPath(m_dir.Path().string().c_str(), (std::string(name) + ".qso").c_str());

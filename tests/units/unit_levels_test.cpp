@@ -48,7 +48,8 @@ TEST(LevelMasks, SpreadLevelsReachesWhatAFreeClimbOrDescentReaches)
         const int radius = int(random() % 3);
         // Sparse blocked masks, so that the runs of free levels vary.
         const uint16_t blocked = uint16_t(random() & random() & random() & 0x7FFF);
-        const uint16_t usable = uint16_t(1u << (random() % kFlightLevels) | (random() % 4 == 0 ? random() & 0x7FFF : 0));
+        const uint16_t usable =
+            uint16_t(1u << (random() % kFlightLevels) | (random() % 4 == 0 ? random() & 0x7FFF : 0));
         int changed = 0;
         const uint16_t result = SpreadLevels(usable, blocked, &changed, radius);
         const uint16_t expected = ReachableOracle(usable, blocked, radius);
@@ -164,8 +165,8 @@ TEST_F(UnitLevels, HoldsLevelFollowsThePlanOfAnAirUnit)
         int holds;
     };
     // Nibbles are level + 1: entry 3 / exit 5 holds levels 1 to 5, an entry alone the levels below it.
-    const SCase cases[] = {{0x53, 0, 0}, {0x53, 1, 1}, {0x53, 5, 1}, {0x53, 6, 0}, {0x35, 4, 1},
-                           {0x04, 3, 1}, {0x04, 4, 0}, {0, 0, 0}};
+    const SCase cases[] = {{0x53, 0, 0}, {0x53, 1, 1}, {0x53, 5, 1}, {0x53, 6, 0},
+                           {0x35, 4, 1}, {0x04, 3, 1}, {0x04, 4, 0}, {0, 0, 0}};
     for (const SCase& c : cases) {
         flyer->Motion().routeLevels = c.plan;
         rover->Motion().routeLevels = c.plan;

@@ -105,7 +105,8 @@ TEST_F(MakeWay, ABlockerOnItsTargetStepsAsideAndBackOrMovesItsTarget)
         CUnit* blocker = At(5, 5);
         // Placement leaves every target option set; this blocker keeps its target unless it may
         // shift it.
-        blocker->Motion().targetMode = uint16_t(mayShift ? blocker->Motion().targetMode | 8 : blocker->Motion().targetMode & ~8u);
+        blocker->Motion().targetMode =
+            uint16_t(mayShift ? blocker->Motion().targetMode | 8 : blocker->Motion().targetMode & ~8u);
         const int answer = asker->RequestMakeWay(5, 5, 0, kEast, 2, Steps({kEast, kEast}));
         ASSERT_LT(answer, -1) << "the negated time of the blocker's step";
         EXPECT_TRUE(asker->HasFlags(UnitFlag::WaitingForWay));

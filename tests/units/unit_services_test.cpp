@@ -49,7 +49,8 @@ TEST_F(UnitServicesTest, BindingServesTheOrderBuiltinsTheCountersAndTheNames)
     EXPECT_TRUE(unit->GetName().View() == u"Rover 1");
     CRefWString typeName;
     CreationServices::Get().GetTypeName(&typeName, CUnitDesign(unit));
-    EXPECT_TRUE(typeName.View() == u"translateUnit") << "a unit without a design is named after its type (keys untranslated)";
+    EXPECT_TRUE(typeName.View() == u"translateUnit")
+        << "a unit without a design is named after its type (keys untranslated)";
 
     BindUnitServices(nullptr);
     EXPECT_EQ(UnitScriptHandles(), nullptr);

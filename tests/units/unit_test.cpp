@@ -202,7 +202,8 @@ TEST(MarkLevelSpan, BandsClipToTheFifteenLevels)
         int from, to, radius;
         uint16_t band;
     };
-    const SCase cases[] = {{4, 4, 1, 0x0038}, {0, 0, 1, 0x0003}, {14, 12, 1, 0x7800}, {6, 2, 0, 0x007C}, {-3, 20, 0, 0x7FFF}};
+    const SCase cases[] = {
+        {4, 4, 1, 0x0038}, {0, 0, 1, 0x0003}, {14, 12, 1, 0x7800}, {6, 2, 0, 0x007C}, {-3, 20, 0, 0x7FFF}};
     for (const SCase& c : cases) {
         Planes().flightMask[TileIndex(1, 1)] = 0x8000;
         MarkLevelSpan(true, 1, 1, c.from, c.to, c.radius);
@@ -226,10 +227,7 @@ TEST_F(UnitOperations, CommandStatesFollowTheCommandPanelWords)
     };
     const SCase cases[] = {
         {"no panel words", {0, 0, 0, 0}, false, {}},
-        {"first word",
-         {1, 0, 0, 0},
-         false,
-         {{1, 4}, {3, 4}, {6, 4}, {55, 4}, {54, 6}, {39, 7}, {40, 7}, {47, 6}}},
+        {"first word", {1, 0, 0, 0}, false, {{1, 4}, {3, 4}, {6, 4}, {55, 4}, {54, 6}, {39, 7}, {40, 7}, {47, 6}}},
         {"second and third words", {0, 1, 1, 0}, false, {{4, 4}, {5, 4}}},
         {"first and fourth words",
          {1, 0, 0, 1},

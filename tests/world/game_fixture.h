@@ -119,7 +119,10 @@ public:
     void ReleaseCachedDrawingData() override { m_log.push_back("release meshes"); }
     void SetCameraMode(int state) override { m_log.push_back("camera mode " + std::to_string(state)); }
     void CameraForgetWorld(CWorld*) override { m_log.push_back("camera forget world"); }
-    void AddPlayerToFrameView(CPlayer* p) override { m_log.push_back("frame view add " + std::to_string(p->playerIndex)); }
+    void AddPlayerToFrameView(CPlayer* p) override
+    {
+        m_log.push_back("frame view add " + std::to_string(p->playerIndex));
+    }
     void RemovePlayerFromFrameView(CPlayer* p) override
     {
         m_log.push_back("frame view remove " + std::to_string(p->playerIndex));
@@ -296,8 +299,15 @@ protected:
     {
         WorldTest::SetUp();
         ResetGameServices();
-        GameServices() = {&pacing, &flow, &interfaceServices, &scene, &screens,
-                          GameServices().statisticsTable, &players, &objectModel, GameServices().loading,
+        GameServices() = {&pacing,
+                          &flow,
+                          &interfaceServices,
+                          &scene,
+                          &screens,
+                          GameServices().statisticsTable,
+                          &players,
+                          &objectModel,
+                          GameServices().loading,
                           GameServices().campaigns};
         WorldServices().worldMap = &map;
         WorldServices().missionScripts = &missionScripts;

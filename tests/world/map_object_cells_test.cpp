@@ -27,7 +27,11 @@ public:
 // A map object with a footprint word per heading quarter and an owner.
 class CCellObject : public CMapObject {
 public:
-    explicit CCellObject(uint32_t word = 0x8000) { SetWords(word); SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive); }
+    explicit CCellObject(uint32_t word = 0x8000)
+    {
+        SetWords(word);
+        SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+    }
     void SetWords(uint32_t word)
     {
         for (uint32_t& w : words)
@@ -308,9 +312,9 @@ TEST(FootprintNeighbourCells, MatchesTheCellsOfTheCoveredTiles)
                 const int v = ty - int(word >> 28 & 3) + r;
                 const int dx = (u >> 2) - (tx >> 2);
                 const int dy = (v >> 2) - (ty >> 2);
-                const std::map<std::pair<int, int>, uint32_t> bits = {
-                    {{1, 1}, 1}, {{0, 1}, 2}, {{-1, 1}, 4}, {{1, 0}, 8}, {{-1, 0}, 16},
-                    {{1, -1}, 32}, {{0, -1}, 64}, {{-1, -1}, 128}};
+                const std::map<std::pair<int, int>, uint32_t> bits = {{{1, 1}, 1},   {{0, 1}, 2},    {{-1, 1}, 4},
+                                                                      {{1, 0}, 8},   {{-1, 0}, 16},  {{1, -1}, 32},
+                                                                      {{0, -1}, 64}, {{-1, -1}, 128}};
                 if (auto it = bits.find({dx, dy}); it != bits.end())
                     expected |= it->second;
             }

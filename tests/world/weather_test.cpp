@@ -73,7 +73,7 @@ TEST_F(WeatherTest, AddedEffectsAreClampedIntoTheirRanges)
     struct SCase {
         int radius;
         int level;
-        int cells;     // radius in cells
+        int cells; // radius in cells
         int intensity;
     };
     const SCase cases[] = {{2, 5, 1, 127}, {200, 10, 31, 255}, {127, 0, 31, 25}, {-5, 99, 1, 255}, {40, 3, 10, 76}};
@@ -159,8 +159,8 @@ TEST_F(WeatherTest, ARainRisesHoldsFadesAndEndsClearingTheClouds)
 
 TEST_F(WeatherTest, OverlappingCloudsAreRepaintedTogetherAndOnceMoreAfterParting)
 {
-    weather->AddRain(40, 64, 20, 1, 500, 1, 10, -1);    // cell (10, 16), radius 5
-    weather->AddSnow(64, 64, 20, 1, 100, 1, 10);        // cell (16, 16), radius 5
+    weather->AddRain(40, 64, 20, 1, 500, 1, 10, -1); // cell (10, 16), radius 5
+    weather->AddSnow(64, 64, 20, 1, 100, 1, 10);     // cell (16, 16), radius 5
     EXPECT_TRUE(weather->Overlap());
     EXPECT_EQ(Effect(0).overlaps, 1);
     Run(40);

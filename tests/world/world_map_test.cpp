@@ -399,9 +399,9 @@ TEST_F(WorldMapTest, TheMissionRectangleIsOutlinedAndLimitsClicks)
     const auto [l, t] = middle(20, 22);
     const auto [r, b] = middle(39, 35);
     // Corners and edges through the middle pixels of the edge tiles; inside and outside clear.
-    for (const auto& [px, py] : {std::make_pair(l, t), std::make_pair(r, b), std::make_pair((l + r) / 2, t),
-                                 std::make_pair(l, (t + b) / 2), std::make_pair(r, (t + b) / 2),
-                                 std::make_pair((l + r) / 2, b)})
+    for (const auto& [px, py] :
+         {std::make_pair(l, t), std::make_pair(r, b), std::make_pair((l + r) / 2, t), std::make_pair(l, (t + b) / 2),
+          std::make_pair(r, (t + b) / 2), std::make_pair((l + r) / 2, b)})
         EXPECT_EQ(WorldMap().PixelAt(2, px, py), outline) << px << "," << py;
     EXPECT_EQ(WorldMap().PixelAt(2, l + 1, t + 1), 0u);
     EXPECT_EQ(WorldMap().PixelAt(2, l - 1, t), 0u);

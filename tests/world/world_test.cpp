@@ -31,17 +31,16 @@ TEST_F(WorldTest, ConstructionDefaults)
 
 TEST_F(WorldTest, NewLandBounds)
 {
-    struct Case { int width, height, left, top, result; };
+    struct Case {
+        int width, height, left, top, result;
+    };
     const Case cases[] = {
-        {16, 16, 240, 240, 1},
-        {16, 16, 248, 0, 0},   // left not on a multiple of 16
-        {24, 16, 0, 0, 0},     // width not a multiple of 16
-        {256, 256, 0, 0, 1},
-        {32, 16, 240, 0, 0},   // past the right edge
-        {16, 32, 0, 240, 0},   // past the bottom edge
-        {0, 16, 0, 0, 0},
-        {16, 0, 0, 0, 0},
-        {32, 16, -16, 0, 0},   // a negative side would write before the planes
+        {16, 16, 240, 240, 1}, {16, 16, 248, 0, 0}, // left not on a multiple of 16
+        {24, 16, 0, 0, 0},                          // width not a multiple of 16
+        {256, 256, 0, 0, 1},   {32, 16, 240, 0, 0}, // past the right edge
+        {16, 32, 0, 240, 0},                        // past the bottom edge
+        {0, 16, 0, 0, 0},      {16, 0, 0, 0, 0},
+        {32, 16, -16, 0, 0}, // a negative side would write before the planes
         {16, 32, 0, -16, 0},
     };
     for (const Case& c : cases) {
@@ -104,20 +103,19 @@ TEST_F(WorldTest, NewLandLoadsTheDefaultTerrainSetOnce)
 
 TEST_F(WorldTest, SetRectKeepsTheWorldRule)
 {
-    struct Case { STileRect rect; bool ok; };
+    struct Case {
+        STileRect rect;
+        bool ok;
+    };
     const Case cases[] = {
-        {{0, 0, 64, 80}, true},
-        {{8, 0, 72, 80}, false},
-        {{0, 0, 256, 256}, true},
-        {{-16, 0, 16, 16}, false},
-        {{0, 0, 272, 16}, false},
-        {{32, 0, 16, 16}, false},  // inverted
-        {{16, 16, 16, 32}, false}, // empty
+        {{0, 0, 64, 80}, true},    {{8, 0, 72, 80}, false},  {{0, 0, 256, 256}, true},
+        {{-16, 0, 16, 16}, false}, {{0, 0, 272, 16}, false}, {{32, 0, 16, 16}, false}, // inverted
+        {{16, 16, 16, 32}, false},                                                     // empty
     };
     for (const Case& c : cases) {
         CWorld w;
-        EXPECT_EQ(w.SetRect(c.rect), c.ok) << c.rect.left << "," << c.rect.top << ","
-                                           << c.rect.right << "," << c.rect.bottom;
+        EXPECT_EQ(w.SetRect(c.rect), c.ok)
+            << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom;
         EXPECT_EQ(w.rect == c.rect, c.ok);
     }
 }
@@ -134,9 +132,12 @@ protected:
 
 TEST_F(RebuildTest, MarginIsMarkedOnlyInTheBand)
 {
-    struct Case { int margin, x, y; uint32_t word; };
+    struct Case {
+        int margin, x, y;
+        uint32_t word;
+    };
     const Case cases[] = {
-        {16, 0, 0, 0xFF},   {16, 15, 40, 0xFF}, {16, 16, 16, 0},   {16, 47, 47, 0},
+        {16, 0, 0, 0xFF},   {16, 15, 40, 0xFF}, {16, 16, 16, 0},    {16, 47, 47, 0},
         {16, 48, 20, 0xFF}, {16, 20, 63, 0xFF}, {16, 63, 63, 0xFF}, {0, 0, 0, 0},
         {0, 63, 63, 0},     {1, 0, 30, 0xFF},   {1, 1, 1, 0},
     };
@@ -153,7 +154,12 @@ TEST_F(RebuildTest, TunnelCodesSetTheTunnelBit)
 {
     world.margin = 0;
     SWorldPlanes& p = Planes();
-    struct Case { int x; uint8_t code; uint32_t word; uint16_t top1; };
+    struct Case {
+        int x;
+        uint8_t code;
+        uint32_t word;
+        uint16_t top1;
+    };
     const Case cases[] = {{10, 63, 0x00080000, 2048}, {11, 64, 0, 2560}, {12, 0, 0x00080000, 2048}};
     for (const Case& c : cases)
         p.tunnelCode[TileIndex(c.x, 20)] = c.code;
@@ -180,7 +186,7 @@ TEST_F(RebuildTest, FullRebuildClearsDerivedPlanesAndCells)
     p.playerCounts[c][5] = 2;
     p.playerMask[c] = 0x20;
     p.weather[c] = 210;
-    p.groundHeight[i] = 999;  // land planes are not derived: kept
+    p.groundHeight[i] = 999; // land planes are not derived: kept
 
     // Quiet: the terrain change that follows would smooth the surface again.
     ASSERT_EQ(world.RebuildGrids(CWorld::kRebuildFull | CWorld::kRebuildQuiet, 0), 1);
@@ -221,7 +227,7 @@ TEST_F(RebuildTest, WorldsSideBySideKeepTheirTilesApart)
 
 TEST_F(RebuildTest, NotificationsAndSuspendBit)
 {
-    EXPECT_NE(world.flags & CWorld::kFlagSuspended, 0u);  // suspended since construction
+    EXPECT_NE(world.flags & CWorld::kFlagSuspended, 0u); // suspended since construction
 
     ASSERT_EQ(world.RebuildGrids(0, 7), 1);
     ASSERT_EQ(terrain.changes.size(), 2u);
@@ -261,7 +267,7 @@ TEST_F(RebuildTest, UninitialiseTakesTunnelsAndRegionsOut)
     ASSERT_EQ(world.RebuildGrids(CWorld::kRebuildFull, 0), 1);
     ASSERT_EQ(p.topHeight[1][TileIndex(5, 6)], 2048);
     p.regions[2][TileIndex(7, 7)] = 3;
-    p.regions[0][TileIndex(64, 7)] = 3;  // outside the world
+    p.regions[0][TileIndex(64, 7)] = 3; // outside the world
     SetCurrentWorld(&world);
     SetViewedWorld(&world);
     world.SetInitialised();
@@ -277,13 +283,15 @@ TEST_F(RebuildTest, UninitialiseTakesTunnelsAndRegionsOut)
     EXPECT_EQ(pathSectors.cleared[1].first, world.rect);
     EXPECT_EQ(pathSectors.cleared[1].second, 1);
 
-    world.Uninitialise();  // a second pass changes nothing
+    world.Uninitialise(); // a second pass changes nothing
     EXPECT_EQ(p.topHeight[1][TileIndex(5, 6)], 2560);
 }
 
 TEST_F(WorldTest, FlagRule)
 {
-    struct Case { uint32_t in, out; };
+    struct Case {
+        uint32_t in, out;
+    };
     const Case cases[] = {
         {0x00200000, 0x00200002}, {0x00200004, 0x00200002}, {0x00200046, 0x00200044},
         {0x00000006, 0x00000004}, {0x00000000, 0x00000000},
@@ -302,7 +310,7 @@ TEST_F(WorldTest, SetFlagsSharesBitsWithOtherWorlds)
     SetWorldSlot(3, &c);
     SetViewedWorld(&b);
     b.flags = CWorld::kFlagMapShowsTunnels;
-    c.flags = CWorld::kFlagTerrainTextures;  // already set: no new build
+    c.flags = CWorld::kFlagTerrainTextures; // already set: no new build
     players.hasLocal = true;
     players.options = 0x1;
 
@@ -318,7 +326,7 @@ TEST_F(WorldTest, SetFlagsSharesBitsWithOtherWorlds)
     EXPECT_EQ(terrain.builtWhileCurrent[1], &a);
     EXPECT_EQ(CurrentWorld(), nullptr);
     EXPECT_EQ(worldMap.refreshes, 1);
-    EXPECT_EQ(worldMap.rebuilds, 0);  // a is not viewed
+    EXPECT_EQ(worldMap.rebuilds, 0); // a is not viewed
 
     SetViewedWorld(&a);
     worldMap.exists = true;
@@ -332,7 +340,7 @@ TEST_F(WorldTest, SyncFlagsTakesSharedBitsFromLocalPlayer)
 {
     CWorld w;
     w.flags = CWorld::kFlagTerrainTextures | 0x8;
-    w.SyncFlagsAndPlayers();  // no local player: only the rule
+    w.SyncFlagsAndPlayers(); // no local player: only the rule
     EXPECT_EQ(w.flags, CWorld::kFlagTerrainTextures | 0x8);
     players.hasLocal = true;
     players.options = CWorld::kFlagHeightView | 0x4;
@@ -344,7 +352,7 @@ TEST_F(WorldTest, TerrainTexturesBuiltOncePerTerrainKey)
 {
     CWorld w;
     w.flags = 0;
-    w.RefreshTerrainTextures(true, true);  // bit 22 clear: nothing
+    w.RefreshTerrainTextures(true, true); // bit 22 clear: nothing
     EXPECT_EQ(terrain.built, 0);
 
     w.flags = CWorld::kFlagTerrainTextures;
@@ -352,15 +360,15 @@ TEST_F(WorldTest, TerrainTexturesBuiltOncePerTerrainKey)
     w.RefreshTerrainTextures(false, true);
     EXPECT_EQ(terrain.built, 1);
     EXPECT_EQ(worldMap.rebuilds, 1);
-    w.RefreshTerrainTextures(false, true);  // built for the loaded key: kept
+    w.RefreshTerrainTextures(false, true); // built for the loaded key: kept
     EXPECT_EQ(terrain.built, 1);
 
-    Planes().terrainKey[0] = 0x42;  // another terrain set was loaded
+    Planes().terrainKey[0] = 0x42; // another terrain set was loaded
     worldMap.textureSet = reinterpret_cast<const CTexture*>(&terrain.textures[1]);
     w.RefreshTerrainTextures(false, true);
     EXPECT_EQ(terrain.built, 2);
     EXPECT_EQ(terrain.released, 1);
-    EXPECT_EQ(worldMap.rebuilds, 1);  // the world map already uses this set
+    EXPECT_EQ(worldMap.rebuilds, 1); // the world map already uses this set
 
     w.RefreshTerrainTextures(true, false);
     EXPECT_EQ(terrain.built, 3);

@@ -281,11 +281,11 @@ TEST_F(WorldTickTest, WeatherTicksWithTheWorldAndAnswersForItsCells)
         bool first;
         bool second;
         int flag;
-        int cell;  // IsCellWeathered(17, 18, flag)
-        int tile;  // IsTileWeathered(68..71, 72..75, flag)
+        int cell; // IsCellWeathered(17, 18, flag)
+        int tile; // IsTileWeathered(68..71, 72..75, flag)
     };
-    const SCase cases[] = {{true, true, 0, 1, 1}, {false, true, 0, 1, 0}, {true, false, 0, 0, 1},
-                           {true, true, 1, 0, 0}};
+    const SCase cases[] = {
+        {true, true, 0, 1, 1}, {false, true, 0, 1, 0}, {true, false, 0, 0, 1}, {true, true, 1, 0, 0}};
     for (const SCase& c : cases) {
         weather.first = c.first;
         weather.second = c.second;
@@ -312,12 +312,11 @@ TEST(MapSignListTest, BlinkCountsFollowStepsAndImageFrames)
         int remaining;
     };
     const SCase cases[] = {
-        {0, -5, 3, 0, -1}, // for ever
-        {0, 1, 3, 0, 0},
-        {2, 10, 3, 2, 3},  // (10 - 1) / 3
-        {1, 10, 3, 1, 0},  // an image without frames
-        {7, 9, 3, 0, 2},   // unknown image: image 0, (9 - 1) / 4
-        {0, 9, 0, 0, 8},   // no sign images at all
+        {0, -5, 3, 0, -1},                   // for ever
+        {0, 1, 3, 0, 0},   {2, 10, 3, 2, 3}, // (10 - 1) / 3
+        {1, 10, 3, 1, 0},                    // an image without frames
+        {7, 9, 3, 0, 2},                     // unknown image: image 0, (9 - 1) / 4
+        {0, 9, 0, 0, 8},                     // no sign images at all
     };
     for (const SCase& c : cases) {
         CMapSignList signs;

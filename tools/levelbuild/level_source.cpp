@@ -137,8 +137,8 @@ bool ReadGreyImage(const std::string& path, SGreyImage* out, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic, w, h, m;
-    if (!in || !NextToken(in, &magic) || (magic != "P2" && magic != "P5") || !NextToken(in, &w) ||
-        !NextToken(in, &h) || !NextToken(in, &m)) {
+    if (!in || !NextToken(in, &magic) || (magic != "P2" && magic != "P5") || !NextToken(in, &w) || !NextToken(in, &h) ||
+        !NextToken(in, &m)) {
         *error = path + ": not a greyscale image (PGM)";
         return false;
     }

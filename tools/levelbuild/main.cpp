@@ -134,7 +134,8 @@ bool ApplyEntry(CWorld& world, const SLevelEntry& e, std::string* error)
         ForEachIn(world, e.rect, [&p, level = n[0]](int x, int y) {
             const int i = TileIndex(x, y);
             if (p.groundHeight[i] < level)
-                p.waterHeight[i] = static_cast<uint16_t>((p.waterHeight[i] & ~kWaterLevelMask) | (level & kWaterLevelMask));
+                p.waterHeight[i] =
+                    static_cast<uint16_t>((p.waterHeight[i] & ~kWaterLevelMask) | (level & kWaterLevelMask));
         });
     } else if (e.word == "kind-below" || e.word == "kind-above") {
         const bool below = e.word == "kind-below";
@@ -150,7 +151,8 @@ bool ApplyEntry(CWorld& world, const SLevelEntry& e, std::string* error)
             *error = "tunnel codes are 0..63";
             return false;
         }
-        ForEachIn(world, e.rect, [&p, code = n[0]](int x, int y) { p.tunnelCode[TileIndex(x, y)] = static_cast<uint8_t>(code); });
+        ForEachIn(world, e.rect,
+                  [&p, code = n[0]](int x, int y) { p.tunnelCode[TileIndex(x, y)] = static_cast<uint8_t>(code); });
     } else if (e.word == "resources") {
         ForEachIn(world, e.rect, [&p, amount = n[0]](int x, int y) {
             p.resources[TileIndex(x, y)] = static_cast<uint8_t>(std::clamp(amount, 0, 255));

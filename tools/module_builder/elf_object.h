@@ -20,7 +20,7 @@ struct SElfSymbol {
 };
 
 struct SElfRelocation {
-    uint32_t offset = 0;  // inside the target section
+    uint32_t offset = 0; // inside the target section
     uint32_t symbol = 0;
     uint8_t type = 0;
 };

@@ -47,42 +47,53 @@ call anything but built-ins and its own functions (no C library). The compiler's
 64-bit division and bit counts come with "script_helpers.h", which a source may include.
 )";
 
-int Usage(const char* problem) {
-    if (problem) std::fprintf(stderr, "module_builder: %s\n", problem);
+int Usage(const char* problem)
+{
+    if (problem)
+        std::fprintf(stderr, "module_builder: %s\n", problem);
     std::fputs(kUsage, problem ? stderr : stdout);
     return 2;
 }
 
 // Quotes an argument for the shell.
-std::string Quote(const std::string& s) {
+std::string Quote(const std::string& s)
+{
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     return true;
 }
 
-bool ParseKey(const std::string& hex, uint8_t key[16]) {
-    if (hex.size() != 32) return false;
+bool ParseKey(const std::string& hex, uint8_t key[16])
+{
+    if (hex.size() != 32)
+        return false;
     for (int i = 0; i < 16; ++i) {
         char pair[3] = {hex[2 * i], hex[2 * i + 1], 0};
         char* end = nullptr;
         const long v = std::strtol(pair, &end, 16);
-        if (end != pair + 2) return false;
+        if (end != pair + 2)
+            return false;
         key[i] = uint8_t(v);
     }
     return true;
 }
 
 // A key made from the file's base name (case folded), so that builds repeat exactly.
-void KeyFromName(const std::string& path, uint8_t key[16]) {
+void KeyFromName(const std::string& path, uint8_t key[16])
+{
     std::string name = path.substr(path.find_last_of("/\\") + 1);
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
     for (unsigned char c : name) {
         a = (a ^ c) * 0x100000001b3ull;
@@ -96,7 +107,8 @@ void KeyFromName(const std::string& path, uint8_t key[16]) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string source, output, name, cc = "gcc", includes;
     uint32_t value = 0;
     uint8_t key[16];
@@ -104,31 +116,44 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
-        if (arg == "-h" || arg == "--help") return Usage(nullptr), 0;
-        if (arg == "-o" && more) output = argv[++i];
+        if (arg == "-h" || arg == "--help")
+            return Usage(nullptr), 0;
+        if (arg == "-o" && more)
+            output = argv[++i];
         else if (arg == "--key" && more) {
-            if (!ParseKey(argv[++i], key)) return Usage("--key needs 32 hexadecimal digits");
+            if (!ParseKey(argv[++i], key))
+                return Usage("--key needs 32 hexadecimal digits");
             haveKey = true;
-        } else if (arg == "--value" && more) value = uint32_t(std::strtoul(argv[++i], nullptr, 0));
+        } else if (arg == "--value" && more)
+            value = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         else if (arg == "--name" && more) {
             name = argv[++i];
-            if (name.size() > 255) return Usage("--name takes at most 255 characters");
-        } else if (arg == "-I" && more) includes += " -I" + Quote(argv[++i]);
-        else if (arg == "--cc" && more) cc = argv[++i];
-        else if (arg == "--own-builtins") ownBuiltins = true;
-        else if (!arg.empty() && arg[0] != '-' && source.empty()) source = arg;
-        else return Usage(("unknown argument " + arg).c_str());
+            if (name.size() > 255)
+                return Usage("--name takes at most 255 characters");
+        } else if (arg == "-I" && more)
+            includes += " -I" + Quote(argv[++i]);
+        else if (arg == "--cc" && more)
+            cc = argv[++i];
+        else if (arg == "--own-builtins")
+            ownBuiltins = true;
+        else if (!arg.empty() && arg[0] != '-' && source.empty())
+            source = arg;
+        else
+            return Usage(("unknown argument " + arg).c_str());
     }
-    if (source.empty() || output.empty()) return Usage("a source and -o OUTPUT are needed");
-    if (!haveKey) KeyFromName(output, key);
+    if (source.empty() || output.empty())
+        return Usage("a source and -o OUTPUT are needed");
+    if (!haveKey)
+        KeyFromName(output, key);
 
     const std::string object = output + ".o";
-    const std::string command = Quote(cc) +
+    const std::string command =
+        Quote(cc) +
         " -m32 -c -std=gnu11 -ffreestanding -fno-builtin -fno-pic -fno-pie -march=pentium2"
         " -mno-sse -mno-sse2 -mno-mmx -mno-3dnow -mpreferred-stack-boundary=2 -O2 -fno-common"
         " -fno-jump-tables -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector"
-        " -fcf-protection=none -fno-tree-loop-distribute-patterns -Wall -I" + Quote(MODULE_BUILDER_INCLUDE) + includes + " -o " +
-        Quote(object) + " " + Quote(source);
+        " -fcf-protection=none -fno-tree-loop-distribute-patterns -Wall -I" +
+        Quote(MODULE_BUILDER_INCLUDE) + includes + " -o " + Quote(object) + " " + Quote(source);
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "module_builder: compiling %s failed\n", source.c_str());
         return 1;

@@ -35,8 +35,8 @@ bool WriteFile(const SParameterSource& source, std::string* bytes)
     bool written = false;
     {
         CMemoryStream file(&block, &length, kStreamWrite);
-        file.WriteHeader(source.hasKey ? source.key.bytes : nullptr, source.title.empty() ? nullptr : source.title.c_str(),
-                         source.value, 0);
+        file.WriteHeader(source.hasKey ? source.key.bytes : nullptr,
+                         source.title.empty() ? nullptr : source.title.c_str(), source.value, 0);
         written = WriteParameterContent(file, source.file) && file.Close() != 0;
     }
     bytes->assign(static_cast<const char*>(block), static_cast<size_t>(length));
@@ -75,7 +75,8 @@ bool CheckContent(const SParameterFile& content)
 int main(int argc, char** argv)
 {
     if (argc != 3)
-        return Usage(argc == 2 && std::string(argv[1]) == "--help" ? nullptr : "a description and an output are needed");
+        return Usage(argc == 2 && std::string(argv[1]) == "--help" ? nullptr
+                                                                   : "a description and an output are needed");
     std::ifstream in(argv[1], std::ios::binary);
     if (!in)
         return Usage((std::string("cannot read ") + argv[1]).c_str());

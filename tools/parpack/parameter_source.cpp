@@ -118,13 +118,12 @@ bool CSourceParser::FinishRecord(std::string* error)
             record.values.resize(static_cast<size_t>(size / 4));
     }
     m_explicit.resize(record.values.size(), false);
-    const uint32_t classId = record.values.empty() || record.values[0].IsText()
-        ? 0
-        : static_cast<uint32_t>(record.values[0].number);
+    const uint32_t classId =
+        record.values.empty() || record.values[0].IsText() ? 0 : static_cast<uint32_t>(record.values[0].number);
     for (const CLayoutRegistry::SLinkEntry& link : GetLayoutRegistry().GetLinks()) {
         const bool applies = link.kind == ELayoutKind::ObjectTemplate
-            ? isTemplate && IsKind(classId, link.key)
-            : m_table->category == static_cast<int32_t>(link.key);
+                                 ? isTemplate && IsKind(classId, link.key)
+                                 : m_table->category == static_cast<int32_t>(link.key);
         const size_t name = static_cast<size_t>(link.nameOffset / 4);
         if (applies && static_cast<size_t>(link.referenceOffset / 4) < record.values.size() && !m_explicit[name])
             record.values[name] = {1, 0, std::nullopt};
@@ -222,9 +221,9 @@ bool CSourceParser::Line(const std::vector<SToken>& t, std::string* error)
         }
     } else if (word == "research") {
         SResearchRecord entry;
-        if (t.size() != 9 || !Int(t[1], &entry.race) || !Int(t[3], &entry.campaignCost) || !Int(t[4], &entry.cost)
-            || !Int(t[5], &entry.campaignTime) || !Int(t[6], &entry.time) || !Int(t[7], &entry.value2)
-            || !Int(t[8], &entry.value3))
+        if (t.size() != 9 || !Int(t[1], &entry.race) || !Int(t[3], &entry.campaignCost) || !Int(t[4], &entry.cost) ||
+            !Int(t[5], &entry.campaignTime) || !Int(t[6], &entry.time) || !Int(t[7], &entry.value2) ||
+            !Int(t[8], &entry.value3))
             return Fail(error, "research needs a race, a name and six numbers");
         if (!FinishRecord(error))
             return false;

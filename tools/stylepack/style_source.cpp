@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kRectNames[kSkinRectCount] = {"centre", "top", "bottom", "left", "right",
+constexpr const char* kRectNames[kSkinRectCount] = {"centre",  "top",      "bottom",     "left",       "right",
                                                     "topleft", "topright", "bottomleft", "bottomright"};
 
 // A part being read: its handle and records, made into words when the part ends.
@@ -107,7 +107,8 @@ bool ParseStyleSource(const std::string& text, SInterfaceStyleSource* out, std::
         std::vector<int64_t> v;
         if (what == "design") {
             float fx = 0, fy = 0;
-            if (w.size() != 5 || !ints({w[0], w[1], w[2]}, 1, 1, 32767, &v) || !ToFloat(w[3], &fx) || !ToFloat(w[4], &fy))
+            if (w.size() != 5 || !ints({w[0], w[1], w[2]}, 1, 1, 32767, &v) || !ToFloat(w[3], &fx) ||
+                !ToFloat(w[4], &fy))
                 return fail("design <width> <height> <horizontal factor> <vertical factor>");
             out->designWidth = static_cast<int16_t>(v[0]);
             out->designHeight = static_cast<int16_t>(v[1]);
@@ -118,7 +119,8 @@ bool ParseStyleSource(const std::string& text, SInterfaceStyleSource* out, std::
                 return fail(what + " <name of 1 to 255 characters>");
             (what == "texture" ? out->textures : out->sounds).push_back(w[1]);
         } else if (what == "font") {
-            if (w.size() != 9 || w[1].size() > 254 || !ints({w[0], w[2], w[3], w[4], w[5], w[6]}, 1, -32768, 32767, &v) ||
+            if (w.size() != 9 || w[1].size() > 254 ||
+                !ints({w[0], w[2], w[3], w[4], w[5], w[6]}, 1, -32768, 32767, &v) ||
                 !ints({w[0], w[7], w[8]}, 1, 0, 0xFFFFFFFF, &v))
                 return fail("font <face> <height> <weight> <italic> <dx> <dy> <text colour> <shadow colour>");
             if (v[0] <= 0 || v[2] < 0 || v[2] > 1 || v[3] < -128 || v[3] > 127 || v[4] < -128 || v[4] > 127)
@@ -183,7 +185,8 @@ bool ParseStyleSource(const std::string& text, SInterfaceStyleSource* out, std::
     }
     FinishPart(&partWords, part);
     for (const SStyleSkinSource& s : out->skins) {
-        const bool hasFrame = std::any_of(s.parts.begin(), s.parts.end(), [](const SStylePartSource& p) { return p.id == 0; });
+        const bool hasFrame =
+            std::any_of(s.parts.begin(), s.parts.end(), [](const SStylePartSource& p) { return p.id == 0; });
         if (!hasFrame)
             return fail("skin " + std::to_string(s.number) + " has no part 0");
         for (const SStylePartSource& p : s.parts)

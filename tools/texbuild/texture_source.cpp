@@ -51,7 +51,9 @@ float Noise(uint32_t seed, float x, float y, int period)
     const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     const float fx = x - float(x0), fy = y - float(y0);
     const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    auto at = [&](int i, int j) { return Lattice(seed, ((i % period) + period) % period, ((j % period) + period) % period); };
+    auto at = [&](int i, int j) {
+        return Lattice(seed, ((i % period) + period) % period, ((j % period) + period) % period);
+    };
     const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
     const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
     return top + (bottom - top) * sy;
@@ -284,15 +286,16 @@ SPicture TerrainTilePicture(uint16_t code, int size, const std::array<SPicture, 
             const float rough = Noise(uint32_t(code) * 7 + 3, u * 8, v * 8, 1 << 20) - 0.5f;
             float weights[4], sum = 0;
             for (int i = 0; i < 4; ++i) {
-                const float w = std::fmax(0.0f, (1 - std::fabs(u - cx[i])) * (1 - std::fabs(v - cy[i])) + 0.35f * rough);
+                const float w =
+                    std::fmax(0.0f, (1 - std::fabs(u - cx[i])) * (1 - std::fabs(v - cy[i])) + 0.35f * rough);
                 weights[i] = w * w * w * w;
                 sum += weights[i];
             }
             float colour[3] = {};
             for (int i = 0; i < 4; ++i) {
                 const SPicture& ground = kinds[size_t(corner[i])];
-                const uint8_t* g = &ground.rgba[(size_t(y % ground.height) * size_t(ground.width) +
-                                                 size_t(x % ground.width)) * 4];
+                const uint8_t* g =
+                    &ground.rgba[(size_t(y % ground.height) * size_t(ground.width) + size_t(x % ground.width)) * 4];
                 for (int c = 0; c < 3; ++c)
                     colour[c] += float(g[c]) * weights[i] / sum;
             }
@@ -381,8 +384,8 @@ bool ParseTextureSource(const std::string& text, const std::string& folder, STex
             return fail("unknown statement: " + word);
         }
     }
-    const uint64_t n = uint64_t(out->counts.frames) * out->counts.variantsB * out->counts.variantsC *
-                       out->counts.variantsD;
+    const uint64_t n =
+        uint64_t(out->counts.frames) * out->counts.variantsB * out->counts.variantsC * out->counts.variantsD;
     if (out->images.size() != std::max<uint64_t>(n, 1)) {
         number = 0;
         return fail("the counts ask for " + std::to_string(std::max<uint64_t>(n, 1)) + " images, the description has " +

@@ -34,5 +34,4 @@
 #include "render/textures/tex_file.h"
 
 // Reads a description; the PNG files are looked up in folder. False with the reason in error.
-bool ParseTextureSource(const std::string& text, const std::string& folder, STexFileSource* out,
-                        std::string* error);
+bool ParseTextureSource(const std::string& text, const std::string& folder, STexFileSource* out, std::string* error);

@@ -160,8 +160,8 @@ int Pack(const SOptions& o)
     {
         CRawFileStream out(o.archive.c_str(), kStreamWrite);
         CArchiveWriter writer(&out);
-        ok = writer.Begin(o.compressedDirectory, o.hasKey ? &o.key : nullptr,
-                          o.name.empty() ? nullptr : o.name.c_str());
+        ok =
+            writer.Begin(o.compressedDirectory, o.hasKey ? &o.key : nullptr, o.name.empty() ? nullptr : o.name.c_str());
         for (const fs::path& file : files) {
             if (!ok)
                 break;

@@ -4,57 +4,27 @@
 #include "world/missions/mission_manager.h"
 #include "world/save/saved_game.h"
 
-void CGameFlowService::AutoSave()
-{
-    ::AutoSave();
-}
+void CGameFlowService::AutoSave() { ::AutoSave(); }
 
-void CGameFlowService::CheckPendingMissionSaves()
-{
-    MissionManager().CheckPendingMissionSaves();
-}
+void CGameFlowService::CheckPendingMissionSaves() { MissionManager().CheckPendingMissionSaves(); }
 
-void CGameFlowService::CampaignTick(uint32_t flags)
-{
-    MissionManager().CampaignTick(flags);
-}
+void CGameFlowService::CampaignTick(uint32_t flags) { MissionManager().CampaignTick(flags); }
 
-void CGameFlowService::ResetMissionManager()
-{
-    MissionManager().Reset();
-}
+void CGameFlowService::ResetMissionManager() { MissionManager().Reset(); }
 
 int CGameFlowService::StartCampaignScript(const char* name, int level)
 {
     return MissionManager().StartCampaignScript(name, level);
 }
 
-void CGameFlowService::SaveRestartPoint()
-{
-    ::SaveRestartPoint();
-}
+void CGameFlowService::SaveRestartPoint() { ::SaveRestartPoint(); }
 
-void CGameFlowService::ShutdownMissionManager()
-{
-    MissionManager().FinalReset();
-}
+void CGameFlowService::ShutdownMissionManager() { MissionManager().FinalReset(); }
 
-void CGameFlowService::QuickSave()
-{
-    ::QuickSave();
-}
+void CGameFlowService::QuickSave() { ::QuickSave(); }
 
-void CGameFlowService::RestartMission()
-{
-    ::RestartMission();
-}
+void CGameFlowService::RestartMission() { ::RestartMission(); }
 
-void CGameFlowService::RunQueuedMissionStarts()
-{
-    MissionManager().RunQueuedMissionStarts();
-}
+void CGameFlowService::RunQueuedMissionStarts() { MissionManager().RunQueuedMissionStarts(); }
 
-void CGameFlowService::ResetHiddenCommandState()
-{
-    ::ResetHiddenCommandState();
-}
+void CGameFlowService::ResetHiddenCommandState() { ::ResetHiddenCommandState(); }

@@ -11,15 +11,9 @@ namespace {
 SAutoSaveSettings g_autoSave;
 } // namespace
 
-SGameRecord& GameRecord()
-{
-    return CurrentGameSession().Record();
-}
+SGameRecord& GameRecord() { return CurrentGameSession().Record(); }
 
-SAutoSaveSettings& AutoSaveSettings()
-{
-    return g_autoSave;
-}
+SAutoSaveSettings& AutoSaveSettings() { return g_autoSave; }
 
 uint32_t AutoSavePeriodTicks(int32_t minutes, uint32_t gameRate)
 {
@@ -48,22 +42,10 @@ int IsFileVersionAtLeast(int major, int minor)
     return fileMajor > major || (fileMajor == major && fileMinor >= minor) ? 1 : 0;
 }
 
-void MarkWorldDirty()
-{
-    GameRecord().fullRefresh = 1;
-}
+void MarkWorldDirty() { GameRecord().fullRefresh = 1; }
 
-bool IsCampaignTag14()
-{
-    return GameRecord().campaignTag == 14;
-}
+bool IsCampaignTag14() { return GameRecord().campaignTag == 14; }
 
-bool IsCampaignTag18()
-{
-    return GameRecord().campaignTag == 18;
-}
+bool IsCampaignTag18() { return GameRecord().campaignTag == 18; }
 
-CPlayer* GetPlayerSlot(int index)
-{
-    return index >= 0 && index < kPlayerSlots ? GameRecord().players[index] : nullptr;
-}
+CPlayer* GetPlayerSlot(int index) { return index >= 0 && index < kPlayerSlots ? GameRecord().players[index] : nullptr; }

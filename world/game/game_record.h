@@ -31,14 +31,14 @@ enum ETickFlags : uint32_t {
 };
 
 struct SGameRecord {
-    uint32_t fileValue = 0;   // header value (format version) of the file being read or written
+    uint32_t fileValue = 0; // header value (format version) of the file being read or written
     EGameState state = eGameStarting;
     uint32_t tickCount = 0;
-    STileRect worldBounds;    // union of the worlds' rectangles
+    STileRect worldBounds;               // union of the worlds' rectangles
     IGameInterface* interface = nullptr; // owned
     CPlayer* players[kPlayerSlots] = {}; // owned; slot i holds the player of index i
     int32_t fullRefresh = 0;
-    int32_t campaignTag = -1; // header value of the running campaign's script, -1 for none
+    int32_t campaignTag = -1;    // header value of the running campaign's script, -1 for none
     int32_t editorTickCount = 0; // game steps made in the menu states
 };
 

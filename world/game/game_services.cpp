@@ -4,54 +4,30 @@
 #include "core/io/stream.h"
 #include "core/text/ref_string.h"
 
-uint32_t CGamePacingService::GameRate()
-{
-    return m_pacing.GameRate();
-}
+uint32_t CGamePacingService::GameRate() { return m_pacing.GameRate(); }
 
-uint32_t CGamePacingService::GraphRate()
-{
-    return m_pacing.GraphRate();
-}
+uint32_t CGamePacingService::GraphRate() { return m_pacing.GraphRate(); }
 
-void CGamePacingService::SetGameRate(uint32_t rate)
-{
-    m_pacing.SetGameRate(rate);
-}
+void CGamePacingService::SetGameRate(uint32_t rate) { m_pacing.SetGameRate(rate); }
 
 void CGamePacingService::SetGraphRates(uint32_t rate, uint32_t minimumRate)
 {
     m_pacing.SetGraphRates(rate, minimumRate);
 }
 
-void CGamePacingService::SetGameThreadRunning(bool run)
-{
-    m_pacing.SetGameThreadRunning(run);
-}
+void CGamePacingService::SetGameThreadRunning(bool run) { m_pacing.SetGameThreadRunning(run); }
 
 int CGamePacingService::SetGamePaused(bool pause) { return m_pacing.SetGamePaused(pause); }
 
 bool CGamePacingService::IsGamePaused() { return m_pacing.IsGamePaused(); }
 
-void CGamePacingService::SetRunEvent(bool run)
-{
-    m_pacing.SetGamePaused(!run);
-}
+void CGamePacingService::SetRunEvent(bool run) { m_pacing.SetGamePaused(!run); }
 
-int IStatisticsTable::Save(CStream& stream)
-{
-    return stream.IsGood() ? 1 : 0;
-}
+int IStatisticsTable::Save(CStream& stream) { return stream.IsGood() ? 1 : 0; }
 
-int IStatisticsTable::Load(CStream& stream)
-{
-    return stream.IsGood() ? 1 : 0;
-}
+int IStatisticsTable::Load(CStream& stream) { return stream.IsGood() ? 1 : 0; }
 
-void IPlayerSubsystem::GetModeSavesFolder(CRefString* out)
-{
-    *out = "Saves";
-}
+void IPlayerSubsystem::GetModeSavesFolder(CRefString* out) { *out = "Saves"; }
 
 namespace {
 
@@ -71,10 +47,7 @@ SGameServices g_services = {&g_pacing,          &g_flow,    &g_interface, &g_sce
 
 } // namespace
 
-SGameServices& GameServices()
-{
-    return g_services;
-}
+SGameServices& GameServices() { return g_services; }
 
 void ResetGameServices()
 {

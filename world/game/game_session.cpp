@@ -39,16 +39,11 @@ void MakeCurrent(CGameSession* session)
 } // namespace
 
 CGameSession::CGameSession()
-    : m_random(std::make_unique<SRandomStates>()),
-      m_objectIds(std::make_unique<CObjectIdRegistry>()),
-      m_fog(std::make_unique<SFogPlanes>()),
-      m_planes(std::make_unique<SWorldPlanes>()),
-      m_pathSearch(std::make_unique<SPathSearchState>()),
-      m_worldSlots(std::make_unique<SWorldSlots>()),
-      m_record(std::make_unique<SGameRecord>()),
-      m_missions(std::make_unique<CMissionManager>()),
-      m_worldMap(std::make_unique<CWorldMap>()),
-      m_hiddenCommands(std::make_unique<SHiddenCommandState>()),
+    : m_random(std::make_unique<SRandomStates>()), m_objectIds(std::make_unique<CObjectIdRegistry>()),
+      m_fog(std::make_unique<SFogPlanes>()), m_planes(std::make_unique<SWorldPlanes>()),
+      m_pathSearch(std::make_unique<SPathSearchState>()), m_worldSlots(std::make_unique<SWorldSlots>()),
+      m_record(std::make_unique<SGameRecord>()), m_missions(std::make_unique<CMissionManager>()),
+      m_worldMap(std::make_unique<CWorldMap>()), m_hiddenCommands(std::make_unique<SHiddenCommandState>()),
       m_results(std::make_unique<SResultsData>())
 {
 }
@@ -80,17 +75,8 @@ CGameSession& CurrentGameSession()
     return *g_current;
 }
 
-CGameSession* FindCurrentGameSession()
-{
-    return g_current;
-}
+CGameSession* FindCurrentGameSession() { return g_current; }
 
-CGameSessionScope::CGameSessionScope(CGameSession& session) : m_previous(g_current)
-{
-    MakeCurrent(&session);
-}
+CGameSessionScope::CGameSessionScope(CGameSession& session) : m_previous(g_current) { MakeCurrent(&session); }
 
-CGameSessionScope::~CGameSessionScope()
-{
-    MakeCurrent(m_previous);
-}
+CGameSessionScope::~CGameSessionScope() { MakeCurrent(m_previous); }

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint32_t kEditorStartTick = 0x2000;   // midday
-constexpr uint32_t kGameStartTick = 0x1800;     // three eighths of the day
+constexpr uint32_t kEditorStartTick = 0x2000; // midday
+constexpr uint32_t kGameStartTick = 0x1800;   // three eighths of the day
 constexpr uint32_t kDayTicks = 0x4000;
 
 constexpr int kHashBuckets[eHashTableCount] = {199, 101, 101, 1511, 503, 503, 101, 1009, 1009, 101};
@@ -26,10 +26,7 @@ CWorldObjectService g_objectWorld;
 CWorldSightService g_sightWorld;
 CWorldObjectLineService g_objectLines;
 
-bool IsSettableState(int state)
-{
-    return state >= eGameCampaign && state <= eGameFrontEnd;
-}
+bool IsSettableState(int state) { return state >= eGameCampaign && state <= eGameFrontEnd; }
 
 } // namespace
 
@@ -99,15 +96,9 @@ int SetDayTime(int step)
     return 1;
 }
 
-void SetRunEvent(int flag)
-{
-    GameServices().pacing->SetRunEvent(flag != 0);
-}
+void SetRunEvent(int flag) { GameServices().pacing->SetRunEvent(flag != 0); }
 
-int HashTableBuckets(EHashTable table)
-{
-    return table >= 0 && table < eHashTableCount ? kHashBuckets[table] : 0;
-}
+int HashTableBuckets(EHashTable table) { return table >= 0 && table < eHashTableCount ? kHashBuckets[table] : 0; }
 
 void InitHashTables()
 {

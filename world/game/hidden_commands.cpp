@@ -209,11 +209,16 @@ int32_t AreaAtCursor(EArea kind)
     const uint16_t own = LocalMask(local);
     const auto others = static_cast<uint16_t>(~(own | 0x8000u));
     switch (kind) {
-    case EArea::KillEnemies: return g_targets->KillArea(world, others, x, y, 0, kAreaRadius);
-    case EArea::KillAll: return g_targets->KillArea(world, 0xFFFF, x, y, 0, kAreaRadius);
-    case EArea::Damage: return g_targets->DamageArea(world, others, x, y, 0, kAreaRadius, kAreaDamage);
-    case EArea::Show: return g_targets->ShowArea(world, own, x, y, 0, kAreaRadius, 0);
-    case EArea::Hide: return g_targets->HideArea(world, own, x, y, 0, kAreaRadius);
+    case EArea::KillEnemies:
+        return g_targets->KillArea(world, others, x, y, 0, kAreaRadius);
+    case EArea::KillAll:
+        return g_targets->KillArea(world, 0xFFFF, x, y, 0, kAreaRadius);
+    case EArea::Damage:
+        return g_targets->DamageArea(world, others, x, y, 0, kAreaRadius, kAreaDamage);
+    case EArea::Show:
+        return g_targets->ShowArea(world, own, x, y, 0, kAreaRadius, 0);
+    case EArea::Hide:
+        return g_targets->HideArea(world, own, x, y, 0, kAreaRadius);
     }
     return 0;
 }
@@ -353,7 +358,10 @@ int32_t ShowAllObjects()
 
 SHiddenCommandState& HiddenCommandState() { return CurrentGameSession().HiddenCommands(); }
 
-void SetHiddenCommandTargets(IHiddenCommandTargets* targets) { g_targets = targets != nullptr ? targets : &g_noTargets; }
+void SetHiddenCommandTargets(IHiddenCommandTargets* targets)
+{
+    g_targets = targets != nullptr ? targets : &g_noTargets;
+}
 IHiddenCommandTargets& HiddenCommandTargets() { return *g_targets; }
 
 int RegisterHiddenCommands()

@@ -62,7 +62,4 @@ void CProgramWorldLayer::ShutdownWorld()
 
 void CProgramWorldLayer::GameStep() { ::GameStep(0); }
 
-int CProgramWorldLayer::TakeControl(int playerIndex)
-{
-    return ConsoleTakeControl(playerIndex);
-}
+int CProgramWorldLayer::TakeControl(int playerIndex) { return ConsoleTakeControl(playerIndex); }

@@ -62,8 +62,8 @@ int AddWorld(CWorld* world, int slot, int keep)
     SGameRecord& record = GameRecord();
     record.fullRefresh = 1;
     ClearResultsForNewGame();
-    if (world == nullptr || slot < 0 || slot >= kWorldSlots || GetWorldSlot(slot) != nullptr ||
-        SlotOf(world) >= 0 || !IsValidWorldRect(world->rect))
+    if (world == nullptr || slot < 0 || slot >= kWorldSlots || GetWorldSlot(slot) != nullptr || SlotOf(world) >= 0 ||
+        !IsValidWorldRect(world->rect))
         return 0;
     SetWorldSlot(slot, world);
     UpdateWorldBounds();
@@ -168,8 +168,7 @@ CWorld* GetViewWorld(int view)
     return GetWorldSlot(ui.ViewWorldSlot(view));
 }
 
-CPlayer* CreatePlayerObject(int index, int sideColour, int race, int kind, int localFlag, int keep,
-                            const char* name)
+CPlayer* CreatePlayerObject(int index, int sideColour, int race, int kind, int localFlag, int keep, const char* name)
 {
     if (index < 0 || index >= kPlayerSlots || GameRecord().players[index] != nullptr)
         return nullptr;

@@ -27,8 +27,7 @@ CWorld* GetViewWorld(int view);
 
 // A new player in the slot of its index, or null when the index is outside 0..15, the slot is
 // taken or the player's set-up fails.
-CPlayer* CreatePlayerObject(int index, int sideColour, int race, int kind, int localFlag, int keep,
-                            const char* name);
+CPlayer* CreatePlayerObject(int index, int sideColour, int race, int kind, int localFlag, int keep, const char* name);
 // Tells the frame view, every world and the world map about a new player.
 void AnnouncePlayer(CPlayer* player);
 // Removes and deletes the player (null: every player); 0 when the player is not in the slot of

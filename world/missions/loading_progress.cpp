@@ -13,15 +13,11 @@ namespace {
 
 SLoadingState g_loading;
 
-constexpr float kSaveWeights[kLoadingSteps] = {1.0f, 1.5f, 0.7f, 1.0f, 1.8f, 0.4f,
-                                               1.0f, 0.8f, 1.0f, 0.7f, 0.5f, 0.9f};
+constexpr float kSaveWeights[kLoadingSteps] = {1.0f, 1.5f, 0.7f, 1.0f, 1.8f, 0.4f, 1.0f, 0.8f, 1.0f, 0.7f, 0.5f, 0.9f};
 constexpr float kMissionWeights[kLoadingSteps] = {0.0f, 1.5f, 0.7f, 1.0f, 1.8f, 0.0f,
                                                   0.0f, 0.8f, 1.0f, 0.7f, 0.5f, 0.9f};
 
-bool IsLoadedTerrain(const uint8_t key[16])
-{
-    return key != nullptr && std::memcmp(key, Planes().terrainKey, 16) == 0;
-}
+bool IsLoadedTerrain(const uint8_t key[16]) { return key != nullptr && std::memcmp(key, Planes().terrainKey, 16) == 0; }
 
 // Puts the dialog on screen the first time, else draws one frame.
 void Present(bool drawWhenShown)
@@ -59,15 +55,9 @@ CLoadingProgressService g_progressService;
 
 } // namespace
 
-SLoadingState& LoadingState()
-{
-    return g_loading;
-}
+SLoadingState& LoadingState() { return g_loading; }
 
-IProgressServices& LoadingProgressService()
-{
-    return g_progressService;
-}
+IProgressServices& LoadingProgressService() { return g_progressService; }
 
 int OpenLoadingDialog(const char* text, int fixedText, int pictureMode)
 {
@@ -146,8 +136,7 @@ void CloseLoadingDialog()
     }
 }
 
-void ComputeSaveLoadWeights(const uint8_t terrainKey[16], int worldCount, const STileRect* rects,
-                            int playerCount)
+void ComputeSaveLoadWeights(const uint8_t terrainKey[16], int worldCount, const STileRect* rects, int playerCount)
 {
     // The rectangles come from the saved game's header; sizes and their sum are taken wide
     // enough that damaged values cannot overflow.
@@ -241,15 +230,9 @@ void SetLoadingPicture(const char* name)
     }
 }
 
-void SetResultsPending()
-{
-    g_loading.resultsPending = 1;
-}
+void SetResultsPending() { g_loading.resultsPending = 1; }
 
-int IsResultsPending()
-{
-    return g_loading.resultsPending;
-}
+int IsResultsPending() { return g_loading.resultsPending; }
 
 void CloseResultsIfPending(int force)
 {

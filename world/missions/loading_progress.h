@@ -16,10 +16,10 @@ constexpr int kLoadingSteps = 12;
 
 struct SLoadingState {
     std::unique_ptr<ILoadingDialog> dialog;
-    int32_t shown = 0;       // the dialog is on screen through a modal frame
-    int32_t fixedText = 0;   // later texts do not replace the first one
+    int32_t shown = 0;     // the dialog is on screen through a modal frame
+    int32_t fixedText = 0; // later texts do not replace the first one
     int32_t pictureMode = 0;
-    float progress = 0.0f;   // percent
+    float progress = 0.0f; // percent
     float weights[kLoadingSteps] = {};
     int32_t weightsComputed = 0;
     int32_t loadingCount = 1; // mission loads sharing one dialog
@@ -43,8 +43,7 @@ void ProgressStep(int step);
 void CloseLoadingDialog();
 
 // The weights of a saved-game load: terrain key of the save, its world rectangles and players.
-void ComputeSaveLoadWeights(const uint8_t terrainKey[16], int worldCount, const STileRect* rects,
-                            int playerCount);
+void ComputeSaveLoadWeights(const uint8_t terrainKey[16], int worldCount, const STileRect* rects, int playerCount);
 // The weights of one or more mission loads (once per dialog).
 void ComputeMissionLoadWeights(const uint8_t terrainKey[16]);
 

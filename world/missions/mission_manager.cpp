@@ -51,10 +51,7 @@ int32_t MainWorldResult()
 
 } // namespace
 
-void SetMissionManagerHandles(CGuestHandles* handles)
-{
-    g_handles = handles;
-}
+void SetMissionManagerHandles(CGuestHandles* handles) { g_handles = handles; }
 
 template <class W>
 void SMissionEntry::Walk(W& w)
@@ -124,7 +121,9 @@ int CMissionManager::RegisterConsoleVariables(CConsole& console)
         return 1;
     }
     if (!CConsoleEntry().MakeIntVariable(&s.startRequest, "AI.StartMission").Register(console) ||
-        !CConsoleEntry().MakeDwordVariable(&s.availableWorlds, "AI.AvailableWorlds").SetRangeDword(0, 15)
+        !CConsoleEntry()
+             .MakeDwordVariable(&s.availableWorlds, "AI.AvailableWorlds")
+             .SetRangeDword(0, 15)
              .Register(console) ||
         !CConsoleEntry().MakeIntVariable(&s.level, "AI.Level").SetRange(0, 2).Register(console) ||
         !CConsoleEntry().MakeIntVariable(&s.allMissions, "AI.AllMissions").SetRange(0, 1).Register(console))
@@ -167,10 +166,7 @@ int CMissionManager::StartCampaignScript(const char* name, int level)
     return 1;
 }
 
-void CMissionManager::StepCampaignScript()
-{
-    StepScriptInstance(m_state.campaignScript);
-}
+void CMissionManager::StepCampaignScript() { StepScriptInstance(m_state.campaignScript); }
 
 uint32_t CMissionManager::CallCampaignEvent(int number, uint32_t a, uint32_t b, uint32_t c)
 {
@@ -452,7 +448,4 @@ int CMissionManager::Load(CStream& stream)
     return WalkMissionState(reader, s, *objects);
 }
 
-CMissionManager& MissionManager()
-{
-    return CurrentGameSession().Missions();
-}
+CMissionManager& MissionManager() { return CurrentGameSession().Missions(); }

@@ -24,10 +24,10 @@ class CStream;
 
 // One row of the mission list, filled by the campaign script's registration built-ins.
 struct SMissionEntry {
-    CRefString scriptName;   // "Scripts\Campaigns\<name>.qso"
-    CRefString levelName;    // "Levels\<name>.mis"
+    CRefString scriptName; // "Scripts\Campaigns\<name>.qso"
+    CRefString levelName;  // "Levels\<name>.mis"
     CRefWString title;
-    uint32_t flags = 0;      // bits 0-3 a state 0..15, bits 4 and 5 set by the script
+    uint32_t flags = 0; // bits 0-3 a state 0..15, bits 4 and 5 set by the script
     uint32_t groupMask = 0;
     uint32_t values[10] = {};
 
@@ -63,13 +63,13 @@ struct SMissionState {
     int32_t missionChoiceOffer = 0;
     CMissionList missions;
     uint32_t timerPeriods[kCampaignTimers] = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,
-                                             kTimerOff, kTimerOff, kTimerOff, kTimerOff};
-    int32_t startRequest = -1;              // "AI.StartMission"
-    CScriptInstance* campaignScript = nullptr; // owned
+                                              kTimerOff, kTimerOff, kTimerOff, kTimerOff};
+    int32_t startRequest = -1;                      // "AI.StartMission"
+    CScriptInstance* campaignScript = nullptr;      // owned
     uint32_t availableWorlds = kAllWorldsAvailable; // "AI.AvailableWorlds"
     int32_t missionEndPending = 0;
     int32_t endedFromInterface = 0;
-    int32_t level = 0;                      // "AI.Level"
+    int32_t level = 0; // "AI.Level"
     int32_t missionPerWorld[4] = {-1, -1, -1, -1};
     int32_t campaignByte = 0;
     int32_t lastResult = 0;
@@ -77,7 +77,7 @@ struct SMissionState {
     CMissionStartQueue startQueue;
     // Not saved.
     int32_t restartSavePending = 0;
-    int32_t allMissions = 0;                // "AI.AllMissions"
+    int32_t allMissions = 0; // "AI.AllMissions"
 };
 
 class CMissionManager {

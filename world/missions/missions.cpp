@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace {
 
 constexpr int kExtraWorldWidth = 64;
@@ -142,16 +141,14 @@ void LoadSetupParameterFiles(const CMissionSlots& setup)
 
 } // namespace
 
-CMissionSlots::CMissionSlots()
-{
-    std::fill(slotFlags, slotFlags + 16, kEmptySlot);
-}
+CMissionSlots::CMissionSlots() { std::fill(slotFlags, slotFlags + 16, kEmptySlot); }
 
 void CMissionSlots::SetEntry(int slot, int kind, int byte, bool local, const char* name, CScriptModule* script)
 {
     if (slot < 0 || slot >= 16)
         return;
-    slotFlags[slot] = static_cast<uint32_t>(byte & 0xFF) << 8 | (local ? kLocal : 0) | (static_cast<uint32_t>(kind) & kKindMask);
+    slotFlags[slot] =
+        static_cast<uint32_t>(byte & 0xFF) << 8 | (local ? kLocal : 0) | (static_cast<uint32_t>(kind) & kKindMask);
     slotNames[slot] = name ? name : "";
     slotScripts[slot] = script;
 }
@@ -165,10 +162,7 @@ void CMissionSlots::SetScript(const uint8_t key[16], CScriptModule* script, int 
                 (randomStarts ? kRandomStarts : 0);
 }
 
-int32_t* GameTuningValues()
-{
-    return g_tuning;
-}
+int32_t* GameTuningValues() { return g_tuning; }
 
 void DrawStartPositions(const CMissionSlots& setup, int positions[16])
 {
@@ -221,7 +215,8 @@ int LoadMission(const uint8_t levelKey[16], CScriptModule* script, uint32_t mode
             const uint32_t flags = info.slots[j].slotFlags;
             if (!(flags & CLevelInfo::kSlotUsed) || GetPlayerSlot(j) != nullptr)
                 continue;
-            if (!CreatePlayerObject(j, j, static_cast<int>(flags >> 2 & 0xF), CMissionSlots::kKindSecond, 0, 0, nullptr))
+            if (!CreatePlayerObject(j, j, static_cast<int>(flags >> 2 & 0xF), CMissionSlots::kKindSecond, 0, 0,
+                                    nullptr))
                 return 0;
         }
     }
@@ -277,7 +272,8 @@ int StartSetupGame(const CMissionSlots& setup)
         const uint32_t flags = setup.slotFlags[j];
         if ((flags & CMissionSlots::kKindMask) == CMissionSlots::kEmptySlot)
             continue;
-        const int kind = (flags & CMissionSlots::kKindMask) == CMissionSlots::kKindSecond ? CMissionSlots::kKindSecond : 1;
+        const int kind =
+            (flags & CMissionSlots::kKindMask) == CMissionSlots::kKindSecond ? CMissionSlots::kKindSecond : 1;
         CreatePlayerObject(j, positions[j], static_cast<int>(flags >> 8 & 0xFF), kind,
                            static_cast<int>(flags & CMissionSlots::kLocal), 0, setup.slotNames[j].GetText());
     }
@@ -456,10 +452,12 @@ void ListCampaigns(const char* subfolder, std::vector<SCampaignEntry>* out)
             entry.title = entry.name.substr(0, entry.name.find('\\'));
         }
         const char* suffix = "Disabled";
-        entry.disabled = entry.name.size() >= 8 && CompareNoCase(entry.name.c_str() + entry.name.size() - 8, suffix) == 0;
-        auto at = std::upper_bound(out->begin(), out->end(), entry, [](const SCampaignEntry& a, const SCampaignEntry& b) {
-            return CompareNoCase(a.name.c_str(), b.name.c_str()) < 0;
-        });
+        entry.disabled =
+            entry.name.size() >= 8 && CompareNoCase(entry.name.c_str() + entry.name.size() - 8, suffix) == 0;
+        auto at =
+            std::upper_bound(out->begin(), out->end(), entry, [](const SCampaignEntry& a, const SCampaignEntry& b) {
+                return CompareNoCase(a.name.c_str(), b.name.c_str()) < 0;
+            });
         out->insert(at, entry);
     }
     if (handle >= 0)

@@ -7,10 +7,7 @@
 #include "world/world_list.h"
 #include "world/services/player_objects.h"
 
-SResultsData& ResultsData()
-{
-    return CurrentGameSession().Results();
-}
+SResultsData& ResultsData() { return CurrentGameSession().Results(); }
 
 void SnapshotResults(int result, int playerIndex)
 {
@@ -50,10 +47,7 @@ void ResetResultsData(int flag)
         ResultsData().bitmapName.Empty();
 }
 
-void ClearResultsForNewGame()
-{
-    ResetResultsData(1);
-}
+void ClearResultsForNewGame() { ResetResultsData(1); }
 
 int SaveResultsData(CStream& stream)
 {

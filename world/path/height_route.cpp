@@ -8,16 +8,10 @@
 using namespace Path;
 
 namespace {
-int SurfaceClass(int x, int y)
-{
-    return Planes().smoothedSurface[TileIndex(x, y)] >> 12;
-}
+int SurfaceClass(int x, int y) { return Planes().smoothedSurface[TileIndex(x, y)] >> 12; }
 
 // A tile counts as occupied while anything stands on it on the surface.
-bool IsOccupied(int x, int y)
-{
-    return LayerField(x, y, 0) != 0;
-}
+bool IsOccupied(int x, int y) { return LayerField(x, y, 0) != 0; }
 
 // Cost of entering a tile of class o, occupied or not, from a tile of class t.
 int EnterCost(int t, int o, bool occupied)

@@ -9,10 +9,7 @@ int32_t g_infoType = 0;
 uint32_t g_noiseState = 17;
 } // namespace
 
-int32_t& PathInfoType()
-{
-    return g_infoType;
-}
+int32_t& PathInfoType() { return g_infoType; }
 
 int QueryTileInfo(int x, int y, int layer)
 {

@@ -31,7 +31,6 @@ struct SCostLeft {
 // a bucket of its own in the open list.
 static_assert(kLeastStepCost * kPlaneSize <= kRegionEstimateBuckets - 0x10000);
 
-
 void NextGeneration()
 {
     uint16_t& generation = PathSearchState().generation;
@@ -47,10 +46,7 @@ void NextGeneration()
 
 } // namespace
 
-uint16_t PathSearchGeneration()
-{
-    return PathSearchState().generation;
-}
+uint16_t PathSearchGeneration() { return PathSearchState().generation; }
 
 uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
 {
@@ -147,8 +143,7 @@ CPathRegion* FindReachedRegionNear(int x, int y, int layer, int plane)
     return best;
 }
 
-int QueryPath(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
-              CPathRegionArray& path)
+int QueryPath(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass, CPathRegionArray& path)
 {
     if (x == goalX && y == goalY && layer == goalLayer) {
         path.RemoveAll();

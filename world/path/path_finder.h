@@ -15,10 +15,7 @@ constexpr int kRegionOpenListCapacity = 65536;
 // The current search generation (1..65535 once a search has run).
 uint16_t PathSearchGeneration();
 // Whether the last region search reached the region.
-inline bool WasReached(const CPathRegion* r)
-{
-    return r && r->searchGeneration == PathSearchGeneration();
-}
+inline bool WasReached(const CPathRegion* r) { return r && r->searchGeneration == PathSearchGeneration(); }
 
 // Least-cost search from `start` to `goal` (goal may be none: then every region reachable from
 // start is visited). Returns the goal's cost, 0 when the goal was not reached.
@@ -33,5 +30,4 @@ CPathRegion* FindReachedRegionNear(int x, int y, int layer, int plane);
 // The region path from the start tile to the goal tile for a movement class, into an empty
 // `path`. Returns the number of regions; 0 when start and goal are the same tile (path cleared);
 // -1 when the start tile has no region or nothing near the goal was reached.
-int QueryPath(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
-              CPathRegionArray& path);
+int QueryPath(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass, CPathRegionArray& path);

@@ -7,15 +7,9 @@ IPathPassages g_noPassages;
 IPathPassages* g_passages = &g_noPassages;
 } // namespace
 
-IPathPassages& PathPassages()
-{
-    return *g_passages;
-}
+IPathPassages& PathPassages() { return *g_passages; }
 
-void SetPathPassages(IPathPassages* passages)
-{
-    g_passages = passages ? passages : &g_noPassages;
-}
+void SetPathPassages(IPathPassages* passages) { g_passages = passages ? passages : &g_noPassages; }
 
 int GetPassageEnd(int index, int& x, int& y, int& layer)
 {

@@ -14,8 +14,7 @@ public:
     // The position of end `index` of the passage object on the tile (x, y, layer): index 0 its
     // exit, index k >= 1 entrance k - 1 of the objects that lead to it. False when the tile
     // holds no passage object or the object has no such end.
-    virtual bool GetPassageEndPosition(int /*index*/, int /*x*/, int /*y*/, int /*layer*/,
-                                       SMapPosition& /*end*/)
+    virtual bool GetPassageEndPosition(int /*index*/, int /*x*/, int /*y*/, int /*layer*/, SMapPosition& /*end*/)
     {
         return false;
     }

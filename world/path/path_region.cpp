@@ -10,10 +10,7 @@ void CountLink(uint16_t word, int change)
 }
 } // namespace
 
-int CPathRegion::PassageLinkCount()
-{
-    return PathSearchState().passageLinks;
-}
+int CPathRegion::PassageLinkCount() { return PathSearchState().passageLinks; }
 
 void CPathRegion::AddLink(CPathRegion* region, uint16_t word)
 {

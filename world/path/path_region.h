@@ -61,11 +61,11 @@ public:
     // Representative tile: the region's tile nearest to the middle of its sector.
     int x = 0;
     int y = 0;
-    uint8_t id = 0;                // 1-based index in the sector's list
+    uint8_t id = 0; // 1-based index in the sector's list
     uint8_t flags = 0;
-    uint16_t searchCost = 0;       // meaningful while searchGeneration is the current one
+    uint16_t searchCost = 0; // meaningful while searchGeneration is the current one
     uint16_t searchGeneration = 0;
-    uint32_t searchEstimate = 0;   // search cost plus the least cost left to the goal
+    uint32_t searchEstimate = 0; // search cost plus the least cost left to the goal
     // Bounding box in tiles; right and bottom exclusive.
     int left = 0;
     int top = 0;

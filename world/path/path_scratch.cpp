@@ -10,20 +10,11 @@
 
 namespace Path {
 
-uint16_t* Labels()
-{
-    return PathSearchState().labels;
-}
+uint16_t* Labels() { return PathSearchState().labels; }
 
-CTileQueue& TileQueue()
-{
-    return PathSearchState().tileOpen;
-}
+CTileQueue& TileQueue() { return PathSearchState().tileOpen; }
 
-const STileRect& SearchWindow()
-{
-    return PathSearchState().window;
-}
+const STileRect& SearchWindow() { return PathSearchState().window; }
 
 STileRect SearchBounds()
 {

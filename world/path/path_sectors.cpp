@@ -22,22 +22,15 @@ SPathSearchState::~SPathSearchState()
                     list[i]->Detach();
 }
 
-SPathSearchState& PathSearchState()
-{
-    return CurrentGameSession().PathSearch();
-}
+SPathSearchState& PathSearchState() { return CurrentGameSession().PathSearch(); }
 
 namespace {
 bool IsSector(int sx, int sy, int layer)
 {
-    return sx >= 0 && sy >= 0 && sx < kSectorsPerSide && sy < kSectorsPerSide && layer >= 0 &&
-           layer < kLayers;
+    return sx >= 0 && sy >= 0 && sx < kSectorsPerSide && sy < kSectorsPerSide && layer >= 0 && layer < kLayers;
 }
 
-int MiddleDistance(int x, int y)
-{
-    return TileDistance((x & 15) - 8, (y & 15) - 8);
-}
+int MiddleDistance(int x, int y) { return TileDistance((x & 15) - 8, (y & 15) - 8); }
 
 void DropRegions(CPathRegionArray& list)
 {
@@ -97,10 +90,7 @@ int TouchingRegionPairs(int ax, int ay, int bx, int by, int layer, uint16_t* pai
 }
 } // namespace
 
-CPathRegionArray& PathSector(int sx, int sy, int layer)
-{
-    return PathSearchState().sectors[layer][sy][sx];
-}
+CPathRegionArray& PathSector(int sx, int sy, int layer) { return PathSearchState().sectors[layer][sy][sx]; }
 
 CPathRegion* PathRegionAt(int x, int y, int layer, int plane)
 {
@@ -113,8 +103,8 @@ CPathRegion* PathRegionAt(int x, int y, int layer, int plane)
     return id <= list.GetCount() ? list[id - 1] : nullptr;
 }
 
-void FloodPathRegion(int x, int y, int layer, int plane, uint32_t classMask, uint8_t id, int& repX,
-                     int& repY, STileRect& box)
+void FloodPathRegion(int x, int y, int layer, int plane, uint32_t classMask, uint8_t id, int& repX, int& repY,
+                     STileRect& box)
 {
     const int sx = x >> 4;
     const int sy = y >> 4;
@@ -361,8 +351,8 @@ int RebuildPathSectors(CWorld& world, const STileRect& rect, int layer)
 
 void ClearPathSectors(const STileRect& rect, int layer)
 {
-    if (layer < 0 || layer >= kLayers || rect.left >= rect.right || rect.top >= rect.bottom ||
-        rect.right <= 0 || rect.bottom <= 0 || rect.left >= kPlaneSize || rect.top >= kPlaneSize)
+    if (layer < 0 || layer >= kLayers || rect.left >= rect.right || rect.top >= rect.bottom || rect.right <= 0 ||
+        rect.bottom <= 0 || rect.left >= kPlaneSize || rect.top >= kPlaneSize)
         return;
     const int c0 = std::max(rect.left, 0) / 16, c1 = (std::min(rect.right, kPlaneSize) - 1) / 16;
     const int r0 = std::max(rect.top, 0) / 16, r1 = (std::min(rect.bottom, kPlaneSize) - 1) / 16;

@@ -9,8 +9,8 @@
 
 // Grows the region with id `id` from tile (x, y), which already holds the id, depth first.
 // The representative tile and the box (right and bottom exclusive) are updated as it goes.
-void FloodPathRegion(int x, int y, int layer, int plane, uint32_t classMask, uint8_t id, int& repX,
-                     int& repY, STileRect& box);
+void FloodPathRegion(int x, int y, int layer, int plane, uint32_t classMask, uint8_t id, int& repX, int& repY,
+                     STileRect& box);
 // Links every region of sector A with every region of the same class in sector B that it
 // touches.
 void LinkPathSectors(int ax, int ay, int bx, int by, int layer);

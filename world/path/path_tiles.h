@@ -92,9 +92,8 @@ constexpr bool IsMoveOpenBetween(uint32_t from, uint32_t to)
 template <class FVisit>
 inline bool VisitDirections(FVisit&& visit)
 {
-    return [&]<int... D>(std::integer_sequence<int, D...>) {
-        return (visit.template operator()<D>() && ...);
-    }(std::make_integer_sequence<int, 8>{});
+    return [&]<int... D>(std::integer_sequence<int, D...>) { return (visit.template operator()<D>() && ...); }
+    (std::make_integer_sequence<int, 8>{});
 }
 
 inline bool AnyMoveOpen(int x, int y, int layer)

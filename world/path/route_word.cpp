@@ -6,10 +6,7 @@
 
 namespace {
 // The surface class in the top four bits of the smoothed-surface word.
-bool SurfaceBlocked(int x, int y)
-{
-    return !IsPlaneTile(x, y) || Planes().smoothedSurface[TileIndex(x, y)] > 0xEFFF;
-}
+bool SurfaceBlocked(int x, int y) { return !IsPlaneTile(x, y) || Planes().smoothedSurface[TileIndex(x, y)] > 0xEFFF; }
 } // namespace
 
 SRouteWord MakeLineRoute(int x0, int y0, int x1, int y1, int)

@@ -12,10 +12,7 @@
 using namespace Path;
 
 namespace {
-bool IsSector(int sx, int sy)
-{
-    return sx >= 0 && sy >= 0 && sx < kSectorsPerSide && sy < kSectorsPerSide;
-}
+bool IsSector(int sx, int sy) { return sx >= 0 && sy >= 0 && sx < kSectorsPerSide && sy < kSectorsPerSide; }
 
 bool HasPassageLink(const CPathRegion* from, const CPathRegion* to)
 {
@@ -81,8 +78,8 @@ uint32_t DearestOccupancyCost(const uint16_t occupancyCosts[8])
 // well. Takes the nearest tile of the region (the first column by column, each top to bottom,
 // among equally near ones) whose occupant costs less than `limit`, and of those the cheapest when
 // `cheapest` is set; a waypoint whose occupant costs less stays.
-void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8],
-                           uint32_t limit, bool cheapest)
+void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8], uint32_t limit,
+                           bool cheapest)
 {
     const int layer = region->Layer();
     uint32_t bestCost = occupancyCosts[LayerField(x, y, layer)];

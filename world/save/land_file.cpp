@@ -77,8 +77,8 @@ uint32_t ReportedFileValue(const uint8_t key[16])
     return info.value;
 }
 
-int LoadWorld(CWorld& world, CStream& in, const uint8_t landKey[16], int width, int height, uint32_t version,
-              int left, int top, int /*worldIndex*/)
+int LoadWorld(CWorld& world, CStream& in, const uint8_t landKey[16], int width, int height, uint32_t version, int left,
+              int top, int /*worldIndex*/)
 {
     int32_t margin = 0;
     if (!ReadValue(in, margin) || !IsValidMargin(margin, width, height))
@@ -180,7 +180,8 @@ int ReadLevelHeader(const uint8_t missionKey[16], CLevelInfo* info, uint32_t req
     CFileStream mission;
     if (!mission.OpenByKey(missionKey, kStreamReadCompressed))
         return 0;
-    const uint32_t version = IdentifyLevelFile(mission, ReportedFileValue(missionKey), kMissionValue, kMissionBareValue);
+    const uint32_t version =
+        IdentifyLevelFile(mission, ReportedFileValue(missionKey), kMissionValue, kMissionBareValue);
     if (version == 0 || ((requestedVersion >> 16) && (requestedVersion >> 16) != (version >> 16)))
         return 0;
     if (!info->Load(mission, (version & 0xFFFF0000u) | (requestedVersion & 0xFFFF)))

@@ -37,8 +37,8 @@ uint32_t ReportedFileValue(const uint8_t key[16]);
 
 // Reads a land body (after width and height, which the caller has read and compared) into the
 // world at (left, top); `version` carries the land version in its high word. 1 or 0.
-int LoadWorld(CWorld& world, CStream& stream, const uint8_t landKey[16], int width, int height,
-              uint32_t version, int left, int top, int worldIndex);
+int LoadWorld(CWorld& world, CStream& stream, const uint8_t landKey[16], int width, int height, uint32_t version,
+              int left, int top, int worldIndex);
 
 // Fills a level list's record from the mission file, its land file and its terrain set. A
 // requested version with a high word must match the mission's. 1 or 0.

@@ -15,9 +15,9 @@ constexpr uint32_t kLandValue = 0x0400444C;        // "LD" 4
 constexpr uint32_t kLandBareValue = 0x0300444C;    // "LD" 3
 
 struct SLevelPlayerSlot {
-    uint8_t startX = 0;      // tile column relative to the world's left edge
-    uint8_t startY = 0;      // tile row relative to the world's top edge
-    uint32_t slotFlags = 0;  // bit 0 used, bit 1 owns active objects, bits 2-5 race number
+    uint8_t startX = 0;     // tile column relative to the world's left edge
+    uint8_t startY = 0;     // tile row relative to the world's top edge
+    uint32_t slotFlags = 0; // bit 0 used, bit 1 owns active objects, bits 2-5 race number
 };
 
 // Level-info record in a mission file (version 7): name, land key (version 6: the land file's

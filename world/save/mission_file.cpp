@@ -46,8 +46,9 @@ void UpdateSlotFlags(CWorld& world)
     for (int slot = 0; slot < kPlayerSlots; ++slot) {
         const CPlayer* player = GetPlayerSlot(slot);
         const uint32_t race = player ? static_cast<uint32_t>(PlayerObjects::Get().GetFacts(player).race & 0xF) : 0;
-        info.slots[slot].slotFlags = (info.slots[slot].slotFlags & ~(CLevelInfo::kSlotHasActives | CLevelInfo::kRaceMask)) |
-                                     race << CLevelInfo::kRaceShift;
+        info.slots[slot].slotFlags =
+            (info.slots[slot].slotFlags & ~(CLevelInfo::kSlotHasActives | CLevelInfo::kRaceMask)) |
+            race << CLevelInfo::kRaceShift;
     }
     ForEachLiveInRect(world.rect, [&info](CGameObject& object) {
         const uint32_t id = object.GetClassId();
@@ -234,7 +235,8 @@ int CWorld::LoadMissionBody(CStream& in, int options)
     const CCurrentWorldScope current(this);
     while (ReadString(in, line) && !line.IsEmpty()) {
         int x = -1, y = -1, layer = -1;
-        CGameObject* object = ReadMissionObjectLine(line.GetText(), (options & kSkipActiveLines) ? 1 : 0, &x, &y, &layer);
+        CGameObject* object =
+            ReadMissionObjectLine(line.GetText(), (options & kSkipActiveLines) ? 1 : 0, &x, &y, &layer);
         if (object != nullptr && IsPlaneTile(x, y) && layer >= 0 && layer < kWorldLayers) {
             object->AddRef();
             kept.push_back({object, x, y, layer});

@@ -46,10 +46,7 @@ uint32_t ReadU32(CStream& s)
     return v;
 }
 
-void WriteWide(CStream& s, const char16_t* text)
-{
-    WriteWString(s, CRefWString(text != nullptr ? text : u""));
-}
+void WriteWide(CStream& s, const char16_t* text) { WriteWString(s, CRefWString(text != nullptr ? text : u"")); }
 
 // The file name without folder and extension.
 std::string StemOf(const char* path)
@@ -144,8 +141,8 @@ void WriteGameBody(CObjectStream& s)
     WriteU32(s, record.tickCount);
     if (!IsValidWorldRect(record.worldBounds) && GetWorldSlot(0) != nullptr)
         s.SetError(kStreamRefused);
-    for (int32_t v : {record.worldBounds.left, record.worldBounds.top, record.worldBounds.right,
-                      record.worldBounds.bottom})
+    for (int32_t v :
+         {record.worldBounds.left, record.worldBounds.top, record.worldBounds.right, record.worldBounds.bottom})
         WriteValue(s, v);
     WriteValue(s, record.fullRefresh);
     // The interface controller, when the running one is a saved object.
@@ -260,7 +257,8 @@ int ReadGameBody(CObjectStream& s)
     s.ReadReference(&interface);
     if (interface != nullptr) {
         // The record owns the controller with the reference the read gave.
-        if (auto* controller = dynamic_cast<IGameInterface*>(interface); controller != nullptr && record.interface == nullptr) {
+        if (auto* controller = dynamic_cast<IGameInterface*>(interface);
+            controller != nullptr && record.interface == nullptr) {
             record.interface = controller;
         } else {
             interface->Release();
@@ -365,8 +363,7 @@ void WriteSaveSummary(CStream& s, const char16_t* description)
     WriteU32(s, kSaveValue);
     WriteWide(s, description);
     const SSystemTime now = CurrentLocalTime();
-    for (uint16_t v : {now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second,
-                       now.milliseconds})
+    for (uint16_t v : {now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds})
         WriteValue(s, v);
     CRefWString title;
     int32_t ticks = -1;
@@ -561,8 +558,8 @@ int LoadGame(const char* name, int keepRestart)
         return 0;
     }
     SetLoadingText(ToNarrowString(summary.description.GetText()).GetText());
-    ComputeSaveLoadWeights(summary.terrainKey, static_cast<int>(summary.worldRects.size()),
-                           summary.worldRects.data(), summary.playerCount);
+    ComputeSaveLoadWeights(summary.terrainKey, static_cast<int>(summary.worldRects.size()), summary.worldRects.data(),
+                           summary.playerCount);
     if (record.state != eGameFrontEnd)
         LeaveRunningGame();
     ProgressStep(0);
@@ -589,7 +586,8 @@ int LoadGame(const char* name, int keepRestart)
         if (record.interface->ControlledWorldPlayer() == nullptr)
             for (CPlayer* player : record.players)
                 if (player != nullptr && players.GetFacts(player).local)
-                    for (int slot = 0; slot < kWorldSlots && record.interface->ControlledWorldPlayer() == nullptr; ++slot)
+                    for (int slot = 0; slot < kWorldSlots && record.interface->ControlledWorldPlayer() == nullptr;
+                         ++slot)
                         record.interface->SetWorldPlayer(players.GetWorldPlayer(player, slot));
     } else {
         for (CPlayer* player : record.players) {

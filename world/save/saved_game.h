@@ -32,9 +32,9 @@ constexpr int kCompanionOffset = 100000;
 
 // ReadSaveHeader's results.
 enum ESaveCheck : int {
-    eSaveReady = 0,          // every file present and unchanged
-    eSaveLevelChanged = 1,   // a level file differs from the saved one (it can still load)
-    eSaveDamaged = 2,        // bad version, bad parameter file version or a stream error
+    eSaveReady = 0,        // every file present and unchanged
+    eSaveLevelChanged = 1, // a level file differs from the saved one (it can still load)
+    eSaveDamaged = 2,      // bad version, bad parameter file version or a stream error
     eSaveLevelMissing = 3,
     eSaveParameterMissing = 4,
 };

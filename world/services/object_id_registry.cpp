@@ -107,15 +107,9 @@ void CObjectIdRegistry::SetBucketCount(uint32_t count)
     m_buckets.assign(m_bucketCount, nullptr);
 }
 
-CObjectIdRegistry& ObjectIdRegistry()
-{
-    return CurrentGameSession().ObjectIds();
-}
+CObjectIdRegistry& ObjectIdRegistry() { return CurrentGameSession().ObjectIds(); }
 
-uint32_t& GameSessionFlags()
-{
-    return CurrentGameSession().SessionFlags();
-}
+uint32_t& GameSessionFlags() { return CurrentGameSession().SessionFlags(); }
 
 bool IsObjectIdRegistryActive()
 {

@@ -14,10 +14,7 @@ namespace {
 uint32_t g_visitCounters[2] = {1, 1};
 } // namespace
 
-void InitVisitCounters()
-{
-    g_visitCounters[0] = g_visitCounters[1] = 1;
-}
+void InitVisitCounters() { g_visitCounters[0] = g_visitCounters[1] = 1; }
 
 void AdvanceVisitPass(int pass)
 {
@@ -98,25 +95,16 @@ void CWorldObjectService::PlaceBallisticFragment(CGameObject* fragment, const SM
         WorldServices().objects->LaunchFragment(*fragment, position, heading);
 }
 
-uint32_t CWorldObjectService::GetGameTick() const
-{
-    return GameRecord().tickCount;
-}
+uint32_t CWorldObjectService::GetGameTick() const { return GameRecord().tickCount; }
 
 CWorld* CWorldObjectService::GetPlayerWorld(CWorldPlayer* worldPlayer)
 {
     return worldPlayer != nullptr ? PlayerObjects::Get().GetWorld(worldPlayer) : nullptr;
 }
 
-void CWorldObjectService::AddToCell(CGameObject* object)
-{
-    CWorld::AddToCell(object, -1, -1);
-}
+void CWorldObjectService::AddToCell(CGameObject* object) { CWorld::AddToCell(object, -1, -1); }
 
-void CWorldObjectService::RemoveFromCell(CGameObject* object)
-{
-    CWorld::RemoveFromCell(object, -1, -1);
-}
+void CWorldObjectService::RemoveFromCell(CGameObject* object) { CWorld::RemoveFromCell(object, -1, -1); }
 
 int CWorldObjectService::CoversTile(CMapObject* object, int tileX, int tileY, int layer)
 {

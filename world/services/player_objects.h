@@ -17,12 +17,12 @@ struct SPlayerStatistics;
 
 // What the world layer reads of a player.
 struct SPlayerFacts {
-    int32_t index = -1;  // its player slot
+    int32_t index = -1; // its player slot
     int32_t race = 0;
-    uint16_t bit = 0;    // 1 << index
+    uint16_t bit = 0; // 1 << index
     uint16_t allyMask = 0;
     uint16_t enemyMask = 0;
-    bool local = false;  // played on this machine
+    bool local = false; // played on this machine
     // Non-zero: kept when its worlds leave play (a kept player of a campaign); 0: removed with
     // them.
     int32_t keepOnWorldRemoval = 0;

@@ -6,10 +6,7 @@
 
 namespace {
 
-bool IsGridCell(int cx, int cy)
-{
-    return cx >= 0 && cy >= 0 && cx < kCellGridSize && cy < kCellGridSize;
-}
+bool IsGridCell(int cx, int cy) { return cx >= 0 && cy >= 0 && cx < kCellGridSize && cy < kCellGridSize; }
 
 } // namespace
 
@@ -25,15 +22,9 @@ bool CWorldSightService::GetWorldCells(CWorldPlayer* owner, SCellRect* out)
     return true;
 }
 
-const uint16_t* CWorldSightService::GetCellPlayerMasks()
-{
-    return Planes().playerMask;
-}
+const uint16_t* CWorldSightService::GetCellPlayerMasks() { return Planes().playerMask; }
 
-int CWorldSightService::GetGroundHeight(int x, int y)
-{
-    return Planes().groundHeight[TileIndex(x & 255, y & 255)];
-}
+int CWorldSightService::GetGroundHeight(int x, int y) { return Planes().groundHeight[TileIndex(x & 255, y & 255)]; }
 
 uint32_t CWorldSightService::GetTileWord(int x, int y)
 {

@@ -23,10 +23,7 @@ CTerrainCornerTable& Table()
     return table;
 }
 
-uint32_t Rotated(uint32_t corners, int k)
-{
-    return ((corners | corners << 12) >> (3 * k)) & kCornerBits;
-}
+uint32_t Rotated(uint32_t corners, int k) { return ((corners | corners << 12) >> (3 * k)) & kCornerBits; }
 
 void StoreSetName(const char* name, uint8_t type)
 {
@@ -137,10 +134,7 @@ int GetTerrainTileCandidates(const int kinds[4], int trash, uint16_t* out, int r
     return n;
 }
 
-const CTerrainCornerTable& LoadedCornerTable()
-{
-    return Table();
-}
+const CTerrainCornerTable& LoadedCornerTable() { return Table(); }
 
 void TerrainSetKeyByName(const char* name, uint8_t key[16])
 {
@@ -159,10 +153,7 @@ int LoadTerrainSetNamed(const char* name)
     return IsNullGuid(key) ? 0 : LoadTerrainSet(key);
 }
 
-void ClearTerrainKey()
-{
-    std::memset(Planes().terrainKey, 0, sizeof Planes().terrainKey);
-}
+void ClearTerrainKey() { std::memset(Planes().terrainKey, 0, sizeof Planes().terrainKey); }
 
 int LoadTerrainSet(const uint8_t key[16])
 {

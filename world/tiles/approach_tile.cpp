@@ -70,8 +70,7 @@ int Distance(const SMapPosition& target, int x, int y)
 // Height of the vertex at (vx, vy) as the levelled approach sees it.
 int VertexHeight(const STileRect& footprint, int baseHeight, int layer, int vx, int vy)
 {
-    if (vx >= footprint.left && vx <= footprint.right && vy >= footprint.top &&
-        vy <= footprint.bottom)
+    if (vx >= footprint.left && vx <= footprint.right && vy >= footprint.top && vy <= footprint.bottom)
         return baseHeight;
     if (layer > 0)
         return kFlatGround;
@@ -94,8 +93,8 @@ int CornerSpread(const STileRect& footprint, int baseHeight, int layer, int x, i
 
 // Picks among the candidates; `spreadOf` ranks before the distance when given.
 template <typename SpreadFn>
-int Choose(const SCandidates& c, const SApproachSubject& s, const SMapPosition& target,
-           int movementClass, int excluded1, int excluded2, SpreadFn spreadOf, STilePosition& out)
+int Choose(const SCandidates& c, const SApproachSubject& s, const SMapPosition& target, int movementClass,
+           int excluded1, int excluded2, SpreadFn spreadOf, STilePosition& out)
 {
     const SWorldPlanes& planes = Planes();
     const int targetX = target.TileX();
@@ -136,21 +135,20 @@ int Choose(const SCandidates& c, const SApproachSubject& s, const SMapPosition& 
 
 } // namespace
 
-int FindApproachTile(const SApproachSubject& s, const SMapPosition& target, int movementClass,
-                     int excluded1, int excluded2, STilePosition& out)
+int FindApproachTile(const SApproachSubject& s, const SMapPosition& target, int movementClass, int excluded1,
+                     int excluded2, STilePosition& out)
 {
     SCandidates c;
     if (s.pointPlaced)
         PointNeighbours(s.x, s.y, c);
     else
         RingTiles(s.footprint, s.x, s.y, c);
-    return Choose(c, s, target, movementClass, excluded1, excluded2,
-                  [](int, int, uint32_t) { return 0; }, out);
+    return Choose(
+        c, s, target, movementClass, excluded1, excluded2, [](int, int, uint32_t) { return 0; }, out);
 }
 
-int FindApproachTileLevel(const SApproachSubject& s, const SMapPosition& target,
-                          int movementClass, int baseHeight, int excluded1, int excluded2,
-                          STilePosition& out)
+int FindApproachTileLevel(const SApproachSubject& s, const SMapPosition& target, int movementClass, int baseHeight,
+                          int excluded1, int excluded2, STilePosition& out)
 {
     SCandidates c;
     RingTiles(s.footprint, s.x, s.y, c);

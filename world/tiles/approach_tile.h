@@ -24,19 +24,18 @@ constexpr int kNoTile = -1;
 // The object that is approached: its tile, layer and shape.
 struct SApproachSubject {
     bool pointPlaced = true;
-    uint32_t footprint = 0;  // the footprint word for the object's heading
+    uint32_t footprint = 0; // the footprint word for the object's heading
     int x = 0;
     int y = 0;
     int layer = 0;
 };
 
 // 1 when a tile was chosen (written to `out`), else 0 and `out` untouched.
-int FindApproachTile(const SApproachSubject& subject, const SMapPosition& target,
-                     int movementClass, int excluded1, int excluded2, STilePosition& out);
+int FindApproachTile(const SApproachSubject& subject, const SMapPosition& target, int movementClass, int excluded1,
+                     int excluded2, STilePosition& out);
 
 // As FindApproachTile over the footprint ring (always, also for point-placed objects), ranking
 // candidates first by the height spread of their corners - a corner under the footprint counts
 // as `baseHeight` - then by distance.
-int FindApproachTileLevel(const SApproachSubject& subject, const SMapPosition& target,
-                          int movementClass, int baseHeight, int excluded1, int excluded2,
-                          STilePosition& out);
+int FindApproachTileLevel(const SApproachSubject& subject, const SMapPosition& target, int movementClass,
+                          int baseHeight, int excluded1, int excluded2, STilePosition& out);

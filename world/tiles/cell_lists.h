@@ -12,10 +12,7 @@
 
 class CStream;
 
-inline bool IsObjectInitialised(const CGameObject& object)
-{
-    return object.HasFlags(ObjectFlag::Initialised);
-}
+inline bool IsObjectInitialised(const CGameObject& object) { return object.HasFlags(ObjectFlag::Initialised); }
 
 // The array of counted game-object references of cell lists, player lists and world lists.
 class CObjectRefArray : public TObjectRefArray<CGameObject> {

@@ -25,15 +25,9 @@ uint64_t Dilate(const DilationTable& table, uint16_t mask)
 const DilationTable kDilateSquare = MakeTable(0x383838000000ull);
 const DilationTable kDilatePlus = MakeTable(0x103810000000ull);
 
-uint64_t SpreadFootprintDilated(uint16_t mask)
-{
-    return Dilate(kDilateSquare, mask);
-}
+uint64_t SpreadFootprintDilated(uint16_t mask) { return Dilate(kDilateSquare, mask); }
 
-uint64_t SpreadFootprintPlus(uint16_t mask)
-{
-    return Dilate(kDilatePlus, mask);
-}
+uint64_t SpreadFootprintPlus(uint16_t mask) { return Dilate(kDilatePlus, mask); }
 
 STileRect FootprintBounds(uint64_t layout, int x, int y)
 {
@@ -57,8 +51,7 @@ STileRect FootprintBounds(uint64_t layout, int x, int y)
 
 STileRect FootprintRectAt(uint32_t word, int x, int y)
 {
-    return FootprintBounds(SpreadNibbles(FootprintMask(word)), WindowOriginX(word, x),
-                           WindowOriginY(word, y));
+    return FootprintBounds(SpreadNibbles(FootprintMask(word)), WindowOriginX(word, x), WindowOriginY(word, y));
 }
 
 STileRect FootprintRectFineAt(uint32_t word, const SMapPosition& position)
@@ -66,8 +59,8 @@ STileRect FootprintRectFineAt(uint32_t word, const SMapPosition& position)
     const STileRect tiles = FootprintRectAt(word, position.TileX(), position.TileY());
     const int fx = position.x & 0xFF;
     const int fy = position.y & 0xFF;
-    return {tiles.left * 256 + fx - 128, tiles.top * 256 + fy - 128,
-            tiles.right * 256 + fx - 129, tiles.bottom * 256 + fy - 129};
+    return {tiles.left * 256 + fx - 128, tiles.top * 256 + fy - 128, tiles.right * 256 + fx - 129,
+            tiles.bottom * 256 + fy - 129};
 }
 
 namespace {
@@ -88,8 +81,7 @@ bool FootprintCoversTile(uint32_t word, int ownX, int ownY, int x, int y)
     return bit >= 0 && (SpreadNibbles(FootprintMask(word)) >> bit & 1);
 }
 
-bool IsEdgeAdjacent(bool pointPlaced, uint32_t word, int x, int y, int layer, int otherX,
-                    int otherY, int otherLayer)
+bool IsEdgeAdjacent(bool pointPlaced, uint32_t word, int x, int y, int layer, int otherX, int otherY, int otherLayer)
 {
     if (layer != otherLayer)
         return false;

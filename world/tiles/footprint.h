@@ -44,10 +44,7 @@ uint64_t SpreadFootprintDilated(uint16_t mask);
 // OR of the plus-sign dilations of the set mask cells.
 uint64_t SpreadFootprintPlus(uint16_t mask);
 // The cells that share an edge with the footprint but are not part of it.
-inline uint64_t FootprintEdgeRing(uint16_t mask)
-{
-    return SpreadFootprintPlus(mask) & ~SpreadNibbles(mask);
-}
+inline uint64_t FootprintEdgeRing(uint16_t mask) { return SpreadFootprintPlus(mask) & ~SpreadNibbles(mask); }
 
 // The smallest tile rectangle holding the set bits of the 6 x 6 window whose position (0, 0) is
 // tile (x, y); right and bottom exclusive. An empty layout gives left = x + 6, right = x,
@@ -69,5 +66,4 @@ bool FootprintCoversTile(uint32_t word, int ownX, int ownY, int x, int y);
 // Whether the other tile shares an edge with the object on its own tile (x, y). A point-placed
 // object has the four edge neighbours of its tile; a footprint object the edge ring of its mask.
 // Layers must be equal.
-bool IsEdgeAdjacent(bool pointPlaced, uint32_t word, int x, int y, int layer, int otherX,
-                    int otherY, int otherLayer);
+bool IsEdgeAdjacent(bool pointPlaced, uint32_t word, int x, int y, int layer, int otherX, int otherY, int otherLayer);

@@ -19,15 +19,9 @@ const std::array<uint8_t, 257>& AtanTable()
 
 namespace {
 
-int AlongColumn(int fromY, int targetY)
-{
-    return targetY > fromY ? 0 : 128;
-}
+int AlongColumn(int fromY, int targetY) { return targetY > fromY ? 0 : 128; }
 
-int AlongRow(int fromX, int targetX)
-{
-    return targetX > fromX ? 192 : 64;
-}
+int AlongRow(int fromX, int targetX) { return targetX > fromX ? 192 : 64; }
 
 } // namespace
 

@@ -26,14 +26,12 @@ SApproachSubject OwnSubject(CMapObject& object)
 STileRect GetFootprintRect(CMapObject& object)
 {
     const SMapPosition& p = object.GetPosition();
-    return FootprintRectAt(FootprintWordOf(object, object.GetDirection().heading), p.TileX(),
-                           p.TileY());
+    return FootprintRectAt(FootprintWordOf(object, object.GetDirection().heading), p.TileX(), p.TileY());
 }
 
 STileRect GetFootprintRectFine(CMapObject& object)
 {
-    return FootprintRectFineAt(FootprintWordOf(object, object.GetDirection().heading),
-                               object.GetPosition());
+    return FootprintRectFineAt(FootprintWordOf(object, object.GetDirection().heading), object.GetPosition());
 }
 
 bool TestAtOwnPosition(CMapObject& object, int otherX, int otherY, int otherLayer)
@@ -42,14 +40,13 @@ bool TestAtOwnPosition(CMapObject& object, int otherX, int otherY, int otherLaye
     return IsEdgeAdjacent(s.pointPlaced, s.footprint, s.x, s.y, s.layer, otherX, otherY, otherLayer);
 }
 
-int FindApproachTileAt(CMapObject& object, const SMapPosition& target, int movementClass,
-                       STilePosition& out)
+int FindApproachTileAt(CMapObject& object, const SMapPosition& target, int movementClass, STilePosition& out)
 {
     return FindApproachTile(OwnSubject(object), target, movementClass, kNoTile, kNoTile, out);
 }
 
-int FindApproachTileExcl(CMapObject& object, const SMapPosition& target, int movementClass,
-                         int excluded1, int excluded2, STilePosition& out)
+int FindApproachTileExcl(CMapObject& object, const SMapPosition& target, int movementClass, int excluded1,
+                         int excluded2, STilePosition& out)
 {
     return FindApproachTile(OwnSubject(object), target, movementClass, excluded1, excluded2, out);
 }

@@ -21,9 +21,8 @@ STileRect GetFootprintRectFine(CMapObject& object);
 // Whether the other tile shares an edge with the object at its own tile, layer and heading.
 bool TestAtOwnPosition(CMapObject& object, int otherX, int otherY, int otherLayer);
 
-int FindApproachTileAt(CMapObject& object, const SMapPosition& target, int movementClass,
-                       STilePosition& out);
-int FindApproachTileExcl(CMapObject& object, const SMapPosition& target, int movementClass,
-                         int excluded1, int excluded2, STilePosition& out);
+int FindApproachTileAt(CMapObject& object, const SMapPosition& target, int movementClass, STilePosition& out);
+int FindApproachTileExcl(CMapObject& object, const SMapPosition& target, int movementClass, int excluded1,
+                         int excluded2, STilePosition& out);
 // The heading from the object's own tile towards a tile.
 int HeadingToAt(CMapObject& object, int targetX, int targetY);

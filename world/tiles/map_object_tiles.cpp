@@ -81,9 +81,8 @@ bool RefreshPass(const CWorld& world, const STileRect& rect, int layer, Select&&
                 if (select(*object, cx, cy, &at)) {
                     const int tileX = (at.x >> 8) & 0xFF;
                     const int tileY = (at.y >> 8) & 0xFF;
-                    const bool inside = object->GetSingleTile() == 0 ||
-                                        (tileX >= grown.left && tileX <= grown.right && tileY >= grown.top &&
-                                         tileY <= grown.bottom);
+                    const bool inside = object->GetSingleTile() == 0 || (tileX >= grown.left && tileX <= grown.right &&
+                                                                         tileY >= grown.top && tileY <= grown.bottom);
                     if (inside && at.Layer() == layer) {
                         tell(*object);
                         told = true;

@@ -7,15 +7,9 @@ namespace {
 TGameSessionPart<SWorldPlanes> g_planes;
 } // namespace
 
-SWorldPlanes& Planes()
-{
-    return g_planes.Get("world planes");
-}
+SWorldPlanes& Planes() { return g_planes.Get("world planes"); }
 
-void SetCurrentWorldPlanes(SWorldPlanes* planes)
-{
-    g_planes.Set(planes);
-}
+void SetCurrentWorldPlanes(SWorldPlanes* planes) { g_planes.Set(planes); }
 
 uint8_t GetHeightClass(int x, int y)
 {

@@ -108,18 +108,18 @@ constexpr uint32_t kTextureMask = 0x7FFF;
 
 struct SWorldPlanes {
     uint32_t tileWord[kPlaneTiles];
-    uint16_t groundHeight[kPlaneTiles];       // at the tile's corner with the smallest x and y
+    uint16_t groundHeight[kPlaneTiles]; // at the tile's corner with the smallest x and y
     uint16_t topHeight[kWorldLayers][kPlaneTiles];
-    uint8_t tunnelCode[kPlaneTiles];          // below 64 a tunnel piece passes under the tile
+    uint8_t tunnelCode[kPlaneTiles]; // below 64 a tunnel piece passes under the tile
     // Per corner vertex (the corner byte): bits 0-2 terrain kind, bit 3 trash (a decoration
     // request), bit 7 the split flag of the tile whose top-left corner it is (set: split along
     // its top-left/bottom-right diagonal).
     uint8_t terrainKind[kPlaneTiles];
     uint8_t resources[kPlaneTiles];
-    uint16_t waterHeight[kPlaneTiles];        // bits 0-12 height (0 = dry), bits 13-15 kept
+    uint16_t waterHeight[kPlaneTiles]; // bits 0-12 height (0 = dry), bits 13-15 kept
     uint16_t smoothedSurface[kPlaneTiles];
-    uint8_t heightClass[kPlaneTiles / 2];     // two tiles a byte: even x high nibble
-    uint16_t flightMask[kPlaneTiles];         // bit n: an aircraft holds flight level n
+    uint8_t heightClass[kPlaneTiles / 2]; // two tiles a byte: even x high nibble
+    uint16_t flightMask[kPlaneTiles];     // bit n: an aircraft holds flight level n
     uint8_t tileFlags[kPlaneTiles];
     // Per tile: bit L set while an effect (or a mine) marks the tile on layer L; the value 4
     // for effects that mark without a layer.
@@ -153,10 +153,7 @@ constexpr int TileCentre(int tile) { return tile * 256 + 128; }
 // The cell of a coordinate in 1/256 of a tile.
 constexpr int CellOf(uint16_t fine) { return fine >> 10; }
 
-constexpr bool IsPlaneTile(int x, int y)
-{
-    return x >= 0 && y >= 0 && x < kPlaneSize && y < kPlaneSize;
-}
+constexpr bool IsPlaneTile(int x, int y) { return x >= 0 && y >= 0 && x < kPlaneSize && y < kPlaneSize; }
 
 // The height class of a tile's surface top: (top - 384) / 64 rounded up, 0 at or below 384.
 // The plane holds four bits, so tops above 1344 all get 15 instead of wrapping round.

@@ -34,15 +34,9 @@ bool StandsOn(CMapObject& o, int x, int y, int layer)
     return o.CoversTile(x, y, layer) != 0;
 }
 
-bool IsFlying(CMapObject& o)
-{
-    return o.IsAircraft() && !o.IsLanded();
-}
+bool IsFlying(CMapObject& o) { return o.IsAircraft() && !o.IsLanded(); }
 
-bool IsUnit(const CMapObject& o)
-{
-    return IsKind(o.GetClassId(), ClassId::Unit);
-}
+bool IsUnit(const CMapObject& o) { return IsKind(o.GetClassId(), ClassId::Unit); }
 
 // The first host in the tile's cell that `match` accepts.
 template <class Match>
@@ -59,10 +53,7 @@ CMapObject* FirstInCell(int x, int y, Match&& match)
     return nullptr;
 }
 
-uint32_t TileWordAt(int x, int y)
-{
-    return Planes().tileWord[TileIndex(x, y)];
-}
+uint32_t TileWordAt(int x, int y) { return Planes().tileWord[TileIndex(x, y)]; }
 
 bool OccupiedOrBridge(uint32_t word, int layer)
 {
@@ -76,10 +67,7 @@ int Answer(CMapObject** slot, CMapObject* found)
     return found != nullptr ? 1 : 0;
 }
 
-bool ValidLayer(int layer)
-{
-    return layer >= 0 && layer < kWorldLayers;
-}
+bool ValidLayer(int layer) { return layer >= 0 && layer < kWorldLayers; }
 
 } // namespace
 
@@ -90,13 +78,12 @@ int FindTileObjectInLayer(int x, int y, int layer, CMapObject** slot)
     const uint32_t word = TileWordAt(x, y);
     if (OccupiedOrBridge(word, layer)) {
         return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-            return o.IsTileObject() && !IsFlying(o) && StandsOn(o, x, y, layer);
-        }));
+                          return o.IsTileObject() && !IsFlying(o) && StandsOn(o, x, y, layer);
+                      }));
     }
     if (Planes().flightMask[TileIndex(x, y)] != 0) {
-        return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-            return IsFlying(o) && OnTileExactly(o, x, y, layer);
-        }));
+        return Answer(slot,
+                      FirstInCell(x, y, [&](CMapObject& o) { return IsFlying(o) && OnTileExactly(o, x, y, layer); }));
     }
     return Answer(slot, nullptr);
 }
@@ -106,8 +93,8 @@ int FindTileObject(int x, int y, int layer, CMapObject** slot)
     if (!IsPlaneTile(x, y) || !ValidLayer(layer) || !OccupiedOrBridge(TileWordAt(x, y), layer))
         return Answer(slot, nullptr);
     return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-        return o.IsTileObject() && !IsFlying(o) && StandsOn(o, x, y, layer);
-    }));
+                      return o.IsTileObject() && !IsFlying(o) && StandsOn(o, x, y, layer);
+                  }));
 }
 
 int GetTileOccupant(int x, int y, int layer, CMapObject** slot, const CGameObject* excluded)
@@ -115,8 +102,8 @@ int GetTileOccupant(int x, int y, int layer, CMapObject** slot, const CGameObjec
     if (!IsPlaneTile(x, y) || !ValidLayer(layer) || !OccupiedOrBridge(TileWordAt(x, y), layer))
         return Answer(slot, nullptr);
     return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-        return &o != excluded && o.IsSolidOccupant(0) && StandsOn(o, x, y, layer);
-    }));
+                      return &o != excluded && o.IsSolidOccupant(0) && StandsOn(o, x, y, layer);
+                  }));
 }
 
 CMapObject* FindPassageObject(int x, int y, int layer)
@@ -126,34 +113,30 @@ CMapObject* FindPassageObject(int x, int y, int layer)
         return nullptr;
     return FirstInCell(x, y, [&](CMapObject& o) {
         return IsKind(o.GetClassId(), kPassageClass) &&
-               (o.GetTemplateValue(TemplateValue::Flags) & kPassageTemplateFlag) &&
-               StandsOn(o, x, y, layer);
+               (o.GetTemplateValue(TemplateValue::Flags) & kPassageTemplateFlag) && StandsOn(o, x, y, layer);
     });
 }
 
 int GetBridgeOnTile(int x, int y, int layer, CMapObject** slot)
 {
-    if (layer != 0 || !IsPlaneTile(x, y) ||
-        (TileWordAt(x, y) & TileWord::kClassMask) != TileWord::kClassBridge)
+    if (layer != 0 || !IsPlaneTile(x, y) || (TileWordAt(x, y) & TileWord::kClassMask) != TileWord::kClassBridge)
         return Answer(slot, nullptr);
     return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-        if (!IsKind(o.GetClassId(), ClassId::Passive) || WorldServices().objects->BridgeBits(o) == 0)
-            return false;
-        if (o.GetSingleTile() != 0) {
-            const SMapPosition& p = o.GetPosition();
-            return p.TileX() == x && p.TileY() == y && p.z < kSurfaceHeightLimit;
-        }
-        return o.CoversTile(x, y, 0) != 0;
-    }));
+                      if (!IsKind(o.GetClassId(), ClassId::Passive) || WorldServices().objects->BridgeBits(o) == 0)
+                          return false;
+                      if (o.GetSingleTile() != 0) {
+                          const SMapPosition& p = o.GetPosition();
+                          return p.TileX() == x && p.TileY() == y && p.z < kSurfaceHeightLimit;
+                      }
+                      return o.CoversTile(x, y, 0) != 0;
+                  }));
 }
 
 int FindUnitOnTile(int x, int y, int layer, CMapObject** slot)
 {
     if (!IsPlaneTile(x, y) || !ValidLayer(layer) || TileWord::Occupant(TileWordAt(x, y), layer) == 0)
         return Answer(slot, nullptr);
-    return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-        return IsUnit(o) && OnTileExactly(o, x, y, layer);
-    }));
+    return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) { return IsUnit(o) && OnTileExactly(o, x, y, layer); }));
 }
 
 int GetUnitOnTile(int x, int y, int layer, CMapObject** slot)
@@ -161,20 +144,19 @@ int GetUnitOnTile(int x, int y, int layer, CMapObject** slot)
     if (!IsPlaneTile(x, y) || !ValidLayer(layer) || TileWord::Occupant(TileWordAt(x, y), layer) == 0)
         return Answer(slot, nullptr);
     return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-        if (!IsUnit(o) || !OnTileExactly(o, x, y, layer))
-            return false;
-        return !o.IsAircraft() || (o.GetFlags() & kAircraftCountsFlags) != 0;
-    }));
+                      if (!IsUnit(o) || !OnTileExactly(o, x, y, layer))
+                          return false;
+                      return !o.IsAircraft() || (o.GetFlags() & kAircraftCountsFlags) != 0;
+                  }));
 }
 
 int GetUnitOnTileMasked(int x, int y, int bit, CMapObject** slot)
 {
-    if (!IsPlaneTile(x, y) || bit < 0 || bit > 15 ||
-        !(Planes().flightMask[TileIndex(x, y)] >> bit & 1))
+    if (!IsPlaneTile(x, y) || bit < 0 || bit > 15 || !(Planes().flightMask[TileIndex(x, y)] >> bit & 1))
         return Answer(slot, nullptr);
     return Answer(slot, FirstInCell(x, y, [&](CMapObject& o) {
-        const SMapPosition& p = o.GetPosition();
-        return IsUnit(o) && p.TileX() == x && p.TileY() == y && p.z < kSurfaceHeightLimit &&
-               o.HoldsLevel(bit) != 0;
-    }));
+                      const SMapPosition& p = o.GetPosition();
+                      return IsUnit(o) && p.TileX() == x && p.TileY() == y && p.z < kSurfaceHeightLimit &&
+                             o.HoldsLevel(bit) != 0;
+                  }));
 }

@@ -18,7 +18,6 @@ struct STileRect {
 // checked with it, so that no pass over a world's tiles can leave the planes.
 constexpr bool IsValidWorldRect(const STileRect& r)
 {
-    return r.left >= 0 && r.top >= 0 && r.right <= 256 && r.bottom <= 256 && r.left < r.right &&
-           r.top < r.bottom && r.left % 16 == 0 && r.top % 16 == 0 && r.right % 16 == 0 &&
-           r.bottom % 16 == 0;
+    return r.left >= 0 && r.top >= 0 && r.right <= 256 && r.bottom <= 256 && r.left < r.right && r.top < r.bottom &&
+           r.left % 16 == 0 && r.top % 16 == 0 && r.right % 16 == 0 && r.bottom % 16 == 0;
 }

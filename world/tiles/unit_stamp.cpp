@@ -5,10 +5,7 @@ uint16_t g_stamp = 0;
 UnitStampClearer g_clearer = nullptr;
 } // namespace
 
-void SetUnitStampClearer(UnitStampClearer clearer)
-{
-    g_clearer = clearer;
-}
+void SetUnitStampClearer(UnitStampClearer clearer) { g_clearer = clearer; }
 
 uint16_t NextUnitStamp()
 {
@@ -22,7 +19,4 @@ uint16_t NextUnitStamp()
     return g_stamp;
 }
 
-void ResetUnitStamp()
-{
-    g_stamp = 0;
-}
+void ResetUnitStamp() { g_stamp = 0; }

@@ -56,7 +56,8 @@ TEST_F(BriefingDialogTest, OpensOnceThenAsksTheOpenDialogToRefresh)
     EXPECT_EQ(ShowBriefingDialog(0), 1);
     EXPECT_EQ(opener.opened, 1);
     EXPECT_EQ(BriefingPageIndex(), 2);
-    EXPECT_EQ(BriefingDialogState(), BriefingState::kOpen | BriefingState::kPausedGame | BriefingState::kRefreshPending);
+    EXPECT_EQ(BriefingDialogState(),
+              BriefingState::kOpen | BriefingState::kPausedGame | BriefingState::kRefreshPending);
 
     ResetBriefingDialogState();
     EXPECT_EQ(BriefingDialogState(), 0u);

@@ -21,12 +21,16 @@ TEST(CommandLine, PlayerOptionChoosesOrCreatesTheProfile)
         {"-quick Anna", {"Anna"}, true, {}},
         {"-PLAYER Anna", {"Anna"}, true, {"LoadPlayerProfile Anna", "SkipProfileScreen"}},
         {"  -Player   Anna  ", {"Anna"}, true, {"LoadPlayerProfile Anna", "SkipProfileScreen"}},
-        {"-player Anna", {}, true,
+        {"-player Anna",
+         {},
+         true,
          {"LoadPlayerProfile Anna", "CreatePlayerProfile Anna", "LoadPlayerProfile Anna", "SkipProfileScreen"}},
         {"-player Anna", {}, false, {"LoadPlayerProfile Anna", "CreatePlayerProfile Anna"}},
         // The name word is not read as an option; a later "-player" counts again.
         {"-player -player Bob -player", {"-player"}, true, {"LoadPlayerProfile -player", "SkipProfileScreen"}},
-        {"-player Anna -player Bob", {"Anna", "Bob"}, true,
+        {"-player Anna -player Bob",
+         {"Anna", "Bob"},
+         true,
          {"LoadPlayerProfile Anna", "SkipProfileScreen", "LoadPlayerProfile Bob", "SkipProfileScreen"}},
     };
     for (const SCase& c : cases) {

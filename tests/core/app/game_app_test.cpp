@@ -365,7 +365,8 @@ TEST_F(GameAppTest, BrokenInstallationStopsBeforeAnyWindow)
         EXPECT_EQ(Run(), 1);
         EXPECT_EQ(outcome, EAppOutcome::NotInstalled);
         ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back(), "MessageBox Error: Torvane isn't properly installed.\nPlease reinstall program.\n" + c.why);
+        EXPECT_EQ(log.back(),
+                  "MessageBox Error: Torvane isn't properly installed.\nPlease reinstall program.\n" + c.why);
         EXPECT_FALSE(Has("CreateMainWindow"));
         EXPECT_FALSE(Has("InitWorld"));
         EXPECT_EQ(Has("InstallCrashHandler"), c.crashHandlerFirst);
@@ -450,10 +451,10 @@ TEST_F(GameAppTest, FullScreenIsKeptOnlyForOpenGLOnThePrimaryMonitor)
     };
     const SCase cases[] = {
         {{ERendererType::OpenGL, true, 0, 1024, 768}, true},
-        {{ERendererType::OpenGL, true, 1, 1024, 768}, true},   // the primary monitor
-        {{ERendererType::OpenGL, true, 2, 1024, 768}, false},  // another monitor
-        {{ERendererType::OpenGL, false, 0, 1024, 768}, false}, // windowed
-        {{ERendererType::Direct3D, true, 0, 1024, 768}, false},  // not OpenGL
+        {{ERendererType::OpenGL, true, 1, 1024, 768}, true},    // the primary monitor
+        {{ERendererType::OpenGL, true, 2, 1024, 768}, false},   // another monitor
+        {{ERendererType::OpenGL, false, 0, 1024, 768}, false},  // windowed
+        {{ERendererType::Direct3D, true, 0, 1024, 768}, false}, // not OpenGL
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.device.type) << " " << c.device.fullScreen << " " << c.device.monitor);
@@ -476,8 +477,8 @@ TEST_F(GameAppTest, SceneThatCannotOpenEndsWithTheTeardown)
     ASSERT_LT(open, log.size());
     const CallLog after(log.begin() + long(open) + 1, log.end());
     const CallLog expected = {
-        "UnblockMouseMessages", "ReleaseScreenFont",  "CloseScene 1",   "ReleaseDirect3D",
-        "ShowCursor",           "ReleasePickedObject", "ShutdownWorld", "ReleaseSharedLightTextures",
+        "UnblockMouseMessages", "ReleaseScreenFont",   "CloseScene 1",   "ReleaseDirect3D",
+        "ShowCursor",           "ReleasePickedObject", "ShutdownWorld",  "ReleaseSharedLightTextures",
         "ReleaseAllMeshes",     "PurgeUnusedTextures", "FreeFontTables",
     };
     EXPECT_EQ(after, expected);

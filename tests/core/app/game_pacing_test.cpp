@@ -20,9 +20,9 @@ struct SRecordingHooks : IGameLoopHooks {
     bool network = false;
     std::atomic<bool> quit{false};
     std::mutex mutex;
-    std::vector<uint64_t> stepTimes;       // guarded by mutex
-    std::vector<int32_t> stepFrames;       // FrameCounter at each step
-    std::function<void(size_t)> onStep;    // runs on the game thread with the step count
+    std::vector<uint64_t> stepTimes;    // guarded by mutex
+    std::vector<int32_t> stepFrames;    // FrameCounter at each step
+    std::function<void(size_t)> onStep; // runs on the game thread with the step count
     IClock* clock = nullptr;
     CGamePacing* pacing = nullptr;
 

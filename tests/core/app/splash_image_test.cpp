@@ -67,16 +67,11 @@ TEST(SplashImageTest, RefusesDamagedAndAbsurdPictures)
     std::vector<uint8_t> headersCut = MakeBmp(1, 1);
     headersCut.resize(50);
     const SCase cases[] = {
-        {"headers only in part", headersCut},
-        {"8-bit", MakeBmp(2, 2, 8)},
-        {"compressed", MakeBmp(2, 2, 24, 1)},
-        {"short rows", truncated},
-        {"zero width", MakeBmp(0, 2)},
-        {"negative height", MakeBmp(2, -2)},
-        {"negative width", MakeBmp(-2, 2)},
-        {"absurd size", huge},
-        {"width that wraps", wraps},
-        {"over the side limit", MakeBmp(kSplashMaxSide + 1, 1)},
+        {"headers only in part", headersCut}, {"8-bit", MakeBmp(2, 2, 8)},
+        {"compressed", MakeBmp(2, 2, 24, 1)}, {"short rows", truncated},
+        {"zero width", MakeBmp(0, 2)},        {"negative height", MakeBmp(2, -2)},
+        {"negative width", MakeBmp(-2, 2)},   {"absurd size", huge},
+        {"width that wraps", wraps},          {"over the side limit", MakeBmp(kSplashMaxSide + 1, 1)},
     };
     for (const SCase& c : cases) {
         SSplashImage image;

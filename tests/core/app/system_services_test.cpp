@@ -11,13 +11,13 @@
 
 TEST(SystemServices, VersionTextForms)
 {
-    struct Case { uint32_t high, low; const char* want; };
+    struct Case {
+        uint32_t high, low;
+        const char* want;
+    };
     const Case cases[] = {
-        {0x00010002, 0x00030000, "1.2.3"},
-        {0x00010002, 0x00000000, "1.2"},
-        {0x00010002, 0x00030004, "1.2.3.4"},
-        {0x00010002, 0x00000004, "1.2.0.4"},
-        {0x000A0000, 0x00000000, "10.0"},
+        {0x00010002, 0x00030000, "1.2.3"},   {0x00010002, 0x00000000, "1.2"},  {0x00010002, 0x00030004, "1.2.3.4"},
+        {0x00010002, 0x00000004, "1.2.0.4"}, {0x000A0000, 0x00000000, "10.0"},
     };
     for (const Case& c : cases) {
         CRefString out("old");
@@ -45,14 +45,17 @@ TEST(SystemServices, UtcToLocalAppliesTimeZoneAndDaylightSaving)
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
 
-    struct Case { SSystemTime utc; int ok; uint16_t day, hour, dayOfWeek; };
+    struct Case {
+        SSystemTime utc;
+        int ok;
+        uint16_t day, hour, dayOfWeek;
+    };
     const Case cases[] = {
-        {{2024, 1, 0, 15, 12, 30, 0, 250}, 1, 15, 13, 1},   // winter: +1
-        {{2024, 7, 0, 15, 12, 30, 0, 250}, 1, 15, 14, 1},   // summer: +2
-        {{2024, 12, 0, 31, 23, 0, 0, 0}, 1, 1, 0, 3},       // into the next year
-        {{2024, 2, 0, 30, 0, 0, 0, 0}, 0, 0, 0, 0},         // no such day
-        {{2024, 13, 0, 1, 0, 0, 0, 0}, 0, 0, 0, 0},
-        {{2024, 1, 0, 1, 24, 0, 0, 0}, 0, 0, 0, 0},
+        {{2024, 1, 0, 15, 12, 30, 0, 250}, 1, 15, 13, 1}, // winter: +1
+        {{2024, 7, 0, 15, 12, 30, 0, 250}, 1, 15, 14, 1}, // summer: +2
+        {{2024, 12, 0, 31, 23, 0, 0, 0}, 1, 1, 0, 3},     // into the next year
+        {{2024, 2, 0, 30, 0, 0, 0, 0}, 0, 0, 0, 0},       // no such day
+        {{2024, 13, 0, 1, 0, 0, 0, 0}, 0, 0, 0, 0},       {{2024, 1, 0, 1, 24, 0, 0, 0}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SSystemTime local{};

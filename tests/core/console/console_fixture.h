@@ -41,7 +41,8 @@ protected:
                 return nullptr;
             return testsupport::MakeOwnedStream(it->second, kStreamRead | kStreamText);
         });
-        ASSERT_EQ(CConsoleEntry().MakeCommandDword([](uint32_t v) { g_recorded.gameRate = v; }, "GameRate")
+        ASSERT_EQ(CConsoleEntry()
+                      .MakeCommandDword([](uint32_t v) { g_recorded.gameRate = v; }, "GameRate")
                       .SetRange(1, 160)
                       .Register(console),
                   1);
@@ -57,8 +58,12 @@ protected:
                   1);
         ASSERT_EQ(CConsoleEntry().MakeCommand([] { ++g_recorded.quits; }, "Quit").Register(console), 1);
         ASSERT_EQ(CConsoleEntry().MakeIntVariable(&intValue, "X").Register(console), 1);
-        ASSERT_EQ(CConsoleEntry().MakeFloatVariable(&floatValue, "Graph.Fog.%c", 'a').SetRangeFloat(0, 1).Register(console), 1);
-        ASSERT_EQ(CConsoleEntry().MakeCommandString([](const char* t) { g_recorded.lastText = t; }, "Say").Register(console), 1);
+        ASSERT_EQ(
+            CConsoleEntry().MakeFloatVariable(&floatValue, "Graph.Fog.%c", 'a').SetRangeFloat(0, 1).Register(console),
+            1);
+        ASSERT_EQ(
+            CConsoleEntry().MakeCommandString([](const char* t) { g_recorded.lastText = t; }, "Say").Register(console),
+            1);
         ASSERT_EQ(CConsoleEntry()
                       .MakeCommandString(
                           [](const char* t) {

@@ -113,7 +113,8 @@ TEST_F(ConsoleTest, DefaultsBitFlagsAndContexts)
     EXPECT_EQ(Run("Flag 0"), "Flag = 0\n");
     EXPECT_EQ(word, 0x10u);
 
-    ASSERT_EQ(CConsoleEntry().MakeCommandInt([](int32_t v) { g_recorded.graphRate = v; }, "Zoom")
+    ASSERT_EQ(CConsoleEntry()
+                  .MakeCommandInt([](int32_t v) { g_recorded.graphRate = v; }, "Zoom")
                   .SetDefaultArgument(3)
                   .Register(console),
               1);
@@ -138,7 +139,9 @@ TEST_F(ConsoleTest, DefaultsBitFlagsAndContexts)
 
 TEST_F(ConsoleTest, HelpLines)
 {
-    ASSERT_EQ(CConsoleEntry().MakeCommandInt([](int32_t) {}, "Cmd").SetDefaultArgument(3).SetHelp("sets").Register(console), 1);
+    ASSERT_EQ(
+        CConsoleEntry().MakeCommandInt([](int32_t) {}, "Cmd").SetDefaultArgument(3).SetHelp("sets").Register(console),
+        1);
     ASSERT_EQ(CConsoleEntry().MakeIntVariable(&intValue, "Low").SetRange(0, INT32_MAX).Register(console), 1);
     struct SHelpCase {
         const char* pattern;
@@ -161,8 +164,8 @@ TEST_F(ConsoleTest, HelpLines)
     // GraphRate and Graph.Fog.a are registered in that order; the fixture's GraphRate returns int.
     for (const SHelpCase& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(Run(("Console.Help " + std::string(c.pattern)).c_str()), std::string(c.printed) +
-                  "Console.Help(\"" + c.pattern + "\") -> \n");
+        EXPECT_EQ(Run(("Console.Help " + std::string(c.pattern)).c_str()),
+                  std::string(c.printed) + "Console.Help(\"" + c.pattern + "\") -> \n");
     }
     // An empty pattern lists every entry, in registration order, built-ins first.
     std::string all = Run("Console.Help");
@@ -257,10 +260,18 @@ TEST(ConsoleParse, Wildcards)
         const char* name;
         int match;
     } cases[] = {
-        {"Graph.*", "Graph.Fog.a", 0},  {"graph.*", "GRAPH.X", 0},     {"Graph.*", "Graph", 1},
-        {"*", "", 0},                   {"*.a", "Graph.Fog.a", 0},     {"*.b", "Graph.Fog.a", 1},
-        {"?raph*a", "Graph.Fog.a", 0},  {"G?", "G", 1},                {"", "", 0},
-        {"a*b*c", "aXXbYYbc", 0},       {"*Fog*", "Graph.fog.a", 0},   {"Game", "GameRate", 1},
+        {"Graph.*", "Graph.Fog.a", 0},
+        {"graph.*", "GRAPH.X", 0},
+        {"Graph.*", "Graph", 1},
+        {"*", "", 0},
+        {"*.a", "Graph.Fog.a", 0},
+        {"*.b", "Graph.Fog.a", 1},
+        {"?raph*a", "Graph.Fog.a", 0},
+        {"G?", "G", 1},
+        {"", "", 0},
+        {"a*b*c", "aXXbYYbc", 0},
+        {"*Fog*", "Graph.fog.a", 0},
+        {"Game", "GameRate", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
@@ -273,16 +284,10 @@ TEST(ConsoleParse, IntLists)
         int32_t expect[3];
         bool whole;
     } cases[] = {
-        {"5 10 3", {5, 10, 3}, true},
-        {"5,10,3", {5, 10, 3}, true},
-        {"5\t, 10 , 3 ", {5, 10, 3}, true},
-        {"0x10 010 9", {16, 8, 9}, true},
-        {"5,,3", {5, -1, 3}, true}, // a bare comma keeps the preset
-        {"", {-1, -1, -1}, true},
-        {"5 10 3 4", {5, 10, 3}, false},
-        {"5x", {-1, -1, -1}, false},
-        {"-5", {-1, -1, -1}, false},
-        {"99999999999", {-1, -1, -1}, false},
+        {"5 10 3", {5, 10, 3}, true},     {"5,10,3", {5, 10, 3}, true},         {"5\t, 10 , 3 ", {5, 10, 3}, true},
+        {"0x10 010 9", {16, 8, 9}, true}, {"5,,3", {5, -1, 3}, true}, // a bare comma keeps the preset
+        {"", {-1, -1, -1}, true},         {"5 10 3 4", {5, 10, 3}, false},      {"5x", {-1, -1, -1}, false},
+        {"-5", {-1, -1, -1}, false},      {"99999999999", {-1, -1, -1}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

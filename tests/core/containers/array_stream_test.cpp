@@ -46,7 +46,6 @@ private:
 
 } // namespace
 
-
 TEST(ArrayStream, RoundTripsEveryElementKind)
 {
     CImage image;
@@ -124,14 +123,17 @@ TEST(ArrayStream, OldFilesHoldWideStringsAsBytes)
 
 TEST(ArrayStream, DamagedCountsAreRefused)
 {
-    struct Case { std::vector<uint8_t> image; int32_t loaded; };
+    struct Case {
+        std::vector<uint8_t> image;
+        int32_t loaded;
+    };
     const Case cases[] = {
-        {{5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 'x'}, 1},           // five strings promised, one there
+        {{5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 'x'}, 1},             // five strings promised, one there
         {{1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'x'}, 0}, // a string of 2^31 - 1 bytes
-        {{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, 0},                // 2^32 - 1 strings, none there
-        {{2, 0, 0}, 0},                                          // header cut short
-        {{1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}, 0},    // an absurd grow step
-        {{1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, 0},    // a negative grow step other than -1
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, 0},                  // 2^32 - 1 strings, none there
+        {{2, 0, 0}, 0},                                             // header cut short
+        {{1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}, 0},      // an absurd grow step
+        {{1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, 0},      // a negative grow step other than -1
     };
     for (const Case& c : cases) {
         void* block = std::malloc(c.image.size());

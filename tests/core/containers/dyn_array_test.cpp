@@ -20,14 +20,16 @@ private:
 
 TEST(DynArray, GrowthRule)
 {
-    struct Case { int32_t step, first, second, capacity; };
+    struct Case {
+        int32_t step, first, second, capacity;
+    };
     const Case cases[] = {
         {0, 1, 2, 5},             // empty -> 1 is exact, then the step of 4
         {0, 80, 81, 90},          // 80/8 = 10
         {0, 80, 95, 95},          // the new count wins over capacity + step
         {0, 16000, 16001, 17024}, // 16000/8 clamped to 1024
         {0, 9000, 9001, 10024},
-        {3, 10, 11, 13},          // an explicit step
+        {3, 10, 11, 13}, // an explicit step
     };
     for (const Case& c : cases) {
         CIntArray a;
@@ -120,13 +122,12 @@ TEST(DynArray, ReleasePolicies)
 
 TEST(StringArray, Split)
 {
-    struct Case { const char* text; std::vector<const char*> pieces; };
+    struct Case {
+        const char* text;
+        std::vector<const char*> pieces;
+    };
     const Case cases[] = {
-        {"a,,b", {"a", "", "b"}},
-        {",x,", {"", "x", ""}},
-        {"single", {"single"}},
-        {"", {}},
-        {nullptr, {}},
+        {"a,,b", {"a", "", "b"}}, {",x,", {"", "x", ""}}, {"single", {"single"}}, {"", {}}, {nullptr, {}},
     };
     for (const Case& c : cases) {
         CStringArray a(c.text, ',');
@@ -149,7 +150,8 @@ TEST(StringArray, SortMoreThanEight)
 {
     CStringArray a("kilo,Alpha,juliet,bravo,India,charlie,hotel,delta,golf,echo,Foxtrot,alpha", ',');
     a.Sort(false);
-    const char* noCase[] = {"Alpha", "alpha", "bravo", "charlie", "delta", "echo", "Foxtrot", "golf", "hotel", "India", "juliet", "kilo"};
+    const char* noCase[] = {"Alpha",   "alpha", "bravo", "charlie", "delta",  "echo",
+                            "Foxtrot", "golf",  "hotel", "India",   "juliet", "kilo"};
     for (int i = 0; i < 12; ++i)
         EXPECT_STREQ(a[i].GetText(), noCase[i]) << i;
     a.Sort(true);

@@ -34,7 +34,9 @@ TEST(Tables, AngleTables)
 
 TEST(Tables, DistanceAndBitCount)
 {
-    struct Case { int a, b, d; };
+    struct Case {
+        int a, b, d;
+    };
     const Case cases[] = {{3, 4, 5}, {1, 1, 1}, {64, 64, 90}, {0, 0, 0}, {0, 64, 64}, {5, 12, 13}, {2, 2, 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(DistanceTable[c.a][c.b], c.d) << c.a << "," << c.b;

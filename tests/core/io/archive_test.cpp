@@ -119,32 +119,54 @@ TEST(Archive, DamagedArchivesAreRefusedAsAWhole)
     const size_t firstOffsetAt = firstEntry + 1 + dir.members[0].name.size() + 1;
     const size_t firstSizeAt = firstOffsetAt + 4;
 
-    struct Case { const char* what; Bytes bytes; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
     std::vector<Case> cases;
     auto damaged = [&](const char* what, const std::function<void(Bytes&)>& change, const Bytes& from) {
         Bytes b = from;
         change(b);
         cases.push_back({what, b});
     };
-    damaged("truncated by one byte", [](Bytes& b) { b.pop_back(); }, good);
-    damaged("truncated directory", [&](Bytes& b) { b.erase(b.begin() + static_cast<long>(firstEntry + 5), b.end() - 4); }, good);
-    damaged("directory size past the file", [](Bytes& b) { PutU32(&b, b.size() - 4, static_cast<uint32_t>(b.size()) + 1); }, good);
-    damaged("directory size into the header", [](Bytes& b) { PutU32(&b, b.size() - 4, static_cast<uint32_t>(b.size()) - 3); }, good);
-    damaged("directory size too small", [](Bytes& b) { PutU32(&b, b.size() - 4, 4); }, good);
-    damaged("directory size 0xFFFFFFFF", [](Bytes& b) { PutU32(&b, b.size() - 4, 0xFFFFFFFFu); }, good);
-    damaged("more entries than listed", [&](Bytes& b) { b[countAt] = 4; }, good);
-    damaged("member size past the directory", [&](Bytes& b) { PutU32(&b, firstSizeAt, 1u << 20); }, good);
-    damaged("negative member size", [&](Bytes& b) { PutU32(&b, firstSizeAt, 0xFFFFFFFFu); }, good);
-    damaged("member offset inside the header", [&](Bytes& b) { PutU32(&b, firstOffsetAt, 2); }, good);
-    damaged("member offset negative", [&](Bytes& b) { PutU32(&b, firstOffsetAt, 0x80000000u); }, good);
-    damaged("name without its end", [&](Bytes& b) { b[firstEntry] = 0xFF; }, good);
-    damaged("corrupt compressed directory", [](Bytes& b) { b[b.size() - 8] ^= 0x55; }, packed);
-    damaged("compressed directory cut short", [](Bytes& b) {
-        uint32_t size;
-        std::memcpy(&size, b.data() + b.size() - 4, 4);
-        b.erase(b.end() - 12, b.end() - 4);
-        PutU32(&b, b.size() - 4, size - 8);
-    }, packed);
+    damaged(
+        "truncated by one byte", [](Bytes& b) { b.pop_back(); }, good);
+    damaged(
+        "truncated directory", [&](Bytes& b) { b.erase(b.begin() + static_cast<long>(firstEntry + 5), b.end() - 4); },
+        good);
+    damaged(
+        "directory size past the file", [](Bytes& b) { PutU32(&b, b.size() - 4, static_cast<uint32_t>(b.size()) + 1); },
+        good);
+    damaged(
+        "directory size into the header",
+        [](Bytes& b) { PutU32(&b, b.size() - 4, static_cast<uint32_t>(b.size()) - 3); }, good);
+    damaged(
+        "directory size too small", [](Bytes& b) { PutU32(&b, b.size() - 4, 4); }, good);
+    damaged(
+        "directory size 0xFFFFFFFF", [](Bytes& b) { PutU32(&b, b.size() - 4, 0xFFFFFFFFu); }, good);
+    damaged(
+        "more entries than listed", [&](Bytes& b) { b[countAt] = 4; }, good);
+    damaged(
+        "member size past the directory", [&](Bytes& b) { PutU32(&b, firstSizeAt, 1u << 20); }, good);
+    damaged(
+        "negative member size", [&](Bytes& b) { PutU32(&b, firstSizeAt, 0xFFFFFFFFu); }, good);
+    damaged(
+        "member offset inside the header", [&](Bytes& b) { PutU32(&b, firstOffsetAt, 2); }, good);
+    damaged(
+        "member offset negative", [&](Bytes& b) { PutU32(&b, firstOffsetAt, 0x80000000u); }, good);
+    damaged(
+        "name without its end", [&](Bytes& b) { b[firstEntry] = 0xFF; }, good);
+    damaged(
+        "corrupt compressed directory", [](Bytes& b) { b[b.size() - 8] ^= 0x55; }, packed);
+    damaged(
+        "compressed directory cut short",
+        [](Bytes& b) {
+            uint32_t size;
+            std::memcpy(&size, b.data() + b.size() - 4, 4);
+            b.erase(b.end() - 12, b.end() - 4);
+            PutU32(&b, b.size() - 4, size - 8);
+        },
+        packed);
     cases.push_back({"only the size field", Bytes{4, 0, 0, 0}});
 
     for (const Case& c : cases) {
@@ -166,9 +188,8 @@ TEST(Archive, FuzzedHeadersAndDirectoriesNeverReadOutOfBounds)
         s.WriteHeader(key, "name", 0x1234, 1);
         s.Write("body", 4);
     });
-    const std::vector<testsupport::Bytes> seeds = {
-        MakeArchive(false, false).bytes, MakeArchive(true, true).bytes,
-        MakeArchive(false, true).bytes, headerOnly};
+    const std::vector<testsupport::Bytes> seeds = {MakeArchive(false, false).bytes, MakeArchive(true, true).bytes,
+                                                   MakeArchive(false, true).bytes, headerOnly};
     int accepted = 0;
     testsupport::FuzzReader(seeds, 3000, [&](const uint8_t* data, size_t size) {
         CMemoryStreamSource source(data, static_cast<int>(size));

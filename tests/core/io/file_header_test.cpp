@@ -58,7 +58,14 @@ TEST(FileHeader, CompressedHeaderIsAZlibStreamOfItsOwn)
 
 TEST(FileHeader, PlainHeaderFields)
 {
-    struct Case { const char* name; uint32_t value; bool key; uint32_t mode; uint8_t flags; int offset; };
+    struct Case {
+        const char* name;
+        uint32_t value;
+        bool key;
+        uint32_t mode;
+        uint8_t flags;
+        int offset;
+    };
     const Case cases[] = {
         {"abc", 0x1234, false, kStreamWrite, 0x18, 12},
         {nullptr, 7, true, kStreamWrite, 0x30, 24},
@@ -100,11 +107,14 @@ TEST(FileHeader, WriteHeaderWritesNothingOrRefuses)
         }
     }
     int closed = 1;
-    const Bytes late = iotest::WriteToMemory(kStreamWrite, [](CStream& s) {
-        s.PutByte('x');
-        s.WriteHeader(kKey.data(), "n", 1, 0);
-        EXPECT_EQ(s.GetError(), kStreamFailed) << "the header must come first";
-    }, &closed);
+    const Bytes late = iotest::WriteToMemory(
+        kStreamWrite,
+        [](CStream& s) {
+            s.PutByte('x');
+            s.WriteHeader(kKey.data(), "n", 1, 0);
+            EXPECT_EQ(s.GetError(), kStreamFailed) << "the header must come first";
+        },
+        &closed);
     EXPECT_EQ(closed, 0);
     const Bytes data = {1, 2, 3, 4};
     iotest::CBytesReader reader(data);
@@ -115,9 +125,8 @@ TEST(FileHeader, WriteHeaderWritesNothingOrRefuses)
 TEST(FileHeader, DetectionOfDamagedAndHeaderlessFiles)
 {
     const Bytes plain = iotest::WriteToMemory(kStreamWrite, [](CStream& s) { s.WriteHeader(nullptr, "name", 5, 0); });
-    const Bytes packedHeader = iotest::WriteToMemory(kStreamWriteCompressed, [](CStream& s) {
-        s.WriteHeader(kKey.data(), nullptr, 5, 0);
-    });
+    const Bytes packedHeader =
+        iotest::WriteToMemory(kStreamWriteCompressed, [](CStream& s) { s.WriteHeader(kKey.data(), nullptr, 5, 0); });
     // A compressed stream that holds the header and then the body (never restarted).
     const Bytes packedTogether = iotest::WriteToMemory(kStreamWriteCompressed, [](CStream& s) {
         s.WriteHeader(kKey.data(), nullptr, 5, 0);
@@ -133,7 +142,12 @@ TEST(FileHeader, DetectionOfDamagedAndHeaderlessFiles)
     const Bytes truncatedName(plain.begin(), plain.begin() + 6);
     Bytes link = {0xFF, 0xA1, 0xD0, 0x40, 3, 'a', '.', 'b'};
 
-    struct Case { const char* what; Bytes bytes; EHeaderRead result; int offset; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        EHeaderRead result;
+        int offset;
+    };
     const Case cases[] = {
         {"empty file", {}, EHeaderRead::Refused, 0},
         {"three bytes", {0xFF, 0xA1, 0xD0}, EHeaderRead::Refused, 0},

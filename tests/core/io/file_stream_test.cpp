@@ -112,8 +112,8 @@ TEST_F(VfsTest, FailedWriteKeepsTheOldFile)
 
 TEST_F(VfsTest, NamesOutsideTheOutputFolderAreRefused)
 {
-    for (const char* name : {"..\\escape.txt", "a\\..\\..\\escape.txt", "a/../b.txt", "\\abs.txt", "/abs.txt",
-                             "C:\\abs.txt", ""}) {
+    for (const char* name :
+         {"..\\escape.txt", "a\\..\\..\\escape.txt", "a/../b.txt", "\\abs.txt", "/abs.txt", "C:\\abs.txt", ""}) {
         CFileStream out(name, kStreamWrite, &fs);
         EXPECT_FALSE(out.IsGood()) << name;
         EXPECT_EQ(out.Close(), 0);
@@ -245,8 +245,9 @@ TEST(GuidText, RoundTripAndMalformedText)
     const uint8_t zero[16] = {};
     GuidToText(&text, zero);
     EXPECT_STREQ(text.GetText(), "00000000-0000-0000-0000-000000000000");
-    for (const char* bad : std::initializer_list<const char*>{"12345678-9abc-def0-0102-0304050607", "12345678-9abc-def0-0102-03040506070809",
-                            "12345678-9abc-def0-0102030405060708", "1234567g-9abc-def0-0102-030405060708", "", nullptr}) {
+    for (const char* bad : std::initializer_list<const char*>{
+             "12345678-9abc-def0-0102-0304050607", "12345678-9abc-def0-0102-03040506070809",
+             "12345678-9abc-def0-0102030405060708", "1234567g-9abc-def0-0102-030405060708", "", nullptr}) {
         std::memset(back, 0xEE, 16);
         EXPECT_FALSE(TextToGuid(back, bad));
         EXPECT_TRUE(IsNullGuid(back));

@@ -55,7 +55,7 @@ TEST(WildcardMatch, Cases)
         {"a\\b\\c.txt", ">", true},
         {"a\\b\\c.txt", "a\\*", false},
         {"a\\b\\c.txt", "a\\>", true},
-        {"a\\b\\c.txt", "a\\*>", true},  // a run ending in ">" crosses levels
+        {"a\\b\\c.txt", "a\\*>", true}, // a run ending in ">" crosses levels
         {"a\\b\\c.txt", "a\\>*.txt", true},
         {"a\\b\\c.txt", "a\\**.txt", false},
         {"abc", "a*c", true},
@@ -121,8 +121,8 @@ TEST_F(VfsTest, DataPathItemsAreSplitIntoBaseAndPattern)
 {
     WriteLoose("Levels/Moon.lnd", "moon");
     WriteLoose("Textures/a.tex", "texture");
-    const std::string value = DataDir() + "/Levels/*.lnd;relative/>;" + DataDir() + "<x/>;/no/such/folder/>;" + DataDir() +
-                              "/Textures/a.tex;;" + DataDir();
+    const std::string value = DataDir() + "/Levels/*.lnd;relative/>;" + DataDir() + "<x/>;/no/such/folder/>;" +
+                              DataDir() + "/Textures/a.tex;;" + DataDir();
     fs.MountDataPath(value.c_str());
     // The first item mounts "Moon.lnd" relative to its base; the bad items mount nothing.
     EXPECT_EQ(AllNames(fs, ">"), (std::set<std::string>{"Moon.lnd", "a.tex"}));
@@ -224,8 +224,8 @@ TEST_F(VfsTest, NewestSourceOfANameWins)
         bool looseFirst;
         bool looseWins;
     } const cases[] = {
-        {kNew, kOld, true, true},   {kNew, kOld, false, true},  {kOld, kNew, true, false},
-        {kOld, kNew, false, false}, {kMid, kMid, true, true},   {kMid, kMid, false, false},
+        {kNew, kOld, true, true},   {kNew, kOld, false, true}, {kOld, kNew, true, false},
+        {kOld, kNew, false, false}, {kMid, kMid, true, true},  {kMid, kMid, false, false},
     };
     for (const SCase& c : cases) {
         const std::string loose = WriteLoose("Levels/Moon.lnd", "loose", c.looseTime);
@@ -241,7 +241,8 @@ TEST_F(VfsTest, NewestSourceOfANameWins)
         SFileInfo info;
         const char* path = local.FindFile("Levels\\Moon.lnd", &info);
         ASSERT_NE(path, nullptr);
-        EXPECT_EQ(std::string(path) == loose, c.looseWins) << c.looseTime << " " << c.archiveTime << " " << c.looseFirst;
+        EXPECT_EQ(std::string(path) == loose, c.looseWins)
+            << c.looseTime << " " << c.archiveTime << " " << c.looseFirst;
         EXPECT_EQ(info.size == -1, c.looseWins);
         EXPECT_EQ(local.GetFileTime("Levels\\Moon.lnd"), c.looseWins ? c.looseTime : c.archiveTime);
         EXPECT_NE(local.FindFile("Levels\\Sun.lnd", nullptr), nullptr);

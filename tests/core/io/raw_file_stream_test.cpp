@@ -47,7 +47,11 @@ TEST(RawFileStream, TextModeFindsTheByteOrderMark)
     dir.Write("u.txt", utf16);
     dir.Write("a.txt", std::string("ab\r\n"));
     dir.Write("one.txt", std::string("x"));
-    struct Case { const char* name; int encoding; std::string text; };
+    struct Case {
+        const char* name;
+        int encoding;
+        std::string text;
+    };
     const Case cases[] = {
         {"u.txt", kTextUtf16, std::string("a\0\x0D\x0A\r\0\n\0", 8)},
         {"a.txt", kText8Bit, "ab\n"},
@@ -69,12 +73,19 @@ TEST(RawFileStream, OpenChecksTheFileAndWindow)
 {
     TempDir dir;
     dir.Write("ten.bin", std::string("0123456789"));
-    struct Case { const char* name; uint32_t mode; int dataStart; int size; bool opens; std::string text; };
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        int dataStart;
+        int size;
+        bool opens;
+        std::string text;
+    };
     const Case cases[] = {
         {"ten.bin", kStreamRead, 3, 4, true, "3456"},
-        {"ten.bin", kStreamRead, 8, 100, true, "89"},   // the size is cut to the file
+        {"ten.bin", kStreamRead, 8, 100, true, "89"}, // the size is cut to the file
         {"ten.bin", kStreamRead, 10, -1, true, ""},
-        {"ten.bin", kStreamRead, 11, -1, false, ""},    // data start past the end
+        {"ten.bin", kStreamRead, 11, -1, false, ""}, // data start past the end
         {"missing.bin", kStreamRead, 0, -1, false, ""},
         {"", kStreamRead, 0, -1, false, ""},
     };

@@ -61,7 +61,11 @@ Bytes ReadAll(CStream& stream, int chunk)
 
 TEST(Stream, OpenRefusesBadModesAndSecondOpen)
 {
-    struct Case { uint32_t mode; int dataStart; const char* what; };
+    struct Case {
+        uint32_t mode;
+        int dataStart;
+        const char* what;
+    };
     const Case cases[] = {
         {0, 0, "neither read nor write"},
         {kStreamRead | kStreamWrite, 0, "read and write"},
@@ -199,7 +203,8 @@ TEST(Stream, CompressedEdgeCases)
 {
     // Closed without data: still one complete, empty zlib stream.
     int closed = 0;
-    const Bytes empty = iotest::WriteToMemory(kStreamWriteCompressed, [](CStream&) {}, &closed);
+    const Bytes empty = iotest::WriteToMemory(
+        kStreamWriteCompressed, [](CStream&) {}, &closed);
     EXPECT_EQ(closed, 1);
     Bytes inflated{1};
     size_t used = 0;
@@ -207,16 +212,21 @@ TEST(Stream, CompressedEdgeCases)
     EXPECT_TRUE(inflated.empty());
 
     // A stream whose compression was taken over by its owner closes without a zlib stream.
-    EXPECT_TRUE(iotest::WriteToMemory(kStreamWriteCompressed, [](CStream& s) { s.ClearModeBits(kStreamCompressionMask); }, &closed).empty());
+    EXPECT_TRUE(iotest::WriteToMemory(
+                    kStreamWriteCompressed, [](CStream& s) { s.ClearModeBits(kStreamCompressionMask); }, &closed)
+                    .empty());
     EXPECT_EQ(closed, 1);
 
     // Flushes in a row (with nothing new in between) are not failures.
     const Bytes data = iotest::Pattern(900);
-    const Bytes flushed = iotest::WriteToMemory(kStreamWriteCompressed, [&](CStream& s) {
-        s.Write(data.data(), 600).Flush().Flush();
-        s.Write(data.data() + 600, 300).Flush();
-        EXPECT_TRUE(s.IsGood());
-    }, &closed);
+    const Bytes flushed = iotest::WriteToMemory(
+        kStreamWriteCompressed,
+        [&](CStream& s) {
+            s.Write(data.data(), 600).Flush().Flush();
+            s.Write(data.data() + 600, 300).Flush();
+            EXPECT_TRUE(s.IsGood());
+        },
+        &closed);
     EXPECT_EQ(closed, 1);
     ASSERT_TRUE(iotest::InflateOne(flushed.data(), flushed.size(), &inflated, &used));
     EXPECT_EQ(inflated, data);
@@ -228,7 +238,10 @@ TEST(Stream, CompressedEdgeCases)
     Bytes corrupt = good;
     corrupt[0] ^= 0xFF;
     Bytes cut(good.begin(), good.begin() + good.size() / 2);
-    struct Case { const Bytes* bytes; int32_t error; };
+    struct Case {
+        const Bytes* bytes;
+        int32_t error;
+    };
     for (const Case& c : {Case{&corrupt, kStreamFailed}, Case{&cut, kStreamEnd}}) {
         for (int piece : {100, 9000}) {
             iotest::CBytesReader reader(*c.bytes, kStreamReadCompressed);
@@ -247,10 +260,17 @@ TEST(Stream, CompressedEdgeCases)
 TEST(Stream, SeekRules)
 {
     const Bytes data = iotest::Pattern(2000);
-    struct Case { uint32_t mode; int readFirst; int position; int whence; int32_t error; int expectAt; };
+    struct Case {
+        uint32_t mode;
+        int readFirst;
+        int position;
+        int whence;
+        int32_t error;
+        int expectAt;
+    };
     const Case cases[] = {
-        {kStreamRead, 700, 0, 0, kStreamGood, 0},                        // sequential rewind
-        {kStreamRead, 0, 5, 0, kStreamRefused, -1},                      // any other seek
+        {kStreamRead, 700, 0, 0, kStreamGood, 0},   // sequential rewind
+        {kStreamRead, 0, 5, 0, kStreamRefused, -1}, // any other seek
         {kStreamRead, 0, 0, 1, kStreamRefused, -1},
         {kStreamRead | kStreamRandomAccess, 0, 1500, 0, kStreamGood, 1500},
         {kStreamRead | kStreamRandomAccess, 100, 20, 1, kStreamGood, 120}, // inside the buffer
@@ -258,7 +278,7 @@ TEST(Stream, SeekRules)
         {kStreamRead | kStreamRandomAccess, 0, 2000, 0, kStreamGood, -1}, // the end itself
         {kStreamRead | kStreamRandomAccess, 0, 2001, 0, kStreamRefused, -1},
         {kStreamRead | kStreamRandomAccess, 0, -1, 0, kStreamRefused, -1},
-        {kStreamRead | kStreamRandomAccess, 0, 7, 9, kStreamGood, 7},      // unknown whence: from the start
+        {kStreamRead | kStreamRandomAccess, 0, 7, 9, kStreamGood, 7}, // unknown whence: from the start
         {kStreamReadCompressed, 1500, 0, 0, kStreamGood, 0},
         {kStreamReadCompressed | kStreamRandomAccess, 600, 1800, 0, kStreamGood, 1800},
         {kStreamReadCompressed | kStreamRandomAccess, 1800, 10, 0, kStreamGood, 10},

@@ -25,12 +25,17 @@ Bytes Utf16(const std::u16string& text)
 
 TEST(StreamText, ReadLine)
 {
-    struct Case { std::string input; int max; char stop; std::vector<std::string> lines; };
+    struct Case {
+        std::string input;
+        int max;
+        char stop;
+        std::vector<std::string> lines;
+    };
     const Case cases[] = {
-        {"123456789\nxy\n", 5, '\n', {"1234", "xy"}},  // cut at max - 1, the rest skipped
-        {"ab\ncd", 100, '\n', {"ab", "cd"}},           // a last line without a line end
+        {"123456789\nxy\n", 5, '\n', {"1234", "xy"}}, // cut at max - 1, the rest skipped
+        {"ab\ncd", 100, '\n', {"ab", "cd"}},          // a last line without a line end
         {"a;;b", 100, ';', {"a", "", "b"}},
-        {"long line\nz\n", 1, '\n', {"", ""}},       // max 1 stores nothing but reads each line
+        {"long line\nz\n", 1, '\n', {"", ""}}, // max 1 stores nothing but reads each line
         {"", 10, '\n', {}},
     };
     for (const Case& c : cases) {
@@ -79,17 +84,23 @@ TEST(StreamText, ReadToken)
     };
     const Case cases[] = {
         {"line comments only at the start of a line; empty lines kept as line ends",
-         "// c\n\nabc\n  x \nhttp://x\n", 4, {"\nabc", "  x ", "http://x"}, 5},
-        {"white space collapsed and trimmed, empty lines skipped",
-         "  a \t  b  \n\n\n\tc\n", 1, {"a b", "c"}, 4},
+         "// c\n\nabc\n  x \nhttp://x\n",
+         4,
+         {"\nabc", "  x ", "http://x"},
+         5},
+        {"white space collapsed and trimmed, empty lines skipped", "  a \t  b  \n\n\n\tc\n", 1, {"a b", "c"}, 4},
         {"comments anywhere with block comments across lines",
-         "a // c\nb /* x\ny */ c\n/*\n*/\nd", 13, {"a", "b c", "d"}, 5},
+         "a // c\nb /* x\ny */ c\n/*\n*/\nd",
+         13,
+         {"a", "b c", "d"},
+         5},
         {"quotes protect comments and white space",
-         "say \"a  // b\"  x\n\"q\nr\"\n", 7, {"say \"a  // b\" x", "\"q\nr\""}, 3},
-        {"an empty line before a comment line does not end the file",
-         "a\n\n// c\nb\n", 4, {"a", "\nb"}, 4},
-        {"a line that held only a comment is skipped",
-         "//x\n//y\nz", 12, {"z"}, 2},
+         "say \"a  // b\"  x\n\"q\nr\"\n",
+         7,
+         {"say \"a  // b\" x", "\"q\nr\""},
+         3},
+        {"an empty line before a comment line does not end the file", "a\n\n// c\nb\n", 4, {"a", "\nb"}, 4},
+        {"a line that held only a comment is skipped", "//x\n//y\nz", 12, {"z"}, 2},
         {"slashes that start nothing are kept", "a/b/*c*/d\n", 9, {"a/bd"}, 1},
         {"without flags line ends that end nothing are stored", "a\n\nb\n", 0, {"a", "\nb"}, 3},
     };

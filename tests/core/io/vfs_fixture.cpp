@@ -64,8 +64,15 @@ std::string VfsTest::WriteArchive(const std::string& relative, const std::vector
     CArchiveWriter writer(&out);
     EXPECT_TRUE(writer.Begin(compressedDirectory, key, nullptr));
     for (const SMemberSpec& spec : members) {
-        SArchiveMember m{spec.name, spec.flags, 0, 0, std::string(), spec.value, spec.key != nullptr,
-                         spec.key != nullptr ? *spec.key : FileKey{}, spec.link};
+        SArchiveMember m{spec.name,
+                         spec.flags,
+                         0,
+                         0,
+                         std::string(),
+                         spec.value,
+                         spec.key != nullptr,
+                         spec.key != nullptr ? *spec.key : FileKey{},
+                         spec.link};
         EXPECT_TRUE(writer.AddMember(m, spec.data.data(), static_cast<int>(spec.data.size()), spec.compress));
     }
     EXPECT_TRUE(writer.Finish(directoryTime));

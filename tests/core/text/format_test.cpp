@@ -21,7 +21,10 @@ std::string Narrow(const CRefWString& w)
 
 TEST(Format, NarrowConversions)
 {
-    struct Case { std::string want; CRefString got; };
+    struct Case {
+        std::string want;
+        CRefString got;
+    };
     // Through a member pointer, which carries no compile-time format check: some cases are
     // formats such a check refuses (a lone '%' at the end).
     auto fmt = [](const char* f, auto... args) {
@@ -74,11 +77,13 @@ TEST(Format, WideFormatsReadWideTextForPercentS)
 
 TEST(Format, SizesTheBlockFromTheEstimate)
 {
-    struct Case { const char* format; int32_t estimate; };
+    struct Case {
+        const char* format;
+        int32_t estimate;
+    };
     const Case cases[] = {
-        {"abc", 3},          {"%%", 1},        {"%d", 32},        {"%40.10d", 50},
-        {"%#x", 34},         {"%s", 5},        {"%10s", 10},      {"%.2s", 2},
-        {"%c", 2},           {"%f", 128},      {"%s", 5},
+        {"abc", 3},   {"%%", 1},   {"%d", 32}, {"%40.10d", 50}, {"%#x", 34}, {"%s", 5},
+        {"%10s", 10}, {"%.2s", 2}, {"%c", 2},  {"%f", 128},     {"%s", 5},
     };
     for (const Case& c : cases) {
         CFormatArgList args(nullptr, 0);

@@ -100,21 +100,28 @@ TEST(RefString, BufferProtocol)
 TEST(RefString, Substrings)
 {
     const CRefString s("abcdef");
-    struct Case { const char* op; int32_t x, y; const char* want; };
+    struct Case {
+        const char* op;
+        int32_t x, y;
+        const char* want;
+    };
     const Case cases[] = {
-        {"Left", 2, 0, "ab"},     {"Left", -1, 0, ""},       {"Left", 99, 0, "abcdef"},
-        {"Mid", 1, 3, "bcd"},     {"Mid", 4, 99, "ef"},      {"Mid", 6, 2, ""},
-        {"Mid", 10, 2, ""},       {"Mid", -3, 2, "ab"},      {"Mid", 2, -1, ""},
-        {"Right", 4, 0, "ef"},    {"Right", 0, 0, "abcdef"}, {"Right", 9, 0, ""},
-        {"RightN", 2, 0, "ef"},   {"RightN", 99, 0, "abcdef"}, {"RightN", -2, 0, ""},
+        {"Left", 2, 0, "ab"},   {"Left", -1, 0, ""},         {"Left", 99, 0, "abcdef"}, {"Mid", 1, 3, "bcd"},
+        {"Mid", 4, 99, "ef"},   {"Mid", 6, 2, ""},           {"Mid", 10, 2, ""},        {"Mid", -3, 2, "ab"},
+        {"Mid", 2, -1, ""},     {"Right", 4, 0, "ef"},       {"Right", 0, 0, "abcdef"}, {"Right", 9, 0, ""},
+        {"RightN", 2, 0, "ef"}, {"RightN", 99, 0, "abcdef"}, {"RightN", -2, 0, ""},
     };
     for (const Case& c : cases) {
         CRefString out("junk");
         std::string op = c.op;
-        if (op == "Left") s.Left(out, c.x);
-        else if (op == "Mid") s.Mid(out, c.x, c.y);
-        else if (op == "Right") s.Right(out, c.x);
-        else s.RightN(out, c.x);
+        if (op == "Left")
+            s.Left(out, c.x);
+        else if (op == "Mid")
+            s.Mid(out, c.x, c.y);
+        else if (op == "Right")
+            s.Right(out, c.x);
+        else
+            s.RightN(out, c.x);
         EXPECT_STREQ(out.GetText(), c.want) << c.op << "(" << c.x << ", " << c.y << ")";
     }
 }
@@ -122,13 +129,14 @@ TEST(RefString, Substrings)
 TEST(RefString, FindAndReverseFind)
 {
     const CRefString s("a.b.a");
-    struct Case { char ch; int32_t after; int32_t find, reverse; };
+    struct Case {
+        char ch;
+        int32_t after;
+        int32_t find, reverse;
+    };
     const Case cases[] = {
-        {'a', 0, 4, 4},   // strictly after 0: position 0 is skipped
-        {'a', -1, 0, 4},
-        {'.', 1, 3, 3},
-        {'a', 4, -1, -1},
-        {'z', -1, -1, -1},
+        {'a', 0, 4, 4}, // strictly after 0: position 0 is skipped
+        {'a', -1, 0, 4}, {'.', 1, 3, 3}, {'a', 4, -1, -1}, {'z', -1, -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.Find(c.ch, c.after), c.find) << c.ch << " after " << c.after;
@@ -148,7 +156,11 @@ TEST(RefString, SplitOffAndTrim)
     EXPECT_STREQ(head.GetText(), "=value;x");
     EXPECT_STREQ(s.GetText(), "");
 
-    struct Case { const char* in; const char* left; const char* right; };
+    struct Case {
+        const char* in;
+        const char* left;
+        const char* right;
+    };
     const Case cases[] = {
         {" \t\r\n\v\fa b \n", "a b \n", " \t\r\n\v\fa b"},
         {"   ", "", ""},

@@ -49,23 +49,27 @@ TEST_F(TranslateFormatTest, FillsPlaceholders)
 TEST(ReplacePlaceholders, StateMachineCases)
 {
     const char16_t* args[] = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L"};
-    struct Case { const char16_t* text; const char16_t* want; };
+    struct Case {
+        const char16_t* text;
+        const char16_t* want;
+    };
     const Case cases[] = {
         {u"<%0><%1>", u"AB"},
         {u"<%11>", u"L"},
-        {u"a<b", u"a<b"},         // "<" not followed by "%"
-        {u"<%x>", u"<%x>"},       // "<%" followed by a non-digit
-        {u"<%12x", u"<x"},        // digits not closed by ">": percent and digits dropped
+        {u"a<b", u"a<b"},   // "<" not followed by "%"
+        {u"<%x>", u"<%x>"}, // "<%" followed by a non-digit
+        {u"<%12x", u"<x"},  // digits not closed by ">": percent and digits dropped
         {u"<%99>", u"<null>"},
-        {u"tail<%", u"tail"},     // cut off by the end
+        {u"tail<%", u"tail"}, // cut off by the end
         {u"tail<%3", u"tail"},
-        {u"<<%0>", u"<<%0>"},     // the second "<" is copied as text, not a new start
+        {u"<<%0>", u"<<%0>"}, // the second "<" is copied as text, not a new start
         {u"", u""},
     };
     for (const Case& c : cases) {
         CRefWString out;
         ReplacePlaceholders(out, c.text, args, 12);
-        EXPECT_TRUE(out == c.want) << ToNarrowString(c.text).GetText() << " -> " << ToNarrowString(out.GetText()).GetText();
+        EXPECT_TRUE(out == c.want) << ToNarrowString(c.text).GetText() << " -> "
+                                   << ToNarrowString(out.GetText()).GetText();
     }
 }
 

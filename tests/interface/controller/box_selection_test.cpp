@@ -99,8 +99,20 @@ TEST_F(BoxSelectionTest, TheViewRectangleFollowsTheCameraTurn)
         std::vector<CGameObject*> after;
     };
     const SCase cases[] = {
-        {"unturned: the tile rectangle", 10, 10, 20, 20, 0, {diamondOutside, diamondInside, offDiagonal, onDiagonal, corner}},
-        {"half a turn is the same rectangle", 20, 20, 10, 10, 128, {diamondOutside, diamondInside, offDiagonal, onDiagonal, corner}},
+        {"unturned: the tile rectangle",
+         10,
+         10,
+         20,
+         20,
+         0,
+         {diamondOutside, diamondInside, offDiagonal, onDiagonal, corner}},
+        {"half a turn is the same rectangle",
+         20,
+         20,
+         10,
+         10,
+         128,
+         {diamondOutside, diamondInside, offDiagonal, onDiagonal, corner}},
         {"an eighth turn along the diagonal leaves the line", 10, 10, 20, 20, 32, {diamondOutside, onDiagonal, corner}},
         {"an eighth turn across a row makes a diamond", 10, 15, 20, 15, 32, {diamondInside, onDiagonal}},
     };
@@ -262,13 +274,17 @@ TEST_F(SelectionTest, ARemovedObjectsSuccessorOnItsTileBecomesTheSelection)
         int expected; // 0 none, 1 the occupant, 2 the unit on the tile
     };
     const SCase cases[] = {
-        {"a building of kind 12 is followed by the building on its tile", ClassId::Building, 12, -1, ClassId::Building, 0, -1, 0, false, 1},
-        {"another building by a kind-12 building holding it", ClassId::Building, 3, -1, ClassId::Building, 12, -1, 1, false, 1},
-        {"a kind-12 building holding another object is no successor", ClassId::Building, 3, -1, ClassId::Building, 12, -1, 3, false, 0},
+        {"a building of kind 12 is followed by the building on its tile", ClassId::Building, 12, -1, ClassId::Building,
+         0, -1, 0, false, 1},
+        {"another building by a kind-12 building holding it", ClassId::Building, 3, -1, ClassId::Building, 12, -1, 1,
+         false, 1},
+        {"a kind-12 building holding another object is no successor", ClassId::Building, 3, -1, ClassId::Building, 12,
+         -1, 3, false, 0},
         {"then the linked unit that carries it", ClassId::Building, 3, -1, ClassId::Building, 12, -1, 3, true, 2},
         {"a linked unit by a building of its type", ClassId::LinkedUnit, 0, 7, ClassId::Building, 0, 7, 0, false, 1},
         {"of another type: none", ClassId::LinkedUnit, 0, 7, ClassId::Building, 0, 8, 0, false, 0},
-        {"a kind-12 building counts with its unit's type", ClassId::LinkedUnit, 0, 7, ClassId::Building, 12, 1, 2, false, 1},
+        {"a kind-12 building counts with its unit's type", ClassId::LinkedUnit, 0, 7, ClassId::Building, 12, 1, 2,
+         false, 1},
         {"... and with an empty link not at all", ClassId::LinkedUnit, 0, 7, ClassId::Building, 12, 7, 0, false, 0},
         {"a linked unit over a unit: none", ClassId::LinkedUnit, 0, 7, ClassId::Unit, 0, 7, 0, false, 0},
         {"a plain unit has none", ClassId::Unit, 0, 7, ClassId::Building, 0, 7, 0, false, 0},

@@ -289,11 +289,11 @@ TEST_F(ControllerTickTest, OnlySomeDialogsStayOpenForAnotherWorldPlayer)
         int kind, mayStay, answer;
         bool stays;
     } rows[] = {
-        {DialogKind::UnitDesigner, 0, 0, false}, {DialogKind::UnitDesigner, 1, 0, true},
-        {DialogKind::ResearchTree, 0, 0, true},  {DialogKind::Diplomacy, 0, 0, true},
+        {DialogKind::UnitDesigner, 0, 0, false},   {DialogKind::UnitDesigner, 1, 0, true},
+        {DialogKind::ResearchTree, 0, 0, true},    {DialogKind::Diplomacy, 0, 0, true},
         {DialogKind::AllianceRequest, 0, 0, true}, {DialogKind::Kind13, 0, 0, false},
-        {DialogKind::Kind13, 0, 1, true},         {DialogKind::Paused, 0, 0, true},
-        {DialogKind::Kind17, 0, 0, true},         {DialogKind::Properties, 0, 0, false},
+        {DialogKind::Kind13, 0, 1, true},          {DialogKind::Paused, 0, 0, true},
+        {DialogKind::Kind17, 0, 0, true},          {DialogKind::Properties, 0, 0, false},
     };
     for (const auto& row : rows) {
         auto* dialog = new CFakeDialog(row.kind);
@@ -440,7 +440,8 @@ TEST(ClockTimeOfDayTest, ADayRunsFromMidnightTo2359)
     const struct {
         uint32_t tick;
         int hours, minutes;
-    } rows[] = {{0, 0, 0}, {6144, 9, 0}, {8192, 12, 0}, {16383, 23, 59}, {16384, 0, 0}, {16384 + 6144, 9, 0}, {12, 0, 1}};
+    } rows[] = {{0, 0, 0},     {6144, 9, 0},         {8192, 12, 0}, {16383, 23, 59},
+                {16384, 0, 0}, {16384 + 6144, 9, 0}, {12, 0, 1}};
     for (const auto& row : rows) {
         const SClockTime t = ClockTimeOfDay(row.tick);
         EXPECT_EQ(t.hours, row.hours) << row.tick;
@@ -457,9 +458,9 @@ TEST_F(ControllerTickTest, ClockAndWindAreWrittenWhenTheyChange)
         std::vector<std::string> written;
     } steps[] = {
         {6144, 0, 0, 0, {"strip 8482 9:00", "strip 8483 "}},
-        {6144 + 80, 0, 0, 0, {}},                      // 9:07: the tens are unchanged
+        {6144 + 80, 0, 0, 0, {}}, // 9:07: the tens are unchanged
         {6144 + 120, 3, -4, 5, {"strip 8482 9:10", "strip 8483 5"}},
-        {6144 + 121, 3, -4, 7, {}},                    // only the strength changed
+        {6144 + 121, 3, -4, 7, {}}, // only the strength changed
         {16383, 3, 0, 0, {"strip 8482 23:50", "strip 8483 "}},
     };
     for (const auto& step : steps) {

@@ -362,10 +362,10 @@ TEST_F(MouseSelection, VisibleUnitsByFilterAndMode)
     plane->movement = kAirMovement;
     plane->military = 1;
     CTestUnit* truck = Make(kLocal, 30, 30, kJeepType);
-    Make(kLocal, 50, 50);                           // off the view
-    Make(kLocal, 12, 30)->recordFlags = 0x10;        // never selected
-    Make(2, 15, 15);                                // an enemy
-    Make(kLocal, 16, 16)->PlaceAt(16, 16, 1);       // on the tunnel level
+    Make(kLocal, 50, 50);                     // off the view
+    Make(kLocal, 12, 30)->recordFlags = 0x10; // never selected
+    Make(2, 15, 15);                          // an enemy
+    Make(kLocal, 16, 16)->PlaceAt(16, 16, 1); // on the tunnel level
     CTestUnit* building = Make(kLocal, 18, 18);
     building->classId = ClassId::Building;
 
@@ -374,12 +374,7 @@ TEST_F(MouseSelection, VisibleUnitsByFilterAndMode)
         std::set<CGameObject*> taken;
     };
     const SCase cases[] = {
-        {0, {tank, plane, truck}},
-        {1, {tank, truck}},
-        {2, {plane}},
-        {3, {tank, plane}},
-        {4, {truck}},
-        {9, {}},
+        {0, {tank, plane, truck}}, {1, {tank, truck}}, {2, {plane}}, {3, {tank, plane}}, {4, {truck}}, {9, {}},
     };
     for (const SCase& k : cases) {
         c.RemoveFromSelection(nullptr);

@@ -105,7 +105,10 @@ public:
     }
     int32_t Check(int32_t, int32_t, int32_t, uint32_t) override { return check; }
     int32_t GetTemplate() const override { return templateRef; }
-    SMapPosition GetPoint(int end) const override { return end == 0 ? SMapPosition{20, 21, 0} : SMapPosition{24, 22, 0}; }
+    SMapPosition GetPoint(int end) const override
+    {
+        return end == 0 ? SMapPosition{20, 21, 0} : SMapPosition{24, 22, 0};
+    }
     SPlacementResult GetResult() const override { return {20, 21, 0, 1, templateRef == -1 ? 77 : templateRef}; }
     void HideMarks() override { Log("hide"); }
     void Clear() override { Log("clear"); }
@@ -259,8 +262,10 @@ protected:
     std::string State()
     {
         CGameInterface& c = Controller();
-        return std::to_string(TestAccess::Order(c).state) + "/" + std::to_string(TestAccess::Order(c).state == 4 ? TestAccess::Order(c).placementKind : 0) + "/" +
-               std::to_string(TestAccess::Order(c).pendingCommand) + (TestAccess::Order(c).commandingObject ? "/B" : "/-");
+        return std::to_string(TestAccess::Order(c).state) + "/" +
+               std::to_string(TestAccess::Order(c).state == 4 ? TestAccess::Order(c).placementKind : 0) + "/" +
+               std::to_string(TestAccess::Order(c).pendingCommand) +
+               (TestAccess::Order(c).commandingObject ? "/B" : "/-");
     }
     // The orders the local world player queued, as "number b0,..,b5 p<parameter> t<template>
     // <target or -> n<units>", emptied afterwards.
@@ -433,33 +438,107 @@ TEST_F(OrderStateTest, EveryOrderModeYieldsItsStateAndItsOrder)
         // The selection: 'u' the unit, 'b' the building first, 'B' a builder after the unit.
         char selection;
         bool fromBuilding;
-        const char* state;                // after ExecuteCommand
-        std::vector<std::string> cursor;  // what the placement cursor was asked
-        const char* stateAfterClick;      // after one click at tile 20, 21 (none for mode 0)
-        std::vector<std::string> orders;  // issued by the command or the click
+        const char* state;               // after ExecuteCommand
+        std::vector<std::string> cursor; // what the placement cursor was asked
+        const char* stateAfterClick;     // after one click at tile 20, 21 (none for mode 0)
+        std::vector<std::string> orders; // issued by the command or the click
     };
     const SRow rows[] = {
         {"0 toggle on sends 0", 51, 1, 0, 'u', false, "0/0/2/-", {}, nullptr, {"51 0,0,0,0,0,0 p0 t-1 - n1"}},
         {"0 toggle off sends 255", 51, 0, 0, 'u', false, "0/0/2/-", {}, nullptr, {"51 255,0,0,0,0,0 p0 t-1 - n1"}},
-        {"0 value sends its low byte", 328, 0, 0x1234, 'u', false, "0/0/2/-", {}, nullptr, {"328 52,0,0,0,0,0 p0 t-1 - n1"}},
-        {"0 from a building goes to the building", 5, 0, 0, 'u', true, "0/0/2/-", {}, nullptr, {"5 0,0,0,0,0,0 p0 t-1 - n1"}},
+        {"0 value sends its low byte",
+         328,
+         0,
+         0x1234,
+         'u',
+         false,
+         "0/0/2/-",
+         {},
+         nullptr,
+         {"328 52,0,0,0,0,0 p0 t-1 - n1"}},
+        {"0 from a building goes to the building",
+         5,
+         0,
+         0,
+         'u',
+         true,
+         "0/0/2/-",
+         {},
+         nullptr,
+         {"5 0,0,0,0,0,0 p0 t-1 - n1"}},
         {"1 waits for one target", 42, 0, 0, 'u', false, "2/0/42/-", {}, "0/0/2/-", {"42 20,21,0,0,0,0 p0 t-1 - n1"}},
         {"1 from a building", 295, 0, 0, 'b', true, "2/0/295/B", {}, "0/0/2/-", {"295 20,21,0,0,0,0 p0 t-1 - n1"}},
         {"2 waits for targets", 7, 0, 0, 'u', false, "3/0/7/-", {}, "3/0/7/-", {"7 20,21,0,0,0,0 p1 t-1 - n1"}},
-        {"3 a point", 298, 0, 0, 'u', false, "4/0/298/-", {"point 3 15 298", "click 20,21,0", "clear"}, "0/0/2/-",
+        {"3 a point",
+         298,
+         0,
+         0,
+         'u',
+         false,
+         "4/0/298/-",
+         {"point 3 15 298", "click 20,21,0", "clear"},
+         "0/0/2/-",
          {"298 20,21,0,0,0,0 p0 t-1 - n1"}},
-        {"4 a line", 29, 0, 0, 'u', false, "4/1/29/-", {"line 4 1", "click 20,21,0", "clear"}, "0/0/2/-",
+        {"4 a line",
+         29,
+         0,
+         0,
+         'u',
+         false,
+         "4/1/29/-",
+         {"line 4 1", "click 20,21,0", "clear"},
+         "0/0/2/-",
          {"29 20,21,0,24,22,0 p0 t-1 - n1"}},
-        {"5 an area", 32, 0, 0, 'u', false, "4/1/32/-", {"line 5 1", "click 20,21,0", "clear"}, "0/0/2/-",
+        {"5 an area",
+         32,
+         0,
+         0,
+         'u',
+         false,
+         "4/1/32/-",
+         {"line 5 1", "click 20,21,0", "clear"},
+         "0/0/2/-",
          {"32 20,21,0,24,22,0 p0 t-1 - n1"}},
-        {"6 anchored on the selected building", 297, 0, 0, 'b', false, "4/6/297/-",
-         {"anchored", "click 20,21,0", "clear"}, "0/0/2/-", {"297 20,21,0,1,0,0 p0 t77 - n1"}},
-        {"7 the mode-7 placement", 35, 0, 0, 'u', false, "4/4/35/-", {"mode7 3", "click 20,21,0", "clear"}, "0/0/2/-",
+        {"6 anchored on the selected building",
+         297,
+         0,
+         0,
+         'b',
+         false,
+         "4/6/297/-",
+         {"anchored", "click 20,21,0", "clear"},
+         "0/0/2/-",
+         {"297 20,21,0,1,0,0 p0 t77 - n1"}},
+        {"7 the mode-7 placement",
+         35,
+         0,
+         0,
+         'u',
+         false,
+         "4/4/35/-",
+         {"mode7 3", "click 20,21,0", "clear"},
+         "0/0/2/-",
          {"35 20,21,0,24,22,0 p0 t-1 - n1"}},
-        {"8 linked to the builder's template", 33, 0, 0, 'B', false, "4/2/33/-",
-         {"linked 77 1", "click 20,21,0", "clear"}, "0/0/2/-", {"33 20,21,0,24,22,0 p0 t-1 - n2"}},
-        {"9 adjacent to the builder's template", 34, 0, 0, 'B', false, "4/3/34/-",
-         {"adjacent 77 1", "click 20,21,0", "clear"}, "0/0/2/-", {"34 20,21,0,24,22,0 p0 t-1 - n2"}},
+        {"8 linked to the builder's template",
+         33,
+         0,
+         0,
+         'B',
+         false,
+         "4/2/33/-",
+         {"linked 77 1", "click 20,21,0", "clear"},
+         "0/0/2/-",
+         {"33 20,21,0,24,22,0 p0 t-1 - n2"}},
+        {"9 adjacent to the builder's template",
+         34,
+         0,
+         0,
+         'B',
+         false,
+         "4/3/34/-",
+         {"adjacent 77 1", "click 20,21,0", "clear"},
+         "0/0/2/-",
+         {"34 20,21,0,24,22,0 p0 t-1 - n2"}},
         {"8 without a builder does nothing", 33, 0, 0, 'u', false, "0/0/2/-", {}, nullptr, {}},
         {"a command without a descriptor does nothing", 303, 0, 0, 'u', false, "0/0/2/-", {}, nullptr, {}},
     };
@@ -497,7 +576,8 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     TestAccess::Countdowns(c).descriptionCountdown = 9;
     const CCommandListEntry toggle = Entry(300, 1);
     c.ExecuteCommand(&toggle, 0, nullptr);
-    EXPECT_EQ(TestAccess::Countdowns(c).descriptionCountdown, 0) << "a toggle refreshes the descriptions at the next frame";
+    EXPECT_EQ(TestAccess::Countdowns(c).descriptionCountdown, 0)
+        << "a toggle refreshes the descriptions at the next frame";
     EXPECT_EQ(Orders(), std::vector<std::string>{"300 0,0,0,0,0,0 p0 t-1 - n1"});
 
     // Pressing the assembly-point button while setting it shows the assembly point instead.

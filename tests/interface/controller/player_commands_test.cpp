@@ -192,12 +192,12 @@ TEST_F(PlayerCommandsTest, DiplomacyChangesAreAnnouncedToTheLocalPlayerWhenItIsC
         int a, b, code;
         const char16_t* line; // null: nothing shown
     } cases[] = {
-        {0, 1, 0, u"translateDialogPlayerBecomeAlly"},     {1, 0, 0, u"translateDialogPlayerBecomeAlly"},
-        {1, 0, 1, u"translateDialogPlayerBecomeNeutral"},  {0, 1, 1, nullptr},
-        {1, 0, 2, u"translateDialogPlayerBecomeEnemy"},    {0, 1, 2, nullptr},
-        {1, 0, 3, u"translateDialogAllianceRequest"},      {0, 1, 3, nullptr},
-        {0, 1, 4, u"translateDialogAllianceRejected"},     {1, 0, 4, nullptr},
-        {1, 2, 2, nullptr} /* between two others */,       {0, 9, 0, nullptr} /* no such player */,
+        {0, 1, 0, u"translateDialogPlayerBecomeAlly"},    {1, 0, 0, u"translateDialogPlayerBecomeAlly"},
+        {1, 0, 1, u"translateDialogPlayerBecomeNeutral"}, {0, 1, 1, nullptr},
+        {1, 0, 2, u"translateDialogPlayerBecomeEnemy"},   {0, 1, 2, nullptr},
+        {1, 0, 3, u"translateDialogAllianceRequest"},     {0, 1, 3, nullptr},
+        {0, 1, 4, u"translateDialogAllianceRejected"},    {1, 0, 4, nullptr},
+        {1, 2, 2, nullptr} /* between two others */,      {0, 9, 0, nullptr} /* no such player */,
     };
     for (const auto& c : cases) {
         host.lines.clear();

@@ -77,7 +77,8 @@ TEST_F(SelectionTest, AddingFollowsTheRulesOfWhatMayBeSelectedTogether)
         for (const std::string& name : c.after)
             expected.push_back(o.at(name));
         EXPECT_EQ(Selection(), expected);
-        EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0] == nullptr, c.after.empty()) << "an empty selection has no array";
+        EXPECT_EQ(TestAccess::Selection(*m_controller).selections[0] == nullptr, c.after.empty())
+            << "an empty selection has no array";
         for (auto& [name, object] : o) {
             const bool in = std::find(expected.begin(), expected.end(), object) != expected.end();
             if (name != "dead") {

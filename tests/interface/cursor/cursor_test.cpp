@@ -52,9 +52,9 @@ TEST(CursorTable, KindRowsPriorityAndCommands)
         int picture, ground, object;
     };
     const SRow rows[] = {
-        {0, 4, 2, 2},      {1, 25, 2, 2},     {4, 10, 7, 24},      {5, 10, 8, 8},       {12, 14, 11, 10},
-        {13, 15, 295, 295}, {14, 11, 296, 296}, {16, 9, 42, 42},   {25, 24, 2, 55},     {27, 10, 298, 2},
-        {29, 9, 47, 2},    {32, 17, 2, 327},  {33, 26, -1, -1},    {37, 27, -1, -1},
+        {0, 4, 2, 2},       {1, 25, 2, 2},      {4, 10, 7, 24},   {5, 10, 8, 8},    {12, 14, 11, 10},
+        {13, 15, 295, 295}, {14, 11, 296, 296}, {16, 9, 42, 42},  {25, 24, 2, 55},  {27, 10, 298, 2},
+        {29, 9, 47, 2},     {32, 17, 2, 327},   {33, 26, -1, -1}, {37, 27, -1, -1},
     };
     for (const SRow& r : rows) {
         SCOPED_TRACE(r.kind);
@@ -81,12 +81,12 @@ TEST(CursorTable, RowsFillAndMergeByPriority)
     CCursorTable a, b;
     a.Fill(1);
     b.Fill(0);
-    b[3] = 12;  // attack beats nothing
-    b[4] = 99;  // an unknown kind never wins
-    a[5] = 37;  // the highest priority is kept
+    b[3] = 12; // attack beats nothing
+    b[4] = 99; // an unknown kind never wins
+    a[5] = 37; // the highest priority is kept
     b[5] = 36;
-    a[6] = 25;  // priority 26 ...
-    b[6] = 26;  // ... loses to 27
+    a[6] = 25; // priority 26 ...
+    b[6] = 26; // ... loses to 27
     a.Merge(b);
     EXPECT_EQ(a[0], 0u) << "kind 0 outranks kind 1";
     EXPECT_EQ(a[3], 12u);
@@ -113,7 +113,9 @@ TEST(CursorSituations, EverySituationOfTilesAndObjects)
     auto tile = [](const char* name, int situation, int kind, bool marked = false) {
         return SCase{name, situation, kind, marked, {}};
     };
-    auto object = [](const char* name, int situation, SCursorObjectFacts f) { return SCase{name, situation, -1, false, f}; };
+    auto object = [](const char* name, int situation, SCursorObjectFacts f) {
+        return SCase{name, situation, -1, false, f};
+    };
     auto facts = [](CTypeMask id, R relation) {
         SCursorObjectFacts f;
         f.classId = id;
@@ -137,21 +139,33 @@ TEST(CursorSituations, EverySituationOfTilesAndObjects)
     const auto airborne = [&](SCursorObjectFacts f) { return with(f, [](auto& g) { g.airborne = true; }); };
 
     const SCase cases[] = {
-        tile("free ground", 0, 0), tile("slope", 0, 7), tile("conditional", 0, 4),
-        tile("bridge tile", 1, 5), tile("rock", 1, 11), tile("sealed", 1, 15),
-        tile("shore", 2, 6), tile("shallow water", 3, 8), tile("deep inner", 3, 10), tile("deep water", 4, 9),
-        tile("marked ground", 5, 2, true), tile("a mark on water changes nothing", 3, 8, true),
-        object("own unit with flag", 6, flagged), object("own unit", 7, unit),
+        tile("free ground", 0, 0),
+        tile("slope", 0, 7),
+        tile("conditional", 0, 4),
+        tile("bridge tile", 1, 5),
+        tile("rock", 1, 11),
+        tile("sealed", 1, 15),
+        tile("shore", 2, 6),
+        tile("shallow water", 3, 8),
+        tile("deep inner", 3, 10),
+        tile("deep water", 4, 9),
+        tile("marked ground", 5, 2, true),
+        tile("a mark on water changes nothing", 3, 8, true),
+        object("own unit with flag", 6, flagged),
+        object("own unit", 7, unit),
         object("ownerless unit", 7, facts(kUnit, R::Friend)),
         object("own airborne, even damaged", 6, airborne(damaged(flagged))),
-        object("damaged with flag", 8, damaged(flagged)), object("disabled with flag", 9, disabled(flagged)),
+        object("damaged with flag", 8, damaged(flagged)),
+        object("disabled with flag", 9, disabled(flagged)),
         object("disabled and damaged with flag", 10, disabled(damaged(flagged))),
-        object("damaged", 11, damaged(unit)), object("disabled", 12, disabled(unit)),
+        object("damaged", 11, damaged(unit)),
+        object("disabled", 12, disabled(unit)),
         object("disabled and damaged", 13, disabled(damaged(unit))),
         object("hover damaged with flag", 14, damaged(with(hover, [](auto& f) { f.movementFlag = true; }))),
         object("hover disabled with flag", 15, disabled(with(hover, [](auto& f) { f.movementFlag = true; }))),
         object("hover both with flag", 16, disabled(damaged(with(hover, [](auto& f) { f.movementFlag = true; })))),
-        object("hover damaged", 17, damaged(hover)), object("hover disabled", 18, disabled(hover)),
+        object("hover damaged", 17, damaged(hover)),
+        object("hover disabled", 18, disabled(hover)),
         object("hover both", 19, disabled(damaged(hover))),
         object("unreachable enemy with flag", 20, unreachable(with(enemy, [](auto& f) { f.movementFlag = true; }))),
         object("neutral unit", 21, facts(kUnit, R::Neutral)),
@@ -161,18 +175,22 @@ TEST(CursorSituations, EverySituationOfTilesAndObjects)
                disabled(unreachable(with(enemy, [](auto& f) { f.movementFlag = true; })))),
         object("disabled neutral", 23, disabled(facts(kUnit, R::Neutral))),
         object("enemy with flag", 24, with(enemy, [](auto& f) { f.movementFlag = true; })),
-        object("enemy", 25, enemy), object("disabled enemy airborne", 25, airborne(disabled(enemy))),
+        object("enemy", 25, enemy),
+        object("disabled enemy airborne", 25, airborne(disabled(enemy))),
         object("disabled enemy with flag", 26, disabled(with(enemy, [](auto& f) { f.movementFlag = true; }))),
         object("disabled enemy", 27, disabled(enemy)),
         object("disabled hover enemy with flag", 28,
                disabled(with(enemy, [](auto& f) { f.movementKind2 = f.movementFlag = true; }))),
         object("disabled hover enemy", 29, disabled(with(enemy, [](auto& f) { f.movementKind2 = true; }))),
-        object("building", 30, building), object("allied building damaged", 31, damaged(facts(kBuilding, R::Friend))),
-        object("building disabled", 32, disabled(building)), object("building both", 33, disabled(damaged(building))),
+        object("building", 30, building),
+        object("allied building damaged", 31, damaged(facts(kBuilding, R::Friend))),
+        object("building disabled", 32, disabled(building)),
+        object("building both", 33, disabled(damaged(building))),
         object("neutral building", 34, facts(kBuilding, R::Neutral)),
         object("unreachable enemy building", 34, unreachable(enemyBuilding)),
         object("disabled neutral building", 35, disabled(facts(kBuilding, R::Neutral))),
-        object("enemy building", 36, enemyBuilding), object("disabled enemy building", 37, disabled(enemyBuilding)),
+        object("enemy building", 36, enemyBuilding),
+        object("disabled enemy building", 37, disabled(enemyBuilding)),
         object("allied kind 14", 38, with(facts(kBuilding, R::Friend), [](auto& f) { f.buildingKind = 14; })),
         object("kind 14 damaged", 39, damaged(with(building, [](auto& f) { f.buildingKind = 14; }))),
         object("kind 14 disabled", 40, disabled(with(building, [](auto& f) { f.buildingKind = 14; }))),
@@ -185,21 +203,31 @@ TEST(CursorSituations, EverySituationOfTilesAndObjects)
         object("transporter with room", 46, with(transporter, [](auto& f) { f.hasFreeSpace = true; })),
         object("full selected transporter", 47, with(transporter, [](auto& f) { f.selected = true; })),
         object("full transporter", 48, transporter),
-        object("transporter of another kind", 48, with(transporter, [](auto& f) { f.transporterKind = 11; f.hasFreeSpace = true; })),
-        object("own 0x40101", 49, facts(k40101, R::Own)), object("allied 0x40101", 49, facts(k40101, R::Friend)),
+        object("transporter of another kind", 48,
+               with(transporter,
+                    [](auto& f) {
+                        f.transporterKind = 11;
+                        f.hasFreeSpace = true;
+                    })),
+        object("own 0x40101", 49, facts(k40101, R::Own)),
+        object("allied 0x40101", 49, facts(k40101, R::Friend)),
         object("neutral 0x40101", 50, facts(k40101, R::Neutral)),
         object("unreachable enemy transporter", 50, unreachable(facts(kTransporter, R::Enemy))),
         object("allied transporter", 50, facts(kTransporter, R::Friend)),
-        object("enemy 0x40101", 51, facts(k40101, R::Enemy)), object("enemy transporter", 51, facts(kTransporter, R::Enemy)),
-        object("passive", 52, facts(kPassive, R::Friend)), object("any other object", 52, facts(ClassId::MapEffect, R::Own)),
+        object("enemy 0x40101", 51, facts(k40101, R::Enemy)),
+        object("enemy transporter", 51, facts(kTransporter, R::Enemy)),
+        object("passive", 52, facts(kPassive, R::Friend)),
+        object("any other object", 52, facts(ClassId::MapEffect, R::Own)),
         object("flagged piece", 53, with(facts(kPiece, R::Friend), [](auto& f) { f.recordFlags = 0x40; })),
-        object("flag 0x40 on a plain passive", 52, with(facts(kPassive, R::Friend), [](auto& f) { f.recordFlags = 0x40; })),
+        object("flag 0x40 on a plain passive", 52,
+               with(facts(kPassive, R::Friend), [](auto& f) { f.recordFlags = 0x40; })),
         object("bridge", 54, with(facts(kPiece, R::Friend), [](auto& f) { f.recordFlags = 0x42; })),
     };
     std::set<int> seen;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const int got = c.tileKind >= 0 ? TileCursorSituation(uint32_t(c.tileKind), c.marked) : ObjectCursorSituation(c.f);
+        const int got =
+            c.tileKind >= 0 ? TileCursorSituation(uint32_t(c.tileKind), c.marked) : ObjectCursorSituation(c.f);
         EXPECT_EQ(got, c.situation);
         seen.insert(c.situation);
     }
@@ -380,7 +408,8 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
         TestAccess::Order(c).state = s.state;
         TestAccess::Order(c).placementCheck = s.placementCheck;
         c.RebuildCursorTable();
-        EXPECT_TRUE(std::all_of(TestAccess::CursorTable(c).begin(), TestAccess::CursorTable(c).end(), [&](uint32_t k) { return k == s.every; }));
+        EXPECT_TRUE(std::all_of(TestAccess::CursorTable(c).begin(), TestAccess::CursorTable(c).end(),
+                                [&](uint32_t k) { return k == s.every; }));
     }
 }
 
@@ -402,10 +431,11 @@ TEST_F(CursorController, CellKindsByRectangleHiddenCellsAndTileKinds)
         int x, y, kind;
     };
     const SCase cases[] = {
-        {"free ground", 9, 10, 4},     {"deep water", 10, 10, 11}, {"tile kind 13", 11, 10, 1},
-        {"rock", 12, 10, 7},           {"marked ground", 13, 10, 16}, {"in the border", 2, 10, 1},
-        {"last playable column", 60, 10, 4}, {"right of it", 61, 10, 1}, {"outside the world", 70, 10, 1},
-        {"hidden cell with a move kind", 20, 20, 4},
+        {"free ground", 9, 10, 4},           {"deep water", 10, 10, 11},
+        {"tile kind 13", 11, 10, 1},         {"rock", 12, 10, 7},
+        {"marked ground", 13, 10, 16},       {"in the border", 2, 10, 1},
+        {"last playable column", 60, 10, 4}, {"right of it", 61, 10, 1},
+        {"outside the world", 70, 10, 1},    {"hidden cell with a move kind", 20, 20, 4},
     };
     for (const SCase& s : cases) {
         SCOPED_TRACE(s.name);
@@ -528,7 +558,8 @@ TEST_F(CursorController, CursorCodesCarryTheirOverlays)
         Select({});
         for (CTypeMask id : s.selection)
             TestAccess::Selection(c).selections[0]->Add(Make(id, kLocal));
-        TestAccess::Order(c).commandingObject = s.commander != 0 ? TRefPtr<CGameObject>(Make(s.commander, kLocal)) : TRefPtr<CGameObject>();
+        TestAccess::Order(c).commandingObject =
+            s.commander != 0 ? TRefPtr<CGameObject>(Make(s.commander, kLocal)) : TRefPtr<CGameObject>();
         TestAccess::Panels(c).recordingState = s.recording;
         TestAccess::Order(c).formationKind = s.formation;
         EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), s.code);

@@ -42,9 +42,9 @@ TEST(InterfaceFrameTest, EdgeFactorsRampThroughTheOuterEighths)
         int32_t clamped;
     };
     // W = 640: band 80, the far eighth from 560.
-    const SCase cases[] = {{-5, -1.0f, 0}, {0, -1.0f, 0},      {1, -79.0f / 80, 1}, {40, -0.5f, 40},
-                           {79, -1.0f / 80, 79}, {80, 0.0f, 80}, {559, 0.0f, 559},  {560, 0.0f, 560},
-                           {600, 0.5f, 600}, {638, 78.0f / 80, 638}, {639, 1.0f, 639}, {900, 1.0f, 639}};
+    const SCase cases[] = {{-5, -1.0f, 0},       {0, -1.0f, 0},          {1, -79.0f / 80, 1}, {40, -0.5f, 40},
+                           {79, -1.0f / 80, 79}, {80, 0.0f, 80},         {559, 0.0f, 559},    {560, 0.0f, 560},
+                           {600, 0.5f, 600},     {638, 78.0f / 80, 638}, {639, 1.0f, 639},    {900, 1.0f, 639}};
     for (const SCase& c : cases) {
         int32_t x = c.x;
         EXPECT_FLOAT_EQ(EdgeFactor(&x, 640), c.factor) << c.x;

@@ -85,10 +85,10 @@ TEST_F(WorldMapHostTest, EachGroupHandsItsPixelsOverInItsOwnWay)
     ASSERT_NE(picture, nullptr);
     const int perGroup = 4;
     std::vector<uint32_t> pixels(kMapImagePixels, 0);
-    pixels[0] = 0x00123456u;  // terrain: opaque
-    pixels[1] = 0x01ABCDEFu;  // a mark
-    pixels[2] = 0x08ABCDEFu;  // inside the view frame only: no mark
-    pixels[3] = 0x80FF0000u;  // a sign with half alpha
+    pixels[0] = 0x00123456u; // terrain: opaque
+    pixels[1] = 0x01ABCDEFu; // a mark
+    pixels[2] = 0x08ABCDEFu; // inside the view frame only: no mark
+    pixels[3] = 0x80FF0000u; // a sign with half alpha
     struct SCase {
         int group;
         uint32_t expected[4];
@@ -125,9 +125,9 @@ TEST_F(WorldMapHostTest, ScrollPositionsAndTheTilesTheTerrainViewDrew)
     visibility[5 * 256 + 5] = kVertexVisible;
     visibility[9 * 256 + 9] = kVertexUnderWater;
     visibility[20 * 256 + 20] = kVertexProcessed;
-    for (const auto& [tx, ty, drawn] : {std::tuple{4, 4, true}, std::tuple{5, 5, true}, std::tuple{4, 5, true},
-                                         std::tuple{6, 6, false}, std::tuple{8, 9, true}, std::tuple{20, 20, false},
-                                         std::tuple{255, 0, false}, std::tuple{-1, 3, false}})
+    for (const auto& [tx, ty, drawn] :
+         {std::tuple{4, 4, true}, std::tuple{5, 5, true}, std::tuple{4, 5, true}, std::tuple{6, 6, false},
+          std::tuple{8, 9, true}, std::tuple{20, 20, false}, std::tuple{255, 0, false}, std::tuple{-1, 3, false}})
         EXPECT_EQ(WorldMapHost().IsTileDrawn(tx, ty), drawn) << tx << "," << ty;
     std::memset(visibility, 0, 256 * 256);
 }

@@ -40,7 +40,8 @@ protected:
     void ExpectListsAgree(int sender)
     {
         for (int k = 0; k < kPeers; ++k)
-            EXPECT_EQ(Ids(TestAccess::Net(*gi[k]).senderLists[sender]), Ids(TestAccess::Net(*gi[sender]).lastSent)) << "peer " << k;
+            EXPECT_EQ(Ids(TestAccess::Net(*gi[k]).senderLists[sender]), Ids(TestAccess::Net(*gi[sender]).lastSent))
+                << "peer " << k;
     }
 };
 
@@ -55,9 +56,9 @@ TEST_F(NetOrdersTest, SelectionChangesTravelAsDeltasAndEveryPeerOrdersTheSameUni
         {{0, 1, 2, 3, 4}, UnitListMode::Unchanged, 0},
         {{0, 1, 2, 3, 4, 5, 6}, UnitListMode::Appended, 2},
         {{0, 1, 4, 5, 6}, UnitListMode::Removed, 2},
-        {{7, 8}, UnitListMode::Full, 2},             // 5 -> 2: the difference is not below 2
-        {{0, 1, 2, 3, 4}, UnitListMode::Full, 5},    // 2 -> 5, unrelated
-        {{4, 3, 2, 1, 0}, UnitListMode::Full, 5},    // same units, another order
+        {{7, 8}, UnitListMode::Full, 2},          // 5 -> 2: the difference is not below 2
+        {{0, 1, 2, 3, 4}, UnitListMode::Full, 5}, // 2 -> 5, unrelated
+        {{4, 3, 2, 1, 0}, UnitListMode::Full, 5}, // same units, another order
         {{}, UnitListMode::Full, 0},
         {{}, UnitListMode::Unchanged, 0},
     };
@@ -258,8 +259,9 @@ TEST_F(NetOrdersTest, ABatchGroupsOrdersThatDifferOnlyInTheirTarget)
     // When every command stands alone each goes with its own target and the selection.
     CCommand* single[2] = {upgrade(300, units[0][5]), upgrade(301, units[0][6])};
     gi[0]->IssueCommandBatch(single, 2);
-    EXPECT_EQ(Deliver(), (std::vector<std::string>{"p0 300 t" + std::to_string(Id(0, 5)) + " " + UnitsText({0, 1}) + ";",
-                                                   "p0 301 t" + std::to_string(Id(0, 6)) + " " + UnitsText({0, 1}) + ";"}));
+    EXPECT_EQ(Deliver(),
+              (std::vector<std::string>{"p0 300 t" + std::to_string(Id(0, 5)) + " " + UnitsText({0, 1}) + ";",
+                                        "p0 301 t" + std::to_string(Id(0, 6)) + " " + UnitsText({0, 1}) + ";"}));
     for (CCommand* c : single)
         c->Release();
 }
@@ -334,7 +336,9 @@ TEST_F(NetOrdersTest, DesignsTravelWholeOnceEveryPlayerWasHeard)
     EXPECT_EQ(ring.queued[0].bytes.size(), 2u * 6 + 8 * 2 + 97);
     EXPECT_EQ(ring.queued[1].bytes[0], NetMessage::kChangedDesign);
     CUnitDesign back;
-    ASSERT_EQ(gi[1]->UnpackUnitDesign(ring.queued[0].bytes.data(), static_cast<uint32_t>(ring.queued[0].bytes.size()), back), 1);
+    ASSERT_EQ(
+        gi[1]->UnpackUnitDesign(ring.queued[0].bytes.data(), static_cast<uint32_t>(ring.queued[0].bytes.size()), back),
+        1);
     EXPECT_EQ(back.designNumber, 17);
     EXPECT_EQ(back.relatedDesign, -1) << "not carried";
     EXPECT_EQ(back.templateRef, design.templateRef);

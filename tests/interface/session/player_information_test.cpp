@@ -28,7 +28,8 @@ protected:
 TEST_F(PlayerInformationTest, TheFlagIsSetWhenTheLastPresentPlayerWasHeard)
 {
     for (int k = 0; k < kPeers; ++k) {
-        EXPECT_EQ(TestAccess::Countdowns(*gi[k]).sendInfoRequest, 1) << "activation in a session asks for the announcement";
+        EXPECT_EQ(TestAccess::Countdowns(*gi[k]).sendInfoRequest, 1)
+            << "activation in a session asks for the announcement";
         EXPECT_EQ(TestAccess::Net(*gi[k]).playerInfo[k].present, 1);
     }
     for (int k = 0; k < kPeers; ++k) {
@@ -106,7 +107,9 @@ TEST_F(PlayerInformationTest, BannersThatEveryPeerHasAreInstalledAndRecorded)
         }
         uint8_t key[16];
         players[1]->GetStatBannerKey(key);
-        const uint8_t* want = c.recorded == 1 ? files.bannerKey.bytes : c.recorded == 2 ? files.statKey.bytes : untouched;
+        const uint8_t* want = c.recorded == 1   ? files.bannerKey.bytes
+                              : c.recorded == 2 ? files.statKey.bytes
+                                                : untouched;
         EXPECT_EQ(std::memcmp(key, want, 16), 0);
         std::vector<SKey16> local;
         ListLocalFileKeys(&local);
@@ -163,8 +166,7 @@ TEST_F(PlayerInformationTest, PauseBlocksInputOnlyInASessionOrAReplay)
         bool paused;
         int blocked;
     } cases[] = {
-        {0, true, 0},      {2, true, 1}, {4, true, 1}, {2, false, 0}, {0x400, true, 1},
-        {0x10400, true, 0},
+        {0, true, 0}, {2, true, 1}, {4, true, 1}, {2, false, 0}, {0x400, true, 1}, {0x10400, true, 0},
     };
     for (const auto& c : cases) {
         GameSessionFlags() = c.flags;

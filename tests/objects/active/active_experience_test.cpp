@@ -242,9 +242,8 @@ TEST_F(ActiveExperienceTest, UpgradesPayHalfPriceAndKeepTheRounds)
     active.log.clear();
     red.money = 10;
     unit->UpgradeMounts();
-    EXPECT_EQ(active.log,
-              (std::vector<std::string>{"other spending 10", "upgrade total 10", "re-equipment 99 mode 1 slot 1",
-                                        "upgrade", "notice 2"}));
+    EXPECT_EQ(active.log, (std::vector<std::string>{"other spending 10", "upgrade total 10",
+                                                    "re-equipment 99 mode 1 slot 1", "upgrade", "notice 2"}));
     unit->Release();
     for (FakeMount* part : {gun, ammo, newGun})
         part->Release();

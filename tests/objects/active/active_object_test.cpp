@@ -136,8 +136,8 @@ TEST_F(ActiveObjectTest, InitialisationTakesTemplateFlags)
     tank->numbers[17] = 0x10000; // only the low 16 bits count
     unit = Make();
     unit->RegenerationOn(); // not allowed by the template
-    EXPECT_EQ(unit->GetFlags() & (ObjectFlag::DisableAlwaysDecays | ObjectFlag::MayRegenerate |
-                                  ObjectFlag::Regenerating),
+    EXPECT_EQ(unit->GetFlags() &
+                  (ObjectFlag::DisableAlwaysDecays | ObjectFlag::MayRegenerate | ObjectFlag::Regenerating),
               0u);
     unit->Release();
 }
@@ -152,8 +152,8 @@ TEST_F(ActiveObjectTest, LightsFollowTheDayAndNight)
         int before;
         int after;
     } cases[] = {
-        {100, 0, false, 255, 0}, {10, 0, false, 0, 255},  {210, 0, false, 0, 255},
-        {100, 1, false, 0, 255}, {10, 0, true, 255, 0},   {81, 0, false, 255, 0},
+        {100, 0, false, 255, 0}, {10, 0, false, 0, 255}, {210, 0, false, 0, 255},
+        {100, 1, false, 0, 255}, {10, 0, true, 255, 0},  {81, 0, false, 255, 0},
     };
     for (const Case& c : cases) {
         world.tick = c.timeOfDay * 64;

@@ -192,8 +192,8 @@ TEST_F(UnitDesignTest, DamagedStreamsAreRefusedWithoutCrashing)
 {
     CUnitDesign design = Sample();
     const std::vector<uint8_t> good = SaveBytes(design);
-    const size_t pairCount = good.size() - 8 - 8;      // count, grow step, one pair
-    const size_t nameCount = pairCount - 6 * 2 - 4;     // "Raider" before it
+    const size_t pairCount = good.size() - 8 - 8;   // count, grow step, one pair
+    const size_t nameCount = pairCount - 6 * 2 - 4; // "Raider" before it
     ASSERT_EQ(good[nameCount], 6);
     ASSERT_EQ(good[pairCount], 1);
 
@@ -204,14 +204,10 @@ TEST_F(UnitDesignTest, DamagedStreamsAreRefusedWithoutCrashing)
         size_t cut; // bytes kept (0 = all)
     };
     const Case cases[] = {
-        {"huge name", nameCount, 0x7FFFFFFF, 0},
-        {"negative name", nameCount, -5, 0},
-        {"negative pair count", pairCount, -1, 0},
-        {"pair count past the end", pairCount, 1000000, 0},
-        {"huge grow step", pairCount + 4, 0x40000000, 0},
-        {"grow step below -1", pairCount + 4, -2, 0},
-        {"cut inside the pairs", 0, 0, good.size() - 4},
-        {"cut inside the name", 0, 0, nameCount + 6},
+        {"huge name", nameCount, 0x7FFFFFFF, 0},          {"negative name", nameCount, -5, 0},
+        {"negative pair count", pairCount, -1, 0},        {"pair count past the end", pairCount, 1000000, 0},
+        {"huge grow step", pairCount + 4, 0x40000000, 0}, {"grow step below -1", pairCount + 4, -2, 0},
+        {"cut inside the pairs", 0, 0, good.size() - 4},  {"cut inside the name", 0, 0, nameCount + 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +264,11 @@ TEST_F(UnitDesignTest, ComparisonsTellBuildsAndTypesApart)
          },
          1, 1, 1},
         {"extra pair value", [](CUnitDesign& d) { d.extraPairs[0].second = 9; }, 0, 1, 1},
-        {"extra pair count", [](CUnitDesign& d) { d.extraPairs.Add({7, 8}); }, 0, 1, 1},
+        {"extra pair count",
+         [](CUnitDesign& d) {
+             d.extraPairs.Add({7, 8});
+         },
+         0, 1, 1},
         {"other chassis of the same table", [](CUnitDesign& d) { d.templateRef = kOtherChassis; }, 0, 0, 1},
         {"second of another table", [](CUnitDesign& d) { d.parts[2][1] = kGun; }, 0, 0, 0},
         {"shield", [](CUnitDesign& d) { d.shieldIndex = -1; }, 0, 0, 1},
@@ -354,8 +354,8 @@ TEST_F(UnitDesignTest, SetTakesTheDesignOfALiveObject)
 TEST_F(UnitDesignTest, EntryExpandsPlacesFromTheRecords)
 {
     CUnitDesign design = Sample();
-    design.parts[1][0] = kGun;     // place 1 is not permitted by the chassis
-    design.parts[0][1] = kAmmo;    // a gun takes no second object
+    design.parts[1][0] = kGun;  // place 1 is not permitted by the chassis
+    design.parts[0][1] = kAmmo; // a gun takes no second object
     CUnitDesignEntry entry(design);
     EXPECT_EQ(entry.templateRef, kChassis);
     EXPECT_EQ(entry.shieldIndex, 2);

@@ -30,13 +30,13 @@ TEST(UnitScripts, DefaultKeys)
         int variant;
         uint32_t lastWord;
     } const cases[] = {
-        {0xB00101, false, false, 1, 0x02000000}, {0xB00101, true, true, 0, 0x02010000},
-        {0x2300101, false, false, 1, 0x03000000}, {0x1300101, false, false, 1, 0x04000000},
-        {0x700101, false, false, 1, 0x05000000}, {0x4300101, true, true, 1, 0x08000000},
-        {0x8300101, false, false, 1, 0x0A000000}, {0x10300101, false, false, 0, 0x0B010000},
-        {0x300101, true, false, 1, 0x00000000},  {0x300101, false, false, 0, 0x01010000},
-        {0x300101, true, true, 1, 0x06000000},   {0x300101, false, true, 0, 0x09010000},
-        {0x10101, true, false, 1, 0x00000000},   {0x24300101, true, true, 0, 0x00020000},
+        {0xB00101, false, false, 1, 0x02000000},   {0xB00101, true, true, 0, 0x02010000},
+        {0x2300101, false, false, 1, 0x03000000},  {0x1300101, false, false, 1, 0x04000000},
+        {0x700101, false, false, 1, 0x05000000},   {0x4300101, true, true, 1, 0x08000000},
+        {0x8300101, false, false, 1, 0x0A000000},  {0x10300101, false, false, 0, 0x0B010000},
+        {0x300101, true, false, 1, 0x00000000},    {0x300101, false, false, 0, 0x01010000},
+        {0x300101, true, true, 1, 0x06000000},     {0x300101, false, true, 0, 0x09010000},
+        {0x10101, true, false, 1, 0x00000000},     {0x24300101, true, true, 0, 0x00020000},
         {0x24300101, false, false, 1, 0x00020000},
     };
     for (const SCase& c : cases) {
@@ -57,11 +57,11 @@ TEST(UnitScripts, ScriptKindsThatSuitAClass)
         bool flying;
         int32_t kind; // the one kind that suits; -1: none
     } const cases[] = {
-        {0x300101, true, true, 7},     {0x300101, true, false, 2},    {0x300101, false, true, 8},
-        {0x300101, false, false, 9},   {0x1300101, true, true, 3},    {0x2300101, false, false, 4},
-        {0x700101, false, false, 5},   {0xB00101, true, false, 6},    {0x4300101, false, false, 10},
+        {0x300101, true, true, 7},      {0x300101, true, false, 2},    {0x300101, false, true, 8},
+        {0x300101, false, false, 9},    {0x1300101, true, true, 3},    {0x2300101, false, false, 4},
+        {0x700101, false, false, 5},    {0xB00101, true, false, 6},    {0x4300101, false, false, 10},
         {0x24300101, false, false, 10}, {0x8300101, false, false, 11}, {0x10300101, false, false, 12},
-        {0x20101, false, false, 13},   {0x10101, true, false, -1},    {0x100101, false, false, -1},
+        {0x20101, false, false, 13},    {0x10101, true, false, -1},    {0x100101, false, false, -1},
     };
     for (const SCase& c : cases)
         for (int32_t kind = 0; kind <= 16; ++kind)
@@ -75,11 +75,11 @@ class UnitScriptFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Add("Tank.qso", MakeUnitScriptKey(0, 1), "Tank", 2);        // armed ground
-        Add("Scout.qso", MakeUnitScriptKey(1, 1), nullptr, 9);      // unarmed ground, no display name
-        Add("Hunter.qso", Key(1), "Hunter", 2);                     // armed ground, not the default
-        Add("Broken.qso", Key(2), "Broken", 2);                     // not a module
-        Add("Builder.qso", MakeUnitScriptKey(2, 1), "Builder", 6);  // builder units
+        Add("Tank.qso", MakeUnitScriptKey(0, 1), "Tank", 2);       // armed ground
+        Add("Scout.qso", MakeUnitScriptKey(1, 1), nullptr, 9);     // unarmed ground, no display name
+        Add("Hunter.qso", Key(1), "Hunter", 2);                    // armed ground, not the default
+        Add("Broken.qso", Key(2), "Broken", 2);                    // not a module
+        Add("Builder.qso", MakeUnitScriptKey(2, 1), "Builder", 6); // builder units
         dir.Write("data/Scripts/Other.qso", std::string("outside the pattern"));
         scripts.notModules.insert("Scripts\\Units\\Broken.qso");
         files.MountPattern(dir.File("data").c_str(), ">");
@@ -156,7 +156,7 @@ TEST_F(UnitScriptFilesTest, ScriptFileForAnObject)
     ASSERT_NE(unit, nullptr);
     EXPECT_TRUE(IsScriptFileForObject(unit, MakeUnitScriptKey(1, 1), &files));  // kind 9 suits
     EXPECT_FALSE(IsScriptFileForObject(unit, MakeUnitScriptKey(0, 1), &files)); // kind 2 is for armed units
-    EXPECT_FALSE(IsScriptFileForObject(unit, Key(77), &files));                  // no such file
+    EXPECT_FALSE(IsScriptFileForObject(unit, Key(77), &files));                 // no such file
     EXPECT_FALSE(IsScriptFileForObject(nullptr, MakeUnitScriptKey(1, 1), &files));
     unit->Release();
 }
@@ -166,13 +166,13 @@ TEST_F(UnitScriptFilesTest, OptionListOfAScript)
     using Row = FakeScripts::SRow;
     FakeScripts::SModule& module = scripts.Add(Key(1));
     module.rows[5] = Row{{u"Speed", u"Slow", u"Fast"}, {u"How fast", std::nullopt, u"Faster"}, {10, -1, 30}, false, 3};
-    module.rows[6] = Row{{u"Mode", u"Calm"}, {}, {}, false, 3};          // text only
-    module.rows[7] = Row{{u"Range"}, {}, {4, 8}, false, 1};               // data only
-    module.rows[8] = Row{{u"Secret", u"On"}, {}, {1, 2}, true, 0};        // marked
-    module.rows[9] = Row{{u""}, {}, {1, 2}, false, 0};                    // no caption
-    module.rows[10] = Row{{u"Lone"}, {}, {}, false, 0};                   // no second choice
+    module.rows[6] = Row{{u"Mode", u"Calm"}, {}, {}, false, 3};    // text only
+    module.rows[7] = Row{{u"Range"}, {}, {4, 8}, false, 1};        // data only
+    module.rows[8] = Row{{u"Secret", u"On"}, {}, {1, 2}, true, 0}; // marked
+    module.rows[9] = Row{{u""}, {}, {1, 2}, false, 0};             // no caption
+    module.rows[10] = Row{{u"Lone"}, {}, {}, false, 0};            // no second choice
     module.rows[134] = Row{{u"Last", u"x"}, {}, {}, false, 2};
-    module.rows[135] = Row{{u"Beyond", u"x"}, {}, {}, false, 0};          // past the last command
+    module.rows[135] = Row{{u"Beyond", u"x"}, {}, {}, false, 0}; // past the last command
 
     auto commands = [](const SScriptOptionList& list) {
         std::vector<int32_t> out;

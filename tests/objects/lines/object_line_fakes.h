@@ -103,7 +103,7 @@ class FakeLineServices : public CObjectLineServices {
 public:
     SLineTileRect rect;
     int viewportLayer = 0;
-    std::set<int> players;      // numbers of the players that exist
+    std::set<int> players; // numbers of the players that exist
     std::set<int> createdPlayers;
     std::map<int32_t, int> races; // by table
     std::vector<CUnitDesign> designs;
@@ -246,8 +246,8 @@ public:
     }
     void SetTrainRoute(CGameObject*, int first, int second, int x, int y) override
     {
-        log.push_back("route " + std::to_string(first) + " " + std::to_string(second) + " " + std::to_string(x) +
-                      "," + std::to_string(y));
+        log.push_back("route " + std::to_string(first) + " " + std::to_string(second) + " " + std::to_string(x) + "," +
+                      std::to_string(y));
     }
     // Bridges write a keyword line of their own, relative to the origin.
     bool WritePassiveLine(CGameObject* object, int originX, int originY, std::string* out) override
@@ -255,8 +255,7 @@ public:
         if (object->GetTemplateRef() != Ref::Span)
             return false;
         *out = "bridge Span " + std::to_string(object->GetTileX() - originX) + ", " +
-               std::to_string(object->GetTileY() - originY) + ", " + std::to_string(object->GetHeading()) +
-               ", 3, 1";
+               std::to_string(object->GetTileY() - originY) + ", " + std::to_string(object->GetHeading()) + ", 3, 1";
         return true;
     }
     int GetExperiencePoints(CActive* object) override { return experience[object]; }

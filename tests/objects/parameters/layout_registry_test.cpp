@@ -57,8 +57,9 @@ TEST(LayoutRegistry, SizeChecks)
     };
     for (const Case& c : cases) {
         CParameterDatabase db;
-        SParameterRecord r = c.category == 1 ? Template("T", c.classId, c.values)
-                                             : Record("T", std::vector<Value>(static_cast<size_t>(c.values), Value(int32_t{0})));
+        SParameterRecord r = c.category == 1
+                                 ? Template("T", c.classId, c.values)
+                                 : Record("T", std::vector<Value>(static_cast<size_t>(c.values), Value(int32_t{0})));
         EXPECT_EQ(LoadAndCheck(db, {Table(0, c.category, {r})}), c.ok) << c.what;
         EXPECT_EQ(db.GetLastCheckReport().empty(), c.ok) << c.what;
     }
@@ -70,8 +71,8 @@ TEST(LayoutRegistry, ShortRecordsArePaddedToTheirLayout)
     EXPECT_FALSE(LoadAndCheck(db, {Table(0, 1, {Template("B", 0x10101, 20)}), Table(0, 10, {Record("R", {1})})}));
     EXPECT_EQ(db.GetRecord(0)->GetValueCount(), 91);
     EXPECT_EQ(db.GetRecord(1 << 16)->GetValueCount(), 45);
-    EXPECT_EQ(db.GetRecord(0)->GetValue(9), 0);    // kept from the file
-    EXPECT_EQ(db.GetRecord(0)->GetValue(90), -1);  // a padded reference slot: none
+    EXPECT_EQ(db.GetRecord(0)->GetValue(9), 0);   // kept from the file
+    EXPECT_EQ(db.GetRecord(0)->GetValue(90), -1); // a padded reference slot: none
     EXPECT_EQ(db.GetRecord(0)->GetValue(89), 0);
     EXPECT_EQ(db.GetRecord(1 << 16)->GetValue(13), -1);
 }
@@ -102,8 +103,8 @@ TEST(LayoutRegistry, DerivedClassesGetTheirBasesLinks)
 {
     CParameterDatabase db;
     SParameterRecord weapon = Template("Gun", 0x102, 44);
-    weapon.values[27] = {1, 0, std::string("Shell")};  // weapon link 108/112
-    weapon.values[14] = {1, 0, std::string("Gun")};    // game-object link 56/60
+    weapon.values[27] = {1, 0, std::string("Shell")}; // weapon link 108/112
+    weapon.values[14] = {1, 0, std::string("Gun")};   // game-object link 56/60
     SParameterRecord race = Record("Race", std::vector<Value>(45, Value(int32_t{0})));
     race.values[12] = {1, 0, std::string("Gun")};
     EXPECT_TRUE(LoadAndCheck(db, {Table(0, 2, {weapon, Template("Shell", 0x80000000, 16)}), Table(1, 10, {race})}));

@@ -174,13 +174,15 @@ TEST(ParameterDatabase, NameLookupFoldsOnlyAsciiLettersAndFirstRecordWins)
 {
     LoadedDatabase l;
     SParameterFile f;
-    f.tables.push_back(Table(0, 8, {Record("Alpha", {}), Record("ALPHA", {}), Record("\xC4rger", {}), Record(nullptr, {})}));
+    f.tables.push_back(
+        Table(0, 8, {Record("Alpha", {}), Record("ALPHA", {}), Record("\xC4rger", {}), Record(nullptr, {})}));
     l.files.files[1] = Write(f);
     ASSERT_EQ(l.Load({1}), 1);
     struct Case {
         const char* name;
         int32_t ref;
-    } cases[] = {{"alpha", 0}, {"aLpHa", 0}, {"\xC4rger", 2}, {"\xE4rger", -1}, {"\xC4RGER", 2}, {"", -1}, {nullptr, -1}};
+    } cases[] = {{"alpha", 0},    {"aLpHa", 0}, {"\xC4rger", 2}, {"\xE4rger", -1},
+                 {"\xC4RGER", 2}, {"", -1},     {nullptr, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(l.db.FindRecordByName(c.name), c.ref) << (c.name ? c.name : "null");
 }
@@ -286,9 +288,9 @@ SParameterFile SpecialUpdateFile(int levels, int values, const char* link3 = "Le
         experience.push_back(Record(("Level" + std::to_string(i)).c_str(), v));
     }
     f.tables.push_back(Table(0, 8, experience));
-    f.tables.push_back(Table(0, 9, {Record("__SPECIAL_UPDATES_FIRST__", {"__SPECIAL_UPDATES_FIRST__", 0}),
-                                    Record("L1", {"Level1", 0}), Record("L2", {nullptr, 0}),
-                                    Record("L3", {link3, 0})}));
+    f.tables.push_back(Table(0, 9,
+                             {Record("__SPECIAL_UPDATES_FIRST__", {"__SPECIAL_UPDATES_FIRST__", 0}),
+                              Record("L1", {"Level1", 0}), Record("L2", {nullptr, 0}), Record("L3", {link3, 0})}));
     f.tables.push_back(Table(4, 10, {Record("Race", std::vector<Value>(45, Value(int32_t{4})))}));
     return f;
 }

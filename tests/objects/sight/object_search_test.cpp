@@ -31,8 +31,7 @@ public:
     ~SearchFixture() { ClearFoundObjects(); }
 
     // An enemy (blue) that red sees.
-    TestActive& Enemy(int tileX, int tileY, int layer = 0, int32_t templateRef = 1,
-                      uint32_t classId = ClassId::Active)
+    TestActive& Enemy(int tileX, int tileY, int layer = 0, int32_t templateRef = 1, uint32_t classId = ClassId::Active)
     {
         TestActive& object = Put(&blue, tileX, tileY, layer, templateRef);
         object.classId = classId;
@@ -186,9 +185,8 @@ TEST(ObjectSearchTest, ArmamentClassesFollowTheMountFlags)
         bool found;
     };
     const Case cases[] = {
-        {0x1, 0x2, true},  {0x1, 0xD, false}, {0x2, 0x4, true}, {0x2, 0xB, false},
-        {0x8, 0x8, true},  {0x8, 0x7, false}, {0x0, 0x1, true}, {0x0, 0xE, false},
-        {0x3, 0x2, true}, // bit 0 decides first
+        {0x1, 0x2, true},  {0x1, 0xD, false}, {0x2, 0x4, true},  {0x2, 0xB, false}, {0x8, 0x8, true},
+        {0x8, 0x7, false}, {0x0, 0x1, true},  {0x0, 0xE, false}, {0x3, 0x2, true}, // bit 0 decides first
     };
     for (const Case& c : cases) {
         SearchFixture f;
@@ -281,10 +279,10 @@ TEST(ObjectSearchTest, NearestArtefactOfAKind)
         return object;
     };
     f.services.AddRecord(22, "ammo", "m").numbers[29] = 0x1;
-    artefact(34, 33, 22);                       // nearest, wrong kind
+    artefact(34, 33, 22); // nearest, wrong kind
     TestActive& crate = artefact(36, 34, 20);
-    artefact(38, 33, 20);                       // farther
-    artefact(35, 33, 20).SetSeenMask(0x0002);   // nearer, but red does not see it
+    artefact(38, 33, 20);                     // farther
+    artefact(35, 33, 20).SetSeenMask(0x0002); // nearer, but red does not see it
     EXPECT_EQ(Take(f.searcher->FindNearestArtefact(0x4, 3)), &crate);
     EXPECT_EQ(Take(f.searcher->FindNearestArtefact(0x8, 3)), nullptr);
 }

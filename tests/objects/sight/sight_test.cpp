@@ -58,8 +58,7 @@ TEST(SightPassTest, ExploresTheDiscOfItsRangeForTheSide)
         size_t cells;
     };
     const Case cases[] = {
-        {1, SightFixture::kNoon, false, 9},
-        {2, SightFixture::kNoon, false, 13},
+        {1, SightFixture::kNoon, false, 9},      {2, SightFixture::kNoon, false, 13},
         {1, SightFixture::kMidnight, false, 9},  // at night a range of 1 stays 1
         {3, SightFixture::kMidnight, false, 13}, // night: one cell less
         {3, SightFixture::kMidnight, true, 9},   // night and weather: two less
@@ -191,9 +190,9 @@ TEST(LineOfSightTest, SamplesTheGroundBetweenButNeverTheEnds)
         int visible;
     };
     const Case cases[] = {
-        {10 * 256, 100, 14 * 256, 100, 0}, // the ridge rises above the line
-        {10 * 256, 400, 14 * 256, 400, 1}, // looking over it
-        {10 * 256, 100, 14 * 256, 600, 1}, // up to a high target: the line clears the ridge
+        {10 * 256, 100, 14 * 256, 100, 0},         // the ridge rises above the line
+        {10 * 256, 400, 14 * 256, 400, 1},         // looking over it
+        {10 * 256, 100, 14 * 256, 600, 1},         // up to a high target: the line clears the ridge
         {19 * 256 + 200, 0, 20 * 256 + 200, 0, 1}, // one step away: nothing is sampled
         {20 * 256, 0, 20 * 256, 0, 1},             // the same point
         {14 * 256, 100, 10 * 256, 100, 0},         // both directions alike
@@ -244,10 +243,10 @@ TEST(SightPassTest, AtNightUnitsWithLightsKeptOffAreSeenFromHalfTheRange)
     TestActive& viewer = f.Make(&f.red, 33, 33);
     viewer.sight = 7; // 6 at night: seen within 3 cells
     // Half the range is 3 cells, 3072 in 1/256 tile.
-    TestActive& lit = f.Put(&f.blue, 47, 33);      // 3584 away, lights following the night
-    TestActive& dark = f.Put(&f.blue, 33, 47);     // 3584 away, lights kept off
+    TestActive& lit = f.Put(&f.blue, 47, 33);        // 3584 away, lights following the night
+    TestActive& dark = f.Put(&f.blue, 33, 47);       // 3584 away, lights kept off
     TestActive& darkMarked = f.Put(&f.blue, 33, 19); // 3584 away, lights off, marked by the side
-    TestActive& darkNear = f.Put(&f.blue, 41, 39); // 2048 + 1536 / 2 = 2816 away, lights off
+    TestActive& darkNear = f.Put(&f.blue, 41, 39);   // 2048 + 1536 / 2 = 2816 away, lights off
     for (TestActive* o : {&dark, &darkMarked, &darkNear})
         o->SetLightsMode(0);
     darkMarked.MarkMask(0x0001);

@@ -57,9 +57,9 @@ TEST(VisibilityMaskTest, CamouflageHidesUnlitObjectsFromEveryoneOutsideTheSide)
         uint16_t hiddenFromAll;
     };
     const Case cases[] = {
-        {2, 0, 0xFFFA},   // camouflaged, lights off: hidden from all but red and its ally
-        {2, 255, 0},      // lights on
-        {1, 0, 0},        // no camouflage
+        {2, 0, 0xFFFA}, // camouflaged, lights off: hidden from all but red and its ally
+        {2, 255, 0},    // lights on
+        {1, 0, 0},      // no camouflage
     };
     for (const Case& c : cases) {
         SightFixture f;
@@ -115,14 +115,13 @@ void SetResource(FakeSightWorld& world, int x, int y) { world.resources[size_t(y
 TEST(DiscoveryTest, AnnouncesANewFieldToTheOwnerAndItsAlliesOnce)
 {
     SightFixture f;
-    f.red.allies = 0x0005; // its own bit among its allies must not make it hear twice
+    f.red.allies = 0x0005;        // its own bit among its allies must not make it hear twice
     SetResource(f.world, 37, 33); // inside cell (9, 8)
     SetResource(f.world, 38, 34);
     TestActive& viewer = f.Make(&f.red, 33, 33);
     viewer.sight = 1;
     viewer.UpdateSight();
-    EXPECT_EQ(f.players.talk,
-              (std::vector<std::string>{"event 11 to 0 at 9728,8704", "event 11 to 2 at 9728,8704"}));
+    EXPECT_EQ(f.players.talk, (std::vector<std::string>{"event 11 to 0 at 9728,8704", "event 11 to 2 at 9728,8704"}));
     f.players.talk.clear();
     viewer.UpdateSight(); // explored already: nothing new
     EXPECT_TRUE(f.players.talk.empty());

@@ -22,8 +22,8 @@ namespace creationtest {
 // What the fakes did, in order, and which steps they are told to fail.
 struct SCreationLog {
     std::vector<std::string> calls;
-    std::set<int32_t> failInit;  // template references whose set-up fails
-    std::set<int> failMount;     // mount slots (of the host) that refuse
+    std::set<int32_t> failInit; // template references whose set-up fails
+    std::set<int> failMount;    // mount slots (of the host) that refuse
     bool failOwner = false;
 };
 SCreationLog& Log();

@@ -53,9 +53,9 @@ TClassRegistration<SystemRecord> s_system;
 constexpr int32_t kChassis = 0x10000;
 constexpr int32_t kFlyingChassis = 0x10001;
 constexpr int32_t kBuilding = 0x10002;
-constexpr int32_t kGun = 0x20000;      // weapon kind 1
-constexpr int32_t kFlare = 0x20001;    // weapon kind 5
-constexpr int32_t kDecoy = 0x20002;    // weapon kind 6
+constexpr int32_t kGun = 0x20000;   // weapon kind 1
+constexpr int32_t kFlare = 0x20001; // weapon kind 5
+constexpr int32_t kDecoy = 0x20002; // weapon kind 6
 constexpr int32_t kPart202 = 0x20003;
 constexpr int32_t kPart1002 = 0x20004;
 constexpr int32_t kUnknownClass = 0x30000;
@@ -168,9 +168,8 @@ TEST_F(ObjectCreationTest, DesignMakesTheObjectInOrder)
     const std::vector<std::string> expected = {
         "init 10000", "after create 10000 -1", "design number -1", "shield 2",
         // slot 0: the gun, then the flare stacked on it; slot 1 has no part, so its second is skipped
-        "init 20000", "mount 20000 0 0", "after create 20000 -1",
-        "init 20001", "mount 20001 0 1", "mount 20001 -1 0", "after create 20001 -1",
-        "init 20000", "mount 20000 2 0", "after create 20000 -1",
+        "init 20000", "mount 20000 0 0", "after create 20000 -1", "init 20001", "mount 20001 0 1", "mount 20001 -1 0",
+        "after create 20001 -1", "init 20000", "mount 20000 2 0", "after create 20000 -1",
         // armed, on the ground, no owner: the default script of kind 0 and the first variant
         "script kind 0 variant 0", "name Type", "apply design"};
     EXPECT_EQ(Log().calls, expected);
@@ -282,8 +281,7 @@ TEST_F(ObjectCreationTest, UnitScriptAndNameOfADesign)
         {"default, owner of type 1", {}, kOwner, 1, -1, u"", {"script kind 1 variant 0", "name Type", "apply design"}},
         {"default, owner of type 2", {}, kOwner, 2, 7, u"", {"script kind 1 variant 1", "apply design"}},
         {"own script and name", own, nullptr, 0, 7, u"Rex", {"script kind 42 variant 0", "name Rex", "apply design"}},
-        {"own script missing", missing, kOwner, 2, -1, u"Rex",
-         {"script kind 1 variant 1", "name Rex", "apply design"}},
+        {"own script missing", missing, kOwner, 2, -1, u"Rex", {"script kind 1 variant 1", "name Rex", "apply design"}},
     };
     scripts.Add(own);
     for (const SCase& c : cases) {

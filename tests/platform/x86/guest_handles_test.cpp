@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(GuestHandles, ObjectsBecomeStableHandlesThatDieWithTheirObject) {
+TEST(GuestHandles, ObjectsBecomeStableHandlesThatDieWithTheirObject)
+{
     CGuestHandles handles;
     int a = 0, b = 0, c = 0;
     EXPECT_EQ(handles.HandleOf(nullptr), 0u);

@@ -14,23 +14,28 @@ class GuestCode {
 public:
     explicit GuestCode(CGuestMachine& machine) : m_machine(machine) {}
 
-    GuestCode& Bytes(std::initializer_list<uint8_t> bytes) {
+    GuestCode& Bytes(std::initializer_list<uint8_t> bytes)
+    {
         m_bytes.insert(m_bytes.end(), bytes);
         return *this;
     }
-    GuestCode& Word(uint32_t w) {
-        for (int i = 0; i < 4; ++i) m_bytes.push_back(uint8_t(w >> (8 * i)));
+    GuestCode& Word(uint32_t w)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes.push_back(uint8_t(w >> (8 * i)));
         return *this;
     }
     // call rel32 to the thunk of a built-in; the displacement is fixed up in Load.
-    GuestCode& CallBuiltin(uint32_t index) {
+    GuestCode& CallBuiltin(uint32_t index)
+    {
         m_bytes.push_back(0xE8);
         m_calls.push_back({m_bytes.size(), m_machine.BuiltinAddress(index)});
         return Word(0);
     }
     GuestCode& Ret(uint16_t bytes) { return Bytes({0xC2, uint8_t(bytes), uint8_t(bytes >> 8)}); }
 
-    uint32_t Load() {
+    uint32_t Load()
+    {
         SGuestBlock block = m_machine.Allocate(EGuestBlockKind::eCode, uint32_t(m_bytes.size()));
         EXPECT_TRUE(block);
         for (auto [site, target] : m_calls) {
@@ -50,38 +55,45 @@ private:
 
 // eax = fold(eax * 3 + word) over the n words from the first, then ret 4n: the result tells
 // both which words arrived and in which order.
-uint32_t LoadFold(CGuestMachine& machine, int n) {
+uint32_t LoadFold(CGuestMachine& machine, int n)
+{
     GuestCode code(machine);
     code.Bytes({0x31, 0xC0});
-    for (int i = 1; i <= n; ++i) code.Bytes({0x6B, 0xC0, 0x03, 0x03, 0x44, 0x24, uint8_t(4 * i)});
+    for (int i = 1; i <= n; ++i)
+        code.Bytes({0x6B, 0xC0, 0x03, 0x03, 0x44, 0x24, uint8_t(4 * i)});
     return code.Ret(uint16_t(4 * n)).Load();
 }
 
-uint32_t Fold(std::vector<uint32_t> words) {
+uint32_t Fold(std::vector<uint32_t> words)
+{
     uint32_t r = 0;
-    for (uint32_t w : words) r = r * 3 + w;
+    for (uint32_t w : words)
+        r = r * 3 + w;
     return r;
 }
 
 struct Fixture : ::testing::Test {
-    Fixture() {
+    Fixture()
+    {
         machine.SetErrorCallback([this](const SGuestError& e) { errors.push_back(e); });
     }
-    CGuestMachine machine{SGuestMachineConfig{.builtinCount = 16, .stackSize = 64 * 1024,
-                                              .workBudget = 200000, .maxDepth = 6}};
+    CGuestMachine machine{
+        SGuestMachineConfig{.builtinCount = 16, .stackSize = 64 * 1024, .workBudget = 200000, .maxDepth = 6}};
     std::vector<SGuestError> errors;
 };
 
 using GuestMachine = Fixture;
 
-TEST_F(GuestMachine, BlocksAreZeroedSeparateAndReused) {
+TEST_F(GuestMachine, BlocksAreZeroedSeparateAndReused)
+{
     ASSERT_TRUE(machine.IsValid());
     SGuestBlock a = machine.Allocate(EGuestBlockKind::eData, 100);
     SGuestBlock b = machine.Allocate(EGuestBlockKind::eVariables, 5000);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a.address % 4096, 0u);
     EXPECT_GE(b.address, a.address + 4096 + 4096) << "a guard page lies between blocks";
-    for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(b.host[i], 0);
+    for (uint32_t i = 0; i < 5000; ++i)
+        ASSERT_EQ(b.host[i], 0);
 
     EXPECT_EQ(machine.HostPointer(a.address + 4092, 4), a.host + 4092);
     EXPECT_EQ(machine.HostPointer(a.address + 4093, 4), nullptr) << "range runs into the guard";
@@ -94,7 +106,8 @@ TEST_F(GuestMachine, BlocksAreZeroedSeparateAndReused) {
     EXPECT_EQ(c.address, a.address) << "the freed range is used again";
 }
 
-TEST_F(GuestMachine, GuestStringsMustEndInsideTheirBlock) {
+TEST_F(GuestMachine, GuestStringsMustEndInsideTheirBlock)
+{
     SGuestBlock block = machine.Allocate(EGuestBlockKind::eData, 4096);
     std::memcpy(block.host, "hello", 6);
     std::memset(block.host + 4090, 'x', 6);
@@ -103,7 +116,8 @@ TEST_F(GuestMachine, GuestStringsMustEndInsideTheirBlock) {
     EXPECT_EQ(machine.GuestString(0), nullptr);
 }
 
-TEST_F(GuestMachine, StoredTextsAreSharedAndReadOnlyForTheGuest) {
+TEST_F(GuestMachine, StoredTextsAreSharedAndReadOnlyForTheGuest)
+{
     const uint32_t a = machine.StoreText("Name");
     const uint32_t b = machine.StoreText("Other");
     EXPECT_NE(a, 0u);
@@ -123,10 +137,12 @@ TEST_F(GuestMachine, StoredTextsAreSharedAndReadOnlyForTheGuest) {
     EXPECT_EQ(small.StoreText("x"), 0u) << "a full arena refuses new texts";
 }
 
-TEST_F(GuestMachine, EntriesTakeZeroToSixArgumentsAfterTheVariableBlock) {
+TEST_F(GuestMachine, EntriesTakeZeroToSixArgumentsAfterTheVariableBlock)
+{
     for (int args = 0; args <= 6; ++args) {
         std::vector<uint32_t> words = {0x00400000};
-        for (int i = 0; i < args; ++i) words.push_back(uint32_t(i * 7 + 1));
+        for (int i = 0; i < args; ++i)
+            words.push_back(uint32_t(i * 7 + 1));
         const uint32_t entry = LoadFold(machine, int(words.size()));
         uint32_t result = 0;
         ASSERT_TRUE(machine.Call(entry, words, result)) << args;
@@ -135,12 +151,14 @@ TEST_F(GuestMachine, EntriesTakeZeroToSixArgumentsAfterTheVariableBlock) {
     EXPECT_TRUE(errors.empty());
 }
 
-uint32_t AddTimesTen(CGuestCallFrame& frame, void* context) {
+uint32_t AddTimesTen(CGuestCallFrame& frame, void* context)
+{
     ++*static_cast<int*>(context);
     return frame.Word(0) + frame.Word(1) * 10;
 }
 
-TEST_F(GuestMachine, BuiltinReadsItsWordsSetsEaxAndRemovesTheWords) {
+TEST_F(GuestMachine, BuiltinReadsItsWordsSetsEaxAndRemovesTheWords)
+{
     int calls = 0;
     ASSERT_TRUE(machine.SetBuiltin(3, &AddTimesTen, &calls, 2));
     SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 16);
@@ -170,16 +188,21 @@ struct Nest {
 };
 
 // Runs the entry again with word - 1 until it reaches 0; each level adds 100.
-uint32_t NestAgain(CGuestCallFrame& frame, void* context) {
+uint32_t NestAgain(CGuestCallFrame& frame, void* context)
+{
     auto& nest = *static_cast<Nest*>(context);
-    if (nest.machine->Depth() > nest.deepest) nest.deepest = nest.machine->Depth();
-    if (frame.Word(0) == 0) return 0;
+    if (nest.machine->Depth() > nest.deepest)
+        nest.deepest = nest.machine->Depth();
+    if (frame.Word(0) == 0)
+        return 0;
     uint32_t inner = 0;
-    if (!nest.machine->Call(nest.entry, std::vector<uint32_t>{frame.Word(0) - 1}, inner)) return 7;
+    if (!nest.machine->Call(nest.entry, std::vector<uint32_t>{frame.Word(0) - 1}, inner))
+        return 7;
     return inner + 100;
 }
 
-TEST_F(GuestMachine, CallsNestThroughBuiltinsAndKeepTheOuterRegisters) {
+TEST_F(GuestMachine, CallsNestThroughBuiltinsAndKeepTheOuterRegisters)
+{
     // push ebx; mov ebx,[esp+8]; push ebx; call 1; add eax,ebx; pop ebx; ret 4
     Nest nest{&machine, 0, 0};
     nest.entry = GuestCode(machine)
@@ -211,7 +234,8 @@ struct FaultCase {
     uint32_t detail;
 };
 
-TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem) {
+TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem)
+{
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);
     const uint32_t d = data.address;
     auto le = [](uint32_t v) {
@@ -226,14 +250,12 @@ TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem) {
         {"read of a wild address", cat({0xA1}, le(0x12345678)), EGuestFault::eReadUnmapped, 0},
         {"read of the null page", {0x31, 0xC0, 0x8B, 0x00}, EGuestFault::eReadUnmapped, 0},
         {"write into the guard page", cat({0xA3}, le(d + 4096)), EGuestFault::eWriteUnmapped, 0},
-        {"jump to an unmapped address", cat(cat({0xB8}, le(0x50000000)), {0xFF, 0xE0}),
-         EGuestFault::eFetchUnmapped, 0},
+        {"jump to an unmapped address", cat(cat({0xB8}, le(0x50000000)), {0xFF, 0xE0}), EGuestFault::eFetchUnmapped, 0},
         {"jump into the data block", cat(cat({0xB8}, le(d)), {0xFF, 0xE0}), EGuestFault::eFetchProtected, 0},
         {"undefined instruction", {0x0F, 0x0B}, EGuestFault::eInvalidInstruction, 0},
         {"breakpoint", {0xCC}, EGuestFault::eInterrupt, 3},
         {"division by zero", {0x31, 0xC9, 0xF7, 0xF1}, EGuestFault::eInterrupt, 0},
-        {"jump into a thunk's padding", cat(cat({0xB8}, le(thunk5 + 1)), {0xFF, 0xE0}),
-         EGuestFault::eInterrupt, 3},
+        {"jump into a thunk's padding", cat(cat({0xB8}, le(thunk5 + 1)), {0xFF, 0xE0}), EGuestFault::eInterrupt, 3},
         {"endless loop", {0xEB, 0xFE}, EGuestFault::eBudgetExceeded, 0},
         // Scripts run unprivileged: system calls, I/O, the interrupt flag and every instruction
         // of the system end the call.
@@ -258,7 +280,8 @@ TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem) {
     const uint32_t good = LoadFold(machine, 2);
     for (const FaultCase& c : cases) {
         GuestCode code(machine);
-        for (uint8_t b : c.code) code.Bytes({b});
+        for (uint8_t b : c.code)
+            code.Bytes({b});
         const uint32_t entry = code.Bytes({0xC3}).Load();
         errors.clear();
         uint32_t result = 99;
@@ -279,14 +302,16 @@ struct Inner {
     bool innerOk = true;
 };
 
-uint32_t CallFaultyInner(CGuestCallFrame&, void* context) {
+uint32_t CallFaultyInner(CGuestCallFrame&, void* context)
+{
     auto& inner = *static_cast<Inner*>(context);
     uint32_t r = 0;
     inner.innerOk = inner.machine->Call(inner.entry, {}, r);
     return 40;
 }
 
-TEST_F(GuestMachine, AFaultInANestedCallLeavesTheOuterCallRunning) {
+TEST_F(GuestMachine, AFaultInANestedCallLeavesTheOuterCallRunning)
+{
     Inner inner{&machine, GuestCode(machine).Bytes({0xA1, 0, 0, 0, 0x60, 0xC3}).Load()};
     machine.SetBuiltin(2, &CallFaultyInner, &inner, 0);
     // call 2; add eax,2; ret
@@ -307,14 +332,16 @@ struct FreeDuringCall {
     bool visibleInside = false;
 };
 
-uint32_t FreeBlock(CGuestCallFrame&, void* context) {
+uint32_t FreeBlock(CGuestCallFrame&, void* context)
+{
     auto& f = *static_cast<FreeDuringCall*>(context);
     f.machine->Free(f.block);
     f.visibleInside = f.machine->HostPointer(f.block, 4) != nullptr;
     return 0;
 }
 
-TEST_F(GuestMachine, BlocksFreedDuringACallGoWhenTheOutermostCallEnds) {
+TEST_F(GuestMachine, BlocksFreedDuringACallGoWhenTheOutermostCallEnds)
+{
     FreeDuringCall f{&machine, machine.Allocate(EGuestBlockKind::eData, 8).address};
     machine.SetBuiltin(4, &FreeBlock, &f, 0);
     const uint32_t entry = GuestCode(machine).CallBuiltin(4).Bytes({0xC3}).Load();
@@ -324,7 +351,8 @@ TEST_F(GuestMachine, BlocksFreedDuringACallGoWhenTheOutermostCallEnds) {
     EXPECT_EQ(machine.HostPointer(f.block, 4), nullptr);
 }
 
-TEST_F(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode) {
+TEST_F(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode)
+{
     const uint32_t first = GuestCode(machine).Bytes({0xB8}).Word(1).Bytes({0xC3}).Load();
     uint32_t result = 0;
     ASSERT_TRUE(machine.Call(first, {}, result));
@@ -336,7 +364,8 @@ TEST_F(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode) {
     EXPECT_EQ(result, 2u);
 }
 
-TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall) {
+TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall)
+{
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);
     data.host[0] = 9;
     // mov eax,[data]; ret -- the probe that needs sound segments and no paging
@@ -345,14 +374,16 @@ TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall) {
     ASSERT_TRUE(machine.Call(probe, {}, before));
     ASSERT_EQ(before, 9u);
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> spoilers = {
-        {"null data segment", {0x31, 0xC0, 0x8E, 0xD8, 0xC3}},                     // xor eax,eax; mov ds,ax
+        {"null data segment", {0x31, 0xC0, 0x8E, 0xD8, 0xC3}}, // xor eax,eax; mov ds,ax
         {"paging switched on", {0x0F, 0x20, 0xC0, 0x0D, 0, 0, 0, 0x80, 0x0F, 0x22, 0xC0, 0xC3}},
-        {"stack segment reloaded", {0x8C, 0xD0, 0x31, 0xDB, 0x8E, 0xD3, 0x8E, 0xD0, 0xC3}},  // mov eax,ss; xor ebx,ebx; mov ss,bx; mov ss,ax
-        {"descriptor table moved", {0x0F, 0x01, 0x15, 0, 0, 0, 0, 0xC3}},          // lgdt [0]
+        {"stack segment reloaded",
+         {0x8C, 0xD0, 0x31, 0xDB, 0x8E, 0xD3, 0x8E, 0xD0, 0xC3}}, // mov eax,ss; xor ebx,ebx; mov ss,bx; mov ss,ax
+        {"descriptor table moved", {0x0F, 0x01, 0x15, 0, 0, 0, 0, 0xC3}}, // lgdt [0]
     };
     for (const auto& [name, bytes] : spoilers) {
         GuestCode code(machine);
-        for (uint8_t b : bytes) code.Bytes({b});
+        for (uint8_t b : bytes)
+            code.Bytes({b});
         uint32_t result = 0;
         machine.Call(code.Load(), {}, result);
         ASSERT_TRUE(machine.Call(probe, {}, result)) << name << ": " << DescribeGuestFault(errors.back().fault);
@@ -362,7 +393,8 @@ TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall) {
 
 // What a new 32-bit process has: x87 control word 0x037F and an empty tag word, MXCSR 0x1F80,
 // the direction flag clear. Every call starts so, whatever the call before left behind.
-TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess) {
+TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess)
+{
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 128);
     // mov eax,[esp+4]; fnstcw [eax]; fnstenv [eax+4]; stmxcsr [eax+32]; pushfd; pop ecx;
     // mov [eax+36],ecx; movups [eax+40],xmm0; movq [eax+56],mm0; emms; ret 4
@@ -379,7 +411,7 @@ TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess) {
                                  .Bytes({0xD9, 0xE8, 0xD9, 0xEB, 0x66, 0x0F, 0x74, 0xC0, 0x0F, 0x74, 0xC0})
                                  .Bytes({0x83, 0xC4, 0x08, 0xC3})
                                  .Load();
-    const uint32_t fault = GuestCode(machine).Bytes({0xD9, 0xEB, 0x0F, 0x0B}).Load();  // fldpi; ud2
+    const uint32_t fault = GuestCode(machine).Bytes({0xD9, 0xEB, 0x0F, 0x0B}).Load(); // fldpi; ud2
     auto word = [&](int offset) {
         uint32_t w = 0;
         std::memcpy(&w, data.host + offset, 4);
@@ -397,9 +429,11 @@ TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess) {
         EXPECT_EQ(word(12) & 0xFFFF, 0xFFFFu) << "x87 tag word";
         EXPECT_EQ(word(32), 0x1F80u) << "MXCSR";
         EXPECT_EQ(word(36) & 0x400, 0u) << "direction flag";
-        for (int offset = 40; offset < 64; offset += 4) EXPECT_EQ(word(offset), 0u) << "register byte " << offset;
+        for (int offset = 40; offset < 64; offset += 4)
+            EXPECT_EQ(word(offset), 0u) << "register byte " << offset;
         // The whole x87 environment (status, last instruction and operand) as in the first call.
-        if (first.empty()) first.assign(data.host, data.host + 64);
+        if (first.empty())
+            first.assign(data.host, data.host + 64);
         EXPECT_EQ(std::vector<uint8_t>(data.host, data.host + 64), first);
         ASSERT_TRUE(machine.Call(spoiler, {}, result));
         if (round == rounds[1]) {
@@ -409,11 +443,13 @@ TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess) {
 }
 
 // A loop of one 8-byte block: inc dword [counter]; jmp back.
-uint32_t LoadCountingLoop(CGuestMachine& machine, uint32_t counter) {
+uint32_t LoadCountingLoop(CGuestMachine& machine, uint32_t counter)
+{
     return GuestCode(machine).Bytes({0xFF, 0x05}).Word(counter).Bytes({0xEB, 0xF8}).Load();
 }
 
-TEST_F(GuestMachine, TheBudgetChargesTheCodeRunAndStopsAtTheSamePointEveryTime) {
+TEST_F(GuestMachine, TheBudgetChargesTheCodeRunAndStopsAtTheSamePointEveryTime)
+{
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 4);
     const uint32_t loop = LoadCountingLoop(machine, data.address);
     uint32_t counts[2] = {};
@@ -437,22 +473,26 @@ struct Spender {
     std::vector<bool> results;
 };
 
-uint32_t SpendInner(CGuestCallFrame&, void* context) {
+uint32_t SpendInner(CGuestCallFrame&, void* context)
+{
     auto& s = *static_cast<Spender*>(context);
     uint32_t r = 0;
     s.results.push_back(s.machine->Call(s.entry, std::vector<uint32_t>{15000}, r));
     return 0;
 }
 
-TEST_F(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget) {
+TEST_F(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget)
+{
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 4);
     // mov ecx,[esp+4]; l: inc dword [data]; dec ecx; jnz l; ret 4 -- 9 bytes a round
-    Spender spender{&machine, GuestCode(machine)
-                                  .Bytes({0x8B, 0x4C, 0x24, 0x04, 0xFF, 0x05})
-                                  .Word(data.address)
-                                  .Bytes({0x49, 0x75, 0xF7})
-                                  .Ret(4)
-                                  .Load(), {}};
+    Spender spender{&machine,
+                    GuestCode(machine)
+                        .Bytes({0x8B, 0x4C, 0x24, 0x04, 0xFF, 0x05})
+                        .Word(data.address)
+                        .Bytes({0x49, 0x75, 0xF7})
+                        .Ret(4)
+                        .Load(),
+                    {}};
     machine.SetBuiltin(9, &SpendInner, &spender, 0);
     uint32_t result = 0;
     ASSERT_TRUE(machine.Call(spender.entry, std::vector<uint32_t>{15000}, result)) << "one round fits";
@@ -471,16 +511,19 @@ TEST_F(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget) {
 
 uint32_t SecondWord(CGuestCallFrame& frame, void*) { return frame.Word(1); }
 
-TEST_F(GuestMachine, BuiltinsWorkOnAnUnalignedStack) {
+TEST_F(GuestMachine, BuiltinsWorkOnAnUnalignedStack)
+{
     machine.SetBuiltin(8, &SecondWord, nullptr, 2);
     // dec esp; push 7; push 6; call 8; inc esp; ret
-    const uint32_t entry = GuestCode(machine).Bytes({0x4C, 0x6A, 0x07, 0x6A, 0x06}).CallBuiltin(8).Bytes({0x44, 0xC3}).Load();
+    const uint32_t entry =
+        GuestCode(machine).Bytes({0x4C, 0x6A, 0x07, 0x6A, 0x06}).CallBuiltin(8).Bytes({0x44, 0xC3}).Load();
     uint32_t result = 0;
     ASSERT_TRUE(machine.Call(entry, {}, result));
     EXPECT_EQ(result, 7u);
 }
 
-TEST_F(GuestMachine, RefusesBadHostRequests) {
+TEST_F(GuestMachine, RefusesBadHostRequests)
+{
     uint32_t result = 5;
     EXPECT_FALSE(machine.Call(LoadFold(machine, 1), std::vector<uint32_t>(17, 1), result));
     EXPECT_EQ(errors.back().fault, EGuestFault::eBadCall);

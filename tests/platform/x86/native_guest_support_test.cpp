@@ -28,7 +28,8 @@ TEST(NativeGuestSupport, FindsTheFirstMappingBelowFourGigabytes)
         {"a line without its end of line", "10000-11000 r--p", "10000-11000 r--p"},
         {"seventeen digits are not an address", "00000000000000001-2 r--p\n", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindLowMapping(c.maps), c.found) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(FindLowMapping(c.maps), c.found) << c.what;
 }
 
 TEST(NativeGuestSupport, SaysWhatIsMissing)

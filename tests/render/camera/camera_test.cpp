@@ -14,10 +14,10 @@ TEST_F(CameraTest, TargetIsClampedIntoTheWorldInsideItsMargin)
         int margin;
         float x, y, wantX, wantY;
     } cases[] = {
-        {1, 0, 0, 21, 21},      // left + border + 1
-        {1, 100, 50, 74, 50},   // right - 2 - border
+        {1, 0, 0, 21, 21},    // left + border + 1
+        {1, 100, 50, 74, 50}, // right - 2 - border
         {1, 50, 200, 50, 74},
-        {0, 0, 100, 17, 78},    // without the margin only the world edge counts
+        {0, 0, 100, 17, 78}, // without the margin only the world edge counts
     };
     for (const Case& c : cases) {
         system.settings.margin = c.margin;
@@ -201,10 +201,10 @@ TEST_F(CameraTest, GlideMovesByElapsedTimeAtMostOneSecond)
     cam.panVelocityRight = 1.0f; // alpha 0: along +x
     system.UpdateCameraGlide();  // first call only takes the time
     EXPECT_FLOAT_EQ(cam.x, 30.0f);
-    clock.AdvanceMs(100);        // two 50 ms periods
+    clock.AdvanceMs(100); // two 50 ms periods
     system.UpdateCameraGlide();
     EXPECT_NEAR(cam.x, 32.0f, 1e-4);
-    clock.AdvanceMs(5000);       // counted as one second: 20 periods
+    clock.AdvanceMs(5000); // counted as one second: 20 periods
     system.UpdateCameraGlide();
     EXPECT_NEAR(cam.x, 52.0f, 1e-4);
     system.viewsEnabled = 0;

@@ -167,9 +167,8 @@ TEST_F(ViewsTest, DamagedCameraRecordsAreRefusedWithoutHarm)
 TEST_F(ViewsTest, ProfilesSetTheTuningValues)
 {
     system.SetCameraCount(2);
-    const std::string text =
-        "Camera\n{\nFrictionH 0.3\nZoomMax  50\nPerspective 3.5\n}\n"
-        "  camera  \r\n{\r\nFriction 0.7\r\nViewAngleAuto 1\r\n}\r\n";
+    const std::string text = "Camera\n{\nFrictionH 0.3\nZoomMax  50\nPerspective 3.5\n}\n"
+                             "  camera  \r\n{\r\nFriction 0.7\r\nViewAngleAuto 1\r\n}\r\n";
     EXPECT_EQ(system.ReadCameraParametersText(text.data(), text.size()), 1);
     ASSERT_EQ(system.profiles.size(), 2u);
     EXPECT_FLOAT_EQ(system.settings.frictionH, 0.3f);
@@ -190,9 +189,9 @@ TEST_F(ViewsTest, MalformedProfileFilesAnswerZero)
         const char* text;
         size_t profiles;
     } cases[] = {
-        {"Settings\nCamera\n{\nForce 1\n}\n", 0},           // first line is no block
+        {"Settings\nCamera\n{\nForce 1\n}\n", 0},              // first line is no block
         {"Camera\n{\nForce 1\n}\nCamera\n{\nBogus 2\n}\n", 1}, // the bad line ends reading
-        {"Camera\n{\nForce 1\n", 0},                          // no closing brace
+        {"Camera\n{\nForce 1\n", 0},                           // no closing brace
         {"", 0},
     };
     for (const Case& c : cases) {

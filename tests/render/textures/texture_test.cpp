@@ -187,8 +187,8 @@ TEST_F(TextureTest, FrameSelectorLayouts)
         CTexture* texture = GetTexture("Textures\\Layout.tex", false);
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(Selected(texture, c.selector), c.image)
-            << c.counts.frames << "/" << c.counts.variantsB << "/" << c.counts.variantsC << "/"
-            << c.counts.variantsD << " selector " << std::hex << c.selector;
+            << c.counts.frames << "/" << c.counts.variantsB << "/" << c.counts.variantsC << "/" << c.counts.variantsD
+            << " selector " << std::hex << c.selector;
         texture->Release();
     }
 }
@@ -307,7 +307,7 @@ TEST_F(TextureTest, ReloadCommandsReadTheFilesAgainAndStopAtTheFirstFailure)
     EXPECT_EQ(a->GetImageCount(), 4);
     EXPECT_EQ(a->GetFrameCount(), 4u);
     EXPECT_EQ(Selected(a, 3), 3);
-    EXPECT_EQ(c->GetImageCount(), 1); // after the failure: untouched
+    EXPECT_EQ(c->GetImageCount(), 1);       // after the failure: untouched
     EXPECT_EQ(terrain->GetImageCount(), 3); // before it (sorted first): read again
     for (CTexture* t : {terrain, a, banner, c, unnamed})
         t->Release();
@@ -340,8 +340,8 @@ TEST_F(TextureTest, ConsoleCommandsAndVariablesRegisterOnce)
     EXPECT_EQ(RegisterTextureVariables(console), 1);
     EXPECT_EQ(RegisterTextureCommands(console), 1);
     EXPECT_EQ(RegisterTextureCommands(console), 0);
-    for (const char* name : {"Graph.ShowReloading", "Graph.Textures", "Graph.Texture.Reload.All",
-                             "Graph.Texture.Reload.Objects"})
+    for (const char* name :
+         {"Graph.ShowReloading", "Graph.Textures", "Graph.Texture.Reload.All", "Graph.Texture.Reload.Objects"})
         EXPECT_GE(console.FindEntry(name), 0) << name;
     const CConsoleEntry& textures = console.GetEntry(console.FindEntry("Graph.Textures"));
     EXPECT_EQ(textures.GetLower().i, 0);

@@ -37,7 +37,10 @@ int32_t Transform(CMeshPart* part)
     return 1;
 }
 int32_t HitTest(const SFaceList*) { return static_cast<int32_t>(g_transforms.size()) - 1 == g_hitPart ? 1 : 0; }
-void Faces(CTexture* texture, const SFaceList*, int32_t mask) { g_faces.push_back({texture, mask, RenderState().textureFrameSelector}); }
+void Faces(CTexture* texture, const SFaceList*, int32_t mask)
+{
+    g_faces.push_back({texture, mask, RenderState().textureFrameSelector});
+}
 void Planar(CMeshPart*, float, float, float, float) {}
 void Skinned(CMeshPart*, CMeshPart* bone) { g_skinned.push_back(bone); }
 void Range(const void*, const void*, int32_t, int32_t, int32_t) {}

@@ -271,8 +271,8 @@ TEST(MeshFootprint, OneBoxTurnsWithItsSides)
     mesh.boxSides[1] = 1;
     mesh.BuildFootprintWords();
     struct SCase {
-        int cell;           // turned cell
-        uint64_t sides;     // its turned side bits
+        int cell;       // turned cell
+        uint64_t sides; // its turned side bits
         uint32_t a, b, row, column;
     };
     const SCase cases[4] = {

@@ -101,7 +101,7 @@ TEST(MeshLights, SwitchedOnLightsLightTheGroundWhereTheyPoint)
     SFlatCamera camera;
     CMesh mesh;
     AddSpot(mesh, 0, 2.0f, 0.0f, 0); // points along -y of the map at direction 0
-    mesh.slots[16].position[0] = 0;   // omni light 1 one tile along model x
+    mesh.slots[16].position[0] = 0;  // omni light 1 one tile along model x
     mesh.omniLights[0] = SMeshOmniLight{{1, 0, 0}, {1, 1, 1}, 1.0f};
     SMeshLightSource object{20 * kTile, 20 * kTile, 0, 0};
 
@@ -169,7 +169,8 @@ TEST(MeshLights, ConesAndFlaresFollowSlopeFacingTunnelAndBlending)
         ASSERT_EQ(table->triangles.size(), c.triangles) << c.what;
         const scenetest::SRecordedTriangle& cone = table->triangles[0];
         // The middle of the cone's far edge lies along the light's direction from the tip.
-        const float dx = (cone.p[1].x + cone.p[2].x) / 2 - cone.p[0].x, dy = (cone.p[1].y + cone.p[2].y) / 2 - cone.p[0].y;
+        const float dx = (cone.p[1].x + cone.p[2].x) / 2 - cone.p[0].x,
+                    dy = (cone.p[1].y + cone.p[2].y) / 2 - cone.p[0].y;
         const float along = dx * CosTable[c.direction] - dy * SinTable[c.direction];
         EXPECT_NEAR(along, c.coneReach, 1e-4) << c.what;
         if (c.additive != 0) {
@@ -278,8 +279,8 @@ TEST(MeshShadows, MasksCoverTheProjectedTrianglesOfGeneratedMeshes)
         mesh.BuildShadow(direction, round, sun);
         const SMeshShadow& s = mesh.shadows[direction];
         const float e = sun[2] + 0.5f;
-        const float table[4][2] = {{sun[1] / e, -sun[0] / e}, {-sun[0] / e, -sun[1] / e},
-                                   {-sun[1] / e, sun[0] / e}, {sun[0] / e, sun[1] / e}};
+        const float table[4][2] = {
+            {sun[1] / e, -sun[0] / e}, {-sun[0] / e, -sun[1] / e}, {-sun[1] / e, sun[0] / e}, {sun[0] / e, sun[1] / e}};
         const auto cell = [&](float x, float y, float z, int* cx, int* cy) {
             const float px = x + z * table[direction][0], py = y + z * table[direction][1];
             *cx = int((px - s.minX) * 28 / (s.maxX - s.minX)) + 2;
@@ -297,7 +298,8 @@ TEST(MeshShadows, MasksCoverTheProjectedTrianglesOfGeneratedMeshes)
                              std::min({cy[0], cy[1], cy[2]}), std::max({cy[0], cy[1], cy[2]})});
         }
         CTexture* picture = mesh.directionShadowTextures[direction];
-        const uint32_t alpha = uint32_t(double(e) * double(MeshDrawSettings().shadowIntensity) * 4278190080.0) & 0xFF000000u;
+        const uint32_t alpha =
+            uint32_t(double(e) * double(MeshDrawSettings().shadowIntensity) * 4278190080.0) & 0xFF000000u;
         for (int r = 0; r < 32; ++r)
             for (int c = 0; c < 32; ++c) {
                 const bool set = (s.rows[r] >> c & 1u) != 0;

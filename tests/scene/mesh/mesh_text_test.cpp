@@ -123,7 +123,8 @@ TEST(MeshTextTest, ReverseFacesAndUpwardFlags)
 TEST(MeshTextTest, FacesSplitByMaterialIntoParts)
 {
     // Material 1 first in the file; material 2 equals the count and is dropped.
-    auto mesh = Parse(Mesh(kLists + Faces({"0,1,2,0,0,0,0,0,0,1", "0,2,3,0,0,0,0,0,0,0", "0,1,3,0,0,0,0,0,0,2"}), 133, 2));
+    auto mesh =
+        Parse(Mesh(kLists + Faces({"0,1,2,0,0,0,0,0,0,1", "0,2,3,0,0,0,0,0,0,0", "0,1,3,0,0,0,0,0,0,2"}), 133, 2));
     ASSERT_NE(mesh, nullptr);
     const auto parts = Parts(*mesh);
     ASSERT_EQ(parts.size(), 2u);
@@ -269,17 +270,18 @@ TEST(MeshTextTest, WhatTheRecordsCannotHoldIsRefused)
         {"an unknown slot name", Mesh("Slots 1\n{\nSlot XY,0,0,0\n}\n")},
         {"a slot number beyond its kind", Mesh("Slots 1\n{\nSlot MI5,0,0,0,0,0,0\n}\n")},
         {"an older mount slot 0", Mesh("Slots 1\n{\nSlot MI,0,0,0,0,0,0,0\n}\n", 132)},
-        {"a fifth spot light", Mesh(std::string("Lights 5\n{\n") + "Light aaaa, 0,0,0,0,0,0,1,1,1,1,1\nLight aaaa, 0,0,0,0,0,0,1,1,1,1,1\n"
-                                    "Light aaaa, 0,0,0,0,0,0,1,1,1,1,1\nLight aaaa, 0,0,0,0,0,0,1,1,1,1,1\n"
-                                    "Light aaaa, 0,0,0,0,0,0,1,1,1,1,1\n}\n")},
+        {"a fifth spot light",
+         Mesh(std::string("Lights 5\n{\n") + "Light aaaa, 0,0,0,0,0,0,1,1,1,1,1\nLight aaaa, 0,0,0,0,0,0,1,1,1,1,1\n"
+                                             "Light aaaa, 0,0,0,0,0,0,1,1,1,1,1\nLight aaaa, 0,0,0,0,0,0,1,1,1,1,1\n"
+                                             "Light aaaa, 0,0,0,0,0,0,1,1,1,1,1\n}\n")},
         {"an older light number 5", Mesh("Lights 1\n{\nOmni 5,0,0,0,1,1,1,1\n}\n", 132)},
         {"an older light number 0", Mesh("Lights 1\n{\nLight 0,0,0,0,0,0,0,1,1,1,1,1,1\n}\n", 132)},
         {"a box cell outside the footprint", Mesh("Boxes 1\n{\nBox 0.5,-4.5,1,0,0,0,0\n}\n", 132)},
         {"a box cell below it", Mesh("Boxes 1\n{\nBox 0.5,1.5,1,0,0,0,0,0,0,0,0,0\n}\n")},
         {"more weights than the count", Mesh(kLists + Faces({"0,1,2,0,0,0,0,0,0,0"}) +
                                              "Object B\n{\nWeightsList 1\n{\nWeight 0,1\nWeight 1,1\n}\n}\n")},
-        {"a weight of no root vertex", Mesh(kLists + Faces({"0,1,2,0,0,0,0,0,0,0"}) +
-                                            "Object B\n{\nWeightsList 1\n{\nWeight 9,1\n}\n}\n")},
+        {"a weight of no root vertex",
+         Mesh(kLists + Faces({"0,1,2,0,0,0,0,0,0,0"}) + "Object B\n{\nWeightsList 1\n{\nWeight 9,1\n}\n}\n")},
         {"an animation number 4", Mesh("Animation 4,2\n{\n}\n")},
         {"a key beyond the length", Mesh("Animation 0,2\n{\nTranslation 2,0,0,0\n}\n")},
         {"keys out of order", Mesh("Animation 0,9\n{\nTcbScale 3,1,1,1\nTcbScale 1,1,1,1\n}\n")},
@@ -368,7 +370,8 @@ TEST(MeshTextTest, DamagedTextNeverCrashesTheReader)
     const std::string seeds[] = {
         Mesh(kLists + Faces({"0,1,2,0,0,0,0,0,0,0,32768", "2,3,0,0,1,0,1,1,1,0"}) +
              "Slots 1\n{\nSlot BC2,1,2,3,4,5,6,7\n}\nBoxes 1\n{\nBox 0.5,-0.5,1,0,0,0,0,0,0,1,0,1\n}\n"
-             "Object B\n{\nAnimation 1,3\n{\nTranslation 0,1,1,1\nTcbRotation 2,1,0,0,1\n}\nWeightsList 1\n{\nWeight 1,1\n}\n}\n"),
+             "Object B\n{\nAnimation 1,3\n{\nTranslation 0,1,1,1\nTcbRotation 2,1,0,0,1\n}\nWeightsList 1\n{\nWeight "
+             "1,1\n}\n}\n"),
         Mesh("Lights 2\n{\nLight 1,0,0,0,1,1,1,0.5,0.5,1,1,1,1\nOmni 2,0,0,0,3,1,1,1\n}\n", 132),
     };
     std::vector<testsupport::Bytes> inputs;

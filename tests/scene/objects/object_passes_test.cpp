@@ -393,7 +393,7 @@ TEST_F(ObjectPassesTest, ColourBytesBecomeTheMeshFramesAndTrailPuffsAreDrawn)
 
 TEST_F(ObjectPassesTest, BeyondTwentyTilesTheLowResolutionMeshIsDrawn)
 {
-    CDrawnObject& atTwenty = Place(ClassId::Passive, 40, 20);       // exactly 20 tiles from the eye
+    CDrawnObject& atTwenty = Place(ClassId::Passive, 40, 20); // exactly 20 tiles from the eye
     CDrawnObject& beyond = Place(ClassId::Passive, 40.1f, 20);
     CMountedObject& turret = Mount(0);
     beyond.mounts[0] = &turret;
@@ -577,7 +577,7 @@ TEST_F(ObjectPassesTest, ShadowKindsSwitchesAndTheDecalList)
     struct Case {
         const char* what;
         int meshShadow, objectShadows;
-        std::string decals;   // kinds of the decals laid, in order
+        std::string decals;  // kinds of the decals laid, in order
         size_t fogTriangles; // the projected polygon of the crate
     };
     const Case cases[] = {
@@ -857,7 +857,7 @@ TEST_F(SelectionMarksTest, WhichObjectsAreMarkedAndHow)
         bool selected, hoveredInFrame, hoveredByCursor, foreign;
         int dynamic;
         uint32_t hitTick, repairTick, now;
-        int rects;      // 0: no mark
+        int rects; // 0: no mark
         uint32_t colour;
     };
     // A full mark of this unit is 8 brackets and the hit-point bar (2); brackets alone 8.
@@ -877,8 +877,7 @@ TEST_F(SelectionMarksTest, WhichObjectsAreMarkedAndHow)
         {"own repaired lately", 0xC00, false, false, false, false, 1, 0, 500, 519, 10, 0x80FFFFFF},
         {"own repair over", 0xC00, false, false, false, false, 1, 0, 500, 520, 0, 0},
         {"foreign repair shows nothing", 0xC00, false, false, false, true, 1, 0, 500, 510, 0, 0},
-        {"foreign repaired falls to the third pair", 0x3C00, false, false, false, true, 1, 0, 500, 510, 10,
-         0xFFFFFFFF},
+        {"foreign repaired falls to the third pair", 0x3C00, false, false, false, true, 1, 0, 500, 510, 10, 0xFFFFFFFF},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -917,21 +916,72 @@ TEST_F(SelectionMarksTest, PiecesFollowTheirValuesAndSwitches)
     };
     const float filled = 0.796875f, empty = 0.890625f, back = 0.015625f;
     const SCase cases[] = {
-        {"no rounds: four empty pips", 0, 7, 0, -1, 0, 0, 0, 0, false, 1,
+        {"no rounds: four empty pips",
+         0,
+         7,
+         0,
+         -1,
+         0,
+         0,
+         0,
+         0,
+         false,
+         1,
          {{360, empty}, {360 + 16 / 3.0f, empty}, {360 + 32 / 3.0f, empty}, {376, empty}}},
-        {"two of two rounds: two full pips", 2, 2, 0, -1, 0, 0, 0, 0, false, 1, {{360, filled}, {360 + 16 / 3.0f, filled}}},
-        {"one of nine rounds rounds up", 1, 9, 0, -1, 0, 0, 0, 0, false, 1,
+        {"two of two rounds: two full pips",
+         2,
+         2,
+         0,
+         -1,
+         0,
+         0,
+         0,
+         0,
+         false,
+         1,
+         {{360, filled}, {360 + 16 / 3.0f, filled}}},
+        {"one of nine rounds rounds up",
+         1,
+         9,
+         0,
+         -1,
+         0,
+         0,
+         0,
+         0,
+         false,
+         1,
          {{360, filled}, {360 + 16 / 3.0f, empty}, {360 + 32 / 3.0f, empty}, {376, empty}}},
         {"foreign: no pips, experience or gauge", 3, 7, 2, -1, 0, 0, 0, 0, true, 1, {}},
         {"experience 0 shows no icon", 0, 0, 0, -1, 0, 0, 0, 0, false, 1, {}},
         {"experience 8: last icon", 0, 0, 8, -1, 0, 0, 0, 0, false, 1, {{360, 0.75f}}},
         {"experience switched off", 0, 0, 3, -1, 0, 0, 0, 0, false, 0, {}},
         {"group byte 0 draws 0", 0, 0, 0, 0, 0, 0, 0, 0, false, 1, {{427, 0.5f / 64}}},
-        {"group byte 105 draws three digits", 0, 0, 0, 105, 0, 0, 0, 0, false, 1,
+        {"group byte 105 draws three digits",
+         0,
+         0,
+         0,
+         105,
+         0,
+         0,
+         0,
+         0,
+         false,
+         1,
          {{427, 30.5f / 64}, {418, 0.5f / 64}, {409, 6.5f / 64}}},
         {"zero maxima hide the bars", 0, 0, 0, -1, 0, 0, 0, 0, false, 1, {}},
         {"an empty bar has its background", 0, 0, 0, -1, 0, 100, 0, 0, false, 1, {{360, back}, {360, back}}},
-        {"shield without hit points takes the first place", 0, 0, 0, -1, 0, 0, 10, 10, true, 1,
+        {"shield without hit points takes the first place",
+         0,
+         0,
+         0,
+         -1,
+         0,
+         0,
+         10,
+         10,
+         true,
+         1,
          {{360, back}, {360, back}}},
     };
     for (const SCase& c : cases) {
@@ -1036,7 +1086,10 @@ TEST_F(SelectionMarksTest, AMarkIsCutToItsView)
     const SCase cases[] = {
         {"the right edge halves the box",
          {0, 0, 400, 600},
-         {leftBrackets[0], leftBrackets[1], leftBrackets[2], leftBrackets[3],
+         {leftBrackets[0],
+          leftBrackets[1],
+          leftBrackets[2],
+          leftBrackets[3],
           {360, 400, 254, 249, back, (back + full) / 2, 0.34375f, 0.390625f},
           {360, 400, 254, 249, back, (back + full) / 2, 0.1875f, 0.234375f}}},
         {"the lower edge takes the lower strips and cuts the corners",
@@ -1051,7 +1104,10 @@ TEST_F(SelectionMarksTest, AMarkIsCutToItsView)
           {360, 440, 254, 249, back, full, 0.1875f, 0.234375f}}},
         {"the upper edge cuts the bars across their height",
          {0, 251, 800, 600},
-         {leftBrackets[0], leftBrackets[1], leftBrackets[2], leftBrackets[3],
+         {leftBrackets[0],
+          leftBrackets[1],
+          leftBrackets[2],
+          leftBrackets[3],
           {440, 420, 340, 339, side, side, bv, bv},
           {440, 441, 340, 320, side, side, bv, bv},
           {440, 420, 260, 261, side, side, bv, bv},

@@ -24,7 +24,7 @@ TEST(TerrainLightPainting, PointLightFallsOffWithTheApproximateDistance)
     f.scene.PaintPointLight(20 * kTile, 20 * kTile, 2048, 1.0f, 0.5f, 0.25f);
     EXPECT_FLOAT_EQ(f.State(20, 20).red, 1.0f);
     EXPECT_FLOAT_EQ(f.State(20, 20).green, 0.5f);
-    EXPECT_FLOAT_EQ(f.State(21, 20).red, 0.5f);  // d = 256
+    EXPECT_FLOAT_EQ(f.State(21, 20).red, 0.5f); // d = 256
     // (21, 21): L = M = 256, S = 0: d = 384, f = 1 / (1.5^2 + 1).
     EXPECT_FLOAT_EQ(f.State(21, 21).red, 1.0f / (1.5f * 1.5f + 1.0f));
     // Height counts a quarter when smallest: a light one tile up.

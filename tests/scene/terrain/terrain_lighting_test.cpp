@@ -102,7 +102,7 @@ TEST(TerrainLighting, SunWithoutAComponentOnAnAxisCastsNoShadowThereAndNeverDivi
 TEST(TerrainLighting, CloudsWaterAndLava)
 {
     SSceneFixture f;
-    f.host.clouds[5 * 64 + 5] = 255; // cell of vertex (20, 20)
+    f.host.clouds[5 * 64 + 5] = 255;   // cell of vertex (20, 20)
     f.host.Water(21, 20) = 2048 + 256; // one tile under water
     Light(f);
     EXPECT_FLOAT_EQ(f.Screen(20, 20).sunVisibility, 0.5f);

@@ -69,9 +69,17 @@ TEST(TerrainScene, SceneOptionsSwitchTheirTable)
         int n;
         int32_t* target;
     } cases[] = {
-        {0, &s.rain},   {1, &s.snow},     {2, &s.terrain},        {5, &s.tunnels},
-        {6, &s.tunnelsCeiling}, {7, &s.tunnelsWall}, {8, &s.tunnelsWallTransparent}, {9, &s.atmosphericFog},
-        {10, &s.shadows}, {11, &s.showEdgeGrid}, {12, &s.resources},
+        {0, &s.rain},
+        {1, &s.snow},
+        {2, &s.terrain},
+        {5, &s.tunnels},
+        {6, &s.tunnelsCeiling},
+        {7, &s.tunnelsWall},
+        {8, &s.tunnelsWallTransparent},
+        {9, &s.atmosphericFog},
+        {10, &s.shadows},
+        {11, &s.showEdgeGrid},
+        {12, &s.resources},
     };
     for (const SCase& c : cases) {
         f.scene.DisableSceneOption(c.n);

@@ -149,12 +149,14 @@ TEST(TunnelKinds, RefusedFilesKeepWhatWasReadBefore)
 
 TEST(TunnelKinds, DamagedFilesNeverCrashTheReader)
 {
-    const std::string sample = "Tunnels\n{\nTunnel0\n{\nPoint0,0,0,0,1,1\nPoint5,0.3,0.8,1,0.6,1\n"
-                               "Light1 0,0,1,0.8,0.5\nLight2 0,0,0.2,0.2,0.9\n}\nTunnel3\n{\nPoint2,0.1,0.4,0.5,0.9,0.7\n}\n}\n";
-    testsupport::FuzzReader({testsupport::Bytes(sample.begin(), sample.end())}, 3000, [](const uint8_t* data, size_t size) {
-        CTunnelKinds kinds;
-        Read(kinds, std::string(reinterpret_cast<const char*>(data), size));
-    });
+    const std::string sample =
+        "Tunnels\n{\nTunnel0\n{\nPoint0,0,0,0,1,1\nPoint5,0.3,0.8,1,0.6,1\n"
+        "Light1 0,0,1,0.8,0.5\nLight2 0,0,0.2,0.2,0.9\n}\nTunnel3\n{\nPoint2,0.1,0.4,0.5,0.9,0.7\n}\n}\n";
+    testsupport::FuzzReader({testsupport::Bytes(sample.begin(), sample.end())}, 3000,
+                            [](const uint8_t* data, size_t size) {
+                                CTunnelKinds kinds;
+                                Read(kinds, std::string(reinterpret_cast<const char*>(data), size));
+                            });
 }
 
 TEST(TunnelKinds, TheSampleDescriptionReadsWhole)

@@ -59,7 +59,8 @@ void RgbaCulled(const SScreenPoint* p0, const SColor4* c0, float u0, float v0, f
                 const SColor4* c1, float u1, float v1, float f1, const SScreenPoint* p2, const SColor4* c2, float u2,
                 float v2, float f2)
 {
-    g_triangles.push_back(STriangle{"see-through", {*p0, *p1, *p2}, {*c0, *c1, *c2}, {u0, u1, u2}, {v0, v1, v2}, {f0, f1, f2}});
+    g_triangles.push_back(
+        STriangle{"see-through", {*p0, *p1, *p2}, {*c0, *c1, *c2}, {u0, u1, u2}, {v0, v1, v2}, {f0, f1, f2}});
 }
 
 int32_t Upload(CTextureSurface*) { return 1; }
@@ -288,7 +289,9 @@ TEST_F(TunnelLevelTest, PickingFindsTheTileUnderTheCursorOnLayerOne)
     struct SCase {
         float x, y;
         int tileX, tileY;
-    } cases[] = {{19.3f, 19.6f, 19, 19}, {23.9f, 17.1f, 23, 17}, {20.0f, 20.5f, -1, -1} /* on the edge: no box holds it strictly */};
+    } cases[] = {{19.3f, 19.6f, 19, 19},
+                 {23.9f, 17.1f, 23, 17},
+                 {20.0f, 20.5f, -1, -1} /* on the edge: no box holds it strictly */};
     for (const SCase& c : cases) {
         pick.enabled = 1;
         pick.x = pick.y = pick.layer = -1;
@@ -318,9 +321,9 @@ TEST_F(TunnelLevelTest, FloorsOverlaysAndTheirTextureFrames)
     Give(t.tunnelWall, 64);
     const std::map<const CTexture*, std::string> names = {
         {t.tunnelFloor, "floor"}, {t.tunnelForbidden, "forbidden"}, {t.tunnelAllowed, "allowed"},
-        {t.arrows, "arrows"},     {t.symbols, "symbols"},            {t.tunnelWall, "wall"}};
+        {t.arrows, "arrows"},     {t.symbols, "symbols"},           {t.tunnelWall, "wall"}};
     Dig(20, 20, 5);
-    f.host.tunnelKinds[21 * 256 + 22] = 65; // forbidden, no tunnel
+    f.host.tunnelKinds[21 * 256 + 22] = 65;     // forbidden, no tunnel
     f.host.tileWords[22 * 256 + 18] = 3u << 26; // symbol 3 on a tile without a tunnel
     f.frame->symbolFrames[3] = 6;
 

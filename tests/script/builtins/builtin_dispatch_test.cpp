@@ -47,27 +47,44 @@ protected:
             bytes({0x75, 0x00});
             toFail.push_back(c.size() - 1);
         };
-        bytes({0x53, 0x56, 0x57, 0x55});               // push ebx, esi, edi, ebp
-        bytes({0x8B, 0x54, 0x24, 0x14});               // mov edx, [esp+20]  thunk
-        bytes({0x8B, 0x4C, 0x24, 0x18});               // mov ecx, [esp+24]  count
-        bytes({0x89, 0x25}); word(save);               // mov [save], esp
-        bytes({0xBB}); word(kEbx);                     // mov ebx, ...
-        bytes({0xBE}); word(kEsi);
-        bytes({0xBF}); word(kEdi);
-        bytes({0xBD}); word(kEbp);
-        bytes({0x85, 0xC9, 0x74, 0x04, 0x51, 0x49, 0xEB, 0xF8});  // while (ecx) push ecx--
-        bytes({0xFF, 0xD2});                           // call edx
-        bytes({0xA3}); word(result);                   // mov [result], eax
-        bytes({0x31, 0xC0});                           // xor eax, eax
-        bytes({0x3B, 0x25}); word(save); jneFail();    // cmp esp, [save]
-        bytes({0x81, 0xFB}); word(kEbx); jneFail();    // cmp ebx, ...
-        bytes({0x81, 0xFE}); word(kEsi); jneFail();
-        bytes({0x81, 0xFF}); word(kEdi); jneFail();
-        bytes({0x81, 0xFD}); word(kEbp); jneFail();
-        bytes({0x40});                                 // inc eax
+        bytes({0x53, 0x56, 0x57, 0x55}); // push ebx, esi, edi, ebp
+        bytes({0x8B, 0x54, 0x24, 0x14}); // mov edx, [esp+20]  thunk
+        bytes({0x8B, 0x4C, 0x24, 0x18}); // mov ecx, [esp+24]  count
+        bytes({0x89, 0x25});
+        word(save); // mov [save], esp
+        bytes({0xBB});
+        word(kEbx); // mov ebx, ...
+        bytes({0xBE});
+        word(kEsi);
+        bytes({0xBF});
+        word(kEdi);
+        bytes({0xBD});
+        word(kEbp);
+        bytes({0x85, 0xC9, 0x74, 0x04, 0x51, 0x49, 0xEB, 0xF8}); // while (ecx) push ecx--
+        bytes({0xFF, 0xD2});                                     // call edx
+        bytes({0xA3});
+        word(result);        // mov [result], eax
+        bytes({0x31, 0xC0}); // xor eax, eax
+        bytes({0x3B, 0x25});
+        word(save);
+        jneFail(); // cmp esp, [save]
+        bytes({0x81, 0xFB});
+        word(kEbx);
+        jneFail(); // cmp ebx, ...
+        bytes({0x81, 0xFE});
+        word(kEsi);
+        jneFail();
+        bytes({0x81, 0xFF});
+        word(kEdi);
+        jneFail();
+        bytes({0x81, 0xFD});
+        word(kEbp);
+        jneFail();
+        bytes({0x40}); // inc eax
         const size_t fail = c.size();
-        bytes({0x8B, 0x25}); word(save);               // fail: mov esp, [save]
-        bytes({0x5D, 0x5F, 0x5E, 0x5B, 0xC2, 0x08, 0x00});  // pop ebp, edi, esi, ebx; ret 8
+        bytes({0x8B, 0x25});
+        word(save);                                        // fail: mov esp, [save]
+        bytes({0x5D, 0x5F, 0x5E, 0x5B, 0xC2, 0x08, 0x00}); // pop ebp, edi, esi, ebx; ret 8
         for (size_t at : toFail)
             c[at] = static_cast<uint8_t>(fail - (at + 1));
 
@@ -94,8 +111,7 @@ protected:
         return result;
     }
 
-    static constexpr uint32_t kEbx = 0x11111111, kEsi = 0x22222222, kEdi = 0x33333333,
-                              kEbp = 0x44444444;
+    static constexpr uint32_t kEbx = 0x11111111, kEsi = 0x22222222, kEdi = 0x33333333, kEbp = 0x44444444;
     CGuestMachine m_machine;
     std::vector<SGuestError> m_errors;
     SGuestBlock m_data;
@@ -146,8 +162,8 @@ TEST_F(BuiltinsFromGuest, EveryIndexWithItsOwnHandlerReturnsOrEndsCleanly)
         ASSERT_EQ(m_errors.size(), errorsBefore + 1) << i;
         EXPECT_EQ(m_errors.back().fault, EGuestFault::eHandlerFailed) << i;
         EXPECT_EQ(m_errors.back().detail, static_cast<uint32_t>(i));
-        EXPECT_NE(printer.m_text.find(std::string("->") + GetBuiltinDescriptor(i).name + "("),
-                  std::string::npos) << i << ": " << printer.m_text;
+        EXPECT_NE(printer.m_text.find(std::string("->") + GetBuiltinDescriptor(i).name + "("), std::string::npos)
+            << i << ": " << printer.m_text;
     }
     EXPECT_GT(ended, 2000);
     EXPECT_EQ(m_machine.Depth(), 0);

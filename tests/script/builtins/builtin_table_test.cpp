@@ -17,10 +17,18 @@ std::string Signature(const SBuiltinDescriptor& d)
     std::string s;
     for (int i = 0; i < d.ParamCount(); ++i) {
         switch (d.params[i]) {
-        case Int: s += 'i'; break;
-        case Str: s += 's'; break;
-        case Wrap: s += 'w'; break;
-        default: s += 'o'; break;
+        case Int:
+            s += 'i';
+            break;
+        case Str:
+            s += 's';
+            break;
+        case Wrap:
+            s += 'w';
+            break;
+        default:
+            s += 'o';
+            break;
         }
     }
     return s;
@@ -104,11 +112,11 @@ TEST(BuiltinTable, EachTypeHoldsItsRange)
         EScriptType type;
         int first, last;
     } ranges[] = {
-        {Root, 0, 13},        {Object, 14, 17},        {Cmd, 18, 165},       {Unarmed, 166, 168},
-        {FastUnarmed, 169, 171}, {Armed, 172, 195},    {FastArmed, 196, 198}, {Type3, 199, 222},
-        {Type4, 223, 251},    {Type5, 252, 277},       {Builder, 278, 301},  {Type10, 302, 322},
-        {Linked, 323, 327},   {Type12, 328, 330},      {Platoon, 331, 409},  {Campaign, 410, 437},
-        {Player, 438, 1253},  {Mission, 1254, 2211},   {Global, 2212, 2251}, {Unit, 2252, 2399},
+        {Root, 0, 13},           {Object, 14, 17},      {Cmd, 18, 165},        {Unarmed, 166, 168},
+        {FastUnarmed, 169, 171}, {Armed, 172, 195},     {FastArmed, 196, 198}, {Type3, 199, 222},
+        {Type4, 223, 251},       {Type5, 252, 277},     {Builder, 278, 301},   {Type10, 302, 322},
+        {Linked, 323, 327},      {Type12, 328, 330},    {Platoon, 331, 409},   {Campaign, 410, 437},
+        {Player, 438, 1253},     {Mission, 1254, 2211}, {Global, 2212, 2251},  {Unit, 2252, 2399},
         {UnitCmds, 2400, 2514},
     };
     int next = 0;
@@ -181,8 +189,8 @@ TEST(BuiltinTable, ReceiverlessAndHousekeepingRows)
     for (const SBuiltinDescriptor& d : BuiltinDescriptors()) {
         bool campaignState = d.receiver == Campaign || (d.receiver == Global && d.index != 2251);
         bool rootWithoutReceiver = d.receiver == Root && d.index != 8;
-        bool listed = d.index == 113 || d.index == 2162 || d.index == 2163 || d.index == 2164 ||
-                      d.index == 2175 || d.index == 2209;
+        bool listed = d.index == 113 || d.index == 2162 || d.index == 2163 || d.index == 2164 || d.index == 2175 ||
+                      d.index == 2209;
         EXPECT_EQ(!d.HasReceiver(), campaignState || rootWithoutReceiver || listed) << d.index;
         if (d.flags & OneWord) {
             EXPECT_TRUE(d.HasReceiver()) << d.index;

@@ -13,18 +13,14 @@
 
 namespace {
 
-uint32_t W(int32_t v)
-{
-    return static_cast<uint32_t>(v);
-}
+uint32_t W(int32_t v) { return static_cast<uint32_t>(v); }
 
 TEST(RootBuiltins, Distance)
 {
     const struct {
         int32_t x1, y1, x2, y2, expected;
     } cases[] = {
-        {0, 0, 3, 4, 5}, {0, 0, 4, 4, 6}, {5, 5, 5, 5, 0}, {3, 4, 0, 0, 5}, {0, 0, 7, 0, 7},
-        {-10, 0, 10, 1, 20},
+        {0, 0, 3, 4, 5}, {0, 0, 4, 4, 6}, {5, 5, 5, 5, 0}, {3, 4, 0, 0, 5}, {0, 0, 7, 0, 7}, {-10, 0, 10, 1, 20},
     };
     for (const auto& c : cases)
         EXPECT_EQ(W(c.expected), CallFromHost(0, {W(c.x1), W(c.y1), W(c.x2), W(c.y2)}).result)
@@ -69,9 +65,9 @@ TEST(RootBuiltins, LocationOfAnObject)
 {
     CFakeGameServices services;
     services.m_objects[0x40] = {0x1280, 0xff7f, static_cast<uint16_t>((5 << 13) | 0x1fff), 1, 1};
-    EXPECT_EQ(CallFromHost(4, {0x40}).result, 18u);   // GetLocationX
-    EXPECT_EQ(CallFromHost(3, {0x40}).result, 255u);  // GetLocationY
-    EXPECT_EQ(CallFromHost(2, {0x40}).result, 5u);    // GetLocationZ: the layer
+    EXPECT_EQ(CallFromHost(4, {0x40}).result, 18u);  // GetLocationX
+    EXPECT_EQ(CallFromHost(3, {0x40}).result, 255u); // GetLocationY
+    EXPECT_EQ(CallFromHost(2, {0x40}).result, 5u);   // GetLocationZ: the layer
     for (int index : {2, 3, 4}) {
         EXPECT_EQ(CallFromHost(index, {0}).result, 0u) << "null object";
         EXPECT_EQ(CallFromHost(index, {0x99}).result, 0u) << "unknown object";
@@ -240,10 +236,7 @@ TEST(NativeTable, EveryIndexIsCallable)
     EXPECT_GT(ended, 2000);
 }
 
-uint32_t ReturnSeven(SBuiltinCall&)
-{
-    return 7;
-}
+uint32_t ReturnSeven(SBuiltinCall&) { return 7; }
 
 TEST(NativeTable, BindingReachesEveryIndexSharingTheHandler)
 {

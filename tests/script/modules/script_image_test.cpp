@@ -19,15 +19,20 @@ using Bytes = std::vector<uint8_t>;
 // Writes a module file body field by field, so that tests can also write damaged ones.
 struct ModuleBytes {
     Bytes bytes;
-    ModuleBytes& Word(uint32_t w) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(w >> (8 * i)));
+    ModuleBytes& Word(uint32_t w)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(w >> (8 * i)));
         return *this;
     }
-    ModuleBytes& Words(std::initializer_list<uint32_t> words) {
-        for (uint32_t w : words) Word(w);
+    ModuleBytes& Words(std::initializer_list<uint32_t> words)
+    {
+        for (uint32_t w : words)
+            Word(w);
         return *this;
     }
-    ModuleBytes& Raw(const std::string& s) {
+    ModuleBytes& Raw(const std::string& s)
+    {
         bytes.insert(bytes.end(), s.begin(), s.end());
         return *this;
     }
@@ -35,16 +40,17 @@ struct ModuleBytes {
 
 // A small well-formed module: 40 data bytes (an option descriptor without values at 0, its
 // title item's zero word at 28 and empty text at 32), 12 code bytes, every table present.
-Bytes SampleModule() {
+Bytes SampleModule()
+{
     ModuleBytes m;
     m.Words({kScriptImageMagic, kScriptImageVersion, 16});
-    m.Word(40).Words({0, 0, 0, 0, 28, 32, 32, 0, 0, 0});  // descriptor, title item, word, text
-    m.Word(1).Word(4);                                // relocations
-    m.Word(1).Words({8, 3});                          // native calls
-    m.Word(2).Words({0, 2});                          // states
-    m.Word(2).Words({0, 0, 0xAAAAAAAA, 0xBBBBBBBB, 0xCCCCCCCC});  // command 0: none, reserved kept
-    m.Words({1, 0, 1, 2, 3});                                      // command 1 at code 1
-    m.Word(3).Words({0, 5, 0});                       // events
+    m.Word(40).Words({0, 0, 0, 0, 28, 32, 32, 0, 0, 0});         // descriptor, title item, word, text
+    m.Word(1).Word(4);                                           // relocations
+    m.Word(1).Words({8, 3});                                     // native calls
+    m.Word(2).Words({0, 2});                                     // states
+    m.Word(2).Words({0, 0, 0xAAAAAAAA, 0xBBBBBBBB, 0xCCCCCCCC}); // command 0: none, reserved kept
+    m.Words({1, 0, 1, 2, 3});                                    // command 1 at code 1
+    m.Word(3).Words({0, 5, 0});                                  // events
     m.Word(12).Raw(std::string("\x90\xC3\xC3\xC3\xA1\0\0\0\0\xE8\0\0", 12));
     return m.bytes;
 }
@@ -53,7 +59,9 @@ Bytes SampleModule() {
 struct ReadStream {
     ReadStream(const Bytes& bytes, size_t size)
         : copy(bytes.begin(), bytes.begin() + long(size)), block(copy.data()), length(int(size)),
-          stream(&block, &length, kStreamRead) {}
+          stream(&block, &length, kStreamRead)
+    {
+    }
     explicit ReadStream(const Bytes& bytes) : ReadStream(bytes, bytes.size()) {}
     Bytes copy;
     void* block;
@@ -61,7 +69,8 @@ struct ReadStream {
     CMemoryStream stream;
 };
 
-Bytes Write(const CScriptImage& image) {
+Bytes Write(const CScriptImage& image)
+{
     void* block = nullptr;
     int length = 0;
     {
@@ -74,7 +83,8 @@ Bytes Write(const CScriptImage& image) {
     return bytes;
 }
 
-TEST(ScriptImage, ReadsTheLayoutAndWritesTheSameBytes) {
+TEST(ScriptImage, ReadsTheLayoutAndWritesTheSameBytes)
+{
     const Bytes file = SampleModule();
     ReadStream in(file);
     CScriptImage image;
@@ -100,13 +110,12 @@ TEST(ScriptImage, ReadsTheLayoutAndWritesTheSameBytes) {
     EXPECT_EQ(Write(copy), file);
 }
 
-TEST(ScriptImage, EmptyTablesTakeOnlyTheirCount) {
+TEST(ScriptImage, EmptyTablesTakeOnlyTheirCount)
+{
     // Code but no data, relocations, calls, states, commands or events: each count is followed
     // directly by the next.
-    const Bytes file = ModuleBytes{}
-                           .Words({kScriptImageMagic, kScriptImageVersion, 8, 0, 0, 0, 0, 0, 0, 2})
-                           .Raw("\x90\xC3")
-                           .bytes;
+    const Bytes file =
+        ModuleBytes{}.Words({kScriptImageMagic, kScriptImageVersion, 8, 0, 0, 0, 0, 0, 0, 2}).Raw("\x90\xC3").bytes;
     ReadStream in(file);
     CScriptImage image;
     ASSERT_EQ(image.ReadScriptImage(in.stream), 1);
@@ -117,7 +126,8 @@ TEST(ScriptImage, EmptyTablesTakeOnlyTheirCount) {
     EXPECT_EQ(Write(image), file);
 }
 
-TEST(ScriptImage, WrongMagicOrVersionStopsReadingAtOnce) {
+TEST(ScriptImage, WrongMagicOrVersionStopsReadingAtOnce)
+{
     struct Case {
         uint32_t magic, version;
         size_t bytesRead;
@@ -136,7 +146,8 @@ TEST(ScriptImage, WrongMagicOrVersionStopsReadingAtOnce) {
     }
 }
 
-TEST(ScriptImage, AFileThatEndsEarlyIsRefusedAtEveryCut) {
+TEST(ScriptImage, AFileThatEndsEarlyIsRefusedAtEveryCut)
+{
     const Bytes file = SampleModule();
     for (size_t cut = 8; cut < file.size(); ++cut) {
         ReadStream in(file, cut);
@@ -147,7 +158,8 @@ TEST(ScriptImage, AFileThatEndsEarlyIsRefusedAtEveryCut) {
     }
 }
 
-TEST(ScriptImage, HugeCountsCostNoMoreThanTheBytesPresent) {
+TEST(ScriptImage, HugeCountsCostNoMoreThanTheBytesPresent)
+{
     for (uint32_t size : {0x7FFFFFF0u, 0xFFFFFFF0u}) {
         const Bytes data = ModuleBytes{}.Words({kScriptImageMagic, kScriptImageVersion, 8, size, 1, 2}).bytes;
         ReadStream in(data);
@@ -167,27 +179,37 @@ struct DamageCase {
     EScriptImageFault fault;
 };
 
-TEST(ScriptImageCheck, RefusesEveryBrokenInvariant) {
+TEST(ScriptImageCheck, RefusesEveryBrokenInvariant)
+{
     const std::vector<DamageCase> cases = {
         {"variable size 4", [](CScriptImage& i) { i.m_variableSize = 4; }, EScriptImageFault::eVariableSize},
         {"negative variable size", [](CScriptImage& i) { i.m_variableSize = -8; }, EScriptImageFault::eVariableSize},
-        {"variable block too large", [](CScriptImage& i) { i.m_variableSize = INT32_MAX; }, EScriptImageFault::eVariableSize},
-        {"relocation runs past the code", [](CScriptImage& i) { i.m_relocations[0] = 9; }, EScriptImageFault::eRelocation},
+        {"variable block too large", [](CScriptImage& i) { i.m_variableSize = INT32_MAX; },
+         EScriptImageFault::eVariableSize},
+        {"relocation runs past the code", [](CScriptImage& i) { i.m_relocations[0] = 9; },
+         EScriptImageFault::eRelocation},
         {"relocation wraps", [](CScriptImage& i) { i.m_relocations[0] = 0xFFFFFFFE; }, EScriptImageFault::eRelocation},
-        {"call site past the code", [](CScriptImage& i) { i.m_nativeCalls[0].site = 12; }, EScriptImageFault::eCallSite},
-        {"call site wraps", [](CScriptImage& i) { i.m_nativeCalls[0].site = 0xFFFFFFFD; }, EScriptImageFault::eCallSite},
-        {"built-in index 2515", [](CScriptImage& i) { i.m_nativeCalls[0].index = 2515; }, EScriptImageFault::eBuiltinIndex},
+        {"call site past the code", [](CScriptImage& i) { i.m_nativeCalls[0].site = 12; },
+         EScriptImageFault::eCallSite},
+        {"call site wraps", [](CScriptImage& i) { i.m_nativeCalls[0].site = 0xFFFFFFFD; },
+         EScriptImageFault::eCallSite},
+        {"built-in index 2515", [](CScriptImage& i) { i.m_nativeCalls[0].index = 2515; },
+         EScriptImageFault::eBuiltinIndex},
         {"state past the code", [](CScriptImage& i) { i.m_states[1] = 12; }, EScriptImageFault::eState},
         {"event past the code", [](CScriptImage& i) { i.m_events[1] = 0x80000000; }, EScriptImageFault::eEvent},
         {"command past the code", [](CScriptImage& i) { i.m_commands[1].code = 12; }, EScriptImageFault::eCommand},
-        {"descriptor past the data", [](CScriptImage& i) { i.m_commands[1].descriptor = 16; }, EScriptImageFault::eDescriptor},
-        {"descriptor wraps", [](CScriptImage& i) { i.m_commands[1].descriptor = 0xFFFFFFFC; }, EScriptImageFault::eDescriptor},
+        {"descriptor past the data", [](CScriptImage& i) { i.m_commands[1].descriptor = 16; },
+         EScriptImageFault::eDescriptor},
+        {"descriptor wraps", [](CScriptImage& i) { i.m_commands[1].descriptor = 0xFFFFFFFC; },
+         EScriptImageFault::eDescriptor},
         {"value count past the data", [](CScriptImage& i) { i.m_data.m_data[0] = 2; }, EScriptImageFault::eDescriptor},
-        {"huge value count", [](CScriptImage& i) { std::memset(i.m_data.m_data, 0xFF, 4); }, EScriptImageFault::eDescriptor},
-        {"row variable past the variable block",
-         [](CScriptImage& i) { i.m_data.m_data[4] = 13; }, EScriptImageFault::eDescriptor},
+        {"huge value count", [](CScriptImage& i) { std::memset(i.m_data.m_data, 0xFF, 4); },
+         EScriptImageFault::eDescriptor},
+        {"row variable past the variable block", [](CScriptImage& i) { i.m_data.m_data[4] = 13; },
+         EScriptImageFault::eDescriptor},
         {"item word past the data", [](CScriptImage& i) { i.m_data.m_data[16] = 37; }, EScriptImageFault::eDescriptor},
-        {"text without an end", [](CScriptImage& i) { std::memset(i.m_data.m_data + 32, 'x', 8); }, EScriptImageFault::eDescriptor},
+        {"text without an end", [](CScriptImage& i) { std::memset(i.m_data.m_data + 32, 'x', 8); },
+         EScriptImageFault::eDescriptor},
     };
     const Bytes file = SampleModule();
     for (const DamageCase& c : cases) {
@@ -207,7 +229,8 @@ TEST(ScriptImageCheck, RefusesEveryBrokenInvariant) {
     EXPECT_EQ(ValidateScriptImage(image, 3), EScriptImageFault::eBuiltinIndex) << "a smaller table";
 }
 
-TEST(ScriptImageFuzz, ReaderAndCheckSurviveDamagedFiles) {
+TEST(ScriptImageFuzz, ReaderAndCheckSurviveDamagedFiles)
+{
     const Bytes empty = ModuleBytes{}.Words({kScriptImageMagic, kScriptImageVersion, 8, 0, 0, 0, 0, 0, 0, 0}).bytes;
     testsupport::FuzzReader({SampleModule(), empty}, 20000, [](const uint8_t* data, size_t size) {
         ReadStream in(Bytes(data, data + size));

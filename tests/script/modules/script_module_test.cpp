@@ -112,15 +112,15 @@ TEST_F(ScriptModuleLoading, MissingOrBrokenFilesGiveNull)
     files.Add("NotModule.qso", Key(3), Bytes{'Q', 'S', 'O', 0, 0, 0, 2, 0});
     CScriptImage badCall;
     MakeTinyImage(badCall);
-    badCall.m_nativeCalls = {{6, 0}};  // the operand runs past the end of the code
+    badCall.m_nativeCalls = {{6, 0}}; // the operand runs past the end of the code
     files.AddImage("BadCall.qso", Key(4), badCall);
     CScriptImage badIndex;
     MakeTinyImage(badIndex);
     badIndex.m_nativeCalls = {{1, 2515}};
     files.AddImage("BadIndex.qso", Key(5), badIndex);
 
-    for (const char* name : {"Unknown.qso", "Zero.qso", "ZeroModule.qso", "NoKey.qso", "NotModule.qso",
-                             "BadCall.qso", "BadIndex.qso"}) {
+    for (const char* name :
+         {"Unknown.qso", "Zero.qso", "ZeroModule.qso", "NoKey.qso", "NotModule.qso", "BadCall.qso", "BadIndex.qso"}) {
         EXPECT_EQ(LoadScriptModule(name), nullptr) << name;
     }
     EXPECT_EQ(LoadScriptModuleByKey(FileKey{}), nullptr);

@@ -24,7 +24,7 @@ namespace {
 struct SDisasmCase {
     int32_t id;
     std::vector<SEmitterOperand> ops;
-    std::string text;  // the disassembler's Intel syntax, spaces collapsed
+    std::string text; // the disassembler's Intel syntax, spaces collapsed
 };
 
 // Condition suffixes by condition code.
@@ -90,8 +90,8 @@ std::vector<std::vector<SDecoded>> Disassemble(const std::vector<Bytes>& codes)
         const std::string offset = line.substr(0, colon);
         if (offset.find_first_not_of(" 0123456789abcdef") != std::string::npos)
             continue;
-        const std::string hexBytes = tab == std::string::npos ? line.substr(colon + 2)
-                                                              : line.substr(colon + 2, tab - colon - 2);
+        const std::string hexBytes =
+            tab == std::string::npos ? line.substr(colon + 2) : line.substr(colon + 2, tab - colon - 2);
         SDecoded d;
         d.offset = static_cast<int32_t>(std::stoul(offset, nullptr, 16));
         d.length = static_cast<int32_t>(CollapseSpaces(hexBytes).size() + 1) / 3;
@@ -123,17 +123,60 @@ void ExpectDisassembly(const std::vector<SDisasmCase>& cases)
 TEST(X86EmitterDisassembly, NoOperandInstructions)
 {
     const char* simple[] = {
-        "daa", "das", "aaa", "aas", "pushaw", "pusha", "popaw", "popa", "outs dx,BYTE PTR ds:[esi]",
-        "outs dx,WORD PTR ds:[esi]", "outs dx,DWORD PTR ds:[esi]", "nop", "cwde", "cbw", "cdq", "cwd",
-        "fwait", "pushfw", "pushf", "popfw", "popf", "lahf", "movs BYTE PTR es:[edi],BYTE PTR ds:[esi]",
-        "movs WORD PTR es:[edi],WORD PTR ds:[esi]", "movs DWORD PTR es:[edi],DWORD PTR ds:[esi]",
-        "cmps BYTE PTR ds:[esi],BYTE PTR es:[edi]", "cmps WORD PTR ds:[esi],WORD PTR es:[edi]",
-        "cmps DWORD PTR ds:[esi],DWORD PTR es:[edi]", "stos BYTE PTR es:[edi],al",
-        "stos WORD PTR es:[edi],ax", "stos DWORD PTR es:[edi],eax", "lods al,BYTE PTR ds:[esi]",
-        "lods ax,WORD PTR ds:[esi]", "lods eax,DWORD PTR ds:[esi]", "scas al,BYTE PTR es:[edi]",
-        "scas ax,WORD PTR es:[edi]", "scas eax,DWORD PTR es:[edi]", "leavew", "leave", "into", "iretw",
-        "iret", "xlat BYTE PTR ds:[ebx]", "lock", "repnz", "repz", "hlt", "cmc", "clc", "stc", "cli",
-        "sti", "cld", "std",
+        "daa",
+        "das",
+        "aaa",
+        "aas",
+        "pushaw",
+        "pusha",
+        "popaw",
+        "popa",
+        "outs dx,BYTE PTR ds:[esi]",
+        "outs dx,WORD PTR ds:[esi]",
+        "outs dx,DWORD PTR ds:[esi]",
+        "nop",
+        "cwde",
+        "cbw",
+        "cdq",
+        "cwd",
+        "fwait",
+        "pushfw",
+        "pushf",
+        "popfw",
+        "popf",
+        "lahf",
+        "movs BYTE PTR es:[edi],BYTE PTR ds:[esi]",
+        "movs WORD PTR es:[edi],WORD PTR ds:[esi]",
+        "movs DWORD PTR es:[edi],DWORD PTR ds:[esi]",
+        "cmps BYTE PTR ds:[esi],BYTE PTR es:[edi]",
+        "cmps WORD PTR ds:[esi],WORD PTR es:[edi]",
+        "cmps DWORD PTR ds:[esi],DWORD PTR es:[edi]",
+        "stos BYTE PTR es:[edi],al",
+        "stos WORD PTR es:[edi],ax",
+        "stos DWORD PTR es:[edi],eax",
+        "lods al,BYTE PTR ds:[esi]",
+        "lods ax,WORD PTR ds:[esi]",
+        "lods eax,DWORD PTR ds:[esi]",
+        "scas al,BYTE PTR es:[edi]",
+        "scas ax,WORD PTR es:[edi]",
+        "scas eax,DWORD PTR es:[edi]",
+        "leavew",
+        "leave",
+        "into",
+        "iretw",
+        "iret",
+        "xlat BYTE PTR ds:[ebx]",
+        "lock",
+        "repnz",
+        "repz",
+        "hlt",
+        "cmc",
+        "clc",
+        "stc",
+        "cli",
+        "sti",
+        "cld",
+        "std",
     };
     std::vector<SDisasmCase> cases;
     for (int32_t m = 0; m < 54; ++m)
@@ -353,7 +396,8 @@ TEST(X86EmitterDisassembly, TwoOperandIntegerInstructions)
         {X86Cmovcc(eCondE), {cx, w16}, "cmove cx,WORD PTR [ebx]"},
     };
     for (int32_t c = 0; c < 16; ++c)
-        cases.push_back({X86Cmovcc(static_cast<EX86Condition>(c)), {ecx, eax}, std::string("cmov") + cc[c] + " ecx,eax"});
+        cases.push_back(
+            {X86Cmovcc(static_cast<EX86Condition>(c)), {ecx, eax}, std::string("cmov") + cc[c] + " ecx,eax"});
     ExpectDisassembly(cases);
 }
 
@@ -387,15 +431,15 @@ TEST(X86EmitterDisassembly, MmxInstructions)
         {eX86Movd, {m32, mm0}, "movd DWORD PTR [ebx],mm0"},
         {eX86Psllq, {mm0, m32}, "psllq mm0,QWORD PTR [ebx]"},
     };
-    const char* unpack[] = {"punpcklbw", "punpcklwd", "punpckldq", "packsswb", "pcmpgtb", "pcmpgtw",
-                            "pcmpgtd", "packuswb", "punpckhbw", "punpckhwd", "punpckhdq", "packssdw"};
+    const char* unpack[] = {"punpcklbw", "punpcklwd", "punpckldq", "packsswb",  "pcmpgtb",   "pcmpgtw",
+                            "pcmpgtd",   "packuswb",  "punpckhbw", "punpckhwd", "punpckhdq", "packssdw"};
     for (int32_t m = 0; m < 12; ++m)
         cases.push_back({X86MnemonicId(34, m), {mm0, mm1}, std::string(unpack[m]) + " mm0,mm1"});
-    const char* arith[] = {"packsswb", "pcmpgtb", "pcmpgtw", "pcmpgtd", "packuswb", "punpckhbw",
-                           "punpckhwd", "punpckhdq", "packssdw", "pcmpeqb", "pcmpeqw", "pcmpeqd",
-                           "pmullw", "psubusb", "psubusw", "pand", "paddusb", "paddusw", "pandn",
-                           "pmulhw", "psubsb", "psubsw", "por", "paddsb", "paddsw", "pxor", "pmaddwd",
-                           "psubb", "psubw", "psubd", "paddb", "paddw", "paddd"};
+    const char* arith[] = {"packsswb",  "pcmpgtb",  "pcmpgtw", "pcmpgtd", "packuswb", "punpckhbw", "punpckhwd",
+                           "punpckhdq", "packssdw", "pcmpeqb", "pcmpeqw", "pcmpeqd",  "pmullw",    "psubusb",
+                           "psubusw",   "pand",     "paddusb", "paddusw", "pandn",    "pmulhw",    "psubsb",
+                           "psubsw",    "por",      "paddsb",  "paddsw",  "pxor",     "pmaddwd",   "psubb",
+                           "psubw",     "psubd",    "paddb",   "paddw",   "paddd"};
     for (int32_t m = 0; m < 33; ++m)
         cases.push_back({X86MnemonicId(35, m), {mm0, mm1}, std::string(arith[m]) + " mm0,mm1"});
     const char* shifts[] = {"psrlw", "psrld", "psrlq", "psraw", "psrad", "psllw", "pslld", "psllq"};
@@ -414,16 +458,55 @@ TEST(X86EmitterDisassembly, EveryAcceptedCombinationDecodesWhole)
     SEmitterOperand wrongSize = R(eRegECX);
     wrongSize.size = 1;
     const std::vector<SEmitterOperand> pool = {
-        R(eRegAL), R(eRegCL), R(eRegAH), R(eRegAX), R(eRegDX), R(eRegSI), R(eRegEAX), R(eRegECX),
-        R(eRegESP), R(eRegEBP), R(eRegMM0), R(eRegMM5), I(0), I(1), I(3), I(-128), I(127), I(128),
-        I(-32768), I(32767), I(70000), I32(5), M(1, eRegEBX), M(2, eRegEBP), M(4, eRegESP, 8),
-        M(4, eRegEBX, 512, eRegECX, 4), MD32(4, eRegEBX), Abs(4, 0x1234), Abs(2, 0x1234),
-        Abs(1, 0x1234), M(4, 0, 16, eRegEDI, 8), M(8, eRegEBX), M(4, eRegEBX, 0, eRegESP, 1),
-        M(4, eRegAX), R(72), wrongSize,
+        R(eRegAL),
+        R(eRegCL),
+        R(eRegAH),
+        R(eRegAX),
+        R(eRegDX),
+        R(eRegSI),
+        R(eRegEAX),
+        R(eRegECX),
+        R(eRegESP),
+        R(eRegEBP),
+        R(eRegMM0),
+        R(eRegMM5),
+        I(0),
+        I(1),
+        I(3),
+        I(-128),
+        I(127),
+        I(128),
+        I(-32768),
+        I(32767),
+        I(70000),
+        I32(5),
+        M(1, eRegEBX),
+        M(2, eRegEBP),
+        M(4, eRegESP, 8),
+        M(4, eRegEBX, 512, eRegECX, 4),
+        MD32(4, eRegEBX),
+        Abs(4, 0x1234),
+        Abs(2, 0x1234),
+        Abs(1, 0x1234),
+        M(4, 0, 16, eRegEDI, 8),
+        M(8, eRegEBX),
+        M(4, eRegEBX, 0, eRegESP, 1),
+        M(4, eRegAX),
+        R(72),
+        wrongSize,
     };
     const std::vector<SEmitterOperand> small = {
-        R(eRegCL), R(eRegCX), R(eRegEAX), R(eRegMM1), I(1), I(5), I(1000), I32(5),
-        M(2, eRegEBX), M(4, eRegEBX, 8, eRegECX, 4), M(4, eRegEBX, 0, eRegESP, 1),
+        R(eRegCL),
+        R(eRegCX),
+        R(eRegEAX),
+        R(eRegMM1),
+        I(1),
+        I(5),
+        I(1000),
+        I32(5),
+        M(2, eRegEBX),
+        M(4, eRegEBX, 8, eRegECX, 4),
+        M(4, eRegEBX, 0, eRegESP, 1),
     };
     const int32_t members[] = {0, 1, 2, 4, 5, 6, 7, 8, 11, 12, 15, 16, 32, 33, 53, 54, 255};
 
@@ -457,7 +540,7 @@ TEST(X86EmitterDisassembly, EveryAcceptedCombinationDecodesWhole)
         accepted.erase(Bytes{prefix});
     std::vector<Bytes> all(accepted.begin(), accepted.end());
     Bytes joined;
-    std::vector<std::pair<int32_t, int32_t>> spans;  // offset, length
+    std::vector<std::pair<int32_t, int32_t>> spans; // offset, length
     for (const Bytes& code : all) {
         spans.push_back({static_cast<int32_t>(joined.size()), static_cast<int32_t>(code.size())});
         joined.insert(joined.end(), code.begin(), code.end());

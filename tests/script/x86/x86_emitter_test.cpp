@@ -14,7 +14,7 @@ struct SByteCase {
     const char* text;
     int32_t id;
     std::vector<SEmitterOperand> ops;
-    Bytes bytes;  // empty: refused
+    Bytes bytes; // empty: refused
 };
 
 void ExpectEncodings(const std::vector<SByteCase>& cases)
@@ -47,20 +47,24 @@ TEST(X86Emitter, EncodesExactBytes)
         {"MOV ECX, [EBP]", eX86Mov, {R(eRegECX), M(4, eRegEBP)}, {0x8B, 0x4D, 0x00}},
         {"MOV ECX, [ESP]", eX86Mov, {R(eRegECX), M(4, eRegESP)}, {0x8B, 0x0C, 0x24}},
         {"MOV ECX, [ESP+8]", eX86Mov, {R(eRegECX), M(4, eRegESP, 8)}, {0x8B, 0x4C, 0x24, 0x08}},
-        {"MOV ECX, [ESP+512]", eX86Mov, {R(eRegECX), M(4, eRegESP, 512)},
-         {0x8B, 0x8C, 0x24, 0x00, 0x02, 0x00, 0x00}},
+        {"MOV ECX, [ESP+512]", eX86Mov, {R(eRegECX), M(4, eRegESP, 512)}, {0x8B, 0x8C, 0x24, 0x00, 0x02, 0x00, 0x00}},
         {"MOV ECX, [EBX-128]", eX86Mov, {R(eRegECX), M(4, eRegEBX, -128)}, {0x8B, 0x4B, 0x80}},
-        {"MOV ECX, [EBX+128]", eX86Mov, {R(eRegECX), M(4, eRegEBX, 128)},
-         {0x8B, 0x8B, 0x80, 0x00, 0x00, 0x00}},
+        {"MOV ECX, [EBX+128]", eX86Mov, {R(eRegECX), M(4, eRegEBX, 128)}, {0x8B, 0x8B, 0x80, 0x00, 0x00, 0x00}},
         {"MOV ECX, [EBX+ECX*4+8]", eX86Mov, {R(eRegECX), M(4, eRegEBX, 8, eRegECX, 4)}, {0x8B, 0x4C, 0x8B, 0x08}},
-        {"MOV ECX, [EBX+ECX*4+512]", eX86Mov, {R(eRegECX), M(4, eRegEBX, 512, eRegECX, 4)},
+        {"MOV ECX, [EBX+ECX*4+512]",
+         eX86Mov,
+         {R(eRegECX), M(4, eRegEBX, 512, eRegECX, 4)},
          {0x8B, 0x8C, 0x8B, 0x00, 0x02, 0x00, 0x00}},
         {"MOV ECX, [EBX+ECX*2]", eX86Mov, {R(eRegECX), M(4, eRegEBX, 0, eRegECX, 2)}, {0x8B, 0x0C, 0x4B}},
         {"MOV ECX, [EBP+ECX]", eX86Mov, {R(eRegECX), M(4, eRegEBP, 0, eRegECX, 1)}, {0x8B, 0x4C, 0x0D, 0x00}},
-        {"MOV ECX, [EBX+ECX*8] disp32", eX86Mov, {R(eRegECX), MD32(4, eRegEBX, 0, eRegECX, 8)},
+        {"MOV ECX, [EBX+ECX*8] disp32",
+         eX86Mov,
+         {R(eRegECX), MD32(4, eRegEBX, 0, eRegECX, 8)},
          {0x8B, 0x8C, 0xCB, 0x00, 0x00, 0x00, 0x00}},
         {"MOV ECX, [EBX] disp32", eX86Mov, {R(eRegECX), MD32(4, eRegEBX)}, {0x8B, 0x8B, 0x00, 0x00, 0x00, 0x00}},
-        {"MOV ECX, [ECX*4+16]", eX86Mov, {R(eRegECX), M(4, 0, 16, eRegECX, 4)},
+        {"MOV ECX, [ECX*4+16]",
+         eX86Mov,
+         {R(eRegECX), M(4, 0, 16, eRegECX, 4)},
          {0x8B, 0x0C, 0x8D, 0x10, 0x00, 0x00, 0x00}},
         {"MOV EAX, [4660]", eX86Mov, {R(eRegEAX), Abs(4, 4660)}, {0xA1, 0x34, 0x12, 0x00, 0x00}},
         {"MOV [4660], AX", eX86Mov, {Abs(2, 4660), R(eRegAX)}, {0x66, 0xA3, 0x34, 0x12, 0x00, 0x00}},
@@ -126,8 +130,7 @@ TEST(X86Emitter, EncodesExactBytes)
         {"BT ECX, 5", eX86Bt, {R(eRegECX), I(5)}, {0x0F, 0xBA, 0xE1, 0x05}},
         {"BTS ECX, EAX", eX86Bts, {R(eRegECX), R(eRegEAX)}, {0x0F, 0xAB, 0xC1}},
         {"IMUL ECX, 5", eX86Imul, {R(eRegECX), I(5)}, {0x6B, 0xC9, 0x05}},
-        {"IMUL ECX, EAX, 1000", eX86Imul, {R(eRegECX), R(eRegEAX), I(1000)},
-         {0x69, 0xC8, 0xE8, 0x03, 0x00, 0x00}},
+        {"IMUL ECX, EAX, 1000", eX86Imul, {R(eRegECX), R(eRegEAX), I(1000)}, {0x69, 0xC8, 0xE8, 0x03, 0x00, 0x00}},
         {"IMUL ECX, EAX, 5", eX86Imul, {R(eRegECX), R(eRegEAX), I(5)}, {0x6B, 0xC8, 0x05}},
         {"SHRD ECX, EAX, CL", eX86Shrd, {R(eRegECX), R(eRegEAX), R(eRegCL)}, {0x0F, 0xAD, 0xC1}},
         // MMX.
@@ -243,7 +246,7 @@ TEST(X86Emitter, RefusesWhatFormsNoInstruction)
     };
     for (const SByteCase& c : cases) {
         CX86Emitter e;
-        e.EmitByte(0x90);  // an earlier instruction stays as it was
+        e.EmitByte(0x90); // an earlier instruction stays as it was
         EXPECT_EQ(EmitOperands(e, c.id, c.ops), 0) << c.text;
         EXPECT_EQ(Hex(CodeBytes(e)), "90") << c.text;
     }

@@ -27,10 +27,14 @@ using Bytes = std::vector<uint8_t>;
 inline int32_t EmitOperands(CX86Emitter& e, int32_t id, const std::vector<SEmitterOperand>& ops)
 {
     switch (ops.size()) {
-    case 0: return e.Emit(id);
-    case 1: return e.Emit(id, ops[0]);
-    case 2: return e.Emit(id, ops[0], ops[1]);
-    default: return e.Emit(id, ops[0], ops[1], ops[2]);
+    case 0:
+        return e.Emit(id);
+    case 1:
+        return e.Emit(id, ops[0]);
+    case 2:
+        return e.Emit(id, ops[0], ops[1]);
+    default:
+        return e.Emit(id, ops[0], ops[1], ops[2]);
     }
 }
 

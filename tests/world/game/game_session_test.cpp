@@ -112,8 +112,8 @@ private:
 TEST(GameSession, TwoSessionsRunTickByTickInTurnsAsEachRunsAlone)
 {
     const std::vector<determinism::SCommand> commands = {
-        {3, eDraw, 0, 0, 0}, {4, eNewObject, 0, 0, 0}, {9, eViewWorld, 0, 0, 0}, {12, eDraw, 0, 0, 0},
-        {20, eNewObject, 0, 0, 0}, {21, eDraw, 0, 0, 0},
+        {3, eDraw, 0, 0, 0},  {4, eNewObject, 0, 0, 0},  {9, eViewWorld, 0, 0, 0},
+        {12, eDraw, 0, 0, 0}, {20, eNewObject, 0, 0, 0}, {21, eDraw, 0, 0, 0},
     };
     CSessionSimulation first;
     CSessionSimulation second;

@@ -20,17 +20,16 @@ TEST_F(GameStateTest, LeavingAGameTearsItDownInOrderThenSetsTheFrontEnd)
 
     SetGameState(eGameFrontEnd);
 
-    const CallLog expected = {
-        "save profile", "release object list", "close results", "close video 1/0", "map free",
-        // the world leaves play
-        "mission reset 1", "map hide world", "view forget world", "camera forget world",
-        "interface world changed 1", "player 2 leaves world 1",
-        // every player (the map was drawn for this one), then the interface
-        "map clear player", "frame view remove 2", "player deleted 2", "interface deleted",
-        "reset missions", "clear found objects", "open parameter file",
-        // the new state
-        "interface mode 4/1", "camera mode 4", "run event", "release meshes", "graph rates 30/5",
-        "thread stop"};
+    const CallLog expected = {"save profile", "release object list", "close results", "close video 1/0", "map free",
+                              // the world leaves play
+                              "mission reset 1", "map hide world", "view forget world", "camera forget world",
+                              "interface world changed 1", "player 2 leaves world 1",
+                              // every player (the map was drawn for this one), then the interface
+                              "map clear player", "frame view remove 2", "player deleted 2", "interface deleted",
+                              "reset missions", "clear found objects", "open parameter file",
+                              // the new state
+                              "interface mode 4/1", "camera mode 4", "run event", "release meshes", "graph rates 30/5",
+                              "thread stop"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(GameRecord().state, eGameFrontEnd);
     EXPECT_EQ(GameRecord().tickCount, 6144u);
@@ -50,7 +49,7 @@ TEST_F(GameStateTest, EachStateSetsItsTickStartFrameFloorAndGameThread)
         bool thread;
     };
     const SCase cases[] = {
-        {eGameCampaign, 6144, 5, true}, {eGameSingle, 6144, 5, true}, {eGameNetwork, 6144, 1, true},
+        {eGameCampaign, 6144, 5, true}, {eGameSingle, 6144, 5, true},    {eGameNetwork, 6144, 1, true},
         {eGameEditor, 8192, 5, true},   {eGameFrontEnd, 6144, 5, false},
     };
     for (const SCase& c : cases) {
@@ -102,12 +101,12 @@ TEST_F(GameStateTest, SetDayTimeMovesToTheNextTickOfThatTimeOfDay)
         uint32_t expected;
     };
     const SCase cases[] = {
-        {0, 0, 0x4000},                 // already at the time: a whole day
+        {0, 0, 0x4000}, // already at the time: a whole day
         {0x4000 + 100, 0, 0x8000},
-        {100, 2, 128},                  // later the same day
-        {128, 2, 0x4000 + 128},         // exactly at the time: the next day
+        {100, 2, 128},          // later the same day
+        {128, 2, 0x4000 + 128}, // exactly at the time: the next day
         {0x4000 + 200, 255, 0x4000 + 255 * 64},
-        {0xFFFFC000u + 1, 0, 0},        // the counter wraps like the tick counter does
+        {0xFFFFC000u + 1, 0, 0}, // the counter wraps like the tick counter does
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.step);
@@ -132,10 +131,10 @@ TEST_F(GameStateTest, FileVersionComparesMajorThenMinor)
         int expected;
     };
     const SCase cases[] = {
-        {0x01145347, 20, 1, 1},  // the saved-game value: 20.1
+        {0x01145347, 20, 1, 1}, // the saved-game value: 20.1
         {0x01145347, 20, 2, 0},
-        {0x00155347, 20, 9, 1},  // 21.0
-        {0x09135347, 20, 0, 0},  // 19.9
+        {0x00155347, 20, 9, 1}, // 21.0
+        {0x09135347, 20, 0, 0}, // 19.9
     };
     for (const SCase& c : cases) {
         GameRecord().fileValue = c.value;
@@ -151,8 +150,8 @@ TEST_F(GameStateTest, WorldStartInstallsTheObjectServiceAndShutdownRemovesIt)
     GameRecord().tickCount = 4321;
     EXPECT_EQ(ObjectServices::World().GetGameTick(), 4321u);
     EXPECT_EQ(SightWorld::Get().GetCellPlayerMasks(), Planes().playerMask);
-    const CallLog started = {"reset terrain and lighting", "init object lists", "open parameter file",
-                             "init unit counters", "register script types", "sight circles"};
+    const CallLog started = {"reset terrain and lighting", "init object lists",     "open parameter file",
+                             "init unit counters",         "register script types", "sight circles"};
     EXPECT_EQ(log, started);
 
     log.clear();

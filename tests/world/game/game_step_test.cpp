@@ -61,8 +61,12 @@ TEST_F(GameStepTest, TickFlagsFollowTheTickNumber)
         uint32_t flags;
     };
     const SCase cases[] = {
-        {1, false, 0},  {19, false, eTickSlowPass}, {21, false, eTickCellPass},
-        {399, false, eTickSlowPass | eTickCellPass}, {400, false, 0}, {400, true, 7},
+        {1, false, 0},
+        {19, false, eTickSlowPass},
+        {21, false, eTickCellPass},
+        {399, false, eTickSlowPass | eTickCellPass},
+        {400, false, 0},
+        {400, true, 7},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(TickFlagsFor(c.tick, c.fullRefresh), c.flags) << c.tick;
@@ -115,9 +119,8 @@ TEST_F(GameStepTest, GameStepRunsItsPartsInOrder)
 
     EXPECT_EQ(GameStep(0), 0);
 
-    const CallLog expected = {"pending saves", "campaign tick", "unit counters", "player tick 1 2",
-                              "player tick 3 2", "world tick 0 2", "world tick 64 2",
-                              "interface update 2"};
+    const CallLog expected = {"pending saves",   "campaign tick",  "unit counters",   "player tick 1 2",
+                              "player tick 3 2", "world tick 0 2", "world tick 64 2", "interface update 2"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(static_cast<CLoggingInterface*>(gi)->currentAtUpdate, second);
     EXPECT_EQ(CurrentWorld(), first); // the viewed world at the end

@@ -107,10 +107,26 @@ protected:
 };
 
 const char* const kGuarded[] = {
-    "Test.Restore", "Test.MineField", "Test.KillEnemies", "Test.KillAll", "Test.DestroySelection",
-    "Test.DestroyVisibleEnemies", "Test.Damage", "Test.Show", "Test.Hide", "Test.MeteorRain", "Test.ClearSight",
-    "Test.PaceA", "Test.PaceB", "Test.ShowAll", "Test.Place 70, 5 Tree", "Test.Money 500", "Test.MilitaryLimit 9",
-    "Test.ResearchAll 1", "Test.ResearchKind1 1", "AI.local 5",
+    "Test.Restore",
+    "Test.MineField",
+    "Test.KillEnemies",
+    "Test.KillAll",
+    "Test.DestroySelection",
+    "Test.DestroyVisibleEnemies",
+    "Test.Damage",
+    "Test.Show",
+    "Test.Hide",
+    "Test.MeteorRain",
+    "Test.ClearSight",
+    "Test.PaceA",
+    "Test.PaceB",
+    "Test.ShowAll",
+    "Test.Place 70, 5 Tree",
+    "Test.Money 500",
+    "Test.MilitaryLimit 9",
+    "Test.ResearchAll 1",
+    "Test.ResearchKind1 1",
+    "AI.local 5",
 };
 
 int TakeControlLine(const std::string& line) { return ConsoleTakeControl(std::atoi(line.c_str() + 9)); }

@@ -41,7 +41,7 @@ TEST_F(ResearchSettings, CampaignTagsAndDivisorsReachTheRecords)
     record.time = 3;
 
     rules.SetCostDivisor(10);
-    rules.SetTimeDivisor(0); // ignored
+    rules.SetTimeDivisor(0);  // ignored
     rules.SetCostDivisor(-3); // ignored
     EXPECT_EQ(record.GetCost(), 100);
     EXPECT_EQ(record.GetTimeTicks(), 3600);

@@ -13,10 +13,9 @@ TEST_F(WorldSlotsTest, AddWorldChecksSlotAndRectangle)
         int expected;
     };
     const SCase cases[] = {
-        {{0, 0, 64, 80}, 1, 1},
-        {{8, 0, 72, 80}, 1, 0},    // not on the 16-tile grid
-        {{192, 0, 272, 80}, 1, 0}, // beyond the planes
-        {{0, 0, 64, 80}, 4, 0},    // no such slot
+        {{0, 0, 64, 80}, 1, 1},    {{8, 0, 72, 80}, 1, 0}, // not on the 16-tile grid
+        {{192, 0, 272, 80}, 1, 0},                         // beyond the planes
+        {{0, 0, 64, 80}, 4, 0},                            // no such slot
         {{0, 0, 64, 80}, -1, 0},
     };
     for (const SCase& c : cases) {
@@ -59,8 +58,8 @@ TEST_F(WorldSlotsTest, AddWorldAnnouncesInOrderAndKeepsTheBounds)
     log.clear();
     CWorld* extra = MakeWorld(128, 64, 64, 80);
     ASSERT_EQ(AddWorld(extra, 2, 0), 1);
-    const CallLog expected = {"player 0 world player 1", "player 5 world player 1",
-                              "interface world activated", "view world added", "bind world players"};
+    const CallLog expected = {"player 0 world player 1", "player 5 world player 1", "interface world activated",
+                              "view world added", "bind world players"};
     EXPECT_EQ(log, expected); // the map already shows a world
     EXPECT_EQ(GameRecord().worldBounds, (STileRect{0, 0, 192, 144}));
     EXPECT_NE(GetPlayerSlot(5)->GetWorldPlayer(2), nullptr);
@@ -91,18 +90,11 @@ TEST_F(WorldSlotsTest, RemovingAWorldAnnouncesItThenRemovesPlayersNotKept)
     EnterPlayer(4, 1);
     EnterPlayer(6, 0);
     ASSERT_EQ(RemoveWorld(main, 0), 1);
-    const CallLog expected = {"mission reset 0",
-                              "map hide world",
-                              "view forget world",
-                              "camera forget world",
-                              "player 1 leaves world 0",
-                              "player 4 leaves world 0",
-                              "player 6 leaves world 0",
-                              "map clear player", // the map was drawn for player 1
-                              "frame view remove 1",
-                              "player deleted 1",
-                              "frame view remove 6",
-                              "player deleted 6"};
+    const CallLog expected = {
+        "mission reset 0",         "map hide world",          "view forget world",       "camera forget world",
+        "player 1 leaves world 0", "player 4 leaves world 0", "player 6 leaves world 0",
+        "map clear player", // the map was drawn for player 1
+        "frame view remove 1",     "player deleted 1",        "frame view remove 6",     "player deleted 6"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(GetPlayerSlot(1), nullptr);
     EXPECT_NE(GetPlayerSlot(4), nullptr);
@@ -153,7 +145,7 @@ TEST_F(WorldSlotsTest, WorldAtTileUsesHalfOpenRectangles)
         int y;
         CWorld* expected;
     };
-    const SCase cases[] = {{0, 0, a},       {63, 79, a},       {64, 0, b},      {127, 79, b},
+    const SCase cases[] = {{0, 0, a},         {63, 79, a},      {64, 0, b},      {127, 79, b},
                            {128, 0, nullptr}, {0, 80, nullptr}, {-1, 0, nullptr}};
     for (const SCase& c : cases)
         EXPECT_EQ(WorldAtTile(c.x, c.y), c.expected) << c.x << "," << c.y;

@@ -33,7 +33,10 @@ public:
         return 7;
     }
     void DestroyCampaignScript() override { script = false; }
-    void StartMissionEntry(int slot, int index, int keep) override { started.push_back({slot, uint32_t(index), uint32_t(keep)}); }
+    void StartMissionEntry(int slot, int index, int keep) override
+    {
+        started.push_back({slot, uint32_t(index), uint32_t(keep)});
+    }
 
     bool script = true;
     int steps = 0;

@@ -188,7 +188,7 @@ TEST_F(MissionsTest, CampaignListTakesModulesOfKinds14And18Sorted)
         const char* title;
         uint32_t value;
     } written[] = {
-        {"Zeta", nullptr, 14},    {"alpha", "translateAlpha", 18}, {"Beta", nullptr, 12},
+        {"Zeta", nullptr, 14},          {"alpha", "translateAlpha", 18}, {"Beta", nullptr, 12},
         {"GammaDisabled", nullptr, 18}, {"NotModule", nullptr, 14},
     };
     for (const auto& w : written) {

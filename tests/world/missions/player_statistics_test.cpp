@@ -20,9 +20,9 @@ TEST(PlayerStatistics, ArrayValuesAreReadByIdAndIndexWithinTheirArrays)
     const struct {
         int32_t id, index, expected;
     } cases[] = {
-        {25, 0, 1025}, {25, 15, 1040}, {25, 16, 0},  {26, 0, 1041}, {26, 15, 1056}, {26, -1, 0},
-        {27, 0, 1057}, {27, 8, 1065},  {27, 9, 0},   {0, 0, 0},     {24, 0, 0},     {28, 0, 0},
-        {-1, 0, 0},    {25, -1, 0},    {26, 16, 0},
+        {25, 0, 1025}, {25, 15, 1040}, {25, 16, 0},   {26, 0, 1041}, {26, 15, 1056},
+        {26, -1, 0},   {27, 0, 1057},  {27, 8, 1065}, {27, 9, 0},    {0, 0, 0},
+        {24, 0, 0},    {28, 0, 0},     {-1, 0, 0},    {25, -1, 0},   {26, 16, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(s.GetArrayValue(c.id, c.index), c.expected) << c.id << "," << c.index;
@@ -35,7 +35,8 @@ TEST(PlayerStatistics, SingleValuesAreTheCountersTheScoreAndTheKillSums)
         s.words[i] = 1000 + i;
     const struct {
         int32_t index, expected;
-    } cases[] = {{0, 1000}, {24, 1024}, {25, 0}, {26, 0}, {27, 0}, {28, 1066}, {29, 1067}, {30, 1068}, {31, 0}, {-1, 0}};
+    } cases[] = {{0, 1000},  {24, 1024}, {25, 0},    {26, 0}, {27, 0},
+                 {28, 1066}, {29, 1067}, {30, 1068}, {31, 0}, {-1, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(s.GetValue(c.index), c.expected) << c.index;
 }

@@ -22,8 +22,8 @@
 
 namespace pathtest {
 
-constexpr uint32_t kOpenLayer0 = 0xF0;   // all four edge bits of layer 0
-constexpr uint32_t kOpenLayer1 = 0xF00;  // all four edge bits of layer 1
+constexpr uint32_t kOpenLayer0 = 0xF0;  // all four edge bits of layer 0
+constexpr uint32_t kOpenLayer1 = 0xF00; // all four edge bits of layer 1
 
 // Passages by tile: the exit and the entrances of the object standing on (x, y, layer).
 class CFakePassages : public IPathPassages {

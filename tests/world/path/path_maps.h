@@ -33,9 +33,8 @@ enum class EPathMap {
 
 inline const char* PathMapName(EPathMap kind)
 {
-    static const char* const names[] = {"RandomSparse", "RandomDense",     "BlockMaze1",   "BlockMaze3",
-                                        "BlockMaze5",   "EdgeMazeClosed",  "EdgeMazeCorners",
-                                        "WaterAndLand", "Rooms",           "Occupied"};
+    static const char* const names[] = {"RandomSparse",   "RandomDense",     "BlockMaze1",   "BlockMaze3", "BlockMaze5",
+                                        "EdgeMazeClosed", "EdgeMazeCorners", "WaterAndLand", "Rooms",      "Occupied"};
     return names[static_cast<int>(kind)];
 }
 
@@ -48,23 +47,48 @@ public:
     void Make(EPathMap kind)
     {
         switch (kind) {
-        case EPathMap::kRandomSparse: Random(10, 3); break;
-        case EPathMap::kRandomDense: Random(40, 0); break;
-        case EPathMap::kBlockMaze1: BlockMaze(1); break;
-        case EPathMap::kBlockMaze3: BlockMaze(3); break;
-        case EPathMap::kBlockMaze5: BlockMaze(5); break;
-        case EPathMap::kEdgeMazeClosed: EdgeMaze(0); break;
-        case EPathMap::kEdgeMazeCorners: EdgeMaze(25); break;
-        case EPathMap::kWaterAndLand: WaterAndLand(); break;
-        case EPathMap::kRooms: Rooms(); break;
-        case EPathMap::kOccupied: Occupied(); break;
-        case EPathMap::kCount: break;
+        case EPathMap::kRandomSparse:
+            Random(10, 3);
+            break;
+        case EPathMap::kRandomDense:
+            Random(40, 0);
+            break;
+        case EPathMap::kBlockMaze1:
+            BlockMaze(1);
+            break;
+        case EPathMap::kBlockMaze3:
+            BlockMaze(3);
+            break;
+        case EPathMap::kBlockMaze5:
+            BlockMaze(5);
+            break;
+        case EPathMap::kEdgeMazeClosed:
+            EdgeMaze(0);
+            break;
+        case EPathMap::kEdgeMazeCorners:
+            EdgeMaze(25);
+            break;
+        case EPathMap::kWaterAndLand:
+            WaterAndLand();
+            break;
+        case EPathMap::kRooms:
+            Rooms();
+            break;
+        case EPathMap::kOccupied:
+            Occupied();
+            break;
+        case EPathMap::kCount:
+            break;
         }
     }
 
 private:
-    int Draw(int n) { return static_cast<int>(((static_cast<uint32_t>(DrawRandom(seed)) << 15) |
-                                                static_cast<uint32_t>(DrawRandom(seed))) % static_cast<uint32_t>(n)); }
+    int Draw(int n)
+    {
+        return static_cast<int>(
+            ((static_cast<uint32_t>(DrawRandom(seed)) << 15) | static_cast<uint32_t>(DrawRandom(seed))) %
+            static_cast<uint32_t>(n));
+    }
     bool Chance(int percent) { return Draw(100) < percent; }
     static uint32_t& Word(int x, int y) { return Planes().tileWord[TileIndex(x, y)]; }
     // A land class: mostly plain ground, some dearer or cheaper kinds.
@@ -270,9 +294,6 @@ private:
 };
 
 // Writes a map of the kind into the rectangle.
-inline void MakePathMap(EPathMap kind, const STileRect& rect, uint32_t seed)
-{
-    CPathMapMaker(rect, seed).Make(kind);
-}
+inline void MakePathMap(EPathMap kind, const STileRect& rect, uint32_t seed) { CPathMapMaker(rect, seed).Make(kind); }
 
 } // namespace pathmaps

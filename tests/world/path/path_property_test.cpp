@@ -35,7 +35,11 @@ protected:
         for (int y = w.top; y < w.bottom; ++y)
             for (int x = w.left; x < w.right; ++x) {
                 const int roll = Draw(100);
-                const uint32_t cls = roll < 62 ? 0 : roll < 72 ? 8 : roll < 80 ? 1 + Draw(7) : roll < 84 ? 9 + Draw(2) : 15;
+                const uint32_t cls = roll < 62   ? 0
+                                     : roll < 72 ? 8
+                                     : roll < 80 ? 1 + Draw(7)
+                                     : roll < 84 ? 9 + Draw(2)
+                                                 : 15;
                 uint32_t edges = 0;
                 for (int e = 0; e < 4; ++e)
                     if (Draw(100) < 88)
@@ -143,8 +147,8 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
             for (int pair = 0; pair < 12; ++pair) {
                 const auto [sx, sy] = RandomTile(c);
                 const auto [gx, gy] = RandomTile(c);
-                SCOPED_TRACE(testing::Message() << "map " << map << " class " << c << " from " << sx << ","
-                                                << sy << " to " << gx << "," << gy);
+                SCOPED_TRACE(testing::Message() << "map " << map << " class " << c << " from " << sx << "," << sy
+                                                << " to " << gx << "," << gy);
                 CPathRegion* s = At(sx, sy, 0, c & 1);
                 CPathRegion* g = At(gx, gy, 0, c & 1);
                 const bool connected = comp[TileIndex(sx, sy)] == comp[TileIndex(gx, gy)];
@@ -346,8 +350,8 @@ TEST_P(GeneratedMaps, LinksJoinExactlyTheRegionsThatTouch)
                         const CPathRegion* from = rFirst ? s : r;
                         PrepareSearchWindow(into, from, nullptr);
                         const uint16_t cost = r->MovementClass() == s->MovementClass()
-                                                  ? MeasureRegionLink(into->x, into->y, from->x, from->y, 0,
-                                                                      r->Plane(), into->id, from->id)
+                                                  ? MeasureRegionLink(into->x, into->y, from->x, from->y, 0, r->Plane(),
+                                                                      into->id, from->id)
                                                   : 0;
                         ASSERT_EQ(count, cost != 0 ? 1 : 0) << "regions " << r->Key() << " and " << s->Key();
                         if (cost != 0) {
@@ -482,8 +486,9 @@ protected:
                     if (fault.empty()) {
                         ratios.push_back(static_cast<double>(cost) / static_cast<double>(least));
                     } else if (++faults <= 3)
-                        ADD_FAILURE() << kind.name << (mode == EPlanMode::kFresh ? ", fresh" : ", kept") << " plans from "
-                                      << sx << "," << sy << " to " << gx << "," << gy << ": " << fault;
+                        ADD_FAILURE() << kind.name << (mode == EPlanMode::kFresh ? ", fresh" : ", kept")
+                                      << " plans from " << sx << "," << sy << " to " << gx << "," << gy << ": "
+                                      << fault;
                 }
             }
         }
@@ -516,8 +521,8 @@ TEST_F(OccupancyMaps, DISABLED_RoutesCostAboutTheLeast)
     EXPECT_LE(worst, 3.0) << "median " << ratios[ratios.size() / 2] << ", p90 " << p90;
 }
 
-INSTANTIATE_TEST_SUITE_P(MapKinds, GeneratedMaps,
-                         testing::Range(0, static_cast<int>(pathmaps::EPathMap::kCount)), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(MapKinds, GeneratedMaps, testing::Range(0, static_cast<int>(pathmaps::EPathMap::kCount)),
+                         [](const auto& info) {
                              return std::string(pathmaps::PathMapName(static_cast<pathmaps::EPathMap>(info.param)));
                          });
 

@@ -101,11 +101,12 @@ TEST_F(WalledBand, TileInfoForTheOverlay)
 {
     Word(30, 8) = TileWord::WithOccupant(Word(30, 8), 1, 3);
     Path::Label(30, 8) = 0x1234;
-    struct Case { int type, x, y, layer, value; };
+    struct Case {
+        int type, x, y, layer, value;
+    };
     const Case cases[] = {
-        {0, 20, 8, 0, 15}, {0, 30, 8, 1, 15}, {1, 2, 8, 0, 1}, {2, 2, 8, 0, 2}, {1, 30, 8, 0, 2},
-        {3, 2, 8, 0, 0},   {3, 2, 8, 1, 0},   {4, 30, 8, 1, 3}, {6, 30, 8, 0, 4}, {9, 2, 8, 0, 0},
-        {0, 300, 8, 0, 0}, {0, 2, 8, 2, 0},
+        {0, 20, 8, 0, 15}, {0, 30, 8, 1, 15}, {1, 2, 8, 0, 1},  {2, 2, 8, 0, 2}, {1, 30, 8, 0, 2},  {3, 2, 8, 0, 0},
+        {3, 2, 8, 1, 0},   {4, 30, 8, 1, 3},  {6, 30, 8, 0, 4}, {9, 2, 8, 0, 0}, {0, 300, 8, 0, 0}, {0, 2, 8, 2, 0},
     };
     for (const Case& c : cases) {
         PathInfoType() = c.type;

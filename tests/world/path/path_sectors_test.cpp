@@ -13,7 +13,9 @@ using Path::RegionId;
 
 TEST_F(PathTest, RegionsOfOneSector)
 {
-    struct Expect { int x, y, plane, id; };
+    struct Expect {
+        int x, y, plane, id;
+    };
     struct Case {
         const char* name;
         std::function<void()> build;
@@ -28,7 +30,8 @@ TEST_F(PathTest, RegionsOfOneSector)
              SetField(5, 5, 0, 4);
              CloseAllMoves(5, 5, 0);
          },
-         0, {{5, 5, 0, 0}, {5, 5, 1, 0}}},
+         0,
+         {{5, 5, 0, 0}, {5, 5, 1, 0}}},
         {"passage field, one move open",
          [] {
              Fill({5, 5, 6, 6}, 0);
@@ -36,27 +39,36 @@ TEST_F(PathTest, RegionsOfOneSector)
              CloseAllMoves(5, 5, 0);
              SetMove(5, 5, 0, Path::kSouthWest, true);
          },
-         2, {{5, 5, 0, 1}, {5, 5, 1, 2}}},
+         2,
+         {{5, 5, 0, 1}, {5, 5, 1, 2}}},
         {"diagonal through a closed corner",
          [] {
              Fill({3, 3, 4, 4}, 0);
              Fill({4, 4, 5, 5}, 0);
              SetMove(3, 3, 0, Path::kSouthEast, false);
          },
-         4, {{3, 3, 0, 1}, {4, 4, 0, 2}, {3, 3, 1, 3}, {4, 4, 1, 4}}},
+         4,
+         {{3, 3, 0, 1}, {4, 4, 0, 2}, {3, 3, 1, 3}, {4, 4, 1, 4}}},
         {"diagonal through an open corner",
          [] {
              Fill({3, 3, 4, 4}, 0);
              Fill({4, 4, 5, 5}, 0);
          },
-         2, {{3, 3, 0, 1}, {4, 4, 0, 1}, {4, 4, 1, 2}}},
+         2,
+         {{3, 3, 0, 1}, {4, 4, 0, 1}, {4, 4, 1, 2}}},
         {"land and water share plane 0, class 1 has its own",
          [] {
              Fill({0, 0, 8, 16}, 0);
              Fill({8, 0, 16, 16}, 8);
          },
-         3, {{0, 0, 0, 1}, {15, 0, 0, 3}, {0, 0, 1, 2}, {15, 15, 1, 2}}},
-        {"class 11 crossed by no class", [] { Fill({0, 0, 16, 16}, 11); }, 0, {{4, 4, 0, 0}, {4, 4, 1, 0}}},
+         3,
+         {{0, 0, 0, 1}, {15, 0, 0, 3}, {0, 0, 1, 2}, {15, 15, 1, 2}}},
+        {"class 11 crossed by no class",
+         [] {
+             Fill({0, 0, 16, 16}, 11);
+         },
+         0,
+         {{4, 4, 0, 0}, {4, 4, 1, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,11 +223,11 @@ TEST_F(PathTest, PartialRebuildMatchesFullRebuild)
     randomise(world->rect);
     Rebuild();
     const STileRect changes[] = {
-        {40, 40, 41, 41},   // one tile inside a sector
-        {47, 47, 49, 49},   // across a sector corner
-        {16, 16, 30, 20},   // at the world's corner
-        {70, 20, 96, 45},   // at the right edge
-        {33, 60, 60, 61},   // a row across three sectors
+        {40, 40, 41, 41}, // one tile inside a sector
+        {47, 47, 49, 49}, // across a sector corner
+        {16, 16, 30, 20}, // at the world's corner
+        {70, 20, 96, 45}, // at the right edge
+        {33, 60, 60, 61}, // a row across three sectors
     };
     for (const STileRect& r : changes) {
         SCOPED_TRACE(r.left * 1000 + r.top);
@@ -255,7 +267,10 @@ TEST_F(TunnelEntrance, PassageLinks)
 
 TEST_F(PathTest, PassagesThatAddNoLink)
 {
-    struct Case { const char* name; int ex, ey, el; };
+    struct Case {
+        const char* name;
+        int ex, ey, el;
+    };
     const Case cases[] = {
         {"exit in the same region", 9, 9, 0},
         {"exit without a region", 40, 40, 1},

@@ -55,10 +55,7 @@ TEST_F(OpenBand, SameTileEmptiesThePath)
     EXPECT_TRUE(path.IsEmpty());
 }
 
-TEST_F(OpenBand, StartWithoutRegionGivesNoRoute)
-{
-    EXPECT_EQ(Route({50, 5}, {5, 5}).value, 0u);
-}
+TEST_F(OpenBand, StartWithoutRegionGivesNoRoute) { EXPECT_EQ(Route({50, 5}, {5, 5}).value, 0u); }
 
 TEST_F(OpenBand, RouteStopsOnEnteringTheThirdRegion)
 {
@@ -238,7 +235,13 @@ TEST(RouteWords, LineRoutes)
 {
     std::memset(&Planes(), 0, sizeof(SWorldPlanes));
     Planes().smoothedSurface[TileIndex(102, 100)] = 0xF000; // blocked third tile east of 99
-    struct Case { const char* name; int x0, y0, x1, y1; int count; bool final; int firstMove; };
+    struct Case {
+        const char* name;
+        int x0, y0, x1, y1;
+        int count;
+        bool final;
+        int firstMove;
+    };
     const Case cases[] = {
         {"25 tiles away", 10, 10, 35, 10, 19, false, Path::kEast},
         {"5 tiles away", 10, 10, 10, 5, 5, true, Path::kNorth},
@@ -276,7 +279,12 @@ TEST(RouteWords, Append)
             r.value |= SRouteWord::kFinal;
         return r;
     };
-    struct Case { const char* name; SRouteWord a, b; int count; bool final; };
+    struct Case {
+        const char* name;
+        SRouteWord a, b;
+        int count;
+        bool final;
+    };
     const Case cases[] = {
         {"4 + 3, first final", moves(4, 1, true), moves(3, 2, false), 7, true},
         {"4 + 3, second final only", moves(4, 1, false), moves(3, 2, true), 7, false},
@@ -328,15 +336,27 @@ protected:
             for (int x = 0; x < 64; ++x)
                 Planes().smoothedSurface[TileIndex(x, y)] = 0x1000; // class 1
     }
-    static void SetSurface(int x, int y, int cls) { Planes().smoothedSurface[TileIndex(x, y)] = static_cast<uint16_t>(cls << 12); }
+    static void SetSurface(int x, int y, int cls)
+    {
+        Planes().smoothedSurface[TileIndex(x, y)] = static_cast<uint16_t>(cls << 12);
+    }
 };
 
 TEST_F(HeightRoute, Costs)
 {
-    struct Case { const char* name; std::function<void()> build; int cost; };
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        int cost;
+    };
     const Case cases[] = {
         {"flat, 8 tiles", [] {}, 8},
-        {"an occupied column on the way", [] { for (int y = 0; y < 64; ++y) SetField(14, y, 0, 1); }, 7 + 1 + 64},
+        {"an occupied column on the way",
+         [] {
+             for (int y = 0; y < 64; ++y)
+                 SetField(14, y, 0, 1);
+         },
+         7 + 1 + 64},
         {"up onto a plateau two classes higher",
          [] {
              for (int y = 0; y < 64; ++y) {
@@ -352,10 +372,12 @@ TEST_F(HeightRoute, Costs)
                      SetSurface(x, y, 5);
          },
          5 + (1 + (5 - 1 - 1) * 5 * 4) + 6},
-        {"walled in", [] {
+        {"walled in",
+         [] {
              for (int d = 0; d < 8; ++d)
                  SetSurface(18 + Path::kDirX[d], 10 + Path::kDirY[d], 15);
-         }, 0},
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,7 +33,10 @@ public:
     ~CBytes() { std::free(m_block); }
     CBytes(const CBytes&) = delete;
     CBytes& operator=(const CBytes&) = delete;
-    std::unique_ptr<CMemoryStream> Reader() { return std::make_unique<CMemoryStream>(&m_block, &m_length, kStreamRead); }
+    std::unique_ptr<CMemoryStream> Reader()
+    {
+        return std::make_unique<CMemoryStream>(&m_block, &m_length, kStreamRead);
+    }
     int Length() const { return m_length; }
     const uint8_t* Data() const { return static_cast<const uint8_t*>(m_block); }
 
@@ -156,10 +159,10 @@ TEST_F(LevelFilesTest, IdentificationOfFilesWithAndWithoutHeader)
         uint32_t expected;
     };
     const Case cases[] = {
-        {kMissionValue, 0, kMissionValue},          // header value carries the version
-        {0x0800444D, 0, 0},                          // a header with another version
-        {0, kMissionBareValue, kMissionBareValue},   // bare "MD" 6 is read
-        {0, kMissionValue, 0},                       // bare "MD" 7 is refused
+        {kMissionValue, 0, kMissionValue},         // header value carries the version
+        {0x0800444D, 0, 0},                        // a header with another version
+        {0, kMissionBareValue, kMissionBareValue}, // bare "MD" 6 is read
+        {0, kMissionValue, 0},                     // bare "MD" 7 is refused
     };
     for (const Case& c : cases) {
         CBytes bytes([&c](CStream& s) { WriteValue(s, c.firstWord); });

@@ -122,9 +122,8 @@ TEST_F(SavedGameTest, FileNamesAndNumbers)
         const char* path;
         int number;
     } cases[] = {
-        {"Saves\\020003.sav", 20003}, {"My.Folder\\020003.sav", 20003}, {"020003", 20003},
-        {"Saves\\game.sav", -1},      {"Saves\\-12.sav", -1},           {"Saves\\1000000.sav", 1000000},
-        {"", -1},
+        {"Saves\\020003.sav", 20003}, {"My.Folder\\020003.sav", 20003}, {"020003", 20003}, {"Saves\\game.sav", -1},
+        {"Saves\\-12.sav", -1},       {"Saves\\1000000.sav", 1000000},  {"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseSaveNumber(c.path), c.number) << c.path;
@@ -251,7 +250,7 @@ TEST_F(SavedGameTest, TheResearchDivisorsTravelWithTheSave)
     const std::vector<int32_t> kept(tuning, tuning + 5);
     StartGame();
     struct Case {
-        int32_t cost, time;       // divisors when saved (0 as a damaged or foreign save may hold)
+        int32_t cost, time; // divisors when saved (0 as a damaged or foreign save may hold)
         int32_t loadedCost, loadedTime;
     };
     for (Case c : {Case{3, 7, 3, 7}, Case{0, -2, 1, 1}}) {

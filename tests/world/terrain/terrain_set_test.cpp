@@ -14,10 +14,7 @@ namespace {
 using worldtest::CTerrainFiles;
 using worldtest::WorldTest;
 
-uint16_t Code(int c0, int c1, int c2, int c3)
-{
-    return static_cast<uint16_t>(c0 << 9 | c1 << 6 | c2 << 3 | c3);
-}
+uint16_t Code(int c0, int c1, int c2, int c3) { return static_cast<uint16_t>(c0 << 9 | c1 << 6 | c2 << 3 | c3); }
 
 // The corners of a code turned by k places and optionally mirrored, as the symmetry says.
 void Corners(uint16_t code, int c[4])
@@ -36,8 +33,8 @@ TEST(CanonicalCornerCode, Cases)
         int symmetry;
     };
     const Case cases[] = {
-        {0x0001, 0x0001, 0},                 // c3 = 1 is already smallest
-        {0x0200, 0x0001, 3},                 // c0 = 1 turns three places
+        {0x0001, 0x0001, 0}, // c3 = 1 is already smallest
+        {0x0200, 0x0001, 3}, // c0 = 1 turns three places
         {Code(5, 5, 5, 5), Code(5, 5, 5, 5), 0},
         {static_cast<uint16_t>(0x1000 | Code(2, 0, 0, 0)), static_cast<uint16_t>(0x1000 | Code(0, 0, 0, 2)), 3},
         {Code(0, 1, 2, 0), Code(0, 0, 1, 2), 1},

@@ -68,10 +68,9 @@ TEST_F(ApproachTest, NearestFreeTileAndExclusions)
     EXPECT_EQ(out.x, 20);
     EXPECT_EQ(out.y, 21);
     ASSERT_EQ(FindApproachTile(unit, At(20, 40), eMoveLand, PackTile(20, 21), kNoTile, out), 1);
-    EXPECT_EQ(out.y, 20);  // (19, 20) and (21, 20) tie: the first in order stays
+    EXPECT_EQ(out.y, 20); // (19, 20) and (21, 20) tie: the first in order stays
     EXPECT_EQ(out.x, 19);
-    ASSERT_EQ(FindApproachTile(unit, At(20, 40), eMoveLand, PackTile(19, 20),
-                               PackTile(20, 21), out), 1);
+    ASSERT_EQ(FindApproachTile(unit, At(20, 40), eMoveLand, PackTile(19, 20), PackTile(20, 21), out), 1);
     EXPECT_EQ(out.x, 21);
 }
 
@@ -79,14 +78,16 @@ TEST_F(ApproachTest, MovementClasses)
 {
     SetClass(20, 19, 15);
     SetClass(19, 20, 15);
-    SetClass(21, 20, 9);   // water
+    SetClass(21, 20, 9); // water
     SetClass(20, 21, 15);
-    struct Case { int movementClass, found; };
+    struct Case {
+        int movementClass, found;
+    };
     const Case cases[] = {{eMoveLand, 0}, {eMoveWater, 1}, {eMoveAny, 1}, {3, 0}};
     for (const Case& c : cases) {
         STilePosition out;
-        EXPECT_EQ(FindApproachTile(unit, At(30, 20), c.movementClass, kNoTile, kNoTile, out),
-                  c.found) << c.movementClass;
+        EXPECT_EQ(FindApproachTile(unit, At(30, 20), c.movementClass, kNoTile, kNoTile, out), c.found)
+            << c.movementClass;
     }
 
     // Above the surface only tiles where the layer exists are land.

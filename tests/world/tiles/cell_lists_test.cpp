@@ -100,10 +100,7 @@ public:
         return effect;
     }
     void MarkEffectDirty(CMapObject& e) override { static_cast<CTestEffect&>(e).dirty = true; }
-    void SetEffectTarget(CMapObject& e, CGameObject* target) override
-    {
-        static_cast<CTestEffect&>(e).target = target;
-    }
+    void SetEffectTarget(CMapObject& e, CGameObject* target) override { static_cast<CTestEffect&>(e).target = target; }
     std::set<CMapObject*> suspended;
     CTestEffect* effect = nullptr;
 };
@@ -148,7 +145,9 @@ protected:
 
 TEST_F(CellTest, AddListsTheObjectInItsOwnCell)
 {
-    struct Case { int x, y, cx, cy; };
+    struct Case {
+        int x, y, cx, cy;
+    };
     const Case cases[] = {{1023, 0, 0, 0}, {1024, 0, 1, 0}, {0, 1024, 0, 1}, {65535, 65535, 63, 63}};
     for (const Case& c : cases) {
         auto* o = new CTestObject(ClassId::Passive, c.x, c.y);
@@ -167,10 +166,13 @@ TEST_F(CellTest, AddListsTheObjectInItsOwnCell)
 
 TEST_F(CellTest, RemovalSearchesTwoCellsAround)
 {
-    struct Case { int movedCells; int removed; };
+    struct Case {
+        int movedCells;
+        int removed;
+    };
     const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}};
     for (const Case& c : cases) {
-        CTestObject* o = Make(ClassId::Unit, 40, 40);  // cell (10, 10)
+        CTestObject* o = Make(ClassId::Unit, 40, 40); // cell (10, 10)
         ASSERT_EQ(CWorld::AddToCell(o, -1, -1), 1);
         o->MoveTo(Fine(40 + 4 * c.movedCells), Fine(40 - 4 * c.movedCells));
         EXPECT_EQ(CWorld::RemoveFromCell(o, -1, -1), c.removed) << "moved " << c.movedCells;
@@ -211,7 +213,7 @@ TEST_F(CellTest, QueriesDropDeadEntriesAndFindTheLiveObject)
     ASSERT_EQ(FindTileObject(9, 9, 0, &slot), 1);
     EXPECT_EQ(slot, live);
     EXPECT_EQ(Count(2, 2), 1);
-    EXPECT_EQ(dead->GetRefCount(), 1);  // the list let go of it
+    EXPECT_EQ(dead->GetRefCount(), 1); // the list let go of it
 
     // No match empties the slot and releases what it held.
     EXPECT_EQ(FindTileObject(10, 9, 0, &slot), 0);
@@ -223,7 +225,7 @@ TEST_F(CellTest, TileObjectQueries)
 {
     CTestObject* building = Make(ClassId::Building, 21, 21);
     building->SetSingleTile(0);
-    building->footprint = 0xCC00;  // covers (21..22, 21..22)
+    building->footprint = 0xCC00; // covers (21..22, 21..22)
     building->solid = 1;
     CTestObject* flyer = Make(ClassId::Unit, 20, 20);
     flyer->aircraft = 1;
@@ -259,14 +261,14 @@ TEST_F(CellTest, TileObjectQueries)
     EXPECT_EQ(slot, building);
     EXPECT_EQ(GetTileOccupant(22, 22, 0, &slot, building), 0);
     Occupy(20, 20, 1);
-    EXPECT_EQ(GetUnitOnTile(20, 20, 0, &slot), 0);  // an aircraft counts only with bit 18 or 19
+    EXPECT_EQ(GetUnitOnTile(20, 20, 0, &slot), 0); // an aircraft counts only with bit 18 or 19
     flyer->SetFlagBits(1u << 18);
     EXPECT_EQ(GetUnitOnTile(20, 20, 0, &slot), 1);
     EXPECT_EQ(FindUnitOnTile(20, 20, 0, &slot), 1);
     EXPECT_EQ(slot, flyer);
     EXPECT_EQ(FindTileObjectInLayer(-1, 300, 0, &slot), 0);
     EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(flyer->GetRefCount(), 2);  // the test's and the cell list's
+    EXPECT_EQ(flyer->GetRefCount(), 2); // the test's and the cell list's
 }
 
 TEST_F(CellTest, WorldPassesSkipSuspendedAndSortUnitsLast)
@@ -276,7 +278,7 @@ TEST_F(CellTest, WorldPassesSkipSuspendedAndSortUnitsLast)
     CTestObject* unit = Make(ClassId::Unit, 5, 5);
     CTestObject* building = Make(ClassId::Building, 6, 5);
     CTestObject* passive = Make(ClassId::Passive, 40, 40);
-    CTestObject* outside = Make(ClassId::Passive, 70, 5);  // another world's cell
+    CTestObject* outside = Make(ClassId::Passive, 70, 5); // another world's cell
     CTestObject* suspended = Make(ClassId::Passive, 5, 6);
     objectServices.suspended.insert(suspended);
     for (CTestObject* o : {unit, building, suspended, passive, outside})
@@ -291,10 +293,9 @@ TEST_F(CellTest, WorldPassesSkipSuspendedAndSortUnitsLast)
     EXPECT_EQ(log, (std::vector<C>{{passive, 'W', 0}}));
 
     log.clear();
-    outside->SetFlagBits(0x80000000u);  // untouched: not in the rectangle
+    outside->SetFlagBits(0x80000000u); // untouched: not in the rectangle
     w.Uninitialise();
-    EXPECT_EQ(log, (std::vector<C>{{unit, 'L', 0}, {building, 'L', 0}, {suspended, 'L', 0},
-                                   {passive, 'L', 0}}));
+    EXPECT_EQ(log, (std::vector<C>{{unit, 'L', 0}, {building, 'L', 0}, {suspended, 'L', 0}, {passive, 'L', 0}}));
     EXPECT_EQ(CellList(1, 1), nullptr);
     EXPECT_EQ(Count(17, 1), 1);
     EXPECT_EQ(unit->GetRefCount(), 1);
@@ -313,7 +314,7 @@ TEST_F(CellTest, ShapeOfAMapObjectAtItsPosition)
     EXPECT_EQ(GetFootprintRectFine(*building).right, 51 * 256 - 1);
     EXPECT_TRUE(TestAtOwnPosition(*building, 51, 60, 0));
     EXPECT_FALSE(TestAtOwnPosition(*building, 50, 60, 0));
-    EXPECT_EQ(HeadingToAt(*building, 51, 60), 192);  // along the row of its own cell
+    EXPECT_EQ(HeadingToAt(*building, 51, 60), 192); // along the row of its own cell
     STilePosition out;
     SMapPosition target;
     target.x = static_cast<uint16_t>(Fine(49));
@@ -340,11 +341,14 @@ TEST_F(CellTest, TargetedEffectOfAHit)
 {
     CWorldObjectService service;
     CTestObject* unit = Make(ClassId::Unit, 5, 5);
-    service.LaunchTargetedEffect(unit, -1);  // no effect in the pool: nothing happens
+    service.LaunchTargetedEffect(unit, -1); // no effect in the pool: nothing happens
 
-    struct Case { uint32_t classId; int aircraft; bool aimed; };
-    const Case cases[] = {
-        {ClassId::Unit, 0, true}, {ClassId::Building, 0, false}, {ClassId::Active, 1, true}};
+    struct Case {
+        uint32_t classId;
+        int aircraft;
+        bool aimed;
+    };
+    const Case cases[] = {{ClassId::Unit, 0, true}, {ClassId::Building, 0, false}, {ClassId::Active, 1, true}};
     for (const Case& c : cases) {
         auto* effect = new CTestEffect();
         objectServices.effect = effect;
@@ -357,7 +361,7 @@ TEST_F(CellTest, TargetedEffectOfAHit)
         EXPECT_EQ(effect->placeFlags, 1);
         EXPECT_EQ(effect->dirty, c.aimed) << std::hex << c.classId;
         EXPECT_EQ(effect->target, c.aimed ? o : nullptr);
-        EXPECT_EQ(effect->GetRefCount(), 1);  // the launcher let go of its reference
+        EXPECT_EQ(effect->GetRefCount(), 1); // the launcher let go of its reference
         effect->Release();
         objectServices.effect = nullptr;
     }

@@ -30,8 +30,9 @@ TEST(Footprint, DilationTables)
     // dilation of the full mask.
     for (int i = 0; i < 16; ++i) {
         const uint64_t cell = SpreadNibbles(static_cast<uint16_t>(0x8000u >> i));
-        EXPECT_EQ(kDilateSquare[i], cell | cell << 1 | cell >> 1 | cell << 8 | cell >> 8 |
-                                        cell << 9 | cell << 7 | cell >> 7 | cell >> 9) << i;
+        EXPECT_EQ(kDilateSquare[i],
+                  cell | cell << 1 | cell >> 1 | cell << 8 | cell >> 8 | cell << 9 | cell << 7 | cell >> 7 | cell >> 9)
+            << i;
         EXPECT_EQ(kDilatePlus[i], cell | cell << 1 | cell >> 1 | cell << 8 | cell >> 8) << i;
     }
     EXPECT_EQ(SpreadFootprintDilated(0xFFFF), 0x3F3F3F3F3F3Full << 8 >> 8 & 0x3F3F3F3F3F3Full);
@@ -40,13 +41,16 @@ TEST(Footprint, DilationTables)
 
 TEST(Footprint, BoundsOfTheWindow)
 {
-    struct Case { uint64_t layout; STileRect rect; };
+    struct Case {
+        uint64_t layout;
+        STileRect rect;
+    };
     const Case cases[] = {
-        {0, {16, 26, 10, 20}},                           // empty: inverted rectangle
-        {SpreadNibbles(0x8000), {11, 21, 12, 22}},      // mask cell (0, 0) is window (1, 1)
-        {SpreadNibbles(0xCC00), {11, 21, 13, 23}},      // 2 x 2 in the top-left
+        {0, {16, 26, 10, 20}},                     // empty: inverted rectangle
+        {SpreadNibbles(0x8000), {11, 21, 12, 22}}, // mask cell (0, 0) is window (1, 1)
+        {SpreadNibbles(0xCC00), {11, 21, 13, 23}}, // 2 x 2 in the top-left
         {SpreadFootprintDilated(0x8000), {10, 20, 13, 23}},
-        {SpreadNibbles(0x0001), {14, 24, 15, 25}},      // bottom-right cell
+        {SpreadNibbles(0x0001), {14, 24, 15, 25}}, // bottom-right cell
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FootprintBounds(c.layout, 10, 20), c.rect) << std::hex << c.layout;
@@ -61,8 +65,7 @@ TEST(Footprint, RectanglesAtATile)
     SMapPosition at;
     at.x = 50 * 256 + 128;
     at.y = 60 * 256 + 100;
-    EXPECT_EQ(FootprintRectFineAt(word, at),
-              (STileRect{49 * 256, 59 * 256 - 28, 51 * 256 - 1, 61 * 256 - 29}));
+    EXPECT_EQ(FootprintRectFineAt(word, at), (STileRect{49 * 256, 59 * 256 - 28, 51 * 256 - 1, 61 * 256 - 29}));
     EXPECT_TRUE(FootprintCoversTile(word, 50, 60, 49, 59));
     EXPECT_TRUE(FootprintCoversTile(word, 50, 60, 50, 60));
     EXPECT_FALSE(FootprintCoversTile(word, 50, 60, 51, 60));
@@ -81,15 +84,18 @@ TEST(Footprint, EdgeRingOfOneTile)
 TEST(Footprint, EdgeAdjacency)
 {
     const uint32_t one = Word(0x8000, 0, 0);
-    const uint32_t square = Word(0xCC00, 0, 0);  // tiles (20..21, 30..31)
-    struct Case { bool point; uint32_t word; int ox, oy, olayer; bool adjacent; };
+    const uint32_t square = Word(0xCC00, 0, 0); // tiles (20..21, 30..31)
+    struct Case {
+        bool point;
+        uint32_t word;
+        int ox, oy, olayer;
+        bool adjacent;
+    };
     const Case cases[] = {
-        {true, 0, 21, 30, 0, true},      {true, 0, 20, 29, 0, true},
-        {true, 0, 21, 31, 0, false},     {true, 0, 20, 30, 0, false},
-        {true, 0, 21, 30, 1, false},     {false, one, 19, 30, 0, true},
-        {false, one, 21, 31, 0, false},  {false, square, 22, 31, 0, true},
-        {false, square, 21, 31, 0, false}, {false, square, 22, 32, 0, false},
-        {false, square, 20, 29, 0, true}, {false, square, 20, 29, 1, false},
+        {true, 0, 21, 30, 0, true},        {true, 0, 20, 29, 0, true},       {true, 0, 21, 31, 0, false},
+        {true, 0, 20, 30, 0, false},       {true, 0, 21, 30, 1, false},      {false, one, 19, 30, 0, true},
+        {false, one, 21, 31, 0, false},    {false, square, 22, 31, 0, true}, {false, square, 21, 31, 0, false},
+        {false, square, 22, 32, 0, false}, {false, square, 20, 29, 0, true}, {false, square, 20, 29, 1, false},
         {false, square, 60, 60, 0, false},
     };
     for (const Case& c : cases) {

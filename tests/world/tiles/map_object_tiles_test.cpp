@@ -63,8 +63,8 @@ TEST_F(MapObjectTilesTest, TileLayerFieldAndHeightClass)
     };
     // Surface height 100 everywhere; the height class starts at 7 so that "unchanged" shows.
     const SCase cases[] = {
-        {3, 10, 0, 400, 3, 500, 1},   {0, 10, 0, 400, 0, 100, 0},  {4, 10, 0, 384, 4, 484, 7},
-        {0, 10, 0, 384, 0, 100, 7},   {4, 11, 0, 448, 4, 548, 1},  {4, 11, 0, 449, 4, 549, 2},
+        {3, 10, 0, 400, 3, 500, 1},    {0, 10, 0, 400, 0, 100, 0},  {4, 10, 0, 384, 4, 484, 7},
+        {0, 10, 0, 384, 0, 100, 7},    {4, 11, 0, 448, 4, 548, 1},  {4, 11, 0, 449, 4, 549, 2},
         {4, 10, 0, 5000, 4, 5100, 15}, {3, 10, 1, 400, 3, 2448, 7}, {0, 10, 1, 400, 0, 2048, 7},
     };
     for (const SCase& c : cases) {
@@ -166,7 +166,7 @@ TEST_F(MapObjectTilesTest, ClosingEdgesKeepsDiagonalsOpenBesidePassagesAndOpenCo
         for (int x = 0; x < 20; ++x)
             Tile(x, y) = TileWord::kJoins;
     Tile(10, 4) = TileWord::WithOccupant(TileWord::kJoins, 0, TileWord::kOccupantPassage); // above (10, 5)
-    mesh->cornerMasks[0] = uint64_t(1) << 62;                                   // corner 1 open
+    mesh->cornerMasks[0] = uint64_t(1) << 62;                                              // corner 1 open
     CMapObject* beside = Make(10, 5);
     beside->CloseFootprintEdges();
     EXPECT_EQ(Tile(9, 5) & TileWord::kJoinUpRight, TileWord::kJoinUpRight) << "a passage keeps corner 0 open";
@@ -246,10 +246,8 @@ TEST_F(MapObjectTilesTest, SurfaceSwitchesChooseTheHeightFunctionOfUnits)
         HeightFunction on8, on6, on9, on10, on3;
     };
     const SCase cases[] = {
-        {0, 0, 0, ground, ground, ground, ground, ground},
-        {12, 0, 0, water, mixed, ground, ground, ground},
-        {0, 12, 0, ground, ground, water, water, ground},
-        {0, 0, 0x1000, water, mixed, water, water, ground},
+        {0, 0, 0, ground, ground, ground, ground, ground},     {12, 0, 0, water, mixed, ground, ground, ground},
+        {0, 12, 0, ground, ground, water, water, ground},      {0, 0, 0x1000, water, mixed, water, water, ground},
         {0, 0, 0xF00, ground, ground, ground, ground, ground}, // other bits of the word
     };
     FakeRecord& record = services.records[kTemplate];
@@ -331,8 +329,8 @@ TEST_F(MapObjectTilesTest, RefreshPassesTellTheObjectsAroundTheEdit)
         o->SetPosition({uint16_t(x * 256 + 128), uint16_t(y * 256 + 128), 0}, {}, 1);
     };
     auto* near = new CTold;
-    auto* far = new CTold;       // single tile in a walked cell but outside the grown rectangle
-    auto* large = new CTold;     // several tiles, anchor there as well
+    auto* far = new CTold;   // single tile in a walked cell but outside the grown rectangle
+    auto* large = new CTold; // several tiles, anchor there as well
     auto* dead = new CTold;
     place(near, 10, 10, true);
     place(far, 15, 15, true);

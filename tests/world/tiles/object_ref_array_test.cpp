@@ -21,10 +21,7 @@ struct SFakeObject {
     }
 };
 
-bool IsObjectInitialised(const SFakeObject& o)
-{
-    return o.initialised;
-}
+bool IsObjectInitialised(const SFakeObject& o) { return o.initialised; }
 
 TEST(ObjectRefArray, WalkDropsDeadEntriesAndKeepsLiveOnes)
 {
@@ -40,7 +37,7 @@ TEST(ObjectRefArray, WalkDropsDeadEntriesAndKeepsLiveOnes)
     objects[2]->initialised = false;
     objects[3]->initialised = false;
     for (auto* o : objects)
-        o->Release();  // the list holds the last reference
+        o->Release(); // the list holds the last reference
     EXPECT_EQ(deleted, 0);
 
     std::vector<SFakeObject*> seen;
@@ -67,7 +64,7 @@ TEST(ObjectRefArray, GrowsByTheArrayRule)
     for (int i = 0; i < 5; ++i)
         list.Add(o);
     EXPECT_EQ(o->refs, 6);
-    EXPECT_EQ(list.GetCapacity(), 5);  // 1, then +4 (count / 8 clamped up to 4)
+    EXPECT_EQ(list.GetCapacity(), 5); // 1, then +4 (count / 8 clamped up to 4)
     list.RemoveAll();
     EXPECT_EQ(o->refs, 1);
     o->Release();
