@@ -11,6 +11,7 @@
 
 #include "core/containers/tables.h"
 #include "core/io/memory_stream.h"
+#include "support/owned_stream.h"
 #include "core/io/object_stream.h"
 #include "tests/objects/object_fakes.h"
 #include "objects/active/active.h"
@@ -18,14 +19,11 @@
 
 using namespace objtest;
 
+namespace equipment_test {
+
 namespace {
 
-// The memory a stream test writes into and reads back from.
-struct Block {
-    void* data = nullptr;
-    int length = 0;
-    ~Block() { std::free(data); }
-};
+using testsupport::SStreamBlock;
 
 CWorldPlayer* const kPlayer = reinterpret_cast<CWorldPlayer*>(uintptr_t(0x7000));
 
@@ -580,7 +578,7 @@ TEST_F(EquipmentTest, RemainsArePlacedWhereTheEquipmentIs)
 
 TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
 {
-    Block block;
+    SStreamBlock block;
 
     Bearer* unit = NewBearer();
     unit->centre = -30;
@@ -669,7 +667,7 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
 // destructor, whether the rest of the stream is whole or cut.
 TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
 {
-    Block block;
+    SStreamBlock block;
     CEquipment* bare = NewEquipment();
     {
         CObjectStream writer(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamWrite));
@@ -708,3 +706,5 @@ TEST_F(EquipmentTest, SavedReferenceToItselfIsRefused)
         EXPECT_EQ(CGameObject::GetLiveObjectCount(), before);
     }
 }
+
+} // namespace equipment_test

@@ -7,6 +7,8 @@
 
 using namespace objtest;
 
+namespace map_object_test {
+
 namespace {
 
 // Records how a map object was killed and destroyed.
@@ -316,3 +318,5 @@ TEST_F(MapObjectTest, PassageEntrancesOfThePlainMapObjectAreNone)
     a->Release();
     b->Release();
 }
+
+} // namespace map_object_test

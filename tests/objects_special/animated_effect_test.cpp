@@ -10,6 +10,8 @@
 #include "objects_special/targeted_effect.h"
 #include "tests/objects_special/effect_fixture.h"
 
+namespace animated_effect_test {
+
 namespace {
 
 constexpr int32_t kBlast = 0x10000;
@@ -285,3 +287,5 @@ TEST_F(AnimatedEffectTest, SavedFormRoundTripsAndRestoresTheMark)
 }
 
 } // namespace
+
+} // namespace animated_effect_test

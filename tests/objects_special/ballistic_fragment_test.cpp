@@ -8,6 +8,8 @@
 #include "objects_special/targeted_effect.h"
 #include "tests/objects_special/effect_fixture.h"
 
+namespace ballistic_fragment_test {
+
 namespace {
 
 constexpr int32_t kShard = 0x10000;
@@ -209,3 +211,5 @@ TEST_F(BallisticFragmentTest, TrailFollowsAndIdlesWhenTheFragmentEnds)
 }
 
 } // namespace
+
+} // namespace ballistic_fragment_test

@@ -20,6 +20,8 @@
 #include "tests/support/determinism.h"
 #include "tests/world/world_fixture.h"
 
+namespace determinism_test {
+
 namespace {
 
 using objtest::FakeRecord;
@@ -241,3 +243,5 @@ TEST(Determinism, HarnessFindsTheTickOfAStrayRandomDraw)
 }
 
 } // namespace
+
+} // namespace determinism_test

@@ -20,6 +20,8 @@
 #include "terrain_scene_fixture.h"
 #include "world/tiles/tile_planes.h"
 
+namespace frame_view_test {
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -374,3 +376,5 @@ TEST(ProgramFrameHost, TheAlignmentPointRunsTheTexelCalibration)
 }
 
 } // namespace
+
+} // namespace frame_view_test

@@ -15,6 +15,8 @@
 #include "scene/weather_particles.h"
 #include "terrain_scene_fixture.h"
 
+namespace weather_particles_test {
+
 namespace {
 
 struct STriangle {
@@ -244,3 +246,5 @@ TEST_F(WeatherParticlesTest, SnowFlakesAreLargerNearTheCamera)
 }
 
 } // namespace
+
+} // namespace weather_particles_test

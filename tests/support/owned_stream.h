@@ -1,9 +1,10 @@
 #pragma once
 // A reading memory stream that owns a copy of its bytes, for tests that hand streams to code
-// which keeps or drops them (file openers, loaders). Header only: it needs the core library,
-// which the test support library does not link.
+// which keeps or drops them (file openers, loaders), and the block a writing memory stream fills.
+// Header only: it needs the core library, which the test support library does not link.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -30,5 +31,16 @@ inline std::unique_ptr<CStream> MakeOwnedStream(std::string bytes, uint32_t mode
 {
     return std::make_unique<COwnedStream>(std::move(bytes), mode);
 }
+
+// The memory a writing memory stream allocates and grows (`&block.data, &block.length`), freed
+// with the block; a reading stream over the same two fields reads it back.
+struct SStreamBlock {
+    void* data = nullptr;
+    int length = 0;
+    SStreamBlock() = default;
+    SStreamBlock(const SStreamBlock&) = delete;
+    SStreamBlock& operator=(const SStreamBlock&) = delete;
+    ~SStreamBlock() { std::free(data); }
+};
 
 } // namespace testsupport

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+namespace parpack_test {
+
 namespace {
 
 const std::string kTool = std::string(TORVANE_BUILD_DIR) + "/tools/parpack/parpack";
@@ -97,3 +99,5 @@ TEST(Parpack, RefusesBadDescriptions)
 }
 
 } // namespace
+
+} // namespace parpack_test

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+namespace stylepack_test {
+
 namespace {
 
 const std::string kTool = std::string(TORVANE_BUILD_DIR) + "/tools/stylepack/stylepack";
@@ -106,3 +108,5 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
 }
 
 } // namespace
+
+} // namespace stylepack_test

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+namespace texbuild_test {
+
 namespace {
 
 const std::string kTool = std::string(TORVANE_BUILD_DIR) + "/tools/texbuild/texbuild";
@@ -188,3 +190,5 @@ TEST(SampleTextures, EveryTextureLoadsAndTheTerrainFramesLookLikeGround)
 }
 
 } // namespace
+
+} // namespace texbuild_test

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace order_state_test {
+
 namespace {
 
 constexpr uint8_t kScanLeftCtrl = 0x1D, kScanLeftAlt = 0x38;
@@ -990,3 +992,5 @@ TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
 }
 
 } // namespace
+
+} // namespace order_state_test

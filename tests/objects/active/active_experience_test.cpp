@@ -5,6 +5,8 @@
 
 using namespace objtest;
 
+namespace active_experience_test {
+
 namespace {
 
 constexpr int32_t kTank = 0x00010000;
@@ -354,3 +356,5 @@ TEST_F(ActiveExperienceTest, WeaponQueries)
     for (FakeMount* part : {gun, pod, plate})
         part->Release();
 }
+
+} // namespace active_experience_test

@@ -8,6 +8,7 @@
 
 #include "core/containers/tables.h"
 #include "core/io/memory_stream.h"
+#include "support/owned_stream.h"
 #include "core/io/object_stream.h"
 #include "objects/active/active.h"
 #include "tests/objects/active/active_fakes.h"
@@ -93,14 +94,10 @@ void Send(CActive* object, uint16_t number)
     command->Release();
 }
 
-struct Buffer {
-    void* data = nullptr;
-    int length = 0;
-    ~Buffer() { std::free(data); }
-};
+using testsupport::SStreamBlock;
 
 // Writes `object` through an object stream into `buffer`.
-void SaveTo(CRefPersistent* object, Buffer* buffer)
+void SaveTo(CRefPersistent* object, SStreamBlock* buffer)
 {
     CObjectStream writer(std::make_unique<CMemoryStream>(&buffer->data, &buffer->length, kStreamWrite));
     writer.WriteReference(object);
@@ -108,7 +105,7 @@ void SaveTo(CRefPersistent* object, Buffer* buffer)
 }
 
 // Reads one object back; *error receives the stream's state when the load has ended.
-CRefPersistent* LoadFrom(Buffer* buffer, int32_t* error)
+CRefPersistent* LoadFrom(SStreamBlock* buffer, int32_t* error)
 {
     CObjectStream reader(std::make_unique<CMemoryStream>(&buffer->data, &buffer->length, kStreamRead));
     CRefPersistent* loaded = nullptr;
@@ -656,7 +653,7 @@ TEST_F(ActiveObjectTest, PlatoonRunsTheQueueOfItsMembers)
 
 TEST_F(ActiveObjectTest, SavedFormRoundTrip)
 {
-    Buffer buffer;
+    SStreamBlock buffer;
     CActive* unit = MakeSaveable(2);
     unit->SetShieldState(true, 7, 9, 3);
     unit->SetExperienceLevel(0);
@@ -700,7 +697,7 @@ TEST_F(ActiveObjectTest, SavedFormRoundTrip)
 
 TEST_F(ActiveObjectTest, DamagedQueuesAreRefused)
 {
-    Buffer buffer;
+    SStreamBlock buffer;
     CActive* unit = MakeSaveable(-1);
     Send(unit, CommandNumber::BeginRecord); // queue mode 1 marks the place
     unit->SetGroupByte(0x5A);
@@ -736,7 +733,7 @@ TEST_F(ActiveObjectTest, DamagedQueuesAreRefused)
 
 TEST_F(ActiveObjectTest, ObjectsThatHoldThemselvesAreRefused)
 {
-    Buffer buffer;
+    SStreamBlock buffer;
     CActive* unit = MakeSaveable(3);
     SaveTo(unit, &buffer);
     unit->Release();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/io/memory_stream.h"
+#include "support/owned_stream.h"
 #include "objects/commands/command_info.h"
 #include "objects/commands/command_list.h"
 #include "objects/commands/option_item_array.h"
@@ -141,11 +142,7 @@ TEST_F(CommandListTest, SortsWithItsComparison)
 
 namespace {
 
-struct Buffer {
-    void* data = nullptr;
-    int length = 0;
-    ~Buffer() { std::free(data); }
-};
+using testsupport::SStreamBlock;
 
 } // namespace
 
@@ -156,7 +153,7 @@ TEST(OptionItemArrayTest, StreamRoundTrip)
     items.Add({u"Slow", 1, u"moves slowly"});
     items.Add({CRefWString(), -5, CRefWString()});
     items.Add({u"Fast \u00e9", 3, u""});
-    Buffer buffer;
+    SStreamBlock buffer;
     {
         CMemoryStream writer(&buffer.data, &buffer.length, kStreamWrite);
         ASSERT_EQ(items.Save(&writer), 1);
@@ -183,7 +180,7 @@ TEST(OptionItemArrayTest, DamagedStreamsFailWithoutCrashing)
 {
     COptionItemArray items;
     items.Add({u"Slow", 1, u"moves slowly"});
-    Buffer buffer;
+    SStreamBlock buffer;
     {
         CMemoryStream writer(&buffer.data, &buffer.length, kStreamWrite);
         items.Save(&writer);

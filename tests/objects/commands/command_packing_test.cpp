@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/io/memory_stream.h"
+#include "support/owned_stream.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
 #include "objects/commands/command_packing.h"
@@ -30,18 +31,14 @@ public:
     }
 };
 
-struct Buffer {
-    void* data = nullptr;
-    int length = 0;
-    ~Buffer() { std::free(data); }
-};
+using testsupport::SStreamBlock;
 
 class CommandPackingTest : public ::testing::Test {
 protected:
     Targets targets;
     CGameObject* tank = new CGameObject;
     CGameObject* stranger = new CGameObject;
-    Buffer buffer;
+    SStreamBlock buffer;
 
     void SetUp() override
     {

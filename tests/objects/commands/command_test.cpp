@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/io/memory_stream.h"
+#include "support/owned_stream.h"
 #include "core/io/object_stream.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
@@ -15,14 +16,10 @@
 
 namespace {
 
-struct Buffer {
-    void* data = nullptr;
-    int length = 0;
-    ~Buffer() { std::free(data); }
-};
+using testsupport::SStreamBlock;
 
 // Saves `command` through an object stream and loads it back into a new record.
-CCommand* RoundTrip(CCommand* command, Buffer* buffer)
+CCommand* RoundTrip(CCommand* command, SStreamBlock* buffer)
 {
     {
         CObjectStream writer(std::make_unique<CMemoryStream>(&buffer->data, &buffer->length, kStreamWrite));
@@ -39,7 +36,7 @@ CCommand* RoundTrip(CCommand* command, Buffer* buffer)
 class CommandTest : public ::testing::Test {
 protected:
     objtest::FakeServices services;
-    Buffer buffer;
+    SStreamBlock buffer;
     void SetUp() override
     {
         services.AddRecord(0x00030000, "TankA", "");
@@ -103,7 +100,7 @@ TEST_F(CommandTest, SavedFormsComeBack)
         command->m_parameter = c.parameter;
         command->m_templateA = c.templateA;
         command->m_templateB = c.templateB;
-        Buffer local;
+        SStreamBlock local;
         CCommand* loaded = RoundTrip(command, &local);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->GetNumber(), c.number);

@@ -15,6 +15,8 @@
 
 using namespace objtest;
 
+namespace unit_design_test {
+
 namespace {
 
 constexpr int32_t kChassis = 0x10001;
@@ -444,3 +446,5 @@ TEST(UnitDesignRulesDefault, ShieldIndexIsTheActiveObjectsShieldType)
     walker->Release();
     plain->Release();
 }
+
+} // namespace unit_design_test

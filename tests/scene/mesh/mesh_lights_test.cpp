@@ -16,6 +16,8 @@
 #include "scene/mesh/mesh_cache.h"
 #include "tests/scene/terrain_scene_fixture.h"
 
+namespace mesh_lights_test {
+
 namespace {
 
 using scenetest::CRecordingTable;
@@ -361,3 +363,5 @@ TEST(MeshShadows, FlatPartsDarkSunsAndIntensityNeverBreakTheMask)
 }
 
 } // namespace
+
+} // namespace mesh_lights_test

@@ -30,6 +30,8 @@
 #include "world/world.h"
 #include "world/world_services.h"
 
+namespace object_passes_test {
+
 namespace {
 
 using scenetest::CRecordingTable;
@@ -1161,3 +1163,5 @@ TEST_F(SelectionMarksTest, ALinkedBuildingIsMarkedThroughTheUnitItHolds)
 }
 
 } // namespace
+
+} // namespace object_passes_test
