@@ -8,6 +8,7 @@
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_frame.h"
 #include "interface/interface_state.h"
+#include "interface/layout/interface_mode.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
 #include "ui/input.h"

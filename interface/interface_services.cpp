@@ -5,6 +5,7 @@
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/interface_state.h"
+#include "interface/layout/interface_mode.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/layout/viewports.h"
 

@@ -1,11 +1,8 @@
 #include "interface/interface_state.h"
 
-#include "core/console/console.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
 #include "interface/interface_host.h"
-#include "interface/layout/interface_layout.h"
-#include "interface/layout/viewports.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
 #include "scene/terrain/terrain_scene.h"
@@ -32,29 +29,13 @@ void CloseWindow(TRefPtr<CDialog>& window, bool clearSlide)
     window = TRefPtr<CDialog>();
 }
 
-int32_t CreateCommand(const char* scheme)
-{
-    const SInterfaceState& s = InterfaceState();
-    return LayoutInterface(s.screenWidth, s.screenHeight, scheme, 0);
-}
-
-void GroundCommand(int32_t mode)
-{
-    if (InterfaceState().currentViewport >= 0)
-        InterfaceHost().SetViewportCameraMode(mode);
-}
-
-void PanelCommand(int32_t shown) { InterfaceHost().ShowInterfacePanel(shown); }
-void MapCommand(int32_t shown) { InterfaceHost().ShowInterfaceMap(shown); }
-void ListCommand(int32_t shown) { InterfaceHost().ShowInterfaceList(shown); }
-
 } // namespace
 
 SInterfaceState::~SInterfaceState()
 {
     // The view cameras give their records back through the state in use: this one.
     CInterfaceStateScope scope(*this);
-    for (std::unique_ptr<CViewport>& viewport : viewports)
+    for (auto& viewport : viewports)
         viewport.reset();
     ClearViewCameras();
     ReleaseCompass();
@@ -99,31 +80,6 @@ CInterfaceShell::CInterfaceShell()
 }
 
 CInterfaceShell::~CInterfaceShell() { DestroyInterface(); }
-
-int RegisterInterfaceConsoleVariables() { return RegisterInterfaceConsoleVariables(Console()); }
-
-int RegisterInterfaceConsoleVariables(CConsole& console)
-{
-    SInterfaceState& s = InterfaceState();
-    s.variablesRegistered = 0;
-    const CConsoleEntry entries[] = {
-        CConsoleEntry().MakeIntCommandString(&CreateCommand, "GameInterface.Create"),
-        CConsoleEntry().MakeIntCommandInt(&SetInterfaceScheme, "GameInterface.Scheme"),
-        CConsoleEntry().MakeCommandInt(&GroundCommand, "GameInterface.Ground"),
-        CConsoleEntry().MakeCommandInt(&PanelCommand, "GameInterface.Panel"),
-        CConsoleEntry().MakeCommandInt(&MapCommand, "GameInterface.Map"),
-        CConsoleEntry().MakeCommandInt(&ListCommand, "GameInterface.List"),
-        CConsoleEntry().MakeDwordVariable(&s.flags, "GameInterface.AutoFlip").SetBitMask(kInterfaceAutoFlip),
-        CConsoleEntry().MakeIntVariable(&s.wideVertPanel, "interface.WideVertPanel"),
-        CConsoleEntry().MakeIntVariable(&s.wheelZoomFactor, "interface.WheelZoomFactor").SetRange(1, 100),
-        CConsoleEntry().MakeIntVariable(&s.leftRightZoomMap, "interface.LeftRightZoomMap"),
-    };
-    for (const CConsoleEntry& entry : entries)
-        if (entry.Register(console) == 0)
-            return 0;
-    s.variablesRegistered = 1;
-    return 1;
-}
 
 void SetInterfaceScreenSize(int32_t width, int32_t height)
 {
@@ -178,6 +134,18 @@ int DestroyInterface()
     toolkit.ReleaseFocusElement();
     toolkit.FreeInterfaceStyle();
     return 1;
+}
+
+void ClearViewCameras()
+{
+    TRefPtrArray<CViewportCamera>& list = InterfaceState().viewCameras;
+    // One at a time from the end: each camera's destructor walks the list.
+    while (list.GetCount() > 0) {
+        CViewportCamera* camera = list[list.GetCount() - 1];
+        camera->AddRef();
+        list.RemoveAt(list.GetCount() - 1);
+        camera->Release();
+    }
 }
 
 int SaveInterfaceState(CObjectStream& stream)

@@ -3,8 +3,8 @@
 // bar, the mini-map, the information and list panels, the view dividers, the console strip and,
 // outside a game, the front-end screens). This header is the one to open first. It holds the
 // one state record all of those windows share (SInterfaceState), its preparation when the
-// program starts and its teardown at the end (CInterfaceShell, DestroyInterface), the
-// interface's console entries and the interface's part of a saved game.
+// program starts and its teardown at the end (CInterfaceShell, DestroyInterface) and the
+// interface's part of a saved game.
 //
 // The windows are toolkit dialogs (ui/). The layout pass that builds them from a scheme is
 // interface_layout.h; what the interface needs of parts of the game built elsewhere (views,
@@ -14,32 +14,33 @@
 // since console output can come from the game thread.
 //
 // Files of this folder: layout/ holds the layout pass (interface_layout.h), the background links,
-// the interface modes with their viewports and view cameras (viewports.h) and their placement,
-// world switching and suspension (viewport_placement.h), the routing of every key and mouse event
-// (input_dispatch.h), the per-frame camera control by drags, screen edges, wheel and keys
-// (interface_frame.h) and the mini-map's map view (world_map_host.h). controller/ holds the local
-// player's controller CGameInterface (game_interface.h): its cursor operations, selection (what may
-// be selected together, box selection, the periodic checks), mouse operations over a view, numbered
-// groups, platoons, camera markers and view jumps (all centring through CentreOnPoint), the order
-// path (orders, batches and unit designs to the world player, or packed for a session), the player
-// and interface commands, the order state (a command runs at once or waits for target clicks or a
-// placement), its per-tick update and the world player's notices. Its state lies in private state
-// objects (order_state.h, box_selection.h, hover_state.h, toolbar_state.h, group_state.h), and
-// the frame below it reaches it only through IControllerFrame (interface_host.h).
-// controller_services.h and order_state_services.h are the seams to panels and parts built
-// elsewhere. cursor/ holds the 55
-// cursor situations (cursor_situations.h), the kind table (cursor_table.h), what the cursor and the
-// selection read of objects (cursor_object_queries.h, selection_object_queries.h), the software
-// pointer's view (pointer_host.h), the scripted pointer of "Test.Mouse" (scripted_pointer.h), the
-// placement cursor seam and the turned rectangle spans. session/ holds the order payloads of a
-// network session (net_messages.h), the session seam (order_session.h), player information and the
-// pause notice. interface_services.h is the game flow's service over all of it, interface_host.h
-// the narrow interface through which it reaches docking, screens and windows built elsewhere.
+// the viewports (viewports.h) with their view cameras (view_camera.h) and their placement, world
+// switching and suspension (viewport_placement.h), the interface modes that build the viewports and
+// lay the interface out, with the interface's console entries (interface_mode.h), the routing of
+// every key and mouse event (input_dispatch.h), the per-frame camera control by drags, screen
+// edges, wheel and keys (interface_frame.h) and the mini-map's map view (world_map_host.h).
+// controller/ holds the local player's controller CGameInterface (game_interface.h): its cursor
+// operations, selection (what may be selected together, box selection, the periodic checks), mouse
+// operations over a view, numbered groups, platoons, camera markers and view jumps (all centring
+// through CentreOnPoint), the order path (orders, batches and unit designs to the world player, or
+// packed for a session), the player and interface commands, the order state (a command runs at once
+// or waits for target clicks or a placement), its per-tick update and the world player's notices.
+// Its state lies in private state objects (order_state.h, box_selection.h, hover_state.h,
+// toolbar_state.h, group_state.h), and the frame below it reaches it only through IControllerFrame
+// (interface_host.h). controller_services.h and order_state_services.h are the seams to panels and
+// parts built elsewhere. cursor/ holds the 55 cursor situations (cursor_situations.h), the kind
+// table (cursor_table.h), what the cursor and the selection read of objects
+// (cursor_object_queries.h, selection_object_queries.h), the software pointer's view
+// (pointer_host.h), the scripted pointer of "Test.Mouse" (scripted_pointer.h), the placement cursor
+// seam and the turned rectangle spans. session/ holds the order payloads of a network session
+// (net_messages.h), the session seam (order_session.h), player information and the pause notice.
+// interface_services.h is the game flow's service over all of it, interface_host.h the narrow
+// interface through which it reaches docking, screens and windows built elsewhere.
 
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
 #include "interface/layout/status_line_handover.h"
-#include "interface/layout/viewports.h"
+#include "interface/layout/view_camera.h"
 #include "objects/map_position.h"
 #include "ui/dialog.h"
 #include "ui/ui_rect.h"
@@ -50,6 +51,13 @@
 
 class CObjectStream;
 class CTexture;
+class CViewport;
+
+// Deletes a viewport. Defined with the viewports (viewports.cpp), so that the state can own them
+// while this header, which the viewports' own code includes, needs only their name.
+struct SViewportDeleter {
+    void operator()(CViewport* viewport) const;
+};
 
 // The interface flags.
 constexpr uint32_t kInterfaceLayoutVariant = 0x3;
@@ -113,9 +121,9 @@ struct SInterfaceState {
     TRefPtr<CDialog> consoleStrip;
 
     int32_t currentViewport = -1;
-    // The viewports (0 the main view, 1 and 2 the side views) and the view cameras the game keeps
-    // for its worlds (viewports.h).
-    std::unique_ptr<CViewport> viewports[3];
+    // The viewports (0 the main view, 1 and 2 the side views; viewports.h) and the view cameras
+    // the game keeps for its worlds (view_camera.h).
+    std::unique_ptr<CViewport, SViewportDeleter> viewports[3];
     TRefPtrArray<CViewportCamera> viewCameras;
     // The interface scheme of the mode ("Interface" in the front end).
     CRefString scheme;
@@ -195,11 +203,6 @@ public:
     CInterfaceShell& operator=(const CInterfaceShell&) = delete;
 };
 
-// The interface's console entries, registered in order until a name is taken; the state's
-// variablesRegistered ends as 1 only when all ten were added. The program's console by default.
-int RegisterInterfaceConsoleVariables();
-int RegisterInterfaceConsoleVariables(class CConsole& console);
-
 // Stores the size and clears the quit bits and the suspended-views bits.
 void SetInterfaceScreenSize(int32_t width, int32_t height);
 // After the command line named a player: start at the main menu when no screen is chosen yet.
@@ -209,6 +212,8 @@ void SkipProfilesWhenPlayerKnown();
 void CloseInterfaceWindows(uint32_t modeBits);
 // Closes every window, the views and the toolkit's window set; 1.
 int DestroyInterface();
+// Releases the view camera list.
+void ClearViewCameras();
 
 // The interface's part of a saved game: the cameras, the world of each viewport and five
 // switches. 1, or 0 when the stream failed (or, loading, held a world index outside -1..3).

@@ -10,6 +10,7 @@
 #include "interface/cursor/scripted_pointer.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
+#include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
 #include "objects_special/object_class_services.h"
 #include "players/player_services.h"

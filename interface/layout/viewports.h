@@ -1,47 +1,19 @@
 #pragma once
 // The views of a game: up to three viewports onto the worlds (viewport 0 the main view,
 // viewports 1 and 2 the side views shown beside the view dividers), each with one view camera per
-// world slot and showing the world of its current one. A viewport drives one view record of the
-// camera system (render/camera/views.h) and a view camera owns one camera record there; removing a
-// camera record moves the later rows down, so every holder of a record number is renumbered.
-//
-// This header also holds the interface mode switch (game modes 0..2, editor 3, front end 4,
-// before the interface 5) that builds the viewports and their cameras from the world table, and
-// the reactions to worlds entering and leaving play. Placing the viewports on the screen,
-// switching their worlds and suspending them is viewport_placement.h.
+// world slot (view_camera.h) and showing the world of its current one. A viewport drives one view
+// record of the camera system (render/camera/views.h). The interface state owns the viewports
+// (interface_state.h); the mode switch that builds them and the reactions to worlds entering and
+// leaving play are interface_mode.h; placing them on the screen, switching their worlds and
+// suspending them is viewport_placement.h.
 
 #include "core/containers/ref_object.h"
-#include "core/text/ref_string.h"
+#include "interface/layout/view_camera.h"
 #include "ui/ui_rect.h"
 
 #include <cstdint>
 
 class CWorld;
-
-constexpr int kCameraSlots = 4;
-
-class CViewportCamera : public CRefObject {
-public:
-    CViewportCamera() = default;
-    // Gives back the camera record (renumbering every later holder).
-    ~CViewportCamera() override;
-
-    // Takes a new camera record and places it at the centre of the world, on the surface. 1.
-    int Init(CWorld* world, const char* name);
-    // The centre of the world, keeping the level.
-    void CentreOnWorld(CWorld* world);
-    // Moves the camera keeping its world and level.
-    void MoveTo(int x, int y, int snap);
-    // The world of its camera record (null when the record names none).
-    CWorld* GetWorld() const;
-    // The world slot its camera record names (-1 when none).
-    int GetWorldIndex() const;
-    // The level of its camera record: 0 the surface, 1 the tunnel level.
-    int GetLevel() const;
-
-    int32_t record = -1;
-    CRefString name;
-};
 
 class CViewport {
 public:
@@ -79,19 +51,5 @@ int CurrentViewLevel();
 // The world slot of a world (0..3), -1 when it is not in a slot.
 int WorldSlotOf(const CWorld* world);
 
-// Sets the interface mode, rebuilding the viewports from the worlds in play; with `build` the
-// interface is laid out for the new mode, otherwise its windows are closed.
-void SetInterfaceMode(int mode, int build);
-// A world started or was loaded / ends.
-void AddWorldToViewports(CWorld* world);
-void RemoveWorldFromViewports(CWorld* world);
-// Rebuilds the in-game windows and fits the viewports again.
-void RebuildInterfaceLayout();
-// After the mission script changed the interface hide mask.
-void ApplyMissionInterfaceMask();
-// 1 when the vertical view divider does not exist.
-int IsViewDividerMissing();
 // Deletes the three viewports and empties the view table.
 void DeleteViewports();
-// Releases the view camera list.
-void ClearViewCameras();

@@ -3,6 +3,7 @@
 
 #include "core/console/console.h"
 #include "interface/interface_state.h"
+#include "interface/layout/interface_mode.h"
 #include "render/graphics_settings.h"
 #include "render/camera/views.h"
 #include "scene/scene_graphics.h"

@@ -3,6 +3,7 @@
 #include "core/console/console.h"
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
+#include "interface/layout/interface_mode.h"
 #include "interface_fakes.h"
 #include "render/camera/views.h"
 #include "world/world_list.h"

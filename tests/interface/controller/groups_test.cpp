@@ -3,6 +3,7 @@
 // viewports, with the local player's controller.
 #include "interface/controller/game_interface.h"
 #include "interface/cursor/view_jump_queries.h"
+#include "interface/layout/interface_mode.h"
 #include "world/game/hidden_commands.h"
 #include "interface/layout/viewport_placement.h"
 #include "objects/commands/command_info.h"

@@ -1,6 +1,7 @@
 #include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
 
+#include "interface/layout/interface_mode.h"
 #include "interface/layout/viewport_placement.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/input.h"

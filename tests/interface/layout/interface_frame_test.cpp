@@ -2,6 +2,7 @@
 #include "interface/layout/interface_frame.h"
 
 #include "interface/layout/input_dispatch.h"
+#include "interface/layout/interface_mode.h"
 #include "interface/layout/status_line_handover.h"
 #include "ui/input.h"
 #include "tests/interface/viewport_fixture.h"

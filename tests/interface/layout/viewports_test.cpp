@@ -1,3 +1,4 @@
+#include "interface/layout/interface_mode.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/layout/viewports.h"
 #include "tests/interface/viewport_fixture.h"
