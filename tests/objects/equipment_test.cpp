@@ -642,7 +642,8 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
 
     // A stream that ends inside the hook offset is refused and leaves nothing behind.
     std::free(block.data);
-    block = {};
+    block.data = nullptr;
+    block.length = 0;
     CEquipment* bare = NewEquipment();
     {
         CObjectStream writer(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamWrite));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace research_queue_test {
+
 namespace {
 
 using namespace techtest;
@@ -290,3 +292,5 @@ TEST_F(ResearchQueueTest, AGrantedResearchLeavesTheQueueUnannounced)
 }
 
 } // namespace
+
+} // namespace research_queue_test

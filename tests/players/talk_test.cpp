@@ -24,7 +24,7 @@ constexpr int32_t kPlayerDelays = 0x00400002;
 constexpr int32_t kTalkSounds = 0x00400003;
 
 // What the interface and the sound engine were asked to do.
-class RecordingInterface : public IGameInterface {
+class TalkRecordingInterface : public IGameInterface {
 public:
     void ShowTalkText(const char16_t* text) override { lines.emplace_back(text); }
     std::vector<std::u16string> lines;
@@ -133,7 +133,7 @@ protected:
     }
 
     CParameterDatabase database;
-    RecordingInterface gi;
+    TalkRecordingInterface gi;
     RecordingSounds sounds;
     CWorld* world0 = nullptr;
     CWorld* world1 = nullptr;
