@@ -20,6 +20,7 @@
 #include "objects/system/object_creation.h"
 #include "objects_passive/passive.h"
 #include "world/game/world_slots.h"
+#include "world/terrain/slope_tests.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/footprint.h"
 #include "world/tiles/map_object_tiles.h"
@@ -254,7 +255,16 @@ void CBuilding::StartConstruction(CBuilding* building, const SMapPosition& site,
     d.paid = 0;
     d.instalment = d.buildTime > 20 ? d.paymentTotal / (d.buildTime / 20) + 1 : d.paymentTotal;
     if (part == 0 && HasSecondPart(building)) {
-        const int32_t altitude = IsPlaneTile(site.x, site.y) ? Planes().groundHeight[TileIndex(site.x, site.y)] : 0;
+        // The second copula levels to the altitude found for the airport's own footprint, from the
+        // ground altitude of the site tile on.
+        int altitude = IsPlaneTile(site.x, site.y) ? Planes().groundHeight[TileIndex(site.x, site.y)] : 0;
+        const IObjectMesh* mesh = building->GetMesh();
+        const uint32_t word = mesh != nullptr ? mesh->GetFootprintWord((heading >> 6) & 3) : 0x8000;
+        const STileRect footprint = FootprintRectAt(word, site.x, site.y);
+        int unused = 0;
+        if (const CWorld* world = WorldAtTile(site.x, site.y))
+            FindAreaLevelAltitude(footprint.left, footprint.top, footprint.right, footprint.bottom, world->rect,
+                                  &altitude, &unused);
         SetUpSecondPart(*this, *building, site.x, site.y, heading,
                         [&](CBuilding& second, CBuilding& secondPart, int x, int y, int h) {
                             second.StartConstruction(&secondPart, SMapPosition{uint16_t(x), uint16_t(y), site.z}, h,

@@ -433,4 +433,33 @@ TEST_F(CopulaTest, AMobileUnitDeploysItsBuildingThroughACopula)
     EXPECT_EQ(direct->GetHeading(), 64);
 }
 
+// An airport of two parts: its construction starts the second part's construction beside it,
+// each part with its own copula, the parts and the copulas partnered.
+TEST_F(CopulaTest, AnAirportsConstructionStartsItsSecondPart)
+{
+    for (int32_t ref : {0xB0000, 0xB0001}) {
+        objtest::FakeRecord& part = BuildingRecord(ref, "Airport", eBuildingAirport);
+        part.numbers[BuildingValue::CopulaTemplate] = kFrame;
+        part.numbers[BuildingValue::Cost] = 400;
+        part.numbers[BuildingValue::BuildTime] = 60;
+    }
+    CBuilding* airport = Make(0xB0000);
+    CBuilding* copula = Place(kFrame, 10, 10);
+    copula->StartConstruction(airport, SMapPosition{12, 12, 0}, 0, 1, 0);
+    CBuilding* second = airport->GetPartner();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetTemplateRef(), 0xB0001);
+    EXPECT_EQ(second->GetPartner(), airport);
+    CBuilding* secondCopula = copula->GetPartner();
+    ASSERT_NE(secondCopula, nullptr);
+    EXPECT_EQ(secondCopula->GetPartner(), copula);
+    EXPECT_EQ(secondCopula->GetLinkedBuilding(), second);
+    EXPECT_EQ(secondCopula->Data().state, copula::State::Opening);
+    EXPECT_EQ(secondCopula->Data().paymentTotal, 400);
+    EXPECT_EQ(secondCopula->Data().levelGround, 1);
+    // The second part builds no third.
+    EXPECT_EQ(secondCopula->GetPartner()->GetPartner(), secondCopula);
+    EXPECT_EQ(second->GetPartner()->GetPartner(), second);
+}
+
 } // namespace
