@@ -25,7 +25,11 @@ int CBuilding::GetClickOrders(int32_t* /*table*/) { return 0; }
 
 int CBuilding::SetCellPosition(int tileX, int tileY, int layer, int heading, int flags)
 {
-    return CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
+    const int placed = CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
+    // A copula starts working where it is placed.
+    if (m_data.kind == eBuildingCopula)
+        SetWorking(1);
+    return placed;
 }
 void CBuilding::PlaceOnGround(int /*tileX*/, int /*tileY*/, int /*layer*/, int /*heading*/, int /*startOperation*/) {}
 void CBuilding::StampLayerField(int value, int tileX, int tileY, int layer, int heading)
