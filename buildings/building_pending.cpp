@@ -4,6 +4,7 @@
 // of here.
 
 #include "buildings/building.h"
+#include "world/tiles/tile_planes.h"
 
 // --- commands and the working state ---------------------------------------------------------------
 
@@ -26,7 +27,14 @@ int CBuilding::GetClickOrders(int32_t* /*table*/) { return 0; }
 int CBuilding::SetCellPosition(int tileX, int tileY, int layer, int heading, int flags)
 {
     const int placed = CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
-    // A copula starts working where it is placed.
+    // It stands on the ground of its tile (the tunnel floor below the surface); a copula starts
+    // working where it is placed.
+    SMapPosition at = m_position;
+    const int ground = layer != 0                  ? 2048
+                       : IsPlaneTile(tileX, tileY) ? Planes().groundHeight[TileIndex(tileX, tileY)]
+                                                   : 0;
+    at.z = uint16_t((layer << kLayerShift) | (ground & 0x1FFF));
+    CGameObject::SetPosition(at, m_direction, 0);
     if (m_data.kind == eBuildingCopula)
         SetWorking(1);
     return placed;
