@@ -15,6 +15,7 @@
 //   building_lists.h/.cpp  the member containers and their stream forms;
 //   building_tick.cpp      the tick, the end countdowns, death, collapse and removal;
 //   building_later.cpp     operations whose behaviour is not built yet (named, doing nothing);
+//   building_pending.cpp   stand-ins for the operations of the files below while they are written;
 //   building_services.h/.cpp  what lower layers learn of buildings, bound at start-up;
 //   copula*.cpp            the copula: construction, deployment, its state machine;
 //   building_commands.cpp  commands, switching on and off, the working state;
@@ -351,6 +352,23 @@ public:
     void MarkReservedFootprint(int on, int tileX, int tileY, int heading);
     void PaintOnWorldMap(int add) override;
     void SetLevelAltitude(int32_t value) { m_data.levelAltitude = value; }
+
+    // --- placement tests (placement/); tiles as positions: x, y the tile, z the layer ------------
+    int CanPlaceAt(const SMapPosition& tile, int quarter, int ignoreOccupied);
+    int CheckPlacement(const SMapPosition& tile, int quarter, int ignoreOccupied, int allowOne,
+                       const SMapPosition& allowedTile, int expectedAltitude, int isSecondPart);
+    int CheckPower(const SMapPosition& tile, int need);
+    int CheckPowerForTemplate(const SMapPosition& tile);
+    static bool IsTileClaimed(int tileX, int tileY, int layer, const STileRect& worldRect);
+    bool IsLandingPointTile(int tileX, int tileY, int layer);
+    int CanPlaceExtension(CBuilding* extension, int tileX, int tileY, int layer, int ignoreOrderedTiles,
+                          int allowOccupied);
+    int CanPlaceExtensionHere(const SMapPosition& tile);
+    CBuilding* FindExtensionParent(int tileX, int tileY, int layer);
+    void GetMeshPointPair(int tileX, int tileY, int heading, int* x1, int* y1, int* x2, int* y2);
+    void GetFootprintMasks(int tileX, int tileY, int heading, uint64_t* mask, uint64_t* marks, int* anchorColumn,
+                           int* anchorRow, uint64_t* secondMask, int* secondAnchorColumn, int* secondAnchorRow, int* dx,
+                           int* dy);
 
     // --- the copula: construction and deployment (copula*.cpp) ------------------------------------
     // Sets up a paid construction of `building` at the site {tile x, tile y, height}.
