@@ -299,6 +299,7 @@ TEST_F(CopulaTest, ADismantledBuildingPaysItsRefundByItsCondition)
         services.records[kHall].numbers[BuildingValue::Cost] = c.cost;
         services.records[kHall].numbers[TemplateValue::MaxHitPoints] = c.maximum;
         CBuilding* building = Place(kHall, 12, 12);
+        building->SetSelected(1, 0);
         building->SetStatusByte(c.percent);
         building->SetHitPoints(c.hitPoints);
         EXPECT_EQ(copula::SaleRefund(*building), uint64_t(c.refund)) << c.cost;
@@ -314,6 +315,7 @@ TEST_F(CopulaTest, ADismantledBuildingPaysItsRefundByItsCondition)
         const std::vector<int32_t> states = Run(copula, 100);
         EXPECT_EQ(states, (std::vector<int32_t>{16, 18, 21})) << c.cost;
         EXPECT_FALSE(building->HasFlags(ObjectFlag::Placed)) << "taken off the map at the opening";
+        EXPECT_TRUE(copula->HasFlags(ObjectFlag::Selected)) << "the building's selection passed to its copula";
         EXPECT_FALSE(copula->HasFlags(ObjectFlag::Placed));
         EXPECT_EQ(players.money, c.refund) << c.cost;
         EXPECT_EQ(copula->GetLinkedBuilding(), nullptr);
@@ -460,6 +462,71 @@ TEST_F(CopulaTest, AnAirportsConstructionStartsItsSecondPart)
     // The second part builds no third.
     EXPECT_EQ(secondCopula->GetPartner()->GetPartner(), secondCopula);
     EXPECT_EQ(second->GetPartner()->GetPartner(), second);
+}
+
+// An opening of one frame opens the copula on its first tick, which also raises the dust of a
+// construction over each footprint tile; a deployment raises none.
+TEST_F(CopulaTest, AOneFrameOpeningOpensAtOnceWithTheSiteDust)
+{
+    objtest::FakeMesh& frame = *services.meshes["frame"];
+    frame.lengths[0] = 1;
+    frame.footprints[0] = 0xCC00; // 2 x 2 tiles
+    Record(0xC0000, "Dust", ClassId::AnimatedEffect).numbers[23] = 10;
+    services.records[kFrame].numbers[BuildingValue::DustEffect] = 0xC0000;
+    players.money = 99999;
+    CBuilding* copula = StartSite(100, 100);
+    copula->CopulaTick();
+    EXPECT_EQ(copula->Data().state, copula::State::Working);
+    std::vector<std::pair<int, int>> dust;
+    for (CGameObject* effect : Listed(ClassId::AnimatedEffect))
+        dust.emplace_back(effect->GetTileX(), effect->GetTileY());
+    std::sort(dust.begin(), dust.end());
+    EXPECT_EQ(dust, (std::vector<std::pair<int, int>>{{10, 10}, {10, 11}, {11, 10}, {11, 11}}));
+
+    CBuilding* deployment = Place(kFrame, 20, 20);
+    deployment->StartDeploySite(Make(kHall), SMapPosition{20, 20, 0}, 0);
+    deployment->Data().state = copula::State::Opening;
+    deployment->CopulaTick();
+    EXPECT_EQ(Listed(ClassId::AnimatedEffect).size(), 4u) << "no dust without a paid construction";
+}
+
+// A lifter sets a carried copula down: when it only carried the building (the building's
+// pick-up copula), the building's own copula takes over the site and waits its delay; else the
+// carried copula itself stands on the site and waits.
+TEST_F(CopulaTest, ACopulaSetDownByALifterWaitsOnTheSite)
+{
+    objtest::FakeRecord& stored = BuildingRecord(kStored, "Depot", eBuildingNone);
+    stored.numbers[BuildingValue::BuildingFlags] = BuildingFlag::Storable;
+    stored.numbers[BuildingValue::CarriedTemplate] = kPickUp;
+    for (int32_t own : {int32_t(kFrame), -1}) {
+        stored.numbers[BuildingValue::CopulaTemplate] = own;
+        CBuilding* building = Make(kStored);
+        CBuilding* carried = Make(kPickUp);
+        carried->Data().kind = eBuildingCarried;
+        carried->SetLinkedBuilding(building);
+        carried->CGameObject::SetPosition(SMapPosition{uint16_t(TileCentre(15)), uint16_t(TileCentre(16)), 0},
+                                          SDirection{}, 0);
+        carried->SetDownSite(15, 16, 64, 7);
+        EXPECT_EQ(carried->GetKind(), eBuildingCopula) << "its template's kind again";
+        if (own != -1) {
+            EXPECT_EQ(carried->GetLinkedBuilding(), nullptr);
+            CBuilding* site = nullptr;
+            for (CGameObject* object : Listed(ClassId::Building))
+                if (object->GetTemplateRef() == kFrame && CBuilding::From(object)->GetLinkedBuilding() == building)
+                    site = CBuilding::From(object);
+            ASSERT_NE(site, nullptr) << "the building's own copula";
+            EXPECT_EQ(site->Data().state, copula::State::Waiting);
+            EXPECT_EQ(site->Data().timer, 47);
+            EXPECT_EQ(site->GetTileX(), 15);
+            EXPECT_EQ(site->GetHeading(), 64);
+        } else {
+            EXPECT_EQ(carried->GetLinkedBuilding(), building);
+            EXPECT_TRUE(carried->HasFlags(ObjectFlag::Placed));
+            EXPECT_EQ(carried->Data().state, copula::State::Waiting);
+            EXPECT_EQ(carried->Data().timer, 47);
+            EXPECT_EQ(carried->GetTileY(), 16);
+        }
+    }
 }
 
 } // namespace
