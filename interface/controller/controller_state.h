@@ -78,6 +78,15 @@ struct SPanelState {
     TRefPtr<IScreenDialog> openDialog;
     void* menu = nullptr;
 
+    // The open dialog when it is of this kind, alive and shown; else null.
+    IScreenDialog* ShownDialog(int kind) const
+    {
+        IScreenDialog* dialog = openDialog.Get();
+        if (dialog == nullptr || dialog->IsAlive() == 0 || dialog->Kind() != kind || dialog->IsShown() == 0)
+            return nullptr;
+        return dialog;
+    }
+
     // The objects carried through a load go.
     void ReleaseSessionObjects()
     {

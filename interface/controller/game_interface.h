@@ -350,8 +350,6 @@ private:
     void ForgetWorld(CWorld* world, int index);
     void PeriodicChecks();
     void RegisterPlayerBanners();
-    // Notices (game_interface_notices.cpp): the dialog of a kind when it is open and shown.
-    IScreenDialog* ShownDialog(int kind) const;
 };
 
 // Queues one copy of the command per live target (dead entries leave the list), each with no

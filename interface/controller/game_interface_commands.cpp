@@ -291,7 +291,7 @@ void CGameInterface::AnnounceDiplomacyChange(int a, int b, int code)
     const bool localIsOther = local == b;
     switch (code) {
     case 0:
-        if (localActs && ShownDialog(DialogKind::Diplomacy) == nullptr)
+        if (localActs && m_panels.ShownDialog(DialogKind::Diplomacy) == nullptr)
             ShowPlayerNotice("translateDialogPlayerBecomeAlly", other);
         else if (localIsOther)
             ShowPlayerNotice("translateDialogPlayerBecomeAlly", actor);

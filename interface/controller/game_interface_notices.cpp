@@ -52,14 +52,6 @@ CGameObject* FindLiveBuilder(CWorldPlayer* worldPlayer, CGameObject* except)
 
 } // namespace
 
-IScreenDialog* CGameInterface::ShownDialog(int kind) const
-{
-    IScreenDialog* dialog = m_panels.openDialog.Get();
-    if (dialog == nullptr || dialog->IsAlive() == 0 || dialog->Kind() != kind || dialog->IsShown() == 0)
-        return nullptr;
-    return dialog;
-}
-
 void CGameInterface::ClearWorldState(int world, int resetPanels)
 {
     IControllerServices& services = ControllerServices();
@@ -85,7 +77,7 @@ void CGameInterface::ClearWorldState(int world, int resetPanels)
 
 void CGameInterface::OnBuildingAdded(CGameObject* building)
 {
-    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnBuildingAdded(building);
     if (ControllerServices().IsConstructionPanelShown())
         ControllerServices().PanelBuildingAdded(building);
@@ -93,20 +85,20 @@ void CGameInterface::OnBuildingAdded(CGameObject* building)
 
 void CGameInterface::OnBuildingRemoved(CGameObject* building)
 {
-    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnBuildingRemoved(building);
     ControllerServices().PanelBuildingRemoved(building);
 }
 
 void CGameInterface::OnSecondaryBuildingAdded(CGameObject* object)
 {
-    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnListObjectAdded(object);
 }
 
 void CGameInterface::OnSecondaryBuildingRemoved(CGameObject* object)
 {
-    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnListObjectRemoved(object);
 }
 
@@ -196,23 +188,23 @@ void CGameInterface::OnResearchCompleted(int32_t item, int silent)
             PlayVideoIfPresent(video.c_str());
     }
     services.TechnologyResearchCompleted(item);
-    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnResearchCompleted(item);
-    if (IScreenDialog* tree = ShownDialog(DialogKind::ResearchTree))
+    if (IScreenDialog* tree = m_panels.ShownDialog(DialogKind::ResearchTree))
         tree->OnResearchCompleted(item);
 }
 
 void CGameInterface::OnProductionChanged(CGameObject* factory, int32_t item, int32_t count)
 {
     ControllerServices().PanelProductionChanged(factory, item, count);
-    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnProductionChanged(factory, item, count);
 }
 
 void CGameInterface::OnProductionItemRemoved(int32_t item)
 {
     ControllerServices().PanelProductionItemRemoved(item);
-    if (IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner))
+    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnProductionItemRemoved(item);
 }
 
@@ -220,7 +212,7 @@ void CGameInterface::OnObjectNotice(CGameObject* object, int32_t value)
 {
     if (ControllerServices().IsCommandPanelShown())
         ControllerServices().CommandPanelObjectNotice(object, value);
-    IScreenDialog* designer = ShownDialog(DialogKind::UnitDesigner);
+    IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner);
     if (designer != nullptr && designer->IsFactoryMode() != 0 && object != nullptr &&
         IsKind(object->GetClassId(), ClassId::Building))
         designer->OnObjectNotice(object, value);
@@ -228,7 +220,7 @@ void CGameInterface::OnObjectNotice(CGameObject* object, int32_t value)
 
 void CGameInterface::OnResearchListChanged()
 {
-    if (IScreenDialog* tree = ShownDialog(DialogKind::ResearchTree))
+    if (IScreenDialog* tree = m_panels.ShownDialog(DialogKind::ResearchTree))
         tree->OnResearchListChanged();
 }
 
