@@ -37,6 +37,21 @@ struct SSelectionState {
 
     // The address of a world's selection pointer (the world number taken modulo the worlds).
     CObjectRefArray** Slot(int world) { return &selections[world & (kControllerWorlds - 1)]; }
+    // World w's selection is refreshed at the next tick (nothing for a world out of range).
+    void MarkForRefresh(int world)
+    {
+        if (world < 0 || world >= kControllerWorlds)
+            return;
+        selectionRefresh = 1;
+        refreshWorlds |= 1 << world;
+    }
+    bool IsMarkedForRefresh(int world) const { return (refreshWorlds & (1 << world)) != 0; }
+    // The refresh was done.
+    void ClearRefreshMarks()
+    {
+        selectionRefresh = 0;
+        refreshWorlds = 0;
+    }
     // The builder of a world; null when none or out of range.
     CGameObject* Builder(int world) const
     {

@@ -488,16 +488,14 @@ void CGameInterface::ValidateGroups()
 void CGameInterface::MarkCommandChanged(CGameObject* object)
 {
     const CWorldPlayer* owner = object != nullptr ? object->GetOwner() : nullptr;
-    if (owner == nullptr || owner->GetWorldIndex() < 0 || owner->GetWorldIndex() >= kControllerWorlds)
-        return;
-    m_selection.selectionRefresh = 1;
-    m_selection.refreshWorlds |= 1 << owner->GetWorldIndex();
+    if (owner != nullptr)
+        m_selection.MarkForRefresh(owner->GetWorldIndex());
 }
 
 void CGameInterface::RefreshSelectionsAfterCommand()
 {
     for (int w = 0; w < kControllerWorlds; ++w) {
-        if ((m_selection.refreshWorlds & (1 << w)) == 0)
+        if (!m_selection.IsMarkedForRefresh(w))
             continue;
         CObjectRefArray*& slot = m_selection.selections[w];
         const bool current = w == (m_player.currentWorld & 3);

@@ -217,8 +217,7 @@ void CGameInterface::Update(uint32_t /*flags*/)
         m_placementCursor->Tick();
     if (m_selection.selectionRefresh != 0) {
         RefreshSelectionsAfterCommand();
-        m_selection.selectionRefresh = 0;
-        m_selection.refreshWorlds = 0;
+        m_selection.ClearRefreshMarks();
     }
     if (m_countdowns.placementCountdown >= 0 && m_countdowns.placementCountdown-- <= 0) {
         if (m_placementCursor)
