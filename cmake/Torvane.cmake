@@ -37,7 +37,7 @@ function(torvane_test folder)
     TORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" TORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Batches of 8 files, each compiled as one: the headers and the test framework are parsed once
   # a batch. The files of a batch share one translation unit, so what a test file declares outside
-  # its functions needs a name of its own in its program (README, "Build presets"). GCC warns
+  # its functions needs a name of its own in its program (tests/tools/batch_names_test.cpp). GCC warns
   # of a class with linkage that holds a type of an anonymous namespace outside the main file,
   # which in a batch is every file.
   if(TORVANE_UNITY_TESTS)

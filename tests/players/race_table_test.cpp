@@ -8,6 +8,8 @@
 #include "objects/parameters/parameter_database.h"
 #include "players/race_table.h"
 
+namespace race_table_test {
+
 namespace {
 
 // A race record: the key, then the fourteen name links (values 12 to 39).
@@ -115,3 +117,5 @@ TEST_F(RaceTableTest, NamesAreTheTranslationsOfThePrefixAndTheKey)
 }
 
 } // namespace
+
+} // namespace race_table_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace playertest {
+namespace playertest::talk_test {
 namespace {
 
 constexpr int32_t kUnitDelays = 0x00400000;
@@ -24,7 +24,7 @@ constexpr int32_t kPlayerDelays = 0x00400002;
 constexpr int32_t kTalkSounds = 0x00400003;
 
 // What the interface and the sound engine were asked to do.
-class TalkRecordingInterface : public IGameInterface {
+class RecordingInterface : public IGameInterface {
 public:
     void ShowTalkText(const char16_t* text) override { lines.emplace_back(text); }
     std::vector<std::u16string> lines;
@@ -133,7 +133,7 @@ protected:
     }
 
     CParameterDatabase database;
-    TalkRecordingInterface gi;
+    RecordingInterface gi;
     RecordingSounds sounds;
     CWorld* world0 = nullptr;
     CWorld* world1 = nullptr;
@@ -430,4 +430,4 @@ TEST_F(TalkTest, TheObjectModelsReportsReachTheWorldPlayer)
 }
 
 } // namespace
-} // namespace playertest
+} // namespace playertest::talk_test

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace playertest {
+namespace playertest::world_player_orders_test {
 namespace {
 
 // A player that records the commands the world player passes on to it.
@@ -409,4 +409,4 @@ TEST_F(OrdersTest, DropsAreLaunchedAfterTheirTicksAndFinishedPlatoonsLeaveAtOnce
 }
 
 } // namespace
-} // namespace playertest
+} // namespace playertest::world_player_orders_test

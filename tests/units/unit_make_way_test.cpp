@@ -11,6 +11,8 @@
 #include "world/tiles/cell_lists.h"
 #include "world/services/object_world_service.h"
 
+namespace unit_make_way_test {
+
 namespace {
 
 using namespace unittest;
@@ -356,3 +358,5 @@ TEST_F(MakeWay, UncrowdedTileAgreesWithThePlainRecursionOnGeneratedMaps)
 }
 
 } // namespace
+
+} // namespace unit_make_way_test

@@ -16,6 +16,8 @@
 #include "support/temp_dir.h"
 #include "platform/settings/settings.h"
 
+namespace translation_test {
+
 namespace {
 
 void PutU32(std::string& out, uint32_t v)
@@ -219,3 +221,5 @@ TEST(ProgramFiles, LanguageAndConsoleFilesComeFromTheFileSystem)
     Translations().Clear();
     files.Reset();
 }
+
+} // namespace translation_test

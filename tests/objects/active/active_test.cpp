@@ -6,6 +6,8 @@
 #include "objects/active/active.h"
 #include "tests/objects/object_fakes.h"
 
+namespace active_test {
+
 namespace {
 
 // Records what it executes; busy while told so.
@@ -122,3 +124,5 @@ TEST(ActiveDamageTest, ElectricDamageAgainstShieldAndDisable)
         unit.Uninitialise();
     }
 }
+
+} // namespace active_test

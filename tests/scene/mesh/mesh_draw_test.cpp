@@ -11,6 +11,8 @@
 #include "scene/mesh/mesh_cache.h"
 #include "scene/mesh/mesh_instance.h"
 
+namespace mesh_draw_test {
+
 namespace {
 
 struct SCall {
@@ -251,3 +253,5 @@ TEST_F(MeshDrawTest, MountQueries)
 }
 
 } // namespace
+
+} // namespace mesh_draw_test

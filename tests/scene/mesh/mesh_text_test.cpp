@@ -20,6 +20,8 @@
 #include "support/fuzz.h"
 #include "support/owned_stream.h"
 
+namespace mesh_text_test {
+
 namespace {
 
 std::unique_ptr<CMesh> Parse(const std::string& text)
@@ -389,3 +391,5 @@ TEST(MeshTextTest, DamagedTextNeverCrashesTheReader)
 }
 
 } // namespace
+
+} // namespace mesh_text_test

@@ -15,6 +15,8 @@
 #include "tests/scene/terrain_scene_fixture.h"
 #include "world/tiles/tile_planes.h"
 
+namespace tunnel_level_test {
+
 namespace {
 
 using scenetest::SSceneFixture;
@@ -404,3 +406,5 @@ TEST_F(TunnelLevelTest, TheTestPatternMarksEveryFourthColumnForbidden)
 }
 
 } // namespace
+
+} // namespace tunnel_level_test
