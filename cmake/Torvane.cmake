@@ -36,10 +36,10 @@ function(torvane_test folder)
   target_compile_definitions(${target} PRIVATE
     TORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" TORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Batches of 8 files, each compiled as one: the headers and the test framework are parsed once
-  # a batch. The files of a batch share one translation unit, so what a test file declares outside
-  # its functions needs a name of its own in its program (tests/tools/batch_names_test.cpp). GCC warns
-  # of a class with linkage that holds a type of an anonymous namespace outside the main file,
-  # which in a batch is every file.
+  # a batch. The files of a batch share one translation unit, so what a test file declares
+  # outside its functions needs a name of its own in its program (tests/tools/batch_names_test.cpp).
+  # GCC warns of a class with linkage that holds a type of an anonymous namespace outside the main
+  # file, which in a batch is every file.
   if(TORVANE_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
