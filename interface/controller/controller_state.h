@@ -11,6 +11,7 @@
 #include "interface/controller/toolbar_state.h"
 #include "objects/game_object.h"
 #include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_rect.h"
 
 #include <cstdint>
 
@@ -23,6 +24,10 @@ struct SControllerPlayer {
     int32_t currentWorld = 0;
     // The game tick of the player's last action.
     int32_t lastActionTick = 0;
+
+    // The current world's playable tiles: its rectangle inside the border, right and bottom
+    // exclusive; empty without a world.
+    STileRect PlayableRect() const;
 };
 
 // The selection of every world and what refreshes it.

@@ -103,9 +103,6 @@ public:
     // Ends a hover in progress: the tooltip closes and its object is let go.
     void CloseHoverTooltip();
     CGameObject* HoverObject() override { return m_hover.object.Get(); }
-    // The current world's playable tiles: its rectangle inside the border, right and bottom
-    // exclusive; empty without a world.
-    STileRect GetPlayableRect() const;
 
     // --- the world player ---
     CWorldPlayer* ControlledWorldPlayer() override { return m_player.worldPlayer; }

@@ -58,21 +58,6 @@ void PointerPixels(int32_t* x, int32_t* y)
 
 } // namespace
 
-STileRect CGameInterface::GetPlayableRect() const
-{
-    const CWorld* world = GetWorldSlot(m_player.currentWorld & 3);
-    if (world == nullptr)
-        return STileRect{};
-    const int32_t border = world->margin + 1;
-    STileRect r{world->rect.left + border, world->rect.top + border, world->rect.right - border,
-                world->rect.bottom - border};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
-
 void CGameInterface::RebuildCursorTable()
 {
     switch (m_order.state) {
@@ -149,7 +134,7 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
 
 int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
 {
-    if (!GetPlayableRect().Contains(x, y))
+    if (!m_player.PlayableRect().Contains(x, y))
         return CursorKind::Nothing;
     const int level = CurrentViewLevel();
     if (m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
@@ -253,7 +238,7 @@ int32_t CGameInterface::SetHoverCell(int32_t x, int32_t y)
     m_hover.object = TRefPtr<CGameObject>();
     const int level = CurrentViewLevel();
     const uint16_t playerBit = uint16_t(1u << (m_player.playerIndex & 15));
-    if (GameRecord().state != eGameEditor && GetPlayableRect().Contains(x, y) &&
+    if (GameRecord().state != eGameEditor && m_player.PlayableRect().Contains(x, y) &&
         !IsCellHidden(x, y, level, playerBit)) {
         CMapObject* found = nullptr;
         FindTileObjectInLayer(x, y, level, &found);

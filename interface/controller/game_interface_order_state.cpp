@@ -532,7 +532,7 @@ void CGameInterface::LeftClick()
     if (!target)
         target = m_hover.object;
     int32_t x = 0, y = 0;
-    const bool onTile = TileOf(MapPositionUnderCursor(), &x, &y) && GetPlayableRect().Contains(x, y);
+    const bool onTile = TileOf(MapPositionUnderCursor(), &x, &y) && m_player.PlayableRect().Contains(x, y);
     if (m_order.state == ePlacing) {
         if (onTile)
             PlacingClick(*this, m_order, x, y);
@@ -558,7 +558,7 @@ void CGameInterface::LeftClick()
 int CGameInterface::OnMapClick(const SMapPosition& position, uint32_t /*flags*/)
 {
     const int32_t x = position.TileX(), y = position.TileY();
-    if (!GetPlayableRect().Contains(x, y))
+    if (!m_player.PlayableRect().Contains(x, y))
         return 1;
     if (m_commandList.Find(CommandNumber::Move) < 0) {
         if (m_order.pendingCommand == CommandNumber::SuperAttack ||
