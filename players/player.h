@@ -38,6 +38,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
+#include "players/income_instalment.h"
 #include "players/production/delayed_action.h"
 #include "players/production/production_order.h"
 #include "players/production/ready_unit.h"
@@ -58,7 +59,9 @@ class CStream;
 class CUnitDesign;
 class CWorld;
 class CWorldPlayer;
-struct STypeCountLimit; // players/type_count_limit.h
+struct STypeCountLimit;  // players/type_count_limit.h
+struct SBuildingOrder;   // players/building_order.h
+struct SSavedUnitBuffer; // players/saved_unit_buffer.h
 
 // The number 0..15 of the lowest set bit; 0 when no bit is set.
 int LowestSetBit(uint16_t mask);
@@ -95,9 +98,11 @@ public:
     CPlayer& operator=(const CPlayer&) = delete;
 
     uint32_t GetClassId() const override { return kClassId; }
-    // The saved form: the base, the player's fields, then the four world players as object
-    // references (each followed by its own form on first occurrence). A world player whose world
-    // is not in play, or a player whose bit is not 1 << playerIndex, marks the stream refused.
+    // The saved form: the base, then the player's data in 37 items (player.cpp names them); the
+    // world players are object references (each followed by its own form on first occurrence),
+    // the technology is its own form in place. A member that fails to load marks the stream
+    // refused and reading goes on with the next item. A world player whose world is not in play,
+    // or a player whose bit is not 1 << playerIndex, marks the stream refused.
     int Load(CStream* stream) override;
     int Save(CStream* stream) override;
     void DropObjectLinks() override;
@@ -347,7 +352,16 @@ public:
     uint16_t allianceOffersSent = 0;
     uint16_t allianceOffersReceived = 0;
     CDynArray<int32_t> allianceOfferQueue; // the waiting proposers, oldest first, each once
+    // The design chooser of a computer player (counted); none until computer players exist.
+    CRefPersistent* designChooser = nullptr;
+    CDynArray<SIncomeInstalment> incomeInstalments;
     int32_t maxBuildingTransporters = 6;
+    // Building orders: per production index the most orders and the orders in production, the
+    // orders being paid and the placements waiting for a free spot.
+    CDynArray<int32_t> buildingsFactoryMax;
+    CDynArray<int32_t> buildingsFactoryBusy;
+    std::vector<SBuildingOrder> buildingOrders;
+    std::vector<SBuildingOrder> buildingPlacements;
     int32_t buildingTransportersBusy = 0;
     // The research queue (player_research.cpp). researchCentres is null while the player owns
     // no research building.
@@ -362,6 +376,7 @@ public:
     SMarkPosition alertMarks[kAlertMarks];
     int32_t alertTicks[kAlertMarks] = {};
     int32_t nextAlertMark = 0;
+    CDynArray<int32_t> scriptData;
     CObjectRefArray scriptUnits;
     CDynArray<int32_t> scriptUnitKeep;
     int32_t canGiveUnits = 1;
@@ -390,6 +405,7 @@ public:
     int32_t transportAllowed[kWorldSlots * kWorldSlots];
     int32_t maxPlacementRetries = 5;
     int32_t placementRetryDelay = 20;
+    std::vector<SSavedUnitBuffer> savedUnits; // units kept off the map, by key
     std::vector<STypeCountLimit> typeCountLimits;
 
 private:
