@@ -518,7 +518,32 @@ int CPlayer::Load(CStream* stream)
 
 // --- technology and designs ------------------------------------------------------------------------
 
-int32_t CPlayer::RegisterDesign(const CUnitDesign& design) { return tech->RegisterDesign(design); }
+namespace {
+
+// Every world player's interface hears of a design that came or changed.
+void TellDesignAdded(CWorldPlayer* const (&worldPlayers)[kWorldSlots], int32_t designId)
+{
+    for (CWorldPlayer* worldPlayer : worldPlayers)
+        if (worldPlayer != nullptr)
+            worldPlayer->NotifyDesignAdded(designId);
+}
+
+void TellDesignChanged(CWorldPlayer* const (&worldPlayers)[kWorldSlots], int32_t designId, int32_t number, int32_t how)
+{
+    for (CWorldPlayer* worldPlayer : worldPlayers)
+        if (worldPlayer != nullptr)
+            worldPlayer->NotifyDesignChanged(designId, number, how);
+}
+
+} // namespace
+
+int32_t CPlayer::RegisterDesign(const CUnitDesign& design)
+{
+    const int32_t id = tech->RegisterDesign(design);
+    TellDesignAdded(worldPlayers, id);
+    return id;
+}
+
 void CPlayer::UpdateDesign(const CUnitDesign& design)
 {
     const CUnitDesign* registered = tech->FindDesign(design.designNumber);
@@ -528,15 +553,61 @@ void CPlayer::UpdateDesign(const CUnitDesign& design)
     }
     const CUnitDesign old(*registered);
     const int change = tech->UpdateDesign(design);
-    OnDesignChanged(&old, design.designNumber, 0, change);
+    OnDesignChanged(&old, design.designNumber, -1, change);
+    TellDesignChanged(worldPlayers, design.designNumber, -1, change);
 }
 
 void CPlayer::RemoveDesign(int32_t designId)
 {
     tech->RemoveDesign(designId);
-    OnDesignChanged(nullptr, designId, 0, 0);
+    OnDesignChanged(nullptr, designId, -1, 0);
+    TellDesignChanged(worldPlayers, designId, -1, 0);
 }
-void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId) { tech->MoveDesignAfter(designId, anchorId); }
+
+void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId)
+{
+    tech->MoveDesignAfter(designId, anchorId);
+    TellDesignChanged(worldPlayers, designId, anchorId, 3);
+}
+
+int32_t CPlayer::AddDesignFromScript(const CUnitDesign& design)
+{
+    int32_t id = -1;
+    if (tech->AddDesign(design, &id) == 1)
+        TellDesignAdded(worldPlayers, id);
+    return id;
+}
+
+int CPlayer::DeleteDesign(int32_t designId)
+{
+    const CUnitDesign* registered = tech->FindDesign(designId);
+    if (registered == nullptr)
+        registered = tech->FindPendingDesign(designId);
+    if (registered == nullptr)
+        return 0;
+    const CUnitDesign old(*registered);
+    if (tech->DeleteDesign(designId) == 0)
+        return 0;
+    OnDesignChanged(&old, designId, -1, 0);
+    TellDesignChanged(worldPlayers, designId, -1, 0);
+    return 1;
+}
+
+int CPlayer::RemoveDesignLike(const CUnitDesign& design)
+{
+    int32_t id = -1;
+    if (tech->RemoveDesignLike(design, &id) == 0)
+        return 0;
+    OnDesignChanged(&design, id, -1, 0);
+    TellDesignChanged(worldPlayers, id, -1, 0);
+    return 1;
+}
+
+int CPlayer::SetDesignPresetCommand(int32_t designId, int32_t command, int32_t value)
+{
+    return tech->SetDesignPresetCommand(designId, command, value);
+}
+
 void CPlayer::CopyTechnologyFrom(const CPlayer* other) { tech->CopyFrom(other); }
 
 namespace {

@@ -129,6 +129,8 @@ public:
     }
     const char* GetName() const { return name.GetText(); }
     void SetName(const char* text) { name = text != nullptr ? text : ""; }
+    // The name as the interface shows it (empty when the player has none).
+    void SetNameFrom(CRefWString& out) const { name.ToWide(out); }
     void SetStatBannerKey(const uint8_t key[16]);
     void GetStatBannerKey(uint8_t key[16]) const;
     int GetSideColor() const { return sideColour; }
@@ -166,6 +168,15 @@ public:
     // The design id (of an equal registered design, or the new one).
     virtual int32_t RegisterDesign(const CUnitDesign& design);
     virtual void UpdateDesign(const CUnitDesign& design);
+    // A design a script adds: registered when the player has its types, else kept pending until
+    // it has; an equal design's id when there is one. The id.
+    int32_t AddDesignFromScript(const CUnitDesign& design);
+    // Removes a registered design by id, or the registered design built as the one given; its
+    // requests and orders go as for a design the player removes. 1 when a design was removed.
+    int DeleteDesign(int32_t designId);
+    int RemoveDesignLike(const CUnitDesign& design);
+    // Sets (value != 0) or removes (0) a command the design's units start with.
+    int SetDesignPresetCommand(int32_t designId, int32_t command, int32_t value);
     // Copies the technology of another player of the same race (nothing for another race).
     void CopyTechnologyFrom(const CPlayer* other);
     // A new object of the template for the world player (the caller's reference, or null when
