@@ -5,6 +5,8 @@
 
 #include "buildings/building.h"
 
+#include "world/tiles/tile_planes.h"
+
 // --- commands and the working state ---------------------------------------------------------------
 
 int CBuilding::ExecuteCommand(CCommand* /*command*/) { return 0; }
@@ -23,9 +25,18 @@ int CBuilding::GetClickOrders(int32_t* /*table*/) { return 0; }
 
 // --- ground and footprint -------------------------------------------------------------------------
 
+// Until the ground is shaped under it: the building stands on the ground of its tile.
 int CBuilding::SetCellPosition(int tileX, int tileY, int layer, int heading, int flags)
 {
-    return CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
+    const int result = CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
+    SMapPosition p = m_position;
+    const int ground =
+        layer == 0 && IsPlaneTile(tileX, tileY) ? Planes().groundHeight[TileIndex(tileX, tileY)] : int(kFlatGround);
+    p.z = uint16_t((layer << kLayerShift) | ground);
+    AssignPosition(p);
+    m_data.topPoint = p;
+    StartOperation();
+    return result;
 }
 void CBuilding::PlaceOnGround(int /*tileX*/, int /*tileY*/, int /*layer*/, int /*heading*/, int /*startOperation*/) {}
 void CBuilding::StampLayerField(int value, int tileX, int tileY, int layer, int heading)
