@@ -1,9 +1,10 @@
 // Bodies that stand in for operations of this folder that are being written in their own files
-// (commands and the working state, the ground under a placed building, the copula). Each does
+// (commands and the working state, the ground under a placed building). Each does
 // what the object bases do, or nothing; the file that builds an operation takes its stand-in out
 // of here.
 
 #include "buildings/building.h"
+#include "world/tiles/tile_planes.h"
 
 // --- commands and the working state ---------------------------------------------------------------
 
@@ -25,7 +26,18 @@ int CBuilding::GetClickOrders(int32_t* /*table*/) { return 0; }
 
 int CBuilding::SetCellPosition(int tileX, int tileY, int layer, int heading, int flags)
 {
-    return CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
+    const int placed = CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
+    // It stands on the ground of its tile (the tunnel floor below the surface); a copula starts
+    // working where it is placed.
+    SMapPosition at = m_position;
+    const int ground = layer != 0                  ? 2048
+                       : IsPlaneTile(tileX, tileY) ? Planes().groundHeight[TileIndex(tileX, tileY)]
+                                                   : 0;
+    at.z = uint16_t((layer << kLayerShift) | (ground & 0x1FFF));
+    CGameObject::SetPosition(at, m_direction, 0);
+    if (m_data.kind == eBuildingCopula)
+        SetWorking(1);
+    return placed;
 }
 void CBuilding::PlaceOnGround(int /*tileX*/, int /*tileY*/, int /*layer*/, int /*heading*/, int /*startOperation*/) {}
 void CBuilding::StampLayerField(int value, int tileX, int tileY, int layer, int heading)
@@ -35,21 +47,3 @@ void CBuilding::StampLayerField(int value, int tileX, int tileY, int layer, int 
 void CBuilding::CloseFootprintEdges() { CActive::CloseFootprintEdges(); }
 void CBuilding::MarkReservedFootprint(int /*on*/, int /*tileX*/, int /*tileY*/, int /*heading*/) {}
 void CBuilding::PaintOnWorldMap(int /*add*/) {}
-
-// --- the copula -----------------------------------------------------------------------------------
-
-int CBuilding::CopulaTick() { return 0; }
-void CBuilding::StartConstruction(CBuilding* /*building*/, const SMapPosition& /*site*/, int /*heading*/,
-                                  int /*levelGround*/, int /*part*/)
-{
-}
-void CBuilding::StartDeploySite(CBuilding* /*building*/, const SMapPosition& /*position*/, int /*heading*/) {}
-void CBuilding::StartWaitingSite(CBuilding* /*building*/, int /*tileX*/, int /*tileY*/, int /*heading*/, int /*delay*/)
-{
-}
-void CBuilding::SetDownSite(int /*tileX*/, int /*tileY*/, int /*heading*/, int /*delay*/) {}
-void CBuilding::LinkDeploySite(CBuilding* /*building*/) {}
-void CBuilding::StartDeployFromMobile(int /*tileX*/, int /*tileY*/, int /*upperLayer*/, int /*heading*/) {}
-void CBuilding::PlaceDeployed(int /*tileX*/, int /*tileY*/, int /*upperLayer*/, int /*heading*/) {}
-int CBuilding::ProgressConstruction() { return 1; }
-void CBuilding::ClearPiecesUnder(int /*tileX*/, int /*tileY*/, int /*layer*/, int /*heading*/) {}
