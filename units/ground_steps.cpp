@@ -11,6 +11,7 @@
 
 #include "units/curve_points.h"
 #include "units/directions.h"
+#include "units/move_limiters.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
 
@@ -379,7 +380,8 @@ int CUnit::PlanGroundStep()
                 plan.direction = first;
             } else {
                 plan.kind = EStep::Pause;
-                plan.pauseTicks = -r;
+                // A refused search comes back on its turn of the route limiter.
+                plan.pauseTicks = r == RouteResult::SearchesExhausted ? RouteLimiter().TurnOfRefused(-r) : -r;
             }
         }
     }
