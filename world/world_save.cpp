@@ -11,9 +11,11 @@
 #include "core/text/string_stream.h"
 #include "objects/parameters/record_names.h"
 #include "objects/system/class_registry.h"
+#include "objects/tick_roster.h"
 #include "world/save/level_files.h"
 #include "world/world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -321,6 +323,9 @@ int CWorld::Load(CStream* stream)
                 list = new CObjectRefArray();
                 if (!LoadObjectList(s, *list))
                     s.SetError(kStreamRefused);
+                for (int32_t i = 0; i < list->GetCount(); ++i)
+                    if (CGameObject* entry = (*list)[i])
+                        TickRoster().Enter(*entry, CellIndex(cx, cy));
             }
             progress.Step(4);
         }
