@@ -7,7 +7,7 @@
 #include "core/io/stream_values.h"
 #include "core/text/string_stream.h"
 #include "editor/editor_terrain.h"
-#include "editor/slope_tests.h"
+#include "world/terrain/slope_tests.h"
 #include "editor/terrain_corner.h"
 #include "editor/terrain_passes.h"
 #include "editor/terrain_update.h"

@@ -1,8 +1,9 @@
 #pragma once
 // The level editor's terrain operations. Every terrain change of the running game and of the
 // editor ends in CWorld::OnTerrainChanged, which classifies the changed tiles through the
-// editor service bound here (UpdateTerrainAfterEdit and its passability passes); building
-// placement asks the slope and level tests. The world reaches this library only through
+// editor service bound here (UpdateTerrainAfterEdit and its passability passes); the slope and
+// level tests that building placement asks are plain reads of the world and live with it
+// (world/terrain/slope_tests.h). The world reaches this library only through
 // IEditorServices (world/world_services.h): the dependency runs one way, editor -> world.
 //
 // All operations work on the shared planes of world/tiles/tile_planes.h for one world (its

@@ -3,6 +3,7 @@
 // The subsystems that exist are wired in here; the others are represented by the services'
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "build_config.h"
+#include "buildings/building_services.h"
 #include "first_screen.h"
 #include "core/console/console.h"
 #include "interface/controller/game_interface.h"
@@ -41,7 +42,7 @@
 namespace {
 
 // The world layer, with the editor's terrain passes, which classify every terrain change, and the
-// players, units and object classes that the world reaches through its services.
+// players, units, buildings and object classes that the world reaches through its services.
 class CGameWorldLayer final : public CProgramWorldLayer {
 public:
     void InitWorld() override
@@ -50,11 +51,13 @@ public:
         BindPlayerServices(true);
         BindObjectClassServices();
         BindUnitServices(&Scripts().Handles());
+        BindBuildingServices(true);
         CProgramWorldLayer::InitWorld();
     }
     void ShutdownWorld() override
     {
         CProgramWorldLayer::ShutdownWorld();
+        BindBuildingServices(false);
         BindUnitServices(nullptr);
         BindPlayerServices(false);
     }

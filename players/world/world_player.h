@@ -152,6 +152,10 @@ public:
     static void ShowArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int flags);
     // Covers the circle's cells for the masked players again.
     static void HideArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
+    // Whether the world player may build at the tile: a computer player anywhere; any other within
+    // `startAreaRadius` tiles (straight-line) of the start point of itself or of a world player of
+    // the same world whose owner shares sight with it.
+    int IsInStartArea(int x, int y) const;
 
     // --- binding ---------------------------------------------------------------------------------
     void SetOwner(CPlayer* newOwner);

@@ -9,6 +9,8 @@
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/type_mask.h"
+#include "players/player.h"
+#include "world/game/game_record.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
@@ -159,4 +161,29 @@ void CWorldPlayer::HideArea(CWorld* world, uint16_t mask, int x, int y, int laye
         cells.top <= cells.bottom)
         WorldServices().worldMap->RedrawRect(
             STileRect{cells.left * 4, cells.top * 4, cells.right * 4 + 4, cells.bottom * 4 + 4}, -1);
+}
+
+int CWorldPlayer::IsInStartArea(int x, int y) const
+{
+    if (owner == nullptr || world == nullptr)
+        return 0;
+    if (owner->playerType == 2)
+        return 1;
+    for (int index = 0; index < kPlayerSlots; ++index) {
+        const CPlayer* player = GetPlayerSlot(index);
+        const CWorldPlayer* q = player != nullptr ? player->GetWorldPlayer(worldIndex) : nullptr;
+        if (q == nullptr || q->world != world)
+            continue;
+        if (q != this && (player->playerBit & sightShareMask) == 0)
+            continue;
+        const SLevelPlayerSlot& slot = world->levelInfo.slots[q->playerIndex & 15];
+        if ((slot.slotFlags & CLevelInfo::kSlotUsed) == 0)
+            continue;
+        const int64_t dx = int64_t(world->rect.left + slot.startX) - x;
+        const int64_t dy = int64_t(world->rect.top + slot.startY) - y;
+        const int64_t radius = q->startAreaRadius;
+        if (dx * dx + dy * dy <= radius * radius)
+            return 1;
+    }
+    return 0;
 }

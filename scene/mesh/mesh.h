@@ -89,10 +89,14 @@ public:
     void Release() override;
     int32_t GetRefCount() const { return refCount; }
 
-    // IObjectMesh: the first animation's length, the first box height as the object's height,
+    // IObjectMesh: the animations' lengths, the first box height as the object's height,
     // a slot turned by an object's heading, and the footprint of a heading quarter with its side
     // flags (a set side bit leaves the diagonal past that corner open), box heights and extents.
     int GetFrameCount() const override { return animationLengths[0]; }
+    int GetAnimationLength(int animation) const override
+    {
+        return animation >= 0 && animation < 4 ? animationLengths[animation] : 0;
+    }
     int GetHeight() const override { return boxHeights[0]; }
     bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const override;
     uint32_t GetFootprintWord(int quarter) const override { return footprintWords[quarter & 3]; }

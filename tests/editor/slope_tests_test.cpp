@@ -1,5 +1,5 @@
 // Slope and level tests for building placement.
-#include "editor/slope_tests.h"
+#include "world/terrain/slope_tests.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {

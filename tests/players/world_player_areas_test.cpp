@@ -243,5 +243,31 @@ TEST_F(WorldPlayerAreasTest, TheInterfacesPlayerIsTheLocalOneAndItsUncoveredCell
     EXPECT_TRUE(map.tiles.empty());
 }
 
+TEST_F(WorldPlayerAreasTest, StartAreaOfTheWorldPlayerAndOfThoseSharingSightWithIt)
+{
+    // The fixture's players are computer players: they may build anywhere.
+    EXPECT_EQ(me->IsInStartArea(63, 63), 1);
+    me->GetOwner()->playerType = 0;
+    EXPECT_EQ(me->IsInStartArea(20, 20), 0); // no start point anywhere
+    world->levelInfo.SetPlayerStart(me->GetOwner()->playerIndex, 10, 10);
+    world->levelInfo.SetPlayerStart(enemy->GetOwner()->playerIndex, 50, 50);
+    me->startAreaRadius = 5;
+    enemy->startAreaRadius = 8;
+    struct SCase {
+        int x, y;
+        int expected;
+    } cases[] = {
+        {10, 10, 1}, {15, 10, 1}, {16, 10, 0}, {13, 14, 1}, {14, 14, 0}, // 3-4-5 on the edge, then past it
+        {50, 50, 0},                                                     // the other player's area
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(me->IsInStartArea(c.x, c.y), c.expected) << c.x << "," << c.y;
+    // Sharing sight with the other player lends its area; its radius is its own.
+    me->sightShareMask = enemy->GetOwner()->playerBit;
+    EXPECT_EQ(me->IsInStartArea(50, 58), 1);
+    EXPECT_EQ(me->IsInStartArea(50, 59), 0);
+    EXPECT_EQ(enemy->IsInStartArea(10, 10), 1); // a computer player
+}
+
 } // namespace
 } // namespace playertest

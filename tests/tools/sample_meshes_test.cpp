@@ -57,6 +57,47 @@ TEST_F(SampleMeshesTest, EveryMeshLoadsWithItsOwnTextures)
     EXPECT_GE(meshes, 6);
 }
 
+// The sample buildings and their copulas: a footprint box on every tile of their square, the
+// points the building code asks for (approach and departure points, slot effects, the copula
+// offset at the first tile), and a copula's three animations (opening, building, working loop).
+TEST_F(SampleMeshesTest, BuildingsAndCopulasCarryTheirFootprintsSlotsAndAnimations)
+{
+    struct SCase {
+        const char* name;
+        int size;
+        bool copula;
+    };
+    const SCase cases[] = {{"Headquarters", 3, false}, {"Factory", 3, false}, {"PowerPlant", 2, false},
+                           {"Extractor", 2, false},    {"Copula2", 2, true},  {"Copula3", 3, true}};
+    for (const SCase& c : cases) {
+        CMeshBase* base = GetMesh(c.name, -1);
+        ASSERT_NE(base, nullptr) << c.name;
+        const CMesh& mesh = *static_cast<CMesh*>(base);
+        int mask = 0;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x)
+                mask |= 1 << (15 - (x + 4 * y));
+        EXPECT_EQ(mesh.footprintMask, mask) << c.name;
+        for (int slot : {24, 25, 26, 27, 28, 29, 30, 31, 36, 37, 44})
+            EXPECT_NE(mesh.slots[slot].position[0], kMissingSlot) << c.name << " slot " << slot;
+        int16_t offset[3];
+        EXPECT_TRUE(mesh.GetSlotPosition(44, 64, offset));
+        EXPECT_EQ(offset[0], 0) << c.name << ": the copula stands on the first tile";
+        EXPECT_EQ(offset[1], 0) << c.name;
+        // The approach points lie outside the footprint, one before each side.
+        int16_t north[3], south[3];
+        mesh.GetSlotPosition(24, 64, north);
+        mesh.GetSlotPosition(26, 64, south);
+        EXPECT_LT(north[1], -128) << c.name;
+        EXPECT_GT(south[1], (c.size - 1) * 256 + 128) << c.name;
+        // The game objects read the lengths through the mesh interface.
+        const IObjectMesh& shape = mesh;
+        for (int animation = 1; animation <= 3; ++animation)
+            EXPECT_EQ(shape.GetAnimationLength(animation) > 1, c.copula) << c.name << " animation " << animation;
+        ReleaseMesh(base);
+    }
+}
+
 TEST_F(SampleMeshesTest, TheFallbackAndTheMarkersExist)
 {
     for (const char* name : {"XXDEFAULT", "Noise", "Scream", "Disable", "DisableBuilding", "NoPower"}) {
@@ -74,17 +115,23 @@ TEST_F(SampleMeshesTest, TheFallbackAndTheMarkersExist)
 
 namespace {
 
-// The sample meshes drawn by the Direct3D renderer on the OpenGL device (headless), lit by the
-// default scene light; the frame is saved as <build>/screenshots/sample_meshes.png to be looked
-// at, and checked loosely: the meshes cover the middle of each third and differ from the clear
-// colour.
-TEST_F(SampleMeshesTest, MeshesDrawOnTheDevice)
+// Sample meshes drawn by the Direct3D renderer on the OpenGL device (headless), lit by the
+// default scene light, in a row from the left to the right at the given spacing; the frame is saved
+// as <build>/screenshots/<file>.png to be looked at, and checked
+// loosely: each mesh covers the middle of its place. Large meshes are drawn at a smaller scale.
+struct SDrawnMesh {
+    const char* name;
+    uint16_t frames[4];
+};
+
+void DrawMeshRow(const std::vector<SDrawnMesh>& meshes, float spacing, float scale, const char* file)
 {
-    ASSERT_TRUE(rendertest::HeadlessWindows().HasMainWindow());
+    std::vector<uint32_t> frame(640 * 480);
+    EXPECT_TRUE(rendertest::HeadlessWindows().HasMainWindow());
     Direct3D().Close(false);
     ClearRendererTable(RendererTable());
     RenderState() = SRenderState{};
-    ASSERT_TRUE(Direct3D().Open(0, d3d8::kDevHardware, 640, 480, 32, 0, false, &rendertest::HeadlessWindows()));
+    EXPECT_TRUE(Direct3D().Open(0, d3d8::kDevHardware, 640, 480, 32, 0, false, &rendertest::HeadlessWindows()));
     Direct3D().ReserveVertices(50000, 3000);
     SelectMeshTransform(1);
     SRenderState& rs = RenderState();
@@ -109,40 +156,45 @@ TEST_F(SampleMeshesTest, MeshesDrawOnTheDevice)
     cameras.current.tunnelView = 1; // nothing under water
 
     const SColor4 clear{40, 60, 90, 255};
-    ASSERT_EQ(RendererTable().BeginFrame(&clear, 1), 1);
-    const char* names[3] = {"XXDEFAULT", "Tree1", "Crate1"};
-    for (int i = 0; i < 3; ++i) {
-        CMeshBase* mesh = GetMesh(names[i], -1);
-        ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(RendererTable().BeginFrame(&clear, 1), 1);
+    const float middle = static_cast<float>(meshes.size() - 1) / 2;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        CMeshBase* mesh = GetMesh(meshes[i].name, -1);
+        EXPECT_NE(mesh, nullptr) << meshes[i].name;
+        if (mesh == nullptr)
+            continue;
+        std::memcpy(mesh->currentFrames, meshes[i].frames, sizeof mesh->currentFrames);
         rs.modelTransform = SMatrix44();
-        rs.modelTransform.m[3][0] = static_cast<float>(i - 1) * 1.3f;
+        for (int axis = 0; axis < 3; ++axis)
+            rs.modelTransform.m[axis][axis] = scale;
+        rs.modelTransform.m[3][0] = (static_cast<float>(i) - middle) * spacing;
         mesh->Draw(nullptr, 0, 0);
         EXPECT_EQ(rs.modelTransformDepth, 0);
+        std::memset(mesh->currentFrames, 0, sizeof mesh->currentFrames);
         ReleaseMesh(mesh);
     }
     RendererTable().FlushTriangleQueue();
-    std::vector<uint32_t> frame(640 * 480);
     RendererTable().ReadScreenPixels(0, 0, 639, 479, frame.data());
     RendererTable().EndFrame(1);
 
     SPngPicture picture;
     picture.width = 640;
     picture.height = 480;
-    for (uint32_t p : frame)
+    for (uint32_t p : frame) {
         for (int shift : {0, 8, 16})
             picture.rgba.push_back(static_cast<uint8_t>(p >> shift));
-    for (size_t i = 0; i < frame.size(); ++i)
-        picture.rgba.insert(picture.rgba.begin() + static_cast<long>(i * 4 + 3), 255);
+        picture.rgba.push_back(255);
+    }
     std::filesystem::create_directories(std::string(TORVANE_BUILD_DIR) + "/screenshots");
-    WritePngFile(std::string(TORVANE_BUILD_DIR) + "/screenshots/sample_meshes.png", picture);
+    WritePngFile(std::string(TORVANE_BUILD_DIR) + "/screenshots/" + file + ".png", picture);
 
     const uint32_t background = frame[5 * 640 + 5] & 0xFFFFFF;
-    for (int i = 0; i < 3; ++i) {
-        const int x = 320 + static_cast<int>((i - 1) * 1.3f * 150);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const int x = 320 + static_cast<int>((static_cast<float>(i) - middle) * spacing * 150);
         bool covered = false;
-        for (int y = 150; y < 330 && !covered; ++y)
+        for (int y = 120; y < 360 && !covered; ++y)
             covered = (frame[static_cast<size_t>(y * 640 + x)] & 0xFFFFFF) != background;
-        EXPECT_TRUE(covered) << names[i];
+        EXPECT_TRUE(covered) << meshes[i].name;
     }
 
     cameras.current = savedCamera;
@@ -154,6 +206,25 @@ TEST_F(SampleMeshesTest, MeshesDrawOnTheDevice)
     Direct3D().ReserveVertices(0, 0);
     ClearRendererTable(RendererTable());
     RenderState() = SRenderState{};
+}
+
+TEST_F(SampleMeshesTest, MeshesDrawOnTheDevice)
+{
+    DrawMeshRow({{"XXDEFAULT", {}}, {"Tree1", {}}, {"Crate1", {}}}, 1.3f, 1, "sample_meshes");
+}
+
+// The buildings, and a copula closed, half open with its building half grown and its crane
+// turned, and open with the building all grown (saved to be looked at).
+TEST_F(SampleMeshesTest, BuildingsAndACopulaAtWorkDraw)
+{
+    DrawMeshRow({{"Headquarters", {}},
+                 {"Factory", {}},
+                 {"PowerPlant", {}},
+                 {"Extractor", {}},
+                 {"Copula2", {0, 0, 0, 0}},
+                 {"Copula2", {0, 5, 10, 4}},
+                 {"Copula2", {0, 9, 19, 8}}},
+                0.8f, 0.2f, "sample_buildings");
 }
 
 } // namespace

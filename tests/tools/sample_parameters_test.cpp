@@ -77,6 +77,37 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(Value("Dust", 24), database.FindRecordByName("TrackMark"));
     EXPECT_EQ(Value("ScoutRover", 47), -1) << "no effect of its own on sand";
 
+    // The sample buildings: each names the copula that erects it (by the copula's size), the
+    // copulas are kind 12 and stand on either layer, the base cannot be sold.
+    struct SBuilding {
+        const char* name;
+        int kind;
+        const char* copula;
+    };
+    for (const SBuilding& b : {SBuilding{"Headquarters", 5, "Copula3"}, SBuilding{"Barracks", 0, "Copula2"},
+                               SBuilding{"Factory", 0, "Copula3"}, SBuilding{"PowerPlant", 1, "Copula2"},
+                               SBuilding{"Extractor", 4, "Copula2"}}) {
+        EXPECT_EQ(Value(b.name, 0), 0x10101) << b.name;
+        EXPECT_EQ(Value(b.name, 33), b.kind) << b.name;
+        EXPECT_EQ(Value(b.name, 48), database.FindRecordByName(b.copula)) << b.name;
+        EXPECT_GT(Value(b.name, 6), 0) << b.name << ": a price";
+        EXPECT_GT(Value(b.name, 7), 20) << b.name << ": paid in several instalments";
+        EXPECT_EQ(Value(b.name, 52), -1) << b.name << ": not storable, no pick-up copula";
+        EXPECT_EQ(Value(b.name, 53), -1) << b.name << ": no tunnel floor";
+        EXPECT_EQ(Value(b.name, 35) & 0x10, 0x10) << b.name << ": stands on the surface";
+        EXPECT_EQ(Value(b.name, 81), database.FindRecordByName("DustCloud")) << b.name;
+    }
+    EXPECT_EQ(Value("Headquarters", 35) & 0x1000, 0x1000);
+    EXPECT_EQ(Value("PowerPlant", 65), 100) << "power produced";
+    EXPECT_GT(Value("Factory", 61), 0) << "power needed";
+    EXPECT_GT(Value("Extractor", 71), 0) << "extraction period";
+    for (const char* copula : {"Copula2", "Copula3"}) {
+        EXPECT_EQ(Value(copula, 33), 12) << copula;
+        EXPECT_EQ(Value(copula, 35) & 0x30, 0x30) << copula;
+        EXPECT_EQ(Value(copula, 48), -1) << copula;
+        EXPECT_EQ(database.GetTables()[size_t(database.FindRecordByName(copula) >> 16)].race, 0) << copula;
+    }
+
     // Special-update link 3 leads to the nine experience levels.
     EXPECT_EQ(database.GetSpecialUpdateLink(0), database.FindRecordByName("__SPECIAL_UPDATES_FIRST__"));
     EXPECT_EQ(database.GetSpecialUpdateLink(3), database.FindRecordByName("Veteran0"));

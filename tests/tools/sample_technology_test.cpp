@@ -46,7 +46,8 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_EQ(Names(tech.weaponTypes), (Names_{"LightCannon", "FlareLauncher"}));
     EXPECT_EQ(Names(tech.ammunitionTypes), (Names_{"CannonShell"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"LightShield"}));
-    EXPECT_EQ(Names(tech.buildingTypes), (Names_{"Headquarters", "Barracks"}));
+    // The race's buildings; the copulas belong to every race and are no player's to order.
+    EXPECT_EQ(Names(tech.buildingTypes), (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor"}));
     // Only the root of the research graph is open at the start; it opens flight control.
     EXPECT_TRUE(tech.availableResearch.Contains(Research("Engineering")));
     EXPECT_FALSE(tech.availableResearch.Contains(Research("FlightControl")));

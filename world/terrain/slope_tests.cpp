@@ -1,4 +1,4 @@
-#include "editor/slope_tests.h"
+#include "world/terrain/slope_tests.h"
 
 #include "world/terrain/terrain_thresholds.h"
 #include "world/tiles/tile_planes.h"

@@ -1,0 +1,513 @@
+#pragma once
+// CBuilding: the game object of every building. Power plants and their generators,
+// accumulators, supply centers, mines, silos with their ballistic control, bombing controls,
+// landing zones, airports, gates, the copula (the frame that erects, dismantles or converts a
+// building) and the plainer kinds are all one class told apart by `kind`, which the template
+// gives. A building comes from its own pool, stands in the cell lists of its world like every map
+// object and is listed by its owner world player.
+//
+// Depends on: the active object (objects/active), the world's tiles and cell lists (world/), the
+// world player (players/) and the unit class (units/, for the objects buildings hold).
+//
+// Files:
+//   building.h/.cpp        the class, its fields, set-up from a template, the small operations,
+//                          the sight refresh and the saved form;
+//   building_lists.h/.cpp  the member containers and their stream forms;
+//   building_tick.cpp      the tick, the end countdowns, death, collapse and removal;
+//   building_later.cpp     operations whose behaviour is not built yet (named, doing nothing);
+//   building_pending.cpp   stand-ins for the operations of the files below while they are written;
+//   building_services.h/.cpp  what lower layers learn of buildings, bound at start-up;
+//   copula*.cpp            the copula: construction, deployment, its state machine;
+//   building_commands.cpp  commands, switching on and off, the working state;
+//   placement/             the ground under a placed building and the placement tests.
+//
+// Lifecycle: made by the class registry (loading) or from a template (constructor,
+// InitFromTemplate, AfterCreate with the equipment); placed with SetCellPosition; ticked by the
+// world (Tick); ended by an end countdown, death and collapse, or dismantling; OnStage(0) takes it
+// off the map and out of every list, ReleaseLinks drops its references, the last reference gives
+// it back to the pool.
+
+#include <cstdint>
+#include <memory>
+
+#include "buildings/building_lists.h"
+#include "objects/active/active.h"
+#include "objects/system/object_pool.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_rect.h"
+
+class CWorldPlayer;
+
+// Building kinds (the template's `kind`; only eBuildingCarried is entered by the building itself).
+enum EBuildingKind : int32_t {
+    eBuildingNone = 0,
+    eBuildingPowerPlant = 1,
+    eBuildingAccumulator = 2,
+    eBuildingSupplyCenter = 3,
+    eBuildingMine = 4,
+    eBuildingPlayerWide = 5,
+    eBuildingSpyCenter = 6,
+    eBuildingBallisticControl = 7,
+    eBuildingKind8 = 8,
+    eBuildingSilo = 9,
+    eBuildingGenerator = 10,
+    eBuildingBombingControl = 11,
+    eBuildingCopula = 12,
+    eBuildingLandingZone = 13,
+    eBuildingRecycler = 14,
+    eBuildingAirport = 15,
+    eBuildingGate = 16,
+    eBuildingInert = 17,
+    eBuildingCarried = 18,
+};
+
+// Template values of buildings (value i is the 32-bit word at byte 4i of the record).
+namespace BuildingValue {
+constexpr int TargetCategory = 4;
+constexpr int Cost = 6;
+constexpr int BuildTime = 7;
+constexpr int DeathEffect = 13;
+constexpr int Wreck = 15;
+constexpr int LevelType = 27;
+constexpr int MaxLevel = 28;
+constexpr int MountSlotWord0 = 29; // 29..32
+constexpr int Kind = 33;
+constexpr int BuildingFlags = 35;
+constexpr int Equipment0 = 38; // 38, 40, 42, 44 (each after its name)
+constexpr int MobileTemplate = 46;
+constexpr int CopulaTemplate = 48;
+constexpr int ConversionCopula = 50;
+constexpr int CarriedTemplate = 52;
+constexpr int TunnelTexture = 53;
+constexpr int WallGroup = 54;
+constexpr int ExchangeTemplateA = 56;
+constexpr int ExchangeTemplateB = 58;
+constexpr int SlotEffect = 60;
+constexpr int PowerNeed = 61;
+constexpr int ExtensionTemplate = 63;
+constexpr int MaxExtensions = 64;
+constexpr int PowerOutput = 65;
+constexpr int ConsumerReach = 66;
+constexpr int PlantReach = 67;
+constexpr int StorageSize = 68;
+constexpr int SupplyRange = 69;
+constexpr int DirectSupplyWait = 70;
+constexpr int WorkPeriod = 71;
+constexpr int DeliveryTime = 72;
+constexpr int AircraftTemplate = 74;
+constexpr int MissileTemplate = 76;
+constexpr int MissileRange = 77;
+constexpr int LaunchEffect = 79;
+constexpr int DustEffect = 81;
+constexpr int CopulaLowFrame = 82;
+constexpr int ChargeTime = 83;
+constexpr int StrikeCount = 84;
+constexpr int StrikeSpread = 85;
+constexpr int StrikeDelay = 86;
+constexpr int ReadyNotice = 87;
+constexpr int AttackNotice = 88;
+constexpr int WallPieceTemplate = 90;
+} // namespace BuildingValue
+
+// Bits of the template's `buildingFlags`.
+namespace BuildingFlag {
+constexpr int32_t Storable = 0x1;
+constexpr int32_t OnSurface = 0x10;
+constexpr int32_t OnLayer1 = 0x20;
+constexpr int32_t CivilLimit = 0x100;
+constexpr int32_t MilitaryLimit = 0x200;
+constexpr int32_t NotForSale = 0x1000;
+constexpr int32_t KeepsSurface = 0x2000;
+} // namespace BuildingFlag
+
+// Bits of `endFlags`. Bits 0-3 run an end countdown; 4 and 5 are marks only.
+namespace EndFlag {
+constexpr uint8_t Autodestruction = 0x01;
+constexpr uint8_t ChainDestruction = 0x02;
+constexpr uint8_t Collapsing = 0x04;
+constexpr uint8_t Selling = 0x08;
+constexpr uint8_t Replaced = 0x10;  // being replaced by its dismantling copula
+constexpr uint8_t Converted = 0x20; // being converted to its mobile form
+constexpr uint8_t Marks = Replaced | Converted;
+} // namespace EndFlag
+
+// Object flag bits that buildings use beside the shared ones.
+namespace BuildingObjectFlag {
+constexpr uint32_t Refresh = 0x100;      // the interface shows the building's change
+constexpr uint32_t RefreshOffer = 0x200; // extensions, activation or the command offer changed
+constexpr uint32_t FootprintReserved = 0x40000;
+constexpr uint32_t TakingInUnit = 0x2000000; // a unit is being taken into a recycler
+} // namespace BuildingObjectFlag
+
+// The building state word (`state`) values that the building Parts share.
+namespace BuildingState {
+constexpr int32_t Idle = 0;
+constexpr int32_t MineWorking = 1;
+constexpr int32_t MineExhausted = 2;
+constexpr int32_t Kind8Start = 9;
+constexpr int32_t SiloReady = 9;
+constexpr int32_t SiloEmpty = 10;
+constexpr int32_t CopulaWaiting = 15;
+constexpr int32_t CopulaStored = 22;
+constexpr int32_t Falling = 23;
+constexpr int32_t Landed = 24;
+constexpr int32_t BombingCharging = 25;
+constexpr int32_t AccumulatorCharging = 28;
+constexpr int32_t AccumulatorDischarging = 29;
+constexpr int32_t GateOpen = 30;
+} // namespace BuildingState
+
+// Mesh slots of buildings.
+namespace BuildingSlot {
+constexpr int SiloLaunch = 4;
+constexpr int Hook = 20;
+constexpr int Approach0 = 24;   // 24..27
+constexpr int Departure0 = 28;  // 28..31
+constexpr int SlotEffect0 = 36; // 36, 37
+constexpr int CopulaOffset = 44;
+constexpr int Entrance = 47;
+constexpr int LandingEntrance = 48;
+} // namespace BuildingSlot
+
+// The plain values of a building, in the order of its saved record. Positions are map positions
+// {x, y, z}; tiles are kept in x and y of a position.
+struct SBuildingData {
+    int32_t serialNumber = -1;
+    int32_t kind = 0;
+    SMapPosition topPoint;
+    int32_t switchedOn = 1;
+    int32_t working = 0;
+    int32_t awaitingPower = 0;
+    int32_t powerRetryCountdown = 0;
+    uint8_t endFlags = 0;
+    uint16_t endCountdown = 0x7FFF;
+    int32_t slotEffectsMade = 0;
+    uint16_t effectsVisibleTo = 0;
+    uint8_t sightCountdown = 30;
+    uint8_t extensionsOnOrder = 0;
+    int32_t state = 0;
+    int32_t output = 0;
+    int32_t isNetworkRoot = 0;
+    int32_t networkProduction = 0;
+    int32_t networkDemand = 0;
+    int32_t storageCover = 0;
+    int32_t storageIntake = 0;
+    uint32_t storageCapacity = 0;
+    uint32_t storageRate = 0;
+    uint32_t storageCharge = 0;
+    int32_t timer = 0;
+    SMapPosition destination;
+    int32_t instalmentCountdown = 0;
+    int32_t moneyShort = 0;
+    int32_t instalment = 0;
+    int32_t paid = 0;
+    int32_t paymentTotal = 0;
+    SMapPosition extractionTile;
+    int32_t delivering = 0;
+    int32_t batchesPending = 0;
+    int32_t batchCountdown = 0;
+    uint32_t reservedWord = 0;
+    int32_t missileTemplate = -1;
+    int32_t targetSet = 0;
+    SMapPosition target;
+    SMapPosition sitePosition;
+    int32_t siteHeading = 0;
+    int32_t levelGround = 0;
+    int32_t levelRect[4] = {}; // left, top, right, bottom (tiles, inclusive)
+    int32_t buildTime = 0;
+    int32_t levelAltitude = 0;
+    int32_t levelStep = 0;
+    int32_t carrierCapacity = -1;
+    int32_t carrierFlag = 0;
+    int32_t dockJob = 0;
+    uint8_t gateMode = 0;
+    SMapPosition reservedTile;
+    uint8_t reservedHeading = 0;
+    int32_t reservedLimit = 0;
+    uint8_t animationRequests = 0;
+    int32_t commandWord = 0;
+};
+
+class CBuilding : public CActive {
+    TORVANE_POOLED_CLASS(CBuilding)
+
+public:
+    static constexpr CTypeMask kClassId = ClassId::Building;
+    // An end countdown of this value is none.
+    static constexpr uint16_t kNoCountdown = 0x7FFF;
+    // Ticks between two attempts to join a power network.
+    static constexpr int32_t kPowerRetryTicks = 80;
+    // Sight refreshes skipped between two that run.
+    static constexpr uint8_t kSightPasses = 30;
+    static constexpr int kDestroyed = 0x7FFF;
+
+    CBuilding();
+    ~CBuilding() override;
+
+    // --- class and lifetime (building.cpp) ---------------------------------------------------------
+    uint32_t GetClassId() const override { return kClassId; }
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    // Drops every reference the building holds (the object stream's cycle breaking).
+    void DropObjectLinks() override;
+    // The active set-up; then kind, state 0, the tick behaviour and the kind's start values.
+    int InitFromTemplate(int32_t templateRef) override;
+    // After creation: the active step, then the template's equipment (the best types the owner
+    // has), and the fire mode of a kind-7 weapon (at will for a computer player's building).
+    void AfterCreate(int32_t value) override;
+    // The per-kind start values (state is 0 first); also run when the carried state ends.
+    void SetUpKind();
+    // Chooses the tick behaviour from `kind`; after every change of kind and after a load.
+    void SelectTickHandler();
+    // ForwardToMounts: the active step, then every reference the building holds is dropped.
+    void ReleaseLinks(int stage) override;
+    // Lets go of the objects of a world that goes (the docked unit, supply entries, the carrier).
+    void OnWorldRemoved(CWorld* world) override;
+    // After a world was loaded: the active registration, then the marks the building keeps on its
+    // tiles come back.
+    void RegisterId() override;
+    // After a world was loaded and registered.
+    void AfterLoad();
+
+    // --- small operations (building.cpp) ----------------------------------------------------------
+    // 8 while carried, else the template's target category.
+    int32_t GetTargetCategory() const;
+    int IsInTransit() const { return m_data.kind == eBuildingCarried ? 1 : 0; }
+    int IsAircraft() override { return IsInTransit(); }
+    int IsCopula() const { return m_data.kind == eBuildingCopula ? 1 : 0; }
+    // Approach point i (0..3, mesh slot 24 + i) and departure point i (slot 28 + i) at the
+    // building's heading; a carried building's approach points are its own position.
+    void GetApproachPoint(int i, SMapPosition* out);
+    void GetDeparturePoint(int i, SMapPosition* out);
+    // The approach (departure) point nearest to `point` by max + min / 2; the lower index wins a
+    // tie. Writes the point; returns the index, the distance in *distance.
+    int NearestApproachPoint(const SMapPosition& point, SMapPosition* out, int* distance);
+    int NearestDeparturePoint(const SMapPosition& point, SMapPosition* out, int* distance);
+    SMapPosition* GetTopPosition(SMapPosition* out) override;
+    int GetTopHeight() override;
+    // Nothing while carried; otherwise the active object's wreck and the mounts' notice.
+    bool SpawnRemains(int damage, uint32_t hitFlags) override;
+    // A building counts as a tile occupant.
+    int CountsAsTileOccupant(int /*includePieces*/) override { return 1; }
+
+    // --- sight (building.cpp) ---------------------------------------------------------------------
+    // The periodic refresh: every 31st pass unless forced.
+    void BeginSightPass(int force) override;
+    void MarkSeen(uint16_t mask) override;
+    void MarkSeenOnce(uint16_t mask) override;
+
+    // --- tick, end countdowns, death and removal (building_tick.cpp) -----------------------------
+    // WorldTick: 0 when the object must not be ticked further this tick.
+    int Tick(uint32_t tickFlags) override;
+    // SwitchMounts, the death routine: killed 1 on death, 0 when the building is taken away
+    // quietly.
+    void OnRemoved(int killed) override;
+    // Die: a collapsing death effect makes the building sink slowly; a carried building high up
+    // falls instead.
+    void Destroyed(int overkill, uint32_t hitFlags) override;
+    // Takes the building off the map and out of every list (stage 0 for good, 2 held elsewhere).
+    void OnStage(int stage) override;
+    // Starts the delayed chain destruction of the extensions and of everything built for them.
+    void ChainDestroyDependants();
+    // Starts a countdown of `bit` for the building (autodestruction, sale).
+    void StartEndCountdown(uint8_t bit, uint16_t ticks);
+
+    // --- the tick behaviours (each in the file of its kind) -----------------------------------------
+    void AccumulatorTick();
+    void SupplyCenterTick();
+    void MineTick();
+    void SiloTick();
+    void BombingControlTick();
+    // The copula's state machine; 0.
+    int CopulaTick();
+    void RecyclerTick();
+    void GateTick();
+    void CarriedTick();
+
+    // --- commands and the working state (building_commands.cpp) -----------------------------------
+    // 1 when the command was carried out (also when it did nothing for this kind), 0 when the
+    // building takes no commands or does not know the number.
+    int ExecuteCommand(CCommand* command) override;
+    void SwitchOn();
+    void SwitchOff();
+    void SetWorking(int value);
+    // Run when the building has been placed, and by a copula whose work ends.
+    void StartOperation();
+    void RegisterWithOwner(int flag, int value);
+    void Unregister(int ignored, int value);
+    void OrderExtension(int tileX, int tileY, int headingQuarter);
+    bool CanAddExtension();
+    int AddExtension(CBuilding* extension);
+    void CancelOrderedExtension(int tileX, int tileY);
+    bool IsAtCapacity();
+    // Fills the 55-entry pointer-kind table of the interface; 12 when a weapon can attack, else 0.
+    int GetClickOrders(int32_t* table);
+
+    // --- ground and footprint (placement/) --------------------------------------------------------
+    int SetCellPosition(int tileX, int tileY, int layer, int heading, int flags) override;
+    void PlaceOnGround(int tileX, int tileY, int layer, int heading, int startOperation);
+    void StampLayerField(int value, int tileX, int tileY, int layer, int heading) override;
+    void CloseFootprintEdges() override;
+    // Layer-0 field 4 (on) or 0 (off) under a footprint reserved for a building on its way.
+    void MarkReservedFootprint(int on, int tileX, int tileY, int heading);
+    void PaintOnWorldMap(int add) override;
+    void SetLevelAltitude(int32_t value) { m_data.levelAltitude = value; }
+
+    // --- placement tests (placement/); tiles as positions: x, y the tile, z the layer ------------
+    int CanPlaceAt(const SMapPosition& tile, int quarter, int ignoreOccupied);
+    int CheckPlacement(const SMapPosition& tile, int quarter, int ignoreOccupied, int allowOne,
+                       const SMapPosition& allowedTile, int expectedAltitude, int isSecondPart);
+    int CheckPower(const SMapPosition& tile, int need);
+    int CheckPowerForTemplate(const SMapPosition& tile);
+    static bool IsTileClaimed(int tileX, int tileY, int layer, const STileRect& worldRect);
+    bool IsLandingPointTile(int tileX, int tileY, int layer);
+    int CanPlaceExtension(CBuilding* extension, int tileX, int tileY, int layer, int ignoreOrderedTiles,
+                          int allowOccupied);
+    int CanPlaceExtensionHere(const SMapPosition& tile);
+    CBuilding* FindExtensionParent(int tileX, int tileY, int layer);
+    void GetMeshPointPair(int tileX, int tileY, int heading, int* x1, int* y1, int* x2, int* y2);
+    void GetFootprintMasks(int tileX, int tileY, int heading, uint64_t* mask, uint64_t* marks, int* anchorColumn,
+                           int* anchorRow, uint64_t* secondMask, int* secondAnchorColumn, int* secondAnchorRow, int* dx,
+                           int* dy);
+
+    // --- the copula: construction and deployment (copula*.cpp) ------------------------------------
+    // Sets up a paid construction of `building` at the site {tile x, tile y, height}.
+    virtual void StartConstruction(CBuilding* building, const SMapPosition& site, int heading, int levelGround,
+                                   int part);
+    void StartDeploySite(CBuilding* building, const SMapPosition& position, int heading);
+    void StartWaitingSite(CBuilding* building, int tileX, int tileY, int heading, int delay);
+    void SetDownSite(int tileX, int tileY, int heading, int delay);
+    void LinkDeploySite(CBuilding* building);
+    void StartDeployFromMobile(int tileX, int tileY, int upperLayer, int heading);
+    void PlaceDeployed(int tileX, int tileY, int upperLayer, int heading);
+    // 1 when the copula has nothing left to do or has just finished.
+    int ProgressConstruction();
+    void ClearPiecesUnder(int tileX, int tileY, int layer, int heading);
+
+    // --- operations whose behaviour is not built yet (building_later.cpp) -------------------------
+    // The power network.
+    bool ConnectToNetwork(int retry);
+    void DisconnectFromNetwork();
+    void RemoveGeneratorOutput(CBuilding* plant, CBuilding* generator);
+    // Sale and the reaction to a partner that goes.
+    void FinishSale();
+    void OnPartnerLost(CBuilding* lost, uint8_t lostEndFlags, int killed);
+    // Limit counts.
+    void ReleaseLimitCount();
+    // Walls, gates and animations.
+    void UpdateWallJoints(int value);
+    void SetGatePassage(int blocked);
+    void StepAnimationRequests();
+    // The partner attachment point of kind 15.
+    void GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading);
+    // The fire mode of the building's kind-7 weapons.
+    void SetFireMode(uint8_t mode);
+
+    // The airport's second part (record 1 of an airport's type).
+    bool IsSecondPart() const;
+
+    // --- fields -----------------------------------------------------------------------------------
+    SBuildingData& Data() { return m_data; }
+    const SBuildingData& Data() const { return m_data; }
+    int32_t GetKind() const { return m_data.kind; }
+    // On: switched on by its owner and working.
+    bool IsOn() const { return m_data.switchedOn != 0 && m_data.working != 0; }
+    int32_t GetTemplateKind() const { return GetTemplateValue(BuildingValue::Kind); }
+
+    CBuilding* GetSupplier() const { return m_supplier; }
+    void SetSupplier(CBuilding* building) { Hold(m_supplier, building); }
+    CGameObject* GetSlotEffect(int i) const { return m_slotEffects[i & 1]; }
+    void SetSlotEffect(int i, CGameObject* effect) { Hold(m_slotEffects[i & 1], effect); }
+    CBuilding* GetPendingExtension() const { return m_pendingExtension; }
+    void SetPendingExtension(CBuilding* building) { Hold(m_pendingExtension, building); }
+    CPositionArray& OrderedExtensionTiles() { return m_orderedExtensionTiles; }
+    CBuilding* GetParent() const { return m_parent; }
+    void SetParent(CBuilding* building) { Hold(m_parent, building); }
+    CObjectRefArray& Extensions() { return m_extensions; }
+    // The network root's two arrays (made on first use, deleted when they empty).
+    std::unique_ptr<CObjectRefArray>& NetworkProducers() { return m_networkProducers; }
+    std::unique_ptr<CObjectRefArray>& NetworkConsumers() { return m_networkConsumers; }
+    CGameObject* GetDockedUnit() const { return m_dockedUnit; }
+    void SetDockedUnit(CGameObject* unit) { Hold(m_dockedUnit, unit); }
+    CGameObject* GetMissile() const { return m_missile; }
+    void SetMissile(CGameObject* missile) { Hold(m_missile, missile); }
+    CBuilding* GetLinkedBuilding() const { return m_linkedBuilding; }
+    void SetLinkedBuilding(CBuilding* building) { Hold(m_linkedBuilding, building); }
+    CBuilding* GetPartner() const { return m_partner; }
+    void SetPartner(CBuilding* building) { Hold(m_partner, building); }
+    CEntryList& SupplyRequests() { return m_supplyRequests; }
+    CEntryList& WaitingRequests() { return m_waitingRequests; }
+    CServedPairList& ServedPairs() { return m_servedPairs; }
+    CGameObject* GetCarrierObject() const { return m_carrierObject; }
+    void SetCarrierObject(CGameObject* carrier) { Hold(m_carrierObject, carrier); }
+    CBuilding* GetPartObject() const { return m_partObject; }
+    void SetPartObject(CBuilding* building) { Hold(m_partObject, building); }
+
+    // Whether the object is a building (class 0x10101 or derived from it).
+    static CBuilding* From(CGameObject* object)
+    {
+        return object != nullptr && IsKind(object->GetClassId(), kClassId) ? static_cast<CBuilding*>(object) : nullptr;
+    }
+
+private:
+    using TickHandler = void (*)(CBuilding&);
+
+    template <class T>
+    static void Hold(T*& slot, T* object)
+    {
+        if (object != nullptr)
+            object->AddRef();
+        T* old = slot;
+        slot = object;
+        if (old != nullptr)
+            old->Release();
+    }
+    // The saved record after the active part, one walk for both directions.
+    template <class Stream>
+    void TransferFields(Stream& s);
+    // Hands the combined visibility to the slot effects when it changed.
+    void RefreshSlotEffectVisibility();
+    void MountEquipment();
+    // The countdown branch of the tick; 0 when the countdown ended.
+    int TickEndCountdown(uint32_t tickFlags);
+    void FinishEndCountdown();
+    // The last ticks of a collapse: the building sinks and shakes.
+    void SinkAndShake();
+    void CentreOnTile();
+    // The wreck left on the building's tile after a collapse marks the tiles it covers.
+    void StampWreckLayerField();
+    // Clears the running (active) flag and hands it to the partner.
+    void StopRunning();
+    void ResetMountedWeapons();
+    // The footprint rectangle of a building standing on a tile with a heading.
+    static STileRect FootprintAt(CBuilding& building, int tileX, int tileY, int heading);
+    // A carried copula's linked building at the reserved tile (with an airport's second part).
+    STileRect LinkedFootprintAtReservation();
+    // Starts the delayed chain destruction of one dependant (one random draw).
+    static void StartChainDestruction(CBuilding& dependant);
+    // The copula's and the airport's part of the death routine.
+    void LosePartners(int killed);
+    void RemoveHeld(CGameObject* object, int killed);
+    // The extension leaves its parent's extensions (OnStage, change of owner).
+    void LeaveParent();
+
+    SBuildingData m_data;
+    TickHandler m_tickHandler = nullptr; // not saved: chosen from the kind
+    CBuilding* m_supplier = nullptr;
+    CGameObject* m_slotEffects[2] = {};
+    CBuilding* m_pendingExtension = nullptr;
+    CPositionArray m_orderedExtensionTiles;
+    CBuilding* m_parent = nullptr;
+    CObjectRefArray m_extensions;
+    std::unique_ptr<CObjectRefArray> m_networkProducers;
+    std::unique_ptr<CObjectRefArray> m_networkConsumers;
+    CGameObject* m_dockedUnit = nullptr;
+    CGameObject* m_missile = nullptr;
+    CBuilding* m_linkedBuilding = nullptr;
+    CBuilding* m_partner = nullptr;
+    CEntryList m_supplyRequests;
+    CEntryList m_waitingRequests;
+    CServedPairList m_servedPairs;
+    CGameObject* m_carrierObject = nullptr; // `carrier`: an airport's transporter
+    CBuilding* m_partObject = nullptr;
+};

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Writes the text meshes of the sample buildings and of the copulas that erect them
+(content/meshes/<Name>.aod). Every shape is made of boxes; the build does not run this script:
+run it after changing a shape and commit the meshes (meshbuild turns them into ".msh" files at
+every build).
+
+    tools/building_meshes.py            (from the repository root)
+
+Coordinates are in tiles: x to the east, y to the south (the file stores -y), z up; tile (0, 0)
+of the footprint spans x 0..1 and y 0..1. Each building has one footprint box per tile, the
+approach points (HT1-HT4) before its four sides, the departure points (SM1-SM4) a little further
+out, the two slot-effect points (CH1, CH2) on its roof, the copula offset (IN) at its first tile
+and, where units enter, the entrance (MV).
+
+A copula has three animations: 1 opens it (its two roof halves slide apart), 2 shows the
+building rise inside it (a block grows from the ground) and 3 is its working loop (a crane arm
+turns once around).
+"""
+import math
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "meshes")
+
+# The six faces of a box over its eight corners (index: x high + 2 * y high + 4 * top), two
+# triangles each, with the normal of the face (in file coordinates) and the two coordinates of a
+# corner that its texture follows.
+FACES = [
+    ((0, 2, 3), (0, 3, 1), (0, 0, -1), "xy"),
+    ((4, 5, 7), (4, 7, 6), (0, 0, 1), "xy"),
+    ((0, 1, 5), (0, 5, 4), (0, -1, 0), "xz"),
+    ((2, 6, 7), (2, 7, 3), (0, 1, 0), "xz"),
+    ((0, 4, 6), (0, 6, 2), (-1, 0, 0), "yz"),
+    ((1, 3, 7), (1, 7, 5), (1, 0, 0), "yz"),
+]
+
+
+def f(v):
+    return "%.4f" % v
+
+
+class Part:
+    """One part of a mesh: boxes with their materials, an optional position, animation and
+    nested parts."""
+
+    def __init__(self, name, position=None):
+        self.name = name
+        self.position = position
+        self.vertices, self.uvs, self.normals, self.faces = [], [], [], []
+        self.animation = None
+        self.children = []
+
+    def box(self, x0, y0, z0, x1, y1, z1, material):
+        base = len(self.vertices)
+        for i in range(8):
+            x = x1 if i & 1 else x0
+            y = y1 if i & 2 else y0
+            z = z1 if i & 4 else z0
+            self.vertices.append((x, -y, z))
+        for tri_a, tri_b, normal, plane in FACES:
+            for tri in (tri_a, tri_b):
+                uv_base = len(self.uvs)
+                for corner in tri:
+                    x, y, z = self.vertices[base + corner]
+                    a, b = {"xy": (x, y), "xz": (x + y, z), "yz": (y - x, z)}[plane]
+                    self.uvs.append((2 * a, 2 * b))
+                self.normals.append(normal)
+                n = len(self.normals) - 1
+                self.faces.append((base + tri[0], base + tri[1], base + tri[2],
+                                   uv_base, uv_base + 1, uv_base + 2, n, n, n, material))
+
+    def lines(self, indent, extra=()):
+        pad = " " * indent
+        out = [pad + "Object " + self.name, pad + "{"]
+        inner = pad + "  "
+        if self.position:
+            out.append(inner + "Position " + ",".join(f(v) for v in self.position))
+        out += [inner + "VertexList %d" % len(self.vertices), inner + "{"]
+        out += [inner + "  Vertex " + ",".join(f(c) for c in v) for v in self.vertices]
+        out += [inner + "}", inner + "UVVertexList %d" % len(self.uvs), inner + "{"]
+        out += [inner + "  UVVertex " + ",".join(f(c) for c in uv) for uv in self.uvs]
+        out += [inner + "}", inner + "NormalList %d" % len(self.normals), inner + "{"]
+        out += [inner + "  Normal " + ",".join(f(c) for c in n) for n in self.normals]
+        out += [inner + "}", inner + "FaceList %d" % len(self.faces), inner + "{"]
+        out += [inner + "  Face " + ",".join(str(c) for c in face) for face in self.faces]
+        out.append(inner + "}")
+        out += [inner + line for line in extra]
+        if self.animation:
+            out += [inner + line for line in self.animation]
+        for child in self.children:
+            out += child.lines(indent + 2)
+        out.append(pad + "}")
+        return out
+
+
+def boxes(size, height):
+    """The footprint boxes of a size x size building, all of one height."""
+    rows = ["Boxes %d" % (size * size), "{"]
+    for ty in range(size):
+        for tx in range(size):
+            rows.append("  Box %s,%s,%s,0,0,0,0,0,0,0,0,0" % (f(tx + 0.5), f(-(ty + 0.5)), f(height)))
+    return rows + ["}"]
+
+
+def slots(size, roof, entrance=None):
+    """Approach and departure points before the four sides, slot effects on the roof, the copula
+    offset at the first tile and an entrance when given (x, y)."""
+    c = size / 2.0
+    sides = [(c, -0.4), (size + 0.4, c), (c, size + 0.4), (-0.4, c)]
+    further = [(c, -1.2), (size + 1.2, c), (c, size + 1.2), (-1.2, c)]
+    rows = []
+    for i, (x, y) in enumerate(sides):
+        rows.append("Slot HT%d,%s,%s,0.0000,0.0000" % (i + 1, f(x), f(-y)))
+    for i, (x, y) in enumerate(further):
+        rows.append("Slot SM%d,%s,%s,0.0000" % (i + 1, f(x), f(-y)))
+    rows.append("Slot CH1,%s,%s,%s" % (f(0.5), f(-0.5), f(roof)))
+    rows.append("Slot CH2,%s,%s,%s" % (f(size - 0.5), f(-(size - 0.5)), f(roof)))
+    rows.append("Slot IN,0.5000,-0.5000,0.0000")
+    if entrance:
+        x, y = entrance
+        rows.append("Slot MV,%s,%s,0.0000,%s,%s,0.0000" % (f(x), f(-y), f(x), f(-(y - 1))))
+    return ["Slots %d" % len(rows), "{"] + ["  " + r for r in rows] + ["}"]
+
+
+def write(name, materials, root, extra):
+    text = ["Static", "{", "PlugIn 133", "}", "Materials %d" % len(materials), "{"]
+    text += ["  Texture " + m for m in materials]
+    text += ["}"] + root.lines(0, extra)
+    with open(os.path.join(ROOT, name + ".aod"), "w", newline="\n") as out:
+        out.write("\n".join(text) + "\n")
+
+
+WALL, METAL, ROOF, SCAFFOLD = 0, 1, 2, 3
+BUILDING_MATERIALS = ["MeshWall.tex", "MeshMetal.tex", "MeshRoof.tex"]
+
+
+def headquarters():
+    """The base: a broad hall with a command tower and a mast, 3 x 3 tiles."""
+    p = Part("Headquarters")
+    p.box(0.15, 0.15, 0.0, 2.85, 2.85, 0.70, WALL)
+    p.box(0.10, 0.10, 0.70, 2.90, 2.90, 0.80, ROOF)
+    p.box(0.90, 0.90, 0.80, 2.10, 2.10, 1.50, WALL)
+    p.box(0.85, 0.85, 1.50, 2.15, 2.15, 1.58, ROOF)
+    p.box(1.45, 1.45, 1.58, 1.55, 1.55, 2.30, METAL)
+    p.box(1.25, 0.05, 0.0, 1.75, 0.15, 0.45, METAL)
+    write("Headquarters", BUILDING_MATERIALS, p, boxes(3, 1.5) + slots(3, 0.8, (1.5, 0.0)))
+
+
+def factory():
+    """A factory hall with a saw-tooth roof, a chimney and a gate on its north side, 3 x 3."""
+    p = Part("Factory")
+    p.box(0.10, 0.30, 0.0, 2.90, 2.90, 0.70, WALL)
+    for i in range(3):
+        y = 0.35 + i * 0.85
+        p.box(0.10, y, 0.70, 2.90, y + 0.40, 0.95, ROOF)
+        p.box(0.10, y + 0.40, 0.70, 2.90, y + 0.80, 0.82, ROOF)
+    p.box(2.30, 0.40, 0.95, 2.60, 0.70, 1.70, METAL)
+    p.box(1.00, 0.10, 0.0, 2.00, 0.30, 0.55, METAL)
+    write("Factory", BUILDING_MATERIALS, p, boxes(3, 1.0) + slots(3, 0.95, (1.5, 0.0)))
+
+
+def power_plant():
+    """A power plant: a generator block and two cooling towers, 2 x 2."""
+    p = Part("PowerPlant")
+    p.box(0.10, 0.10, 0.0, 1.90, 1.90, 0.45, WALL)
+    p.box(0.20, 0.20, 0.45, 0.90, 0.90, 1.25, METAL)
+    p.box(0.15, 0.15, 1.25, 0.95, 0.95, 1.32, ROOF)
+    p.box(1.10, 1.10, 0.45, 1.80, 1.80, 1.05, METAL)
+    p.box(1.05, 1.05, 1.05, 1.85, 1.85, 1.12, ROOF)
+    write("PowerPlant", BUILDING_MATERIALS, p, boxes(2, 1.3) + slots(2, 1.25))
+
+
+def extractor():
+    """A resource extractor: a platform with a drilling tower and a store, 2 x 2."""
+    p = Part("Extractor")
+    p.box(0.10, 0.10, 0.0, 1.90, 1.90, 0.25, WALL)
+    for x, y in ((0.60, 0.60), (1.30, 0.60), (0.60, 1.30), (1.30, 1.30)):
+        p.box(x, y, 0.25, x + 0.10, y + 0.10, 1.40, METAL)
+    p.box(0.55, 0.55, 1.40, 1.45, 1.45, 1.50, METAL)
+    p.box(0.20, 1.30, 0.25, 0.55, 1.80, 0.70, ROOF)
+    write("Extractor", BUILDING_MATERIALS, p, boxes(2, 1.5) + slots(2, 1.5))
+
+
+def copula(size):
+    """The construction frame over a size x size footprint."""
+    opening, rising, working = 10, 20, 16
+    p = Part("Copula%d" % size)
+    top = 1.2 + 0.2 * size
+    for x, y in ((0.05, 0.05), (size - 0.20, 0.05), (0.05, size - 0.20), (size - 0.20, size - 0.20)):
+        p.box(x, y, 0.0, x + 0.15, y + 0.15, top, SCAFFOLD)
+    p.box(0.05, 0.05, top - 0.10, size - 0.05, 0.20, top, SCAFFOLD)
+    p.box(0.05, size - 0.20, top - 0.10, size - 0.05, size - 0.05, top, SCAFFOLD)
+
+    # Animation 1: the two roof halves slide apart, east and west, as the copula opens.
+    half = size / 2.0
+    for name, x0, x1, sign in (("RoofWest", 0.05, half, -1), ("RoofEast", half, size - 0.05, 1)):
+        roof = Part(name)
+        roof.box(x0, 0.20, top - 0.05, x1, size - 0.20, top + 0.05, ROOF)
+        roof.animation = ["Animation 1,%d" % opening, "{", "  Translation 0,0.0000,0.0000,0.0000",
+                          "  Translation %d,%s,0.0000,0.0000" % (opening - 1, f(sign * (half - 0.1))), "}"]
+        p.children.append(roof)
+
+    # Animation 2: the building block grows from the ground.
+    block = Part("Rising")
+    block.box(0.35, 0.35, 0.0, size - 0.35, size - 0.35, top - 0.3, WALL)
+    # Keys spaced so that the block grows about evenly (scale keys are interpolated geometrically).
+    heights = [(0, 0.05), (2, 0.15), (6, 0.4), (12, 0.7), (rising - 1, 1.0)]
+    block.animation = ["Animation 2,%d" % rising, "{"] + \
+        ["  TcbScale %d,1.0000,1.0000,%s" % (frame, f(h)) for frame, h in heights] + ["}"]
+    p.children.append(block)
+
+    # Animation 3: a crane arm on the first corner post turns once around.
+    crane = Part("Crane", (0.125, -0.125, top))
+    crane.box(-0.05, -0.05, 0.0, 0.05, 0.05, 0.35, METAL)
+    crane.box(-0.05, -0.05, 0.30, size * 0.7, 0.05, 0.38, METAL)
+    turn = 2 * math.pi * (working - 1) / working
+    crane.animation = ["Animation 3,%d" % working, "{", "  Translation 0,%s,%s,%s" % (f(0.125), f(-0.125), f(top)),
+                       "  TcbRotation 0,0.0000,0.0000,1.0000,0.0000",
+                       "  TcbRotation %d,0.0000,0.0000,1.0000,%s" % (working - 1, f(turn)), "}"]
+    p.children.append(crane)
+    write("Copula%d" % size, ["MeshWall.tex", "MeshMetal.tex", "MeshRoof.tex", "MeshScaffold.tex"], p,
+          boxes(size, top) + slots(size, top))
+
+
+if __name__ == "__main__":
+    headquarters()
+    factory()
+    power_plant()
+    extractor()
+    copula(2)
+    copula(3)
