@@ -35,6 +35,7 @@ int CBuilding::SetCellPosition(int tileX, int tileY, int layer, int heading, int
                                                    : 0;
     at.z = uint16_t((layer << kLayerShift) | (ground & 0x1FFF));
     CGameObject::SetPosition(at, m_direction, 0);
+    m_data.topPoint = at;
     if (m_data.kind == eBuildingCopula)
         SetWorking(1);
     return placed;
