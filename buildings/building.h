@@ -289,6 +289,8 @@ public:
     bool SpawnRemains(int damage, uint32_t hitFlags) override;
     // A building counts as a tile occupant.
     int CountsAsTileOccupant(int /*includePieces*/) override { return 1; }
+    // A building is the solid occupant of its tiles (the tile occupant queries find it).
+    int IsSolidOccupant(int /*flag*/) override { return 1; }
 
     // --- sight (building.cpp) ---------------------------------------------------------------------
     // The periodic refresh: every 31st pass unless forced.

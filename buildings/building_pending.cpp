@@ -21,21 +21,6 @@ void CBuilding::CancelOrderedExtension(int /*tileX*/, int /*tileY*/) {}
 bool CBuilding::IsAtCapacity() { return m_extensions.GetCount() >= GetTemplateValue(BuildingValue::MaxExtensions); }
 int CBuilding::GetClickOrders(int32_t* /*table*/) { return 0; }
 
-// --- ground and footprint -------------------------------------------------------------------------
-
-int CBuilding::SetCellPosition(int tileX, int tileY, int layer, int heading, int flags)
-{
-    return CActive::SetCellPosition(tileX, tileY, layer, heading, flags);
-}
-void CBuilding::PlaceOnGround(int /*tileX*/, int /*tileY*/, int /*layer*/, int /*heading*/, int /*startOperation*/) {}
-void CBuilding::StampLayerField(int value, int tileX, int tileY, int layer, int heading)
-{
-    CActive::StampLayerField(value, tileX, tileY, layer, heading);
-}
-void CBuilding::CloseFootprintEdges() { CActive::CloseFootprintEdges(); }
-void CBuilding::MarkReservedFootprint(int /*on*/, int /*tileX*/, int /*tileY*/, int /*heading*/) {}
-void CBuilding::PaintOnWorldMap(int /*add*/) {}
-
 // --- the copula -----------------------------------------------------------------------------------
 
 int CBuilding::CopulaTick() { return 0; }
