@@ -5,22 +5,6 @@
 
 #include "buildings/building.h"
 
-// --- commands and the working state ---------------------------------------------------------------
-
-int CBuilding::ExecuteCommand(CCommand* /*command*/) { return 0; }
-void CBuilding::SwitchOn() { m_data.switchedOn = 1; }
-void CBuilding::SwitchOff() { m_data.switchedOn = 0; }
-void CBuilding::SetWorking(int value) { m_data.working = value != 0 ? 1 : 0; }
-void CBuilding::StartOperation() { SetWorking(1); }
-void CBuilding::RegisterWithOwner(int /*flag*/, int /*value*/) {}
-void CBuilding::Unregister(int /*ignored*/, int /*value*/) {}
-void CBuilding::OrderExtension(int /*tileX*/, int /*tileY*/, int /*headingQuarter*/) {}
-bool CBuilding::CanAddExtension() { return false; }
-int CBuilding::AddExtension(CBuilding* /*extension*/) { return -1; }
-void CBuilding::CancelOrderedExtension(int /*tileX*/, int /*tileY*/) {}
-bool CBuilding::IsAtCapacity() { return m_extensions.GetCount() >= GetTemplateValue(BuildingValue::MaxExtensions); }
-int CBuilding::GetClickOrders(int32_t* /*table*/) { return 0; }
-
 // --- the copula -----------------------------------------------------------------------------------
 
 int CBuilding::CopulaTick() { return 0; }
