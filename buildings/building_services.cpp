@@ -1,6 +1,8 @@
 #include "buildings/building_services.h"
 
 #include "buildings/building.h"
+#include "buildings/copula_orders.h"
+#include "objects/system/class_registry.h"
 #include "players/world/building_services.h"
 
 namespace {
@@ -33,7 +35,15 @@ public:
 
 void BindBuildingServices(bool bind)
 {
+    // Buildings are made through the class registry; naming the class here keeps its
+    // registration in the program.
+    static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CBuilding>};
+    (void)kLinked;
     // Stateless: one instance serves every game session of the program.
     static CBuildingQueries queries;
     PlayerBuildingServices::Set(bind ? &queries : nullptr);
+    // The testing command that orders a building from its copula (the console keeps the first
+    // registration).
+    if (bind)
+        RegisterConstructionCommand();
 }

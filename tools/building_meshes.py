@@ -202,8 +202,10 @@ def copula(size):
     # Animation 2: the building block grows from the ground.
     block = Part("Rising")
     block.box(0.35, 0.35, 0.0, size - 0.35, size - 0.35, top - 0.3, WALL)
-    block.animation = ["Animation 2,%d" % rising, "{", "  TcbScale 0,1.0000,1.0000,0.0500",
-                       "  TcbScale %d,1.0000,1.0000,1.0000" % (rising - 1), "}"]
+    # Keys spaced so that the block grows about evenly (scale keys are interpolated geometrically).
+    heights = [(0, 0.05), (2, 0.15), (6, 0.4), (12, 0.7), (rising - 1, 1.0)]
+    block.animation = ["Animation 2,%d" % rising, "{"] + \
+        ["  TcbScale %d,1.0000,1.0000,%s" % (frame, f(h)) for frame, h in heights] + ["}"]
     p.children.append(block)
 
     # Animation 3: a crane arm on the first corner post turns once around.

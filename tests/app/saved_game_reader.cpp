@@ -1,6 +1,7 @@
 #include "saved_game_reader.h"
 
 #include "build_config.h"
+#include "buildings/building_services.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/interface_services.h"
@@ -55,6 +56,7 @@ namespace apptest {
     CScriptRuntime scripts;
     const bool scriptsStarted = scripts.Start(nullptr);
     BindUnitServices(&scripts.Handles());
+    BindBuildingServices(true);
     BindPlayerServices(true);
     InitWorld();
     EnterGameState(eGameFrontEnd);
@@ -76,6 +78,7 @@ namespace apptest {
     DeleteAllCellLists();
     ResetWorldServices();
     ResetGameServices();
+    BindBuildingServices(false);
     BindUnitServices(nullptr);
     ScriptModuleCache().Free();
     scripts.Stop();

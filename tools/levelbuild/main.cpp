@@ -8,6 +8,7 @@
 // "<data folder>/Terrains". Object lines are placed by the game's own line reader as the game
 // would place them, so the standard parameter file ("Parameters\Torvane.par"), the meshes the
 // templates name ("Meshes") and the unit scripts ("Scripts/Units") must be in the data folder too.
+#include "buildings/building_services.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/lines/object_lines.h"
@@ -45,7 +46,7 @@ constexpr int kLowestAltitude = 768;
 constexpr int kHighestAltitude = 6719;
 
 // The world as the program has it at the front end, for the object lines: the object classes,
-// the players, the parameter database with the standard parameter file and the mesh cache as the objects'
+// the players, the buildings, the parameter database with the standard parameter file and the mesh cache as the objects'
 // meshes; undone on leaving, after the units.
 class CWorldSetup {
 public:
@@ -53,6 +54,7 @@ public:
     {
         BindObjectClassServices();
         BindPlayerServices(true);
+        BindBuildingServices(true);
         ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
         GameServices().objects = &m_objectModel;
         InitHashTables();
@@ -63,6 +65,7 @@ public:
     {
         RemoveWorld(nullptr, 1);
         ShutdownWorld();
+        BindBuildingServices(false);
         BindPlayerServices(false);
         StopParameterDatabase();
         ObjectServices::SetMeshLibrary(nullptr);

@@ -1,0 +1,168 @@
+// The buildings of the sample level: each player's base stands as buildings of that player from
+// the level's object lines and comes back from a saved game; a building ordered on the level
+// rises from its copula through the game's own step, paid from the player's money.
+#include "build_config.h"
+#include "buildings/building.h"
+#include "buildings/building_services.h"
+#include "buildings/copula_orders.h"
+#include "core/io/file_system.h"
+#include "objects/active/active_services.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_services.h"
+#include "objects_special/object_class_services.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
+#include "scene/mesh/mesh_cache.h"
+#include "script/modules/file_system_module_files.h"
+#include "script/modules/script_module_files.h"
+#include "script/modules/script_module_map.h"
+#include "script/script_runtime.h"
+#include "support/temp_dir.h"
+#include "units/unit_services.h"
+#include "world/game/game_services.h"
+#include "world/game/game_state.h"
+#include "world/game/game_step.h"
+#include "world/game/world_slots.h"
+#include "world/missions/missions.h"
+#include "world/save/saved_game.h"
+#include "world/services/object_model_services.h"
+#include "world/tiles/cell_lists.h"
+#include "world/world.h"
+#include "tests/tools/sample_world_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace {
+
+// The world as the program binds it, with the units' script runtime and the buildings.
+class SampleBuildingsTest : public sampletest::SampleWorldTest {
+protected:
+    void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
+    void BindMore() override
+    {
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        GameServices().objects = &objectModel;
+        InitHashTables();
+        SetScriptModuleFiles(&moduleFiles);
+        ASSERT_TRUE(scripts.Start(nullptr));
+        BindUnitServices(&scripts.Handles());
+        BindBuildingServices(true);
+    }
+    void TearDown() override
+    {
+        sampletest::SampleWorldTest::TearDown();
+        BindBuildingServices(false);
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+    }
+    testsupport::TempDir output;
+    CObjectModelServices objectModel;
+    CFileSystemModuleFiles moduleFiles;
+    CScriptRuntime scripts;
+};
+
+using SBuildingAt = std::tuple<int, std::string, int>; // player, template, kind
+
+// The buildings listed on the world's map by tile.
+std::map<std::pair<int, int>, SBuildingAt> BuildingsByTile(const CWorld& world)
+{
+    std::map<std::pair<int, int>, SBuildingAt> buildings;
+    ForEachLiveInRect(world.rect, [&buildings](CGameObject& object) {
+        CBuilding* building = CBuilding::From(&object);
+        if (building == nullptr || !building->HasFlags(ObjectFlag::Placed))
+            return;
+        buildings[{building->GetTileX(), building->GetTileY()}] = {
+            ActiveServices::Get().GetPlayerNumber(building->GetOwner()), building->GetTemplateRecord()->GetName(),
+            building->GetKind()};
+    });
+    return buildings;
+}
+
+TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
+{
+    // The building lines of the level's source.
+    std::map<std::pair<int, int>, SBuildingAt> expected;
+    std::ifstream source(std::string(TORVANE_SOURCE_DIR) + "/content/levels/First.txt");
+    std::string text;
+    while (std::getline(source, text)) {
+        int x = 0, y = 0, layer = 0, heading = 0, player = 0;
+        char name[64] = {};
+        if (std::sscanf(text.c_str(), "object %d, %d, %d, %d, %d, %*d, %*d, %*d, %*d %63s", &x, &y, &layer, &heading,
+                        &player, name) == 6 &&
+            (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant"))
+            expected[{x, y}] = {player, name,
+                                std::string(name) == "Headquarters" ? eBuildingPlayerWide : eBuildingPowerPlant};
+    }
+    ASSERT_EQ(expected.size(), 4u) << "a headquarters and a power plant for each player";
+
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(BuildingsByTile(*world), expected);
+
+    for (int i = 0; i < 12; ++i)
+        GameStep(0);
+    ASSERT_EQ(SaveGame("Saves\\000004.sav", u"Bases", 0), 1);
+    ASSERT_EQ(LoadGame("Saves\\000004.sav", 0), 1);
+    world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(BuildingsByTile(*world), expected);
+}
+
+// A factory ordered beside the first base: its copula opens, takes the price in instalments
+// while the game steps, and closes over the finished factory, which then stands for the player.
+TEST_F(SampleBuildingsTest, AnOrderedFactoryRisesFromItsCopula)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CPlayer* player = GetPlayerSlot(0);
+    ASSERT_NE(player, nullptr);
+    CWorldPlayer* owner = player->GetWorldPlayer(0);
+    ASSERT_NE(owner, nullptr);
+    player->money = 5000;
+    const int32_t factory = ObjectServices::FindRecordByName("Factory");
+    EXPECT_EQ(OrderConstruction(owner, ObjectServices::FindRecordByName("Copula3"), 36, 30, 0), nullptr)
+        << "a copula is not ordered";
+
+    CBuilding* copula = OrderConstruction(owner, factory, 36, 30, 1);
+    ASSERT_NE(copula, nullptr);
+    copula->AddRef();
+    CBuilding* building = copula->GetLinkedBuilding();
+    ASSERT_NE(building, nullptr);
+    building->AddRef();
+    EXPECT_TRUE(copula->HasFlags(ObjectFlag::Placed));
+    EXPECT_FALSE(building->HasFlags(ObjectFlag::Placed)) << "not on the map while it rises";
+
+    const int32_t cost = building->GetTemplateValue(BuildingValue::Cost);
+    const int32_t buildTime = building->GetTemplateValue(BuildingValue::BuildTime);
+    bool rose = false;
+    for (int tick = 0; tick < buildTime + 200 && copula->HasFlags(ObjectFlag::Placed); ++tick) {
+        GameStep(0);
+        rose = rose || copula->GetCounterByte(1) > 0;
+    }
+    EXPECT_TRUE(rose) << "the building animation ran";
+    EXPECT_FALSE(copula->HasFlags(ObjectFlag::Placed)) << "the copula has gone";
+    EXPECT_EQ(player->money, 5000 - cost);
+    ASSERT_TRUE(building->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(building->GetTileX(), 36);
+    EXPECT_EQ(building->GetHeading(), 64);
+    EXPECT_EQ(building->GetKind(), eBuildingNone) << "its template's kind";
+    EXPECT_EQ(building->GetOwner(), owner);
+    building->Release();
+    copula->Release();
+}
+
+} // namespace
