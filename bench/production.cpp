@@ -1,13 +1,16 @@
 // Production in the players' tick: CPlayer::Tick for sixteen players with long queues (50
 // requests, 20 orders being paid and 30 finished units waiting for delivery each), and the save
-// and load of those sixteen players with their full lists.
+// and load of those sixteen players with their full lists (also 10 building orders, 10 waiting
+// placements, 20 kept units, 5 income instalments and 50 script values each).
 
 #include "bench/loaded_terrain.h"
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
 #include "objects/designs/unit_design.h"
+#include "players/building_order.h"
 #include "players/player.h"
 #include "players/player_services.h"
+#include "players/saved_unit_buffer.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
@@ -88,6 +91,26 @@ void FillQueues(CPlayer& player)
     }
 }
 
+// The lists of the player that only a saved game reads.
+void FillSavedLists(CPlayer& player)
+{
+    SBuildingOrder order;
+    order.price = 5000;
+    order.slotsNeeded = 2;
+    for (int b = 0; b < 10; ++b) {
+        player.buildingOrders.push_back(order);
+        player.buildingPlacements.push_back(order);
+    }
+    SSavedUnitBuffer buffer;
+    buffer.key = 1;
+    buffer.units.resize(20);
+    player.savedUnits.push_back(buffer);
+    for (int i = 0; i < 5; ++i)
+        player.incomeInstalments.Add(SIncomeInstalment{1000, 100, 20, i});
+    for (int i = 0; i < 50; ++i)
+        player.scriptData.Add(i);
+}
+
 void BM_ProductionTick16(benchmark::State& state)
 {
     StartGame();
@@ -104,9 +127,12 @@ BENCHMARK(BM_ProductionTick16)->Unit(benchmark::kMicrosecond);
 void BM_SaveLoadPlayers16(benchmark::State& state)
 {
     StartGame();
-    for (CPlayer* player : GameRecord().players)
+    for (CPlayer* player : GameRecord().players) {
         FillQueues(*player);
+        FillSavedLists(*player);
+    }
     int64_t bytes = 0;
+    bool refused = false;
     for (auto _ : state) {
         void* data = nullptr;
         int length = 0;
@@ -121,7 +147,7 @@ void BM_SaveLoadPlayers16(benchmark::State& state)
             std::vector<CRefPersistent*> loaded(kPlayerSlots, nullptr);
             for (CRefPersistent*& player : loaded)
                 reader.ReadReference(&player);
-            benchmark::DoNotOptimize(reader.EndLoad());
+            refused = refused || reader.EndLoad() != 1;
             for (CRefPersistent* player : loaded)
                 if (player != nullptr)
                     player->Release();
@@ -130,6 +156,8 @@ void BM_SaveLoadPlayers16(benchmark::State& state)
         std::free(data);
     }
     state.SetBytesProcessed(bytes);
+    if (refused)
+        state.SkipWithError("a saved player was refused");
     EndGame();
 }
 BENCHMARK(BM_SaveLoadPlayers16)->Unit(benchmark::kMicrosecond);

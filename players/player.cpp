@@ -8,10 +8,13 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
+#include "players/building_order.h"
 #include "players/production/record_list.h"
+#include "players/saved_unit_buffer.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game/game_services.h"
+#include "world/missions/loading_progress.h"
 #include "world/save/save_walk.h"
 #include "world/world.h"
 
@@ -86,6 +89,52 @@ void WalkResearchCentres(W& w, CObjectRefArray*& centres)
     }
     if (centres != nullptr)
         w.ObjectList(*centres);
+}
+
+// Slots of counted references in array form (count, grow step, each reference), empty slots
+// kept in place: the script unit slots are addressed by their index.
+template <class W>
+void WalkReferenceSlots(W& w, CObjectRefArray& slots)
+{
+    uint32_t count = uint32_t(slots.GetCount());
+    int32_t growStep = slots.GetGrowStep();
+    w.Value(count);
+    w.Value(growStep);
+    if constexpr (W::kLoading) {
+        slots.RemoveAll();
+        const int left = w.s.GetBytesLeft();
+        if (!w.s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep || count > kMaxSavedRefArrayCount ||
+            (left >= 0 && uint64_t(count) * 4 > uint64_t(left))) {
+            w.Fail();
+            return;
+        }
+        if (growStep != -1)
+            slots.SetSize(0, growStep, 1);
+        slots.SetSize(int32_t(count));
+        for (uint32_t i = 0; i < count && w.s.IsGood(); ++i) {
+            CGameObject* object = ReadHeldObject<CGameObject>(&w.s);
+            slots.SetAt(int32_t(i), object);
+            if (object != nullptr)
+                object->Release();
+        }
+    } else {
+        for (CGameObject* object : slots)
+            WriteObjectReference(&w.s, object);
+    }
+}
+
+// A name text: the count of UTF-16 units and the units.
+template <class W>
+void WalkNameText(W& w, CRefString& name)
+{
+    CRefWString wide;
+    if constexpr (W::kLoading) {
+        w.WideText(wide);
+        wide.ToNarrow(name);
+    } else {
+        name.ToWide(wide);
+        w.WideText(wide);
+    }
 }
 
 template <class W>
@@ -168,6 +217,11 @@ void CPlayer::ReleaseProductionLinks()
         *transporter = nullptr;
     }
     delayedActions.clear();
+    buildingOrders.clear();
+    buildingPlacements.clear();
+    if (designChooser != nullptr)
+        designChooser->Release();
+    designChooser = nullptr;
 }
 
 int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFlag, const char* text)
@@ -322,83 +376,105 @@ void CPlayer::RebindTalkPacks()
 template <class W>
 static void WalkPlayer(W& w, CPlayer& p)
 {
-    w.Text(p.name);
-    w.Bytes(p.statBannerKey, sizeof p.statBannerKey);
-    w.Value(p.race);
-    w.Value(p.playerBit);
-    w.Value(p.playerIndex);
+    WalkNameText(w, p.name);                          // 1
+    w.Bytes(p.statBannerKey, sizeof p.statBannerKey); // 2
+    w.Value(p.race);                                  // 3
+    w.Value(p.playerBit);                             // 4
+    w.Value(p.playerIndex);                           // 5
     w.Value(p.sideColour);
-    w.Value(p.allyMask);
+    w.Value(p.allyMask); // 6
     w.Value(p.spiedByMask);
     w.Value(p.notSpiedByMask);
     w.Value(p.sightShareMask);
     w.Value(p.notSightShareMask);
     w.Value(p.neutralMask);
     w.Value(p.enemyMask);
-    w.Value(p.playerType);
+    w.Value(p.playerType); // 7
     w.Value(p.keepOnWorldRemoval);
     w.Value(p.isLocal);
-    w.Value(p.firstTick);
+    for (CWorldPlayer*& worldPlayer : p.worldPlayers) // 8
+        w.Held(worldPlayer);
+    if constexpr (W::kLoading) { // 9: the technology in place, not as a reference
+        if (!p.tech->Load(&w.s))
+            w.Fail();
+    } else {
+        p.tech->Save(&w.s);
+    }
+    w.Held(p.designChooser); // 10
+    w.Value(p.firstTick);    // 11
     w.Value(p.money);
     WalkLimitGroup(w, p.militaryUnitsLimit);
     WalkLimitGroup(w, p.civilUnitsLimit);
     WalkLimitGroup(w, p.militaryBuildingsLimit);
     WalkLimitGroup(w, p.civilBuildingsLimit);
-    WalkTypeCountLimits(w, p.typeCountLimits);
-    w.Value(p.allianceOffersSent);
+    w.Value(p.allianceOffersSent); // 12
     w.Value(p.allianceOffersReceived);
-    w.Array(p.allianceOfferQueue);
-    w.Value(p.maxBuildingTransporters);
-    w.Value(p.buildingTransportersBusy);
-    WalkRecordList(w, p.researchQueue, 25);
-    w.Value(p.currentResearch);
-    WalkResearchCentres(w, p.researchCentres);
-    w.Value(p.researchCentreCount);
+    w.Array(p.allianceOfferQueue); // 13
+    if constexpr (W::kLoading) {   // 14
+        if (!p.ReadPlayerExplorationBits(w.s))
+            w.Fail();
+    } else {
+        p.WritePlayerExplorationBits(w.s);
+    }
+    w.Array(p.incomeInstalments);       // 15
+    w.Value(p.maxBuildingTransporters); // 16
+    w.Array(p.buildingsFactoryMax);     // 17
+    w.Array(p.buildingsFactoryBusy);
+    WalkRecordList(w, p.buildingOrders, SBuildingOrder::kMinSavedBytes);
+    WalkRecordList(w, p.buildingPlacements, SBuildingOrder::kMinSavedBytes);
+    w.Value(p.buildingTransportersBusy); // 18
+    int32_t reserved = 0;                // not used: written as 0, read and dropped
+    w.Value(reserved);
+    WalkRecordList(w, p.researchQueue, 25);    // 19
+    w.Value(p.currentResearch);                // 20
+    WalkResearchCentres(w, p.researchCentres); // 21
+    w.Value(p.researchCentreCount);            // 22
     w.Value(p.researchTimeFactor);
     w.Value(p.researchPayCountdown);
     w.Value(p.researchShort);
     w.Value(p.researchInstalment);
-    for (SMarkPosition& mark : p.alertMarks) {
+    for (SMarkPosition& mark : p.alertMarks) { // 23
         w.Value(mark.x);
         w.Value(mark.y);
         w.Value(mark.z);
     }
-    w.Values(p.alertTicks);
+    w.Values(p.alertTicks); // 24
     w.Value(p.nextAlertMark);
-    w.Slots(p.scriptUnits);
+    w.Array(p.scriptData); // 25
+    WalkReferenceSlots(w, p.scriptUnits);
     w.Array(p.scriptUnitKeep);
-    w.Value(p.canGiveUnits);
+    w.Value(p.canGiveUnits); // 26
     w.Value(p.canGiveMoney);
     w.Value(p.researchPaused);
     w.Value(p.productionPaused);
-    w.Values(p.spyTicks);
-    w.Value(p.maxUnitTransporters);
-    w.Array(p.unitsFactoryMax);
+    w.Values(p.spyTicks);           // 27
+    w.Value(p.maxUnitTransporters); // 28
+    w.Array(p.unitsFactoryMax);     // 29
     w.Array(p.unitsReadyMax);
     w.Array(p.unitsFactoryBusy);
     w.Array(p.unitsReadyCount);
-    w.Value(p.queueSerial);
+    w.Value(p.queueSerial); // 30
     w.Value(p.productionStartCountdown);
-    WalkRecordList(w, p.productionQueues, 12);
+    WalkRecordList(w, p.productionQueues, 12); // 31
     WalkRecordList(w, p.productionOrders, 56);
     WalkRecordList(w, p.readyUnits, 31);
-    w.Value(p.unitTransportersBusy);
-    w.Held(p.unitTransporter);
+    w.Value(p.unitTransportersBusy); // 32
+    w.Held(p.unitTransporter);       // 33
     w.Held(p.worldTransporter);
-    WalkRecordList(w, p.delayedActions, 24);
-    w.Values(p.transportAllowed);
-    w.Value(p.maxPlacementRetries);
+    WalkRecordList(w, p.delayedActions, 24);                           // 34
+    w.Values(p.transportAllowed);                                      // 35
+    WalkRecordList(w, p.savedUnits, SSavedUnitBuffer::kMinSavedBytes); // 36
+    WalkTypeCountLimits(w, p.typeCountLimits);
+    w.Value(p.maxPlacementRetries); // 37
     w.Value(p.placementRetryDelay);
-    for (CWorldPlayer*& worldPlayer : p.worldPlayers)
-        w.Held(worldPlayer);
 }
 
 int CPlayer::Save(CStream* stream)
 {
-    CRefPersistent::Save(stream);
+    if (!CRefPersistent::Save(stream))
+        return 0;
     CSaveWriter writer(*stream);
     WalkPlayer(writer, *this);
-    tech->Save(stream);
     return stream->IsGood() ? 1 : 0;
 }
 
@@ -408,7 +484,7 @@ int CPlayer::Load(CStream* stream)
         return 0;
     CLoadReader reader(*stream);
     WalkPlayer(reader, *this);
-    tech->Load(stream);
+    ProgressStep(5);
     CStream& s = *stream;
     // The player's bit names its slot; a world player belongs to this player and has a world,
     // which is the world of its slot once that is in play. A player reached through the owner of
@@ -442,7 +518,32 @@ int CPlayer::Load(CStream* stream)
 
 // --- technology and designs ------------------------------------------------------------------------
 
-int32_t CPlayer::RegisterDesign(const CUnitDesign& design) { return tech->RegisterDesign(design); }
+namespace {
+
+// Every world player's interface hears of a design that came or changed.
+void TellDesignAdded(CWorldPlayer* const (&worldPlayers)[kWorldSlots], int32_t designId)
+{
+    for (CWorldPlayer* worldPlayer : worldPlayers)
+        if (worldPlayer != nullptr)
+            worldPlayer->NotifyDesignAdded(designId);
+}
+
+void TellDesignChanged(CWorldPlayer* const (&worldPlayers)[kWorldSlots], int32_t designId, int32_t number, int32_t how)
+{
+    for (CWorldPlayer* worldPlayer : worldPlayers)
+        if (worldPlayer != nullptr)
+            worldPlayer->NotifyDesignChanged(designId, number, how);
+}
+
+} // namespace
+
+int32_t CPlayer::RegisterDesign(const CUnitDesign& design)
+{
+    const int32_t id = tech->RegisterDesign(design);
+    TellDesignAdded(worldPlayers, id);
+    return id;
+}
+
 void CPlayer::UpdateDesign(const CUnitDesign& design)
 {
     const CUnitDesign* registered = tech->FindDesign(design.designNumber);
@@ -452,15 +553,61 @@ void CPlayer::UpdateDesign(const CUnitDesign& design)
     }
     const CUnitDesign old(*registered);
     const int change = tech->UpdateDesign(design);
-    OnDesignChanged(&old, design.designNumber, 0, change);
+    OnDesignChanged(&old, design.designNumber, -1, change);
+    TellDesignChanged(worldPlayers, design.designNumber, -1, change);
 }
 
 void CPlayer::RemoveDesign(int32_t designId)
 {
     tech->RemoveDesign(designId);
-    OnDesignChanged(nullptr, designId, 0, 0);
+    OnDesignChanged(nullptr, designId, -1, 0);
+    TellDesignChanged(worldPlayers, designId, -1, 0);
 }
-void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId) { tech->MoveDesignAfter(designId, anchorId); }
+
+void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId)
+{
+    tech->MoveDesignAfter(designId, anchorId);
+    TellDesignChanged(worldPlayers, designId, anchorId, 3);
+}
+
+int32_t CPlayer::AddDesignFromScript(const CUnitDesign& design)
+{
+    int32_t id = -1;
+    if (tech->AddDesign(design, &id) == 1)
+        TellDesignAdded(worldPlayers, id);
+    return id;
+}
+
+int CPlayer::DeleteDesign(int32_t designId)
+{
+    const CUnitDesign* registered = tech->FindDesign(designId);
+    if (registered == nullptr)
+        registered = tech->FindPendingDesign(designId);
+    if (registered == nullptr)
+        return 0;
+    const CUnitDesign old(*registered);
+    if (tech->DeleteDesign(designId) == 0)
+        return 0;
+    OnDesignChanged(&old, designId, -1, 0);
+    TellDesignChanged(worldPlayers, designId, -1, 0);
+    return 1;
+}
+
+int CPlayer::RemoveDesignLike(const CUnitDesign& design)
+{
+    int32_t id = -1;
+    if (tech->RemoveDesignLike(design, &id) == 0)
+        return 0;
+    OnDesignChanged(&design, id, -1, 0);
+    TellDesignChanged(worldPlayers, id, -1, 0);
+    return 1;
+}
+
+int CPlayer::SetDesignPresetCommand(int32_t designId, int32_t command, int32_t value)
+{
+    return tech->SetDesignPresetCommand(designId, command, value);
+}
+
 void CPlayer::CopyTechnologyFrom(const CPlayer* other) { tech->CopyFrom(other); }
 
 namespace {

@@ -38,6 +38,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
+#include "players/income_instalment.h"
 #include "players/production/delayed_action.h"
 #include "players/production/production_order.h"
 #include "players/production/ready_unit.h"
@@ -58,7 +59,9 @@ class CStream;
 class CUnitDesign;
 class CWorld;
 class CWorldPlayer;
-struct STypeCountLimit; // players/type_count_limit.h
+struct STypeCountLimit;  // players/type_count_limit.h
+struct SBuildingOrder;   // players/building_order.h
+struct SSavedUnitBuffer; // players/saved_unit_buffer.h
 
 // The number 0..15 of the lowest set bit; 0 when no bit is set.
 int LowestSetBit(uint16_t mask);
@@ -95,9 +98,11 @@ public:
     CPlayer& operator=(const CPlayer&) = delete;
 
     uint32_t GetClassId() const override { return kClassId; }
-    // The saved form: the base, the player's fields, then the four world players as object
-    // references (each followed by its own form on first occurrence). A world player whose world
-    // is not in play, or a player whose bit is not 1 << playerIndex, marks the stream refused.
+    // The saved form: the base, then the player's data in 37 items (player.cpp names them); the
+    // world players are object references (each followed by its own form on first occurrence),
+    // the technology is its own form in place. A member that fails to load marks the stream
+    // refused and reading goes on with the next item. A world player whose world is not in play,
+    // or a player whose bit is not 1 << playerIndex, marks the stream refused.
     int Load(CStream* stream) override;
     int Save(CStream* stream) override;
     void DropObjectLinks() override;
@@ -124,6 +129,8 @@ public:
     }
     const char* GetName() const { return name.GetText(); }
     void SetName(const char* text) { name = text != nullptr ? text : ""; }
+    // The name as the interface shows it (empty when the player has none).
+    void SetNameFrom(CRefWString& out) const { name.ToWide(out); }
     void SetStatBannerKey(const uint8_t key[16]);
     void GetStatBannerKey(uint8_t key[16]) const;
     int GetSideColor() const { return sideColour; }
@@ -161,6 +168,15 @@ public:
     // The design id (of an equal registered design, or the new one).
     virtual int32_t RegisterDesign(const CUnitDesign& design);
     virtual void UpdateDesign(const CUnitDesign& design);
+    // A design a script adds: registered when the player has its types, else kept pending until
+    // it has; an equal design's id when there is one. The id.
+    int32_t AddDesignFromScript(const CUnitDesign& design);
+    // Removes a registered design by id, or the registered design built as the one given; its
+    // requests and orders go as for a design the player removes. 1 when a design was removed.
+    int DeleteDesign(int32_t designId);
+    int RemoveDesignLike(const CUnitDesign& design);
+    // Sets (value != 0) or removes (0) a command the design's units start with.
+    int SetDesignPresetCommand(int32_t designId, int32_t command, int32_t value);
     // Copies the technology of another player of the same race (nothing for another race).
     void CopyTechnologyFrom(const CPlayer* other);
     // A new object of the template for the world player (the caller's reference, or null when
@@ -347,7 +363,16 @@ public:
     uint16_t allianceOffersSent = 0;
     uint16_t allianceOffersReceived = 0;
     CDynArray<int32_t> allianceOfferQueue; // the waiting proposers, oldest first, each once
+    // The design chooser of a computer player (counted); none until computer players exist.
+    CRefPersistent* designChooser = nullptr;
+    CDynArray<SIncomeInstalment> incomeInstalments;
     int32_t maxBuildingTransporters = 6;
+    // Building orders: per production index the most orders and the orders in production, the
+    // orders being paid and the placements waiting for a free spot.
+    CDynArray<int32_t> buildingsFactoryMax;
+    CDynArray<int32_t> buildingsFactoryBusy;
+    std::vector<SBuildingOrder> buildingOrders;
+    std::vector<SBuildingOrder> buildingPlacements;
     int32_t buildingTransportersBusy = 0;
     // The research queue (player_research.cpp). researchCentres is null while the player owns
     // no research building.
@@ -362,6 +387,7 @@ public:
     SMarkPosition alertMarks[kAlertMarks];
     int32_t alertTicks[kAlertMarks] = {};
     int32_t nextAlertMark = 0;
+    CDynArray<int32_t> scriptData;
     CObjectRefArray scriptUnits;
     CDynArray<int32_t> scriptUnitKeep;
     int32_t canGiveUnits = 1;
@@ -390,6 +416,7 @@ public:
     int32_t transportAllowed[kWorldSlots * kWorldSlots];
     int32_t maxPlacementRetries = 5;
     int32_t placementRetryDelay = 20;
+    std::vector<SSavedUnitBuffer> savedUnits; // units kept off the map, by key
     std::vector<STypeCountLimit> typeCountLimits;
 
 private:

@@ -162,6 +162,18 @@ void CPlayerActiveWorld::PlayTalk(CWorldPlayer* worldPlayer, int talk, int queue
         worldPlayer->PlayTalk(talk, queue);
 }
 
+void CPlayerActiveWorld::NotifyInterface(CWorldPlayer* worldPlayer, CActive* object, int notice)
+{
+    if (worldPlayer != nullptr)
+        worldPlayer->NotifyInterface(object, notice);
+}
+
+void CPlayerActiveWorld::RefreshAttackNotice(CWorldPlayer* worldPlayer)
+{
+    if (worldPlayer != nullptr)
+        worldPlayer->NotifyObjectHit();
+}
+
 void CPlayerActiveWorld::PlayTalkEvent(CWorldPlayer* worldPlayer, int talk, const SMapPosition* position, int queue)
 {
     if (worldPlayer != nullptr)

@@ -46,6 +46,9 @@ public:
                       bool atHalfHealth) override;
     void PlayUnitTalkAt(CWorldPlayer* worldPlayer, CActive* object, CSoundSet* soundSet, int talk,
                         const SMapPosition& position, bool atHalfHealth) override;
+    // An object's notice and a hit, for the world player's interface.
+    void NotifyInterface(CWorldPlayer* worldPlayer, CActive* object, int notice) override;
+    void RefreshAttackNotice(CWorldPlayer* worldPlayer) override;
     // Uncovers the world's rectangle for the players that see with the owner.
     void ClearSightInRect(CWorldPlayer* worldPlayer, CWorld* world, int layer) override;
     // The world player's building searches and unit assignment.

@@ -15,6 +15,13 @@
 
 namespace {
 
+void TellResearchBuildingsChanged(CWorldPlayer* const (&worldPlayers)[kWorldSlots])
+{
+    for (CWorldPlayer* worldPlayer : worldPlayers)
+        if (worldPlayer != nullptr)
+            worldPlayer->NotifyResearchBuildingsChanged();
+}
+
 constexpr int32_t kInstalmentPeriod = 20;
 // Statistics words: money spent, money spent on research.
 constexpr int kMoneySpentWord = 3;
@@ -321,6 +328,7 @@ int CPlayer::AddResearchBuilding(CGameObject* building)
     const int32_t at = researchCentres->Add(building);
     ++researchCentreCount;
     RecalculateResearch();
+    TellResearchBuildingsChanged(worldPlayers);
     return at;
 }
 
@@ -339,6 +347,7 @@ void CPlayer::RemoveResearchBuilding(CGameObject* building)
     }
     --researchCentreCount;
     RecalculateResearch();
+    TellResearchBuildingsChanged(worldPlayers);
 }
 
 void CPlayer::RecalculateResearch()

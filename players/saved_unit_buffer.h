@@ -13,6 +13,9 @@
 class CStream;
 
 struct SSavedUnit {
+    // The fewest bytes of a saved unit: the smallest design form and the 14 values.
+    static constexpr uint32_t kMinSavedBytes = 40 + 14 * 4;
+
     CUnitDesign design;
     int32_t state[14] = {};
 

@@ -65,7 +65,7 @@ uint8_t OwnIndex(const CGameInterface& gi)
 CRefWString ColouredPlayerName(const CPlayer& player)
 {
     CRefWString name;
-    CRefString(player.GetName()).ToWide(name);
+    player.SetNameFrom(name);
     GetPlayerNameText(name, player.race);
     CRefWString out;
     CRefString::FormatWide(out, u"<0x%X>%s<*>", InterfaceHost().SideColourValue(player.GetSideColor()), name.GetText());

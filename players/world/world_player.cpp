@@ -209,6 +209,51 @@ void CWorldPlayer::OnRaceChanged()
     BindTalkSoundSet();
 }
 
+int CWorldPlayer::NotifyInterface(CGameObject* object, int32_t code)
+{
+    if (gameInterface != nullptr)
+        gameInterface->OnObjectNotice(object, code);
+    return 0;
+}
+
+void CWorldPlayer::NotifyObjectHit()
+{
+    if (gameInterface != nullptr)
+        gameInterface->OnCombatNotice();
+}
+
+void CWorldPlayer::NotifyStoreBuilding(CGameObject* building, int32_t value)
+{
+    if (gameInterface != nullptr)
+        gameInterface->OnStoreBuildingValue(building, value);
+}
+
+int CWorldPlayer::NotifyDesignChanged(int32_t designId, int32_t number, int32_t how)
+{
+    if (gameInterface != nullptr)
+        gameInterface->OnDesignChanged(designId, number, how);
+    return 0;
+}
+
+int CWorldPlayer::NotifyDesignAdded(int32_t designId)
+{
+    if (gameInterface != nullptr)
+        gameInterface->OnDesignAdded(designId);
+    return 0;
+}
+
+void CWorldPlayer::NotifyResearchBuildingsChanged()
+{
+    if (gameInterface != nullptr)
+        gameInterface->OnResearchBuildingsChanged();
+}
+
+void CWorldPlayer::NotifyPlayerEvent(int32_t a, int32_t b)
+{
+    if (gameInterface != nullptr)
+        gameInterface->OnProductionCounts(a, b);
+}
+
 void CWorldPlayer::ReleaseTransportSlots()
 {
     ReleaseSlot(activeGate);

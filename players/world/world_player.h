@@ -178,6 +178,28 @@ public:
     CObjectRefArray** GetClass700101UnitList() { return &lists[6]; }
     CObjectRefArray** GetCarrierUnitList() { return &lists[7]; }
 
+    // --- the interface's notices (nothing when the world player has no interface) ------------------
+    // An event of one of the player's objects with its code; 0.
+    int NotifyInterface(CGameObject* object, int32_t code);
+    // One of the player's objects was hit.
+    void NotifyObjectHit();
+    // The value a store building keeps for the interface.
+    void NotifyStoreBuilding(CGameObject* building, int32_t value);
+    // A design of the owner changed (how: 0 removed, 1 changed, 2 changed with its flags, 3 moved
+    // after design `number`) or came; 0.
+    int NotifyDesignChanged(int32_t designId, int32_t number, int32_t how);
+    int NotifyDesignAdded(int32_t designId);
+    void NotifyResearchBuildingsChanged();
+    // Two values of a player event (a building type enabled): the production counts.
+    void NotifyPlayerEvent(int32_t a, int32_t b);
+
+    // The transport directions of delivered buildings and units: directions 0..7, kept as
+    // direction x 32 in 8 bits (a direction outside 0..7 wraps).
+    int GetBuildingsTransportDir() const { return buildingsTransportDir >> 5; }
+    void SetBuildingsTransportDir(int direction) { buildingsTransportDir = uint8_t(uint32_t(direction) * 32u); }
+    int GetUnitsTransportDir() const { return unitsTransportDir >> 5; }
+    void SetUnitsTransportDir(int direction) { unitsTransportDir = uint8_t(uint32_t(direction) * 32u); }
+
     // The owner's limit groups: a reservation gives n, or 0 when the group is enabled and has
     // less room than n; a release takes n off an enabled group's count.
     int32_t ReserveMilitaryUnits(int32_t n);

@@ -265,10 +265,10 @@ int CWorldPlayer::ExecutePlayerCommand(const CCommand& command)
         UpgradeBuildingShields();
         return 1;
     case CommandNumber::BuildingsTransportDir:
-        buildingsTransportDir = uint8_t(b[0] * 32);
+        SetBuildingsTransportDir(b[0]);
         return 1;
     case CommandNumber::UnitsTransportDir:
-        unitsTransportDir = uint8_t(b[0] * 32);
+        SetUnitsTransportDir(b[0]);
         return 1;
     default:
         return 0;

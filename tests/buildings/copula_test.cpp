@@ -8,6 +8,7 @@
 
 #include "buildings/building.h"
 #include "buildings/copula_frames.h"
+#include "buildings/copula_orders.h"
 #include "objects_passive/passive.h"
 #include "tests/buildings/building_fixture.h"
 #include "world/tiles/tile_planes.h"
@@ -527,6 +528,38 @@ TEST_F(CopulaTest, ACopulaSetDownByALifterWaitsOnTheSite)
             EXPECT_EQ(carried->GetTileY(), 16);
         }
     }
+}
+
+// An order makes the building and its copula, which stands on the site and works; what has no
+// copula to rise from is refused, and so is a copula itself.
+TEST_F(CopulaTest, AnOrderRaisesTheBuildingFromItsCopulaOrIsRefused)
+{
+    BuildingRecord(0xD0000, "Shed", eBuildingNone); // no copula
+    for (int32_t refused : {int32_t(kFrame), 0xD0000, kTank, -1, 0x7FFF0000})
+        EXPECT_EQ(OrderConstruction(owner, refused, 20, 20, 0), nullptr) << std::hex << refused;
+    EXPECT_TRUE(Listed(ClassId::Building).empty());
+
+    players.money = 99999;
+    services.records[kHall].numbers[BuildingValue::BuildTime] = 30;
+    services.records[kHall].numbers[BuildingValue::Cost] = 300;
+    CBuilding* copula = OrderConstruction(owner, kHall, 20, 21, 3);
+    ASSERT_NE(copula, nullptr);
+    EXPECT_TRUE(copula->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(copula->GetOwner(), owner);
+    EXPECT_EQ(copula->Data().siteHeading, 192);
+    EXPECT_EQ(copula->Data().levelGround, 1);
+    CBuilding* building = copula->GetLinkedBuilding();
+    ASSERT_NE(building, nullptr);
+    building->AddRef();
+    copula->AddRef();
+    for (int tick = 0; tick < 60 && copula->HasFlags(ObjectFlag::Placed); ++tick)
+        copula->Tick(0);
+    EXPECT_FALSE(copula->HasFlags(ObjectFlag::Placed));
+    EXPECT_TRUE(building->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(building->GetTileY(), 21);
+    EXPECT_EQ(players.money, 99999 - 300);
+    copula->Release();
+    building->Release();
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <array>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace playertest {
 namespace {
@@ -573,6 +575,115 @@ TEST_F(ProductionTest, GeneratedQueuesKeepTheirInvariants)
         for (int32_t& count : me->unitsReadyCount)
             count = 0;
     }
+}
+
+// An interface that writes down the notices it hears.
+class NoticeRecorder : public IGameInterface {
+public:
+    void OnDesignAdded(int32_t id) override { Log("added " + std::to_string(id)); }
+    void OnDesignChanged(int32_t id, int32_t number, int32_t how) override
+    {
+        Log("changed " + std::to_string(id) + " " + std::to_string(number) + " " + std::to_string(how));
+    }
+    void OnResearchBuildingsChanged() override { Log("research buildings"); }
+    void OnObjectNotice(CGameObject*, int32_t value) override { Log("object " + std::to_string(value)); }
+    void OnCombatNotice() override { Log("hit"); }
+    void OnStoreBuildingValue(CGameObject*, int32_t value) override { Log("store " + std::to_string(value)); }
+    void OnProductionCounts(int32_t a, int32_t b) override
+    {
+        Log("counts " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void Log(const std::string& notice) { notices.push_back(notice); }
+    // What was heard since the last call.
+    std::vector<std::string> Take() { return std::exchange(notices, {}); }
+    std::vector<std::string> notices;
+};
+
+// Designs that scripts add and remove, and the player's own design commands: the orders of a
+// removed design go with a refund, and every world player's interface hears of each change.
+TEST_F(ProductionTest, DesignsAddedAndRemovedByScriptsReachOrdersAndEveryInterface)
+{
+    NoticeRecorder hereInterface, thereInterface;
+    here->SetInterface(&hereInterface);
+    there->SetInterface(&thereInterface);
+    using Notices = std::vector<std::string>;
+
+    CUnitDesign civil;
+    civil.templateRef = kCivilChassis;
+    CUnitDesign military;
+    military.templateRef = kMilitaryChassis;
+    const int32_t waiting = me->AddDesignFromScript(military); // the player lacks its chassis
+    EXPECT_NE(me->tech->FindPendingDesign(waiting), nullptr);
+    EXPECT_TRUE(hereInterface.Take().empty());
+    me->tech->chassisTypes.Insert(kCivilChassis);
+    const int32_t id = me->AddDesignFromScript(civil);
+    ASSERT_NE(me->tech->FindDesign(id), nullptr);
+    const Notices added{"added " + std::to_string(id)};
+    EXPECT_EQ(hereInterface.Take(), added);
+    EXPECT_EQ(thereInterface.Take(), added);
+    EXPECT_EQ(me->AddDesignFromScript(civil), id); // the same design again: its id, no notice
+    EXPECT_TRUE(hereInterface.Take().empty());
+
+    me->EnqueueDesign(id, here);
+    me->EnqueueDesign(id, there);
+    Run(23);
+    ASSERT_EQ(me->productionOrders.size(), 2u);
+    EXPECT_EQ(me->DeleteDesign(id), 1);
+    EXPECT_TRUE(me->productionOrders.empty());
+    EXPECT_TRUE(me->productionQueues[0].entries.empty());
+    EXPECT_EQ(me->money, 100000);
+    const Notices removed{"changed " + std::to_string(id) + " -1 0"};
+    EXPECT_EQ(hereInterface.Take(), removed);
+    EXPECT_EQ(thereInterface.Take(), removed);
+    EXPECT_EQ(me->DeleteDesign(id), 0); // gone already: nothing happens
+    EXPECT_TRUE(hereInterface.Take().empty());
+
+    // Removed by its build: a copy of the design with another id finds it.
+    const int32_t first = Design(kMilitaryChassis);
+    const int32_t second = Design(kCivilChassis);
+    hereInterface.Take();
+    me->MoveDesignAfter(first, second);
+    EXPECT_EQ(hereInterface.Take(),
+              (Notices{"changed " + std::to_string(first) + " " + std::to_string(second) + " 3"}));
+    me->EnqueueDesign(second, here);
+    Run(6);
+    ASSERT_EQ(me->productionOrders.size(), 1u);
+    CUnitDesign like = *me->tech->FindDesign(second);
+    like.designNumber = 999;
+    EXPECT_EQ(me->RemoveDesignLike(like), 1);
+    EXPECT_EQ(me->tech->FindDesign(second), nullptr);
+    EXPECT_TRUE(me->productionOrders.empty());
+    EXPECT_EQ(hereInterface.Take(), (Notices{"changed " + std::to_string(second) + " -1 0"}));
+    EXPECT_EQ(me->RemoveDesignLike(like), 0);
+
+    // A world player without an interface hears nothing; the other still does.
+    there->SetInterface(nullptr);
+    thereInterface.Take();
+    me->RemoveDesign(first);
+    EXPECT_EQ(hereInterface.Take(), (Notices{"changed " + std::to_string(first) + " -1 0"}));
+    EXPECT_TRUE(thereInterface.Take().empty());
+    here->SetInterface(nullptr);
+}
+
+// What objects and the player's research buildings report reaches the interface of the world
+// player concerned, through the services the program binds.
+TEST_F(ProductionTest, ObjectNoticesHitsAndResearchBuildingsReachTheInterface)
+{
+    NoticeRecorder hereInterface;
+    here->SetInterface(&hereInterface);
+    RecordingActive* unit = MakeObject(here);
+    RecordingActive* lab = MakeObject(here);
+    ActiveServices::Get().NotifyInterface(here, unit, 3);
+    ActiveServices::Get().RefreshAttackNotice(here);
+    ActiveServices::Get().NotifyInterface(there, unit, 2); // no interface there
+    me->AddResearchBuilding(lab);
+    me->AddResearchBuilding(lab); // listed already: no change
+    me->RemoveResearchBuilding(lab);
+    here->NotifyStoreBuilding(lab, 40);
+    here->NotifyPlayerEvent(5, 1);
+    EXPECT_EQ(hereInterface.Take(), (std::vector<std::string>{"object 3", "hit", "research buildings",
+                                                              "research buildings", "store 40", "counts 5 1"}));
+    here->SetInterface(nullptr);
 }
 
 } // namespace

@@ -261,10 +261,19 @@ TEST_F(OrdersTest, SwitchesAndTransportDirectionsKeepTheirLowBits)
     EXPECT_EQ(worldPlayer.unitsTransportDir, 32);
     EXPECT_EQ(me->researchPaused, 1);
     EXPECT_EQ(me->productionPaused, 1);
+    EXPECT_EQ(worldPlayer.GetBuildingsTransportDir(), 3);
+    EXPECT_EQ(worldPlayer.GetUnitsTransportDir(), 1);
     Queue(Command(353, {8})); // 256 keeps 0; the buildings' direction stays
     worldPlayer.Tick(0);
     EXPECT_EQ(worldPlayer.unitsTransportDir, 0);
     EXPECT_EQ(worldPlayer.buildingsTransportDir, 96);
+    // The setters of scripts wrap the same way, negative directions too.
+    for (auto [direction, readBack] : {std::pair{3, 3}, {9, 1}, {-1, 7}, {8, 0}}) {
+        worldPlayer.SetUnitsTransportDir(direction);
+        worldPlayer.SetBuildingsTransportDir(direction + 1);
+        EXPECT_EQ(worldPlayer.GetUnitsTransportDir(), readBack) << direction;
+        EXPECT_EQ(worldPlayer.GetBuildingsTransportDir(), (readBack + 1) % 8) << direction;
+    }
 }
 
 // A building (by class) that other commands can aim at.

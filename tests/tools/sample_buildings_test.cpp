@@ -165,4 +165,53 @@ TEST_F(SampleBuildingsTest, AnOrderedFactoryRisesFromItsCopula)
     copula->Release();
 }
 
+// A construction saved half way goes on after loading: the copula keeps its state, its payments
+// and its building, and finishes with the whole price paid once.
+TEST_F(SampleBuildingsTest, AConstructionSavedHalfWayFinishesAfterLoading)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CPlayer* player = GetPlayerSlot(0);
+    ASSERT_NE(player, nullptr);
+    player->money = 5000;
+    const int32_t plant = ObjectServices::FindRecordByName("PowerPlant");
+    ASSERT_NE(OrderConstruction(player->GetWorldPlayer(0), plant, 36, 30, 0), nullptr);
+    for (int tick = 0; tick < 100; ++tick)
+        GameStep(0);
+    ASSERT_EQ(SaveGame("Saves\000005.sav", u"Half way", 0), 1);
+    ASSERT_EQ(LoadGame("Saves\000005.sav", 0), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    player = GetPlayerSlot(0);
+    ASSERT_NE(player, nullptr);
+    const int32_t moneyAtSave = player->money;
+    EXPECT_LT(moneyAtSave, 5000);
+
+    // The loaded copula, still at work on its plant.
+    const auto copulaOnMap = [&]() -> CBuilding* {
+        CBuilding* found = nullptr;
+        ForEachLiveInRect(world->rect, [&found](CGameObject& object) {
+            if (CBuilding* b = CBuilding::From(&object); b != nullptr && b->GetKind() == eBuildingCopula)
+                found = b;
+        });
+        return found;
+    };
+    CBuilding* copula = copulaOnMap();
+    ASSERT_NE(copula, nullptr);
+    EXPECT_EQ(copula->Data().state, 17);
+    ASSERT_NE(copula->GetLinkedBuilding(), nullptr);
+    EXPECT_EQ(copula->GetLinkedBuilding()->GetTemplateRef(), plant);
+    const int32_t cost = copula->Data().paymentTotal;
+    const int32_t paid = copula->Data().paid;
+    EXPECT_GT(paid, 0);
+    for (int tick = 0; tick < 400 && copulaOnMap() != nullptr; ++tick)
+        GameStep(0);
+    EXPECT_EQ(copulaOnMap(), nullptr) << "the copula finished and left";
+    EXPECT_EQ(player->money, moneyAtSave - (cost - paid)) << "the rest paid once";
+    const auto buildings = BuildingsByTile(*world);
+    const auto it = buildings.find({36, 30});
+    ASSERT_NE(it, buildings.end());
+    EXPECT_EQ(std::get<1>(it->second), "PowerPlant");
+    EXPECT_EQ(std::get<2>(it->second), eBuildingPowerPlant);
+}
+
 } // namespace

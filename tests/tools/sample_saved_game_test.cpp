@@ -10,6 +10,7 @@
 #include "interface/interface_state.h"
 #include "interface/layout/viewports.h"
 #include "objects/parameters/parameter_files.h"
+#include "objects/sight/fog_planes.h"
 #include "objects_passive/passive.h"
 #include "objects_special/object_class_services.h"
 #include "scene/mesh/mesh.h"
@@ -91,6 +92,11 @@ TEST_F(SampleSavedGameTest, TheSampleLevelLoadsBackToTheStateItWasSavedIn)
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     for (int i = 0; i < 30; ++i)
         GameStep(0);
+    // The players' own state and their explored cells travel with them.
+    GetPlayerSlot(0)->money = 4321;
+    GetPlayerSlot(1)->scriptData.Add(77);
+    FogPlane(0)[kFogCellCount - 1] &= uint16_t(~GetPlayerSlot(1)->playerBit);
+    const std::vector<uint16_t> fog(FogPlane(0), FogPlane(0) + kFogCellCount);
     const uint64_t saved = HashWithoutSplitFlags();
     SSaveSummary summary;
     ASSERT_EQ(SaveGame("Saves\\000001.sav", u"Sample", 0), 1);
@@ -99,6 +105,8 @@ TEST_F(SampleSavedGameTest, TheSampleLevelLoadsBackToTheStateItWasSavedIn)
         GameStep(0);
     Planes().groundHeight[TileIndex(40, 40)] ^= 0x55;
     ASSERT_NE(HashWithoutSplitFlags(), saved);
+    GetPlayerSlot(0)->money = 0;
+    std::fill_n(FogPlane(0), kFogCellCount, uint16_t(0));
 
     ASSERT_EQ(LoadGame("Saves\\000001.sav", 0), 1);
     EXPECT_EQ(HashWithoutSplitFlags(), saved);
@@ -106,6 +114,13 @@ TEST_F(SampleSavedGameTest, TheSampleLevelLoadsBackToTheStateItWasSavedIn)
     ASSERT_NE(GetWorldSlot(0), nullptr);
     ASSERT_NE(GetPlayerSlot(0), nullptr);
     ASSERT_NE(GetPlayerSlot(1), nullptr);
+    EXPECT_EQ(GetPlayerSlot(0)->money, 4321);
+    ASSERT_EQ(GetPlayerSlot(1)->scriptData.GetCount(), 1);
+    const uint16_t players = GetPlayerSlot(0)->playerBit | GetPlayerSlot(1)->playerBit;
+    int differ = 0;
+    for (int cell = 0; cell < kFogCellCount; ++cell)
+        differ += ((FogPlane(0)[cell] ^ fog[size_t(cell)]) & players) != 0 ? 1 : 0;
+    EXPECT_EQ(differ, 0);
 }
 
 // One object line of the sample level's source: its tile, template and, for corner and edge

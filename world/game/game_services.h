@@ -130,6 +130,12 @@ public:
     // A change of relations between players a and b: code 0 allied, 1 neutral, 2 enemies, 3 an
     // alliance proposed, 4 a proposal refused.
     virtual void AnnounceDiplomacyChange(int /*a*/, int /*b*/, int /*code*/) {}
+    // The player's designs (a design came; one changed: how 0 removed, 1 and 2 changed, 3 moved
+    // after design `number`), its research buildings, and the value a store building keeps.
+    virtual void OnDesignAdded(int32_t /*designId*/) {}
+    virtual void OnDesignChanged(int32_t /*designId*/, int32_t /*number*/, int32_t /*how*/) {}
+    virtual void OnResearchBuildingsChanged() {}
+    virtual void OnStoreBuildingValue(CGameObject* /*building*/, int32_t /*value*/) {}
 };
 
 // The interface layer: interface modes, the controller, views and their cameras, backgrounds.
