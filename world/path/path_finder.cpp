@@ -1,7 +1,7 @@
 #include "world/path/path_finder.h"
 
 #include "world/path/path_search_state.h"
-#include "world/path/path_sectors.h"
+#include "world/path/path_sectors_local.h"
 #include "world/path/path_tiles.h"
 
 #include <algorithm>
@@ -16,13 +16,17 @@ namespace {
 // never overestimates and falls by no more than a link costs along it. None without a goal, or
 // while passages can shorten the way.
 constexpr uint32_t kLeastStepCost = 3;
+// A search whose links into the goal region are measured to the goal tile (see SLinkPricing) aims
+// at that tile, and the bound of the goal region itself is 0.
 struct SCostLeft {
     const CPathRegion* goal = nullptr;
+    const SPlanEnds* ends = nullptr; // set when the links into the goal are measured to its tile
     uint32_t operator()(const CPathRegion* r) const
     {
-        if (!goal)
+        if (!goal || (ends && r == goal))
             return 0;
-        const int dx = std::abs(r->x - goal->x), dy = std::abs(r->y - goal->y);
+        const int gx = ends ? ends->goalX : goal->x, gy = ends ? ends->goalY : goal->y;
+        const int dx = std::abs(r->x - gx), dy = std::abs(r->y - gy);
         return kLeastStepCost * static_cast<uint32_t>(std::max(dx, dy));
     }
 };
@@ -33,32 +37,198 @@ static_assert(kLeastStepCost * kPlaneSize <= kRegionEstimateBuckets - 0x10000);
 
 void NextGeneration()
 {
-    uint16_t& generation = PathSearchState().generation;
-    if (++generation != 0)
+    SPathSearchState& state = PathSearchState();
+    if (++state.generation != 0)
         return;
     for (int layer = 0; layer < kLayers; ++layer)
         for (int sy = 0; sy < kSectorsPerSide; ++sy)
-            for (int sx = 0; sx < kSectorsPerSide; ++sx)
+            for (int sx = 0; sx < kSectorsPerSide; ++sx) {
                 for (CPathRegion* r : PathSector(sx, sy, layer))
                     r->searchGeneration = 0;
-    generation = 1;
+                state.sectorOccupants[layer][sy][sx].generation = 0;
+            }
+    state.generation = 1;
 }
+
+// Pricing links by their occupants. A search that counts occupants prices each link (but a
+// passage's) by MeasureOccupiedLink: the way between the two regions' representative tiles with
+// every occupant on it counted, so that plans go round doors and gaps that occupants hold. The
+// price is kept on the link with a stamp of the occupants of its two sectors and of the
+// occupancy costs; it is measured again when the stamp no longer matches. Where neither sector
+// holds an occupant that costs anything, the plain cost is the price. The price is at most
+// kOccupiedExtraCap above the plain cost: the sums stay within the searches' 16-bit costs, and a
+// plan past a dear occupant still beats one that goes far round it.
+constexpr uint32_t kOccupiedExtraCap = 1024;
+
+uint64_t Mix(uint64_t h, uint64_t v)
+{
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
+// Works out what the search sees of the occupants of r's sector (see SectorOccupants).
+[[gnu::noinline]] void LookAtSectorOccupants(SPathSearchState& state, SPathSearchState::SSectorOccupants& sector,
+                                             const CPathRegion* r, uint32_t costlyFields)
+{
+    sector.generation = state.generation;
+    const int shift = TileWord::OccupantShift(r->Layer());
+    const uint32_t* words = Planes().tileWord;
+    const int x0 = r->SectorX() * kSectorSize, y0 = r->SectorY() * kSectorSize;
+    // Most sectors hold no occupant at all.
+    uint32_t any = 0;
+    for (int y = y0; y < y0 + kSectorSize; ++y) {
+        const uint32_t* row = words + TileIndex(x0, y);
+        for (int x = 0; x < kSectorSize; ++x)
+            any |= row[x];
+    }
+    if (((any >> shift) & 7) == 0) {
+        sector.stamp = 0;
+        sector.free = (costlyFields & 1) == 0;
+        sector.costlyFields = costlyFields;
+        return;
+    }
+    // The stamp hashes the occupant fields of each column, row by row, in one pass the compiler
+    // can do several columns at a time.
+    uint32_t columns[kSectorSize] = {};
+    for (int y = y0; y < y0 + kSectorSize; ++y) {
+        const uint32_t* row = words + TileIndex(x0, y);
+        for (int x = 0; x < kSectorSize; ++x)
+            columns[x] = columns[x] * 9 + ((row[x] >> shift) & 7);
+    }
+    uint64_t stamp = 1;
+    for (int x = 0; x < kSectorSize; x += 2)
+        stamp = Mix(stamp, static_cast<uint64_t>(columns[x]) << 32 | columns[x + 1]);
+    if (stamp != sector.stamp || costlyFields != sector.costlyFields) {
+        // Which fields stand on the sector: only looked at when its occupants changed.
+        uint32_t seen = 0;
+        for (int y = y0; y < y0 + kSectorSize; ++y)
+            for (int x = x0; x < x0 + kSectorSize; ++x)
+                seen |= 1u << ((words[TileIndex(x, y)] >> shift) & 7);
+        sector.free = (seen & costlyFields) == 0;
+    }
+    sector.stamp = stamp;
+    sector.costlyFields = costlyFields;
+}
+
+// The occupants of r's sector on its layer as this search sees them: as a search looked at them
+// at most kOccupantLookSearches searches ago (searches come a few a tick, and units take several
+// ticks a step), so that back-to-back plans do not read every sector's tiles each. The rebuild of
+// a sector, and a new search generation cycle, make the next search look again.
+constexpr uint16_t kOccupantLookSearches = 8;
+inline const SPathSearchState::SSectorOccupants& SectorOccupants(SPathSearchState& state, const CPathRegion* r,
+                                                                 uint32_t costlyFields)
+{
+    SPathSearchState::SSectorOccupants& sector = state.sectorOccupants[r->Layer()][r->y >> 4][r->x >> 4];
+    if (sector.generation == 0 ||
+        static_cast<uint16_t>(state.generation - sector.generation) >= kOccupantLookSearches ||
+        sector.costlyFields != costlyFields)
+        LookAtSectorOccupants(state, sector, r, costlyFields);
+    return sector;
+}
+
+struct SLinkPricing {
+    const uint16_t* occupancyCosts = nullptr; // none: plain costs
+    uint32_t costlyFields = 0;                // bit f: field f costs something to pass
+    uint64_t costsStamp = 0;
+    // Occupants can part a region, and its representative tile may lie on the other side of them
+    // from the mover or its goal. A search between tiles looks whether the way from the start
+    // tile to its region's representative tile meets occupants, and the way from the goal
+    // region's one to the goal tile; where it does, the links out of the start region are measured
+    // from the start tile, or those into the goal region to the goal tile.
+    const CPathRegion* start = nullptr;
+    const CPathRegion* goal = nullptr;
+    const SPlanEnds* ends = nullptr;
+    bool startParted = false;
+    bool goalParted = false;
+    SPathSearchState& state;
+
+    SLinkPricing(const uint16_t* costs, const CPathRegion* s, const CPathRegion* g, const SPlanEnds* e)
+        : occupancyCosts(costs), start(s), goal(g), ends(e), state(PathSearchState())
+    {
+        if (!costs)
+            return;
+        for (int field = 0; field < 8; ++field) {
+            costlyFields |= costs[field] != 0 ? 1u << field : 0;
+            costsStamp = Mix(costsStamp, costs[field] + 1);
+        }
+        if (ends && s && g) {
+            startParted = Parted(s, ends->startX, ends->startY);
+            goalParted = Parted(g, ends->goalX, ends->goalY);
+        }
+    }
+
+    // Whether the way between the tile and the representative tile of its region r costs more
+    // with its occupants counted than without.
+    bool Parted(const CPathRegion* r, int x, int y) const
+    {
+        if ((x == r->x && y == r->y) || SectorOccupants(state, r, costlyFields).free)
+            return false;
+        PrepareSearchWindow(r, nullptr, nullptr);
+        const uint32_t plain = MeasureRegionLink(r->x, r->y, x, y, r->Layer(), r->Plane(), r->id, r->id);
+        const uint32_t occupied = MeasureOccupiedWay(r, x, y, r, r->x, r->y, occupancyCosts, false, plain);
+        return occupied == 0 || occupied > plain;
+    }
+
+    // The price of p's link i; a measured price above `useful` may come out as any price above it.
+    uint32_t operator()(CPathRegion* p, int i, uint32_t useful) const
+    {
+        const uint16_t word = p->LinkWord(i);
+        const uint32_t plain = word & CPathRegion::kCostMask;
+        if (!occupancyCosts || (word & CPathRegion::kPassageLink))
+            return plain;
+        CPathRegion* q = p->LinkAt(i);
+        const auto& a = SectorOccupants(state, p, costlyFields);
+        const auto& b = SectorOccupants(state, q, costlyFields);
+        if (a.free && b.free)
+            return plain;
+        const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
+        if (fromStart || toGoal) {
+            const uint32_t measured = MeasureOccupiedWay(
+                p, fromStart ? ends->startX : p->x, fromStart ? ends->startY : p->y, q, toGoal ? ends->goalX : q->x,
+                toGoal ? ends->goalY : q->y, occupancyCosts, toGoal, std::min(useful, plain + kOccupiedExtraCap));
+            return measured == 0 ? plain + kOccupiedExtraCap : std::min(measured, plain + kOccupiedExtraCap);
+        }
+        // The same stamp from either end: the upper (or left) sector's first.
+        const bool pFirst =
+            p->SectorY() < q->SectorY() || (p->SectorY() == q->SectorY() && p->SectorX() < q->SectorX());
+        const uint64_t stamp = Mix(Mix(costsStamp, pFirst ? a.stamp : b.stamp), pFirst ? b.stamp : a.stamp) | 1;
+        if (p->OccupiedStamp(i) == stamp)
+            return p->OccupiedCost(i);
+        const uint32_t measured = MeasureOccupiedLink(p, q, occupancyCosts, plain + kOccupiedExtraCap);
+        const auto cost = static_cast<uint16_t>(measured == 0 ? plain + kOccupiedExtraCap
+                                                              : std::min(measured, plain + kOccupiedExtraCap));
+        p->SetOccupiedCost(i, cost, stamp);
+        // The link seen from q has the same price.
+        for (int j = 0; j < q->LinkCount(); ++j) {
+            const uint16_t back = q->LinkWord(j);
+            if (q->LinkAt(j) == p && !(back & CPathRegion::kPassageLink) && (back & CPathRegion::kCostMask) == plain)
+                q->SetOccupiedCost(j, cost, stamp);
+        }
+        return cost;
+    }
+};
 
 } // namespace
 
 uint16_t PathSearchGeneration() { return PathSearchState().generation; }
 
-uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
+uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* occupancyCosts, const SPlanEnds* ends)
 {
+    if (!occupancyCosts || !goal)
+        ends = nullptr;
     NextGeneration();
+    PathSearchState().lastSearchOccupied = occupancyCosts != nullptr;
     if (!start)
         return 0;
     const uint16_t gen = PathSearchState().generation;
+    const SLinkPricing price(occupancyCosts, start, goal, ends);
     CRegionOpenList& open = PathSearchState().regionOpen;
-    const SCostLeft costLeft{CPathRegion::PassageLinkCount() == 0 ? goal : nullptr};
+    const SCostLeft costLeft{CPathRegion::PassageLinkCount() == 0 ? goal : nullptr, price.goalParted ? ends : nullptr};
     start->searchCost = 0;
     start->searchGeneration = gen;
     start->searchEstimate = costLeft(start);
+    start->searchFrom = nullptr;
+    start->searchLink = -1;
     open.Clear();
     open.Push(start);
     uint32_t best = 0xFFFF;
@@ -74,16 +244,23 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal)
             const uint16_t word = p->LinkWord(i);
             if (word & CPathRegion::kClosedLink)
                 continue;
-            const uint32_t c = p->searchCost + (word & CPathRegion::kCostMask);
+            CPathRegion* q = p->LinkAt(i);
+            // A way to q helps only below the cost q has already: no link is priced for more.
+            const bool reached = q->searchGeneration == gen;
+            if (reached && q->searchCost <= p->searchCost)
+                continue;
+            const uint32_t useful = reached ? q->searchCost - p->searchCost - 1 : 0xFFFF;
+            const uint32_t c = p->searchCost + price(p, i, useful);
             // Costs are 16 bits with 0xffff meaning "none": longer paths count as unreachable.
             if (c >= 0xFFFF)
                 continue;
-            CPathRegion* q = p->LinkAt(i);
-            if (q->searchGeneration == gen && c >= q->searchCost)
+            if (reached && c >= q->searchCost)
                 continue;
             q->searchGeneration = gen;
             q->searchCost = static_cast<uint16_t>(c);
             q->searchEstimate = c + costLeft(q);
+            q->searchFrom = p;
+            q->searchLink = i;
             if (!open.Push(q)) {
                 // Out of room: nothing of this search may count as reached.
                 open.Clear();
@@ -106,6 +283,21 @@ void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& pa
         return;
     path.Add(goal);
     CPathRegion* r = goal;
+    if (PathSearchState().lastSearchOccupied) {
+        // The prices of the links were the search's own: the way it came is the way back.
+        for (int k = 0; r != start; ++k) {
+            CPathRegion* from = r->searchFrom;
+            if (!from || k > kRegionOpenListCapacity) {
+                path.RemoveAll();
+                passageBits = 0;
+                return;
+            }
+            passageBits = passageBits * 2 + ((from->LinkWord(r->searchLink) & CPathRegion::kPassageLink) ? 1 : 0);
+            path.InsertAt(0, from);
+            r = from;
+        }
+        return;
+    }
     uint32_t cost = goal->searchCost;
     // Every step goes to a strictly cheaper region, so the walk ends at the start.
     while (r != start) {

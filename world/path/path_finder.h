@@ -18,8 +18,18 @@ uint16_t PathSearchGeneration();
 inline bool WasReached(const CPathRegion* r) { return r && r->searchGeneration == PathSearchGeneration(); }
 
 // Least-cost search from `start` to `goal` (goal may be none: then every region reachable from
-// start is visited). Returns the goal's cost, 0 when the goal was not reached.
-uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal);
+// start is visited). Returns the goal's cost, 0 when the goal was not reached. With
+// `occupancyCosts` (8 entries by layer field, as a mover passes occupants) each link costs what
+// the way between its regions costs with the occupants on it counted (as the searches of the last
+// few ticks saw them; see path_finder.cpp), up to a limit above its plain cost.
+// With `ends` as well (the start tile in `start`, the goal tile in `goal`), the links out of the
+// start region are measured from the start tile, and those into the goal region to the goal tile,
+// where occupants part those tiles from their regions' representative tiles.
+struct SPlanEnds {
+    int startX, startY, goalX, goalY;
+};
+uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* occupancyCosts = nullptr,
+                       const SPlanEnds* ends = nullptr);
 // After a search that reached `goal`: fills `path` (which should be empty) with the regions from
 // start to goal; bit k of `passageBits` tells whether the link from path[k] to path[k + 1] is a
 // passage. The path is left empty when goal was not reached.

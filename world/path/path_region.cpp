@@ -16,6 +16,8 @@ void CPathRegion::AddLink(CPathRegion* region, uint16_t word)
 {
     links.Add(region);
     linkWords.Add(word);
+    occupiedCosts.Add(0);
+    occupiedStamps.Add(0);
     CountLink(word, +1);
 }
 
@@ -43,6 +45,8 @@ void CPathRegion::RemoveLink(CPathRegion* region)
     CountLink(linkWords[i], -1);
     linkWords.RemoveAt(i);
     links.RemoveAt(i);
+    occupiedCosts.RemoveAt(i);
+    occupiedStamps.RemoveAt(i);
 }
 
 void CPathRegion::SetLinkClosed(int index, int flag)
@@ -67,7 +71,11 @@ void CPathRegion::Detach()
         CountLink(linkWords[i], -1);
         linkWords.RemoveAt(i);
         links.RemoveAt(i);
+        occupiedCosts.RemoveAt(i);
+        occupiedStamps.RemoveAt(i);
     }
     links.RemoveAll();
     linkWords.RemoveAll();
+    occupiedCosts.RemoveAll();
+    occupiedStamps.RemoveAll();
 }

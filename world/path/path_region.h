@@ -39,6 +39,15 @@ public:
     int LinkCount() const { return links.GetCount(); }
     CPathRegion* LinkAt(int i) const { return links[i]; }
     uint16_t LinkWord(int i) const { return linkWords[i]; }
+    // The link's cost with the occupants of the two regions counted (see path_finder.cpp), kept
+    // with the stamp of the occupants it was measured for; stamp 0 when none was measured.
+    uint16_t OccupiedCost(int i) const { return occupiedCosts[i]; }
+    uint64_t OccupiedStamp(int i) const { return occupiedStamps[i]; }
+    void SetOccupiedCost(int i, uint16_t cost, uint64_t stamp)
+    {
+        occupiedCosts[i] = cost;
+        occupiedStamps[i] = stamp;
+    }
 
     // Appends a link (the neighbour gains a reference).
     void AddLink(CPathRegion* region, uint16_t word);
@@ -66,6 +75,10 @@ public:
     uint16_t searchCost = 0; // meaningful while searchGeneration is the current one
     uint16_t searchGeneration = 0;
     uint32_t searchEstimate = 0; // search cost plus the least cost left to the goal
+    // The region and its link that the last search reached this one from (none for the start);
+    // meaningful while searchGeneration is the current one.
+    CPathRegion* searchFrom = nullptr;
+    int searchLink = -1;
     // Bounding box in tiles; right and bottom exclusive.
     int left = 0;
     int top = 0;
@@ -75,4 +88,6 @@ public:
 private:
     CPathRegionArray links;
     CWordArray linkWords;
+    CWordArray occupiedCosts;
+    CDynArray<uint64_t> occupiedStamps;
 };

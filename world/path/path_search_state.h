@@ -25,6 +25,17 @@ struct SPathSearchState {
     // the cost left.
     int passageLinks = 0;
     uint16_t generation = 0; // of the region searches (world/path/path_finder.h)
+    // What the region searches that count occupants saw of each sector's occupants, and in which
+    // search generation (0: never, or before the sector was rebuilt); see path_finder.cpp.
+    struct SSectorOccupants {
+        uint64_t stamp = 0;
+        uint32_t costlyFields = 0; // of the occupancy costs `free` was worked out for
+        uint16_t generation = 0;
+        bool free = false; // no occupant on the sector costs anything to pass
+    };
+    SSectorOccupants sectorOccupants[Path::kLayers][Path::kSectorsPerSide][Path::kSectorsPerSide];
+    // Whether the last region search counted occupants (its path is traced by searchFrom).
+    bool lastSearchOccupied = false;
     CRegionOpenList regionOpen;
     uint16_t labels[kPlaneTiles] = {}; // of the tile searches (world/path/path_scratch.h)
     Path::CTileQueue tileOpen;

@@ -135,6 +135,7 @@ int RebuildPathSector(int sx, int sy, int layer)
         return 1;
     CPathRegionArray& list = PathSector(sx, sy, layer);
     DropRegions(list);
+    PathSearchState().sectorOccupants[layer][sy][sx].generation = 0;
 
     const int x0 = sx * kSectorSize;
     const int y0 = sy * kSectorSize;
@@ -183,9 +184,12 @@ int RebuildPathSector(int sx, int sy, int layer)
 
 namespace {
 // The link measure on one layer (see MeasureRegionLink). The layer and the directions are
-// constants here: a full rebuild spends most of its time in this loop.
-template <int kLayer>
-uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uint8_t idA, uint8_t idB)
+// constants here: a full rebuild spends most of its time in this loop. With occupancy costs
+// (kOccupied) a tile also costs what its occupant costs to pass, the tile the measure ends on only
+// when `countEndOccupant` is set (see MeasureOccupiedWay).
+template <int kLayer, bool kOccupied>
+uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uint8_t idA, uint8_t idB,
+                                  const uint16_t* occupancyCosts, bool countEndOccupant, uint32_t limit)
 {
     // Aimed at A's representative tile: every tile of a region costs at least the cheapest step,
     // so the bound never overestimates and grows by no more than a step along a move. A tile is
@@ -225,7 +229,19 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
             const int n = p + dy * kPlaneSize + dx;
             const uint16_t label = labels[n];
             const uint32_t word = words[n];
-            const uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
+            uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
+            if constexpr (kOccupied) {
+                const uint32_t occupant = occupancyCosts[TileWord::Occupant(word, kLayer)];
+                if (n != goal || countEndOccupant) {
+                    if (occupant == 0xFFFF)
+                        return true;
+                    next += occupant;
+                }
+                // Ways dearer than the limit are not wanted (costs at or above the blocked label
+                // could not be told apart from the marks anyway).
+                if (next + bound(nx, ny) > limit)
+                    return true;
+            }
             if (label == kLabelBlocked || (label != kLabelUnvisited && label <= next))
                 return true;
             const uint8_t id = ids[n];
@@ -247,10 +263,34 @@ uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane,
 {
     static_assert(kLayers == 2);
     if (layer == 0)
-        return MeasureRegionLinkOnLayer<0>(ax, ay, bx, by, plane, idA, idB);
+        return MeasureRegionLinkOnLayer<0, false>(ax, ay, bx, by, plane, idA, idB, nullptr, false, 0);
     if (layer == 1)
-        return MeasureRegionLinkOnLayer<1>(ax, ay, bx, by, plane, idA, idB);
+        return MeasureRegionLinkOnLayer<1, false>(ax, ay, bx, by, plane, idA, idB, nullptr, false, 0);
     return 0;
+}
+
+uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const CPathRegion* to, int toX, int toY,
+                            const uint16_t occupancyCosts[8], bool countEndOccupant, uint32_t limit)
+{
+    limit = std::min<uint32_t>(limit, kLabelBlocked - 1);
+    PrepareSearchWindow(to, from, nullptr);
+    const int layer = to->Layer(), plane = to->Plane();
+    if (layer == 0)
+        return MeasureRegionLinkOnLayer<0, true>(toX, toY, fromX, fromY, plane, to->id, from->id, occupancyCosts,
+                                                 countEndOccupant, limit);
+    if (layer == 1)
+        return MeasureRegionLinkOnLayer<1, true>(toX, toY, fromX, fromY, plane, to->id, from->id, occupancyCosts,
+                                                 countEndOccupant, limit);
+    return 0;
+}
+
+uint16_t MeasureOccupiedLink(const CPathRegion* r, const CPathRegion* s, const uint16_t occupancyCosts[8],
+                             uint32_t limit)
+{
+    // Measured like the link itself: into the region of the upper (or left) sector.
+    if (r->SectorY() > s->SectorY() || (r->SectorY() == s->SectorY() && r->SectorX() > s->SectorX()))
+        std::swap(r, s);
+    return MeasureOccupiedWay(s, s->x, s->y, r, r->x, r->y, occupancyCosts, false, limit);
 }
 
 void LinkPathSectors(int ax, int ay, int bx, int by, int layer)
@@ -357,6 +397,8 @@ void ClearPathSectors(const STileRect& rect, int layer)
     const int c0 = std::max(rect.left, 0) / 16, c1 = (std::min(rect.right, kPlaneSize) - 1) / 16;
     const int r0 = std::max(rect.top, 0) / 16, r1 = (std::min(rect.bottom, kPlaneSize) - 1) / 16;
     for (int sy = r0; sy <= r1; ++sy)
-        for (int sx = c0; sx <= c1; ++sx)
+        for (int sx = c0; sx <= c1; ++sx) {
             DropRegions(PathSector(sx, sy, layer));
+            PathSearchState().sectorOccupants[layer][sy][sx].generation = 0;
+        }
 }

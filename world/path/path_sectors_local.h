@@ -18,5 +18,16 @@ void LinkPathSectors(int ax, int ay, int bx, int by, int layer);
 // (ids in the plane, each inside its own sector), or 0 when they do not touch. The search window
 // must have been prepared over both regions.
 uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB);
+// The same measure between the linked regions R and S (in either order) when every tile entered
+// also costs what its occupant costs to pass (`occupancyCosts`, 8 entries by layer field, 0xffff
+// = impassable), except the representative tile the measure ends on: a route passes by it, and
+// need not stand on it. Prepares its own window. 0 when no way costs `limit` or less.
+uint16_t MeasureOccupiedLink(const CPathRegion* r, const CPathRegion* s, const uint16_t occupancyCosts[8],
+                             uint32_t limit);
+// The least cost from a tile of region `from` to a tile of the linked region `to` over the tiles
+// of the two, every occupant on the way counted, the one on the end tile only when
+// `countEndOccupant` is set. Prepares its own window. 0 when no way costs `limit` or less.
+uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const CPathRegion* to, int toX, int toY,
+                            const uint16_t occupancyCosts[8], bool countEndOccupant, uint32_t limit);
 // Adds the one-way links of the passages that stand in the sector.
 void LinkPassages(int sx, int sy, int layer);

@@ -121,63 +121,19 @@ int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, i
     return key;
 }
 
-// Whether the way down the labels of the last tile search from (x, y) crosses a tile whose
-// occupant costs something to pass.
-bool RouteMeetsOccupants(int x, int y, int layer, const uint16_t occupancyCosts[8])
-{
-    uint16_t label = Label(x, y);
-    while (label != 0) {
-        int bestX = x, bestY = y;
-        for (int d = 0; d < 8; ++d) {
-            const int nx = x + kDirX[d], ny = y + kDirY[d];
-            if (InSearchWindow(nx, ny) && Label(nx, ny) < label && IsMoveOpen(x, y, layer, d)) {
-                bestX = nx;
-                bestY = ny;
-                label = Label(nx, ny);
-            }
-        }
-        if (bestX == x && bestY == y)
-            return false;
-        x = bestX;
-        y = bestY;
-        if (label != 0 && occupancyCosts[LayerField(x, y, layer)] != 0)
-            return true;
-    }
-    return false;
-}
-
 // Runs the tile search from the waypoint in the window of path[0..n] and traces the moves. The
-// search keeps to the planned regions, unless occupants close every way through them, or the way
-// through them crosses occupants and costs more than a little above the least a route can cost:
-// the region plan knows nothing of occupants, so then the search also goes through the other
-// regions of the window, and the cheaper way wins.
+// search keeps to the planned regions (the plan has counted their occupants already), unless
+// impassable occupants close every way through them: then it goes through anything in the window.
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
                            const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
 {
     n = std::min(n, 2);
     const int plane = PlaneOfClass(movementClass);
-    uint32_t least = 0xFFFF;
-    for (int k = 0; k < 16; ++k)
-        if (classCosts[k] != 0 && classCosts[k] < least)
-            least = classCosts[k];
-    const uint32_t lowerBound = LeastCostBetween(x, y, wx, wy, least);
-    ERouteWindow best = ERouteWindow::kPlanned, last = best;
-    int key = PrepareRouteWindow(last, path, n, layer, plane);
-    uint32_t bestCost = SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
-    if (bestCost == 0 || (bestCost * 10 > lowerBound * 11 && RouteMeetsOccupants(x, y, layer, occupancyCosts))) {
-        last = ERouteWindow::kWindow;
-        key = PrepareRouteWindow(last, path, n, layer, plane);
-        const uint32_t cost = SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
-        if (cost != 0 && (bestCost == 0 || cost < bestCost)) {
-            best = last;
-            bestCost = cost;
-        }
-    }
-    if (bestCost == 0)
-        return {};
-    if (best != last) {
-        key = PrepareRouteWindow(best, path, n, layer, plane);
-        SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
+    if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0) {
+        key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane);
+        if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
+            return {};
     }
     return TraceRoute(x, y, layer, movementClass, key, path);
 }
@@ -468,7 +424,13 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         if (t == s) {
             path.Add(s);
         } else {
-            if (SearchRegions(s, t) == 0) {
+            // The plan counts the occupants on its way; when the sums leave the 16-bit costs,
+            // a plain plan.
+            const SPlanEnds ends{x, y, goalX, goalY};
+            uint16_t cost = SearchRegions(s, t, occupancyCosts, t ? &ends : nullptr);
+            if (cost == 0 && t)
+                cost = SearchRegions(s, t);
+            if (cost == 0) {
                 t = FindReachedRegionNear(goalX, goalY, goalLayer, plane);
                 if (!t)
                     t = FindFallbackRegion(goalX, goalY, s->Layer());
@@ -504,6 +466,10 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         }
         if (wx == x && wy == y && path[n]->Layer() == layer)
             return SRouteWord::Arrival();
+    } else if (path.GetCount() == 3 && PathRegionAt(goalX, goalY, goalLayer, plane) == path[2]) {
+        // The goal's region is the third: the route aims at the goal itself, since the side the
+        // route enters that region from matters where occupants part it.
+        n = 2;
     } else if (path.GetCount() >= 3) {
         n = 2;
         wx = path[2]->x;

@@ -24,6 +24,8 @@ namespace pathtest {
 namespace {
 
 constexpr uint16_t kAllCosts[16] = {4, 5, 3, 3, 3, 3, 5, 5, 6, 6, 5, 0, 0, 0, 0, 0};
+// Occupancy costs of a mover that passes every occupant it may pass for free.
+constexpr uint16_t kFreeOccupants[8] = {0, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
 
 class RandomMaps : public PathTest {
 protected:
@@ -168,19 +170,22 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
                     }
                 }
 
-                // A mover following the routes.
+                // A mover following the routes; every other one passes the occupants for free, so
+                // that its plans are priced by the links alone.
+                const bool freeOccupants = pair % 2 == 0;
+                const uint16_t* occupancy = freeOccupants ? kFreeOccupants : kStandardOccupancyCosts;
                 CPathRegionArray path;
                 int x = sx, y = sy;
                 for (int calls = 0; calls < 200 && !(x == gx && y == gy); ++calls) {
                     const bool fresh = path.IsEmpty();
-                    const SRouteWord route = BuildRoute(x, y, 0, gx, gy, 0, c, costs, kStandardOccupancyCosts, path);
+                    const SRouteWord route = BuildRoute(x, y, 0, gx, gy, 0, c, costs, occupancy, path);
                     // Like a unit, the mover asks again after a 0 that ended a kept plan.
                     if (route.value == 0 && fresh)
                         break;
                     if (route.value == 0)
                         continue;
                     // A new plan is a least-cost region path (unless the trace already bent it).
-                    if (fresh && !route.PathChanged() && !path.IsEmpty()) {
+                    if (freeOccupants && fresh && !route.PathChanged() && !path.IsEmpty()) {
                         EXPECT_EQ(PathCost(path), Distances(path[0]).at(path[path.GetCount() - 1]));
                     }
                     ASSERT_GT(route.Count(), 0);
@@ -507,10 +512,9 @@ TEST_F(OccupancyMaps, RoutesNeverComeBackAndAlwaysArrive)
     EXPECT_LE(ratios[ratios.size() * 9 / 10], 2.0) << "median " << ratios[ratios.size() / 2];
 }
 
-// The cost the routes should reach: the 90th percentile within 1.15 times the least cost, the
-// worst within 3 times. Not reached yet where the plan's regions leave no cheap way round dear
-// occupants (the window of the tile search holds only the next regions).
-TEST_F(OccupancyMaps, DISABLED_RoutesCostAboutTheLeast)
+// The cost the routes reach: the 90th percentile within 1.15 times the least cost, the worst
+// within 3 times. Plans that knew nothing of occupants walked over dear ones instead of round them.
+TEST_F(OccupancyMaps, RoutesCostAboutTheLeast)
 {
     std::vector<double> ratios;
     WalkOccupancyMaps(ratios);

@@ -231,6 +231,59 @@ TEST_F(PathTest, RouteAroundOccupiedTiles)
     EXPECT_EQ(at, (STile{4, 14}));
 }
 
+// A wall across the map with two doors, the near one on the straight way. The plan prices the
+// occupants of the regions it passes, so a unit goes round by the far door while a dear occupant
+// holds the near one; once the occupant has moved into the far door, it takes the near one.
+TEST_F(PathTest, PlansGoRoundDoorsThatDearOccupantsHold)
+{
+    world->rect = {0, 0, 64, 64};
+    Fill({0, 0, 64, 64}, 0);
+    Fill({0, 20, 64, 21}, 15);
+    const STile nearDoor{8, 20}, farDoor{40, 20};
+    Fill({nearDoor.x, 20, nearDoor.x + 1, 21}, 0);
+    Fill({farDoor.x, 20, farDoor.x + 1, 21}, 0);
+    // Cheap occupants out of the way in the sectors of both doors: the prices of their links are
+    // measured and kept from the first plan on.
+    SetField(0, 31, 0, 1);
+    SetField(47, 31, 0, 1);
+    Rebuild();
+    // Walks with a new plan at every call, like a unit on its own; which doors it went through.
+    auto walk = [&] {
+        std::vector<STile> doors;
+        CPathRegionArray path;
+        STile at{8, 10};
+        const STile goal{8, 30};
+        for (int calls = 0; calls < 20 && !(at == goal); ++calls) {
+            path.RemoveAll();
+            const SRouteWord route =
+                BuildRoute(at.x, at.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+            if (route.value == 0)
+                break;
+            for (int k = 0; k < route.Count(); ++k) {
+                at.x += Path::kDirX[route.Move(k)];
+                at.y += Path::kDirY[route.Move(k)];
+                if (at.y == 20)
+                    doors.push_back(at);
+            }
+        }
+        EXPECT_EQ(at, goal);
+        return doors;
+    };
+    // Plans may see the occupants as a search a few searches before saw them.
+    auto laterSearches = [] {
+        for (int k = 0; k < 8; ++k)
+            SearchRegions(nullptr, nullptr);
+    };
+    EXPECT_EQ(walk(), std::vector<STile>{nearDoor}) << "no occupant: the straight way";
+    SetField(nearDoor.x, nearDoor.y, 0, 3);
+    laterSearches();
+    EXPECT_EQ(walk(), std::vector<STile>{farDoor}) << "round the occupant";
+    SetField(nearDoor.x, nearDoor.y, 0, 0);
+    SetField(farDoor.x, farDoor.y, 0, 3);
+    laterSearches();
+    EXPECT_EQ(walk(), std::vector<STile>{nearDoor}) << "the prices follow the occupant";
+}
+
 TEST(RouteWords, LineRoutes)
 {
     std::memset(&Planes(), 0, sizeof(SWorldPlanes));
