@@ -131,6 +131,13 @@ int OctagonalDistance(int dx, int dy)
 
 CBuilding::CBuilding() = default;
 
+// Out of line: the program reaches the class through the buildings' services, which call this, so
+// the class and its registration are linked in with them.
+CBuilding* CBuilding::From(CGameObject* object)
+{
+    return object != nullptr && IsKind(object->GetClassId(), kClassId) ? static_cast<CBuilding*>(object) : nullptr;
+}
+
 CBuilding::~CBuilding()
 {
     Drop(m_partObject);

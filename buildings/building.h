@@ -444,11 +444,8 @@ public:
     CBuilding* GetPartObject() const { return m_partObject; }
     void SetPartObject(CBuilding* building) { Hold(m_partObject, building); }
 
-    // Whether the object is a building (class 0x10101 or derived from it).
-    static CBuilding* From(CGameObject* object)
-    {
-        return object != nullptr && IsKind(object->GetClassId(), kClassId) ? static_cast<CBuilding*>(object) : nullptr;
-    }
+    // The object as a building (class 0x10101 or derived from it), or null.
+    static CBuilding* From(CGameObject* object);
 
 private:
     using TickHandler = void (*)(CBuilding&);

@@ -28,8 +28,8 @@ protected:
         BuildingRecord(kCenter, "Center", eBuildingSupplyCenter);
         Record(kRocket, "Rocket", ClassId::Projectile);
         Record(kGun, "Gun", ClassId::Equipment);
-        Record(kWreck, "Ruin", ClassId::Passive);
         Record(kTank, "Tank", ClassId::Active).numbers[TemplateValue::MaxHitPoints] = 50;
+        Record(kWreck, "Ruin", ClassId::Passive).numbers[TemplateValue::MaxHitPoints] = 100;
     }
     void TearDown() override
     {

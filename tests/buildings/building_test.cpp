@@ -163,7 +163,7 @@ TEST_F(BuildingCoreTest, SightRefreshesEveryThirtyFirstPassUnlessForced)
     EXPECT_EQ(b->GetVisibility(), 0x0005) << "forced: at once";
     EXPECT_EQ(b->Data().sightCountdown, 30);
     b->SetOwner(nullptr);
-    delete owner;
+    owner->Release();
 }
 
 TEST_F(BuildingCoreTest, SlotEffectsFollowTheVisibilityOnceMade)
