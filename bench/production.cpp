@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -137,10 +138,17 @@ void BM_SaveLoadPlayers16(benchmark::State& state)
         void* data = nullptr;
         int length = 0;
         {
+            // The players alone: their world players would write the bench's world, which has no
+            // level file to save its land against.
+            CWorldPlayer* held[kPlayerSlots][kWorldSlots] = {};
+            for (int p = 0; p < kPlayerSlots; ++p)
+                std::swap(held[p], GameRecord().players[p]->worldPlayers);
             CObjectStream writer(std::make_unique<CMemoryStream>(&data, &length, kStreamWrite));
             for (CPlayer* player : GameRecord().players)
                 writer.WriteReference(player);
-            writer.Detach();
+            refused = refused || writer.Detach() != 1;
+            for (int p = 0; p < kPlayerSlots; ++p)
+                std::swap(held[p], GameRecord().players[p]->worldPlayers);
         }
         {
             CObjectStream reader(std::make_unique<CMemoryStream>(&data, &length, kStreamRead));

@@ -259,6 +259,9 @@ public:
     int CountBuildingsOfKind(int kind);
     // One of the equally good buildings of the kind, taken in turn; null when there is none.
     CGameObject* PickBuildingOfKind(int kind, int x, int y);
+    // 1 when a building table of the owner's race has its first record flagged (bit 0 of its
+    // template flags), else 0.
+    int HasFlaggedBuildingType() const;
     // The best kind-3 building for the unit (active first; then one whose service radius reaches
     // the unit, the nearest; else the cheapest by distance and load), or null.
     CGameObject* FindServiceBuilding(CGameObject* unit, CGameObject* excluded);

@@ -4,8 +4,10 @@
 #include "players/world/world_player.h"
 
 #include "objects/game_object.h"
+#include "objects/parameters/parameter_database.h"
 #include "players/player.h"
 #include "players/player_object_services.h"
+#include "players/tech/player_tech.h"
 #include "players/world/building_services.h"
 
 #include <algorithm>
@@ -252,4 +254,15 @@ void CWorldPlayer::ProcessStoreQueue()
         }
         unit->Release();
     }
+}
+
+int CWorldPlayer::HasFlaggedBuildingType() const
+{
+    if (owner == nullptr || owner->tech == nullptr)
+        return 0;
+    for (const SParameterTable& table : owner->tech->Database().GetTables())
+        if (table.category == TechKind::Building && table.race == owner->race && !table.records.empty() &&
+            (table.records.front().GetValue(TemplateValue::Flags) & 1) != 0)
+            return 1;
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/io/object_stream.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace techtest {
 namespace {
@@ -349,6 +350,41 @@ TEST_F(TechTest, ADamagedTechnologyIsRefused)
         damaged[at + 3] = 0x7F;
         if (CPlayer* loaded = LoadPlayer(damaged))
             loaded->Release();
+    }
+}
+
+// A world player asks whether a building table of its owner's race has its first record flagged
+// (bit 0 of the template flags, value 21): records after the first, other races and other table
+// kinds do not count.
+TEST_F(TechTest, OnlyAFlaggedFirstBuildingRecordOfTheOwnersRaceCounts)
+{
+    EnterWorld(0, 0, 0, 64, 64);
+    CPlayer* player = EnterPlayer(1);
+    CWorldPlayer* worldPlayer = player->GetWorldPlayer(0);
+    ASSERT_NE(worldPlayer, nullptr);
+    const auto flag = [](const char* record, int32_t flags) {
+        for (SParameterTable& table : ParameterDatabase().GetTables())
+            for (SParameterRecord& r : table.records)
+                if (std::string(r.GetName()) == record)
+                    r.SetNumber(21, flags);
+    };
+    const struct {
+        const char* record;
+        int32_t flags;
+        int32_t race;
+        int expected;
+    } cases[] = {
+        {"Depot", 0x100, 1, 0}, // bit 0 clear
+        {"DepotMk2", 1, 1, 0},  // not the first record of its table
+        {"Gun", 1, 1, 0},       // a weapon table
+        {"Lab", 1, 2, 0},       // another race's player
+        {"Lab", 1, 1, 1},       {"Depot", 0x101, 1, 1},
+    };
+    for (const auto& c : cases) {
+        flag(c.record, c.flags);
+        player->race = c.race;
+        EXPECT_EQ(worldPlayer->HasFlaggedBuildingType(), c.expected) << c.record << " race " << c.race;
+        flag(c.record, 0);
     }
 }
 
