@@ -1,15 +1,20 @@
-// Moving ground units: the game step of a 256 x 256 world with 200, 500 and 1,000 units that are
-// sent on and on to new tiles (mean per step, and the worst step as a counter); a make-way
-// evaluation that runs down a one-tile corridor full of units; and the tiles the less crowded
-// tile search looks at on crowded flight levels.
+// Moving ground units: the game step of a 256 x 256 world with 500, 5,000 and 20,000 units that
+// are sent on and on to new tiles, and with as many idle units: the mean, 99th percentile and
+// worst step, the step time per unit, the units whose tile changed (in the mean step and at least
+// once over the run) and the allocations a step makes. Also a make-way evaluation that runs down
+// a one-tile corridor full of units, and the tiles the less crowded tile search looks at on
+// crowded flight levels.
 
 #include "bench/loaded_terrain.h"
 #include "bench/unit_templates.h"
 #include "objects/system/object_services.h"
+#include "units/move_limiters.h"
 #include "units/unit.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_record.h"
+#include "world/game/game_services.h"
 #include "world/game/game_step.h"
+#include "world/services/object_model_services.h"
 #include "world/services/object_world_service.h"
 #include "world/path/path_sectors.h"
 #include "world/world.h"
@@ -19,8 +24,39 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+// Every allocation of the program (operator new allocates through malloc too) is counted, so
+// that a step can be checked for them.
+namespace {
+uint64_t g_allocations = 0;
+}
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+
+void* malloc(std::size_t size)
+{
+    ++g_allocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    ++g_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size)
+{
+    ++g_allocations;
+    return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
 
 namespace {
 
@@ -69,6 +105,11 @@ public:
                 Planes().groundHeight[TileIndex(x, y)] = kFlatGround;
             }
         RebuildPathSectors(*world, world->rect, 0);
+        // The game step advances the route limiters through the object model's unit counters,
+        // as in the game.
+        BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
+        GameServices().objects = &objectModel;
+        ResetMoveLimiters();
         GameRecord().state = eGameSingle;
         AutoSaveSettings().enabled = 0;
     }
@@ -79,6 +120,8 @@ public:
         RemoveWorld(nullptr, 1);
         DeleteAllCellLists();
         GameRecord() = SGameRecord{};
+        BindUnitCounters(nullptr, nullptr);
+        ResetGameServices();
         ResetWorldServices();
         ObjectServices::SetWorld(nullptr);
         ObjectServices::SetMeshLibrary(nullptr);
@@ -111,11 +154,69 @@ public:
 
     CBenchTemplates templates;
     CWorldObjectService objects;
+    CObjectModelServices objectModel;
     CWorld* world = nullptr;
     std::vector<CUnit*> units;
     uint32_t seed = 4711;
 };
 
+// The tile of a unit, to tell which units changed tile in a step.
+uint32_t TileKey(const CUnit& unit)
+{
+    const SMapPosition& at = unit.GetPosition();
+    return uint32_t(at.TileX()) | uint32_t(at.TileY()) << 8 | uint32_t(at.Layer()) << 16;
+}
+
+// Runs the steps of the benchmark over the field's units and reports the step times (mean, 99th
+// percentile, worst, per unit), the units that changed tile and the allocations of the steps.
+// With `orders`, every unit has a target and gets a new one when it comes to rest.
+void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
+{
+    const size_t count = field.units.size();
+    std::vector<uint32_t> tiles(count);
+    std::vector<uint8_t> moved(count, 0);
+    std::vector<double> times;
+    times.reserve(size_t(state.max_iterations));
+    int64_t tileChanges = 0;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i)
+            tiles[i] = TileKey(*field.units[i]);
+        const uint64_t allocationsBefore = g_allocations;
+        const auto start = std::chrono::steady_clock::now();
+        GameStep(0);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        allocations += g_allocations - allocationsBefore;
+        times.push_back(took.count());
+        for (size_t i = 0; i < count; ++i) {
+            CUnit* unit = field.units[i];
+            if (TileKey(*unit) != tiles[i]) {
+                ++tileChanges;
+                moved[i] = 1;
+            }
+            if (orders && unit->GetState() == CommandableState::Idle)
+                field.SendOn(unit);
+        }
+    }
+    if (times.empty())
+        return;
+    double total = 0;
+    for (double t : times)
+        total += t;
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const double steps = double(times.size());
+    state.counters["mean_ms"] = total / steps;
+    state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, size_t(steps * 0.99))];
+    state.counters["worst_ms"] = sorted.back();
+    state.counters["us_per_unit"] = 1000.0 * total / steps / double(count);
+    state.counters["tile_changes"] = double(tileChanges) / steps;
+    state.counters["units_moved"] = double(std::count(moved.begin(), moved.end(), uint8_t(1)));
+    state.counters["allocs"] = double(allocations) / steps;
+}
+
+// Units given a move order on the first step (as a group order gives them), each sent on to a
+// new tile when it comes to rest; 400 steps, 20 seconds of game time.
 void BM_GameStepWithMovingUnits(benchmark::State& state)
 {
     CBenchField field;
@@ -124,27 +225,34 @@ void BM_GameStepWithMovingUnits(benchmark::State& state)
         const auto [x, y] = field.FreeTile();
         field.SendOn(field.Place(x, y));
     }
-    double worst = 0;
-    int64_t moving = 0;
-    int64_t steps = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        GameStep(0);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        worst = std::max(worst, took.count());
-        state.PauseTiming();
-        for (CUnit* unit : field.units) {
-            moving += unit->IsMoving();
-            if (unit->GetState() == CommandableState::Idle)
-                field.SendOn(unit);
-        }
-        ++steps;
-        state.ResumeTiming();
-    }
-    state.counters["worst_ms"] = worst;
-    state.counters["moving"] = steps > 0 ? double(moving) / double(steps) : 0;
+    RunSteps(state, field, true);
 }
-BENCHMARK(BM_GameStepWithMovingUnits)->ArgName("units")->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameStepWithMovingUnits)
+    ->ArgName("units")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+
+// The same units without orders.
+void BM_GameStepWithIdleUnits(benchmark::State& state)
+{
+    CBenchField field;
+    const int count = int(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        const auto [x, y] = field.FreeTile();
+        field.Place(x, y);
+    }
+    RunSteps(state, field, false);
+}
+BENCHMARK(BM_GameStepWithIdleUnits)
+    ->ArgName("units")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
 
 // Units nose to tail in a corridor one tile wide; the last one asks the one before it, which can
 // only move on if every unit ahead moves on.

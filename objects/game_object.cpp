@@ -6,6 +6,7 @@
 #include "objects/map_object.h"
 #include "objects/system/random_streams.h"
 #include "objects/parameters/record_names.h"
+#include "objects/tick_roster.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ CGameObject::CGameObject() { ++g_liveGameObjects; }
 
 CGameObject::~CGameObject()
 {
+    if (m_tickSlot >= 0)
+        if (CTickRoster* roster = FindTickRoster())
+            roster->Forget(*this);
     if (m_soundSet)
         m_soundSet->Release();
     ReleaseMeshes();

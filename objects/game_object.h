@@ -276,6 +276,11 @@ public:
     // Game objects alive in the program (constructed and not yet destroyed).
     static int GetLiveObjectCount();
 
+    // The object's index in the session's tick roster (objects/tick_roster.h), -1 when it has
+    // none. Only the roster sets it; it is not saved.
+    int32_t GetTickSlot() const { return m_tickSlot; }
+    void SetTickSlot(int32_t slot) { m_tickSlot = slot; }
+
 protected:
     // How MakeRemains sets up and places remains. A game object makes them without an owner and
     // then hands over its own (a refusal means no remains) and runs AfterCreate; equipment makes
@@ -313,4 +318,5 @@ private:
     uint8_t m_animation = 0;
     uint8_t m_counters[3] = {};
     uint8_t m_lights = 255;
+    int32_t m_tickSlot = -1;
 };

@@ -11,6 +11,7 @@
 
 #include "units/curve_points.h"
 #include "units/directions.h"
+#include "units/move_limiters.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
 
@@ -247,6 +248,16 @@ int CUnit::InterpolateGroundStep()
     SUnitMotion& m = m_motion;
     if (m.stepTicksLeft == 0)
         return 0;
+    // A pause (waiting for a route or for the way) moves, turns and leans nothing: until its last
+    // tick the waiting unit only counts down, as cheap as a unit at rest.
+    const bool stands = m.stepCurve >= kStraightAcross && m.stepDX == 0 && m.stepDY == 0 && m.stepDHeading == 0 &&
+                        m.stepDPose == 0 && m.bank == 0 && m.stepEndX == int16_t(m_position.x) &&
+                        m.stepEndY == int16_t(m_position.y) && m.stepEndHeading == m_direction.heading &&
+                        m.stepEndPose == m_direction.roll && m.stepTicks <= 3840;
+    if (stands && m.stepTicksLeft > 1) {
+        --m.stepTicksLeft;
+        return 1;
+    }
     if (--m.stepTicksLeft == 0) {
         SMapPosition at = m_position;
         at.x = uint16_t(m.stepEndX);
@@ -379,7 +390,8 @@ int CUnit::PlanGroundStep()
                 plan.direction = first;
             } else {
                 plan.kind = EStep::Pause;
-                plan.pauseTicks = -r;
+                // A refused search comes back on its turn of the route limiter.
+                plan.pauseTicks = r == RouteResult::SearchesExhausted ? RouteLimiter().TurnOfRefused(-r) : -r;
             }
         }
     }

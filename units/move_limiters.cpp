@@ -11,17 +11,40 @@ int CMoveLimiter::Request()
     return 1;
 }
 
+int CMoveLimiter::TurnOfRefused(int longest)
+{
+    longest = std::clamp(longest, 1, kLongestTurn);
+    // The window of the tick k ahead holds the requests of ticks k - 19 to k: the counted ones
+    // still in it and the turns given up to k.
+    for (int k = 1; k <= longest; ++k) {
+        int counted = 0;
+        for (int j = 0; j + k < kWindow; ++j)
+            counted += m_counts[j];
+        int inWindow = counted;
+        for (int back = std::max(1, k - kWindow + 1); back <= k; ++back)
+            inWindow += m_turns[back];
+        if (m_turns[k] < m_perTick && inWindow < m_perWindow) {
+            ++m_turns[k];
+            return k;
+        }
+    }
+    return longest;
+}
+
 void CMoveLimiter::Advance()
 {
     m_total -= m_counts[kWindow - 1];
     std::copy_backward(m_counts, m_counts + kWindow - 1, m_counts + kWindow);
     m_counts[0] = 0;
+    std::copy(m_turns + 1, m_turns + kLongestTurn + 1, m_turns);
+    m_turns[kLongestTurn] = 0;
 }
 
 void CMoveLimiter::Reset()
 {
     std::fill(m_counts, m_counts + kWindow, 0);
     m_total = 0;
+    std::fill(m_turns, m_turns + kLongestTurn + 1, 0);
 }
 
 CMoveLimiter& RouteLimiter()

@@ -1,6 +1,8 @@
 // The world's cell lists: adding and removing objects, and the whole-world passes over them.
 
 #include "world/tiles/cell_lists.h"
+
+#include "objects/tick_roster.h"
 #include "world/world.h"
 #include "world/world_list.h"
 
@@ -27,6 +29,7 @@ bool RemoveFromList(CGameObject* object, int cx, int cy)
     const int32_t i = list->IndexOf(object);
     if (i < 0)
         return false;
+    TickRoster().Leave(*object);
     list->RemoveAt(i);
     if (list->GetCount() == 0) {
         delete list;
@@ -41,6 +44,12 @@ void DeleteCellList(CObjectRefArray*& slot)
 {
     CObjectRefArray* list = slot;
     slot = nullptr;
+    if (list == nullptr)
+        return;
+    if (CTickRoster* roster = FindTickRoster())
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            if (CGameObject* entry = (*list)[i])
+                roster->LeaveAll(*entry);
     delete list;
 }
 
@@ -81,6 +90,7 @@ int CWorld::AddToCell(CGameObject* object, int cellX, int cellY)
     if (list == nullptr)
         list = new CObjectRefArray();
     list->Add(object);
+    TickRoster().Enter(*object, CellIndex(cellX, cellY));
     return 1;
 }
 

@@ -11,9 +11,11 @@
 #include "core/text/string_stream.h"
 #include "objects/parameters/record_names.h"
 #include "objects/system/class_registry.h"
+#include "objects/tick_roster.h"
 #include "world/save/level_files.h"
 #include "world/world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -23,19 +25,32 @@ namespace {
 
 TClassRegistration<CWorld> s_worldClass;
 
-// The planes of a land file over a rectangle, row by row.
+// The planes of a land file over a rectangle, row by row, and the rows of a world's differences
+// against them.
 struct SLandBase {
     std::vector<uint16_t> ground;
     std::vector<uint8_t> tunnel;
     std::vector<uint8_t> kind;
     std::vector<uint8_t> resources;
     std::vector<uint16_t> water;
+    std::vector<uint16_t> words;
+    std::vector<uint8_t> bytes;
 };
+
+// The one work area of saving and loading land differences (game thread only). Kept between
+// saves: planes of a large world are large blocks, which the system would map afresh, page by
+// page, for every save and load.
+SLandBase& LandScratch()
+{
+    static SLandBase scratch;
+    return scratch;
+}
 
 template <class T>
 void ReadRows(CStream& in, std::vector<T>& plane, size_t count)
 {
-    plane.assign(count, 0);
+    plane.resize(count);
+    std::fill(plane.begin(), plane.end(), T(0));
     in.Read(plane.data(), static_cast<int>(count * sizeof(T)));
 }
 
@@ -321,6 +336,9 @@ int CWorld::Load(CStream* stream)
                 list = new CObjectRefArray();
                 if (!LoadObjectList(s, *list))
                     s.SetError(kStreamRefused);
+                for (int32_t i = 0; i < list->GetCount(); ++i)
+                    if (CGameObject* entry = (*list)[i])
+                        TickRoster().Enter(*entry, CellIndex(cx, cy));
             }
             progress.Step(4);
         }
@@ -332,7 +350,7 @@ int CWorld::Load(CStream* stream)
 
 int CWorld::ReadLandBase(const char* landName)
 {
-    SLandBase base;
+    SLandBase& base = LandScratch();
     if (!ReadLandFile(landName, rect, base))
         return 0;
     SWorldPlanes& p = Planes();
@@ -348,12 +366,14 @@ int CWorld::ReadLandBase(const char* landName)
 
 int CWorld::SaveLandDelta(CStream& s, const char* landName)
 {
-    SLandBase base;
+    SLandBase& base = LandScratch();
     if (!ReadLandFile(landName, rect, base))
         return 0;
     const size_t tiles = base.ground.size();
-    std::vector<uint16_t> words(tiles);
-    std::vector<uint8_t> bytes(tiles);
+    std::vector<uint16_t>& words = base.words;
+    std::vector<uint8_t>& bytes = base.bytes;
+    words.resize(tiles);
+    bytes.resize(tiles);
     const SWorldPlanes& p = Planes();
     ForEachTile(rect, [&](int i, size_t k) { words[k] = static_cast<uint16_t>(p.groundHeight[i] - base.ground[k]); });
     s.Write(words.data(), static_cast<int>(tiles * 2));
@@ -375,8 +395,10 @@ int CWorld::LoadLandDelta(CStream& s, const char* landName)
     IProgressServices& progress = *WorldServices().progress;
     progress.Step(2);
     const size_t tiles = static_cast<size_t>(rect.right - rect.left) * static_cast<size_t>(rect.bottom - rect.top);
-    std::vector<uint16_t> words(tiles);
-    std::vector<uint8_t> bytes(tiles);
+    std::vector<uint16_t>& words = LandScratch().words;
+    std::vector<uint8_t>& bytes = LandScratch().bytes;
+    words.assign(tiles, 0);
+    bytes.assign(tiles, 0);
     SWorldPlanes& p = Planes();
     s.Read(words.data(), static_cast<int>(tiles * 2));
     ForEachTile(rect, [&](int i, size_t k) {

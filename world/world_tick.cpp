@@ -2,29 +2,57 @@
 // markers, the weather queries of the world's cells and the forwarders to its weather object.
 
 #include "objects/map_object.h"
+#include "objects/tick_roster.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_record.h"
 #include "world/world.h"
 
 namespace {
 
-// Gives every live, not suspended object of the world's cells f(object), holding one more
-// reference during the call: an object whose last other reference goes in its own call is
-// deleted only afterwards.
+// An object that is no longer initialised leaves its cell list (and the roster) when a walk
+// meets it.
+void DropDeadEntry(CTickRoster& roster, CGameObject& object, int32_t cell)
+{
+    roster.LeaveAll(object);
+    CObjectRefArray* list = CellList(cell % kCellGridSize, cell / kCellGridSize);
+    if (list == nullptr)
+        return;
+    if (const int32_t at = list->IndexOf(&object); at >= 0)
+        list->RemoveAt(at);
+}
+
+// Gives every live, not suspended object listed in the world's cells f(object), in the order of
+// the tick roster, holding one more reference during the call: an object whose last other
+// reference goes in its own call is deleted only afterwards. An object listed during the walk is
+// visited in it too; one taken out of the cells before the walk reaches it is not.
 template <class F>
 void ForEachTickedObject(const STileRect& rect, F&& f)
 {
-    for (int cy = rect.top >> 2; cy < rect.bottom >> 2; ++cy) {
-        for (int cx = rect.left >> 2; cx < rect.right >> 2; ++cx) {
-            ForEachLiveInCell(cx, cy, [&f](CGameObject& object) {
-                if (IsSuspendedObject(object))
-                    return;
-                object.AddRef();
-                f(object);
-                object.Release();
-            });
+    CTickRoster& roster = TickRoster();
+    const int left = rect.left >> 2;
+    const int top = rect.top >> 2;
+    const int right = rect.right >> 2;
+    const int bottom = rect.bottom >> 2;
+    for (int32_t i = 0; i < roster.GetCount(); ++i) {
+        const STickEntry entry = roster[i]; // the roster may grow during the call
+        if (entry.object == nullptr || entry.lists <= 0)
+            continue;
+        const int cx = entry.cell % kCellGridSize;
+        const int cy = entry.cell / kCellGridSize;
+        if (cx < left || cx >= right || cy < top || cy >= bottom)
+            continue;
+        CGameObject& object = *entry.object;
+        if (!IsObjectInitialised(object)) {
+            DropDeadEntry(roster, object, entry.cell);
+            continue;
         }
+        if (IsSuspendedObject(object))
+            continue;
+        object.AddRef();
+        f(object);
+        object.Release();
     }
+    roster.Compact();
 }
 
 // Runs tick(entry) for every entry in list order; an entry whose tick returns 0 is released and

@@ -17,6 +17,12 @@ int CStreamRoot::Close()
 
 CStream::~CStream() { ReleaseState(); }
 
+namespace {
+// Compressed streams hand zlib, and take from it, chunks of this size: the compressor and the file
+// see a few large calls instead of one every 512 bytes. The compressed bytes do not depend on it.
+constexpr int kCompressedChunk = 32768;
+} // namespace
+
 void CStream::ReleaseState()
 {
     if (m_zstream != nullptr) {
@@ -42,14 +48,14 @@ int CStream::Open(uint32_t mode, int dataStart, int size)
         m_error = kStreamFailed;
         return 0;
     }
-    const bool inflating = direction == kStreamRead && (mode & kStreamCompressionMask) != 0;
-    m_capacity = inflating ? kInflateBufferSize : kBufferSize;
+    const bool compressed = (mode & kStreamCompressionMask) != 0;
+    m_capacity = compressed ? (direction == kStreamRead ? kInflateBufferSize : kCompressedChunk) : kBufferSize;
     m_buffer = new (std::nothrow) uint8_t[m_capacity];
     if (m_buffer == nullptr) {
         m_error = kStreamFailed;
         return 0;
     }
-    m_valid = direction == kStreamWrite ? kBufferSize : 0;
+    m_valid = direction == kStreamWrite ? m_capacity : 0;
     m_cursor = 0;
     m_bufferStart = 0;
     m_size = size < 0 ? -1 : size;
@@ -61,7 +67,7 @@ int CStream::Open(uint32_t mode, int dataStart, int size)
     m_zEnded = false;
     if ((mode & kStreamCompressionMask) != 0) {
         m_zstream = new (std::nothrow) z_stream{};
-        m_zbuffer = new (std::nothrow) uint8_t[kBufferSize];
+        m_zbuffer = new (std::nothrow) uint8_t[kCompressedChunk];
         bool ok = m_zstream != nullptr && m_zbuffer != nullptr;
         if (ok && direction == kStreamRead)
             ok = inflateInit(m_zstream) == Z_OK;
@@ -152,7 +158,7 @@ int CStream::Inflate(uint8_t* dst, int capacity, int zflush)
     auto produced = [&] { return capacity - static_cast<int>(z->avail_out); };
     for (;;) {
         if (z->avail_in == 0) {
-            int want = kBufferSize;
+            int want = kCompressedChunk;
             if (m_size >= 0)
                 want = std::min(want, m_size - m_zTaken);
             if (want <= 0) {
@@ -452,9 +458,9 @@ void CStream::FlushCompressed(int zflush)
     z->avail_in = static_cast<uInt>(m_cursor);
     for (;;) {
         z->next_out = m_zbuffer + m_zcount;
-        z->avail_out = static_cast<uInt>(kBufferSize - m_zcount);
+        z->avail_out = static_cast<uInt>(kCompressedChunk - m_zcount);
         const int result = deflate(z, zflush);
-        m_zcount = kBufferSize - static_cast<int>(z->avail_out);
+        m_zcount = kCompressedChunk - static_cast<int>(z->avail_out);
         bool done;
         if (result == Z_BUF_ERROR) {
             // No progress was possible: fine when there was nothing left to do.
@@ -471,7 +477,7 @@ void CStream::FlushCompressed(int zflush)
         } else {
             done = z->avail_in == 0 && z->avail_out != 0;
         }
-        if (m_zcount == kBufferSize || (done && zflush != kFlushNone)) {
+        if (m_zcount == kCompressedChunk || (done && zflush != kFlushNone)) {
             if (!WriteOutCompressed())
                 break;
         }

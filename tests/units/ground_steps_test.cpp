@@ -264,12 +264,13 @@ TEST_F(GroundSteps, LongWaitForABlockerIsCutAndWithdrawn)
     EXPECT_EQ(blocker->Motion().makeWayRequest, 0xF5);
     EXPECT_TRUE(unit->IsMoving());
 
-    // A refused search is a pause of 40 ticks.
+    // A refused search is a pause until its turn of the route limiter: the tick is full, the
+    // window is not, so the next tick.
     for (int i = 0; i < 5; ++i)
         RouteLimiter().Request();
     unit->Motion().routeSteps = 1;
     ASSERT_EQ(unit->PlanGroundStep(), 1);
-    EXPECT_EQ(unit->Motion().stepTicks, 40);
+    EXPECT_EQ(unit->Motion().stepTicks, 1);
     EXPECT_EQ(unit->Motion().stepCurve, 254);
 }
 

@@ -158,6 +158,42 @@ TEST_F(WorldTickTest, TicksThatTakeOtherObjectsOutOfTheCellSkipNoOneAndTickNoOne
     }
 }
 
+TEST_F(WorldTickTest, ObjectsTickInTheOrderTheyWereFirstListedOnceEachWhereverTheyMove)
+{
+    // Listed a (cell 2,2), b (cell 0,0), c (cell 1,0); b moves on in its tick, to a cell after
+    // a's and then back before it, and keeps its place: each is ticked once a tick, in the order
+    // of listing, not of the cells.
+    std::vector<CTickObject*> order;
+    CTickObject* a = Place(9, 9);
+    CTickObject* b = Place(1, 1);
+    CTickObject* c = Place(5, 1);
+    const auto log = [&order](CTickObject& self) { order.push_back(&self); };
+    a->onTick = c->onTick = log;
+    int moves = 0;
+    b->onTick = [&](CTickObject& self) {
+        log(self);
+        CWorld::RemoveFromCell(&self, -1, -1);
+        const uint16_t x = ++moves % 2 ? 60 * 256 : 256;
+        self.SetPosition({x, x, 2048}, {}, 0);
+        CWorld::AddToCell(&self, -1, -1);
+    };
+    Tick(0);
+    Tick(0);
+    EXPECT_EQ(order, (std::vector<CTickObject*>{a, b, c, a, b, c}));
+    EXPECT_EQ(moves, 2);
+    // Taken out of the cells, an object is no longer ticked; listed again, it goes last.
+    CWorld::RemoveFromCell(a, -1, -1);
+    order.clear();
+    Tick(0);
+    CWorld::AddToCell(a, -1, -1);
+    Tick(0);
+    EXPECT_EQ(order, (std::vector<CTickObject*>{b, c, b, c, a}));
+    for (CTickObject* o : {a, b, c}) {
+        CWorld::RemoveFromCell(o, -1, -1);
+        o->Release();
+    }
+}
+
 TEST_F(WorldTickTest, ScheduledCreationsHappenAfterTheirDelay)
 {
     struct SCase {

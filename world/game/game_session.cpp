@@ -3,6 +3,7 @@
 #include "core/app/game_session_part.h"
 #include "core/containers/tables.h"
 #include "objects/sight/fog_planes.h"
+#include "objects/tick_roster.h"
 #include "world/game/game_record.h"
 #include "world/game/hidden_commands.h"
 #include "world/missions/mission_manager.h"
@@ -32,6 +33,7 @@ void MakeCurrent(CGameSession* session)
     SetCurrentRandomStates(session ? &session->Random() : nullptr);
     SetCurrentFogPlanes(session ? &session->Fog() : nullptr);
     SetCurrentWorldPlanes(session ? &session->Planes() : nullptr);
+    SetCurrentTickRoster(session ? &session->Roster() : nullptr);
     // The console's session variables show and set the session in use.
     if (session != nullptr)
         session->Missions().FollowProgramConsole();
@@ -41,10 +43,10 @@ void MakeCurrent(CGameSession* session)
 CGameSession::CGameSession()
     : m_random(std::make_unique<SRandomStates>()), m_objectIds(std::make_unique<CObjectIdRegistry>()),
       m_fog(std::make_unique<SFogPlanes>()), m_planes(std::make_unique<SWorldPlanes>()),
-      m_pathSearch(std::make_unique<SPathSearchState>()), m_worldSlots(std::make_unique<SWorldSlots>()),
-      m_record(std::make_unique<SGameRecord>()), m_missions(std::make_unique<CMissionManager>()),
-      m_worldMap(std::make_unique<CWorldMap>()), m_hiddenCommands(std::make_unique<SHiddenCommandState>()),
-      m_results(std::make_unique<SResultsData>())
+      m_roster(std::make_unique<CTickRoster>()), m_pathSearch(std::make_unique<SPathSearchState>()),
+      m_worldSlots(std::make_unique<SWorldSlots>()), m_record(std::make_unique<SGameRecord>()),
+      m_missions(std::make_unique<CMissionManager>()), m_worldMap(std::make_unique<CWorldMap>()),
+      m_hiddenCommands(std::make_unique<SHiddenCommandState>()), m_results(std::make_unique<SResultsData>())
 {
 }
 
@@ -63,6 +65,8 @@ CGameSession::~CGameSession()
     FreePart(m_record);
     FreePart(m_worldSlots);
     FreePart(m_pathSearch);
+    m_roster->Clear();
+    FreePart(m_roster);
     FreePart(m_planes);
     FreePart(m_fog);
     FreePart(m_random);

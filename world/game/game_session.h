@@ -2,7 +2,7 @@
 // The game session: the state of one simulation, made twice when two simulations run in one
 // process (two peers of a network game in one test, the runs of the determinism harness). It
 // owns the random streams, the object id registry with the network session's flags word, the fog
-// planes, the world's planes with the cell lists, the path search state, the world slots with the
+// planes, the world's planes with the cell lists and the tick roster, the path search state, the world slots with the
 // current and the viewed world, the game record, the mission manager, the world-map picture, the
 // hidden-command switches and the results of the last mission. No file-scope variable holds
 // game state. What stays program-wide is what the screen shows once for the whole program (the
@@ -30,6 +30,7 @@
 
 class CMissionManager;
 class CObjectIdRegistry;
+class CTickRoster;
 class CWorldMap;
 struct SFogPlanes;
 struct SHiddenCommandState;
@@ -56,6 +57,7 @@ public:
     uint32_t& SessionFlags() { return m_sessionFlags; }
     SFogPlanes& Fog() { return *m_fog; }
     SWorldPlanes& Planes() { return *m_planes; }
+    CTickRoster& Roster() { return *m_roster; }
     SPathSearchState& PathSearch() { return *m_pathSearch; }
     SWorldSlots& WorldSlots() { return *m_worldSlots; }
     SGameRecord& Record() { return *m_record; }
@@ -72,6 +74,7 @@ private:
     uint32_t m_sessionFlags = 0;
     std::unique_ptr<SFogPlanes> m_fog;
     std::unique_ptr<SWorldPlanes> m_planes;
+    std::unique_ptr<CTickRoster> m_roster;
     std::unique_ptr<SPathSearchState> m_pathSearch;
     std::unique_ptr<SWorldSlots> m_worldSlots;
     std::unique_ptr<SGameRecord> m_record;

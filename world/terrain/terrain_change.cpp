@@ -8,6 +8,7 @@
 #include "world/world_list.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -21,21 +22,42 @@ uint16_t SmoothedWord(int height, int tileClass)
     return static_cast<uint16_t>(value | tileClass << 12);
 }
 
+// The surface heights of a rectangle of tiles, each sampled once.
+class CSurfaceHeights {
+public:
+    explicit CSurfaceHeights(const STileRect& r)
+        : m_left(r.left), m_top(r.top), m_stride(r.right - r.left),
+          m_heights(size_t(r.right - r.left) * size_t(r.bottom - r.top))
+    {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                m_heights[Index(x, y)] = SurfaceHeightAtTile(x, y);
+    }
+    int At(int x, int y) const { return m_heights[Index(x, y)]; }
+
+private:
+    size_t Index(int x, int y) const { return size_t(y - m_top) * size_t(m_stride) + size_t(x - m_left); }
+    int m_left;
+    int m_top;
+    int m_stride;
+    std::vector<int> m_heights;
+};
+
 // The smoothed surface of one tile inside the world's inner band: the mean of the 5 x 5 surface
 // heights around it (neighbours on the world's edge rows and columns count as the tile itself),
 // held at most 96 below the tile, with the class 3 where the tile stands above its surroundings
 // or well above the water, else 1.
-uint16_t SmoothedInner(const CWorld& world, int x, int y)
+uint16_t SmoothedInner(const CWorld& world, const CSurfaceHeights& heights, int x, int y)
 {
     const STileRect& w = world.rect;
-    const int h = SurfaceHeightAtTile(x, y);
+    const int h = heights.At(x, y);
     int sum = 0;
     for (int dy = -2; dy <= 2; ++dy) {
         for (int dx = -2; dx <= 2; ++dx) {
             const int nx = x + dx;
             const int ny = y + dy;
             const bool inside = w.top < ny && ny < w.bottom - 1 && w.left < nx && nx < w.right - 1;
-            sum += inside ? SurfaceHeightAtTile(nx, ny) : h;
+            sum += inside ? heights.At(nx, ny) : h;
         }
     }
     int m = sum / 25;
@@ -58,11 +80,16 @@ void SmoothSurface(const CWorld& world, const STileRect& r)
     const int bottom = std::min(r.bottom + 2, w.bottom);
     const int left = std::max(r.left - 2, w.left);
     const int right = std::min(r.right + 2, w.right);
+    if (top >= bottom || left >= right)
+        return;
+    // Every tile the means reach, two around the band, inside the world.
+    const CSurfaceHeights heights({std::max(left - 2, w.left), std::max(top - 2, w.top), std::min(right + 2, w.right),
+                                   std::min(bottom + 2, w.bottom)});
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             const int i = TileIndex(x, y);
             if (w.top + 1 < y && y < w.bottom - 2 && w.left + 1 < x && x < w.right - 2)
-                p.smoothedSurface[i] = SmoothedInner(world, x, y);
+                p.smoothedSurface[i] = SmoothedInner(world, heights, x, y);
             else
                 p.smoothedSurface[i] = static_cast<uint16_t>(SmoothedWord(p.groundHeight[i], 0) | kSmoothedEdge);
         }
