@@ -15,7 +15,6 @@
 //   building_lists.h/.cpp  the member containers and their stream forms;
 //   building_tick.cpp      the tick, the end countdowns, death, collapse and removal;
 //   building_later.cpp     operations whose behaviour is not built yet (named, doing nothing);
-//   building_pending.cpp   stand-ins for the operations of the files below while they are written;
 //   building_services.h/.cpp  what lower layers learn of buildings, bound at start-up;
 //   copula*.cpp            the copula: construction, deployment, its state machine;
 //   building_commands.cpp  commands, switching on and off, the working state;
@@ -289,6 +288,8 @@ public:
     bool SpawnRemains(int damage, uint32_t hitFlags) override;
     // A building counts as a tile occupant.
     int CountsAsTileOccupant(int /*includePieces*/) override { return 1; }
+    // A building is the solid occupant of its tiles (the tile occupant queries find it).
+    int IsSolidOccupant(int /*flag*/) override { return 1; }
 
     // --- sight (building.cpp) ---------------------------------------------------------------------
     // The periodic refresh: every 31st pass unless forced.

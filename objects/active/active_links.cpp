@@ -78,8 +78,9 @@ int CActive::InitFromTemplate(int32_t templateRef)
         return 0;
     ReleaseMounts();
     CMapObject::SetSeenMask(0);
-    const uint32_t meshKind = ActiveServices::Get().GetMeshKind(GetMesh());
-    SetSingleTile((meshKind & (meshKind - 1)) == 0 ? 1 : 0);
+    // Single-tile when the footprint of the first quarter covers at most one tile.
+    const uint32_t mask = GetTypeFootprintWord(0) & 0xFFFF;
+    SetSingleTile((mask & (mask - 1)) == 0 ? 1 : 0);
     m_experiencePoints = 0;
     m_experienceLevel = 0;
     if (GetTemplateValue(TemplateValue::Flags) & 1)

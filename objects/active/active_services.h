@@ -170,8 +170,6 @@ public:
     {
         return false;
     }
-    // The mesh's kind value (0 or a single bit for objects that stand on one tile).
-    virtual uint32_t GetMeshKind(IObjectMesh*) { return 0; }
 };
 
 namespace ActiveServices {

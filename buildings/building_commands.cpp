@@ -1,0 +1,297 @@
+// The commands a building takes, switching it on and off, its working state, the start of its
+// operation once it stands, and the extensions (generators, silos) it orders and adds. The
+// behaviour of other parts of the subsystem that a command starts (weapons, rocket and bombing
+// attacks, supply runs, production orders, conversion, spying, the power network) is reached
+// through the operations those parts own; where they are not built yet the command is taken and
+// does nothing more.
+
+#include "buildings/building.h"
+
+#include "objects/commands/command.h"
+#include "objects/system/object_services.h"
+#include "players/world/world_player.h"
+#include "world/game/game_services.h"
+
+namespace {
+
+constexpr uint16_t kNoCountdown = 0x7FFF;
+constexpr uint8_t kWorkingMark = 16;
+constexpr uint8_t kBusyMark = 32;
+constexpr int32_t kCopulaBuilding = 17;
+constexpr int kEndCountdownSeconds = 5;
+
+namespace Command {
+constexpr uint16_t SetAttackMode = 52;
+constexpr uint16_t OrderExtension = 297;
+constexpr uint16_t SetDestination = 298;
+constexpr uint16_t TurnOnOff = 300;
+constexpr uint16_t Autodestruction = 301;
+constexpr uint16_t Sell = 302;
+constexpr uint16_t SetGateMode = 309;
+} // namespace Command
+
+uint16_t EndCountdownTicks()
+{
+    const uint32_t rate = GameServices().pacing->GameRate();
+    return uint16_t((rate != 0 ? rate : 1) * kEndCountdownSeconds);
+}
+
+bool TakesCommands(const CBuilding& building)
+{
+    return building.HasFlags(ObjectFlag::Alive) && building.HasFlags(ObjectFlag::Placed);
+}
+
+} // namespace
+
+int CBuilding::ExecuteCommand(CCommand* command)
+{
+    if (command == nullptr || !TakesCommands(*this))
+        return 0;
+    SBuildingData& d = m_data;
+    const uint8_t* bytes = command->m_bytes;
+    switch (command->GetNumber()) {
+    case 10:
+    case 11:
+    case 25:
+    case 295:
+    case 296:
+    case 299:
+    case 303:
+    case 304:
+    case 305:
+        return 1;
+    case Command::SetAttackMode:
+        SetFireMode(bytes[0]);
+        SetFlagBits(BuildingObjectFlag::Refresh);
+        return 1;
+    case Command::OrderExtension:
+        if (GetTemplateValue(BuildingValue::ExtensionTemplate) != -1) {
+            OrderExtension(bytes[0], bytes[1], bytes[3]);
+            SetFlagBits(BuildingObjectFlag::RefreshOffer);
+        }
+        return 1;
+    case Command::SetDestination:
+        if (d.kind == eBuildingSupplyCenter || d.kind == eBuildingLandingZone || d.kind == eBuildingAirport)
+            d.destination = SMapPosition{bytes[0], bytes[1], bytes[2]};
+        return 1;
+    case Command::TurnOnOff:
+        if (bytes[0] == 255 || bytes[0] == 0 || bytes[0] == 1) {
+            const bool on = d.switchedOn != 0;
+            if (on && bytes[0] != 1)
+                SwitchOff();
+            else if (!on && bytes[0] != 0)
+                SwitchOn();
+        }
+        SetFlagBits(BuildingObjectFlag::Refresh);
+        return 1;
+    case Command::Autodestruction:
+        if (d.endFlags & EndFlag::Collapsing)
+            return 1;
+        if (d.endFlags & EndFlag::Autodestruction) {
+            d.endFlags &= uint8_t(~EndFlag::Autodestruction);
+            d.endCountdown = kNoCountdown;
+        } else {
+            d.endFlags &= uint8_t(~(EndFlag::Autodestruction | EndFlag::Selling));
+            d.endFlags |= EndFlag::Autodestruction;
+            d.endCountdown = EndCountdownTicks();
+        }
+        SetFlagBits(BuildingObjectFlag::Refresh);
+        return 1;
+    case Command::Sell:
+        if ((d.endFlags & EndFlag::Collapsing) ||
+            (GetTemplateValue(BuildingValue::BuildingFlags) & BuildingFlag::NotForSale))
+            return 1;
+        if (d.endFlags & EndFlag::Selling) {
+            d.endFlags &= uint8_t(~EndFlag::Selling);
+            d.endCountdown = kNoCountdown;
+        } else {
+            d.endFlags &= uint8_t(~(EndFlag::Autodestruction | EndFlag::Selling));
+            d.endFlags |= EndFlag::Selling;
+            d.endCountdown = EndCountdownTicks();
+        }
+        SetFlagBits(BuildingObjectFlag::Refresh);
+        return 1;
+    case 306:
+    case 307:
+    case 308:
+        return 1;
+    case Command::SetGateMode:
+        d.gateMode = uint8_t(bytes[0] == 255 ? (d.gateMode + 1) % 3 : bytes[0]);
+        SetFlagBits(BuildingObjectFlag::Refresh);
+        return 1;
+    default:
+        if (command->GetNumber() >= 310 && command->GetNumber() <= 325)
+            return 1;
+        return CActive::ExecuteCommand(command);
+    }
+}
+
+void CBuilding::SwitchOff()
+{
+    m_data.switchedOn = 0;
+    if (IsCopula()) {
+        SetWorking(0);
+        return;
+    }
+    if (m_data.kind == eBuildingGenerator && m_parent != nullptr) {
+        CObjectRefArray& siblings = m_parent->Extensions();
+        for (int i = 0; i < siblings.GetCount(); ++i)
+            if (siblings[i] == this) {
+                SetWorking(0);
+                siblings.RemoveAt(i, 1);
+                m_parent->Data().output -= m_data.output;
+                m_parent->SetFlagBits(BuildingObjectFlag::RefreshOffer);
+                break;
+            }
+    } else {
+        DisconnectFromNetwork();
+    }
+    SetSupplier(nullptr);
+    if (m_data.kind != eBuildingInert && m_data.kind != eBuildingCarried)
+        SetWorking(0);
+}
+
+void CBuilding::SwitchOn()
+{
+    m_data.switchedOn = 1;
+    const bool disabled = HasFlags(ObjectFlag::Disabled);
+    if (IsCopula()) {
+        if (!disabled)
+            SetWorking(1);
+        return;
+    }
+    if (m_data.kind == eBuildingGenerator) {
+        if (m_parent != nullptr && m_parent->GetOwner() == GetOwner() && !disabled && !m_parent->IsAtCapacity())
+            m_parent->AddExtension(this);
+        return;
+    }
+    if (!disabled && m_data.kind != eBuildingInert && m_data.kind != eBuildingCarried && ConnectToNetwork(1))
+        m_data.awaitingPower = 0;
+}
+
+void CBuilding::SetWorking(int value)
+{
+    const bool copulaBuilding = IsCopula() && m_data.state == kCopulaBuilding;
+    if (value != 0 && m_data.working == 0) {
+        m_data.working = 1;
+        SetStateFlags(uint8_t(kWorkingMark | (copulaBuilding ? kBusyMark : 0)));
+    } else if (value == 0 && m_data.working != 0) {
+        m_data.working = 0;
+        ClearStateFlags(uint8_t(kWorkingMark | (copulaBuilding ? kBusyMark : 0)));
+    }
+}
+
+void CBuilding::StartOperation()
+{
+    m_data.slotEffectsMade = 0;
+    if (m_data.kind != eBuildingGenerator && m_data.switchedOn && ConnectToNetwork(1))
+        m_data.awaitingPower = 0;
+    const bool extension =
+        m_data.kind == eBuildingGenerator || (m_data.kind == eBuildingSilo && m_data.switchedOn != 0);
+    if (extension && m_parent != nullptr && m_parent->GetOwner() == GetOwner() && !m_parent->IsAtCapacity())
+        m_parent->AddExtension(this);
+    // A building that needs no power works without a network.
+    if (m_data.switchedOn && GetTemplateValue(BuildingValue::PowerNeed) == 0 && m_data.kind != eBuildingInert &&
+        m_data.kind != eBuildingCarried)
+        SetWorking(1);
+    RegisterWithOwner(0, 0);
+}
+
+void CBuilding::RegisterWithOwner(int /*flag*/, int /*value*/) {}
+void CBuilding::Unregister(int /*ignored*/, int /*value*/) {}
+
+void CBuilding::OrderExtension(int tileX, int tileY, int headingQuarter)
+{
+    if (!CanAddExtension())
+        return;
+    const int32_t templateRef = GetTemplateValue(BuildingValue::ExtensionTemplate);
+    const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
+    if (record != nullptr && (record->GetValue(BuildingValue::BuildingFlags) & BuildingFlag::Storable)) {
+        // Storable extensions come by air delivery, which the owner's transport orders.
+        ++m_data.extensionsOnOrder;
+        m_orderedExtensionTiles.Add(SMapPosition{uint16_t(tileX), uint16_t(tileY), 0});
+        SetFlagBits(BuildingObjectFlag::RefreshOffer);
+        return;
+    }
+    CBuilding* extension = From(ObjectServices::World().CreateObjectFromTemplate(templateRef, GetOwner(), 1));
+    if (extension == nullptr)
+        return;
+    const int layer = GetPosition().Layer();
+    if (CanPlaceExtension(extension, tileX, tileY, layer, 0, 0)) {
+        extension->SetParent(this);
+        const int32_t copulaTemplate = extension->GetTemplateValue(BuildingValue::CopulaTemplate);
+        CBuilding* copula = copulaTemplate != -1
+                                ? From(ObjectServices::World().CreateObjectFromTemplate(copulaTemplate, GetOwner(), 1))
+                                : nullptr;
+        if (copula == nullptr) {
+            SetPendingExtension(extension);
+            extension->SetSeenMask(GetSeenMask());
+            extension->SetCellPosition(tileX, tileY, layer, (headingQuarter & 3) * 64, 1);
+        } else {
+            SetPendingExtension(copula);
+            copula->SetSeenMask(GetSeenMask());
+            copula->StartConstruction(extension, SMapPosition{uint16_t(tileX), uint16_t(tileY), uint16_t(layer)},
+                                      (headingQuarter & 3) * 64, 1, 0);
+            copula->SetCellPosition(tileX, tileY, layer, 0, 1);
+            copula->Release();
+        }
+    }
+    extension->Release();
+}
+
+bool CBuilding::CanAddExtension()
+{
+    const int maximum = GetTemplateValue(BuildingValue::MaxExtensions);
+    if (m_extensions.GetCount() >= maximum)
+        return false;
+    if (m_pendingExtension == nullptr)
+        return m_extensions.GetCount() + m_data.extensionsOnOrder < maximum;
+    if (!m_pendingExtension->IsCopula())
+        return true;
+    if (!m_pendingExtension->HasFlags(ObjectFlag::Alive)) {
+        SetPendingExtension(nullptr);
+        return true;
+    }
+    return false;
+}
+
+int CBuilding::AddExtension(CBuilding* extension)
+{
+    if (extension == nullptr)
+        return -1;
+    if (m_pendingExtension == extension || (m_pendingExtension != nullptr && m_pendingExtension->IsCopula() &&
+                                            m_pendingExtension->GetTileX() == extension->GetTileX() &&
+                                            m_pendingExtension->GetTileY() == extension->GetTileY()))
+        SetPendingExtension(nullptr);
+    for (int i = 0; i < m_extensions.GetCount(); ++i)
+        if (m_extensions[i] == extension)
+            return i;
+    m_extensions.InsertAt(0, extension);
+    if (extension->GetKind() == eBuildingGenerator) {
+        extension->SetWorking(1);
+        m_data.output += extension->Data().output;
+    }
+    SetFlagBits(BuildingObjectFlag::RefreshOffer);
+    return 0;
+}
+
+void CBuilding::CancelOrderedExtension(int tileX, int tileY)
+{
+    if (m_data.extensionsOnOrder > 0)
+        --m_data.extensionsOnOrder;
+    for (int i = 0; i < m_orderedExtensionTiles.GetCount(); ++i)
+        if (m_orderedExtensionTiles[i].x == tileX && m_orderedExtensionTiles[i].y == tileY) {
+            m_orderedExtensionTiles.RemoveAt(i, 1);
+            break;
+        }
+    SetFlagBits(BuildingObjectFlag::RefreshOffer);
+}
+
+bool CBuilding::IsAtCapacity() { return m_extensions.GetCount() >= GetTemplateValue(BuildingValue::MaxExtensions); }
+
+int CBuilding::GetClickOrders(int32_t* table)
+{
+    for (int i = 0; i < 55; ++i)
+        table[i] = i < 6 ? 0 : i < 49 ? 2 : 1;
+    return 0;
+}
