@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace buildingtest {
+namespace buildingtest::building_placement_test {
 namespace {
 
 constexpr int32_t kDepot = 0x70000;     // 2 x 2, surface and tunnel, tunnel texture 12, no power
@@ -288,4 +288,4 @@ TEST_F(BuildingPlacementTest, ExtensionsStandBesideTheirParent)
 }
 
 } // namespace
-} // namespace buildingtest
+} // namespace buildingtest::building_placement_test
