@@ -3,6 +3,7 @@
 // grid, and damaged saves that load whole or are refused.
 
 #include "tests/players/players_fixture.h"
+#include "tests/objects/object_round_trip.h"
 
 #include "players/building_order.h"
 #include "players/saved_unit_buffer.h"
@@ -397,7 +398,11 @@ TEST_F(PlayersTest, DamagedSavedPlayersLoadWholeOrAreRefused)
 
     int loaded = 0;
     testsupport::FuzzReader({seed}, 3000, [&](const uint8_t* data, size_t size) {
-        if (CPlayer* back = LoadPlayer(std::vector<uint8_t>(data, data + size))) {
+        // A damaged stream may load whole with its references turned into a cycle (a player
+        // holding another that holds it): the recorded load breaks it as the world would.
+        const objecttest::SRecordedLoad load = objecttest::LoadRecorded(data, size, 1);
+        CPlayer* back = load.good && load.read.size() == 1 ? dynamic_cast<CPlayer*>(load.read[0]) : nullptr;
+        if (back) {
             ++loaded;
             for (const STypeCountLimit& limit : back->typeCountLimits)
                 EXPECT_LE(limit.pattern.extraPairs.GetGrowStep(), kMaxStoredGrowStep);
@@ -406,8 +411,8 @@ TEST_F(PlayersTest, DamagedSavedPlayersLoadWholeOrAreRefused)
             for (const SProductionOrder& order : back->productionOrders)
                 for (int32_t index : order.factoryIndices)
                     EXPECT_LT(index, back->unitsFactoryBusy.GetCount());
-            back->Release();
         }
+        objecttest::ReleaseRecordedLoad(load);
     });
     EXPECT_GT(loaded, 0);
 }
