@@ -101,17 +101,7 @@ void ClearFog()
 
 // The object stream's bytes of one player, and the player read back from them (null when the
 // stream refused them).
-std::vector<uint8_t> SavePlayer(CPlayer* player)
-{
-    void* data = nullptr;
-    int length = 0;
-    CObjectStream writer(std::make_unique<CMemoryStream>(&data, &length, kStreamWrite));
-    writer.WriteReference(player);
-    EXPECT_EQ(writer.Detach(), 1);
-    std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
-    std::free(data);
-    return bytes;
-}
+std::vector<uint8_t> SavePlayer(CPlayer* player) { return objecttest::SaveObject(player); }
 
 CPlayer* LoadPlayer(std::vector<uint8_t> bytes)
 {
