@@ -7,6 +7,7 @@
 #include "platform/x86/guest_handles.h"
 #include "players/player_object_services.h"
 #include "players/tech/design_names.h"
+#include "units/builder/builder_unit.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/unit.h"
@@ -68,7 +69,8 @@ CGuestHandles* UnitScriptHandles() { return g_handles; }
 void BindUnitServices(CGuestHandles* handles)
 {
     // The classes are made through the class registry only; naming them keeps them linked.
-    static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>};
+    static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>,
+                                                     &CreateInstance<CBuilderUnit>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
