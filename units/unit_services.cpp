@@ -7,6 +7,8 @@
 #include "platform/x86/guest_handles.h"
 #include "players/player_object_services.h"
 #include "players/tech/design_names.h"
+#include "units/builder/builder_builtins.h"
+#include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
@@ -75,6 +77,7 @@ void BindUnitServices(CGuestHandles* handles)
     g_handles = handles;
     if (handles == nullptr) {
         BindUnitBuiltins(false);
+        BindBuilderBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -82,6 +85,9 @@ void BindUnitServices(CGuestHandles* handles)
     }
     PlayerObjectServices::Set(&g_playerObjects);
     BindUnitBuiltins(true);
+    BindBuilderBuiltins(true);
+    // The testing command that orders builders (the console keeps the first registration).
+    RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
     CreationServices::Set(&g_creation);
 }

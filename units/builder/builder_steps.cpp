@@ -545,6 +545,22 @@ int CBuilderUnit::HasBuildPoints() const
     }
 }
 
+int CBuilderUnit::CanWorkAt(int tileX, int tileY, int layer)
+{
+    if (!IsInsideWorld(tileX, tileY, layer))
+        return 0;
+    if (m_jobKind == BuildJob::Building) {
+        if (m_site == nullptr)
+            return 0;
+        auto* site = static_cast<CMapObject*>(m_site);
+        return IsEdgeAdjacent(site->GetSingleTile() != 0, site->GetTypeFootprintWord(m_buildDirection), m_buildX,
+                              m_buildY, m_buildLayer, tileX, tileY, layer)
+                   ? 1
+                   : 0;
+    }
+    return m_jobKind >= BuildJob::Wall && m_jobKind <= BuildJob::Road ? IsAtWorkPlace(tileX, tileY, layer) : 0;
+}
+
 int CBuilderUnit::NextBuildPoint()
 {
     if (m_jobKind != BuildJob::Wall && m_jobKind != BuildJob::Trench && m_jobKind != BuildJob::FlatTerrain &&

@@ -211,6 +211,8 @@ public:
     // refused (0).
     int AddBuildPoint(int tileX, int tileY, int layer);
     int HasBuildPoints() const;
+    // Whether the builder may work on the step standing on (x, y, layer) of its world.
+    int CanWorkAt(int tileX, int tileY, int layer);
     // Moves on to the next usable point; 0 when none is left.
     int NextBuildPoint();
     // Where to stand for the next step; the work point (workX, workY, workLayer).

@@ -84,6 +84,25 @@ TEST_F(BuilderTest, ATrenchCellMovesStepByStepAndFinishesAtOnce)
     EXPECT_EQ(builder->GetWorkTicks(), -1);
 }
 
+TEST_F(BuilderTest, AFastTrenchStepStaysInTheByteAndKeepsItsSign)
+{
+    CBuilderUnit* builder = Make(10, 10);
+    builder->SetBuildJobKind(BuildJob::Trench);
+    builder->Points().Add({20, 20, 1});
+    builder->SetWorkTicks(1);
+    // A centre cell of a continuing trench goes 160 down in a single tick: more than a byte holds.
+    builder->Cells().Add(SCellWork{20, 20, 0, 0, 0, 0, 0});
+    builder->SetTrenchTargets();
+    ASSERT_EQ(builder->Cells().GetCount(), 1);
+    EXPECT_EQ(builder->Cells()[0].total, -160);
+    EXPECT_EQ(builder->Cells()[0].step, -127);
+    // The tick's change of 127 is more than one write may make; the end writes what is left.
+    EXPECT_EQ(builder->WorkStep(), 1);
+    EXPECT_EQ(Ground(20, 20), kFlatGround);
+    EXPECT_EQ(builder->WorkStep(), 0);
+    EXPECT_EQ(Ground(20, 20), kFlatGround - 33);
+}
+
 TEST_F(BuilderTest, TrenchCellsOnRoadsHeldCornersOrWaterAreLeftOut)
 {
     CBuilderUnit* builder = Make(10, 10);
