@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ namespace {
 
 constexpr int kSize = 256;
 constexpr int kTrenchTicks = 40;
+// Builders stand inside the world's 16-tile margin, 70 to a band of trenches 50 tiles long.
+constexpr int kInside = 20;
+constexpr int kPerBand = 70;
+constexpr int kLine = 50;
 
 // The bench's builder: a ground unit whose template digs trench sections of 40 ticks.
 class CBuilderRecord : public benchunits::CBenchRecord {
@@ -58,7 +63,7 @@ public:
 };
 
 // A world of gently rolling ground with its terrain set, and builders beside their trench lines:
-// builder i digs the column 8 + 3 * (i % 80), in band i / 80 of 56 rows.
+// builder i digs column 20 + 3 * (i % 70) of band i / 70.
 class CTrenchField {
 public:
     explicit CTrenchField(int builders)
@@ -89,18 +94,18 @@ public:
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
                 const int i = TileIndex(x, y);
-                p.groundHeight[i] = uint16_t(2048 + (x * 7 + y * 3) % 23);
+                p.groundHeight[i] = InitialHeight(x, y);
                 p.terrainKind[i] = 3;
                 p.waterHeight[i] = 0;
             }
         world->RebuildGrids(CWorld::kRebuildFull | CWorld::kRebuildQuiet, 0);
         for (int i = 0; i < builders; ++i) {
-            const int x = 8 + 3 * (i % 80), top = 8 + 60 * (i / 80);
+            const int x = kInside + 3 * (i % kPerBand), top = kInside + (kLine + 4) * (i / kPerBand);
             auto* builder = new CBuilderUnit;
             builder->InitFromTemplate(benchunits::kRover);
             builder->SetCellPosition(x + 1, top, 0, 0, 1);
             builder->SetBuildJobKind(BuildJob::Trench);
-            for (int y = top; y < top + 56; ++y)
+            for (int y = top; y < top + kLine; ++y)
                 builder->AddBuildPoint(x, y, 0);
             builder->ExecuteBuildStep();
             this->builders.push_back(builder);
@@ -128,15 +133,30 @@ public:
             if (builder->WorkStep())
                 continue;
             if (!builder->NextBuildPoint()) {
+                // The line is dug: its ground is put back (reported like any change) so that the
+                // next pass digs the same ground again, not ever deeper.
                 const int x = builder->GetTileX() - 1, top = builder->GetTileY();
+                RestoreGround(x - 2, top - 2, x + 4, top + kLine + 2);
                 builder->SetBuildJobKind(BuildJob::Trench);
-                for (int y = top; y < top + 56; ++y)
+                for (int y = top; y < top + kLine; ++y)
                     builder->AddBuildPoint(x, y, 0);
             }
             builder->ExecuteBuildStep();
             ++started;
         }
         return started;
+    }
+
+    static uint16_t InitialHeight(int x, int y) { return uint16_t(2048 + (x * 7 + y * 3) % 23); }
+    void RestoreGround(int left, int top, int right, int bottom)
+    {
+        SWorldPlanes& p = Planes();
+        for (int y = std::max(top, 0); y < std::min(bottom, kSize); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, kSize); ++x) {
+                p.groundHeight[TileIndex(x, y)] = InitialHeight(x, y);
+                p.terrainKind[TileIndex(x, y)] = 3;
+            }
+        world->OnTerrainChanged(STileRect{left, top, right, bottom}, 0, 0);
     }
 
     CBuilderTemplates templates;
