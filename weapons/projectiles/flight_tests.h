@@ -42,5 +42,7 @@ int TestFlightPoint(const SMapPosition& point, CGameObject** out, const CGameObj
 // the flying objects of the cell are compared whatever the flight mask says.
 int TestFlightPointTarget(const SMapPosition& point, CGameObject** out, CGameObject* target, const CGameObject* ignored,
                           int nearTest);
+// How many flight points were tested since the program started (a measure for the benchmarks).
+uint64_t FlightPointTestCount();
 // Whether an object counts as flying (an aircraft that has not landed).
 bool IsFlyingObject(CGameObject& object);

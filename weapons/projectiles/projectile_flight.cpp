@@ -464,9 +464,10 @@ void CProjectile::TickVertical()
         if (m_holdFlag != 0)
             return;
         if (m_rampCounter < kRampTicks) {
+            // The climb speeds up over its first ticks: 1/30, 2/30 ... of the velocity.
+            ++m_rampCounter;
             for (int axis = 0; axis < 3; ++axis)
                 m_fixed[axis] += m_velocity[axis] * m_rampCounter / kRampTicks;
-            ++m_rampCounter;
         } else {
             for (int axis = 0; axis < 3; ++axis)
                 m_fixed[axis] += m_velocity[axis];
@@ -480,7 +481,7 @@ void CProjectile::TickVertical()
         const SMapPosition& p = m_position;
         const int horizontal = Dist2(p.y - t.y, p.x - t.x);
         const int k = RoundOverTangent(Height13(p.z) - Height13(t.z), kDivePitch);
-        if (k < horizontal) {
+        if (k < horizontal && horizontal > 0) {
             const int u = horizontal - k;
             m_rampCounter = RecordSpeed() != 0 ? int32_t(uint32_t(u) / uint32_t(RecordSpeed())) : 0;
             m_reappearPoint = SMapPosition{uint16_t(p.x + (t.x - p.x) * u / horizontal),

@@ -143,9 +143,16 @@ bool NearObstacle(const STileRect& rect, int x, int y, int layer)
     return false;
 }
 
+uint64_t& TestCounter()
+{
+    static uint64_t count = 0;
+    return count;
+}
+
 int TestPoint(const SMapPosition& point, CGameObject** out, CGameObject* target, const CGameObject* ignored,
               int nearTest, bool tracking)
 {
+    ++TestCounter();
     *out = nullptr;
     const CWorld* world = CurrentWorld();
     const int x = point.TileX();
@@ -208,6 +215,8 @@ bool IsMapEffectGroup(int32_t effect)
 } // namespace
 
 // --- tile and point tests -----------------------------------------------------------------------------
+
+uint64_t FlightPointTestCount() { return TestCounter(); }
 
 bool IsFlyingObject(CGameObject& object) { return object.IsAircraft() != 0 && object.IsLanded() == 0; }
 
