@@ -74,8 +74,11 @@ float FogAmount(float coordinate, const std::vector<uint8_t>& table)
 {
     if (table.empty())
         return 0.0f;
-    // 16 steps of the 0..255 scale per halving of the coordinate.
-    float position = coordinate > 0.0f ? -16.0f * std::log2(coordinate) : 255.0f;
+    // 16 steps of the 0..255 scale per halving of the coordinate; a coordinate of 0 (or none)
+    // carries no fog.
+    if (!(coordinate > 0.0f))
+        return 0.0f;
+    float position = -16.0f * std::log2(coordinate);
     if (!(position > 0.0f))
         position = 0.0f;
     position = std::min(position, 255.0f);

@@ -6,7 +6,8 @@
 // the depth function), packed colour, texture coordinates (256 = the width of the texture) and a
 // fog amount (0: none .. 1: the fog colour), read from the caller's records at the offsets of
 // grVertexLayout; the fog amount comes from the fog table, indexed by the vertex's fog coordinate
-// c as 16 x -log2(c) on a 0..255 scale spread over the table's entries. Culling happens on the
+// c as 16 x -log2(c) on a 0..255 scale spread over the table's entries (c = 1: the first entry;
+// c = 0, which vertices without fog carry, no fog at all). Culling happens on the
 // board. Texture memory is plain bytes per texture unit; a texture is decoded from the bytes at
 // its address whenever the bytes or its description change, and handed to the back end with a
 // version number that changes with it.

@@ -15,8 +15,9 @@
 //
 // Texture memory: CGlideTextureMemory cuts a texture unit's memory into blocks of 2736 bytes and
 // places each image in an aligned run of blocks that depends only on its width (32, 64, 128 or
-// 256 texels); images of other widths, and images whose height differs from their width, are
-// refused (they would overrun their run).
+// 256 texels; narrower images take one block, which holds them whole); images wider than 256
+// texels or not a power of two wide, and images taller than wide, are refused (they would
+// overrun their run).
 //
 // Module state, main thread only, inside the frame semaphore.
 

@@ -48,6 +48,16 @@ int32_t SquareTexels(int32_t width, int32_t levels)
 
 const char* const kGlideKey = "Graphics\\Glide";
 
+// The run of an image: the width's block count, and one block for the narrower square images,
+// which a block holds whole with all their levels (16 x 16: 682 bytes). Refusing them would not
+// do: the texture manager takes a refusal for a full memory and evicts every image first.
+int32_t RunBlocks(int32_t width)
+{
+    if (width >= 1 && width < 32 && (width & (width - 1)) == 0)
+        return 1;
+    return GlideBlocksForWidth(width);
+}
+
 } // namespace
 
 int32_t GlideBlocksForWidth(int32_t width)
@@ -146,8 +156,8 @@ int32_t CGlideTextureMemory::Upload(CTextureSurface* surface, int32_t format, in
     if (surface == nullptr || surface->Pixels() == nullptr)
         return 0;
     const SUploadLevels l = ChooseLevels(*surface, surface->requestedDetail);
-    const int32_t blocks = GlideBlocksForWidth(l.width);
-    // Only square images of 32 to 256 texels fit the runs; a taller image would overrun its run.
+    const int32_t blocks = RunBlocks(l.width);
+    // Only images up to 256 texels wide fit the runs; a taller image would overrun its run.
     if (blocks == 0 || l.height > l.width || l.levels <= 0 || l.texels <= 0 ||
         int64_t(l.offset) + l.texels > surface->pixelCount ||
         int64_t(l.texels) * 2 > int64_t(blocks) * kGlideBlockBytes)
@@ -210,7 +220,7 @@ void CGlideTextureMemory::Free(CTextureSurface* surface)
     if (surface == nullptr || surface->uploadedDetail == 0)
         return;
     const SUploadLevels l = ChooseLevels(*surface, surface->requestedDetail);
-    const int32_t blocks = GlideBlocksForWidth(l.width);
+    const int32_t blocks = RunBlocks(l.width);
     const uint32_t address = static_cast<uint32_t>(surface->rendererWord);
     if (blocks > 0 && address >= minAddress) {
         const int64_t first = (address - minAddress) / kGlideBlockBytes;
