@@ -250,6 +250,7 @@ void CBoard::Reset()
     state = SBoardState{};
     ResetState();
     width = height = 0;
+    openedResolution = openedRefresh = -1;
     swapCount = finishCount = initCount = shutdownCount = 0;
     for (auto& memory : textureMemory)
         memory.clear();
@@ -435,10 +436,12 @@ void grBufferSwap(uint32_t interval)
 void grRenderBuffer(int32_t) {}
 void grErrorSetCallback(void (*)(const char*, int32_t)) {}
 
-GrContext grSstWinOpen(uintptr_t window, int32_t resolution, int32_t, int32_t colorFormat, int32_t,
+GrContext grSstWinOpen(uintptr_t window, int32_t resolution, int32_t refresh, int32_t colorFormat, int32_t,
                        int32_t colorBuffers, int32_t auxBuffers)
 {
     CBoard& b = B();
+    b.openedResolution = resolution;
+    b.openedRefresh = refresh;
     if (!b.initialised || b.context != 0 || colorBuffers < 2 || auxBuffers > 1)
         return 0;
     int32_t width = 0, height = 0;

@@ -191,6 +191,8 @@ public:
     int32_t selectedBoard = 0;
     GrContext context = 0;
     int32_t width = 0, height = 0;
+    // What the last window open asked for.
+    int32_t openedResolution = -1, openedRefresh = -1;
     bool passthruOn = true;
     uint32_t coordinateSpace = kCoordinateWindow;
     float gamma[3] = {1, 1, 1};
