@@ -52,6 +52,8 @@ protected:
         if (OpenGlide("glide3x.dll", &window, fullScreen, width, height) == 0)
             return nullptr;
         RendererTable().ReserveVertices(1000, 3000);
+        TriangleQueueKeys().SetSize(1000);
+        VertexClips().SetSize(1000);
         return recording;
     }
     glide::CBoard& Board() { return glide::Board(); }
