@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "objects/system/object_creation.h"
 #include "objects_passive/construction_site.h"
 #include "objects_passive/passive.h"
+#include "objects_passive/pieces/pieces.h"
 #include "objects/active/active_services.h"
 #include "players/world/world_player.h"
-#include "units/builder/builder_pieces.h"
 #include "units/builder/builder_services.h"
 #include "units/builder/builder_unit.h"
 #include "world/tiles/tile_planes.h"
@@ -265,7 +266,7 @@ int CBuilderUnit::ExecuteWall()
     const int nx = m_points.GetCount() > 1 ? m_points[1].x : -1;
     const int ny = m_points.GetCount() > 1 ? m_points[1].y : -1;
     int record = 0, heading = 0;
-    ChooseWallPiece(wallTemplate, x, y, layer, nx, ny, &record, &heading);
+    GetJoinVariant(wallTemplate, x, y, layer, nx, ny, &record, &heading);
     const int32_t pieceRef = int32_t((uint32_t(wallTemplate) & 0xFFFF0000u) | uint32_t(record & 0xFFFF));
     CGameObject* piece = CreateObjectFromTemplate(pieceRef, nullptr, 1);
     if (piece == nullptr)
@@ -392,9 +393,11 @@ int CBuilderUnit::ExecuteBridgePiece()
         return StepResult::Fail;
     }
     int record = 0, heading = 0;
-    static_assert(sizeof(SBuildPoint) == 3 * sizeof(int16_t));
-    ChooseBridgePiece(reinterpret_cast<const int16_t*>(&m_points[0]), m_points.GetCount(), m_pointIndex, code,
-                      m_bridgeLevel, bridgeTemplate, &record, &heading);
+    std::vector<SBridgeTile> tiles(size_t(m_points.GetCount()));
+    for (int32_t i = 0; i < m_points.GetCount(); ++i)
+        tiles[size_t(i)] = SBridgeTile{uint16_t(m_points[i].x), uint16_t(m_points[i].y), uint16_t(m_points[i].flag)};
+    ChooseBridgePiece(tiles.data(), int(tiles.size()), m_pointIndex, code, m_bridgeLevel, bridgeTemplate, &record,
+                      &heading);
     const int32_t pieceRef = int32_t((uint32_t(bridgeTemplate) & 0xFFFF0000u) | uint32_t(record & 0xFFFF));
     CGameObject* made = CreateObjectFromTemplate(pieceRef, nullptr, 1);
     if (made == nullptr)
@@ -416,8 +419,8 @@ int CBuilderUnit::ExecuteBridgePiece()
     if (siteTemplate == -1) {
         PayNow(cost);
         piece->SetSeenMask(GetSeenMask());
-        SetPieceHeight(piece, point.x, point.y, m_deckHeight, code);
-        piece->PlaceWithState(point.x, point.y, 0, heading, placeCode);
+        piece->SetHeight(uint16_t(std::max(m_deckHeight, 0)));
+        piece->PlaceBridge(point.x, point.y, heading, m_bridgeLevel, placeCode);
         placed = piece;
         placed->AddRef();
     } else {
@@ -433,7 +436,7 @@ int CBuilderUnit::ExecuteBridgePiece()
         site->SetBridgePlacement(m_bridgeLevel, placeCode);
         site->Start(piece);
         site->SetSeenMask(GetSeenMask());
-        SetPieceHeight(site, point.x, point.y, m_deckHeight, code);
+        site->SetHeight(uint16_t(std::max(m_deckHeight, 0)));
         site->SetCellPosition(point.x, point.y, 0, heading, 1);
         placed = site;
     }
