@@ -347,6 +347,8 @@ public:
     void SetWorking(int value);
     // Run when the building has been placed, and by a copula whose work ends.
     void StartOperation();
+    // The slot effects at mesh slots 36 and 37 that the template names (not in the editor).
+    void MakeSlotEffects();
     // Into (out of) the owner world player's lists: silos and generators into its extensions with
     // their parent; copulas, kind 17, carried buildings and an airport's second part nowhere; every
     // other building into its buildings with the lowest free serial number of its type.

@@ -9,7 +9,9 @@
 
 #include "objects/commands/command.h"
 #include "objects/system/object_services.h"
+#include "objects_special/targeted_effect.h"
 #include "players/world/world_player.h"
+#include "world/game/game_record.h"
 #include "world/game/game_services.h"
 
 namespace {
@@ -187,22 +189,65 @@ void CBuilding::SetWorking(int value)
     // A player-wide building counts with its owner player (across worlds) while it works.
     CPlayer* player = GetOwner() != nullptr ? GetOwner()->GetOwner() : nullptr;
     const bool playerWide = m_data.kind == eBuildingPlayerWide && player != nullptr;
+    // The slot effects run while the building stands idle.
+    const auto slotEffects = [this](bool run) {
+        for (CGameObject* effect : m_slotEffects)
+            if (effect != nullptr && IsKind(effect->GetClassId(), ClassId::TargetedEffect)) {
+                if (run)
+                    static_cast<CTargetedEffect*>(effect)->Start();
+                else
+                    static_cast<CTargetedEffect*>(effect)->Stop();
+            }
+    };
     if (value != 0 && m_data.working == 0) {
         m_data.working = 1;
         SetStateFlags(uint8_t(kWorkingMark | (copulaBuilding ? kBusyMark : 0)));
+        slotEffects(false);
         if (playerWide)
             player->AddResearchBuilding(this);
     } else if (value == 0 && m_data.working != 0) {
         m_data.working = 0;
+        ResetMountedWeapons();
         ClearStateFlags(uint8_t(kWorkingMark | (copulaBuilding ? kBusyMark : 0)));
+        slotEffects(true);
         if (playerWide)
             player->RemoveResearchBuilding(this);
     }
 }
 
-void CBuilding::StartOperation()
+void CBuilding::MakeSlotEffects()
 {
     m_data.slotEffectsMade = 0;
+    const int32_t effectRef = GetTemplateValue(BuildingValue::SlotEffect);
+    const IObjectMesh* mesh = GetMesh();
+    if (effectRef == -1 || mesh == nullptr || GameRecord().state == eGameEditor)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        SMapOffset offset;
+        if (m_slotEffects[i] != nullptr ||
+            !mesh->GetSlotPositionAt(BuildingSlot::SlotEffect0 + i, GetHeading(), &offset) || offset.x == -32768)
+            continue;
+        auto* effect = new CTargetedEffect;
+        if (!effect->InitFromTemplate(effectRef)) {
+            effect->Release();
+            continue;
+        }
+        m_data.slotEffectsMade = 1;
+        m_data.effectsVisibleTo = GetSeenMask();
+        effect->SetSeenMask(m_data.effectsVisibleTo);
+        effect->SetFlagBits(ObjectFlag::Initialised);
+        effect->Start();
+        const SMapPosition& p = GetPosition();
+        effect->SetPosition(SMapPosition{uint16_t(p.x + offset.x), uint16_t(p.y + offset.y), uint16_t(p.z + offset.z)},
+                            GetDirection(), 1);
+        SetSlotEffect(i, effect);
+        effect->Release();
+    }
+}
+
+void CBuilding::StartOperation()
+{
+    MakeSlotEffects();
     if (m_data.kind != eBuildingGenerator && m_data.switchedOn && ConnectToNetwork(1))
         m_data.awaitingPower = 0;
     const bool extension =

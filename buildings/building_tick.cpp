@@ -486,9 +486,11 @@ STileRect CBuilding::LinkedFootprintAtReservation()
     // A copula that stands for the building while it is carried sits at the building's slot 44.
     if (linked.GetTemplateValue(BuildingValue::CarriedTemplate) == GetTemplateRef() && linked.GetMesh() != nullptr) {
         SMapOffset offset;
-        if (linked.GetMesh()->GetSlotPositionAt(BuildingSlot::CopulaOffset, d.reservedHeading, &offset)) {
-            x += offset.x >> 8;
-            y += offset.y >> 8;
+        if (linked.GetMesh()->GetSlotPositionAt(BuildingSlot::CopulaOffset, d.reservedHeading, &offset) &&
+            offset.x != -32768) {
+            // The building stands that far back from the copula (the reservation marks agree).
+            x = (x * 256 - offset.x + 128) >> 8;
+            y = (y * 256 - offset.y + 128) >> 8;
         }
     }
     STileRect r = FootprintAt(linked, x, y, d.reservedHeading);

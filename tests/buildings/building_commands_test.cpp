@@ -2,7 +2,9 @@
 // parameter, autodestruction and sale cancelling each other, the gate mode cycle, destinations,
 // and the extensions a power plant orders, counts and adds.
 #include "objects/commands/command.h"
+#include "objects_special/targeted_effect.h"
 #include "tests/buildings/building_fixture.h"
+#include "world/game/game_record.h"
 #include "world/game/game_services.h"
 
 namespace buildingtest {
@@ -167,6 +169,42 @@ TEST_F(BuildingCommandsTest, ExtensionsAreCountedOrderedAndAdded)
     generator->SwitchOff();
     EXPECT_EQ(station->Extensions().GetCount(), 0);
     EXPECT_EQ(station->Data().output, 0);
+}
+
+// The template's slot effects stand at the mesh's slots 36 and 37 (where the mesh has them) and
+// run only while the building does not work; the editor makes none.
+TEST_F(BuildingCommandsTest, SlotEffectsRunWhileTheBuildingStandsIdle)
+{
+    constexpr int32_t kSmoke = 0x70012;
+    Record(kSmoke, "Smoke", ClassId::TargetedEffect);
+    objtest::FakeMesh& mesh = services.AddMesh("chimney");
+    mesh.slots[BuildingSlot::SlotEffect0 + 1] = SMapOffset{64, -32, 300};
+    objtest::FakeRecord& plant = services.records[kPlant];
+    plant.texts[1] = "chimney";
+    plant.numbers[BuildingValue::SlotEffect] = kSmoke;
+
+    CBuilding* b = Live(kPlant, 20, 20);
+    EXPECT_EQ(b->Data().slotEffectsMade, 1);
+    EXPECT_EQ(b->GetSlotEffect(0), nullptr) << "the mesh has no slot 36";
+    auto* smoke = static_cast<CTargetedEffect*>(b->GetSlotEffect(1));
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->GetPosition().x, b->GetPosition().x + 64);
+    EXPECT_EQ(smoke->GetPosition().y, b->GetPosition().y - 32);
+    EXPECT_EQ(smoke->GetPosition().z, b->GetPosition().z + 300);
+    EXPECT_TRUE(smoke->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(b->Data().working, 1);
+    EXPECT_EQ(smoke->GetEmitterFlags() & CTargetedEffect::kEmitting, 0) << "stopped while it works";
+    b->SwitchOff();
+    EXPECT_NE(smoke->GetEmitterFlags() & CTargetedEffect::kEmitting, 0) << "running while idle";
+    b->OnStage(0);
+    EXPECT_EQ(b->GetSlotEffect(1), nullptr);
+
+    const EGameState state = GameRecord().state;
+    GameRecord().state = eGameEditor;
+    CBuilding* edited = Live(kPlant, 30, 20);
+    EXPECT_EQ(edited->Data().slotEffectsMade, 0);
+    EXPECT_EQ(edited->GetSlotEffect(1), nullptr);
+    GameRecord().state = state;
 }
 
 } // namespace

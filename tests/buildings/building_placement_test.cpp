@@ -333,6 +333,12 @@ TEST_F(BuildingPlacementTest, ACarriedCopulaReservesTheFootprintOfTheBuildingItB
     copula->CloseFootprintEdges();
     for (const auto& [x, y] : both)
         EXPECT_EQ(edges(x, y), 0u) << x << "," << y;
+
+    // Taken off the map, it gives the whole reservation back.
+    copula->MarkReservedFootprint(1, 30, 30, 0);
+    copula->OnStage(0);
+    EXPECT_TRUE(reserved().empty());
+    EXPECT_FALSE(copula->HasFlags(BuildingObjectFlag::FootprintReserved));
 }
 
 } // namespace
