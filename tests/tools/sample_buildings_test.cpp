@@ -9,6 +9,7 @@
 #include "core/io/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/parameters/parameter_files.h"
+#include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/player.h"
@@ -42,6 +43,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -343,9 +345,22 @@ TEST_F(SampleBuildingsTest, TheTestingOrderRefusesWhatThePlacementTestRefuses)
     Console().ExecuteLine("Test.Build 28, 36, 0 Factory", 0);
     Console().ExecuteLine("Test.Build 64, 64, 0 Factory", 0);
     EXPECT_EQ(copulas(), 0);
-    Console().ExecuteLine("Test.Build 36, 30, 64 Factory", 0);
-    EXPECT_EQ(copulas(), 1);
-    EXPECT_NE(OrderConstruction(player->GetWorldPlayer(0), factory, 44, 30, 0, &grade), nullptr);
+    // Sites near the start the factory may take, as the placement test grades them.
+    std::vector<std::pair<int, int>> sites;
+    CBuilding* probe = CBuilding::From(CreateObjectFromTemplate(factory, player->GetWorldPlayer(0), 1));
+    ASSERT_NE(probe, nullptr);
+    for (int y = 20; y < 60 && sites.size() < 2; y += 4)
+        for (int x = 20; x < 60 && sites.size() < 2; x += 4)
+            if (probe->CanPlaceAt(SMapPosition{uint16_t(x), uint16_t(y), 0}, 1, 0) != 0)
+                sites.emplace_back(x, y);
+    probe->Release();
+    ASSERT_EQ(sites.size(), 2u);
+    const std::string order =
+        "Test.Build " + std::to_string(sites[0].first) + ", " + std::to_string(sites[0].second) + ", 64 Factory";
+    Console().ExecuteLine(order.c_str(), 0);
+    EXPECT_EQ(copulas(), 1) << order;
+    EXPECT_NE(OrderConstruction(player->GetWorldPlayer(0), factory, sites[1].first, sites[1].second, 1, &grade),
+              nullptr);
     EXPECT_EQ(grade, 1) << "no power network reaches it";
 
     // Damaged order lines are refused or answered with a grade; whatever they order stands on
