@@ -207,6 +207,19 @@ TEST_F(ProjectileImpactTest, BlastSkipsOtherLayersAndObjectsThatTakeNoPartInBlas
     Drop(effectLike);
 }
 
+TEST_F(ProjectileImpactTest, ObjectListedInTwoCellsIsOneVictim)
+{
+    const SMapPosition at{3000, 3000, kGround};
+    CDummyTarget* large = Dummy({3000 + 50, 3000, kGround});
+    ASSERT_TRUE(large->AddCellMarker(12, 11, 0)) << "also listed in the next cell";
+    ASSERT_TRUE(large->AddCellMarker(11, 12, 0));
+    CProjectile* p = Blaster(2, 100, at);
+    EXPECT_TRUE(p->Blast(nullptr, at));
+    EXPECT_EQ(p->GetVictims().GetCount(), 1);
+    Drop(p);
+    Drop(large);
+}
+
 TEST_F(ProjectileImpactTest, DamageOverTimeDeliversInStepsAndTheRestAtTheEnd)
 {
     ShotRecord(9).numbers[ProjectileValue::Duration] = 20;
