@@ -108,6 +108,7 @@ private:
     SParagraph m_para;
     int32_t m_lineBottom = 0;      // the bottom of the current line (baseline + descent part)
     int32_t m_closedY = INT32_MIN; // the y below a paragraph closed on the current line
+    bool m_atLineEnd = false;      // the character being drawn ends its line
 };
 
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == 240; }
@@ -164,7 +165,8 @@ void CTextLayout::FileQuad(int32_t index, bool white, int32_t charIndex, int32_t
     }
     if (!m_para.open && !m_block.m_lines.empty() && (!white || !m_para.open))
         m_block.m_lines.back().push_back(index);
-    if (m_tab >= 0 && !m_para.open && m_stops[static_cast<size_t>(m_tab)].align != u'l')
+    // The character that ends the line belongs to no column: a column ends at its last glyph.
+    if (m_tab >= 0 && !m_para.open && !m_atLineEnd && m_stops[static_cast<size_t>(m_tab)].align != u'l')
         m_columns[static_cast<size_t>(m_tab)].push_back(index);
     if (m_para.open && !white)
         AddToWord(index);
@@ -522,6 +524,7 @@ void CTextLayout::ParseRichText(std::u16string_view line, int32_t firstIndex, in
     for (size_t i = 0; i < line.size(); ++i) {
         const char16_t c = line[i];
         const int32_t charIndex = firstIndex + static_cast<int32_t>(i);
+        m_atLineEnd = i + 1 == line.size();
         if (markup && c == u'<') {
             SMarkupTag tag;
             ReadMarkupTag(line, i, &tag);
