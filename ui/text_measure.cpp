@@ -5,6 +5,7 @@
 #include "ui/toolkit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -54,8 +55,12 @@ SPictureSize MeasurePicture(const SMarkupTag& tag, TRefPtr<CToolkitTexture>* kee
     return out;
 }
 
-STextSize MeasureTextLine(std::u16string_view line, uint32_t format, CGameFont* font, SCharPosition* position,
-                          int32_t* ascent, CGameFont** fontInOut)
+namespace {
+
+// One line; stops early (answering a width above `stopAbove`) once the pen has passed it, so
+// that deciding whether a long line must wrap costs no more than the part that fits.
+STextSize MeasureLine(std::u16string_view line, uint32_t format, CGameFont* font, SCharPosition* position,
+                      int32_t* ascent, CGameFont** fontInOut, int32_t stopAbove)
 {
     CGameFont* current = fontInOut != nullptr && *fontInOut != nullptr ? *fontInOut : font;
     if (current == nullptr)
@@ -145,6 +150,8 @@ STextSize MeasureTextLine(std::u16string_view line, uint32_t format, CGameFont* 
             }
             continue;
         }
+        if (pen > stopAbove)
+            return {pen + space / 2, height};
         const int32_t spaceNow = current->GetAdvance(u' ');
         if (!edit && c == u'\t')
             advance = 8 * spaceNow;
@@ -173,6 +180,14 @@ STextSize MeasureTextLine(std::u16string_view line, uint32_t format, CGameFont* 
     return size;
 }
 
+} // namespace
+
+STextSize MeasureTextLine(std::u16string_view line, uint32_t format, CGameFont* font, SCharPosition* position,
+                          int32_t* ascent, CGameFont** fontInOut)
+{
+    return MeasureLine(line, format, font, position, ascent, fontInOut, INT32_MAX);
+}
+
 STextSize SplitTextLines(std::u16string_view text, uint32_t format, CGameFont* font, int32_t maxWidth,
                          std::vector<STextLine>* lines)
 {
@@ -184,21 +199,27 @@ STextSize SplitTextLines(std::u16string_view text, uint32_t format, CGameFont* f
     const size_t n = text.size();
     CGameFont* lineFont = font; // the font in effect at the start of the current line
     size_t start = 0;
+    size_t scanFrom = 1, scanEnd = 0, scanBlockEnd = std::u16string_view::npos;
     do {
         // A paragraph block from the line's start through its exact closing tag is one line.
-        size_t blockEnd = std::u16string_view::npos;
-        size_t end = start;
-        for (; end < n; ++end) {
-            if (text[end] == u'\n' && !singleLine)
-                break;
-            if (text[end] == u'<' && IsParagraphOpening(text, end)) {
-                const size_t close = text.find(u"</p>", end);
-                if (close != std::u16string_view::npos) {
-                    blockEnd = close + 4;
+        // The scan for the line's end is kept while wrapping walks through the same line.
+        if (start < scanFrom || start > scanEnd) {
+            scanFrom = start;
+            scanBlockEnd = std::u16string_view::npos;
+            for (scanEnd = start; scanEnd < n; ++scanEnd) {
+                if (text[scanEnd] == u'\n' && !singleLine)
                     break;
+                if (text[scanEnd] == u'<' && IsParagraphOpening(text, scanEnd)) {
+                    const size_t close = text.find(u"</p>", scanEnd);
+                    if (close != std::u16string_view::npos) {
+                        scanBlockEnd = close + 4;
+                        break;
+                    }
                 }
             }
         }
+        const size_t end = scanEnd;
+        const size_t blockEnd = scanBlockEnd;
         if (blockEnd != std::u16string_view::npos) {
             CGameFont* f = lineFont;
             const STextSize size =
@@ -216,7 +237,7 @@ STextSize SplitTextLines(std::u16string_view text, uint32_t format, CGameFont* f
         if (wrap) {
             CGameFont* f = lineFont;
             const STextSize whole =
-                MeasureTextLine(text.substr(start, lineEnd - start), format, font, nullptr, nullptr, &f);
+                MeasureLine(text.substr(start, lineEnd - start), format, font, nullptr, nullptr, &f, maxWidth);
             if (whole.width > maxWidth) {
                 size_t breakAt = std::u16string_view::npos;
                 if (start < lineEnd && text[start] == u' ') {
