@@ -8,6 +8,7 @@
 #include "core/console/console_entry.h"
 #include "platform/cpu/clock.h"
 #include "render/direct3d/direct3d_renderer.h"
+#include "render/glide/glide_renderer.h"
 #include "render/graphics_settings.h"
 #include "render/screen_text.h"
 #include "render/renderer.h"
@@ -217,7 +218,11 @@ void BindSceneServices()
     hooks.loadPanelLights = &LoadPanelLightDefaults;
 }
 
-CSceneService::CSceneService() { SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd()); }
+CSceneService::CSceneService()
+{
+    SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
+    SetRendererBackEnd(ERendererType::Glide, &GlideBackEnd());
+}
 
 void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }
 void CSceneService::ReleaseSharedLightTextures() { ReleaseMeshLightTextures(); }
