@@ -89,9 +89,8 @@ void CWeapon::Uninitialise()
 
 void CWeapon::DropObjectLinks()
 {
-    // The stream's cycle breaker: the references are given back without touching the objects.
-    m_target = nullptr;
-    m_solutionTarget = nullptr;
+    SetTarget(nullptr);
+    ReleaseSolutionTarget();
     CEquipment::DropObjectLinks();
 }
 
@@ -592,6 +591,11 @@ int CWeapon::Load(CStream* stream)
     ReadPoint(stream, &m_solutionPoint);
     ReadValue(stream, &m_solutionDirection);
     ReadValue(stream, &m_solutionCode);
+    if (!stream->IsGood()) {
+        // A short or damaged stream is a failed load, not a half-read weapon passed on as whole.
+        stream->SetError(kStreamRefused);
+        return 0;
+    }
     // Counts a damaged stream may hold that the cycle divides by or steps through.
     if (m_barrelCount < 0)
         m_barrelCount = 0;
