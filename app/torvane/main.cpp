@@ -31,6 +31,7 @@
 #include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit_service.h"
 #include "units/unit_services.h"
+#include "weapons/weapon_services.h"
 #include "world/game/game_services.h"
 #include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
@@ -50,6 +51,7 @@ public:
     {
         BindEditorServices();
         BindPlayerServices(true);
+        BindWeaponServices(true);
         BindObjectClassServices();
         BindUnitServices(&Scripts().Handles());
         BindBuildingServices(true);
@@ -60,6 +62,7 @@ public:
         CProgramWorldLayer::ShutdownWorld();
         BindBuildingServices(false);
         BindUnitServices(nullptr);
+        BindWeaponServices(false);
         BindPlayerServices(false);
     }
 };

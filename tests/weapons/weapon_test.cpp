@@ -12,6 +12,7 @@
 #include "tests/objects/object_fakes.h"
 #include "tests/objects/object_round_trip.h"
 #include "weapons/weapon_carrier.h"
+#include "weapons/weapon_services.h"
 
 using namespace objtest;
 
@@ -590,6 +591,39 @@ TEST_F(WeaponTest, DamagedSavesAreRefusedOrReadWithoutHarm)
         objecttest::ReleaseRecordedLoad(load);
         ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
     });
+}
+
+} // namespace
+} // namespace weapon_test
+
+namespace weapon_test {
+namespace {
+
+// The program's active-object service answers the weapon questions from the weapon itself.
+TEST_F(WeaponTest, ProgramServiceAnswersFromTheWeapon)
+{
+    red.best[kShell >> 16] = kShell;
+    Gun().numbers[WeaponValue::Resupplied] = 1;
+    CWeapon* weapon = Mount(NewCarrier(red));
+    CWeaponActiveWorld service;
+    // The technology question goes to the players' service, which knows no player here.
+    EXPECT_EQ(service.GetWeaponKind(weapon), 0);
+    EXPECT_EQ(service.GetWeaponRange(weapon), 10 * 256);
+    EXPECT_EQ(service.GetWeaponDamage(weapon), 30);
+    EXPECT_EQ(service.GetRoundCount(weapon), 10);
+    service.SetRoundCount(weapon, 3);
+    EXPECT_TRUE(service.WeaponNeedsAmmo(weapon));
+    EXPECT_TRUE(service.ReloadWeapon(weapon));
+    EXPECT_EQ(weapon->GetRoundCount(), 10);
+    EXPECT_FALSE(service.ReloadWeapon(weapon));
+    service.SetFireMode(weapon, 1);
+    EXPECT_EQ(service.GetFireMode(weapon), 1);
+    service.SetFireMode(weapon, 7); // only 0 and 1 pass
+    EXPECT_EQ(service.GetFireMode(weapon), 1);
+    // Anything that is not a weapon gets the answer "none".
+    Target* other = NewTarget(At(0, 0), blue);
+    EXPECT_EQ(service.GetWeaponRange(other), 0);
+    EXPECT_FALSE(service.ReloadWeapon(other));
 }
 
 } // namespace
