@@ -35,6 +35,7 @@
 #include "world/game/game_services.h"
 #include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
+#include "weapons/projectiles/projectile_services.h"
 
 #include <cstdio>
 #include <memory>
@@ -53,6 +54,7 @@ public:
         BindPlayerServices(true);
         BindWeaponServices(true);
         BindObjectClassServices();
+        BindProjectileServices();
         BindUnitServices(&Scripts().Handles());
         BindBuildingServices(true);
         CProgramWorldLayer::InitWorld();
