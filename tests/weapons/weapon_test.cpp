@@ -13,6 +13,9 @@
 #include "tests/objects/object_round_trip.h"
 #include "weapons/weapon_carrier.h"
 #include "weapons/weapon_services.h"
+#include "tests/world/world_fixture.h"
+#include "world/world.h"
+#include "world/world_list.h"
 
 using namespace objtest;
 
@@ -84,17 +87,24 @@ SMapPosition At(int x, int y, int height = 2048, int layer = 0)
     return {uint16_t(x), uint16_t(y), uint16_t(layer << 13 | height)};
 }
 
-class WeaponTest : public ::testing::Test {
+class WeaponTest : public worldtest::WorldTest {
 protected:
     FakeServices services;
     RoundWorld world;
-    FakeActiveWorld players;
+    FakeActiveWorld activePlayers;
     FakePlayer red;
     FakePlayer blue;
     std::vector<CGameObject*> owned;
+    CWorld* land = nullptr;
 
     void SetUp() override
     {
+        WorldTest::SetUp();
+        // A flat 64 x 64-tile land (ground at 2048) for the line-of-fire marches.
+        land = new CWorld();
+        ASSERT_EQ(land->NewLand(64, 64, 0, 0), 1);
+        SetWorldSlot(0, land);
+        SetCurrentWorld(land);
         blue.number = 1;
         red.enemies = blue.Bit();
         blue.enemies = red.Bit();
@@ -137,6 +147,10 @@ protected:
             object->ReleaseLinks(0);
             object->Release();
         }
+        SetCurrentWorld(nullptr);
+        SetWorldSlot(0, nullptr);
+        delete land;
+        WorldTest::TearDown();
     }
 
     FakeRecord& Gun() { return services.records[kGun]; }
@@ -325,10 +339,10 @@ TEST_F(WeaponTest, FiguresFollowTheAmmunitionAndTheCarrierBonuses)
 TEST_F(WeaponTest, FiringSolutionCodes)
 {
     red.best[kShell >> 16] = kShell;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     CWeapon* weapon = Mount(carrier);
     Gun().numbers[WeaponValue::MinRange] = 1;
-    const SMapPosition origin = At(0x4080, 0x4080);
+    const SMapPosition origin = At(0x2080, 0x2080, 2600);
     struct Case {
         const char* what;
         SMapPosition point;
@@ -337,14 +351,14 @@ TEST_F(WeaponTest, FiringSolutionCodes)
     // Elevation angles seen 512 units away: 52 steps up is 12 over the upper limit 40 (the
     // tolerance), 53 one more; -12 and -13 likewise under the lower limit 0.
     const Case cases[] = {
-        {"another layer", At(0x4080, 0x4280, 2048, 1), Solution::TooFar},
-        {"too far", At(0x4080, 0x4080 + 10 * 256 + 1), Solution::TooFar},
-        {"at the range", At(0x4080, 0x4080 + 10 * 256), Solution::CanFire},
-        {"too near", At(0x4080, 0x4080 + 200), Solution::TooNear},
-        {"over the upper limit by the tolerance", At(0x4080, 0x4080 + 512, 2048 + 1599), Solution::CanFire},
-        {"over the upper limit beyond it", At(0x4080, 0x4080 + 512, 2048 + 1748), Solution::OutsideElevation},
-        {"under the lower limit by the tolerance", At(0x4080, 0x4080 + 512, 2048 - 150), Solution::CanFire},
-        {"under the lower limit beyond it", At(0x4080, 0x4080 + 512, 2048 - 164), Solution::OutsideElevation},
+        {"another layer", At(0x2080, 0x2280, 2600, 1), Solution::TooFar},
+        {"too far", At(0x2080, 0x2080 + 10 * 256 + 1, 2600), Solution::TooFar},
+        {"at the range", At(0x2080, 0x2080 + 10 * 256, 2600), Solution::CanFire},
+        {"too near", At(0x2080, 0x2080 + 200, 2600), Solution::TooNear},
+        {"over the upper limit by the tolerance", At(0x2080, 0x2080 + 512, 2600 + 1599), Solution::CanFire},
+        {"over the upper limit beyond it", At(0x2080, 0x2080 + 512, 2600 + 1748), Solution::OutsideElevation},
+        {"under the lower limit by the tolerance", At(0x2080, 0x2080 + 512, 2600 - 150), Solution::CanFire},
+        {"under the lower limit beyond it", At(0x2080, 0x2080 + 512, 2600 - 164), Solution::OutsideElevation},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(weapon->EvaluateSolution(nullptr, c.point, c.point, origin, 0), c.code) << c.what;
@@ -372,13 +386,13 @@ TEST_F(WeaponTest, LimitedArcRefusesBeyondItsToleranceAndAimsAtTheEdge)
     auto* carrier = new ArcCarrier;
     carrier->InitFromTemplate(kHull);
     carrier->owner = red.AsOwner();
-    carrier->SetPosition(At(0x4080, 0x4080), {}, 0);
+    carrier->SetPosition(At(0x2080, 0x2080), {}, 0);
     owned.push_back(carrier);
     CWeapon* turret = Mount(carrier);
-    const SMapPosition origin = At(0x4080, 0x4080);
+    const SMapPosition origin = At(0x2080, 0x2080);
     auto pointAt = [&](int angle) {
         const double a = angle * 2 * 3.14159265358979 / 256;
-        return At(0x4080 + int(1200 * std::sin(a)), 0x4080 - int(1200 * std::cos(a)));
+        return At(0x2080 + int(1200 * std::sin(a)), 0x2080 - int(1200 * std::cos(a)));
     };
     // 3 beyond the edge is within the tolerance 4; 6 is not.
     EXPECT_EQ(turret->EvaluateSolution(nullptr, pointAt(35), pointAt(35), origin, 0), Solution::CanFire);
@@ -399,10 +413,10 @@ TEST_F(WeaponTest, LimitedArcRefusesBeyondItsToleranceAndAimsAtTheEdge)
 TEST_F(WeaponTest, AimingStepsTowardTheTargetAndReturnsToRest)
 {
     red.best[kShell >> 16] = kShell;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     CWeapon* weapon = Mount(carrier);
     // A point due east (heading 64), 30 steps up.
-    const SMapPosition target = At(0x4080 + 2000, 0x4080, 100 + 2048 + 1155);
+    const SMapPosition target = At(0x2080 + 2000, 0x2080, 100 + 2048 + 1155);
     int steps = 0;
     while (!weapon->AimAt(target) && steps < 50)
         ++steps;
@@ -422,9 +436,9 @@ TEST_F(WeaponTest, AimingStepsTowardTheTargetAndReturnsToRest)
 TEST_F(WeaponTest, AnAttackOrderTurnsEngagesEveryElevenTicksAndFires)
 {
     red.best[kShell >> 16] = kShell;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     CWeapon* weapon = Mount(carrier);
-    Target* enemy = NewTarget(At(0x4080 + 1500, 0x4080), blue);
+    Target* enemy = NewTarget(At(0x2080 + 1500, 0x2080), blue);
 
     // Orders that are ignored: its own carrier, nothing.
     weapon->AttackObject(carrier, -1, -1);
@@ -468,9 +482,9 @@ TEST_F(WeaponTest, AnAttackOrderTurnsEngagesEveryElevenTicksAndFires)
 TEST_F(WeaponTest, ATargetThatDiesEndsTheEngagement)
 {
     red.best[kShell >> 16] = kShell;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     CWeapon* weapon = Mount(carrier);
-    Target* enemy = NewTarget(At(0x4080, 0x4080 - 1500), blue);
+    Target* enemy = NewTarget(At(0x2080, 0x2080 - 1500), blue);
     weapon->AttackObject(enemy, -1, -1);
     Run(weapon, 12);
     enemy->ClearFlagBits(ObjectFlag::Alive);
@@ -484,9 +498,9 @@ TEST_F(WeaponTest, ATargetThatDiesEndsTheEngagement)
 TEST_F(WeaponTest, WaitingWeaponEngagesWhenAmmunitionArrives)
 {
     Gun().numbers[WeaponValue::Resupplied] = 1;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     CWeapon* weapon = Mount(carrier);
-    Target* enemy = NewTarget(At(0x4080, 0x4080 - 1500), blue);
+    Target* enemy = NewTarget(At(0x2080, 0x2080 - 1500), blue);
     weapon->AttackObject(enemy, -1, -1);
     EXPECT_EQ(weapon->GetFireState(), FireState::WaitingForAmmo);
     weapon->LoadAmmo(kShell, 5);
@@ -502,9 +516,9 @@ TEST_F(WeaponTest, WaitingWeaponEngagesWhenAmmunitionArrives)
 TEST_F(WeaponTest, FireAtWillSearchesEveryFortyOneTicksAndTakesAFireableEnemy)
 {
     red.best[kShell >> 16] = kShell;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     CWeapon* weapon = Mount(carrier);
-    Target* enemy = NewTarget(At(0x4080 - 1200, 0x4080), blue);
+    Target* enemy = NewTarget(At(0x2080 - 1200, 0x2080), blue);
     carrier->nearest = enemy;
     carrier->veto = 1;
     weapon->SetFireMode(1);
@@ -529,10 +543,10 @@ TEST_F(WeaponTest, FireAtWillSearchesEveryFortyOneTicksAndTakesAFireableEnemy)
 TEST_F(WeaponTest, SavedMidEngagementContinuesExactly)
 {
     red.best[kShell >> 16] = kShell;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     carrier->classId = ClassId::Active; // saved and loaded as a plain active object
     CWeapon* weapon = Mount(carrier);
-    Target* enemy = NewTarget(At(0x4080 + 900, 0x4080 + 900), blue);
+    Target* enemy = NewTarget(At(0x2080 + 900, 0x2080 + 900), blue);
     weapon->AttackObject(enemy, 5, -1);
     Run(weapon, 27);
     ASSERT_NE(weapon->GetTarget(), nullptr);
@@ -571,10 +585,10 @@ TEST_F(WeaponTest, SavedMidEngagementContinuesExactly)
 TEST_F(WeaponTest, DamagedSavesAreRefusedOrReadWithoutHarm)
 {
     red.best[kShell >> 16] = kShell;
-    Carrier* carrier = NewCarrier(red, At(0x4080, 0x4080));
+    Carrier* carrier = NewCarrier(red, At(0x2080, 0x2080));
     carrier->classId = ClassId::Active;
     CWeapon* weapon = Mount(carrier);
-    weapon->AttackObject(NewTarget(At(0x4080 + 900, 0x4080), blue), -1, -1);
+    weapon->AttackObject(NewTarget(At(0x2080 + 900, 0x2080), blue), -1, -1);
     Run(weapon, 30);
     const std::vector<uint8_t> seed = objecttest::SaveObject(carrier);
     const int before = CGameObject::GetLiveObjectCount();
