@@ -1,6 +1,7 @@
 // A fight on the sample level: the first player's gun tank, sent near the second player's base
 // and ordered to attack its power plant, fires its cannon through the game's own step until the
 // power plant is destroyed.
+#include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
 #include "buildings/building_services.h"
 #include "core/io/file_system.h"
@@ -39,7 +40,7 @@ class SampleFightTest : public sampletest::SampleWorldTest {
 protected:
     void BindMore() override
     {
-        BindWeaponServices(true);
+        ActiveServices::Set(&activeWorld);
         BindObjectClassServices();
         ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
         GameServices().objects = &objectModel;
@@ -61,6 +62,7 @@ protected:
         ObjectServices::SetMeshLibrary(nullptr);
         ReleaseAllMeshes();
     }
+    CProgramActiveWorld activeWorld;
     CObjectModelServices objectModel;
     CFileSystemModuleFiles moduleFiles;
     CScriptRuntime scripts;
