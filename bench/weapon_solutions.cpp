@@ -5,9 +5,14 @@
 #include "tests/objects/active/active_fakes.h"
 #include "tests/objects/object_fakes.h"
 #include "weapons/weapon.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
+#include "world/world.h"
+#include "world/world_list.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,9 +45,16 @@ struct SWeaponsScene {
     FakePlayer red;
     FakePlayer blue;
     std::vector<Carrier*> objects;
+    CWorld* land = nullptr;
 
     SWeaponsScene()
     {
+        // A flat 128 x 128-tile land the lines of fire march over.
+        std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey); // no terrain files needed
+        land = new CWorld();
+        land->NewLand(128, 128, 0, 0);
+        SetWorldSlot(0, land);
+        SetCurrentWorld(land);
         blue.number = 1;
         red.enemies = blue.Bit();
         red.best[kShell >> 16] = kShell;
@@ -74,6 +86,10 @@ struct SWeaponsScene {
             object->ReleaseLinks(0);
             object->Release();
         }
+        SetCurrentWorld(nullptr);
+        SetWorldSlot(0, nullptr);
+        delete land;
+        DeleteAllCellLists();
     }
     Carrier* Place(FakePlayer& player, int x, int y)
     {

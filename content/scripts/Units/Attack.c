@@ -33,7 +33,8 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
 /* The script starts on its unit: its weapons fire at will at the enemies they find. */
 SCRIPT_ENTRY int command_3(struct vars* v) {
     v->state = 0;
-    SetWeaponFireMode(SCRIPT_OWNER(v), -1, 1);
+    if (SCRIPT_OWNER(v) != 0)
+        SetWeaponFireMode(SCRIPT_OWNER(v), -1, 1);
     return 1;
 }
 
