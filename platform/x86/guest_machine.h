@@ -116,7 +116,7 @@ struct SGuestMachineConfig {
     uint64_t workBudget = 2'000'000'000;
     int maxDepth = 16;                   // deepest nesting of calls
     uint32_t textArenaLimit = 16u << 20; // bytes of distinct texts the arena may hold
-    EGuestEngine engine = EGuestEngine::eEmulated;
+    EGuestEngine engine = EGuestEngine::eAutomatic;
 };
 
 class CGuestMachine {
