@@ -911,6 +911,19 @@ struct CGuestTranslator::SImpl {
         default:
             break;
         }
+        if (insn.mnemonic == ZYDIS_MNEMONIC_JCXZ) {
+            // CX alone: movzx r11d, cx; xchg r11, rcx; jrcxz taken; xchg r11, rcx; jmp next;
+            // taken: xchg r11, rcx; jmp target
+            const uint32_t target = next + uint32_t(op0.imm.value.s);
+            e.Bytes({0x44, 0x0F, 0xB7, 0xD9});
+            e.Bytes({0x49, 0x87, 0xCB});
+            e.Bytes({0xE3, 0x08});
+            e.Bytes({0x49, 0x87, 0xCB});
+            DirectBranchFixed(e, next, pending);
+            e.Bytes({0x49, 0x87, 0xCB});
+            DirectBranchFixed(e, target, pending);
+            return true;
+        }
         if (insn.address_width == 16 && insn.meta.category != ZYDIS_CATEGORY_NOP)
             return invalid();
 
