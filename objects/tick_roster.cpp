@@ -4,6 +4,7 @@
 #include "objects/game_object.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace {
 // The roster of the current game session; set only by the session's scope.
@@ -70,6 +71,28 @@ void CTickRoster::Compact()
         m_entries[kept++] = entry;
     }
     m_entries.resize(kept);
+}
+
+void CTickRoster::Reorder(const std::vector<CGameObject*>& order)
+{
+    std::vector<STickEntry> sorted;
+    sorted.reserve(m_entries.size());
+    for (CGameObject* object : order) {
+        STickEntry* entry = object != nullptr ? EntryOf(*object) : nullptr;
+        if (entry == nullptr)
+            continue;
+        sorted.push_back(*entry);
+        entry->object = nullptr; // taken: a repeat finds no entry any more
+    }
+    for (const STickEntry& entry : m_entries)
+        if (entry.object != nullptr)
+            sorted.push_back(entry);
+    m_entries = std::move(sorted);
+    m_holes = false;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        m_entries[i].object->SetTickSlot(int32_t(i));
+        m_holes = m_holes || m_entries[i].lists <= 0;
+    }
 }
 
 void CTickRoster::Clear()

@@ -7,8 +7,9 @@
 //
 // An entry keeps the cell the object was last listed in and how many cell lists hold it; an
 // object that leaves every list keeps its place until the next Compact, so that an object moving
-// from cell to cell (removed and listed again) keeps its place in the order. A loaded game lists
-// its objects in the order the saved cell lists give (cell by cell), on every peer alike.
+// from cell to cell (removed and listed again) keeps its place in the order. A loaded game first
+// lists its objects in the order the saved cell lists give (cell by cell), then takes the order
+// the saved game kept (Reorder), so that it ticks on as the game that was saved.
 //
 // The roster belongs to the game session (world/game/game_session.h); the object keeps its index
 // (CGameObject::GetTickSlot) and gives its entry up when it is destroyed. Growing the array is the
@@ -40,6 +41,9 @@ public:
     int32_t GetCount() const { return static_cast<int32_t>(m_entries.size()); }
     const STickEntry& operator[](int32_t i) const { return m_entries[static_cast<size_t>(i)]; }
 
+    // Puts the given objects first, in the given order, and the others after them in their present
+    // order; objects without an entry and repeats are passed over. Entries of destroyed objects go.
+    void Reorder(const std::vector<CGameObject*>& order);
     // Drops the entries of destroyed objects and of objects no longer listed; the others keep
     // their order.
     void Compact();

@@ -34,6 +34,7 @@
 #include "world/game/game_services.h"
 #include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
+#include "weapons/projectiles/projectile_services.h"
 
 #include <cstdio>
 #include <memory>
@@ -51,6 +52,7 @@ public:
         BindEditorServices();
         BindPlayerServices(true);
         BindObjectClassServices();
+        BindProjectileServices();
         BindUnitServices(&Scripts().Handles());
         BindBuildingServices(true);
         CProgramWorldLayer::InitWorld();

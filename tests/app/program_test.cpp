@@ -6,6 +6,7 @@
 #include "build_config.h"
 #include "core/io/file_system.h"
 #include "editor/editor_terrain.h"
+#include "interface/interface_services.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_state.h"
 #include "world/game/game_step.h"
@@ -222,6 +223,9 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
         world->AddSnow(world->rect.left + start.startX, world->rect.top + start.startY, 60, 1, 100000, 1, 10);
         for (int i = 0; i < 70; ++i)
             GameStep(0);
+        // The interface's part of the save as the program writes it.
+        CInterfaceServices interfaceServices;
+        GameServices().interface = &interfaceServices;
         const bool saved = SaveGame("Saves\\Snow.sav", u"Snow", 0) == 1;
         ShutdownWorld();
         BindPlayerServices(false);

@@ -5,6 +5,7 @@
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects/parameters/parameter_files.h"
+#include "objects/tick_roster.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/world/world_player.h"
@@ -146,6 +147,46 @@ TEST_F(SampleUnitsTest, BothPlayersUnitsStandOnTheirTilesAndSurviveASave)
     world = GetWorldSlot(0);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(UnitsByTile(*world), units) << "the same units of the same players on the same tiles, marked again";
+}
+
+// The objects of a loaded game tick in the order of the game that was saved, not in the order
+// their cell lists come back in (cell by cell): the units, sent off in the reverse of the order
+// they were made in, keep their places in the tick order across a save.
+TEST_F(SampleUnitsTest, ALoadedGameTicksItsObjectsInTheOrderOfTheSavedGame)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    std::vector<CUnit*> units;
+    ForEachLiveInRect(GetWorldSlot(0)->rect, [&units](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Unit))
+            units.push_back(static_cast<CUnit*>(&object));
+    });
+    ASSERT_GE(units.size(), 4u);
+    for (size_t i = 0; i < units.size(); ++i) {
+        auto* move = new CCommand(7);
+        move->m_bytes[0] = uint8_t(units[units.size() - 1 - i]->GetTileX());
+        move->m_bytes[1] = uint8_t(units[units.size() - 1 - i]->GetTileY());
+        units[i]->ReceiveCommand(move);
+        move->Release();
+    }
+    for (int i = 0; i < 40; ++i)
+        GameStep(0);
+    // Each object of the roster by its class, template and position.
+    const auto tickOrder = [] {
+        std::vector<std::tuple<uint32_t, std::string, int32_t, int32_t>> order;
+        const CTickRoster& roster = TickRoster();
+        for (int32_t i = 0; i < roster.GetCount(); ++i)
+            if (const CGameObject* object = roster[i].object; object != nullptr && roster[i].lists > 0)
+                order.emplace_back(object->GetClassId(),
+                                   object->GetTemplateRecord() ? object->GetTemplateRecord()->GetName() : "",
+                                   object->GetPosition().x, object->GetPosition().y);
+        return order;
+    };
+    const auto saved = tickOrder();
+    ASSERT_EQ(SaveGame("Saves\\000004.sav", u"Order", 0), 1);
+    for (int i = 0; i < 5; ++i)
+        GameStep(0);
+    ASSERT_EQ(LoadGame("Saves\\000004.sav", 0), 1);
+    EXPECT_EQ(tickOrder(), saved);
 }
 
 // The whole road of a move order on the sample level with the game's own step: the move command

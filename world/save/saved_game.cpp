@@ -1,4 +1,5 @@
 #include "world/save/saved_game.h"
+#include "world/save/saved_tick_order.h"
 
 #include "core/containers/string_array.h"
 #include "core/io/file_operations.h"
@@ -123,7 +124,7 @@ int ReadTerrainAndTuning(CStream& s)
     return 1;
 }
 
-// Fields 11 to 25: everything after the summary.
+// Fields 11 to 25 and the tick order: everything after the summary.
 void WriteGameBody(CObjectStream& s)
 {
     SGameRecord& record = GameRecord();
@@ -149,6 +150,7 @@ void WriteGameBody(CObjectStream& s)
     s.WriteReference(dynamic_cast<CRefPersistent*>(record.interface));
     WorldServices().worldMap->SaveState(s);
     GameServices().interface->SaveInterfaceData(s);
+    WriteTickOrder(s);
 }
 
 // Takes a world or player out of the stream; an object that already sits in another slot (a
@@ -613,7 +615,7 @@ int LoadGame(const char* name, int keepRestart)
     record.state = loadedState;
 
     services.interface->LoadInterfaceData(objects);
-    if (!objects.EndLoad())
+    if (!ReadTickOrder(objects) || !objects.EndLoad())
         return FailLoad(objects);
     objects.Detach();
     record.fileValue = 0;

@@ -3,7 +3,8 @@
 // the whole running game: a summary that the save and load screen shows and checks without
 // loading (version, description, time, title, play time, the parameter files, terrain set and
 // levels it needs), then the game state, the tuning values, the results data, the mission
-// state and every world, player and the world-map picture as an object stream. The file starts
+// state and every world, player and the world-map picture as an object stream, and last the order
+// in which the objects tick (world/save/saved_tick_order.h). The file starts
 // with the common file header (value kSaveValue, a new key per file) and is compressed after it.
 //
 // Save files are named by number ("%06d" in the saves folder): the quick-save ring 20000-20003,

@@ -1,0 +1,53 @@
+#pragma once
+// The angle and distance rules of projectile flight and weapon aiming, all integer and table
+// based so that every machine computes the same bytes.
+//   AngleOf (objects_special/targeted_effect.h): the heading byte of a vector.
+//   ElevationOf (v, h): the signed pitch byte of a vertical difference v over a horizontal
+//       length h >= 0, from the same arc tangent table.
+//   Dist2: the larger plus half the smaller absolute value; Dist3: with the absolute values
+//       sorted a >= b >= c, a + b/2 + c/4.
+//   RoundProduct (table value, v): the product in floating point, rounded to single precision,
+//       then to the nearest integer with ties to even.
+// Pitch bytes are signed (64 straight up); headings are bytes (0 toward -y, 64 toward +x).
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "objects_special/targeted_effect.h"
+
+int ElevationOf(int v, int h);
+
+inline int Dist2(int dx, int dy)
+{
+    const int a = dx < 0 ? -dx : dx;
+    const int b = dy < 0 ? -dy : dy;
+    return a > b ? a + b / 2 : b + a / 2;
+}
+
+inline int Dist3(int dx, int dy, int dz)
+{
+    int a = dx < 0 ? -dx : dx;
+    int b = dy < 0 ? -dy : dy;
+    int c = dz < 0 ? -dz : dz;
+    if (a < b)
+        std::swap(a, b);
+    if (b < c)
+        std::swap(b, c);
+    if (a < b)
+        std::swap(a, b);
+    return a + b / 2 + c / 4;
+}
+
+inline int RoundProduct(float tableValue, double v)
+{
+    const float product = float(double(tableValue) * v);
+    return int(std::nearbyint(product));
+}
+
+// The heading and pitch bytes of the tables as indices.
+inline uint8_t AngleByte(int32_t fixedAngle) { return uint8_t(uint32_t(fixedAngle) >> 16); }
+inline int SignedAngleByte(int32_t fixedAngle) { return int8_t(uint8_t(uint32_t(fixedAngle) >> 16)); }
+
+// The 13-bit height of a z word.
+inline int Height13(int z) { return z & 0x1FFF; }
