@@ -430,9 +430,8 @@ struct CGuestMachine::SImpl {
         }
         if (!(rights & RightNeeded(type))) {
             // The first refusal is the script's fault; the engine may touch more pages on its
-            // way out (the exception it raises, the page of the stop address above the arena),
-            // which must not overwrite it.
-            if (engine->refused == EGuestFault::eNone && page < kArenaEnd) {
+            // way out (the exception it raises), which must not overwrite it.
+            if (engine->refused == EGuestFault::eNone) {
                 engine->refused = RefusedAccess(type, mapped);
                 engine->faultAddress = page;
             }

@@ -209,9 +209,10 @@ TEST_F(CommandableTest, ChangeOwnerRestartsTheDefaultScriptAndTellsIt)
 {
     CUnit* unit = MakeUnit();
     EXPECT_EQ(unit->ChangeScript(MakeUnitScriptKey(0x77, 1)), 1);
-    CScriptInstance* before = unit->GetScript();
+    CScriptModule* const before = unit->GetScript()->GetModule();
     unit->ChangeOwner(nullptr);
-    ASSERT_NE(unit->GetScript(), before);
+    ASSERT_NE(unit->GetScript(), nullptr);
+    ASSERT_NE(unit->GetScript()->GetModule(), before) << "the default script again";
     EXPECT_EQ(ScriptWord(unit, Var::Starts), 1u);
     EXPECT_EQ(ScriptWord(unit, Var::OwnerEvents), 1u);
 }

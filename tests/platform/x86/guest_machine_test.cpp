@@ -258,6 +258,12 @@ TEST_P(GuestMachine, FaultsEndOnlyTheCallThatMadeThem)
         {"write into the guard page", cat({0xA3}, le(d + 4096)), EGuestFault::eWriteUnmapped, 0},
         {"jump to an unmapped address", cat(cat({0xB8}, le(0x50000000)), {0xFF, 0xE0}), EGuestFault::eFetchUnmapped, 0},
         {"jump into the data block", cat(cat({0xB8}, le(d)), {0xFF, 0xE0}), EGuestFault::eFetchProtected, 0},
+        // Above the arena, under the top of the 4 GB: the access they are, not a bad instruction.
+        {"write at the top of the space", cat({0xA3}, le(0xFFFFF000)), EGuestFault::eWriteUnmapped, 0},
+        {"read at the top of the space", cat({0xA1}, le(0xFFF00010)), EGuestFault::eReadUnmapped, 0},
+        {"call to the top of the space", cat(cat({0xB8}, le(0xFFFFFFF0)), {0xFF, 0xD0}), EGuestFault::eFetchUnmapped,
+         0},
+        {"return to the top of the space", cat({0x68}, le(0xFFF80000)), EGuestFault::eFetchUnmapped, 0},
         {"undefined instruction", {0x0F, 0x0B}, EGuestFault::eInvalidInstruction, 0},
         {"breakpoint", {0xCC}, EGuestFault::eInterrupt, 3},
         {"division by zero", {0x31, 0xC9, 0xF7, 0xF1}, EGuestFault::eInterrupt, 0},
