@@ -2,6 +2,7 @@
 #include "render/camera/views.h"
 
 #include "render/device_enumeration.h"
+#include "render/glide/glide_renderer.h"
 #include "render/graphics_device.h"
 #include "render/graphics_settings.h"
 #include "render/renderer_table.h"
@@ -21,6 +22,7 @@ void CRendererCoreService::ReleaseScreenFont() { ::ReleaseScreenFont(); }
 
 ERendererType CRendererCoreService::GetDefaultRendererType() { return ReadDefaultRendererType(); }
 
+void CRendererCoreService::EnumerateGlide() { ::EnumerateGlide(); }
 bool CRendererCoreService::CreateDirect3D() { return ::CreateDirect3D(); }
 void CRendererCoreService::EnumerateDirect3D() { ::EnumerateDirect3D(); }
 void CRendererCoreService::ReleaseDirect3D() { ::ReleaseDirect3D(); }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/console/console.h"
+#include "core/text/resource_path.h"
+#include "players/player.h"
 #include "render/renderer.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
@@ -13,6 +15,9 @@
 #include "scene/mesh/mesh_cache.h"
 
 namespace {
+
+// "BannerDef.tex" in the "Banners" folder: the banner of a player that has none of its own.
+constexpr uint32_t kDefaultBannerName = 7426;
 
 const char* const kMarkerMeshNames[kMarkerMeshCount] = {"Noise", "Scream", "Disable", "DisableBuilding", "NoPower"};
 
@@ -139,6 +144,13 @@ int32_t CopyBannerImage(const char* path, uint32_t selector)
     }
     source->Release();
     return copied;
+}
+
+int32_t LoadPlayerBanner(const CPlayer& player)
+{
+    CRefString path;
+    FormatResourcePath(&path, kDefaultBannerName, nullptr);
+    return CopyBannerImage(path.GetText(), uint32_t(player.GetSideColor()));
 }
 
 void ReloadMarkerMeshes()

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CMeshBase;
+class CPlayer;
 class CTexture;
 class IWindowSystem;
 
@@ -50,6 +51,10 @@ void ClearPlayerBanner(int32_t slot);
 // number in the low bits). Only a first image of 32 x 32 pixels at 32 bits is copied; anything
 // else leaves the banner as it was and is reported on the console. 1 when copied.
 int32_t CopyBannerImage(const char* path, uint32_t selector);
+// A player's banner into the banner image of its slot (the slot of its side colour): the default
+// banner of the "Banners" folder; the local player's own banner replaces it when the game's
+// interface starts. 1 when copied.
+int32_t LoadPlayerBanner(const CPlayer& player);
 // "Graph.Mesh.Cache.Clear": the marker meshes are released, every mesh of the cache dropped, and
 // the marker meshes loaded again by name.
 void ReloadMarkerMeshes();

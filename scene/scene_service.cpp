@@ -8,6 +8,7 @@
 #include "core/console/console_entry.h"
 #include "platform/cpu/clock.h"
 #include "render/direct3d/direct3d_renderer.h"
+#include "render/glide/glide_renderer.h"
 #include "render/graphics_settings.h"
 #include "render/screen_text.h"
 #include "render/renderer.h"
@@ -21,6 +22,7 @@
 #include "scene/pointer_overlays.h"
 #include "scene/scene_graphics.h"
 #include "scene/scene_renderer.h"
+#include "players/player.h"
 #include "scene/statistics_overlay.h"
 #include "scene/terrain/terrain_colour_image.h"
 #include "scene/terrain/terrain_scene.h"
@@ -165,6 +167,17 @@ public:
     void ReleaseCachedDrawingData() override { TerrainScene().ReleaseTerrainBatchTextures(); }
     void SetCameraMode(int state) override { Cameras().SetCameraMode(state); }
     void SetViewMirrored(int mirrored) override { Cameras().SetViewFlip(mirrored); }
+    // The per-player drawing data: the player's banner in the banner picture.
+    void AddPlayerToFrameView(CPlayer* player) override
+    {
+        if (player != nullptr)
+            LoadPlayerBanner(*player);
+    }
+    void RemovePlayerFromFrameView(CPlayer* player) override
+    {
+        if (player != nullptr)
+            ClearPlayerBanner(player->GetSideColor());
+    }
     void ResetHiddenSceneState() override
     {
         // The textured terrain comes back if the hidden commands' game had switched it off.
@@ -205,7 +218,11 @@ void BindSceneServices()
     hooks.loadPanelLights = &LoadPanelLightDefaults;
 }
 
-CSceneService::CSceneService() { SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd()); }
+CSceneService::CSceneService()
+{
+    SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
+    SetRendererBackEnd(ERendererType::Glide, &GlideBackEnd());
+}
 
 void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }
 void CSceneService::ReleaseSharedLightTextures() { ReleaseMeshLightTextures(); }

@@ -59,18 +59,19 @@ int CMemoryStream::RawWrite(const void* buffer, int* count, int position)
             *count = 0;
             return kStreamFailed;
         }
+        // Whole grow steps, and at least half the present capacity more: a block written a
+        // buffer at a time is copied a bounded number of times per byte, not once per step.
         int64_t capacity = m_capacity;
-        if (capacity < needed)
-            capacity += (needed - capacity + m_growStep - 1) / m_growStep * m_growStep;
+        if (capacity < needed) {
+            const int64_t wanted = std::max<int64_t>(needed, capacity + capacity / 2);
+            capacity += (wanted - capacity + m_growStep - 1) / m_growStep * m_growStep;
+        }
         capacity = std::min<int64_t>(std::max<int64_t>(capacity, 1), INT_MAX);
-        auto* grown = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity)));
+        auto* grown = static_cast<uint8_t*>(std::realloc(*m_block, static_cast<size_t>(capacity)));
         if (grown == nullptr) {
             *count = 0;
             return kStreamFailed;
         }
-        if (*m_block != nullptr)
-            std::memcpy(grown, *m_block, static_cast<size_t>(*m_length));
-        std::free(*m_block);
         *m_block = grown;
         m_capacity = static_cast<int>(capacity);
     }

@@ -7,6 +7,7 @@
 #include "render/direct3d/direct3d_terrain.h"
 #include "render/direct3d/direct3d_terrain_local.h"
 #include "render/render_state.h"
+#include "render/renderer_table.h"
 #include "render/terrain_window.h"
 #include "world/tiles/tile_planes.h"
 
@@ -28,16 +29,24 @@ struct SDecal {
     bool fog;
 };
 
-int32_t DrawDecal(const SDecal& d)
+void DrawCellNow(const SD3DVertex q[4], bool diagonal)
 {
+    static constexpr uint16_t kClear[6] = {0, 2, 3, 1, 0, 3};
+    static constexpr uint16_t kSet[6] = {0, 2, 1, 1, 2, 3};
     CDirect3DRenderer& r = Direct3D();
-    if (r.Device() == nullptr)
-        return -1;
+    r.lastResult = r.Device()->DrawIndexedPrimitiveUP(d3d8::kTriangleList, 0, 4, 2, diagonal ? kSet : kClear, q,
+                                                      sizeof(SD3DVertex));
+}
+
+int32_t BatchDecal(const SDecal& d, DrawDecalCellFn drawCell)
+{
     const float eu = d.e3 - d.e1, ev = d.e4 - d.e2;
     // A decal of no extent covers nothing (and would divide by zero).
     if (eu == 0.0f || ev == 0.0f)
         return -1;
-    r.SetTextureWrap(0);
+    SRendererTable& table = RendererTable();
+    if (table.SetTextureWrap != nullptr)
+        table.SetTextureWrap(0);
     const STerrainFrame& frame = TerrainFrame();
     const STerrainWindow& window = frame.window;
     const SRenderState& rs = RenderState();
@@ -97,10 +106,8 @@ int32_t DrawDecal(const SDecal& d)
             }
             const bool diagonal = (Planes().textureWord[TileIndex(x, y)] & 0x8000) != 0;
             if (d.texture == nullptr) {
-                static constexpr uint16_t kClear[6] = {0, 2, 3, 1, 0, 3};
-                static constexpr uint16_t kSet[6] = {0, 2, 1, 1, 2, 3};
-                r.lastResult = r.Device()->DrawIndexedPrimitiveUP(d3d8::kTriangleList, 0, 4, 2,
-                                                                  diagonal ? kSet : kClear, q, sizeof(SD3DVertex));
+                if (drawCell != nullptr)
+                    drawCell(q, diagonal);
                 SRenderState& state = RenderState();
                 state.trianglesSubmitted += 2;
                 state.trianglesDrawn += 2;
@@ -109,11 +116,29 @@ int32_t DrawDecal(const SDecal& d)
             }
         }
     }
-    r.SetTextureWrap(1);
+    if (table.SetTextureWrap != nullptr)
+        table.SetTextureWrap(1);
     return chain;
 }
 
+int32_t DrawDecal(const SDecal& d)
+{
+    if (Direct3D().Device() == nullptr)
+        return -1;
+    return BatchDecal(d, &DrawCellNow);
+}
+
 } // namespace
+
+int32_t BatchTerrainDecal(int32_t kind, CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2,
+                          int32_t y2, float cx, float cy, int32_t direction, float e1, float e2, float e3, float e4,
+                          uint32_t colour, bool fog, DrawDecalCellFn drawCell)
+{
+    const EDecalKind kinds[3] = {EDecalKind::Plain, EDecalKind::Colour, EDecalKind::Packed};
+    const SDecal d{
+        kinds[std::clamp(kind, 0, 2)], texture, frame, x1, y1, x2, y2, cx, cy, direction, e1, e2, e3, e4, colour, fog};
+    return BatchDecal(d, drawCell);
+}
 
 int32_t Direct3DDrawTerrainDecal(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  float cx, float cy, int32_t direction, float e1, float e2, float e3, float e4)

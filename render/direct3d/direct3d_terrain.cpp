@@ -109,7 +109,8 @@ public:
         GroundVertices();
         ClassifyTerrainQuads(m_window, m_frame.state.GetData());
         GroundCells();
-        Direct3D().EnableTexturing(0);
+        if (RendererTable().EnableTexturing != nullptr)
+            RendererTable().EnableTexturing(0);
         // The generator of drawing, never the C library's (the scene's weather draws from it).
         RenderRandom().Seed(static_cast<uint32_t>(m_window.X0 * m_window.X1 * m_window.Y0 * m_window.Y1));
         WaterColours();
@@ -476,15 +477,16 @@ void SetTerrainTexCoords(SD3DVertex q[4], uint32_t orientation, float lo, float 
     }
 }
 
-void Direct3DDrawTerrain(int32_t drawGround, int32_t showArrows, int32_t /*showTerrainTypes*/, int32_t showResources)
+void BatchVisibleTerrain(int32_t drawGround, int32_t showArrows, int32_t showResources)
 {
     IGameInterface* ui = GameRecord().interface;
     CWorldPlayer* worldPlayer = ui != nullptr ? ui->ControlledWorldPlayer() : nullptr;
-    if (worldPlayer == nullptr || CurrentWorld() == nullptr || Direct3D().Device() == nullptr)
+    if (worldPlayer == nullptr || CurrentWorld() == nullptr)
         return;
     const STerrainFrame& frame = TerrainFrame();
     const STerrainWindow& window = frame.window;
-    Direct3D().SetTextureWrap(0);
+    if (RendererTable().SetTextureWrap != nullptr)
+        RendererTable().SetTextureWrap(0);
     // A window that does not fit the planes or the arrays draws nothing.
     if (window.IsEmpty() || window.X0 < 0 || window.Y0 < 0 || window.X1 > 255 || window.Y1 > 255 ||
         frame.light.GetCount() < window.Count || frame.state.GetCount() < window.Count ||
@@ -493,4 +495,11 @@ void Direct3DDrawTerrain(int32_t drawGround, int32_t showArrows, int32_t /*showT
     const CPlayer* player = worldPlayer->GetOwner();
     CTerrainDrawer drawer(drawGround, showArrows, showResources, player != nullptr ? player->playerBit : 0);
     drawer.Draw();
+}
+
+void Direct3DDrawTerrain(int32_t drawGround, int32_t showArrows, int32_t /*showTerrainTypes*/, int32_t showResources)
+{
+    if (Direct3D().Device() == nullptr)
+        return;
+    BatchVisibleTerrain(drawGround, showArrows, showResources);
 }

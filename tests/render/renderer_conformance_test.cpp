@@ -132,8 +132,10 @@ void CheckPackedRedDrawsRedRowsFromTheTop(ERendererType)
     EXPECT_NE(table.EndFrame(0), 0);
     uint32_t pixels[8 * 8] = {};
     table.ReadScreenPixels(4, 0, 11, 7, pixels);
-    EXPECT_EQ(pixels[1 * 8 + 3] & 0xFFFFFF, 0x0000FFu); // inside, row 1
-    EXPECT_EQ(pixels[6 * 8 + 3] & 0xFFFFFF, 0u);        // below the rectangle
+    // A 16-bit colour buffer reads full red back as 248.
+    EXPECT_GE(pixels[1 * 8 + 3] & 0xFF, 0xF8u); // inside, row 1
+    EXPECT_EQ(pixels[1 * 8 + 3] & 0xFFFF00, 0u);
+    EXPECT_EQ(pixels[6 * 8 + 3] & 0xFFFFFF, 0u); // below the rectangle
 }
 
 // Targets: the probe renderer in the place of each renderer type.
@@ -176,7 +178,8 @@ const SSlotContract kSlotContracts[] = {
     {"DrawMeshFaces, HitTestFaces, FlushTriangleQueue",
      "faces of another pass draw nothing; an empty list hits nothing; the flush returns the entries",
      &CheckMeshFaceMasksAndHitTests},
-    {"DrawScreenRect, ReadScreenPixels", "packed 0xFF0000FF is opaque red; read rows run from the top",
+    {"DrawScreenRect, ReadScreenPixels",
+     "packed 0xFF0000FF is opaque red (at least 248 read back); read rows run from the top",
      &CheckPackedRedDrawsRedRowsFromTheTop},
 };
 const int kSlotContractCount = int(sizeof(kSlotContracts) / sizeof(kSlotContracts[0]));

@@ -2,6 +2,7 @@
 // the layout its users index (so nothing falls back to the default texture), the default
 // banners fit the banner slots, and the camera profiles read, the first one keeping the
 // built-in tuning.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
 #include "scene/scene_renderer.h"
+#include "players/player.h"
 
 namespace {
 
@@ -68,6 +70,13 @@ TEST_F(SampleSceneResources, DefaultBannersFillABannerSlot)
     EXPECT_EQ(CopyBannerImage("Banners\\BannerDefDemo.tex", 3), 1);
     EXPECT_NE(r.banner->GetImage(2)->Pixels()[0], 0u);
     EXPECT_EQ(r.banner->GetImage(4)->Pixels()[0], 0u);
+    // A player without a banner of its own shows the default one in the slot of its colour.
+    CPlayer player;
+    player.SetSideColor(4);
+    EXPECT_EQ(LoadPlayerBanner(player), 1);
+    EXPECT_EQ(
+        std::memcmp(r.banner->GetImage(4)->Pixels(), r.banner->GetImage(2)->Pixels(), 4 * kBannerSize * kBannerSize),
+        0);
     r.banner->Release();
     r.banner = nullptr;
 }

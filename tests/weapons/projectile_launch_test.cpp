@@ -1,6 +1,8 @@
 // Projectiles: set-up from records, launch (damages, ranges, lifetimes), the starts by kind,
 // aiming at objects and the offers to targets, and being hit.
 #include "tests/weapons/projectile_fixture.h"
+#include "weapons/projectiles/projectile_services.h"
+#include "world/weather.h"
 
 namespace projectile_launch_test {
 
@@ -132,6 +134,37 @@ TEST_F(ProjectileLaunchTest, HitProjectileDisappearsWithoutImpact)
     EXPECT_TRUE(Listed(ClassId::AnimatedEffect).empty());
     EXPECT_EQ(p->GetFlightKind(), 2) << "no blast";
     p->Release();
+}
+
+TEST_F(ProjectileLaunchTest, WeatherStrikesBecomeProjectilesAimedAtThePointOrTheObjectThere)
+{
+    IWeatherProjectiles* previous = BindProjectileServices();
+    ShotRecord(10).numbers[ProjectileValue::ImpactEffect] = kBoom;
+    WeatherProjectiles()->LaunchMeteor({3000, 3000, kGround + 4096}, {3000, 3000, kGround}, kShots + 10, nullptr);
+    std::vector<CGameObject*> meteors = Listed(ClassId::Projectile);
+    ASSERT_EQ(meteors.size(), 1u);
+    auto* meteor = static_cast<CProjectile*>(meteors[0]);
+    meteor->AddRef();
+    EXPECT_EQ(meteor->GetSeenMask(), 0xFFFF);
+    EXPECT_EQ(meteor->GetVelocityZ(), -128) << "straight down at its speed";
+    FlyOut(meteor);
+    EXPECT_EQ(Listed(ClassId::AnimatedEffect).size(), 1u);
+    meteor->Release();
+
+    CDummyTarget* dummy = Dummy({5000, 5000, kGround});
+    uint32_t& word = Planes().tileWord[TileIndex(5000 >> 8, 5000 >> 8)];
+    word = TileWord::WithOccupant(word, 0, 1);
+    WeatherProjectiles()->LaunchLightning({5000, 5000, kGround}, kShots + 9, nullptr);
+    std::vector<CGameObject*> strikes = Listed(ClassId::Projectile);
+    ASSERT_EQ(strikes.size(), 1u);
+    auto* strike = static_cast<CProjectile*>(strikes[0]);
+    EXPECT_EQ(strike->GetTarget(), dummy);
+    EXPECT_EQ(strike->GetPhase(), 1) << "an unshielded object";
+    EXPECT_EQ(strike->GetRange(), 16);
+    EXPECT_EQ(strike->GetDirection().tilt, 64);
+    strike->OnStage(0);
+    Drop(dummy);
+    WeatherProjectiles() = previous;
 }
 
 } // namespace projectile_launch_test
