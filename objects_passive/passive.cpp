@@ -9,6 +9,7 @@
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/random_streams.h"
+#include "objects_passive/pieces/piece_grid.h"
 #include "world/tiles/footprint.h"
 #include "world/tiles/map_object_shape.h"
 #include "world/tiles/map_object_tiles.h"
@@ -28,20 +29,8 @@ constexpr int kAbsentPoint = -32768;
 constexpr uint8_t kNoMark = 255;
 constexpr uint16_t kAllPlayers = 0xFFFF;
 
-int SecondGridHeight(int tileX, int tileY)
-{
-    return IsPlaneTile(tileX, tileY) ? Planes().waterHeight[TileIndex(tileX, tileY)] & kWaterLevelMask : 0;
-}
-
-// The world whose rectangle holds a tile, or null.
-CWorld* WorldAt(int tileX, int tileY)
-{
-    for (int slot = 0; slot < kWorldSlots; ++slot)
-        if (CWorld* world = GetWorldSlot(slot); world && world->rect.Contains(tileX, tileY))
-            return world;
-    CWorld* current = CurrentWorld();
-    return current && current->rect.Contains(tileX, tileY) ? current : nullptr;
-}
+int SecondGridHeight(int tileX, int tileY) { return pieces::SecondGrid(tileX, tileY); }
+using pieces::WorldAt;
 
 } // namespace
 
@@ -93,6 +82,8 @@ int CPassive::SetCellPosition(int tileX, int tileY, int layer, int heading, int 
     m_position.z = uint16_t(layer * 8192 + (layer == 0 ? SecondGridHeight(tileX, tileY) : kFlatGround));
     if (flags & 1)
         StampLayerField(4, -1, -1, -1, -1);
+    if (passiveFlags & PassiveFlag::Joinable)
+        JoinNeighbours();
     Scatter(tileX, tileY);
     const int32_t placement = GetTemplateValue(PassiveValue::Placement);
     if (placement == 1)
@@ -179,6 +170,8 @@ void CPassive::OnStage(int stage)
     CMapObject::OnStage(stage);
     if (wasPlaced)
         StampLayerField(0, -1, -1, -1, -1);
+    if (PassiveFlags() & PassiveFlag::BridgeBits)
+        CollapseDeck();
     Release();
 }
 
@@ -201,7 +194,7 @@ bool CPassive::SpawnRemains(int damage, uint32_t hitFlags)
         auto* piece = static_cast<CPassive*>(wreck);
         piece->CMapObject::SetCellPosition(m_position.TileX(), m_position.TileY(), 0, m_direction.heading, 1);
         piece->m_position.z = m_position.z;
-        piece->StampLayerField(4, m_position.TileX(), m_position.TileY(), 0, m_direction.heading);
+        piece->StampLine(4, m_position.TileX(), m_position.TileY(), m_direction.heading);
         if (damage > 0)
             piece->HitNoSource(m_position, -1, damage, 0, hitFlags);
     } else if (IsKind(classId, ClassId::BallisticFragment)) {
@@ -307,9 +300,17 @@ void CPassive::StampLayerField(int value, int tileX, int tileY, int layer, int h
     }
     if (heading == -1)
         heading = m_direction.heading;
+    const uint32_t flags = PassiveFlags();
+    if (flags & PassiveFlag::BridgeBits) {
+        StampBridge(value, tileX, tileY, heading);
+        return;
+    }
+    if (flags & PassiveFlag::LinePieces) {
+        StampLine(value, tileX, tileY, heading);
+        return;
+    }
     if (layer < 0 || layer >= kWorldLayers)
         return;
-    const uint32_t flags = PassiveFlags();
     const int kind = int(GetMapMarkKind() & 0xFF);
     const bool marks = kind != kNoMark && !IsSunkenTrack();
     CWorld* world = WorldAt(tileX, tileY);

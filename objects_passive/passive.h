@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "objects/map_object.h"
 
@@ -49,6 +50,7 @@ constexpr uint32_t Unstamped = 0x1000000; // no layer stamp, no id, not solid, n
 constexpr uint32_t NotForBlasts = 0x2000000;
 constexpr uint32_t HiddenUntilSeen = 0x4000000;
 constexpr uint32_t NightLights = 0x8000000;
+constexpr uint32_t SelfMarkingTrack = 0x10000000;
 } // namespace PassiveFlag
 
 // The 256 bytes of the scatter: draws of the generator seeded with 17, scaled to 0..255.
@@ -124,6 +126,49 @@ public:
     // meshes; false (nothing changed) when the record does not exist or its mesh cannot be loaded.
     bool SwitchVariant(int variant);
 
+    // --- line, track, corner and edge pieces (pieces/line_pieces.cpp) ----------------------------
+    // A track piece placed with its full orientation and height (the level's "railroad" line).
+    void PlaceRailroad(int tileX, int tileY, int layer, int z, int heading, int pitch, int roll);
+    // The surface stamp of line pieces under the footprint of `heading` anchored on the tile:
+    // value 4 marks (surface height = the piece's z), 0 clears (back to the second grid).
+    void StampLine(int value, int tileX, int tileY, int heading);
+    // The connections of the piece's tiles: bridges open them along the deck, corner and edge
+    // pieces close the one they lie across, other stamped objects close their footprint.
+    void CloseFootprintEdges() override;
+    void CloseCornerEdges();
+    void CloseEdgeEdges();
+    // Whether a building placed with its anchor on the tile at that heading displaces this corner
+    // (edge) piece: `any` 1 when it covers any of the piece's points, 0 when it covers all.
+    bool IsCornerDisplacedBy(CMapObject& building, int tileX, int tileY, int layer, int heading, int any);
+    bool IsEdgeDisplacedBy(CMapObject& building, int tileX, int tileY, int layer, int heading, int any);
+    // The level line of a bridge, corner or edge, or track piece, its tile less the origin;
+    // 0 (nothing written) for any other passive object.
+    int WriteMissionLine(int originX, int originY, std::string* out);
+
+    // --- bridges (pieces/bridge.cpp) --------------------------------------------------------------
+    // Places a bridge piece on the surface at deck height z with its build direction as piece
+    // state; its tiles become bridge tiles and a narrow piece joins its neighbours.
+    void PlaceBridge(int tileX, int tileY, int heading, int z, int state);
+    // The bridge stamp of the tiles under the footprint: value 4 makes them bridge tiles with the
+    // deck as surface, 0 gives them back to the ground or the water.
+    void StampBridge(int value, int tileX, int tileY, int heading);
+    // Tells the matching narrow pieces on the four neighbouring tiles that this piece joins them.
+    void JoinBridgeNeighbours();
+    // A neighbour joined from direction 0-3: the piece re-chooses its variant and heading.
+    void AddBridgeConnection(int direction);
+    void OpenBridgeEdges();
+    void OpenWideBridgeEdges();
+    // Whether a wide piece's boundary edge toward direction 0-3 from its footprint tile (u, v)
+    // stays open: to a wide piece on the same axis at about the same height, or to ground at the
+    // deck's height.
+    bool WideBridgeEdgeOpen(int direction, int u, int v, int layer);
+    // Lowers the second height grid where a bridge end at height z meets its bank (direction
+    // -1: all four corner points of the tile, 0-3: the two points of that side's far end).
+    void LowerBanks(int tileX, int tileY, int z, int direction);
+    // Whether a piece found on a neighbouring tile joins this one (same deck height, and the same
+    // type table or both with the deck on top).
+    bool BridgeMatches(CMapObject& other);
+
 private:
     int NearestMeshPoint(int first, bool skipAbsent, const SMapPosition& point, SMapPosition* out);
     // The scatter of heading, x, y and depth by the placement word.
@@ -131,6 +176,8 @@ private:
     // Whether a track piece lies so deep in the water that it shows no mark.
     bool IsSunkenTrack() const;
     void AttachEffect();
+    // The units on the deck of a bridge that goes are hit.
+    void CollapseDeck();
 
     int8_t m_pieceState = -1;
     int32_t m_lastHitTick = 0;

@@ -2,6 +2,7 @@
 // with its heading from the pieces of its type table on the four neighbouring tiles. Variants are
 // the records 0-5 of the piece's type table (the high half of the template reference).
 #include "objects_passive/passive.h"
+#include "objects_passive/pieces/pieces.h"
 
 #include <vector>
 
@@ -76,6 +77,21 @@ uint32_t JoinNeighbourMask(int32_t templateRef, int tileX, int tileY, int layer)
             mask |= NeighbourBit(tileX, tileY, at.TileX(), at.TileY());
     });
     return mask;
+}
+
+void GetJoinVariant(int32_t templateRef, int tileX, int tileY, int layer, int previousX, int previousY, int* variant,
+                    int* heading)
+{
+    *variant = 0;
+    *heading = 0;
+    const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
+    if (record == nullptr || !(uint32_t(record->GetValue(PassiveValue::Flags)) & PassiveFlag::Joinable))
+        return;
+    uint32_t mask = JoinNeighbourMask(templateRef, tileX, tileY, layer);
+    if (previousX != -1 && previousY != -1)
+        mask |= NeighbourBit(tileX, tileY, previousX, previousY);
+    *variant = kVariantOfMask[mask];
+    *heading = kQuarterOfMask[mask] * 64;
 }
 
 bool CPassive::SwitchVariant(int variant)

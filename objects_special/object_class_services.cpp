@@ -14,7 +14,6 @@
 #include "objects_special/tunnel_entrance.h"
 #include "world/world_services.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -38,23 +37,23 @@ public:
         if (IsKind(piece.GetClassId(), ClassId::Passive))
             static_cast<CPassive&>(piece).PlaceWithState(x, y, layer, heading, state);
     }
-    // Corner and edge pieces keep their quarter in their own line; bridge and track pieces, whose
-    // placement is not built, and every other passive object take the general line.
+    // Bridge, corner or edge, and track pieces write their own lines; every other passive object
+    // takes the general line.
     bool WritePieceLine(CGameObject& object, int originX, int originY, std::string* out) override
     {
         if (!IsKind(object.GetClassId(), ClassId::Passive))
             return false;
-        const auto& piece = static_cast<CPassive&>(object);
-        const CTemplateRecord* record = piece.GetTemplateRecord();
-        if (!(piece.PassiveFlags() & PassiveFlag::CornerOrEdge) || (piece.PassiveFlags() & PassiveFlag::BridgeBits) ||
-            record == nullptr || record->GetName() == nullptr)
-            return false;
-        char line[160];
-        std::snprintf(line, sizeof line, "CornerOrEdge %s %d, %d, %d, %d, %d", record->GetName(),
-                      piece.GetPosition().TileX() - originX, piece.GetPosition().TileY() - originY,
-                      piece.GetPosition().Layer(), piece.GetDirection().heading, piece.GetPieceState());
-        *out = line;
-        return true;
+        return static_cast<CPassive&>(object).WriteMissionLine(originX, originY, out) != 0;
+    }
+    void PlaceBridgePiece(CGameObject& piece, int x, int y, int heading, int z, int state) override
+    {
+        if (IsKind(piece.GetClassId(), ClassId::Passive))
+            static_cast<CPassive&>(piece).PlaceBridge(x, y, heading, z, state);
+    }
+    void PlaceTrackPiece(CGameObject& piece, int x, int y, int layer, int z, int heading, int pitch, int roll) override
+    {
+        if (IsKind(piece.GetClassId(), ClassId::Passive))
+            static_cast<CPassive&>(piece).PlaceRailroad(x, y, layer, z, heading, pitch, roll);
     }
     void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading, uint16_t seenMask) override
     {

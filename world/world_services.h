@@ -262,6 +262,16 @@ public:
     {
         return false;
     }
+    // A bridge piece placed at deck height z with its build direction; a track piece placed with
+    // its full orientation.
+    virtual void PlaceBridgePiece(CGameObject& /*piece*/, int /*x*/, int /*y*/, int /*heading*/, int /*z*/,
+                                  int /*state*/)
+    {
+    }
+    virtual void PlaceTrackPiece(CGameObject& /*piece*/, int /*x*/, int /*y*/, int /*layer*/, int /*z*/,
+                                 int /*heading*/, int /*pitch*/, int /*roll*/)
+    {
+    }
 };
 
 struct SWorldServices {

@@ -194,11 +194,49 @@ constexpr SKeywordForm kKeywordForms[] = {
     {Keyword::Railroad, "railroad %s %d, %d, %d, %d, %d, %d, %d", 8},
 };
 
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// A height word whose layer bits name one of the two layers.
+bool IsHeightWord(int z) { return InRange(z, 0, 0x3FFF); }
+
+// Whether the numbers of a piece line fit the piece: layers 0-1, headings, pitch and roll 0-255,
+// piece states -1..3.
+bool PieceFieldsInRange(Keyword keyword, const int* n)
+{
+    switch (keyword) {
+    case Keyword::Bridge:
+        return InRange(n[2], 0, 255) && IsHeightWord(n[3]) && InRange(n[4], -1, 3);
+    case Keyword::CornerOrEdge:
+        return InRange(n[2], 0, 1) && InRange(n[3], 0, 255) && InRange(n[4], -1, 3);
+    case Keyword::Railroad:
+        return InRange(n[2], 0, 1) && InRange(n[3], 0, 255) && IsHeightWord(n[4]) && InRange(n[5], 0, 255) &&
+               InRange(n[6], 0, 255);
+    case Keyword::Train:
+        return true;
+    }
+    return true;
+}
+
+// The heading a piece line places its piece with (-1: the line has no footprint to test).
+int PieceHeading(Keyword keyword, const int* n)
+{
+    switch (keyword) {
+    case Keyword::Bridge:
+        return n[2];
+    case Keyword::CornerOrEdge:
+    case Keyword::Railroad:
+        return n[3];
+    case Keyword::Train:
+        return -1;
+    }
+    return -1;
+}
+
 CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
 {
     CObjectLineServices& services = Services();
     const int32_t templateRef = FindTemplate(fields.words[0]);
-    if (templateRef < 0)
+    if (templateRef < 0 || !PieceFieldsInRange(keyword, fields.numbers))
         return nullptr;
     const SLineTileRect world = services.GetWorldRect();
     int* n = fields.numbers;
@@ -210,6 +248,15 @@ CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
     if (!object)
         return nullptr;
     object->AfterCreate(-1);
+    // A piece whose type would reach beyond the world's rectangle at that tile and heading is not
+    // placed.
+    if (const int heading = PieceHeading(keyword, n); heading >= 0) {
+        const SLineTileRect area = services.GetFootprint(object, tileX, tileY, heading);
+        if (area.left < world.left || area.top < world.top || area.right > world.right || area.bottom > world.bottom) {
+            object->Release();
+            return nullptr;
+        }
+    }
     switch (keyword) {
     case Keyword::Bridge:
         services.PlaceBridge(object, tileX, tileY, n[2], n[3], n[4]);
@@ -228,15 +275,9 @@ CGameObject* ReadKeywordLine(Keyword keyword, SObjectLineFields& fields)
         services.SetTrainRoute(object, n[4], n[5], targetX, targetY);
         break;
     }
-    case Keyword::Railroad: {
-        const SLineTileRect area = services.GetFootprint(object, tileX, tileY, n[3]);
-        if (area.left < world.left || area.top < world.top || area.right > world.right || area.bottom > world.bottom) {
-            object->Release();
-            return nullptr;
-        }
+    case Keyword::Railroad:
         services.PlaceRailroad(object, tileX, tileY, n[2], n[4], n[3], n[5], n[6]);
         break;
-    }
     }
     if (!object->HasFlags(ObjectFlag::Placed)) {
         object->Release();

@@ -227,4 +227,26 @@ TEST_F(SampleMeshesTest, BuildingsAndACopulaAtWorkDraw)
                 0.8f, 0.2f, "sample_buildings");
 }
 
+// The six wall shapes and the seven narrow bridge shapes at heading 0, and the road piece (saved
+// to be looked at).
+TEST_F(SampleMeshesTest, WallBridgeAndRoadPiecesDraw)
+{
+    DrawMeshRow({{"WallPiece", {}},
+                 {"WallEnd", {}},
+                 {"WallStraight", {}},
+                 {"WallBend", {}},
+                 {"WallJunction", {}},
+                 {"WallCross", {}},
+                 {"RoadPiece", {}}},
+                0.7f, 0.45f, "sample_walls");
+    DrawMeshRow({{"BridgePiece", {}},
+                 {"BridgeStraight", {}},
+                 {"BridgeBend", {}},
+                 {"BridgeJunction", {}},
+                 {"BridgeCross", {}},
+                 {"BridgeForkEast", {}},
+                 {"BridgeForkWest", {}}},
+                0.6f, 0.45f, "sample_bridges");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "interface/interface_services.h"
 #include "interface/interface_state.h"
 #include "interface/layout/viewports.h"
+#include "objects/lines/object_lines.h"
 #include "objects/parameters/parameter_files.h"
 #include "objects/sight/fog_planes.h"
 #include "objects_passive/passive.h"
@@ -124,11 +125,13 @@ TEST_F(SampleSavedGameTest, TheSampleLevelLoadsBackToTheStateItWasSavedIn)
 }
 
 // One object line of the sample level's source: its tile, template and, for corner and edge
-// pieces, the quarter.
+// pieces, the quarter; for bridge pieces the deck height.
 struct SSceneryLine {
     int x = 0, y = 0;
     std::string name;
     int quarter = -1;
+    int deck = -1;
+    std::string text; // the line after "object "
 };
 
 std::vector<SSceneryLine> ReadSceneryLines()
@@ -140,10 +143,14 @@ std::vector<SSceneryLine> ReadSceneryLines()
         if (text.rfind("object ", 0) != 0)
             continue;
         SSceneryLine line;
+        line.text = text.substr(7);
         char name[64] = {};
         int layer = 0, heading = 0;
         if (std::sscanf(text.c_str(), "object CornerOrEdge %63s %d, %d, %d, %d, %d", name, &line.x, &line.y, &layer,
                         &heading, &line.quarter) == 6) {
+            line.name = name;
+        } else if (int state = 0; std::sscanf(text.c_str(), "object bridge %63s %d, %d, %d, %d, %d", name, &line.x,
+                                              &line.y, &heading, &line.deck, &state) == 6) {
             line.name = name;
         } else {
             std::istringstream words(text.substr(7));
@@ -157,14 +164,20 @@ std::vector<SSceneryLine> ReadSceneryLines()
     return lines;
 }
 
-// The passive object of a template whose own tile is (x, y), or null.
+// The passive object of a template whose own tile is (x, y), or null. A joinable piece may have
+// changed to another shape of its table by the pieces it joins.
 CPassive* PassiveAt(int x, int y, const std::string& name)
 {
+    const int32_t named = ObjectServices::FindRecordByName(name.c_str());
+    const CTemplateRecord* record = ObjectServices::GetRecord(named);
+    const bool joinable = record && (uint32_t(record->GetValue(PassiveValue::Flags)) & PassiveFlag::Joinable);
     CPassive* found = nullptr;
     ForEachLiveInRect({x, y, x + 1, y + 1}, [&](CGameObject& object) {
-        if (IsKind(object.GetClassId(), ClassId::Passive) && object.GetPosition().TileX() == x &&
-            object.GetPosition().TileY() == y && object.GetTemplateRecord() != nullptr &&
-            name == object.GetTemplateRecord()->GetName())
+        if (!IsKind(object.GetClassId(), ClassId::Passive) || object.GetPosition().TileX() != x ||
+            object.GetPosition().TileY() != y || object.GetTemplateRecord() == nullptr)
+            return;
+        if (joinable ? (uint32_t(object.GetTemplateRef()) >> 16) == (uint32_t(named) >> 16)
+                     : name == object.GetTemplateRecord()->GetName())
             found = static_cast<CPassive*>(&object);
     });
     return found;
@@ -204,6 +217,14 @@ TEST_F(SampleSavedGameTest, TheSampleLevelsSceneryStandsOnItsTilesAndSurvivesASa
         ASSERT_NE(mesh, nullptr) << line.name;
         EXPECT_GT(mesh->GetHeight(), 0) << line.name;
         const bool stamped = !(piece->PassiveFlags() & PassiveFlag::Unstamped);
+        if (line.deck >= 0) {
+            // A bridge piece makes its tile a bridge tile with the deck as the surface.
+            const uint32_t word = Planes().tileWord[TileIndex(line.x, line.y)];
+            EXPECT_EQ(word & TileWord::kClassMask, TileWord::kClassBridge) << line.name << " " << line.y;
+            EXPECT_EQ(Planes().topHeight[0][TileIndex(line.x, line.y)], line.deck) << line.name;
+            EXPECT_EQ(piece->GetPosition().z, line.deck) << line.name;
+            continue;
+        }
         int covered = 0;
         for (int dy = -3; dy <= 3; ++dy) {
             for (int dx = -3; dx <= 3; ++dx) {
@@ -236,8 +257,16 @@ TEST_F(SampleSavedGameTest, TheSampleLevelsSceneryStandsOnItsTilesAndSurvivesASa
     world = GetWorldSlot(0);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(CountPassives(*world), passives);
-    for (const SSceneryLine& line : lines)
-        EXPECT_NE(PassiveAt(line.x, line.y, line.name), nullptr) << line.name << " after the load";
+    for (const SSceneryLine& line : lines) {
+        CPassive* piece = PassiveAt(line.x, line.y, line.name);
+        ASSERT_NE(piece, nullptr) << line.name << " after the load";
+        // Bridge, corner and edge pieces write the line they were read from.
+        if (line.deck >= 0 || line.quarter >= 0) {
+            std::string written;
+            EXPECT_EQ(WriteMissionObjectLine(piece, world->rect.left, world->rect.top, &written), 1);
+            EXPECT_EQ(written, line.text);
+        }
+    }
 }
 
 // Palettes from the sample data's sources, as the renderer would hand them over.

@@ -6,6 +6,8 @@
 #include "world/world_services.h"
 #include "world/game/world_slots.h"
 #include "world/services/player_objects.h"
+#include "world/tiles/footprint.h"
+#include "objects/map_object.h"
 
 SLineTileRect CWorldObjectLineService::GetWorldRect()
 {
@@ -40,4 +42,27 @@ void CWorldObjectLineService::PlaceWithState(CGameObject* object, int tileX, int
 bool CWorldObjectLineService::WritePassiveLine(CGameObject* object, int originX, int originY, std::string* out)
 {
     return object != nullptr && WorldServices().objects->WritePieceLine(*object, originX, originY, out);
+}
+
+void CWorldObjectLineService::PlaceBridge(CGameObject* object, int tileX, int tileY, int heading, int height, int state)
+{
+    if (object != nullptr)
+        WorldServices().objects->PlaceBridgePiece(*object, tileX, tileY, heading, height, state);
+}
+
+SLineTileRect CWorldObjectLineService::GetFootprint(CGameObject* object, int tileX, int tileY, int heading)
+{
+    if (object == nullptr || !IsKind(object->GetClassId(), ClassId::MapObject))
+        return {tileX, tileY, tileX, tileY};
+    auto* piece = static_cast<CMapObject*>(object);
+    const uint32_t word = piece->GetSingleTile() ? 0x8000u : piece->GetTypeFootprintWord(heading);
+    const STileRect rect = FootprintRectAt(word, tileX, tileY);
+    return {rect.left, rect.top, rect.right - 1, rect.bottom - 1};
+}
+
+void CWorldObjectLineService::PlaceRailroad(CGameObject* object, int tileX, int tileY, int layer, int height,
+                                            int heading, int pitch, int roll)
+{
+    if (object != nullptr)
+        WorldServices().objects->PlaceTrackPiece(*object, tileX, tileY, layer, height, heading, pitch, roll);
 }

@@ -314,13 +314,30 @@ TEST_F(ObjectLineTest, KeywordLines)
         {"bridge Span 1, 2, 64, 3, 1", true, {"bare 262146", "bridge 11,22 64 3 1"}},
         // Four numbers match no keyword form, and read as a generic line the line fails.
         {"bridge Span 1, 2, 64, 3", false, {}},
-        {"CornerOrEdge Tree 1, 2, 1, 128, 4", true, {"bare 262145", "piece 11,22 1 128 4"}},
+        {"CornerOrEdge Tree 1, 2, 1, 128, 3", true, {"bare 262145", "piece 11,22 1 128 3"}},
         {"train Loco 1, 2, 0, 64, 5, 6, 7, 8", true, {"bare 327681", "route 5 6 17,28"}},
         {"train Loco 1, 2, 0, 64, 5, 6, -1, -1", true, {"bare 327681", "route 5 6 -1,-1"}},
         {"railroad Rail 1, 2, 0, 64, 9, 1, 2", true, {"bare 262147", "rail 11,22 0 9 64 1 2"}},
         // The piece would reach beyond the world's right edge.
         {"railroad Rail 89, 2, 0, 64, 9, 1, 2", false, {"bare 262147"}},
         {"bridge Nope 1, 2, 3, 4, 5", false, {}},
+        // Bridges, corners and edges whose piece would reach beyond the world are not placed either.
+        {"bridge Span 89, 2, 64, 3, 1", false, {"bare 262146"}},
+        {"CornerOrEdge Tree 1, 200, 1, 128, 0", false, {"bare 262145"}},
+        // Numbers no piece can hold are refused before anything is made: layers above 1 (also in
+        // the bridge's height word), headings outside 0-255, piece states outside -1..3.
+        {"bridge Span 1, 2, 256, 3, 1", false, {}},
+        {"bridge Span 1, 2, -1, 3, 1", false, {}},
+        {"bridge Span 1, 2, 64, 16384, 1", false, {}},
+        {"bridge Span 1, 2, 64, 3, 4", false, {}},
+        {"bridge Span 1, 2, 64, 3, -2", false, {}},
+        {"bridge Span 1, 2, 64, 3, -1", true, {"bare 262146", "bridge 11,22 64 3 -1"}},
+        {"CornerOrEdge Tree 1, 2, 2, 128, 0", false, {}},
+        {"CornerOrEdge Tree 1, 2, 1, 256, 0", false, {}},
+        {"CornerOrEdge Tree 1, 2, 1, 128, 4", false, {}},
+        {"CornerOrEdge Tree 1, 2, 1, 128, -3", false, {}},
+        {"railroad Rail 1, 2, 2, 64, 9, 1, 2", false, {}},
+        {"railroad Rail 1, 2, 0, 64, 9, 256, 2", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -528,7 +545,7 @@ TEST_F(ObjectLineTest, FuzzedLinesAreReadSafely)
         "1, 2, 0, 0, 3, 100, 0, 0, -1, 30, 40, 50, 60 Relay",
         "1, 2, 0, 0, 3, 100, 0, 0, -1 GateB",
         "bridge Span 1, 2, 64, 3, 1",
-        "CornerOrEdge Tree 1, 2, 1, 128, 4",
+        "CornerOrEdge Tree 1, 2, 1, 128, 3",
         "train Loco 1, 2, 0, 64, 5, 6, 7, 8",
         "railroad Rail 1, 2, 0, 64, 9, 1, 2",
         "1, 1 Depot # Gun Scope@Drum Gun",
