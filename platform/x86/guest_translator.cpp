@@ -816,8 +816,27 @@ struct CGuestTranslator::SImpl {
         };
         if (insn.attributes & ZYDIS_ATTRIB_IS_PRIVILEGED)
             return privileged();
-        if (insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY && insn.encoding != ZYDIS_INSTRUCTION_ENCODING_3DNOW)
+        // Only the instruction sets a script may use pass; the rest (protection keys, state
+        // saves, direct stores, transactions, random numbers, the processor's identity...) would
+        // reach host state or differ between machines.
+        if (insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY || insn.mnemonic == ZYDIS_MNEMONIC_CPUID)
             return invalid();
+        switch (insn.meta.isa_ext) {
+        case ZYDIS_ISA_EXT_BASE:
+        case ZYDIS_ISA_EXT_X87:
+        case ZYDIS_ISA_EXT_MMX:
+        case ZYDIS_ISA_EXT_SSE:
+        case ZYDIS_ISA_EXT_SSE2:
+        case ZYDIS_ISA_EXT_SSE3:
+        case ZYDIS_ISA_EXT_SSSE3:
+        case ZYDIS_ISA_EXT_SSE4:
+        case ZYDIS_ISA_EXT_PAUSE:
+        case ZYDIS_ISA_EXT_MOVBE:
+        case ZYDIS_ISA_EXT_LZCNT:
+            break;
+        default:
+            return invalid();
+        }
         const ZydisDecodedOperand& op0 = ops[0];
         switch (insn.mnemonic) {
         case ZYDIS_MNEMONIC_SYSCALL:
