@@ -447,6 +447,34 @@ bool CBuilding::IsSecondPart() const
     return GetTemplateKind() == eBuildingAirport && ref != -1 && (ref & 0xFFFF) == 1;
 }
 
+void CBuilding::GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading)
+{
+    const IObjectMesh* mesh = GetMesh();
+    SMapOffset offset{0, 0, 0};
+    int turn = 0;
+    if (mesh != nullptr && mesh->GetSlotPositionAt(BuildingSlot::Hook, heading & 0xFF, &offset) && offset.x != -32768)
+        turn = mesh->GetSlotTurn(BuildingSlot::Hook);
+    else
+        offset = SMapOffset{0, 0, 0};
+    *outX = (tileX * 256 + offset.x + 128) >> 8;
+    *outY = (tileY * 256 + offset.y + 128) >> 8;
+    // Rounded to a quarter: down while the low six bits stay below 32.
+    const int turned = (heading + turn) & 0xFF;
+    *outHeading = ((turned & 0x3F) < 32 ? turned & 0xC0 : (turned & 0xC0) + 64) & 0xFF;
+}
+
+bool CBuilding::IsExtensionTemplate() const
+{
+    const int32_t kind = GetTemplateKind();
+    return kind == eBuildingSilo || kind == eBuildingGenerator;
+}
+
+void CBuilding::CountStatistic(int word, int extensionWord, int32_t amount)
+{
+    if (CWorldPlayer* owner = GetOwner())
+        owner->statistics.words[IsExtensionTemplate() ? extensionWord : word] += amount;
+}
+
 // --- worlds, registration ------------------------------------------------------------------------
 
 void CBuilding::OnWorldRemoved(CWorld* world)
@@ -485,7 +513,11 @@ void CBuilding::RegisterId()
         SetGatePassage(1);
 }
 
-void CBuilding::AfterLoad() { UpdateWallJoints(1); }
+void CBuilding::AfterLoad()
+{
+    CActive::AfterLoad();
+    UpdateWallJoints(1);
+}
 
 // --- sight ----------------------------------------------------------------------------------------
 

@@ -156,6 +156,18 @@ constexpr int32_t AccumulatorDischarging = 29;
 constexpr int32_t GateOpen = 30;
 } // namespace BuildingState
 
+// The owner world player's statistics words that buildings count in.
+namespace BuildingStatistic {
+constexpr int SpentTotal = 3;
+constexpr int SpentOnBuildings = 4;
+constexpr int SpentOnExtensions = 8; // generators and silos
+constexpr int Built = 13;
+constexpr int ExtensionsBuilt = 14;
+constexpr int Lost = 15;
+constexpr int ExtensionsLost = 16;
+constexpr int FirstKill = 25; // 25..40: destroyed buildings by their owner's player number
+} // namespace BuildingStatistic
+
 // Mesh slots of buildings.
 namespace BuildingSlot {
 constexpr int SiloLaunch = 4;
@@ -265,8 +277,9 @@ public:
     // After a world was loaded: the active registration, then the marks the building keeps on its
     // tiles come back.
     void RegisterId() override;
-    // After a world was loaded and registered.
-    void AfterLoad();
+    // Once a loaded world has registered its objects: the wall joints, a gate's automatic state and
+    // an airport's offer to its owner's transport between worlds.
+    void AfterLoad() override;
 
     // --- small operations (building.cpp) ----------------------------------------------------------
     // 8 while carried, else the template's target category.
@@ -334,8 +347,16 @@ public:
     void SetWorking(int value);
     // Run when the building has been placed, and by a copula whose work ends.
     void StartOperation();
+    // The slot effects at mesh slots 36 and 37 that the template names (not in the editor).
+    void MakeSlotEffects();
+    // Into (out of) the owner world player's lists: silos and generators into its extensions with
+    // their parent; copulas, kind 17, carried buildings and an airport's second part nowhere; every
+    // other building into its buildings with the lowest free serial number of its type.
     void RegisterWithOwner(int flag, int value);
     void Unregister(int ignored, int value);
+    // The template's cost against the owner's civil (0x100) or military (0x200) buildings limit
+    // while that limit is enabled; a copula counts for the building it erects until it stands.
+    void ReserveLimitCount();
     void OrderExtension(int tileX, int tileY, int headingQuarter);
     bool CanAddExtension();
     int AddExtension(CBuilding* extension);
@@ -393,19 +414,25 @@ public:
     // Sale and the reaction to a partner that goes.
     void FinishSale();
     void OnPartnerLost(CBuilding* lost, uint8_t lostEndFlags, int killed);
-    // Limit counts.
+    // Gives the reserved limit weight back (the same rules as ReserveLimitCount).
     void ReleaseLimitCount();
     // Walls, gates and animations.
     void UpdateWallJoints(int value);
     void SetGatePassage(int blocked);
     void StepAnimationRequests();
-    // The partner attachment point of kind 15.
+    // Where the second part of an airport stands: mesh slot 20 at the heading (a missing slot is
+    // offset 0), the heading turned by the slot's turn byte and rounded to a quarter.
     void GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading);
     // The fire mode of the building's kind-7 weapons.
     void SetFireMode(uint8_t mode);
 
     // The airport's second part (record 1 of an airport's type).
     bool IsSecondPart() const;
+    // A generator or silo by its template (also while carried): it counts apart in the statistics.
+    bool IsExtensionTemplate() const;
+    // Adds `amount` to the owner world player's statistics word `word`; `extensionWord` instead
+    // for an extension.
+    void CountStatistic(int word, int extensionWord, int32_t amount);
 
     // --- fields -----------------------------------------------------------------------------------
     SBuildingData& Data() { return m_data; }

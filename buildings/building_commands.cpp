@@ -9,7 +9,9 @@
 
 #include "objects/commands/command.h"
 #include "objects/system/object_services.h"
+#include "objects_special/targeted_effect.h"
 #include "players/world/world_player.h"
+#include "world/game/game_record.h"
 #include "world/game/game_services.h"
 
 namespace {
@@ -27,6 +29,8 @@ constexpr uint16_t SetDestination = 298;
 constexpr uint16_t TurnOnOff = 300;
 constexpr uint16_t Autodestruction = 301;
 constexpr uint16_t Sell = 302;
+constexpr uint16_t AddToProduction = 303;
+constexpr uint16_t RemoveFromProduction = 304;
 constexpr uint16_t SetGateMode = 309;
 } // namespace Command
 
@@ -56,9 +60,19 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case 295:
     case 296:
     case 299:
-    case 303:
-    case 304:
     case 305:
+        return 1;
+    case Command::AddToProduction:
+    case Command::RemoveFromProduction:
+        if (d.kind == eBuildingLandingZone || d.kind == eBuildingAirport) {
+            CWorldPlayer* owner = GetOwner();
+            if (CPlayer* player = owner != nullptr ? owner->GetOwner() : nullptr) {
+                if (command->GetNumber() == Command::AddToProduction)
+                    player->EnqueueDesign(command->m_parameter, owner);
+                else
+                    player->DequeueDesign(command->m_parameter, owner);
+            }
+        }
         return 1;
     case Command::SetAttackMode:
         SetFireMode(bytes[0]);
@@ -172,24 +186,77 @@ void CBuilding::SwitchOn()
 void CBuilding::SetWorking(int value)
 {
     const bool copulaBuilding = IsCopula() && m_data.state == kCopulaBuilding;
+    // A player-wide building counts with its owner player (across worlds) while it works.
+    CPlayer* player = GetOwner() != nullptr ? GetOwner()->GetOwner() : nullptr;
+    const bool playerWide = m_data.kind == eBuildingPlayerWide && player != nullptr;
+    // The slot effects run while the building stands idle.
+    const auto slotEffects = [this](bool run) {
+        for (CGameObject* effect : m_slotEffects)
+            if (effect != nullptr && IsKind(effect->GetClassId(), ClassId::TargetedEffect)) {
+                if (run)
+                    static_cast<CTargetedEffect*>(effect)->Start();
+                else
+                    static_cast<CTargetedEffect*>(effect)->Stop();
+            }
+    };
     if (value != 0 && m_data.working == 0) {
         m_data.working = 1;
         SetStateFlags(uint8_t(kWorkingMark | (copulaBuilding ? kBusyMark : 0)));
+        slotEffects(false);
+        if (playerWide)
+            player->AddResearchBuilding(this);
     } else if (value == 0 && m_data.working != 0) {
         m_data.working = 0;
+        ResetMountedWeapons();
         ClearStateFlags(uint8_t(kWorkingMark | (copulaBuilding ? kBusyMark : 0)));
+        slotEffects(true);
+        if (playerWide)
+            player->RemoveResearchBuilding(this);
+    }
+}
+
+void CBuilding::MakeSlotEffects()
+{
+    m_data.slotEffectsMade = 0;
+    const int32_t effectRef = GetTemplateValue(BuildingValue::SlotEffect);
+    const IObjectMesh* mesh = GetMesh();
+    if (effectRef == -1 || mesh == nullptr || GameRecord().state == eGameEditor)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        SMapOffset offset;
+        if (m_slotEffects[i] != nullptr ||
+            !mesh->GetSlotPositionAt(BuildingSlot::SlotEffect0 + i, GetHeading(), &offset) || offset.x == -32768)
+            continue;
+        auto* effect = new CTargetedEffect;
+        if (!effect->InitFromTemplate(effectRef)) {
+            effect->Release();
+            continue;
+        }
+        m_data.slotEffectsMade = 1;
+        m_data.effectsVisibleTo = GetSeenMask();
+        effect->SetSeenMask(m_data.effectsVisibleTo);
+        effect->SetFlagBits(ObjectFlag::Initialised);
+        effect->Start();
+        const SMapPosition& p = GetPosition();
+        effect->SetPosition(SMapPosition{uint16_t(p.x + offset.x), uint16_t(p.y + offset.y), uint16_t(p.z + offset.z)},
+                            GetDirection(), 1);
+        SetSlotEffect(i, effect);
+        effect->Release();
     }
 }
 
 void CBuilding::StartOperation()
 {
-    m_data.slotEffectsMade = 0;
+    MakeSlotEffects();
     if (m_data.kind != eBuildingGenerator && m_data.switchedOn && ConnectToNetwork(1))
         m_data.awaitingPower = 0;
     const bool extension =
         m_data.kind == eBuildingGenerator || (m_data.kind == eBuildingSilo && m_data.switchedOn != 0);
     if (extension && m_parent != nullptr && m_parent->GetOwner() == GetOwner() && !m_parent->IsAtCapacity())
         m_parent->AddExtension(this);
+    // An empty silo asks for a supply center to bring its missile.
+    if (m_data.kind == eBuildingSilo && m_data.state == BuildingState::SiloEmpty && GetOwner() != nullptr)
+        GetOwner()->AssignUnitToBuilding(this, 0);
     // A building that needs no power works without a network.
     if (m_data.switchedOn && GetTemplateValue(BuildingValue::PowerNeed) == 0 && m_data.kind != eBuildingInert &&
         m_data.kind != eBuildingCarried)
@@ -197,8 +264,104 @@ void CBuilding::StartOperation()
     RegisterWithOwner(0, 0);
 }
 
-void CBuilding::RegisterWithOwner(int /*flag*/, int /*value*/) {}
-void CBuilding::Unregister(int /*ignored*/, int /*value*/) {}
+void CBuilding::RegisterWithOwner(int flag, int value)
+{
+    CWorldPlayer* owner = GetOwner();
+    if (owner == nullptr)
+        return;
+    const int32_t kind = m_data.kind;
+    if (kind == eBuildingSilo || kind == eBuildingGenerator) {
+        owner->AddSecondaryBuilding(m_parent, this, flag, value);
+        return;
+    }
+    if (kind == eBuildingCopula || kind == eBuildingInert || kind == eBuildingCarried || IsSecondPart())
+        return;
+    if (m_data.serialNumber == -1)
+        m_data.serialNumber = owner->AllocateBuildingNumber(this);
+    owner->AddBuilding(this, value);
+}
+
+void CBuilding::Unregister(int /*ignored*/, int /*value*/)
+{
+    CWorldPlayer* owner = GetOwner();
+    if (owner == nullptr)
+        return;
+    const int32_t kind = m_data.kind;
+    const int32_t templateKind = GetTemplateKind();
+    const bool replaced = (m_data.endFlags & EndFlag::Replaced) != 0;
+    const bool extension =
+        kind == eBuildingSilo || kind == eBuildingGenerator ||
+        (kind == eBuildingCarried && replaced && (templateKind == eBuildingSilo || templateKind == eBuildingGenerator));
+    if (extension) {
+        owner->RemoveSecondaryBuilding(m_parent, this);
+        return;
+    }
+    if (kind == eBuildingCopula || kind == eBuildingInert || IsSecondPart() ||
+        (kind == eBuildingCarried && (!replaced || templateKind == eBuildingCopula)))
+        return;
+    if (m_data.serialNumber != -1) {
+        owner->ReleaseBuildingNumber(this, m_data.serialNumber);
+        m_data.serialNumber = -1;
+    }
+    owner->RemoveBuilding(this);
+}
+
+namespace {
+
+// The owner's limit group that the template counts against (civil before military), or null.
+SLimitGroup* LimitGroupOf(CBuilding& building, CPlayer* player)
+{
+    const int32_t flags = building.GetTemplateValue(BuildingValue::BuildingFlags);
+    if (player == nullptr)
+        return nullptr;
+    if (flags & BuildingFlag::CivilLimit)
+        return &player->civilBuildingsLimit;
+    if (flags & BuildingFlag::MilitaryLimit)
+        return &player->militaryBuildingsLimit;
+    return nullptr;
+}
+
+// The building whose limit weight a building counts: a copula counts for the building it
+// erects until that stands; null when there is none.
+CBuilding* CountedBuilding(CBuilding& building)
+{
+    if (!building.IsCopula())
+        return &building;
+    CBuilding* linked = building.GetLinkedBuilding();
+    return linked != nullptr && !linked->HasFlags(ObjectFlag::Placed) ? linked : nullptr;
+}
+
+} // namespace
+
+void CBuilding::ReserveLimitCount()
+{
+    CBuilding* counted = CountedBuilding(*this);
+    CWorldPlayer* owner = GetOwner();
+    if (counted == nullptr || owner == nullptr)
+        return;
+    SLimitGroup* group = LimitGroupOf(*counted, owner->GetOwner());
+    if (group == nullptr || group->enabled == 0)
+        return;
+    const int32_t cost = counted->GetTemplateValue(BuildingValue::Cost);
+    group->count += cost;
+    counted->Data().reservedLimit = cost;
+}
+
+void CBuilding::ReleaseLimitCount()
+{
+    CBuilding* counted = CountedBuilding(*this);
+    CWorldPlayer* owner = GetOwner();
+    if (counted == nullptr)
+        return;
+    const int32_t reserved = counted->Data().reservedLimit;
+    if (reserved >= 1 && owner != nullptr) {
+        if (counted->GetTemplateValue(BuildingValue::BuildingFlags) & BuildingFlag::CivilLimit)
+            owner->ReleaseCivilBuildings(reserved);
+        else
+            owner->ReleaseMilitaryBuildings(reserved);
+    }
+    counted->Data().reservedLimit = 0;
+}
 
 void CBuilding::OrderExtension(int tileX, int tileY, int headingQuarter)
 {

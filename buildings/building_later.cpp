@@ -15,22 +15,29 @@ void CBuilding::RecyclerTick() {}
 void CBuilding::GateTick() {}
 void CBuilding::CarriedTick() {}
 
-// Without a power network nothing can be joined: a building waiting for power keeps waiting.
-bool CBuilding::ConnectToNetwork(int /*retry*/) { return false; }
+// Generators draw through their plant and buildings that need no power work without a network;
+// no other network exists yet to be joined, so any other building keeps waiting for power.
+bool CBuilding::ConnectToNetwork(int retry)
+{
+    if (m_data.kind == eBuildingGenerator)
+        return true;
+    if (GetOwner() == nullptr)
+        return false;
+    if (retry && m_data.working)
+        return true;
+    const bool producer = m_data.kind == eBuildingPowerPlant || m_data.kind == eBuildingAccumulator;
+    if (!producer && GetTemplateValue(BuildingValue::PowerNeed) == 0) {
+        SetWorking(1);
+        return true;
+    }
+    return false;
+}
 void CBuilding::DisconnectFromNetwork() {}
 void CBuilding::RemoveGeneratorOutput(CBuilding* /*plant*/, CBuilding* /*generator*/) {}
 void CBuilding::FinishSale() {}
 void CBuilding::OnPartnerLost(CBuilding* /*lost*/, uint8_t /*lostEndFlags*/, int /*killed*/) {}
-void CBuilding::ReleaseLimitCount() {}
 void CBuilding::UpdateWallJoints(int /*value*/) {}
 void CBuilding::SetGatePassage(int /*blocked*/) {}
 void CBuilding::StepAnimationRequests() {}
-
-void CBuilding::GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading)
-{
-    *outX = tileX;
-    *outY = tileY;
-    *outHeading = heading;
-}
 
 void CBuilding::SetFireMode(uint8_t /*mode*/) {}

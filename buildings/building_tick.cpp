@@ -176,6 +176,10 @@ void CBuilding::FinishEndCountdown()
     } else if ((d.endFlags & EndFlag::Marks) == 0) {
         const int damage = (d.endFlags & EndFlag::Autodestruction) ? kDestroyed : GetHitPoints() + 10;
         Hit(nullptr, m_position, -1, damage, 0, 0, nullptr, 0);
+        // The owner lost it to its own countdown: counted as destroyed under its own number.
+        CWorldPlayer* owner = GetOwner();
+        if (owner != nullptr && !IsExtensionTemplate() && owner->playerIndex >= 0 && owner->playerIndex < 16)
+            ++owner->statistics.words[BuildingStatistic::FirstKill + owner->playerIndex];
         if (HasFlags(ObjectFlag::Alive))
             OnStage(0);
     }
@@ -286,6 +290,8 @@ void CBuilding::OnRemoved(int killed)
         }
         linked->Release();
     }
+    if (!IsSecondPart())
+        CountStatistic(BuildingStatistic::Lost, BuildingStatistic::ExtensionsLost, 1);
     CActive::OnRemoved(killed);
     Release();
 }
@@ -480,9 +486,11 @@ STileRect CBuilding::LinkedFootprintAtReservation()
     // A copula that stands for the building while it is carried sits at the building's slot 44.
     if (linked.GetTemplateValue(BuildingValue::CarriedTemplate) == GetTemplateRef() && linked.GetMesh() != nullptr) {
         SMapOffset offset;
-        if (linked.GetMesh()->GetSlotPositionAt(BuildingSlot::CopulaOffset, d.reservedHeading, &offset)) {
-            x += offset.x >> 8;
-            y += offset.y >> 8;
+        if (linked.GetMesh()->GetSlotPositionAt(BuildingSlot::CopulaOffset, d.reservedHeading, &offset) &&
+            offset.x != -32768) {
+            // The building stands that far back from the copula (the reservation marks agree).
+            x = (x * 256 - offset.x + 128) >> 8;
+            y = (y * 256 - offset.y + 128) >> 8;
         }
     }
     STileRect r = FootprintAt(linked, x, y, d.reservedHeading);

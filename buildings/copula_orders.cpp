@@ -25,13 +25,16 @@ int32_t BuildFromLine(const char* line)
     CWorldPlayer* owner = record.interface->ControlledWorldPlayer();
     if (templateRef < 0 || owner == nullptr)
         return 0;
-    return OrderConstruction(owner, templateRef, x, y, ((heading + 32) >> 6) & 3) != nullptr ? 1 : 0;
+    int grade = 0;
+    return OrderConstruction(owner, templateRef, x, y, ((heading + 32) >> 6) & 3, &grade) != nullptr ? grade : 0;
 }
 
 } // namespace
 
-CBuilding* OrderConstruction(CWorldPlayer* owner, int32_t templateRef, int tileX, int tileY, int quarter)
+CBuilding* OrderConstruction(CWorldPlayer* owner, int32_t templateRef, int tileX, int tileY, int quarter, int* grade)
 {
+    if (grade != nullptr)
+        *grade = 0;
     const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
     if (record == nullptr || !IsKind(uint32_t(record->GetValue(TemplateValue::ClassId)), ClassId::Building) ||
         record->GetValue(BuildingValue::Kind) == eBuildingCopula)
@@ -42,6 +45,13 @@ CBuilding* OrderConstruction(CWorldPlayer* owner, int32_t templateRef, int tileX
     CBuilding* building = CBuilding::From(CreateObjectFromTemplate(templateRef, owner, 1));
     if (building == nullptr)
         return nullptr;
+    if (grade != nullptr) {
+        *grade = building->CanPlaceAt(SMapPosition{uint16_t(tileX), uint16_t(tileY), 0}, quarter, 0);
+        if (*grade == 0) {
+            building->Release();
+            return nullptr;
+        }
+    }
     CBuilding* copula = CBuilding::From(CreateObjectFromTemplate(copulaRef, owner, 1));
     if (copula != nullptr) {
         copula->StartConstruction(building, SMapPosition{uint16_t(tileX), uint16_t(tileY), 0}, quarter * 64, 1, 0);

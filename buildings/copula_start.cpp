@@ -19,6 +19,7 @@
 #include "objects/active/active_services.h"
 #include "objects/system/object_creation.h"
 #include "objects_passive/passive.h"
+#include "players/world/world_player.h"
 #include "world/game/world_slots.h"
 #include "world/terrain/slope_tests.h"
 #include "world/tiles/cell_lists.h"
@@ -55,15 +56,26 @@ CBuilding* SecondPartOf(CBuilding& building)
 // Whether the building is an airport with a second part.
 bool HasSecondPart(CBuilding* building) { return building != nullptr && SecondPartOf(*building) != nullptr; }
 
-// Pays g from the owner's money: the spending statistics of the building's kind and the total
-// grow with it, and the copula's `paid`.
+// The spending statistics of a construction: buildings, or generators and silos apart (by the
+// building erected; the copula's own category once that is gone), and the total.
+void CountSpending(CBuilding& copula, int32_t amount)
+{
+    CBuilding* building = copula.GetLinkedBuilding();
+    CBuilding& counted = building != nullptr ? *building : copula;
+    if (CWorldPlayer* owner = copula.GetOwner()) {
+        owner->statistics.words[counted.IsExtensionTemplate() ? BuildingStatistic::SpentOnExtensions
+                                                              : BuildingStatistic::SpentOnBuildings] += amount;
+        owner->statistics.words[BuildingStatistic::SpentTotal] += amount;
+    }
+}
+
+// Pays g from the owner's money: the spending statistics and the copula's `paid` grow with it.
 void Pay(CBuilding& copula, int32_t amount)
 {
     if (amount <= 0)
         return;
-    CActiveWorld& players = ActiveServices::Get();
-    players.AddMoney(copula.GetOwner(), -amount);
-    players.AddSpending(copula.GetOwner(), true, amount);
+    ActiveServices::Get().AddMoney(copula.GetOwner(), -amount);
+    CountSpending(copula, amount);
     copula.Data().paid += amount;
 }
 
@@ -182,7 +194,7 @@ int EndWithoutBuilding(CBuilding& copula)
     if (d.paid > 0) {
         CActiveWorld& players = ActiveServices::Get();
         players.AddMoney(copula.GetOwner(), d.paid);
-        players.AddSpending(copula.GetOwner(), true, -d.paid);
+        CountSpending(copula, -d.paid);
         d.paid = 0;
     }
     d.moneyShort = 0;

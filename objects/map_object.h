@@ -61,6 +61,9 @@ public:
     // The object's registration once it stands in a world (after placement and after a load):
     // its world id; active and passive objects also count their presence and stamp their tiles.
     virtual void RegisterId();
+    // Once a loaded world has registered all its objects: what an object restores that needs its
+    // neighbours registered too.
+    virtual void AfterLoad() {}
     // Whether network commands can name the object by an id.
     virtual int HasObjectId() { return 1; }
     // Whether an ownerless object counts in the presence count of player number 15.

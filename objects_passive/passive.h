@@ -1,6 +1,7 @@
 #pragma once
 // CPassive: the map object that does not act by itself: scenery (with a deterministic scatter of
-// position, heading and depth), lit scenery, wall, corner and edge pieces, track pieces, wrecks.
+// position, heading and depth), lit scenery, wall, line, corner and edge pieces, track pieces,
+// bridge pieces, wrecks. The pieces' own rules live in passive_join.cpp and pieces/.
 // What a passive object is and does is chosen by the flag word of its template record; the object
 // adds only its piece state and the tick of its last hit.
 //

@@ -111,7 +111,8 @@ public:
     static int RemoveFromOwnCell(CGameObject* object, int cellX, int cellY);
     // Tells the world's objects that are not active objects that another world left play.
     void NotifyWorldRemoved(CWorld* other);
-    // After a saved game was loaded: derived planes, weather, object ids.
+    // After a saved game was loaded: derived planes, weather, object ids, then every placed
+    // object's after-load step (once each, in cell order).
     void RebuildAfterLoad();
     // After a mission file's objects were read.
     void RebuildAfterMission();

@@ -7,6 +7,8 @@
 #include "world/world_list.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,16 @@ void CWorld::RebuildAfterLoad()
                 }
             }
         }
+        // Then each placed object's after-load step, once however many cells list it.
+        std::vector<TRefPtr<CMapObject>> placed;
+        std::unordered_set<CGameObject*> seen;
+        ForEachLiveInRect(rect, [&](CGameObject& object) {
+            if (!IsSuspendedObject(object) && IsKind(object.GetClassId(), ClassId::MapObject) &&
+                seen.insert(&object).second)
+                placed.emplace_back(&static_cast<CMapObject&>(object));
+        });
+        for (const TRefPtr<CMapObject>& object : placed)
+            object->AfterLoad();
     }
     RebuildGrids(0, 0);
     if (flags & kFlagTerrainTextures)

@@ -5,6 +5,7 @@
 
 #include "buildings/placement/building_ground.h"
 #include "buildings/placement/placement_rules.h"
+#include "objects/active/active_services.h"
 #include "objects/system/object_services.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
@@ -222,8 +223,20 @@ void CBuilding::PlaceOnGround(int tileX, int tileY, int layer, int heading, int 
         }
         m_position.z = uint16_t(level);
     }
+    // The shield level the owner's technology offers for the template's level type.
+    const int32_t levelType = GetTemplateValue(BuildingValue::LevelType);
+    if (GetShieldType() == -1 && levelType != -1 && GetOwner() != nullptr) {
+        const int32_t best = ActiveServices::Get().FindTypeOfKind(GetOwner(), levelType);
+        if (best != -1 && (uint32_t(best) >> 16) == (uint32_t(levelType) >> 16))
+            SetShieldLimited(best & 0xFFFF);
+    }
     if (start && d.kind != eBuildingInert)
         StartOperation();
+    if (!IsSecondPart())
+        CountStatistic(BuildingStatistic::Built, BuildingStatistic::ExtensionsBuilt, 1);
+    if ((GetTemplateValue(BuildingValue::BuildingFlags) & (BuildingFlag::CivilLimit | BuildingFlag::MilitaryLimit)) &&
+        d.reservedLimit == 0)
+        ReserveLimitCount();
     UpdateWallJoints(0);
 }
 
@@ -265,12 +278,51 @@ void CBuilding::StampLayerField(int value, int tileX, int tileY, int layer, int 
     }
 }
 
+namespace {
+
+// The footprints a carried copula reserves besides its own at (x, y, heading): the building it
+// brings (at the copula's offset from it, slot 44, when the copula is the building's own carried
+// form) and, for a two-part airport, the second part at the airport's hook. `visit` gets each
+// building with its tile and heading.
+template <class F>
+void ForEachReservedPart(CBuilding& copula, int x, int y, int heading, F&& visit)
+{
+    CBuilding* linked = copula.GetLinkedBuilding();
+    if (copula.GetKind() != eBuildingCarried || copula.GetTemplateKind() != eBuildingCopula || linked == nullptr ||
+        copula.Data().buildTime == -1)
+        return;
+    SMapOffset offset;
+    if (linked->GetTemplateValue(BuildingValue::CarriedTemplate) == copula.GetTemplateRef() &&
+        SlotOffset(linked->GetMesh(), BuildingSlot::CopulaOffset, heading, &offset)) {
+        x = (x * 256 - offset.x + 128) >> 8;
+        y = (y * 256 - offset.y + 128) >> 8;
+    }
+    visit(*linked, x, y, heading);
+    if (IsTwoPartAirport(*linked))
+        if (CBuilding* part = SecondPartObject(*linked)) {
+            int hookX = 0, hookY = 0, hookHeading = 0;
+            linked->GetHookPosition(x, y, heading, &hookX, &hookY, &hookHeading);
+            visit(*part, hookX, hookY, hookHeading);
+        }
+}
+
+} // namespace
+
 void CBuilding::CloseFootprintEdges()
 {
-    if (m_data.kind == eBuildingCopula && (m_data.state == 20 || m_data.state == 21))
+    const SBuildingData& d = m_data;
+    if (d.kind == eBuildingCopula && (d.state == 20 || d.state == 21))
         return;
-    if (m_data.kind == eBuildingCarried)
-        return; // the edges of a reservation belong to the carried building's own rules
+    if (d.kind == eBuildingCarried) {
+        // On its way the building holds only its reservation (and what a carried copula brings).
+        if (!HasFlags(BuildingObjectFlag::FootprintReserved))
+            return;
+        CloseFootprintEdgesAt(*this, d.reservedTile.x, d.reservedTile.y, 0, d.reservedHeading);
+        ForEachReservedPart(
+            *this, d.reservedTile.x, d.reservedTile.y, d.reservedHeading,
+            [](CBuilding& part, int x, int y, int heading) { CloseFootprintEdgesAt(part, x, y, 0, heading); });
+        return;
+    }
     CActive::CloseFootprintEdges();
     const int kind = GetTemplateKind();
     if (kind == eBuildingRecycler || (kind == eBuildingAirport && !IsSecondPart())) {
@@ -284,15 +336,19 @@ void CBuilding::CloseFootprintEdges()
 
 void CBuilding::MarkReservedFootprint(int on, int tileX, int tileY, int heading)
 {
-    const uint32_t word = GetTypeFootprintWord(heading);
-    const int top = tileY - FootprintRowOffset(word);
-    const int left = tileX - FootprintColumnOffset(word);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if ((word & (1u << (15 - 4 * r - c))) && IsPlaneTile(left + c, top + r)) {
-                uint32_t& tile = Planes().tileWord[TileIndex(left + c, top + r)];
-                tile = TileWord::WithOccupant(tile, 0, on ? 4u : 0u);
-            }
+    const auto mark = [on](CBuilding& building, int x, int y, int h) {
+        const uint32_t word = building.GetTypeFootprintWord(h);
+        const int top = y - FootprintRowOffset(word);
+        const int left = x - FootprintColumnOffset(word);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if ((word & (1u << (15 - 4 * r - c))) && IsPlaneTile(left + c, top + r)) {
+                    uint32_t& tile = Planes().tileWord[TileIndex(left + c, top + r)];
+                    tile = TileWord::WithOccupant(tile, 0, on ? 4u : 0u);
+                }
+    };
+    mark(*this, tileX, tileY, heading);
+    ForEachReservedPart(*this, tileX, tileY, heading, mark);
 }
 
 void CBuilding::PaintOnWorldMap(int add)

@@ -26,6 +26,9 @@ public:
     virtual int GetHeight() const = 0;
     // Offset of attachment point `slot` turned by `heading` (0..255); false when there is none.
     virtual bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const = 0;
+    // The turn byte of attachment point `slot` (0 for a missing one): what an object there is
+    // turned by beside the owner's heading.
+    virtual int GetSlotTurn(int /*slot*/) const { return 0; }
     // The shape that map objects stand on the tile grid with (a plain one-tile shape unless the
     // mesh says otherwise): the footprint word of a heading quarter (4 x 4 mask in bits 0-15,
     // anchor row in bits 28-29, anchor column in bits 30-31), the corner mask of a quarter (four

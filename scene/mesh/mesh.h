@@ -99,6 +99,11 @@ public:
     }
     int GetHeight() const override { return boxHeights[0]; }
     bool GetSlotPositionAt(int slot, int heading, SMapOffset* out) const override;
+    int GetSlotTurn(int slot) const override
+    {
+        return slot >= 0 && slot < kMeshSlotCount && slots[slot].position[0] != kMissingSlot ? slots[slot].direction
+                                                                                             : 0;
+    }
     uint32_t GetFootprintWord(int quarter) const override { return footprintWords[quarter & 3]; }
     uint64_t GetCornerMask(int quarter) const override { return sideFlagWords[quarter & 3]; }
     int GetTileHeight(int index) const override { return index >= 0 && index < 16 ? boxHeights[index] : 0; }

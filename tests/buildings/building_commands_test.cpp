@@ -1,8 +1,11 @@
 // Commands of a building: only a live building on the map takes them; switching on and off by
 // parameter, autodestruction and sale cancelling each other, the gate mode cycle, destinations,
 // and the extensions a power plant orders, counts and adds.
+#include "objects/active/active_services.h"
 #include "objects/commands/command.h"
+#include "objects_special/targeted_effect.h"
 #include "tests/buildings/building_fixture.h"
+#include "world/game/game_record.h"
 #include "world/game/game_services.h"
 
 namespace buildingtest {
@@ -167,6 +170,79 @@ TEST_F(BuildingCommandsTest, ExtensionsAreCountedOrderedAndAdded)
     generator->SwitchOff();
     EXPECT_EQ(station->Extensions().GetCount(), 0);
     EXPECT_EQ(station->Data().output, 0);
+}
+
+// Placed for an owner, a building takes the shield level its owner's technology offers for the
+// template's level type, up to the template's highest level.
+TEST_F(BuildingCommandsTest, APlacedBuildingTakesTheShieldLevelItsOwnerOffers)
+{
+    constexpr int32_t kShields = 0x7E0000;
+    struct CShieldOffer : effecttest::CFakePlayers {
+        int32_t offered = -1;
+        int32_t FindTypeOfKind(CWorldPlayer*, int32_t ref) override { return ref == kShields ? offered : -1; }
+    } offer;
+    ActiveServices::Set(&offer);
+    auto* owner = new CWorldPlayer;
+    objtest::FakeRecord& plant = services.records[kPlant];
+    plant.numbers[BuildingValue::LevelType] = kShields;
+    plant.numbers[BuildingValue::MaxLevel] = 2;
+    struct SCase {
+        const char* what;
+        int32_t offered;
+        int32_t expected;
+    } cases[] = {{"nothing offered", -1, -1},
+                 {"the offered level", kShields | 1, 1},
+                 {"capped at the template's highest", kShields | 3, 2},
+                 {"another type counts not", 0x7F0001, -1}};
+    int x = 10;
+    for (const SCase& c : cases) {
+        offer.offered = c.offered;
+        CBuilding* b = Make(kPlant);
+        b->SetOwner(owner);
+        b->SetCellPosition(x, 10, 0, 0, 1);
+        x += 4;
+        EXPECT_EQ(b->GetShieldType(), c.expected) << c.what;
+        b->OnStage(0);
+        b->SetOwner(nullptr);
+    }
+    delete owner;
+    ActiveServices::Set(&players);
+}
+
+// The template's slot effects stand at the mesh's slots 36 and 37 (where the mesh has them) and
+// run only while the building does not work; the editor makes none.
+TEST_F(BuildingCommandsTest, SlotEffectsRunWhileTheBuildingStandsIdle)
+{
+    constexpr int32_t kSmoke = 0x70012;
+    Record(kSmoke, "Smoke", ClassId::TargetedEffect);
+    objtest::FakeMesh& mesh = services.AddMesh("chimney");
+    mesh.slots[BuildingSlot::SlotEffect0 + 1] = SMapOffset{64, -32, 300};
+    objtest::FakeRecord& plant = services.records[kPlant];
+    plant.texts[1] = "chimney";
+    plant.numbers[BuildingValue::SlotEffect] = kSmoke;
+
+    CBuilding* b = Live(kPlant, 20, 20);
+    EXPECT_EQ(b->Data().slotEffectsMade, 1);
+    EXPECT_EQ(b->GetSlotEffect(0), nullptr) << "the mesh has no slot 36";
+    auto* smoke = static_cast<CTargetedEffect*>(b->GetSlotEffect(1));
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->GetPosition().x, b->GetPosition().x + 64);
+    EXPECT_EQ(smoke->GetPosition().y, b->GetPosition().y - 32);
+    EXPECT_EQ(smoke->GetPosition().z, b->GetPosition().z + 300);
+    EXPECT_TRUE(smoke->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(b->Data().working, 1);
+    EXPECT_EQ(smoke->GetEmitterFlags() & CTargetedEffect::kEmitting, 0) << "stopped while it works";
+    b->SwitchOff();
+    EXPECT_NE(smoke->GetEmitterFlags() & CTargetedEffect::kEmitting, 0) << "running while idle";
+    b->OnStage(0);
+    EXPECT_EQ(b->GetSlotEffect(1), nullptr);
+
+    const EGameState state = GameRecord().state;
+    GameRecord().state = eGameEditor;
+    CBuilding* edited = Live(kPlant, 30, 20);
+    EXPECT_EQ(edited->Data().slotEffectsMade, 0);
+    EXPECT_EQ(edited->GetSlotEffect(1), nullptr);
+    GameRecord().state = state;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "world/tiles/tile_planes.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace buildingtest::building_placement_test {
 namespace {
@@ -285,6 +287,58 @@ TEST_F(BuildingPlacementTest, ExtensionsStandBesideTheirParent)
     EXPECT_EQ(edge->CanPlaceExtension(generator, 58, 30, 0, 0, 0), kPlacementPowered);
     EXPECT_EQ(edge->CanPlaceExtension(generator, 59, 32, 0, 0, 0), kPlacementPowered);
     EXPECT_EQ(edge->CanPlaceExtension(generator, 61, 30, 0, 0, 0), kPlacementRefused);
+}
+
+// A carried copula holds the reservation of the building it brings beside its own: that
+// building's footprint where the copula stands for it (its slot 44 away), marked and unmarked
+// with the copula's, and the tile connections of both closed.
+TEST_F(BuildingPlacementTest, ACarriedCopulaReservesTheFootprintOfTheBuildingItBrings)
+{
+    constexpr int32_t kCarrier = 0x70005;
+    Shaped(kCarrier, "blob", eBuildingCopula, 0x10);
+    services.records[kDepot].numbers[BuildingValue::CarriedTemplate] = kCarrier;
+    services.meshes["square"]->slots[BuildingSlot::CopulaOffset] = SMapOffset{2 * 256, 256, 0};
+    CBuilding* depot = Owned(kDepot);
+    CBuilding* copula = Owned(kCarrier);
+    copula->Data().kind = eBuildingCarried;
+    copula->SetLinkedBuilding(depot);
+    copula->Data().buildTime = 1;
+
+    const auto reserved = [] {
+        std::vector<std::pair<int, int>> tiles;
+        for (int y = 25; y < 35; ++y)
+            for (int x = 25; x < 35; ++x)
+                if (Field(x, y) == 4)
+                    tiles.emplace_back(x, y);
+        return tiles;
+    };
+    const std::vector<std::pair<int, int>> both{{28, 29}, {29, 29}, {28, 30}, {29, 30}, {30, 30}};
+    copula->MarkReservedFootprint(1, 30, 30, 0);
+    EXPECT_EQ(reserved(), both);
+    copula->MarkReservedFootprint(0, 30, 30, 0);
+    EXPECT_TRUE(reserved().empty());
+    copula->Data().buildTime = -1; // dismantling: the building is not brought
+    copula->MarkReservedFootprint(1, 30, 30, 0);
+    EXPECT_EQ(reserved(), (std::vector<std::pair<int, int>>{{30, 30}}));
+    copula->MarkReservedFootprint(0, 30, 30, 0);
+
+    copula->Data().buildTime = 1;
+    copula->Data().reservedTile = Tile(30, 30);
+    const auto edges = [](int x, int y) { return Planes().tileWord[TileIndex(x, y)] & 0xF0u; };
+    for (const auto& [x, y] : both)
+        Planes().tileWord[TileIndex(x, y)] |= 0xF0u;
+    copula->CloseFootprintEdges();
+    EXPECT_EQ(edges(30, 30), 0xF0u) << "nothing reserved yet";
+    copula->SetFlagBits(BuildingObjectFlag::FootprintReserved);
+    copula->CloseFootprintEdges();
+    for (const auto& [x, y] : both)
+        EXPECT_EQ(edges(x, y), 0u) << x << "," << y;
+
+    // Taken off the map, it gives the whole reservation back.
+    copula->MarkReservedFootprint(1, 30, 30, 0);
+    copula->OnStage(0);
+    EXPECT_TRUE(reserved().empty());
+    EXPECT_FALSE(copula->HasFlags(BuildingObjectFlag::FootprintReserved));
 }
 
 } // namespace

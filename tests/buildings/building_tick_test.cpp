@@ -174,6 +174,7 @@ TEST_F(BuildingTickTest, PowerRetryEveryEightyTicksWhileSwitchedOn)
     CBuilding* b = Place(kPlant, 10, 10);
     b->SetOwner(Owner());
     b->Data().awaitingPower = 1;
+    b->Data().working = 0; // a plant that found no network to join
     std::vector<int> notices;
     for (int tick = 1; tick <= 82; ++tick) {
         const size_t before = players.events.size();
@@ -186,6 +187,16 @@ TEST_F(BuildingTickTest, PowerRetryEveryEightyTicksWhileSwitchedOn)
     b->Data().switchedOn = 0;
     b->Tick(0);
     EXPECT_EQ(b->Data().powerRetryCountdown, 80) << "switched off: no retry";
+
+    // A building that needs no power joins at its next try.
+    CBuilding* hall = Place(kControl, 14, 10);
+    hall->SetOwner(Owner());
+    hall->Data().awaitingPower = 1;
+    hall->Data().working = 0;
+    hall->Tick(0);
+    EXPECT_EQ(hall->Data().awaitingPower, 0);
+    EXPECT_EQ(hall->Data().working, 1);
+    hall->SetOwner(nullptr);
     b->SetOwner(nullptr);
 }
 

@@ -75,6 +75,8 @@ protected:
         return states;
     }
 
+    int32_t& Spent(int word) { return owner->statistics.words[word]; }
+
     CWorldPlayer* owner = nullptr;
 };
 
@@ -136,7 +138,7 @@ TEST_F(CopulaTest, InstalmentsFollowTheTimelineAndTheMoney)
     };
     for (const SCase& c : cases) {
         players.money = c.money;
-        players.spent = 0;
+        Spent(BuildingStatistic::SpentOnBuildings) = Spent(BuildingStatistic::SpentTotal) = 0;
         CBuilding* copula = StartSite(c.buildTime, c.cost);
         copula->Data().state = copula::State::Working;
         std::map<int, int32_t> expected = c.payments;
@@ -155,7 +157,8 @@ TEST_F(CopulaTest, InstalmentsFollowTheTimelineAndTheMoney)
         }
         EXPECT_EQ(paid, expected) << c.what;
         EXPECT_EQ(finished, c.finishTick) << c.what;
-        EXPECT_EQ(players.spent, copula->Data().paid) << c.what;
+        EXPECT_EQ(Spent(BuildingStatistic::SpentOnBuildings), copula->Data().paid) << c.what;
+        EXPECT_EQ(Spent(BuildingStatistic::SpentTotal), copula->Data().paid) << c.what;
         if (c.finishTick >= 0) {
             EXPECT_EQ(copula->Data().paid, c.cost) << c.what;
             EXPECT_EQ(copula->Data().state, copula::State::Closing) << c.what;
@@ -184,12 +187,28 @@ TEST_F(CopulaTest, ACopulaThatLostItsBuildingGivesBackWhatItWasPaid)
         result = copula->ProgressConstruction();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(players.money, 5000) << "the instalments come back";
-    EXPECT_EQ(players.spent, 0);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentOnBuildings), 0);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentTotal), 0);
     EXPECT_EQ(copula->Data().paid, 0);
     EXPECT_EQ(copula->Data().state, copula::State::Closing);
     // The closing ends with the copula leaving; there is nothing to hand over.
     Run(copula, 20);
     EXPECT_FALSE(copula->HasFlags(ObjectFlag::Placed));
+}
+
+// Generators and silos are an owner's spending of their own.
+TEST_F(CopulaTest, AnExtensionsConstructionCountsApartFromBuildings)
+{
+    players.money = 5000;
+    services.records[kHall].numbers[BuildingValue::Kind] = eBuildingGenerator;
+    CBuilding* copula = StartSite(100, 1000);
+    copula->Data().state = copula::State::Working;
+    for (int tick = 0; tick < 30; ++tick)
+        copula->ProgressConstruction();
+    ASSERT_EQ(copula->Data().paid, 402);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentOnExtensions), 402);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentOnBuildings), 0);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentTotal), 402);
 }
 
 TEST_F(CopulaTest, LevellingMovesEachCornerByTheStepTowardTheLevel)
@@ -276,7 +295,7 @@ TEST_F(CopulaTest, ADeploymentWaitsItsDelayAndRunsWithoutCost)
     EXPECT_FALSE(copula->HasFlags(ObjectFlag::Placed));
     EXPECT_TRUE(building->HasFlags(ObjectFlag::Placed));
     EXPECT_EQ(building->GetTileX(), 20);
-    EXPECT_EQ(players.spent, 0);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentTotal), 0);
     EXPECT_TRUE(players.events.empty()) << "a building that stood before sends no first-placement notice";
 }
 
@@ -424,7 +443,7 @@ TEST_F(CopulaTest, AMobileUnitDeploysItsBuildingThroughACopula)
     EXPECT_TRUE(building->HasFlags(ObjectFlag::Placed));
     EXPECT_EQ(building->GetTileY(), 21);
     EXPECT_EQ(building->GetKind(), eBuildingPowerPlant);
-    EXPECT_EQ(players.spent, 0);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentTotal), 0);
     EXPECT_TRUE(players.events.empty()) << "it stood on the map before";
 
     // Placed at once, without a copula.

@@ -18,6 +18,7 @@ public:
     int lengths[3] = {}; // animations 1..3
     int height = 0;
     std::map<int, SMapOffset> slots; // unturned; turned only by the heading's quarter for tests
+    std::map<int, int> turns;        // the turn byte of a slot (0 when absent)
     uint32_t footprints[4] = {0x8000, 0x8000, 0x8000, 0x8000};
     uint64_t cornerMasks[4] = {};
     std::map<int, int> tileHeights; // missing entries: the mesh height
@@ -46,6 +47,11 @@ public:
             return false;
         *out = it->second;
         return true;
+    }
+    int GetSlotTurn(int slot) const override
+    {
+        auto it = turns.find(slot);
+        return it == turns.end() ? 0 : it->second;
     }
 };
 

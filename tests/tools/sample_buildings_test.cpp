@@ -5,9 +5,11 @@
 #include "buildings/building.h"
 #include "buildings/building_services.h"
 #include "buildings/copula_orders.h"
+#include "core/console/console.h"
 #include "core/io/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/parameters/parameter_files.h"
+#include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/player.h"
@@ -17,9 +19,12 @@
 #include "script/modules/script_module_files.h"
 #include "script/modules/script_module_map.h"
 #include "script/script_runtime.h"
+#include "support/fuzz.h"
 #include "support/temp_dir.h"
 #include "units/unit_services.h"
+#include "world/game/game_record.h"
 #include "world/game/game_services.h"
+#include "world/game/hidden_commands.h"
 #include "world/game/game_state.h"
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
@@ -27,6 +32,7 @@
 #include "world/save/saved_game.h"
 #include "world/services/object_model_services.h"
 #include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "tests/tools/sample_world_fixture.h"
 
@@ -37,6 +43,8 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -212,6 +220,167 @@ TEST_F(SampleBuildingsTest, AConstructionSavedHalfWayFinishesAfterLoading)
     ASSERT_NE(it, buildings.end());
     EXPECT_EQ(std::get<1>(it->second), "PowerPlant");
     EXPECT_EQ(std::get<2>(it->second), eBuildingPowerPlant);
+}
+
+// What a game's buildings and their owners hold, for comparing two games tick for tick.
+std::string BuildingsDigest(const CWorld& world)
+{
+    std::string digest;
+    char line[256];
+    std::map<std::pair<int, int>, std::string> byTile;
+    ForEachLiveInRect(world.rect, [&](CGameObject& object) {
+        CBuilding* b = CBuilding::From(&object);
+        if (b == nullptr)
+            return;
+        const SBuildingData& d = b->Data();
+        std::snprintf(line, sizeof line, "%s kind %d state %d on %d/%d paid %d timer %d serial %d limit %d z %d\n",
+                      b->GetTemplateRecord()->GetName(), d.kind, d.state, d.switchedOn, d.working, d.paid, d.timer,
+                      d.serialNumber, d.reservedLimit, b->GetPosition().z);
+        byTile[{b->GetTileX(), b->GetTileY()}] += line;
+    });
+    for (const auto& [tile, text] : byTile)
+        digest += std::to_string(tile.first) + "," + std::to_string(tile.second) + " " + text;
+    for (int slot = 0; slot < 2; ++slot) {
+        CPlayer* player = GetPlayerSlot(slot);
+        if (player == nullptr)
+            continue;
+        CWorldPlayer* owner = player->GetWorldPlayer(0);
+        int listed = 0;
+        for (int32_t i = -1; owner != nullptr && NextLiveObject(owner->GetBuildingList(), &i);)
+            ++listed;
+        std::snprintf(line, sizeof line, "player %d money %d listed %d research %d civil %d spent %d built %d\n", slot,
+                      player->money, listed, player->researchCentreCount, player->civilBuildingsLimit.count,
+                      owner ? owner->statistics.words[BuildingStatistic::SpentOnBuildings] : -1,
+                      owner ? owner->statistics.words[BuildingStatistic::Built] : -1);
+        digest += line;
+    }
+    return digest;
+}
+
+// The bases stand in their owners' lists, numbered, counted against the civil buildings limit,
+// the headquarters among the research buildings; a construction saved half way and loaded
+// through the game's loader goes on tick for tick as the game that was not saved.
+TEST_F(SampleBuildingsTest, ALoadedGameTicksLikeTheContinuedOne)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CPlayer* player = GetPlayerSlot(0);
+    ASSERT_NE(player, nullptr);
+    player->civilBuildingsLimit.enabled = 1;
+    player->money = 5000;
+    CWorldPlayer* owner = player->GetWorldPlayer(0);
+    ASSERT_NE(owner, nullptr);
+    int listed = 0;
+    for (int32_t i = -1; NextLiveObject(owner->GetBuildingList(), &i);) {
+        CBuilding* b = CBuilding::From((*owner->lists[1])[i]);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Data().serialNumber, 1) << b->GetTemplateRecord()->GetName();
+        ++listed;
+    }
+    EXPECT_EQ(listed, 2) << "the headquarters and the power plant";
+    EXPECT_EQ(player->researchCentreCount, 1) << "the headquarters";
+
+    ASSERT_NE(OrderConstruction(owner, ObjectServices::FindRecordByName("Factory"), 36, 30, 1), nullptr);
+    for (int tick = 0; tick < 150; ++tick)
+        GameStep(0);
+    ASSERT_EQ(SaveGame("Saves\\000006.sav", u"Ticks", 0), 1);
+    std::vector<std::string> continued;
+    for (int tick = 0; tick < 500; ++tick) {
+        GameStep(0);
+        if (tick % 50 == 49)
+            continued.push_back(BuildingsDigest(*GetWorldSlot(0)));
+    }
+    EXPECT_NE(continued.front(), continued.back()) << "the construction went on";
+    EXPECT_EQ(continued.back().find("Copula"), std::string::npos) << "the factory stands: " << continued.back();
+    EXPECT_NE(continued.back().find("Factory kind 0"), std::string::npos) << continued.back();
+
+    ASSERT_EQ(LoadGame("Saves\\000006.sav", 0), 1);
+    std::vector<std::string> loaded;
+    for (int tick = 0; tick < 500; ++tick) {
+        GameStep(0);
+        if (tick % 50 == 49)
+            loaded.push_back(BuildingsDigest(*GetWorldSlot(0)));
+    }
+    for (size_t i = 0; i < continued.size(); ++i)
+        EXPECT_EQ(loaded[i], continued[i]) << "after " << (i + 1) * 50 << " ticks";
+}
+
+// A console front for the local player's world player.
+class CControllingInterface final : public IGameInterface {
+public:
+    explicit CControllingInterface(CWorldPlayer* worldPlayer) : m_worldPlayer(worldPlayer) {}
+    CWorldPlayer* ControlledWorldPlayer() override { return m_worldPlayer; }
+
+private:
+    CWorldPlayer* m_worldPlayer;
+};
+
+// The testing order runs the placement test: a site the building may not take is graded 0 and
+// nothing is ordered; a site it may take is ordered with its grade (a factory that no power
+// network reaches: 1).
+TEST_F(SampleBuildingsTest, TheTestingOrderRefusesWhatThePlacementTestRefuses)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CPlayer* player = GetPlayerSlot(0);
+    ASSERT_NE(player, nullptr);
+    player->money = 50000;
+    CControllingInterface controller(player->GetWorldPlayer(0));
+    SGameRecord& record = GameRecord();
+    IGameInterface* kept = record.interface;
+    record.interface = &controller;
+    HiddenCommandState().enabled = 1;
+    const auto copulas = [] {
+        int n = 0;
+        ForEachLiveInRect(GetWorldSlot(0)->rect, [&n](CGameObject& object) {
+            CBuilding* b = CBuilding::From(&object);
+            n += b != nullptr && b->IsCopula();
+        });
+        return n;
+    };
+    const int32_t factory = ObjectServices::FindRecordByName("Factory");
+    int grade = -1;
+    EXPECT_EQ(OrderConstruction(player->GetWorldPlayer(0), factory, 28, 36, 0, &grade), nullptr);
+    EXPECT_EQ(grade, 0) << "on the headquarters";
+    EXPECT_EQ(OrderConstruction(player->GetWorldPlayer(0), factory, 64, 64, 0, &grade), nullptr);
+    EXPECT_EQ(grade, 0) << "on the resource field";
+    Console().ExecuteLine("Test.Build 28, 36, 0 Factory", 0);
+    Console().ExecuteLine("Test.Build 64, 64, 0 Factory", 0);
+    EXPECT_EQ(copulas(), 0);
+    // Sites near the start the factory may take, as the placement test grades them.
+    std::vector<std::pair<int, int>> sites;
+    CBuilding* probe = CBuilding::From(CreateObjectFromTemplate(factory, player->GetWorldPlayer(0), 1));
+    ASSERT_NE(probe, nullptr);
+    for (int y = 20; y < 60 && sites.size() < 2; y += 4)
+        for (int x = 20; x < 60 && sites.size() < 2; x += 4)
+            if (probe->CanPlaceAt(SMapPosition{uint16_t(x), uint16_t(y), 0}, 1, 0) != 0)
+                sites.emplace_back(x, y);
+    probe->Release();
+    ASSERT_EQ(sites.size(), 2u);
+    const std::string order =
+        "Test.Build " + std::to_string(sites[0].first) + ", " + std::to_string(sites[0].second) + ", 64 Factory";
+    Console().ExecuteLine(order.c_str(), 0);
+    EXPECT_EQ(copulas(), 1) << order;
+    EXPECT_NE(OrderConstruction(player->GetWorldPlayer(0), factory, sites[1].first, sites[1].second, 1, &grade),
+              nullptr);
+    EXPECT_EQ(grade, 1) << "no power network reaches it";
+
+    // Damaged order lines are refused or answered with a grade; whatever they order stands on
+    // the map.
+    const std::vector<testsupport::Bytes> seeds = {
+        testsupport::Bytes{'4', '0', ',', ' ', '3', '0', ',', ' ', '6', '4', ' ', 'F', 'a', 'c', 't', 'o', 'r', 'y'},
+        testsupport::Bytes{'-', '1', ',', '9', '9', '9', '9', '9', ',', '0', ' ',
+                           'P', 'o', 'w', 'e', 'r', 'P', 'l', 'a', 'n', 't'},
+    };
+    testsupport::FuzzReader(seeds, 300, [&](const uint8_t* data, size_t size) {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        const std::string line = "Test.Build " + text.substr(0, text.find('\0'));
+        Console().ExecuteLine(line.c_str(), 0);
+    });
+    ForEachLiveInRect(STileRect{0, 0, kPlaneSize, kPlaneSize}, [](CGameObject& object) {
+        if (CBuilding* b = CBuilding::From(&object); b != nullptr && b->IsCopula()) {
+            EXPECT_TRUE(GetWorldSlot(0)->rect.Contains(b->GetTileX(), b->GetTileY()));
+        }
+    });
+    record.interface = kept;
 }
 
 } // namespace

@@ -245,6 +245,24 @@ TEST_F(SampleSavedGameTest, TheSampleLevelsSceneryStandsOnItsTilesAndSurvivesASa
     }
     EXPECT_EQ(footprintTiles["Pine"], 1);
     EXPECT_EQ(footprintTiles["Boulder"], 4);
+    // The wall on the broad hill joined into its shapes: an end, two straight pieces, a bend and,
+    // going south, a straight piece and an end.
+    struct SWallShape {
+        int x, y;
+        const char* shape;
+        int heading;
+    };
+    for (const SWallShape wall : {SWallShape{86, 40, "WallEnd", 192},
+                                  {87, 40, "WallStraight", 64},
+                                  {88, 40, "WallStraight", 64},
+                                  {89, 40, "WallBend", 0},
+                                  {89, 41, "WallStraight", 0},
+                                  {89, 42, "WallEnd", 128}}) {
+        CPassive* piece = PassiveAt(wall.x, wall.y, wall.shape);
+        ASSERT_NE(piece, nullptr) << wall.x << "," << wall.y;
+        EXPECT_STREQ(piece->GetTemplateRecord()->GetName(), wall.shape) << wall.x << "," << wall.y;
+        EXPECT_EQ(piece->GetDirection().heading, wall.heading) << wall.x << "," << wall.y;
+    }
 
     const int passives = CountPassives(*world);
     EXPECT_GE(passives, static_cast<int>(lines.size()));

@@ -169,17 +169,20 @@ void StampFootprintLayerField(CMapObject& object, int value, int tileX, int tile
 void CloseFootprintEdgesOf(CMapObject& object)
 {
     const SMapPosition& p = object.GetPosition();
-    const int layer = p.Layer();
-    if (layer >= kWorldLayers)
+    CloseFootprintEdgesAt(object, p.TileX(), p.TileY(), p.Layer(), object.GetDirection().heading);
+}
+
+void CloseFootprintEdgesAt(CMapObject& object, int tileX, int tileY, int layer, int heading)
+{
+    if (layer < 0 || layer >= kWorldLayers)
         return;
-    const int heading = object.GetDirection().heading;
     const uint32_t b4 = 1u << (4 * layer + 4);
     const uint32_t b5 = b4 << 1;
     const uint32_t b6 = b4 << 2;
     const uint32_t b7 = b4 << 3;
     const IObjectMesh* mesh = object.GetMesh();
     const uint64_t corners = mesh ? mesh->GetCornerMask((heading >> 6) & 3) : 0;
-    ForEachFootprintTile(FootprintWordOf(object, heading), p.TileX(), p.TileY(), [&](int u, int v, int r, int c) {
+    ForEachFootprintTile(FootprintWordOf(object, heading), tileX, tileY, [&](int u, int v, int r, int c) {
         ClearBits(u, v, b4 | b5 | b6 | b7);
         ClearBits(u, v + 1, b4);
         ClearBits(u + 1, v, b5);

@@ -32,6 +32,9 @@ void StampFootprintLayerField(CMapObject& object, int value, int tileX, int tile
 // heading, and the diagonals past its corners unless the corner mask or a neighbour keeps
 // them open.
 void CloseFootprintEdgesOf(CMapObject& object);
+// The same for the object's footprint standing at another tile, layer and heading (a footprint
+// reserved for an object on its way).
+void CloseFootprintEdgesAt(CMapObject& object, int tileX, int tileY, int layer, int heading);
 
 // One tile's mark: layer field := value, per-layer top := ground + height (ground when value is
 // 0), and on layer 0 with height above 384 the height class.

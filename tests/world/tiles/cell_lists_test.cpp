@@ -5,6 +5,7 @@
 #include "world/tiles/tile_queries.h"
 #include "tests/world/world_fixture.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     void ReleaseLinks(int stage) override { log->push_back({this, 'L', stage}); }
     void OnWorldRemoved(CWorld*) override { log->push_back({this, 'W', 0}); }
     void RegisterId() override { log->push_back({this, 'R', 0}); }
+    void AfterLoad() override { log->push_back({this, 'A', 0}); }
 
     struct SCall {
         CTestObject* object;
@@ -286,7 +288,19 @@ TEST_F(CellTest, WorldPassesSkipSuspendedAndSortUnitsLast)
 
     w.RebuildAfterLoad();
     using C = CTestObject::SCall;
-    EXPECT_EQ(log, (std::vector<C>{{building, 'R', 0}, {passive, 'R', 0}, {unit, 'R', 0}}));
+    // Every placed object registers (units last), then takes its after-load step once, in cell
+    // order.
+    EXPECT_EQ(log, (std::vector<C>{{building, 'R', 0},
+                                   {passive, 'R', 0},
+                                   {unit, 'R', 0},
+                                   {unit, 'A', 0},
+                                   {building, 'A', 0},
+                                   {passive, 'A', 0}}));
+    log.clear();
+    CWorld::AddToCell(building, 2, 1); // a building standing over two cells
+    w.RebuildAfterLoad();
+    EXPECT_EQ(std::count(log.begin(), log.end(), C{building, 'A', 0}), 1);
+    CWorld::RemoveFromCell(building, 2, 1);
 
     log.clear();
     w.NotifyWorldRemoved(nullptr);
