@@ -168,10 +168,12 @@ void CPassive::OnStage(int stage)
     AddRef();
     const bool wasPlaced = HasFlags(ObjectFlag::Placed);
     CMapObject::OnStage(stage);
-    if (wasPlaced)
+    if (wasPlaced) {
         StampLayerField(0, -1, -1, -1, -1);
-    if (PassiveFlags() & PassiveFlag::BridgeBits)
-        CollapseDeck();
+        // A bridge that was never on the map has no deck to fall from.
+        if (PassiveFlags() & PassiveFlag::BridgeBits)
+            CollapseDeck();
+    }
     Release();
 }
 

@@ -8,15 +8,18 @@
 //   - fog is OpenGL's linear fog on the fog coordinate, which carries the board's fog amount;
 //   - textures are kept per texture-memory address and uploaded again when their version
 //     changes;
-//   - read-back reads the back buffer and narrows it to RGB 565.
+//   - read-back reads the back buffer and narrows it to RGB 565;
+//   - gamma through the window's gamma ramp, only while the board drives the display (full screen).
 
 #include "platform/glide/glide_board.h"
 #include "platform/gl/gl_context.h"
 #include "platform/window/main_window.h"
 
 #include <GL/glext.h>
+#include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -77,6 +80,8 @@ public:
         m_gl = &m_context->Functions();
         int w = 0, h = 0;
         m_context->GetDrawableSize(&w, &h);
+        // A board given a resolution drives the display; in a window it leaves its gamma alone.
+        m_ownsDisplay = *width > 0 && *height > 0;
         if (*width <= 0 || *height <= 0) {
             *width = w;
             *height = h;
@@ -129,7 +134,6 @@ public:
         gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl.glDepthMask(GL_TRUE); // a clear writes depth whatever the mask says
         gl.glClear((colour ? GL_COLOR_BUFFER_BIT : 0) | GL_DEPTH_BUFFER_BIT);
-        m_statesKnown = false;
     }
 
     void DrawTriangles(const SBoardVertex* vertices, int32_t count, const SBoardState& state,
@@ -200,7 +204,23 @@ public:
         return true;
     }
 
-    void SetGamma(float, float, float) override {}
+    // Gamma through the window's gamma ramp: value i of 255 raised to 1 / gamma.
+    void SetGamma(float red, float green, float blue) override
+    {
+        SDL_Window* window = SDL_GL_GetCurrentWindow();
+        if (window == nullptr || !m_ownsDisplay)
+            return;
+        uint16_t ramps[3][256];
+        const float gammas[3] = {red, green, blue};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i) {
+                double v = gammas[c] > 0.0f ? std::pow(i / 255.0, 1.0 / gammas[c]) * 65535.0 : 65535.0;
+                if (!(v >= 0.0))
+                    v = 0.0;
+                ramps[c][i] = static_cast<uint16_t>(std::min(v, 65535.0));
+            }
+        SDL_SetWindowGammaRamp(window, ramps[0], ramps[1], ramps[2]);
+    }
 
 private:
     struct STexture {
@@ -376,7 +396,6 @@ private:
         gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
         Combine(s.colorCombine, false);
         Combine(s.alphaCombine, true);
-        m_statesKnown = true;
     }
 
     std::unique_ptr<CGLContext> m_context;
@@ -384,7 +403,7 @@ private:
     int32_t m_width = 0, m_height = 0;
     int m_interval = -1;
     GLuint m_white = 0;
-    bool m_statesKnown = false;
+    bool m_ownsDisplay = false;
     std::unordered_map<uint64_t, STexture> m_textures;
     std::vector<SGLVertex> m_vertices;
 };

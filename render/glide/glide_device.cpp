@@ -11,7 +11,6 @@
 #include "render/render_state.h"
 #include "render/renderer.h"
 #include "render/screen_shots.h"
-#include "render/terrain_batches.h"
 
 #include <cmath>
 #include <cstring>
@@ -154,6 +153,7 @@ SGlideState& Glide()
 
 int32_t OpenGlide(const char* libraryName, IWindowSystem* window, int32_t fullScreen, int32_t width, int32_t height)
 {
+    g_window = window;
     int32_t resolution = -1;
     for (const SResolutionRow& row : kResolutions)
         if (row.width == width && row.height == height)
@@ -165,7 +165,6 @@ int32_t OpenGlide(const char* libraryName, IWindowSystem* window, int32_t fullSc
     SGlideState& state = Glide();
     const SGlideEntryPoints& g = GlideEntryPoints();
     state.resolution = resolution;
-    g_window = window;
     g.grGlideInit();
     state.textureUnits = 1;
     int32_t units = 1;
@@ -302,8 +301,7 @@ int32_t CloseGlide(int32_t restoreWindow)
     t.OnWindowActivate = nullptr;
     t.ReservedSlot = nullptr;
     SGlideState& state = Glide();
-    TerrainBatches().ReleaseStorage();
-    TerrainBatches().makeStorage = nullptr;
+    ReleaseGlideTerrainStorage();
     if (GlideLibraryLoaded()) {
         GlideEntryPoints().grGlideShutdown();
         FreeGlideLibrary();

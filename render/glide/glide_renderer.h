@@ -146,6 +146,8 @@ std::vector<SGlideFogVertex>& GlideFogQueueVertices();
 void FillGlidePrimitiveSlots(SRendererTable& table, bool fog);
 void FillGlideMeshSlots(SRendererTable& table, bool fog);
 void FillGlideTerrainSlots(SRendererTable& table, bool fog);
+// Drops the terrain store's blocks when they are the Glide renderer's.
+void ReleaseGlideTerrainStorage();
 void FillGlideSurfaceSlots(SRendererTable& table, bool secondUnit);
 void GlideEnableTexturing(int32_t on);
 void GlideSetTextureWrap(int32_t on);

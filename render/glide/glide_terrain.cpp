@@ -312,6 +312,15 @@ void Fill(SRendererTable& t)
 
 } // namespace
 
+void ReleaseGlideTerrainStorage()
+{
+    STerrainBatches& store = TerrainBatches();
+    if (store.makeStorage != &MakeGlideTerrainBlock)
+        return;
+    store.ReleaseStorage();
+    store.makeStorage = nullptr;
+}
+
 void FillGlideTerrainSlots(SRendererTable& table, bool fog)
 {
     if (fog)

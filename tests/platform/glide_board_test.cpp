@@ -3,6 +3,7 @@
 // memory and the 565 read-back drawn by the OpenGL back end in a headless window.
 #include "platform/glide/glide_board.h"
 #include "platform/window/main_window.h"
+#include "support/fuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,94 @@ TEST_F(GlideBoardTest, TextureMemoryHoldsBytesByAddressAndRefusesWhatOverrunsIt)
     g.grTexDownloadMipMap(0, 0, kMipMapLevelMaskBoth, &wrong);
     g.grTexSource(0, 0, kMipMapLevelMaskBoth, &wrong);
     EXPECT_EQ(Board().CurrentTexture(), nullptr) << "an unknown format";
+}
+
+// Arbitrary call sequences from a caller: texture descriptions with any level codes, aspects,
+// formats and addresses, any vertex layout, combine and blend codes, vertex records of any bits,
+// primitive lists with missing vertices, and read-backs of any rectangle. The board must neither
+// crash nor read or write outside what it was given.
+TEST_F(GlideBoardTest, ArbitraryCallSequencesStayInsideTheirBuffers)
+{
+    ASSERT_TRUE(Open(true));
+    rec->keepDraws = false;
+    rec->windowWidth = 64;
+    std::vector<uint8_t> texels(200000);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = uint8_t(i * 131);
+    auto call = [&](const uint8_t* data, size_t size) {
+        size_t at = 0;
+        auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+        auto word = [&]() -> uint32_t { return uint32_t(next()) | uint32_t(next()) << 8 | uint32_t(next()) << 16; };
+        alignas(16) uint8_t records[4][256];
+        for (auto& record : records)
+            for (uint8_t& b : record)
+                b = next();
+        while (at < size) {
+            const uint8_t op = next();
+            const int32_t tmu = next() & 1;
+            switch (op % 8) {
+            case 0:
+            case 1: {
+                SGrTexInfo info{int8_t(next()), int8_t(next()), int8_t(next()), next(), texels.data()};
+                const uint32_t address = word() * 4;
+                if (op % 8 == 0)
+                    g.grTexDownloadMipMap(tmu, address, kMipMapLevelMaskBoth, &info);
+                else
+                    g.grTexSource(tmu, address, kMipMapLevelMaskBoth, &info);
+                break;
+            }
+            case 2:
+                g.grVertexLayout(next(), next() % 232, next() & 1);
+                break;
+            case 3:
+                g.grColorCombine(next() % 8, next() % 16, next() % 2, next() % 3, 0);
+                g.grAlphaCombine(next() % 8, next() % 16, next() % 2, next() % 3, 0);
+                g.grAlphaBlendFunction(next() % 9, next() % 9, kBlendOne, kBlendZero);
+                break;
+            case 4:
+                g.grDrawTriangle(records[next() % 4], records[next() % 4], records[next() % 4]);
+                break;
+            case 5: {
+                const void* list[8];
+                const uint32_t count = next() % 9;
+                for (uint32_t i = 0; i < count; ++i) {
+                    const uint8_t pick = next() % 5;
+                    list[i] = pick == 4 ? nullptr : records[pick];
+                }
+                g.grDrawVertexArray(next() % 8, count, list);
+                break;
+            }
+            case 6: {
+                uint16_t pixels[48 * 48];
+                const uint32_t w = next() % 48, h = next() % 48;
+                g.grLfbReadRegion(next() % 3, next(), next(), w, h, w * 2, pixels);
+                break;
+            }
+            default: {
+                uint8_t table[64];
+                std::fill(std::begin(table), std::end(table), next());
+                g.grFogTable(table);
+                g.grFogMode(next() % 3);
+                g.grCullMode(next() % 3);
+                g.grBufferClear(word(), next(), word());
+                break;
+            }
+            }
+        }
+    };
+    std::vector<testsupport::Bytes> seeds;
+    testsupport::Bytes seed(1024 + 64);
+    for (size_t i = 0; i < seed.size(); ++i)
+        seed[i] = uint8_t(i * 7 + 3);
+    seeds.push_back(seed);
+    // A download, a source, a textured combine and draws.
+    testsupport::Bytes calls(1024, 0);
+    const uint8_t steps[] = {0, 0, 5, 5, 0, 10, 0, 0, 0, 1, 0, 5, 5, 0, 10, 0, 0, 0, 3, 0,  3,  1, 0, 1,
+                             3, 1, 0, 1, 4, 4,  0, 1, 2, 4, 5, 0, 3, 0, 1,  2, 6, 6, 0, 16, 16, 1, 0, 0};
+    calls.insert(calls.end(), std::begin(steps), std::end(steps));
+    seeds.push_back(calls);
+    testsupport::FuzzReader(seeds, 3000, call);
+    EXPECT_GT(rec->triangles, 0u);
 }
 
 class GlideBoardGLTest : public GlideBoardTest {

@@ -175,7 +175,25 @@ TEST_F(ProjectileImpactTest, BlastWaveHitsByDistanceWithFalloffAndEnds)
         Drop(d);
 }
 
-TEST_F(ProjectileImpactTest, BlastListsAnObjectOnceAndOnlyOnItsLayer)
+TEST_F(ProjectileImpactTest, ExplodeAtBlastsWithTheRecordDamageWhateverTheRecordSays)
+{
+    ShotRecord(8).numbers[ProjectileValue::BlastRadius] = 2;
+    ShotRecord(8).numbers[ProjectileValue::HPHit] = 60;
+    CDummyTarget* dummy = Dummy({3000 + 100, 3000, kGround});
+    CDummyTarget* shooter = Dummy({1000, 1000, kGround});
+    CProjectile* p = Make(8, {1000, 1000, kGround + 500}, {}, 500, 20, shooter);
+    EXPECT_EQ(p->ExplodeAt({3000, 3000, kGround}, {}), 1);
+    EXPECT_EQ(p->GetFlightKind(), ProjectileKind::BlastWave) << "a blast although MulHit is 0";
+    EXPECT_EQ(p->GetShooter(), nullptr);
+    FlyOut(p);
+    ASSERT_EQ(dummy->hits.size(), 1u);
+    EXPECT_EQ(dummy->hits[0].damage, (512 - 100) * 60 / 512) << "the launch damage is replaced by the record's";
+    Drop(p);
+    Drop(dummy);
+    Drop(shooter);
+}
+
+TEST_F(ProjectileImpactTest, BlastSkipsOtherLayersAndObjectsThatTakeNoPartInBlasts)
 {
     const SMapPosition at{3000, 3000, kGround};
     CDummyTarget* tunnel = Dummy({3000 + 100, 3000, 0x2000 | kNoTunnelTop});
@@ -187,6 +205,19 @@ TEST_F(ProjectileImpactTest, BlastListsAnObjectOnceAndOnlyOnItsLayer)
     Drop(p);
     Drop(tunnel);
     Drop(effectLike);
+}
+
+TEST_F(ProjectileImpactTest, ObjectListedInTwoCellsIsOneVictim)
+{
+    const SMapPosition at{3000, 3000, kGround};
+    CDummyTarget* large = Dummy({3000 + 50, 3000, kGround});
+    ASSERT_TRUE(large->AddCellMarker(12, 11, 0)) << "also listed in the next cell";
+    ASSERT_TRUE(large->AddCellMarker(11, 12, 0));
+    CProjectile* p = Blaster(2, 100, at);
+    EXPECT_TRUE(p->Blast(nullptr, at));
+    EXPECT_EQ(p->GetVictims().GetCount(), 1);
+    Drop(p);
+    Drop(large);
 }
 
 TEST_F(ProjectileImpactTest, DamageOverTimeDeliversInStepsAndTheRestAtTheEnd)

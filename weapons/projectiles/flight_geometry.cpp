@@ -11,6 +11,6 @@ int ElevationOf(int v, int h)
         return v > 0 ? 64 : -64;
     if (v > 0)
         return v < h ? t[int64_t(v) * 256 / h] : 64 - t[int64_t(h) * 256 / v];
-    const int u = -v;
-    return u < h ? -t[int64_t(u) * 256 / h] : t[int64_t(h) * 256 / u] - 64;
+    const int64_t u = -int64_t(v);
+    return u < h ? -t[u * 256 / h] : t[int64_t(h) * 256 / u] - 64;
 }

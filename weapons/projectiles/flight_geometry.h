@@ -42,7 +42,16 @@ inline int Dist3(int dx, int dy, int dz)
 inline int RoundProduct(float tableValue, double v)
 {
     const float product = float(double(tableValue) * v);
-    return int(std::nearbyint(product));
+    return int(int32_t(uint32_t(uint64_t(std::llrint(double(product))))));
+}
+
+// Fixed-point sums wrap around at 32 bits, as the saved fields may hold any value.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+// 2 * d / n on 32 bits (the pitch step of a plan).
+inline int32_t PitchStep(int32_t pitch, int elevation, int32_t n)
+{
+    return int32_t(uint32_t(uint64_t(2 * (int64_t(pitch) - int64_t(elevation) * 65536) / n)));
 }
 
 // The heading and pitch bytes of the tables as indices.

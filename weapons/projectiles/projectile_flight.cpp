@@ -135,7 +135,7 @@ void CProjectile::MoveTo(const SMapPosition& next, const SDirection& angles)
 bool CProjectile::CountDownLifetime()
 {
     const int left = GetRemainingLife();
-    SetRemainingLife(left - 1);
+    SetRemainingLife(WrapSub(left, 1));
     if (left >= 1)
         return true;
     ImpactHere();
@@ -257,7 +257,7 @@ void CProjectile::StartArc()
     const int32_t n = PlanSteps(distance, RecordSpeed());
     ToFixed(p, m_fixed);
     const int32_t d = m_pitch - e * 65536;
-    m_pitchStep = 2 * d / n;
+    m_pitchStep = PitchStep(m_pitch, e, n);
     m_speed = distance * 256 / n;
     m_horizontalSpeed = horizontal * 256 / n;
     m_velocity[0] = dx * 256 / n;
@@ -289,7 +289,7 @@ void CProjectile::StartLobbed()
     const int e = ElevationOf(s, horizontal);
     const int32_t n = PlanSteps(distance, RecordSpeed());
     m_remaining = m_planned = horizontal * 256;
-    m_pitchStep = 2 * (m_pitch - e * 65536) / n;
+    m_pitchStep = PitchStep(m_pitch, e, n);
     m_speed = distance * 256 / n;
     m_horizontalSpeed = horizontal * 256 / n;
     m_velocity[0] = dx * 256 / n;
@@ -309,7 +309,7 @@ void CProjectile::ReplanArc()
     const int e = ElevationOf(dz, horizontal);
     const int32_t n = PlanSteps(distance, RecordSpeed());
     m_remaining = m_planned = horizontal * 256;
-    m_pitchStep = 2 * (m_pitch - e * 65536) / n;
+    m_pitchStep = PitchStep(m_pitch, e, n);
     m_speed = distance * 256 / n;
     m_horizontalSpeed = horizontal * 256 / n;
     m_velocity[0] = dx * 256 / n;
@@ -318,15 +318,15 @@ void CProjectile::ReplanArc()
 
 void CProjectile::ArcStep(SMapPosition* next, SDirection* angles)
 {
-    m_pitch -= m_pitchStep;
+    m_pitch = WrapSub(m_pitch, m_pitchStep);
     if (SignedAngleByte(m_pitch) < kSteepestPitch) {
         m_pitch = kSteepestPitchFixed;
         m_pitchStep = 0;
     }
-    m_fixed[0] += m_velocity[0];
-    m_fixed[1] += m_velocity[1];
+    m_fixed[0] = WrapAdd(m_fixed[0], m_velocity[0]);
+    m_fixed[1] = WrapAdd(m_fixed[1], m_velocity[1]);
     m_velocity[2] = RoundProduct(SinTable[AngleByte(m_pitch)], m_speed);
-    m_fixed[2] += m_velocity[2];
+    m_fixed[2] = WrapAdd(m_fixed[2], m_velocity[2]);
     *angles = SDirection{m_direction.heading, uint8_t(ElevationOf(m_velocity[2], m_horizontalSpeed)), 0};
     *next = FromFixed(m_fixed);
     if (m_position.Layer() == 0 && next->z > kSurfaceCeiling)
@@ -352,11 +352,11 @@ void CProjectile::TickArc()
     if (m_straightFlag == 0) {
         const int pitchBefore = int8_t(m_direction.tilt);
         ArcStep(&next, &angles);
-        m_remaining -= m_horizontalSpeed;
+        m_remaining = WrapSub(m_remaining, m_horizontalSpeed);
         ArcReplanRules(pitchBefore, int8_t(angles.tilt));
     } else {
         for (int axis = 0; axis < 3; ++axis)
-            m_fixed[axis] += m_velocity[axis];
+            m_fixed[axis] = WrapAdd(m_fixed[axis], m_velocity[axis]);
         next = FromFixed(m_fixed);
         angles = m_direction;
     }
@@ -373,7 +373,7 @@ void CProjectile::TickLobbed()
     ArcStep(&next, &angles);
     if (!FlightTestStep(next, angles, false))
         return;
-    m_remaining -= m_horizontalSpeed;
+    m_remaining = WrapSub(m_remaining, m_horizontalSpeed);
     ArcReplanRules(pitchBefore, int8_t(angles.tilt));
     MoveTo(next, angles);
 }
@@ -400,8 +400,9 @@ void CProjectile::TickStraight()
 {
     if (!CountDownLifetime())
         return;
-    SMapPosition next{uint16_t(m_position.x + m_velocity[0]), uint16_t(m_position.y + m_velocity[1]),
-                      uint16_t(m_position.z + m_velocity[2])};
+    SMapPosition next{uint16_t(uint32_t(m_position.x) + uint32_t(m_velocity[0])),
+                      uint16_t(uint32_t(m_position.y) + uint32_t(m_velocity[1])),
+                      uint16_t(uint32_t(m_position.z) + uint32_t(m_velocity[2]))};
     if (int16_t(next.z) < 0)
         next.z = 0;
     if (next.TileX() != m_position.TileX() || next.TileY() != m_position.TileY()) {
@@ -467,10 +468,10 @@ void CProjectile::TickVertical()
             // The climb speeds up over its first ticks: 1/30, 2/30 ... of the velocity.
             ++m_rampCounter;
             for (int axis = 0; axis < 3; ++axis)
-                m_fixed[axis] += m_velocity[axis] * m_rampCounter / kRampTicks;
+                m_fixed[axis] = WrapAdd(m_fixed[axis], int32_t(int64_t(m_velocity[axis]) * m_rampCounter / kRampTicks));
         } else {
             for (int axis = 0; axis < 3; ++axis)
-                m_fixed[axis] += m_velocity[axis];
+                m_fixed[axis] = WrapAdd(m_fixed[axis], m_velocity[axis]);
         }
         const SMapPosition next = FromFixed(m_fixed);
         // A record without a speed never climbs: its climb ends at once.
@@ -531,7 +532,7 @@ void CProjectile::TickVertical()
     }
     case 5: { // the dive
         for (int axis = 0; axis < 3; ++axis)
-            m_fixed[axis] += m_velocity[axis];
+            m_fixed[axis] = WrapAdd(m_fixed[axis], m_velocity[axis]);
         const SMapPosition next = FromFixed(m_fixed);
         if (Height13(next.z) < GetSurfaceHeight(next.TileX(), next.TileY(), next.Layer())) {
             FallImpact(next);

@@ -1,6 +1,7 @@
 // What a projectile touches and what happens then: the point and tile tests, direct hits,
 // ground impacts, blasts and their waves, damage over time, kill credits and impact effects.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/containers/tables.h"
@@ -44,6 +45,16 @@ constexpr uint32_t kSplashLiquids = (1u << 8) | (1u << 9) | (1u << 10);
 constexpr int kPassiveBridgeValue = 23;
 
 uint32_t TileClass(uint32_t word, int layer) { return TileWord::Class(word, layer); }
+
+// What is still to be delivered of a total, at least 0.
+int Shortfall(int32_t total, int32_t delivered)
+{
+    return int(std::clamp<int64_t>(int64_t(total) - delivered, 0, INT32_MAX));
+}
+
+// The blast radius of a record in position units (the record's tiles x 256), kept well inside
+// 32 bits.
+int BlastRadiusOf(int32_t tiles) { return int(std::clamp<int64_t>(int64_t(tiles) * 256, 0, 0x1000000)); }
 
 int PartArgument(uint8_t part) { return part == CProjectile::kNoPart ? -1 : int(part); }
 
@@ -325,7 +336,7 @@ bool CProjectile::Blast(CGameObject* hitObject, const SMapPosition& point)
 {
     const SMapPosition at = point;
     const int layer = m_position.Layer();
-    const int radius = GetTemplateValue(ProjectileValue::BlastRadius) * 256;
+    const int radius = BlastRadiusOf(GetTemplateValue(ProjectileValue::BlastRadius));
     m_victims.SetSize(0, -1, 0);
     if (const CWorld* world = CurrentWorld(); world != nullptr && radius > 0) {
         const STileRect& rect = world->rect;
@@ -375,13 +386,13 @@ bool CProjectile::Blast(CGameObject* hitObject, const SMapPosition& point)
 void CProjectile::TickBlastWave()
 {
     const int left = GetRemainingLife();
-    SetRemainingLife(left - 1);
+    SetRemainingLife(WrapSub(left, 1));
     if (left <= 0) {
         Remove(0);
         return;
     }
-    m_blastFront += 64;
-    const int radius = GetTemplateValue(ProjectileValue::BlastRadius) * 256;
+    m_blastFront = WrapAdd(m_blastFront, 64);
+    const int radius = BlastRadiusOf(GetTemplateValue(ProjectileValue::BlastRadius));
     const bool last = GetRemainingLife() == 0;
     const uint32_t damageType = uint32_t(GetTemplateValue(ProjectileValue::DamageType));
     while (m_victims.GetCount() > 0) {
@@ -436,13 +447,12 @@ int CProjectile::DealDamageStep(int damage, int electricDamage)
 
 void CProjectile::TickDamageOverTime()
 {
-    const int left = GetRemainingLife() - 1;
+    const int left = WrapSub(GetRemainingLife(), 1);
     SetRemainingLife(left);
     if (left <= 0) {
         if ((m_deliveredDamage < m_damage || m_deliveredElectric < m_electricDamage) && m_target != nullptr &&
             IsAlive(*m_target))
-            DealDamageStep(std::max(m_damage - m_deliveredDamage, 0),
-                           std::max(m_electricDamage - m_deliveredElectric, 0));
+            DealDamageStep(Shortfall(m_damage, m_deliveredDamage), Shortfall(m_electricDamage, m_deliveredElectric));
         Remove(0);
         return;
     }
@@ -459,9 +469,9 @@ void CProjectile::TickDamageOverTime()
         return;
     }
     const int damage = m_deliveredDamage < m_damage ? m_damageStep : 0;
-    m_deliveredDamage += damage;
+    m_deliveredDamage = WrapAdd(m_deliveredDamage, damage);
     const int electric = m_deliveredElectric < m_electricDamage ? m_electricStep : 0;
-    m_deliveredElectric += electric;
+    m_deliveredElectric = WrapAdd(m_deliveredElectric, electric);
     if (damage > 0 || electric > 0)
         DealDamageStep(damage, electric);
 }
