@@ -1,6 +1,7 @@
 #include "ui/dialog.h"
 
 #include "core/text/code_page.h"
+#include "ui/control.h"
 #include "ui/skin.h"
 #include "ui/toolkit.h"
 
@@ -238,6 +239,22 @@ int CDialog::OnTimer(uint32_t frame)
 {
     SendMessage(275, 0, static_cast<int32_t>(frame));
     return 0;
+}
+
+CUIElement* CDialog::FindGroupStart(CUIElement* child, int32_t* index)
+{
+    const int32_t at = m_children.Find(child);
+    if (at < 0)
+        return nullptr;
+    for (int32_t i = at; i >= 0; --i) {
+        auto* control = dynamic_cast<CControl*>(m_children[i]);
+        if (control != nullptr && (control->GetStateBits() & kControlGroupStart) != 0) {
+            *index = i;
+            return m_children[i];
+        }
+    }
+    *index = 0;
+    return m_children[0];
 }
 
 int CDialog::AddChild(CUIElement* element)

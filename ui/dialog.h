@@ -102,6 +102,9 @@ public:
     int Open(DialogProc procedure, int32_t parameter, int modal, int coversViews);
     // 1 ended; 0 for a dialog that is not alive or that only starts sliding out.
     int EndDialog(int32_t result);
+    // The nearest child at or before `child` that starts a group (state bit 31 of controls); the
+    // first child (index 0) when none does. Null when the child is not in the list.
+    CUIElement* FindGroupStart(CUIElement* child, int32_t* index);
     int AddChild(CUIElement* element);
     int RemoveChild(CUIElement* element);
     int32_t GetChildCount() const { return m_children.GetCount(); }

@@ -1,6 +1,8 @@
 #include "ui/element.h"
 
+#include "ui/game_font.h"
 #include "ui/skin.h"
+#include "ui/text_markup.h"
 #include "ui/toolkit.h"
 
 #include <climits>
@@ -77,31 +79,78 @@ bool CUIElement::HitTest(int32_t x, int32_t y)
 
 void CUIElement::Refresh()
 {
+    if ((m_placement & kPlacedPlain) == 0)
+        return;
     const int state = GetState();
     if (state < 0) {
         m_placement = (m_placement | kPlacedHidden) & ~kPlacedSkinBit;
-    } else {
-        m_placement &= ~kPlacedHidden;
-        if (m_skin != nullptr)
-            m_placement |= kPlacedSkinBit;
-        // The block of this state goes first; one made earlier for it is reused.
+        return;
+    }
+    if (m_skin == nullptr) {
+        // Nothing to draw; one empty block per state still makes the element hittable.
         int32_t found = -1;
-        for (int32_t i = 0; i < m_blocks.GetCount(); ++i)
-            if (m_blocks[i] != nullptr && m_blocks[i]->m_partId == state)
+        for (int32_t i = 0; i < m_blocks.GetCount() && found < 0; ++i)
+            if (m_blocks[i]->m_partId == state)
                 found = i;
         if (found < 0) {
-            CDrawBlock* donor = GetFirstBlock();
             CDrawBlock* block = new CDrawBlock;
             block->m_partId = state;
-            BuildFrame(block, donor);
-            LayoutText(block, donor);
-            m_blocks.SetSize(m_blocks.GetCount() + 1);
-            found = m_blocks.GetCount() - 1;
-            m_blocks[found] = block;
-        }
-        if (found != 0)
+            m_blocks.InsertAt(0, block);
+            block->Release();
+            if (m_blocks.GetCount() > kMaxDrawBlocks)
+                m_blocks.SetSize(kMaxDrawBlocks);
+        } else if (found > 0) {
             std::swap(m_blocks[0], m_blocks[found]);
+        }
+    } else {
+        const CRefWString text = GetDisplayText();
+        const uint32_t format = GetTextFormat();
+        const uint32_t selection = GetSelection();
+        uint16_t partId = 0;
+        const CSkinPart* part = GetStatePart(state, &partId);
+        const CGameFont* font = part != nullptr ? m_skin->GetPartFont(partId) : nullptr;
+        const SUiRect size = part != nullptr ? part->m_rects[kRectCentre].rect : SUiRect{};
+        int32_t hit = -1;
+        CDrawBlock* frameDonor = nullptr;
+        CDrawBlock* layoutDonor = nullptr;
+        for (int32_t i = 0; i < m_blocks.GetCount(); ++i) {
+            CDrawBlock* block = m_blocks[i];
+            if (block->m_partId == state) {
+                if (block->m_text == text && block->m_format == format && block->m_selection == selection) {
+                    hit = i;
+                    break;
+                }
+                if (frameDonor == nullptr)
+                    frameDonor = block;
+            } else if (layoutDonor == nullptr && block->m_text == text && block->m_format == format &&
+                       block->m_partId >= 0) {
+                uint16_t otherId = 0;
+                const CSkinPart* other = GetStatePart(block->m_partId, &otherId);
+                if (other != nullptr && part != nullptr && m_skin->GetPartFont(otherId) == font &&
+                    other->m_rects[kRectCentre].rect.Width() == size.Width() &&
+                    other->m_rects[kRectCentre].rect.Height() == size.Height())
+                    layoutDonor = block;
+            }
+        }
+        if (hit > 0) {
+            TRefPtr<CDrawBlock> moved(m_blocks[hit]);
+            m_blocks.RemoveAt(hit);
+            m_blocks.InsertAt(0, moved.Get());
+        } else if (hit < 0) {
+            TRefPtr<CDrawBlock> block = TRefPtr<CDrawBlock>::Adopt(new CDrawBlock);
+            block->m_partId = state;
+            block->m_format = format;
+            block->m_text = text;
+            block->m_selection = selection;
+            BuildFrame(block.Get(), frameDonor);
+            if (!text.View().empty() || (format & kTextEditBit) != 0)
+                LayoutText(block.Get(), layoutDonor);
+            m_blocks.InsertAt(0, block.Get());
+            if (m_blocks.GetCount() > kMaxDrawBlocks)
+                m_blocks.SetSize(kMaxDrawBlocks);
+        }
     }
+    m_placement &= ~(kPlacedHidden | kPlacedSkinBit);
     for (int32_t i = 0;; ++i) {
         CUIElement* child = GetChild(i);
         if (child == nullptr)
@@ -112,23 +161,103 @@ void CUIElement::Refresh()
 
 void CUIElement::Draw(uint32_t flags)
 {
-    if ((m_placement & kPlacedHidden) != 0)
+    if ((m_placement & kPlacedHidden) != 0 || m_blocks.GetCount() == 0)
         return;
-    CToolkit& toolkit = Toolkit();
-    if (CDrawBlock* block = GetFirstBlock()) {
-        for (CDrawPartArray* list : {&block->m_frameQuads, &block->m_selectionQuads, &block->m_textQuads})
-            for (CDrawPart* part : *list)
-                if (part != nullptr)
-                    part->Draw(toolkit.Renderer(), toolkit.GetFrameCounter(), flags);
-        if (block->m_caret != nullptr)
-            block->m_caret->Draw(toolkit.Renderer(), toolkit.GetFrameCounter(), flags);
-    }
+    DrawBlocks(flags);
     for (int32_t i = 0;; ++i) {
         CUIElement* child = GetChild(i);
         if (child == nullptr)
             break;
-        child->Draw(flags);
+        child->Draw(flags & ~kDrawOverlay);
     }
+}
+
+void CUIElement::DrawBlocks(uint32_t flags)
+{
+    CDrawBlock* block = GetFirstBlock();
+    if (block == nullptr)
+        return;
+    CToolkit& toolkit = Toolkit();
+    IToolkitRenderer& renderer = toolkit.Renderer();
+    const uint32_t frame = toolkit.GetFrameCounter();
+    if (m_scrollState != 0)
+        StepTextScroll(frame, m_scrollMode);
+    renderer.SetDither(true);
+    for (CDrawPart* part : block->m_frameQuads)
+        part->Draw(renderer, frame, flags);
+    for (CDrawPart* part : block->m_selectionQuads)
+        part->Draw(renderer, frame, flags);
+    renderer.SetDither(false);
+    if (IsScrollingText() == 0) {
+        for (CDrawPart* part : block->m_textQuads)
+            part->Draw(renderer, frame, flags);
+    } else {
+        if (m_linesDirty != 0)
+            UpdateVisibleLines();
+        const int32_t lineCount = static_cast<int32_t>(block->m_lines.size());
+        bool stopped = false;
+        for (int32_t line = m_firstVisibleLine; line >= 0 && line <= m_lastVisibleLine && line < lineCount && !stopped;
+             ++line) {
+            const std::vector<int32_t>& runs = block->m_lines[static_cast<size_t>(line)];
+            for (int32_t run = 0; run < static_cast<int32_t>(runs.size()); ++run) {
+                const int32_t index = runs[static_cast<size_t>(run)];
+                if (index < 0 || index >= block->m_textQuads.GetCount())
+                    continue;
+                if (block->m_textQuads[index]->DrawScrolled(renderer, frame, m_textOffset, flags) != 0)
+                    continue;
+                // Not revealed yet: follow the reveal down when it reaches below the box.
+                int32_t nextLine = line, nextRun = run;
+                if (CDrawPart* next = NextRun(&nextLine, &nextRun))
+                    ScrollRunIntoView(next);
+                m_linesDirty = 1;
+                stopped = true;
+                break;
+            }
+        }
+    }
+    if (block->m_caret != nullptr)
+        block->m_caret->Draw(renderer, frame, flags);
+    renderer.SetDither(true);
+}
+
+CDrawPart* CUIElement::NextRun(int32_t* line, int32_t* run)
+{
+    CDrawBlock* block = GetFirstBlock();
+    if (block == nullptr || *line < 0)
+        return nullptr;
+    const auto& lines = block->m_lines;
+    int32_t l = *line, r = *run + 1;
+    while (l < static_cast<int32_t>(lines.size())) {
+        const auto& runs = lines[static_cast<size_t>(l)];
+        if (r < static_cast<int32_t>(runs.size())) {
+            const int32_t index = runs[static_cast<size_t>(r)];
+            if (index < 0 || index >= block->m_textQuads.GetCount())
+                return nullptr;
+            *line = l;
+            *run = r;
+            return block->m_textQuads[index];
+        }
+        ++l;
+        r = 0;
+    }
+    return nullptr;
+}
+
+bool CUIElement::ScrollRunIntoView(CDrawPart* run)
+{
+    const int32_t bottom = GetClientRect().bottom;
+    if (bottom < run->m_rect.bottom + m_textOffset) {
+        m_textOffset = bottom - run->m_rect.bottom;
+        OnTextScrolled();
+    }
+    return static_cast<uint32_t>(bottom) < static_cast<uint32_t>(run->m_rect.bottom + m_textOffset);
+}
+
+void CUIElement::SetRectangle(const SUiRect& rect)
+{
+    m_rect = rect;
+    m_placement = kPlacedWithSkin;
+    m_blocks.SetSize(0);
 }
 
 int CUIElement::OffsetBy(int32_t dx, int32_t dy)

@@ -17,8 +17,21 @@
 #include <vector>
 
 class CSkin;
+class CSkinPart;
+class CToolkitTexture;
 
 using CDrawPartArray = TRefPtrArray<CDrawPart>;
+
+// Edit mode: what one laid-out text line produced. Full-width fields, so texts of any length
+// keep exact records.
+struct SEditLineRecord {
+    int32_t quadsAfter = 0;      // text quads of the block after this line
+    int32_t firstChar = 0;       // index (in the whole text) of the first character that made a quad
+    int32_t lastChar = 0;        // the same for the last one
+    bool firstUnclipped = false; // the first quad was not cut on the left
+    bool empty = true;           // the line made no quad (firstChar is then the line's start)
+    bool operator==(const SEditLineRecord&) const = default;
+};
 
 // One picture of an element for one state id: its frame quads, text quads (with the quads of each
 // text line when the text scrolls), selection and caret.
@@ -32,11 +45,13 @@ public:
     uint32_t m_format = 0;
     CRefWString m_text;
     int32_t m_editTopY = 0;
+    std::vector<SEditLineRecord> m_editLines;
     uint32_t m_selection = 0;
     CDrawPartArray m_selectionQuads;
     CDrawPart* m_caret = nullptr;              // counted
     std::vector<std::vector<int32_t>> m_lines; // per text line, indices into m_textQuads
     CDrawPartArray m_textQuads;
+    TRefPtrArray<CToolkitTexture> m_textures; // inline pictures
 
     void Offset(int32_t dx, int32_t dy);
 };
@@ -47,6 +62,11 @@ constexpr int32_t kPlacedWithSkin = 0x41;
 constexpr int32_t kPlacedSkinBit = 0x40;
 constexpr int32_t kPlacedHidden = 0x80;
 constexpr int32_t kPlacementRefused = -1; // the show operations refuse
+
+// Pictures an element keeps: the most recent states it showed.
+constexpr int32_t kMaxDrawBlocks = 4;
+// The edit-mode bit of the text format word (text_markup.h).
+constexpr uint32_t kTextEditBit = 0x100;
 
 class CUIElement : public CRefObject {
 public:
@@ -72,10 +92,11 @@ public:
     virtual uint32_t GetSelection() { return 0; }
     virtual bool HitTest(int32_t x, int32_t y);
     virtual CUIElement* ElementFromPoint(int32_t x, int32_t y) { return HitTest(x, y) ? this : nullptr; }
-    // Fill a new draw block's frame and text quads; the drawing code of the text layout
-    // overrides them.
-    virtual void BuildFrame(CDrawBlock* /*block*/, CDrawBlock* /*donor*/) {}
-    virtual void LayoutText(CDrawBlock* /*block*/, CDrawBlock* /*donor*/) {}
+    // Fill a new draw block's frame quads (from the skin part of its state, or copied from a
+    // donor block of the same state) and its text quads (laid out, or copied from a donor block
+    // of another state with the same text, font, format and frame size).
+    virtual void BuildFrame(CDrawBlock* block, CDrawBlock* donor);
+    virtual void LayoutText(CDrawBlock* block, CDrawBlock* donor);
     virtual int OnTextScrolled() { return 0; }
     virtual int IsScrollingText() { return m_scrollingText; }
     virtual int OnMouseMove(int32_t, int32_t, uint32_t) { return -1; }
@@ -116,6 +137,22 @@ public:
 
     // Moves the element, its quads and then its children. Returns 1.
     int OffsetBy(int32_t dx, int32_t dy);
+    // Paints the first draw block: frame and selection quads dithered, then the text (line by
+    // line when the text scrolls by lines, stopping at the first run not revealed yet) and the
+    // caret.
+    void DrawBlocks(uint32_t flags);
+    // The run after (line, run) in reading order, or null after the last; *line and *run move
+    // to it.
+    CDrawPart* NextRun(int32_t* line, int32_t* run);
+    // Moves the text up so that the run's bottom sits on the client bottom when it lies below;
+    // whether the run still ends below the client bottom.
+    bool ScrollRunIntoView(CDrawPart* run);
+    // Stores the rectangle, marks the element placed with a skin and drops its pictures.
+    void SetRectangle(const SUiRect& rect);
+    // One quad of rectangle `rectIndex` of a part of the element's skin over `dest`.
+    void AddPieceQuad(CDrawPartArray& list, const SUiRect& dest, uint16_t partId, int32_t rectIndex);
+    // The skin part that shows a state (part 0 when the skin has none for it); its id in *id.
+    CSkinPart* GetStatePart(int state, uint16_t* id) const;
     SUiRect GetContentSize();
     void PlaceTextAboveClient();
     void PlaceTextBelowClient();
@@ -142,6 +179,7 @@ public:
     // The element's scroll function: given the frames since the scroll started and the offset.
     using ScrollFunction = void (*)(CUIElement* element, uint32_t elapsed, int32_t* offset);
     ScrollFunction m_scrollFunction = nullptr;
+    int32_t m_scrollMode = 0;
     uint32_t m_scrollStart = 0;
 
 protected:

@@ -46,17 +46,28 @@ std::unique_ptr<CGameFont> CGameFont::Create(const SFontRecord& record, float ve
     const float height = float(record.height) * verticalScale;
     if (!(std::fabs(height) <= float(INT16_MAX)))
         return nullptr;
-    std::unique_ptr<CGameFont> font(new CGameFont);
     SFontRequest request;
     request.face = record.face;
     request.height = static_cast<int32_t>(height);
     request.weight = record.weight;
     request.italic = record.italic != 0;
-    font->m_face = OpenFontFace(request);
-    if (!font->m_face)
+    std::unique_ptr<CFontFace> face = OpenFontFace(request);
+    if (!face)
         return nullptr;
+    SFontRecord scaled = record;
+    scaled.height = static_cast<int16_t>(request.height);
+    return CreateWithFace(scaled, std::move(face), source);
+}
+
+std::unique_ptr<CGameFont> CGameFont::CreateWithFace(const SFontRecord& record, std::unique_ptr<CFontFace> face,
+                                                     const SFontSource& source)
+{
+    if (!face)
+        return nullptr;
+    std::unique_ptr<CGameFont> font(new CGameFont);
+    font->m_face = std::move(face);
     const SFontMetrics& metrics = font->m_face->GetMetrics();
-    font->m_key = {static_cast<int16_t>(request.height), record.weight, record.italic, source.charset, record.face};
+    font->m_key = {record.height, record.weight, record.italic, source.charset, record.face};
     font->m_ascent = metrics.ascent & 0xFF;
     font->m_descent = metrics.descent & 0xFF;
     font->m_lineHeight = metrics.height;

@@ -64,6 +64,10 @@ public:
     // Builds the font at the vertical scale; null when no face can be opened, or when its cell
     // would not fit on the largest page.
     static std::unique_ptr<CGameFont> Create(const SFontRecord& record, float verticalScale, const SFontSource& source);
+    // The same over a face already opened (at the record's height); tests and benchmarks give
+    // faces of fixed metrics.
+    static std::unique_ptr<CGameFont> CreateWithFace(const SFontRecord& record, std::unique_ptr<CFontFace> face,
+                                                     const SFontSource& source);
 
     // The quad of one glyph with its cell's top-left corner at (x, y), cut to the clip rectangle
     // unless unclipped; null when nothing is left. Places the glyph on first use.
@@ -82,6 +86,8 @@ public:
     int32_t GetCellWidth() const { return m_cellWidth; }
     int32_t GetAscent() const { return m_ascent; }
     int32_t GetDescent() const { return m_descent; }
+    int32_t GetShadowX() const { return m_shadowX; }
+    int32_t GetShadowY() const { return m_shadowY; }
     int32_t GetPageCount() const { return m_pages.GetCount(); }
     CToolkitTexture* GetPage(int32_t index) const { return m_pages[index]; }
     // Glyphs drawn so far (for measuring the steady state).

@@ -33,7 +33,7 @@ int CObjectTooltip::Show(const CRefWString& text)
         top = std::max(screenHeight - h, 0);
     m_rect = SUiRect{left, top, left + w, top + h};
     m_blocks.SetSize(0, -1, 1);
-    m_state = (m_state & ~kHidden) | kMeasureMarkup;
+    m_state = kAlive | kMeasureMarkup; // shown, its text marked up
     if (Kit().FindWindow(this) < 0)
         Kit().AppendWindow(this);
     Refresh();

@@ -67,6 +67,12 @@ void CRendererToolkit::DrawScreenRectLit(float left, float right, float top, flo
         RendererTable().DrawScreenRectLit(left, right, top, bottom, leftU, rightU, topV, bottomV, argb, depth);
 }
 
+void CRendererToolkit::SetDither(bool on)
+{
+    if (RendererTable().SetDither != nullptr)
+        RendererTable().SetDither(on ? 1 : 0);
+}
+
 void CRendererToolkit::SetBlendAlpha()
 {
     if (RendererTable().SetBlendAlpha != nullptr)

@@ -17,6 +17,7 @@ public:
     void BindTexture(CToolkitTexture* texture, int32_t image) override;
     void DrawScreenRectLit(float left, float right, float top, float bottom, float leftU, float rightU, float topV,
                            float bottomV, uint32_t argb, float depth) override;
+    void SetDither(bool on) override;
     void SetBlendAlpha() override;
     void SetBlendOff() override;
     void SetTextureFilter(bool smooth, bool mipmap) override;

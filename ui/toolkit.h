@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CGameFont;
@@ -46,6 +47,8 @@ public:
         *width = 0;
         *height = 0;
     }
+    // The wave sample of a text reveal by name, with a reference for the caller; null when none.
+    virtual CRefObject* FindRevealSound(const std::u16string& /*name*/) { return nullptr; }
 };
 
 // Cursor codes the mouse-move router answers.

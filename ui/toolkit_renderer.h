@@ -77,6 +77,7 @@ public:
                                    float /*depth*/)
     {
     }
+    virtual void SetDither(bool /*on*/) {}
     virtual void SetBlendAlpha() {}
     virtual void SetBlendOff() {}
     virtual void SetTextureFilter(bool /*smooth*/, bool /*mipmap*/) {}

@@ -285,7 +285,7 @@ TEST(GameInterfaceServiceTest, TheToolkitsTooltipsTakeTheInterfacesPointerAndScr
     button->Refresh();
     toolkit.AppendWindow(button.Get());
     auto tip = TRefPtr<CTwoStageTooltip>::Adopt(new CTwoStageTooltip(toolkit, u"Radar", u"", 0));
-    ASSERT_EQ(tip->Attach(CRefWString(u"Radar"), button.Get(), nullptr), 1);
+    ASSERT_EQ(tip->Attach(CRefWString(u"Radar"), button.Get()), 1);
     ASSERT_EQ(tip->Place(SUiRect{0, 0, 60, 20}, nullptr), 1);
     tip->OnTimer(1);
     tip->OnTimer(2);

@@ -93,7 +93,8 @@ TEST_F(SampleWorldMapTest, TheMiniMapShowsTheLevelWithItsColoursAndMarks)
     // The local player's height view: the map shows heights, here in the terrain's own colours.
     world->SetFlags(world->flags | (1u << 21));
     // The mini-map of a large interface: a 256-pixel map view, two pixels a tile.
-    TRefPtr<CDialog> miniMap = TRefPtr<CDialog>::Adopt(new CDialog(0, {40, 40, 296, 336}, nullptr));
+    // Shown, so that it has its picture: an element never refreshed draws nothing.
+    TRefPtr<CDialog> miniMap = TRefPtr<CDialog>::Adopt(new CDialog(kDialogVisible, {40, 40, 296, 336}, nullptr));
     AddWorldMapView(miniMap.Get());
     ASSERT_TRUE(WorldMap().Attached());
     EXPECT_EQ(WorldMap().Scale(), 2);

@@ -4,6 +4,8 @@
 #include "core/io/file_system.h"
 #include "platform/settings/settings.h"
 #include "support/temp_dir.h"
+#include "ui/button.h"
+#include "ui/dialog.h"
 #include "ui/game_font.h"
 #include "ui/toolkit.h"
 
@@ -25,9 +27,23 @@ int RunTool(const std::string& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A renderer that knows the textures the file system holds (four images each).
+class CFileTextures : public IToolkitRenderer {
+public:
+    explicit CFileTextures(CFileSystem& files) : m_files(files) {}
+    CToolkitTexture* GetTexture(const char* name) override
+    {
+        return m_files.FindFile(name, nullptr) != nullptr ? new CToolkitTexture(name, 64, 64, 4) : nullptr;
+    }
+
+private:
+    CFileSystem& m_files;
+};
+
 // A toolkit that reads through a file system on `folder`.
 struct SLoadedStyle {
     CFileSystem files;
+    CFileTextures textures{files};
     CToolkit toolkit;
     CToolkitScope scope{toolkit};
     int result = 0;
@@ -36,6 +52,7 @@ struct SLoadedStyle {
         Settings().UseMemory();
         files.MountPattern(folder.c_str(), ">");
         toolkit.SetFileSystem(&files);
+        toolkit.SetRenderer(&textures);
         result = toolkit.ReloadInterfaceSkins(name);
     }
 };
@@ -99,12 +116,36 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     ASSERT_EQ(style.result, 1);
     EXPECT_EQ(style.toolkit.GetHorizontalScale(), 1.0f);
     EXPECT_EQ(style.toolkit.GetFontCount(), 4);
-    for (int32_t number : {0, 1, 2, 99})
+    for (int32_t number : {0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 19, 99})
         EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
+    EXPECT_EQ(style.toolkit.GetTextureCount(), 1) << "the frame pieces";
     EXPECT_NE(style.toolkit.GetSkin(0)->FindPartRecord(0, 3), nullptr) << "dialogs slide";
     EXPECT_EQ(style.toolkit.GetSkin(1)->m_fixedHeight, 24);
     for (int32_t i = 0; i < style.toolkit.GetFontCount(); ++i)
         EXPECT_GT(style.toolkit.GetFont(i)->GetLineHeight(), 10) << i;
+}
+
+// The sample scheme's button skins make working controls: a check box with its caption, a
+// group box with its title and edges, a tooltip sized to its text.
+TEST(SampleInterface, ButtonAndTooltipSkinsMakeTheirPieces)
+{
+    SLoadedStyle style(TORVANE_DEFAULT_DATA_DIR, "Interface\\Default.dat");
+    ASSERT_EQ(style.result, 1);
+    TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
+    ASSERT_EQ(dialog->Create(0x10000000, {0, 0, 400, 300}, style.toolkit.GetSkin(0)), 1);
+    TRefPtr<CButton> box = TRefPtr<CButton>::Adopt(new CButton);
+    ASSERT_TRUE(box->Create(CRefWString(u"&Sound"), 0x10000003, {10, 10, 150, 24}, dialog.Get(), 1, nullptr));
+    ASSERT_NE(box->GetCaption(), nullptr);
+    EXPECT_EQ(box->GetRect().Width(), 14);
+    EXPECT_EQ(box->GetFirstBlock()->m_frameQuads.GetCount(), 9);
+    EXPECT_GT(box->GetCaption()->GetFirstBlock()->m_textQuads.GetCount(), 0);
+    TRefPtr<CButton> group = TRefPtr<CButton>::Adopt(new CButton);
+    ASSERT_TRUE(group->Create(CRefWString(u"Options"), 0x10000007, {10, 40, 200, 140}, dialog.Get(), 2, nullptr));
+    EXPECT_NE(group->GetCaption(), nullptr);
+    EXPECT_NE(group->GetFramePiece(3), nullptr);
+    TRefPtr<CButton> push = TRefPtr<CButton>::Adopt(new CButton);
+    ASSERT_TRUE(push->Create(CRefWString(u"OK"), 0x10000001, {10, 160, 80, 180}, dialog.Get(), 3, nullptr));
+    EXPECT_EQ(push->GetFirstBlock()->m_frameQuads.GetCount(), 9);
 }
 
 } // namespace

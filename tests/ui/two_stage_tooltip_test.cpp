@@ -53,7 +53,7 @@ protected:
     TRefPtr<CMeasuredTooltip> Make(const char16_t* shortText, const char16_t* longText, int delay)
     {
         auto tip = TRefPtr<CMeasuredTooltip>::Adopt(new CMeasuredTooltip(ui.toolkit, shortText, longText, delay));
-        EXPECT_EQ(tip->Attach(CRefWString(shortText), button.Get(), nullptr), 1);
+        EXPECT_EQ(tip->Attach(CRefWString(shortText), button.Get()), 1);
         return tip;
     }
     void PointAt(int32_t x, int32_t y)

@@ -22,6 +22,7 @@ public:
     float width = 640.0f;
     float height = 480.0f;
     std::vector<SDrawnRect> rects;
+    std::vector<int> dithering; // each switch, in order, with the count of rects drawn before it
     int32_t boundImage = -1;
 
     float GetScreenWidth() const override { return width; }
@@ -33,6 +34,7 @@ public:
         return new CToolkitTexture(name, 64, 64, 1);
     }
     void BindTexture(CToolkitTexture*, int32_t image) override { boundImage = image; }
+    void SetDither(bool on) override { dithering.push_back((on ? 1 : -1) * (static_cast<int>(rects.size()) + 1)); }
     void DrawScreenRectLit(float l, float r, float t, float b, float u0, float u1, float v0, float v1, uint32_t c,
                            float) override
     {
