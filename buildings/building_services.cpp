@@ -1,5 +1,6 @@
 #include "buildings/building_services.h"
 
+#include "buildings/builder_site_services.h"
 #include "buildings/building.h"
 #include "buildings/copula_orders.h"
 #include "objects/system/class_registry.h"
@@ -42,6 +43,7 @@ void BindBuildingServices(bool bind)
     // Stateless: one instance serves every game session of the program.
     static CBuildingQueries queries;
     PlayerBuildingServices::Set(bind ? &queries : nullptr);
+    BindBuilderSiteServices(bind);
     // The testing command that orders a building from its copula (the console keeps the first
     // registration).
     if (bind)

@@ -7,6 +7,9 @@
 #include "platform/x86/guest_handles.h"
 #include "players/player_object_services.h"
 #include "players/tech/design_names.h"
+#include "units/builder/builder_builtins.h"
+#include "units/builder/builder_orders.h"
+#include "units/builder/builder_unit.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/unit.h"
@@ -68,11 +71,13 @@ CGuestHandles* UnitScriptHandles() { return g_handles; }
 void BindUnitServices(CGuestHandles* handles)
 {
     // The classes are made through the class registry only; naming them keeps them linked.
-    static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>};
+    static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>,
+                                                     &CreateInstance<CBuilderUnit>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
         BindUnitBuiltins(false);
+        BindBuilderBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -80,6 +85,9 @@ void BindUnitServices(CGuestHandles* handles)
     }
     PlayerObjectServices::Set(&g_playerObjects);
     BindUnitBuiltins(true);
+    BindBuilderBuiltins(true);
+    // The testing command that orders builders (the console keeps the first registration).
+    RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
     CreationServices::Set(&g_creation);
 }

@@ -280,9 +280,18 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground, &secondPlayers));
     // The stand-in first screen starts the level's second player too: its three units stand.
     EXPECT_EQ(secondPlayers, 3);
-    ASSERT_EQ(ground.size(), 2u) << "the scout and the tank";
-    for (const auto& [x, y] : ground)
-        EXPECT_LE(std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)), 2) << x << "," << y;
+    // The scout and the tank went; the builder, outside the box, stays where the level put it.
+    ASSERT_EQ(ground.size(), 3u) << "the scout, the tank and the builder";
+    int near = 0;
+    bool builderStayed = false;
+    for (const auto& [x, y] : ground) {
+        if (std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)) <= 2)
+            ++near;
+        else
+            builderStayed = builderStayed || (x == 36 && y == 31);
+    }
+    EXPECT_EQ(near, 2);
+    EXPECT_TRUE(builderStayed);
 }
 
 // The hidden test commands that act at the pointer: the pointer placed over the units near the

@@ -180,7 +180,8 @@ protected:
         return std::filesystem::last_write_time(dir.File("output/Saves/Session.sav"), error);
     }
 
-    // The ground units of player 0 read back from the last save: tile and move target by tile.
+    // The ground units of player 0 read back from the last save (but the builder, which stands
+    // apart and takes no order here): tile and move target by tile.
     struct SUnitState {
         int x, y, targetX, targetY;
     };
@@ -198,7 +199,7 @@ std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
 {
     std::vector<SUnitState> units;
     const auto visit = [&](CUnit& unit, int owner) {
-        if (owner == 0 && unit.IsAirUnit() == 0)
+        if (owner == 0 && unit.IsAirUnit() == 0 && unit.GetClassId() != ClassId::BuilderUnit)
             units.push_back({unit.GetTileX(), unit.GetTileY(), unit.Motion().targetTileX, unit.Motion().targetTileY});
     };
     EXPECT_TRUE(apptest::ReadSavedGame(dir.File("output"), "Saves\\Session.sav", visit));

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRest)
 {
-    EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank"}));
+    EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank", "Builder"}));
     EXPECT_EQ(Names(tech.weaponTypes), (Names_{"LightCannon", "FlareLauncher"}));
     EXPECT_EQ(Names(tech.ammunitionTypes), (Names_{"CannonShell"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"LightShield"}));
@@ -76,7 +76,7 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_TRUE(tech.availableResearch.Contains(Research("FlightControl")));
     EXPECT_TRUE(tech.availableResearch.Contains(Research("ArmourPlating")));
     tech.CompleteResearch(Research("FlightControl"));
-    EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank", "Gunship"}));
+    EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank", "Gunship", "Builder"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"HeavyShield"}));
     ASSERT_NE(tech.FindDesign(ids[2]), nullptr) << "the gunship is registered once it can be built";
     EXPECT_EQ(tech.FindDesign(ids[2])->flags & 7u, 4u) << "a flying unit";

@@ -1,0 +1,215 @@
+// The builder of the sample level at work in the game's own step: ordered through its script
+// with the commands the interface gives, it lays a road, builds a wall and has a power plant
+// raised, paying for each from its player's money.
+#include "buildings/building.h"
+#include "buildings/building_services.h"
+#include "core/io/file_system.h"
+#include "objects/active/active_services.h"
+#include "objects/commands/command.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_creation.h"
+#include "objects/system/object_services.h"
+#include "objects_passive/passive.h"
+#include "objects_special/object_class_services.h"
+#include "players/world/world_player.h"
+#include "scene/mesh/mesh_cache.h"
+#include "script/modules/file_system_module_files.h"
+#include "script/modules/script_module_files.h"
+#include "script/modules/script_module_map.h"
+#include "script/script_instance.h"
+#include "script/script_runtime.h"
+#include "support/temp_dir.h"
+#include "tests/tools/sample_world_fixture.h"
+#include "units/builder/builder_unit.h"
+#include "units/unit_services.h"
+#include "world/game/game_services.h"
+#include "world/game/game_step.h"
+#include "world/game/world_slots.h"
+#include "world/missions/missions.h"
+#include "world/services/object_model_services.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sample_builder_test {
+
+class SampleBuilderTest : public sampletest::SampleWorldTest {
+protected:
+    void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
+    void BindMore() override
+    {
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        GameServices().objects = &objectModel;
+        InitHashTables();
+        SetScriptModuleFiles(&moduleFiles);
+        ASSERT_TRUE(scripts.Start(nullptr));
+        BindUnitServices(&scripts.Handles());
+        BindBuildingServices(true);
+    }
+    void TearDown() override
+    {
+        if (builder != nullptr)
+            builder->Release();
+        sampletest::SampleWorldTest::TearDown();
+        BindBuildingServices(false);
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+    }
+
+    // Starts the sample level and finds the first player's builder; gives its player money.
+    void StartWithBuilder()
+    {
+        ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+        world = GetWorldSlot(0);
+        ASSERT_NE(world, nullptr);
+        ForEachLiveInRect(world->rect, [this](CGameObject& object) {
+            if (builder == nullptr && object.GetClassId() == ClassId::BuilderUnit) {
+                builder = static_cast<CBuilderUnit*>(&object);
+                builder->AddRef();
+            }
+        });
+        ASSERT_NE(builder, nullptr) << "the sample level places a builder";
+        ActiveServices::Get().AddMoney(builder->GetOwner(), 20000);
+    }
+    // Hands the builder a command as its owner's order would.
+    void Order(uint16_t number, std::vector<uint8_t> bytes, int32_t templateRef = -1)
+    {
+        auto* command = new CCommand(number);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            command->m_bytes[i] = bytes[i];
+        command->m_parameter = templateRef;
+        builder->ReceiveCommand(command);
+        command->Release();
+    }
+    // Game steps until `done` holds (at most `limit`); whether it held.
+    template <class F>
+    bool StepUntil(F done, int limit)
+    {
+        for (int tick = 0; tick < limit; ++tick) {
+            if (done())
+                return true;
+            GameStep(0);
+        }
+        return done();
+    }
+    // The placed objects of a class standing on the tile.
+    std::vector<CGameObject*> On(int x, int y, CTypeMask classId)
+    {
+        std::vector<CGameObject*> found;
+        ForEachLiveInRect(STileRect{x, y, x + 1, y + 1}, [&](CGameObject& object) {
+            if (IsKind(object.GetClassId(), classId) && object.HasFlags(ObjectFlag::Placed) && object.GetTileX() == x &&
+                object.GetTileY() == y)
+                found.push_back(&object);
+        });
+        return found;
+    }
+    // A row of three tiles, at least `from` rows below the builder, that a job of the kind can
+    // use and whose neighbouring rows are free to stand on; false when none lies near.
+    bool FindRow(int kind, int from, int* outX, int* outY)
+    {
+        const int bx = builder->GetTileX(), by = builder->GetTileY();
+        auto usable = [&](int x, int y) { return builder->IsJobTileUsable(kind, x, y, 0, 0, 0) != 0; };
+        for (int y = by + from; y < by + from + 12; ++y)
+            for (int x = bx - 8; x <= bx + 8; ++x) {
+                bool fits = true;
+                for (int dx = -1; dx <= 3 && fits; ++dx)
+                    for (int dy = -1; dy <= 1 && fits; ++dy)
+                        fits = usable(x + dx, y + dy);
+                if (fits) {
+                    *outX = x;
+                    *outY = y;
+                    return true;
+                }
+            }
+        return false;
+    }
+    static uint32_t TileClass(int x, int y) { return Planes().tileWord[TileIndex(x, y)] & TileWord::kClassMask; }
+
+    testsupport::TempDir output;
+    CObjectModelServices objectModel;
+    CFileSystemModuleFiles moduleFiles;
+    CScriptRuntime scripts;
+    CWorld* world = nullptr;
+    CBuilderUnit* builder = nullptr;
+};
+
+TEST_F(SampleBuilderTest, TheBuilderLaysARoadBuildsAWallAndRaisesABuilding)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithBuilder());
+    const int32_t money = ActiveServices::Get().GetMoney(builder->GetOwner());
+
+    // A road of three tiles.
+    int rx = 0, ry = 0;
+    ASSERT_TRUE(FindRow(BuildJob::Road, 2, &rx, &ry));
+    Order(32, {uint8_t(rx), uint8_t(ry), 0, uint8_t(rx + 2), uint8_t(ry), 0});
+    EXPECT_EQ(builder->GetJobKind(), BuildJob::Road);
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            return TileClass(rx, ry) == 4 && TileClass(rx + 1, ry) == 4 && TileClass(rx + 2, ry) == 4 &&
+                   builder->GetState() == CommandableState::Idle;
+        },
+        3000))
+        << "road tiles at " << rx << "," << ry << ": " << TileClass(rx, ry) << TileClass(rx + 1, ry)
+        << TileClass(rx + 2, ry);
+
+    // A wall of three pieces further on.
+    int wx = 0, wy = 0;
+    ASSERT_TRUE(FindRow(BuildJob::Wall, ry - builder->GetTileY() + 3, &wx, &wy));
+    Order(31, {uint8_t(wx), uint8_t(wy), 0, uint8_t(wx + 2), uint8_t(wy), 0});
+    EXPECT_EQ(builder->GetJobKind(), BuildJob::Wall);
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            for (int x = wx; x <= wx + 2; ++x)
+                if (On(x, wy, ClassId::Passive).empty())
+                    return false;
+            return builder->GetState() == CommandableState::Idle;
+        },
+        4000))
+        << "wall pieces at " << wx << "," << wy;
+    // Three pieces paid (wherever the wall's variants lie, they cost the same).
+    const int32_t wall = builder->GetTemplateValue(BuilderValue::WallPiece);
+    ASSERT_NE(ObjectServices::GetRecord(wall), nullptr);
+    EXPECT_EQ(money - ActiveServices::Get().GetMoney(builder->GetOwner()),
+              3 * ObjectServices::GetRecord(wall)->GetValue(PieceValue::Cost));
+    const int bx = builder->GetTileX(), by = builder->GetTileY();
+
+    // A power plant raised by its copula two tiles north of the builder.
+    const int32_t plant = ObjectServices::FindRecordByName("PowerPlant");
+    ASSERT_GE(plant, 0);
+    int px = -1, py = -1;
+    CGameObject* probe = CreateObjectFromTemplate(plant, builder->GetOwner(), 1);
+    ASSERT_NE(probe, nullptr);
+    for (int d = 3; d < 10 && px < 0; ++d)
+        for (int y = by - d; y <= by + d && px < 0; ++y)
+            for (int x = bx - d; x <= bx + d && px < 0; ++x)
+                if (static_cast<CBuilding*>(probe)->CanPlaceAt(SMapPosition{uint16_t(x), uint16_t(y), 0}, 0, 0)) {
+                    px = x;
+                    py = y;
+                }
+    probe->Release();
+    ASSERT_GE(px, 0) << "no place for a power plant near the builder";
+    Order(28, {uint8_t(px), uint8_t(py), 0, 0}, plant);
+    EXPECT_EQ(builder->GetJobKind(), BuildJob::Building);
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            for (CGameObject* object : On(px, py, ClassId::Building))
+                if (object->GetTemplateRef() == plant)
+                    return true;
+            return false;
+        },
+        6000))
+        << "the power plant stands";
+}
+
+} // namespace sample_builder_test

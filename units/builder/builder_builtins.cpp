@@ -1,0 +1,108 @@
+// The builder built-ins through which a builder's script gives it its jobs and work orders: each
+// takes the receiving builder from its first word and answers 0 (doing nothing) without one.
+// Bound with the unit built-ins. Line tracing and the bridge jobs are not among them yet: their
+// entries stay unbound.
+#include "units/builder/builder_builtins.h"
+
+#include <type_traits>
+
+#include "platform/x86/guest_handles.h"
+#include "script/builtins/native_table.h"
+#include "units/builder/builder_unit.h"
+#include "units/unit_services.h"
+#include "world/world.h"
+
+namespace {
+
+CBuilderUnit* BuilderArg(const SBuiltinCall& call)
+{
+    CGuestHandles* handles = UnitScriptHandles();
+    if (handles == nullptr)
+        return nullptr;
+    auto* object = static_cast<CRefPersistent*>(handles->ObjectOf(call.Word(0)));
+    return dynamic_cast<CBuilderUnit*>(object);
+}
+
+template <class F>
+uint32_t OnBuilder(const SBuiltinCall& call, F f)
+{
+    CBuilderUnit* builder = BuilderArg(call);
+    if (builder == nullptr)
+        return 0;
+    if constexpr (std::is_void_v<decltype(f(*builder))>) {
+        f(*builder);
+        return 0;
+    } else {
+        return uint32_t(f(*builder));
+    }
+}
+
+// Whether a point of a line job could be laid at (x, y, layer): inside the builder's world, not in
+// the tunnels, and a tile the job can use.
+int CanBuildPoint(CBuilderUnit& b, int x, int y, int layer)
+{
+    const int kind = b.GetJobKind();
+    if (!b.IsInsideWorld(x, y, layer) || layer == 1 ||
+        !(kind == BuildJob::Wall || kind == BuildJob::Trench || kind == BuildJob::FlatTerrain ||
+          kind == BuildJob::Road))
+        return 0;
+    return b.IsJobTileUsable(kind, x, y, layer, 1, 0);
+}
+
+struct SEntry {
+    int index;
+    BuiltinHandler handler;
+};
+
+#define BUILDER_ENTRY(n, body)                                                                                         \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnBuilder(call, [&]([[maybe_unused]] CBuilderUnit & b) body); } \
+    }
+
+// The builder's methods in the order of its table, from the last index down.
+const SEntry kEntries[] = {
+    BUILDER_ENTRY(298, { b.OrderBuild(); }),
+    BUILDER_ENTRY(297, { b.OrderWork(); }),
+    BUILDER_ENTRY(296,
+                  {
+                      const int32_t s = b.GetState();
+                      return b.GetJobKind() != BuildJob::None &&
+                                     (s == BuilderState::Check || s == BuilderState::Turning ||
+                                      (s >= BuilderState::Begin && s <= BuilderState::EndingNext))
+                                 ? 1
+                                 : 0;
+                  }),
+    BUILDER_ENTRY(295, { b.SetBuildingJob(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5)); }),
+    BUILDER_ENTRY(294, { return b.SetBuildJobKind(call.Int(1)); }),
+    BUILDER_ENTRY(293, { return b.GetJobKind(); }),
+    BUILDER_ENTRY(292, { return b.CanWorkAt(b.GetTileX(), b.GetTileY(), b.GetLayer()); }),
+    BUILDER_ENTRY(291, { return b.CanWorkAt(call.Int(1), call.Int(2), call.Int(3)); }),
+    BUILDER_ENTRY(290, { return b.FindWorkPoint(); }),
+    BUILDER_ENTRY(289, { return b.GetWorkY(); }),
+    BUILDER_ENTRY(288, { return b.GetWorkLayer(); }),
+    BUILDER_ENTRY(286, { return b.AddBuildPoint(call.Int(1), call.Int(2), call.Int(3)); }),
+    BUILDER_ENTRY(285, { return CanBuildPoint(b, call.Int(1), call.Int(2), call.Int(3)); }),
+    BUILDER_ENTRY(284,
+                  {
+                      const int kind = b.GetJobKind();
+                      b.CancelBuildWork(1);
+                      b.SetJobKind(kind);
+                      return -1;
+                  }),
+    BUILDER_ENTRY(280, { return b.HasBuildPoints(); }),
+    BUILDER_ENTRY(279, { return b.NextBuildPoint(); }),
+};
+
+#undef BUILDER_ENTRY
+
+} // namespace
+
+void BindBuilderBuiltins(bool bind)
+{
+    for (const SEntry& entry : kEntries) {
+        if (bind)
+            BindBuiltin(entry.index, entry.handler);
+        else
+            UnbindBuiltin(entry.index);
+    }
+}
