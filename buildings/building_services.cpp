@@ -3,6 +3,7 @@
 #include "buildings/builder_site_services.h"
 #include "buildings/building.h"
 #include "buildings/copula_orders.h"
+#include "buildings/wall_line_ends.h"
 #include "buildings/placement/placement_rules.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
@@ -80,6 +81,7 @@ void BindBuildingServices(bool bind)
     static CBuildingQueries queries;
     PlayerBuildingServices::Set(bind ? &queries : nullptr);
     BindBuilderSiteServices(bind);
+    BindWallLineEnds(bind);
     // The testing command that orders a building from its copula (the console keeps the first
     // registration).
     if (bind)
