@@ -602,9 +602,14 @@ protected:
     std::unique_ptr<STerrainScene> scene;
 };
 
-TEST_F(OpenGLTerrain, TheGroundPassDrawsAndADecalsAlphaFadesIt)
+TEST_F(OpenGLTerrain, TheGroundPassDrawsItsColoursOnTheScaleOfOneAndADecalsAlphaFadesIt)
 {
     SRendererTable& t = RendererTable();
+    // Ground colour 0.5 at full brightness (1 on this renderer's scale) over a texture whose red
+    // is 0x40: about 0x20 on the screen.
+    STerrainFrame& frame = TerrainFrame();
+    for (int32_t k = 0; k < frame.window.Count; ++k)
+        frame.state[k].brightness = 1.0f;
     BlackFrame();
     TerrainBatches().SlotCount = 0;
     t.DrawTerrain(1, 0, 0, 0);
@@ -612,7 +617,9 @@ TEST_F(OpenGLTerrain, TheGroundPassDrawsAndADecalsAlphaFadesIt)
     const int32_t drawn = RenderState().trianglesDrawn;
     t.DrawTerrainBatches(eTerrainPassGround);
     EXPECT_EQ(RenderState().trianglesDrawn - drawn, 8 * 8 * 2);
-    EXPECT_GT(BrightestRed(), 0u);
+    const uint32_t ground = BrightestRed();
+    EXPECT_GE(ground, 0x1Cu);
+    EXPECT_LE(ground, 0x24u);
 
     // A white decal over black, its colour's alpha at a half: a track halfway faded.
     CTexture* white = scene->MakeTexture(1, 0xFFFFFFFF);
@@ -632,6 +639,32 @@ TEST_F(OpenGLTerrain, TheGroundPassDrawsAndADecalsAlphaFadesIt)
     const uint32_t half = decalRed(0.5f);
     EXPECT_GT(half, 0x60u);
     EXPECT_LT(half, 0xA0u);
+}
+
+TEST_F(OpenGLTerrain, PickingFollowsTheWindingOfUpwardsRows)
+{
+    // The same cell picked at the same place of the picture, once with rows downwards and once
+    // with the view and the cursor turned upwards as this renderer draws them.
+    auto pickAt = [&](float px, float py) {
+        scene->SetWindow(10, 10, 18, 18);
+        STerrainPick& pick = TerrainFrame().pick;
+        pick.enabled = 1;
+        pick.cursorX = px;
+        pick.cursorY = py;
+        pick.bestDepth = -1;
+        TerrainBatches().SlotCount = 0;
+        RendererTable().DrawTerrain(1, 0, 0, 0);
+        return std::make_pair(pick.x, pick.y);
+    };
+    RenderState().projectionScaleY = -320;
+    const auto downwards = pickAt(50, 95);
+    ASSERT_NE(downwards.first, -1);
+    RenderState().projectionScaleY = 320;
+    float(&m)[4][4] = Cameras().viewMatrix;
+    for (int r = 0; r < 4; ++r)
+        m[r][1] = -m[r][1];
+    Cameras().currentView.centreY = 480;
+    EXPECT_EQ(pickAt(50, 480 - 95), downwards);
 }
 
 } // namespace opengl_renderer_test
