@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "objects/map_position.h"
 #include "objects_special/targeted_effect.h"
 
 int ElevationOf(int v, int h);
@@ -60,3 +61,31 @@ inline int SignedAngleByte(int32_t fixedAngle) { return int8_t(uint8_t(uint32_t(
 
 // The 13-bit height of a z word.
 inline int Height13(int z) { return z & 0x1FFF; }
+
+// A position from fixed values (x 256); z below 0 (as a signed 16-bit word) becomes 0.
+inline SMapPosition FromFixed(const int32_t fixed[3])
+{
+    SMapPosition p;
+    p.x = uint16_t(fixed[0] >> 8);
+    p.y = uint16_t(fixed[1] >> 8);
+    const int16_t z = int16_t(uint16_t(fixed[2] >> 8));
+    p.z = z < 0 ? 0 : uint16_t(z);
+    return p;
+}
+
+inline void ToFixed(const SMapPosition& p, int32_t fixed[3])
+{
+    fixed[0] = int32_t(uint32_t(p.x) << 8);
+    fixed[1] = int32_t(uint32_t(p.y) << 8);
+    fixed[2] = int32_t(uint32_t(p.z) << 8);
+}
+
+// The steps a plan of distance d takes at the record's speed: at least one, and one for a record
+// without a speed (which would otherwise divide by zero).
+inline int32_t PlanSteps(int32_t distance, int32_t speed)
+{
+    if (speed == 0)
+        return 1;
+    const int32_t n = int32_t(uint32_t(distance) / uint32_t(speed));
+    return n < 1 ? 1 : n;
+}

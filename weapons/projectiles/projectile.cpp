@@ -28,16 +28,16 @@ constexpr Routine kFlightRoutines[ProjectileKind::Count] = {
     &CProjectile::TickFalling,        // 0 (any other value)
     &CProjectile::TickFalling,        // 1 instant
     &CProjectile::TickArc,            // 2 arcing shell
-    &CProjectile::TickLifetimeOnly,   // 3 guided missile (steering routines to come)
+    &CProjectile::TickGuidedToPoint,  // 3 guided missile (sub-mode 1; TickHoming otherwise)
     &CProjectile::TickVertical,       // 4 vertical launch
-    &CProjectile::TickLifetimeOnly,   // 5 tracking missile
-    &CProjectile::TickLifetimeOnly,   // 6 decoy
+    &CProjectile::TickTracking,       // 5 tracking missile
+    &CProjectile::TickDecoy,          // 6 decoy
     &CProjectile::TickLobbed,         // 7 lobbed shell
     &CProjectile::TickFalling,        // 8 falling
     &CProjectile::TickDamageOverTime, // 9 damage over time
     &CProjectile::TickStraight,       // 10 straight
-    &CProjectile::TickLifetimeOnly,   // 11 coasting
-    &CProjectile::TickLifetimeOnly,   // 12 decoyed
+    &CProjectile::TickCoasting,       // 11 coasting
+    &CProjectile::TickDecoyed,        // 12 decoyed
     &CProjectile::TickBlastWave,      // 13 blast wave
 };
 
@@ -241,7 +241,7 @@ int CProjectile::InitFromTemplate(int32_t templateRef)
 void CProjectile::SelectFlight(int kind)
 {
     if (kind == ProjectileKind::Guided && m_subMode != 1) {
-        m_flight = kFlightRoutines[ProjectileKind::Guided]; // homing: the same stand-in for now
+        m_flight = &CProjectile::TickHoming;
         return;
     }
     m_flight = kind > 0 && kind < ProjectileKind::Count ? kFlightRoutines[kind] : kFlightRoutines[0];
@@ -317,9 +317,12 @@ int CProjectile::Start(const SMapPosition& point)
         break;
     case ProjectileKind::Guided:
     case ProjectileKind::Tracking:
-        // The steering start is still to come: the missile only keeps its lifetime.
         m_subMode = 1;
         SelectFlight(m_kind);
+        StartGuided();
+        break;
+    case ProjectileKind::Decoy:
+        StartDecoy();
         break;
     case ProjectileKind::Vertical:
         StartVertical();
@@ -356,9 +359,11 @@ int CProjectile::SetTarget(CGameObject* object, int part)
     case ProjectileKind::Tracking:
         SetTargetRef(object);
         object->GetMountPointPosition(part, &m_targetPoint);
+        StartGuidedAtObject();
         m_reaimCountdown = RecordSpeed() != 0 ? int32_t(256u / uint32_t(RecordSpeed())) : 0;
         break;
     case ProjectileKind::Decoy:
+        StartDecoy();
         // A projectile aimed at by a decoy is drawn to the decoy from now on.
         if (IsKind(object->GetClassId(), ClassId::Projectile)) {
             auto* drawn = static_cast<CProjectile*>(object);
@@ -376,7 +381,8 @@ int CProjectile::SetTarget(CGameObject* object, int part)
         if (m_kind == ProjectileKind::Guided && m_subMode != 1) {
             SetTargetRef(object);
             object->GetMountPointPosition(part, &m_targetPoint);
-            m_reaimCountdown = m_subMode == 2 ? 8 : m_subMode == 3 ? 4 : 1;
+            m_reaimCountdown = ReaimPeriod();
+            StartGuidedAtObject();
             break;
         }
         object->GetMountPointPosition(part, &point);

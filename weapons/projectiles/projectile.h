@@ -11,8 +11,6 @@
 //    9 damage over time               10 straight           11 coasting         12 decoyed
 //   13 blast wave
 // Kinds 11-13 are entered only in flight; any other value falls like kind 8 and starts nothing.
-// The steering kinds (3, 5, 6, 11, 12) have places in the table; until their routines exist
-// they only count their lifetime down and end where they are.
 //
 // Flight arithmetic is integer and fixed point: positions x 256 in the fixed fields, angles as
 // 8.16 fixed values (the byte is value >> 16), products of a table value and an integer rounded
@@ -20,7 +18,8 @@
 // game flies every projectile the same way.
 //
 // Files: projectile.cpp (set-up, launch, starts, targets, saved form, the routine table),
-// projectile_flight.cpp (flight test step, trail, the unguided kinds), projectile_impact.cpp
+// projectile_flight.cpp (flight test step, trail, the unguided kinds), projectile_guided.cpp
+// (the steering kinds, decoys and the defence alert), projectile_impact.cpp
 // (hits, ground impacts, blasts, blast waves, damage over time, impact effects),
 // flight_tests.h (the point and tile tests that weapons share), flight_geometry.h (angles and
 // distances).
@@ -193,8 +192,28 @@ public:
     void TickStraight();
     void TickFalling();
     void TickVertical();
-    // The stand-in of the steering kinds: the lifetime count-down only.
-    void TickLifetimeOnly();
+
+    // --- the steering kinds (projectile_guided.cpp) -----------------------------------------------
+    // Kinds 3 and 5 toward the target point (phase 1 turning first) or toward the target object
+    // (the target point already its part position).
+    void StartGuided();
+    void StartGuidedAtObject();
+    // New speeds, pitch step and velocities toward the target point from the own position.
+    // At the point already (a zero distance), the projectile ends there and false comes back.
+    bool ReplanToTarget();
+    void TickGuidedToPoint();
+    void TickHoming();
+    void TickTracking();
+    void TickCoasting();
+    void TickDecoyed();
+    void StartDecoy();
+    void TickDecoy();
+    // Another flying object of the lost target's player near the projectile, visible to the
+    // shooter's player (a counted reference), or null.
+    CGameObject* FindNewTarget(CGameObject* lost);
+    // Offers the projectile to the defence buildings around its way to the target point, the
+    // nearest to the middle of the way first, at most half of them, until one engages.
+    void AlertDefences();
 
     // --- impacts (projectile_impact.cpp) ------------------------------------------------------------
     void HitObject(CGameObject* object, const SMapPosition& point);
@@ -224,6 +243,8 @@ public:
     int32_t GetPitchFixed() const { return m_pitch; }
     int32_t GetPitchStep() const { return m_pitchStep; }
     int32_t GetTurnRate() const { return m_turnRate; }
+    int32_t GetTurnStep() const { return m_turnStep; }
+    int32_t GetReaimCountdown() const { return m_reaimCountdown; }
     int32_t GetSpeedFixed() const { return m_speed; }
     int32_t GetHorizontalSpeed() const { return m_horizontalSpeed; }
     int32_t GetVelocityX() const { return m_velocity[0]; }
@@ -258,7 +279,9 @@ private:
     void ImpactHere();
     // The move of a flight routine to N with the display angles, with the hit test when N enters
     // a new half-tile block or the test flag asks; false once the projectile has ended.
-    bool FlightTestStep(const SMapPosition& next, const SDirection& angles, bool moveNow = true);
+    // forceTest: test even inside the same block (a tracking missile near its target).
+    bool FlightTestStep(const SMapPosition& next, const SDirection& angles, bool moveNow = true,
+                        bool forceTest = false);
     // The move itself and the trail update.
     void MoveTo(const SMapPosition& next, const SDirection& angles);
     // The pitch step of the arcing and lobbed kinds and its move; N and the display angles.
@@ -267,6 +290,14 @@ private:
     void ArcReplanRules(int pitchBefore, int displayPitch);
     // A ground or object impact after a fall step found the ground below (kinds 1, 8 and the dive).
     void FallImpact(const SMapPosition& testPoint);
+    // The steering kinds: the re-aim period of the sub-mode; one turn step toward a heading
+    // byte; the steered move of the fixed position with its display angles (and its height part
+    // alone); the impact of a plan that found its point reached.
+    int ReaimPeriod() const;
+    void TurnToward(int angle);
+    void SteerFixed(SDirection* angles);
+    void SteerHeight(SDirection* angles);
+    void ImpactAtTarget();
     // Credits a kill to the shooter, else to the world player.
     void CreditKill(CGameObject* victim);
     void SetTargetRef(CGameObject* object);

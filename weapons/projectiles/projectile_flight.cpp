@@ -37,34 +37,6 @@ bool SameBlock(const SMapPosition& a, const SMapPosition& b)
     return ((a.x ^ b.x) & kBlockMask) == 0 && ((a.y ^ b.y) & kBlockMask) == 0 && ((a.z ^ b.z) & kBlockMask) == 0;
 }
 
-// A position from fixed values (x 256); z below 0 (as a signed 16-bit word) becomes 0.
-SMapPosition FromFixed(const int32_t fixed[3])
-{
-    SMapPosition p;
-    p.x = uint16_t(fixed[0] >> 8);
-    p.y = uint16_t(fixed[1] >> 8);
-    const int16_t z = int16_t(uint16_t(fixed[2] >> 8));
-    p.z = z < 0 ? 0 : uint16_t(z);
-    return p;
-}
-
-void ToFixed(const SMapPosition& p, int32_t fixed[3])
-{
-    fixed[0] = int32_t(uint32_t(p.x) << 8);
-    fixed[1] = int32_t(uint32_t(p.y) << 8);
-    fixed[2] = int32_t(uint32_t(p.z) << 8);
-}
-
-// The steps a plan of distance d takes at the record's speed: at least one, and one for a record
-// without a speed (which would otherwise divide by zero).
-int32_t PlanSteps(int32_t distance, int32_t speed)
-{
-    if (speed == 0)
-        return 1;
-    const int32_t n = int32_t(uint32_t(distance) / uint32_t(speed));
-    return n < 1 ? 1 : n;
-}
-
 // The true distance (truncated) of a difference.
 int32_t TrueDistance(int64_t dx, int64_t dy, int64_t dz)
 {
@@ -151,9 +123,9 @@ void CProjectile::ImpactHere()
         Blast(nullptr, here);
 }
 
-bool CProjectile::FlightTestStep(const SMapPosition& next, const SDirection& angles, bool moveNow)
+bool CProjectile::FlightTestStep(const SMapPosition& next, const SDirection& angles, bool moveNow, bool forceTest)
 {
-    if (SameBlock(next, m_position) && m_testFlag == 0) {
+    if (SameBlock(next, m_position) && m_testFlag == 0 && !forceTest) {
         if (moveNow)
             MoveTo(next, angles);
         return true;
@@ -180,6 +152,15 @@ bool CProjectile::FlightTestStep(const SMapPosition& next, const SDirection& ang
         Remove(0);
         return false;
     default: {
+        if (m_kind == ProjectileKind::Decoy) {
+            // A decoy flies through its launcher and ends on any other contact without hitting
+            // the object: a ground impact, or a blast when the record asks for one.
+            if (hit != nullptr && hit == m_shooter)
+                break;
+            SetPosition(next, angles, 3);
+            ImpactHere();
+            return false;
+        }
         // A hit on the shooter, or on a unit of the shooter's side that is not the target, lets
         // the shot fly on.
         const bool ignored = hit != nullptr && m_shooter != nullptr && hit != m_target &&
@@ -224,8 +205,6 @@ void CProjectile::FallImpact(const SMapPosition& testPoint)
     HitObject(object, here);
     object->Release();
 }
-
-void CProjectile::TickLifetimeOnly() { CountDownLifetime(); }
 
 // --- kinds 1, 8 and others: falling -------------------------------------------------------------------
 
@@ -528,6 +507,7 @@ void CProjectile::TickVertical()
         for (int axis = 0; axis < 3; ++axis)
             m_velocity[axis] = RecordSpeed() != 0 ? int32_t(RecordSpeed() * 256 * d[axis] / length)
                                                   : int32_t(d[axis] * 256); // one tick
+        AlertDefences();
         return;
     }
     case 5: { // the dive
@@ -583,6 +563,7 @@ void CProjectile::LaunchDive(const SMapPosition& from, const SMapPosition& to, C
                            : RecordSpeed() != 0 ? int32_t(d[axis] * RecordSpeed() * 256 / length)
                                                 : int32_t(d[axis] * 256); // one tick
     SetPosition(from, m_direction, 1);
+    AlertDefences();
     m_offerState = 0;
     m_phase = 5;
     if (credit != 0)
