@@ -169,7 +169,14 @@ TEST_F(ProjectileSaveTest, DamagedSavesLoadWholeOrNotAtAll)
         while (missile->GetPhase() == 4)
             missile->Tick(0);
         seeds.push_back(objecttest::SaveObject(missile));
-        for (CGameObject* object : std::initializer_list<CGameObject*>{shell, blast, missile, shooter, target})
+
+        // A homing missile: its mutations reach the steering kinds (3, 5, 6, 11, 12).
+        ShotRecord(3).numbers[ProjectileValue::Auto] = 2;
+        CProjectile* homing = Make(3, {1000, 6000, kGround + 500}, {64, 0, 0}, 40, 40, shooter);
+        homing->SetTarget(target, -1);
+        homing->Tick(0);
+        seeds.push_back(objecttest::SaveObject(homing));
+        for (CGameObject* object : std::initializer_list<CGameObject*>{shell, blast, missile, homing, shooter, target})
             Drop(object);
         for (CGameObject* trail : Listed(ClassId::TargetedEffect))
             trail->OnStage(0);
@@ -186,8 +193,12 @@ TEST_F(ProjectileSaveTest, DamagedSavesLoadWholeOrNotAtAll)
             for (CRefPersistent* object : load.made)
                 object->AddRef();
             for (CRefPersistent* object : load.read)
-                if (auto* projectile = dynamic_cast<CProjectile*>(object))
+                if (auto* projectile = dynamic_cast<CProjectile*>(object)) {
                     projectile->Tick(0);
+                    // One still in flight has entered the cells: it leaves them with the load.
+                    if (projectile->HasFlags(ObjectFlag::Placed))
+                        projectile->OnStage(0);
+                }
         }
         objecttest::ReleaseRecordedLoad(load);
         if (load.good) {
