@@ -21,8 +21,10 @@
 #error "the script processor needs Unicorn 2.1 or newer (tools/install-deps.sh installs it)"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -200,8 +202,21 @@ struct CGuestMachine::SImpl {
     std::unique_ptr<CGuestTranslator> translator;
     std::vector<std::unique_ptr<CGuestTranslator::SThread>> threads;
 
-    // Instruction counts of the blocks the emulator ran: (size << 32 | address) -> count.
+    // Instruction counts of the blocks the emulator ran: (size << 32 | address) -> count. The
+    // budget asks once per block run, so a small direct-mapped table answers first and the map
+    // only when that slot holds another block.
+    struct SBlockCount {
+        uint64_t key = ~uint64_t(0);
+        uint32_t count = 0;
+    };
+    static constexpr uint32_t kBlockCountSlots = 4096;
+    std::unique_ptr<SBlockCount[]> recentBlockCounts = std::make_unique<SBlockCount[]>(kBlockCountSlots);
     std::unordered_map<uint64_t, uint32_t> blockCounts;
+    void ForgetBlockCounts()
+    {
+        blockCounts.clear();
+        std::fill_n(recentBlockCounts.get(), kBlockCountSlots, SBlockCount{});
+    }
 
     std::unordered_map<std::string, uint32_t> texts;
     uint32_t textBytes = 0;
@@ -376,11 +391,18 @@ struct CGuestMachine::SImpl {
     uint32_t InstructionsOf(uint32_t address, uint32_t size)
     {
         const uint64_t key = uint64_t(size) << 32 | address;
-        if (auto it = blockCounts.find(key); it != blockCounts.end())
-            return it->second;
-        const uint8_t* code = self.HostPointer(address, size);
-        const uint32_t count = code ? CountGuestInstructions(code, size) : size;
-        blockCounts.emplace(key, count);
+        SBlockCount& slot = recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
+        if (slot.key == key)
+            return slot.count;
+        uint32_t count;
+        if (auto it = blockCounts.find(key); it != blockCounts.end()) {
+            count = it->second;
+        } else {
+            const uint8_t* code = self.HostPointer(address, size);
+            count = code ? CountGuestInstructions(code, size) : size;
+            blockCounts.emplace(key, count);
+        }
+        slot = {key, count};
         return count;
     }
 
@@ -598,7 +620,7 @@ struct CGuestMachine::SImpl {
             // Translated code of the block must go while the block is still mapped.
             if (flush) {
                 uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
-                blockCounts.clear();
+                ForgetBlockCounts();
             }
             uc_mem_unmap(engine->uc, address, block->mapped);
             uc_ctl_flush_tlb(engine->uc);
@@ -767,7 +789,7 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection)
             continue;
         if (block->protection & eGuestExecute) {
             uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
-            m.blockCounts.clear();
+            m.ForgetBlockCounts();
         }
         if (uc_mem_protect(engine->uc, address, block->mapped, UnicornRights(protection)) != UC_ERR_OK) {
             return false;
