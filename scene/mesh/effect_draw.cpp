@@ -161,7 +161,7 @@ void AtlasCell(const CEffectMesh& effect, SEffectTiming& t)
     const bool atlas = effect.frameColumns > 0 && effect.frameRows > 0;
     const int32_t columns = atlas ? effect.frameColumns : 1;
     const float w = atlas ? effect.cellWidth : 1.0f, h = atlas ? effect.cellHeight : 1.0f;
-    const int32_t column = t.frame % columns, row = t.frame / columns;
+    const int32_t column = atlas ? t.frame % columns : 0, row = atlas ? t.frame / columns : 0;
     const float s = RenderState().texCoordScale;
     t.uLeft = float(column) * w * s;
     t.vTop = float(row) * h * s;
