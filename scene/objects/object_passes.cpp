@@ -49,10 +49,11 @@ bool CMapObjectEffectOwner::IsEffectShown() const { return !m_timed || m_object.
 
 void CMapObjectEffectOwner::GetTargetPoint(int32_t out[3]) const
 {
-    if (!IsKind(m_object.GetClassId(), ClassId::Projectile))
+    const auto* projectile = dynamic_cast<const CProjectile*>(&m_object);
+    if (projectile == nullptr)
         return;
     SMapPosition target;
-    static_cast<const CProjectile&>(m_object).GetTargetPoint(&target);
+    projectile->GetTargetPoint(&target);
     out[0] = target.x;
     out[1] = target.y;
     out[2] = target.Height();
@@ -180,9 +181,9 @@ void CObjectPasses::Collect(CMapObject& object, int32_t ignoreVisibility, int32_
         const SMeshLightSource source = LightSource(object);
         static_cast<CMesh*>(mesh)->AddSpotLights(source, m_terrain);
         static_cast<CMesh*>(mesh)->AddOmniLights(source, m_terrain);
-    } else if (mesh != nullptr) {
+    } else if (auto* effect = dynamic_cast<CEffectMesh*>(mesh)) {
         const CMapObjectEffectOwner owner(object);
-        static_cast<CEffectMesh*>(mesh)->AddLights(&owner);
+        effect->AddLights(&owner);
     }
     if (!IsInView(object))
         return;
@@ -295,15 +296,14 @@ void CObjectPasses::DrawEffectNodes(CMapObject& object)
         rs.modelTilt = 0;
     };
     // A trail's puffs of effect meshes age with their own counters.
-    if (IsKind(object.GetClassId(), ClassId::TargetedEffect)) {
-        for (const STrailNode* node = static_cast<CTargetedEffect&>(object).GetTrailNodes(); node != nullptr;
-             node = node->next) {
+    if (const auto* emitter = dynamic_cast<const CTargetedEffect*>(&object)) {
+        for (const STrailNode* node = emitter->GetTrailNodes(); node != nullptr; node = node->next) {
             CMeshBase* mesh = dynamic_cast<CMeshBase*>(node->mesh);
             if (mesh == nullptr)
                 continue;
             place(node->position, node->heading);
-            if (mesh->kind != 0)
-                DrawEffectParticle(*static_cast<CEffectMesh*>(mesh), node->fullLife, node->life);
+            if (auto* effect = dynamic_cast<CEffectMesh*>(mesh))
+                DrawEffectParticle(*effect, node->fullLife, node->life);
             else
                 mesh->Draw(nullptr, 0, 0);
         }
