@@ -112,8 +112,11 @@ int CBuilderUnit::PlanNarrowBridgeJob(int x1, int y1, int z1, int x2, int y2, in
         return 0;
     m_points.SetSize(0, -1, 1);
     int level = 0, deck = 0;
-    if (!PlanNarrowBridge(x1, y1, z1, x2, y2, z2, bridgeTemplate, m_points, &level, &deck))
+    if (!PlanNarrowBridge(x1, y1, z1, x2, y2, z2, bridgeTemplate, m_points, &level, &deck)) {
+        // A refused plan leaves no points behind (its tiles all flagged 0).
+        m_points.SetSize(0, -1, 1);
         return 0;
+    }
     m_bridgeLevel = level;
     m_deckHeight = deck;
     for (int32_t i = 0; i < m_points.GetCount(); ++i)
@@ -182,8 +185,11 @@ int CBuilderUnit::PlanWideBridgeJob(int x1, int y1, int z1, int x2, int y2, int 
         return 0;
     m_points.SetSize(0, -1, 1);
     int level = 0, deck = 0;
-    if (!PlanWideBridge(x1, y1, z1, x2, y2, z2, bridgeTemplate, m_points, &level, &deck))
+    if (!PlanWideBridge(x1, y1, z1, x2, y2, z2, bridgeTemplate, m_points, &level, &deck)) {
+        // A refused plan leaves no points behind (its tiles all flagged 0).
+        m_points.SetSize(0, -1, 1);
         return 0;
+    }
     m_bridgeLevel = level;
     m_deckHeight = deck;
     for (int32_t i = 0; i < m_points.GetCount(); ++i)
@@ -336,7 +342,8 @@ int CBuilderUnit::StartEndWorks()
 
 int CBuilderUnit::AddBuildLine(int x1, int y1, int z1, int x2, int y2, int z2)
 {
-    if (!IsInsideWorld(x1, y1, z1) || !IsInsideWorld(x2, y2, z2) || z1 == 1 || z2 == 1)
+    const STileRect* world = MapRect();
+    if (world == nullptr || !world->Contains(x1, y1) || !world->Contains(x2, y2) || z1 != 0 || z2 != 0)
         return 0;
     switch (m_jobKind) {
     case BuildJob::Wall:
