@@ -11,6 +11,7 @@
 #include "objects/sight/object_search.h"
 #include "objects/system/object_services.h"
 #include "objects_passive/passive.h"
+#include "units/builder/builder_services.h"
 #include "world/terrain/terrain_thresholds.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
@@ -260,7 +261,10 @@ int IsJobTileUsable(int kind, int tileX, int tileY, int layer, const SJobTileOwn
     const uint32_t word = Planes().tileWord[TileIndex(tileX, tileY)];
     const int terrain = TerrainKindOfLayer(word, layer);
     if (!(trenchException && kind == BuildJob::Trench)) {
-        const bool usable = terrain <= 7 && !(layer == 0 && terrain == 6);
+        bool usable = terrain <= 7 && !(layer == 0 && terrain == 6);
+        // A wall stays out of a building's area, also off its footprint's own tiles.
+        if (usable && kind == BuildJob::Wall && BuilderBuildings::Get().IsTileInBuildingArea(tileX, tileY, layer))
+            usable = false;
         if (!usable && !(kind == BuildJob::FlatTerrain && layer == 0 && IsRockKind(terrain)))
             return 0;
     }
