@@ -187,11 +187,14 @@ TEST_F(AbilityEquipmentTest, TurnsByItsSpinAndPulsesEveryTwentyFirstTick)
 
 TEST_F(AbilityEquipmentTest, SavedFormRoundTripsAndDamagedSavesAreRefused)
 {
-    Mount(Ability::BonusB, 2, -3);
+    // Unmounted: the equipment's saved form holds its bearer, which is no saveable class here.
+    services.records[kAura].numbers[AbilityValue::Mask] = Ability::BonusB;
+    services.records[kAura].numbers[AbilityValue::Spin] = -3;
+    equipment = new CAbilityEquipment;
+    ASSERT_EQ(equipment->InitFromTemplate(kAura), 1);
+    carrier = Place(&me, 2000, 2000);
     for (int i = 0; i < 5; ++i)
         equipment->Tick(0);
-    carrier->UnmountIndex(0, 0);
-    equipment->SetCarrier(nullptr); // the carrier itself is no saveable class here
     const std::vector<uint8_t> bytes = objecttest::SaveObject(equipment);
     auto* loaded = dynamic_cast<CAbilityEquipment*>(objecttest::LoadObject(bytes));
     ASSERT_NE(loaded, nullptr);
