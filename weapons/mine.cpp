@@ -4,6 +4,7 @@
 #include "core/io/stream.h"
 #include "core/io/stream_values.h"
 #include "objects/active/active_services.h"
+#include "objects/sight/sight_table.h"
 #include "objects/system/class_registry.h"
 #include "world/terrain/terrain_height.h"
 #include "world/tiles/cell_lists.h"
@@ -245,6 +246,30 @@ CMine* FindMineOnTile(int tileX, int tileY, int layer) { return FindMine(tileX, 
 CMine* FindMineOnTileOf(int tileX, int tileY, int layer, uint16_t playerMask)
 {
     return FindMine(tileX, tileY, layer, false, playerMask);
+}
+
+void RevealMinesAround(const SMapPosition& centre, int radius, uint16_t friends, const STileRect& playable)
+{
+    const SCellRect clip{playable.left / 4, playable.top / 4, (playable.right - 1) / 4 + 1,
+                         (playable.bottom - 1) / 4 + 1};
+    const int layer = centre.Layer();
+    const CCellCircle circle(centre.x >> 10, centre.y >> 10, radius, clip);
+    for (int cy = circle.Top(); cy <= circle.Bottom(); ++cy) {
+        const int right = circle.Right(cy);
+        for (int cx = circle.Left(cy); cx <= right; ++cx) {
+            CObjectRefArray* list = CellList(cx, cy);
+            if (list == nullptr)
+                continue;
+            for (int32_t i = 0; CGameObject* entry = list->LiveAt(i); ++i) {
+                CGameObject* host = entry->GetHostObject();
+                if (host == nullptr || !IsKind(host->GetClassId(), ClassId::Mine))
+                    continue;
+                auto* mine = static_cast<CMine*>(host);
+                if (mine->GetPosition().Layer() == layer && !(PlayerBitOf(mine->GetOwner()) & friends))
+                    mine->MarkSeen(friends);
+            }
+        }
+    }
 }
 
 int CreateMine(int32_t templateRef, CWorldPlayer* owner, int tileX, int tileY, int layer)

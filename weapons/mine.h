@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "objects/map_object.h"
+#include "world/tiles/tile_rect.h"
 
 // Values of the mine's template record (value i is the 32-bit word at byte 4 i).
 namespace MineValue {
@@ -94,6 +95,11 @@ constexpr uint8_t MineMarkerBit(int layer) { return uint8_t(8u << layer); }
 // in it count.
 CMine* FindMineOnTile(int tileX, int tileY, int layer);
 CMine* FindMineOnTileOf(int tileX, int tileY, int layer, uint16_t playerMask);
+
+// Detection: every mine on the centre's layer in the cells within `radius` cells (the sight
+// circle, up to 31) of the centre's cell, inside the playable rectangle, whose owner's player bit
+// is not among `friends`, is revealed to `friends`.
+void RevealMinesAround(const SMapPosition& centre, int radius, uint16_t friends, const STileRect& playable);
 
 // A new mine of the type for the owner on a tile (heading 0, entered into the cells). Answers 1
 // when made, 0 when the tile already holds a mine on that layer (nothing is made) and -1 when the

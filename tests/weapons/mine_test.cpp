@@ -311,6 +311,35 @@ TEST_F(MineTest, HiddenAgainEachPeriodicPassUntilRevealed)
     mine->Release();
 }
 
+TEST_F(MineTest, DetectionRevealsOtherPlayersMinesWithinItsRadiusOnItsLayer)
+{
+    struct SLaid {
+        int x, y, layer;
+        FakePlayer* owner;
+        bool revealed;
+    };
+    const SLaid laid[] = {
+        {20, 21, 0, &foe, true},  // the centre's cell
+        {32, 21, 0, &foe, true},  // three cells away
+        {40, 21, 0, &foe, false}, // five cells away
+        {21, 21, 1, &foe, false}, // the tunnel layer
+        {22, 21, 0, &ally, true}, // any player outside the friends
+        {23, 21, 0, &me, false},  // the friends' own
+    };
+    std::vector<CMine*> mines;
+    for (const SLaid& l : laid) {
+        ASSERT_EQ(CreateMine(kMine, l.owner->AsOwner(), l.x, l.y, l.layer), 1);
+        mines.push_back(FindMineOnTile(l.x, l.y, l.layer));
+        mines.back()->SetSeenMask(0);
+    }
+    RevealMinesAround({20 * 256 + 128, 21 * 256 + 128, 2048}, 3, 0x0001, world->rect);
+    for (size_t i = 0; i < mines.size(); ++i) {
+        EXPECT_EQ(mines[i]->IsSeenBy(0x0001) != 0, laid[i].revealed) << i;
+        mines[i]->OnStage(0);
+        mines[i]->Release();
+    }
+}
+
 TEST_F(MineTest, LiesOnTheGroundOfItsLayer)
 {
     Planes().topHeight[0][TileIndex(kMineX, kMineY)] = 2300;
