@@ -10,6 +10,7 @@
 #include "world/game/game_session.h"
 #include "world/tiles/cell_lists.h"
 #include "world/world.h"
+#include "world/world_list.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +70,23 @@ public:
                        : 0;
         }
     }
-    const char* GetText(int) const override { return nullptr; }
+    const char* GetText(int index) const override { return index == TemplateValue::MeshName ? "Aura" : nullptr; }
+};
+
+// One plain mesh for every record.
+class CBenchMesh final : public IObjectMesh {
+public:
+    void AddRef() override {}
+    void Release() override {}
+    int GetFrameCount() const override { return 1; }
+    int GetHeight() const override { return 0; }
+    bool GetSlotPositionAt(int, int, SMapOffset*) const override { return false; }
+};
+
+class CBenchMeshes : public CMeshLibrary {
+public:
+    CBenchMesh mesh;
+    IObjectMesh* GetMesh(const char*, int) override { return &mesh; }
 };
 
 class CBenchTemplates : public CTemplateSource {
@@ -111,6 +128,7 @@ public:
         ActiveServices::Set(&m_players);
         ObjectServices::SetWorld(&m_objectWorld);
         ObjectServices::SetTemplateSource(&m_templates);
+        ObjectServices::SetMeshLibrary(&m_meshes);
         m_world.rect = {0, 0, 256, 256};
         m_objectWorld.world = &m_world;
         SetCurrentWorld(&m_world);
@@ -138,6 +156,7 @@ public:
         m_units.clear();
         SetCurrentWorld(nullptr);
         ObjectServices::SetTemplateSource(nullptr);
+        ObjectServices::SetMeshLibrary(nullptr);
         ObjectServices::SetWorld(nullptr);
         ActiveServices::Set(nullptr);
     }
@@ -176,6 +195,7 @@ private:
     CBenchPlayers m_players;
     CBenchObjectWorld m_objectWorld;
     CBenchTemplates m_templates;
+    CBenchMeshes m_meshes;
     CWorld m_world;
     SPlayerHandle m_handles[2] = {{0}, {1}};
     std::vector<std::unique_ptr<CBenchUnit>> m_units;
@@ -189,12 +209,15 @@ void BM_AbilityPulse(benchmark::State& state)
     CBenchWorld bench(int(state.range(1)), 0);
     bench.Templates().aura.radius = int32_t(state.range(0));
     auto* aura = new CAbilityEquipment;
-    aura->InitFromTemplate(kAuraRef);
-    bench.Centre().MountObject(aura, 0, 0);
+    if (!aura->InitFromTemplate(kAuraRef))
+        state.SkipWithError("the aura's record was refused");
+    aura->SetCarrier(&bench.Centre()); // the unit has no mount points of its own
     aura->AfterCreate(-1);
+    if (aura->GetBearer() != &bench.Centre())
+        state.SkipWithError("the aura found no bearer");
     for (auto _ : state)
         aura->Pulse();
-    bench.Centre().UnmountIndex(0, 0);
+    aura->SetCarrier(nullptr);
     aura->Release();
     const int cells = int(state.range(0)) * int(state.range(0)) * 3;
     state.SetItemsProcessed(state.iterations() * std::min(cells, kCellCount) * state.range(1));
