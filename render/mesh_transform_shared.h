@@ -11,9 +11,11 @@
 #include "render/camera/views.h"
 #include "render/graphics_settings.h"
 #include "render/matrix44.h"
+#include "render/mesh_part.h"
 #include "render/render_state.h"
 #include "render/terrain_window.h"
 #include "render/textures/texture.h"
+#include "render/triangle_queue.h"
 #include "world/tiles/tile_planes.h"
 
 namespace meshtransform {
@@ -149,6 +151,31 @@ inline float ScrollU(uint32_t flags, bool both)
     if ((flags & kTextureScroll64) != 0 && (both || (flags & kTextureScroll4) == 0))
         offset += static_cast<float>(rs.effectAnimation & 63) * rs.texCoordScale / 64.0f;
     return offset;
+}
+
+// Projects the first n positions of a part's position chain into the vertex clip records: screen
+// point, depth, whether it lies outside the screen, and for a lit part the light sample and the
+// screen box of the part. The chain was checked when the mesh was read; the step bound only keeps
+// a hand-made part from looping.
+inline void ProjectPositions(const CMeshPart& part, int32_t n, bool lit, float box[4])
+{
+    const SMatrix44& t = RenderState().modelTransform;
+    const SProjector view;
+    CDynArray<SVertexClip>& clips = VertexClips();
+    for (int32_t i = 0, steps = 0; i >= 0 && i < n && steps < n; i = part.vertices[i].nextPosition, ++steps) {
+        SVertexClip& r = clips[i];
+        float w[3];
+        ToScene(t, part.vertices[i].position, w);
+        view.Project(w, r.screenX, r.screenY, r.depth);
+        if (lit) {
+            SampleLight(w[0], w[1], r.work);
+            box[0] = std::min(box[0], r.screenX);
+            box[1] = std::max(box[1], r.screenX);
+            box[2] = std::min(box[2], r.screenY);
+            box[3] = std::max(box[3], r.screenY);
+        }
+        r.clipped = InsideScreen(r.screenX, r.screenY, r.depth, 0.001f) ? 0 : 1;
+    }
 }
 
 } // namespace meshtransform

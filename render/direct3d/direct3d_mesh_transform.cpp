@@ -133,26 +133,9 @@ bool CDirect3DRenderer::TransformPositions(const CMeshPart& part, bool lit, floa
     if (n <= 0 || part.vertices.GetCount() < n)
         return false;
     EnsureVertexRoom(n);
-    const SRenderState& rs = RenderState();
-    const SMatrix44& t = rs.modelTransform;
-    const SProjector view;
+    ProjectPositions(part, n, lit, box);
+    const SMatrix44& t = RenderState().modelTransform;
     CDynArray<SVertexClip>& clips = VertexClips();
-    // The chain was checked when the mesh was read; the step bound only keeps a hand-made part
-    // from looping.
-    for (int32_t i = 0, steps = 0; i >= 0 && i < n && steps < n; i = part.vertices[i].nextPosition, ++steps) {
-        SVertexClip& r = clips[i];
-        float w[3];
-        ToScene(t, part.vertices[i].position, w);
-        view.Project(w, r.screenX, r.screenY, r.depth);
-        if (lit) {
-            SampleLight(w[0], w[1], r.work);
-            box[0] = std::min(box[0], r.screenX);
-            box[1] = std::max(box[1], r.screenX);
-            box[2] = std::min(box[2], r.screenY);
-            box[3] = std::max(box[3], r.screenY);
-        }
-        r.clipped = InsideScreen(r.screenX, r.screenY, r.depth, 0.001f) ? 0 : 1;
-    }
     const uint32_t textureFlags = part.GetTexture() != nullptr ? part.GetTexture()->GetFlags() : 0;
     const float scroll = ScrollU(textureFlags, false);
     for (int32_t i = 0; i < n; ++i) {

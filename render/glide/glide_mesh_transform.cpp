@@ -69,24 +69,9 @@ template <bool kFogRecords>
 void Positions(const CMeshPart& part, bool lit, float box[4])
 {
     const int32_t n = part.vertexCount;
-    const SRenderState& rs = RenderState();
-    const SMatrix44& t = rs.modelTransform;
-    const SProjector view;
+    ProjectPositions(part, n, lit, box);
+    const SMatrix44& t = RenderState().modelTransform;
     CDynArray<SVertexClip>& clips = VertexClips();
-    for (int32_t i = 0, steps = 0; i >= 0 && i < n && steps < n; i = part.vertices[i].nextPosition, ++steps) {
-        SVertexClip& r = clips[i];
-        float w[3];
-        ToScene(t, part.vertices[i].position, w);
-        view.Project(w, r.screenX, r.screenY, r.depth);
-        if (lit) {
-            SampleLight(w[0], w[1], r.work);
-            box[0] = std::min(box[0], r.screenX);
-            box[1] = std::max(box[1], r.screenX);
-            box[2] = std::min(box[2], r.screenY);
-            box[3] = std::max(box[3], r.screenY);
-        }
-        r.clipped = InsideScreen(r.screenX, r.screenY, r.depth, 0.001f) ? 0 : 1;
-    }
     const uint32_t flags = part.GetTexture() != nullptr ? part.GetTexture()->GetFlags() : 0;
     const float scroll = ScrollU(flags, false);
     std::vector<TVertex<kFogRecords>>& buffer = Buffer<kFogRecords>();
