@@ -35,7 +35,12 @@ public:
         *c = 0;
         *w = 128;
     }
-    CGameObject* FindNearestEnemy(uint32_t, int) override { return nearest; }
+    CGameObject* FindNearestEnemy(uint32_t, int) override
+    {
+        if (nearest != nullptr)
+            nearest->AddRef(); // as the real search does
+        return nearest;
+    }
 };
 
 struct SWeaponsScene {

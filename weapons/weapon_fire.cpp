@@ -561,17 +561,19 @@ void CWeapon::SearchTarget()
     if (carrier == nullptr)
         return;
     if (!(m_flagWord & WeaponFlag::OnBuilding)) {
+        // The search hands over a reference of its own: it is given back whatever comes of it.
         CGameObject* candidate = carrier->FindNearestEnemy(mask, radius);
         if (candidate == nullptr)
             return;
-        if (IWeaponCarrier* notices = dynamic_cast<IWeaponCarrier*>(carrier))
-            if (notices->OnCandidateFound(this, candidate) != 0)
-                return;
-        SMapPosition origin;
-        int heading = 0;
-        GetFireOrigin(&origin, &heading);
-        if (TestFireAt(candidate, origin, heading) == Solution::CanFire)
-            SetTargetObject(candidate, -1);
+        IWeaponCarrier* notices = dynamic_cast<IWeaponCarrier*>(carrier);
+        if (notices == nullptr || notices->OnCandidateFound(this, candidate) == 0) {
+            SMapPosition origin;
+            int heading = 0;
+            GetFireOrigin(&origin, &heading);
+            if (TestFireAt(candidate, origin, heading) == Solution::CanFire)
+                SetTargetObject(candidate, -1);
+        }
+        candidate->Release();
         return;
     }
     carrier->FindObjectsAround(mask, 1, 15, radius);

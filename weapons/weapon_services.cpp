@@ -1,5 +1,6 @@
 #include "weapons/weapon_services.h"
 
+#include "weapons/projectiles/projectile.h"
 #include "weapons/weapon.h"
 
 namespace {
@@ -87,6 +88,12 @@ bool CWeaponActiveWorld::UpgradeWeaponAmmo(CGameObject* weapon)
         return false;
     w->LoadAmmo(best, 0);
     return true;
+}
+
+CGameObject* CWeaponActiveWorld::GetShooter(CGameObject* source)
+{
+    auto* projectile = dynamic_cast<CProjectile*>(source);
+    return projectile != nullptr ? projectile->GetShooter() : nullptr;
 }
 
 void BindWeaponServices(bool bind) { ActiveServices::Set(bind ? &Service() : &PlayerActiveWorld()); }

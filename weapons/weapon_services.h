@@ -21,6 +21,8 @@ public:
     bool ReloadWeapon(CGameObject* weapon) override;
     // Loads the best ammunition of the owner's technology when it differs; true when it did.
     bool UpgradeWeaponAmmo(CGameObject* weapon) override;
+    // The object a projectile flies for (its shooter); null for any other source.
+    CGameObject* GetShooter(CGameObject* source) override;
 };
 
 // Installs (true) or removes (false: the players' own service again) the weapons' answers.

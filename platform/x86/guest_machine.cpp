@@ -21,8 +21,10 @@
 #error "the script processor needs Unicorn 2.1 or newer (tools/install-deps.sh installs it)"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -200,8 +202,21 @@ struct CGuestMachine::SImpl {
     std::unique_ptr<CGuestTranslator> translator;
     std::vector<std::unique_ptr<CGuestTranslator::SThread>> threads;
 
-    // Instruction counts of the blocks the emulator ran: (size << 32 | address) -> count.
+    // Instruction counts of the blocks the emulator ran: (size << 32 | address) -> count. The
+    // budget asks once per block run, so a small direct-mapped table answers first and the map
+    // only when that slot holds another block.
+    struct SBlockCount {
+        uint64_t key = ~uint64_t(0);
+        uint32_t count = 0;
+    };
+    static constexpr uint32_t kBlockCountSlots = 4096;
+    std::unique_ptr<SBlockCount[]> recentBlockCounts = std::make_unique<SBlockCount[]>(kBlockCountSlots);
     std::unordered_map<uint64_t, uint32_t> blockCounts;
+    void ForgetBlockCounts()
+    {
+        blockCounts.clear();
+        std::fill_n(recentBlockCounts.get(), kBlockCountSlots, SBlockCount{});
+    }
 
     std::unordered_map<std::string, uint32_t> texts;
     uint32_t textBytes = 0;
@@ -357,6 +372,8 @@ struct CGuestMachine::SImpl {
         uint8_t* words = m.StackWords(esp, bytes);
         if (!words)
             return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
+        if (!m.ChargeBuiltinCall())
+            return Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
         CGuestCallFrame frame(m.self, index, words + 4, builtin.wordCount);
         m.innerEsp[engine->level] = esp;
         uint32_t result = 0;
@@ -371,16 +388,34 @@ struct CGuestMachine::SImpl {
         static int regs[2] = {UC_X86_REG_ESP, UC_X86_REG_EAX};
         void* values[2] = {&esp, &result};
         uc_reg_write_batch(uc, regs, values, 2);
+        // Work the handler declared may have used up the budget.
+        if (m.workUsed > m.config.workBudget)
+            Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+    }
+
+    // Charges a built-in call's fixed cost, just before its handler runs (in both processors);
+    // false when that leaves the call over its budget.
+    bool ChargeBuiltinCall()
+    {
+        workUsed += config.builtinCallWork;
+        return workUsed <= config.workBudget;
     }
 
     uint32_t InstructionsOf(uint32_t address, uint32_t size)
     {
         const uint64_t key = uint64_t(size) << 32 | address;
-        if (auto it = blockCounts.find(key); it != blockCounts.end())
-            return it->second;
-        const uint8_t* code = self.HostPointer(address, size);
-        const uint32_t count = code ? CountGuestInstructions(code, size) : size;
-        blockCounts.emplace(key, count);
+        SBlockCount& slot = recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
+        if (slot.key == key)
+            return slot.count;
+        uint32_t count;
+        if (auto it = blockCounts.find(key); it != blockCounts.end()) {
+            count = it->second;
+        } else {
+            const uint8_t* code = self.HostPointer(address, size);
+            count = code ? CountGuestInstructions(code, size) : size;
+            blockCounts.emplace(key, count);
+        }
+        slot = {key, count};
         return count;
     }
 
@@ -552,6 +587,10 @@ struct CGuestMachine::SImpl {
                 ok = Report(EGuestFault::eBadStack, eip, 0, index, level + 1);
                 break;
             }
+            if (!ChargeBuiltinCall()) {
+                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
+                break;
+            }
             CGuestCallFrame callFrame(self, index, argWords + 4, builtin.wordCount);
             innerEsp[level] = sp;
             uint32_t value = 0;
@@ -559,6 +598,11 @@ struct CGuestMachine::SImpl {
                 value = builtin.handler(callFrame, builtin.context);
             } catch (...) {
                 ok = Report(EGuestFault::eHandlerFailed, eip, 0, index, level + 1);
+                break;
+            }
+            // Work the handler declared may have used up the budget.
+            if (workUsed > config.workBudget) {
+                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
                 break;
             }
             // Callee cleans: the return address moves up over the argument words, as in the emulator.
@@ -598,7 +642,7 @@ struct CGuestMachine::SImpl {
             // Translated code of the block must go while the block is still mapped.
             if (flush) {
                 uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
-                blockCounts.clear();
+                ForgetBlockCounts();
             }
             uc_mem_unmap(engine->uc, address, block->mapped);
             uc_ctl_flush_tlb(engine->uc);
@@ -767,7 +811,7 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection)
             continue;
         if (block->protection & eGuestExecute) {
             uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
-            m.blockCounts.clear();
+            m.ForgetBlockCounts();
         }
         if (uc_mem_protect(engine->uc, address, block->mapped, UnicornRights(protection)) != UC_ERR_OK) {
             return false;
@@ -936,6 +980,14 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
 }
 
 int CGuestMachine::Depth() const { return m_impl->depth; }
+
+uint64_t CGuestMachine::WorkUsed() const { return m_impl->workUsed; }
+
+void CGuestCallFrame::ChargeWork(uint64_t work) const
+{
+    uint64_t& used = m_machine.m_impl->workUsed;
+    used = work > ~used ? ~uint64_t(0) : used + work;
+}
 
 void CGuestMachine::SetErrorCallback(std::function<void(const SGuestError&)> callback)
 {

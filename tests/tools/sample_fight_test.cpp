@@ -118,11 +118,15 @@ TEST_F(SampleFightTest, AGunTankOrderedToAttackDestroysAnEnemyBuilding)
     const int hitPoints = plant->GetHitPoints();
     int shots = 0;
     int rounds = cannon->GetRoundCount();
+    CGameObject* attacker = nullptr;
     for (tick = 0; tick < 6000 && plant->HasFlags(ObjectFlag::Alive); ++tick) {
         GameStep(0);
         shots += cannon->GetRoundCount() < rounds ? 1 : 0;
         rounds = cannon->GetRoundCount();
+        if (plant->HasFlags(ObjectFlag::Alive) && plant->GetLastAttacker() != nullptr)
+            attacker = plant->GetLastAttacker();
     }
+    EXPECT_EQ(attacker, tank) << "a hit building knows who fired at it";
     EXPECT_GT(shots, 0);
     EXPECT_LT(plant->GetHitPoints(), hitPoints);
     EXPECT_FALSE(plant->HasFlags(ObjectFlag::Alive)) << "the power plant was destroyed after " << shots << " shots";

@@ -46,7 +46,13 @@ public:
         *c = 0;
         *w = 128;
     }
-    CGameObject* FindNearestEnemy(uint32_t, int) override { return nearest; }
+    // Like the real search, hands over a reference of its own.
+    CGameObject* FindNearestEnemy(uint32_t, int) override
+    {
+        if (nearest != nullptr)
+            nearest->AddRef();
+        return nearest;
+    }
 
     void OnHalfEmpty(CGameObject*) override { notices.push_back("half empty"); }
     void OnOutOfAmmunition(CGameObject*) override { notices.push_back("out of ammunition"); }
@@ -521,6 +527,7 @@ TEST_F(WeaponTest, FireAtWillSearchesEveryFortyOneTicksAndTakesAFireableEnemy)
     Target* enemy = NewTarget(At(0x2080 - 1200, 0x2080), blue);
     carrier->nearest = enemy;
     carrier->veto = 1;
+    const int32_t refs = enemy->GetRefCount();
     weapon->SetFireMode(1);
     EXPECT_EQ(weapon->GetFireState(), FireState::Searching);
     int asked = 0;
@@ -532,10 +539,14 @@ TEST_F(WeaponTest, FireAtWillSearchesEveryFortyOneTicksAndTakesAFireableEnemy)
     }
     EXPECT_EQ(asked, 3); // after 40 ticks, then every 41
     EXPECT_EQ(weapon->GetTarget(), nullptr);
+    // A refused candidate is not kept (a kept one would never be freed once destroyed).
+    EXPECT_EQ(enemy->GetRefCount(), refs);
     carrier->veto = 0;
     Run(weapon, 41);
     EXPECT_EQ(weapon->GetTarget(), enemy);
     EXPECT_EQ(weapon->GetSalvoCount(), -1);
+    weapon->Uninitialise();
+    EXPECT_EQ(enemy->GetRefCount(), refs) << "only the target and the cached solution held it";
 }
 
 // --- the saved form ------------------------------------------------------------------------------------------
