@@ -118,6 +118,12 @@ void CSlider::MoveThumbTo(int32_t edge)
         m_thumb->OffsetBy(d, 0);
 }
 
+int32_t CSlider::ThumbPlace(float fraction) const
+{
+    // The nearest pixel: a truncated place would read back as the position below on release.
+    return TruncToInt(std::floor(double(fraction) * m_travel + 0.5) + m_trackStart);
+}
+
 float CSlider::FractionAt(int32_t offset) const
 {
     if (m_travel <= 0)
@@ -130,7 +136,7 @@ void CSlider::SetThumbFraction(float fraction)
     if (fraction == m_fraction)
         return;
     m_fraction = fraction;
-    MoveThumbTo(TruncToInt(double(fraction) * m_travel + m_trackStart));
+    MoveThumbTo(ThumbPlace(fraction));
 }
 
 int CSlider::OnOffset(int32_t dx, int32_t dy)
@@ -194,7 +200,7 @@ int CSlider::OnMouseMove(int32_t x, int32_t y, uint32_t)
             SetFraction(1.0f, 0);
         } else {
             const float f = Quantize(FractionAt(p - m_trackStart), 0);
-            MoveThumbTo(TruncToInt(double(f) * m_travel + m_trackStart));
+            MoveThumbTo(ThumbPlace(f));
             SetFraction(f, 0);
         }
     } else if ((m_dragMode == 1 || m_dragMode == -1) && HitZone(x, y) == m_dragMode) {
@@ -214,7 +220,7 @@ int CSlider::OnLeftUp(int32_t, int32_t, uint32_t)
     if (m_dragMode == 0) {
         const float f = Quantize(FractionAt(ThumbLeadingEdge() - m_trackStart), 0);
         m_fraction = f;
-        MoveThumbTo(TruncToInt(double(f) * m_travel + m_trackStart));
+        MoveThumbTo(ThumbPlace(f));
     }
     SetFraction(m_fraction, 1);
     if (CUIElement* owner = GetParentDialog())

@@ -81,6 +81,8 @@ protected:
                       uint32_t placeFlags);
     int32_t ThumbLength() const;
     int32_t ThumbLeadingEdge() const;
+    // The leading edge of a thumb at that fraction of the track.
+    int32_t ThumbPlace(float fraction) const;
     // Moves the thumb so that its leading edge is at the coordinate.
     void MoveThumbTo(int32_t edge);
     // The fraction of a thumb whose leading edge is `offset` pixels past the track start.
