@@ -80,7 +80,8 @@ TEST_F(ComboBoxTest, TypingPassesEveryEditMessageOn)
     combo->SetFocusedChild(combo->GetEdit(), 0);
     f.toolkit.RouteKeyDown(uint32_t(u'x') << 8, 0);
     EXPECT_EQ(EditText(combo.Get()), u"x");
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"258:12:0", "5:12:0", "1024:12:0", "5:12:0", "768:12:0", "5:12:0"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"258:12:0", "5:12:0", "1024:12:0", "5:12:0", "768:12:0", "5:12:0"}));
 }
 
 TEST_F(ComboBoxTest, NearTheBottomTheListOpensUpward)

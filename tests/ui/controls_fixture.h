@@ -25,7 +25,8 @@ namespace controlsfixture {
 using namespace textfixture;
 
 // Replaces the data words of part 0 by a handle, the records {tag, words} and the terminator.
-inline void SetRecords(CSkin* skin, int32_t handle, const std::vector<std::pair<uint16_t, std::vector<int32_t>>>& records)
+inline void SetRecords(CSkin* skin, int32_t handle,
+                       const std::vector<std::pair<uint16_t, std::vector<int32_t>>>& records)
 {
     CSkinPart* part = skin->GetPart(0);
     part->m_data = {handle, 0};
