@@ -48,6 +48,34 @@ int32_t DragThreshold() { return static_cast<int32_t>(5.0f * Toolkit().GetHorizo
 
 } // namespace
 
+// ---- CListTexts ----
+
+void CListTexts::Insert(size_t index, const CRefWString& text)
+{
+    CRefWString* held = new CRefWString(text);
+    m_texts.insert(m_texts.begin() + static_cast<std::ptrdiff_t>(index), held);
+}
+
+void CListTexts::Erase(size_t index)
+{
+    delete m_texts[index];
+    m_texts.erase(m_texts.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CListTexts::Clear()
+{
+    for (CRefWString* text : m_texts)
+        delete text;
+    m_texts.clear();
+}
+
+size_t CListTexts::UpperBound(const CRefWString& text) const
+{
+    const auto at = std::upper_bound(m_texts.begin(), m_texts.end(), text,
+                                     [](const CRefWString& a, const CRefWString* b) { return a.View() < b->View(); });
+    return static_cast<size_t>(at - m_texts.begin());
+}
+
 // ---- CListItem ----
 
 int CListItem::GetState() { return (m_state & kControlHidden) != 0 ? -1 : static_cast<int>(m_state & 0x3FFF); }
@@ -175,10 +203,20 @@ int32_t CListBox::MaxTop()
 
 int32_t CListBox::Widest() const
 {
-    int32_t widest = 0;
-    for (const STextSize& size : m_sizes)
-        widest = std::max(widest, size.width);
-    return widest;
+    if (m_widestStale) {
+        m_widest = 0;
+        m_widestCount = 0;
+        for (const STextSize& size : m_sizes) {
+            if (size.width > m_widest) {
+                m_widest = size.width;
+                m_widestCount = 0;
+            }
+            if (size.width == m_widest)
+                ++m_widestCount;
+        }
+        m_widestStale = false;
+    }
+    return m_widest;
 }
 
 bool CListBox::UpdateBars()
@@ -216,28 +254,84 @@ void CListBox::FollowThumb()
             bar->SetPos(m_top, 1);
 }
 
+TRefPtr<CListItem> CListBox::MakeItem(int32_t index, int32_t top)
+{
+    const SUiRect client = GetClientRect();
+    const size_t at = static_cast<size_t>(index);
+    const uint32_t markup = (m_state & kListMarkup) != 0 ? 0x10000u : 0u;
+    const uint32_t state = 0x8001u | (uint32_t(m_data[at]) << 8) | markup;
+    TRefPtr<CListItem> item = TRefPtr<CListItem>::Adopt(new CListItem(this, m_texts[at], m_scrollX, state));
+    const int32_t bottom = static_cast<int32_t>(std::min<int64_t>(int64_t(top) + m_sizes[at].height, client.bottom));
+    item->Place({client.left, top, client.right, bottom}, ItemSkin());
+    item->SetSelectedLook(IsSelected(index));
+    item->Refresh();
+    return item;
+}
+
+void CListBox::DropLastRow()
+{
+    m_items.back()->DropOwner();
+    m_items.pop_back();
+}
+
+void CListBox::FillRows()
+{
+    const SUiRect client = GetClientRect();
+    // A row cut at the bottom is made again whole (and cut again where it ends).
+    while (!m_items.empty()) {
+        const int32_t last = m_top + GetShownCount() - 1;
+        const SUiRect& rect = m_items.back()->GetRect();
+        if (rect.top < client.bottom && rect.bottom <= client.bottom && last < GetCount() &&
+            rect.Height() == m_sizes[static_cast<size_t>(last)].height)
+            break;
+        DropLastRow();
+    }
+    int32_t top = m_items.empty() ? client.top : m_items.back()->GetRect().bottom;
+    for (int32_t index = m_top + GetShownCount(); index < GetCount() && top < client.bottom; ++index) {
+        m_items.push_back(MakeItem(index, top));
+        top = m_items.back()->GetRect().bottom;
+    }
+}
+
 void CListBox::BuildItems()
 {
     for (TRefPtr<CListItem>& item : m_items)
         item->DropOwner();
     m_items.clear();
-    const SUiRect client = GetClientRect();
-    CSkin* skin = ItemSkin();
-    const int32_t n = CountFitting(nullptr);
-    const uint32_t markup = (m_state & kListMarkup) != 0 ? 0x10000u : 0u;
-    int32_t top = client.top;
-    for (int32_t row = 0; row < n && top < client.bottom; ++row) {
-        const size_t index = static_cast<size_t>(m_top + row);
-        const uint32_t state = 0x8001u | (uint32_t(m_data[index]) << 8) | markup;
-        TRefPtr<CListItem> item = TRefPtr<CListItem>::Adopt(new CListItem(this, m_texts[index], m_scrollX, state));
-        const int32_t bottom =
-            static_cast<int32_t>(std::min<int64_t>(int64_t(top) + m_sizes[index].height, client.bottom));
-        item->Place({client.left, top, client.right, bottom}, skin);
-        item->SetSelectedLook(IsSelected(m_top + row));
-        item->Refresh();
-        m_items.push_back(item);
-        top = bottom;
+    FillRows();
+}
+
+void CListBox::RowInserted(int32_t index)
+{
+    const int32_t row = index - m_top;
+    if (row < 0 || row > GetShownCount()) {
+        BuildItems();
+        return;
     }
+    const int32_t top = row > 0 ? m_items[static_cast<size_t>(row - 1)]->GetRect().bottom : GetClientRect().top;
+    TRefPtr<CListItem> item = MakeItem(index, top);
+    const int32_t height = item->GetRect().Height();
+    for (size_t i = static_cast<size_t>(row); i < m_items.size(); ++i)
+        m_items[i]->OffsetBy(0, height);
+    m_items.insert(m_items.begin() + row, item);
+    const int32_t bottom = GetClientRect().bottom;
+    while (!m_items.empty() && m_items.back()->GetRect().top >= bottom)
+        DropLastRow();
+    FillRows();
+}
+
+void CListBox::RowDeleted(int32_t row)
+{
+    if (row < 0 || row >= GetShownCount()) {
+        BuildItems();
+        return;
+    }
+    const int32_t height = m_items[static_cast<size_t>(row)]->GetRect().Height();
+    m_items[static_cast<size_t>(row)]->DropOwner();
+    m_items.erase(m_items.begin() + row);
+    for (size_t i = static_cast<size_t>(row); i < m_items.size(); ++i)
+        m_items[i]->OffsetBy(0, -height);
+    FillRows();
 }
 
 int32_t CListBox::ShownRow(int32_t index) const
@@ -269,33 +363,34 @@ int CListBox::InsertString(int32_t index, const CRefWString& text, uint8_t data)
         return 0;
     const STextSize size = Measure(text);
     if ((m_state & kListSorted) != 0) {
-        const auto at =
-            std::upper_bound(m_texts.begin(), m_texts.end(), text,
-                             [](const CRefWString& a, const CRefWString& b) { return a.View() < b.View(); });
-        index = static_cast<int32_t>(at - m_texts.begin());
+        index = static_cast<int32_t>(m_texts.UpperBound(text));
     }
     const size_t at = static_cast<size_t>(index);
-    m_texts.insert(m_texts.begin() + index, text);
+    m_texts.Insert(at, text);
     m_sizes.insert(m_sizes.begin() + index, size);
     m_data.insert(m_data.begin() + index, data);
     m_flags.insert(m_flags.begin() + index, 0);
     m_totalHeight += size.height;
-    (void)at;
+    if (!m_widestStale && size.width > m_widest) {
+        m_widest = size.width;
+        m_widestCount = 0;
+    }
+    if (!m_widestStale && size.width == m_widest)
+        ++m_widestCount;
     if (m_selected >= index)
         ++m_selected;
-    bool shownChanged = false;
-    if (index < m_top && (m_state & kViewNeverVertical) == 0) {
+    bool shown = false;
+    if (index < m_top && (m_state & kViewNeverVertical) == 0)
         ++m_top;
-    } else {
-        int32_t total = 0;
-        const int32_t fitting = CountFitting(&total);
-        shownChanged = index >= m_top && index <= m_top + fitting;
-    }
+    else
+        shown = index >= m_top && index <= m_top + GetShownCount();
     const bool barsChanged = UpdateBars();
-    if (m_top > MaxTop())
-        m_top = MaxTop(), shownChanged = true;
-    if (shownChanged || barsChanged)
+    if (barsChanged || m_top > MaxTop()) {
+        m_top = std::min(m_top, MaxTop());
         BuildItems();
+    } else if (shown) {
+        RowInserted(index);
+    }
     FollowThumb();
     return 1;
 }
@@ -305,7 +400,9 @@ int CListBox::DeleteString(int32_t index)
     if (index < 0 || index >= GetCount())
         return 0;
     m_totalHeight -= m_sizes[static_cast<size_t>(index)].height;
-    m_texts.erase(m_texts.begin() + index);
+    if (!m_widestStale && m_sizes[static_cast<size_t>(index)].width == m_widest && --m_widestCount <= 0)
+        m_widestStale = true;
+    m_texts.Erase(static_cast<size_t>(index));
     m_sizes.erase(m_sizes.begin() + index);
     m_data.erase(m_data.begin() + index);
     m_flags.erase(m_flags.begin() + index);
@@ -313,16 +410,20 @@ int CListBox::DeleteString(int32_t index)
         m_selected = -1;
     else if (m_selected > index)
         --m_selected;
-    bool shownChanged = false;
+    int32_t shownRow = -1;
     if (index < m_top)
         --m_top;
-    else
-        shownChanged = index < m_top + GetShownCount();
+    else if (index < m_top + GetShownCount())
+        shownRow = index - m_top;
     const bool barsChanged = UpdateBars();
-    if (m_top > MaxTop())
-        m_top = MaxTop(), shownChanged = true;
-    if (shownChanged || barsChanged)
+    if (barsChanged || m_top > MaxTop()) {
+        m_top = std::min(m_top, MaxTop());
         BuildItems();
+    } else if (shownRow >= 0) {
+        RowDeleted(shownRow);
+    } else {
+        FillRows(); // the last rows may have room for more now
+    }
     FollowThumb();
     return 1;
 }
@@ -343,11 +444,14 @@ int CListBox::AddStringsA(const std::vector<const char*>& texts)
 
 void CListBox::ResetContent()
 {
-    m_texts.clear();
+    m_texts.Clear();
     m_sizes.clear();
     m_flags.clear();
     m_data.clear();
     m_totalHeight = 0;
+    m_widest = 0;
+    m_widestCount = 0;
+    m_widestStale = false;
     m_top = 0;
     m_selected = -1;
     m_scrollX = 0;
@@ -448,6 +552,7 @@ void CListBox::SizeToContent(int32_t width)
         height += m_sizes[i].height;
     }
     m_totalHeight = height;
+    m_widestStale = true;
     const SUiRect frame = m_skin != nullptr ? m_skin->GetFrame() : SUiRect{};
     SUiRect rect = m_rect;
     rect.right = rect.left + frame.left + width + frame.right;

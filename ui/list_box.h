@@ -39,6 +39,26 @@ constexpr uint32_t kMessageListActivate = 515;
 
 class CListBox;
 
+// The texts of a list's items, owned here. Each text is held apart so that an insertion or
+// deletion in a long list moves pointers, not strings.
+class CListTexts {
+public:
+    CListTexts() = default;
+    CListTexts(const CListTexts&) = delete;
+    CListTexts& operator=(const CListTexts&) = delete;
+    ~CListTexts() { Clear(); }
+    size_t size() const { return m_texts.size(); }
+    const CRefWString& operator[](size_t index) const { return *m_texts[index]; }
+    void Insert(size_t index, const CRefWString& text);
+    void Erase(size_t index);
+    void Clear();
+    // The first index whose text compares greater (code units, case-sensitive) than the text.
+    size_t UpperBound(const CRefWString& text) const;
+
+private:
+    std::vector<CRefWString*> m_texts;
+};
+
 // The element of one shown item: drawn with skin part ((data byte & 0x3F) << 8) + 1, one less
 // while selected.
 class CListItem : public CUIElement {
@@ -128,6 +148,14 @@ protected:
     STextSize Measure(const CRefWString& text) const;
     // Rebuilds the elements of the shown rows over the client area.
     void BuildItems();
+    // The element of an item with its top edge at `top`, cut at the client bottom.
+    TRefPtr<CListItem> MakeItem(int32_t index, int32_t top);
+    void DropLastRow();
+    // Remakes a last row that is cut or past the bottom and adds rows until the area is covered.
+    void FillRows();
+    // One item came or went among the shown rows: the rows below move, the bottom is filled.
+    void RowInserted(int32_t index);
+    void RowDeleted(int32_t row);
     // Sets the bars from the content; true when the client area changed.
     bool UpdateBars();
     // Moves the top (kept in 0..MaxTop), rebuilds and follows with the thumb; whether it moved.
@@ -141,11 +169,14 @@ protected:
     bool DragScroll(int32_t x, int32_t y);
     int ReleaseButton(int32_t x, int32_t y, uint32_t buttons, uint32_t message);
 
-    std::vector<CRefWString> m_texts;
+    CListTexts m_texts;
     std::vector<STextSize> m_sizes;
     std::vector<uint8_t> m_flags;
     std::vector<uint8_t> m_data;
     int64_t m_totalHeight = 0;
+    mutable int32_t m_widest = 0;      // the widest measured item, worked out again after its deletion
+    mutable int32_t m_widestCount = 0; // items that wide
+    mutable bool m_widestStale = false;
     int32_t m_selected = -1;
     std::vector<TRefPtr<CListItem>> m_items;
     int32_t m_top = 0;
