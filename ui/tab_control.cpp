@@ -303,7 +303,7 @@ int CTabControl::OnLeftDown(int32_t x, int32_t y, uint32_t buttons)
         if (i != m_current) {
             if (CSkin* skin = tab->GetSkin())
                 if (const CSkinPart* part = skin->GetPart(1))
-                    if (part->GetHandle() >= 0)
+                    if (part->GetHandle() >= 0 && part->GetHandle() < static_cast<int32_t>(Toolkit().Sounds().size()))
                         Toolkit().Host().PlayInterfaceSound(part->GetHandle());
         }
         Switch(i);

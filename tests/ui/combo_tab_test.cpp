@@ -127,6 +127,7 @@ protected:
     {
         ControlsTest::SetUp();
         f.toolkit.SetHost(&f.host);
+        f.toolkit.Sounds().resize(8);
         tabs = TRefPtr<CTabControl>::Adopt(new CTabControl);
         ASSERT_TRUE(tabs->Create(kStyleVisible | kStylePopup, {50, 50, 350, 250}, dialog.Get(), 40, nullptr));
     }
