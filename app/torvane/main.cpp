@@ -13,6 +13,7 @@
 #include "editor/editor_terrain.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
+#include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/player_services.h"
 #include "platform/cpu/cpu_info.h"
@@ -22,6 +23,7 @@
 #include "platform/window/main_window.h"
 #include "players/world/hidden_command_targets.h"
 #include "render/glide/glide_renderer.h"
+#include "render/opengl/opengl_renderer.h"
 #include "render/graphics_settings.h"
 #include "render/camera/camera_world_host.h"
 #include "render/renderer_core_service.h"
@@ -32,6 +34,8 @@
 #include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit_service.h"
 #include "units/unit_services.h"
+#include "program_active_world.h"
+#include "weapons/weapon_services.h"
 #include "world/game/game_services.h"
 #include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
@@ -52,6 +56,8 @@ public:
     {
         BindEditorServices();
         BindPlayerServices(true);
+        // The weapons' and the meshes' answers on top of the players'.
+        ActiveServices::Set(&m_activeWorld);
         BindObjectClassServices();
         BindProjectileServices();
         BindUnitServices(&Scripts().Handles());
@@ -63,8 +69,12 @@ public:
         CProgramWorldLayer::ShutdownWorld();
         BindBuildingServices(false);
         BindUnitServices(nullptr);
+        BindWeaponServices(false); // the players' own service again
         BindPlayerServices(false);
     }
+
+private:
+    CProgramActiveWorld m_activeWorld;
 };
 
 // The log of the screen text (script errors among it): each printed text as a line of the
@@ -148,6 +158,7 @@ int main(int argc, char** argv)
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     RegisterGlideVariables(Console());
+    RegisterOpenGLCommands(Console());
     RegisterInterfaceConsoleVariables();
     RegisterControllerConsoleFlags(Console());
     RegisterScriptedPointerCommand();
