@@ -299,7 +299,8 @@ void CButton::PlayStateSound()
 int CButton::OnMouseMove(int32_t x, int32_t y, uint32_t /*buttons*/)
 {
     int capture = 0;
-    if (m_owner != nullptr && m_owner->GetFocusedChild(&capture) == this && capture != 0)
+    CUIElement* owner = GetParentDialog();
+    if (owner != nullptr && owner->GetFocusedChild(&capture) == this && capture != 0)
         SetBit(kControlPressed, HitTest(x, y));
     return -1;
 }
@@ -310,8 +311,8 @@ int CButton::OnLeftDown(int32_t /*x*/, int32_t /*y*/, uint32_t /*buttons*/)
         return 1;
     SetBit(kControlPressed, true);
     PlayStateSound();
-    if (m_owner != nullptr)
-        m_owner->SetFocusedChild(this, 1);
+    if (CUIElement* owner = GetParentDialog())
+        owner->SetFocusedChild(this, 1);
     return 1;
 }
 
@@ -320,8 +321,8 @@ int CButton::OnLeftUp(int32_t x, int32_t y, uint32_t /*buttons*/)
     TRefPtr<CUIElement> held(this);
     const int32_t id = m_id;
     SetBit(kControlPressed, false);
-    if (m_owner != nullptr)
-        m_owner->SetFocusedChild(nullptr, 0);
+    if (CUIElement* owner = GetParentDialog())
+        owner->SetFocusedChild(nullptr, 0);
     if (!HitTest(x, y))
         return 1;
     if ((m_state & kButtonAutomatic) != 0) {
@@ -376,15 +377,16 @@ int CButton::OnMnemonic(char16_t character)
         return 1;
     SetBit(kControlPressed, true);
     PlayStateSound();
-    if (m_owner != nullptr)
-        m_owner->SetFocusedChild(this, 0);
+    if (CUIElement* owner = GetParentDialog())
+        owner->SetFocusedChild(this, 0);
     return 1;
 }
 
 int CButton::Enable(int enable)
 {
-    if (m_owner != nullptr && m_owner->GetFocusedChild(nullptr) == this)
-        m_owner->SetFocusedChild(nullptr, 0);
+    CUIElement* owner = GetParentDialog();
+    if (owner != nullptr && owner->GetFocusedChild(nullptr) == this)
+        owner->SetFocusedChild(nullptr, 0);
     const uint32_t before = m_state;
     SetStateBits(kControlPressed, false);
     if (m_caption != nullptr)

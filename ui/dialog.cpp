@@ -352,6 +352,27 @@ void CDialog::SetFocusedChild(CUIElement* child, int capture)
     child->OnFocus(1);
 }
 
+void CDialog::KeepFocusedChild(CUIElement* child, int capture)
+{
+    if (capture != 0)
+        m_state |= kDialogChildCapture;
+    else
+        m_state &= ~kDialogChildCapture;
+    if (child == m_focusedChild)
+        return;
+    TRefPtr<CUIElement> old(m_focusedChild);
+    if (old)
+        old->OnFocus(0);
+    if (child != nullptr)
+        child->AddRef();
+    ReleaseRef(&m_focusedChild);
+    m_focusedChild = child;
+    if (child != nullptr) {
+        TRefPtr<CUIElement> held(child);
+        child->OnFocus(1);
+    }
+}
+
 int CDialog::OnFocus(int gained)
 {
     if (m_focusedChild != nullptr) {

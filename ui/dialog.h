@@ -134,6 +134,11 @@ public:
     int32_t GetHiddenPosition() const { return m_hidden; }
     CRefWString m_title;
 
+protected:
+    // Keeps the child as the focused one (the old one gets OnFocus (0), the new one OnFocus (1))
+    // with the capture bit, without moving the toolkit's focus.
+    void KeepFocusedChild(CUIElement* child, int capture);
+
 private:
     bool IsVisible() const { return (m_style & kDialogVisible) != 0; }
     void SetPhase(int32_t phase);

@@ -106,6 +106,9 @@ void CUIElement::Refresh()
         const CRefWString text = GetDisplayText();
         const uint32_t format = GetTextFormat();
         const uint32_t selection = GetSelection();
+        const SEditSelection edit = (format & kTextEditBit) != 0 ? GetEditSelection() : SEditSelection{};
+        int32_t scrollX = 0, scrollY = 0;
+        GetTextScroll(format, &scrollX, &scrollY);
         uint16_t partId = 0;
         const CSkinPart* part = GetStatePart(state, &partId);
         const CGameFont* font = part != nullptr ? m_skin->GetPartFont(partId) : nullptr;
@@ -116,14 +119,15 @@ void CUIElement::Refresh()
         for (int32_t i = 0; i < m_blocks.GetCount(); ++i) {
             CDrawBlock* block = m_blocks[i];
             if (block->m_partId == state) {
-                if (block->m_text == text && block->m_format == format && block->m_selection == selection) {
+                if (block->m_text == text && block->m_format == format && block->m_selection == selection &&
+                    block->m_editSelection == edit && block->m_scrollX == scrollX && block->m_scrollY == scrollY) {
                     hit = i;
                     break;
                 }
                 if (frameDonor == nullptr)
                     frameDonor = block;
             } else if (layoutDonor == nullptr && block->m_text == text && block->m_format == format &&
-                       block->m_partId >= 0) {
+                       block->m_scrollX == scrollX && block->m_scrollY == scrollY && block->m_partId >= 0) {
                 uint16_t otherId = 0;
                 const CSkinPart* other = GetStatePart(block->m_partId, &otherId);
                 if (other != nullptr && part != nullptr && m_skin->GetPartFont(otherId) == font &&
@@ -142,9 +146,14 @@ void CUIElement::Refresh()
             block->m_format = format;
             block->m_text = text;
             block->m_selection = selection;
+            block->m_editSelection = edit;
+            block->m_scrollX = scrollX;
+            block->m_scrollY = scrollY;
             BuildFrame(block.Get(), frameDonor);
             if (!text.View().empty() || (format & kTextEditBit) != 0)
                 LayoutText(block.Get(), layoutDonor);
+            if ((format & kTextEditBit) != 0)
+                BuildCaretAndSelection(block.Get(), layoutDonor);
             m_blocks.InsertAt(0, block.Get());
             if (m_blocks.GetCount() > kMaxDrawBlocks)
                 m_blocks.SetSize(kMaxDrawBlocks);

@@ -13,6 +13,7 @@
 #include "ui/draw_part.h"
 #include "ui/ui_rect.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,17 @@ struct SEditLineRecord {
     bool operator==(const SEditLineRecord&) const = default;
 };
 
+// Edit mode: the caret and the selection as full character indices. The selection covers start ..
+// end - 1; end < start means none, unless start is kEditOpen. kEditOpen as start means from the
+// start of every line, as end up to the end of every line.
+constexpr int32_t kEditOpen = INT32_MAX;
+struct SEditSelection {
+    int32_t caret = -1; // -1: no caret
+    int32_t start = 0;
+    int32_t end = -1;
+    bool operator==(const SEditSelection&) const = default;
+};
+
 // One picture of an element for one state id: its frame quads, text quads (with the quads of each
 // text line when the text scrolls), selection and caret.
 class CDrawBlock : public CRefObject {
@@ -47,6 +59,9 @@ public:
     int32_t m_editTopY = 0;
     std::vector<SEditLineRecord> m_editLines;
     uint32_t m_selection = 0;
+    SEditSelection m_editSelection;
+    int32_t m_scrollX = 0; // the text scroll the block was laid out with
+    int32_t m_scrollY = 0;
     CDrawPartArray m_selectionQuads;
     CDrawPart* m_caret = nullptr;              // counted
     std::vector<std::vector<int32_t>> m_lines; // per text line, indices into m_textQuads
@@ -90,6 +105,11 @@ public:
     virtual CRefWString GetDisplayText() { return {}; }
     virtual uint32_t GetTextFormat() { return 0; }
     virtual uint32_t GetSelection() { return 0; }
+    // The caret and selection in full; by default read from the packed word of GetSelection
+    // (bits 0-9 caret, 10-19 start, 20-29 end, 1023 none or open).
+    virtual SEditSelection GetEditSelection();
+    // The text scroll in pixels; by default the offsets of the format word.
+    virtual void GetTextScroll(uint32_t format, int32_t* x, int32_t* y);
     virtual bool HitTest(int32_t x, int32_t y);
     virtual CUIElement* ElementFromPoint(int32_t x, int32_t y) { return HitTest(x, y) ? this : nullptr; }
     // Fill a new draw block's frame quads (from the skin part of its state, or copied from a
@@ -134,6 +154,12 @@ public:
     virtual CUIElement* FindItem(int32_t /*id*/) { return nullptr; }
     virtual int TakeMnemonic(char16_t /*character*/) { return 0; }
     virtual void SetDisplayText(const CRefWString& /*text*/) {}
+
+    // Edit mode: adds the caret quad and the selection quads to a block whose text was just laid
+    // out (copied from the layout donor when it shows the same selection).
+    void BuildCaretAndSelection(CDrawBlock* block, CDrawBlock* donor);
+    // The index of the character under the point, or -1.
+    int32_t CharFromPoint(int32_t x, int32_t y);
 
     // Moves the element, its quads and then its children. Returns 1.
     int OffsetBy(int32_t dx, int32_t dy);

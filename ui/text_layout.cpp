@@ -710,9 +710,11 @@ void CUIElement::LayoutText(CDrawBlock* block, CDrawBlock* donor)
     for (const STextLine& line : lines)
         textHeight += line.height;
     const int32_t dy = font->GetShadowY();
+    int32_t scrollX = 0, scrollY = 0;
+    GetTextScroll(format, &scrollX, &scrollY);
     int32_t y = 0;
-    if (TextScrollY(format) != 0)
-        y = client.top - TextScrollY(format);
+    if (scrollY != 0)
+        y = client.top - scrollY;
     else if ((format & eTextTop) != 0)
         y = client.top + (dy < 0 ? -dy : 0);
     else if ((format & eTextBottom) != 0)
@@ -734,8 +736,8 @@ void CUIElement::LayoutText(CDrawBlock* block, CDrawBlock* donor)
             lineText = padded;
         }
         int32_t startX = client.left;
-        if (TextScrollX(format) != 0)
-            startX = client.left - TextScrollX(format);
+        if (scrollX != 0)
+            startX = client.left - scrollX;
         else if ((format & eTextRight) != 0)
             startX = client.right - line.width;
         else if ((format & eTextLeft) == 0)

@@ -12,6 +12,12 @@ IToolkitRenderer& NullRenderer()
     return renderer;
 }
 
+IToolkitSystem& NullSystem()
+{
+    static IToolkitSystem system;
+    return system;
+}
+
 IToolkitHost& NullHost()
 {
     static IToolkitHost host;
@@ -20,7 +26,7 @@ IToolkitHost& NullHost()
 
 } // namespace
 
-CToolkit::CToolkit() : m_renderer(&NullRenderer()), m_host(&NullHost()) {}
+CToolkit::CToolkit() : m_renderer(&NullRenderer()), m_host(&NullHost()), m_system(&NullSystem()) {}
 
 CToolkit::~CToolkit()
 {
@@ -35,6 +41,8 @@ void CToolkit::SetRenderer(IToolkitRenderer* renderer)
     m_renderer = renderer != nullptr ? renderer : &NullRenderer();
 }
 void CToolkit::SetHost(IToolkitHost* host) { m_host = host != nullptr ? host : &NullHost(); }
+
+void CToolkit::SetSystem(IToolkitSystem* system) { m_system = system != nullptr ? system : &NullSystem(); }
 
 CFileSystem& CToolkit::Files() { return m_files != nullptr ? *m_files : FileSystem(); }
 

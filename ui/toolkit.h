@@ -51,6 +51,19 @@ public:
     virtual CRefObject* FindRevealSound(const std::u16string& /*name*/) { return nullptr; }
 };
 
+// What the toolkit asks of the platform: the clipboard (UTF-16 text, line ends as the system
+// keeps them) and the input layer's pointer. The defaults have no clipboard and move nothing.
+class IToolkitSystem {
+public:
+    virtual ~IToolkitSystem() = default;
+    // Replaces the clipboard's content by the text; false when the clipboard cannot be opened.
+    virtual bool SetClipboardText(const std::u16string& /*text*/) { return false; }
+    // The clipboard's text; false when it holds no text.
+    virtual bool GetClipboardText(std::u16string* /*text*/) { return false; }
+    // Puts the input layer's pointer at a place given in eighths of a pixel.
+    virtual void SetInputCursor(int32_t /*x8*/, int32_t /*y8*/) {}
+};
+
 // Cursor codes the mouse-move router answers.
 constexpr int kCursorNoWindow = 28;
 constexpr int kCursorController = 29;
@@ -71,6 +84,8 @@ public:
     void SetHost(IToolkitHost* host);
     IToolkitRenderer& Renderer() { return *m_renderer; }
     IToolkitHost& Host() { return *m_host; }
+    void SetSystem(IToolkitSystem* system);
+    IToolkitSystem& System() { return *m_system; }
 
     uint32_t GetFrameCounter() const { return m_frame; }
     void SetFrameCounter(uint32_t frame) { m_frame = frame; }
@@ -161,6 +176,7 @@ private:
 
     IToolkitRenderer* m_renderer;
     IToolkitHost* m_host;
+    IToolkitSystem* m_system;
     CFileSystem* m_files = nullptr;
     uint32_t m_frame = 0;
     int32_t m_layoutVariant = 0;

@@ -9,10 +9,32 @@ CInterfaceToolkitService::CInterfaceToolkitService(bool registerVariables)
     : m_registerVariables(registerVariables), m_devices(CreateSdlInputDevices())
 {
     Toolkit().SetRenderer(&m_renderer);
+    Toolkit().SetSystem(this);
 }
 
 // The window may be gone already: the program stops the input before it closes the window.
-CInterfaceToolkitService::~CInterfaceToolkitService() { Toolkit().SetRenderer(nullptr); }
+CInterfaceToolkitService::~CInterfaceToolkitService()
+{
+    Toolkit().SetRenderer(nullptr);
+    if (&Toolkit().System() == this)
+        Toolkit().SetSystem(nullptr);
+}
+
+bool CInterfaceToolkitService::SetClipboardText(const std::u16string& text)
+{
+    return m_window != nullptr && m_window->SetClipboardText(text);
+}
+
+bool CInterfaceToolkitService::GetClipboardText(std::u16string* text)
+{
+    return m_window != nullptr && m_window->GetClipboardText(text);
+}
+
+void CInterfaceToolkitService::SetInputCursor(int32_t x8, int32_t y8)
+{
+    if (m_input)
+        m_input->SetMousePosition(x8, y8);
+}
 
 void CInterfaceToolkitService::SubclassMainWindow(IWindowSystem& window)
 {

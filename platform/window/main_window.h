@@ -81,6 +81,11 @@ public:
     virtual void HideSplash() = 0;
     virtual bool IsSplashShown() const = 0;
 
+    // The clipboard as UTF-16 text (the system keeps UTF-8): SetClipboardText replaces its
+    // content, false when it cannot; GetClipboardText answers false when it holds no text.
+    virtual bool SetClipboardText(const std::u16string& /*text*/) { return false; }
+    virtual bool GetClipboardText(std::u16string* /*text*/) { return false; }
+
     // The native main window the renderers open on (an SDL_Window for the SDL window system,
     // made able to take an OpenGL context); null without a main window. Only platform/ layers
     // look inside it.

@@ -1,5 +1,6 @@
 // The window system on SDL2.
 #include "platform/window/main_window.h"
+#include "platform/window/clipboard_text.h"
 
 #include "platform/gl/gl_context.h"
 #include "platform/input/sdl_input_feed.h"
@@ -187,6 +188,25 @@ public:
     {
         if (m_videoStarted)
             SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    bool SetClipboardText(const std::u16string& text) override
+    {
+        if (!m_videoStarted)
+            return false;
+        return SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
+    }
+
+    bool GetClipboardText(std::u16string* text) override
+    {
+        if (!m_videoStarted || SDL_HasClipboardText() != SDL_TRUE)
+            return false;
+        char* utf8 = SDL_GetClipboardText();
+        if (utf8 == nullptr)
+            return false;
+        *text = Utf8ToUtf16(utf8);
+        SDL_free(utf8);
+        return true;
     }
 
     bool IsEscapeDown() override

@@ -5,6 +5,11 @@
 #include "platform/settings/settings.h"
 #include "support/temp_dir.h"
 #include "ui/button.h"
+#include "ui/combo_box.h"
+#include "ui/edit_box.h"
+#include "ui/list_box.h"
+#include "ui/scroll_bar.h"
+#include "ui/tab_control.h"
 #include "ui/dialog.h"
 #include "ui/game_font.h"
 #include "ui/toolkit.h"
@@ -116,7 +121,7 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     ASSERT_EQ(style.result, 1);
     EXPECT_EQ(style.toolkit.GetHorizontalScale(), 1.0f);
     EXPECT_EQ(style.toolkit.GetFontCount(), 4);
-    for (int32_t number : {0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 19, 99})
+    for (int32_t number : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 17, 19, 24, 25, 54, 99})
         EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
     EXPECT_EQ(style.toolkit.GetTextureCount(), 1) << "the frame pieces";
     EXPECT_NE(style.toolkit.GetSkin(0)->FindPartRecord(0, 3), nullptr) << "dialogs slide";
@@ -146,6 +151,72 @@ TEST(SampleInterface, ButtonAndTooltipSkinsMakeTheirPieces)
     TRefPtr<CButton> push = TRefPtr<CButton>::Adopt(new CButton);
     ASSERT_TRUE(push->Create(CRefWString(u"OK"), 0x10000001, {10, 160, 80, 180}, dialog.Get(), 3, nullptr));
     EXPECT_EQ(push->GetFirstBlock()->m_frameQuads.GetCount(), 9);
+}
+
+// The sample scheme's control skins make working controls: a list box with its bars, an edit box
+// with caret and selection, a combo box that opens its list, tabs, scroll and progress bars.
+TEST(SampleInterface, ControlSkinsMakeWorkingControls)
+{
+    SLoadedStyle style(TORVANE_DEFAULT_DATA_DIR, "Interface\\Default.dat");
+    ASSERT_EQ(style.result, 1);
+    TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
+    ASSERT_EQ(dialog->Create(0x10000000 | 1, {0, 0, 640, 480}, style.toolkit.GetSkin(0)), 1);
+    ASSERT_EQ(dialog->Open(nullptr, 0, 0, 0), 1);
+    const SUiRect client = dialog->GetClientRect();
+    auto at = [&client](int32_t l, int32_t t, int32_t r, int32_t b) {
+        return SUiRect{client.left + l, client.top + t, client.left + r, client.top + b};
+    };
+
+    TRefPtr<CListBox> list = TRefPtr<CListBox>::Adopt(new CListBox);
+    ASSERT_TRUE(list->Create(0x90000000, at(10, 10, 200, 100), dialog.Get(), 1, nullptr));
+    for (int i = 0; i < 20; ++i)
+        list->InsertString(list->GetCount(), CRefWString(u"An item of the sample list that is rather long"));
+    ASSERT_NE(list->GetVerticalBar(), nullptr);
+    ASSERT_NE(list->GetHorizontalBar(), nullptr);
+    EXPECT_NE(list->GetCorner(), nullptr);
+    EXPECT_GT(list->GetShownCount(), 3);
+    EXPECT_GT(list->GetItemElement(0)->GetFirstBlock()->m_textQuads.GetCount(), 0);
+    EXPECT_GT(list->GetVerticalBar()->GetTravel(), 0);
+    EXPECT_EQ(list->SetCurSel(1), 1);
+    EXPECT_GT(list->GetItemElement(1)->GetFirstBlock()->m_frameQuads.GetCount(), 0) << "the selected look";
+
+    TRefPtr<CEditBox> edit = TRefPtr<CEditBox>::Adopt(new CEditBox);
+    ASSERT_TRUE(edit->Create(0x90000004, at(10, 110, 200, 160), dialog.Get(), 2, nullptr));
+    edit->SetText(CRefWString(u"Typed text\nsecond line"));
+    dialog->SetFocusedChild(edit.Get(), 0);
+    edit->SetSelectionRange(2, 8);
+    edit->Refresh();
+    EXPECT_NE(edit->GetFirstBlock()->m_caret, nullptr);
+    EXPECT_EQ(edit->GetFirstBlock()->m_selectionQuads.GetCount(), 1);
+
+    TRefPtr<CComboBox> combo = TRefPtr<CComboBox>::Adopt(new CComboBox);
+    ASSERT_TRUE(combo->Create(0x90000002, at(220, 10, 400, 120), dialog.Get(), 3, nullptr));
+    ASSERT_NE(combo->GetList(), nullptr);
+    combo->GetList()->InsertString(0, CRefWString(u"First choice"));
+    combo->OnButtonNotify(0, 0);
+    EXPECT_TRUE(combo->IsListShown());
+    EXPECT_EQ(combo->GetText(), CRefWString(u"First choice"));
+
+    TRefPtr<CTabControl> tabs = TRefPtr<CTabControl>::Adopt(new CTabControl);
+    ASSERT_TRUE(tabs->Create(0x90000000, at(220, 140, 500, 300), dialog.Get(), 4, style.toolkit.GetSkin(27)));
+    for (const char16_t* title : {u"&Units", u"&Buildings"}) {
+        TRefPtr<CTabPage> page = TRefPtr<CTabPage>::Adopt(new CTabPage);
+        ASSERT_EQ(page->Create(1, {0, 0, 200, 100}, style.toolkit.GetSkin(29)), 1);
+        const CRefWString name(title);
+        ASSERT_EQ(tabs->InsertPage(tabs->GetPageCount(), page.Get(), &name, nullptr), 1);
+    }
+    EXPECT_EQ(tabs->GetTab(1)->GetRect().Height(), 20);
+    EXPECT_GT(tabs->GetTab(1)->GetFirstBlock()->m_textQuads.GetCount(), 0);
+
+    TRefPtr<CScrollBar> bar = TRefPtr<CScrollBar>::Adopt(new CScrollBar);
+    ASSERT_TRUE(bar->Create(0x90000000, at(10, 200, 200, 216), dialog.Get(), 5, nullptr));
+    EXPECT_EQ(bar->GetTravel(), 190 - 24 - 16);
+    TRefPtr<CProgressBar> progress = TRefPtr<CProgressBar>::Adopt(new CProgressBar);
+    ASSERT_TRUE(progress->Create(0x90000000, at(10, 230, 210, 246), dialog.Get(), 6, nullptr));
+    progress->SetPos(50);
+    EXPECT_EQ(progress->GetFill()->GetRect().Width(), 98);
+    EXPECT_GT(progress->GetFill()->GetFirstBlock()->m_frameQuads.GetCount(), 0);
+    dialog->EndDialog(0);
 }
 
 } // namespace

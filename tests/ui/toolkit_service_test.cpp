@@ -60,9 +60,23 @@ TEST(ToolkitService, WindowKeysReachTheToolkitThroughTheInputFromTheStart)
         EXPECT_EQ(top->keys, (std::vector<uint32_t>{'G' | ('g' << 8)}));
         EXPECT_EQ(service.Input()->GetMouseX(), 123 * 8);
         EXPECT_EQ(service.Input()->GetMouseY(), 45 * 8);
+
+        // The toolkit's clipboard is the window's (UTF-16 through the system's UTF-8), its
+        // pointer the input's.
+        const std::u16string text = u"one\r\ntwo \u00e9\u4e2d \U0001F600";
+        ASSERT_TRUE(toolkit.System().SetClipboardText(text));
+        std::u16string back;
+        ASSERT_TRUE(toolkit.System().GetClipboardText(&back));
+        EXPECT_EQ(back, text);
+        toolkit.System().SetInputCursor(80, 160);
+        EXPECT_EQ(service.Input()->GetMouseX(), 80);
+        EXPECT_EQ(service.Input()->GetMouseY(), 160);
         service.StopInput();
+        EXPECT_FALSE(toolkit.System().GetClipboardText(&back)); // the window is let go
     }
     EXPECT_EQ(dynamic_cast<CRendererToolkit*>(&toolkit.Renderer()), nullptr);
+    std::u16string none;
+    EXPECT_FALSE(toolkit.System().GetClipboardText(&none));
 }
 
 } // namespace
