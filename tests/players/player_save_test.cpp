@@ -403,11 +403,18 @@ TEST_F(PlayersTest, DamagedSavedPlayersLoadWholeOrAreRefused)
                     EXPECT_LT(index, back->unitsFactoryBusy.GetCount());
             for (const SBuildingOrder& order : back->buildingOrders)
                 EXPECT_LT(order.statSlot, SPlayerStatistics::kWords);
-            // Damaged orders are paid, delivered and dropped without harm.
+            // Damaged orders are paid, delivered and dropped without harm. The objects the load made
+            // are held meanwhile: an order that goes lets go of its building, which the recorded
+            // load still lets go of itself afterwards.
+            for (CRefPersistent* object : load.made)
+                object->AddRef();
             for (int tick = 0; tick < 3; ++tick)
                 back->ProcessBuildingOrders();
         }
         objecttest::ReleaseRecordedLoad(load);
+        if (back)
+            for (CRefPersistent* object : load.made)
+                object->Release();
     });
     EXPECT_GT(loaded, 0);
 }
