@@ -451,6 +451,47 @@ public:
     // An accumulator's charge in percent of its capacity (a level's object line).
     void SetStorageChargePercent(int percent);
 
+    // --- docking: units entering and leaving (building_dock.cpp) ----------------------------------
+    // Entry (mesh slot 46) and exit (47) points at the building's heading, centred on their tiles;
+    // the heading turned by the slot's turn byte and rounded to 32.
+    void GetEntryPoint(SMapPosition* out, int* heading) override;
+    void GetExitPoint(SMapPosition* out, int* heading) override;
+    // 1 the unit is taken (it becomes the docked unit), -1 it waits (door opening), 0 refused.
+    int RequestDock(CGameObject* unit);
+    // One step of a unit docking: a direction index 0-7 toward the entry (or exit) point, or -1
+    // stop, kDockKeepWaiting, kDockOut (the unit left with its order), kDockWaitForBuilding.
+    int DockStep(CGameObject* unit, int a, int b) override;
+    static constexpr int kDockKeepWaiting = int(0x80000001);
+    static constexpr int kDockOut = int(0x80000002);
+    static constexpr int kDockWaitForBuilding = int(0x80000003);
+    void TakeUnitIn(CGameObject* unit);
+    // The unit at the exit point gets a move order to the building's destination and goes.
+    void SendUnitOut(CGameObject* unit);
+    // A unit inside the building left the world.
+    void ForgetDockedUnit(CGameObject* unit);
+    // A transporter hands a unit over: it appears at the entry point and is guided out.
+    void ReceiveUnit(CGameObject* unit, int report);
+    bool HasUnitForTransporter() const;
+    // Only while a unit waits for the transporter (state 8): the unit (with a reference for the
+    // caller), and the building is free again; else null.
+    CGameObject* HandUnitToTransporter();
+    bool IsDockFree() const;
+    void ReleaseDockedUnitCounts();
+    // Marks the lane from the entry point toward the exit point on the world map.
+    void MarkEntranceLane();
+    void GetDestination(SMapPosition* out) const { *out = m_data.destination; }
+    void SetDestination(const SMapPosition& destination) { m_data.destination = destination; }
+
+    // --- landing points and exit tiles (building_dock.cpp) -----------------------------------------
+    // Mesh slot 48 at the building's heading: centred (GetLandingPoint) or not (GetDeliveryPoint);
+    // heading rounded to 32. GetLandingPointAt: for a given position and heading, not centred.
+    void GetLandingPoint(SMapPosition* out, int* heading);
+    void GetLandingPointAt(const SMapPosition& position, int heading, SMapPosition* out, int* outHeading);
+    void GetDeliveryPoint(SMapPosition* out, int* heading);
+    // The free tile in front of the exit (supply centers and landing zones: the landing point):
+    // x, y the tile, z the layer. The building's default destination.
+    SMapPosition FindExitTile();
+
     // --- operations whose behaviour is not built yet (building_later.cpp) -------------------------
     // Sale and the reaction to a partner that goes.
     void FinishSale();
