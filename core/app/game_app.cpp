@@ -401,6 +401,7 @@ void CGameApp::StartInterface(const char* commandLine, const SDisplayChoice& dis
     s.toolkit->StartInput();
     ApplyCommandLine(commandLine, *s.profiles, *s.gameInterface);
     s.gameInterface->CreateInterface();
+    CGamePacing::CFrameHold frame(m_pacing);
     s.gameInterface->LayoutInterface(display.device.width, display.device.height);
 }
 

@@ -91,6 +91,21 @@ public:
     bool IsGameThreadRunning() const { return m_threadRunning.load(); }
     int FrameSemaphoreCount();
 
+    // Holds the frame as a frame of the loop does: no batch of ticks runs while it lives. The
+    // main thread takes it for work on the world outside its loop (laying out the first screen
+    // may start a level, whose game thread would otherwise tick while the level is still being
+    // set up and its restart point saved).
+    class CFrameHold {
+    public:
+        explicit CFrameHold(CGamePacing& pacing) : m_pacing(pacing) { m_pacing.AcquireFrame(); }
+        ~CFrameHold() { m_pacing.ReleaseFrame(); }
+        CFrameHold(const CFrameHold&) = delete;
+        CFrameHold& operator=(const CFrameHold&) = delete;
+
+    private:
+        CGamePacing& m_pacing;
+    };
+
 private:
     void GameThreadMain();
     void RecomputeTickPeriod();

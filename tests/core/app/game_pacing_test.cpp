@@ -167,6 +167,28 @@ TEST(GamePacingTest, SlowTicksRunSlowerAndStoppingFromATickFreesTheFrame)
     EXPECT_EQ(f.hooks.Steps(), 21u);
 }
 
+// A thread started while the main thread holds the frame (a level started by the first screen,
+// which then saves its restart point) runs no tick until the hold ends; stopping it meanwhile
+// does not wait for the hold.
+TEST(GamePacingTest, NoTickRunsWhileTheMainThreadHoldsTheFrame)
+{
+    SPacingFixture f;
+    {
+        CGamePacing::CFrameHold hold(f.pacing);
+        ASSERT_EQ(f.pacing.SetGameThreadRunning(true), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        f.clock.AdvanceMs(200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(f.hooks.Steps(), 0u);
+        EXPECT_EQ(f.pacing.SetGameThreadRunning(false), 1);
+        ASSERT_EQ(f.pacing.SetGameThreadRunning(true), 1);
+    }
+    ASSERT_TRUE(f.clock.WaitForBlocked(1));
+    EXPECT_EQ(f.hooks.Steps(), 1u);
+    EXPECT_EQ(f.pacing.SetGameThreadRunning(false), 1);
+    EXPECT_EQ(f.pacing.FrameSemaphoreCount(), 1);
+}
+
 // A tick that stops and restarts the thread (a console line loading a saved game) leaves it
 // running.
 TEST(GamePacingTest, ATickThatStopsAndRestartsTheThreadKeepsItRunning)
