@@ -1,6 +1,8 @@
-// Costs of compiled script code in the guest machine: an empty entry, one entry call with three
-// built-in calls, one built-in call, plain guest arithmetic against the same C compiled natively,
-// and each conformance program of the tests, guest time over native time.
+// Costs of compiled script code in the guest machine, on each processor (emulated, translated):
+// an empty entry, one entry call with three built-in calls, one built-in call, plain guest
+// arithmetic against the same C compiled natively, each conformance program of the tests (guest
+// time over native time), and the first call of a fresh module against a warm one (the
+// translated processor's first call translates the code it runs).
 
 #include <benchmark/benchmark.h>
 
@@ -38,13 +40,14 @@ bool LoadModule(CGuestMachine& machine, const std::filesystem::path& path, CScri
 }
 
 struct GuestBench {
+    explicit GuestBench(EGuestEngine engine) : machine(SGuestMachineConfig{.engine = engine}) { Load(); }
     CGuestMachine machine;
     CScriptImage image;
     testsupport::SGuestModule module;
     uint32_t vars = 0;
     bool ok = false;
 
-    GuestBench()
+    void Load()
     {
         const auto path = std::filesystem::path(TORVANE_BUILD_DIR) / "bench/modules/guest_bench.qso";
         if (!LoadModule(machine, path, image, module))
@@ -56,15 +59,16 @@ struct GuestBench {
     }
 };
 
-GuestBench& Bench()
+GuestBench& Bench(EGuestEngine engine)
 {
-    static GuestBench bench;
-    return bench;
+    static GuestBench emulated(EGuestEngine::eEmulated);
+    static GuestBench translated(EGuestEngine::eTranslated);
+    return engine == EGuestEngine::eTranslated ? translated : emulated;
 }
 
-void BM_EmptyEntry(benchmark::State& state)
+void BM_EmptyEntry(benchmark::State& state, EGuestEngine engine)
 {
-    GuestBench& b = Bench();
+    GuestBench& b = Bench(engine);
     if (!b.ok)
         return state.SkipWithError("bench module missing");
     const std::vector<uint32_t> words = {b.vars};
@@ -74,11 +78,10 @@ void BM_EmptyEntry(benchmark::State& state)
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_EmptyEntry);
 
-void BM_EntryCallWithThreeBuiltins(benchmark::State& state)
+void BM_EntryCallWithThreeBuiltins(benchmark::State& state, EGuestEngine engine)
 {
-    GuestBench& b = Bench();
+    GuestBench& b = Bench(engine);
     if (!b.ok)
         return state.SkipWithError("bench module missing");
     const std::vector<uint32_t> words = {b.vars};
@@ -88,11 +91,10 @@ void BM_EntryCallWithThreeBuiltins(benchmark::State& state)
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_EntryCallWithThreeBuiltins);
 
-void BM_BuiltinCall(benchmark::State& state)
+void BM_BuiltinCall(benchmark::State& state, EGuestEngine engine)
 {
-    GuestBench& b = Bench();
+    GuestBench& b = Bench(engine);
     if (!b.ok)
         return state.SkipWithError("bench module missing");
     constexpr uint32_t kCalls = 10000;
@@ -107,7 +109,6 @@ void BM_BuiltinCall(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * kCalls,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
-BENCHMARK(BM_BuiltinCall);
 
 __attribute__((noinline)) unsigned NativeLoop(unsigned n) { return arith_loop(n); }
 
@@ -123,9 +124,9 @@ void BM_NativeLoop(benchmark::State& state)
 }
 BENCHMARK(BM_NativeLoop);
 
-void BM_GuestLoop(benchmark::State& state)
+void BM_GuestLoop(benchmark::State& state, EGuestEngine engine)
 {
-    GuestBench& b = Bench();
+    GuestBench& b = Bench(engine);
     if (!b.ok)
         return state.SkipWithError("bench module missing");
     const std::vector<uint32_t> words = {b.vars, kLoop};
@@ -149,12 +150,11 @@ void BM_GuestLoop(benchmark::State& state)
     state.counters["guest_per_native"] =
         benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GuestLoop)->Unit(benchmark::kMillisecond);
 
 // One conformance program, guest against native, on one input.
-void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProgram& program)
+void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProgram& program, EGuestEngine engine)
 {
-    CGuestMachine machine;
+    CGuestMachine machine(SGuestMachineConfig{.engine = engine});
     CScriptImage image;
     testsupport::SGuestModule module;
     const auto path = testsupport::ConformanceModulePath(TORVANE_BUILD_DIR, program.name);
@@ -181,10 +181,54 @@ void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProg
         benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-const bool g_conformanceRegistered = [] {
-    for (const auto& program : testsupport::kConformancePrograms) {
-        benchmark::RegisterBenchmark((std::string("BM_Conformance/") + program.name).c_str(), BM_Conformance, program)
-            ->Unit(benchmark::kMicrosecond);
+// A fresh machine's first call of the interpreter program against the same call warm.
+void BM_FirstCall(benchmark::State& state, EGuestEngine engine)
+{
+    const auto path = testsupport::ConformanceModulePath(TORVANE_BUILD_DIR, "interp");
+    double first = 0, warm = 0;
+    size_t codeBytes = 0;
+    for (auto _ : state) {
+        CGuestMachine machine(SGuestMachineConfig{.engine = engine});
+        CScriptImage image;
+        testsupport::SGuestModule module;
+        if (!LoadModule(machine, path, image, module) || module.events.empty())
+            return state.SkipWithError("conformance module missing");
+        codeBytes = size_t(image.m_code.m_count);
+        const SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 8 + 4 * testsupport::kConformanceWords);
+        const std::vector<uint32_t> words = {vars.address, 12345};
+        uint32_t result = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        machine.Call(module.events[0], words, result);
+        auto t1 = std::chrono::steady_clock::now();
+        machine.Call(module.events[0], words, result);
+        auto t2 = std::chrono::steady_clock::now();
+        first += std::chrono::duration<double>(t1 - t0).count();
+        warm += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["first_us"] = 1e6 * first / n;
+    state.counters["warm_us"] = 1e6 * warm / n;
+    // What the first call costs more, per KB of the module's code (all of it, run or not).
+    state.counters["extra_us_per_code_kb"] = 1e6 * (first - warm) / n / (double(codeBytes) / 1024.0);
+}
+
+const bool g_registered = [] {
+    for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+        const std::string suffix = std::string("/") + GuestEngineName(engine);
+        benchmark::RegisterBenchmark(("BM_EmptyEntry" + suffix).c_str(), BM_EmptyEntry, engine);
+        benchmark::RegisterBenchmark(("BM_EntryCallWithThreeBuiltins" + suffix).c_str(), BM_EntryCallWithThreeBuiltins,
+                                     engine);
+        benchmark::RegisterBenchmark(("BM_BuiltinCall" + suffix).c_str(), BM_BuiltinCall, engine);
+        benchmark::RegisterBenchmark(("BM_GuestLoop" + suffix).c_str(), BM_GuestLoop, engine)
+            ->Unit(benchmark::kMillisecond);
+        for (const auto& program : testsupport::kConformancePrograms) {
+            benchmark::RegisterBenchmark((std::string("BM_Conformance/") + program.name + suffix).c_str(),
+                                         BM_Conformance, program, engine)
+                ->Unit(benchmark::kMicrosecond);
+        }
+        benchmark::RegisterBenchmark(("BM_FirstCall" + suffix).c_str(), BM_FirstCall, engine)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(20);
     }
     return true;
 }();

@@ -5,6 +5,8 @@
 #include "buildings/building.h"
 #include "buildings/copula_frames.h"
 #include "units/builder/builder_services.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/map_object_shape.h"
 
 namespace {
 
@@ -48,6 +50,31 @@ public:
         if (record == nullptr || record->GetValue(BuildingValue::Kind) == eBuildingCopula)
             return -1;
         return record->GetValue(BuildingValue::CopulaTemplate);
+    }
+    int IsCopula(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->IsCopula() ? 1 : 0;
+    }
+    void GetMeshPointPair(CGameObject* object, int tileX, int tileY, int heading, int out[4]) override
+    {
+        out[0] = out[1] = out[2] = out[3] = -1;
+        if (CBuilding* building = CBuilding::From(object))
+            building->GetMeshPointPair(tileX, tileY, heading, &out[0], &out[1], &out[2], &out[3]);
+    }
+    int IsTileInBuildingArea(int tileX, int tileY, int layer) override
+    {
+        bool inside = false;
+        for (int cy = (tileY >> 2) - 1; cy <= (tileY >> 2) + 1 && !inside; ++cy)
+            for (int cx = (tileX >> 2) - 1; cx <= (tileX >> 2) + 1 && !inside; ++cx)
+                ForEachLiveInCell(cx, cy, [&](CGameObject& object) {
+                    CBuilding* building = CBuilding::From(&object);
+                    if (inside || building == nullptr || building->GetKind() == eBuildingCarried ||
+                        building->GetPosition().Layer() != layer)
+                        return;
+                    inside = GetFootprintRect(*building).Contains(tileX, tileY);
+                });
+        return inside ? 1 : 0;
     }
 };
 

@@ -3,8 +3,13 @@
 #include "buildings/builder_site_services.h"
 #include "buildings/building.h"
 #include "buildings/copula_orders.h"
+#include "buildings/wall_line_ends.h"
+#include "buildings/placement/placement_rules.h"
 #include "objects/system/class_registry.h"
+#include "objects/system/object_creation.h"
 #include "players/world/building_services.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +35,38 @@ public:
         CBuilding* building = CBuilding::From(object);
         return building != nullptr ? building->SupplyRequests().GetCount() : 0;
     }
+    void GetOrderFootprint(int32_t templateRef, CWorldPlayer* owner, int x, int y, int quarter,
+                           int32_t footprint[12]) override
+    {
+        std::fill(footprint, footprint + 12, 0);
+        // The footprint comes from the building's mesh: a building of the template answers it.
+        CBuilding* building = CBuilding::From(CreateObjectFromTemplate(templateRef, owner, 0));
+        if (building == nullptr)
+            return;
+        uint64_t mask = 0, marks = 0, secondMask = 0;
+        int column = 0, row = 0, secondColumn = 0, secondRow = 0, dx = 0, dy = 0;
+        building->GetFootprintMasks(x, y, (quarter & 3) * 64, &mask, &marks, &column, &row, &secondMask, &secondColumn,
+                                    &secondRow, &dx, &dy);
+        building->Release();
+        const int32_t words[12] = {int32_t(uint32_t(mask)),
+                                   int32_t(uint32_t(mask >> 32)),
+                                   int32_t(uint32_t(marks)),
+                                   int32_t(uint32_t(marks >> 32)),
+                                   column,
+                                   row,
+                                   int32_t(uint32_t(secondMask)),
+                                   int32_t(uint32_t(secondMask >> 32)),
+                                   secondColumn,
+                                   secondRow,
+                                   dx,
+                                   dy};
+        std::copy(words, words + 12, footprint);
+    }
+    int FootprintsOverlap(int x1, int y1, uint64_t mask1, uint64_t marks1, int column1, int row1, int x2, int y2,
+                          uint64_t mask2, uint64_t marks2, int column2, int row2) override
+    {
+        return FootprintsConflict(x1, y1, mask1, marks1, column1, row1, x2, y2, mask2, marks2, column2, row2) ? 1 : 0;
+    }
 };
 
 } // namespace
@@ -44,6 +81,7 @@ void BindBuildingServices(bool bind)
     static CBuildingQueries queries;
     PlayerBuildingServices::Set(bind ? &queries : nullptr);
     BindBuilderSiteServices(bind);
+    BindWallLineEnds(bind);
     // The testing command that orders a building from its copula (the console keeps the first
     // registration).
     if (bind)

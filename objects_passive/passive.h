@@ -186,7 +186,8 @@ private:
 
 // The connections (1 toward y - 1, 2 toward x + 1, 4 toward y + 1, 8 toward x - 1) that the
 // joinable pieces of the template's type table on the four neighbouring tiles of (x, y) in the
-// layer give a piece planned there.
+// layer give a piece planned there, and the wall buildings of that piece type whose line ends at
+// (x, y) (objects_passive/pieces/wall_line_ends.h), toward the building's own tile.
 uint32_t JoinNeighbourMask(int32_t templateRef, int tileX, int tileY, int layer);
 
 // The mesh's height of footprint cell (row, column) for a heading quarter (its 4 x 4 cell

@@ -3,6 +3,7 @@
 // the records 0-5 of the piece's type table (the high half of the template reference).
 #include "objects_passive/passive.h"
 #include "objects_passive/pieces/pieces.h"
+#include "objects_passive/pieces/wall_line_ends.h"
 
 #include <vector>
 
@@ -63,12 +64,41 @@ CPassive* AsJoinable(CGameObject& object)
     return (piece->PassiveFlags() & PassiveFlag::Joinable) != 0 ? piece : nullptr;
 }
 
+// Building templates: the wall piece template (-1 none).
+constexpr int kWallPieceTemplateValue = 90;
+
+CWallLineEnds g_noWallLineEnds;
+CWallLineEnds* g_wallLineEnds = nullptr;
+
+// The connection toward a wall building that ends a line at (x, y), by where its own tile lies.
+uint32_t LineEndBit(int x, int y, int u, int v)
+{
+    if (u == x)
+        return v < y ? 1 : v > y ? 4 : 0;
+    if (v == y)
+        return u < x ? 8 : 2;
+    return 0;
+}
+
 } // namespace
+
+void WallLineEnds::Set(CWallLineEnds* service) { g_wallLineEnds = service; }
+
+CWallLineEnds& WallLineEnds::Get() { return g_wallLineEnds != nullptr ? *g_wallLineEnds : g_noWallLineEnds; }
 
 uint32_t JoinNeighbourMask(int32_t templateRef, int tileX, int tileY, int layer)
 {
     uint32_t mask = 0;
     ForEachAround(tileX, tileY, [&](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Building)) {
+            // A wall building whose pieces are of this type table, one of whose ends lies here.
+            const int32_t pieces = object.GetTemplateValue(kWallPieceTemplateValue);
+            const SMapPosition& at = object.GetPosition();
+            if (pieces != -1 && TypeTable(pieces) == TypeTable(templateRef) && at.Layer() == layer &&
+                WallLineEnds::Get().IsLineEnd(&object, tileX, tileY, layer) != 0)
+                mask |= LineEndBit(tileX, tileY, at.TileX(), at.TileY());
+            return;
+        }
         const CPassive* piece = AsJoinable(object);
         if (piece == nullptr || TypeTable(piece->GetTemplateRef()) != TypeTable(templateRef))
             return;

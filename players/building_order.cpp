@@ -3,6 +3,7 @@
 #include "objects/commands/command.h"
 #include "objects/game_object.h"
 #include "players/world/world_player.h"
+#include "world/missions/player_statistics.h"
 #include "world/save/save_walk.h"
 
 namespace {
@@ -116,5 +117,11 @@ int SBuildingOrder::Load(CStream& stream)
     *this = SBuildingOrder{};
     CLoadReader reader(stream);
     WalkBuildingOrder(reader, *this);
+    // The statistics word that receives the spending indexes the record: a damaged one is refused.
+    if (statSlot >= SPlayerStatistics::kWords || factoryIndex < -1) {
+        stream.SetError(kStreamRefused);
+        statSlot = 0;
+        factoryIndex = -1;
+    }
     return stream.IsGood() ? 1 : 0;
 }

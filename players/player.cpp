@@ -298,6 +298,7 @@ void CPlayer::OnWorldRemoved(CWorld* world, int removingAll)
     tech->CloseWorld(i);
     CWorldPlayer* removed = worldPlayers[i];
     DropWorldOrders(removed);
+    DropWorldBuildingOrders(removed, true);
     std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
     ReleaseWorldPlayerLists(i);
     if (removingAll == 0)

@@ -148,7 +148,8 @@ public:
     void AddMapMark(const SMarkPosition& mark);
 
     // --- the tick's steps that belong to other parts of the player -------------------------------
-    virtual void ProcessBuildingOrders() {}
+    // Pays, delivers and places the building orders (player_building_orders.cpp).
+    virtual void ProcessBuildingOrders();
     // Pays the unit orders, starts new ones every sixth tick and delivers finished units
     // (player_production.cpp).
     virtual void PayOrders();
@@ -215,8 +216,10 @@ public:
     // players' only when one of this player's computer players accepts alliances (none does
     // until the computer players exist).
     virtual int AcceptsAllianceWith(int player);
-    virtual void OnWorldPlayerCommand(const CCommand& /*command*/, CWorldPlayer* /*worldPlayer*/) {}
-    virtual void CancelBuildingOrder(int /*worldIndex*/, int32_t /*templateRef*/) {}
+    // A building order (command 347) of one of the player's world players.
+    virtual void OnWorldPlayerCommand(const CCommand& command, CWorldPlayer* worldPlayer);
+    // Command 348: the newest order of the template in that world goes, its payment refunded.
+    virtual void CancelBuildingOrder(int worldIndex, int32_t templateRef);
     // Sends a gate transporter to fetch a unit of one of its world players for the unit store;
     // 1 when one was sent (player_delivery.cpp).
     virtual int StoreUnit(CGameObject* unit, CWorldPlayer* worldPlayer);
@@ -268,6 +271,33 @@ public:
     void CancelFirstGateProduction(CWorldPlayer* worldPlayer) { CancelGateProduction(worldPlayer, 1); }
     void CancelSecondGateProduction(CWorldPlayer* worldPlayer) { CancelGateProduction(worldPlayer, 2); }
     void DropWorldOrders(CWorldPlayer* worldPlayer);
+
+    // --- building orders (player_building_orders.cpp) ----------------------------------------------
+    // Adds an order for a building: the template and place of a command 347 (held), or an existing
+    // building to be moved (held; it costs nothing). Orders on the tunnel layer are ignored; a
+    // human player's order whose footprint overlaps one of its orders on the same layer is
+    // dropped.
+    void AddBuildingOrder(CCommand* command, CWorldPlayer* worldPlayer, CGameObject* building, int32_t retryCount);
+    // A command 347 for the template at (x, y) on the building's layer, ordered for its owner.
+    void OrderBuildingAt(CGameObject* building, int32_t templateRef, int x, int y, int orientation);
+    void OrderBuildingMove(CGameObject* building);
+    // Hands the building to a new delivery object of the race; 1 when it accepted (a placement
+    // record then waits for its report).
+    int PlaceOrderedBuilding(CCommand* command, int32_t reserved, CWorldPlayer* worldPlayer, CGameObject* building,
+                             int direction, int32_t retryCount, int lastTry);
+    // A delivery object reports back. A moved building that could not be placed is ordered again,
+    // at most twice.
+    void OnBuildingPlaced(int placed, int x, int y, int layer, int orientation, int32_t templateRef,
+                          CGameObject* building);
+    // A building delivered at once, without payment (scripts); 1 when the delivery was accepted.
+    int OrderBuilding(int32_t templateRef, int x, int y, int layer, int orientation, int direction,
+                      CWorldPlayer* worldPlayer);
+    int32_t GetBuildingsFactoryMax(int32_t index);
+    void SetBuildingsFactoryMax(int32_t index, int32_t value);
+    int HasBuildingsFactoryRoom(int32_t index) const;
+    // Drops the world player's building orders, without refund: those with a command (all of
+    // them, and its placement records, with everything).
+    void DropWorldBuildingOrders(CWorldPlayer* worldPlayer, bool everything);
 
     // --- delivery (player_delivery.cpp) -----------------------------------------------------------
     void DeliverReadyUnits();

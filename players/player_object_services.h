@@ -68,6 +68,16 @@ public:
     }
     // A gate transporter asked to fetch a unit waiting for the store; 1 when it accepts.
     virtual int FetchUnitByCarrier(CGameObject* /*carrier*/, CGameObject* /*unit*/, int /*direction*/) { return 0; }
+    // A building transporter asked to bring a building to tile (x, y): a new one of the template
+    // (with the amount already reserved in its limit group) or an existing one (template -1), at
+    // the orientation (256 steps a turn), arriving from `direction`; `lastTry` marks the order's
+    // last attempt. 1 when it accepts; it reports back through CPlayer::OnBuildingPlaced.
+    virtual int DeliverBuildingByCarrier(CGameObject* /*carrier*/, int /*x*/, int /*y*/, int /*layer*/,
+                                         int /*orientation*/, int32_t /*templateRef*/, int32_t /*reserved*/,
+                                         CGameObject* /*building*/, int /*direction*/, int /*lastTry*/)
+    {
+        return 0;
+    }
 };
 
 namespace PlayerObjectServices {

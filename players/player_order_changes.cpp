@@ -219,4 +219,5 @@ void CPlayer::DropWorldOrders(CWorldPlayer* worldPlayer)
     }
     if (const int slot = FindQueueSlotOfWorld(world); slot >= 0)
         std::vector<SQueuedProduction>().swap(productionQueues[size_t(slot)].entries);
+    DropWorldBuildingOrders(worldPlayer, false);
 }

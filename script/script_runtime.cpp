@@ -1,6 +1,7 @@
 #include "script/script_runtime.h"
 
 #include "objects/designs/unit_script_source.h"
+#include "platform/settings/settings.h"
 #include "platform/x86/guest_machine.h"
 #include "script/builtins/builtin_dispatch.h"
 #include "core/text/screen_print.h"
@@ -9,17 +10,36 @@
 #include "script/modules/unit_script_modules.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
-// Says once per run, in one line, which processor runs the scripts.
-void LogScriptProcessor()
+// The processor the setting Scripts\Engine asks for: "automatic" (the default: the translated
+// processor where this host can run it), "emulated" or "translated".
+EGuestEngine AskedScriptEngine()
+{
+    const std::string asked = Settings().Section("Scripts").ReadString("Engine", "automatic");
+    if (asked == "emulated")
+        return EGuestEngine::eEmulated;
+    if (asked == "translated")
+        return EGuestEngine::eTranslated;
+    return EGuestEngine::eAutomatic;
+}
+
+// Says once per run, in one line, which processor runs the scripts, and why not the translated
+// one when it cannot run here.
+void LogScriptProcessor(EGuestEngine engine)
 {
     static bool logged = false;
     if (logged)
         return;
     logged = true;
-    std::fprintf(stderr, "Scripts run in the emulated processor.\n");
+    std::string reason;
+    if (engine == EGuestEngine::eTranslated || CanTranslateGuestCode(&reason)) {
+        std::fprintf(stderr, "Scripts run in the %s processor.\n", GuestEngineName(engine));
+    } else {
+        std::fprintf(stderr, "Scripts run in the %s processor (%s).\n", GuestEngineName(engine), reason.c_str());
+    }
 }
 
 } // namespace
@@ -31,10 +51,10 @@ CScriptRuntime::~CScriptRuntime() { Stop(); }
 bool CScriptRuntime::Start(IScriptGameServices* services)
 {
     Stop();
-    LogScriptProcessor();
-    auto machine = std::make_unique<CGuestMachine>();
+    auto machine = std::make_unique<CGuestMachine>(SGuestMachineConfig{.engine = AskedScriptEngine()});
     if (!machine->IsValid() || !BindBuiltinsToMachine(*machine))
         return false;
+    LogScriptProcessor(machine->Engine());
     machine->SetErrorCallback(&ReportScriptFault);
     m_machine = std::move(machine);
     SetScriptMachine(m_machine.get());

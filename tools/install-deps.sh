@@ -27,6 +27,8 @@ packages=(
   binutils-mingw-w64-i686
   # the 32-bit compiler for the module builder
   gcc-multilib
+  # the decoder and encoder that translate script code for the host processor (platform/x86)
+  libzydis-dev
   # the program test that plays through a real X server: the server, the tool that clicks and
   # types through it, and a window manager for the run with one
   xvfb xdotool openbox

@@ -14,6 +14,7 @@
 #include "script/object_instance_stream.h"
 #include "script/script_instance.h"
 #include "script/modules/script_module.h"
+#include "players/world/world_player.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -405,7 +406,10 @@ void CCommandable::RegisterId()
 int CCommandable::GetRecyclePercent()
 {
     const uint8_t own = GetStatusByte();
-    return own == 255 ? UnitPlayerServices::Get().GetDefaultUnitsRecyclePercent(GetOwner()) : own;
+    if (own != 255)
+        return own;
+    const CWorldPlayer* owner = GetOwner();
+    return owner != nullptr ? owner->GetDefaultUnitsRecyclePercent() : 0;
 }
 
 // --- saved form ------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/io/stream_values.h"
 #include "objects/system/class_registry.h"
 #include "units/directions.h"
+#include "players/world/world_player.h"
 #include "units/unit_services.h"
 #include "world/tiles/ground_pose.h"
 #include "world/tiles/map_object_tiles.h"
@@ -340,7 +341,8 @@ int CUnit::HandleLeaveRequest()
     if (SendScriptEvent(kEventLeave) == 0)
         return 1;
     AddRef();
-    players.AddIncome(owner, GetTemplateValue(ActiveValue::EquipmentPrice));
+    if (owner != nullptr)
+        owner->AddIncome(this);
     OnStage(0);
     Release();
     return 0;

@@ -1,6 +1,6 @@
 #pragma once
-// What the units need of the players subsystem (unit lists, designs, recycling, transfers between
-// worlds, income, losses) and of the objects that make units (their exits), and how the program binds the units
+// What the units need of the players subsystem (unit lists, designs, transfers between worlds,
+// losses) and of the objects that make units (their exits), and how the program binds the units
 // subsystem at start-up. Without installed player services every question gets the answer "none": no list, no name, no
 // transfer.
 
@@ -17,8 +17,6 @@ class CWorldPlayer;
 class CUnitPlayerServices {
 public:
     virtual ~CUnitPlayerServices() = default;
-    // The owner's default recycle percent for units (an object whose own percent is 255).
-    virtual int GetDefaultUnitsRecyclePercent(CWorldPlayer*) { return 0; }
     // The name of the owner's design of that number; empty when it has none.
     virtual void GetDesignName(CWorldPlayer*, int32_t /*designNumber*/, CRefWString* out) { out->Empty(); }
     // Enters a unit into the owner's unit list (way 1: it was placed on the map).
@@ -29,8 +27,6 @@ public:
     // Whether the owner lets the unit fly to world 0..3, and sending it there.
     virtual int CanTransferToWorld(CWorldPlayer*, CGameObject* /*unit*/, int /*world*/) { return 0; }
     virtual void TransportUnitToWorld(CWorldPlayer*, CGameObject* /*unit*/, int /*world*/) {}
-    // Money credited to the owner (a unit that left the map for good).
-    virtual void AddIncome(CWorldPlayer*, int32_t /*amount*/) {}
     // A unit that destroys itself is counted as a loss of the owner.
     virtual void CountLoss(CWorldPlayer*, CGameObject* /*object*/) {}
     // The exit point of the object that made a unit (its tile and height); false when it has none.

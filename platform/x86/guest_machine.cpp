@@ -21,13 +21,16 @@
 #error "the script processor needs Unicorn 2.1 or newer (tools/install-deps.sh installs it)"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/x86/guest_address_map.h"
+#include "platform/x86/guest_translator.h"
 
 namespace {
 
@@ -194,6 +197,26 @@ struct CGuestMachine::SImpl {
     std::vector<uint32_t> pendingFrees; // frees asked for during a call
     std::function<void(const SGuestError&)> onError;
     SGuestError lastError;
+    // The translated processor, when it runs this machine (else the engines above do), and its
+    // processor per nesting level.
+    std::unique_ptr<CGuestTranslator> translator;
+    std::vector<std::unique_ptr<CGuestTranslator::SThread>> threads;
+
+    // Instruction counts of the blocks the emulator ran: (size << 32 | address) -> count. The
+    // budget asks once per block run, so a small direct-mapped table answers first and the map
+    // only when that slot holds another block.
+    struct SBlockCount {
+        uint64_t key = ~uint64_t(0);
+        uint32_t count = 0;
+    };
+    static constexpr uint32_t kBlockCountSlots = 4096;
+    std::unique_ptr<SBlockCount[]> recentBlockCounts = std::make_unique<SBlockCount[]>(kBlockCountSlots);
+    std::unordered_map<uint64_t, uint32_t> blockCounts;
+    void ForgetBlockCounts()
+    {
+        blockCounts.clear();
+        std::fill_n(recentBlockCounts.get(), kBlockCountSlots, SBlockCount{});
+    }
 
     std::unordered_map<std::string, uint32_t> texts;
     uint32_t textBytes = 0;
@@ -205,8 +228,10 @@ struct CGuestMachine::SImpl {
     ~SImpl()
     {
         engines.clear();
-        for (auto& [address, block] : map.Blocks())
-            std::free(block.host);
+        if (!translator) {
+            for (auto& [address, block] : map.Blocks())
+                std::free(block.host);
+        }
         std::free(thunks);
         std::free(systemPage);
     }
@@ -363,6 +388,24 @@ struct CGuestMachine::SImpl {
         uc_reg_write_batch(uc, regs, values, 2);
     }
 
+    uint32_t InstructionsOf(uint32_t address, uint32_t size)
+    {
+        const uint64_t key = uint64_t(size) << 32 | address;
+        SBlockCount& slot = recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
+        if (slot.key == key)
+            return slot.count;
+        uint32_t count;
+        if (auto it = blockCounts.find(key); it != blockCounts.end()) {
+            count = it->second;
+        } else {
+            const uint8_t* code = self.HostPointer(address, size);
+            count = code ? CountGuestInstructions(code, size) : size;
+            blockCounts.emplace(key, count);
+        }
+        slot = {key, count};
+        return count;
+    }
+
     // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
     // writable guest memory; null otherwise. The guest stack is where they nearly always are.
     uint8_t* StackWords(uint32_t esp, uint32_t bytes) const
@@ -378,12 +421,13 @@ struct CGuestMachine::SImpl {
         return block->host + (esp - start);
     }
 
-    // Charges each block by its size in bytes: the work it does, the same on every machine.
+    // Charges each block by its count of guest instructions, as the translated processor does:
+    // the work it does, the same on every machine.
     static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user)
     {
         auto* engine = static_cast<SEngine*>(user);
         SImpl& m = *engine->owner;
-        m.workUsed += size;
+        m.workUsed += m.InstructionsOf(uint32_t(address), size);
         if (m.workUsed > m.config.workBudget)
             Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
     }
@@ -408,9 +452,8 @@ struct CGuestMachine::SImpl {
         }
         if (!(rights & RightNeeded(type))) {
             // The first refusal is the script's fault; the engine may touch more pages on its
-            // way out (the exception it raises, the page of the stop address above the arena),
-            // which must not overwrite it.
-            if (engine->refused == EGuestFault::eNone && page < kArenaEnd) {
+            // way out (the exception it raises), which must not overwrite it.
+            if (engine->refused == EGuestFault::eNone) {
                 engine->refused = RefusedAccess(type, mapped);
                 engine->faultAddress = page;
             }
@@ -462,18 +505,123 @@ struct CGuestMachine::SImpl {
         return false;
     }
 
+    // Call on the translated processor: it runs until control reaches a thunk or the return
+    // trap, which are handled here as the emulator's hooks handle them.
+    bool CallTranslated(uint32_t entry, std::span<const uint32_t> words, uint32_t& result)
+    {
+        const int level = depth;
+        while (static_cast<int>(threads.size()) <= level) {
+            threads.push_back(translator->NewThread());
+            innerEsp.push_back(0);
+        }
+        if (!threads[level])
+            return Report(EGuestFault::eBadCall, entry, 0, 0, level + 1);
+        CGuestTranslator::SThread& thread = *threads[level];
+        uint32_t esp = level == 0 ? stack.address + stack.size : innerEsp[level - 1];
+        const uint32_t frameBytes = 4 * static_cast<uint32_t>(words.size() + 1);
+        if (esp < stack.address + frameBytes || esp > stack.address + stack.size)
+            return Report(EGuestFault::eBadStack, entry, esp, 0, level + 1);
+        esp -= frameBytes;
+        auto* frame = reinterpret_cast<uint32_t*>(stack.host + (esp - stack.address));
+        frame[0] = returnTrap;
+        for (size_t i = 0; i < words.size(); ++i)
+            frame[i + 1] = words[i];
+        CGuestTranslator::Reset(thread);
+        SGuestRegisters& regs = CGuestTranslator::Registers(thread);
+        regs.r[SGuestRegisters::eEsp] = esp;
+        regs.eip = entry;
+        if (level == 0)
+            workUsed = 0;
+
+        ++depth;
+        bool ok = true;
+        for (;;) {
+            int64_t budget = int64_t(config.workBudget) - int64_t(workUsed);
+            const SGuestExit exit = translator->Run(thread, budget);
+            workUsed = uint64_t(int64_t(config.workBudget) - budget);
+            if (exit.kind == SGuestExit::eFault) {
+                const SGuestError& f = exit.error;
+                ok = Report(f.fault, f.eip, f.address, f.detail, level + 1);
+                break;
+            }
+            const uint32_t eip = regs.eip;
+            if (eip == returnTrap) {
+                result = regs.r[SGuestRegisters::eEax];
+                break;
+            }
+            // A thunk: the built-in's work, then the thunk's "ret". Any other byte of the thunk
+            // pages is a breakpoint.
+            const uint32_t offset = eip - kThunkBase;
+            const uint32_t index = offset / kThunkSize;
+            if (offset % kThunkSize != 0 || index >= config.builtinCount) {
+                ok = Report(EGuestFault::eInterrupt, eip, 0, 3, level + 1);
+                break;
+            }
+            // The thunk's "ret" is one instruction of work.
+            if (++workUsed > config.workBudget) {
+                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
+                break;
+            }
+            const SBuiltin& builtin = builtins[index];
+            if (!builtin.handler) {
+                ok = Report(EGuestFault::eUnboundBuiltin, eip, 0, index, level + 1);
+                break;
+            }
+            uint32_t sp = regs.r[SGuestRegisters::eEsp];
+            const uint32_t bytes = 4 * (builtin.wordCount + 1);
+            uint8_t* argWords = StackWords(sp, bytes);
+            if (!argWords) {
+                ok = Report(EGuestFault::eBadStack, eip, 0, index, level + 1);
+                break;
+            }
+            CGuestCallFrame callFrame(self, index, argWords + 4, builtin.wordCount);
+            innerEsp[level] = sp;
+            uint32_t value = 0;
+            try {
+                value = builtin.handler(callFrame, builtin.context);
+            } catch (...) {
+                ok = Report(EGuestFault::eHandlerFailed, eip, 0, index, level + 1);
+                break;
+            }
+            // Callee cleans: the return address moves up over the argument words, as in the emulator.
+            std::memmove(argWords + 4 * builtin.wordCount, argWords, 4);
+            uint32_t back = 0;
+            std::memcpy(&back, argWords + 4 * builtin.wordCount, 4);
+            sp += 4 * builtin.wordCount + 4;
+            regs.r[SGuestRegisters::eEsp] = sp;
+            regs.r[SGuestRegisters::eEax] = value;
+            regs.eip = back;
+        }
+        --depth;
+        if (depth == 0 && !pendingFrees.empty()) {
+            std::vector<uint32_t> frees;
+            frees.swap(pendingFrees);
+            for (uint32_t address : frees)
+                FreeNow(address);
+        }
+        return ok;
+    }
+
     void FreeNow(uint32_t address)
     {
         CGuestAddressMap::SBlock* block = map.Find(address);
         if (!block)
             return;
+        if (translator) {
+            translator->Unmap(address, block->mapped);
+            map.Release(address, block->mapped);
+            map.Remove(address);
+            return;
+        }
         const bool flush = (block->protection & eGuestExecute) != 0;
         for (auto& engine : engines) {
             if (!engine)
                 continue;
             // Translated code of the block must go while the block is still mapped.
-            if (flush)
+            if (flush) {
                 uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
+                ForgetBlockCounts();
+            }
             uc_mem_unmap(engine->uc, address, block->mapped);
             uc_ctl_flush_tlb(engine->uc);
         }
@@ -509,7 +657,20 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config) : m_impl(std::ma
     std::memcpy(m.systemPage, kDescriptors, sizeof kDescriptors);
     const uint32_t gateFrame[5] = {m.enterGate + kStopOffset, kUserCode, kStartFlags, 0, kUserData};
     std::memcpy(m.systemPage + kGateFrameOffset, gateFrame, sizeof gateFrame);
-    if (!m.Engine(0))
+    if (ResolveGuestEngine(config.engine) == EGuestEngine::eTranslated) {
+        // The thunk and system pages are copied into the window; a transfer to a thunk or the
+        // return trap comes back to Call.
+        auto translator = std::make_unique<CGuestTranslator>(kThunkBase, kThunkBase + m.thunkMapped);
+        uint8_t* thunkView = translator->IsValid() ? translator->Map(kThunkBase, m.thunkMapped, eGuestRead) : nullptr;
+        uint8_t* systemView =
+            thunkView ? translator->Map(kSystemPage, CGuestAddressMap::kPageSize, eGuestRead) : nullptr;
+        if (systemView) {
+            std::memcpy(thunkView, m.thunks, m.thunkMapped);
+            std::memcpy(systemView, m.systemPage, CGuestAddressMap::kPageSize);
+            m.translator = std::move(translator);
+        }
+    }
+    if (!m.translator && !m.Engine(0))
         return;
     m.valid = true; // Allocate needs it
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
@@ -520,6 +681,39 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config) : m_impl(std::ma
 CGuestMachine::~CGuestMachine() = default;
 
 bool CGuestMachine::IsValid() const { return m_impl->valid; }
+
+EGuestEngine CGuestMachine::Engine() const
+{
+    return m_impl->translator ? EGuestEngine::eTranslated : EGuestEngine::eEmulated;
+}
+
+bool CanTranslateGuestCode(std::string* reason)
+{
+    const STranslatedGuestSupport& support = CheckTranslatedGuestSupport();
+    if (reason)
+        *reason = support.reason;
+    return support.possible;
+}
+
+EGuestEngine ResolveGuestEngine(EGuestEngine asked)
+{
+    if (asked == EGuestEngine::eEmulated || !CanTranslateGuestCode())
+        return EGuestEngine::eEmulated;
+    return EGuestEngine::eTranslated;
+}
+
+const char* GuestEngineName(EGuestEngine engine)
+{
+    switch (engine) {
+    case EGuestEngine::eAutomatic:
+        return "automatic";
+    case EGuestEngine::eEmulated:
+        return "emulated";
+    case EGuestEngine::eTranslated:
+        return "translated";
+    }
+    return "unknown";
+}
 
 const SGuestMachineConfig& CGuestMachine::Config() const { return m_impl->config; }
 
@@ -537,8 +731,18 @@ SGuestBlock CGuestMachine::Allocate(EGuestBlockKind kind, uint32_t size)
         m.map.Release(address, mapped);
         return {};
     }
-    std::memset(host, 0, mapped);
     const uint32_t protection = InitialProtection(kind);
+    if (m.translator) {
+        std::free(host);
+        host = m.translator->Map(address, mapped, protection);
+        if (!host) {
+            m.map.Release(address, mapped);
+            return {};
+        }
+        m.map.Add(address, {size, mapped, host, protection, static_cast<uint8_t>(kind)});
+        return {address, size, host};
+    }
+    std::memset(host, 0, mapped);
     for (size_t i = 0; i < m.engines.size(); ++i) {
         if (m.engines[i] && !m.MapInto(m.engines[i]->uc, address, mapped, host, protection)) {
             for (size_t j = 0; j < i; ++j) {
@@ -574,11 +778,18 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection)
     CGuestAddressMap::SBlock* block = m.map.Find(address);
     if (!block)
         return false;
+    if (m.translator) {
+        if (!m.translator->Protect(address, block->mapped, protection))
+            return false;
+        block->protection = protection;
+        return true;
+    }
     for (auto& engine : m.engines) {
         if (!engine)
             continue;
         if (block->protection & eGuestExecute) {
             uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
+            m.ForgetBlockCounts();
         }
         if (uc_mem_protect(engine->uc, address, block->mapped, UnicornRights(protection)) != UC_ERR_OK) {
             return false;
@@ -682,6 +893,8 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     }
     if (level >= m.config.maxDepth)
         return m.Report(EGuestFault::eTooDeep, entry, 0, 0, level + 1);
+    if (m.translator)
+        return m.CallTranslated(entry, words, result);
     SImpl::SEngine* engine = m.Engine(level);
     if (!engine)
         return m.Report(EGuestFault::eBadCall, entry, 0, 0, level + 1);

@@ -15,14 +15,18 @@
 // the calls it nests draw from one budget, charged by the code they run, the same on every
 // machine. Every call starts from the state a 32-bit process starts with.
 //
-// The processor itself (an emulator) is hidden in guest_machine.cpp; no header of it leaks.
-// Not thread-safe: one thread at a time drives a machine.
+// Two processors can run the guest: an emulator, and a translator that turns guest code into
+// host code confined to a 4 GB window of its own. Both compute the same, bit for bit, except
+// the transcendental x87 instructions (fsin, fcos, fptan, fpatan, f2xm1, fyl2x, fyl2xp1,
+// fsincos), which may round differently; which one runs is chosen when the machine is made.
+// Neither leaks a header. Not thread-safe: one thread at a time drives a machine.
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/x86/guest_fault.h"
@@ -89,15 +93,30 @@ private:
 // call ends with a fault.
 using GuestBuiltinHandler = uint32_t (*)(CGuestCallFrame& frame, void* context);
 
+enum class EGuestEngine : uint8_t {
+    eAutomatic,  // the translator when this host can run it, else the emulator
+    eEmulated,   // the emulator
+    eTranslated, // the translator; the emulator when this host cannot run it
+};
+
+// Whether this host can run the translator, and if not, why (a sentence). Checked once per run.
+bool CanTranslateGuestCode(std::string* reason = nullptr);
+// The engine a machine made with `asked` runs on this host (never eAutomatic).
+EGuestEngine ResolveGuestEngine(EGuestEngine asked);
+// "emulated" or "translated".
+const char* GuestEngineName(EGuestEngine engine);
+
 struct SGuestMachineConfig {
     uint32_t builtinCount = 2515;  // thunks made for indices 0 .. builtinCount-1
     uint32_t stackSize = 1u << 20; // bytes of guest stack shared by all nesting levels
-    // Bytes of code one outermost call, with the calls it nests, may run before it is ended: each
-    // block of code run is charged by its size. About a second of the tightest loop; the largest
-    // programs of the conformance tests use a sixth of it.
-    uint64_t workBudget = 700'000'000;
+    // Guest instructions one outermost call, with the calls it nests, may run before it is ended:
+    // each block of code run is charged by its instruction count, the same in both processors and
+    // on every machine. About a second of the translated processor's tightest loop; a built-in
+    // call counts as one instruction.
+    uint64_t workBudget = 2'000'000'000;
     int maxDepth = 16;                   // deepest nesting of calls
     uint32_t textArenaLimit = 16u << 20; // bytes of distinct texts the arena may hold
+    EGuestEngine engine = EGuestEngine::eAutomatic;
 };
 
 class CGuestMachine {
@@ -110,6 +129,8 @@ public:
     // False when the processor could not be made; every other operation then fails.
     bool IsValid() const;
     const SGuestMachineConfig& Config() const;
+    // The processor this machine runs guest code on (eEmulated or eTranslated).
+    EGuestEngine Engine() const;
 
     // --- address space ---
     // A zero-filled block of at least `size` bytes (size 0 gets one page), guarded by unmapped

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CGameObject;
+class CWorldPlayer;
 
 class CPlayerBuildingServices {
 public:
@@ -37,6 +38,25 @@ public:
     virtual int32_t GetChainAmount(CGameObject* /*building*/) { return 0; }
     // The building re-evaluates its equipment after a research.
     virtual void OnResearchCompleted(CGameObject* /*building*/, int32_t /*researchId*/) {}
+
+    // --- building orders ---------------------------------------------------------------------------
+    // The footprint of a building of the template placed for the owner at tile (x, y) with the
+    // quarter turn (0..3), as twelve words: the main part's window mask (words 0-1, low half
+    // first), its marks (2-3), anchor column and row (4, 5); the second part's window mask (6-7),
+    // anchor column and row (8, 9) and its offset from (x, y) (10, 11). All 0 when unknown.
+    virtual void GetOrderFootprint(int32_t /*templateRef*/, CWorldPlayer* /*owner*/, int /*x*/, int /*y*/,
+                                   int /*quarter*/, int32_t footprint[12])
+    {
+        for (int i = 0; i < 12; ++i)
+            footprint[i] = 0;
+    }
+    // Whether two footprint windows at their tiles overlap (marks on marks do not).
+    virtual int FootprintsOverlap(int /*x1*/, int /*y1*/, uint64_t /*mask1*/, uint64_t /*marks1*/, int /*column1*/,
+                                  int /*row1*/, int /*x2*/, int /*y2*/, uint64_t /*mask2*/, uint64_t /*marks2*/,
+                                  int /*column2*/, int /*row2*/)
+    {
+        return 0;
+    }
 };
 
 namespace PlayerBuildingServices {

@@ -40,6 +40,7 @@
 class CCommand;
 class CGameObject;
 class CSoundSet;
+class CSortedIntList;
 class CUnitDesign;
 class CWorld;
 class IGameInterface;
@@ -156,6 +157,46 @@ public:
     // `startAreaRadius` tiles (straight-line) of the start point of itself or of a world player of
     // the same world whose owner shares sight with it.
     int IsInStartArea(int x, int y) const;
+
+    // --- commands, recycling and the player's queries (world_player_queries.cpp) ------------------
+    // The disabled-command set: enabling removes the number, disabling inserts it (kept sorted,
+    // each once).
+    void EnableCommand(int32_t command, int enable);
+    int IsCommandEnabled(int32_t command) const { return IsCommandDisabled(command) ? 0 : 1; }
+    int IsCommandDisabled(int32_t command) const;
+    // Kind -1 sets all 19 building kinds (the units' percent stays); kinds outside 0..18 do
+    // nothing. Only the low byte of the percent is kept.
+    void SetBuildingTypeRecyclePercent(int kind, int32_t percent);
+    // 0 for a kind outside 0..18.
+    int GetBuildingTypeRecyclePercent(int kind) const;
+    void SetDefaultUnitsRecyclePercent(int32_t percent) { defaultUnitsRecyclePercent = uint8_t(percent); }
+    int GetDefaultUnitsRecyclePercent() const { return defaultUnitsRecyclePercent; }
+    // The object's recycle percent: its own byte, or for 255 this world player's default for its
+    // building kind (buildings) or for units.
+    int GetRecyclePercentOf(CGameObject* object);
+    // Credits the object's recycling value (percent x limit weight, scaled by its hit points, /
+    // 100) to the owner's money and statistics words 0 and 2; what a carrier carries is credited
+    // as well. The value computed in 64 bits, clamped to the 32-bit range.
+    void AddIncome(CGameObject* object);
+    // The owner's building list of this world.
+    const CSortedIntList* GetWorldTypeList() const;
+    void EnableBuilding(const char* name, int enable);
+    void EnableResearch(const char* name, int enable);
+    int IsResearchEnabled(const char* name) const;
+    int IsResearchInvented(const char* name) const;
+    CUnitDesign* FindDesign(int32_t designId) const;
+    int32_t CountTypeEntries(int32_t designId);
+    int HasOrderOfDesign(int32_t designId);
+    int32_t GetOrderTicksLeft(int32_t designId);
+    int IsDesignLimitBlocked(int32_t designId);
+    int IsDesignCountBlocked(int32_t designId);
+    // The build time of the owner's design, 1 when it has none.
+    int32_t GetDesignBuildTime(int32_t designId) const;
+    // Orders a building delivered to (x, y); direction -1 takes the units' transport direction.
+    // 1 when the delivery was accepted.
+    int OrderBuilding(int32_t templateRef, int x, int y, int layer, int orientation, int direction);
+    // The player gives up this world: its orders here are dropped.
+    void Defeat();
 
     // --- binding ---------------------------------------------------------------------------------
     void SetOwner(CPlayer* newOwner);

@@ -73,11 +73,13 @@ protected:
     // With the offscreen driver the program draws through Mesa, whose allocations left at exit
     // (some in driver modules unloaded by then) the leak checker cannot be told about: leak
     // checking is off for such a run, the other sanitizer checks stay on.
+    // The time limit only ends a program that hangs: a level played for 600 ticks takes about 45 s
+    // of a loaded machine's time, more under the sanitizers on two cores.
     int RunProgram(const std::string& arguments = std::string(), const char* video = "dummy")
     {
         const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
         const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
-                                    " SDL_AUDIODRIVER=dummy exec timeout 60 '" + std::string(TORVANE_BUILD_DIR) +
+                                    " SDL_AUDIODRIVER=dummy exec timeout 240 '" + std::string(TORVANE_BUILD_DIR) +
                                     "/app/torvane' " + arguments + " >'" + dir.File("out.txt") + "' 2>'" +
                                     dir.File("err.txt") + "'";
         CChildProcess child;

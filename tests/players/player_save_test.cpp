@@ -401,6 +401,11 @@ TEST_F(PlayersTest, DamagedSavedPlayersLoadWholeOrAreRefused)
             for (const SProductionOrder& order : back->productionOrders)
                 for (int32_t index : order.factoryIndices)
                     EXPECT_LT(index, back->unitsFactoryBusy.GetCount());
+            for (const SBuildingOrder& order : back->buildingOrders)
+                EXPECT_LT(order.statSlot, SPlayerStatistics::kWords);
+            // Damaged orders are paid, delivered and dropped without harm.
+            for (int tick = 0; tick < 3; ++tick)
+                back->ProcessBuildingOrders();
         }
         objecttest::ReleaseRecordedLoad(load);
     });

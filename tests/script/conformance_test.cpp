@@ -33,30 +33,34 @@ bool LoadProgram(CGuestMachine& machine, const char* name, testsupport::SGuestMo
 
 TEST(Conformance, GuestAndNativeComputeTheSameWords)
 {
-    CGuestMachine machine;
-    std::vector<SGuestError> errors;
-    machine.SetErrorCallback([&](const SGuestError& e) { errors.push_back(e); });
-    const SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 8 + 4 * kConformanceWords);
-    ASSERT_TRUE(vars);
-    for (const auto& program : kConformancePrograms) {
-        SCOPED_TRACE(program.name);
-        testsupport::SGuestModule module;
-        ASSERT_TRUE(LoadProgram(machine, program.name, module));
-        for (uint32_t seed : {1u, 20240611u, 0xDEADBEEFu}) {
-            std::array<uint32_t, kConformanceWords> native{};
-            program.native(seed, native.data());
-            std::memset(vars.host, 0, vars.size);
-            uint32_t result = 0;
-            ASSERT_TRUE(machine.Call(module.events[0], std::vector<uint32_t>{vars.address, seed}, result))
-                << "seed " << seed << ": " << (errors.empty() ? "" : DescribeGuestFault(errors.back().fault));
-            EXPECT_EQ(result, 1u);
-            std::array<uint32_t, kConformanceWords> guest{};
-            std::memcpy(guest.data(), vars.host + 8, sizeof guest);
-            for (int i = 0; i < kConformanceWords; ++i)
-                EXPECT_EQ(guest[size_t(i)], native[size_t(i)]) << "seed " << seed << ", word " << i;
+    for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+        SCOPED_TRACE(GuestEngineName(engine));
+        CGuestMachine machine(SGuestMachineConfig{.engine = engine});
+        ASSERT_EQ(machine.Engine(), engine);
+        std::vector<SGuestError> errors;
+        machine.SetErrorCallback([&](const SGuestError& e) { errors.push_back(e); });
+        const SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 8 + 4 * kConformanceWords);
+        ASSERT_TRUE(vars);
+        for (const auto& program : kConformancePrograms) {
+            SCOPED_TRACE(program.name);
+            testsupport::SGuestModule module;
+            ASSERT_TRUE(LoadProgram(machine, program.name, module));
+            for (uint32_t seed : {1u, 20240611u, 0xDEADBEEFu}) {
+                std::array<uint32_t, kConformanceWords> native{};
+                program.native(seed, native.data());
+                std::memset(vars.host, 0, vars.size);
+                uint32_t result = 0;
+                ASSERT_TRUE(machine.Call(module.events[0], std::vector<uint32_t>{vars.address, seed}, result))
+                    << "seed " << seed << ": " << (errors.empty() ? "" : DescribeGuestFault(errors.back().fault));
+                EXPECT_EQ(result, 1u);
+                std::array<uint32_t, kConformanceWords> guest{};
+                std::memcpy(guest.data(), vars.host + 8, sizeof guest);
+                for (int i = 0; i < kConformanceWords; ++i)
+                    EXPECT_EQ(guest[size_t(i)], native[size_t(i)]) << "seed " << seed << ", word " << i;
+            }
         }
+        EXPECT_TRUE(errors.empty());
     }
-    EXPECT_TRUE(errors.empty());
 }
 
 // Results the native run must give too, so that guest and native cannot agree on a wrong answer.

@@ -31,16 +31,24 @@ uint32_t RunEndlessInside(SBuiltinCall&)
     return 1;
 }
 
-TEST(HostileModule, EachAttackEndsOnlyItsOwnCall)
+// Runs every attack on one processor; returns the errors of the attack calls, in order.
+std::vector<SGuestError> RunAttacks(EGuestEngine engine)
 {
-    SScriptMachine script(SGuestMachineConfig{.workBudget = 5'000'000});
+    std::vector<SGuestError> reported;
+    SScriptMachine script(SGuestMachineConfig{.workBudget = 5'000'000, .engine = engine});
+    EXPECT_EQ(script.machine.Engine(), engine);
     std::ifstream in(std::filesystem::path(TORVANE_BUILD_DIR) / "tests/modules/hostile.qso", std::ios::binary);
     const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
     CScriptImage image;
-    ASSERT_GT(file.size(), 20u);
-    ASSERT_TRUE(testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image));
+    if (file.size() <= 20 || !testsupport::ReadImageBytes(file.data() + 20, file.size() - 20, image)) {
+        ADD_FAILURE() << "the module does not load";
+        return reported;
+    }
     const testsupport::SGuestModule module = testsupport::LoadGuestModule(script.machine, image);
-    ASSERT_EQ(module.events.size(), 23u);
+    if (module.events.size() != 23u) {
+        ADD_FAILURE() << "the module has " << module.events.size() << " events";
+        return reported;
+    }
     const SGuestBlock vars = script.machine.Allocate(EGuestBlockKind::eVariables, 16);
     g_hostile = {&script.machine, module.events[4], vars.address};
     BindBuiltin(300, &RunEndlessInside);
@@ -80,8 +88,12 @@ TEST(HostileModule, EachAttackEndsOnlyItsOwnCall)
         script.errors.clear();
         EXPECT_FALSE(script.machine.Call(module.events[size_t(c.event)], words, result));
         EXPECT_EQ(result, 0u);
-        ASSERT_FALSE(script.errors.empty());
+        if (script.errors.empty()) {
+            ADD_FAILURE() << "no error";
+            continue;
+        }
         const SGuestError& last = script.errors.back();
+        reported.push_back(last);
         EXPECT_EQ(last.depth, 1) << "the outermost call ends";
         if (c.detail == kAny) {
             EXPECT_NE(last.fault, EGuestFault::eNone);
@@ -90,25 +102,50 @@ TEST(HostileModule, EachAttackEndsOnlyItsOwnCall)
             EXPECT_EQ(last.detail, c.detail);
         }
         EXPECT_EQ(script.machine.Depth(), 0);
-        ASSERT_TRUE(script.machine.Call(module.events[0], words, result));
+        EXPECT_TRUE(script.machine.Call(module.events[0], words, result));
         EXPECT_EQ(result, 42u);
     }
     // The nested endless call ended first, inside the outer one, on the same budget.
     script.errors.clear();
     script.machine.Call(module.events[5], words, result);
-    ASSERT_EQ(script.errors.size(), 2u);
-    EXPECT_EQ(script.errors[0].depth, 2);
-    EXPECT_EQ(script.errors[0].fault, EGuestFault::eBudgetExceeded);
+    EXPECT_EQ(script.errors.size(), 2u);
+    if (script.errors.size() == 2u) {
+        EXPECT_EQ(script.errors[0].depth, 2);
+        EXPECT_EQ(script.errors[0].fault, EGuestFault::eBudgetExceeded);
+        reported.insert(reported.end(), script.errors.begin(), script.errors.end());
+    }
 
     // What a call changes of the units' modes does not reach the next call: 1/3 keeps its
     // double precision after a call that set the x87 unit to single precision.
-    ASSERT_TRUE(script.machine.Call(module.events[21], words, result));
-    ASSERT_TRUE(script.machine.Call(module.events[22], words, result));
+    EXPECT_TRUE(script.machine.Call(module.events[21], words, result));
+    EXPECT_TRUE(script.machine.Call(module.events[22], words, result));
     EXPECT_EQ(result, 0x3FD55555u);
     uint32_t low = 0;
     script.machine.ReadWord(vars.address + 8, low);
     EXPECT_EQ(low, 0x55555555u);
     UnbindBuiltin(300);
+    return reported;
+}
+
+TEST(HostileModule, EachAttackEndsOnlyItsOwnCall)
+{
+    const std::vector<SGuestError> emulated = RunAttacks(EGuestEngine::eEmulated);
+    {
+        SCOPED_TRACE("translated");
+        const std::vector<SGuestError> translated = RunAttacks(EGuestEngine::eTranslated);
+        // Both processors end each attack at the same instruction, with the same report.
+        ASSERT_EQ(translated.size(), emulated.size());
+        for (size_t i = 0; i < emulated.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(translated[i].fault, emulated[i].fault)
+                << DescribeGuestFault(translated[i].fault) << " / " << DescribeGuestFault(emulated[i].fault);
+            EXPECT_EQ(translated[i].eip, emulated[i].eip);
+            // The emulator knows only the page of a refused access; the translator the byte.
+            EXPECT_EQ(translated[i].address & ~0xFFFu, emulated[i].address & ~0xFFFu);
+            EXPECT_EQ(translated[i].detail, emulated[i].detail);
+            EXPECT_EQ(translated[i].depth, emulated[i].depth);
+        }
+    }
 }
 
 } // namespace

@@ -238,6 +238,21 @@ TEST(ModuleBuilder, RefusesWhatAModuleCannotHold)
     }
 }
 
+// A built-in called in tail position stays a call (a jump to a thunk would be refused).
+TEST(ModuleBuilder, BuildsABuiltinCalledInTailPosition)
+{
+    const fs::path dir = fs::path(TORVANE_BUILD_DIR) / "tests/module_builder_refusals";
+    fs::create_directories(dir);
+    const fs::path source = dir / "tail_builtin.c";
+    const fs::path output = dir / "tail_builtin.qso";
+    std::ofstream(source) << "#include \"script_module.h\"\nSCRIPT_BUILTIN(5, int, ScriptRandom, (int a));\n"
+                             "SCRIPT_ENTRY int state_0(int* v){ return ScriptRandom(*v + 1); }\n";
+    fs::remove(output);
+    const std::string command = kBuilder + " " + source.string() + " -o " + output.string() + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(output));
+}
+
 TEST(ModuleBuilder, WritesTheHeaderWithKeyValueAndName)
 {
     const fs::path dir = fs::path(TORVANE_BUILD_DIR) / "tests/module_builder_header";

@@ -194,8 +194,11 @@ TEST_F(CommandableTest, ChangeScriptKeepsTheRunningScriptForItsOwnKeyAndRefusesU
 
     SKey16 other = MakeUnitScriptKey(0x77, 1);
     unit->SetOrder(2);
+    CScriptModule* const firstModule = first->GetModule();
     EXPECT_EQ(unit->ChangeScript(other), 1);
-    ASSERT_NE(unit->GetScript(), first);
+    // The new instance may reuse the old one's memory: its module tells them apart.
+    ASSERT_NE(unit->GetScript(), nullptr);
+    ASSERT_NE(unit->GetScript()->GetModule(), firstModule);
     EXPECT_EQ(ScriptWord(unit, Var::Starts), 1u) << "the new script started";
     EXPECT_EQ(ScriptWord(unit, Var::Owner), handles.HandleOf(unit)) << "the script knows its unit";
     EXPECT_EQ(unit->GetOrder().command, OrderNumber::None) << "the unit stopped";
@@ -206,9 +209,10 @@ TEST_F(CommandableTest, ChangeOwnerRestartsTheDefaultScriptAndTellsIt)
 {
     CUnit* unit = MakeUnit();
     EXPECT_EQ(unit->ChangeScript(MakeUnitScriptKey(0x77, 1)), 1);
-    CScriptInstance* before = unit->GetScript();
+    CScriptModule* const before = unit->GetScript()->GetModule();
     unit->ChangeOwner(nullptr);
-    ASSERT_NE(unit->GetScript(), before);
+    ASSERT_NE(unit->GetScript(), nullptr);
+    ASSERT_NE(unit->GetScript()->GetModule(), before) << "the default script again";
     EXPECT_EQ(ScriptWord(unit, Var::Starts), 1u);
     EXPECT_EQ(ScriptWord(unit, Var::OwnerEvents), 1u);
 }

@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     const std::string command =
         Quote(cc) +
         " -m32 -c -std=gnu11 -ffreestanding -fno-builtin -fno-pic -fno-pie -march=pentium2"
-        " -mno-sse -mno-sse2 -mno-mmx -mno-3dnow -mpreferred-stack-boundary=2 -O2 -fno-common"
+        " -mno-sse -mno-sse2 -mno-mmx -mno-3dnow -mpreferred-stack-boundary=2 -O2 -fno-common -fno-optimize-sibling-calls"
         " -fno-jump-tables -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector"
         " -fcf-protection=none -fno-tree-loop-distribute-patterns -Wall -I" +
         Quote(MODULE_BUILDER_INCLUDE) + includes + " -o " + Quote(object) + " " + Quote(source);

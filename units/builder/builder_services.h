@@ -31,6 +31,17 @@ public:
     virtual void SetReservedAmount(CGameObject* /*building*/, int32_t /*amount*/) {}
     // The construction object of a building template (its copula), -1 when it names none.
     virtual int32_t GetSiteTemplate(int32_t /*buildingTemplate*/) { return -1; }
+    // Whether the object is a copula (building kind 12).
+    virtual int IsCopula(CGameObject* /*object*/) { return 0; }
+    // The entrance tiles of the building's mesh at tile (x, y) and the heading: {x1, y1, x2, y2},
+    // -1 where it has none.
+    virtual void GetMeshPointPair(CGameObject* /*building*/, int /*tileX*/, int /*tileY*/, int /*heading*/, int out[4])
+    {
+        out[0] = out[1] = out[2] = out[3] = -1;
+    }
+    // Whether the tile lies inside the footprint rectangle of a building (other than a carried
+    // one) listed in the cells around it on that layer; walls are not built there.
+    virtual int IsTileInBuildingArea(int /*tileX*/, int /*tileY*/, int /*layer*/) { return 0; }
 };
 
 namespace BuilderBuildings {

@@ -15,7 +15,10 @@
 #include "units/builder/builder_services.h"
 #include "units/builder/builder_unit.h"
 #include "world/tiles/tile_planes.h"
+#include "world/terrain/slope_tests.h"
+#include "world/tiles/approach_tile.h"
 #include "world/tiles/footprint.h"
+#include "world/tiles/map_object_shape.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_map.h"
@@ -80,7 +83,10 @@ int CBuilderUnit::IsJobTileUsable(int kind, int tileX, int tileY, int layer, int
     const uint32_t word = TileWordAt(tileX, tileY);
     const int terrain = TerrainKindOfLayer(word, layer);
     if (!(trenchException && kind == BuildJob::Trench)) {
-        const bool usable = terrain <= 7 && !(layer == 0 && terrain == 6);
+        bool usable = terrain <= 7 && !(layer == 0 && terrain == 6);
+        // A wall stays out of a building's area, also off its footprint's own tiles.
+        if (usable && kind == BuildJob::Wall && BuilderBuildings::Get().IsTileInBuildingArea(tileX, tileY, layer))
+            usable = false;
         if (!usable && !(kind == BuildJob::FlatTerrain && layer == 0 && (terrain == 11 || terrain == 12)))
             return 0;
     }
@@ -586,35 +592,34 @@ int CBuilderUnit::FindWorkPoint()
 {
     int x = GetTileX(), y = GetTileY(), layer = GetLayer();
     if (m_jobKind == BuildJob::Building && m_site != nullptr) {
-        // The first free tile next to the footprint, nearest to the builder.
+        // A free tile on the ring around the site's footprint where this builder can stand, the
+        // ground closest to the level the site will be levelled to first, then the nearest; the
+        // building's entrance tiles stay free. None: the site's own tile.
         auto* site = static_cast<CMapObject*>(m_site);
-        const uint32_t word = site->GetTypeFootprintWord(m_buildDirection);
-        const bool single = site->GetSingleTile() != 0;
-        const STileRect area = single ? STileRect{m_buildX, m_buildY, m_buildX + 1, m_buildY + 1}
-                                      : FootprintRectAt(word, m_buildX, m_buildY);
-        const STileRect* rect = MapRect();
-        int best = INT32_MAX;
+        const SApproachSubject subject = ApproachSubjectOf(*site, m_buildX, m_buildY, m_buildLayer, m_buildDirection);
+        const STileRect area = FootprintRectAt(subject.footprint, m_buildX, m_buildY);
+        int level = kFlatGround; // off the surface
+        if (m_buildLayer == 0) {
+            level = IsPlaneTile(m_buildX, m_buildY) ? Planes().groundHeight[TileIndex(m_buildX, m_buildY)] : 0;
+            if (const STileRect* rect = MapRect())
+                FindAreaLevelAltitude(area.left, area.top, area.right, area.bottom, *rect, &level, nullptr);
+        }
+        CBuilderBuildings& buildings = BuilderBuildings::Get();
+        int entrances[4] = {-1, -1, -1, -1};
+        CGameObject* shaped = buildings.IsCopula(m_site) ? m_building : m_site;
+        if (shaped != nullptr)
+            buildings.GetMeshPointPair(shaped, m_buildX, m_buildY, m_buildDirection, entrances);
+        auto packed = [](int ex, int ey) { return ex < 0 || ey < 0 ? kNoTile : PackTile(ex, ey); };
         x = m_buildX;
         y = m_buildY;
         layer = m_buildLayer;
-        for (int v = area.top - 1; v <= area.bottom; ++v)
-            for (int u = area.left - 1; u <= area.right; ++u) {
-                if (rect == nullptr || !rect->Contains(u, v) ||
-                    !IsEdgeAdjacent(single, word, m_buildX, m_buildY, m_buildLayer, u, v, m_buildLayer))
-                    continue;
-                const bool own = u == GetTileX() && v == GetTileY();
-                if (!IsTileUsable(u, v, m_buildLayer) ||
-                    (!own && TileWord::Occupant(TileWordAt(u, v), m_buildLayer) != 0) ||
-                    !MayStandOn(u, v, m_buildLayer))
-                    continue;
-                const int dx = std::abs(m_position.x - TileCentre(u)), dy = std::abs(m_position.y - TileCentre(v));
-                const int distance = std::max(dx, dy) + std::min(dx, dy) / 2;
-                if (distance < best) {
-                    best = distance;
-                    x = u;
-                    y = v;
-                }
-            }
+        STilePosition found;
+        if (FindApproachTileLevel(subject, m_position, (GetMovementWord() >> 3) & 7, level,
+                                  packed(entrances[0], entrances[1]), packed(entrances[2], entrances[3]), found)) {
+            x = found.x;
+            y = found.y;
+            layer = found.layer;
+        }
     } else if (m_jobKind >= BuildJob::Wall && m_jobKind <= BuildJob::Road && m_jobKind != BuildJob::WideBridge &&
                m_jobKind != BuildJob::NarrowBridge && m_points.GetCount() > 0) {
         if (!FindTrenchWorkPoint(m_jobKind, &x, &y, 1)) {

@@ -72,19 +72,25 @@ uint32_t Fold(std::vector<uint32_t> words)
     return r;
 }
 
-struct Fixture : ::testing::Test {
+// Every test runs on both processors.
+struct Fixture : ::testing::TestWithParam<EGuestEngine> {
     Fixture()
     {
         machine.SetErrorCallback([this](const SGuestError& e) { errors.push_back(e); });
     }
-    CGuestMachine machine{
-        SGuestMachineConfig{.builtinCount = 16, .stackSize = 64 * 1024, .workBudget = 200000, .maxDepth = 6}};
+    CGuestMachine machine{SGuestMachineConfig{
+        .builtinCount = 16, .stackSize = 64 * 1024, .workBudget = 200000, .maxDepth = 6, .engine = GetParam()}};
     std::vector<SGuestError> errors;
 };
 
 using GuestMachine = Fixture;
 
-TEST_F(GuestMachine, BlocksAreZeroedSeparateAndReused)
+INSTANTIATE_TEST_SUITE_P(Engines, GuestMachine, ::testing::Values(EGuestEngine::eEmulated, EGuestEngine::eTranslated),
+                         [](const ::testing::TestParamInfo<EGuestEngine>& info) {
+                             return std::string(GuestEngineName(info.param));
+                         });
+
+TEST_P(GuestMachine, BlocksAreZeroedSeparateAndReused)
 {
     ASSERT_TRUE(machine.IsValid());
     SGuestBlock a = machine.Allocate(EGuestBlockKind::eData, 100);
@@ -106,7 +112,7 @@ TEST_F(GuestMachine, BlocksAreZeroedSeparateAndReused)
     EXPECT_EQ(c.address, a.address) << "the freed range is used again";
 }
 
-TEST_F(GuestMachine, GuestStringsMustEndInsideTheirBlock)
+TEST_P(GuestMachine, GuestStringsMustEndInsideTheirBlock)
 {
     SGuestBlock block = machine.Allocate(EGuestBlockKind::eData, 4096);
     std::memcpy(block.host, "hello", 6);
@@ -116,7 +122,7 @@ TEST_F(GuestMachine, GuestStringsMustEndInsideTheirBlock)
     EXPECT_EQ(machine.GuestString(0), nullptr);
 }
 
-TEST_F(GuestMachine, StoredTextsAreSharedAndReadOnlyForTheGuest)
+TEST_P(GuestMachine, StoredTextsAreSharedAndReadOnlyForTheGuest)
 {
     const uint32_t a = machine.StoreText("Name");
     const uint32_t b = machine.StoreText("Other");
@@ -137,7 +143,7 @@ TEST_F(GuestMachine, StoredTextsAreSharedAndReadOnlyForTheGuest)
     EXPECT_EQ(small.StoreText("x"), 0u) << "a full arena refuses new texts";
 }
 
-TEST_F(GuestMachine, EntriesTakeZeroToSixArgumentsAfterTheVariableBlock)
+TEST_P(GuestMachine, EntriesTakeZeroToSixArgumentsAfterTheVariableBlock)
 {
     for (int args = 0; args <= 6; ++args) {
         std::vector<uint32_t> words = {0x00400000};
@@ -157,7 +163,7 @@ uint32_t AddTimesTen(CGuestCallFrame& frame, void* context)
     return frame.Word(0) + frame.Word(1) * 10;
 }
 
-TEST_F(GuestMachine, BuiltinReadsItsWordsSetsEaxAndRemovesTheWords)
+TEST_P(GuestMachine, BuiltinReadsItsWordsSetsEaxAndRemovesTheWords)
 {
     int calls = 0;
     ASSERT_TRUE(machine.SetBuiltin(3, &AddTimesTen, &calls, 2));
@@ -201,7 +207,7 @@ uint32_t NestAgain(CGuestCallFrame& frame, void* context)
     return inner + 100;
 }
 
-TEST_F(GuestMachine, CallsNestThroughBuiltinsAndKeepTheOuterRegisters)
+TEST_P(GuestMachine, CallsNestThroughBuiltinsAndKeepTheOuterRegisters)
 {
     // push ebx; mov ebx,[esp+8]; push ebx; call 1; add eax,ebx; pop ebx; ret 4
     Nest nest{&machine, 0, 0};
@@ -234,7 +240,7 @@ struct FaultCase {
     uint32_t detail;
 };
 
-TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem)
+TEST_P(GuestMachine, FaultsEndOnlyTheCallThatMadeThem)
 {
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);
     const uint32_t d = data.address;
@@ -252,6 +258,12 @@ TEST_F(GuestMachine, FaultsEndOnlyTheCallThatMadeThem)
         {"write into the guard page", cat({0xA3}, le(d + 4096)), EGuestFault::eWriteUnmapped, 0},
         {"jump to an unmapped address", cat(cat({0xB8}, le(0x50000000)), {0xFF, 0xE0}), EGuestFault::eFetchUnmapped, 0},
         {"jump into the data block", cat(cat({0xB8}, le(d)), {0xFF, 0xE0}), EGuestFault::eFetchProtected, 0},
+        // Above the arena, under the top of the 4 GB: the access they are, not a bad instruction.
+        {"write at the top of the space", cat({0xA3}, le(0xFFFFF000)), EGuestFault::eWriteUnmapped, 0},
+        {"read at the top of the space", cat({0xA1}, le(0xFFF00010)), EGuestFault::eReadUnmapped, 0},
+        {"call to the top of the space", cat(cat({0xB8}, le(0xFFFFFFF0)), {0xFF, 0xD0}), EGuestFault::eFetchUnmapped,
+         0},
+        {"return to the top of the space", cat({0x68}, le(0xFFF80000)), EGuestFault::eFetchUnmapped, 0},
         {"undefined instruction", {0x0F, 0x0B}, EGuestFault::eInvalidInstruction, 0},
         {"breakpoint", {0xCC}, EGuestFault::eInterrupt, 3},
         {"division by zero", {0x31, 0xC9, 0xF7, 0xF1}, EGuestFault::eInterrupt, 0},
@@ -310,7 +322,7 @@ uint32_t CallFaultyInner(CGuestCallFrame&, void* context)
     return 40;
 }
 
-TEST_F(GuestMachine, AFaultInANestedCallLeavesTheOuterCallRunning)
+TEST_P(GuestMachine, AFaultInANestedCallLeavesTheOuterCallRunning)
 {
     Inner inner{&machine, GuestCode(machine).Bytes({0xA1, 0, 0, 0, 0x60, 0xC3}).Load()};
     machine.SetBuiltin(2, &CallFaultyInner, &inner, 0);
@@ -340,7 +352,7 @@ uint32_t FreeBlock(CGuestCallFrame&, void* context)
     return 0;
 }
 
-TEST_F(GuestMachine, BlocksFreedDuringACallGoWhenTheOutermostCallEnds)
+TEST_P(GuestMachine, BlocksFreedDuringACallGoWhenTheOutermostCallEnds)
 {
     FreeDuringCall f{&machine, machine.Allocate(EGuestBlockKind::eData, 8).address};
     machine.SetBuiltin(4, &FreeBlock, &f, 0);
@@ -351,7 +363,7 @@ TEST_F(GuestMachine, BlocksFreedDuringACallGoWhenTheOutermostCallEnds)
     EXPECT_EQ(machine.HostPointer(f.block, 4), nullptr);
 }
 
-TEST_F(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode)
+TEST_P(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode)
 {
     const uint32_t first = GuestCode(machine).Bytes({0xB8}).Word(1).Bytes({0xC3}).Load();
     uint32_t result = 0;
@@ -364,7 +376,7 @@ TEST_F(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode)
     EXPECT_EQ(result, 2u);
 }
 
-TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall)
+TEST_P(GuestMachine, PrivilegedChangesDoNotOutliveTheCall)
 {
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);
     data.host[0] = 9;
@@ -393,7 +405,7 @@ TEST_F(GuestMachine, PrivilegedChangesDoNotOutliveTheCall)
 
 // What a new 32-bit process has: x87 control word 0x037F and an empty tag word, MXCSR 0x1F80,
 // the direction flag clear. Every call starts so, whatever the call before left behind.
-TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess)
+TEST_P(GuestMachine, EveryCallStartsFromTheStateOfANewProcess)
 {
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 128);
     // mov eax,[esp+4]; fnstcw [eax]; fnstenv [eax+4]; stmxcsr [eax+32]; pushfd; pop ecx;
@@ -442,13 +454,13 @@ TEST_F(GuestMachine, EveryCallStartsFromTheStateOfANewProcess)
     }
 }
 
-// A loop of one 8-byte block: inc dword [counter]; jmp back.
+// A loop of one block of two instructions: inc dword [counter]; jmp back.
 uint32_t LoadCountingLoop(CGuestMachine& machine, uint32_t counter)
 {
     return GuestCode(machine).Bytes({0xFF, 0x05}).Word(counter).Bytes({0xEB, 0xF8}).Load();
 }
 
-TEST_F(GuestMachine, TheBudgetChargesTheCodeRunAndStopsAtTheSamePointEveryTime)
+TEST_P(GuestMachine, TheBudgetChargesTheCodeRunAndStopsAtTheSamePointEveryTime)
 {
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 4);
     const uint32_t loop = LoadCountingLoop(machine, data.address);
@@ -462,9 +474,9 @@ TEST_F(GuestMachine, TheBudgetChargesTheCodeRunAndStopsAtTheSamePointEveryTime)
         std::memcpy(&count, data.host, 4);
     }
     EXPECT_EQ(counts[0], counts[1]);
-    const uint32_t blocks = uint32_t(machine.Config().workBudget / 8);
-    EXPECT_LE(counts[0], blocks);
-    EXPECT_GE(counts[0], blocks - 4) << "only the entry's few bytes besides the loop";
+    const uint32_t rounds = uint32_t(machine.Config().workBudget / 2);
+    EXPECT_LE(counts[0], rounds);
+    EXPECT_GE(counts[0], rounds - 1) << "nothing but the loop's two instructions is charged";
 }
 
 struct Spender {
@@ -477,14 +489,14 @@ uint32_t SpendInner(CGuestCallFrame&, void* context)
 {
     auto& s = *static_cast<Spender*>(context);
     uint32_t r = 0;
-    s.results.push_back(s.machine->Call(s.entry, std::vector<uint32_t>{15000}, r));
+    s.results.push_back(s.machine->Call(s.entry, std::vector<uint32_t>{40000}, r));
     return 0;
 }
 
-TEST_F(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget)
+TEST_P(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget)
 {
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 4);
-    // mov ecx,[esp+4]; l: inc dword [data]; dec ecx; jnz l; ret 4 -- 9 bytes a round
+    // mov ecx,[esp+4]; l: inc dword [data]; dec ecx; jnz l; ret 4 -- 3 instructions a round
     Spender spender{&machine,
                     GuestCode(machine)
                         .Bytes({0x8B, 0x4C, 0x24, 0x04, 0xFF, 0x05})
@@ -495,8 +507,8 @@ TEST_F(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget)
                     {}};
     machine.SetBuiltin(9, &SpendInner, &spender, 0);
     uint32_t result = 0;
-    ASSERT_TRUE(machine.Call(spender.entry, std::vector<uint32_t>{15000}, result)) << "one round fits";
-    // Two nested rounds of 135000 bytes each do not fit in the outer call's 200000.
+    ASSERT_TRUE(machine.Call(spender.entry, std::vector<uint32_t>{40000}, result)) << "one round fits";
+    // Two nested rounds of 120000 instructions each do not fit in the outer call's 200000.
     const uint32_t outer = GuestCode(machine).CallBuiltin(9).CallBuiltin(9).Bytes({0xC3}).Load();
     EXPECT_FALSE(machine.Call(outer, {}, result));
     EXPECT_EQ(spender.results, (std::vector<bool>{true, false}));
@@ -506,12 +518,12 @@ TEST_F(GuestMachine, NestedCallsDrawFromTheOutermostCallsBudget)
     EXPECT_EQ(errors[1].fault, EGuestFault::eBudgetExceeded);
     EXPECT_EQ(errors[1].depth, 1);
     // The next outermost call has its budget again.
-    ASSERT_TRUE(machine.Call(spender.entry, std::vector<uint32_t>{15000}, result));
+    ASSERT_TRUE(machine.Call(spender.entry, std::vector<uint32_t>{40000}, result));
 }
 
 uint32_t SecondWord(CGuestCallFrame& frame, void*) { return frame.Word(1); }
 
-TEST_F(GuestMachine, BuiltinsWorkOnAnUnalignedStack)
+TEST_P(GuestMachine, BuiltinsWorkOnAnUnalignedStack)
 {
     machine.SetBuiltin(8, &SecondWord, nullptr, 2);
     // dec esp; push 7; push 6; call 8; inc esp; ret
@@ -522,7 +534,7 @@ TEST_F(GuestMachine, BuiltinsWorkOnAnUnalignedStack)
     EXPECT_EQ(result, 7u);
 }
 
-TEST_F(GuestMachine, RefusesBadHostRequests)
+TEST_P(GuestMachine, RefusesBadHostRequests)
 {
     uint32_t result = 5;
     EXPECT_FALSE(machine.Call(LoadFold(machine, 1), std::vector<uint32_t>(17, 1), result));

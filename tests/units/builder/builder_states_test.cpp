@@ -2,6 +2,7 @@
 // steps of walls and roads.
 #include "players/world/world_player.h"
 #include "tests/units/builder/builder_fixture.h"
+#include "units/builder/builder_services.h"
 
 namespace builder_states_test {
 
@@ -121,6 +122,24 @@ TEST_F(BuilderTest, AWallPieceWithoutASiteNeedsItsWholeCost)
     // A piece placed without a site is finished: the watching step ends at once.
     EXPECT_EQ(builder->WorkStep(), 0);
     EXPECT_EQ(builder->GetSite(), nullptr);
+}
+
+// A wall stays out of a building's area (the buildings answer which tiles lie in one), also on
+// free tiles there; a road may pass.
+TEST_F(BuilderTest, NoWallIsLaidInABuildingsArea)
+{
+    struct CArea : CBuilderBuildings {
+        int IsTileInBuildingArea(int x, int y, int layer) override { return x == 11 && y == 10 && layer == 0; }
+    } area;
+    BuilderBuildings::Set(&area);
+    CBuilderUnit* builder = Make(10, 10);
+    builder->SetBuildJobKind(BuildJob::Wall);
+    EXPECT_EQ(builder->AddBuildPoint(11, 10, 0), 0);
+    ASSERT_EQ(builder->AddBuildPoint(12, 10, 0), 1);
+    EXPECT_EQ(builder->IsJobTileUsable(BuildJob::Wall, 11, 10, 0, 1, 1), 0);
+    EXPECT_EQ(builder->IsJobTileUsable(BuildJob::Road, 11, 10, 0, 1, 1), 1);
+    EXPECT_EQ(builder->IsJobTileUsable(BuildJob::Wall, 11, 11, 0, 1, 1), 1);
+    BuilderBuildings::Set(nullptr);
 }
 
 TEST_F(BuilderTest, AWallPieceWithASiteStartsOnAnyMoney)

@@ -1,0 +1,1401 @@
+// The translated processor (see guest_translator.h).
+//
+// Host registers inside translated code:
+//   RAX RCX RDX RBX RBP RSI RDI  the guest's registers of the same names (upper halves zero)
+//   R12  guest ESP               R13  budget left (guest instructions, signed)
+//   R14  the run state           R15  the window's host address (for string instructions)
+//   R9   the look-up table       R10  63 (the shift that turns the budget's sign into a mask)
+//   R8   target of an indirect transfer, R11 scratch
+// The host stack pointer stays the host's. Guest flags live in the real flags register and no
+// inserted instruction changes them (lea, mov, sarx, xchg and jrcxz only).
+//
+// A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
+// When the budget goes negative, r11 is -1 and the load touches the guard page below the run
+// state: the fault ends the call at the block's first instruction. The indirect entry in front
+// of it checks that R8 holds the block's guest address (the look-up table is indexed by the low
+// 16 bits and only remembers the last block of each index).
+
+#include "platform/x86/guest_translator.h"
+
+#include <Zydis/Zydis.h>
+#include <asm/prctl.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/x86/guest_machine.h"
+
+namespace {
+
+constexpr uint64_t kFourGigabytes = 1ull << 32;
+constexpr uint32_t kPage = 4096;
+constexpr uint32_t kPageCount = uint32_t(kFourGigabytes / kPage);
+constexpr size_t kCacheSize = 64u << 20;
+constexpr size_t kCacheReserve = 64u << 10; // room a block may need at most
+constexpr uint32_t kMaxBlockInstructions = 200;
+constexpr uint32_t kLookupEntries = 1u << 16;
+
+} // namespace
+
+// The run state the translated code sees through R14; offsets are used by the code and the
+// entry and exit routine below.
+struct alignas(64) SGuestRunState {
+    uint64_t regs[8];     // 0
+    uint64_t eflags;      // 64
+    int64_t budget;       // 72
+    uint64_t hostRsp;     // 80
+    uint64_t exitKind;    // 88
+    uint64_t exitEip;     // 96
+    uint64_t exitSite;    // 104
+    uint64_t window;      // 112
+    uint64_t table;       // 120
+    uint32_t hostMxcsr;   // 128
+    uint16_t hostFcw;     // 132
+    uint16_t pad0;        // 134
+    uint64_t exitDetail;  // 136: fault kind | detail << 8
+    uint64_t exitAddress; // 144
+    uint8_t pad1[104];
+    alignas(16) uint8_t fpu[512]; // 256: the guest's x87 and SSE state, in the fxsave layout
+};
+static_assert(offsetof(SGuestRunState, fpu) == 256);
+static_assert(offsetof(SGuestRunState, exitAddress) == 144);
+static_assert(sizeof(SGuestRunState) <= kPage);
+
+namespace {
+
+enum : uint64_t {
+    kExitLookup = 1, // an indirect transfer missed the table: target in exitEip
+    kExitDirect = 2, // a direct branch to a block not translated yet: exitSite is its rel32 field
+    kExitFault = 3,  // an exit instruction or a signal: exitDetail, exitEip, exitAddress
+};
+
+} // namespace
+
+extern "C" void torvane_guest_enter(SGuestRunState* state, const void* code);
+extern "C" void torvane_guest_exit();
+
+// Entry saves the host's callee-saved registers and floating-point modes, loads the guest's
+// state and jumps to the block; exit stores the guest's state and returns to the caller of
+// entry. Translated code reaches the exit through a jump in the code cache.
+__asm__(R"(
+    .text
+    .globl torvane_guest_enter
+    .type torvane_guest_enter, @function
+torvane_guest_enter:
+    push %rbx
+    push %rbp
+    push %r12
+    push %r13
+    push %r14
+    push %r15
+    mov %rdi, %r14
+    mov %rsp, 80(%r14)
+    stmxcsr 128(%r14)
+    fnstcw 132(%r14)
+    fxrstor 256(%r14)
+    mov %rsi, %r11
+    mov 112(%r14), %r15
+    mov 120(%r14), %r9
+    mov 72(%r14), %r13
+    mov $63, %r10d
+    pushq 64(%r14)
+    popfq
+    mov 0(%r14), %eax
+    mov 8(%r14), %ecx
+    mov 16(%r14), %edx
+    mov 24(%r14), %ebx
+    mov 32(%r14), %r12d
+    mov 40(%r14), %ebp
+    mov 48(%r14), %esi
+    mov 56(%r14), %edi
+    jmp *%r11
+    .size torvane_guest_enter, .-torvane_guest_enter
+
+    .globl torvane_guest_exit
+    .type torvane_guest_exit, @function
+torvane_guest_exit:
+    mov %rax, 0(%r14)
+    mov %rcx, 8(%r14)
+    mov %rdx, 16(%r14)
+    mov %rbx, 24(%r14)
+    mov %r12, 32(%r14)
+    mov %rbp, 40(%r14)
+    mov %rsi, 48(%r14)
+    mov %rdi, 56(%r14)
+    mov %r13, 72(%r14)
+    mov 80(%r14), %rsp
+    pushfq
+    popq 64(%r14)
+    cld
+    fxsave 256(%r14)
+    fninit
+    ldmxcsr 128(%r14)
+    fldcw 132(%r14)
+    pop %r15
+    pop %r14
+    pop %r13
+    pop %r12
+    pop %rbp
+    pop %rbx
+    ret
+    .size torvane_guest_exit, .-torvane_guest_exit
+)");
+
+namespace {
+
+bool SetGsBase(uint64_t base) { return syscall(SYS_arch_prctl, ARCH_SET_GS, base) == 0; }
+
+uint64_t GetGsBase()
+{
+    unsigned long base = 0;
+    syscall(SYS_arch_prctl, ARCH_GET_GS, &base);
+    return base;
+}
+
+// The GS base this thread last set; the kernel keeps it per thread.
+thread_local uint64_t t_gsBase = 0;
+
+int PageRights(uint32_t protection)
+{
+    if (protection & eGuestWrite)
+        return PROT_READ | PROT_WRITE;
+    if (protection & (eGuestRead | eGuestExecute))
+        return PROT_READ;
+    return PROT_NONE;
+}
+
+// The guest's address space: a window of 4 GB at a 4 GB-aligned host address, with 4 GB of
+// inaccessible space above it, and the host's view of the same memory.
+struct SWindow {
+    uint8_t* reserved = nullptr; // 12 GB: alignment slack, the window, the space above
+    uint8_t* guest = nullptr;
+    uint8_t* host = nullptr;
+    int fd = -1;
+
+    bool Open()
+    {
+        constexpr size_t kReserve = 3 * kFourGigabytes;
+        void* r = mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (r == MAP_FAILED)
+            return false;
+        reserved = static_cast<uint8_t*>(r);
+        guest = reinterpret_cast<uint8_t*>((uintptr_t(reserved) + kFourGigabytes - 1) & ~(kFourGigabytes - 1));
+        fd = int(syscall(SYS_memfd_create, "guest", 0));
+        if (fd < 0 || ftruncate(fd, off_t(kFourGigabytes)) != 0)
+            return false;
+        if (mmap(guest, kFourGigabytes, PROT_NONE, MAP_SHARED | MAP_FIXED | MAP_NORESERVE, fd, 0) == MAP_FAILED)
+            return false;
+        void* h = mmap(nullptr, kFourGigabytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE, fd, 0);
+        if (h == MAP_FAILED)
+            return false;
+        host = static_cast<uint8_t*>(h);
+        return true;
+    }
+
+    ~SWindow()
+    {
+        if (host)
+            munmap(host, kFourGigabytes);
+        if (reserved)
+            munmap(reserved, 3 * kFourGigabytes);
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+} // namespace
+
+const STranslatedGuestSupport& CheckTranslatedGuestSupport()
+{
+    static const STranslatedGuestSupport support = [] {
+        STranslatedGuestSupport s;
+        if (!__builtin_cpu_supports("bmi2")) {
+            s.reason = "the processor lacks the flag-free shifts (BMI2) the budget check uses";
+            return s;
+        }
+        SWindow window;
+        if (!window.Open()) {
+            s.reason = "the 4 GB guest window could not be reserved";
+            return s;
+        }
+        if (mprotect(window.guest + 0x10000, kPage, PROT_READ | PROT_WRITE) != 0) {
+            s.reason = "the guest window's pages could not be opened";
+            return s;
+        }
+        const uint64_t saved = GetGsBase();
+        if (!SetGsBase(uint64_t(window.guest)) || GetGsBase() != uint64_t(window.guest)) {
+            SetGsBase(saved);
+            s.reason = "the GS base cannot be set";
+            return s;
+        }
+        // A store through the window, 32-bit addressing wrapping past 4 GB.
+        const uint32_t value = 0x5A17C0DE, high = 0xFFFFFFF0;
+        __asm__ volatile("addr32 movl %0, %%gs:0x10020(%1)" ::"r"(value), "r"(high) : "memory");
+        SetGsBase(saved);
+        t_gsBase = saved;
+        uint32_t seen = 0;
+        std::memcpy(&seen, window.host + 0x10010, 4);
+        if (seen != value) {
+            s.reason = "a store through the GS base did not land in the guest window";
+            return s;
+        }
+        s.possible = true;
+        return s;
+    }();
+    return support;
+}
+
+uint32_t CountGuestInstructions(const uint8_t* code, uint32_t size)
+{
+    ZydisDecoder decoder;
+    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    uint32_t count = 0;
+    for (uint32_t at = 0; at < size; ++count) {
+        ZydisDecodedInstruction insn;
+        if (ZYAN_FAILED(ZydisDecoderDecodeInstruction(&decoder, nullptr, code + at, size - at, &insn)))
+            at += 1;
+        else
+            at += insn.length;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CGuestTranslator::SThread::SThread()
+{
+    void* p = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return;
+    mprotect(p, kPage, PROT_NONE);
+    state = new (static_cast<uint8_t*>(p) + kPage) SGuestRunState{};
+}
+
+CGuestTranslator::SThread::~SThread()
+{
+    if (state)
+        munmap(reinterpret_cast<uint8_t*>(state) - kPage, 2 * kPage);
+}
+
+struct CGuestTranslator::SImpl {
+    struct SBlock {
+        uint32_t guest = 0;
+        uint32_t guestEnd = 0;
+        uint8_t* indirect = nullptr; // entry that checks R8
+        uint8_t* direct = nullptr;   // entry of chained branches (the budget charge)
+        uint8_t* end = nullptr;
+        uint32_t firstMark = 0; // index in marks
+        uint32_t markCount = 0;
+    };
+    // Host code offset -> guest instruction, per block in cache order.
+    struct SMark {
+        uint32_t host;
+        uint32_t guest;
+    };
+
+    SWindow window;
+    uint32_t hostBegin, hostEnd;
+    std::vector<uint8_t> rights; // per guest page: eGuest* bits; 0 = unmapped
+    uint8_t* cache = nullptr;
+    size_t cacheUsed = 0;
+    uint8_t* exitJump = nullptr; // jmp to torvane_guest_exit
+    uint8_t* missStub = nullptr; // indirect look-up miss: target in R8
+    uint64_t* table = nullptr;   // kLookupEntries host addresses
+    std::vector<SBlock> blocks;  // in cache order
+    std::vector<SMark> marks;
+    std::unordered_map<uint32_t, uint32_t> blockOf;        // guest address -> index in blocks
+    std::vector<std::pair<uint32_t, uint32_t>> codeRanges; // guest code translated, for dropping
+    uint64_t generation = 0;
+    uint64_t translatedBytes = 0;
+    ZydisDecoder decoder{};
+    bool valid = false;
+
+    SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
+    ~SImpl()
+    {
+        if (cache)
+            munmap(cache, kCacheSize);
+        delete[] table;
+    }
+
+    bool InCache(uintptr_t rip) const { return cache && rip >= uintptr_t(cache) && rip < uintptr_t(cache) + cacheUsed; }
+
+    // ---- code emission ----
+    struct CEmitter {
+        uint8_t* p;
+        uint8_t* limit;
+        bool ok = true;
+
+        void Byte(uint8_t b)
+        {
+            if (p < limit)
+                *p++ = b;
+            else
+                ok = false;
+        }
+        void Bytes(std::initializer_list<uint8_t> bytes)
+        {
+            for (uint8_t b : bytes)
+                Byte(b);
+        }
+        void U32(uint32_t v)
+        {
+            for (int i = 0; i < 4; ++i)
+                Byte(uint8_t(v >> (8 * i)));
+        }
+        void Encode(const ZydisEncoderRequest& request)
+        {
+            ZyanUSize length = size_t(limit - p);
+            if (length < ZYDIS_MAX_INSTRUCTION_LENGTH ||
+                ZYAN_FAILED(ZydisEncoderEncodeInstruction(&request, p, &length))) {
+                ok = false;
+                return;
+            }
+            p += length;
+        }
+        // A rel32 jump or conditional jump to `target`; returns the address of its rel32 field.
+        uint8_t* Jump(const uint8_t* target, int condition = -1)
+        {
+            if (condition < 0)
+                Byte(0xE9);
+            else
+                Bytes({0x0F, uint8_t(0x80 | condition)});
+            uint8_t* field = p;
+            U32(target ? uint32_t(target - (p + 4)) : 0);
+            return field;
+        }
+    };
+
+    static ZydisEncoderRequest Request(ZydisMnemonic mnemonic)
+    {
+        ZydisEncoderRequest r;
+        std::memset(&r, 0, sizeof r);
+        r.machine_mode = ZYDIS_MACHINE_MODE_LONG_64;
+        r.mnemonic = mnemonic;
+        return r;
+    }
+    static void Reg(ZydisEncoderRequest& r, ZydisRegister reg)
+    {
+        ZydisEncoderOperand& o = r.operands[r.operand_count++];
+        o.type = ZYDIS_OPERAND_TYPE_REGISTER;
+        o.reg.value = reg;
+    }
+    static void Imm(ZydisEncoderRequest& r, int64_t value)
+    {
+        ZydisEncoderOperand& o = r.operands[r.operand_count++];
+        o.type = ZYDIS_OPERAND_TYPE_IMMEDIATE;
+        o.imm.s = value;
+    }
+    static void Mem(ZydisEncoderRequest& r, ZydisRegister base, int64_t disp, uint16_t size,
+                    ZydisRegister index = ZYDIS_REGISTER_NONE, uint8_t scale = 0)
+    {
+        ZydisEncoderOperand& o = r.operands[r.operand_count++];
+        o.type = ZYDIS_OPERAND_TYPE_MEMORY;
+        o.mem.base = base;
+        o.mem.index = index;
+        o.mem.scale = index == ZYDIS_REGISTER_NONE ? 0 : scale;
+        o.mem.displacement = disp;
+        o.mem.size = size;
+    }
+    // A guest memory operand: 32-bit addressing through GS.
+    static void Guest(ZydisEncoderRequest& r)
+    {
+        r.prefixes |= ZYDIS_ATTRIB_HAS_SEGMENT_GS;
+        r.address_size_hint = ZYDIS_ADDRESS_SIZE_HINT_32;
+    }
+
+    // mov r32, imm / lea r32,[r32+disp] / the stack moves.
+    static void MovRegImm(CEmitter& e, ZydisRegister reg, uint32_t value)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Reg(r, reg);
+        Imm(r, value);
+        e.Encode(r);
+    }
+    static void MovRegReg(CEmitter& e, ZydisRegister to, ZydisRegister from)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Reg(r, to);
+        Reg(r, from);
+        e.Encode(r);
+    }
+    // ESP += delta, flags untouched.
+    static void MoveEsp(CEmitter& e, int32_t delta)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_LEA);
+        Reg(r, ZYDIS_REGISTER_R12D);
+        Mem(r, ZYDIS_REGISTER_R12, delta, 8);
+        e.Encode(r);
+    }
+    // mov reg, gs:[r12d + disp] (size 4 or 2)
+    static void LoadStack(CEmitter& e, ZydisRegister reg, int32_t disp, uint16_t size = 4)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Reg(r, reg);
+        Mem(r, ZYDIS_REGISTER_R12D, disp, size);
+        Guest(r);
+        e.Encode(r);
+    }
+    static void StoreStack(CEmitter& e, int32_t disp, ZydisRegister reg, uint16_t size = 4)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Mem(r, ZYDIS_REGISTER_R12D, disp, size);
+        Reg(r, reg);
+        Guest(r);
+        e.Encode(r);
+    }
+    static void StoreStackImm(CEmitter& e, int32_t disp, uint32_t value)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Mem(r, ZYDIS_REGISTER_R12D, disp, 4);
+        Imm(r, int32_t(value));
+        Guest(r);
+        e.Encode(r);
+    }
+    // mov qword/dword [r14 + offset], imm32
+    static void StoreState(CEmitter& e, int32_t offset, uint32_t value)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Mem(r, ZYDIS_REGISTER_R14, offset, 8);
+        Imm(r, int32_t(value));
+        e.Encode(r);
+    }
+    // Ends the call with a fault at `eip`.
+    void ExitFault(CEmitter& e, uint32_t eip, EGuestFault fault, uint32_t detail)
+    {
+        StoreState(e, offsetof(SGuestRunState, exitEip), eip);
+        StoreState(e, offsetof(SGuestRunState, exitDetail), uint32_t(fault) | detail << 8);
+        StoreState(e, offsetof(SGuestRunState, exitAddress), 0);
+        StoreState(e, offsetof(SGuestRunState, exitKind), kExitFault);
+        e.Jump(exitJump);
+    }
+    // The look-up of the block at guest address R8.
+    static void Lookup(CEmitter& e)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOVZX);
+        Reg(r, ZYDIS_REGISTER_R11D);
+        Reg(r, ZYDIS_REGISTER_R8W);
+        e.Encode(r);
+        auto j = Request(ZYDIS_MNEMONIC_JMP);
+        Mem(j, ZYDIS_REGISTER_R9, 0, 8, ZYDIS_REGISTER_R11, 8);
+        e.Encode(j);
+    }
+
+    struct SPendingBranch {
+        uint8_t* field; // rel32 field to point at the stub
+        uint32_t target;
+    };
+
+    bool Setup()
+    {
+        if (!window.Open())
+            return false;
+        rights.assign(kPageCount, 0);
+        void* c = mmap(nullptr, kCacheSize, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (c == MAP_FAILED)
+            return false;
+        cache = static_cast<uint8_t*>(c);
+        table = new uint64_t[kLookupEntries];
+        if (ZYAN_FAILED(ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32)))
+            return false;
+        Flush();
+        return true;
+    }
+
+    // Drops every translation; the fixed routines at the cache's start are made again.
+    void Flush()
+    {
+        ++generation;
+        blocks.clear();
+        marks.clear();
+        blockOf.clear();
+        codeRanges.clear();
+        CEmitter e{cache, cache + kCacheSize};
+        exitJump = e.p;
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Reg(r, ZYDIS_REGISTER_R11);
+        Imm(r, int64_t(reinterpret_cast<uintptr_t>(&torvane_guest_exit)));
+        e.Encode(r);
+        e.Bytes({0x41, 0xFF, 0xE3}); // jmp r11
+        missStub = e.p;
+        auto s = Request(ZYDIS_MNEMONIC_MOV);
+        Mem(s, ZYDIS_REGISTER_R14, offsetof(SGuestRunState, exitEip), 8);
+        Reg(s, ZYDIS_REGISTER_R8);
+        e.Encode(s);
+        StoreState(e, offsetof(SGuestRunState, exitKind), kExitLookup);
+        e.Jump(exitJump);
+        cacheUsed = size_t(e.p - cache);
+        for (uint32_t i = 0; i < kLookupEntries; ++i)
+            table[i] = uint64_t(missStub);
+    }
+
+    // Drops translations of guest code in [address, address + size).
+    void Drop(uint32_t address, uint32_t size)
+    {
+        const uint64_t end = uint64_t(address) + size;
+        for (const auto& [begin, stop] : codeRanges) {
+            if (begin < end && stop > address) {
+                Flush();
+                return;
+            }
+        }
+    }
+
+    // Whether guest code may be fetched at [address, address + length).
+    EGuestFault Fetchable(uint32_t address, uint32_t length) const
+    {
+        for (uint64_t a = address & ~(kPage - 1); a < uint64_t(address) + length; a += kPage) {
+            if (a >= kFourGigabytes)
+                return EGuestFault::eFetchUnmapped;
+            const uint8_t r = rights[a / kPage];
+            if (r == 0)
+                return EGuestFault::eFetchUnmapped;
+            if (!(r & eGuestExecute))
+                return EGuestFault::eFetchProtected;
+        }
+        return EGuestFault::eNone;
+    }
+
+    const SBlock* Find(uint32_t guest) const
+    {
+        auto it = blockOf.find(guest);
+        return it == blockOf.end() ? nullptr : &blocks[it->second];
+    }
+
+    // Maps a host address in translated code to its guest instruction.
+    bool GuestOf(uintptr_t rip, uint32_t& eip) const
+    {
+        auto it = std::upper_bound(blocks.begin(), blocks.end(), rip,
+                                   [](uintptr_t a, const SBlock& b) { return a < uintptr_t(b.indirect); });
+        if (it == blocks.begin())
+            return false;
+        --it;
+        if (rip >= uintptr_t(it->end) || it->markCount == 0)
+            return false;
+        const uint32_t offset = uint32_t(rip - uintptr_t(cache));
+        eip = marks[it->firstMark].guest;
+        for (uint32_t i = 0; i < it->markCount; ++i) {
+            const SMark& m = marks[it->firstMark + i];
+            if (m.host > offset)
+                break;
+            eip = m.guest;
+        }
+        return true;
+    }
+
+    static ZydisRegister MapRegister(ZydisRegister reg)
+    {
+        switch (reg) {
+        case ZYDIS_REGISTER_ESP:
+            return ZYDIS_REGISTER_R12D;
+        case ZYDIS_REGISTER_SP:
+            return ZYDIS_REGISTER_R12W;
+        default:
+            return reg;
+        }
+    }
+
+    // Re-encodes an instruction without control transfer for 64-bit mode.
+    bool Reencode(CEmitter& e, const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops)
+    {
+        ZydisEncoderRequest r;
+        if (ZYAN_FAILED(ZydisEncoderDecodedInstructionToEncoderRequest(&insn, ops, insn.operand_count_visible, &r)))
+            return false;
+        r.machine_mode = ZYDIS_MACHINE_MODE_LONG_64;
+        r.prefixes &= ~ZYDIS_ATTRIB_HAS_SEGMENT;
+        bool memory = false;
+        for (uint8_t i = 0; i < r.operand_count; ++i) {
+            ZydisEncoderOperand& o = r.operands[i];
+            if (o.type == ZYDIS_OPERAND_TYPE_REGISTER) {
+                o.reg.value = MapRegister(o.reg.value);
+            } else if (o.type == ZYDIS_OPERAND_TYPE_MEMORY) {
+                if (insn.address_width != 32)
+                    return false;
+                o.mem.base = MapRegister(o.mem.base);
+                o.mem.index = MapRegister(o.mem.index);
+                memory = true;
+            }
+        }
+        if (memory) {
+            r.address_size_hint = ZYDIS_ADDRESS_SIZE_HINT_32;
+            if (insn.mnemonic != ZYDIS_MNEMONIC_LEA)
+                r.prefixes |= ZYDIS_ATTRIB_HAS_SEGMENT_GS;
+        }
+        uint8_t* start = e.p;
+        e.Encode(r);
+        if (!e.ok) {
+            e.p = start;
+            e.ok = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Loads the value of a branch's operand (register or memory) into R8D.
+    bool LoadTarget(CEmitter& e, const ZydisDecodedOperand& op)
+    {
+        auto r = Request(ZYDIS_MNEMONIC_MOV);
+        Reg(r, ZYDIS_REGISTER_R8D);
+        if (op.type == ZYDIS_OPERAND_TYPE_REGISTER) {
+            Reg(r, MapRegister(op.reg.value));
+        } else if (op.type == ZYDIS_OPERAND_TYPE_MEMORY && op.size == 32) {
+            Mem(r, MapRegister(op.mem.base), op.mem.disp.value, 4, MapRegister(op.mem.index), op.mem.scale);
+            Guest(r);
+        } else {
+            return false;
+        }
+        uint8_t* start = e.p;
+        e.Encode(r);
+        if (!e.ok) {
+            e.p = start;
+            e.ok = true;
+            return false;
+        }
+        return true;
+    }
+
+    void Push(CEmitter& e, ZydisRegister reg, uint16_t size = 4)
+    {
+        MoveEsp(e, -int32_t(size));
+        StoreStack(e, 0, reg, size);
+    }
+
+    // Translates the block at `guest`; null with `fault` set when its first instruction cannot
+    // be fetched.
+    const SBlock* Translate(uint32_t guest, EGuestFault& fault)
+    {
+        fault = Fetchable(guest, 1);
+        if (fault != EGuestFault::eNone)
+            return nullptr;
+        if (kCacheSize - cacheUsed < kCacheReserve)
+            Flush();
+        SBlock block;
+        block.guest = guest;
+        block.firstMark = uint32_t(marks.size());
+        CEmitter e{cache + cacheUsed, cache + cacheUsed + kCacheReserve};
+        block.indirect = e.p;
+        {
+            auto l = Request(ZYDIS_MNEMONIC_LEA);
+            Reg(l, ZYDIS_REGISTER_R11D);
+            Mem(l, ZYDIS_REGISTER_R8, -int64_t(int32_t(guest)), 8);
+            e.Encode(l);
+        }
+        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        e.Bytes({0xE3, 0x08});       // jrcxz +8
+        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        e.Jump(missStub);            // 5 bytes
+        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        block.direct = e.p;
+        uint8_t* charge = nullptr; // the budget's lea, patched with the count at the end
+        {
+            auto l = Request(ZYDIS_MNEMONIC_LEA);
+            Reg(l, ZYDIS_REGISTER_R13);
+            Mem(l, ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
+            e.Encode(l);
+            charge = e.p - 4;
+            e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDD}); // sarx r11, r13, r10
+            e.Bytes({0x4F, 0x8B, 0x1C, 0x1E});       // mov r11, [r14 + r11]
+        }
+
+        std::vector<SPendingBranch> pending;
+        uint32_t eip = guest;
+        uint32_t count = 0;
+        bool ended = false;
+        while (!ended) {
+            if (count == kMaxBlockInstructions || Fetchable(eip, 1) != EGuestFault::eNone) {
+                pending.push_back({e.Jump(nullptr), eip});
+                break;
+            }
+            // Decode at most up to the end of what may be fetched.
+            uint32_t room = ZYDIS_MAX_INSTRUCTION_LENGTH;
+            while (room > 1 && Fetchable(eip, room) != EGuestFault::eNone)
+                --room;
+            ZydisDecodedInstruction insn;
+            ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+            marks.push_back({uint32_t(e.p - cache), eip});
+            ++count;
+            const uint8_t* bytes = window.host + eip;
+            if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, bytes, room, &insn, ops))) {
+                const bool truncated = room < ZYDIS_MAX_INSTRUCTION_LENGTH;
+                ExitFault(e, eip,
+                          truncated ? Fetchable(eip, ZYDIS_MAX_INSTRUCTION_LENGTH) : EGuestFault::eInvalidInstruction,
+                          0);
+                break;
+            }
+            const uint32_t next = eip + insn.length;
+            ended = TranslateOne(e, insn, ops, eip, next, pending);
+            if (!e.ok)
+                break;
+            eip = next;
+        }
+        if (!e.ok) {
+            // Only an instruction of unusual size fills the reserve: end the block before it.
+            marks.resize(block.firstMark);
+            return nullptr;
+        }
+        // Stubs of the direct branches: exit to translate the target, then chain.
+        for (const SPendingBranch& b : pending) {
+            uint8_t* stub = e.p;
+            StoreState(e, offsetof(SGuestRunState, exitEip), b.target);
+            // lea r11, [rip + field - next]: the site to patch
+            e.Bytes({0x4C, 0x8D, 0x1D});
+            e.U32(uint32_t(b.field - (e.p + 4)));
+            auto s = Request(ZYDIS_MNEMONIC_MOV);
+            Mem(s, ZYDIS_REGISTER_R14, offsetof(SGuestRunState, exitSite), 8);
+            Reg(s, ZYDIS_REGISTER_R11);
+            e.Encode(s);
+            StoreState(e, offsetof(SGuestRunState, exitKind), kExitDirect);
+            e.Jump(exitJump);
+            const uint32_t rel = uint32_t(stub - (b.field + 4));
+            std::memcpy(b.field, &rel, 4);
+        }
+        if (!e.ok)
+            return nullptr;
+        const int32_t minus = -int32_t(count);
+        std::memcpy(charge, &minus, 4);
+        block.end = e.p;
+        block.guestEnd = eip;
+        block.markCount = uint32_t(marks.size()) - block.firstMark;
+        cacheUsed = size_t(e.p - cache);
+        translatedBytes += eip - guest;
+        blocks.push_back(block);
+        blockOf[guest] = uint32_t(blocks.size() - 1);
+        table[guest & 0xFFFF] = uint64_t(block.indirect);
+        if (!codeRanges.empty() && codeRanges.back().second == guest)
+            codeRanges.back().second = std::max(eip, guest + 1);
+        else
+            codeRanges.emplace_back(guest, std::max(eip, guest + 1));
+        return &blocks.back();
+    }
+
+    // Branch to a guest address known at translation time.
+    void DirectBranch(CEmitter& e, uint32_t target, std::vector<SPendingBranch>& pending, int condition = -1)
+    {
+        if (target >= hostBegin && target < hostEnd) {
+            // Thunks and the return trap: through the look-up, which gives them to the caller.
+            if (condition >= 0) {
+                e.Byte(uint8_t(0x70 | (condition ^ 1)));
+                uint8_t* skip = e.p;
+                e.Byte(0);
+                MovRegImm(e, ZYDIS_REGISTER_R8D, target);
+                e.Jump(missStub);
+                *skip = uint8_t(e.p - (skip + 1));
+            } else {
+                MovRegImm(e, ZYDIS_REGISTER_R8D, target);
+                e.Jump(missStub);
+            }
+            return;
+        }
+        if (const SBlock* b = Find(target)) {
+            e.Jump(b->direct, condition);
+            return;
+        }
+        pending.push_back({e.Jump(nullptr, condition), target});
+    }
+
+    // Translates one instruction; true when it ends the block.
+    bool TranslateOne(CEmitter& e, const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops, uint32_t eip,
+                      uint32_t next, std::vector<SPendingBranch>& pending)
+    {
+        const auto privileged = [&](uint32_t detail = 13) {
+            ExitFault(e, eip, EGuestFault::ePrivilegedInstruction, detail);
+            return true;
+        };
+        const auto invalid = [&] {
+            ExitFault(e, eip, EGuestFault::eInvalidInstruction, 0);
+            return true;
+        };
+        if (insn.attributes & ZYDIS_ATTRIB_IS_PRIVILEGED)
+            return privileged();
+        // Only the instruction sets a script may use pass; the rest (protection keys, state
+        // saves, direct stores, transactions, random numbers, the processor's identity...) would
+        // reach host state or differ between machines.
+        if (insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY || insn.mnemonic == ZYDIS_MNEMONIC_CPUID)
+            return invalid();
+        switch (insn.meta.isa_ext) {
+        case ZYDIS_ISA_EXT_BASE:
+        case ZYDIS_ISA_EXT_X87:
+        case ZYDIS_ISA_EXT_MMX:
+        case ZYDIS_ISA_EXT_SSE:
+        case ZYDIS_ISA_EXT_SSE2:
+        case ZYDIS_ISA_EXT_SSE3:
+        case ZYDIS_ISA_EXT_SSSE3:
+        case ZYDIS_ISA_EXT_SSE4:
+        case ZYDIS_ISA_EXT_PAUSE:
+        case ZYDIS_ISA_EXT_MOVBE:
+        case ZYDIS_ISA_EXT_LZCNT:
+            break;
+        default:
+            return invalid();
+        }
+        const ZydisDecodedOperand& op0 = ops[0];
+        switch (insn.mnemonic) {
+        case ZYDIS_MNEMONIC_SYSCALL:
+            return privileged(0x0F05);
+        case ZYDIS_MNEMONIC_SYSENTER:
+            return privileged(0x0F34);
+        case ZYDIS_MNEMONIC_IN:
+        case ZYDIS_MNEMONIC_OUT:
+        case ZYDIS_MNEMONIC_INSB:
+        case ZYDIS_MNEMONIC_INSW:
+        case ZYDIS_MNEMONIC_INSD:
+        case ZYDIS_MNEMONIC_OUTSB:
+        case ZYDIS_MNEMONIC_OUTSW:
+        case ZYDIS_MNEMONIC_OUTSD:
+        case ZYDIS_MNEMONIC_CLI:
+        case ZYDIS_MNEMONIC_STI:
+        case ZYDIS_MNEMONIC_HLT:
+        case ZYDIS_MNEMONIC_RDTSC:
+        case ZYDIS_MNEMONIC_RDTSCP:
+        case ZYDIS_MNEMONIC_RDPMC:
+        case ZYDIS_MNEMONIC_IRET:
+        case ZYDIS_MNEMONIC_IRETD:
+        case ZYDIS_MNEMONIC_LDS:
+        case ZYDIS_MNEMONIC_LES:
+        case ZYDIS_MNEMONIC_LFS:
+        case ZYDIS_MNEMONIC_LGS:
+        case ZYDIS_MNEMONIC_LSS:
+        case ZYDIS_MNEMONIC_SGDT:
+        case ZYDIS_MNEMONIC_SIDT:
+        case ZYDIS_MNEMONIC_SLDT:
+        case ZYDIS_MNEMONIC_STR:
+        case ZYDIS_MNEMONIC_SMSW:
+        case ZYDIS_MNEMONIC_LAR:
+        case ZYDIS_MNEMONIC_LSL:
+        case ZYDIS_MNEMONIC_VERR:
+        case ZYDIS_MNEMONIC_VERW:
+        case ZYDIS_MNEMONIC_SYSEXIT:
+        case ZYDIS_MNEMONIC_SYSRET:
+        case ZYDIS_MNEMONIC_LGDT:
+        case ZYDIS_MNEMONIC_LIDT:
+        case ZYDIS_MNEMONIC_LLDT:
+        case ZYDIS_MNEMONIC_LTR:
+        case ZYDIS_MNEMONIC_LMSW:
+        case ZYDIS_MNEMONIC_INVLPG:
+        case ZYDIS_MNEMONIC_CLTS:
+        case ZYDIS_MNEMONIC_WBINVD:
+        case ZYDIS_MNEMONIC_INVD:
+        case ZYDIS_MNEMONIC_RDMSR:
+        case ZYDIS_MNEMONIC_WRMSR:
+            return privileged();
+        // Software interrupts are traps: they report the address after the instruction.
+        case ZYDIS_MNEMONIC_INT:
+            ExitFault(e, next, EGuestFault::eInterrupt, uint32_t(op0.imm.value.u & 0xFF));
+            return true;
+        case ZYDIS_MNEMONIC_INT3:
+            ExitFault(e, next, EGuestFault::eInterrupt, 3);
+            return true;
+        case ZYDIS_MNEMONIC_INT1:
+            ExitFault(e, next, EGuestFault::eInterrupt, 1);
+            return true;
+        case ZYDIS_MNEMONIC_INTO: {
+            // jno over the exit
+            e.Byte(0x71);
+            uint8_t* skip = e.p;
+            e.Byte(0);
+            ExitFault(e, next, EGuestFault::eInterrupt, 4);
+            *skip = uint8_t(e.p - (skip + 1));
+            return false;
+        }
+        case ZYDIS_MNEMONIC_BOUND:
+            ExitFault(e, eip, EGuestFault::eInterrupt, 5);
+            return true;
+        case ZYDIS_MNEMONIC_UD0:
+        case ZYDIS_MNEMONIC_UD1:
+        case ZYDIS_MNEMONIC_UD2:
+        case ZYDIS_MNEMONIC_DAA:
+        case ZYDIS_MNEMONIC_DAS:
+        case ZYDIS_MNEMONIC_AAA:
+        case ZYDIS_MNEMONIC_AAS:
+        case ZYDIS_MNEMONIC_AAM:
+        case ZYDIS_MNEMONIC_AAD:
+        case ZYDIS_MNEMONIC_SALC:
+        case ZYDIS_MNEMONIC_ARPL:
+        case ZYDIS_MNEMONIC_MASKMOVQ:
+        case ZYDIS_MNEMONIC_MASKMOVDQU:
+        case ZYDIS_MNEMONIC_PUSHA:
+        case ZYDIS_MNEMONIC_POPA:
+        case ZYDIS_MNEMONIC_PUSHF:
+        case ZYDIS_MNEMONIC_POPF:
+            return invalid();
+        default:
+            break;
+        }
+        if (insn.mnemonic == ZYDIS_MNEMONIC_JCXZ) {
+            // CX alone: movzx r11d, cx; xchg r11, rcx; jrcxz taken; xchg r11, rcx; jmp next;
+            // taken: xchg r11, rcx; jmp target
+            const uint32_t target = next + uint32_t(op0.imm.value.s);
+            e.Bytes({0x44, 0x0F, 0xB7, 0xD9});
+            e.Bytes({0x49, 0x87, 0xCB});
+            e.Bytes({0xE3, 0x08});
+            e.Bytes({0x49, 0x87, 0xCB});
+            DirectBranchFixed(e, next, pending);
+            e.Bytes({0x49, 0x87, 0xCB});
+            DirectBranchFixed(e, target, pending);
+            return true;
+        }
+        if (insn.address_width == 16 && insn.meta.category != ZYDIS_CATEGORY_NOP)
+            return invalid();
+
+        switch (insn.mnemonic) {
+        case ZYDIS_MNEMONIC_PUSH: {
+            const uint16_t size = insn.operand_width == 16 ? 2 : 4;
+            if (op0.type == ZYDIS_OPERAND_TYPE_REGISTER &&
+                ZydisRegisterGetClass(op0.reg.value) == ZYDIS_REGCLASS_SEGMENT)
+                return privileged();
+            if (op0.type == ZYDIS_OPERAND_TYPE_IMMEDIATE) {
+                if (size == 2)
+                    return invalid();
+                MoveEsp(e, -4);
+                StoreStackImm(e, 0, uint32_t(op0.imm.value.u));
+                return false;
+            }
+            if (op0.type == ZYDIS_OPERAND_TYPE_REGISTER) {
+                if (op0.reg.value == ZYDIS_REGISTER_ESP || op0.reg.value == ZYDIS_REGISTER_SP) {
+                    MovRegReg(e, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R12D);
+                    Push(e, size == 2 ? ZYDIS_REGISTER_R11W : ZYDIS_REGISTER_R11D, size);
+                } else {
+                    Push(e, op0.reg.value, size);
+                }
+                return false;
+            }
+            // memory: load first, with ESP as it was
+            ZydisDecodedOperand m = op0;
+            auto r = Request(ZYDIS_MNEMONIC_MOV);
+            Reg(r, size == 2 ? ZYDIS_REGISTER_R11W : ZYDIS_REGISTER_R11D);
+            Mem(r, MapRegister(m.mem.base), m.mem.disp.value, size, MapRegister(m.mem.index), m.mem.scale);
+            Guest(r);
+            e.Encode(r);
+            Push(e, size == 2 ? ZYDIS_REGISTER_R11W : ZYDIS_REGISTER_R11D, size);
+            return false;
+        }
+        case ZYDIS_MNEMONIC_POP: {
+            const uint16_t size = insn.operand_width == 16 ? 2 : 4;
+            if (op0.type == ZYDIS_OPERAND_TYPE_REGISTER &&
+                ZydisRegisterGetClass(op0.reg.value) == ZYDIS_REGCLASS_SEGMENT)
+                return privileged();
+            const ZydisRegister scratch = size == 2 ? ZYDIS_REGISTER_R11W : ZYDIS_REGISTER_R11D;
+            LoadStack(e, scratch, 0, size);
+            MoveEsp(e, size);
+            if (op0.type == ZYDIS_OPERAND_TYPE_REGISTER) {
+                MovRegReg(e, MapRegister(op0.reg.value), scratch);
+            } else {
+                auto r = Request(ZYDIS_MNEMONIC_MOV);
+                Mem(r, MapRegister(op0.mem.base), op0.mem.disp.value, size, MapRegister(op0.mem.index), op0.mem.scale);
+                Reg(r, scratch);
+                Guest(r);
+                e.Encode(r);
+            }
+            return false;
+        }
+        case ZYDIS_MNEMONIC_PUSHAD: {
+            MovRegReg(e, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R12D);
+            MoveEsp(e, -32);
+            const ZydisRegister order[8] = {ZYDIS_REGISTER_EDI,  ZYDIS_REGISTER_ESI, ZYDIS_REGISTER_EBP,
+                                            ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_EBX, ZYDIS_REGISTER_EDX,
+                                            ZYDIS_REGISTER_ECX,  ZYDIS_REGISTER_EAX};
+            for (int i = 0; i < 8; ++i)
+                StoreStack(e, 4 * i, order[i]);
+            return false;
+        }
+        case ZYDIS_MNEMONIC_POPAD: {
+            const ZydisRegister order[8] = {ZYDIS_REGISTER_EDI,  ZYDIS_REGISTER_ESI, ZYDIS_REGISTER_EBP,
+                                            ZYDIS_REGISTER_NONE, ZYDIS_REGISTER_EBX, ZYDIS_REGISTER_EDX,
+                                            ZYDIS_REGISTER_ECX,  ZYDIS_REGISTER_EAX};
+            for (int i = 0; i < 8; ++i) {
+                if (order[i] != ZYDIS_REGISTER_NONE)
+                    LoadStack(e, order[i], 4 * i);
+            }
+            MoveEsp(e, 32);
+            return false;
+        }
+        case ZYDIS_MNEMONIC_PUSHFD:
+            e.Byte(0x9C);          // pushfq (host stack)
+            e.Bytes({0x41, 0x5B}); // pop r11
+            Push(e, ZYDIS_REGISTER_R11D);
+            return false;
+        case ZYDIS_MNEMONIC_POPFD: {
+            LoadStack(e, ZYDIS_REGISTER_R11D, 0);
+            MoveEsp(e, 4);
+            // Trap and alignment-check flags stay off; the rest is the guest's.
+            auto a = Request(ZYDIS_MNEMONIC_AND);
+            Reg(a, ZYDIS_REGISTER_R11D);
+            Imm(a, int32_t(~((1u << 8) | (1u << 18))));
+            e.Encode(a);
+            e.Bytes({0x41, 0x53}); // push r11
+            e.Byte(0x9D);          // popfq
+            return false;
+        }
+        case ZYDIS_MNEMONIC_ENTER: {
+            if (ops[1].imm.value.u != 0)
+                return invalid();
+            Push(e, ZYDIS_REGISTER_EBP);
+            MovRegReg(e, ZYDIS_REGISTER_EBP, ZYDIS_REGISTER_R12D);
+            MoveEsp(e, -int32_t(op0.imm.value.u & 0xFFFF));
+            return false;
+        }
+        case ZYDIS_MNEMONIC_LEAVE:
+            MovRegReg(e, ZYDIS_REGISTER_R12D, ZYDIS_REGISTER_EBP);
+            LoadStack(e, ZYDIS_REGISTER_EBP, 0);
+            MoveEsp(e, 4);
+            return false;
+        case ZYDIS_MNEMONIC_XLAT:
+            e.Bytes({0x65, 0x67, 0xD7});
+            return false;
+        case ZYDIS_MNEMONIC_CALL:
+        case ZYDIS_MNEMONIC_JMP: {
+            const bool call = insn.mnemonic == ZYDIS_MNEMONIC_CALL;
+            if (insn.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR || insn.operand_width == 16)
+                return privileged();
+            if (op0.type == ZYDIS_OPERAND_TYPE_IMMEDIATE) {
+                const uint32_t target = next + uint32_t(op0.imm.value.s);
+                if (call) {
+                    MoveEsp(e, -4);
+                    StoreStackImm(e, 0, next);
+                }
+                DirectBranch(e, target, pending);
+                return true;
+            }
+            if (!LoadTarget(e, op0))
+                return invalid();
+            if (call) {
+                MoveEsp(e, -4);
+                StoreStackImm(e, 0, next);
+            }
+            Lookup(e);
+            return true;
+        }
+        case ZYDIS_MNEMONIC_RET: {
+            if (insn.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR || insn.operand_width == 16)
+                return privileged();
+            const uint32_t extra = insn.operand_count_visible > 0 ? uint32_t(op0.imm.value.u & 0xFFFF) : 0;
+            LoadStack(e, ZYDIS_REGISTER_R8D, 0);
+            MoveEsp(e, int32_t(4 + extra));
+            Lookup(e);
+            return true;
+        }
+        case ZYDIS_MNEMONIC_LOOP:
+        case ZYDIS_MNEMONIC_LOOPE:
+        case ZYDIS_MNEMONIC_LOOPNE:
+        case ZYDIS_MNEMONIC_JECXZ: {
+            const uint32_t target = next + uint32_t(op0.imm.value.s);
+            const uint8_t opcode = insn.mnemonic == ZYDIS_MNEMONIC_LOOP     ? 0xE2
+                                   : insn.mnemonic == ZYDIS_MNEMONIC_LOOPE  ? 0xE1
+                                   : insn.mnemonic == ZYDIS_MNEMONIC_LOOPNE ? 0xE0
+                                                                            : 0xE3;
+            // addr32 loop +5; jmp fall-through; jmp target
+            e.Bytes({0x67, opcode, 0x05});
+            DirectBranchFixed(e, next, pending);
+            DirectBranchFixed(e, target, pending);
+            return true;
+        }
+        default:
+            break;
+        }
+        if (insn.meta.category == ZYDIS_CATEGORY_COND_BR) {
+            const uint32_t target = next + uint32_t(op0.imm.value.s);
+            const int condition = insn.opcode & 0x0F; // 7x and 0F 8x carry the condition in the low nibble
+            DirectBranch(e, target, pending, condition);
+            DirectBranch(e, next, pending);
+            return true;
+        }
+        if (insn.meta.category == ZYDIS_CATEGORY_STRINGOP) {
+            // Strings run on 64-bit addresses: window + ESI/EDI, count in RCX.
+            const bool rep = insn.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE | ZYDIS_ATTRIB_HAS_REPNE);
+            if (rep)
+                e.Bytes({0x89, 0xC9});         // mov ecx, ecx
+            e.Bytes({0x4A, 0x8D, 0x34, 0x3E}); // lea rsi, [rsi + r15]
+            e.Bytes({0x4A, 0x8D, 0x3C, 0x3F}); // lea rdi, [rdi + r15]
+            const uint8_t* bytes = window.host + eip;
+            for (uint32_t i = 0; i < insn.length; ++i) {
+                const uint8_t b = bytes[i];
+                if (i < insn.raw.prefix_count &&
+                    (b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65))
+                    continue;
+                e.Byte(b);
+            }
+            e.Bytes({0x89, 0xF6}); // mov esi, esi
+            e.Bytes({0x89, 0xFF}); // mov edi, edi
+            return false;
+        }
+        if (insn.meta.category == ZYDIS_CATEGORY_NOP || insn.mnemonic == ZYDIS_MNEMONIC_NOP) {
+            e.Byte(0x90);
+            return false;
+        }
+        if (insn.attributes & ZYDIS_ATTRIB_IS_RELATIVE)
+            return invalid();
+        for (uint8_t i = 0; i < insn.operand_count; ++i) {
+            const ZydisDecodedOperand& o = ops[i];
+            if (o.type == ZYDIS_OPERAND_TYPE_REGISTER && o.visibility == ZYDIS_OPERAND_VISIBILITY_EXPLICIT &&
+                ZydisRegisterGetClass(o.reg.value) == ZYDIS_REGCLASS_SEGMENT)
+                return privileged();
+            if (o.type == ZYDIS_OPERAND_TYPE_MEMORY && o.visibility != ZYDIS_OPERAND_VISIBILITY_EXPLICIT &&
+                o.mem.type == ZYDIS_MEMOP_TYPE_MEM)
+                return invalid(); // an implicit memory operand this translator does not rewrite
+        }
+        if (!Reencode(e, insn, ops))
+            return invalid();
+        return false;
+    }
+
+    // A rel32 jump to a guest address, as DirectBranch without a condition but never an inline
+    // look-up (the loop forms need a fixed 5-byte jump).
+    void DirectBranchFixed(CEmitter& e, uint32_t target, std::vector<SPendingBranch>& pending)
+    {
+        if (const SBlock* b = Find(target); b && !(target >= hostBegin && target < hostEnd)) {
+            e.Jump(b->direct);
+            return;
+        }
+        pending.push_back({e.Jump(nullptr), target});
+    }
+};
+
+// ---- signals ---------------------------------------------------------------------------------
+
+namespace {
+
+thread_local CGuestTranslator::SImpl* t_running = nullptr;
+thread_local SGuestRunState* t_runningState = nullptr;
+struct sigaction g_previous[32];
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+
+void PassOn(int sig, siginfo_t* info, void* context)
+{
+    const struct sigaction& prev = g_previous[sig];
+    if (prev.sa_flags & SA_SIGINFO) {
+        if (prev.sa_sigaction)
+            prev.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (prev.sa_handler == SIG_IGN)
+        return;
+    if (prev.sa_handler == SIG_DFL || prev.sa_handler == nullptr) {
+        signal(sig, SIG_DFL);
+        return; // the fault repeats on return and ends the process as it would have
+    }
+    prev.sa_handler(sig);
+}
+
+void OnGuestSignal(int sig, siginfo_t* info, void* context)
+{
+    auto* uc = static_cast<ucontext_t*>(context);
+    CGuestTranslator::SImpl* t = t_running;
+    const uintptr_t rip = uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+    if (!t || !t->InCache(rip)) {
+        PassOn(sig, info, context);
+        return;
+    }
+    auto* state = reinterpret_cast<SGuestRunState*>(uc->uc_mcontext.gregs[REG_R14]);
+    if (state != t_runningState) {
+        PassOn(sig, info, context);
+        return;
+    }
+    uint32_t eip = 0;
+    t->GuestOf(rip, eip);
+    EGuestFault fault = EGuestFault::eInvalidInstruction;
+    uint32_t detail = 0, address = 0;
+    const uintptr_t at = uintptr_t(info->si_addr);
+    if (sig == SIGSEGV || sig == SIGBUS) {
+        if (at >= uintptr_t(state) - kPage && at < uintptr_t(state)) {
+            fault = EGuestFault::eBudgetExceeded;
+        } else {
+            const uintptr_t window = uintptr_t(t->window.guest);
+            address = uint32_t(at - window);
+            const bool write = (uc->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+            const bool mapped = at >= window && at - window < kFourGigabytes && t->rights[address / kPage] != 0;
+            fault = write ? (mapped ? EGuestFault::eWriteProtected : EGuestFault::eWriteUnmapped)
+                          : (mapped ? EGuestFault::eReadProtected : EGuestFault::eReadUnmapped);
+        }
+    } else if (sig == SIGFPE) {
+        fault = EGuestFault::eInterrupt; // divide error; x87 and SSE exceptions are masked
+        detail = info->si_code == FPE_INTDIV || info->si_code == FPE_INTOVF ? 0 : 16;
+    } else if (sig == SIGTRAP) {
+        fault = EGuestFault::eInterrupt;
+        detail = 1;
+    }
+    state->exitKind = kExitFault;
+    state->exitEip = eip;
+    state->exitDetail = uint32_t(fault) | uint64_t(detail) << 8;
+    state->exitAddress = address;
+    uc->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(t->exitJump));
+}
+
+// Puts the handler in front of whatever handles the signals now (the crash report), unless it
+// is there already.
+void InstallSignalHandlers()
+{
+    for (int sig : kSignals) {
+        struct sigaction current {};
+        sigaction(sig, nullptr, &current);
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == &OnGuestSignal)
+            continue;
+        struct sigaction sa {};
+        sa.sa_sigaction = &OnGuestSignal;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, &g_previous[sig]);
+    }
+}
+
+} // namespace
+
+// ---- the interface ---------------------------------------------------------------------------
+
+CGuestTranslator::CGuestTranslator(uint32_t hostBegin, uint32_t hostEnd)
+    : m_impl(std::make_unique<SImpl>(hostBegin, hostEnd))
+{
+    if (!CheckTranslatedGuestSupport().possible)
+        return;
+    m_impl->valid = m_impl->Setup();
+    if (m_impl->valid)
+        InstallSignalHandlers();
+}
+
+CGuestTranslator::~CGuestTranslator() = default;
+
+bool CGuestTranslator::IsValid() const { return m_impl->valid; }
+
+uint8_t* CGuestTranslator::Map(uint32_t address, uint32_t size, uint32_t protection)
+{
+    SImpl& t = *m_impl;
+    if (mprotect(t.window.guest + address, size, PageRights(protection)) != 0)
+        return nullptr;
+    for (uint32_t p = address / kPage; p < (uint64_t(address) + size) / kPage; ++p)
+        t.rights[p] = uint8_t(protection | 0x80); // 0x80: mapped, whatever the rights
+    return t.window.host + address;
+}
+
+void CGuestTranslator::Unmap(uint32_t address, uint32_t size)
+{
+    SImpl& t = *m_impl;
+    t.Drop(address, size);
+    mprotect(t.window.guest + address, size, PROT_NONE);
+    fallocate(t.window.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(address), off_t(size));
+    for (uint32_t p = address / kPage; p < (uint64_t(address) + size) / kPage; ++p)
+        t.rights[p] = 0;
+}
+
+bool CGuestTranslator::Protect(uint32_t address, uint32_t size, uint32_t protection)
+{
+    SImpl& t = *m_impl;
+    t.Drop(address, size);
+    if (mprotect(t.window.guest + address, size, PageRights(protection)) != 0)
+        return false;
+    for (uint32_t p = address / kPage; p < (uint64_t(address) + size) / kPage; ++p)
+        t.rights[p] = uint8_t(protection | 0x80);
+    return true;
+}
+
+uint8_t* CGuestTranslator::HostView(uint32_t address) const { return m_impl->window.host + address; }
+
+std::unique_ptr<CGuestTranslator::SThread> CGuestTranslator::NewThread()
+{
+    auto thread = std::make_unique<SThread>();
+    if (!thread->state)
+        return nullptr;
+    Reset(*thread);
+    return thread;
+}
+
+void CGuestTranslator::Reset(SThread& thread)
+{
+    thread.regs = SGuestRegisters{};
+    uint8_t* fpu = thread.state->fpu;
+    std::memset(fpu, 0, 512);
+    const uint16_t controlWord = 0x037F; // all exceptions masked, 64-bit precision, round to nearest
+    const uint32_t mxcsr = 0x1F80;
+    std::memcpy(fpu, &controlWord, 2);
+    std::memcpy(fpu + 24, &mxcsr, 4); // the tag byte at 4 stays 0: every register empty
+}
+
+SGuestRegisters& CGuestTranslator::Registers(SThread& thread) { return thread.regs; }
+
+uint64_t CGuestTranslator::TranslatedBytes() const { return m_impl->translatedBytes; }
+
+SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
+{
+    SImpl& t = *m_impl;
+    SGuestExit exit;
+    if (!t.valid) {
+        exit.error = {EGuestFault::eBadCall, thread.regs.eip, 0, 0, 0};
+        return exit;
+    }
+    if (t_gsBase != uint64_t(t.window.guest)) {
+        SetGsBase(uint64_t(t.window.guest));
+        t_gsBase = uint64_t(t.window.guest);
+    }
+    SGuestRunState& s = *thread.state;
+    for (int i = 0; i < 8; ++i)
+        s.regs[i] = thread.regs.r[i];
+    // Trap and alignment-check flags stay off; bit 1 is always set.
+    s.eflags = (thread.regs.eflags & ~uint32_t((1u << 8) | (1u << 18))) | 2;
+    s.budget = budget;
+    s.window = uint64_t(t.window.guest);
+    s.table = uint64_t(t.table);
+    SImpl* const previous = t_running;
+    SGuestRunState* const previousState = t_runningState;
+    t_running = &t;
+    t_runningState = &s;
+
+    uint32_t eip = thread.regs.eip;
+    for (;;) {
+        if (eip >= t.hostBegin && eip < t.hostEnd) {
+            exit.kind = SGuestExit::eHostAddress;
+            break;
+        }
+        const SImpl::SBlock* block = t.Find(eip);
+        if (!block) {
+            EGuestFault fault = EGuestFault::eNone;
+            block = t.Translate(eip, fault);
+            if (!block) {
+                if (fault == EGuestFault::eNone)
+                    fault = EGuestFault::eInvalidInstruction;
+                exit.error = {fault, eip, eip, 0, 0};
+                break;
+            }
+        } else {
+            t.table[eip & 0xFFFF] = uint64_t(block->indirect);
+        }
+        const uint64_t generation = t.generation;
+        s.exitKind = 0;
+        torvane_guest_enter(&s, block->direct);
+        if (s.exitKind == kExitLookup) {
+            eip = uint32_t(s.exitEip);
+        } else if (s.exitKind == kExitDirect) {
+            eip = uint32_t(s.exitEip);
+            uint8_t* site = reinterpret_cast<uint8_t*>(s.exitSite);
+            EGuestFault fault = EGuestFault::eNone;
+            const SImpl::SBlock* target = t.Find(eip);
+            if (!target && !(eip >= t.hostBegin && eip < t.hostEnd))
+                target = t.Translate(eip, fault);
+            // Chain the branch, unless the cache was flushed since the branch was made.
+            if (target && t.generation == generation) {
+                const uint32_t rel = uint32_t(target->direct - (site + 4));
+                std::memcpy(site, &rel, 4);
+            }
+        } else {
+            const auto fault = EGuestFault(s.exitDetail & 0xFF);
+            exit.error = {fault, uint32_t(s.exitEip), uint32_t(s.exitAddress), uint32_t(s.exitDetail >> 8), 0};
+            if (fault == EGuestFault::eBudgetExceeded)
+                exit.error.address = 0;
+            break;
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        thread.regs.r[i] = uint32_t(s.regs[i]);
+    thread.regs.eflags = uint32_t(s.eflags);
+    thread.regs.eip = eip;
+    budget = s.budget;
+    t_running = previous;
+    t_runningState = previousState;
+    return exit;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The translated processor: guest code run as 64-bit host code inside a 4 GB window.
+//
+// The guest's 4 GB address space is one shared-memory object seen twice: once at a 4 GB-aligned
+// host address (the window), with each page's guest rights, and once read-write for the host.
+// The GS base points at the window, and every guest memory operand is re-encoded with the
+// address-size prefix and a GS override, so its 32-bit effective address wraps to 32 bits and
+// lands inside the window: guest code reaches no host byte. The 4 GB above the window stay
+// reserved and inaccessible, for string instructions that run off the top.
+//
+// Guest code is decoded and re-encoded block by block into a code cache; no guest byte runs
+// untranslated. Guest ESP lives in R12 (the host stack stays the host's, for signals); each block
+// first charges its guest instruction count against the budget, without touching guest flags.
+// Faults inside translated code come back as signals and are mapped to the guest instruction
+// through the table of host code offsets. Only guest_machine.cpp uses this header.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/x86/guest_fault.h"
+
+// Whether this process can run the translated processor, and if not, why.
+struct STranslatedGuestSupport {
+    bool possible = false;
+    std::string reason; // empty when possible
+};
+
+// Reserves a window, sets and reads back the GS base, runs one guarded store through it and
+// gives everything back. The answer is the same for the whole run; it is computed once.
+const STranslatedGuestSupport& CheckTranslatedGuestSupport();
+
+struct SGuestRunState;
+
+// The guest registers as a 32-bit process sees them.
+struct SGuestRegisters {
+    enum { eEax, eEcx, eEdx, eEbx, eEsp, eEbp, eEsi, eEdi };
+    uint32_t r[8] = {};
+    uint32_t eflags = 0x202;
+    uint32_t eip = 0;
+};
+
+// Why a run of translated code came back to the caller.
+struct SGuestExit {
+    enum EKind : uint8_t {
+        eHostAddress, // control reached an address the caller handles (thunks, the return trap)
+        eFault,       // the call ends: `error` says why
+    };
+    EKind kind = eFault;
+    SGuestError error;
+};
+
+// The number of whole instructions in [code, code + size) decoded as 32-bit code (an undecodable
+// byte counts as one instruction): what a block of that code is charged against the budget.
+uint32_t CountGuestInstructions(const uint8_t* code, uint32_t size);
+
+class CGuestTranslator {
+public:
+    // `hostBegin`..`hostEnd`: guest addresses whose code the caller runs itself (a transfer there
+    // comes back as eHostAddress).
+    CGuestTranslator(uint32_t hostBegin, uint32_t hostEnd);
+    ~CGuestTranslator();
+    CGuestTranslator(const CGuestTranslator&) = delete;
+    CGuestTranslator& operator=(const CGuestTranslator&) = delete;
+
+    bool IsValid() const;
+
+    // Gives guest pages [address, address + size) their rights (eGuest* bits) and returns the
+    // host's view of them, zero-filled when `fresh`. Size is a page multiple.
+    uint8_t* Map(uint32_t address, uint32_t size, uint32_t protection);
+    // Zeroes the pages, takes every right away and drops translations of code in them.
+    void Unmap(uint32_t address, uint32_t size);
+    // New rights for mapped pages; translations of code in them are dropped.
+    bool Protect(uint32_t address, uint32_t size, uint32_t protection);
+    uint8_t* HostView(uint32_t address) const;
+
+    // One nesting level's processor: registers, and the state translated code runs on (with the
+    // x87/SSE state image), on a page of its own behind an inaccessible guard page.
+    struct SThread {
+        SThread();
+        ~SThread();
+        SThread(const SThread&) = delete;
+        SThread& operator=(const SThread&) = delete;
+        SGuestRunState* state = nullptr;
+        SGuestRegisters regs;
+    };
+    std::unique_ptr<SThread> NewThread();
+    // Registers and floating-point units as a new 32-bit process has them.
+    static void Reset(SThread& thread);
+    static SGuestRegisters& Registers(SThread& thread);
+
+    // Runs from the thread's EIP until control reaches a host address, the call faults or
+    // `budget` (guest instructions) runs out; `budget` is left with what remains.
+    SGuestExit Run(SThread& thread, int64_t& budget);
+
+    // Guest bytes translated so far, and translations made (for measures).
+    uint64_t TranslatedBytes() const;
+
+    struct SImpl;
+
+private:
+    std::unique_ptr<SImpl> m_impl;
+};

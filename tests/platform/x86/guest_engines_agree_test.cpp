@@ -1,0 +1,210 @@
+// Random instruction sequences over the forms the translator rewrites (one-byte inc/dec, push and
+// pop, absolute and stack-relative memory operands, string stores and copies, short conditional
+// branches) and the forms it passes through (arithmetic, moves, set and move on condition), run
+// in both processors from the same state: registers, flags and memory must agree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/x86/guest_machine.h"
+
+namespace guest_engines_agree_test {
+
+constexpr uint32_t kDataBytes = 256;
+// Registers a sequence may write: every one but ESP (stack forms move ESP in balanced pairs).
+constexpr uint8_t kRegisters[] = {0, 1, 2, 3, 5, 6, 7};
+// Flags every instruction of the set defines (AF is undefined after the logical ones), and DF.
+constexpr uint32_t kComparedFlags = 0x8C5 | 0x400;
+
+class CSequence {
+public:
+    explicit CSequence(uint32_t data) : m_data(data) {}
+
+    void Byte(uint8_t b) { m_bytes.push_back(b); }
+    void Bytes(std::initializer_list<uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes); }
+    void Word(uint32_t w)
+    {
+        for (int i = 0; i < 4; ++i)
+            Byte(uint8_t(w >> (8 * i)));
+    }
+    // modrm for [disp32] with the reg field
+    void Absolute(uint8_t reg, uint32_t offset)
+    {
+        Byte(uint8_t(0x05 | reg << 3));
+        Word(m_data + offset);
+    }
+    const std::vector<uint8_t>& Code() const { return m_bytes; }
+
+    void Random(std::mt19937& rng, int count)
+    {
+        auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+        auto reg = [&] { return kRegisters[pick(7)]; };
+        auto offset = [&] { return pick(kDataBytes / 4 - 1) * 4; };
+        for (uint8_t r : kRegisters) {
+            Byte(uint8_t(0xB8 + r));
+            Word(rng());
+        }
+        for (int i = 0; i < count; ++i) {
+            switch (pick(16)) {
+            case 0: // add/or/adc/sbb/and/sub/xor/cmp r, r
+                Bytes({uint8_t(0x01 + 8 * pick(8)), uint8_t(0xC0 | reg() << 3 | reg())});
+                break;
+            case 1: // the same with an immediate
+                Bytes({0x81, uint8_t(0xC0 | pick(8) << 3 | reg())});
+                Word(rng());
+                break;
+            case 2: // one-byte inc/dec
+                Byte(uint8_t(0x40 + 8 * pick(2) + reg()));
+                break;
+            case 3: // shifts and rotations by one; neg, not
+                if (pick(2))
+                    Bytes({0xD1, uint8_t(0xC0 | (std::initializer_list<uint8_t>{0, 1, 4, 5, 7}.begin()[pick(5)]) << 3 |
+                                         reg())});
+                else
+                    Bytes({0xF7, uint8_t(0xC0 | (2 + pick(2)) << 3 | reg())});
+                break;
+            case 4: // load, store, add to memory at an absolute address
+                Byte(std::initializer_list<uint8_t>{0x8B, 0x89, 0x01, 0x03, 0x29}.begin()[pick(5)]);
+                Absolute(reg(), offset());
+                break;
+            case 5: // push and pop, through a stack-relative load
+                Byte(uint8_t(0x50 + reg()));
+                if (pick(2))
+                    Bytes({0xFF, 0x34, 0x24}); // push dword [esp]
+                else
+                    Bytes({0x6A, uint8_t(pick(256))});                 // push imm8
+                Bytes({0x8B, uint8_t(0x44 | reg() << 3), 0x24, 0x04}); // mov r, [esp+4]
+                Byte(uint8_t(0x58 + reg()));
+                Byte(uint8_t(0x58 + reg()));
+                break;
+            case 6: // setcc r8 (al, cl, dl, bl)
+                Bytes({0x0F, uint8_t(0x90 + pick(16)), uint8_t(0xC0 | pick(4))});
+                break;
+            case 7: // cmovcc r, r
+                Bytes({0x0F, uint8_t(0x40 + pick(16)), uint8_t(0xC0 | reg() << 3 | reg())});
+                break;
+            case 8: // lea r, [r + r*s + disp8]
+            {
+                uint8_t index = reg();
+                Bytes(
+                    {0x8D, uint8_t(0x44 | reg() << 3), uint8_t(pick(4) << 6 | index << 3 | reg()), uint8_t(pick(256))});
+                break;
+            }
+            case 9: // a short conditional branch over a two-byte instruction
+                Bytes(
+                    {uint8_t(0x70 + pick(16)), 0x02, uint8_t(0x01 + 8 * pick(8)), uint8_t(0xC0 | reg() << 3 | reg())});
+                break;
+            case 10: // string store or copy, forward or backward, within the data
+            {
+                const uint32_t n = 1 + pick(8);
+                const bool back = pick(2);
+                Byte(back ? 0xFD : 0xFC);
+                Byte(0xBF);
+                Word(m_data + (back ? kDataBytes - 4 : 0) - (back ? 0 : 0));
+                Byte(0xBE);
+                Word(m_data + 64);
+                Byte(0xB9);
+                Word(n);
+                Bytes({0xF3, std::initializer_list<uint8_t>{0xAA, 0xAB, 0xA4, 0xA5}.begin()[pick(4)]});
+                Byte(0xFC);
+                break;
+            }
+            case 11: // movzx, movsx from a byte register
+                Bytes({0x0F, uint8_t(pick(2) ? 0xB6 : 0xBE), uint8_t(0xC0 | reg() << 3 | pick(4))});
+                break;
+            case 12: // xchg r, r; bswap r
+                if (pick(2))
+                    Bytes({0x87, uint8_t(0xC0 | reg() << 3 | reg())});
+                else
+                    Bytes({0x0F, uint8_t(0xC8 + reg())});
+                break;
+            case 13: // test r, r; cmp with memory
+                if (pick(2)) {
+                    Bytes({0x85, uint8_t(0xC0 | reg() << 3 | reg())});
+                } else {
+                    Byte(0x3B);
+                    Absolute(reg(), offset());
+                }
+                break;
+            case 14: // a call to the next instruction, its return address popped
+                Bytes({0xE8, 0, 0, 0, 0});
+                Byte(uint8_t(0x58 + reg()));
+                break;
+            default: // byte and word forms on memory
+                Bytes({0x66, 0x01});
+                Absolute(reg(), offset());
+                break;
+            }
+        }
+        // Registers and flags into the last words of the data.
+        for (int r = 0; r < 8; ++r) {
+            if (r == 4)
+                continue;
+            Byte(0x89);
+            Absolute(uint8_t(r), kDataBytes - 64 + 4 * uint32_t(r));
+        }
+        Bytes({0x9C, 0x58}); // pushfd; pop eax
+        Byte(0x89);
+        Absolute(0, kDataBytes - 64 + 16);
+        Byte(0xC3);
+    }
+
+private:
+    uint32_t m_data;
+    std::vector<uint8_t> m_bytes;
+};
+
+struct SOutcome {
+    bool ok = false;
+    SGuestError error;
+    std::vector<uint8_t> data;
+};
+
+// Runs sequence `seed` in a machine of the given processor.
+SOutcome RunSequence(EGuestEngine engine, uint32_t seed, int length)
+{
+    SOutcome out;
+    CGuestMachine machine(SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024, .engine = engine});
+    EXPECT_EQ(machine.Engine(), engine);
+    machine.SetErrorCallback([&](const SGuestError& e) { out.error = e; });
+    const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, kDataBytes);
+    std::mt19937 rng(seed);
+    for (uint32_t i = 0; i < kDataBytes; ++i)
+        data.host[i] = uint8_t(rng());
+    CSequence sequence(data.address);
+    sequence.Random(rng, length);
+    const SGuestBlock code = machine.Allocate(EGuestBlockKind::eCode, uint32_t(sequence.Code().size()));
+    std::memcpy(code.host, sequence.Code().data(), sequence.Code().size());
+    machine.Protect(code.address, eGuestRead | eGuestExecute);
+    uint32_t result = 0;
+    out.ok = machine.Call(code.address, {}, result);
+    out.data.assign(data.host, data.host + kDataBytes);
+    uint32_t flags = 0;
+    std::memcpy(&flags, out.data.data() + kDataBytes - 64 + 16, 4);
+    flags &= kComparedFlags;
+    std::memcpy(out.data.data() + kDataBytes - 64 + 16, &flags, 4);
+    return out;
+}
+
+TEST(GuestEnginesAgree, RandomSequencesLeaveTheSameRegistersFlagsAndMemory)
+{
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        const SOutcome emulated = RunSequence(EGuestEngine::eEmulated, seed, 40);
+        const SOutcome translated = RunSequence(EGuestEngine::eTranslated, seed, 40);
+        ASSERT_TRUE(emulated.ok) << DescribeGuestFault(emulated.error.fault) << " at " << std::hex
+                                 << emulated.error.eip;
+        ASSERT_TRUE(translated.ok) << DescribeGuestFault(translated.error.fault);
+        for (uint32_t i = 0; i < kDataBytes; i += 4) {
+            uint32_t a = 0, b = 0;
+            std::memcpy(&a, emulated.data.data() + i, 4);
+            std::memcpy(&b, translated.data.data() + i, 4);
+            ASSERT_EQ(b, a) << "data word at " << i << (i >= kDataBytes - 64 ? " (registers, flags)" : "");
+        }
+    }
+}
+
+} // namespace guest_engines_agree_test
