@@ -3,6 +3,7 @@
 
 #include "render/device_enumeration.h"
 #include "render/glide/glide_renderer.h"
+#include "render/opengl/opengl_renderer.h"
 #include "render/graphics_device.h"
 #include "render/graphics_settings.h"
 #include "render/renderer_table.h"
@@ -22,6 +23,7 @@ void CRendererCoreService::ReleaseScreenFont() { ::ReleaseScreenFont(); }
 
 ERendererType CRendererCoreService::GetDefaultRendererType() { return ReadDefaultRendererType(); }
 
+void CRendererCoreService::EnumerateOpenGL(IWindowSystem& window) { ::EnumerateOpenGL(window); }
 void CRendererCoreService::EnumerateGlide() { ::EnumerateGlide(); }
 bool CRendererCoreService::CreateDirect3D() { return ::CreateDirect3D(); }
 void CRendererCoreService::EnumerateDirect3D() { ::EnumerateDirect3D(); }

@@ -13,6 +13,7 @@ public:
     void CreateScreenFont() override;
     void ReleaseScreenFont() override;
     ERendererType GetDefaultRendererType() override;
+    void EnumerateOpenGL(IWindowSystem& window) override;
     void EnumerateGlide() override;
     bool CreateDirect3D() override;
     void EnumerateDirect3D() override;

@@ -274,7 +274,12 @@ void DrawDialSprite(float left, float top, float right, float bottom, int32_t an
     const STexelOffsets& o = TexelOffsets();
     const float depth = rs.depthAlwaysAvailable != 0 ? kOverlayDepth : 0.5f;
     const float l = left + o.xyStartBlurred, r = right + o.xyEndBlurred;
-    const float tp = top + o.xyStartBlurred, b = bottom + o.xyEndBlurred;
+    float tp = top + o.xyStartBlurred, b = bottom + o.xyEndBlurred;
+    // The box comes with y downwards; on renderers whose y axis points up it is flipped.
+    if (rs.projectionScaleY > 0.0f) {
+        tp = rs.screenHeightF - tp;
+        b = rs.screenHeightF - b;
+    }
     const float u0 = o.uvStartBlurred / 64.0f * rs.texCoordScale;
     const float u1 = (1.0f + o.uvEndBlurred / 64.0f) * rs.texCoordScale;
     const float u[4] = {u0, u1, u1, u0};

@@ -8,6 +8,7 @@
 #include "core/console/console.h"
 #include "core/text/resource_path.h"
 #include "players/player.h"
+#include "render/render_state.h"
 #include "render/renderer.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
@@ -64,6 +65,9 @@ int32_t StartSceneRenderer(int32_t deviceIndex, IWindowSystem& window)
     Cameras().ReadCameraParameters("Interface\\Camera.dat");
     if (!OpenRenderer(deviceIndex, window))
         return 0;
+    // The views project with the open renderer's screen and its direction of y.
+    const SRenderState& rs = RenderState();
+    Cameras().screen = SViewScreen{rs.screenWidthF, rs.screenHeightF, rs.projectionScaleX, rs.projectionScaleY};
     SSceneResources& r = SceneResources();
     Replace(r.pointer, GetTexture("Interface\\CursorsMM.tex", true));
     Replace(r.sideColor, GetTexture("Textures\\sidecolor.tex", true));

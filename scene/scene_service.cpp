@@ -9,6 +9,7 @@
 #include "platform/cpu/clock.h"
 #include "render/direct3d/direct3d_renderer.h"
 #include "render/glide/glide_renderer.h"
+#include "render/opengl/opengl_renderer.h"
 #include "render/graphics_settings.h"
 #include "render/screen_text.h"
 #include "render/renderer.h"
@@ -222,6 +223,7 @@ CSceneService::CSceneService()
 {
     SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
     SetRendererBackEnd(ERendererType::Glide, &GlideBackEnd());
+    SetRendererBackEnd(ERendererType::OpenGL, &OpenGLBackEnd());
 }
 
 void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }

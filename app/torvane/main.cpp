@@ -22,6 +22,7 @@
 #include "platform/window/main_window.h"
 #include "players/world/hidden_command_targets.h"
 #include "render/glide/glide_renderer.h"
+#include "render/opengl/opengl_renderer.h"
 #include "render/graphics_settings.h"
 #include "render/camera/camera_world_host.h"
 #include "render/renderer_core_service.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv)
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
     RegisterRendererConsoleEntries();
     RegisterGlideVariables(Console());
+    RegisterOpenGLCommands(Console());
     RegisterInterfaceConsoleVariables();
     RegisterControllerConsoleFlags(Console());
     RegisterScriptedPointerCommand();

@@ -4,6 +4,7 @@
 #include "core/console/console_entry.h"
 #include "interface/interface_host.h"
 #include "platform/input/sdl_input.h"
+#include "render/render_state.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/input.h"
 #include "world/game/game_record.h"
@@ -58,7 +59,12 @@ int32_t RunScriptedPointerLine(const char* text)
             return 0;
         SMapPosition ground{uint16_t(x * 256 + 128), uint16_t(y * 256 + 128), 0};
         const float height = float(SampleGroundHeight(ground)) / 256.0f;
-        const SScenePoint p = TerrainScene().ProjectPoint(float(x) + 0.5f, float(y) + 0.5f, height);
+        SScenePoint p = TerrainScene().ProjectPoint(float(x) + 0.5f, float(y) + 0.5f, height);
+        // The scene projects into the renderer's rows; the pointer lives in the window's, which run
+        // downwards.
+        const SRenderState& rs = RenderState();
+        if (rs.projectionScaleY > 0.0f)
+            p.y = rs.screenHeightF - p.y;
         if (!where)
             return p.depth > 0.0f ? MovePointerTo(p.x, p.y) : 0;
         if (p.depth > 0.0f && std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 65536.0f &&

@@ -1,7 +1,8 @@
 #pragma once
 // An OpenGL compatibility-profile context on the game's main window (SDL2), with its entry
-// points bound by name. The drawing layers (platform/d3d8, and later the OpenGL and Glide
-// renderers) draw through it. One context at a time; main thread only.
+// points bound by name. The Direct3D 8 layer (platform/d3d8) and the Glide board draw through it;
+// the OpenGL renderer makes its own through our OpenGL library (opengl_api.h). One context at a
+// time; main thread only.
 //
 // Headless runs (SDL_VIDEODRIVER=offscreen) get a context on Mesa's software rasteriser.
 

@@ -372,6 +372,8 @@ struct CGuestMachine::SImpl {
         uint8_t* words = m.StackWords(esp, bytes);
         if (!words)
             return Stop(engine, EGuestFault::eBadStack, uint32_t(address), index);
+        if (!m.ChargeBuiltinCall())
+            return Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
         CGuestCallFrame frame(m.self, index, words + 4, builtin.wordCount);
         m.innerEsp[engine->level] = esp;
         uint32_t result = 0;
@@ -386,6 +388,17 @@ struct CGuestMachine::SImpl {
         static int regs[2] = {UC_X86_REG_ESP, UC_X86_REG_EAX};
         void* values[2] = {&esp, &result};
         uc_reg_write_batch(uc, regs, values, 2);
+        // Work the handler declared may have used up the budget.
+        if (m.workUsed > m.config.workBudget)
+            Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+    }
+
+    // Charges a built-in call's fixed cost, just before its handler runs (in both processors);
+    // false when that leaves the call over its budget.
+    bool ChargeBuiltinCall()
+    {
+        workUsed += config.builtinCallWork;
+        return workUsed <= config.workBudget;
     }
 
     uint32_t InstructionsOf(uint32_t address, uint32_t size)
@@ -574,6 +587,10 @@ struct CGuestMachine::SImpl {
                 ok = Report(EGuestFault::eBadStack, eip, 0, index, level + 1);
                 break;
             }
+            if (!ChargeBuiltinCall()) {
+                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
+                break;
+            }
             CGuestCallFrame callFrame(self, index, argWords + 4, builtin.wordCount);
             innerEsp[level] = sp;
             uint32_t value = 0;
@@ -581,6 +598,11 @@ struct CGuestMachine::SImpl {
                 value = builtin.handler(callFrame, builtin.context);
             } catch (...) {
                 ok = Report(EGuestFault::eHandlerFailed, eip, 0, index, level + 1);
+                break;
+            }
+            // Work the handler declared may have used up the budget.
+            if (workUsed > config.workBudget) {
+                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
                 break;
             }
             // Callee cleans: the return address moves up over the argument words, as in the emulator.
@@ -958,6 +980,14 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
 }
 
 int CGuestMachine::Depth() const { return m_impl->depth; }
+
+uint64_t CGuestMachine::WorkUsed() const { return m_impl->workUsed; }
+
+void CGuestCallFrame::ChargeWork(uint64_t work) const
+{
+    uint64_t& used = m_machine.m_impl->workUsed;
+    used = work > ~used ? ~uint64_t(0) : used + work;
+}
 
 void CGuestMachine::SetErrorCallback(std::function<void(const SGuestError&)> callback)
 {

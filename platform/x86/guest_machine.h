@@ -81,6 +81,10 @@ public:
     }
     int32_t Int(uint32_t i) const { return static_cast<int32_t>(Word(i)); }
     CGuestMachine& Machine() const { return m_machine; }
+    // Charges the running call with work the handler did beyond a call's fixed cost (a count of
+    // what it went through, never measured time); a call over its budget ends when the handler
+    // returns.
+    void ChargeWork(uint64_t work) const;
 
 private:
     CGuestMachine& m_machine;
@@ -112,8 +116,12 @@ struct SGuestMachineConfig {
     // Guest instructions one outermost call, with the calls it nests, may run before it is ended:
     // each block of code run is charged by its instruction count, the same in both processors and
     // on every machine. About a second of the translated processor's tightest loop; a built-in
-    // call counts as one instruction.
+    // call counts as its fixed cost below plus what its handler declares.
     uint64_t workBudget = 2'000'000'000;
+    // Work charged for every built-in call beside what its handler declares: about what a call
+    // costs the translated processor in instructions, so a loop around built-ins is stopped about
+    // as soon as a loop of plain code. Never measured time: every machine charges the same.
+    uint32_t builtinCallWork = 1000;
     int maxDepth = 16;                   // deepest nesting of calls
     uint32_t textArenaLimit = 16u << 20; // bytes of distinct texts the arena may hold
     EGuestEngine engine = EGuestEngine::eAutomatic;
@@ -168,6 +176,8 @@ public:
     bool Call(uint32_t entry, std::span<const uint32_t> words, uint32_t& result);
     // Current nesting: 0 outside any call, 1 inside an outermost call, ...
     int Depth() const;
+    // Work charged so far to the outermost call that runs (or ran last).
+    uint64_t WorkUsed() const;
 
     void SetErrorCallback(std::function<void(const SGuestError&)> callback);
     // The last error of any call (fault eNone before the first).
@@ -176,5 +186,6 @@ public:
     struct SImpl;
 
 private:
+    friend class CGuestCallFrame;
     std::unique_ptr<SImpl> m_impl;
 };

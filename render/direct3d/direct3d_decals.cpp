@@ -55,7 +55,7 @@ int32_t BatchDecal(const SDecal& d, DrawDecalCellFn drawCell)
     const float cosine = CosTable[direction], sine = SinTable[direction];
     const float ku = 1.0f / eu, kv = 1.0f / ev;
     const float cu = -s * cosine * ku, cv = -s * cosine * kv, su = -s * sine * ku, sv = -s * sine * kv;
-    const uint32_t white = PackArgb(255, rs.colorScale, rs.colorScale, rs.colorScale);
+    const uint32_t white = PackArgb(255, rs.colorScale, rs.colorScale, rs.colorScale, ToBytes(rs.colorScale));
 
     int32_t chain = -1;
     const int32_t xBegin = std::max(d.x1, window.X0), xEnd = std::min(d.x2, window.X1);
@@ -95,7 +95,7 @@ int32_t BatchDecal(const SDecal& d, DrawDecalCellFn drawCell)
                         q[c].diffuse = d.colour;
                     } else {
                         const SVertexLight& g = frame.light[k[c]];
-                        q[c].diffuse = PackArgb(d.colour, g.red, g.green, g.blue);
+                        q[c].diffuse = PackArgb(d.colour, g.red, g.green, g.blue, ToBytes(rs.colorScale));
                     }
                     q[c].specular = (d.fog ? RoundedByte(fog) : 255u) << 24;
                     q[c].u = s - (dx * cu - dy * su);

@@ -70,11 +70,16 @@ void CornersFromScreen(SD3DVertex q[4], const SVertexScreen* screen, const int32
 }
 
 // Picking of the ground: (x, y), (x, y+1), (x+1, y+1) first, then (x, y), (x+1, y+1), (x+1, y).
+// The winding of a quad's triangles on the screen: 1 with y downwards, 0 on renderers whose y
+// axis points up.
+int32_t PickWinding() { return RenderState().projectionScaleY > 0.0f ? 0 : 1; }
+
 bool CursorInQuad(const SD3DVertex q[4], float px, float py)
 {
     const float p[2] = {px, py};
     const float a[2] = {q[0].x, q[0].y}, b[2] = {q[1].x, q[1].y}, c[2] = {q[2].x, q[2].y}, d[2] = {q[3].x, q[3].y};
-    return PointInTriangle2D(a, b, d, p, 1) || PointInTriangle2D(a, d, c, p, 1);
+    const int32_t winding = PickWinding();
+    return PointInTriangle2D(a, b, d, p, winding) || PointInTriangle2D(a, d, c, p, winding);
 }
 
 bool StrictlyInBox(const SD3DVertex q[4], float px, float py)
@@ -234,7 +239,7 @@ void CTerrainDrawer::GroundCells()
             PickGround(x, y, q, screen[k[0]].depth);
             for (int c = 0; c < 4; ++c) {
                 const SVertexLight& g = light[k[c]];
-                q[c].diffuse = PackArgb(255, g.red, g.green, g.blue);
+                q[c].diffuse = PackArgb(255, g.red, g.green, g.blue, ToBytes(m_colorScale));
                 q[c].specular = Fog(state[k[c]].fog);
             }
             if (m_drawGround)
@@ -249,7 +254,7 @@ void CTerrainDrawer::GroundCells()
                 SD3DVertex r[4];
                 std::copy(q, q + 4, r);
                 SetTerrainTexCoords(r, 0, (0.5f - f) * m_s, (0.5f + f) * m_s);
-                const uint32_t white = PackArgb(255, m_colorScale, m_colorScale, m_colorScale);
+                const uint32_t white = PackArgb(255, m_colorScale, m_colorScale, m_colorScale, ToBytes(m_colorScale));
                 for (SD3DVertex& v : r)
                     v.diffuse = white;
                 Add(m_keys.resources, m_frame.textures.resources, 0, r, diagonal);
@@ -268,7 +273,7 @@ void CTerrainDrawer::Overlays(int32_t x, int32_t y, const SD3DVertex base[4], co
     std::copy(base, base + 4, q);
     for (int c = 0; c < 4; ++c) {
         const float grey = state[k[c]].brightness;
-        q[c].diffuse = PackArgb(255, grey, grey, grey);
+        q[c].diffuse = PackArgb(255, grey, grey, grey, ToBytes(m_colorScale));
     }
     auto word = [&](int32_t tx, int32_t ty) { return tx < 0 ? 0u : m_planes.tileWord[TileIndex(tx, ty)]; };
     if (m_showArrows) {
@@ -402,7 +407,7 @@ void CTerrainDrawer::WaterCells()
             if (pick.enabled && StrictlyInBox(q, pick.cursorX, pick.cursorY)) {
                 const float corners[4][3] = {
                     {q[0].x, q[0].y, w[0]}, {q[1].x, q[1].y, w[1]}, {q[2].x, q[2].y, w[2]}, {q[3].x, q[3].y, w[3]}};
-                if (PickTerrainQuad(pick.cursorX, pick.cursorY, &pick.bestDepth, corners, 1)) {
+                if (PickTerrainQuad(pick.cursorX, pick.cursorY, &pick.bestDepth, corners, PickWinding())) {
                     pick.x = x;
                     pick.y = y;
                     pick.layer = 0;
@@ -427,7 +432,7 @@ void CTerrainDrawer::WaterCells()
             SetTerrainTexCoords(v, orientation, lo, hi);
             for (int c = 0; c < 4; ++c) {
                 const SWaterLight& colour = water[k[c]];
-                v[c].diffuse = PackArgb(255, colour.red, colour.green, colour.blue);
+                v[c].diffuse = PackArgb(255, colour.red, colour.green, colour.blue, ToBytes(m_colorScale));
                 v[c].specular = (highlights[k[c]] & 0xFFFFFF) | Fog(state[k[c]].fog);
             }
             Add(m_keys.water[frame], waterTexture, frame, v, diagonal);

@@ -16,9 +16,18 @@ inline uint32_t RoundedByte(float value)
     return value >= 255.0f ? 255u : static_cast<uint32_t>(std::lround(value));
 }
 
-inline uint32_t PackArgb(uint32_t alpha, float red, float green, float blue)
+// Colours on the open renderer's colour scale packed as bytes: toBytes puts the scale onto
+// 0..255 (1 on the renderers whose scale is 255; see ToBytes).
+inline uint32_t PackArgb(uint32_t alpha, float red, float green, float blue, float toBytes = 1.0f)
 {
-    return alpha << 24 | RoundedByte(red) << 16 | RoundedByte(green) << 8 | RoundedByte(blue);
+    return alpha << 24 | RoundedByte(red * toBytes) << 16 | RoundedByte(green * toBytes) << 8 |
+           RoundedByte(blue * toBytes);
+}
+
+// The factor from a colour scale to bytes.
+inline float ToBytes(float colorScale)
+{
+    return colorScale > 0.0f && colorScale != 255.0f ? 255.0f / colorScale : 1.0f;
 }
 
 // Texture coordinates of a quad's corners ((x, y), (x, y+1), (x+1, y), (x+1, y+1)) in one of the

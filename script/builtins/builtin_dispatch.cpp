@@ -44,6 +44,8 @@ uint32_t Dispatch(CGuestCallFrame& frame, void*)
     call.words = std::span<const uint32_t>(words.data(), count);
     call.memory = &memory;
     uint32_t result = NativeTableEntry(call.index)(call);
+    if (call.work != 0)
+        frame.ChargeWork(call.work);
     if (call.endScriptCall)
         throw SScriptCallEnded{};
     return result;

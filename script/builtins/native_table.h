@@ -38,6 +38,10 @@ struct SBuiltinCall {
     // Set by a handler that cannot run: the processor ends the current script call after the
     // handler returns (the report is already written), instead of resuming the module.
     bool endScriptCall = false;
+    // Work the handler did beyond a call's fixed cost, in guest instructions (say, a count of
+    // the objects it went through); charged to the running script call's budget. Set from
+    // counts only, so every machine charges the same.
+    uint64_t work = 0;
 
     uint32_t Word(size_t i) const { return i < words.size() ? words[i] : 0; }
     int32_t Int(size_t i) const { return static_cast<int32_t>(Word(i)); }

@@ -124,21 +124,30 @@ protected:
 
 TEST_F(ProgramTest, TheSampleDataChoosesTheDisplayAdapter)
 {
-    // The machine settings name the first display's adapter at 640 x 480 x 32: the device is
-    // found, so the program does not hand over to the setup program. The dummy driver has no
-    // OpenGL for the renderer, so the start ends there, with code 1 and the line that says so.
+    // The machine settings name the OpenGL renderer's hardware device at 640 x 480 x 32: the
+    // device is found, so the program does not hand over to the setup program, and it opens.
     dir.Write("output/autoexec.con", "Quit\n");
-    EXPECT_EQ(RunProgram("-player Ann"), 1) << err;
-    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(RunProgram("-player Ann", "offscreen"), 0) << err;
     EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot open its renderer"), std::string::npos) << err;
     EXPECT_EQ(err.find("installed"), std::string::npos) << err;
     // The settings it read were written back into the user's file; the chosen device stays in
     // the machine settings.
     const std::string user = ReadText(dir.File("config/torvane/user.reg"));
     EXPECT_NE(user.find("\"CheckMMX\"=dword:00000001"), std::string::npos) << user;
     EXPECT_EQ(user.find("\"Renderer\""), std::string::npos) << user;
+
+    // The Direct3D renderer stays selectable: its adapter is found on the dummy driver too, which
+    // has no OpenGL for it, so the start ends there, with code 1 and the line that says so.
+    dir.Write("config/torvane/user.reg",
+              user + "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]\n"
+                     "\"Renderer\"=\"Torvane Display Adapter\"\n"
+                     "\"RendererType\"=dword:00000003\n");
+    EXPECT_EQ(RunProgram("-player Ann"), 1) << err;
+    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
 }
 
 TEST_F(ProgramTest, WithoutTheChosenDeviceTheProgramSaysSoAndEnds)
@@ -333,13 +342,14 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
     EXPECT_NE(err.find("Error in script -> "), std::string::npos) << err;
 
     // The error lines fill the rows of the screen text from row 1 on (the frame's own lines are
-    // further down): white letters at the top left of the picture.
+    // further down): white letters at the top left of the picture (at least 250: a renderer may
+    // draw the packed white as 255/256).
     const std::vector<uint8_t> bmp = ReadScreenshot();
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
     size_t white = 0;
     for (int y = 16; y < 32; ++y)
         for (int x = 0; x < 160; ++x)
-            white += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) == 255 ? 1 : 0;
+            white += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) >= 250 ? 1 : 0;
     EXPECT_GT(white, 50u) << out;
 }
 

@@ -361,12 +361,16 @@ TEST_F(PointerOverlays, TheDialTurnsItsSecondImageAboutTheCentre)
     EXPECT_NEAR(tris[2].p[0].x, 140, 1e-3);
     EXPECT_NEAR(tris[2].p[0].y, 100, 1e-3);
     EXPECT_FLOAT_EQ(tris[2].u[0], 0.0f);
-    // Renderers whose y axis points up turn it the other way.
+    // Renderers whose y axis points up get the box flipped (window rows from the bottom) and
+    // turn it the other way: the same picture, the needle's corner again at the top right.
     Recording().triangles.clear();
     RenderState().projectionScaleY = 320;
+    RenderState().screenHeightF = 480;
     DrawDialSprite(100, 100, 140, 140, 64, dial);
-    EXPECT_NEAR(Recording().triangles[2].p[0].x, 100, 1e-3);
-    EXPECT_NEAR(Recording().triangles[2].p[0].y, 140, 1e-3);
+    EXPECT_FLOAT_EQ(Recording().triangles[0].p[0].x, 100);
+    EXPECT_FLOAT_EQ(Recording().triangles[0].p[0].y, 380);
+    EXPECT_NEAR(Recording().triangles[2].p[0].x, 140, 1e-3);
+    EXPECT_NEAR(Recording().triangles[2].p[0].y, 380, 1e-3);
     dial->Release();
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../render/render_fixture.h"
+#include "render/camera/views.h"
+#include "render/renderer.h"
 #include "render/textures/texture.h"
 #include "scene/scene_renderer.h"
 
@@ -63,6 +66,42 @@ TEST_F(SceneBannerTest, PicturesOfAnotherSizeOrMissingOnesLeaveTheBannerAlone)
     EXPECT_EQ(CopyBannerImage("Textures\\NoSuchBanner.tex", 2), 0);
     EXPECT_TRUE(IsClear(2));
     small->Release();
+}
+
+// A renderer that draws upwards on an 800 x 600 screen and fills no slot.
+int32_t StartUpwards(SGraphicsDevice&, IWindowSystem&)
+{
+    RenderState().projectionScaleX = 400;
+    RenderState().projectionScaleY = 400;
+    return 1;
+}
+int32_t CloseUpwards(int32_t) { return 1; }
+
+TEST(SceneRendererStart, TheViewsTakeTheOpenRenderersScreenAndDirection)
+{
+    Settings().UseMemory();
+    ReleaseDeviceList();
+    const SRendererBackEnd upwards{&StartUpwards, &CloseUpwards};
+    const SRendererBackEnd* previous = SetRendererBackEnd(ERendererType::OpenGL, &upwards);
+    SGraphicsDevice* device = new SD3DDevice;
+    device->type = ERendererType::OpenGL;
+    device->AddMode(800, 600, 32, 0);
+    DeviceList().Add(device);
+    device->Release();
+    const SViewScreen saved = Cameras().screen;
+    rendertest::NullWindow window;
+    ASSERT_EQ(StartSceneRenderer(0, window), 1);
+    const SViewScreen& screen = Cameras().screen;
+    EXPECT_EQ(screen.width, 800.0f);
+    EXPECT_EQ(screen.height, 600.0f);
+    EXPECT_EQ(screen.projectionScaleX, 400.0f);
+    EXPECT_EQ(screen.projectionScaleY, 400.0f);
+    StopSceneRenderer(0);
+    Cameras().screen = saved;
+    SetRendererBackEnd(ERendererType::OpenGL, previous);
+    ReleaseDeviceList();
+    ClearRendererTable(RendererTable());
+    RenderState() = SRenderState{};
 }
 
 } // namespace

@@ -479,6 +479,39 @@ TEST_P(GuestMachine, TheBudgetChargesTheCodeRunAndStopsAtTheSamePointEveryTime)
     EXPECT_GE(counts[0], rounds - 1) << "nothing but the loop's two instructions is charged";
 }
 
+uint32_t CountAndDeclare(CGuestCallFrame& frame, void* context)
+{
+    auto* state = static_cast<uint32_t*>(context); // {calls, declared work}
+    ++state[0];
+    frame.ChargeWork(state[1]);
+    return 0;
+}
+
+// A loop around a built-in is stopped as soon as its calls' fixed cost and the work their
+// handler declares use up the budget, whatever the handler's time.
+TEST_P(GuestMachine, BuiltinCallsChargeTheirFixedCostAndTheWorkTheirHandlerDeclares)
+{
+    const uint64_t budget = machine.Config().workBudget;
+    const uint64_t perCall = machine.Config().builtinCallWork;
+    ASSERT_GT(perCall, 0u);
+    for (const uint32_t declared : {0u, 9000u, 1u << 31}) {
+        uint32_t state[2] = {0, declared};
+        ASSERT_TRUE(machine.SetBuiltin(5, &CountAndDeclare, state, 0));
+        // l: call 5; jmp l -- the call, the thunk's ret and the jump: three instructions a round
+        const uint32_t loop = GuestCode(machine).CallBuiltin(5).Bytes({0xEB, 0xF9}).Load();
+        uint32_t result = 0;
+        errors.clear();
+        EXPECT_FALSE(machine.Call(loop, {}, result));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].fault, EGuestFault::eBudgetExceeded);
+        EXPECT_EQ(errors[0].eip, machine.BuiltinAddress(5)) << "ended at the built-in's thunk";
+        const uint64_t rounds = budget / (3 + perCall + declared);
+        EXPECT_GE(state[0], std::max<uint64_t>(rounds, 1)) << declared;
+        EXPECT_LE(state[0], rounds + 1) << declared;
+        EXPECT_GT(machine.WorkUsed(), budget);
+    }
+}
+
 struct Spender {
     CGuestMachine* machine;
     uint32_t entry;

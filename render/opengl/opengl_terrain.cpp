@@ -1,0 +1,271 @@
+// The OpenGL terrain slots: DrawTerrain and the decal slots fill the terrain batch store through
+// the shared terrain work (render/direct3d/direct3d_terrain.h) into plain memory blocks;
+// DrawTerrainBatches turns a slot's quads into OpenGL vertices (colour with its alpha, the fog
+// coordinate from the fog value in the specular alpha byte) and draws them through client arrays
+// with one glDrawElements per slot. A slot is converted again only when its block was refilled or
+// it gained quads since. Colours are drawn with all four components: a decal's alpha (tracks that
+// fade, the alpha of the colour and packed decals) reaches the picture.
+
+#include "render/opengl/opengl_renderer.h"
+
+#include "render/direct3d/direct3d_terrain.h"
+#include "render/graphics_settings.h"
+#include "render/render_state.h"
+#include "render/terrain_batches.h"
+#include "render/terrain_window.h"
+#include "render/textures/texture.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+using namespace opengl;
+
+namespace {
+
+constexpr float kByte = 1.0f / 255.0f;
+
+// The OpenGL vertex of a store vertex: its ARGB colour and fog byte as floats.
+SGLVertex Converted(const SD3DVertex& in)
+{
+    SGLVertex out{};
+    out.x = in.x;
+    out.y = in.y;
+    out.z = in.z;
+    out.red = static_cast<float>(in.diffuse >> 16 & 0xFF) * kByte;
+    out.green = static_cast<float>(in.diffuse >> 8 & 0xFF) * kByte;
+    out.blue = static_cast<float>(in.diffuse & 0xFF) * kByte;
+    out.alpha = static_cast<float>(in.diffuse >> 24) * kByte;
+    out.fog = static_cast<float>(255 - (in.specular >> 24)) * kByte;
+    out.u = in.u;
+    out.v = in.v;
+    return out;
+}
+
+// A block of the store in plain memory: the screen vertices and indices the store writes, and
+// the OpenGL vertices drawn from them.
+class COpenGLTerrainBlock final : public ITerrainBlockStorage {
+public:
+    COpenGLTerrainBlock()
+        : m_vertices(kTerrainBlockVertices), m_indices(kTerrainBlockIndices), m_records(kTerrainBlockVertices)
+    {
+        m_converted.fill(SConverted{});
+    }
+
+    bool Lock(SD3DVertex** vertices, uint16_t** indices) override
+    {
+        ++m_fill;
+        *vertices = m_vertices.data();
+        *indices = m_indices.data();
+        return true;
+    }
+    void Unlock() override {}
+
+    // The slot's quads as OpenGL vertices, converted when the slot changed.
+    void Convert(int32_t slotInBlock, int32_t quads)
+    {
+        SConverted& c = m_converted[static_cast<size_t>(slotInBlock)];
+        if (c.fill == m_fill && c.quads == quads)
+            return;
+        const int32_t firstQuad = slotInBlock * kTerrainQuadsPerSlot;
+        for (int32_t v = firstQuad * 4; v < (firstQuad + quads) * 4; ++v)
+            m_records[static_cast<size_t>(v)] = Converted(m_vertices[static_cast<size_t>(v)]);
+        c = SConverted{m_fill, quads};
+    }
+    const SGLVertex* Records() const { return m_records.data(); }
+    const uint16_t* Indices() const { return m_indices.data(); }
+
+private:
+    struct SConverted {
+        uint32_t fill = 0;
+        int32_t quads = -1;
+    };
+    std::vector<SD3DVertex> m_vertices;
+    std::vector<uint16_t> m_indices;
+    std::vector<SGLVertex> m_records;
+    std::array<SConverted, kTerrainSlotsPerBlock> m_converted;
+    uint32_t m_fill = 0;
+};
+
+std::unique_ptr<ITerrainBlockStorage> MakeOpenGLTerrainBlock() { return std::make_unique<COpenGLTerrainBlock>(); }
+
+int32_t Detail() { return kFullDetail - static_cast<int32_t>(GraphicsVariables().mipMapLevel); }
+
+// The block whose arrays are set (within one DrawTerrainBatches call).
+struct SArrays {
+    const COpenGLTerrainBlock* block = nullptr;
+};
+
+void DrawSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
+{
+    if (!store.IsSlotDrawable(s))
+        return;
+    auto* block = static_cast<COpenGLTerrainBlock*>(store.blocks[s / kTerrainSlotsPerBlock].storage.get());
+    const int32_t quads = store.slots[s].quadCount;
+    const int32_t inBlock = s % kTerrainSlotsPerBlock;
+    block->Convert(inBlock, quads);
+    const SOpenGLEntryPoints& g = GL();
+    if (arrays.block != block) {
+        const auto* base = reinterpret_cast<const char*>(block->Records());
+        constexpr GLsizei stride = sizeof(SGLVertex);
+        g.glColorPointer(4, kGlFloat, stride, base + offsetof(SGLVertex, red));
+        g.glVertexPointer(3, kGlFloat, stride, base);
+        g.glTexCoordPointer(2, kGlFloat, stride, base + offsetof(SGLVertex, u));
+        if (OpenGL().fogCoordinates != 0)
+            g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
+        arrays.block = block;
+    }
+    g.glDrawElements(kGlTriangles, 6 * quads, kGlUnsignedShort,
+                     block->Indices() + static_cast<size_t>(inBlock) * kTerrainQuadsPerSlot * 6);
+    SRenderState& rs = RenderState();
+    rs.trianglesSubmitted += 2 * quads;
+    rs.trianglesDrawn += 2 * quads;
+}
+
+CTexture* PassTexture(int32_t pass)
+{
+    const STerrainTextures& t = TerrainFrame().textures;
+    switch (pass) {
+    case eTerrainPassGround:
+        return t.terrainSet;
+    case eTerrainPassWater:
+        return t.water;
+    case eTerrainPassSymbols:
+        return t.symbols;
+    case eTerrainPassArrows:
+        return t.arrows;
+    case eTerrainPassResources:
+        return t.resources;
+    default:
+        return nullptr;
+    }
+}
+
+void DrawTerrainBatches(int32_t list)
+{
+    STerrainBatches& store = TerrainBatches();
+    if (!OpenGL().open || store.makeStorage != &MakeOpenGLTerrainBlock)
+        return;
+    SArrays arrays;
+    if (list >= 0) {
+        if (list >= store.SlotCount || store.slots[list].texture == nullptr)
+            return;
+        store.slots[list].texture->Bind(store.slots[list].frame, Detail());
+        // A chain is at most SlotCount long; the bound keeps a damaged link from looping.
+        for (int32_t s = list, steps = 0; s >= 0 && steps < store.SlotCount; s = store.slots[s].next, ++steps)
+            DrawSlot(store, s, arrays);
+        return;
+    }
+    if (list < eTerrainPassResources || list == eTerrainPassFinish)
+        return;
+    if (list == eTerrainPassResources)
+        OpenGLSetTextureWrap(0);
+    if (CTexture* texture = PassTexture(list)) {
+        const int32_t detail = Detail();
+        for (int32_t s = 0; s < store.SlotCount; ++s) {
+            const STerrainBatches::SSlot& slot = store.slots[s];
+            if (slot.texture != texture || !store.IsSlotDrawable(s))
+                continue;
+            texture->Bind(slot.frame, detail);
+            DrawSlot(store, s, arrays);
+        }
+    }
+    if (list == eTerrainPassResources)
+        OpenGLSetTextureWrap(1);
+}
+
+void DrawTerrain(int32_t drawGround, int32_t showArrows, int32_t, int32_t showResources)
+{
+    if (!OpenGL().open)
+        return;
+    TerrainBatches().makeStorage = &MakeOpenGLTerrainBlock;
+    BatchVisibleTerrain(drawGround, showArrows, showResources);
+}
+
+// A decal cell without a texture, drawn at once in two triangles, the indexed path's triangles
+// with the opposite winding.
+void DrawDecalCell(const SD3DVertex q[4], bool diagonal)
+{
+    // Corners (x, y), (x, y+1), (x+1, y), (x+1, y+1).
+    static constexpr int kPlain[6] = {0, 3, 2, 1, 3, 0};
+    static constexpr int kDiagonal[6] = {0, 1, 2, 1, 3, 2};
+    const int* order = diagonal ? kDiagonal : kPlain;
+    const SOpenGLEntryPoints& g = GL();
+    g.glBegin(kGlTriangles);
+    for (int i = 0; i < 6; ++i) {
+        const SGLVertex v = Converted(q[order[i]]);
+        g.glTexCoord2f(v.u, v.v);
+        g.glFogCoordfEXT(v.fog);
+        g.glColor4f(v.red, v.green, v.blue, v.alpha);
+        g.glVertex3f(v.x, v.y, v.z);
+    }
+    g.glEnd();
+    SRenderState& rs = RenderState();
+    rs.trianglesSubmitted += 2;
+    rs.trianglesDrawn += 2;
+}
+
+int32_t Decal(int32_t kind, CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, float cx,
+              float cy, int32_t direction, float e1, float e2, float e3, float e4, uint32_t colour, bool fog)
+{
+    if (!OpenGL().open)
+        return -1;
+    TerrainBatches().makeStorage = &MakeOpenGLTerrainBlock;
+    return BatchTerrainDecal(kind, texture, frame, x1, y1, x2, y2, cx, cy, direction, e1, e2, e3, e4, colour, fog,
+                             &DrawDecalCell);
+}
+
+// A colour component on the 0..1 scale as a byte, rounded.
+inline uint32_t Byte(float v)
+{
+    const float r = std::nearbyint(v * 255.0f);
+    return r <= 0.0f ? 0u : (r >= 255.0f ? 255u : static_cast<uint32_t>(r));
+}
+
+int32_t DrawTerrainDecal(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, float cx,
+                         float cy, int32_t direction, float e1, float e2, float e3, float e4)
+{
+    return Decal(0, texture, frame, x1, y1, x2, y2, cx, cy, direction, e1, e2, e3, e4, 0, true);
+}
+
+int32_t DrawTerrainDecalColor(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                              float cx, float cy, int32_t direction, float e1, float e2, float e3, float e4,
+                              const SColor4* colour, int32_t fog)
+{
+    uint32_t packed = 0xFFFFFFFFu;
+    if (colour != nullptr)
+        packed = Byte(colour->alpha) << 24 | Byte(colour->red) << 16 | Byte(colour->green) << 8 | Byte(colour->blue);
+    return Decal(1, texture, frame, x1, y1, x2, y2, cx, cy, direction, e1, e2, e3, e4, packed, fog != 0);
+}
+
+int32_t DrawTerrainDecalPacked(CTexture* texture, uint32_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               float cx, float cy, int32_t direction, float e1, float e2, float e3, float e4,
+                               float alpha, int32_t fog)
+{
+    // The alpha comes on the byte scale, whatever the colour scale (255 draws opaque).
+    const float a = std::nearbyint(alpha);
+    const uint32_t alphaByte = a <= 0.0f ? 0u : (a >= 255.0f ? 255u : static_cast<uint32_t>(a));
+    return Decal(2, texture, frame, x1, y1, x2, y2, cx, cy, direction, e1, e2, e3, e4, alphaByte, fog != 0);
+}
+
+} // namespace
+
+void ReleaseOpenGLTerrainStorage()
+{
+    STerrainBatches& store = TerrainBatches();
+    if (store.makeStorage != &MakeOpenGLTerrainBlock)
+        return;
+    store.ReleaseStorage();
+    store.makeStorage = nullptr;
+}
+
+void FillOpenGLTerrainSlots(SRendererTable& t)
+{
+    t.DrawTerrain = &DrawTerrain;
+    t.DrawTerrainBatches = &DrawTerrainBatches;
+    t.DrawTerrainDecal = &DrawTerrainDecal;
+    t.DrawTerrainDecalColor = &DrawTerrainDecalColor;
+    t.DrawTerrainDecalPacked = &DrawTerrainDecalPacked;
+    TerrainBatches().ReleaseStorage();
+    TerrainBatches().makeStorage = &MakeOpenGLTerrainBlock;
+}

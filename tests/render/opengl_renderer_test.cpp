@@ -1,0 +1,671 @@
+// The OpenGL renderer on our OpenGL library: binding by name (the core table, the extension set
+// and the stubs of missing extensions), the devices over the emulated pixel formats, open and
+// close, and what reaches the picture: flipped rectangles, triangles, mesh faces and the queue,
+// texture uploads, the mesh transforms and the terrain decals.
+#include "opengl_fixture.h"
+#include "terrain_scene.h"
+
+#include "support/fuzz.h"
+#include "render/camera/views.h"
+#include "render/mesh_part.h"
+#include "render/terrain_batches.h"
+#include "render/terrain_window.h"
+#include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
+
+#include <cstring>
+#include <string>
+
+namespace rendertest {
+namespace opengl_renderer_test {
+
+using namespace opengl;
+
+// Binding, without a window.
+
+TEST(OpenGLBinding, TheCoreTableBindsEveryNameInOrderAndCountsTheMissing)
+{
+    std::vector<std::string> names;
+    static std::vector<std::string>* seen = nullptr;
+    seen = &names;
+    const int32_t missing = BindOpenGLCore(
+        [](void*, const char* name) -> void* {
+            seen->push_back(name);
+            return std::strcmp(name, "glViewport") == 0 ? nullptr : reinterpret_cast<void*>(&seen);
+        },
+        nullptr);
+    EXPECT_EQ(missing, 1);
+    ASSERT_EQ(names.size(), size_t(kOpenGLCoreBindings));
+    EXPECT_EQ(names[0], "glGetString");
+    EXPECT_EQ(names[1], "glAccum");
+    EXPECT_EQ(names[336], "glViewport");
+    EXPECT_EQ(names[337], "wglCopyContext");
+    EXPECT_EQ(names[354], "wglSwapBuffers");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "glGetString"), 2);
+    EXPECT_EQ(GL().glViewport, nullptr);
+    UnloadOpenGL();
+    EXPECT_EQ(GL().glGetString, nullptr);
+    EXPECT_EQ(GL().wglSwapBuffers, nullptr);
+}
+
+TEST(OpenGLBinding, ALibraryOtherThanOursBindsNothing)
+{
+    EXPECT_EQ(LoadOpenGL("missing.dll"), 0);
+    EXPECT_EQ(LoadOpenGL(nullptr), 0);
+    EXPECT_FALSE(OpenGLLoaded());
+    EXPECT_EQ(GL().glBegin, nullptr);
+}
+
+TEST(OpenGLBinding, ExtensionsAreWordsLookedUpWithoutCaseAndMissingOnesGetStubs)
+{
+    SetExtensionList("GL_ARB_multitexture GL_EXT_fog_coord");
+    EXPECT_EQ(HasExtension("GL_ARB_Multitexture"), 1);
+    EXPECT_EQ(HasExtension("gl_ext_FOG_COORD"), 1);
+    EXPECT_EQ(HasExtension("GL_EXT_secondary_color"), 0);
+    EXPECT_EQ(HasExtension("GL_EXT_fog"), 0) << "a prefix is not a word";
+    SetExtensionList("  GL_A  GL_B ");
+    EXPECT_EQ(HasExtension("GL_A"), 1);
+    EXPECT_EQ(HasExtension("GL_B"), 1);
+    EXPECT_EQ(HasExtension(""), 0);
+    SetExtensionList(nullptr);
+    EXPECT_EQ(HasExtension("GL_A"), 0);
+
+    // Absent: every entry point is a stub that does nothing, getters leave their output.
+    EXPECT_EQ(BindNVRegisterCombiners(), 0);
+    EXPECT_EQ(BindEXTSecondaryColor(), 0);
+    EXPECT_EQ(BindEXTFogCoord(), 0);
+    EXPECT_EQ(BindARBMultitexture(), 0);
+    ASSERT_NE(GL().glGetCombinerInputParameterfvNV, nullptr);
+    float value = 7.0f;
+    GL().glGetCombinerInputParameterfvNV(0, 0, 0, 0, &value);
+    EXPECT_EQ(value, 7.0f);
+    GL().glFogCoordfEXT(0.5f);
+    GL().glMultiTexCoord4svARB(0, nullptr);
+    ASSERT_NE(GL().glSecondaryColorPointerEXT, nullptr);
+    // Present without a context: the driver finds nothing, the stubs stay.
+    SetExtensionList("GL_EXT_fog_coord");
+    EXPECT_EQ(BindEXTFogCoord(), 1);
+    EXPECT_NE(GL().glFogCoordPointerEXT, nullptr);
+    UnloadOpenGL();
+    EXPECT_EQ(GL().glFogCoordfEXT, nullptr);
+    EXPECT_EQ(GL().glCombinerInputNV, nullptr);
+    EXPECT_EQ(HasExtension("GL_EXT_fog_coord"), 0);
+}
+
+TEST(OpenGLBinding, AnyExtensionStringIsReadSafely)
+{
+    const std::vector<testsupport::Bytes> seeds = {
+        testsupport::Bytes{'G', 'L', '_', 'A', ' ', 'G', 'L', '_', 'B'},
+        testsupport::Bytes{' ', ' ', 'x'},
+    };
+    testsupport::FuzzReader(seeds, 2000, [](const uint8_t* data, size_t size) {
+        std::string text(reinterpret_cast<const char*>(data), size);
+        SetExtensionList(text.c_str());
+        const std::string first = text.substr(0, text.find_first_of(std::string(" \0", 2)));
+        if (!first.empty()) {
+            EXPECT_EQ(HasExtension(first.c_str()), 1) << first;
+        }
+    });
+    UnloadOpenGL();
+}
+
+// Devices.
+
+class OpenGLDevices : public OpenGLFixture {
+protected:
+    void SetUp() override
+    {
+        OpenGLFixture::SetUp();
+        if (!HeadlessWindows().HasMainWindow())
+            GTEST_SKIP() << "no window here";
+    }
+    SOpenGLDevice* Device(int i) { return dynamic_cast<SOpenGLDevice*>(DeviceAt(i)); }
+    static std::string Modes(const SGraphicsDevice& d)
+    {
+        std::string text;
+        for (const SDisplayMode* m = d.firstMode.Get(); m != nullptr; m = m->next.Get())
+            text += std::to_string(m->width) + "x" + std::to_string(m->bitDepth) + " ";
+        return text;
+    }
+    static SPixelFormatDescriptor Format(uint32_t flags, uint8_t colour, uint8_t depth)
+    {
+        SPixelFormatDescriptor d{};
+        d.nSize = 40;
+        d.dwFlags = flags | kPfdSupportOpenGL | kPfdDoubleBuffer | kPfdDrawToWindow;
+        d.cColorBits = colour;
+        d.cDepthBits = depth;
+        return d;
+    }
+};
+
+TEST_F(OpenGLDevices, TheHardwareDeviceListsFourSizesPerDepthAndTheSoftwareOneOnlyWhenAskedFor)
+{
+    EnumerateOpenGL(HeadlessWindows());
+    ASSERT_EQ(DeviceList().GetCount(), 1);
+    SOpenGLDevice* hardware = Device(0);
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(std::string(hardware->name.GetText()), "OpenGL Hardware");
+    EXPECT_EQ(Modes(*hardware),
+              "640x16 800x16 1024x16 1280x16 640x24 800x24 1024x24 1280x24 640x32 800x32 1024x32 1280x32 ");
+    ASSERT_TRUE(hardware->currentMode);
+    EXPECT_EQ(hardware->currentMode->width, 640);
+    EXPECT_EQ(hardware->currentMode->bitDepth, 32);
+    // The last qualifying format of each depth: the single-buffered, colour-index and shallow
+    // formats are passed over.
+    EXPECT_EQ(hardware->pixelFormat16, 2);
+    EXPECT_EQ(hardware->pixelFormat24, 3);
+    EXPECT_EQ(hardware->pixelFormat32, 4);
+    EXPECT_EQ(std::string(hardware->libraryName.GetText()), "opengl32.dll");
+    EXPECT_FALSE(OpenGLLoaded()) << "the scan unloads the library";
+
+    ReleaseDeviceList();
+    Settings().Section("Graphics\\Enumeration").User().SetDword("Software", 1);
+    EnumerateOpenGL(HeadlessWindows());
+    ASSERT_EQ(DeviceList().GetCount(), 2);
+    EXPECT_EQ(std::string(Device(1)->name.GetText()), "OpenGL Software");
+    EXPECT_FALSE(Device(1)->currentMode);
+    EXPECT_EQ(Device(1)->pixelFormat32, 9);
+
+    ReleaseDeviceList();
+    Settings().Section("Graphics\\Enumeration").User().SetDword("OpenGL", 0);
+    EnumerateOpenGL(HeadlessWindows());
+    EXPECT_EQ(DeviceList().GetCount(), 0);
+}
+
+TEST_F(OpenGLDevices, TheFormatTableDecidesTheDevicesAndTheirModes)
+{
+    struct Case {
+        std::vector<SPixelFormatDescriptor> formats;
+        uint32_t software;
+        const char* names;
+        const char* firstModes;
+    } cases[] = {
+        {{Format(kPfdGenericFormat, 32, 16)}, 0, "", ""},
+        {{Format(kPfdGenericFormat, 32, 16)}, 1, "OpenGL Software,", "640x32 800x32 1024x32 1280x32 "},
+        {{Format(kPfdGenericFormat | kPfdGenericAccelerated, 15, 16)},
+         0,
+         "OpenGL Hardware,",
+         "640x16 800x16 1024x16 1280x16 "},
+        {{Format(0, 16, 16), Format(0, 32, 24)},
+         0,
+         "OpenGL Hardware,",
+         "640x16 800x16 1024x16 1280x16 640x32 800x32 1024x32 1280x32 "},
+        {{Format(kPfdNeedSystemPalette, 32, 24), Format(0, 32, 15), Format(0, 8, 24)}, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        ReleaseDeviceList();
+        OpenGLPixelFormats() = c.formats;
+        Settings().Section("Graphics\\Enumeration").User().SetDword("Software", c.software);
+        EnumerateOpenGL(HeadlessWindows());
+        std::string names;
+        for (int i = 0; i < DeviceList().GetCount(); ++i)
+            names += std::string(DeviceAt(i)->name.GetText()) + ",";
+        EXPECT_EQ(names, c.names) << c.firstModes;
+        if (DeviceList().GetCount() > 0) {
+            EXPECT_EQ(Modes(*DeviceAt(0)), c.firstModes);
+        }
+    }
+}
+
+TEST_F(OpenGLDevices, EachMonitorGetsItsOwnNamedDevice)
+{
+    SMonitorInfo first{}, second{};
+    first.handle = 11;
+    std::strcpy(first.deviceName, "DISPLAY1");
+    second.handle = 12;
+    std::strcpy(second.deviceName, "DISPLAY2");
+    second.workRect[0] = 640;
+    MonitorList() = {first, second};
+    EnumerateOpenGLDevices(HeadlessWindows(), "opengl32.dll", "Board");
+    ASSERT_EQ(DeviceList().GetCount(), 2);
+    EXPECT_EQ(std::string(DeviceAt(0)->name.GetText()), "DISPLAY1 Board OpenGL Hardware");
+    EXPECT_EQ(DeviceAt(1)->monitor, 12);
+    EXPECT_EQ(std::string(DeviceAt(1)->name.GetText()), "DISPLAY2 Board OpenGL Hardware");
+    ReleaseDeviceList();
+    EnumerateOpenGLDevices(HeadlessWindows(), "glide3x.dll", nullptr);
+    EXPECT_EQ(DeviceList().GetCount(), 0) << "a library that does not load adds nothing";
+}
+
+// Open, close and drawing.
+
+class OpenGLRenderer : public OpenGLFixture {
+protected:
+    void SetUp() override
+    {
+        OpenGLFixture::SetUp();
+        if (!Open())
+            GTEST_SKIP() << "OpenGL cannot run here";
+    }
+    static GLint Integer(GLenum name)
+    {
+        GLint value = -1;
+        GL().glGetIntegerv(name, &value);
+        return value;
+    }
+};
+
+TEST_F(OpenGLRenderer, OpeningSetsTheScalesTheArraysAndFogAndClosingUndoesIt)
+{
+    const SRenderState& rs = RenderState();
+    EXPECT_EQ(rs.rendererOpen, 1);
+    EXPECT_EQ(rs.colorScale, 1.0f);
+    EXPECT_EQ(rs.texCoordScale, 1.0f);
+    EXPECT_EQ(rs.projectionScaleX, 320.0f);
+    EXPECT_EQ(rs.projectionScaleY, 320.0f) << "y runs upwards";
+    EXPECT_EQ(rs.projectionHalfHeight, 240.0f);
+    EXPECT_EQ(rs.multiPassCapable, 0);
+    EXPECT_GE(OpenGL().version, 65537);
+    EXPECT_FLOAT_EQ(GraphicsVariables().ppDiffuse, 0.95f);
+    EXPECT_NE(GL().glIsEnabled(kGlVertexArray), 0);
+    EXPECT_NE(GL().glIsEnabled(kGlColorArray), 0);
+    EXPECT_NE(GL().glIsEnabled(kGlTextureCoordArray), 0);
+    EXPECT_EQ(RendererTable().HasVertexFog(), HasExtension("GL_EXT_fog_coord"));
+    EXPECT_EQ(GL().glIsEnabled(kGlFogCoordinateArray) != 0, OpenGL().fogCoordinates != 0);
+    EXPECT_EQ(Integer(kGlDepthFunc), GLint(kGlLequal));
+
+    RendererTable().SetDepthRange(0.25f, 0.75f);
+    EXPECT_FLOAT_EQ(OpenGLDepth(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(OpenGLDepth(1.0f), 0.75f);
+
+    EXPECT_EQ(CloseOpenGL(0), 1);
+    EXPECT_EQ(RenderState().rendererOpen, 0);
+    EXPECT_EQ(RendererTable().BeginFrame, nullptr);
+    EXPECT_EQ(RendererTable().DrawScreenRect, nullptr);
+    EXPECT_NE(RendererTable().DrawTriangleFog, nullptr) << "other slots wait for the next open";
+    EXPECT_FALSE(OpenGLLoaded());
+    EXPECT_EQ(GL().glBegin, nullptr);
+    EXPECT_FLOAT_EQ(OpenGLDepth(1.0f), 1.0f);
+}
+
+TEST_F(OpenGLRenderer, AFailedStartReleasesEverything)
+{
+    auto* device = new SOpenGLDevice;
+    device->type = ERendererType::OpenGL;
+    device->libraryName = "opengl32.dll";
+    device->AddMode(640, 480, 32, 0);
+    device->pixelFormat32 = 99; // not in the table
+    DeviceList().Add(device);
+    device->Release();
+    CloseOpenGL(0);
+    EXPECT_EQ(StartOpenGL(*device, HeadlessWindows()), 0);
+    EXPECT_EQ(RenderState().rendererOpen, 0);
+    EXPECT_FALSE(OpenGLLoaded());
+    EXPECT_EQ(RendererTable().BeginFrame, nullptr);
+    // The same device with its format opens.
+    device->pixelFormat32 = 4;
+    EXPECT_EQ(StartOpenGL(*device, HeadlessWindows()), 1);
+    EXPECT_EQ(RendererTable().EndFrame(1), 1);
+}
+
+TEST_F(OpenGLRenderer, ScreenRectanglesAreFlippedAndPackedColoursDividedBy256)
+{
+    BlackFrame();
+    // Top 0, bottom 10: window rows 479 down to 469, screen rows 1 to 10.
+    RendererTable().DrawScreenRect(4, 12, 0, 10, 0, 1, 0, 1, 0xFF0000FFu, 0.5f);
+    const std::vector<uint32_t> column = Read(6, 0, 6, 12);
+    EXPECT_EQ(column[0] & 0xFFFFFF, 0u);
+    for (int row = 1; row <= 10; ++row)
+        EXPECT_EQ(column[size_t(row)] & 0xFFFFFF, 254u) << row; // 255 / 256 of full red
+    EXPECT_EQ(column[11] & 0xFFFFFF, 0u);
+    EXPECT_EQ(RendererTable().EndFrame(0), 1);
+}
+
+TEST_F(OpenGLRenderer, TrianglesOutsideTheBoxAreDroppedAndTheRestDrawnUpwards)
+{
+    BlackFrame();
+    const SColor3 green{0, 1, 0};
+    SRenderState& rs = RenderState();
+    struct Case {
+        float x;
+        bool drawn;
+    } cases[] = {{2000.5f, false}, {2000.0f, true}, {-2000.0f, true}, {-2000.5f, false}};
+    for (const Case& c : cases) {
+        const SScreenPoint a{c.x, 0, 0.5f}, b{20, 0, 0.5f}, d{20, 20, 0.5f};
+        const int32_t drawn = rs.trianglesDrawn;
+        RendererTable().DrawTriangle(&a, &green, 0, 0, &b, &green, 0, 0, &d, &green, 0, 0);
+        EXPECT_EQ(rs.trianglesDrawn - drawn, c.drawn ? 1 : 0) << c.x;
+    }
+    // Window y 0..20 is the bottom of the screen.
+    const std::vector<uint32_t> bottom = Read(15, 470, 15, 479);
+    EXPECT_EQ(bottom[9] & 0xFF00, 0xFF00u);
+    EXPECT_EQ(Read(15, 0, 15, 0)[0] & 0xFFFFFF, 0u);
+}
+
+// A part whose vertices are placed straight into the transformed-vertex buffer.
+void PutVertex(int i, float x, float y, float red)
+{
+    SGLVertex& v = OpenGL().vertices[size_t(i)];
+    v = SGLVertex{};
+    v.x = x;
+    v.y = y;
+    v.z = 0.5f;
+    v.red = red;
+    v.alpha = 1;
+    VertexClips()[i].clipped = 0;
+}
+
+TEST_F(OpenGLRenderer, MeshFacesFacingTheViewerAreDrawnAndClippedOnesSkipped)
+{
+    BlackFrame();
+    PutVertex(0, 10, 10, 1);
+    PutVertex(1, 60, 10, 1);
+    PutVertex(2, 10, 60, 1);
+    PutVertex(3, 100, 100, 1);
+    VertexClips()[3].clipped = 1;
+    SFaceList faces;
+    faces.Add(SMeshFace{{0, 1, 2}, 1});   // counter-clockwise upwards: drawn
+    faces.Add(SMeshFace{{0, 2, 1}, 1});   // facing away
+    faces.Add(SMeshFace{{0, 1, 3}, 1});   // a clipped corner
+    faces.Add(SMeshFace{{0, 1, 999}, 1}); // outside the buffer
+    SRenderState& rs = RenderState();
+    const int32_t drawn = rs.trianglesDrawn;
+    RendererTable().DrawMeshFaces(nullptr, &faces, 1);
+    EXPECT_EQ(rs.trianglesDrawn - drawn, 1);
+    EXPECT_EQ(Read(15, 479 - 15, 15, 479 - 15)[0] & 0xFF, 0xFFu);
+    // The hit test asks for the strict inside of a face that faces the viewer.
+    rs.hitTestX = 15;
+    rs.hitTestY = 15;
+    EXPECT_EQ(RendererTable().HitTestFaces(&faces), 1);
+    rs.hitTestX = 59;
+    rs.hitTestY = 59;
+    EXPECT_EQ(RendererTable().HitTestFaces(&faces), 0);
+}
+
+TEST_F(OpenGLRenderer, ASortedFaceBeyondTheQueueVerticesIsDroppedNotWrittenPastThem)
+{
+    STerrainScene scene(10, 10, 8, 20.0f);
+    CTexture* sorted = scene.MakeTexture(1, 0xFFFFFFFF);
+    sorted->GetImage(0)->flags |= 0x10; // an alpha image is drawn sorted
+    sorted->UpdateFlags();
+    ASSERT_TRUE(sorted->IsSorted());
+    PutVertex(0, 10, 10, 1);
+    PutVertex(1, 60, 10, 1);
+    PutVertex(2, 10, 60, 1);
+    SFaceList faces;
+    for (int i = 0; i < 4; ++i)
+        faces.Add(SMeshFace{{0, 1, 2}, 1});
+    // Keys for three triangles, vertices for two.
+    TriangleQueueKeys().SetSize(3);
+    RendererTable().ReserveVertices(-1, 6);
+    TriangleQueueCount() = 0;
+    RendererTable().DrawMeshFaces(sorted, &faces, 1);
+    EXPECT_EQ(TriangleQueueCount(), 2);
+    EXPECT_EQ(RendererTable().FlushTriangleQueue(), 2);
+    TriangleQueueCount() = 0;
+    ClearTriangleQueueTextures();
+}
+
+CTextureSurface* MakeSurface(int32_t width, int32_t height, int32_t levels, uint32_t colour)
+{
+    const int64_t pixels = TexPixelCount(width, height, levels);
+    CTextureSurface* surface = CTextureSurface::Create(width, height, 0, int32_t(pixels));
+    surface->levelCount = levels;
+    for (int64_t i = 0; i < pixels; ++i)
+        surface->Pixels()[i] = colour;
+    surface->requestedDetail = 4096;
+    return surface;
+}
+
+GLint LevelWidth(const CTextureSurface* surface, GLint level)
+{
+    GL().glBindTexture(kGlTexture2D, GLuint(surface->rendererWord));
+    GLint width = 0;
+    GL().glGetTexLevelParameteriv(kGlTexture2D, level, 0x1000 /* width */, &width);
+    return width;
+}
+
+TEST_F(OpenGLRenderer, UploadsSkipTheLevelsTheDetailLeavesOutAndFreeTheirNames)
+{
+    CTextureSurface* surface = MakeSurface(128, 64, 3, 0xFF0000FF);
+    surface->requestedDetail = 4095;
+    ASSERT_EQ(RendererTable().UploadSurface(surface), 1);
+    EXPECT_NE(surface->rendererWord, 0);
+    EXPECT_EQ(surface->uploadedDetail, 4095);
+    EXPECT_EQ(LevelWidth(surface, 0), 64);
+    EXPECT_EQ(LevelWidth(surface, 1), 32);
+    // The image drawn: red where the rectangle lies.
+    BlackFrame();
+    RendererTable().EnableTexturing(1);
+    RendererTable().BindSurface(surface);
+    RendererTable().DrawScreenRect(0, 16, 0, 16, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+    EXPECT_GE(Read(8, 8, 8, 8)[0] & 0xFF, 0xF0u);
+    RendererTable().FreeSurface(surface);
+    EXPECT_EQ(surface->rendererWord, 0);
+    EXPECT_EQ(surface->uploadedDetail, 0);
+    surface->Release();
+}
+
+// Writes the level's pixels in one colour, as many as the level has.
+void FillGreen(const void*, int32_t width, int32_t height, int32_t code, void* destination)
+{
+    EXPECT_EQ(code, 5);
+    auto* out = static_cast<uint32_t*>(destination);
+    for (int64_t i = 0; i < int64_t(width) * height; ++i)
+        out[i] = 0xFF00FF00u;
+}
+
+TEST_F(OpenGLRenderer, AnImageThatConvertsItselfGetsABufferAsLargeAsItsLevel)
+{
+    // 512 x 512 is a megabyte a level: more than a fixed 256 KB buffer holds.
+    CTextureSurface* surface = MakeSurface(512, 512, 2, 0);
+    surface->flags |= kImageConvertsItself;
+    surface->convertPixels = &FillGreen;
+    ASSERT_EQ(RendererTable().UploadSurface(surface), 1);
+    EXPECT_GE(OpenGL().conversion.size(), size_t(512 * 512));
+    EXPECT_EQ(LevelWidth(surface, 0), 512);
+    EXPECT_EQ(LevelWidth(surface, 1), 256);
+    BlackFrame();
+    RendererTable().EnableTexturing(1);
+    RendererTable().BindSurface(surface);
+    RendererTable().DrawScreenRect(0, 16, 0, 16, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+    EXPECT_EQ(Read(8, 8, 8, 8)[0] & 0xFFFFFF, 0x00FE00u);
+    RendererTable().FreeSurface(surface);
+    surface->Release();
+}
+
+TEST_F(OpenGLRenderer, ReserveVerticesSizesBothArraysAndFreesThemWithZero)
+{
+    SRendererTable& t = RendererTable();
+    t.ReserveVertices(10, 30);
+    EXPECT_EQ(OpenGL().vertices.size(), 10u);
+    EXPECT_EQ(OpenGL().queueVertices.size(), 30u);
+    OpenGL().vertices[9].red = 1;
+    t.ReserveVertices(2000, -1);
+    EXPECT_EQ(OpenGL().vertices.size(), 2000u);
+    EXPECT_EQ(OpenGL().vertices[9].red, 1.0f) << "kept";
+    EXPECT_EQ(OpenGL().vertices[1999].red, 0.0f) << "new vertices zeroed";
+    EXPECT_EQ(OpenGL().queueVertices.size(), 30u);
+    t.ReserveVertices(0, 0);
+    EXPECT_EQ(OpenGL().vertices.capacity(), 0u);
+    EXPECT_EQ(OpenGL().queueVertices.capacity(), 0u);
+}
+
+// Mesh transforms: a view that maps scene (x, y, z) to the window point (x / z, y / z).
+class OpenGLMeshTransforms : public OpenGLRenderer {
+protected:
+    void SetUp() override
+    {
+        OpenGLRenderer::SetUp();
+        if (IsSkipped())
+            return;
+        CCameraSystem& cameras = Cameras();
+        savedCamera = cameras.current;
+        savedView = cameras.currentView;
+        std::memcpy(savedMatrix, cameras.viewMatrix, sizeof savedMatrix);
+        savedFocal = cameras.focalScale;
+        float view[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        std::memcpy(cameras.viewMatrix, view, sizeof view);
+        cameras.focalScale = 1;
+        cameras.currentView.centreX = cameras.currentView.centreY = 0;
+        cameras.current.tunnelView = 1;
+        SRenderState& rs = RenderState();
+        rs.modelTransform = SMatrix44();
+        rs.sceneLight.direction[2] = 1;
+        rs.sceneLight.directional = {0.5f, 0.5f, 0.5f};
+        rs.sceneLight.constantCopy = {0.25f, 0.25f, 0.25f};
+        TerrainFrame().window.SetEmpty();
+        TerrainFrame().state.RemoveAll();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            CCameraSystem& cameras = Cameras();
+            cameras.current = savedCamera;
+            cameras.currentView = savedView;
+            std::memcpy(cameras.viewMatrix, savedMatrix, sizeof savedMatrix);
+            cameras.focalScale = savedFocal;
+            TerrainFrame().window.SetEmpty();
+            TerrainFrame().state.RemoveAll();
+        }
+        OpenGLRenderer::TearDown();
+    }
+    // A part of n vertices on a row at depth 0.5, each its own position, normals up.
+    static void MakePart(CMeshPart& part, int n)
+    {
+        for (int16_t i = 0; i < n; ++i) {
+            SMeshVertex v{};
+            v.position[0] = 1.0f + float(i % 100);
+            v.position[1] = 1.0f + float(i / 100);
+            v.position[2] = 0.5f;
+            v.normal[2] = 1;
+            v.positionOwner = i;
+            v.normalShare = -1;
+            v.nextPosition = int16_t(i + 1 == n ? -1 : i + 1);
+            part.vertices.Add(v);
+        }
+        part.vertexCount = n;
+    }
+    CCamera savedCamera;
+    SViewRecord savedView;
+    float savedMatrix[4][4];
+    float savedFocal = 0;
+};
+
+TEST_F(OpenGLMeshTransforms, APartLargerThanTheBufferGrowsItAndGetsFloatColoursAndFog)
+{
+    CMeshPart part;
+    MakePart(part, 1500); // the fixture reserved 1000
+    STerrainFrame& frame = TerrainFrame();
+    frame.window.Set(0, 0, 3, 3);
+    frame.SizeVertexArrays();
+    for (int32_t k = 0; k < frame.window.Count; ++k)
+        frame.state[k] = SVertexState{0, 0, 0, 1.0f, 3, 0.0f, 0}; // kind 3, full fog
+    SRendererTable& t = RendererTable();
+    t.TransformMeshLit(&part);
+    ASSERT_GE(OpenGL().vertices.size(), 1500u);
+    ASSERT_GE(VertexClips().GetCount(), 1500);
+    const SGLVertex& last = OpenGL().vertices[1499];
+    EXPECT_FLOAT_EQ(last.x, (1.0f + 99.0f) / 0.5f);
+    EXPECT_FLOAT_EQ(last.y, (1.0f + 14.0f) / 0.5f);
+    // 0.25 + 0.5 x 1, unrounded; fog 0 under the terrain's full fog gives coordinate 1.
+    EXPECT_FLOAT_EQ(last.red, 0.75f);
+    EXPECT_FLOAT_EQ(last.alpha, 1.0f);
+    EXPECT_FLOAT_EQ(last.fog, 1.0f);
+    t.TransformMeshUnlit(&part);
+    EXPECT_FLOAT_EQ(OpenGL().vertices[0].fog, 0.0f);
+    const SColor4 colour{0.25f, 0.5f, 0.75f, 0.5f};
+    t.TransformEffectVertices(&part, &colour, 255);
+    EXPECT_FLOAT_EQ(OpenGL().vertices[7].fog, 0.0f);
+    EXPECT_FLOAT_EQ(OpenGL().vertices[7].alpha, 0.5f);
+    t.TransformEffectVertices(&part, &colour, -1);
+    EXPECT_FLOAT_EQ(OpenGL().vertices[7].fog, 1.0f) << "the terrain's fog";
+}
+
+// Terrain decals.
+class OpenGLTerrain : public OpenGLRenderer {
+protected:
+    void SetUp() override
+    {
+        OpenGLRenderer::SetUp();
+        if (IsSkipped())
+            return;
+        TerrainBatches().Clear();
+        scene = std::make_unique<STerrainScene>(10, 10, 8, 20.0f);
+        scene->MakeTerrainTextures();
+        TerrainBatches().SlotCount = 0;
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        TerrainBatches().Clear();
+        TerrainFrame().window.SetNone();
+        OpenGLRenderer::TearDown();
+    }
+    // The brightest red of the whole picture.
+    uint32_t BrightestRed()
+    {
+        uint32_t best = 0;
+        for (uint32_t p : Read(0, 0, 639, 479))
+            best = std::max(best, p & 0xFF);
+        return best;
+    }
+    std::unique_ptr<STerrainScene> scene;
+};
+
+TEST_F(OpenGLTerrain, TheGroundPassDrawsItsColoursOnTheScaleOfOneAndADecalsAlphaFadesIt)
+{
+    SRendererTable& t = RendererTable();
+    // Ground colour 0.5 at full brightness (1 on this renderer's scale) over a texture whose red
+    // is 0x40: about 0x20 on the screen.
+    STerrainFrame& frame = TerrainFrame();
+    for (int32_t k = 0; k < frame.window.Count; ++k)
+        frame.state[k].brightness = 1.0f;
+    BlackFrame();
+    TerrainBatches().SlotCount = 0;
+    t.DrawTerrain(1, 0, 0, 0);
+    ASSERT_GT(TerrainBatches().SlotCount, 0);
+    const int32_t drawn = RenderState().trianglesDrawn;
+    t.DrawTerrainBatches(eTerrainPassGround);
+    EXPECT_EQ(RenderState().trianglesDrawn - drawn, 8 * 8 * 2);
+    const uint32_t ground = BrightestRed();
+    EXPECT_GE(ground, 0x1Cu);
+    EXPECT_LE(ground, 0x24u);
+
+    // A white decal over black, its colour's alpha at a half: a track halfway faded.
+    CTexture* white = scene->MakeTexture(1, 0xFFFFFFFF);
+    white->GetImage(0)->flags |= 0x10; // an alpha image: binding it blends by alpha
+    auto decalRed = [&](float alpha) {
+        BlackFrame();
+        TerrainBatches().SlotCount = 0;
+        t.DrawTerrain(0, 0, 0, 0);
+        const SColor4 colour{1, 1, 1, alpha};
+        const int32_t head = t.DrawTerrainDecalColor(white, 0, 11, 11, 14, 14, 12, 12, 0, -2, -2, 2, 2, &colour, 0);
+        EXPECT_GE(head, 0);
+        t.EnableTexturing(1);
+        t.DrawTerrainBatches(head);
+        return BrightestRed();
+    };
+    EXPECT_GE(decalRed(1.0f), 0xF0u);
+    const uint32_t half = decalRed(0.5f);
+    EXPECT_GT(half, 0x60u);
+    EXPECT_LT(half, 0xA0u);
+}
+
+TEST_F(OpenGLTerrain, PickingFollowsTheWindingOfUpwardsRows)
+{
+    // The same cell picked at the same place of the picture, once with rows downwards and once
+    // with the view and the cursor turned upwards as this renderer draws them.
+    auto pickAt = [&](float px, float py) {
+        scene->SetWindow(10, 10, 18, 18);
+        STerrainPick& pick = TerrainFrame().pick;
+        pick.enabled = 1;
+        pick.cursorX = px;
+        pick.cursorY = py;
+        pick.bestDepth = -1;
+        TerrainBatches().SlotCount = 0;
+        RendererTable().DrawTerrain(1, 0, 0, 0);
+        return std::make_pair(pick.x, pick.y);
+    };
+    RenderState().projectionScaleY = -320;
+    const auto downwards = pickAt(50, 95);
+    ASSERT_NE(downwards.first, -1);
+    RenderState().projectionScaleY = 320;
+    float(&m)[4][4] = Cameras().viewMatrix;
+    for (int r = 0; r < 4; ++r)
+        m[r][1] = -m[r][1];
+    Cameras().currentView.centreY = 480;
+    EXPECT_EQ(pickAt(50, 480 - 95), downwards);
+}
+
+} // namespace opengl_renderer_test
+} // namespace rendertest
