@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "units/commandable.h"
+#include "weapons/weapon_carrier.h"
 #include "world/path/path_region.h"
 #include "world/tiles/tile_rect.h"
 
@@ -259,7 +260,7 @@ void OffsetInsideMap(int x, int y, int direction, int distance, const STileRect&
 // The direction (0..7) whose heading lies nearest `heading`.
 int DirectionNearestHeading(int heading);
 
-class CUnit : public CCommandable {
+class CUnit : public CCommandable, public IWeaponCarrier {
 public:
     static constexpr CTypeMask kClassId = ClassId::Unit;
     static constexpr int kCommandStates = 55;
@@ -528,6 +529,17 @@ public:
     // Non-zero refuses storing the unit.
     int NotifyEvent8() { return SendScriptEvent(8); }
     void NotifyEvent9(CGameObject* object);
+
+    // --- what its weapons tell the unit: script events 1 to 4 with the weapon's index ------------
+    void OnHalfEmpty(CGameObject* weapon) override { NotifyWeaponEvent1(weapon); }
+    void OnOutOfAmmunition(CGameObject* weapon) override { NotifyWeaponEvent2(weapon); }
+    // The script's answer vetoes the candidate.
+    int OnCandidateFound(CGameObject* weapon, CGameObject* candidate) override;
+    void OnEngagementEnded(CGameObject* weapon, int reason) override
+    {
+        SendScriptEvent2(4, uint32_t(IndexOfWeapon(weapon)), uint32_t(reason));
+    }
+    int IsInMotion() override { return IsMoving(); }
 
 private:
     // --- orders and making way ------------------------------------------------------------------

@@ -210,6 +210,13 @@ void CUnit::NotifyWeaponEvent3(CGameObject* weapon, CGameObject* object)
                      handles && object ? handles->HandleOf(static_cast<CRefPersistent*>(object)) : 0);
 }
 
+int CUnit::OnCandidateFound(CGameObject* weapon, CGameObject* candidate)
+{
+    CGuestHandles* handles = UnitScriptHandles();
+    return SendScriptEvent2(3, uint32_t(IndexOfWeapon(weapon)),
+                            handles && candidate ? handles->HandleOf(static_cast<CRefPersistent*>(candidate)) : 0);
+}
+
 void CUnit::NotifyWeaponEvent4(CGameObject* weapon, CGameObject* object)
 {
     CGuestHandles* handles = UnitScriptHandles();

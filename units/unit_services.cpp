@@ -1,5 +1,7 @@
 #include "units/unit_services.h"
 
+#include "units/unit_weapon_world.h"
+
 #include <cstring>
 
 #include "objects/system/class_registry.h"
@@ -81,8 +83,11 @@ void BindUnitServices(CGuestHandles* handles)
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
+        UnitScriptWorld::Set(nullptr);
         return;
     }
+    static CUnitWeaponWorld weapons;
+    UnitScriptWorld::Set(&weapons);
     PlayerObjectServices::Set(&g_playerObjects);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);

@@ -13,6 +13,7 @@
 #include "editor/editor_terrain.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
+#include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/player_services.h"
 #include "platform/cpu/cpu_info.h"
@@ -33,6 +34,8 @@
 #include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit_service.h"
 #include "units/unit_services.h"
+#include "program_active_world.h"
+#include "weapons/weapon_services.h"
 #include "world/game/game_services.h"
 #include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
@@ -53,6 +56,8 @@ public:
     {
         BindEditorServices();
         BindPlayerServices(true);
+        // The weapons' and the meshes' answers on top of the players'.
+        ActiveServices::Set(&m_activeWorld);
         BindObjectClassServices();
         BindProjectileServices();
         BindUnitServices(&Scripts().Handles());
@@ -64,8 +69,12 @@ public:
         CProgramWorldLayer::ShutdownWorld();
         BindBuildingServices(false);
         BindUnitServices(nullptr);
+        BindWeaponServices(false); // the players' own service again
         BindPlayerServices(false);
     }
+
+private:
+    CProgramActiveWorld m_activeWorld;
 };
 
 // The log of the screen text (script errors among it): each printed text as a line of the

@@ -93,7 +93,7 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     tech.GetDesignFigures(*tech.FindDesign(ids[1]), &figures);
     EXPECT_EQ(figures.hitPoints, 3000);
     EXPECT_EQ(figures.groundFlag, 1);
-    EXPECT_EQ(figures.groundHpDamage, 60);
+    EXPECT_EQ(figures.groundHpDamage, 75); // 150 a shot, a shot every 20 + 20 ticks
     EXPECT_EQ(figures.groundRange, 8);
     EXPECT_EQ(figures.airFlag, 0);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The program's answers to the active objects: the weapons' (which include the players'), and
+// the arcs of the mount points that the scene's meshes store with their slots 0 to 3.
+
+#include "scene/mesh/mesh.h"
+#include "weapons/weapon_services.h"
+
+class CProgramActiveWorld final : public CWeaponActiveWorld {
+public:
+    // The slot's direction byte as the arc centre (64 is the mesh's own forward) and its angle
+    // byte as the half-width (128: all the way round); false for a missing slot.
+    bool GetMeshPointAngles(IObjectMesh* mesh, int point, int8_t* centre, uint8_t* halfWidth) override
+    {
+        const auto* scene = dynamic_cast<const CMeshBase*>(mesh);
+        if (scene == nullptr || point < 0 || point > 3 || scene->slots[point].position[0] == kMissingSlot)
+            return false;
+        *centre = static_cast<int8_t>(scene->slots[point].direction - 64);
+        *halfWidth = scene->slots[point].angle;
+        return true;
+    }
+};

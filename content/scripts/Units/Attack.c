@@ -1,0 +1,70 @@
+/* The script of armed units: the unit drives to the tile it is sent to, stops when told, and
+ * attacks the object it is ordered to attack with all its weapons; in between its weapons fire
+ * at will at the enemies they find. The build makes one module of
+ * it for each default script key of armed units (content/CMakeLists.txt). */
+#include "script_module.h"
+
+struct vars {
+    int state;
+    int word1;
+};
+SCRIPT_VARIABLES(struct vars);
+
+SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
+SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
+SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
+SCRIPT_BUILTIN(183, void, SetWeaponFireMode, (unsigned unit, int weapon, int mode));
+SCRIPT_BUILTIN(187, void, WeaponFireAtObject, (unsigned unit, int weapon, unsigned target, int salvos));
+
+/* The unit's buttons: stop and move, each a row without values (no picture yet). */
+static const int no_picture = -1;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+SCRIPT_OPTION_ROW(10, 0, 0, 0, 1, {{&no_picture, "translateCommandAttack", "translateCommandAttackDescription"}});
+
+/* Clean-up: nothing is kept outside the variables. */
+SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
+
+SCRIPT_ENTRY int command_1(struct vars* v) {
+    SerializeScriptInt(&v->state);
+    return 1;
+}
+
+/* The script starts on its unit: its weapons fire at will at the enemies they find. */
+SCRIPT_ENTRY int command_3(struct vars* v) {
+    v->state = 0;
+    if (SCRIPT_OWNER(v) != 0)
+        SetWeaponFireMode(SCRIPT_OWNER(v), -1, 1);
+    return 1;
+}
+
+/* The unit's orders were dropped. */
+SCRIPT_ENTRY int command_4(struct vars* v) {
+    (void)v;
+    return 1;
+}
+
+/* Stop: the unit stops where it stands; the command is done at once. */
+SCRIPT_ENTRY int command_5(struct vars* v) {
+    Stop(SCRIPT_OWNER(v));
+    return 0;
+}
+
+/* Move to a tile: the unit is busy with the command until it arrives or is stopped. */
+SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
+    MoveTo(SCRIPT_OWNER(v), x, y, layer);
+    return 1;
+}
+
+/* Attack: every weapon (index -1) takes the target with unlimited salvos; the weapons fight on
+ * their own from there, so the command is done at once. */
+SCRIPT_ENTRY int command_10(struct vars* v, int target) {
+    WeaponFireAtObject(SCRIPT_OWNER(v), -1, (unsigned)target, -1);
+    return 0;
+}
+
+/* Idle: looks again every 20 ticks. */
+SCRIPT_ENTRY int state_0(struct vars* v) {
+    (void)v;
+    return 20;
+}

@@ -1,0 +1,138 @@
+// A fight on the sample level: the first player's gun tank, sent near the second player's base
+// and ordered to attack its power plant, fires its cannon through the game's own step until the
+// power plant is destroyed.
+#include "app/torvane/program_active_world.h"
+#include "buildings/building.h"
+#include "buildings/building_services.h"
+#include "core/io/file_system.h"
+#include "objects/active/active_services.h"
+#include "objects/commands/command.h"
+#include "objects/parameters/parameter_files.h"
+#include "objects/system/object_services.h"
+#include "objects_special/object_class_services.h"
+#include "scene/mesh/mesh_cache.h"
+#include "script/modules/file_system_module_files.h"
+#include "script/modules/script_module_files.h"
+#include "script/modules/script_module_map.h"
+#include "script/script_runtime.h"
+#include "tests/tools/sample_world_fixture.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+#include "weapons/weapon.h"
+#include "weapons/weapon_services.h"
+#include "world/game/game_services.h"
+#include "world/game/game_step.h"
+#include "world/game/world_slots.h"
+#include "world/missions/missions.h"
+#include "world/services/object_model_services.h"
+#include "world/tiles/cell_lists.h"
+#include "world/world.h"
+#include "world/world_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace sample_fight_test {
+namespace {
+
+// The world as the program binds it: units with their scripts, buildings and weapons.
+class SampleFightTest : public sampletest::SampleWorldTest {
+protected:
+    void BindMore() override
+    {
+        ActiveServices::Set(&activeWorld);
+        BindObjectClassServices();
+        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        GameServices().objects = &objectModel;
+        InitHashTables();
+        SetScriptModuleFiles(&moduleFiles);
+        ASSERT_TRUE(scripts.Start(nullptr));
+        BindUnitServices(&scripts.Handles());
+        BindBuildingServices(true);
+    }
+    void TearDown() override
+    {
+        sampletest::SampleWorldTest::TearDown();
+        BindBuildingServices(false);
+        BindUnitServices(nullptr);
+        ScriptModuleCache().Free();
+        scripts.Stop();
+        SetScriptModuleFiles(nullptr);
+        StopParameterDatabase();
+        ObjectServices::SetMeshLibrary(nullptr);
+        ReleaseAllMeshes();
+    }
+    CProgramActiveWorld activeWorld;
+    CObjectModelServices objectModel;
+    CFileSystemModuleFiles moduleFiles;
+    CScriptRuntime scripts;
+};
+
+// The live object of a template owned by a player number, or null.
+template <class T>
+T* Find(CWorld& world, const char* templateName, int player)
+{
+    T* found = nullptr;
+    ForEachLiveInRect(world.rect, [&](CGameObject& object) {
+        T* typed = dynamic_cast<T*>(&object);
+        if (typed != nullptr && object.GetTemplateRecord() != nullptr &&
+            std::string(object.GetTemplateRecord()->GetName()) == templateName &&
+            ActiveServices::Get().GetPlayerNumber(object.GetOwner()) == player)
+            found = typed;
+    });
+    return found;
+}
+
+TEST_F(SampleFightTest, AGunTankOrderedToAttackDestroysAnEnemyBuilding)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CUnit* tank = Find<CUnit>(*world, "GunTank", 0);
+    ASSERT_NE(tank, nullptr);
+    auto* cannon = dynamic_cast<CWeapon*>(tank->GetMountedObject(0, 0));
+    ASSERT_NE(cannon, nullptr) << "the gun tank carries its cannon";
+    CBuilding* plant = Find<CBuilding>(*world, "PowerPlant", 1);
+    ASSERT_NE(plant, nullptr);
+    tank->AddRef();
+    plant->AddRef();
+
+    // Drive to a tile a few tiles short of the enemy's power plant.
+    CCommand* move = new CCommand(CommandNumber::Move);
+    move->m_bytes[0] = 89;
+    move->m_bytes[1] = 86;
+    tank->ReceiveCommand(move);
+    move->Release();
+    int tick = 0;
+    for (; tick < 6000 && (std::abs(tank->GetTileX() - 89) > 2 || std::abs(tank->GetTileY() - 86) > 2); ++tick)
+        GameStep(0);
+    ASSERT_LE(std::abs(tank->GetTileX() - 89), 2) << "the tank arrived after " << tick << " ticks";
+
+    CCommand* attack = new CCommand(CommandNumber::Attack);
+    attack->SetTarget(plant);
+    tank->ReceiveCommand(attack);
+    attack->Release();
+    GameStep(0);
+    EXPECT_EQ(cannon->GetTarget(), plant);
+    const int hitPoints = plant->GetHitPoints();
+    int shots = 0;
+    int rounds = cannon->GetRoundCount();
+    CGameObject* attacker = nullptr;
+    for (tick = 0; tick < 6000 && plant->HasFlags(ObjectFlag::Alive); ++tick) {
+        GameStep(0);
+        shots += cannon->GetRoundCount() < rounds ? 1 : 0;
+        rounds = cannon->GetRoundCount();
+        if (plant->HasFlags(ObjectFlag::Alive) && plant->GetLastAttacker() != nullptr)
+            attacker = plant->GetLastAttacker();
+    }
+    EXPECT_EQ(attacker, tank) << "a hit building knows who fired at it";
+    EXPECT_GT(shots, 0);
+    EXPECT_LT(plant->GetHitPoints(), hitPoints);
+    EXPECT_FALSE(plant->HasFlags(ObjectFlag::Alive)) << "the power plant was destroyed after " << shots << " shots";
+    plant->Release();
+    tank->Release();
+}
+
+} // namespace
+} // namespace sample_fight_test

@@ -1,0 +1,71 @@
+#include "units/unit_weapon_world.h"
+
+#include "weapons/weapon.h"
+
+namespace {
+
+CWeapon* AsWeapon(CGameObject* object) { return dynamic_cast<CWeapon*>(object); }
+
+} // namespace
+
+int CUnitWeaponWorld::GetWeaponState(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetFireState() : 0;
+}
+
+int CUnitWeaponWorld::WeaponCanHitPoint(CGameObject* weapon, int x, int y, int layer)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr && w->TestTile(x >> 8, y >> 8, layer) == Solution::CanFire ? 1 : 0;
+}
+
+int CUnitWeaponWorld::WeaponCanHitObject(CGameObject* weapon, CGameObject* object)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr && object != nullptr && w->TestObject(object) == Solution::CanFire ? 1 : 0;
+}
+
+int CUnitWeaponWorld::WeaponAimTile(CGameObject* weapon, int x, int y, int layer)
+{
+    CWeapon* w = AsWeapon(weapon);
+    if (w == nullptr)
+        return 0;
+    return w->GetPointSector({uint16_t(x * 256), uint16_t(y * 256), uint16_t(layer << 13)});
+}
+
+int CUnitWeaponWorld::WeaponAimObject(CGameObject* weapon, CGameObject* object)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr && object != nullptr ? w->GetObjectSector(object) : 0;
+}
+
+void CUnitWeaponWorld::ClearWeaponTarget(CGameObject* weapon)
+{
+    if (CWeapon* w = AsWeapon(weapon))
+        w->ClearTarget();
+}
+
+void CUnitWeaponWorld::WeaponTargetPoint(CGameObject* weapon, int x, int y, int layer, int salvos, int /*weaponIndex*/)
+{
+    if (CWeapon* w = AsWeapon(weapon))
+        w->AttackPoint(x, y, layer, salvos, -1);
+}
+
+void CUnitWeaponWorld::WeaponTargetSeen(CGameObject* weapon, CGameObject* object, int salvos, int /*weaponIndex*/)
+{
+    if (CWeapon* w = AsWeapon(weapon))
+        w->AttackObject(object, salvos, -1);
+}
+
+int CUnitWeaponWorld::GetWeaponMinRange(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetMinRange() : 0;
+}
+
+int CUnitWeaponWorld::GetWeaponThirdRange(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetScanRange() : 0;
+}

@@ -1,0 +1,99 @@
+#include "weapons/weapon_services.h"
+
+#include "weapons/projectiles/projectile.h"
+#include "weapons/weapon.h"
+
+namespace {
+
+CWeapon* AsWeapon(CGameObject* object) { return dynamic_cast<CWeapon*>(object); }
+
+CWeaponActiveWorld& Service()
+{
+    static CWeaponActiveWorld service;
+    return service;
+}
+
+} // namespace
+
+int CWeaponActiveWorld::GetWeaponKind(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetKind() : 0;
+}
+
+int CWeaponActiveWorld::GetWeaponDamage(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetDamage() : 0;
+}
+
+int CWeaponActiveWorld::GetWeaponElectricDamage(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetElectricDamage() : 0;
+}
+
+int CWeaponActiveWorld::GetWeaponRange(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetRange() : 0;
+}
+
+int CWeaponActiveWorld::GetRoundCount(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetRoundCount() : 0;
+}
+
+void CWeaponActiveWorld::SetRoundCount(CGameObject* weapon, int count)
+{
+    if (CWeapon* w = AsWeapon(weapon))
+        w->SetRoundCount(count);
+}
+
+int CWeaponActiveWorld::GetFireMode(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr ? w->GetFireMode() : 0;
+}
+
+void CWeaponActiveWorld::SetFireMode(CGameObject* weapon, int mode)
+{
+    if (CWeapon* w = AsWeapon(weapon); w != nullptr && (mode == 0 || mode == 1))
+        w->SetFireMode(mode);
+}
+
+bool CWeaponActiveWorld::WeaponNeedsAmmo(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    return w != nullptr && (w->GetFlagWord() & WeaponFlag::Resupplied) && w->GetRoundCount() < w->GetMagazineSize();
+}
+
+bool CWeaponActiveWorld::ReloadWeapon(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    if (w == nullptr || w->GetAmmoType() == -1 || w->GetRoundCount() >= w->GetMagazineSize())
+        return false;
+    w->LoadAmmo(w->GetAmmoType(), w->GetMagazineSize());
+    return true;
+}
+
+bool CWeaponActiveWorld::UpgradeWeaponAmmo(CGameObject* weapon)
+{
+    CWeapon* w = AsWeapon(weapon);
+    if (w == nullptr || w->GetAmmoType() == -1)
+        return false;
+    const int32_t best = FindTypeOfKind(w->GetBearerOwner(), w->GetAmmoType());
+    if (best == -1 || best == w->GetAmmoType())
+        return false;
+    w->LoadAmmo(best, 0);
+    return true;
+}
+
+CGameObject* CWeaponActiveWorld::GetShooter(CGameObject* source)
+{
+    auto* projectile = dynamic_cast<CProjectile*>(source);
+    return projectile != nullptr ? projectile->GetShooter() : nullptr;
+}
+
+void BindWeaponServices(bool bind) { ActiveServices::Set(bind ? &Service() : &PlayerActiveWorld()); }
