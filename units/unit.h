@@ -350,7 +350,6 @@ public:
     void GetStopPosition(SMapPosition* out);
     int IsOnOrEnteringTile(const SMapPosition& position);
     // --- docking (unit_dock.cpp) ---------------------------------------------------------------------
-    int IsInMotion() override { return HasFlags(UnitFlag::Moving) ? 1 : 0; }
     // Placed at the dock's point like a new unit at its maker's exit (tile target there).
     void PutOnMap(const SMapPosition& position, const SDirection& orientation, int report, int registerId) override;
     // From now on every step of the unit is the dock's DockStep answer, until the dock lets it go
