@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the PNG sources of the sample textures that are drawn shapes rather than generated
 noise: the selection atlas, tree shadows, logos, default banners, the edge-grid arrows, the map
-symbols and the glow textures of mesh lights. The build does not run this; run it after changing
-a shape and commit the pictures (texbuild turns them into ".tex" files at every build).
+symbols, the glow textures of mesh lights and the pictures of the effect meshes. The build does
+not run this; run it after changing a shape and commit the pictures (texbuild turns them into
+".tex" files at every build).
 
     tools/sample_pictures.py            (from the repository root)
 """
@@ -236,6 +237,49 @@ def glows():
     p.write(os.path.join(ROOT, "Textures", "Glows.png"))
 
 
+def effects():
+    """The pictures of the effect meshes: a 4 x 4 atlas of a fireball growing and burning out
+    (frames row by row, 32 x 32 each), then a smoke puff, a muzzle flash, a beam cross-section and
+    a spark, 32 x 32 each, all drawn by alpha."""
+    p = Picture(256, 128)
+    for f in range(16):
+        ox, oy = (f % 4) * 32, (f // 4) * 32
+        t = f / 15.0
+        radius = 6 + 9 * math.sqrt(t)
+        heat = 1 - t
+        for y in range(32):
+            for x in range(32):
+                dx, dy = x + 0.5 - 16, y + 0.5 - 16
+                # A lumpy edge that turns with the frame.
+                lump = 1 + 0.07 * math.sin(5 * math.atan2(dy, dx) + f) + 0.04 * math.sin(11 * math.atan2(dy, dx) - 2 * f)
+                r = math.hypot(dx, dy) / (radius * lump)
+                if r >= 1:
+                    continue
+                core = max(0.0, 1 - r / max(0.2, 0.8 * heat))
+                red = 255
+                green = int(90 + 165 * max(core, heat * (1 - r * r)))
+                blue = int(30 + 210 * core * heat)
+                dark = 0.3 + 0.7 * (1 - t * r)
+                a = min(1.0, 1.4 * (1 - r ** 3)) * (0.3 + 0.7 * heat)
+                p.set(ox + x, oy + y, (int(red * dark), int(green * dark), int(blue * dark), int(255 * a)))
+    for y in range(32):
+        for x in range(32):
+            dx, dy = x + 0.5 - 16, y + 0.5 - 16
+            r = math.hypot(dx, dy) / 15.5
+            n = 0.5 + 0.25 * math.sin(dx * 0.7 + math.sin(dy * 0.5)) + 0.25 * math.sin(dy * 0.6 - dx * 0.3)
+            k = max(0.0, 1 - r)
+            grey = int(140 + 70 * n)
+            p.set(128 + x, y, (grey, grey, grey, int(255 * min(1.0, 1.6 * k) * (0.7 + 0.3 * n))))
+            star = max(0.0, 1 - min(abs(dx), abs(dy)) / 3.0) * max(0.0, 1 - r) + max(0.0, 1 - r * 2.2)
+            star = min(1.0, star)
+            p.set(160 + x, y, (255, int(200 + 55 * star), int(120 + 135 * star * star), int(255 * star)))
+            across = max(0.0, 1 - abs(dx) / 16.0)
+            p.set(192 + x, y, (255, int(255 * across ** 3), int(255 * across ** 3), int(255 * across * across)))
+            spark = max(0.0, 1 - r * 1.6)
+            p.set(224 + x, y, (255, 255, int(180 + 75 * spark), int(255 * spark)))
+    p.write(os.path.join(ROOT, "Textures", "Effects.png"))
+
+
 # The pointer shapes: (hot spot x, y, animation kind, period, drawing). Shape n is image n of
 # Interface\CursorsMM.tex; each image holds four 32 x 32 animation frames in a 2 x 2 grid.
 ARROW = [(1, 1), (1, 23), (6, 18), (10, 27), (14, 25), (10, 17), (17, 17)]
@@ -423,4 +467,5 @@ if __name__ == "__main__":
     arrows()
     symbols()
     glows()
+    effects()
     cursors()

@@ -217,6 +217,10 @@ private:
     CMeshPart root;
 };
 
+// The footprint words and side-flag words of the four directions from a mesh's footprint mask and
+// box sides (an empty mask: only the direction bits).
+void BuildTurnedFootprintWords(CMeshBase& mesh);
+
 // The switches of the mesh drawer, read at every use.
 struct SMeshDrawSettings {
     float shadowIntensity = 0.4f; // "Graph.ShadowIntensity": darkness of the direction shadows

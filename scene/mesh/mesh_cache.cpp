@@ -13,6 +13,7 @@
 #include "core/text/name_hash.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
+#include "scene/mesh/effect_mesh.h"
 #include "scene/mesh/mesh.h"
 #include "scene/mesh/mesh_text.h"
 
@@ -47,15 +48,7 @@ std::vector<CMeshBase*>& Kept()
 // Marks the head light's alpha images (drawn as alpha images).
 constexpr uint32_t kHeadLightAlphaImageFlag = 0x40;
 
-EffectMeshFactory g_effectMeshFactory = nullptr;
 CTexture* g_lightTextures[5] = {};
-
-// Effect meshes cannot be read by this build: the mesh is refused (no mesh, no fallback) and the
-// console says which file it was.
-void RefuseEffectMesh(const char* fileName)
-{
-    Console().PrintF("%s is an effect mesh, which this version cannot read; it is not drawn", fileName);
-}
 
 std::string MeshFileName(const char* name, const char* extension)
 {
@@ -70,11 +63,7 @@ CMeshBase* ReadBinaryMesh(CStream& stream, const std::string& fileName, const ch
     SFileInfo info;
     CMeshBase* mesh = nullptr;
     if (FileSystem().FindFile(fileName.c_str(), &info) != nullptr && info.value != 0) {
-        if (g_effectMeshFactory == nullptr) {
-            RefuseEffectMesh(fileName.c_str());
-            return nullptr;
-        }
-        mesh = g_effectMeshFactory();
+        mesh = MakeEffectMesh();
     } else {
         mesh = new CMesh;
     }
@@ -88,16 +77,22 @@ CMeshBase* ReadBinaryMesh(CStream& stream, const std::string& fileName, const ch
     return mesh;
 }
 
-// A text file: effect meshes (first line "Dynamic") have no text reader in this build and are
-// refused; every other file is read into a CMesh and finished as the binary file would be.
+// A text file: an effect mesh (first line "Dynamic") with its footprint words, or a CMesh
+// finished as the binary file would be.
 CMeshBase* ReadTextMesh(CStream& stream, const char* name)
 {
     char first[1024];
     if (!NextMeshLine(stream, first, sizeof first))
         return nullptr;
     if (CompareNoCase(first, "Dynamic") == 0) {
-        RefuseEffectMesh(MeshFileName(name, ".aod").c_str());
-        return nullptr;
+        CEffectMesh* effect = new CEffectMesh;
+        effect->name = name;
+        if (!ReadEffectMeshBody(stream, *effect)) {
+            delete effect;
+            return nullptr;
+        }
+        effect->BuildEffectFootprintWords();
+        return effect;
     }
     CMesh* mesh = new CMesh;
     mesh->name = name;
@@ -205,8 +200,6 @@ void ReloadAllMeshTextures()
 
 int32_t CachedMeshCount() { return static_cast<int32_t>(Cache().size()); }
 int32_t KeptMeshCount() { return static_cast<int32_t>(Kept().size()); }
-
-void SetEffectMeshFactory(EffectMeshFactory factory) { g_effectMeshFactory = factory; }
 
 SMeshSettings& MeshSettings()
 {

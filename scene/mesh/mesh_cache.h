@@ -5,6 +5,9 @@
 // "Graph.Mesh.Cache" is 1 the cache also keeps one reference of every mesh it loads, so that a
 // mesh survives the moments when no object uses it, until ReleaseAllMeshes.
 //
+// Effect meshes share the cache: a binary file that the file system marks as one, or a text file
+// whose first line is "Dynamic", becomes a CEffectMesh (scene/mesh/effect_mesh.h).
+//
 // Keys are compared without regard to case. A variant makes a separate copy of the same file's
 // mesh (its own current frames and shadows) under the key "<name>#<variant>"; '#' is refused in
 // names so that no name and variant can make another one's key.
@@ -34,11 +37,6 @@ void ReloadAllMeshTextures();
 // Meshes in the cache, and those it keeps alive.
 int32_t CachedMeshCount();
 int32_t KeptMeshCount();
-
-// Binary files that the file system marks as effect meshes are read by the reader set here (the
-// effect mesh class); without one they are refused.
-using EffectMeshFactory = CMeshBase* (*)();
-void SetEffectMeshFactory(EffectMeshFactory factory);
 
 // The console variables of the meshes, read at every use.
 struct SMeshSettings {

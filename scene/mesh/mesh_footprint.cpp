@@ -50,8 +50,10 @@ uint16_t Extent(float value)
 
 } // namespace
 
-void CMesh::BuildFootprintWords()
+void BuildTurnedFootprintWords(CMeshBase& mesh)
 {
+    const int32_t footprintMask = mesh.footprintMask;
+    const uint8_t* boxSides = mesh.boxSides;
     for (int i = 0; i < 4; ++i) {
         const STurn& turn = kTurns[i];
         uint32_t mask = 0;
@@ -70,9 +72,14 @@ void CMesh::BuildFootprintWords()
         }
         uint32_t row = 0, column = 0;
         Centre(mask, row, column);
-        footprintWords[i] = mask | uint32_t(turn.b) << 30 | uint32_t(turn.a) << 28 | row << 26 | column << 24;
-        sideFlagWords[i] = sides;
+        mesh.footprintWords[i] = mask | uint32_t(turn.b) << 30 | uint32_t(turn.a) << 28 | row << 26 | column << 24;
+        mesh.sideFlagWords[i] = sides;
     }
+}
+
+void CMesh::BuildFootprintWords()
+{
+    BuildTurnedFootprintWords(*this);
     ComputeMeshExtents();
 }
 

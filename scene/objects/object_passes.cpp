@@ -9,7 +9,10 @@
 #include "objects/object_distance.h"
 #include "render/render_state.h"
 #include "render/camera/views.h"
+#include "objects_special/targeted_effect.h"
+#include "scene/mesh/effect_mesh.h"
 #include "scene/mesh/mesh.h"
+#include "weapons/projectiles/projectile.h"
 #include "scene/terrain/terrain_scene.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/footprint.h"
@@ -32,6 +35,41 @@ SMeshLightSource LightSource(const CGameObject& object)
 }
 
 } // namespace
+
+CMapObjectEffectOwner::CMapObjectEffectOwner(CMapObject& object)
+    : m_object(object), m_timed(IsKind(object.GetClassId(), ClassId::MapEffect))
+{
+}
+
+int32_t CMapObjectEffectOwner::GetLifetime() const { return m_timed ? m_object.GetTotalLife() : 1; }
+
+int32_t CMapObjectEffectOwner::GetRemainingLife() const { return m_timed ? m_object.GetRemainingLife() : 1; }
+
+bool CMapObjectEffectOwner::IsEffectShown() const { return !m_timed || m_object.IsWithinLife() != 0; }
+
+void CMapObjectEffectOwner::GetTargetPoint(int32_t out[3]) const
+{
+    const auto* projectile = dynamic_cast<const CProjectile*>(&m_object);
+    if (projectile == nullptr)
+        return;
+    SMapPosition target;
+    projectile->GetTargetPoint(&target);
+    out[0] = target.x;
+    out[1] = target.y;
+    out[2] = target.Height();
+}
+
+void CMapObjectEffectOwner::GetEffectPosition(int32_t out[3]) const
+{
+    const SMapPosition& p = m_object.GetPosition();
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.Height();
+}
+
+uint8_t CMapObjectEffectOwner::GetHeading() const { return m_object.GetDirection().heading; }
+uint8_t CMapObjectEffectOwner::GetTilt() const { return m_object.GetDirection().tilt; }
+uint8_t CMapObjectEffectOwner::GetRoll() const { return m_object.GetDirection().roll; }
 
 void CopyColourBytes(const CGameObject& object, CMeshBase& mesh)
 {
@@ -107,6 +145,9 @@ void CObjectPasses::CollectViewObjects(int32_t ignoreVisibility, int32_t layer)
     const int32_t x0 = std::max(window.X0 - 4, world.rect.left), y0 = std::max(window.Y0 - 4, world.rect.top);
     const int32_t x1 = std::min(window.X1 + 4, world.rect.right), y1 = std::min(window.Y1 + 4, world.rect.bottom);
     Clear();
+    // The effects of this view light its terrain and count its world's ticks.
+    EffectFrame().terrain = &m_terrain;
+    EffectFrame().gameTick = uint32_t(m_host.WorldTick());
     const int32_t side = m_host.LocalSide();
     // One visit per object however many cells list it (large objects hold cell markers).
     AdvanceVisitPass(0);
@@ -140,6 +181,9 @@ void CObjectPasses::Collect(CMapObject& object, int32_t ignoreVisibility, int32_
         const SMeshLightSource source = LightSource(object);
         static_cast<CMesh*>(mesh)->AddSpotLights(source, m_terrain);
         static_cast<CMesh*>(mesh)->AddOmniLights(source, m_terrain);
+    } else if (auto* effect = dynamic_cast<CEffectMesh*>(mesh)) {
+        const CMapObjectEffectOwner owner(object);
+        effect->AddLights(&owner);
     }
     if (!IsInView(object))
         return;
@@ -219,10 +263,13 @@ void CObjectPasses::DrawObjectBuckets(int32_t first, int32_t end)
             if (mesh == nullptr)
                 continue;
             const uint8_t heading = PlaceObject(object, false, 0.0f);
+            // An effect mesh's picture follows its object's life.
+            CMapObjectEffectOwner owner(object);
+            IMeshInstance* instance = mesh->kind != 0 ? &owner : nullptr;
             if (IsKind(object.GetClassId(), ClassId::TargetedEffect)) {
                 // The emitter's own mesh, then each of its puffs at its place, turned by its
                 // heading plus a quarter turn.
-                mesh->Draw(nullptr, 0, 0);
+                mesh->Draw(instance, 0, 0);
                 DrawEffectNodes(object);
                 continue;
             }
@@ -230,7 +277,7 @@ void CObjectPasses::DrawObjectBuckets(int32_t first, int32_t end)
             rs.modelYaw = heading;
             rs.modelTilt = 0;
             rs.textureFrameSelector = object.GetColourScheme();
-            mesh->Draw(nullptr, 0, 0);
+            mesh->Draw(instance, 0, 0);
             // Explosions and other map effects shake the camera of the view.
             if (IsKind(object.GetClassId(), ClassId::MapEffect))
                 m_shake = std::max(m_shake, object.GetShakeStrength());
@@ -240,22 +287,43 @@ void CObjectPasses::DrawObjectBuckets(int32_t first, int32_t end)
 
 void CObjectPasses::DrawEffectNodes(CMapObject& object)
 {
+    SRenderState& rs = RenderState();
+    const auto place = [&rs](const SMapPosition& p, uint8_t heading) {
+        const uint8_t turned = uint8_t(heading + 64);
+        BuildObjectMatrix(rs.modelTransform, turned, 0, 0, float(p.x) / 256.0f, float(p.y) / 256.0f,
+                          float(p.Height()) / 256.0f);
+        rs.modelYaw = turned;
+        rs.modelTilt = 0;
+    };
+    // A trail's puffs of effect meshes age with their own counters.
+    if (const auto* emitter = dynamic_cast<const CTargetedEffect*>(&object)) {
+        for (const STrailNode* node = emitter->GetTrailNodes(); node != nullptr; node = node->next) {
+            CMeshBase* mesh = dynamic_cast<CMeshBase*>(node->mesh);
+            if (mesh == nullptr)
+                continue;
+            place(node->position, node->heading);
+            if (auto* effect = dynamic_cast<CEffectMesh*>(mesh))
+                DrawEffectParticle(*effect, node->fullLife, node->life);
+            else
+                mesh->Draw(nullptr, 0, 0);
+        }
+        return;
+    }
     class CNodeDrawer final : public CMapObject::IEffectNodeVisitor {
     public:
+        explicit CNodeDrawer(decltype(place)& placeNode) : m_place(placeNode) {}
         void Visit(const SMapPosition& p, uint8_t heading, IObjectMesh* nodeMesh) override
         {
             CMeshBase* mesh = dynamic_cast<CMeshBase*>(nodeMesh);
             if (mesh == nullptr)
                 return;
-            SRenderState& rs = RenderState();
-            const uint8_t turned = uint8_t(heading + 64);
-            BuildObjectMatrix(rs.modelTransform, turned, 0, 0, float(p.x) / 256.0f, float(p.y) / 256.0f,
-                              float(p.Height()) / 256.0f);
-            rs.modelYaw = turned;
-            rs.modelTilt = 0;
+            m_place(p, heading);
             mesh->Draw(nullptr, 0, 0);
         }
-    } drawer;
+
+    private:
+        decltype(place)& m_place;
+    } drawer(place);
     object.VisitEffectNodes(drawer);
 }
 

@@ -28,6 +28,7 @@
 #include "core/containers/dyn_array.h"
 #include "core/containers/ref_object.h"
 #include "scene/frame_view.h"
+#include "scene/mesh/effect_mesh.h"
 
 class CCameraSystem;
 class CGameObject;
@@ -83,6 +84,26 @@ struct SObjectPassSettings {
     int32_t selectionShowRepair = 1;
     int32_t repairSelectionTicks = 20;
     int32_t dynamicSelection = 1; // hovered objects are marked like selected ones, half transparent
+};
+
+// A map object as the owner of the effect mesh drawn for it: map effects and projectiles answer
+// their life counters (and a projectile its target point); other objects count as always shown,
+// at life 1 of 1.
+class CMapObjectEffectOwner final : public IEffectOwner {
+public:
+    explicit CMapObjectEffectOwner(CMapObject& object);
+    int32_t GetLifetime() const override;
+    int32_t GetRemainingLife() const override;
+    bool IsEffectShown() const override;
+    void GetTargetPoint(int32_t out[3]) const override;
+    void GetEffectPosition(int32_t out[3]) const override;
+    uint8_t GetHeading() const override;
+    uint8_t GetTilt() const override;
+    uint8_t GetRoll() const override;
+
+private:
+    CMapObject& m_object;
+    bool m_timed;
 };
 
 // One collected object and its sort key.

@@ -1,5 +1,5 @@
-// The sample meshes built by meshbuild: every one loads through the mesh cache with its own
-// textures, and the names the scene asks for exist.
+// The sample meshes built by meshbuild and the sample effect meshes: every one loads through the
+// mesh cache with its own textures, and the names the scene asks for exist.
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +15,7 @@
 #include "core/io/file_system.h"
 #include "core/text/name_hash.h"
 #include "render/textures/texture.h"
+#include "scene/mesh/effect_mesh.h"
 #include "scene/mesh/mesh.h"
 #include "scene/mesh/mesh_cache.h"
 
@@ -38,11 +39,32 @@ protected:
 
 TEST_F(SampleMeshesTest, EveryMeshLoadsWithItsOwnTextures)
 {
-    int meshes = 0;
+    int meshes = 0, effects = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(TORVANE_DEFAULT_DATA_DIR) + "/Meshes")) {
         const std::string name = entry.path().stem().string();
         CMeshBase* base = GetMesh(name.c_str(), -1);
         ASSERT_NE(base, nullptr) << name;
+        if (base->kind != 0) {
+            // An effect mesh (a text file of the data folder): it and its children show their own
+            // pictures.
+            const auto* effect = dynamic_cast<const CEffectMesh*>(base);
+            ASSERT_NE(effect, nullptr) << name;
+            EXPECT_EQ(entry.path().extension(), ".aod") << name;
+            std::vector<const CEffectMesh*> open{effect};
+            while (!open.empty()) {
+                const CEffectMesh* e = open.back();
+                open.pop_back();
+                if (e->effectKind != kEffectShockwave) {
+                    ASSERT_NE(e->GetTexture(), nullptr) << name;
+                    EXPECT_NE(CompareNoCase(e->GetTexture()->GetName().GetText(), kDefaultTextureName), 0) << name;
+                }
+                for (int32_t i = 0; i < e->ChildCount(); ++i)
+                    open.push_back(e->Child(i));
+            }
+            ReleaseMesh(base);
+            ++effects;
+            continue;
+        }
         const CMesh& mesh = *static_cast<CMesh*>(base);
         EXPECT_NE(mesh.footprintMask, 0) << name;
         for (const CMeshPart* part = &mesh.Root(); part != nullptr; part = part->next) {
@@ -55,6 +77,7 @@ TEST_F(SampleMeshesTest, EveryMeshLoadsWithItsOwnTextures)
         ++meshes;
     }
     EXPECT_GE(meshes, 6);
+    EXPECT_GE(effects, 4);
 }
 
 // The sample buildings and their copulas: a footprint box on every tile of their square, the

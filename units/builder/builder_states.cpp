@@ -166,14 +166,14 @@ void CBuilderUnit::SetFrameClamped(int frame)
     int count = GetMesh() != nullptr ? GetMesh()->GetFrameCount() : 1;
     if (count <= 0)
         count = 1;
-    if (frame >= 0 && frame < count)
-        m_frame = frame;
+    if (frame >= 0 && frame < count && frame <= 255)
+        SetCounterByte(kFrameByte, uint8_t(frame));
 }
 
 void CBuilderUnit::AdvanceFrame()
 {
     --m_framesLeft;
-    SetFrameClamped(m_frame + m_frameStep);
+    SetFrameClamped(GetCounterByte(kFrameByte) + m_frameStep);
 }
 
 void CBuilderUnit::HandleStepResult(int result)
@@ -370,7 +370,7 @@ void CBuilderUnit::StartEndAnimation()
     if (IsGroundwork())
         StopWorkEffects();
     if (m_jobKind == BuildJob::None) {
-        m_frame = 0;
+        SetCounterByte(kFrameByte, 0);
         m_framesLeft = 0;
         m_frameStep = -1;
         return;

@@ -233,8 +233,10 @@ public:
     void SetWorkTicks(int32_t ticks) { m_workTicks = ticks; }
     int32_t GetFramesLeft() const { return m_framesLeft; }
     int8_t GetFrameStep() const { return m_frameStep; }
-    // The frame of the builder's own animation (the frame the animations set and advance).
-    int GetBuilderFrame() const { return m_frame; }
+    // The frame of the builder's own animation (the frame the animations set and advance): the
+    // object's second animation frame byte, saved with the object; it is the frame drawn.
+    int GetBuilderFrame() const { return GetCounterByte(kFrameByte); }
+    int GetAnimationValue() override { return GetCounterByte(kFrameByte); }
     uint32_t GetLevelMask() const { return m_levelMask; }
     int32_t GetLevelHeight() const { return m_levelHeight; }
     int32_t GetLevelStep() const { return m_levelStep; }
@@ -277,6 +279,8 @@ private:
     // One frame of the running animation (states 37, 39, 40, 41).
     void AdvanceFrame();
     void SetFrameClamped(int frame);
+    // The further animation frame byte of the object that holds the builder's frame.
+    static constexpr int kFrameByte = 0;
     void HandleStepResult(int result);
     // Ground altitude of a tile corner for the builder's layer (2048 off layer 0).
     int AltitudeAt(int tileX, int tileY, int layer) const;
@@ -336,5 +340,4 @@ private:
     uint8_t m_startCode = 0;
     uint8_t m_endCode = 0;
     CGameObject* m_effects[2] = {}; // counted: the work effects (targeted effects)
-    int m_frame = 0;                // not saved: the animation restarts after a load
 };

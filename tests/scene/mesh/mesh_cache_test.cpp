@@ -137,7 +137,7 @@ TEST_F(MeshCacheTest, TextMeshesAreReadWhenThereIsNoBinaryFile)
     EXPECT_EQ(static_cast<CMesh*>(hut)->closingCount, 2);
     ReleaseMesh(hut);
 
-    // Effect meshes have no text reader here; a broken text is not replaced by the default.
+    // A text effect mesh cut short and a broken text mesh are refused, not replaced by the default.
     const std::string effect = "Dynamic\n";
     Write("Smoke", std::vector<uint8_t>(effect.begin(), effect.end()), ".aod");
     Write("XXDEFAULT", MeshBytes(99));

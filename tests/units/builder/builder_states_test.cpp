@@ -1,6 +1,7 @@
 // The builder's work cycle: orders 21 and 22, the states, the facing, the money waits and the
 // steps of walls and roads.
 #include "players/world/world_player.h"
+#include "tests/objects/object_round_trip.h"
 #include "tests/units/builder/builder_fixture.h"
 #include "units/builder/builder_services.h"
 
@@ -34,6 +35,28 @@ TEST_F(BuilderTest, TheFacingPointsAtTheWorkRoundedDownLessTheOffset)
         ASSERT_EQ(builder->AddBuildPoint(c.toX, c.toY, 0), 1);
         EXPECT_EQ(builder->ComputeFacing(), c.facing) << c.toX << "," << c.toY << " offset " << c.offset;
     }
+}
+
+// A builder saved in the middle of its work animation loads with the same frame, which is the
+// frame drawn.
+TEST_F(BuilderTest, TheAnimationFrameIsSavedWithTheBuilder)
+{
+    CBuilderUnit* builder = Make(10, 10);
+    builder->SetBuildJobKind(BuildJob::Road);
+    ASSERT_EQ(builder->AddBuildPoint(11, 10, 0), 1);
+    builder->OrderWork();
+    for (int tick = 0; tick < 200 && !(builder->GetState() == BuilderState::Working && builder->GetFramesLeft() == 1);
+         ++tick)
+        builder->UpdateState();
+    ASSERT_EQ(builder->GetState(), BuilderState::Working);
+    EXPECT_EQ(builder->GetBuilderFrame(), 3) << "work frames 2..4, one step left";
+    auto* loaded = static_cast<CBuilderUnit*>(objecttest::LoadObject(objecttest::SaveObject(builder)));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetBuilderFrame(), 3);
+    EXPECT_EQ(loaded->GetAnimationValue(), 3) << "the frame drawn";
+    builder->UpdateState();
+    EXPECT_EQ(builder->GetBuilderFrame(), 4);
+    loaded->Release();
 }
 
 TEST_F(BuilderTest, ARoadTileIsLaidThroughTheWholeCycle)
