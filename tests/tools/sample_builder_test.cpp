@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "tests/tools/sample_world_fixture.h"
 #include "units/builder/builder_unit.h"
+#include "units/builder/line_planning.h"
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
 #include "world/game/game_step.h"
@@ -210,6 +211,45 @@ TEST_F(SampleBuilderTest, TheBuilderLaysARoadBuildsAWallAndRaisesABuilding)
         },
         6000))
         << "the power plant stands";
+}
+
+TEST_F(SampleBuilderTest, TheBuilderBridgesTheLake)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithBuilder());
+    const int32_t bridge = builder->GetTemplateValue(BuilderValue::BridgePiece);
+    ASSERT_NE(bridge, -1) << "the sample builder lays bridge pieces";
+    // The first column east of the builder where a narrow bridge can cross the lake southwards
+    // and land on its far shore.
+    int bx = -1, by = -1;
+    CBuildPointArray plan;
+    for (int x = builder->GetTileX() + 4; x < builder->GetTileX() + 20 && bx < 0; ++x)
+        for (int y = builder->GetTileY() + 2; y < builder->GetTileY() + 30 && bx < 0; ++y) {
+            int level = 0, deck = 0;
+            if (!CanBridgeEndAt(x, y, 0, bridge, 0) ||
+                !PlanNarrowBridge(x, y, 0, x, y + 30, 0, bridge, plan, &level, &deck))
+                continue;
+            for (int32_t i = 1; i < plan.GetCount(); ++i)
+                if (plan[i].flag == 2 && i > 3) {
+                    bx = x;
+                    by = y;
+                }
+        }
+    ASSERT_GE(bx, 0) << "no crossing of the lake near the builder";
+    int32_t pieces = 0;
+    while (pieces < plan.GetCount() && plan[pieces].flag != 0)
+        ++pieces;
+    const int32_t money = ActiveServices::Get().GetMoney(builder->GetOwner());
+
+    Order(34, {uint8_t(bx), uint8_t(by), 0, uint8_t(bx), uint8_t(by + 30), 0});
+    EXPECT_EQ(builder->GetJobKind(), BuildJob::NarrowBridge);
+    // The start bank is shaped to the deck and the first piece laid from it, paid.
+    const int32_t deck = builder->GetBridgeWork().deckHeight;
+    EXPECT_EQ(builder->GetBridgeWork().bankWorks, 1);
+    EXPECT_TRUE(StepUntil([&] { return TileClass(bx, by) == 5; }, 3000)) << "the first piece at " << bx << "," << by;
+    EXPECT_EQ(int(Planes().groundHeight[TileIndex(bx, by)]), deck) << "the bank's land-side corner";
+    EXPECT_EQ(money - ActiveServices::Get().GetMoney(builder->GetOwner()),
+              ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
+    EXPECT_GT(pieces, 3);
 }
 
 } // namespace sample_builder_test

@@ -1,7 +1,7 @@
 // The builder built-ins through which a builder's script gives it its jobs and work orders: each
 // takes the receiving builder from its first word and answers 0 (doing nothing) without one.
-// Bound with the unit built-ins. Line tracing and the bridge jobs are not among them yet: their
-// entries stay unbound.
+// Bound with the unit built-ins, the 21 methods from index 298 down in the order of the
+// builder's table.
 #include "units/builder/builder_builtins.h"
 
 #include <type_traits>
@@ -80,6 +80,8 @@ const SEntry kEntries[] = {
     BUILDER_ENTRY(290, { return b.FindWorkPoint(); }),
     BUILDER_ENTRY(289, { return b.GetWorkY(); }),
     BUILDER_ENTRY(288, { return b.GetWorkLayer(); }),
+    BUILDER_ENTRY(
+        287, { return b.AddBuildLine(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6)); }),
     BUILDER_ENTRY(286, { return b.AddBuildPoint(call.Int(1), call.Int(2), call.Int(3)); }),
     BUILDER_ENTRY(285, { return CanBuildPoint(b, call.Int(1), call.Int(2), call.Int(3)); }),
     BUILDER_ENTRY(284,
@@ -89,8 +91,12 @@ const SEntry kEntries[] = {
                       b.SetJobKind(kind);
                       return -1;
                   }),
+    BUILDER_ENTRY(283, { return b.GetBuildPointX(); }),
+    BUILDER_ENTRY(282, { return b.GetBuildPointY(); }),
+    BUILDER_ENTRY(281, { return b.GetBuildPointZ(); }),
     BUILDER_ENTRY(280, { return b.HasBuildPoints(); }),
     BUILDER_ENTRY(279, { return b.NextBuildPoint(); }),
+    BUILDER_ENTRY(278, { return b.IsLastBuildPoint(); }),
 };
 
 #undef BUILDER_ENTRY

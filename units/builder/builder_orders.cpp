@@ -38,7 +38,7 @@ int32_t OrderFromLine(const char* line)
         command->m_bytes[1] = uint8_t(b);
         command->m_bytes[3] = uint8_t(c);
         command->m_parameter = templateRef;
-    } else if (std::sscanf(line, "%d %d, %d, %d, %d", &number, &a, &b, &c, &d) == 5 && number >= 29 && number <= 32) {
+    } else if (std::sscanf(line, "%d %d, %d, %d, %d", &number, &a, &b, &c, &d) == 5 && number >= 29 && number <= 34) {
         if (!world->rect.Contains(a, b) || !world->rect.Contains(c, d))
             return 0;
         command = new CCommand(uint16_t(number));

@@ -286,6 +286,8 @@ int CBuilderUnit::UpdateState()
 
 // --- facing -----------------------------------------------------------------------------------------
 
+int CBuilderUnit::FacingFromWork(int toX, int toY) const { return FacingOf(toX - m_workX, toY - m_workY); }
+
 int CBuilderUnit::ComputeFacing()
 {
     const int ownX = GetTileX(), ownY = GetTileY();

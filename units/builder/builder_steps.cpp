@@ -14,6 +14,7 @@
 #include "players/world/world_player.h"
 #include "units/builder/builder_services.h"
 #include "units/builder/builder_unit.h"
+#include "units/builder/line_planning.h"
 #include "world/tiles/tile_planes.h"
 #include "world/terrain/slope_tests.h"
 #include "world/tiles/approach_tile.h"
@@ -78,21 +79,10 @@ void CBuilderUnit::TerrainChanged(int left, int top, int right, int bottom)
 int CBuilderUnit::IsJobTileUsable(int kind, int tileX, int tileY, int layer, int allowOwnTile, int trenchException)
 {
     const STileRect* rect = MapRect();
-    if (rect == nullptr || !rect->Contains(tileX, tileY) || layer < 0 || layer >= kWorldLayers)
+    if (rect == nullptr)
         return 0;
-    const uint32_t word = TileWordAt(tileX, tileY);
-    const int terrain = TerrainKindOfLayer(word, layer);
-    if (!(trenchException && kind == BuildJob::Trench)) {
-        bool usable = terrain <= 7 && !(layer == 0 && terrain == 6);
-        // A wall stays out of a building's area, also off its footprint's own tiles.
-        if (usable && kind == BuildJob::Wall && BuilderBuildings::Get().IsTileInBuildingArea(tileX, tileY, layer))
-            usable = false;
-        if (!usable && !(kind == BuildJob::FlatTerrain && layer == 0 && (terrain == 11 || terrain == 12)))
-            return 0;
-    }
-    if (TileWord::Occupant(word, layer) == 0 && (layer != 0 || terrain != 5))
-        return 1;
-    return allowOwnTile && tileX == GetTileX() && tileY == GetTileY() ? 1 : 0;
+    return ::IsJobTileUsable(kind, tileX, tileY, layer, SJobTileOwner{GetTileX(), GetTileY(), *rect}, allowOwnTile,
+                             trenchException);
 }
 
 // --- the test -------------------------------------------------------------------------------------
@@ -572,6 +562,13 @@ int CBuilderUnit::CanWorkAt(int tileX, int tileY, int layer)
 
 int CBuilderUnit::NextBuildPoint()
 {
+    if (m_jobKind == BuildJob::WideBridge || m_jobKind == BuildJob::NarrowBridge) {
+        if (m_bankWorks == 0 && m_endWorks == 0)
+            ++m_pointIndex;
+        if (m_pointIndex >= m_points.GetCount())
+            m_points.SetSize(0, -1, 1);
+        return StartEndWorks();
+    }
     if (m_jobKind != BuildJob::Wall && m_jobKind != BuildJob::Trench && m_jobKind != BuildJob::FlatTerrain &&
         m_jobKind != BuildJob::Road)
         return 0;
@@ -631,9 +628,10 @@ int CBuilderUnit::FindWorkPoint()
         if (m_bankWorks != 0 || m_endWorks != 0)
             return m_workX;
         if (m_pointIndex >= 0 && m_pointIndex < m_points.GetCount()) {
-            x = m_points[m_pointIndex].x;
-            y = m_points[m_pointIndex].y;
-            FindWorkTileNear(x, y, 0, &x, &y);
+            if (!FindBridgeWorkPoint(m_pointIndex, &x, &y)) {
+                x = m_points[m_pointIndex].x;
+                y = m_points[m_pointIndex].y;
+            }
             layer = 0;
         }
     }

@@ -22,6 +22,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "units/unit.h"
+#include "world/tiles/tile_rect.h"
 
 class CStream;
 class CTargetedEffect;
@@ -42,6 +43,7 @@ constexpr int WorkEffect = 85;     // template reference (its name at 84); -1 no
 namespace PieceValue {
 constexpr int Cost = 6;
 constexpr int SiteTemplate = 25; // construction-site template (its name at 24); -1 none
+constexpr int DescentLimit = 27; // bridges: how far below a fixed deck the ground may lie
 } // namespace PieceValue
 
 namespace BuildJob {
@@ -217,6 +219,34 @@ public:
     int NextBuildPoint();
     // Where to stand for the next step; the work point (workX, workY, workLayer).
     int FindWorkPoint();
+    // Adds a line of points from (x1, y1) to (x2, y2): traced with the job's tile test for line
+    // jobs, planned as a bridge job for kinds 5 and 6 (only from an empty list). Neither end may
+    // lie in the tunnels or outside the owner's world.
+    int AddBuildLine(int x1, int y1, int z1, int x2, int y2, int z2);
+    // The point the next step works on (the work place while bridge bank or end works run), the
+    // builder's own tile when there is none.
+    int GetBuildPointX();
+    int GetBuildPointY();
+    int GetBuildPointZ();
+    int IsLastBuildPoint() const;
+    // For the placement cursor: whether a building job's construction object is on the map (1 for
+    // every other job), the point worked now, and copies of the points from it to the end.
+    int IsSiteReady() const;
+    int GetCurrentPoint(SBuildPoint* out) const;
+    int CopyRemainingPoints(CBuildPointArray& out) const;
+
+    // --- bridge jobs (bridge_jobs.cpp) ---------------------------------------------------------------
+    // Set up a bridge job from an empty point list: the plan, the end codes, the bank cells of
+    // both ends and the first step (the start bank's works, or the first piece when the bridge
+    // continues a standing one). 1 when there is a first step.
+    int PlanNarrowBridgeJob(int x1, int y1, int z1, int x2, int y2, int z2);
+    int PlanWideBridgeJob(int x1, int y1, int z1, int x2, int y2, int z2);
+    // Advances pointIndex to the next point still needing a piece; 0 (the points freed) when none.
+    int SkipBuiltPoints();
+    // Where to stand to place the piece of point `index`: on a built piece just before it.
+    int FindBridgeWorkPoint(int index, int* outX, int* outY);
+    // After a piece: on to the next piece, or the end works once the far end piece stands.
+    int StartEndWorks();
     void OrderBuild() { SetOrder(BuilderOrder::Build); }
     void OrderWork() { SetOrder(BuilderOrder::Work); }
 
@@ -302,6 +332,13 @@ private:
     int ExecuteRoad();
     int ExecuteBridgePiece();
     int ExecuteBridgeWorks();
+    // Bank cells of a bridge end: the corners of the end's land-side edge (role 1) and those next
+    // to them towards the bridge (role 2, where the ground lies above the deck less 32). `code`
+    // is the direction the bridge runs away from the end; `corners` says which of the (two or
+    // three) land-side corners to take. The bounding rectangle of the role-1 corners grows.
+    void AddBankCells(int x, int y, int width, int code, const bool* corners, STileRect* bounds);
+    int FacingFromWork(int toX, int toY) const;
+    void SetBridgeWorkPoint(int x, int y);
     // Money of the owner's player (0 without one).
     int32_t OwnerMoney();
     void PayNow(int32_t cost);

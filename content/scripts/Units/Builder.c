@@ -1,6 +1,7 @@
 /* The builder's script: it moves and stops like every unit, and it builds. A building order
- * (command 28: tile, layer, direction and the building's template) or a line order (29 trench, 30
- * flat terrain, 31 wall, 32 road: two tiles and their layers) becomes the builder's job; then, step
+ * (command 28: tile, layer, direction and the building's template), a line order (29 trench, 30
+ * flat terrain, 31 wall, 32 road: two tiles and their layers) or a bridge order (33 wide, 34
+ * narrow: the two ends of the crossing) becomes the builder's job; then, step
  * by step, the script sends the unit to the place where it can work, gives the work order and,
  * once the step is done, moves on to the next point of the line. The build makes one module of it
  * for each default script key of builders (content/CMakeLists.txt). */
@@ -13,7 +14,7 @@ enum { TRIES = 3, PATIENCE = 60 };
 struct vars {
     int state;
     int word1;
-    int kind;   /* the job: 1 a building, 2 to 7 a line job */
+    int kind;   /* the job: 1 a building, 2 to 7 a line or bridge job */
     int waited; /* ticks spent on the way to the work place */
     int tries;  /* ways to the work place begun for this step */
 };
@@ -32,6 +33,7 @@ SCRIPT_BUILTIN(292, int, CanWorkHere, (unsigned unit));
 SCRIPT_BUILTIN(290, int, FindWorkPoint, (unsigned unit));
 SCRIPT_BUILTIN(289, int, GetWorkPointY, (unsigned unit));
 SCRIPT_BUILTIN(288, int, GetWorkPointZ, (unsigned unit));
+SCRIPT_BUILTIN(287, int, AddBuildLine, (unsigned unit, int x1, int y1, int z1, int x2, int y2, int z2));
 SCRIPT_BUILTIN(286, int, AddBuildPoint, (unsigned unit, int x, int y, int z));
 SCRIPT_BUILTIN(284, int, StopBuildWork, (unsigned unit));
 SCRIPT_BUILTIN(280, int, HasBuildPoints, (unsigned unit));
@@ -71,6 +73,22 @@ static int line(struct vars* v, int kind, int x1, int y1, int z1, int x2, int y2
     while (y != y2) {
         y += y < y2 ? 1 : -1;
         AddBuildPoint(self, x, y, z1);
+    }
+    v->kind = kind;
+    v->tries = 0;
+    go(v);
+    return 0;
+}
+
+/* A bridge job: planned from one end of the crossing to the other; nothing to do when the bridge
+ * cannot start there. */
+static int bridge(struct vars* v, int kind, int x1, int y1, int z1, int x2, int y2, int z2) {
+    unsigned self = SCRIPT_OWNER(v);
+    SetBuildJobKind(self, kind);
+    if (!AddBuildLine(self, x1, y1, z1, x2, y2, z2)) {
+        v->kind = 0;
+        v->state = IDLE;
+        return 0;
     }
     v->kind = kind;
     v->tries = 0;
@@ -137,6 +155,13 @@ SCRIPT_ENTRY int command_31(struct vars* v, int x1, int y1, int z1, int x2, int 
 SCRIPT_ENTRY int command_32(struct vars* v, int x1, int y1, int z1, int x2, int y2, int z2) {
     (void)z2;
     return line(v, 7, x1, y1, z1, x2, y2);
+}
+
+SCRIPT_ENTRY int command_33(struct vars* v, int x1, int y1, int z1, int x2, int y2, int z2) {
+    return bridge(v, 5, x1, y1, z1, x2, y2, z2);
+}
+SCRIPT_ENTRY int command_34(struct vars* v, int x1, int y1, int z1, int x2, int y2, int z2) {
+    return bridge(v, 6, x1, y1, z1, x2, y2, z2);
 }
 
 SCRIPT_ENTRY int state_0(struct vars* v) {
