@@ -309,6 +309,9 @@ public:
     void BeginSightPass(int force) override;
     void MarkSeen(uint16_t mask) override;
     void MarkSeenOnce(uint16_t mask) override;
+    // Buildings take no detection and no first mark from the auras of ability equipment.
+    void MarkHidden(uint16_t /*mask*/) override {}
+    void SetAuraBlockableEffect() override {}
 
     // --- tick, end countdowns, death and removal (building_tick.cpp) -----------------------------
     // WorldTick: 0 when the object must not be ticked further this tick.

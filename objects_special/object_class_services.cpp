@@ -16,61 +16,63 @@
 
 #include <string>
 
-namespace {
+int CObjectClassServices::BridgeBits(CMapObject& object)
+{
+    if (!IsKind(object.GetClassId(), ClassId::Passive))
+        return 0;
+    return int(static_cast<CPassive&>(object).PassiveFlags() & PassiveFlag::BridgeBits);
+}
 
-class CObjectClassServices final : public IMapObjectServices {
-public:
-    int BridgeBits(CMapObject& object) override
-    {
-        if (!IsKind(object.GetClassId(), ClassId::Passive))
-            return 0;
-        return int(static_cast<CPassive&>(object).PassiveFlags() & PassiveFlag::BridgeBits);
-    }
-    CMapObject* NewTargetedEffect() override { return new CTargetedEffect; }
-    void SetEffectTarget(CMapObject& effect, CGameObject* target) override
-    {
-        if (IsKind(effect.GetClassId(), ClassId::TargetedEffect))
-            static_cast<CTargetedEffect&>(effect).SetTarget(target);
-    }
-    void PlacePieceWithState(CGameObject& piece, int x, int y, int layer, int heading, int state) override
-    {
-        if (IsKind(piece.GetClassId(), ClassId::Passive))
-            static_cast<CPassive&>(piece).PlaceWithState(x, y, layer, heading, state);
-    }
-    // Bridge, corner or edge, and track pieces write their own lines; every other passive object
-    // takes the general line.
-    bool WritePieceLine(CGameObject& object, int originX, int originY, std::string* out) override
-    {
-        if (!IsKind(object.GetClassId(), ClassId::Passive))
-            return false;
-        return static_cast<CPassive&>(object).WriteMissionLine(originX, originY, out) != 0;
-    }
-    void PlaceBridgePiece(CGameObject& piece, int x, int y, int heading, int z, int state) override
-    {
-        if (IsKind(piece.GetClassId(), ClassId::Passive))
-            static_cast<CPassive&>(piece).PlaceBridge(x, y, heading, z, state);
-    }
-    void PlaceTrackPiece(CGameObject& piece, int x, int y, int layer, int z, int heading, int pitch, int roll) override
-    {
-        if (IsKind(piece.GetClassId(), ClassId::Passive))
-            static_cast<CPassive&>(piece).PlaceRailroad(x, y, layer, z, heading, pitch, roll);
-    }
-    void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading, uint16_t seenMask) override
-    {
-        PlaceAnimatedEffect(templateRef, position, SDirection{uint8_t(heading), 0, 0}, seenMask);
-    }
-    void LaunchFragment(CGameObject& fragment, const SMapPosition& position, int heading) override
-    {
-        if (IsKind(fragment.GetClassId(), ClassId::BallisticFragment))
-            static_cast<CBallisticFragment&>(fragment).Launch(position, SDirection{uint8_t(heading), 0, 0});
-    }
-    void CreateArtefact(int32_t templateRef, int x, int y, int layer, int value, int player) override
-    {
-        CreateArtefactFromTemplate(templateRef, x, y, layer, value, player);
-    }
-};
+CMapObject* CObjectClassServices::NewTargetedEffect() { return new CTargetedEffect; }
 
-} // namespace
+void CObjectClassServices::SetEffectTarget(CMapObject& effect, CGameObject* target)
+{
+    if (IsKind(effect.GetClassId(), ClassId::TargetedEffect))
+        static_cast<CTargetedEffect&>(effect).SetTarget(target);
+}
+
+void CObjectClassServices::PlacePieceWithState(CGameObject& piece, int x, int y, int layer, int heading, int state)
+{
+    if (IsKind(piece.GetClassId(), ClassId::Passive))
+        static_cast<CPassive&>(piece).PlaceWithState(x, y, layer, heading, state);
+}
+
+bool CObjectClassServices::WritePieceLine(CGameObject& object, int originX, int originY, std::string* out)
+{
+    if (!IsKind(object.GetClassId(), ClassId::Passive))
+        return false;
+    return static_cast<CPassive&>(object).WriteMissionLine(originX, originY, out) != 0;
+}
+
+void CObjectClassServices::PlaceBridgePiece(CGameObject& piece, int x, int y, int heading, int z, int state)
+{
+    if (IsKind(piece.GetClassId(), ClassId::Passive))
+        static_cast<CPassive&>(piece).PlaceBridge(x, y, heading, z, state);
+}
+
+void CObjectClassServices::PlaceTrackPiece(CGameObject& piece, int x, int y, int layer, int z, int heading, int pitch,
+                                           int roll)
+{
+    if (IsKind(piece.GetClassId(), ClassId::Passive))
+        static_cast<CPassive&>(piece).PlaceRailroad(x, y, layer, z, heading, pitch, roll);
+}
+
+void CObjectClassServices::StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading,
+                                               uint16_t seenMask)
+{
+    PlaceAnimatedEffect(templateRef, position, SDirection{uint8_t(heading), 0, 0}, seenMask);
+}
+
+void CObjectClassServices::LaunchFragment(CGameObject& fragment, const SMapPosition& position, int heading)
+{
+    if (IsKind(fragment.GetClassId(), ClassId::BallisticFragment))
+        static_cast<CBallisticFragment&>(fragment).Launch(position, SDirection{uint8_t(heading), 0, 0});
+}
+
+void CObjectClassServices::CreateArtefact(int32_t templateRef, int x, int y, int layer, int value, int player)
+{
+    CreateArtefactFromTemplate(templateRef, x, y, layer, value, player);
+}
 
 IMapObjectServices& ObjectClassServices()
 {

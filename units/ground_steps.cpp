@@ -213,6 +213,19 @@ void CUnit::RefreshTerrainEffects(int kind, int behindKind)
     }
 }
 
+void CUnit::MoveToCellOf(int oldCellX, int oldCellY)
+{
+    CObjectWorld& world = ObjectServices::World();
+    AddRef(); // the old cell's list may hold the last other reference
+    world.RemoveFromCell(this);
+    if (const int slot = GetPresenceSlot(); slot >= 0) {
+        world.CountPresence(oldCellY * kCellGridSize + oldCellX, slot, -1);
+        world.CountPresence(PresenceCell(), slot, 1);
+    }
+    world.AddToCell(this);
+    Release();
+}
+
 void CUnit::OnStopMoving()
 {
     if (HasFlags(ObjectFlag::MayRegenerate))
@@ -345,6 +358,8 @@ int CUnit::PlanGroundStep()
             MarkOnWorldMap(UnitMapMark::Ground, behindX, behindY, layer, 0);
             UpdateMapMark(1);
         }
+        if ((behindX >> 2) != (tileX >> 2) || (behindY >> 2) != (tileY >> 2))
+            MoveToCellOf(behindX >> 2, behindY >> 2);
         const int kind = TerrainKindAt(tileX, tileY, layer);
         SpawnTrackMark(kind, tileX, tileY);
         RefreshTerrainEffects(kind, TerrainKindAt(behindX, behindY, layer));

@@ -422,6 +422,9 @@ public:
     int EstimateStepTicks(int count, const int32_t* entries);
     // A move starts: the unit stops regenerating. A move ends: it regenerates again where it may.
     void OnStartMoving();
+    // After crossing into another 4 x 4-tile cell: listed and counted in the new cell instead of
+    // the old one (cell column and row).
+    void MoveToCellOf(int oldCellX, int oldCellY);
     // The effects of the ground the unit moves on (terrain kind `kind`): its water effect on
     // water (kinds 8 to 10), its shallow-ground effect on kinds 1 and 3, none elsewhere. Each is
     // attached when the unit comes there from other ground (`behindKind`; -1 when it starts from

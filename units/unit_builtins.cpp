@@ -596,6 +596,7 @@ void BindUnitBuiltins(bool bind)
         else
             UnbindBuiltin(entry.index);
     }
+    BindMineBuiltin(bind);
     if (!bind)
         g_registers = {};
 }

@@ -4,3 +4,6 @@
 // and unbinds them with the rest of the units.
 
 void BindUnitBuiltins(bool bind);
+
+// The player built-in CreateMine (1123), bound and unbound with the unit built-ins.
+void BindMineBuiltin(bool bind);

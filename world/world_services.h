@@ -235,6 +235,12 @@ public:
     virtual CMapObject* NewTargetedEffect() { return nullptr; }
     virtual void MarkEffectDirty(CMapObject& /*effect*/) {}
     virtual void SetEffectTarget(CMapObject& /*effect*/, CGameObject* /*target*/) {}
+    // Starts a spawn sequence of a type in a world (null: the current one) at a position; the
+    // objects it makes are seen by the mask.
+    virtual void StartSpawnSequence(int32_t /*templateRef*/, CWorld* /*world*/, const SMapPosition& /*position*/,
+                                    const SDirection& /*angles*/, uint16_t /*seenMask*/)
+    {
+    }
     // One tick of a spawn sequence / a track object in the world; 0 when the world is to drop it.
     virtual int TickSpawnSequence(CGameObject& /*sequence*/, CWorld& /*world*/) { return 0; }
     virtual int TickTrackObject(CGameObject& /*object*/, CWorld& /*world*/) { return 0; }

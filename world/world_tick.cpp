@@ -56,11 +56,13 @@ void ForEachTickedObject(const STileRect& rect, F&& f)
 }
 
 // Runs tick(entry) for every entry in list order; an entry whose tick returns 0 is released and
-// taken out (the next one moves to its index).
+// taken out (the next one moves to its index). Entries that a tick adds wait for the next walk:
+// a spawn sequence that starts another one every tick would otherwise never let the walk end.
 template <class F>
 void TickList(CObjectRefArray& list, F&& tick)
 {
-    for (int32_t i = 0; i < list.GetCount(); ++i) {
+    int32_t end = list.GetCount();
+    for (int32_t i = 0; i < end && i < list.GetCount(); ++i) {
         CGameObject* entry = list[i];
         if (entry != nullptr && tick(*entry) != 0)
             continue;
@@ -68,6 +70,8 @@ void TickList(CObjectRefArray& list, F&& tick)
         const int32_t at = list.IndexOf(entry);
         if (at >= 0)
             list.RemoveAt(at);
+        if (at >= 0 && at < end)
+            --end;
         if (at >= 0 && at <= i)
             --i;
     }

@@ -35,6 +35,7 @@
 #include "ui/toolkit_service.h"
 #include "units/unit_services.h"
 #include "program_active_world.h"
+#include "weapons/weapon_object_services.h"
 #include "weapons/weapon_services.h"
 #include "world/game/game_services.h"
 #include "world/game/game_session.h"
@@ -58,7 +59,7 @@ public:
         BindPlayerServices(true);
         // The weapons' and the meshes' answers on top of the players'.
         ActiveServices::Set(&m_activeWorld);
-        BindObjectClassServices();
+        BindWeaponClassServices();
         BindProjectileServices();
         BindUnitServices(&Scripts().Handles());
         BindBuildingServices(true);
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
     // The hidden console commands act on the players' areas around the pointer.
-    CPlayerHiddenCommandTargets hiddenCommandTargets;
+    CWeaponHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());

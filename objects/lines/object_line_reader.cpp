@@ -480,6 +480,10 @@ CGameObject* ReadMissionObjectLine(const char* line, int skipActive, int* target
         owner = services.GetWorldPlayer(state.player, false);
         if (!owner)
             return nullptr;
+    } else if (IsKind(templateClass, ClassId::Mine)) {
+        // A mine goes off only under the enemies of its owner: it takes the line's player when
+        // that player is in the world, and lies without an owner otherwise.
+        owner = services.GetWorldPlayer(state.player, false);
     }
     CGameObject* object = services.CreateObjectFromDesign(design, owner);
     if (!object)

@@ -83,7 +83,7 @@ int WriteMissionObjectLine(CGameObject* object, int originX, int originY, std::s
         return 0;
 
     const bool active = IsKind(classId, ClassId::Active);
-    CWorldPlayer* owner = active ? object->GetOwner() : nullptr;
+    CWorldPlayer* owner = active || IsKind(classId, ClassId::Mine) ? object->GetOwner() : nullptr;
     const SMapPosition& position = object->GetPosition();
     const int maxHitPoints = object->GetMaxHitPoints();
     const int disableLimit = object->GetDisableThreshold();

@@ -166,6 +166,18 @@ TEST_F(BuildingCoreTest, SightRefreshesEveryThirtyFirstPassUnlessForced)
     owner->Release();
 }
 
+TEST_F(BuildingCoreTest, AurasLeaveDetectionAndTheFirstMarkOutButGiveTheirBonuses)
+{
+    CBuilding* b = Place(kPlant, 10, 10);
+    b->MarkHidden(0xFFFE);
+    b->SetAuraBlockableEffect();
+    EXPECT_EQ(b->GetHiddenMask(), 0);
+    EXPECT_EQ(b->GetAuraFlags(), 0);
+    b->SetAuraExperience(3);
+    b->SetAuraBlock();
+    EXPECT_EQ(b->GetAuraFlags(), AuraFlag::Experience | AuraFlag::BlocksEffect);
+}
+
 TEST_F(BuildingCoreTest, SlotEffectsFollowTheVisibilityOnceMade)
 {
     Record(0x70004, "Smoke", ClassId::TargetedEffect);

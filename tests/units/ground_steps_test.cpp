@@ -82,6 +82,18 @@ TEST_F(GroundSteps, UnitsWalkSmoothlyToTheirTargetsAndLeaveOnlyTheirOwnMark)
                     ++marked;
         EXPECT_EQ(marked, 1) << "only the unit's own tile stays marked";
         EXPECT_EQ(Mark(c.tx, c.ty), TileMark::Busy) << "arrival sets the unit not idle";
+        // The cell lists follow the unit from cell to cell: it is listed where it stands, once.
+        int listings = 0;
+        for (int cy = 0; cy < kSize / 4; ++cy)
+            for (int cx = 0; cx < kSize / 4; ++cx)
+                ForEachLiveInCell(cx, cy, [&](CGameObject& o) {
+                    if (&o == unit) {
+                        ++listings;
+                        EXPECT_EQ(cx, c.tx / 4);
+                        EXPECT_EQ(cy, c.ty / 4);
+                    }
+                });
+        EXPECT_EQ(listings, 1);
         // Clear the map for the next unit.
         unit->SetTileLayer(TileMark::Free, c.tx, c.ty, 0, 1);
         unit->OnStage(0);

@@ -14,7 +14,7 @@
 #include "objects/lines/object_lines.h"
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/object_services.h"
-#include "objects_special/object_class_services.h"
+#include "weapons/weapon_object_services.h"
 #include "players/player_services.h"
 #include "scene/mesh/mesh_cache.h"
 #include "script/modules/file_system_module_files.h"
@@ -45,14 +45,14 @@ namespace {
 constexpr int kLowestAltitude = 768;
 constexpr int kHighestAltitude = 6719;
 
-// The world as the program has it at the front end, for the object lines: the object classes,
-// the players, the buildings, the parameter database with the standard parameter file and the mesh cache as the objects'
-// meshes; undone on leaving, after the units.
+// The world as the program has it at the front end, for the object lines: the object classes (mines among them),
+// the players, the buildings, the parameter database with the standard parameter file and the mesh cache as the
+// objects' meshes; undone on leaving, after the units.
 class CWorldSetup {
 public:
     CWorldSetup()
     {
-        BindObjectClassServices();
+        BindWeaponClassServices();
         BindPlayerServices(true);
         BindBuildingServices(true);
         ObjectServices::SetMeshLibrary(&SceneMeshLibrary());

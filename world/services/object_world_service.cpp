@@ -89,6 +89,12 @@ void CWorldObjectService::StartAnimatedEffect(int32_t templateRef, const SMapPos
     WorldServices().objects->StartAnimatedEffect(templateRef, position, heading, seen);
 }
 
+void CWorldObjectService::StartSpawnSequence(int32_t templateRef, CWorld* world, const SMapPosition& position,
+                                             const SDirection& angles, uint16_t seen)
+{
+    WorldServices().objects->StartSpawnSequence(templateRef, world, position, angles, seen);
+}
+
 void CWorldObjectService::PlaceBallisticFragment(CGameObject* fragment, const SMapPosition& position, int heading)
 {
     if (fragment)

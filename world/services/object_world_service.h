@@ -32,6 +32,8 @@ public:
     uint32_t GetPassCounter(int index) override;
     // Passed on to the object classes (IMapObjectServices).
     void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading, uint16_t seen) override;
+    void StartSpawnSequence(int32_t templateRef, CWorld* world, const SMapPosition& position, const SDirection& angles,
+                            uint16_t seen) override;
     void PlaceBallisticFragment(CGameObject* fragment, const SMapPosition& position, int heading) override;
     // The default covered-tile test of map objects: the same layer and a set footprint cell at
     // the tile for the object's heading.
