@@ -409,11 +409,93 @@ public:
     int ProgressConstruction();
     void ClearPiecesUnder(int tileX, int tileY, int layer, int heading);
 
-    // --- operations whose behaviour is not built yet (building_later.cpp) -------------------------
-    // The power network.
+    // --- the power network (building_power.cpp) ---------------------------------------------------
+    // A network is a power plant (its root, listed by its owner world player) with the plants and
+    // accumulators (producers) and the consumers that joined it; every member's supplier is the
+    // root. The operations marked "root" are asked of a network's root.
+    //
+    // Joins the first network in reach that can supply the building (an accumulator takes the
+    // first one; a power plant merges every further network in reach into it, or founds one when
+    // none is in reach). False when the building has to wait for power (its retry countdown runs).
     bool ConnectToNetwork(int retry);
+    // ConnectToNetwork with retry; on failure the owner hears talk event 2 and the countdown
+    // starts again.
+    void RetryPowerConnection();
+    // The next root after *index in the owner's network list that reaches the point (plant reach
+    // when this building is a power plant, consumer reach otherwise); null at the end.
+    CBuilding* NextNetworkInReach(int32_t* index, const SMapPosition& point);
+    // Root: whether the network reaches the point for a power plant (through the root and its
+    // plants by plant reach) or for any other building (root and producers by consumer reach).
+    bool InPlantReach(const SMapPosition& point);
+    bool InConsumerReach(const SMapPosition& point);
+    // Root: whether the network can take on a consumer of `need`.
+    bool CanSupplyPower(int32_t need);
+    // Root: takes the member in (it starts working) and rebalances.
+    void JoinNetwork(CBuilding* member);
+    // The old root's whole network joins the new root; the old root stops being one.
+    static void MergeNetwork(CBuilding* oldRoot, CBuilding* newRoot);
+    // Root: takes the member out of its arrays and figures, then rebalances.
+    void RemoveNetworkMember(CBuilding* member);
+    // The building leaves its network; a root, a plant or an accumulator leaving dissolves it.
     void DisconnectFromNetwork();
+    // Root: every member reconnects where it can (a plant that finds none founds a network) and
+    // otherwise waits for power; `keepRootOff` leaves the root off, `removeFromList` takes it out
+    // of its owner's network list.
+    void DissolveNetwork(int keepRootOff, int removeFromList);
+    // Root: sets the accumulators to charge or discharge, or switches consumers off in list order
+    // while the production does not cover the demand and nothing is stored.
+    void Rebalance();
     void RemoveGeneratorOutput(CBuilding* plant, CBuilding* generator);
+    // The production plus the stored cover of the building's network; 0 without one.
+    int32_t GetAvailablePower();
+    // The demand and intake of the building's root plus every switched-on building in its reach
+    // that waits for power; 0 without a root.
+    int32_t GetPowerNeeded();
+    // An accumulator's charge in percent of its capacity (a level's object line).
+    void SetStorageChargePercent(int percent);
+
+    // --- docking: units entering and leaving (building_dock.cpp) ----------------------------------
+    // Entry (mesh slot 46) and exit (47) points at the building's heading, centred on their tiles;
+    // the heading turned by the slot's turn byte and rounded to 32.
+    void GetEntryPoint(SMapPosition* out, int* heading) override;
+    void GetExitPoint(SMapPosition* out, int* heading) override;
+    // 1 the unit is taken (it becomes the docked unit), -1 it waits (door opening), 0 refused.
+    int RequestDock(CGameObject* unit);
+    // One step of a unit docking: a direction index 0-7 toward the entry (or exit) point, or -1
+    // stop, kDockKeepWaiting, kDockOut (the unit left with its order), kDockWaitForBuilding.
+    int DockStep(CGameObject* unit, int a, int b) override;
+    static constexpr int kDockKeepWaiting = int(0x80000001);
+    static constexpr int kDockOut = int(0x80000002);
+    static constexpr int kDockWaitForBuilding = int(0x80000003);
+    void TakeUnitIn(CGameObject* unit);
+    // The unit at the exit point gets a move order to the building's destination and goes.
+    void SendUnitOut(CGameObject* unit);
+    // A unit inside the building left the world.
+    void ForgetDockedUnit(CGameObject* unit);
+    // A transporter hands a unit over: it appears at the entry point and is guided out.
+    void ReceiveUnit(CGameObject* unit, int report);
+    bool HasUnitForTransporter() const;
+    // Only while a unit waits for the transporter (state 8): the unit (with a reference for the
+    // caller), and the building is free again; else null.
+    CGameObject* HandUnitToTransporter();
+    bool IsDockFree() const;
+    void ReleaseDockedUnitCounts();
+    // Marks the lane from the entry point toward the exit point on the world map.
+    void MarkEntranceLane();
+    void GetDestination(SMapPosition* out) const { *out = m_data.destination; }
+    void SetDestination(const SMapPosition& destination) { m_data.destination = destination; }
+
+    // --- landing points and exit tiles (building_dock.cpp) -----------------------------------------
+    // Mesh slot 48 at the building's heading: centred (GetLandingPoint) or not (GetDeliveryPoint);
+    // heading rounded to 32. GetLandingPointAt: for a given position and heading, not centred.
+    void GetLandingPoint(SMapPosition* out, int* heading);
+    void GetLandingPointAt(const SMapPosition& position, int heading, SMapPosition* out, int* outHeading);
+    void GetDeliveryPoint(SMapPosition* out, int* heading);
+    // The free tile in front of the exit (supply centers and landing zones: the landing point):
+    // x, y the tile, z the layer. The building's default destination.
+    SMapPosition FindExitTile();
+
+    // --- operations whose behaviour is not built yet (building_later.cpp) -------------------------
     // Sale and the reaction to a partner that goes.
     void FinishSale();
     void OnPartnerLost(CBuilding* lost, uint8_t lostEndFlags, int killed);

@@ -261,6 +261,11 @@ void CBuilding::StartOperation()
     if (m_data.switchedOn && GetTemplateValue(BuildingValue::PowerNeed) == 0 && m_data.kind != eBuildingInert &&
         m_data.kind != eBuildingCarried)
         SetWorking(1);
+    // Where the units that leave the building go until the owner names another place.
+    const int32_t kind = m_data.kind;
+    if (kind == eBuildingSupplyCenter || kind == eBuildingLandingZone ||
+        (kind == eBuildingAirport && (GetTemplateRef() & 0xFFFF) == 0))
+        m_data.destination = FindExitTile();
     RegisterWithOwner(0, 0);
 }
 

@@ -84,14 +84,10 @@ int CBuilding::Tick(uint32_t tickFlags)
     if (d.awaitingPower) {
         if (!d.switchedOn)
             return 1;
-        if (d.powerRetryCountdown >= 1) {
+        if (d.powerRetryCountdown >= 1)
             --d.powerRetryCountdown;
-        } else if (ConnectToNetwork(1)) {
-            d.awaitingPower = 0;
-        } else {
-            NotifyOwner(TalkEvent::ObjectReport, &m_position, 0);
-            d.powerRetryCountdown = kPowerRetryTicks;
-        }
+        else
+            RetryPowerConnection();
     }
     if (IsOn() && m_tickHandler != nullptr)
         m_tickHandler(*this);

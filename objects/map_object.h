@@ -150,6 +150,18 @@ public:
     // One step of a unit that docks at the object: a direction index 0-7 to move in, or a code
     // (-1 stop). Objects that take no units in answer -1.
     virtual int DockStep(CGameObject* /*unit*/, int /*a*/, int /*b*/) { return -1; }
+    // What docks ask of the units they take in and send out (units answer; other objects do
+    // nothing): whether it is moving between two tiles; put on the map at a dock's point (report:
+    // the unit tells its owner it arrived; registerId: it enters the id registry); leave toward a
+    // point, stepping as the dock's DockStep says until the dock lets it go; told it left the dock
+    // with the dock's job.
+    virtual int IsInMotion() { return 0; }
+    virtual void PutOnMap(const SMapPosition& /*position*/, const SDirection& /*orientation*/, int /*report*/,
+                          int /*registerId*/)
+    {
+    }
+    virtual void LeaveToward(CGameObject* /*dock*/, const SMapPosition& /*point*/) {}
+    virtual void OnLeftDock(CGameObject* /*dock*/, int /*job*/) {}
     virtual int QueryThreeValues(int /*a*/, int /*b*/, int /*c*/) { return -1; }
     virtual int IsSolidOccupant(int /*flag*/) { return 0; }
     virtual int GetPositionCopy(SMapPosition* out)

@@ -67,7 +67,10 @@ int CTunnelEntrance::SetCellPosition(int tileX, int tileY, int layer, int headin
     if (!CPassive::SetCellPosition(tileX, tileY, layer, heading, flags))
         return 0;
     // An end made by its partner comes linked already.
-    if (!IsEntrance() || m_partner != nullptr)
+    if (!IsEntrance())
+        return 1;
+    FindExitTile();
+    if (m_partner != nullptr)
         return 1;
     const int other = layer == 0 ? 1 : 0;
     if (CTunnelEntrance* partner = FindTunnelEntrance(tileX, tileY, other, this)) {

@@ -6,9 +6,12 @@
 // already stands on the other layer, or makes that end from the other record and links the two.
 // The ends hold each other (and the unit passing through) until they leave the world.
 //
-// Not built yet: the passage of units (the docking operations, the door and lift animation, the
-// passage effects, the states past 0), the exit tile search and the digging of the tunnel floor.
-// The saved form already carries their fields.
+// A unit that walks into one end is taken off the map and comes out of the other: the ends open
+// their doors (a surface end also runs its lift), pass the unit on and send it to the tile in
+// front of the exit. Units reach an end through the same docking operations as a building's.
+//
+// Not built yet: the passage effects of doorless ends, the digging of the tunnel floor, the
+// entrance marks and the switching off of a pair.
 
 #include "objects_passive/passive.h"
 
@@ -31,12 +34,46 @@ public:
     void ReleaseLinks(int stage) override;
     void DropObjectLinks() override;
 
+    // The passage: world tick by state; entry (mesh point 46) and exit (47) points; the docking
+    // operations that units ask, as a building's (DockStep codes included).
+    int Tick(uint32_t tickFlags) override;
+    void GetEntryPoint(SMapPosition* out, int* heading) override;
+    void GetExitPoint(SMapPosition* out, int* heading) override;
+    int DockStep(CGameObject* unit, int a, int b) override;
+    // 1 the unit is taken, -1 it waits (a door opens), 0 refused.
+    int CanDock(CGameObject* unit);
+    // The unit reached the entry point.
+    void TakeUnitIn(CGameObject* unit);
+    // The unit reached the exit point: it is sent on to the exit tile when it had no further order.
+    void FinishPassage(CGameObject* unit);
+    // The unit gave up on the way: the ends are free again.
+    void AbortPassage();
+    void RemarkPassage();
+
+    static constexpr int32_t kIdle = 0;
+    static constexpr int32_t kOpening = 1;
+    static constexpr int32_t kTaking = 2;
+    static constexpr int32_t kPassing = 3;
+    static constexpr int32_t kArriving = 4;
+    static constexpr int32_t kSending = 5;
+    static constexpr int32_t kLeaving = 6;
+    static constexpr int32_t kClosing = 7;
+    static constexpr int32_t kReserved = 8;
+
     bool IsEntrance() const { return (PassiveFlags() & kEntranceFlag) != 0; }
+    CGameObject* GetCarried() const { return m_carried; }
+    const int16_t* GetExitTile() const { return m_exitTile; }
+    int32_t IsPartnerReserved() const { return m_reservedPartner; }
     CTunnelEntrance* GetPartner() const { return m_partner; }
     int32_t GetTunnelState() const { return m_tunnelState; }
 
 private:
     void LinkPartner(CTunnelEntrance* partner);
+    void SetCarried(CGameObject* unit);
+    int DoorFrames() const;
+    // The free tile in front of the exit point (searched along the tunnel on layer 1).
+    void FindExitTile();
+    void TickLift();
     void DropLinks();
 
     int32_t m_tunnelState = 0;

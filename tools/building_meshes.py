@@ -101,9 +101,10 @@ def boxes(size, height):
     return rows + ["}"]
 
 
-def slots(size, roof, entrance=None):
+def slots(size, roof, entrance=None, dock=None):
     """Approach and departure points before the four sides, slot effects on the roof, the copula
-    offset at the first tile and an entrance when given (x, y)."""
+    offset at the first tile, an entrance when given (x, y) and, when given, a dock: the point
+    inside where units appear and the point outside its gate where they leave ((x, y), (x, y))."""
     c = size / 2.0
     sides = [(c, -0.4), (size + 0.4, c), (c, size + 0.4), (-0.4, c)]
     further = [(c, -1.2), (size + 1.2, c), (c, size + 1.2), (-1.2, c)]
@@ -118,6 +119,10 @@ def slots(size, roof, entrance=None):
     if entrance:
         x, y = entrance
         rows.append("Slot MV,%s,%s,0.0000,%s,%s,0.0000" % (f(x), f(-y), f(x), f(-(y - 1))))
+    if dock:
+        (ix, iy), (ox, oy) = dock
+        rows.append("Slot PR,%s,%s,0.0000,%s,%s,0.0000" % (f(ix), f(-iy), f(ix), f(-(iy - 1))))
+        rows.append("Slot MV,%s,%s,0.0000,%s,%s,0.0000" % (f(ox), f(-oy), f(ox), f(-(oy - 1))))
     return ["Slots %d" % len(rows), "{"] + ["  " + r for r in rows] + ["}"]
 
 
@@ -155,7 +160,8 @@ def factory():
         p.box(0.10, y + 0.40, 0.70, 2.90, y + 0.80, 0.82, ROOF)
     p.box(2.30, 0.40, 0.95, 2.60, 0.70, 1.70, METAL)
     p.box(1.00, 0.10, 0.0, 2.00, 0.30, 0.55, METAL)
-    write("Factory", BUILDING_MATERIALS, p, boxes(3, 1.0) + slots(3, 0.95, (1.5, 0.0)))
+    # Units made here appear inside the gate and leave through it to the north.
+    write("Factory", BUILDING_MATERIALS, p, boxes(3, 1.0) + slots(3, 0.95, dock=((1.5, 0.5), (1.5, -0.5))))
 
 
 def power_plant():
@@ -178,6 +184,17 @@ def extractor():
     p.box(0.55, 0.55, 1.40, 1.45, 1.45, 1.50, METAL)
     p.box(0.20, 1.30, 0.25, 0.55, 1.80, 0.70, ROOF)
     write("Extractor", BUILDING_MATERIALS, p, boxes(2, 1.5) + slots(2, 1.5))
+
+
+def accumulator():
+    """A power store: a plinth with four battery cells and a charge column, 2 x 2."""
+    p = Part("Accumulator")
+    p.box(0.10, 0.10, 0.0, 1.90, 1.90, 0.20, WALL)
+    for x, y in ((0.20, 0.20), (1.10, 0.20), (0.20, 1.10), (1.10, 1.10)):
+        p.box(x, y, 0.20, x + 0.70, y + 0.70, 0.80, METAL)
+        p.box(x + 0.05, y + 0.05, 0.80, x + 0.65, y + 0.65, 0.86, ROOF)
+    p.box(0.90, 0.90, 0.20, 1.10, 1.10, 1.20, METAL)
+    write("Accumulator", BUILDING_MATERIALS, p, boxes(2, 0.9) + slots(2, 0.86))
 
 
 def copula(size):
@@ -226,5 +243,6 @@ if __name__ == "__main__":
     factory()
     power_plant()
     extractor()
+    accumulator()
     copula(2)
     copula(3)

@@ -140,6 +140,12 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
     if (HasFlags(UnitFlag::StepCommitted))
         return RouteSteps::Direction(m.routeSteps, 0);
 
+    if (m_dock != nullptr) {
+        const int32_t docked = FollowDock(tileX, tileY, layer);
+        if (docked != RouteResult::NotDocked && (m_dock != nullptr || docked != RouteResult::NoStep))
+            return docked;
+    }
+
     if (HasFlags(UnitFlag::LiftPending)) {
         const int32_t handed = HandOverWay(tileX, tileY, layer, afterStep);
         if (handed != 0)

@@ -82,6 +82,7 @@ CUnit::~CUnit() { CUnit::DropObjectLinks(); }
 void CUnit::DropObjectLinks()
 {
     Drop(m_linkedObject);
+    Drop(m_dock);
     for (CGameObject*& effect : m_motionEffects)
         Drop(effect);
     for (CGameObject*& effect : m_terrainEffects)
@@ -293,6 +294,7 @@ void CUnit::ReleaseLinks(int stage)
 {
     RemoveEffects();
     Drop(m_linkedObject);
+    Drop(m_dock);
     CCommandable::ReleaseLinks(stage);
 }
 

@@ -100,6 +100,7 @@ constexpr int32_t Blocked = -20;
 constexpr int32_t SearchesExhausted = -40;
 constexpr int32_t NoGuide = -2000;
 constexpr int32_t WaitForWay = -32767;
+constexpr int32_t NotDocked = int32_t(0x80000002); // the unit has no dock guiding it
 } // namespace RouteResult
 
 // Bits of the target mode (targetMode).
@@ -348,6 +349,14 @@ public:
     int IsEnteringTile(int tileX, int tileY, int layer);
     void GetStopPosition(SMapPosition* out);
     int IsOnOrEnteringTile(const SMapPosition& position);
+    // --- docking (unit_dock.cpp) ---------------------------------------------------------------------
+    // Placed at the dock's point like a new unit at its maker's exit (tile target there).
+    void PutOnMap(const SMapPosition& position, const SDirection& orientation, int report, int registerId) override;
+    // From now on every step of the unit is the dock's DockStep answer, until the dock lets it go
+    // (OnLeftDock) or stops it.
+    void LeaveToward(CGameObject* dock, const SMapPosition& point) override;
+    void OnLeftDock(CGameObject* dock, int job) override;
+    CGameObject* GetDock() const { return m_dock; }
     // Placement of a new unit at its maker's exit; the maker guides it out (move state 3).
     void PlaceAtExit(const SMapPosition& position, int heading, int registerId, int setTarget);
     // Retargets a unit whose target is the maker's exit (or a further exit) to the fallback.
@@ -582,6 +591,7 @@ private:
     CGameObject* m_motionEffects[2] = {};
     CGameObject* m_terrainEffects[2] = {};
     CGameObject* m_linkedObject = nullptr;
+    CGameObject* m_dock = nullptr; // counted; the building or entrance guiding the unit (not saved)
 
     // --- route following and ground steps ---------------------------------------------------------
     int32_t HandOverWay(int tileX, int tileY, int layer, int afterStep);
@@ -589,5 +599,8 @@ private:
     // (routeSteps holds what it found), 0 when the route limiter allows no search now.
     int SearchRoute(int tileX, int tileY, int layer);
     int32_t AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep);
+    // The dock's answer as a route step: a committed direction, a wait, or NoStep; NotDocked
+    // when the unit has no dock.
+    int32_t FollowDock(int tileX, int tileY, int layer);
     void WithdrawWayRequest();
 };

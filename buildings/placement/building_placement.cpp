@@ -417,7 +417,7 @@ int CBuilding::CheckPlacement(const SMapPosition& tile, int quarter, int ignoreO
     return CheckPower(tile, need);
 }
 
-int CBuilding::CheckPower(const SMapPosition& /*tile*/, int need)
+int CBuilding::CheckPower(const SMapPosition& tile, int need)
 {
     const int kind = GetTemplateKind();
     if (kind == eBuildingGenerator)
@@ -425,9 +425,28 @@ int CBuilding::CheckPower(const SMapPosition& /*tile*/, int need)
     const bool producer = kind == eBuildingPowerPlant || kind == eBuildingAccumulator;
     if (!producer && need == 0)
         return kPlacementPowered;
-    // No power network is listed by the world players yet: none is in reach, and a power plant
-    // may found the first one anywhere.
-    return kind == eBuildingPowerPlant ? kPlacementPowered : kPlacementNoNetwork;
+    const SMapPosition centre{uint16_t(tile.x * 256 + 128), uint16_t(tile.y * 256 + 128), 0};
+    int32_t index = -1;
+    bool inReach = false;
+    while (CBuilding* root = NextNetworkInReach(&index, centre)) {
+        if (producer || root->CanSupplyPower(need))
+            return kPlacementPowered;
+        inReach = true;
+    }
+    if (inReach)
+        return kPlacementNoSupply;
+    if (kind != eBuildingPowerPlant)
+        return kPlacementNoNetwork;
+    // A power plant out of reach of every network may found the first one.
+    CWorldPlayer* owner = GetOwner();
+    if (owner == nullptr)
+        return kPlacementPowered;
+    CObjectRefArray** roots = owner->GetStoreBuildingList();
+    if (*roots != nullptr && (*roots)->LiveAt(0) == nullptr) {
+        delete *roots;
+        *roots = nullptr;
+    }
+    return *roots == nullptr ? kPlacementPowered : kPlacementNoNetwork;
 }
 
 int CBuilding::CheckPowerForTemplate(const SMapPosition& tile)

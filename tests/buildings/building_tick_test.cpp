@@ -171,10 +171,11 @@ TEST_F(BuildingTickTest, CarriedBuildingHighAboveItsLandingFallsInsteadOfDying)
 
 TEST_F(BuildingTickTest, PowerRetryEveryEightyTicksWhileSwitchedOn)
 {
-    CBuilding* b = Place(kPlant, 10, 10);
+    BuildingRecord(0x900000, "Shop", eBuildingNone).numbers[BuildingValue::PowerNeed] = 10;
+    CBuilding* b = Place(0x900000, 10, 10);
     b->SetOwner(Owner());
     b->Data().awaitingPower = 1;
-    b->Data().working = 0; // a plant that found no network to join
+    b->Data().working = 0; // a consumer that finds no network to join
     std::vector<int> notices;
     for (int tick = 1; tick <= 82; ++tick) {
         const size_t before = players.events.size();

@@ -5,11 +5,16 @@
 #include "objects_special/tunnel_entrance.h"
 
 #include "core/io/memory_stream.h"
+#include "objects/active/active.h"
+#include "objects/commands/command.h"
+#include "objects/commands/command_numbers.h"
 #include "core/io/object_stream.h"
 #include "objects/system/class_registry.h"
 #include "tests/objects/object_round_trip.h"
 #include "tests/objects_special/effect_fixture.h"
 #include "tests/support/fuzz.h"
+
+#include <array>
 
 namespace {
 
@@ -113,6 +118,143 @@ TEST_F(TunnelEntranceTest, PlacingAnEndLinksItWithTheOtherEndMadeOrFound)
     EXPECT_EQ(low->GetPartner()->GetTemplateRef(), kLoneEnd);
     EXPECT_EQ(low->GetPartner()->GetPosition().Layer(), 0);
     EXPECT_EQ(Entrances().size(), 8u);
+}
+
+// A unit that passes through: it records where it is put, where it is sent, the docks it
+// left, the move orders it gets, and when it is taken off the map.
+class PassingUnit : public CActive {
+public:
+    int IsInMotion() override { return moving; }
+    void PutOnMap(const SMapPosition& position, const SDirection&, int, int) override
+    {
+        AssignPosition(position);
+        putAt.push_back(position);
+    }
+    void LeaveToward(CGameObject* dock, const SMapPosition& point) override
+    {
+        leavingFor = dock;
+        toward = point;
+    }
+    void OnLeftDock(CGameObject* dock, int) override { left.push_back(dock); }
+    void OnStage(int stage) override { stages.push_back(stage); }
+    int ExecuteCommand(CCommand* command) override
+    {
+        if (command->GetNumber() == 7)
+            moves.push_back({command->m_bytes[0], command->m_bytes[1], command->m_bytes[2]});
+        return 1;
+    }
+    void StandOn(const SMapPosition& p) { AssignPosition(p); }
+
+    int moving = 0;
+    std::vector<SMapPosition> putAt;
+    CGameObject* leavingFor = nullptr;
+    SMapPosition toward;
+    std::vector<CGameObject*> left;
+    std::vector<int> stages;
+    std::vector<std::array<int, 3>> moves;
+};
+
+SMapPosition EntryOf(CTunnelEntrance* end)
+{
+    SMapPosition p;
+    end->GetEntryPoint(&p, nullptr);
+    return p;
+}
+
+SMapPosition ExitOf(CTunnelEntrance* end)
+{
+    SMapPosition p;
+    end->GetExitPoint(&p, nullptr);
+    return p;
+}
+
+// The whole passage, with doors (opening, closing) and without, tick by tick: the unit walks in at
+// the surface end, comes out of the tunnel end and, sent in as its last order, goes on to the
+// free tile in front of the exit.
+TEST_F(TunnelEntranceTest, AUnitPassesFromOneEndToTheOther)
+{
+    Blob().slots[46] = SMapOffset{0, 256, 0};
+    Blob().slots[47] = SMapOffset{0, -256, 0};
+    for (int doorFrames : {0, 3}) {
+        SCOPED_TRACE(doorFrames);
+        Blob().lengths[1] = doorFrames;
+        const int x = doorFrames == 0 ? 10 : 30;
+        CTunnelEntrance* top = Place(kSurfaceEnd, x, 12, 0);
+        ASSERT_NE(top, nullptr);
+        CTunnelEntrance* below = top->GetPartner();
+        ASSERT_NE(below, nullptr);
+        auto* unit = new PassingUnit;
+        unit->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+        unit->StandOn(SMapPosition{uint16_t(x * 256 + 128), uint16_t(20 * 256 + 128), 0});
+        // Its one queued command: into this entrance.
+        for (uint16_t number :
+             {CommandNumber::BeginRecord, uint16_t(24), CommandNumber::EndRecord, CommandNumber::ExecuteRecord}) {
+            auto* command = new CCommand(number);
+            if (number == 24)
+                command->SetTarget(top);
+            unit->ReceiveCommand(command);
+            command->Release();
+        }
+        ASSERT_NE(unit->GetCurrentCommand(), nullptr);
+
+        const auto tickBoth = [&] {
+            top->Tick(0);
+            below->Tick(0);
+        };
+        if (doorFrames > 1) {
+            EXPECT_EQ(top->DockStep(unit, 0, 0), int(0x80000003)) << "the door opens first";
+            EXPECT_EQ(below->GetTunnelState(), CTunnelEntrance::kReserved);
+            for (int i = 0; i < 2; ++i)
+                tickBoth();
+            EXPECT_EQ(top->GetTunnelState(), CTunnelEntrance::kOpening) << "open, waiting for the unit";
+        }
+        EXPECT_EQ(top->DockStep(unit, 0, 0), 0) << "north to the entry";
+        EXPECT_EQ(below->GetTunnelState(), CTunnelEntrance::kReserved);
+        unit->StandOn(EntryOf(top));
+        EXPECT_EQ(top->DockStep(unit, 0, 0), -1) << "taken in";
+        for (int i = 0; i < 12 && unit->leavingFor == nullptr; ++i)
+            tickBoth();
+        EXPECT_EQ(unit->stages, (std::vector<int>{1})) << "off the map in between";
+        ASSERT_EQ(unit->putAt.size(), 1u);
+        EXPECT_EQ(unit->putAt[0], EntryOf(below));
+        EXPECT_EQ(unit->leavingFor, below);
+        EXPECT_EQ(unit->toward, ExitOf(below));
+        EXPECT_EQ(top->GetTunnelState(), CTunnelEntrance::kIdle);
+        EXPECT_EQ(top->GetCarried(), nullptr);
+        EXPECT_EQ(below->GetCarried(), unit);
+        unit->StandOn(ExitOf(below));
+        EXPECT_EQ(below->DockStep(unit, 0, 0), int(0x80000002));
+        EXPECT_EQ(unit->left, (std::vector<CGameObject*>{below}));
+        const int16_t* exitTile = below->GetExitTile();
+        EXPECT_EQ(unit->moves, (std::vector<std::array<int, 3>>{{exitTile[0], exitTile[1], exitTile[2]}}));
+        EXPECT_EQ(below->GetCarried(), nullptr);
+        for (int i = 0; i < 4; ++i)
+            tickBoth();
+        EXPECT_EQ(below->GetTunnelState(), CTunnelEntrance::kIdle) << "closed again";
+        unit->Release();
+    }
+}
+
+// The far end goes while the unit passes: it comes back out of the end it went in.
+TEST_F(TunnelEntranceTest, AUnitWhosePassageLosesItsFarEndComesOutWhereItWentIn)
+{
+    Blob().slots[46] = SMapOffset{0, 256, 0};
+    Blob().slots[47] = SMapOffset{0, -256, 0};
+    CTunnelEntrance* top = Place(kSurfaceEnd, 10, 12, 0);
+    ASSERT_NE(top, nullptr);
+    auto* unit = new PassingUnit;
+    unit->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+    unit->StandOn(EntryOf(top));
+    ASSERT_EQ(top->DockStep(unit, 0, 0), -1);
+    ASSERT_EQ(top->GetTunnelState(), CTunnelEntrance::kPassing);
+    top->GetPartner()->OnStage(0);
+    top->Tick(0);
+    top->Tick(0);
+    EXPECT_EQ(top->GetPartner(), nullptr);
+    EXPECT_EQ(unit->leavingFor, top);
+    EXPECT_EQ(unit->toward, ExitOf(top));
+    EXPECT_TRUE(unit->stages.empty()) << "never off the map";
+    unit->Release();
 }
 
 TEST_F(TunnelEntranceTest, ExistingEndsOnBothLayersLink)

@@ -384,3 +384,62 @@ TEST_F(SampleBuildingsTest, TheTestingOrderRefusesWhatThePlacementTestRefuses)
 }
 
 } // namespace
+
+namespace sample_buildings_dock {
+
+// The tiles a unit stands on, each once, in the order it reaches them.
+void NoteTile(std::vector<std::pair<int, int>>& path, const CGameObject& unit)
+{
+    const std::pair<int, int> tile{unit.GetPosition().TileX(), unit.GetPosition().TileY()};
+    if (path.empty() || path.back() != tile)
+        path.push_back(tile);
+}
+
+} // namespace sample_buildings_dock
+
+// A unit made in a factory of the sample level: it appears inside the factory's gate, is guided
+// out through the exit by the game's own step and walks on to the factory's destination; the
+// factory is free for the next unit.
+TEST_F(SampleBuildingsTest, AUnitMadeInTheFactoryLeavesThroughItsExitAndWalksToItsDestination)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorldPlayer* owner = GetPlayerSlot(0)->GetWorldPlayer(0);
+    auto* factory = CBuilding::From(CreateObjectFromTemplate(ObjectServices::FindRecordByName("Factory"), owner, 1));
+    ASSERT_NE(factory, nullptr);
+    factory->SetCellPosition(37, 28, 0, 0, 1);
+    ASSERT_TRUE(factory->IsOn()) << "powered by the base's plant";
+    SMapPosition entry, exit;
+    int heading = 0;
+    factory->GetEntryPoint(&entry, &heading);
+    factory->GetExitPoint(&exit, &heading);
+    const SMapPosition destination{32, 24, 0};
+    factory->SetDestination(destination);
+    // The level's scout (with its unit script) stands in for a unit the factory made.
+    CGameObject* unit = nullptr;
+    ForEachLiveInRect(GetWorldSlot(0)->rect, [&unit, owner](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Unit) && object.GetOwner() == owner &&
+            std::string(object.GetTemplateRecord()->GetName()) == "ScoutRover")
+            unit = &object;
+    });
+    ASSERT_NE(unit, nullptr);
+    unit->AddRef();
+    unit->OnStage(2);
+    factory->ReceiveUnit(unit, 0);
+    std::vector<std::pair<int, int>> path;
+    for (int tick = 0; tick < 600; ++tick) {
+        sample_buildings_dock::NoteTile(path, *unit);
+        GameStep(0);
+    }
+    sample_buildings_dock::NoteTile(path, *unit);
+    std::string route;
+    for (const auto& [x, y] : path)
+        route += " " + std::to_string(x) + "," + std::to_string(y);
+    ASSERT_GE(path.size(), 3u) << route;
+    EXPECT_EQ(path[0], std::make_pair(int(entry.TileX()), int(entry.TileY()))) << route;
+    EXPECT_EQ(path[1], std::make_pair(int(exit.TileX()), int(exit.TileY()))) << "straight out" << route;
+    EXPECT_EQ(path.back(), std::make_pair(32, 24)) << route;
+    EXPECT_TRUE(factory->IsDockFree());
+    EXPECT_EQ(static_cast<CMapObject*>(unit)->IsInMotion(), 0);
+    unit->Release();
+    factory->Release();
+}

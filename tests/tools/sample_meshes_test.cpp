@@ -90,8 +90,9 @@ TEST_F(SampleMeshesTest, BuildingsAndCopulasCarryTheirFootprintsSlotsAndAnimatio
         int size;
         bool copula;
     };
-    const SCase cases[] = {{"Headquarters", 3, false}, {"Factory", 3, false}, {"PowerPlant", 2, false},
-                           {"Extractor", 2, false},    {"Copula2", 2, true},  {"Copula3", 3, true}};
+    const SCase cases[] = {{"Headquarters", 3, false}, {"Factory", 3, false},     {"PowerPlant", 2, false},
+                           {"Extractor", 2, false},    {"Accumulator", 2, false}, {"Copula2", 2, true},
+                           {"Copula3", 3, true}};
     for (const SCase& c : cases) {
         CMeshBase* base = GetMesh(c.name, -1);
         ASSERT_NE(base, nullptr) << c.name;
@@ -244,6 +245,7 @@ TEST_F(SampleMeshesTest, BuildingsAndACopulaAtWorkDraw)
                  {"Factory", {}},
                  {"PowerPlant", {}},
                  {"Extractor", {}},
+                 {"Accumulator", {}},
                  {"Copula2", {0, 0, 0, 0}},
                  {"Copula2", {0, 5, 10, 4}},
                  {"Copula2", {0, 9, 19, 8}}},
