@@ -157,12 +157,25 @@ int IsHoldingBuilding(int x, int y, int layer)
 }
 
 // The found object's tile into the registers and 1; the unit's own tile and 0 without one.
+// The searches hand back a counted reference; the script keeps only the tile or the handle, so
+// the reference goes back here.
 int FoundTile(CUnit& unit, CGameObject* found)
 {
     CGameObject* at = found != nullptr ? found : &unit;
     const SMapPosition& p = at->GetPosition();
     g_registers.found.Set(p.TileX(), p.TileY(), p.Layer());
-    return found != nullptr ? 1 : 0;
+    if (found == nullptr)
+        return 0;
+    found->Release();
+    return 1;
+}
+
+uint32_t FoundWord(CGameObject* found)
+{
+    const uint32_t word = ObjectWord(found);
+    if (found != nullptr)
+        found->Release();
+    return word;
 }
 
 int HeadingTo(CUnit& unit, int x, int y)
@@ -336,9 +349,9 @@ const SEntry kEntries[] = {
                    return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies,
                                                         SearchCriterion::Nearest, 15, u.GetSearchRange()));
                }),
-    UNIT_ENTRY(55, { return ObjectWord(u.FindNearestEnemy(call.Word(1), u.GetSearchRange())); }),
-    UNIT_ENTRY(56, { return ObjectWord(u.FindNearestTargetFiltered(call.Word(1), u.GetSearchRange())); }),
-    UNIT_ENTRY(57, { return ObjectWord(u.FindNearestTarget(u.GetSearchRange())); }),
+    UNIT_ENTRY(55, { return FoundWord(u.FindNearestEnemy(call.Word(1), u.GetSearchRange())); }),
+    UNIT_ENTRY(56, { return FoundWord(u.FindNearestTargetFiltered(call.Word(1), u.GetSearchRange())); }),
+    UNIT_ENTRY(57, { return FoundWord(u.FindNearestTarget(u.GetSearchRange())); }),
     UNIT_ENTRY(58, { u.ClearFoundObjects(); }),
     UNIT_ENTRY(59, { return ObjectWord(u.NextFoundObject()); }),
     UNIT_ENTRY(60, { return u.BeginFoundObjects() ? 1 : 0; }),
@@ -357,7 +370,7 @@ const SEntry kEntries[] = {
     UNIT_ENTRY(64, { u.FindObjectsAround(call.Word(1), call.Word(2), call.Word(3), u.GetSearchRange()); }),
     UNIT_ENTRY(65,
                {
-                   return ObjectWord(
+                   return FoundWord(
                        u.FindBestObject(call.Word(1), call.Word(2), call.Int(3), call.Word(4), u.GetSearchRange()));
                }),
     UNIT_ENTRY(66,

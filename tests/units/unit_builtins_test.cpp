@@ -46,6 +46,22 @@ public:
     uint32_t GetClassId() const override { return ClassId::Building; }
 };
 
+// A unit whose searches find one given object and hand it back counted, as the real searches do.
+class FindingUnit : public CUnit {
+public:
+    CGameObject* found = nullptr;
+    CGameObject* Found()
+    {
+        if (found != nullptr)
+            found->AddRef();
+        return found;
+    }
+    CGameObject* FindBestObject(uint32_t, uint32_t, int, uint32_t, int) override { return Found(); }
+    CGameObject* FindNearestTarget(int) override { return Found(); }
+    CGameObject* FindNearestTargetFiltered(uint32_t, int) override { return Found(); }
+    CGameObject* FindNearestEnemy(uint32_t, int) override { return Found(); }
+};
+
 class UnitBuiltinsTest : public UnitTest {
 protected:
     // Calls built-in `index` with the receiver and the argument words.
@@ -229,6 +245,26 @@ TEST_F(UnitBuiltinsTest, QueueForStoreAsksTheScriptAndQueuesOnce)
     EXPECT_EQ(store.offered.size(), 2u);
     EXPECT_EQ(owner.unitsAwaitingStore.GetCount(), 0) << "taken";
     owner.owner = nullptr;
+}
+
+// The search built-ins keep a tile or a handle of what they found, never a reference: a script
+// that searches every tick must not keep its enemies alive.
+TEST_F(UnitBuiltinsTest, SearchesGiveTheFoundObjectsReferenceBack)
+{
+    CUnit* enemy = PlacedUnit(7, 9);
+    auto* searcher = new FindingUnit;
+    ASSERT_EQ(searcher->InitFromTemplate(kRover), 1);
+    searcher->found = enemy;
+    const int32_t before = enemy->GetRefCount();
+    const uint32_t enemyHandle = handles.HandleOf(static_cast<CRefPersistent*>(enemy));
+    for (const int index : {53, 54})
+        EXPECT_EQ(Call(index, searcher, {15, 8}), 1u) << index;
+    for (const int index : {55, 56, 57, 65})
+        EXPECT_EQ(Call(index, searcher, {15, 1, 0, 15}), enemyHandle) << index;
+    EXPECT_EQ(enemy->GetRefCount(), before);
+    searcher->found = nullptr;
+    EXPECT_EQ(Call(55, searcher, {15}), 0u);
+    searcher->Release();
 }
 
 TEST_F(UnitBuiltinsTest, MoveToObjectGoesToTheObjectsTileOrABuildingsExit)
