@@ -19,7 +19,7 @@
 #include "script/script_instance.h"
 #include "script/script_runtime.h"
 #include "support/temp_dir.h"
-#include "tests/tools/sample_world_fixture.h"
+#include "tests/tools/sample_game_fixture.h"
 #include "units/builder/builder_unit.h"
 #include "units/builder/line_planning.h"
 #include "units/unit_services.h"
@@ -39,33 +39,14 @@
 
 namespace sample_builder_test {
 
-class SampleBuilderTest : public sampletest::SampleWorldTest {
+class SampleBuilderTest : public sampletest::SampleGameTest {
 protected:
     void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
-    void BindMore() override
-    {
-        BindObjectClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-        GameServices().objects = &objectModel;
-        InitHashTables();
-        SetScriptModuleFiles(&moduleFiles);
-        ASSERT_TRUE(scripts.Start(nullptr));
-        BindUnitServices(&scripts.Handles());
-        BindBuildingServices(true);
-    }
     void TearDown() override
     {
         if (builder != nullptr)
             builder->Release();
-        sampletest::SampleWorldTest::TearDown();
-        BindBuildingServices(false);
-        BindUnitServices(nullptr);
-        ScriptModuleCache().Free();
-        scripts.Stop();
-        SetScriptModuleFiles(nullptr);
-        StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
-        ReleaseAllMeshes();
+        sampletest::SampleGameTest::TearDown();
     }
 
     // Starts the sample level and finds the first player's builder; gives its player money.
@@ -138,9 +119,6 @@ protected:
     static uint32_t TileClass(int x, int y) { return Planes().tileWord[TileIndex(x, y)] & TileWord::kClassMask; }
 
     testsupport::TempDir output;
-    CObjectModelServices objectModel;
-    CFileSystemModuleFiles moduleFiles;
-    CScriptRuntime scripts;
     CWorld* world = nullptr;
     CBuilderUnit* builder = nullptr;
 };

@@ -34,7 +34,7 @@
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
-#include "tests/tools/sample_world_fixture.h"
+#include "tests/tools/sample_game_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,36 +49,10 @@
 namespace {
 
 // The world as the program binds it, with the units' script runtime and the buildings.
-class SampleBuildingsTest : public sampletest::SampleWorldTest {
+class SampleBuildingsTest : public sampletest::SampleGameTest {
 protected:
     void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
-    void BindMore() override
-    {
-        BindObjectClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-        GameServices().objects = &objectModel;
-        InitHashTables();
-        SetScriptModuleFiles(&moduleFiles);
-        ASSERT_TRUE(scripts.Start(nullptr));
-        BindUnitServices(&scripts.Handles());
-        BindBuildingServices(true);
-    }
-    void TearDown() override
-    {
-        sampletest::SampleWorldTest::TearDown();
-        BindBuildingServices(false);
-        BindUnitServices(nullptr);
-        ScriptModuleCache().Free();
-        scripts.Stop();
-        SetScriptModuleFiles(nullptr);
-        StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
-        ReleaseAllMeshes();
-    }
     testsupport::TempDir output;
-    CObjectModelServices objectModel;
-    CFileSystemModuleFiles moduleFiles;
-    CScriptRuntime scripts;
 };
 
 using SBuildingAt = std::tuple<int, std::string, int>; // player, template, kind

@@ -15,7 +15,7 @@
 #include "script/modules/script_module_files.h"
 #include "script/modules/script_module_map.h"
 #include "script/script_runtime.h"
-#include "tests/tools/sample_world_fixture.h"
+#include "tests/tools/sample_game_fixture.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "weapons/weapon.h"
@@ -37,36 +37,14 @@ namespace sample_fight_test {
 namespace {
 
 // The world as the program binds it: units with their scripts, buildings and weapons.
-class SampleFightTest : public sampletest::SampleWorldTest {
+class SampleFightTest : public sampletest::SampleGameTest {
 protected:
-    void BindMore() override
+    void BindClasses() override
     {
         ActiveServices::Set(&activeWorld);
         BindObjectClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-        GameServices().objects = &objectModel;
-        InitHashTables();
-        SetScriptModuleFiles(&moduleFiles);
-        ASSERT_TRUE(scripts.Start(nullptr));
-        BindUnitServices(&scripts.Handles());
-        BindBuildingServices(true);
-    }
-    void TearDown() override
-    {
-        sampletest::SampleWorldTest::TearDown();
-        BindBuildingServices(false);
-        BindUnitServices(nullptr);
-        ScriptModuleCache().Free();
-        scripts.Stop();
-        SetScriptModuleFiles(nullptr);
-        StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
-        ReleaseAllMeshes();
     }
     CProgramActiveWorld activeWorld;
-    CObjectModelServices objectModel;
-    CFileSystemModuleFiles moduleFiles;
-    CScriptRuntime scripts;
 };
 
 // The live object of a template owned by a player number, or null.

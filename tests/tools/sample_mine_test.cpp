@@ -12,7 +12,7 @@
 #include "script/modules/script_module_files.h"
 #include "script/modules/script_module_map.h"
 #include "script/script_runtime.h"
-#include "tests/tools/sample_world_fixture.h"
+#include "tests/tools/sample_game_fixture.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "weapons/mine.h"
@@ -35,36 +35,14 @@ namespace {
 constexpr int kMineX = 39;
 constexpr int kMineY = 33;
 
-class SampleMineTest : public sampletest::SampleWorldTest {
+class SampleMineTest : public sampletest::SampleGameTest {
 protected:
-    void BindMore() override
+    void BindClasses() override
     {
         ActiveServices::Set(&activeWorld);
         BindWeaponClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
-        GameServices().objects = &objectModel;
-        InitHashTables();
-        SetScriptModuleFiles(&moduleFiles);
-        ASSERT_TRUE(scripts.Start(nullptr));
-        BindUnitServices(&scripts.Handles());
-        BindBuildingServices(true);
-    }
-    void TearDown() override
-    {
-        sampletest::SampleWorldTest::TearDown();
-        BindBuildingServices(false);
-        BindUnitServices(nullptr);
-        ScriptModuleCache().Free();
-        scripts.Stop();
-        SetScriptModuleFiles(nullptr);
-        StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
-        ReleaseAllMeshes();
     }
     CProgramActiveWorld activeWorld;
-    CObjectModelServices objectModel;
-    CFileSystemModuleFiles moduleFiles;
-    CScriptRuntime scripts;
 };
 
 CUnit* FindUnit(CWorld& world, const char* templateName, int player)
