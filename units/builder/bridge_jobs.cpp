@@ -100,7 +100,10 @@ void CBuilderUnit::AddBankCells(int x, int y, int width, int code, const bool* c
     }
 }
 
-int CBuilderUnit::PlanNarrowBridgeJob(int x1, int y1, int z1, int x2, int y2, int z2)
+// Clears the job and plans a bridge with the given planner into the job's points, keeping the
+// points up to the first the planner flagged 0; false when the builder has no bridge piece or
+// the plan is refused (no points are left behind then).
+bool CBuilderUnit::StartBridgePlan(BridgePlanner planner, int x1, int y1, int z1, int x2, int y2, int z2)
 {
     m_bankWorks = m_endWorks = 0;
     m_pointIndex = 0;
@@ -109,13 +112,13 @@ int CBuilderUnit::PlanNarrowBridgeJob(int x1, int y1, int z1, int x2, int y2, in
     m_lastPoint.code = m_prevPoint.code = -1;
     const int32_t bridgeTemplate = Value(BuilderValue::BridgePiece);
     if (bridgeTemplate == -1)
-        return 0;
+        return false;
     m_points.SetSize(0, -1, 1);
     int level = 0, deck = 0;
-    if (!PlanNarrowBridge(x1, y1, z1, x2, y2, z2, bridgeTemplate, m_points, &level, &deck)) {
+    if (!planner(x1, y1, z1, x2, y2, z2, bridgeTemplate, m_points, &level, &deck)) {
         // A refused plan leaves no points behind (its tiles all flagged 0).
         m_points.SetSize(0, -1, 1);
-        return 0;
+        return false;
     }
     m_bridgeLevel = level;
     m_deckHeight = deck;
@@ -124,6 +127,13 @@ int CBuilderUnit::PlanNarrowBridgeJob(int x1, int y1, int z1, int x2, int y2, in
             m_points.SetSize(i, -1, 1);
             break;
         }
+    return true;
+}
+
+int CBuilderUnit::PlanNarrowBridgeJob(int x1, int y1, int z1, int x2, int y2, int z2)
+{
+    if (!StartBridgePlan(&PlanNarrowBridge, x1, y1, z1, x2, y2, z2))
+        return 0;
     if (m_points.GetCount() == 0)
         return 0;
     const int dx = x2 - x1, dy = y2 - y1;
@@ -175,28 +185,8 @@ int CBuilderUnit::PlanNarrowBridgeJob(int x1, int y1, int z1, int x2, int y2, in
 
 int CBuilderUnit::PlanWideBridgeJob(int x1, int y1, int z1, int x2, int y2, int z2)
 {
-    m_bankWorks = m_endWorks = 0;
-    m_pointIndex = 0;
-    m_workCells = 0;
-    m_endPending = 0;
-    m_lastPoint.code = m_prevPoint.code = -1;
-    const int32_t bridgeTemplate = Value(BuilderValue::BridgePiece);
-    if (bridgeTemplate == -1)
+    if (!StartBridgePlan(&PlanWideBridge, x1, y1, z1, x2, y2, z2))
         return 0;
-    m_points.SetSize(0, -1, 1);
-    int level = 0, deck = 0;
-    if (!PlanWideBridge(x1, y1, z1, x2, y2, z2, bridgeTemplate, m_points, &level, &deck)) {
-        // A refused plan leaves no points behind (its tiles all flagged 0).
-        m_points.SetSize(0, -1, 1);
-        return 0;
-    }
-    m_bridgeLevel = level;
-    m_deckHeight = deck;
-    for (int32_t i = 0; i < m_points.GetCount(); ++i)
-        if (m_points[i].flag == 0) {
-            m_points.SetSize(i, -1, 1);
-            break;
-        }
     if (m_points.GetCount() < 2) {
         m_points.SetSize(0, -1, 1);
         return 0;

@@ -299,6 +299,9 @@ public:
     void SetBridgeWork(const SBridgeWork& work);
 
 private:
+    // A bridge planner of line_planning.h (narrow or wide).
+    using BridgePlanner = int (*)(int, int, int, int, int, int, int32_t, CBuildPointArray&, int*, int*);
+    bool StartBridgePlan(BridgePlanner planner, int x1, int y1, int z1, int x2, int y2, int z2);
     // The template value of the builder (0 without a record).
     int32_t Value(int index) const { return GetTemplateValue(index); }
     // The world of the builder's owner (else the current one); null when there is none.
