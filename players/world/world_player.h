@@ -148,11 +148,17 @@ public:
     static void KillArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
     // Hits every matching placed object with `percent` of its current hit points.
     static void DamageArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int percent);
+    // Takes every matching placed object off the map for good, without damage.
+    static void ClearArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
     // Uncovers the circle's cells for the masked players on the exploration grid; with object
     // flags (1 passive objects, 2 buildings, 4 units) the objects there become seen by them.
     static void ShowArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int flags);
     // Covers the circle's cells for the masked players again.
     static void HideArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
+    // Destroys (remove 0) or takes off the map (1) every object of the player in the current
+    // world, both layers. Nothing without a current world, for an index outside 0..15 or an
+    // empty player slot.
+    static void RemovePlayerObjects(int playerIndex, int remove);
     // Whether the world player may build at the tile: a computer player anywhere; any other within
     // `startAreaRadius` tiles (straight-line) of the start point of itself or of a world player of
     // the same world whose owner shares sight with it.
