@@ -13,11 +13,12 @@ class CWorldPlayer;
 
 // Values of a carrier template (the plane that carries falling payloads).
 namespace CarrierValue {
-constexpr int AircraftFlags = 33;    // bit 0 spinning rotor, bit 1 hatch
-constexpr int Capacity = 35;         // payload objects per carrier
-constexpr int ApproachDistance = 36; // tiles flown before the drop point
-constexpr int Speed = 37;            // 1/256 tile per tick
-constexpr int PassLength = 38;       // tiles of the pass over the target
+constexpr int Speed = 33;         // 1/256 tile per tick
+constexpr int AircraftFlags = 34; // low byte: bit 0 spinning rotor, bit 1 hatch
+constexpr int Capacity = 35;      // payload objects per carrier
+// Tiles of the pass: the carrier starts this far before its drop point and leaves this far past it.
+constexpr int PassLength = 36;
+constexpr int ApproachDistance = PassLength;
 } // namespace CarrierValue
 
 // The class id every carrier record names (all its bits).
