@@ -517,6 +517,7 @@ void CBuilding::AfterLoad()
 {
     CActive::AfterLoad();
     UpdateWallJoints(1);
+    UpdateAutoGate();
 }
 
 // --- sight ----------------------------------------------------------------------------------------

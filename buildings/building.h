@@ -502,9 +502,65 @@ public:
     // Gives the reserved limit weight back (the same rules as ReserveLimitCount).
     void ReleaseLimitCount();
     // Walls, gates and animations.
-    void UpdateWallJoints(int value);
-    void SetGatePassage(int blocked);
+    // --- walls and gates (building_gates.cpp) -------------------------------------------------------
+    // Joins (or, once the building left the map, releases) the neighbours in line of the same wall
+    // group and owner and the joinable wall pieces at both ends, and sets the own end pieces
+    // (piece 1 toward end B, piece 2 toward end A); immediate jumps the animations to their end.
+    void UpdateWallJoints(int immediate);
+    // Only the wall pieces at both ends rejoin.
+    void UpdateWallPieces();
+    // End piece 1 (animation B) or 2 (animation C) joined or released, animated unless immediate.
+    void SetEndPiece(int piece, int joined, int immediate);
+    // One step of the end pieces' animations: piece 1 first, piece 2 only while piece 1 rests.
     void StepAnimationRequests();
+    // The passage tiles closed (1) or opened (0), with the terrain around reported changed.
+    void SetGatePassage(int blocked);
+    // The passage points (mesh slots 32 to 35) at the building's place, or {tile x, tile y, layer}
+    // with `tiles`; the count. The ...At form stands the building at a tile centre first.
+    int GetPassagePoints(SMapPosition out[4], int tiles);
+    int GetPassagePointsAt(int tileX, int tileY, int upper, int heading, SMapPosition out[4], int tiles);
+    // Writes the passage tiles' layer field (3 closed, 0 open); the count of passage points.
+    int MarkPassage(int closed, int updateTerrain);
+    // None of the passage tiles holds anything.
+    bool IsPassageFree();
+    // 32 when an enemy unit is near a passage point, else 30 when a friendly one is, else -1.
+    int SenseGateUnits();
+    // The automatic gate's decision after loading: open for friends, closed otherwise (unless
+    // something stands in the passage).
+    void UpdateAutoGate();
+    // A gate that is not open also covers its passage tiles.
+    int CoversTile(int tileX, int tileY, int layer) override;
+
+    // --- silos and bombing controls (building_strikes.cpp) ------------------------------------------
+    // Command 295 on a ballistic control or a silo: the front silo (or this silo) takes the target
+    // and moves to the end of its control's list. The height byte is not used.
+    void SuperAttack(int tileX, int tileY, int height);
+    // 1 when the tile lies within the silo's range; the silo then aims at its centre.
+    int SiloTakeTarget(int tileX, int tileY);
+    void MoveSiloToEnd(CBuilding* silo);
+    // Commands 295 and 296 on a charged bombing control: the flight to the tile starts and every
+    // other bombing control of the type charges again from 0.
+    void StartAirStrike(int tileX, int tileY, int height);
+    // The owner's air strike from here to the tile; non-zero when it started.
+    int LaunchAircraft(int tileX, int tileY, int height);
+    // Keeps a bombing control of the same type in step (nothing while it is in flight).
+    void SetChargeState(int32_t timer, int32_t state);
+    // Talk event `notice` for every other player present (and not hidden) around the tile.
+    void AlertPlayers(int notice, int tileX, int tileY, int upper);
+    // Tiles: a silo's bonus, own and missile range; a bombing control's range; 0 otherwise.
+    int GetStrikeRange();
+    // A silo's missile damages raised by the damage bonus; other buildings their weapons' sums.
+    int GetDamage();
+    int GetElectricDamage();
+    // The charge of a bombing control (0 for other kinds) and its percent.
+    int GetProgressValue() const;
+    int GetProgressMax() const;
+    int GetChargePercent() const;
+    int IsStrikeReady() const { return m_data.state == 26 ? 1 : 0; }
+    int GetBuildingState() const { return m_data.state; }
+    int GetExtensionCount() const { return m_extensions.GetCount(); }
+    // A loaded silo, or one being loaded.
+    int IsSiloReady() const;
     // Where the second part of an airport stands: mesh slot 20 at the heading (a missing slot is
     // offset 0), the heading turned by the slot's turn byte and rounded to a quarter.
     void GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading);

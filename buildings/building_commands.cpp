@@ -24,6 +24,8 @@ constexpr int kEndCountdownSeconds = 5;
 
 namespace Command {
 constexpr uint16_t SetAttackMode = 52;
+constexpr uint16_t SuperAttack = 295;
+constexpr uint16_t SpyFlight = 296;
 constexpr uint16_t OrderExtension = 297;
 constexpr uint16_t SetDestination = 298;
 constexpr uint16_t TurnOnOff = 300;
@@ -57,8 +59,6 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case 10:
     case 11:
     case 25:
-    case 295:
-    case 296:
     case 299:
     case 305:
         return 1;
@@ -73,6 +73,16 @@ int CBuilding::ExecuteCommand(CCommand* command)
                     player->DequeueDesign(command->m_parameter, owner);
             }
         }
+        return 1;
+    case Command::SuperAttack:
+        if (d.kind == eBuildingBallisticControl || d.kind == eBuildingSilo)
+            SuperAttack(bytes[0], bytes[1], bytes[2]);
+        else if (d.kind == eBuildingBombingControl)
+            StartAirStrike(bytes[0], bytes[1], bytes[2]);
+        return 1;
+    case Command::SpyFlight:
+        if (d.kind == eBuildingBombingControl)
+            StartAirStrike(bytes[0], bytes[1], bytes[2]);
         return 1;
     case Command::SetAttackMode:
         SetFireMode(bytes[0]);
