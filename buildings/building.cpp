@@ -517,7 +517,6 @@ void CBuilding::AfterLoad()
 {
     CActive::AfterLoad();
     UpdateWallJoints(1);
-    UpdateAutoGate();
 }
 
 // --- sight ----------------------------------------------------------------------------------------

@@ -525,8 +525,9 @@ public:
     bool IsPassageFree();
     // 32 when an enemy unit is near a passage point, else 30 when a friendly one is, else -1.
     int SenseGateUnits();
-    // The automatic gate's decision after loading: open for friends, closed otherwise (unless
-    // something stands in the passage).
+    // The automatic gate's decision from who is near: open for friends, closed otherwise (unless
+    // something stands in the passage). Loading a saved game does not run it: a loaded game goes
+    // on exactly as the saved one would have.
     void UpdateAutoGate();
     // A gate that is not open also covers its passage tiles.
     int CoversTile(int tileX, int tileY, int layer) override;

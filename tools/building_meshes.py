@@ -197,6 +197,71 @@ def accumulator():
     write("Accumulator", BUILDING_MATERIALS, p, boxes(2, 0.9) + slots(2, 0.86))
 
 
+def gate():
+    """A gate in a wall line, 3 tiles along x: two posts on tiles 0 and 2 and the door over the
+    passage tile 1 between them (only the posts are footprint). Animation 1 lowers the door: frame
+    0 stands open (the door raised under the lintel), the last frame closed."""
+    frames = 8
+    p = Part("Gate")
+    p.box(0.10, 0.25, 0.0, 0.95, 0.75, 1.00, WALL)
+    p.box(2.05, 0.25, 0.0, 2.90, 0.75, 1.00, WALL)
+    p.box(0.10, 0.20, 1.00, 2.90, 0.80, 1.15, ROOF)
+    door = Part("Door")
+    door.box(0.95, 0.40, 0.0, 2.05, 0.60, 0.90, METAL)
+    door.animation = ["Animation 1,%d" % frames, "{", "  Translation 0,0.0000,0.0000,0.9500",
+                      "  Translation %d,0.0000,0.0000,0.0000" % (frames - 1), "}"]
+    p.children.append(door)
+    rows = ["Boxes 2", "{", "  Box 0.5000,-0.5000,1.1500,0,0,0,0,0,0,0,0,0",
+            "  Box 2.5000,-0.5000,1.1500,0,0,0,0,0,0,0,0,0", "}"]
+    passage = ["Slots 2", "{", "  Slot WT1,1.5000,-0.5000,0.0000", "  Slot IN,0.5000,-0.5000,0.0000", "}"]
+    write("Gate", BUILDING_MATERIALS, p, rows + passage)
+
+
+def silo():
+    """A missile silo, 1 x 1: a concrete ring with a hatch. Animation 1 is one launch: the hatch
+    slides open in its first half (the missile leaves at the middle frame) and shuts in the second."""
+    frames = 12
+    p = Part("Silo")
+    p.box(0.05, 0.05, 0.0, 0.95, 0.95, 0.35, WALL)
+    hatch = Part("Hatch")
+    hatch.box(0.15, 0.15, 0.35, 0.85, 0.85, 0.42, METAL)
+    hatch.animation = ["Animation 1,%d" % frames, "{", "  Translation 0,0.0000,0.0000,0.0000",
+                       "  Translation %d,0.7000,0.0000,0.0000" % (frames // 2),
+                       "  Translation %d,0.0000,0.0000,0.0000" % (frames - 1), "}"]
+    p.children.append(hatch)
+    launch = ["Slots 2", "{", "  Slot MI1,0.5000,-0.5000,0.4000,0.5000,-0.5000,1.4000", "  Slot IN,0.5000,-0.5000,0.0000",
+              "}"]
+    write("Silo", BUILDING_MATERIALS, p, boxes(1, 0.42) + launch)
+
+
+def bombing_control():
+    """An airfield tower that calls the bombers, 2 x 2: a hall, a tower and a radar dish. Animation
+    2 turns the dish once around while a flight is under way."""
+    frames = 16
+    p = Part("BombingControl")
+    p.box(0.10, 0.10, 0.0, 1.90, 1.90, 0.50, WALL)
+    p.box(0.05, 0.05, 0.50, 1.95, 1.95, 0.58, ROOF)
+    p.box(1.30, 1.30, 0.58, 1.70, 1.70, 1.40, METAL)
+    dish = Part("Dish", (1.5, -1.5, 1.40))
+    dish.box(-0.35, -0.05, 0.0, 0.35, 0.05, 0.30, METAL)
+    turn = 2 * math.pi * (frames - 1) / frames
+    dish.animation = ["Animation 2,%d" % frames, "{", "  Translation 0,1.5000,-1.5000,1.4000",
+                      "  TcbRotation 0,0.0000,0.0000,1.0000,0.0000",
+                      "  TcbRotation %d,0.0000,0.0000,1.0000,%s" % (frames - 1, f(turn)), "}"]
+    p.children.append(dish)
+    write("BombingControl", BUILDING_MATERIALS, p, boxes(2, 1.4) + slots(2, 0.58))
+
+
+def bomber():
+    """A bomber plane, nose toward -y: fuselage, wings, tail."""
+    p = Part("Bomber")
+    p.box(-0.12, -0.70, -0.10, 0.12, 0.60, 0.10, METAL)
+    p.box(-0.90, -0.10, -0.03, 0.90, 0.20, 0.03, WALL)
+    p.box(-0.35, 0.45, -0.02, 0.35, 0.60, 0.02, WALL)
+    p.box(-0.02, 0.40, 0.00, 0.02, 0.60, 0.30, WALL)
+    write("Bomber", BUILDING_MATERIALS, p, [])
+
+
 def copula(size):
     """The construction frame over a size x size footprint."""
     opening, rising, working = 10, 20, 16
@@ -246,3 +311,7 @@ if __name__ == "__main__":
     accumulator()
     copula(2)
     copula(3)
+    gate()
+    silo()
+    bombing_control()
+    bomber()

@@ -83,11 +83,13 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
         char name[64] = {};
         if (std::sscanf(text.c_str(), "object %d, %d, %d, %d, %d, %*d, %*d, %*d, %*d %63s", &x, &y, &layer, &heading,
                         &player, name) == 6 &&
-            (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant"))
+            (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant" || std::string(name) == "Gate"))
             expected[{x, y}] = {player, name,
-                                std::string(name) == "Headquarters" ? eBuildingPlayerWide : eBuildingPowerPlant};
+                                std::string(name) == "Headquarters" ? eBuildingPlayerWide
+                                : std::string(name) == "Gate"       ? eBuildingGate
+                                                                    : eBuildingPowerPlant};
     }
-    ASSERT_EQ(expected.size(), 4u) << "a headquarters and a power plant for each player";
+    ASSERT_EQ(expected.size(), 5u) << "a headquarters and a power plant for each player, the first player's gate";
 
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);
@@ -250,7 +252,7 @@ TEST_F(SampleBuildingsTest, ALoadedGameTicksLikeTheContinuedOne)
         EXPECT_EQ(b->Data().serialNumber, 1) << b->GetTemplateRecord()->GetName();
         ++listed;
     }
-    EXPECT_EQ(listed, 2) << "the headquarters and the power plant";
+    EXPECT_EQ(listed, 3) << "the headquarters, the power plant and the gate";
     EXPECT_EQ(player->researchCentreCount, 1) << "the headquarters";
 
     ASSERT_NE(OrderConstruction(owner, ObjectServices::FindRecordByName("Factory"), 36, 30, 1), nullptr);

@@ -48,7 +48,7 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"LightShield"}));
     // The race's buildings; the copulas belong to every race and are no player's to order.
     EXPECT_EQ(Names(tech.buildingTypes),
-              (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor", "Accumulator"}));
+              (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor", "Accumulator", "Gate"}));
     // Only the root of the research graph is open at the start; it opens flight control.
     EXPECT_TRUE(tech.availableResearch.Contains(Research("Engineering")));
     EXPECT_FALSE(tech.availableResearch.Contains(Research("FlightControl")));
@@ -79,6 +79,9 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     tech.CompleteResearch(Research("FlightControl"));
     EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank", "Gunship", "Builder"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"HeavyShield"}));
+    // Flight control also brings the long-range strikes: the silo's missile and the bomb.
+    EXPECT_EQ(Names(tech.ammunitionTypes), (Names_{"CannonShell", "Missile", "Bomb"}));
+    EXPECT_TRUE(tech.buildingTypes.Contains(Ref("BombingControl")));
     ASSERT_NE(tech.FindDesign(ids[2]), nullptr) << "the gunship is registered once it can be built";
     EXPECT_EQ(tech.FindDesign(ids[2])->flags & 7u, 4u) << "a flying unit";
     EXPECT_EQ(tech.FindDesign(ids[1])->shieldIndex, 1);
