@@ -18,6 +18,24 @@ constexpr int32_t kExchangeChoiceBit = 0x10;
 
 bool SameWorldPlayer(CBuilding& a, CBuilding& b) { return a.GetOwner() == b.GetOwner(); }
 
+// An extension steps out of its parent's extensions (it keeps its parent, to come back to).
+void LeaveParentExtensions(CBuilding& extension)
+{
+    CBuilding* parent = extension.GetParent();
+    if (parent == nullptr)
+        return;
+    const int32_t index = parent->Extensions().IndexOf(&extension);
+    if (index < 0)
+        return;
+    extension.AddRef();
+    extension.SetWorking(0);
+    parent->Extensions().RemoveAt(index);
+    if (extension.GetKind() == eBuildingGenerator)
+        extension.RemoveGeneratorOutput(parent, &extension);
+    parent->SetFlagBits(BuildingObjectFlag::RefreshOffer);
+    extension.Release();
+}
+
 // The state byte as it was: the active object's step moves its upper bits aside.
 void RestoreStateByte(CBuilding& building, uint8_t before)
 {
@@ -62,24 +80,21 @@ void CBuilding::ChangeOwner(CWorldPlayer* newOwner)
     CBuilding* parent = m_parent;
     if (parent != nullptr)
         parent->AddRef();
-    if (extension && parent != nullptr) {
-        const int32_t index = parent->m_extensions.IndexOf(this);
-        if (index >= 0) {
-            SetWorking(0);
-            parent->m_extensions.RemoveAt(index);
-            if (d.kind == eBuildingGenerator)
-                RemoveGeneratorOutput(parent, this);
-            parent->SetFlagBits(BuildingObjectFlag::RefreshOffer);
-        }
-    }
+    if (extension)
+        LeaveParentExtensions(*this);
     std::vector<CBuilding*> extensions;
     for (int32_t i = 0; i < m_extensions.GetCount(); ++i)
         if (CBuilding* child = From(m_extensions[i])) {
             child->AddRef();
             extensions.push_back(child);
         }
-    for (CBuilding* child : extensions)
+    // The extensions' limit weights move with them, so that each is given back once, by the
+    // owner that holds it.
+    for (CBuilding* child : extensions) {
+        child->ReleaseLimitCount();
         child->CActive::ChangeOwner(newOwner);
+        child->ReserveLimitCount();
+    }
     Unregister(1, 1);
     if (d.kind == eBuildingSupplyCenter && oldOwner != nullptr) {
         // The old owner's other supply centers take over the units this one served.
@@ -163,7 +178,7 @@ void CBuilding::Disable()
         break;
     case eBuildingSilo:
     case eBuildingGenerator:
-        LeaveParent();
+        LeaveParentExtensions(*this);
         if (d.kind == eBuildingGenerator)
             return;
         if (m_supplier != nullptr)
