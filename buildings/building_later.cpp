@@ -1,17 +1,12 @@
 // Building operations whose behaviour belongs to parts of the subsystem that are not built yet
-// (mines, recyclers, supply centers, silos, bombing controls, gates, carried
-// buildings, sale, walls, limit counts). Each is named here and does nothing, so that the tick,
-// death and removal paths already call them where they belong; the file that builds one takes its
-// body out of here.
+// (mines, recyclers, supply centers, limit counts). Each is named here and does nothing, so that
+// the tick, death and removal paths already call them where they belong; the file that builds one
+// takes its body out of here.
 
 #include "buildings/building.h"
 
 void CBuilding::SupplyCenterTick() {}
 void CBuilding::MineTick() {}
 void CBuilding::RecyclerTick() {}
-void CBuilding::CarriedTick() {}
-
-void CBuilding::FinishSale() {}
-void CBuilding::OnPartnerLost(CBuilding* /*lost*/, uint8_t /*lostEndFlags*/, int /*killed*/) {}
 
 void CBuilding::SetFireMode(uint8_t /*mode*/) {}
