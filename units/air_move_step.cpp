@@ -590,7 +590,7 @@ int32_t CUnit::MoveStep(int tileX, int tileY, int* entryZ, int* exitZ, int atBou
     if (!rebuild && (m.routeTargetTileX != m.targetTileX || m.routeTargetTileY != m.targetTileY))
         rebuild = true;
     // 10. Arrival.
-    if (!rebuild && tileX == m.targetTileX && tileY == m.targetTileY) {
+    if (tileX == m.targetTileX && tileY == m.targetTileY) {
         ReleasePlannedLevels(tileX, tileY, radius);
         const int byte = PlanByte(m.routeLevels, 0);
         bool moved = false;
