@@ -155,9 +155,10 @@ uint32_t IsInWorld(SBuiltinCall& call)
     CWorldPlayer* owner = active != nullptr ? active->GetOwner() : nullptr;
     if (owner == nullptr)
         return 0;
+    CWorld* world = owner->GetWorld();
     int number = -1;
-    for (int slot = 0; slot < kWorldSlots; ++slot)
-        if (GetWorldSlot(slot) == owner->GetWorld()) {
+    for (int slot = 0; world != nullptr && slot < kWorldSlots; ++slot)
+        if (GetWorldSlot(slot) == world) {
             number = slot;
             break;
         }
