@@ -10,7 +10,9 @@
 #include "objects/active/active.h"
 #include "script/builtins/builtin_table.h"
 #include "script/builtins/native_table.h"
+#include "players/world/world_player.h"
 #include "script/script_test_fakes.h"
+#include "tests/support/fuzz.h"
 
 namespace unit_command_builtins_test {
 namespace {
@@ -332,6 +334,84 @@ TEST_F(UnitCommandBuiltinsTest, RejectedReceiversGetTheReportOfTheirShape)
     }
     EXPECT_EQ(CCommand::GetPool().GetLiveCount(), liveRecords);
     plain->Release();
+}
+
+// Scripts pass any words: each fuzz input is a run of calls of the unit built-ins (a byte for the
+// built-in, a byte for the receiver, then the argument words, each either a raw word or the handle
+// of one of the objects). No call may crash, end the script call or leave a command record behind
+// once the objects are gone.
+TEST_F(UnitCommandBuiltinsTest, AnyScriptWordsLeaveNoRecordBehind)
+{
+    std::vector<int> indices;
+    for (int index = 2252; index <= 2511; ++index)
+        if (!(GetBuiltinDescriptor(index).flags & OneWord))
+            indices.push_back(index);
+    const uint16_t liveRecords = CCommand::GetPool().GetLiveCount();
+    CFakeGuestMemory memory;
+    const uint32_t names[] = {memory.StoreText("unit_calls_other"), memory.StoreText(""), 0x7fffffffu};
+    CRecordingPrinter printed; // the reports of rejected calls
+
+    auto run = [&](const uint8_t* data, size_t size) {
+        std::vector<CGameObject*> objects;
+        for (int i = 0; i < 3; ++i) {
+            CUnit* unit = NewUnit();
+            unit->PlaceOnTile(2 + 3 * i, 2, 0, 0, 1, 0);
+            objects.push_back(unit);
+        }
+        objects.push_back(new Receiving);
+        objects.push_back(new Plain);
+        auto* player = new CWorldPlayer;
+        std::vector<uint32_t> words;
+        for (CGameObject* object : objects)
+            words.push_back(Word(object));
+        words.push_back(handles.HandleOf(static_cast<CRefPersistent*>(player)));
+        words.push_back(0);
+        size_t at = 0;
+        auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+        while (at < size) {
+            const int index = indices[next() % indices.size()];
+            const SBuiltinDescriptor& d = GetBuiltinDescriptor(index);
+            std::vector<uint32_t> call{words[next() % words.size()]};
+            for (int i = 0; i < d.ParamCount(); ++i) {
+                const uint8_t kind = next();
+                if (d.params[size_t(i)] == EScriptType::Str) {
+                    call.push_back(names[kind % std::size(names)]);
+                } else if (kind & 1) {
+                    call.push_back(words[(kind >> 1) % words.size()]);
+                } else {
+                    uint32_t word = 0;
+                    for (int b = 0; b < 4; ++b)
+                        word = word << 8 | next();
+                    call.push_back(word);
+                }
+            }
+            SBuiltinCall builtin{index, call};
+            builtin.memory = &memory;
+            CallBuiltin(builtin);
+            ASSERT_FALSE(builtin.endScriptCall) << d.name;
+        }
+        // Destroyed objects lose their handles, as the script runtime's table forgets them.
+        handles.Forget(static_cast<CRefPersistent*>(player));
+        for (CGameObject* object : objects) {
+            handles.Forget(static_cast<CRefPersistent*>(object));
+            if (auto* unit = dynamic_cast<CUnit*>(object)) {
+                unit->SetOwner(nullptr);
+                unit->DropObjectLinks();
+            }
+            object->Release();
+        }
+        player->Release();
+        printed.m_text.clear();
+        ASSERT_EQ(CCommand::GetPool().GetLiveCount(), liveRecords);
+    };
+    std::vector<testsupport::Bytes> seeds = {
+        {109, 0, 1, 0, 0, 1, 44, 1, 0, 0, 0, 20, 1, 0, 0, 0, 1}, // CommandMove on the first unit
+        {126, 1, 0},                                             // BeginRecord
+        {106, 2, 3},                                             // CommandAttack on another unit
+        {0, 0, 1, 0, 0, 0, 2},                                   // CommandBuildingSetGateMode
+        {118, 0, 0, 0, 0, 0, 5},                                 // SetUnitScript
+    };
+    testsupport::FuzzReader(seeds, 400, run);
 }
 
 } // namespace
