@@ -9,6 +9,10 @@
 #include "players/world/world_player.h"
 #include "script/builtins/builtin_table.h"
 #include "script/builtins/native_table.h"
+#include "script/modules/script_module.h"
+#include "script/script_instance.h"
+#include "script/script_test_fakes.h"
+#include "core/text/resource_path.h"
 #include "tests/tools/sample_game_fixture.h"
 #include "units/unit.h"
 #include "weapons/weapon.h"
@@ -120,6 +124,47 @@ TEST_F(SampleUnitOrdersTest, StateAndBuildingBuiltinsActOnTheLevelsObjects)
     Call(2382, plant, {50}); // DamageUnit
     EXPECT_EQ(plant->GetHitPoints(), hitPoints - hitPoints / 2);
     EXPECT_EQ(Call(2396, plant), uint32_t(plant->GetHitPoints())); // GetHP
+}
+
+// SetUnitScript by the name of a file in the sample data's unit scripts: the script the unit runs
+// already keeps its instance, a script for another class of unit changes nothing, another script
+// for the unit's class starts anew.
+TEST_F(SampleUnitOrdersTest, SetUnitScriptSwitchesByFileName)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CUnit* tank = Find<CUnit>(*world, "GunTank", 0);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(tank->GetScript(), nullptr);
+    CFakeGuestMemory memory;
+    auto setScript = [&](const char* name) {
+        std::vector<uint32_t> words{Word(tank), memory.StoreText(name)};
+        SBuiltinCall call{2370, words};
+        call.memory = &memory;
+        CallBuiltin(call);
+    };
+    const char* running = nullptr;
+    const char* other = nullptr;
+    for (const char* name : {"ArmedGroundA", "ArmedGroundB"}) {
+        uint8_t key[16];
+        FindFileByResourcePath(key, 6145, nullptr, name);
+        (std::equal(key, key + 16, tank->GetScript()->GetModule()->GetKey().data()) ? running : other) = name;
+    }
+    ASSERT_NE(running, nullptr) << "the tank runs one of the armed ground units' scripts";
+    ASSERT_NE(other, nullptr);
+
+    CScriptInstance* script = tank->GetScript();
+    script->SetVariableWord(1, 4242);
+    setScript(running);
+    EXPECT_EQ(tank->GetScript(), script);
+    EXPECT_EQ(script->GetVariableWord(1), 4242u) << "its variables stay";
+    setScript("UnarmedAirA");
+    setScript("NoSuchScript");
+    EXPECT_EQ(tank->GetScript(), script);
+    setScript(other);
+    ASSERT_NE(tank->GetScript(), nullptr);
+    EXPECT_NE(tank->GetScript()->GetVariableWord(1), 4242u) << "a new instance";
 }
 
 } // namespace
