@@ -1,6 +1,6 @@
-// A fight on the sample level: the first player's gun tank, sent near the second player's base
-// and ordered to attack its power plant, fires its cannon through the game's own step until the
-// power plant is destroyed.
+// Fights on the sample level through the game's own step: the first player's gun tank, sent
+// near the second player's base and ordered to attack its power plant, fires until the plant is
+// destroyed; left to themselves, the two players' gun tanks seek each other out and fight.
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
 #include "buildings/building_services.h"
@@ -73,6 +73,10 @@ TEST_F(SampleFightTest, AGunTankOrderedToAttackDestroysAnEnemyBuilding)
     ASSERT_NE(cannon, nullptr) << "the gun tank carries its cannon";
     CBuilding* plant = Find<CBuilding>(*world, "PowerPlant", 1);
     ASSERT_NE(plant, nullptr);
+    // The defender's tank holds fire, so that it neither shoots nor comes out to fight.
+    CUnit* defender = Find<CUnit>(*world, "GunTank", 1);
+    ASSERT_NE(defender, nullptr);
+    dynamic_cast<CWeapon*>(defender->GetMountedObject(0, 0))->SetFireMode(0);
     tank->AddRef();
     plant->AddRef();
 
@@ -109,6 +113,43 @@ TEST_F(SampleFightTest, AGunTankOrderedToAttackDestroysAnEnemyBuilding)
     EXPECT_LT(plant->GetHitPoints(), hitPoints);
     EXPECT_FALSE(plant->HasFlags(ObjectFlag::Alive)) << "the power plant was destroyed after " << shots << " shots";
     plant->Release();
+    tank->Release();
+}
+
+TEST_F(SampleFightTest, GunTanksThatFindEachOtherFightWithoutOrders)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CUnit* tank = Find<CUnit>(*world, "GunTank", 0);
+    CUnit* defender = Find<CUnit>(*world, "GunTank", 1);
+    ASSERT_NE(tank, nullptr);
+    ASSERT_NE(defender, nullptr);
+    tank->AddRef();
+    defender->AddRef();
+    auto* cannon = dynamic_cast<CWeapon*>(tank->GetMountedObject(0, 0));
+    ASSERT_NE(cannon, nullptr);
+    EXPECT_EQ(cannon->GetFireMode(), 1) << "the unit script lets the weapons fire at will";
+
+    // Sent to the edge of the enemy base, the tank comes into the sight of the defender's
+    // tank, which lies beyond the cannons' reach: the idle units close in and fight.
+    CCommand* move = new CCommand(CommandNumber::Move);
+    move->m_bytes[0] = 89;
+    move->m_bytes[1] = 86;
+    tank->ReceiveCommand(move);
+    move->Release();
+    const int hitPoints = tank->GetHitPoints();
+    const int defenderHitPoints = defender->GetHitPoints();
+    bool tankShot = false;
+    bool defenderShot = false;
+    for (int tick = 0; tick < 4000 && !(tankShot && defenderShot); ++tick) {
+        GameStep(0);
+        tankShot |= defender->GetHitPoints() < defenderHitPoints || !defender->HasFlags(ObjectFlag::Alive);
+        defenderShot |= tank->GetHitPoints() < hitPoints || !tank->HasFlags(ObjectFlag::Alive);
+    }
+    EXPECT_TRUE(tankShot) << "the attacker's cannon hit the defender";
+    EXPECT_TRUE(defenderShot) << "the defender's cannon hit the attacker";
+    defender->Release();
     tank->Release();
 }
 

@@ -1,6 +1,6 @@
 // The sample world bound as the program binds it for a game: object classes, meshes, the object
-// model, the units' script runtime and the buildings. Tests that play the sample level derive
-// from it and add what they need (the program's active world, the weapons' classes).
+// model, the units' script runtime with the root built-ins' view of the game, and the buildings. Tests that play the
+// sample level derive from it and add what they need (the program's active world, the weapons' classes).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "world/game/game_services.h"
 #include "world/game/game_state.h"
 #include "world/services/object_model_services.h"
+#include "world/services/script_world_services.h"
 
 namespace sampletest {
 
@@ -33,7 +34,7 @@ protected:
         GameServices().objects = &objectModel;
         InitHashTables();
         SetScriptModuleFiles(&moduleFiles);
-        ASSERT_TRUE(scripts.Start(nullptr));
+        ASSERT_TRUE(scripts.Start(&scriptServices));
         BindUnitServices(&scripts.Handles());
         BindBuildingServices(true);
     }
@@ -53,6 +54,7 @@ protected:
     CObjectModelServices objectModel;
     CFileSystemModuleFiles moduleFiles;
     CScriptRuntime scripts;
+    CScriptWorldServices scriptServices{scripts.Handles()};
 };
 
 } // namespace sampletest

@@ -11,7 +11,10 @@ struct vars {
 };
 SCRIPT_VARIABLES(struct vars);
 
+SCRIPT_BUILTIN(3, int, GetLocationY, (unsigned object));
+SCRIPT_BUILTIN(4, int, GetLocationX, (unsigned object));
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
+SCRIPT_BUILTIN(91, int, IsMoving, (unsigned unit));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
 SCRIPT_BUILTIN(183, void, SetWeaponFireMode, (unsigned unit, int weapon, int mode));
@@ -65,6 +68,17 @@ SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
  * their own from there, so the command is done at once. */
 SCRIPT_ENTRY int command_10(struct vars* v, int target) {
     WeaponFireAtObject(SCRIPT_OWNER(v), -1, (unsigned)target, -1);
+    return 0;
+}
+
+/* A weapon's own search found an enemy. A unit standing idle drives towards it, so that an enemy
+ * seen but not yet in reach is fought; a unit on its way somewhere keeps going. The weapons take
+ * the enemy themselves once it is in reach, so the candidate is never refused. */
+SCRIPT_ENTRY int event_3(struct vars* v, int weapon, int candidate) {
+    (void)weapon;
+    const unsigned self = SCRIPT_OWNER(v);
+    if (self != 0 && candidate != 0 && !IsMoving(self))
+        MoveTo(self, GetLocationX((unsigned)candidate), GetLocationY((unsigned)candidate), 0);
     return 0;
 }
 
