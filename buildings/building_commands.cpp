@@ -60,7 +60,10 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case 295:
     case 296:
     case 299:
+        return 1;
     case 305:
+        if ((d.endFlags & EndFlag::Marks) == 0)
+            ConvertToMobile();
         return 1;
     case Command::AddToProduction:
     case Command::RemoveFromProduction:
