@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
 #include "bench/unit_templates.h"
@@ -26,19 +25,32 @@
 #include "units/unit.h"
 #include "units/unit_services.h"
 
+// Every heap allocation of the program is counted: malloc, calloc and realloc are interposed
+// (glibc's own entry points do the work), which covers operator new and the containers.
 namespace {
 std::atomic<uint64_t> g_allocations{0};
 } // namespace
 
-void* operator new(std::size_t size)
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* memory, size_t size);
+void* malloc(size_t size)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    ++g_allocations;
+    return __libc_malloc(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* calloc(size_t count, size_t size)
+{
+    ++g_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* memory, size_t size)
+{
+    ++g_allocations;
+    return __libc_realloc(memory, size);
+}
+}
 
 namespace {
 
