@@ -495,10 +495,69 @@ public:
     // x, y the tile, z the layer. The building's default destination.
     SMapPosition FindExitTile();
 
-    // --- operations whose behaviour is not built yet (building_later.cpp) -------------------------
-    // Sale and the reaction to a partner that goes.
+    // --- sale, conversion, lifting and partners (building_sale.cpp) ---------------------------------
+    // The end of the sale countdown (also run on each extension and on the partner of an airport
+    // or copula): the building is stored, destroyed, or replaced by its dismantling copula.
     void FinishSale();
+    // Command 305: the building (with its extensions and partner) turns into its mobile unit, at
+    // once or through its conversion copula; without a mobile form it just leaves.
+    void ConvertToMobile();
+    // The mobile unit of the building (of a copula's building) at its tile; null for none.
+    CGameObject* CreateMobileUnit();
+    // Every mounted weapon drops its target and snaps to its rest pose.
+    void RestMountedWeapons();
+    // A lifter takes the building: carried kind, off the map, dust along its footprint.
+    void PrepareForLifting();
+    // The partner went (killed or quietly); the building follows it as its end flags say.
     void OnPartnerLost(CBuilding* lost, uint8_t lostEndFlags, int killed);
+    // The percent of its price a sale returns: the status byte, or (255) the owner's for the kind.
+    int GetRecyclePercent();
+
+    // --- carried buildings (building_carried.cpp) ------------------------------------------------
+    // Whether the template is storable (delivered by air); its record in *record when asked.
+    static bool GetTemplateFlags(int32_t templateRef, const CTemplateRecord** record);
+    bool IsTemplateFlagged() const { return (GetTemplateValue(BuildingValue::BuildingFlags) & BuildingFlag::Storable) != 0; }
+    // The corner altitude at the tile, adjusted by the level altitude of the footprint there.
+    int GetLandingAltitude(int tileX, int tileY, int heading);
+    // The centre of the tile at z 0 (a copula standing for its building: plus the building's slot
+    // 44 offset).
+    void GetDropPosition(int tileX, int tileY, int heading, SMapPosition* out);
+    // A lifter has taken the building on its way to (x, y): carried, footprint reserved.
+    void BeginCarriage(int tileX, int tileY, int heading, int landingAltitude);
+    // The lifter lets go: the building falls from the position.
+    void StartFall(const SMapPosition& position, const SDirection& direction);
+    // The delivery ended without landing: the reservation and the limit weight are given back.
+    void CancelCarriage();
+    // The lifter sets the building down at (x, y): it takes its template kind and starts working.
+    void Land(int tileX, int tileY, int heading);
+    // Dust along the outer edges of the footprint at the tile and heading.
+    void SpawnLandingDust(int tileX, int tileY, int layer, int heading);
+    // A falling building destroys the air units in the bands it passes on its tiles, and what
+    // stands on its tiles once it comes below their height (or with force).
+    void CrushAirUnits(int drop);
+    void CrushObjectsBelow(int drop, int force);
+
+    // --- owner, disabling, partners and small accessors (building_owner.cpp) ---------------------
+    // The building (with its extensions, linked building and partner) goes to the new owner; a
+    // carried building is destroyed instead.
+    void ChangeOwner(CWorldPlayer* owner) override;
+    // Paralysis: out of its network and its parent's extensions; back in when enabled.
+    void Disable() override;
+    void Enable() override;
+    // The exchange equipment template that re-equips a mount slot of this word.
+    int32_t GetConversionTemplate(int mountWord) override;
+    bool HasUpgradeOptions();
+    // The owner's technology changed: the interface refreshes when an upgrade became possible.
+    void OnTechnologyChanged();
+    CBuilding* GetAttachedObject() const { return m_partner; }
+    void SetPart(CBuilding* building) { SetPartner(building); }
+    // The second part's object for placement tests, made once from the reference.
+    CBuilding* GetOrCreatePart(int32_t templateRef);
+    // Whether the template's type holds more than one record; whether this is record 0.
+    bool HasTemplateVariants() const;
+    bool IsFirstTemplateOfType() const { return (GetTemplateRef() & 0xFFFF) == 0; }
+
+    // --- operations whose behaviour is not built yet (building_later.cpp) -------------------------
     // Gives the reserved limit weight back (the same rules as ReserveLimitCount).
     void ReleaseLimitCount();
     // Walls, gates and animations.

@@ -60,7 +60,10 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case 295:
     case 296:
     case 299:
+        return 1;
     case 305:
+        if ((d.endFlags & EndFlag::Marks) == 0)
+            ConvertToMobile();
         return 1;
     case Command::AddToProduction:
     case Command::RemoveFromProduction:
@@ -130,6 +133,10 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case 308:
         return 1;
     case Command::SetGateMode:
+        // 255 steps to the next mode; 0 automatic, 1 open and 2 closed are set; other values
+        // would leave the gate in no mode at all and change nothing.
+        if (bytes[0] != 255 && bytes[0] > 2)
+            return 1;
         d.gateMode = uint8_t(bytes[0] == 255 ? (d.gateMode + 1) % 3 : bytes[0]);
         SetFlagBits(BuildingObjectFlag::Refresh);
         return 1;

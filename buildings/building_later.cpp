@@ -12,10 +12,7 @@ void CBuilding::SiloTick() {}
 void CBuilding::BombingControlTick() {}
 void CBuilding::RecyclerTick() {}
 void CBuilding::GateTick() {}
-void CBuilding::CarriedTick() {}
 
-void CBuilding::FinishSale() {}
-void CBuilding::OnPartnerLost(CBuilding* /*lost*/, uint8_t /*lostEndFlags*/, int /*killed*/) {}
 void CBuilding::UpdateWallJoints(int /*value*/) {}
 void CBuilding::SetGatePassage(int /*blocked*/) {}
 void CBuilding::StepAnimationRequests() {}

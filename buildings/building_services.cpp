@@ -8,6 +8,7 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "players/world/building_services.h"
+#include "units/linked_unit.h"
 
 #include <algorithm>
 
@@ -69,6 +70,30 @@ public:
     }
 };
 
+// A packed building unpacks where its unit stands: the placement test with the unit's tile
+// itself allowed, then the building (a copula through its deployment) goes onto the map.
+class CPackedBuildingPlacement final : public CCarriedPlacement {
+public:
+    bool CanPlace(CGameObject* object, int tileX, int tileY, int layer, int heading) override
+    {
+        CBuilding* building = CBuilding::From(object);
+        if (building == nullptr)
+            return false;
+        const SMapPosition tile{uint16_t(tileX), uint16_t(tileY), uint16_t(layer)};
+        return building->CheckPlacement(tile, (heading >> 6) & 3, 0, 1, tile, 0, 0) != kPlacementRefused;
+    }
+    void Place(CGameObject* object, int tileX, int tileY, int layer, int heading) override
+    {
+        CBuilding* building = CBuilding::From(object);
+        if (building == nullptr)
+            return;
+        if (building->GetKind() == eBuildingCopula)
+            building->StartDeployFromMobile(tileX, tileY, layer, heading);
+        else
+            building->PlaceDeployed(tileX, tileY, layer, heading);
+    }
+};
+
 } // namespace
 
 void BindBuildingServices(bool bind)
@@ -80,6 +105,8 @@ void BindBuildingServices(bool bind)
     // Stateless: one instance serves every game session of the program.
     static CBuildingQueries queries;
     PlayerBuildingServices::Set(bind ? &queries : nullptr);
+    static CPackedBuildingPlacement packed;
+    CarriedPlacement::Set(bind ? &packed : nullptr);
     BindBuilderSiteServices(bind);
     BindWallLineEnds(bind);
     // The testing command that orders a building from its copula (the console keeps the first

@@ -17,20 +17,6 @@ using namespace copula;
 
 namespace {
 
-// The percent of its price that a sold building returns: its own status byte, or (255) its
-// owner's percent for its kind.
-uint32_t RecyclePercentOf(CBuilding& building)
-{
-    const uint8_t own = building.GetStatusByte();
-    if (own != 255)
-        return own;
-    const CWorldPlayer* owner = building.GetOwner();
-    const int32_t kind = building.GetKind();
-    if (owner == nullptr || kind < 0 || kind >= int32_t(sizeof owner->buildingRecyclePercents))
-        return 0;
-    return owner->buildingRecyclePercents[kind];
-}
-
 void AdvanceWorkingLoop(CBuilding& copula)
 {
     const int next = Frame(copula, kWorking) + 1;
@@ -138,7 +124,7 @@ namespace copula {
 uint64_t SaleRefund(CBuilding& building)
 {
     // Percent x price passes 2^31 for dear buildings and, scaled by hit points, 2^32.
-    uint64_t refund = uint64_t(RecyclePercentOf(building)) * uint32_t(building.GetTemplateValue(BuildingValue::Cost));
+    uint64_t refund = uint64_t(building.GetRecyclePercent()) * uint32_t(building.GetTemplateValue(BuildingValue::Cost));
     const int maximum = building.GetMaxHitPoints();
     if (maximum > 0)
         refund = refund * uint32_t(building.GetHitPoints()) / uint32_t(maximum);
@@ -232,9 +218,11 @@ int CBuilding::CopulaTick()
         if (d.buildTime == kDismantle) {
             HandOverDismantled(*this);
         } else if (d.buildTime == kConvert) {
-            // The mobile unit is made by the conversion, which is not built yet: the copula
-            // leaves and keeps the building until it goes.
+            // The building goes on as its mobile unit, which stands where the copula stood.
+            AddRef();
+            CreateMobileUnit();
             OnStage(0);
+            Release();
         } else {
             HandOverBuilt(*this);
         }

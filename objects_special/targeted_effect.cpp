@@ -71,25 +71,6 @@ bool SamePosition(const SMapPosition& a, const SMapPosition& b) { return a.x == 
 
 } // namespace
 
-int AngleOf(int dx, int dy)
-{
-    const std::array<uint8_t, 257>& t = AtanTable();
-    int angle;
-    if (dy == 0)
-        angle = dx >= 0 ? 64 : 192;
-    else if (dx == 0)
-        angle = dy < 0 ? 0 : 128;
-    else if (dx > 0 && dy > 0)
-        angle = dx > dy ? 64 + t[256 * dy / dx] : 128 - t[256 * dx / dy];
-    else if (dx > 0)
-        angle = dx > -dy ? 64 - t[-256 * dy / dx] : t[256 * dx / -dy];
-    else if (dy > 0)
-        angle = -dx > dy ? 192 - t[256 * dy / -dx] : 128 + t[-256 * dx / dy];
-    else
-        angle = -dx > -dy ? 192 + t[256 * dy / dx] : 256 - t[256 * dx / dy];
-    return angle & 255;
-}
-
 void CurrentWorldDrift(int* dx, int* dy)
 {
     // Puffs drift with the current (gusting) wind that the world's weather keeps.

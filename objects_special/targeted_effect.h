@@ -14,6 +14,7 @@
 // Template values (value i = the 32-bit word at byte 4i): see TrailValue.
 
 #include "objects/map_object.h"
+#include "world/tiles/heading.h"
 
 namespace TrailValue {
 // The record's own values follow the map-effect part (values 0-22) and fill its 35 values.
@@ -124,8 +125,5 @@ private:
     IObjectMesh* m_nodeMeshes[3] = {};
 };
 
-// The heading byte from a displacement (0 toward smaller y, 64 larger x, 128 larger y, 192
-// smaller x), from a table of rounded arc tangents, so every machine gets the same byte.
-int AngleOf(int dx, int dy);
 // The drift that moves the puffs of the current world (its two drift words).
 void CurrentWorldDrift(int* dx, int* dy);

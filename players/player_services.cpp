@@ -112,6 +112,11 @@ bool CPlayerObjects::IsInResults(const CWorldPlayer* worldPlayer)
 
 CPlayer* CPlayerSubsystem::CreatePlayer() { return new CPlayer(); }
 
+void CPlayerSubsystem::RevealMapForPlayer(int playerIndex, int show)
+{
+    CWorldPlayer::RemovePlayerObjects(playerIndex, show);
+}
+
 void BindPlayerServices(bool bind)
 {
     PlayerObjects::Set(bind ? &g_objects : nullptr);

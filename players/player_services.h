@@ -36,6 +36,9 @@ public:
 class CPlayerSubsystem : public IPlayerSubsystem {
 public:
     CPlayer* CreatePlayer() override;
+    // A player left the game (show 0: the session destroys its objects) or the local player
+    // leaves a running game for its results (show 1: its objects are taken off the map).
+    void RevealMapForPlayer(int playerIndex, int show) override;
 };
 
 // Installs (true) the player objects, the player subsystem (in GameServices()), the active

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "units/curve_points.h"
+#include "units/step_tables.h"
 #include "units/directions.h"
 #include "units/move_limiters.h"
 #include "world/tiles/tile_planes.h"
@@ -17,32 +18,15 @@
 
 namespace {
 
-// Border points of a tile in 1/256 tile: anchor d is where a step in direction d leaves the tile;
-// anchor 8 is the centre.
-struct SAnchor {
-    uint8_t x, y;
-};
-constexpr SAnchor kAnchors[9] = {{128, 0}, {255, 128}, {128, 255}, {0, 128},  {0, 0},
-                                 {255, 0}, {255, 255}, {0, 255},   {128, 128}};
-constexpr int kCentre = 8;
-
-constexpr uint8_t kStraight = 255;
-constexpr uint8_t kStraightAcross = 254;
-constexpr uint8_t kBackwards = 0x80;
-
-// The step from border anchor a (row) into direction g (column): a curve code, 254 straight
-// across, 255 into the centre first.
-constexpr uint8_t kBorderCurve[8][8] = {
-    {255, 3, 254, 179, 64, 0, 2, 66},        {131, 255, 19, 254, 82, 80, 16, 18},
-    {254, 147, 255, 35, 34, 98, 96, 32},     {51, 254, 163, 255, 48, 50, 114, 112},
-    {192, 210, 162, 176, 255, 1, 254, 177},  {128, 208, 226, 178, 129, 255, 17, 254},
-    {130, 144, 224, 242, 254, 145, 255, 33}, {194, 146, 160, 240, 49, 254, 161, 255},
-};
-// The straight path from the centre to border anchor o (run backwards: from there to the centre).
-constexpr uint8_t kCentreCurve[8] = {8, 24, 40, 56, 57, 9, 25, 41};
-
-// Duration factor of a curve by its row; straight steps use 8, straight diagonals 11.
-constexpr int kCurveFactor[CurvePoints::Rows] = {17, 10, 10, 15, 17, 17, 20, 17, 8, 8};
+using StepTables::AnchorAt;
+using StepTables::kAnchors;
+using StepTables::kBackwards;
+using StepTables::kBorderCurve;
+using StepTables::kCentre;
+using StepTables::kCentreCurve;
+using StepTables::kCurveFactor;
+using StepTables::kStraight;
+using StepTables::kStraightAcross;
 
 enum class EStep { Turn, Out, In, Start, Stop, Cross, Pause, End };
 enum class EPhase { Cross, Out, Stop, Turning, Rest };
@@ -117,14 +101,6 @@ int TerrainKindAt(int x, int y, int layer)
     return IsPlaneTile(x, y) ? TerrainKindOfLayer(Planes().tileWord[TileIndex(x, y)], layer) : -1;
 }
 
-int AnchorAt(int x, int y)
-{
-    for (int a = 0; a < 9; ++a)
-        if ((x & 0xFF) == kAnchors[a].x && (y & 0xFF) == kAnchors[a].y)
-            return a;
-    return -1;
-}
-
 int DirectionNearHeading(int heading)
 {
     constexpr int kByEighth[8] = {0, 5, 1, 6, 2, 7, 3, 4};
@@ -148,7 +124,7 @@ int TurnTowards(int heading, int target)
 void BorderEnd(int x, int y, int d, int* endX, int* endY)
 {
     const STileDirection& s = TileDirection(d);
-    const SAnchor& entry = kAnchors[OppositeDirection(d)];
+    const StepTables::SAnchor& entry = kAnchors[OppositeDirection(d)];
     *endX = (x & 0xFF00) + s.dx * 256 + entry.x;
     *endY = (y & 0xFF00) + s.dy * 256 + entry.y;
 }

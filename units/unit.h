@@ -260,6 +260,25 @@ void OffsetInsideMap(int x, int y, int direction, int distance, const STileRect&
 // The direction (0..7) whose heading lies nearest `heading`.
 int DirectionNearestHeading(int heading);
 
+// --- air movement (air_move_step.cpp, air_steps.cpp) ------------------------------------------------
+// Results of the air movement step other than a direction 0..7 or a wait -N.
+namespace AirStep {
+constexpr int32_t AtEnd = int32_t(0x80000000); // no further tile step: on the target, or settled
+constexpr int32_t InPlace = kStepInPlace;      // a level change on the spot, or a route just started
+constexpr int32_t NoEntry = -200;              // the terrain may not be entered, or the wind keeps it down
+constexpr int32_t HeldByOther = -2000;         // the next tile is held by another object than the guide
+} // namespace AirStep
+
+// What the level planning leaves the movement step to do.
+enum class ELevelPlan { Extended, Rebuild, Result };
+
+// The planning loop of one movement step, as the level planning reads and changes it.
+struct SLevelPlanning {
+    int attempt = 0;             // passes that traced a route in this call
+    bool detourSearched = false; // a detour was searched in this call
+    bool detourNext = false;     // the next trace searches a detour
+};
+
 class CUnit : public CCommandable, public IWeaponCarrier {
 public:
     static constexpr CTypeMask kClassId = ClassId::Unit;
@@ -441,6 +460,22 @@ public:
     // Removes both motion effects and both terrain effects (they leave the map).
     void RemoveEffects();
 
+    // --- air movement (air_move_step.cpp, air_steps.cpp) -----------------------------------------
+    // The next tile step of an air unit on tile (x, y) (atBoundary 1: it has just crossed into
+    // it, and the first queued step is consumed): a direction 0..7 with the height to leave at
+    // (entryZ) and to arrive at (exitZ), AirStep::AtEnd, AirStep::InPlace, or a reason not to
+    // move (-1 the guide refused, -20 blocked, -40 blocked with no request allowed now, -200,
+    // -2000, -32767 waiting for way, or a make-way answer).
+    int32_t MoveStep(int tileX, int tileY, int* entryZ, int* exitZ, int atBoundary);
+    // Extends the level plan over the queued steps and reserves its bands (see air_move_step.cpp);
+    // with ELevelPlan::Result the step ends with *result and the heights set.
+    ELevelPlan PlanLevels(int tileX, int tileY, SLevelPlanning& loop, int32_t* result, int* entryZ, int* exitZ);
+    // One tick of the step under way of an air unit: 1 while it goes on, 0 when none was under
+    // way or it ended in this call.
+    int InterpolateAirStep();
+    // Plans and starts the next step of an air unit; 1 when it lasts at least one tick.
+    int PlanAirStep();
+
     // --- orders and the state handler (unit_orders.cpp) -----------------------------------------
     // A pending movement order starts at once in states 0 and 3 to 8 (undeploying first in 2)
     // and waits for the end of a wait; any other order stops what the unit does.
@@ -592,6 +627,18 @@ private:
     CGameObject* m_terrainEffects[2] = {};
     CGameObject* m_linkedObject = nullptr;
     CGameObject* m_dock = nullptr; // counted; the building or entrance guiding the unit (not saved)
+
+    // --- air movement ---------------------------------------------------------------------------
+    // The unit's stand height at the north-west corner point of a tile.
+    int StandHeightAtCorner(int tileX, int tileY);
+    // The tile's terrain is one the unit may enter.
+    bool MayFlyOver(int tileX, int tileY) const;
+    // The step a guiding object gives; *decided 0 when the unit is no longer guided.
+    int32_t GuidedMoveStep(int tileX, int tileY, int* entryZ, int* exitZ, int atBoundary, bool* decided);
+    // The straight route is traced anew: queue and planned tiles after the current one go.
+    void RebuildAirRoute(int tileX, int tileY);
+    // Appends a straight trace (or a detour) from the end of the queue; 0 when nothing is queued.
+    int ExtendAirRoute(int tileX, int tileY, bool detour);
 
     // --- route following and ground steps ---------------------------------------------------------
     int32_t HandOverWay(int tileX, int tileY, int layer, int afterStep);

@@ -222,7 +222,7 @@ int CUnit::InterpolateStep()
     switch (GetMovementClass()) {
     case 3:
     case 4:
-        return 0; // the air step planner is not there: such units do not fly off on their own
+        return InterpolateAirStep();
     case 5:
         return InterpolateClass5Step();
     default:
@@ -233,6 +233,8 @@ int CUnit::InterpolateStep()
 int CUnit::PlanStep()
 {
     const int movementClass = GetMovementClass();
+    if (movementClass == 3 || movementClass == 4)
+        return PlanAirStep();
     if (MovementWord::IsAirClass(movementClass))
         return 0;
     return PlanGroundStep();
@@ -353,6 +355,9 @@ void CUnit::ReleaseTileMarks()
             } else {
                 MarkLevelSpan(false, x, y, GetHeightClass(x, y), entry, radius);
             }
+            // A unit that planned its flight before it left its tile layer holds the layer too.
+            if (HasFlags(UnitFlag::StandsOnLayer))
+                SetTileLayer(TileMark::Free, x, y, layer, 1);
         } else {
             SetTileLayer(TileMark::Free, x, y, layer, 1);
         }

@@ -12,6 +12,7 @@
 #include "units/builder/builder_builtins.h"
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
+#include "units/linked_unit.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/unit.h"
@@ -74,7 +75,7 @@ void BindUnitServices(CGuestHandles* handles)
 {
     // The classes are made through the class registry only; naming them keeps them linked.
     static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>,
-                                                     &CreateInstance<CBuilderUnit>};
+                                                     &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {

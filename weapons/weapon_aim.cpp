@@ -16,7 +16,7 @@ namespace {
 int Signed8(int value) { return int(int8_t(uint8_t(value))); }
 
 // The 257 rounded arc tangents in 1/256 turn of i / 256, i = 0..256.
-const int* AtanTable()
+const int* ArcTangents()
 {
     static const auto table = [] {
         struct STable {
@@ -91,7 +91,7 @@ int ElevationAngle(int length, int dz)
         return 0;
     if (length == 0)
         return dz > 0 ? 64 : -64;
-    const int* t = AtanTable();
+    const int* t = ArcTangents();
     const int adz = std::abs(dz);
     const int angle = adz < length ? t[adz * 256 / length] : 64 - t[length * 256 / adz];
     return dz > 0 ? angle : -angle;

@@ -41,6 +41,7 @@
 #include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 #include "weapons/projectiles/projectile_services.h"
+#include "units/aircraft/air_strike_objects.h"
 
 #include <cstdio>
 #include <memory>
@@ -61,6 +62,7 @@ public:
         ActiveServices::Set(&m_activeWorld);
         BindWeaponClassServices();
         BindProjectileServices();
+        BindAirStrikeObjects();
         BindUnitServices(&Scripts().Handles());
         BindBuildingServices(true);
         CProgramWorldLayer::InitWorld();

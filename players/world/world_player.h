@@ -148,11 +148,17 @@ public:
     static void KillArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
     // Hits every matching placed object with `percent` of its current hit points.
     static void DamageArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int percent);
+    // Takes every matching placed object off the map for good, without damage.
+    static void ClearArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
     // Uncovers the circle's cells for the masked players on the exploration grid; with object
     // flags (1 passive objects, 2 buildings, 4 units) the objects there become seen by them.
     static void ShowArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int flags);
     // Covers the circle's cells for the masked players again.
     static void HideArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius);
+    // Destroys (remove 0) or takes off the map (1) every object of the player in the current
+    // world, both layers. Nothing without a current world, for an index outside 0..15 or an
+    // empty player slot.
+    static void RemovePlayerObjects(int playerIndex, int remove);
     // Whether the world player may build at the tile: a computer player anywhere; any other within
     // `startAreaRadius` tiles (straight-line) of the start point of itself or of a world player of
     // the same world whose owner shares sight with it.
@@ -371,8 +377,36 @@ public:
     // leaves the list; one the store refuses waits for the next tick.
     virtual void ProcessStoreQueue();
 
+    // --- air strikes (world_player_strikes.cpp) ---------------------------------------------------
+    // Template arguments are template references; a payload of -1 makes every operation answer 0.
+    // A payload whose projectile kind is 8 falls from carriers (the carrier of -1 fails then);
+    // any other payload falls as timed drops. With the charge flag the payload's price x count is
+    // taken from the owner's money after every other test passed; a count the money cannot pay
+    // is cut to what it pays, and none at all plays talk 1 and fails. 1 when the attack started.
+    // The first carrier of the owner's race (the first record of the first carrier table of type 5).
+    int MakeBombingAttack(int x, int y, int32_t payload, int count, int spread, int third, int charge);
+    // A strike at tile (x, y), which must lie inside the world less its margin, from the world
+    // player's start point (or its first building or unit, or a tile beside the target).
+    int MakeBombingAttackWithCarrier(int x, int y, int32_t carrier, int32_t payload, int count, int spread, int third,
+                                     int charge);
+    // The dispatch for callers that know both positions (1/256 tile): drops take `spread` as the
+    // scatter radius and `third` as the longest delay, carriers `spread` as their spacing.
+    int BombingAttackFrom(const SMapPosition& start, const SMapPosition& target, int32_t carrier, int32_t payload,
+                          int count, int spread, int third, int charge);
+    // Queues `count` timed drops around the target: each after 0..longestDelay ticks, 0..scatter
+    // tiles away in a random direction, kept inside the world less its margin.
+    int DropObjectsAt(const SMapPosition& start, const SMapPosition& target, int32_t payload, int count, int scatter,
+                      int longestDelay, int charge);
+    // Creates ceil(count / capacity) carriers in a V behind the target, each loaded with its share.
+    int SendCarriers(const SMapPosition& start, const SMapPosition& target, int32_t carrier, int32_t payload, int count,
+                     int spacing, int third, int charge);
+    // Launches the falling object of a drop that is due, from above and behind its point.
+    virtual void LaunchDrop(const SPendingDrop& drop);
+    // Takes the price of `count` payload objects (cutting the count to what the money pays);
+    // the count paid, 0 when nothing could be paid (talk 1 played).
+    int ChargePayload(int32_t payload, int count);
+
     // --- steps and commands that belong to parts not built yet ----------------------------------
-    virtual void LaunchDrop(const SPendingDrop& /*drop*/) {}
     virtual void FormPlatoon(CObjectRefArray& /*objects*/) {}
     virtual void AIPlayerTick(uint32_t /*tick*/) {}
     // The owner's technology offers shield generator types.

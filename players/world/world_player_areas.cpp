@@ -14,6 +14,7 @@
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
+#include "world/world_list.h"
 #include "world/world_services.h"
 
 #include <algorithm>
@@ -70,6 +71,14 @@ void HitListed(const std::vector<TRefPtr<CGameObject>>& listed, int percent)
     }
 }
 
+// Takes every placed object of the list off the map for good.
+void ClearListed(const std::vector<TRefPtr<CGameObject>>& listed)
+{
+    for (const TRefPtr<CGameObject>& object : listed)
+        if (object->HasFlags(ObjectFlag::Placed))
+            object->OnStage(0);
+}
+
 } // namespace
 
 void CWorldPlayer::ForEachObjectInArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius,
@@ -104,6 +113,27 @@ void CWorldPlayer::KillArea(CWorld* world, uint16_t mask, int x, int y, int laye
 void CWorldPlayer::DamageArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int percent)
 {
     ForEachObjectInArea(world, mask, x, y, layer, radius, [percent](auto& listed) { HitListed(listed, percent); });
+}
+
+void CWorldPlayer::ClearArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius)
+{
+    ForEachObjectInArea(world, mask, x, y, layer, radius, [](auto& listed) { ClearListed(listed); });
+}
+
+void CWorldPlayer::RemovePlayerObjects(int playerIndex, int remove)
+{
+    CWorld* world = CurrentWorld();
+    if (world == nullptr || playerIndex < 0 || playerIndex >= kPlayerSlots || GetPlayerSlot(playerIndex) == nullptr)
+        return;
+    const STileRect& r = world->rect;
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    const uint16_t mask = uint16_t(1u << playerIndex);
+    for (int layer = 0; layer < 2; ++layer) {
+        if (remove != 0)
+            ClearArea(world, mask, x, y, layer, 255);
+        else
+            KillArea(world, mask, x, y, layer, 255);
+    }
 }
 
 void CWorldPlayer::ShowArea(CWorld* world, uint16_t mask, int x, int y, int layer, int radius, int flags)

@@ -296,5 +296,102 @@ TEST_F(BuildingOwnerTest, TheHookPointTakesTheSlotAndTheQuarterNearestItsTurn)
     }
 }
 
+// A captured power plant takes its generators along; every limit weight moves to the new owner
+// and is given back once, by the owner holding it.
+TEST_F(BuildingOwnerTest, ACapturedPowerPlantTakesItsGeneratorsAndLimitWeights)
+{
+    CPlayer* other = CreatePlayerObject(1, 1, 0, 16, 0, 0, nullptr);
+    ASSERT_NE(other, nullptr);
+    CWorldPlayer* captor = other->GetWorldPlayer(0);
+    ASSERT_NE(captor, nullptr);
+    player->civilBuildingsLimit.enabled = 1;
+    other->civilBuildingsLimit.enabled = 1;
+    services.records[kStation].numbers[BuildingValue::BuildingFlags] = 0x10 | BuildingFlag::CivilLimit;
+    services.records[kStation].numbers[BuildingValue::Cost] = 700;
+    CBuilding* station = Stand(kStation, 10, 10);
+    CBuilding* generators[] = {Stand(kGenerator, 14, 10, station), Stand(kGenerator, 18, 10, station)};
+    for (CBuilding* generator : generators)
+        station->AddExtension(generator);
+    ASSERT_EQ(player->civilBuildingsLimit.count, 900);
+
+    station->ChangeOwner(captor);
+    EXPECT_EQ(station->GetOwner(), captor);
+    EXPECT_EQ(player->civilBuildingsLimit.count, 0);
+    EXPECT_EQ(other->civilBuildingsLimit.count, 900);
+    EXPECT_EQ(station->Extensions().GetCount(), 2);
+    for (CBuilding* generator : generators) {
+        EXPECT_EQ(generator->GetOwner(), captor);
+        EXPECT_EQ(generator->GetParent(), station);
+    }
+    // A generator captured on its own leaves its plant and rejoins it once both are one owner's.
+    generators[0]->ChangeOwner(owner);
+    EXPECT_EQ(station->Extensions().IndexOf(generators[0]), -1);
+    EXPECT_EQ(player->civilBuildingsLimit.count, 100);
+    generators[0]->ChangeOwner(captor);
+    EXPECT_GE(station->Extensions().IndexOf(generators[0]), 0);
+
+    station->OnStage(0);
+    for (CBuilding* generator : generators)
+        generator->OnStage(0);
+    EXPECT_EQ(other->civilBuildingsLimit.count, 0);
+    EXPECT_EQ(player->civilBuildingsLimit.count, 0);
+    RemovePlayer(other);
+}
+
+TEST_F(BuildingOwnerTest, ACarriedBuildingThatChangesOwnerIsDestroyedToTheCaptorsCredit)
+{
+    CPlayer* other = CreatePlayerObject(1, 1, 0, 16, 0, 0, nullptr);
+    CWorldPlayer* captor = other->GetWorldPlayer(0);
+    CBuilding* carried = Stand(kHall, 10, 10);
+    carried->Data().kind = eBuildingCarried;
+    carried->SetLevelAltitude(carried->GetPosition().z); // at rest: it does not fall
+    const int number = owner->playerIndex;
+    ASSERT_GE(number, 0);
+    carried->ChangeOwner(captor);
+    EXPECT_FALSE(carried->HasFlags(ObjectFlag::Alive));
+    EXPECT_FALSE(carried->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(carried->GetOwner(), owner);
+    EXPECT_EQ(captor->statistics.words[BuildingStatistic::FirstKill + number], 1);
+    RemovePlayer(other);
+}
+
+// A disabled silo leaves its ballistic control; enabled again it rejoins it only while the control
+// has room.
+TEST_F(BuildingOwnerTest, ADisabledSiloLeavesItsControlAndRejoinsWhereThereIsRoom)
+{
+    CBuilding* control = Stand(kControl, 10, 10);
+    CBuilding* silo = Stand(kSilo, 14, 10, control);
+    control->AddExtension(silo);
+    silo->Disable();
+    EXPECT_EQ(control->Extensions().IndexOf(silo), -1);
+    EXPECT_EQ(silo->GetParent(), control);
+    control->AddExtension(Stand(kSilo, 18, 10, control));
+    control->AddExtension(Stand(kSilo, 22, 10, control));
+    silo->Enable();
+    EXPECT_EQ(control->Extensions().IndexOf(silo), -1) << "the control is full";
+    control->Extensions().RemoveAt(0);
+    silo->Enable();
+    EXPECT_GE(control->Extensions().IndexOf(silo), 0);
+}
+
+// A cancelled delivery frees its reservation and gives the limit weight back once.
+TEST_F(BuildingOwnerTest, ACancelledDeliveryGivesTheLimitWeightBackOnce)
+{
+    player->civilBuildingsLimit.enabled = 1;
+    CBuilding* hall = Owned(kHall);
+    hall->ReserveLimitCount();
+    ASSERT_EQ(player->civilBuildingsLimit.count, 300);
+    hall->BeginCarriage(20, 20, 64, 0);
+    EXPECT_EQ(hall->GetKind(), eBuildingCarried);
+    EXPECT_TRUE(hall->HasFlags(BuildingObjectFlag::FootprintReserved));
+    EXPECT_EQ(hall->Data().reservedTile.x, 20);
+    hall->CancelCarriage();
+    EXPECT_FALSE(hall->HasFlags(BuildingObjectFlag::FootprintReserved));
+    EXPECT_EQ(player->civilBuildingsLimit.count, 0);
+    hall->CancelCarriage();
+    hall->OnStage(0);
+    EXPECT_EQ(player->civilBuildingsLimit.count, 0);
+}
+
 } // namespace
 } // namespace buildingtest::building_owner_test

@@ -6,6 +6,7 @@
 
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
+#include "world/world_list.h"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +26,13 @@ public:
         lastFlags = hitFlags;
         return 0;
     }
+    void OnStage(int stage) override
+    {
+        stages.push_back(stage);
+        RecordingActive::OnStage(stage);
+    }
     std::vector<int> hits;
+    std::vector<int> stages;
     uint32_t lastFlags = 0;
 };
 
@@ -114,6 +121,43 @@ TEST_F(WorldPlayerAreasTest, KillAndDamageTakeThePlacedObjectsOfTheMaskedPlayers
             }
         }
     }
+}
+
+TEST_F(WorldPlayerAreasTest, ALeavingPlayersObjectsAreDestroyedOrTakenOffOnBothLayers)
+{
+    CCurrentWorldScope current(world);
+    HitRecorder* corner = At(enemy, 1, 62);
+    HitRecorder* tunnel = At(enemy, 40, 3, 1);
+    HitRecorder* own = At(me, 2, 62);
+    const int enemyIndex = enemy->GetOwner()->playerIndex;
+
+    // The session destroys a player that left: a hit of its hit points, no removal.
+    CWorldPlayer::RemovePlayerObjects(enemyIndex, 0);
+    EXPECT_EQ(corner->hits, (std::vector<int>{100}));
+    EXPECT_EQ(tunnel->hits, (std::vector<int>{100}));
+    EXPECT_TRUE(corner->stages.empty());
+    EXPECT_TRUE(own->hits.empty());
+
+    // Leaving for the results takes the objects off the map without damage; the services'
+    // call is the one the session and the results make.
+    corner->hits.clear();
+    CPlayerSubsystem subsystem;
+    subsystem.RevealMapForPlayer(enemyIndex, 1);
+    EXPECT_EQ(corner->stages, (std::vector<int>{0}));
+    EXPECT_FALSE(corner->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(tunnel->stages, (std::vector<int>{0}));
+    EXPECT_TRUE(corner->hits.empty());
+    EXPECT_TRUE(own->stages.empty());
+
+    // Nothing for an empty slot, an index past the slots, or without a current world.
+    HitRecorder* late = At(enemy, 30, 30);
+    CWorldPlayer::RemovePlayerObjects(9, 0);
+    CWorldPlayer::RemovePlayerObjects(16, 0);
+    {
+        CCurrentWorldScope none(nullptr);
+        CWorldPlayer::RemovePlayerObjects(enemyIndex, 0);
+    }
+    EXPECT_TRUE(late->hits.empty());
 }
 
 TEST_F(WorldPlayerAreasTest, TheCircleVisitsTheCellsWithinItsCellRadiusInsideTheWorld)

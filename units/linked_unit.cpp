@@ -1,0 +1,193 @@
+#include "units/linked_unit.h"
+
+#include "core/io/object_stream.h"
+#include "objects/system/class_registry.h"
+#include "objects/system/object_creation.h"
+#include "objects/system/object_services.h"
+
+namespace {
+
+TClassRegistration<CLinkedUnit> s_linkedUnitRegistration;
+
+CCarriedPlacement g_noPlacement;
+CCarriedPlacement* g_placement = &g_noPlacement;
+
+} // namespace
+
+void CarriedPlacement::Set(CCarriedPlacement* service) { g_placement = service != nullptr ? service : &g_noPlacement; }
+
+CCarriedPlacement& CarriedPlacement::Get() { return *g_placement; }
+
+CLinkedUnit::~CLinkedUnit() { CLinkedUnit::DropObjectLinks(); }
+
+void CLinkedUnit::DropObjectLinks()
+{
+    SetCarried(nullptr);
+    CUnit::DropObjectLinks();
+}
+
+void CLinkedUnit::SetCarried(CGameObject* object)
+{
+    if (object != nullptr)
+        object->AddRef();
+    CGameObject* old = m_carriedObject;
+    m_carriedObject = object;
+    if (old != nullptr)
+        old->Release();
+}
+
+int CLinkedUnit::Save(CStream* stream)
+{
+    if (!CUnit::Save(stream))
+        return 0;
+    WriteObjectReference(stream, m_carriedObject);
+    return stream->IsGood() ? 1 : 0;
+}
+
+int CLinkedUnit::Load(CStream* stream)
+{
+    if (!CUnit::Load(stream))
+        return 0;
+    SetCarried(nullptr);
+    m_carriedObject = ReadHeldObject<CGameObject>(stream, this);
+    if (!stream->IsGood())
+        stream->SetError(kStreamRefused);
+    return 1;
+}
+
+void CLinkedUnit::ReleaseLinks(int stage)
+{
+    if (stage == 0)
+        SetCarried(nullptr);
+    CUnit::ReleaseLinks(stage);
+}
+
+void CLinkedUnit::OnWorldRemoved(CWorld* world)
+{
+    CUnit::OnWorldRemoved(world);
+    if (m_carriedObject == nullptr)
+        return;
+    CWorldPlayer* owner = m_carriedObject->GetOwner();
+    if (owner != nullptr && ObjectServices::World().GetPlayerWorld(owner) == world)
+        SetCarried(nullptr);
+    else
+        m_carriedObject->OnWorldRemoved(world);
+}
+
+int CLinkedUnit::SetOwner(CWorldPlayer* owner)
+{
+    if (m_carriedObject != nullptr)
+        m_carriedObject->SetOwner(owner);
+    return CUnit::SetOwner(owner);
+}
+
+void CLinkedUnit::TakeCarriedAndPlace(int tileX, int tileY, int layer, int heading, CGameObject* object)
+{
+    SetCarried(object);
+    PlaceOnTile(tileX, tileY, layer, heading, 1, 1);
+}
+
+void CLinkedUnit::CreateCarried()
+{
+    const int32_t templateRef = GetTemplateValue(LinkedUnitValue::CarriedTemplate);
+    CGameObject* made = templateRef != -1 ? CreateObjectFromTemplate(templateRef, GetOwner(), 1) : nullptr;
+    SetCarried(made);
+    if (made != nullptr)
+        made->Release();
+}
+
+bool CLinkedUnit::CanUnpackHere()
+{
+    return m_carriedObject != nullptr &&
+           CarriedPlacement::Get().CanPlace(m_carriedObject, GetTileX(), GetTileY(), GetLayer(), UnpackHeading());
+}
+
+int CLinkedUnit::ApplyOrder()
+{
+    const int32_t state = GetState();
+    const uint16_t order = GetOrder().command;
+    const bool unpackState =
+        state == LinkedUnitState::Unpacking || state == LinkedUnitState::Placing || state == LinkedUnitState::Ended;
+    if (order == kUnpackOrder && (state == CommandableState::Idle || unpackState)) {
+        SUnitOrder taken;
+        TakeOrder(&taken);
+        if (taken.target != nullptr)
+            taken.target->Release();
+        if (m_carriedObject == nullptr)
+            CreateCarried();
+        if (!CanUnpackHere())
+            return 0; // the place is taken: the order is dropped and the unit stays as it is
+        if (IsAirUnit())
+            SetMoveTarget(GetTileX(), GetTileY(), 1, UnpackHeading(), MoveOptions::Plain, -1);
+        else
+            SetMoveTargetHere(UnpackHeading());
+        SetIdle(0);
+        SetStateWord(LinkedUnitState::Unpacking);
+        return 1;
+    }
+    if (unpackState) {
+        if (state != LinkedUnitState::Ended)
+            SetStateWord(LinkedUnitState::Ended);
+        return 0;
+    }
+    return CUnit::ApplyOrder();
+}
+
+int CLinkedUnit::UpdateState()
+{
+    if (CUnit::UpdateState())
+        return 1;
+    switch (GetState()) {
+    case LinkedUnitState::Unpacking:
+        if (ContinueMove())
+            return 1;
+        SetMoveState(LinkedUnitState::Placing);
+        return 1;
+    case LinkedUnitState::Ended:
+        SetIdle(1);
+        SetMoveState(CommandableState::Idle);
+        return 1;
+    case LinkedUnitState::Placing:
+        if (m_carriedObject == nullptr || (IsAirUnit() && (IsMoving() || Motion().routeLevels != 0)) ||
+            !CanUnpackHere()) {
+            SetMoveState(LinkedUnitState::Ended);
+            return 1;
+        }
+        Unpack();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CLinkedUnit::Unpack()
+{
+    AddRef();
+    CGameObject* carried = m_carriedObject;
+    carried->AddRef();
+    const int tileX = GetTileX();
+    const int tileY = GetTileY();
+    const int layer = GetLayer();
+    const int heading = UnpackHeading();
+    OnStage(0);
+    carried->SetOwner(GetOwner());
+    if (auto* object = dynamic_cast<CMapObject*>(carried)) {
+        const int maximum = GetMaxHitPoints();
+        if (maximum != 0)
+            object->SetHitPoints(int(int64_t(object->GetMaxHitPoints()) * GetHitPoints() / maximum));
+    }
+    CarriedPlacement::Get().Place(carried, tileX, tileY, layer, heading);
+    if (HasFlags(ObjectFlag::Selected))
+        if (auto* active = dynamic_cast<CActive*>(carried))
+            active->SetSelected(1, 0);
+    carried->Release();
+    SetCarried(nullptr);
+    Release();
+}
+
+void CLinkedUnit::StopRoute()
+{
+    CUnit::StopRoute();
+    if (GetState() == LinkedUnitState::Unpacking || GetState() == LinkedUnitState::Placing)
+        SetStateWord(LinkedUnitState::Ended);
+}
