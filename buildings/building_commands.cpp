@@ -143,6 +143,10 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case 308:
         return 1;
     case Command::SetGateMode:
+        // 255 steps to the next mode; 0 automatic, 1 open and 2 closed are set; other values
+        // would leave the gate in no mode at all and change nothing.
+        if (bytes[0] != 255 && bytes[0] > 2)
+            return 1;
         d.gateMode = uint8_t(bytes[0] == 255 ? (d.gateMode + 1) % 3 : bytes[0]);
         SetFlagBits(BuildingObjectFlag::Refresh);
         return 1;

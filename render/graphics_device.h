@@ -18,6 +18,11 @@ struct SDisplayMode : CRefObject {
     int32_t refreshRate = 0; // Hz; 0 for the adapter's default
     TRefPtr<SDisplayMode> next;
     int32_t interfaceValue = 0; // an interface's own mode code (Direct3D: 0)
+    // The setup program's renderer tests of this mode in this run (never stored): passed and
+    // failed bits per kind (1/2 full screen, 4/8 windowed) and the seconds each kind took.
+    int32_t testFlags = 0;
+    float fullScreenTestTime = 0;
+    float windowedTestTime = 0;
 };
 
 struct SGraphicsDevice : CRefObject {

@@ -6,5 +6,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target torvane sample_data
+cmake --build --preset release --target torvane setup sample_data
 exec build/release/app/torvane "$@"

@@ -556,8 +556,10 @@ int CUnit::PlanAirStep()
         duration = ((kEngineIdle - std::min<int>(m.animSpeed, kEngineIdle)) / 6 + 1) * 8;
     }
     if (plan.kind == EAirStep::Out || plan.kind == EAirStep::In || plan.kind == EAirStep::Cross) {
-        int curveFactor = kCurveFactor[m.stepCurve & 15];
-        if (m.stepCurve >= kStraightAcross) {
+        int curveFactor = 8;
+        if (m.stepCurve < kStraightAcross) {
+            curveFactor = kCurveFactor[m.stepCurve & 15];
+        } else {
             const int d = plan.kind == EAirStep::In ? facing : plan.direction;
             curveFactor = d >= 4 ? 11 : 8;
         }

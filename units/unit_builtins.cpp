@@ -610,6 +610,8 @@ void BindUnitBuiltins(bool bind)
             UnbindBuiltin(entry.index);
     }
     BindMineBuiltin(bind);
+    BindUnitCommandBuiltins(bind);
+    BindUnitObjectBuiltins(bind);
     if (!bind)
         g_registers = {};
 }

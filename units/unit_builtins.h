@@ -5,5 +5,13 @@
 
 void BindUnitBuiltins(bool bind);
 
+// The unit type's order, user-command, building-command and recording built-ins (2252-2363 with
+// their unit-command twins 2400-2511, and 2373-2378), bound and unbound with the unit built-ins.
+void BindUnitCommandBuiltins(bool bind);
+
+// The unit type's state, damage, ownership and train built-ins (2364-2372, 2379-2396), bound and
+// unbound with the unit built-ins.
+void BindUnitObjectBuiltins(bool bind);
+
 // The player built-in CreateMine (1123), bound and unbound with the unit built-ins.
 void BindMineBuiltin(bool bind);

@@ -76,6 +76,14 @@ public:
     // --- units with a store of their own (class 0x1300101) ----------------------------------------
     // Whether the unit's store holds another amount than its template's full one.
     virtual int StoreNeedsRefill(CGameObject* /*unit*/) { return 0; }
+    // --- trains (class 0x100201): an engine or a car -----------------------------------------------
+    // Starts a standing engine towards the stop tile (x -1: none) in a run mode with a wait; 1 when
+    // it started, 0 when refused. Without trains every start is refused.
+    virtual int StartTrain(CGameObject* /*train*/, int /*x*/, int /*y*/, int /*mode*/, int /*wait*/) { return 0; }
+    // A running engine starts braking; 1 when done, 0 for anything else.
+    virtual int StopTrain(CGameObject* /*train*/) { return 0; }
+    // The run state: 0 standing, 1 pulled car, 2 running engine, 3 braking, 4 gone, 5 uncoupled.
+    virtual int GetTrainRunState(CGameObject* /*train*/) { return 0; }
 };
 
 namespace UnitScriptWorld {

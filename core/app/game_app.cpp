@@ -9,6 +9,7 @@
 #include "core/console/console_entry.h"
 #include "core/io/file_system.h"
 #include "core/io/file_system_setup.h"
+#include "core/text/code_page.h"
 #include "core/text/name_hash.h"
 #include "core/text/resource_path.h"
 #include "core/text/translation.h"
@@ -81,38 +82,6 @@ std::string ResourceText(uint32_t id, const char* fallback)
     return LoadResourceString(id, &text) ? std::string(text.GetText()) : std::string(fallback);
 }
 
-// UTF-16 to UTF-8 for the window system (unpaired surrogates become U+FFFD).
-std::string ToUtf8(const char16_t* text)
-{
-    std::string out;
-    if (text == nullptr)
-        return out;
-    for (const char16_t* p = text; *p != 0; ++p) {
-        uint32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
-            ++p;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::string FolderOf(const std::string& path)
 {

@@ -5,6 +5,7 @@
 // included) becomes exactly one byte.
 
 #include <cstdint>
+#include <string>
 
 char16_t CodePageCharToWide(uint8_t ch);
 // The byte for ch, or '-' when the code page has no such character.
@@ -14,3 +15,7 @@ uint8_t WideCharToCodePage(char16_t ch);
 // terminator (nothing when max <= 0). Return the characters written, terminator excluded.
 int32_t CodePageToWide(char16_t* dst, const char* src, int32_t max);
 int32_t WideToCodePage(char* dst, const char16_t* src, int32_t max);
+
+// UTF-16 (terminated; null gives "") to UTF-8, for the window system and dialogs; unpaired
+// surrogates become U+FFFD.
+std::string ToUtf8(const char16_t* text);

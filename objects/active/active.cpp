@@ -104,8 +104,10 @@ int CActive::ReceiveCommand(CCommand* command)
 
     PlayAcknowledge(AcknowledgeKind(number));
     if (!(m_queueMode & kRecordingBits)) {
+        // The order replaces the playback, and with it the queued order waiting for the next tick.
         m_queuePosition = -1;
         EmptyQueue();
+        SetCurrentCommand(nullptr);
         m_queueMode &= ~QueueMode::Running;
         return ExecuteCommand(command);
     }

@@ -108,7 +108,9 @@ protected:
     // The game with the sample data, its own settings and output folder, and a start script that
     // prints the pixels of the tiles the test clicks every half second and saves the game every
     // second.
-    void StartGame()
+    // The user settings of a run: the sample data, an output folder of the test's own, and more
+    // REGEDIT4 lines.
+    void WriteSettings(const std::string& more)
     {
         const std::string output = dir.File("output");
         std::filesystem::create_directories(output);
@@ -118,9 +120,12 @@ protected:
                       std::string(TORVANE_BUILD_DIR) + "/data/>;" + output +
                       "/>\"\n"
                       "\"OutputDir\"=\"" +
-                      output +
-                      "\"\n"
-                      "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                      output + "\"\n" + more);
+    }
+
+    void StartGame()
+    {
+        WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
                       "\"ShowOnStart\"=dword:00000000\n");
         std::string script = "+5: Test.Enable\n";
         for (const auto& [x, y] : Tiles())
@@ -295,6 +300,47 @@ void XSessionTest::Play(bool windowManager)
     }
     EXPECT_EQ(toA, 1) << "the clicked scout:" << states;
     EXPECT_EQ(toB, 1) << "the boxed tank:" << states;
+}
+
+// The setup program as a player meets it: its dialog lists the display devices, Test draws the
+// first device's first mode, and OK stores the choice and starts the program on its command line.
+TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
+{
+    if (!Installed("Xvfb") || !Installed("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
+    ASSERT_TRUE(StartServer());
+    WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Setup]\n"
+                  "\"TestLength\"=dword:00000014\n");
+    const std::string marker = dir.File("started.txt");
+    const std::string command = "echo $$ >'" + dir.File("game.pid") +
+                                "'; exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME='" + dir.File("config") +
+                                "' DISPLAY=:" + display + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" +
+                                std::string(TORVANE_BUILD_DIR) + "/app/setup' /bin/sh -c 'echo started >" + marker +
+                                "' >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
+    ASSERT_TRUE(game.Start("/bin/sh", {"-c", command}));
+    ASSERT_TRUE(WaitFor(120s, [&] {
+        window = ShellOutput("xdotool search --onlyvisible --name '^Torvane Setup$'");
+        return !window.empty();
+    })) << testsupport::ReadTextFile(dir.File("err.txt"));
+    std::this_thread::sleep_for(1s);
+
+    // Buttons by their place in dialog units (6 x 13 pixels per 4 x 8 units): Test at 117,152
+    // and OK at 14,152, each 50 x 14.
+    auto button = [](int x, int y) { return SPixel{x * 3 / 2 + 37, y * 13 / 8 + 11, true}; };
+    Click(button(117, 152));
+    // Twenty frames of the renderer test, then the mode line says how it went.
+    std::this_thread::sleep_for(5s);
+    Click(button(14, 152));
+    ASSERT_TRUE(WaitFor(60s, [&] { return !testsupport::ReadTextFile(marker).empty(); }))
+        << "the program on the command line was started\n"
+        << testsupport::ReadTextFile(dir.File("err.txt"));
+    EXPECT_EQ(game.Wait(), 0) << testsupport::ReadTextFile(dir.File("err.txt"));
+    const std::string settings = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));
+    EXPECT_NE(settings.find("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]"),
+              std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("\"SelMode\"=\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"SoundType\"=dword:00000002"), std::string::npos) << settings;
 }
 
 TEST_F(XSessionTest, APlayerWithoutAWindowManager)

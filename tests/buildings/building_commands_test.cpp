@@ -117,6 +117,12 @@ TEST_F(BuildingCommandsTest, GateModeCyclesAndDestinationsBelongToThreeKinds)
     }
     Run(b, 309, 2);
     EXPECT_EQ(b->Data().gateMode, 2);
+    for (int ignored : {3, 7, 254}) {
+        Run(b, 309, ignored);
+        EXPECT_EQ(b->Data().gateMode, 2) << ignored << " is no gate mode";
+    }
+    Run(b, 309, 255);
+    EXPECT_EQ(b->Data().gateMode, 0) << "255 after mode 2";
 
     CCommand destination(298);
     destination.m_bytes[0] = 5;

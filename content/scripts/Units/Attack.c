@@ -1,6 +1,7 @@
 /* The script of armed units: the unit drives to the tile it is sent to, stops when told, and
  * attacks the object it is ordered to attack with all its weapons; in between its weapons fire
- * at will at the enemies they find. The build makes one module of
+ * at will at the enemies they find, and a unit that stands idle when it is fired upon gives
+ * itself the order to attack the one that fired. The build makes one module of
  * it for each default script key of armed units (content/CMakeLists.txt). */
 #include "script_module.h"
 
@@ -18,6 +19,10 @@ SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
 SCRIPT_BUILTIN(183, void, SetWeaponFireMode, (unsigned unit, int weapon, int mode));
 SCRIPT_BUILTIN(187, void, WeaponFireAtObject, (unsigned unit, int weapon, unsigned target, int salvos));
+SCRIPT_BUILTIN(48, int, IsNotBusy, (unsigned unit));
+SCRIPT_BUILTIN(70, void, ClearLastAttacker, (unsigned unit));
+SCRIPT_BUILTIN(71, unsigned, GetLastAttacker, (unsigned unit));
+SCRIPT_BUILTIN(2358, void, CommandAttack, (unsigned unit, unsigned target));
 
 /* The unit's buttons: stop and move, each a row without values (no picture yet). */
 static const int no_picture = -1;
@@ -77,8 +82,15 @@ SCRIPT_ENTRY int event_3(struct vars* v, int weapon, int candidate) {
     return 0;
 }
 
-/* Idle: looks again every 20 ticks. */
+/* Idle: looks every 20 ticks whether the unit was fired upon; an idle unit answers with the
+ * same attack order the player would give, which comes back to command 10 above. */
 SCRIPT_ENTRY int state_0(struct vars* v) {
-    (void)v;
+    unsigned unit = SCRIPT_OWNER(v);
+    unsigned attacker = unit != 0 ? GetLastAttacker(unit) : 0;
+    if (attacker != 0) {
+        ClearLastAttacker(unit);
+        if (IsNotBusy(unit))
+            CommandAttack(unit, attacker);
+    }
     return 20;
 }

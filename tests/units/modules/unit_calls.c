@@ -90,6 +90,22 @@ SCRIPT_ENTRY int command_29(struct vars* v, int a, int b, int c, int d, int e, i
     return took(v, 29, 6, a, b, c, d, e, f);
 }
 
+/* Entries the order built-ins reach: a signed byte (52), an object (79), a point (89), six bytes
+ * (31, 99, 128) and none (68). */
+SCRIPT_ENTRY int command_52(struct vars* v, int a) { return took(v, 52, 1, a, 0, 0, 0, 0, 0); }
+SCRIPT_ENTRY int command_68(struct vars* v) { return took(v, 68, 0, 0, 0, 0, 0, 0, 0); }
+SCRIPT_ENTRY int command_79(struct vars* v, int a) { return took(v, 79, 1, a, 0, 0, 0, 0, 0); }
+SCRIPT_ENTRY int command_89(struct vars* v, int a, int b, int c) { return took(v, 89, 3, a, b, c, 0, 0, 0); }
+SCRIPT_ENTRY int command_31(struct vars* v, int a, int b, int c, int d, int e, int f) {
+    return took(v, 31, 6, a, b, c, d, e, f);
+}
+SCRIPT_ENTRY int command_99(struct vars* v, int a, int b, int c, int d, int e, int f) {
+    return took(v, 99, 6, a, b, c, d, e, f);
+}
+SCRIPT_ENTRY int command_128(struct vars* v, int a, int b, int c, int d, int e, int f) {
+    return took(v, 128, 6, a, b, c, d, e, f);
+}
+
 SCRIPT_ENTRY int event_7(struct vars* v) {
     v->owner_events++;
     return 0;
