@@ -20,6 +20,7 @@
 #include "scene/mesh/mesh.h"
 #include "setup/renderer_test.h"
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace platform;
@@ -116,7 +117,10 @@ int SetupMain(const std::vector<std::string>& commandLine, SSetupEnvironment& en
         services.rendererTest = &rendererTest;
         services.voice = env.voice;
         const int chosen = RunSetupDialog(services, env.runDialog);
-        if (chosen >= 0 && !commandLine.empty()) {
+        if (chosen == kDialogNotShown) {
+            std::fprintf(stderr, "The setup program cannot show its dialog: there is no display.\n");
+            result = kSetupNoDisplay;
+        } else if (chosen >= 0 && !commandLine.empty()) {
             const std::vector<std::string> args(commandLine.begin() + 1, commandLine.end());
             const bool started =
                 env.startProgram ? env.startProgram(commandLine[0], args) : CChildProcess().Start(commandLine[0], args);

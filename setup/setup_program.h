@@ -37,6 +37,7 @@ struct SSetupEnvironment {
 constexpr int kSetupDone = 0;         // finished, or another setup was already running
 constexpr int kSetupNotInstalled = 1; // the data is not installed
 constexpr int kSetupStartFailed = 2;  // the chosen program could not be started
+constexpr int kSetupNoDisplay = 3;    // no dialog could be shown (no display)
 
 // Runs setup. The command line is the program to start after OK followed by its arguments
 // (empty: nothing is started).

@@ -79,9 +79,9 @@ protected:
     {
         const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
         const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
-                                    " SDL_AUDIODRIVER=dummy exec timeout 240 '" + std::string(TORVANE_BUILD_DIR) +
-                                    "/app/torvane' " + arguments + " >'" + dir.File("out.txt") + "' 2>'" +
-                                    dir.File("err.txt") + "'";
+                                    " SDL_AUDIODRIVER=dummy exec env -u DISPLAY timeout 240 '" +
+                                    std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
+                                    dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         CChildProcess child;
         if (!child.Start("/bin/sh", {"-c", command}))
             return -1;
@@ -157,7 +157,12 @@ TEST_F(ProgramTest, WithoutTheChosenDeviceTheProgramSaysSoAndEnds)
                   "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]\n"
                   "\"Renderer\"=\"No Such Card\"\n");
     EXPECT_EQ(RunProgram(), 1) << err;
-    EXPECT_NE(err.find("cannot open a display device"), std::string::npos) << err;
+    // The game hands over to the setup program beside it, which chooses a device (without a
+    // display it cannot show its dialog and ends on its own).
+    EXPECT_NE(err.find("Torvane has no usable display device; the setup program " + std::string(TORVANE_BUILD_DIR) +
+                       "/app/setup was started to choose one."),
+              std::string::npos)
+        << err;
 }
 
 // A refused start ends with exit code 1 and one line on the terminal that says why.

@@ -108,6 +108,12 @@ TEST_F(SetupProgramTest, AfterOkTheProgramOnTheCommandLineIsStarted)
     EXPECT_EQ(SetupMain({"/games/missing"}, env), kSetupStartFailed);
     EXPECT_NE(boxes.back().find("/games/missing"), std::string::npos);
 
+    // Without a display the dialog cannot be shown: nothing is started, and the exit code says so.
+    started.clear();
+    env.runDialog = [](const SDialogTemplate&, IDialogProcedure&) { return kDialogNotShown; };
+    EXPECT_EQ(SetupMain({"/games/torvane"}, env), kSetupNoDisplay);
+    EXPECT_TRUE(started.empty());
+
     // Cancel starts nothing.
     started.clear();
     env.runDialog = [](const SDialogTemplate&, IDialogProcedure&) { return -1; };
