@@ -33,6 +33,7 @@
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit_service.h"
+#include "interface/controller/platoon_order.h"
 #include "units/platoon/platoon_services.h"
 #include "units/unit_services.h"
 #include "program_active_world.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv)
     RegisterOpenGLCommands(Console());
     RegisterInterfaceConsoleVariables();
     RegisterControllerConsoleFlags(Console());
+    RegisterFormPlatoonCommand(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
     CGameApp game(*window, services, environment);

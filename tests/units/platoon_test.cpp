@@ -319,6 +319,22 @@ TEST_F(PlatoonTest, GroupMovePlansOneRouteThatMembersInPlaceMayFollow)
     EXPECT_EQ(Mark(10, 10), TileMark::Idle);
 }
 
+TEST_F(PlatoonTest, PlanningDropsMembersThatAreNoLongerAlive)
+{
+    CPlatoon* p = MakePlatoon();
+    CUnit* a = Member(p, 10, 10);
+    CUnit* b = Member(p, 11, 10);
+    b->ClearFlagBits(ObjectFlag::Alive);
+    p->MoveTo(20, 10, 0);
+    EXPECT_EQ(p->GetMemberCount(), 1);
+    EXPECT_EQ(b->GetPlatoon(), nullptr);
+    a->ClearFlagBits(ObjectFlag::Alive);
+    p->MoveTo(30, 12, 0);
+    EXPECT_EQ(p->GetMemberCount(), 0);
+    EXPECT_EQ(p->GetTarget()[0], 30);
+    EXPECT_EQ(p->GetTarget()[1], 12);
+}
+
 TEST_F(PlatoonTest, RouteFollowingNeedsOpenMovesRegionsAndNoEntrances)
 {
     CPlatoon* p = MakePlatoon();

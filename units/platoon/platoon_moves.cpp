@@ -138,6 +138,14 @@ void CPlatoon::MoveTo(int x, int y, int layer)
     }
     AddRef();
     LiftMemberMarks(true);
+    if (m_members.empty()) {
+        // Every member was gone: the platoon just remembers where it was sent.
+        m_target[0] = m_groupPos[0] = x;
+        m_target[1] = m_groupPos[1] = y;
+        m_target[2] = m_groupPos[2] = layer;
+        Release();
+        return;
+    }
     CUnit* leader = m_members.front().unit;
     leader->AddRef();
     // Terrain kinds cost what the group's slowest member takes on their terrain class.
@@ -309,9 +317,11 @@ uint64_t CPlatoon::GetMemberRoute(CUnit* member, CPathRegionArray* regions)
             return m_route | SRouteWord::kPathChanged;
         }
     }
-    if (m.flags & MemberFlag::MovingWithGroup)
-        LiftMemberMarks(true);
-    m_members[size_t(index)].flags &= ~MemberFlag::MovingWithGroup;
+    if ((m.flags & MemberFlag::MovingWithGroup) == 0)
+        return 0;
+    m.flags &= ~MemberFlag::MovingWithGroup;
+    // Lifting drops dead members, so the entry is not touched afterwards.
+    LiftMemberMarks(true);
     return 0;
 }
 
