@@ -33,6 +33,8 @@
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit_service.h"
+#include "interface/controller/platoon_order.h"
+#include "units/platoon/platoon_services.h"
 #include "units/unit_services.h"
 #include "program_active_world.h"
 #include "weapons/weapon_object_services.h"
@@ -151,8 +153,8 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
-    // The hidden console commands act on the players' areas around the pointer.
-    CWeaponHiddenCommandTargets hiddenCommandTargets;
+    // The hidden console commands act on the players' areas around the pointer and on platoons.
+    CPlatoonHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
@@ -164,6 +166,7 @@ int main(int argc, char** argv)
     RegisterOpenGLCommands(Console());
     RegisterInterfaceConsoleVariables();
     RegisterControllerConsoleFlags(Console());
+    RegisterFormPlatoonCommand(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
     CGameApp game(*window, services, environment);
