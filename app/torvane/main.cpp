@@ -15,6 +15,7 @@
 #include "interface/layout/world_map_host.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/mission/world_mission.h"
 #include "players/player_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
@@ -60,6 +61,8 @@ public:
     {
         BindEditorServices();
         BindPlayerServices(true);
+        // Every world's mission object, with the mission's script.
+        BindMissionScripts(true);
         // The weapons' and the meshes' answers on top of the players'.
         ActiveServices::Set(&m_activeWorld);
         BindWeaponClassServices();
@@ -75,6 +78,7 @@ public:
         BindBuildingServices(false);
         BindUnitServices(nullptr);
         BindWeaponServices(false); // the players' own service again
+        BindMissionScripts(false);
         BindPlayerServices(false);
     }
 
