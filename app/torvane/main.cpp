@@ -16,6 +16,7 @@
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/player_services.h"
+#include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
@@ -118,7 +119,8 @@ int main(int argc, char** argv)
     CFirstScreenInterface gameInterface(&toolkit);
     ISoundEngine sound;
     INetworkSession network;
-    IPlayerProfiles profiles;
+    // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
+    CPlayerProfilesService profiles;
     CGameWorldLayer world;
     SAppServices services;
     services.renderer = &renderer;
