@@ -17,6 +17,7 @@
 #include "objects_special/object_class_services.h"
 #include "players/mission/world_mission.h"
 #include "players/player_services.h"
+#include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
@@ -124,7 +125,8 @@ int main(int argc, char** argv)
     CFirstScreenInterface gameInterface(&toolkit);
     ISoundEngine sound;
     INetworkSession network;
-    IPlayerProfiles profiles;
+    // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
+    CPlayerProfilesService profiles;
     CGameWorldLayer world;
     SAppServices services;
     services.renderer = &renderer;
