@@ -13,6 +13,8 @@
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
 #include "units/linked_unit.h"
+#include "units/supply/supply_carrier.h"
+#include "units/supply/supply_builtins.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/unit.h"
@@ -75,12 +77,14 @@ void BindUnitServices(CGuestHandles* handles)
 {
     // The classes are made through the class registry only; naming them keeps them linked.
     static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>,
-                                                     &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>};
+                                                     &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>,
+                                                     &CreateInstance<CSupplyCarrier>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
         BindUnitBuiltins(false);
         BindBuilderBuiltins(false);
+        BindSupplyCarrierBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -92,6 +96,7 @@ void BindUnitServices(CGuestHandles* handles)
     PlayerObjectServices::Set(&g_playerObjects);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
+    BindSupplyCarrierBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
