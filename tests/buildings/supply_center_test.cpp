@@ -664,13 +664,17 @@ TEST_F(SupplyTest, TheCarrierBuiltinsForwardToTheCarrier)
     EXPECT_EQ(call(270, carrier), 1);
     EXPECT_EQ(uint32_t(call(261, carrier)), handle(unit));
     EXPECT_EQ(call(260, carrier), 1);
-    EXPECT_EQ(call(257, carrier), carrier->ServicePlace().TileX());
+    const int placeX = call(257, carrier);
+    EXPECT_EQ(placeX, carrier->ServicePlace().TileX());
+    EXPECT_EQ(call(256, carrier), carrier->ServicePlace().TileY());
 
-    // The order built-ins leave the pending order for the state handler.
+    // The order built-ins set the pending order (a waiting carrier keeps it for later).
+    carrier->SetStateWord(CommandableState::Waiting);
     call(274, carrier);
     EXPECT_EQ(carrier->GetOrder().command, SupplyOrder::Dock);
     call(273, carrier);
     EXPECT_EQ(carrier->GetOrder().command, SupplyOrder::Serve);
+    carrier->SetStateWord(CommandableState::Idle);
 
     unit->ClearFlagBits(ObjectFlag::Alive);
     EXPECT_EQ(call(259, carrier), 1);
