@@ -11,6 +11,7 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/object_services.h"
 #include "platform/x86/guest_handles.h"
+#include "players/world/world_player.h"
 #include "units/supply/supply_center_link.h"
 #include "units/unit_services.h"
 #include "weapons/weapon.h"
@@ -279,8 +280,21 @@ void CSupplyCarrier::OnWorldRemoved(CWorld* world)
         m_currentOrder = -1;
 }
 
+int CSupplyCarrier::BeforeTick()
+{
+    if (m_listedWith != GetOwner() && GetOwner() != nullptr && HasFlags(ObjectFlag::Alive)) {
+        GetOwner()->AddSupplyCarrier(this);
+        m_listedWith = GetOwner();
+    }
+    return CUnit::BeforeTick();
+}
+
 void CSupplyCarrier::OnStage(int stage)
 {
+    if (stage != 1 && m_listedWith != nullptr) {
+        m_listedWith->RemoveSupplyCarrier(this);
+        m_listedWith = nullptr;
+    }
     if (stage != 1) {
         // Goods that can no longer arrive are paid back and their units wait again (once: the
         // list is empty afterwards).
@@ -300,6 +314,10 @@ void CSupplyCarrier::ChangeOwner(CWorldPlayer* owner)
     ClearOrders(&capacity);
     SetLoadingCenter(nullptr);
     SetCenter(nullptr);
+    if (m_listedWith != nullptr) {
+        m_listedWith->RemoveSupplyCarrier(this);
+        m_listedWith = nullptr;
+    }
     CUnit::ChangeOwner(owner);
 }
 
@@ -322,9 +340,8 @@ void CSupplyCarrier::ClearOrders(int32_t* capacity)
     // Hold the list apart while handing back: the center may call back into the carrier.
     CSupplyOrderList orders;
     orders.Swap(m_orders);
-    for (CSupplyOrder& order : orders)
-        HandBack(order);
-    // The goods were paid to the center that loaded them; without it, to the assigned one.
+    // Every undelivered item is paid back once (the list is empty from here on), to the center
+    // that loaded it or else the assigned one; then the units wait again.
     CGameObject* refundTo = m_loadingCenter != nullptr && m_loadingCenter->HasFlags(ObjectFlag::Alive)
                                 ? m_loadingCenter
                                 : m_center;
@@ -333,6 +350,8 @@ void CSupplyCarrier::ClearOrders(int32_t* capacity)
             for (const SSupplyItem& item : order.items)
                 if (item.count > 0)
                     link.RefundSupply(refundTo, item.supplyType, item.count);
+    for (CSupplyOrder& order : orders)
+        HandBack(order);
     orders.RemoveAll();
     m_currentOrder = -1;
     m_load = 0;

@@ -105,6 +105,9 @@ public:
     void OnStage(int stage) override;
     void ChangeOwner(CWorldPlayer* owner) override;
     int UpdateState() override;
+    // Lists the carrier with its owner's supply carriers (where the supply centers look for one)
+    // before the unit's own step.
+    int BeforeTick() override;
     int ApplyOrder() override;
     void StopRoute() override;
 
@@ -210,6 +213,7 @@ private:
     int32_t m_animationSteps = 0;
     uint8_t m_animationDirection = 1;
     uint16_t m_serviceHeight = 0;
+    CWorldPlayer* m_listedWith = nullptr; // not saved: the owner whose carrier list holds it
 };
 
 // The distance estimate of the supply bookkeeping (1/256 tile): the larger difference plus half
