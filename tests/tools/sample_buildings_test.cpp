@@ -83,13 +83,17 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
         char name[64] = {};
         if (std::sscanf(text.c_str(), "object %d, %d, %d, %d, %d, %*d, %*d, %*d, %*d %63s", &x, &y, &layer, &heading,
                         &player, name) == 6 &&
-            (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant" || std::string(name) == "Gate"))
+            (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant" || std::string(name) == "Gate" ||
+             std::string(name) == "Extractor" || std::string(name) == "SupplyCenter"))
             expected[{x, y}] = {player, name,
-                                std::string(name) == "Headquarters" ? eBuildingPlayerWide
-                                : std::string(name) == "Gate"       ? eBuildingGate
-                                                                    : eBuildingPowerPlant};
+                                std::string(name) == "Headquarters"   ? eBuildingPlayerWide
+                                : std::string(name) == "Gate"         ? eBuildingGate
+                                : std::string(name) == "Extractor"    ? eBuildingMine
+                                : std::string(name) == "SupplyCenter" ? eBuildingSupplyCenter
+                                                                      : eBuildingPowerPlant};
     }
-    ASSERT_EQ(expected.size(), 5u) << "a headquarters and a power plant for each player, the first player's gate";
+    ASSERT_EQ(expected.size(), 8u) << "a headquarters and a power plant for each player, the first player's gate, "
+                                      "the second player's extractor with its power plant and its supply center";
 
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);
