@@ -18,6 +18,7 @@
 //   building_services.h/.cpp  what lower layers learn of buildings, bound at start-up;
 //   copula*.cpp            the copula: construction, deployment, its state machine;
 //   building_commands.cpp  commands, switching on and off, the working state;
+//   building_command_list.cpp  the command panel's entries and the fire mode;
 //   placement/             the ground under a placed building and the placement tests.
 //
 // Lifecycle: made by the class registry (loading) or from a template (constructor,
@@ -368,6 +369,19 @@ public:
     // Fills the 55-entry pointer-kind table of the interface; 12 when a weapon can attack, else 0.
     int GetClickOrders(int32_t* table);
 
+    // --- the command panel (building_command_list.cpp) ----------------------------------------------
+    // Appends the building's entries (available, sub-key 0, position from the building-command
+    // index) in the panel's row order; nothing when HasNoCommands.
+    void BuildCommandList(CCommandList& list) override;
+    // 1 when the building's command list holds the command (built for the test and freed).
+    int IsCommandAvailable(int command) override;
+    // True exactly when BuildCommandList adds nothing: kinds 17 and 18, a copula whose build
+    // time is -1 (dismantling) or 0 (deploying), and a building being replaced or converted.
+    bool HasNoCommands() const;
+    // The fire mode of the first fire-at-will weapon (kind 7) in mount order, the mounted object
+    // before the one mounted on it; 0 without one.
+    int GetFireMode();
+
     // --- ground and footprint (placement/) --------------------------------------------------------
     int SetCellPosition(int tileX, int tileY, int layer, int heading, int flags) override;
     void PlaceOnGround(int tileX, int tileY, int layer, int heading, int startOperation);
@@ -624,7 +638,8 @@ public:
     // Where the second part of an airport stands: mesh slot 20 at the heading (a missing slot is
     // offset 0), the heading turned by the slot's turn byte and rounded to a quarter.
     void GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading);
-    // The fire mode of the building's kind-7 weapons.
+    // The fire mode of every fire-at-will weapon (kind 7) mounted on the building or on its
+    // mounts; 255 toggles (1 when GetFireMode gives 0, else 0); other modes than 0 and 1 are ignored.
     void SetFireMode(uint8_t mode);
 
     // The airport's second part (record 1 of an airport's type).
@@ -716,6 +731,14 @@ private:
     void RemoveHeld(CGameObject* object, int killed);
     // The extension leaves its parent's extensions (OnStage, change of owner).
     void LeaveParent();
+    // The weapons in the four mount slots and on the objects mounted there, in mount order.
+    template <class Visit>
+    void ForEachMountedWeapon(Visit visit);
+    // The command-panel rows of an airport's transport offer, a spy center's players and a
+    // ready bombing control's strike.
+    void AddTransportAirportRow(CCommandList& list);
+    void AddSpyRows(CCommandList& list);
+    void AddStrikeRow(CCommandList& list);
 
     SBuildingData m_data;
     TickHandler m_tickHandler = nullptr; // not saved: chosen from the kind

@@ -8,5 +8,3 @@
 void CBuilding::SupplyCenterTick() {}
 void CBuilding::MineTick() {}
 void CBuilding::RecyclerTick() {}
-
-void CBuilding::SetFireMode(uint8_t /*mode*/) {}

@@ -17,7 +17,7 @@
 // of the active object); sight/ (sight tables, fog planes, found objects, searches); commands/
 // (commands, descriptors, the table of command numbers, command lists and packing); parameters/
 // (parameter database, files, records, layouts); lines/ (the object lines of levels); designs/
-// (unit designs, design chooser slots, unit scripts). The world side of map objects (cell presence, object ids,
+// (unit designs, research variants of the design chooser, unit scripts). The world side of map objects (cell presence, object ids,
 // footprint stamps and edges, ground poses, the tile layer field) lies in world/tiles/ and world/services/.
 
 #include <cstdint>

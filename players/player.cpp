@@ -11,6 +11,7 @@
 #include "players/building_order.h"
 #include "players/production/record_list.h"
 #include "players/saved_unit_buffer.h"
+#include "players/tech/design_chooser.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game/game_services.h"
@@ -179,7 +180,7 @@ void WalkTypeCountLimits(W& w, std::vector<STypeCountLimit>& records)
 
 int LowestSetBit(uint16_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
 
-CPlayer::CPlayer() : tech(std::make_unique<CPlayerTech>())
+CPlayer::CPlayer() : tech(std::make_unique<CPlayerTech>()), designChooser(new CDesignChooser(this))
 {
     for (int32_t& allowed : transportAllowed)
         allowed = 1;
@@ -338,6 +339,12 @@ int CPlayer::Tick(uint32_t stepFlags)
     KeepWorldTransporter();
     DesignChooserTick(stepFlags);
     return 1;
+}
+
+void CPlayer::DesignChooserTick(uint32_t stepFlags)
+{
+    if (designChooser != nullptr)
+        designChooser->Tick(stepFlags);
 }
 
 void CPlayer::AddMapMark(const SMarkPosition& mark)
@@ -563,6 +570,8 @@ void CPlayer::RemoveDesign(int32_t designId)
     tech->RemoveDesign(designId);
     OnDesignChanged(nullptr, designId, -1, 0);
     TellDesignChanged(worldPlayers, designId, -1, 0);
+    if (designChooser != nullptr)
+        designChooser->ClearSlotsOf(designId);
 }
 
 void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId)
@@ -591,6 +600,8 @@ int CPlayer::DeleteDesign(int32_t designId)
         return 0;
     OnDesignChanged(&old, designId, -1, 0);
     TellDesignChanged(worldPlayers, designId, -1, 0);
+    if (designChooser != nullptr)
+        designChooser->ClearSlotsOf(designId);
     return 1;
 }
 
@@ -601,6 +612,8 @@ int CPlayer::RemoveDesignLike(const CUnitDesign& design)
         return 0;
     OnDesignChanged(&design, id, -1, 0);
     TellDesignChanged(worldPlayers, id, -1, 0);
+    if (designChooser != nullptr)
+        designChooser->ClearSlotsOf(id);
     return 1;
 }
 
@@ -609,7 +622,14 @@ int CPlayer::SetDesignPresetCommand(int32_t designId, int32_t command, int32_t v
     return tech->SetDesignPresetCommand(designId, command, value);
 }
 
-void CPlayer::CopyTechnologyFrom(const CPlayer* other) { tech->CopyFrom(other); }
+void CPlayer::CopyTechnologyFrom(const CPlayer* other)
+{
+    if (other == nullptr || other->race != race)
+        return;
+    tech->CopyFrom(other);
+    if (playerType == kComputerPlayerType && designChooser != nullptr)
+        designChooser->RepickAll();
+}
 
 namespace {
 
