@@ -528,7 +528,7 @@ public:
     // The partner went (killed or quietly); the building follows it as its end flags say.
     void OnPartnerLost(CBuilding* lost, uint8_t lostEndFlags, int killed);
     // The percent of its price a sale returns: the status byte, or (255) the owner's for the kind.
-    int GetRecyclePercent();
+    int GetRecyclePercent() override;
 
     // --- carried buildings (building_carried.cpp) ------------------------------------------------
     // Whether the template is storable (delivered by air); its record in *record when asked.
@@ -562,7 +562,7 @@ public:
     void Disable() override;
     void Enable() override;
     // The exchange equipment template that re-equips a mount slot of this word.
-    int32_t GetConversionTemplate(int mountWord) override;
+    int32_t GetExchangeTemplate(int mountWord) override;
     bool HasUpgradeOptions();
     // The owner's technology changed: the interface refreshes when an upgrade became possible.
     void OnTechnologyChanged();
