@@ -175,7 +175,7 @@ public:
     // (the owner's design of that number) or, without design number, the type's name.
     void RegisterId() override;
     // The own recycle percent; 255 takes the owner's default for units.
-    virtual int GetRecyclePercent();
+    int GetRecyclePercent() override;
 
     const CRefWString& GetName() const { return m_name; }
     void SetName(const CRefWString& name) { m_name = name; }
