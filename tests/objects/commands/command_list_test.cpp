@@ -173,7 +173,7 @@ CCommandListEntry FullEntry(int32_t n)
     return e;
 }
 
-std::vector<uint8_t> Saved(const CCommandList& list)
+std::vector<uint8_t> SavedListBytes(const CCommandList& list)
 {
     SStreamBlock buffer;
     {
@@ -185,7 +185,7 @@ std::vector<uint8_t> Saved(const CCommandList& list)
     return std::vector<uint8_t>(bytes, bytes + buffer.length);
 }
 
-int LoadFrom(CCommandList& list, const uint8_t* data, size_t size)
+int LoadListFrom(CCommandList& list, const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> copy(data, data + size);
     void* block = copy.data();
@@ -201,7 +201,7 @@ TEST_F(CommandListTest, StreamRoundTripKeepsEveryField)
     for (int32_t n = 0; n < 3; ++n)
         list.Update(FullEntry(n));
     ASSERT_EQ(list.GetCount(), 3);
-    const std::vector<uint8_t> bytes = Saved(list);
+    const std::vector<uint8_t> bytes = SavedListBytes(list);
     // count and grow step; per entry seven words, caption, sub-key, mixed caption, order,
     // description, mixed description, picture, mixed picture; texts as a count and UTF-16 units.
     ASSERT_GE(bytes.size(), 8u + 7 * 4);
@@ -222,7 +222,7 @@ TEST_F(CommandListTest, StreamRoundTripKeepsEveryField)
 
     CCommandList loaded;
     loaded.Update(FullEntry(9)); // dropped by the load
-    ASSERT_EQ(LoadFrom(loaded, bytes.data(), bytes.size()), 1);
+    ASSERT_EQ(LoadListFrom(loaded, bytes.data(), bytes.size()), 1);
     ASSERT_EQ(loaded.GetCount(), 3);
     for (int32_t i = 0; i < 3; ++i) {
         const CCommandListEntry& a = list[i];
@@ -236,29 +236,29 @@ TEST_F(CommandListTest, StreamRoundTripKeepsEveryField)
                           &CCommandListEntry::valueHint, &CCommandListEntry::titleHint})
             EXPECT_TRUE((a.*text).View() == (b.*text).View()) << i;
     }
-    EXPECT_EQ(Saved(loaded), bytes) << "saved again, the same bytes";
+    EXPECT_EQ(SavedListBytes(loaded), bytes) << "saved again, the same bytes";
 }
 
 TEST_F(CommandListTest, DamagedStreamsFailWithoutCrashing)
 {
     list.Update(FullEntry(1));
-    const std::vector<uint8_t> bytes = Saved(list);
+    const std::vector<uint8_t> bytes = SavedListBytes(list);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         CCommandList loaded;
-        EXPECT_EQ(LoadFrom(loaded, bytes.data(), cut), 0) << cut;
+        EXPECT_EQ(LoadListFrom(loaded, bytes.data(), cut), 0) << cut;
     }
     // A huge count reads no further than the stream holds; a grow step out of range is refused.
     std::vector<uint8_t> huge = bytes;
     huge[3] = 0x7F;
     CCommandList loaded;
-    EXPECT_EQ(LoadFrom(loaded, huge.data(), huge.size()), 0);
+    EXPECT_EQ(LoadListFrom(loaded, huge.data(), huge.size()), 0);
     EXPECT_EQ(loaded.GetCount(), 1);
     std::vector<uint8_t> step = bytes;
     step[7] = 0x40;
-    EXPECT_EQ(LoadFrom(loaded, step.data(), step.size()), 0);
+    EXPECT_EQ(LoadListFrom(loaded, step.data(), step.size()), 0);
     std::vector<uint8_t> text = bytes;
     text[9 * 4 + 3] = 0x7F; // the caption's length
-    EXPECT_EQ(LoadFrom(loaded, text.data(), text.size()), 0);
+    EXPECT_EQ(LoadListFrom(loaded, text.data(), text.size()), 0);
 }
 
 TEST_F(CommandListTest, FuzzedStreamsLoadSafely)
@@ -267,14 +267,14 @@ TEST_F(CommandListTest, FuzzedStreamsLoadSafely)
     for (int32_t n = 0; n < 4; ++n)
         seed.Update(FullEntry(n));
     const CCommandList empty;
-    testsupport::FuzzReader({Saved(seed), Saved(empty)}, 4000, [](const uint8_t* data, size_t size) {
+    testsupport::FuzzReader({SavedListBytes(seed), SavedListBytes(empty)}, 4000, [](const uint8_t* data, size_t size) {
         CCommandList loaded;
-        if (LoadFrom(loaded, data, size) == 1) {
+        if (LoadListFrom(loaded, data, size) == 1) {
             // Whatever loads whole saves again to the same bytes.
-            const std::vector<uint8_t> again = Saved(loaded);
+            const std::vector<uint8_t> again = SavedListBytes(loaded);
             CCommandList twice;
-            ASSERT_EQ(LoadFrom(twice, again.data(), again.size()), 1);
-            ASSERT_EQ(Saved(twice), again);
+            ASSERT_EQ(LoadListFrom(twice, again.data(), again.size()), 1);
+            ASSERT_EQ(SavedListBytes(twice), again);
         }
         loaded.Sort();
         loaded.SetCompare(&CCommandList::ComparePanelOrder);
