@@ -73,7 +73,10 @@ void MissionTick(benchmark::State& state)
             mission->SetTimerPeriod(i, uint32_t(i + 1));
         for (auto _ : state)
             mission->MissionTick();
-        benchmark::DoNotOptimize(mission->GetInstance()->GetVariableWord(2));
+        // Words 2 and 3 to 10 count the steps and each timer's events.
+        if (mission->GetInstance()->GetVariableWord(2) == 0 ||
+            (timers > 0 && mission->GetInstance()->GetVariableWord(2 + timers) == 0))
+            state.SkipWithError("the script did not run");
         state.SetItemsProcessed(state.iterations() * (timers + 1));
         mission->Release();
     }

@@ -9,6 +9,7 @@
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/object_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/mission/world_mission.h"
 #include "players/player_services.h"
 #include "players/world/world_player.h"
 #include "scene/mesh/mesh_cache.h"
@@ -20,6 +21,7 @@
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
 #include "world/game/game_state.h"
+#include "world/missions/mission_manager.h"
 #include "world/missions/missions.h"
 #include "world/save/saved_game.h"
 #include "world/services/object_model_services.h"
@@ -67,6 +69,8 @@ namespace apptest {
     BindUnitServices(&scripts.Handles());
     BindBuildingServices(true);
     BindPlayerServices(true);
+    SetMissionManagerHandles(&scripts.Handles());
+    BindMissionScripts(true);
     InitWorld();
     EnterGameState(eGameFrontEnd);
     const bool levelStarted = scriptsStarted && StartLevelWithLocalPlayer("First", 1) == 1;
@@ -78,6 +82,8 @@ namespace apptest {
             visit(object, owner != nullptr ? owner->playerIndex : -1);
         });
     ShutdownWorld();
+    BindMissionScripts(false);
+    SetMissionManagerHandles(nullptr);
     BindPlayerServices(false);
     // The load laid out the interface here as well (its compass texture among it): close it
     // before the texture table goes at exit.
