@@ -13,6 +13,8 @@
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
 #include "units/linked_unit.h"
+#include "units/supply/supply_carrier.h"
+#include "units/supply/supply_builtins.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/platoon/platoon.h"
@@ -108,13 +110,14 @@ void BindUnitServices(CGuestHandles* handles)
     // The classes are made through the class registry only; naming them keeps them linked.
     static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>,
                                                      &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>,
-                                                     &CreateInstance<CPlatoon>};
+                                                     &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
         BindUnitBuiltins(false);
         BindBuilderBuiltins(false);
         BindPlatoonBuiltins(false);
+        BindSupplyCarrierBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -127,6 +130,7 @@ void BindUnitServices(CGuestHandles* handles)
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
     BindPlatoonBuiltins(true);
+    BindSupplyCarrierBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);

@@ -15,7 +15,9 @@
 #include "interface/layout/world_map_host.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/mission/world_mission.h"
 #include "players/player_services.h"
+#include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
@@ -60,6 +62,8 @@ public:
     {
         BindEditorServices();
         BindPlayerServices(true);
+        // Every world's mission object, with the mission's script.
+        BindMissionScripts(true);
         // The weapons' and the meshes' answers on top of the players'.
         ActiveServices::Set(&m_activeWorld);
         BindWeaponClassServices();
@@ -75,6 +79,7 @@ public:
         BindBuildingServices(false);
         BindUnitServices(nullptr);
         BindWeaponServices(false); // the players' own service again
+        BindMissionScripts(false);
         BindPlayerServices(false);
     }
 
@@ -120,7 +125,8 @@ int main(int argc, char** argv)
     CFirstScreenInterface gameInterface(&toolkit);
     ISoundEngine sound;
     INetworkSession network;
-    IPlayerProfiles profiles;
+    // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
+    CPlayerProfilesService profiles;
     CGameWorldLayer world;
     SAppServices services;
     services.renderer = &renderer;
