@@ -95,5 +95,43 @@ TEST_F(SamplePlatoonTest, GroundUnitsFormAPlatoonThatMovesInFormation)
     platoon->Release();
 }
 
+// A group order as the interface gives it for a box-selected group clicked onto a far tile: one
+// move order with the keep-formation mode becomes one order per unit, each to the target moved by
+// the unit's own offset from the group's reference unit.
+TEST_F(SamplePlatoonTest, GroupMoveOrderKeepsTheGroupsShape)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CWorldPlayer* local = GetPlayerSlot(0)->GetWorldPlayer(0);
+    CObjectRefArray units;
+    std::vector<std::pair<int, int>> start;
+    ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+        auto* unit = dynamic_cast<CUnit*>(&object);
+        if (unit != nullptr && unit->GetOwner() == local && !unit->IsAirUnit()) {
+            units.Add(unit);
+            start.push_back({unit->GetTileX(), unit->GetTileY()});
+        }
+    });
+    ASSERT_GE(units.GetCount(), 2);
+    auto* move = new CCommand(CommandNumber::Move);
+    move->m_bytes[0] = uint8_t(start[0].first + 20);
+    move->m_bytes[1] = uint8_t(start[0].second + 10);
+    move->m_parameter = 1; // keep formation, the interface's default
+    CObjectRefArray* list = &units;
+    local->QueueOrder(move, &list);
+    move->Release();
+    GameStep(0);
+    auto target = [&](int i) {
+        const SUnitMotion& m = static_cast<CUnit*>(units[i])->Motion();
+        return std::pair<int, int>{m.targetTileX, m.targetTileY};
+    };
+    for (int i = 1; i < units.GetCount(); ++i) {
+        EXPECT_EQ(target(i).first - target(0).first, start[size_t(i)].first - start[0].first) << "unit " << i;
+        EXPECT_EQ(target(i).second - target(0).second, start[size_t(i)].second - start[0].second) << "unit " << i;
+    }
+    EXPECT_NE(target(0), start[0]) << "the group was sent away";
+}
+
 } // namespace
 } // namespace sample_platoon_test

@@ -40,6 +40,18 @@ public:
         return PlatoonRemoveMember(platoon, member, force, markOnly);
     }
     int GetPlatoonMemberCount(CActive* platoon) override { return PlatoonMemberCount(platoon); }
+    bool HasInterface(CWorldPlayer*) override { return local; }
+    void PlayUnitTalk(CWorldPlayer*, CActive* speaker, CSoundSet*, int kind, bool damaged) override
+    {
+        talks.push_back({speaker, kind, damaged});
+    }
+    struct STalk {
+        CActive* speaker;
+        int kind;
+        bool damaged;
+    };
+    bool local = false;
+    std::vector<STalk> talks;
 };
 
 class PlatoonTest : public RouteTest {
@@ -210,6 +222,24 @@ TEST_F(PlatoonTest, DisplayNameShowsNumbersFromOneOnAsTheNextDigit)
             text += char(name[i]);
         EXPECT_EQ(text, c.name);
     }
+}
+
+TEST_F(PlatoonTest, PlatoonSpeaksForItsLocalOwnerWithItsLeadersVoice)
+{
+    CPlatoon* p = MakePlatoon();
+    p->PlayAcknowledge(1);
+    Member(p, 10, 10);
+    p->PlayAcknowledge(1);
+    EXPECT_TRUE(m_active.talks.empty()) << "not the local player's";
+    m_active.local = true;
+    CPlatoon* empty = MakePlatoon();
+    empty->PlayAcknowledge(1);
+    EXPECT_TRUE(m_active.talks.empty()) << "no members, no voice";
+    p->PlayAcknowledge(-1);
+    p->PlayAcknowledge(3);
+    ASSERT_EQ(m_active.talks.size(), 1u);
+    EXPECT_EQ(m_active.talks[0].speaker, p);
+    EXPECT_EQ(m_active.talks[0].kind, 3);
 }
 
 TEST_F(PlatoonTest, EmptyPlatoonStandsAtTheCentreOfItsTargetTile)

@@ -733,13 +733,26 @@ void CPlatoon::ChangeOwner(CWorldPlayer* owner)
     Release();
 }
 
+// The platoon speaks with its leader's voice, as badly damaged when the leader has half its hit
+// points or less; only for the local player (the one with an interface).
 void CPlatoon::PlayAcknowledge(int kind)
 {
-    CWorldPlayer* owner = GetOwner();
+    CActiveWorld& services = ActiveServices::Get();
     CUnit* leader = GetLeader();
-    if (owner == nullptr || owner->GetInterface() == nullptr || leader == nullptr)
+    if (kind < 0 || GetOwner() == nullptr || leader == nullptr || !services.HasInterface(GetOwner()))
         return;
-    leader->PlayAcknowledge(kind);
+    services.PlayUnitTalk(GetOwner(), this, leader->GetVoiceSet(), kind,
+                          leader->GetMaxHitPoints() / 2 >= leader->GetHitPoints());
+}
+
+void CPlatoon::PlayTalkAt(int kind, const SMapPosition& position)
+{
+    CActiveWorld& services = ActiveServices::Get();
+    CUnit* leader = GetLeader();
+    if (kind < 0 || GetOwner() == nullptr || leader == nullptr || !services.HasInterface(GetOwner()))
+        return;
+    services.PlayUnitTalkAt(GetOwner(), this, leader->GetVoiceSet(), kind, position,
+                            leader->GetMaxHitPoints() / 2 >= leader->GetHitPoints());
 }
 
 // --- command panel --------------------------------------------------------------------------------------

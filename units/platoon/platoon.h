@@ -90,6 +90,7 @@ public:
     void SetSelected(int on, int withVoice) override;
     void ChangeOwner(CWorldPlayer* owner) override;
     void PlayAcknowledge(int kind) override;
+    void PlayTalkAt(int kind, const SMapPosition& position) override;
     void BuildCommandList(CCommandList& list) override;
     int IsCommandAvailable(int command) override;
     int GetCommandTexts(int command, CRefWString* caption, CRefWString* hint, int32_t* picture) override;
