@@ -18,6 +18,7 @@
 //   building_services.h/.cpp  what lower layers learn of buildings, bound at start-up;
 //   copula*.cpp            the copula: construction, deployment, its state machine;
 //   building_commands.cpp  commands, switching on and off, the working state;
+//   building_command_list.cpp  the command panel's entries and the fire mode;
 //   placement/             the ground under a placed building and the placement tests.
 //
 // Lifecycle: made by the class registry (loading) or from a template (constructor,
@@ -371,6 +372,19 @@ public:
     // Fills the 55-entry pointer-kind table of the interface; 12 when a weapon can attack, else 0.
     int GetClickOrders(int32_t* table);
 
+    // --- the command panel (building_command_list.cpp) ----------------------------------------------
+    // Appends the building's entries (available, sub-key 0, position from the building-command
+    // index) in the panel's row order; nothing when HasNoCommands.
+    void BuildCommandList(CCommandList& list) override;
+    // 1 when the building's command list holds the command (built for the test and freed).
+    int IsCommandAvailable(int command) override;
+    // True exactly when BuildCommandList adds nothing: kinds 17 and 18, a copula whose build
+    // time is -1 (dismantling) or 0 (deploying), and a building being replaced or converted.
+    bool HasNoCommands() const;
+    // The fire mode of the first fire-at-will weapon (kind 7) in mount order, the mounted object
+    // before the one mounted on it; 0 without one.
+    int GetFireMode();
+
     // --- ground and footprint (placement/) --------------------------------------------------------
     int SetCellPosition(int tileX, int tileY, int layer, int heading, int flags) override;
     void PlaceOnGround(int tileX, int tileY, int layer, int heading, int startOperation);
@@ -514,7 +528,7 @@ public:
     // The partner went (killed or quietly); the building follows it as its end flags say.
     void OnPartnerLost(CBuilding* lost, uint8_t lostEndFlags, int killed);
     // The percent of its price a sale returns: the status byte, or (255) the owner's for the kind.
-    int GetRecyclePercent();
+    int GetRecyclePercent() override;
 
     // --- carried buildings (building_carried.cpp) ------------------------------------------------
     // Whether the template is storable (delivered by air); its record in *record when asked.
@@ -548,7 +562,7 @@ public:
     void Disable() override;
     void Enable() override;
     // The exchange equipment template that re-equips a mount slot of this word.
-    int32_t GetConversionTemplate(int mountWord) override;
+    int32_t GetExchangeTemplate(int mountWord) override;
     bool HasUpgradeOptions();
     // The owner's technology changed: the interface refreshes when an upgrade became possible.
     void OnTechnologyChanged();
@@ -689,7 +703,8 @@ public:
     // Where the second part of an airport stands: mesh slot 20 at the heading (a missing slot is
     // offset 0), the heading turned by the slot's turn byte and rounded to a quarter.
     void GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading);
-    // The fire mode of the building's kind-7 weapons.
+    // The fire mode of every fire-at-will weapon (kind 7) mounted on the building or on its
+    // mounts; 255 toggles (1 when GetFireMode gives 0, else 0); other modes than 0 and 1 are ignored.
     void SetFireMode(uint8_t mode);
 
     // The airport's second part (record 1 of an airport's type).
@@ -791,6 +806,14 @@ private:
     CGameObject* UnitOnEntryTile();
     // The extension leaves its parent's extensions (OnStage, change of owner).
     void LeaveParent();
+    // The weapons in the four mount slots and on the objects mounted there, in mount order.
+    template <class Visit>
+    void ForEachMountedWeapon(Visit visit);
+    // The command-panel rows of an airport's transport offer, a spy center's players and a
+    // ready bombing control's strike.
+    void AddTransportAirportRow(CCommandList& list);
+    void AddSpyRows(CCommandList& list);
+    void AddStrikeRow(CCommandList& list);
 
     SBuildingData m_data;
     TickHandler m_tickHandler = nullptr; // not saved: chosen from the kind

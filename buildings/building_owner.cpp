@@ -241,7 +241,7 @@ bool CBuilding::HasTemplateVariants() const
     return templates != nullptr && templates->GetTableRecordCount(GetTemplateRef()) > 1;
 }
 
-int32_t CBuilding::GetConversionTemplate(int mountWord)
+int32_t CBuilding::GetExchangeTemplate(int mountWord)
 {
     return GetTemplateValue((mountWord & kExchangeChoiceBit) ? BuildingValue::ExchangeTemplateA
                                                              : BuildingValue::ExchangeTemplateB);
@@ -256,7 +256,7 @@ bool CBuilding::HasUpgradeOptions()
         if (word != 0 && (word & kNoUpgradeBit) == 0)
             return true;
     }
-    return BetterTemplateAvailable(*this);
+    return IsShieldBelowTechnology() != 0 || BetterTemplateAvailable(*this);
 }
 
 void CBuilding::OnTechnologyChanged()

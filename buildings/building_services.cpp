@@ -80,6 +80,12 @@ public:
                                    dy};
         std::copy(words, words + 12, footprint);
     }
+    // A research may offer the building or its mounts better types: the interface refreshes.
+    void OnResearchCompleted(CGameObject* object, int32_t /*researchId*/) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->OnTechnologyChanged();
+    }
     int FootprintsOverlap(int x1, int y1, uint64_t mask1, uint64_t marks1, int column1, int row1, int x2, int y2,
                           uint64_t mask2, uint64_t marks2, int column2, int row2) override
     {

@@ -17,7 +17,7 @@
 // of the active object); sight/ (sight tables, fog planes, found objects, searches); commands/
 // (commands, descriptors, the table of command numbers, command lists and packing); parameters/
 // (parameter database, files, records, layouts); lines/ (the object lines of levels); designs/
-// (unit designs, design chooser slots, unit scripts). The world side of map objects (cell presence, object ids,
+// (unit designs, research variants of the design chooser, unit scripts). The world side of map objects (cell presence, object ids,
 // footprint stamps and edges, ground poses, the tile layer field) lies in world/tiles/ and world/services/.
 
 #include <cstdint>
@@ -264,6 +264,8 @@ public:
     // The carrier link is not counted: the carrier holds the object, not the other way round.
     void SetCarrier(CGameObject* carrier) { m_carrier = carrier; }
     uint8_t GetAnimationCounter() const { return m_animation; }
+    // Objects that drive their animation themselves (an exchange opening and closing) set it.
+    void SetAnimationCounter(uint8_t frame) { m_animation = frame; }
     uint8_t GetCounterByte(int index) const { return m_counters[index]; }
     void SetCounterByte(int index, uint8_t value) { m_counters[index] = value; }
     uint8_t GetLights() const { return m_lights; }

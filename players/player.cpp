@@ -1,4 +1,5 @@
 #include "players/player.h"
+#include "players/profiles/profiles.h"
 #include "players/type_count_limit.h"
 
 #include "core/io/stream.h"
@@ -11,6 +12,7 @@
 #include "players/building_order.h"
 #include "players/production/record_list.h"
 #include "players/saved_unit_buffer.h"
+#include "players/tech/design_chooser.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/game/game_services.h"
@@ -179,7 +181,7 @@ void WalkTypeCountLimits(W& w, std::vector<STypeCountLimit>& records)
 
 int LowestSetBit(uint16_t mask) { return mask == 0 ? 0 : std::countr_zero(mask); }
 
-CPlayer::CPlayer() : tech(std::make_unique<CPlayerTech>())
+CPlayer::CPlayer() : tech(std::make_unique<CPlayerTech>()), designChooser(new CDesignChooser(this))
 {
     for (int32_t& allowed : transportAllowed)
         allowed = 1;
@@ -231,9 +233,13 @@ int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFla
     sideColour = side;
     playerType = type;
     isLocal = localFlag;
-    // Without a name a computer player has none; a human player would take the profile's, and
-    // there is no profile in this program yet.
-    name = text != nullptr ? text : "";
+    // Without a name a human player takes the current profile's, and a computer player has none.
+    if (text != nullptr)
+        name = text;
+    else if (type == 1)
+        CurrentProfile().name.ToNarrow(name);
+    else
+        name = "";
     sightShareMask = playerBit;
     allyMask = 0;
     notSightShareMask = static_cast<uint16_t>(~playerBit);
@@ -338,6 +344,12 @@ int CPlayer::Tick(uint32_t stepFlags)
     KeepWorldTransporter();
     DesignChooserTick(stepFlags);
     return 1;
+}
+
+void CPlayer::DesignChooserTick(uint32_t stepFlags)
+{
+    if (designChooser != nullptr)
+        designChooser->Tick(stepFlags);
 }
 
 void CPlayer::AddMapMark(const SMarkPosition& mark)
@@ -563,6 +575,8 @@ void CPlayer::RemoveDesign(int32_t designId)
     tech->RemoveDesign(designId);
     OnDesignChanged(nullptr, designId, -1, 0);
     TellDesignChanged(worldPlayers, designId, -1, 0);
+    if (designChooser != nullptr)
+        designChooser->ClearSlotsOf(designId);
 }
 
 void CPlayer::MoveDesignAfter(int32_t designId, int32_t anchorId)
@@ -591,6 +605,8 @@ int CPlayer::DeleteDesign(int32_t designId)
         return 0;
     OnDesignChanged(&old, designId, -1, 0);
     TellDesignChanged(worldPlayers, designId, -1, 0);
+    if (designChooser != nullptr)
+        designChooser->ClearSlotsOf(designId);
     return 1;
 }
 
@@ -601,6 +617,8 @@ int CPlayer::RemoveDesignLike(const CUnitDesign& design)
         return 0;
     OnDesignChanged(&design, id, -1, 0);
     TellDesignChanged(worldPlayers, id, -1, 0);
+    if (designChooser != nullptr)
+        designChooser->ClearSlotsOf(id);
     return 1;
 }
 
@@ -609,7 +627,14 @@ int CPlayer::SetDesignPresetCommand(int32_t designId, int32_t command, int32_t v
     return tech->SetDesignPresetCommand(designId, command, value);
 }
 
-void CPlayer::CopyTechnologyFrom(const CPlayer* other) { tech->CopyFrom(other); }
+void CPlayer::CopyTechnologyFrom(const CPlayer* other)
+{
+    if (other == nullptr || other->race != race)
+        return;
+    tech->CopyFrom(other);
+    if (playerType == kComputerPlayerType && designChooser != nullptr)
+        designChooser->RepickAll();
+}
 
 namespace {
 

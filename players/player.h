@@ -55,6 +55,7 @@
 #include <vector>
 
 class CCommand;
+class CDesignChooser;
 class CPlayerTech;
 class CGameObject;
 class CStream;
@@ -90,6 +91,8 @@ struct SMarkPosition {
 class CPlayer : public CRefPersistent {
 public:
     static constexpr uint32_t kClassId = 0x404;
+    // playerType of computer players (human players are 1).
+    static constexpr int32_t kComputerPlayerType = 2;
     static constexpr int kAlertMarks = 3;
     // Seconds a map mark stays shown.
     static constexpr int kAlertSeconds = 30;
@@ -129,6 +132,9 @@ public:
     {
         return worldIndex >= 0 && worldIndex < kWorldSlots ? worldPlayers[worldIndex] : nullptr;
     }
+    // The player's design chooser (made in the constructor; null only after a saved game
+    // without one).
+    CDesignChooser* GetDesignChooser() const { return designChooser; }
     const char* GetName() const { return name.GetText(); }
     void SetName(const char* text) { name = text != nullptr ? text : ""; }
     // The name as the interface shows it (empty when the player has none).
@@ -160,7 +166,8 @@ public:
     // Counts down the delayed actions and runs those that are due (player_delivery.cpp).
     virtual void RunDelayedActions();
     virtual void KeepWorldTransporter() {}
-    virtual void DesignChooserTick(uint32_t /*stepFlags*/) {}
+    // The design chooser's tick (players/tech/design_chooser.h).
+    virtual void DesignChooserTick(uint32_t stepFlags);
 
     // --- operations the world player's commands call ---------------------------------------------
     virtual void AddResearch(int32_t researchId);
@@ -213,8 +220,7 @@ public:
     // The player of the oldest waiting proposal, or -1.
     int GetFirstOfferFrom() const;
     // The design chooser's diplomacy test: a computer player's proposal is always welcome; other
-    // players' only when one of this player's computer players accepts alliances (none does
-    // until the computer players exist).
+    // players' only when one of this player's computer players accepts alliances.
     virtual int AcceptsAllianceWith(int player);
     // A building order (command 347) of one of the player's world players.
     virtual void OnWorldPlayerCommand(const CCommand& command, CWorldPlayer* worldPlayer);
@@ -395,8 +401,8 @@ public:
     uint16_t allianceOffersSent = 0;
     uint16_t allianceOffersReceived = 0;
     CDynArray<int32_t> allianceOfferQueue; // the waiting proposers, oldest first, each once
-    // The design chooser of a computer player (counted); none until computer players exist.
-    CRefPersistent* designChooser = nullptr;
+    // The design chooser (counted); only computer players use it.
+    CDesignChooser* designChooser = nullptr;
     CDynArray<SIncomeInstalment> incomeInstalments;
     int32_t maxBuildingTransporters = 6;
     // Building orders: per production index the most orders and the orders in production, the

@@ -1,6 +1,7 @@
 // Relations between players: allies, neutrals and enemies, and alliances by proposal and answer.
 
 #include "players/player.h"
+#include "players/tech/design_chooser.h"
 
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
@@ -165,6 +166,8 @@ int CPlayer::GetFirstOfferFrom() const { return allianceOfferQueue.GetCount() > 
 
 int CPlayer::AcceptsAllianceWith(int player)
 {
+    if (designChooser != nullptr)
+        return designChooser->AcceptsAllianceWith(player);
     const CPlayer* other = PlayerOfIndex(player);
     return other != nullptr && other->playerType == kComputerPlayer ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 // player's research buildings for races that need them.
 
 #include "players/player.h"
+#include "players/tech/design_chooser.h"
 
 #include "objects/parameters/parameter_database.h"
 #include "players/production/production_values.h"
@@ -206,6 +207,8 @@ void CPlayer::CompleteCurrentResearch()
         for (CWorldPlayer* worldPlayer : worldPlayers)
             if (worldPlayer != nullptr)
                 worldPlayer->OnResearchCompleted(research, 0);
+        if (designChooser != nullptr)
+            designChooser->OnResearchCompleted();
     }
     PickCurrentResearch();
     RenumberResearch();
@@ -254,6 +257,8 @@ void CPlayer::GrantResearch(int32_t research)
     for (CWorldPlayer* worldPlayer : worldPlayers)
         if (worldPlayer != nullptr)
             worldPlayer->OnResearchCompleted(research, 1);
+    if (designChooser != nullptr)
+        designChooser->OnResearchCompleted();
 }
 
 void CPlayer::CancelResearch(int32_t research)

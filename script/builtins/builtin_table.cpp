@@ -404,7 +404,7 @@ constexpr std::array<SBuiltinDescriptor, kBuiltinCount> kBuiltins = {{
     {359, "MemberGetWeaponValueA", Platoon, Int, 0, -1, {Int, Int}},
     {360, "MemberHasWeaponFlagC", Platoon, Int, 0, -1, {Int, Int}},
     {361, "MemberHasWeaponFlagB", Platoon, Int, 0, -1, {Int, Int}},
-    {362, "MemberHasWeaponFlagA", Platoon, Int, 0, -1, {Int, Int}},
+    {362, "MemberHasWeaponFlagA", Platoon, Int, 0, -1, {Int}},
     {363, "MemberSetActiveFlag", Platoon, Void, 0, -1, {Int, Int}},
     {364, "MemberAssignToBuilding", Platoon, Void, 0, -1, {Int}},
     {365, "MemberReloadWeapon", Platoon, Void, 0, -1, {Int, Int}},

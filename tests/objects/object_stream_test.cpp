@@ -17,7 +17,7 @@
 #include "tests/objects/object_fakes.h"
 #include "support/fuzz.h"
 #include "objects/system/class_registry.h"
-#include "objects/designs/design_chooser_slot.h"
+#include "objects/designs/research_variant.h"
 #include "objects/map_object.h"
 
 using namespace objtest;
@@ -590,15 +590,15 @@ TEST_F(ObjectStreamTest, GameObjectWithoutResolvableTemplateDoesNotLoad)
     }
 }
 
-TEST_F(ObjectStreamTest, DesignChooserSlotSavesResearchByName)
+TEST_F(ObjectStreamTest, ResearchVariantSavesResearchByName)
 {
     FakeServices services;
     services.research = {"alpha", "beta", "gamma"};
-    auto* slot = new CDesignChooserSlot;
-    EXPECT_EQ(slot->GetChoice(), CDesignChooserSlot::kNoChoice);
+    auto* slot = new CResearchVariant;
+    EXPECT_EQ(slot->GetGroup(), CResearchVariant::kNoGroup);
     for (int32_t reference : {1, -1, 9, 2})
-        slot->GetResearch().Add(reference);
-    slot->SetChoice(2);
+        slot->GetResearches().Add(reference);
+    slot->SetGroup(2);
     CObjectStream* writer = NewWriter();
     writer->WriteReference(slot);
     ASSERT_EQ(writer->Detach(), 1);
@@ -612,11 +612,11 @@ TEST_F(ObjectStreamTest, DesignChooserSlotSavesResearchByName)
     reader->ReadReference(&loaded);
     ASSERT_TRUE(reader->IsGood());
     delete reader;
-    auto* loadedSlot = dynamic_cast<CDesignChooserSlot*>(loaded);
+    auto* loadedSlot = dynamic_cast<CResearchVariant*>(loaded);
     ASSERT_NE(loadedSlot, nullptr);
-    std::vector<int32_t> research(loadedSlot->GetResearch().begin(), loadedSlot->GetResearch().end());
+    std::vector<int32_t> research(loadedSlot->GetResearches().begin(), loadedSlot->GetResearches().end());
     EXPECT_EQ(research, (std::vector<int32_t>{1, -1, -1, 0}));
-    EXPECT_EQ(loadedSlot->GetChoice(), 2);
+    EXPECT_EQ(loadedSlot->GetGroup(), 2);
     loaded->Release();
 
     // A negative research count (the top byte of the count after id, class id, flags and

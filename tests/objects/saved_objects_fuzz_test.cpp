@@ -1,6 +1,6 @@
 // Damaged saves of every registered object class: a graph written by the game's own writers
 // (an active object with a mounted gun, the gun's sub-object, queued commands aimed at a map
-// object whose cell entry is an effect, a design chooser slot) is mutated and read back. Each
+// object whose cell entry is an effect, a research variant) is mutated and read back. Each
 // load ends good or is taken back whole: nothing freed twice or used after it was freed (the
 // sanitizers), nothing left behind (counted here for game objects, by the leak checker for the
 // rest).
@@ -14,7 +14,7 @@
 #include "core/io/object_stream.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
-#include "objects/designs/design_chooser_slot.h"
+#include "objects/designs/research_variant.h"
 #include "objects/equipment.h"
 #include "objects/map_object.h"
 #include "objects/system/class_registry.h"
@@ -78,8 +78,8 @@ protected:
             unit->ReceiveCommand(command);
             command->Release();
         }
-        auto* slot = new CDesignChooserSlot;
-        slot->SetChoice(1);
+        auto* slot = new CResearchVariant;
+        slot->SetGroup(1);
 
         void* data = nullptr;
         int length = 0;

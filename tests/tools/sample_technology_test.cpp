@@ -48,7 +48,8 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"LightShield"}));
     // The race's buildings; the copulas belong to every race and are no player's to order.
     EXPECT_EQ(Names(tech.buildingTypes),
-              (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor", "Accumulator", "Gate"}));
+              (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor", "Accumulator", "Gate",
+                      "GunTower", "FieldRadar"}));
     // Only the root of the research graph is open at the start; it opens flight control.
     EXPECT_TRUE(tech.availableResearch.Contains(Research("Engineering")));
     EXPECT_FALSE(tech.availableResearch.Contains(Research("FlightControl")));

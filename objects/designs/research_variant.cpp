@@ -1,4 +1,4 @@
-#include "objects/designs/design_chooser_slot.h"
+#include "objects/designs/research_variant.h"
 
 #include <string>
 
@@ -7,24 +7,24 @@
 #include "objects/system/object_services.h"
 #include "objects/parameters/record_names.h"
 
-CDesignChooserSlot::~CDesignChooserSlot()
+CResearchVariant::~CResearchVariant()
 {
     m_research.SetSize(0, -1, 1);
-    m_choice = kNoChoice;
+    m_group = kNoGroup;
 }
 
-int CDesignChooserSlot::Save(CStream* stream)
+int CResearchVariant::Save(CStream* stream)
 {
     CRefPersistent::Save(stream);
     const int32_t count = m_research.GetCount();
     stream->Write(&count, 4);
     for (int32_t reference : m_research)
         WriteSavedName(stream, ObjectServices::GetResearchName(reference));
-    stream->Write(&m_choice, 4);
+    stream->Write(&m_group, 4);
     return 1;
 }
 
-int CDesignChooserSlot::Load(CStream* stream)
+int CResearchVariant::Load(CStream* stream)
 {
     CRefPersistent::Load(stream);
     int32_t count = 0;
@@ -42,10 +42,10 @@ int CDesignChooserSlot::Load(CStream* stream)
         if (stream->IsGood())
             m_research.Add(named ? ObjectServices::FindDataByName(name.c_str()) : -1);
     }
-    stream->Read(&m_choice, 4);
+    stream->Read(&m_group, 4);
     return 1;
 }
 
 namespace {
-TClassRegistration<CDesignChooserSlot> s_registration;
+TClassRegistration<CResearchVariant> s_registration;
 } // namespace
