@@ -309,8 +309,9 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     std::vector<std::pair<int, int>> ground;
     int secondPlayers = 0;
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground, &secondPlayers));
-    // The stand-in first screen starts the level's second player too: its three units stand.
-    EXPECT_EQ(secondPlayers, 3);
+    // The stand-in first screen starts the level's second player too: its three units and its
+    // supply carrier stand.
+    EXPECT_EQ(secondPlayers, 4);
     // The scout and the tank went; the builder, outside the box, stays where the level put it.
     ASSERT_EQ(ground.size(), 3u) << "the scout, the tank and the builder";
     int near = 0;

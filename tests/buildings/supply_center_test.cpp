@@ -89,6 +89,8 @@ protected:
         carrier.numbers[CarrierValue::Capacity] = 40;
         carrier.numbers[ActiveValue::VoiceSet] = -1;
         carrier.numbers[ActiveValue::ShieldType] = -1;
+        for (int terrainClass = 0; terrainClass < 6; ++terrainClass)
+            carrier.numbers[UnitValue::Passability0 + terrainClass] = 10;
     }
     void TearDown() override
     {
@@ -681,6 +683,47 @@ TEST_F(SupplyTest, TheCarrierBuiltinsForwardToTheCarrier)
     EXPECT_EQ(call(260, carrier), 0);
     EXPECT_EQ(call(258, carrier), 0) << "no further recipient";
     BindUnitServices(nullptr);
+}
+
+} // namespace
+} // namespace supply_center_test
+
+namespace supply_center_test {
+namespace {
+
+// Order 20 beside the recipient: the carrier turns to it, unfolds, waits out the unloading and
+// hands the goods over, then folds and ends idle. A recipient that drives away meanwhile gets
+// nothing: the carrier folds up without delivering, and the goods stay on board to be paid back.
+TEST_F(SupplyTest, ServingBesideTheRecipientHandsTheGoodsOverUnlessItLeaves)
+{
+    for (const bool leaves : {false, true}) {
+        CBuilding* center = Owned(kCenter, 20, 20);
+        CBuilding* unit = Turret(24, 30, {4});
+        CSupplyCarrier* carrier = NewCarrier(25, 30);
+        ASSERT_EQ(carrier->SetCellPosition(25, 30, 0, 0, 1), 1) << "on the map, where it can turn";
+        center->FindOrAddAssignedUnit(unit, 100, 0);
+        Dock(carrier, center);
+        int height = 0;
+        ASSERT_EQ(carrier->IsAtRecipient(&height), 1) << "beside it";
+        carrier->SetOrder(SupplyOrder::Serve);
+        EXPECT_EQ(carrier->GetState(), SupplyState::Approach);
+        EXPECT_EQ(carrier->IsServing(), 1);
+        bool sawUnload = false;
+        for (int tick = 0; tick < 200 && carrier->GetState() != 0; ++tick) {
+            carrier->UpdateState();
+            sawUnload = sawUnload || carrier->GetState() == SupplyState::Unload;
+            if (leaves && carrier->GetState() == SupplyState::Unload)
+                unit->ClearFlagBits(ObjectFlag::Placed);
+        }
+        EXPECT_TRUE(sawUnload);
+        EXPECT_EQ(carrier->GetState(), 0);
+        EXPECT_EQ(carrier->GetMode(), CSupplyCarrier::kModeServing) << "the mode stays until the next order";
+        EXPECT_EQ(Gun(unit, 0)->GetRoundCount(), leaves ? 4 : 10);
+        EXPECT_EQ(carrier->Orders()[0].recipient, leaves ? unit : nullptr);
+        EXPECT_EQ(center->ServedPairs().GetCount(), leaves ? 1 : 0);
+        unit->SetFlagBits(ObjectFlag::Placed);
+        carrier->OnStage(1);
+    }
 }
 
 } // namespace

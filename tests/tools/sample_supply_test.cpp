@@ -1,6 +1,7 @@
 // Mining and supply on the sample level, played through the game's own step: the second player's
 // extractor finds the resource field and pays its player in batches; its supply center stands as
-// a supply center and the supply carrier beside it takes it as its own through its script.
+// a supply center and the supply carrier beside it is listed with its player and tells the
+// center through its script that it is free.
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
 #include "objects/active/active_services.h"
@@ -66,7 +67,7 @@ TEST_F(SampleSupplyTest, TheExtractorEarnsMoneyFromTheResourceField)
     EXPECT_EQ(owner->statistics.words[1], player->money - before) << "counted as mining income";
 }
 
-TEST_F(SampleSupplyTest, TheSupplyCarrierTakesItsPlayersSupplyCenter)
+TEST_F(SampleSupplyTest, TheSupplyCarrierIsListedAndFreeForItsPlayersSupplyCenter)
 {
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);
@@ -82,7 +83,7 @@ TEST_F(SampleSupplyTest, TheSupplyCarrierTakesItsPlayersSupplyCenter)
     CObjectRefArray** carriers = center->GetOwner()->GetClass700101UnitList();
     ASSERT_NE(*carriers, nullptr);
     EXPECT_GE((*carriers)->IndexOf(carrier), 0) << "listed with its owner's supply carriers";
-    EXPECT_EQ(carrier->GetSupplyCenter(), center) << "its script chose the nearest supply center";
+    EXPECT_EQ(carrier->AskScript(center), 1) << "its script answers that it is free";
 }
 
 } // namespace

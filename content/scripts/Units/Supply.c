@@ -2,7 +2,8 @@
  * no orders and is not on its way (event 9). Sent to load (command 39), it drives to its dock at
  * the center and docks (order 19); the center loads it there. With orders it drives to each
  * recipient in turn, serves it (order 20) and moves on to the next; a lost recipient is skipped.
- * With nothing left it stands where it is and waits to be sent again. The build makes one module
+ * With nothing left it stands where it is and waits to be sent again. The script's state word
+ * names the step (state_N runs while it is N). The build makes one module
  * of it for each default script key of supply carriers (content/CMakeLists.txt). */
 #include "script_module.h"
 
@@ -20,7 +21,6 @@ SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(91, int, IsMoving, (unsigned unit));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
-SCRIPT_BUILTIN(252, unsigned, FindNearestSupplyCenter, (unsigned unit));
 SCRIPT_BUILTIN(253, void, AlertRecipient, (unsigned unit));
 SCRIPT_BUILTIN(254, int, IsAtRecipient, (unsigned unit));
 SCRIPT_BUILTIN(255, int, GetServicePlaceLayer, (unsigned unit));
@@ -32,7 +32,6 @@ SCRIPT_BUILTIN(260, int, IsRecipientServable, (unsigned unit));
 SCRIPT_BUILTIN(265, int, GetDockLayer, (unsigned unit));
 SCRIPT_BUILTIN(266, int, GetDockY, (unsigned unit));
 SCRIPT_BUILTIN(267, int, GetDockX, (unsigned unit));
-SCRIPT_BUILTIN(268, unsigned, GetSupplyCenter, (unsigned unit));
 SCRIPT_BUILTIN(269, int, SetSupplyCenter, (unsigned unit, unsigned center));
 SCRIPT_BUILTIN(270, int, HasOrders, (unsigned unit));
 SCRIPT_BUILTIN(271, int, IsServing, (unsigned unit));
@@ -110,45 +109,50 @@ static int go_to_recipient(struct vars* v) {
     return 5;
 }
 
+/* Idle: waits for its supply center to send it (command 39). */
 SCRIPT_ENTRY int state_0(struct vars* v) {
+    (void)v;
+    return 20;
+}
+
+/* On the way to the dock: once it stands still there (or gave up waiting), it docks. */
+SCRIPT_ENTRY int state_1(struct vars* v) {
     unsigned self = SCRIPT_OWNER(v);
-    switch (v->state) {
-    case TO_DOCK:
-        if (IsMoving(self) && (v->waited += 5) < PATIENCE)
-            return 5;
-        OrderDock(self);
-        v->state = DOCKING;
+    if (IsMoving(self) && (v->waited += 5) < PATIENCE)
         return 5;
-    case DOCKING:
-        if (IsDocking(self))
-            return 5;
-        return go_to_recipient(v);
-    case TO_RECIPIENT:
-        if (IsMoving(self) && (v->waited += 5) < PATIENCE)
-            return 5;
-        if (IsRecipientLost(self)) {
-            NextRecipient(self);
-            return go_to_recipient(v);
-        }
-        if (!IsAtRecipient(self)) {
-            /* It could not be reached (or drove off): it waits for another run. */
-            NextRecipient(self);
-            return go_to_recipient(v);
-        }
-        AlertRecipient(self);
-        OrderServe(self);
-        v->state = SERVING;
+    OrderDock(self);
+    v->state = DOCKING;
+    return 5;
+}
+
+/* Docked: the center loads it; then off to the first recipient. */
+SCRIPT_ENTRY int state_2(struct vars* v) {
+    if (IsDocking(SCRIPT_OWNER(v)))
         return 5;
-    case SERVING:
-        if (IsServing(self))
-            return 5;
+    return go_to_recipient(v);
+}
+
+/* On the way to a recipient: there it serves it; a recipient it cannot reach waits for another
+ * run. */
+SCRIPT_ENTRY int state_3(struct vars* v) {
+    unsigned self = SCRIPT_OWNER(v);
+    if (IsMoving(self) && (v->waited += 5) < PATIENCE)
+        return 5;
+    if (IsRecipientLost(self) || !IsAtRecipient(self)) {
         NextRecipient(self);
         return go_to_recipient(v);
-    default:
-        if (GetSupplyCenter(self) == 0)
-            SetSupplyCenter(self, FindNearestSupplyCenter(self));
-        if (HasOrders(self))
-            return go_to_recipient(v);
-        return 20;
     }
+    AlertRecipient(self);
+    OrderServe(self);
+    v->state = SERVING;
+    return 5;
+}
+
+/* Serving: once the goods are handed over, the next recipient. */
+SCRIPT_ENTRY int state_4(struct vars* v) {
+    unsigned self = SCRIPT_OWNER(v);
+    if (IsServing(self))
+        return 5;
+    NextRecipient(self);
+    return go_to_recipient(v);
 }
