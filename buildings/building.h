@@ -18,6 +18,7 @@
 //   building_services.h/.cpp  what lower layers learn of buildings, bound at start-up;
 //   copula*.cpp            the copula: construction, deployment, its state machine;
 //   building_commands.cpp  commands, switching on and off, the working state;
+//   building_command_list.cpp  the command panel's entries and the fire mode;
 //   placement/             the ground under a placed building and the placement tests.
 //
 // Lifecycle: made by the class registry (loading) or from a template (constructor,
@@ -32,10 +33,13 @@
 #include "buildings/building_lists.h"
 #include "objects/active/active.h"
 #include "objects/system/object_pool.h"
+#include "weapons/weapon_carrier.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_rect.h"
 
+class CSupplyCarrier;
 class CWorldPlayer;
+struct CSupplyOrder;
 
 // Building kinds (the template's `kind`; only eBuildingCarried is entered by the building itself).
 enum EBuildingKind : int32_t {
@@ -239,7 +243,7 @@ struct SBuildingData {
     int32_t commandWord = 0;
 };
 
-class CBuilding : public CActive {
+class CBuilding : public CActive, public IWeaponCarrier {
     TORVANE_POOLED_CLASS(CBuilding)
 
 public:
@@ -367,6 +371,19 @@ public:
     bool IsAtCapacity();
     // Fills the 55-entry pointer-kind table of the interface; 12 when a weapon can attack, else 0.
     int GetClickOrders(int32_t* table);
+
+    // --- the command panel (building_command_list.cpp) ----------------------------------------------
+    // Appends the building's entries (available, sub-key 0, position from the building-command
+    // index) in the panel's row order; nothing when HasNoCommands.
+    void BuildCommandList(CCommandList& list) override;
+    // 1 when the building's command list holds the command (built for the test and freed).
+    int IsCommandAvailable(int command) override;
+    // True exactly when BuildCommandList adds nothing: kinds 17 and 18, a copula whose build
+    // time is -1 (dismantling) or 0 (deploying), and a building being replaced or converted.
+    bool HasNoCommands() const;
+    // The fire mode of the first fire-at-will weapon (kind 7) in mount order, the mounted object
+    // before the one mounted on it; 0 without one.
+    int GetFireMode();
 
     // --- ground and footprint (placement/) --------------------------------------------------------
     int SetCellPosition(int tileX, int tileY, int layer, int heading, int flags) override;
@@ -511,7 +528,7 @@ public:
     // The partner went (killed or quietly); the building follows it as its end flags say.
     void OnPartnerLost(CBuilding* lost, uint8_t lostEndFlags, int killed);
     // The percent of its price a sale returns: the status byte, or (255) the owner's for the kind.
-    int GetRecyclePercent();
+    int GetRecyclePercent() override;
 
     // --- carried buildings (building_carried.cpp) ------------------------------------------------
     // Whether the template is storable (delivered by air); its record in *record when asked.
@@ -545,7 +562,7 @@ public:
     void Disable() override;
     void Enable() override;
     // The exchange equipment template that re-equips a mount slot of this word.
-    int32_t GetConversionTemplate(int mountWord) override;
+    int32_t GetExchangeTemplate(int mountWord) override;
     bool HasUpgradeOptions();
     // The owner's technology changed: the interface refreshes when an upgrade became possible.
     void OnTechnologyChanged();
@@ -556,6 +573,68 @@ public:
     // Whether the template's type holds more than one record; whether this is record 0.
     bool HasTemplateVariants() const;
     bool IsFirstTemplateOfType() const { return (GetTemplateRef() & 0xFFFF) == 0; }
+
+    // --- supply centers (supply_center.cpp) ------------------------------------------------------
+    // A supply center keeps its assigned units in two request lists (supplyRequests, urgent ones
+    // first; waitingRequests, units it cannot serve now) and the {unit, carrier} pairs of orders
+    // a carrier has taken. Money is the owner's; paying counts as supply spending.
+    //
+    // The unit's index when it is listed anywhere; else a new request {unit, urgent, class 0,
+    // the tick (the current one for -1)} in supplyRequests when CanSupply holds, else in
+    // waitingRequests.
+    int FindOrAddAssignedUnit(CGameObject* unit, int32_t requestTick, int32_t urgent);
+    bool IsAssignedUnit(CGameObject* unit) const;
+    // Out of both request lists and the served pairs; the pair's index or -1.
+    int RemoveAssignedUnit(CGameObject* unit);
+    void RemoveServedPair(CGameObject* carrier, CGameObject* unit);
+    // The pair goes; a unit still on the map and of the owner waits again with its old tick.
+    void ReturnServedUnit(CGameObject* carrier, CGameObject* unit, int32_t requestTick);
+    // count x the type's cost back to the owner's money (and off its supply spending).
+    void RefundSupply(int32_t type, int32_t count);
+    // A silo only while its missile type is available to the owner; anything else always.
+    bool CanSupply(CGameObject* unit);
+    // After a technology change: waiting units that can now be served move to supplyRequests.
+    void RecheckWaitingUnits();
+    // One order for the request within the free capacity and money: 0 nothing can be planned
+    // although something is needed, 1 nothing needed, 2 a partial order, 3 a complete one.
+    int PlanSupplyOrder(SSupplyRequest& request, int32_t freeCapacity, int32_t money, CSupplyOrder* order,
+                        int32_t* size, int32_t* price);
+    // The carrier has docked: it is filled with paid orders in list order until one does not fit
+    // the money or the carrier; then it starts.
+    void LoadCarrier(CSupplyCarrier* carrier);
+    // The first request a carrier with its full capacity could serve now (1 and its index).
+    int FindServableRequest(CSupplyCarrier* carrier, int32_t* index);
+    // The owner's nearest carrier that is free for this center (its script says so); null for none.
+    CSupplyCarrier* FindNearestCarrier(int32_t* distance);
+    // Drops the requests whose unit is gone, off the map or of another owner.
+    void PurgeSupplyLists();
+    // Ticks a request may wait for a carrier before one is sent for it alone.
+    int32_t GetRequestWaitTime(const SSupplyRequest& request);
+    // The demand of the requests fills the capacity of the carrier chosen last.
+    bool HasFullLoad();
+    // Refills the units in range that waited long enough; the number of requests in range.
+    int SupplyUnitsInRange();
+    // Refills the unit from the center at once; true when something was refilled and paid in full.
+    bool SupplyUnitDirectly(CGameObject* unit);
+    // A silo takes its missile: loading for 90 ticks.
+    void StartSiloLoading(int32_t missileType);
+    // Command 25: an armed building asks for supply (urgent); 1 when it asked.
+    int RequestSupply();
+    // A weapon of the building runs low: it asks for supply (not urgent).
+    int OnAmmoLow();
+    void OnHalfEmpty(CGameObject* /*weapon*/) override { OnAmmoLow(); }
+    // The center goes out of service: the owner's other centers take over the listed units.
+    void HandOverAssignedUnits(CWorldPlayer* owner);
+
+    // --- mines and recyclers (building_mine.cpp) ----------------------------------------------------
+    // The first tile with resources within 3 tiles (columns from the left, each from the top).
+    bool FindResourceTileNear(SMapPosition* tile);
+    // The resources within 3 tiles of (x, y); 0 for an exhausted mine.
+    int32_t GetResourceAround(int tileX, int tileY);
+    // What the mine can still earn around its own tile.
+    int32_t GetMoneyLeft();
+    // A mine starting to operate looks for its first tile (or stops at once).
+    void StartMining();
 
     // --- operations whose behaviour is not built yet (building_later.cpp) -------------------------
     // Gives the reserved limit weight back (the same rules as ReserveLimitCount).
@@ -624,7 +703,8 @@ public:
     // Where the second part of an airport stands: mesh slot 20 at the heading (a missing slot is
     // offset 0), the heading turned by the slot's turn byte and rounded to a quarter.
     void GetHookPosition(int tileX, int tileY, int heading, int* outX, int* outY, int* outHeading);
-    // The fire mode of the building's kind-7 weapons.
+    // The fire mode of every fire-at-will weapon (kind 7) mounted on the building or on its
+    // mounts; 255 toggles (1 when GetFireMode gives 0, else 0); other modes than 0 and 1 are ignored.
     void SetFireMode(uint8_t mode);
 
     // The airport's second part (record 1 of an airport's type).
@@ -714,8 +794,26 @@ private:
     // The copula's and the airport's part of the death routine.
     void LosePartners(int killed);
     void RemoveHeld(CGameObject* object, int killed);
+    // Supply bookkeeping helpers (supply_center.cpp).
+    bool IsGoneFromSupply(CGameObject* unit);
+    int FindAssignedUnit(CGameObject* unit) const;
+    void PaySupply(int32_t amount);
+    static bool IsPlannable(const SSupplyRequest& request);
+    // Mining and recycling income (building_mine.cpp): money to the owner, counted in the income
+    // word given.
+    void PayIncome(int32_t amount, int incomeWord);
+    bool QualifiesForRecycling(CGameObject* unit);
+    CGameObject* UnitOnEntryTile();
     // The extension leaves its parent's extensions (OnStage, change of owner).
     void LeaveParent();
+    // The weapons in the four mount slots and on the objects mounted there, in mount order.
+    template <class Visit>
+    void ForEachMountedWeapon(Visit visit);
+    // The command-panel rows of an airport's transport offer, a spy center's players and a
+    // ready bombing control's strike.
+    void AddTransportAirportRow(CCommandList& list);
+    void AddSpyRows(CCommandList& list);
+    void AddStrikeRow(CCommandList& list);
 
     SBuildingData m_data;
     TickHandler m_tickHandler = nullptr; // not saved: chosen from the kind

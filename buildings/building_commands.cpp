@@ -56,9 +56,11 @@ int CBuilding::ExecuteCommand(CCommand* command)
     SBuildingData& d = m_data;
     const uint8_t* bytes = command->m_bytes;
     switch (command->GetNumber()) {
+    case 25:
+        RequestSupply();
+        return 1;
     case 10:
     case 11:
-    case 25:
     case 299:
         return 1;
     case 305:
@@ -274,6 +276,9 @@ void CBuilding::StartOperation()
     // An empty silo asks for a supply center to bring its missile.
     if (m_data.kind == eBuildingSilo && m_data.state == BuildingState::SiloEmpty && GetOwner() != nullptr)
         GetOwner()->AssignUnitToBuilding(this, 0);
+    // A mine looks for its first tile with resources.
+    if (m_data.kind == eBuildingMine)
+        StartMining();
     // A building that needs no power works without a network.
     if (m_data.switchedOn && GetTemplateValue(BuildingValue::PowerNeed) == 0 && m_data.kind != eBuildingInert &&
         m_data.kind != eBuildingCarried)

@@ -96,21 +96,9 @@ void CBuilding::ChangeOwner(CWorldPlayer* newOwner)
         child->ReserveLimitCount();
     }
     Unregister(1, 1);
-    if (d.kind == eBuildingSupplyCenter && oldOwner != nullptr) {
-        // The old owner's other supply centers take over the units this one served.
-        std::vector<CWorldPlayer::SAssignedUnit> assigned;
-        for (CEntryList* list : {&m_supplyRequests, &m_waitingRequests})
-            for (int32_t i = 0; i < list->GetCount(); ++i)
-                if (CGameObject* unit = (*list)[i].unit) {
-                    unit->AddRef();
-                    assigned.push_back({unit, (*list)[i].priorityClass, (*list)[i].requestTick});
-                }
-        m_supplyRequests.RemoveAll();
-        m_waitingRequests.RemoveAll();
-        oldOwner->ReassignUnitsOfBuilding(this, assigned);
-        for (const CWorldPlayer::SAssignedUnit& entry : assigned)
-            entry.unit->Release();
-    }
+    // The old owner's other supply centers take over the units this one served.
+    if (d.kind == eBuildingSupplyCenter && oldOwner != nullptr)
+        HandOverAssignedUnits(oldOwner);
     if (d.kind == eBuildingCopula && oldOwner != nullptr)
         oldOwner->RemoveKind12Building(this);
     ReleaseLimitCount();
@@ -253,7 +241,7 @@ bool CBuilding::HasTemplateVariants() const
     return templates != nullptr && templates->GetTableRecordCount(GetTemplateRef()) > 1;
 }
 
-int32_t CBuilding::GetConversionTemplate(int mountWord)
+int32_t CBuilding::GetExchangeTemplate(int mountWord)
 {
     return GetTemplateValue((mountWord & kExchangeChoiceBit) ? BuildingValue::ExchangeTemplateA
                                                              : BuildingValue::ExchangeTemplateB);
@@ -268,7 +256,7 @@ bool CBuilding::HasUpgradeOptions()
         if (word != 0 && (word & kNoUpgradeBit) == 0)
             return true;
     }
-    return BetterTemplateAvailable(*this);
+    return IsShieldBelowTechnology() != 0 || BetterTemplateAvailable(*this);
 }
 
 void CBuilding::OnTechnologyChanged()
@@ -277,4 +265,7 @@ void CBuilding::OnTechnologyChanged()
     const bool ownOptions = kind != eBuildingCopula && kind != eBuildingCarried && HasUpgradeOptions();
     if (ownOptions || CanUpgradeMounts())
         SetFlagBits(BuildingObjectFlag::RefreshOffer);
+    // Units the supply center could not serve may be served now.
+    if (kind == eBuildingSupplyCenter)
+        RecheckWaitingUnits();
 }

@@ -9,6 +9,8 @@
 #include "objects/system/object_creation.h"
 #include "players/world/building_services.h"
 #include "units/linked_unit.h"
+#include "units/supply/supply_center_link.h"
+#include "players/world/world_player.h"
 
 #include <algorithm>
 
@@ -36,6 +38,21 @@ public:
         CBuilding* building = CBuilding::From(object);
         return building != nullptr ? building->SupplyRequests().GetCount() : 0;
     }
+    int FindOrAddAssignedUnit(CGameObject* object, CGameObject* unit, int32_t tick, int32_t urgent) override
+    {
+        CBuilding* building = CBuilding::From(object);
+        return building != nullptr ? building->FindOrAddAssignedUnit(unit, tick, urgent) : -1;
+    }
+    int HoldsAssignedUnit(CGameObject* object, CGameObject* unit) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->IsAssignedUnit(unit) ? 1 : 0;
+    }
+    void RemoveAssignedUnit(CGameObject* object, CGameObject* unit) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->RemoveAssignedUnit(unit);
+    }
     void GetOrderFootprint(int32_t templateRef, CWorldPlayer* owner, int x, int y, int quarter,
                            int32_t footprint[12]) override
     {
@@ -62,6 +79,12 @@ public:
                                    dx,
                                    dy};
         std::copy(words, words + 12, footprint);
+    }
+    // A research may offer the building or its mounts better types: the interface refreshes.
+    void OnResearchCompleted(CGameObject* object, int32_t /*researchId*/) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->OnTechnologyChanged();
     }
     int FootprintsOverlap(int x1, int y1, uint64_t mask1, uint64_t marks1, int column1, int row1, int x2, int y2,
                           uint64_t mask2, uint64_t marks2, int column2, int row2) override
@@ -94,6 +117,68 @@ public:
     }
 };
 
+// What supply carriers ask of their supply center.
+class CSupplyCenters final : public CSupplyCenterLink {
+public:
+    int IsSupplyCenter(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->GetKind() == eBuildingSupplyCenter ? 1 : 0;
+    }
+    int IsWorking(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->Data().working != 0 ? 1 : 0;
+    }
+    void GetDestination(CGameObject* object, SMapPosition* out) override
+    {
+        *out = SMapPosition{};
+        if (const CBuilding* building = CBuilding::From(object))
+            building->GetDestination(out);
+    }
+    void GetLandingPoint(CGameObject* object, SMapPosition* out, int* heading) override
+    {
+        *out = SMapPosition{};
+        *heading = 0;
+        if (CBuilding* building = CBuilding::From(object))
+            building->GetLandingPoint(out, heading);
+    }
+    void ReturnServedUnit(CGameObject* center, CGameObject* carrier, CGameObject* unit, int32_t tick) override
+    {
+        if (CBuilding* building = CBuilding::From(center))
+            building->ReturnServedUnit(carrier, unit, tick);
+    }
+    void RemoveServedPair(CGameObject* center, CGameObject* carrier, CGameObject* unit) override
+    {
+        if (CBuilding* building = CBuilding::From(center))
+            building->RemoveServedPair(carrier, unit);
+    }
+    void RefundSupply(CGameObject* center, int32_t type, int32_t count) override
+    {
+        if (CBuilding* building = CBuilding::From(center))
+            building->RefundSupply(type, count);
+    }
+    void LoadCarrier(CGameObject* center, CSupplyCarrier* carrier) override
+    {
+        if (CBuilding* building = CBuilding::From(center))
+            building->LoadCarrier(carrier);
+    }
+    int LoadSilo(CGameObject* object, int32_t missileType) override
+    {
+        CBuilding* silo = CBuilding::From(object);
+        if (silo == nullptr || silo->GetKind() != eBuildingSilo)
+            return 0;
+        silo->StartSiloLoading(missileType);
+        return 1;
+    }
+    void AddSupplyRequest(CGameObject* carrier, CGameObject* unit, int32_t tick) override
+    {
+        // Without its supply center the carrier hands the unit to its owner, which finds another.
+        if (CWorldPlayer* owner = carrier != nullptr ? carrier->GetOwner() : nullptr)
+            owner->ReassignUnit(0, unit, tick);
+    }
+};
+
 } // namespace
 
 void BindBuildingServices(bool bind)
@@ -105,6 +190,8 @@ void BindBuildingServices(bool bind)
     // Stateless: one instance serves every game session of the program.
     static CBuildingQueries queries;
     PlayerBuildingServices::Set(bind ? &queries : nullptr);
+    static CSupplyCenters supplyCenters;
+    SupplyCenterLink::Set(bind ? &supplyCenters : nullptr);
     static CPackedBuildingPlacement packed;
     CarriedPlacement::Set(bind ? &packed : nullptr);
     BindBuilderSiteServices(bind);

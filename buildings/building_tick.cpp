@@ -421,10 +421,9 @@ void CBuilding::OnStage(int stage)
         Hold<CGameObject>(effect, nullptr);
     }
     Unregister(0, 0);
-    if (d.kind == eBuildingSupplyCenter) {
-        m_supplyRequests.RemoveAll();
-        m_waitingRequests.RemoveAll();
-    }
+    // The owner's other supply centers take over the units this one served.
+    if (d.kind == eBuildingSupplyCenter)
+        HandOverAssignedUnits(GetOwner());
     if ((d.kind == eBuildingSilo || d.kind == eBuildingGenerator) && m_parent != nullptr)
         LeaveParent();
     if (d.kind == eBuildingSilo)

@@ -91,9 +91,15 @@ void SetInterfaceScreenSize(int32_t width, int32_t height)
 
 void SkipProfilesWhenPlayerKnown()
 {
-    SInterfaceState& s = InterfaceState();
     const char* name = InterfaceHost().CurrentPlayerName();
-    if (name != nullptr && name[0] != '\0' && (s.screenCode & 0xFFFF) == 0)
+    if (name != nullptr && name[0] != '\0')
+        SkipProfileScreenForPlayer();
+}
+
+void SkipProfileScreenForPlayer()
+{
+    SInterfaceState& s = InterfaceState();
+    if ((s.screenCode & 0xFFFF) == 0)
         s.screenCode = (s.screenCode & 0xFFFF0000u) | 1;
 }
 

@@ -207,6 +207,8 @@ public:
 void SetInterfaceScreenSize(int32_t width, int32_t height);
 // After the command line named a player: start at the main menu when no screen is chosen yet.
 void SkipProfilesWhenPlayerKnown();
+// The same once the caller knows that a player was chosen.
+void SkipProfileScreenForPlayer();
 // Bit 2 clear: the game windows; bit 1 clear as well: the front-end windows too. So 0 closes
 // everything, 1 the game windows, 2 the front-end windows.
 void CloseInterfaceWindows(uint32_t modeBits);

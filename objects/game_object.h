@@ -264,6 +264,8 @@ public:
     // The carrier link is not counted: the carrier holds the object, not the other way round.
     void SetCarrier(CGameObject* carrier) { m_carrier = carrier; }
     uint8_t GetAnimationCounter() const { return m_animation; }
+    // Objects that drive their animation themselves (an exchange opening and closing) set it.
+    void SetAnimationCounter(uint8_t frame) { m_animation = frame; }
     uint8_t GetCounterByte(int index) const { return m_counters[index]; }
     void SetCounterByte(int index, uint8_t value) { m_counters[index] = value; }
     uint8_t GetLights() const { return m_lights; }

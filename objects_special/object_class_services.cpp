@@ -7,6 +7,7 @@
 #include "objects_special/artefact.h"
 #include "objects_special/ballistic_fragment.h"
 #include "objects_special/collapsible_passive.h"
+#include "objects_special/equipment_exchange.h"
 #include "objects_special/following_effect.h"
 #include "objects_special/mark_point_object.h"
 #include "objects_special/passive_timed.h"
@@ -95,7 +96,11 @@ void BindObjectClassServices()
                                                      &CreateInstance<CCollapsiblePassive>,
                                                      &CreateInstance<CAnimatedTimedPassive>,
                                                      &CreateInstance<CArtefact>,
-                                                     &CreateInstance<CTunnelEntrance>};
+                                                     &CreateInstance<CTunnelEntrance>,
+                                                     &CreateInstance<CEquipmentExchange>};
     (void)kLinked;
     WorldServices().objects = &ObjectClassServices();
+    // A unit's design shows what a slot under exchange will hold.
+    static CExchangeDesignRules designRules;
+    UnitDesignRules::Set(&designRules);
 }

@@ -31,5 +31,5 @@ public:
 
 // The bound services (a static object).
 IMapObjectServices& ObjectClassServices();
-// Installs them as WorldServices().objects.
+// Installs them as WorldServices().objects, and the design rule of slots under exchange.
 void BindObjectClassServices();

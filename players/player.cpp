@@ -1,4 +1,5 @@
 #include "players/player.h"
+#include "players/profiles/profiles.h"
 #include "players/type_count_limit.h"
 
 #include "core/io/stream.h"
@@ -232,9 +233,13 @@ int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFla
     sideColour = side;
     playerType = type;
     isLocal = localFlag;
-    // Without a name a computer player has none; a human player would take the profile's, and
-    // there is no profile in this program yet.
-    name = text != nullptr ? text : "";
+    // Without a name a human player takes the current profile's, and a computer player has none.
+    if (text != nullptr)
+        name = text;
+    else if (type == 1)
+        CurrentProfile().name.ToNarrow(name);
+    else
+        name = "";
     sightShareMask = playerBit;
     allyMask = 0;
     notSightShareMask = static_cast<uint16_t>(~playerBit);

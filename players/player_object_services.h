@@ -21,6 +21,12 @@ public:
     virtual int PlatoonWorldTick(CGameObject* /*platoon*/, uint32_t /*tick*/) { return 1; }
     // A platoon's number (the world player keeps its platoons ordered by it).
     virtual int32_t GetPlatoonNumber(CGameObject* /*platoon*/) { return 0; }
+    virtual int32_t GetPlatoonMemberCount(CGameObject* /*platoon*/) { return 0; }
+    // A new platoon with the template and number and its default script (one reference for the
+    // caller); null when the template cannot be taken or there are no platoons.
+    virtual CGameObject* CreatePlatoon(int32_t /*templateRef*/, int32_t /*number*/) { return nullptr; }
+    // Gives the platoon the template and number (the number only when the template can be taken).
+    virtual void SetPlatoonIdentity(CGameObject* /*platoon*/, int32_t /*templateRef*/, int32_t /*number*/) {}
     // The object a carrier (class 0x4300101) carries, or null.
     virtual CGameObject* GetCarriedObject(CGameObject* /*carrier*/) { return nullptr; }
     // A unit's script's answer to the question whether it now wants to be stored (event 8).

@@ -3,6 +3,8 @@
 #include "objects/active/active_services.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
+#include "players/profiles/profile_services.h"
+#include "players/profiles/profiles.h"
 #include "players/race_table.h"
 #include "players/world/world_player.h"
 #include "world/services/object_model_services.h"
@@ -117,11 +119,23 @@ void CPlayerSubsystem::RevealMapForPlayer(int playerIndex, int show)
     CWorldPlayer::RemovePlayerObjects(playerIndex, show);
 }
 
+int CPlayerSubsystem::SaveProfile() { return Profiles().SaveProfile(); }
+
+void CPlayerSubsystem::GetModeSavesFolder(CRefString* out)
+{
+    // Before a profile is chosen (a game started without one) saved games go to "Saves".
+    if (CurrentProfile().folder.IsEmpty())
+        *out = "Saves";
+    else
+        Profiles().GetModeSavesFolder(out);
+}
+
 void BindPlayerServices(bool bind)
 {
     PlayerObjects::Set(bind ? &g_objects : nullptr);
     ActiveServices::Set(bind ? &PlayerActiveWorld() : nullptr);
     BindParameterFileLoaded(bind ? &BuildRaceTable : nullptr);
+    BindProfileServices(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;

@@ -4,7 +4,8 @@
 // IPlayerSubsystem's CreatePlayer (world/game/game_services.h), the active objects through
 // CActiveWorld (objects/active/active_services.h, answered by players/player_active_world.h);
 // and the race table is rebuilt after every load of the parameter file. BindPlayerServices
-// installs all of that at start-up; tests that run the game flow with real players do the same.
+// installs all of that, with the profiles' campaign lists, at start-up; tests that run the game
+// flow with real players do the same.
 
 #include "world/game/game_services.h"
 #include "world/services/player_objects.h"
@@ -39,6 +40,10 @@ public:
     // A player left the game (show 0: the session destroys its objects) or the local player
     // leaves a running game for its results (show 1: its objects are taken off the map).
     void RevealMapForPlayer(int playerIndex, int show) override;
+    // The current player profile written back (profiles/profiles.h).
+    int SaveProfile() override;
+    // The current profile's saves folder for the campaign index of the game.
+    void GetModeSavesFolder(CRefString* out) override;
 };
 
 // Installs (true) the player objects, the player subsystem (in GameServices()), the active

@@ -9,7 +9,7 @@
 //
 // Name links of a race record (links 2 to 12 of its fourteen, each a name and a reference) name
 // the production limit tables and the transporter templates of the race, the delay tables of its
-// unit, building and player talks and the sound set of its player talks.
+// unit, building and player talks, the sound set of its player talks and its platoon templates.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +33,7 @@ enum class ERaceLink : int {
     BuildingTalkDelays = 10,
     PlayerTalkDelays = 11,
     TalkSoundSet = 12,
+    PlatoonTemplates = 13, // the first record of the race's table of platoon templates
 };
 
 class CRaceTable {

@@ -23,6 +23,8 @@ packages=(
   libgl-dev libegl1 libgl1-mesa-dri libegl-mesa0
   # JPEG pictures in textures (platform/jpeg); PNG sources of the sample textures (tools/)
   libjpeg62-turbo-dev libpng-dev
+  # sealing the user's stored secrets (platform/system/data_protection)
+  libssl-dev
   # the setup program's dialogs (platform/dialogs)
   libgtk-3-dev
   # resource scripts compiled at build time (platform/resources)

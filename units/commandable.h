@@ -155,12 +155,12 @@ public:
     virtual int IsCommandEnabled(int /*command*/) { return 1; }
 
     // --- the command panel (commandable_commands.cpp) ---------------------------------------------
-    // Every command 5..134 whose option row in the script shows a current value text becomes one
-    // entry: caption, hint and picture of the current value, the row's caption, title hint and
-    // title picture, its display word, and its flag bits 4, 2 and 1; the entry has a value list
-    // when the row's value 1 has a text.
+    // Every command 5..134 whose script row shows a current value text and that the class allows
+    // (IsCommandEnabled) becomes one entry: the current value's caption, hint and picture, the row's
+    // caption, title hint, title picture, display word and flag bits 4, 2 and 1 (value list: value
+    // 1 has a text). Row 9 gives one fly-to entry per world the units may reach (sub-key: world).
     void BuildCommandList(CCommandList& list) override;
-    // 1 for 5..134 when the script's row of the command shows a current value text.
+    // 1 for 5..134 when the script's row shows a current value text and the class allows it.
     int IsCommandAvailable(int command) override;
     // The current value's text, hint and data word; 0 without a script or with an empty text.
     int GetCommandTexts(int command, CRefWString* caption, CRefWString* hint, int32_t* picture) override;
@@ -175,7 +175,7 @@ public:
     // (the owner's design of that number) or, without design number, the type's name.
     void RegisterId() override;
     // The own recycle percent; 255 takes the owner's default for units.
-    virtual int GetRecyclePercent();
+    int GetRecyclePercent() override;
 
     const CRefWString& GetName() const { return m_name; }
     void SetName(const CRefWString& name) { m_name = name; }

@@ -13,6 +13,7 @@
 #include "units/step_tables.h"
 #include "units/directions.h"
 #include "units/move_limiters.h"
+#include "units/platoon/platoon.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
 
@@ -368,6 +369,9 @@ int CUnit::PlanGroundStep()
                 if ((m.targetMode & TargetMode::StayIdle) == 0)
                     SetIdle(0);
                 plan.kind = EStep::End;
+                if (HasFlags(UnitFlag::WithPlatoon))
+                    if (auto* platoon = dynamic_cast<CPlatoon*>(GetPlatoon()))
+                        platoon->OnMemberArrived(this);
             }
         } else {
             // A wait: a unit free to turn faces the way it means to go while it waits.

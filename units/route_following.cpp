@@ -7,6 +7,7 @@
 
 #include "units/directions.h"
 #include "units/move_limiters.h"
+#include "units/platoon/platoon.h"
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
 #include "world/path/unit_route.h"
@@ -120,6 +121,15 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
     m.routeTargetTileY = m.targetTileY;
     m.targetMode = uint16_t((m.targetMode & ~TargetMode::RouteLayer) | ((m.targetMode & TargetMode::TargetLayer) >> 1));
     m.routeSteps = 0;
+    // A platoon member takes the group's route when it may follow it from its tile.
+    auto* platoon = HasFlags(UnitFlag::WithPlatoon) ? dynamic_cast<CPlatoon*>(GetPlatoon()) : nullptr;
+    if (platoon != nullptr) {
+        const uint64_t shared = platoon->GetMemberRoute(this, &m_routeRegions);
+        if (shared != 0) {
+            m.routeSteps = shared & ~RouteSteps::StepAside;
+            return 1;
+        }
+    }
     uint16_t costs[16];
     for (int kind = 0; kind < 16; ++kind) {
         const int terrainClass = TerrainClassOfKind(kind);
@@ -131,6 +141,8 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
     // Bit 58 of the search's word says that the region path changed; in the queue it is the
     // step-aside bit, which a fresh route does not have.
     m.routeSteps = route.value & ~RouteSteps::StepAside;
+    if (platoon != nullptr)
+        platoon->OnMemberRouteBuilt(this);
     return 1;
 }
 

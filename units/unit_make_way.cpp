@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "units/directions.h"
+#include "units/platoon/platoon.h"
 #include "units/unit.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/map_object_tiles.h"
@@ -179,6 +180,11 @@ int CUnit::RequestMakeWayCoded(int tileX, int tileY, int layerOrLevel, int direc
             IsUnderWay(*blocker) ? blocker->EstimateStepTicks(0, nullptr) : -int(blocker->Motion().stepTicksLeft);
         if (remaining > 0)
             return -(remaining + 1);
+        // A fellow platoon member not yet at its place: the platoon re-seats this unit on its
+        // next tick instead of pushing the other aside; wait for that.
+        if (HasFlags(UnitFlag::WithPlatoon) && blocker->GetPlatoon() == GetPlatoon())
+            if (auto* platoon = dynamic_cast<CPlatoon*>(GetPlatoon()); platoon != nullptr && platoon->OnMemberBlocked(this, blocker))
+                return -2;
     }
     m_motion.makeWayPass = NextMakeWayPass();
     m_motion.makeWayCost = -1;

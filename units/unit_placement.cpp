@@ -14,6 +14,8 @@
 #include "units/curve_points.h"
 #include "units/directions.h"
 #include "units/unit.h"
+
+#include "units/platoon/platoon.h"
 #include "units/unit_services.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
@@ -431,8 +433,10 @@ void CUnit::StartFalling(const SMapPosition& position, int heading)
 int CUnit::GetStepTime(int terrainClass, int tileX, int tileY, int indoor)
 {
     int32_t word = GetPassability(terrainClass);
-    if (HasFlags(kPartAttached) && GetPlatoon() != nullptr && terrainClass >= 0 && terrainClass < 6)
-        word = GetPlatoon()->GetTemplateValue(UnitValue::Passability0 + terrainClass);
+    // A platoon member steps at the pace of the group's slowest member.
+    if (HasFlags(kPartAttached) && terrainClass >= 0 && terrainClass < 6)
+        if (auto* platoon = dynamic_cast<CPlatoon*>(GetPlatoon()))
+            word = platoon->GetMemberSpeeds(this)[terrainClass];
     if (word == 0)
         return 0;
     const int d = GetActiveFlag() != 0 || (IsDay(ObjectServices::World().GetGameTick()) && indoor == 0) ? 1 : 2;

@@ -13,8 +13,12 @@
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
 #include "units/linked_unit.h"
+#include "units/supply/supply_carrier.h"
+#include "units/supply/supply_builtins.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
+#include "units/platoon/platoon.h"
+#include "units/platoon/platoon_builtins.h"
 #include "units/unit.h"
 #include "world/services/object_model_services.h"
 
@@ -55,6 +59,36 @@ public:
         auto* u = dynamic_cast<CUnit*>(unit);
         return u != nullptr ? u->NotifyEvent8() : 0;
     }
+    int PlatoonWorldTick(CGameObject* platoon, uint32_t tick) override
+    {
+        auto* p = dynamic_cast<CPlatoon*>(platoon);
+        return p != nullptr ? p->Tick(tick) : 0;
+    }
+    int32_t GetPlatoonNumber(CGameObject* platoon) override
+    {
+        auto* p = dynamic_cast<CPlatoon*>(platoon);
+        return p != nullptr ? p->GetNumber() : -1;
+    }
+    int32_t GetPlatoonMemberCount(CGameObject* platoon) override
+    {
+        auto* p = dynamic_cast<CPlatoon*>(platoon);
+        return p != nullptr ? p->GetMemberCount() : 0;
+    }
+    CGameObject* CreatePlatoon(int32_t templateRef, int32_t number) override
+    {
+        auto* platoon = new CPlatoon; // the caller's reference
+        if (!platoon->Setup(templateRef, number)) {
+            platoon->Release();
+            return nullptr;
+        }
+        platoon->CreateScript(0);
+        return platoon;
+    }
+    void SetPlatoonIdentity(CGameObject* platoon, int32_t templateRef, int32_t number) override
+    {
+        if (auto* p = dynamic_cast<CPlatoon*>(platoon))
+            p->Renumber(templateRef, number);
+    }
 };
 
 CUnitPlayerObjects g_playerObjects;
@@ -75,12 +109,15 @@ void BindUnitServices(CGuestHandles* handles)
 {
     // The classes are made through the class registry only; naming them keeps them linked.
     static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>,
-                                                     &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>};
+                                                     &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>,
+                                                     &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
         BindUnitBuiltins(false);
         BindBuilderBuiltins(false);
+        BindPlatoonBuiltins(false);
+        BindSupplyCarrierBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -92,6 +129,8 @@ void BindUnitServices(CGuestHandles* handles)
     PlayerObjectServices::Set(&g_playerObjects);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
+    BindPlatoonBuiltins(true);
+    BindSupplyCarrierBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);

@@ -21,7 +21,7 @@ public:
 void BindWeaponClassServices();
 
 // The players' hidden-command targets with mines: "Test.MineField" lays them.
-class CWeaponHiddenCommandTargets final : public CPlayerHiddenCommandTargets {
+class CWeaponHiddenCommandTargets : public CPlayerHiddenCommandTargets {
 public:
     int PlaceMine(int32_t templateRef, CWorldPlayer* owner, int x, int y, int layer) override;
 };

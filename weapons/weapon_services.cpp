@@ -1,5 +1,7 @@
 #include "weapons/weapon_services.h"
 
+#include "objects_special/equipment_exchange.h"
+
 #include "weapons/projectiles/projectile.h"
 #include "weapons/weapon.h"
 
@@ -94,6 +96,12 @@ CGameObject* CWeaponActiveWorld::GetShooter(CGameObject* source)
 {
     auto* projectile = dynamic_cast<CProjectile*>(source);
     return projectile != nullptr ? projectile->GetShooter() : nullptr;
+}
+
+void CWeaponActiveWorld::StartReEquipment(int32_t exchangeTemplate, CActive* unit, int mode, int slot,
+                                          int32_t equipment, int32_t subEquipment)
+{
+    CEquipmentExchange::Begin(exchangeTemplate, unit, mode, slot, equipment, subEquipment);
 }
 
 void BindWeaponServices(bool bind) { ActiveServices::Set(bind ? &Service() : &PlayerActiveWorld()); }

@@ -1,7 +1,8 @@
 #pragma once
 // The weapons' answers to what active objects ask of their mounted weapons (kind, damage and
-// range figures, rounds, fire mode, refills), on top of the players' answers to the rest of the
-// active-object service. The program binds it at start-up, after the players' service.
+// range figures, rounds, fire mode, refills) and the exchange equipment of re-equipped slots, on
+// top of the players' answers to the rest of the active-object service. The program binds it at
+// start-up, after the players' service.
 
 #include "players/player_active_world.h"
 
@@ -23,6 +24,10 @@ public:
     bool UpgradeWeaponAmmo(CGameObject* weapon) override;
     // The object a projectile flies for (its shooter); null for any other source.
     CGameObject* GetShooter(CGameObject* source) override;
+    // A slot re-equipped over time: exchange equipment of the template takes the slot's part and
+    // swaps it (objects_special/equipment_exchange.h).
+    void StartReEquipment(int32_t exchangeTemplate, CActive* unit, int mode, int slot, int32_t equipment,
+                          int32_t subEquipment) override;
 };
 
 // Installs (true) or removes (false: the players' own service again) the weapons' answers.

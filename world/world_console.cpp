@@ -15,8 +15,10 @@
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_map.h"
+#include "world/missions/missions.h"
 #include "world/game/world_slots.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,6 +89,21 @@ int32_t ConsoleLoadGame(const char* name)
     return LoadGame(file.c_str(), 1);
 }
 
+// "Game.StartCampaign <name> [level]": starts the campaign "Scripts\Campaigns\<name>.qso" at
+// the level (0 to 2, 0 when left out). The name is a plain module name (letters, digits, "_"
+// and "-"), so that the line cannot reach another folder.
+int32_t ConsoleStartCampaign(const char* line)
+{
+    char name[kMaxWord + 1] = {};
+    int level = 0;
+    if (line == nullptr || std::sscanf(line, "%259s %d", name, &level) < 1 || level < 0 || level > 2)
+        return 0;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_' && *c != '-')
+            return 0;
+    return StartCampaign(name, level);
+}
+
 void ConsoleSetTime(int32_t step) { SetDayTime(step); }
 
 void ConsoleEndMissionButton(int32_t flag)
@@ -152,6 +169,7 @@ int RegisterGameConsoleCommands()
     g_gameCommandsRegistered =
         CConsoleEntry().MakeIntCommandString(&ConsoleSaveGame, "Game.SaveGame").Register() &&
                 CConsoleEntry().MakeIntCommandString(&ConsoleLoadGame, "Game.LoadGame").Register() &&
+                CConsoleEntry().MakeIntCommandString(&ConsoleStartCampaign, "Game.StartCampaign").Register() &&
                 CConsoleEntry().MakeCommandInt(&ConsoleSetTime, "Game.SetTime").SetRange(0, 255).Register() &&
                 CConsoleEntry().MakeIntVariable(&autoSave.enabled, "Game.UseAutoSave").Register() &&
                 CConsoleEntry().MakeIntVariable(&autoSave.minutes, "Game.AutoSaveTime").Register() &&

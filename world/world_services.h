@@ -38,7 +38,12 @@ public:
     virtual int ArtefactEvent(int32_t /*value*/, CWorldPlayer* /*taker*/) { return 0; }
     // The mission script's event for a unit handed to a player of the world.
     virtual void OnUnitAdded(CGameObject* /*unit*/) {}
-    // The result that the mission's "EndMission" stored; 0 while the mission runs.
+    // The campaign's event n (0 to 8) with four words, passed on to the mission's script.
+    virtual void OnCampaignEvent(int /*n*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/, uint32_t /*d*/) {}
+    // Whether the mission runs a script.
+    virtual bool HasScript() { return false; }
+    // The end value the campaign reads when the mission ends (what the mission's "EndMission"
+    // stored; a mission object starts with 1). 0 without a mission object.
     virtual int32_t MissionResult() { return 0; }
     // Shows (1) or hides (0) the interface's end-mission button for this mission.
     virtual void EnableEndMissionButton(int /*show*/) {}

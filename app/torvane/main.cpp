@@ -15,7 +15,9 @@
 #include "interface/layout/world_map_host.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/mission/world_mission.h"
 #include "players/player_services.h"
+#include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
@@ -33,6 +35,8 @@
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit_service.h"
+#include "interface/controller/platoon_order.h"
+#include "units/platoon/platoon_services.h"
 #include "units/unit_services.h"
 #include "program_active_world.h"
 #include "weapons/weapon_object_services.h"
@@ -58,6 +62,8 @@ public:
     {
         BindEditorServices();
         BindPlayerServices(true);
+        // Every world's mission object, with the mission's script.
+        BindMissionScripts(true);
         // The weapons' and the meshes' answers on top of the players'.
         ActiveServices::Set(&m_activeWorld);
         BindWeaponClassServices();
@@ -73,6 +79,7 @@ public:
         BindBuildingServices(false);
         BindUnitServices(nullptr);
         BindWeaponServices(false); // the players' own service again
+        BindMissionScripts(false);
         BindPlayerServices(false);
     }
 
@@ -118,7 +125,8 @@ int main(int argc, char** argv)
     CFirstScreenInterface gameInterface(&toolkit);
     ISoundEngine sound;
     INetworkSession network;
-    IPlayerProfiles profiles;
+    // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
+    CPlayerProfilesService profiles;
     CGameWorldLayer world;
     SAppServices services;
     services.renderer = &renderer;
@@ -151,8 +159,8 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
-    // The hidden console commands act on the players' areas around the pointer.
-    CWeaponHiddenCommandTargets hiddenCommandTargets;
+    // The hidden console commands act on the players' areas around the pointer and on platoons.
+    CPlatoonHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
@@ -164,6 +172,7 @@ int main(int argc, char** argv)
     RegisterOpenGLCommands(Console());
     RegisterInterfaceConsoleVariables();
     RegisterControllerConsoleFlags(Console());
+    RegisterFormPlatoonCommand(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
     CGameApp game(*window, services, environment);

@@ -1,8 +1,10 @@
 #pragma once
-// The program's answers to the active objects: the weapons' (which include the players'), and
-// the arcs of the mount points that the scene's meshes store with their slots 0 to 3.
+// The program's answers to the active objects: the weapons' (which include the players'), the
+// platoons' joining and leaving, and the arcs of the mount points that the scene's meshes store
+// with their slots 0 to 3.
 
 #include "scene/mesh/mesh.h"
+#include "units/platoon/platoon.h"
 #include "weapons/weapon_services.h"
 
 class CProgramActiveWorld final : public CWeaponActiveWorld {
@@ -18,4 +20,11 @@ public:
         *halfWidth = scene->slots[point].angle;
         return true;
     }
+
+    int AddPlatoonMember(CActive* platoon, CActive* member) override { return PlatoonAddMember(platoon, member); }
+    int RemovePlatoonMember(CActive* platoon, CActive* member, int force, int /*ignored*/, int markOnly) override
+    {
+        return PlatoonRemoveMember(platoon, member, force, markOnly);
+    }
+    int GetPlatoonMemberCount(CActive* platoon) override { return PlatoonMemberCount(platoon); }
 };

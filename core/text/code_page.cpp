@@ -84,3 +84,44 @@ std::string ToUtf8(const char16_t* text)
     }
     return out;
 }
+
+bool FromUtf8(const char* text, std::u16string* out)
+{
+    out->clear();
+    if (text == nullptr)
+        return true;
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    while (*p != 0) {
+        uint32_t c = *p;
+        int more = 0;
+        uint32_t least = 0;
+        if (c < 0x80) {
+            more = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            more = 1, c &= 0x1F, least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2, c &= 0x0F, least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3, c &= 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        ++p;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (*p & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            *out += char16_t(0xD800 + (c >> 10));
+            *out += char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            *out += char16_t(c);
+        }
+    }
+    return true;
+}

@@ -19,3 +19,6 @@ int32_t WideToCodePage(char* dst, const char16_t* src, int32_t max);
 // UTF-16 (terminated; null gives "") to UTF-8, for the window system and dialogs; unpaired
 // surrogates become U+FFFD.
 std::string ToUtf8(const char16_t* text);
+// UTF-8 (terminated; null gives "") to UTF-16; false (out partly filled) when the text is not
+// well-formed UTF-8.
+bool FromUtf8(const char* text, std::u16string* out);

@@ -88,3 +88,30 @@ void FormatTranslatedText(CRefWString& out, const char* key, std::initializer_li
     TranslateKey(text, key);
     FormatList(out, text.GetText(), args);
 }
+
+int HasOneTextConversion(const char16_t* text)
+{
+    int conversions = 0;
+    bool textConversion = false;
+    for (const char16_t* p = text; p != nullptr && *p != 0; ++p) {
+        if (*p != u'%')
+            continue;
+        if (p[1] == u'%') {
+            ++p;
+            continue;
+        }
+        ++conversions;
+        textConversion = p[1] == u's';
+    }
+    return conversions == 1 && textConversion ? 1 : 0;
+}
+
+void TranslateWithText(CRefWString& out, const char* key, const char16_t* argument)
+{
+    CRefWString text;
+    TranslateKey(text, key);
+    if (HasOneTextConversion(text.GetText()))
+        FormatList(out, text.GetText(), {SFormatArg(argument != nullptr ? argument : u"")});
+    else
+        ReplacePlaceholders(out, text.GetText(), &argument, 1);
+}

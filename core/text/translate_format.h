@@ -7,6 +7,10 @@
 //   by the end of the text produces nothing.
 //   FormatTranslatedText: the translation used as a "%" format (format.h) with a typed argument
 //   list, so that no translation can read arguments that were not passed.
+//   TranslateWithText: a translation written for one text argument, in either style: when it
+//   holds exactly one "%" conversion and that is "%s" (a "%%" is no conversion), the typed
+//   formatter puts the text there; otherwise the placeholders take it as argument 0 and every
+//   "%" stays as written.
 
 #include <cstdint>
 #include <initializer_list>
@@ -22,3 +26,7 @@ void TranslateFormat(CRefWString& out, const char* key, const char16_t* const* a
 void TranslateFormat(CRefWString& out, const char* key, std::initializer_list<const char16_t*> args);
 
 void FormatTranslatedText(CRefWString& out, const char* key, std::initializer_list<SFormatArg> args);
+
+// 1 when the text holds exactly one "%" conversion and that is "%s".
+int HasOneTextConversion(const char16_t* text);
+void TranslateWithText(CRefWString& out, const char* key, const char16_t* argument);

@@ -1,6 +1,7 @@
 #include "interface/controller/controller_services.h"
 
 #include "players/player.h"
+#include "players/profiles/profiles.h"
 #include "world/game/game_record.h"
 
 #include <cstdio>
@@ -33,6 +34,8 @@ std::u16string IControllerServices::FormatWindText(int strength, int32_t /*x*/, 
     std::snprintf(text, sizeof(text), "%d", strength);
     return Widen(text);
 }
+
+void IControllerServices::RecordVideoName(const std::string& name) { Profiles().AddSeenVideo(name.c_str()); }
 
 IControllerServices& ControllerServices() { return g_services != nullptr ? *g_services : DefaultServices(); }
 void SetControllerServices(IControllerServices* services) { g_services = services; }

@@ -126,14 +126,6 @@ public:
     virtual void SetMusicCountdown(int32_t /*value*/) {}
     virtual void SetMusicPending(int32_t /*value*/) {}
     virtual void NoteCombat() {}
-    // The design set: filled from the player's profile once; handed to the game once.
-    virtual bool IsDesignSetReady() { return true; }
-    virtual void FillDesignSet(int /*handOver*/) {}
-    virtual bool IsDesignSetHandedOver() { return true; }
-    // Marks it handed over and gives its designs to the game when its hand-over flag is set.
-    virtual void HandOverDesignSet() {}
-    // The technology watcher's notice of completed research.
-    virtual void TechnologyResearchCompleted(int32_t /*item*/) {}
     virtual void RefreshCommandDescriptions() {}
     // Shows the console text lines of a world on the console strip; hides and frees them.
     virtual void ShowConsoleTexts(int /*world*/) {}
@@ -155,8 +147,9 @@ public:
 
     // --- videos ---
     virtual bool VideoFileExists(const std::string& /*file*/) { return false; }
-    // Records the name in the current player profile's table of names.
-    virtual void RecordVideoName(const std::string& /*name*/) {}
+    // Records the name among the videos the current player profile has seen in the current
+    // campaign (the profile is saved when the name is new).
+    virtual void RecordVideoName(const std::string& name);
     virtual void ShowVideoScreen(const std::string& /*name*/) {}
     // The video name of a research item, empty when it has none.
     virtual std::string ResearchVideo(int32_t /*item*/) { return {}; }

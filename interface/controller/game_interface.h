@@ -10,7 +10,7 @@
 // The game record owns the running controller (GameRecord().interface). Its input operations,
 // cursor rules, orders and per-tick work are built on top of this class; until they are, those
 // slots answer as a controller that does nothing with the input (handled, no effect), and the
-// member objects whose own code is not there yet (placement cursor, design set, music
+// member objects whose own code is not there yet (placement cursor, music
 // controller, console text lines, designer lists, production bindings) are held empty.
 
 #include "core/containers/dyn_array.h"
@@ -31,6 +31,7 @@
 #include "interface/cursor/placement_cursor.h"
 #include "objects/commands/command_list.h"
 #include "objects/commands/command_numbers.h"
+#include "players/profiles/profile_designs.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_services.h"
 
@@ -108,7 +109,13 @@ public:
     CWorldPlayer* ControlledWorldPlayer() override { return m_player.worldPlayer; }
     CWorldPlayer* GetWorldPlayer() const { return m_player.worldPlayer; }
     // Attaches the controller to a world player (null detaches it; the player index is kept).
+    // The first attachment of a game takes the profile designs of the player's race.
     void SetWorldPlayer(CWorldPlayer* worldPlayer) override;
+    // The profile designs that still wait for the player's technology.
+    CWaitingDesigns& WaitingDesigns() { return m_waitingDesigns; }
+    // Offers the waiting designs to the technology of the controlled player once per game (the
+    // first frame update at which designs may be handed to the world player).
+    void SubmitWaitingDesigns();
     // The address of the current world's selection pointer.
     CObjectRefArray** GetSelectionSlot() { return m_selection.Slot(m_player.currentWorld); }
 
@@ -325,6 +332,7 @@ private:
     SNetOrderState m_net;
     CCursorTable m_cursorTable;
     CCommandList m_commandList;
+    CWaitingDesigns m_waitingDesigns;
     // Not saved.
     std::unique_ptr<IPlacementCursor> m_placementCursor;
     SBoxSelection m_box;
@@ -335,6 +343,8 @@ private:
 
     template <class Walk>
     void WalkSavedLayout(Walk& walk);
+    // The technology of the controlled player (null without one).
+    const CPlayerTech* ControlledTech() const;
     // The menu resource the game's kind calls for (loaded by the menu layer once it exists).
     int32_t ChooseMenuResource() const;
     void ReleaseSessionObjects();

@@ -187,7 +187,9 @@ void CGameInterface::OnResearchCompleted(int32_t item, int silent)
         if (!video.empty())
             PlayVideoIfPresent(video.c_str());
     }
-    services.TechnologyResearchCompleted(item);
+    if (const CPlayerTech* tech = ControlledTech())
+        m_waitingDesigns.OnResearchCompleted(item, *tech,
+                                             [this](const CUnitDesign& design) { SubmitUnitDesign(design); });
     if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
         designer->OnResearchCompleted(item);
     if (IScreenDialog* tree = m_panels.ShownDialog(DialogKind::ResearchTree))

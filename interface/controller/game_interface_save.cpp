@@ -65,6 +65,11 @@ public:
         if (!list.Save(s))
             Fail(s);
     }
+    void Serializable(CSerializable& member)
+    {
+        if (s.IsGood() && member.Save(&s) == 0)
+            Fail(s);
+    }
     // A member array whose records no code makes yet: always empty.
     void EmptyArray()
     {
@@ -146,6 +151,11 @@ public:
     void Commands(CCommandList& list)
     {
         if (!list.Load(s))
+            Fail(s);
+    }
+    void Serializable(CSerializable& member)
+    {
+        if (s.IsGood() && member.Load(&s) == 0)
             Fail(s);
     }
     // Records of a kind this program cannot read yet: only an empty array is accepted.
@@ -230,7 +240,7 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.Byte(m_panels.recordingState);           // 27
     w.Position(m_groupState.lastTalkPosition); // 28
     w.Word(m_groupState.talkIndex);            // 29
-    // 30: the design set, which keeps nothing yet.
+    w.Serializable(m_waitingDesigns); // 30
     for (int world = 0; world < kControllerWorlds; ++world) // 31: console text lines
         w.EmptyArray();
     w.Word(m_panels.messageLineEmpty);  // 32

@@ -10,6 +10,8 @@
 #include "scene/scene_service.h"
 #include "interface/layout/world_map_host.h"
 #include "interface/toolkit_host.h"
+#include "interface/profile_host.h"
+#include "players/profiles/profiles.h"
 #include "ui/toolkit.h"
 #include "ui/toolkit_service.h"
 
@@ -49,6 +51,7 @@ void CGameInterfaceService::CreateInterface()
     if (m_shell)
         return;
     SetInterfaceHost(this);
+    BindInterfaceProfileHost(true);
     m_shell = std::make_unique<CInterfaceShell>();
     // The frame picks under the interface's pointer and draws the interface's overlay.
     SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
@@ -87,6 +90,7 @@ void CGameInterfaceService::DestroyInterface()
     RemoveWorldMapView();
     m_shell.reset();
     SetInterfaceInput(nullptr);
+    BindInterfaceProfileHost(false);
     SetInterfaceHost(nullptr);
 }
 
@@ -114,4 +118,23 @@ void CGameInterfaceService::InstallPlayerBanner(const char* path, int colour)
         CopyBannerImage(path, uint32_t(colour));
 }
 
-void CGameInterfaceService::SkipProfileScreen() { SkipProfilesWhenPlayerKnown(); }
+// Called before the interface exists: the profile's name is asked of this service directly.
+void CGameInterfaceService::SkipProfileScreen()
+{
+    if (CurrentPlayerName()[0] != '\0')
+        SkipProfileScreenForPlayer();
+}
+
+const char* CGameInterfaceService::CurrentPlayerName()
+{
+    CurrentProfile().name.ToNarrow(m_playerName);
+    return m_playerName.GetText();
+}
+
+const char* CGameInterfaceService::ProfileScheme(int mode)
+{
+    m_scheme = Profiles().GetModeProfileRecord(mode);
+    if (m_scheme.IsEmpty())
+        m_scheme = kDefaultScheme;
+    return m_scheme.GetText();
+}

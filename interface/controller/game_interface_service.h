@@ -1,13 +1,15 @@
 #pragma once
 // The game interface as the program's start-up and shutdown see it (IGameInterfaceService):
 // the interface state is prepared when the interface is created and torn down when it is
-// destroyed; layouts use the scheme of the player profile ("Default" until profiles exist).
+// destroyed; layouts use the scheme that the current player profile keeps for the interface mode
+// ("Default" when it keeps none).
 // Console output still goes to the terminal until the console window exists. While the
 // interface exists the service is also the interface's host for what the program has: the mouse
 // of the toolkit's input. Each frame it runs the interface frame update over the toolkit's input.
 
 #include "core/app/app_services.h"
 #include "interface/interface_host.h"
+#include "core/text/ref_string.h"
 #include "interface/interface_state.h"
 
 #include <memory>
@@ -40,8 +42,14 @@ public:
     void AddMiniMapElements(CDialog* map) override;
     // A banner file goes into the scene's banner picture as the image of the side colour.
     void InstallPlayerBanner(const char* path, int colour) override;
+    // The current player profile's name and its scheme for an interface mode.
+    const char* CurrentPlayerName() override;
+    const char* ProfileScheme(int mode) override;
 
 private:
     CInterfaceToolkitService* m_toolkit;
     std::unique_ptr<CInterfaceShell> m_shell;
+    // The texts handed out by CurrentPlayerName and ProfileScheme.
+    CRefString m_playerName;
+    CRefString m_scheme;
 };

@@ -16,6 +16,7 @@
 #include "world/game/game_record.h"
 #include "world/services/object_id_registry.h"
 #include "players/player.h"
+#include "players/tech/player_tech.h"
 #include "world/world.h"
 #include "world/world_list.h"
 
@@ -59,8 +60,10 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
     }
     m_player.playerIndex = worldPlayer->playerIndex;
     worldPlayer->SetInterface(this);
-    if (!services.IsDesignSetReady())
-        services.FillDesignSet(1);
+    if (m_waitingDesigns.active == 0) {
+        const CPlayer* owner = worldPlayer->GetOwner();
+        m_waitingDesigns.Fill(owner != nullptr ? owner->race : 0, 1);
+    }
     services.SetUpMusic(m_player.playerIndex);
 
     bool cursorGiven = false;
@@ -205,8 +208,8 @@ void CGameInterface::Update(uint32_t /*flags*/)
         if (m_placementCursor)
             m_placementCursor->Clear();
     }
-    if ((!network || (GameSessionFlags() & kSessionReplay) != 0) && !services.IsDesignSetHandedOver())
-        services.HandOverDesignSet();
+    if ((!network || (GameSessionFlags() & kSessionReplay) != 0) && m_waitingDesigns.submitted == 0)
+        SubmitWaitingDesigns();
     services.TickMusic();
     // Both periodic countdowns run every 15th tick; 1 means the next tick.
     if (--m_countdowns.descriptionCountdown <= 0) {
@@ -333,4 +336,19 @@ void CGameInterface::LoadPlayerBanners()
         return;
     RegisterPlayerBanners();
     ControllerServices().AnnouncePause(GameServices().pacing->IsGamePaused() ? 1 : 0);
+}
+
+const CPlayerTech* CGameInterface::ControlledTech() const
+{
+    const CPlayer* owner = m_player.worldPlayer != nullptr ? m_player.worldPlayer->GetOwner() : nullptr;
+    return owner != nullptr ? owner->tech.get() : nullptr;
+}
+
+void CGameInterface::SubmitWaitingDesigns()
+{
+    m_waitingDesigns.submitted = 1;
+    const CPlayerTech* tech = ControlledTech();
+    if (m_waitingDesigns.enabled == 0 || tech == nullptr)
+        return;
+    m_waitingDesigns.SubmitReady(*tech, [this](const CUnitDesign& design) { SubmitUnitDesign(design); });
 }

@@ -23,6 +23,7 @@ void IOrderStateServices::BuildCommandList(CCommandList& list, CObjectRefArray& 
         if (IsKind(object->GetClassId(), ClassId::Active))
             static_cast<CActive*>(object)->BuildCommandList(list);
     }
+    list.SetCompare(&CCommandList::ComparePanelOrder);
     list.Sort();
 }
 

@@ -3,7 +3,7 @@
 // interface actions, macro recording and its quick-record key, the command lists that objects
 // offer, the command, construction and dialog panels, and the values of builders and buildings
 // that their classes do not give yet. The command list is the live active objects' own entries,
-// sorted by command number; every other default answers "none" or does nothing: recording is
+// in the command panel's order; every other default answers "none" or does nothing: recording is
 // never on, no panel is shown, no builder names a template and no building takes another attached
 // object or has a super weapon ready. The program binds the real answers as those parts come;
 // tests give fakes.
@@ -31,7 +31,7 @@ public:
 
     // --- command lists ---
     // Empties the list and fills it with the commands the live objects of `objects` offer (each
-    // active object's BuildCommandList), sorted.
+    // active object's BuildCommandList), sorted in the panel's order (CCommandList::CompareEntries).
     virtual void BuildCommandList(CCommandList& list, CObjectRefArray& objects);
 
     // --- panels ---

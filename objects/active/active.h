@@ -126,6 +126,9 @@ public:
     // The status byte is the object's own recycle percent; 255 takes the owner's default.
     virtual void SetStatusByte(uint8_t value) { m_statusByte = value; }
     virtual uint8_t GetStatusByte() { return m_statusByte; }
+    // The percent of its price that recycling or selling the object returns: the status byte;
+    // units and buildings take their owner's percent for 255.
+    virtual int GetRecyclePercent() { return m_statusByte != 255 ? m_statusByte : 0; }
     virtual void RegenerationOn();
     virtual void RegenerationOff() { ClearFlagBits(ObjectFlag::Regenerating); }
     void SetInterfacePending() override { SetFlagBits(ObjectFlag::InterfacePending); }
@@ -176,8 +179,9 @@ public:
     virtual int GetWeaponDamageSum();
     virtual int GetWeaponElectricSum();
     virtual int GetLongestWeaponRange();
-    // The template that performs a change of mounts over time; -1: the change happens at once.
-    virtual int32_t GetConversionTemplate(int /*mountPoint*/) { return -1; }
+    // The exchange equipment that re-equips a slot of this mount word over time; -1: the change
+    // happens at once.
+    virtual int32_t GetExchangeTemplate(int /*mountWord*/) { return -1; }
 
     // --- commands ----------------------------------------------------------------------------------
     // Runs a command; 0 here, units and buildings override it.

@@ -302,7 +302,7 @@ void CActive::ReEquip(int mode, int slot, int32_t equipment, int32_t subEquipmen
     if (!PayForUpgrade(price, true))
         return;
     m_upgradeSpending += uint32_t(price);
-    const int32_t conversion = GetConversionTemplate(GetTemplateValue(ActiveValue::MountPoint0 + slot));
+    const int32_t conversion = GetExchangeTemplate(GetTemplateValue(ActiveValue::MountPoint0 + slot));
     if (conversion == -1) {
         switch (mode & 3) {
         case 3:
@@ -383,7 +383,7 @@ void CActive::UpgradeMounts()
         }
         if (parts[0] == -1 && parts[1] == -1)
             continue;
-        const int32_t conversion = GetConversionTemplate(GetTemplateValue(ActiveValue::MountPoint0 + slot));
+        const int32_t conversion = GetExchangeTemplate(GetTemplateValue(ActiveValue::MountPoint0 + slot));
         if (conversion == -1) {
             if (parts[0] != -1)
                 ReplaceMount(slot, parts[0]);

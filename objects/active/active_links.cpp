@@ -159,8 +159,12 @@ void CActive::OnWorldRemoved(CWorld* world)
 void CActive::OnStage(int stage)
 {
     AddRef();
-    if (stage == 0 && m_platoon)
-        SetPlatoon(nullptr, 1);
+    // An object that leaves the world for good leaves its platoon even while it moves.
+    if (stage == 0 && m_platoon) {
+        CActive* platoon = m_platoon;
+        ActiveServices::Get().RemovePlatoonMember(platoon, this, 1, 0, 0);
+        m_platoon = nullptr;
+    }
     if (stage == 2) {
         EmptyQueue();
         m_queuePosition = -1;

@@ -114,6 +114,26 @@ void CCommandList::Clear()
         m_entries.SetSize(0, -1, 0);
 }
 
+bool CCommandList::CompareEntries(const CCommandListEntry& a, const CCommandListEntry& b)
+{
+    const bool aPicture = a.valueData >= 0;
+    const bool bPicture = b.valueData >= 0;
+    if (aPicture != bPicture)
+        return aPicture;
+    if (a.command == b.command && a.optionFlags == b.optionFlags)
+        return a.value < b.value;
+    if (a.hasValueList != b.hasValueList)
+        return a.hasValueList > b.hasValueList;
+    return a.optionFlags < b.optionFlags;
+}
+
+int CCommandList::ComparePanelOrder(const CCommandListEntry& a, const CCommandListEntry& b)
+{
+    if (CompareEntries(a, b))
+        return -1;
+    return CompareEntries(b, a) ? 1 : 0;
+}
+
 void CCommandList::Sort()
 {
     if (m_entries.GetCount() > 1)

@@ -12,6 +12,12 @@
 
 class CStream;
 
+// What the panel makes of the words: hasValueList marks a button that shows the current state
+// of a setting with several values; contributor marks the countdown buttons of buildings
+// (autodestruction, sale); optionBit2 an advanced command that the panel shows only in its
+// advanced mode; stateA a hidden entry that draws no button (kept by the merge only when every
+// contributor hides it); stateB an available command (set by the merge when any contributor has
+// it); value the sub-key that keeps the buttons of one command apart (a world index, a player).
 struct CCommandListEntry {
     int32_t command = 2;
     int32_t hasValueList = 0; // the command offers a list of values
@@ -23,8 +29,8 @@ struct CCommandListEntry {
     CRefWString caption;
     int32_t value = 0; // the contributor's current value
     CRefWString optionCaption;
-    int32_t optionFlags = -1; // buildings: the command's position in their panel
-    CRefWString valueHint;
+    int32_t optionFlags = -1; // the command's position in the panel (255: none)
+    CRefWString valueHint;    // the tooltip
     CRefWString titleHint;
     int32_t valueData = -1; // the button's image number, -1 none
     int32_t titleData = -1; // the image of an entry whose texts differ, -1 none
@@ -64,6 +70,13 @@ public:
     int Load(CStream& stream);
     // Quicksort with the middle element as pivot; equal entries in no particular order.
     void Sort();
+
+    // The panel's order: true when a goes before b. An entry with a picture goes before one
+    // without; entries of one command at one position by ascending sub-key (value); then an
+    // entry that shows a state before a plain one; then by ascending position (optionFlags).
+    static bool CompareEntries(const CCommandListEntry& a, const CCommandListEntry& b);
+    // CompareEntries as the list's comparison.
+    static int ComparePanelOrder(const CCommandListEntry& a, const CCommandListEntry& b);
 
 private:
     void QuickSort(int32_t low, int32_t high);

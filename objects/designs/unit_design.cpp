@@ -1,5 +1,7 @@
 #include "objects/designs/unit_design.h"
 
+#include "core/text/string_stream.h"
+
 #include <cstring>
 #include <string>
 
@@ -216,8 +218,16 @@ int CUnitDesign::Load(CStream* stream)
         return 1;
     }
     if (length > 0) {
+        // Files older than the wide-text version hold one byte per character.
         std::u16string text(size_t(length), u'\0');
-        stream->Read(text.data(), length * int(sizeof(char16_t)));
+        if (GetLoadingFileVersion() >= kWideTextFileVersion) {
+            stream->Read(text.data(), length * int(sizeof(char16_t)));
+        } else {
+            std::string bytes(size_t(length), '\0');
+            stream->Read(bytes.data(), length);
+            for (size_t i = 0; i < bytes.size(); ++i)
+                text[i] = char16_t(uint8_t(bytes[i]));
+        }
         if (!stream->IsGood())
             return 1;
         name = CRefWString(std::u16string_view(text));

@@ -196,6 +196,29 @@ bool RenameFile(const char* from, const char* to)
     return true;
 }
 
+bool IsSymbolicLink(const char* path)
+{
+    struct stat st {};
+    return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool IsRealDirectory(const char* path)
+{
+    struct stat st {};
+    return ::lstat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveEmptyDirectory(const char* path)
+{
+    std::string native = NativePath(path);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    if (::rmdir(native.c_str()) != 0)
+        return false;
+    Listings().Forget(FolderOf(native));
+    return true;
+}
+
 bool RemoveFile(const char* path)
 {
     const std::string native = NativePath(path);

@@ -40,7 +40,14 @@ void ForgetDirectoryListings();
 
 // Renames a file, replacing an existing file at to. False on failure.
 bool RenameFile(const char* from, const char* to);
-// Deletes a file (not a folder). False on failure.
+// Whether the path itself (not what it points to) is a symbolic link.
+bool IsSymbolicLink(const char* path);
+// Whether the path itself is a folder, not a symbolic link to one.
+bool IsRealDirectory(const char* path);
+// Removes an empty folder (not a symbolic link to one). False on failure.
+bool RemoveEmptyDirectory(const char* path);
+// Deletes a file (not a folder); a symbolic link is deleted itself, never what it points to.
+// False on failure.
 bool RemoveFile(const char* path);
 // Copies a file, replacing an existing one at to. False on failure (a partial copy is deleted).
 bool CopyDiskFile(const char* from, const char* to);

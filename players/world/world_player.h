@@ -274,6 +274,14 @@ public:
     // statistics stay.
     void ReleaseUnitLimitCount(CGameObject* object);
     void AddCarrierUnit(CGameObject* unit) { Append(lists[7], unit); }
+    // A supply carrier enters the list of class-0x700101 units itself when nothing listed it
+    // (once), and leaves it when it goes.
+    void AddSupplyCarrier(CGameObject* unit)
+    {
+        if (lists[6] == nullptr || lists[6]->IndexOf(unit) < 0)
+            Append(lists[6], unit);
+    }
+    void RemoveSupplyCarrier(CGameObject* unit) { RemoveListed(lists[6], unit); }
     void RemoveCarrierUnit(CGameObject* unit) { RemoveListed(lists[7], unit); }
     // A kind-3 building takes over the units that found no building until now.
     void AddBuilding(CGameObject* building, int32_t arg);
@@ -405,9 +413,18 @@ public:
     // Takes the price of `count` payload objects (cutting the count to what the money pays);
     // the count paid, 0 when nothing could be paid (talk 1 played).
     int ChargePayload(int32_t payload, int count);
+    bool ChooseIdentity(bool withMembersOnly, int32_t* templateRef, int32_t* number);
 
     // --- steps and commands that belong to parts not built yet ----------------------------------
-    virtual void FormPlatoon(CObjectRefArray& /*objects*/) {}
+    // Command 332: a new platoon of the selected units and the free members of selected platoons
+    // (players/world/platoon_forming.cpp).
+    virtual void FormPlatoon(CObjectRefArray& objects);
+    // The identity (template of the race's platoon table, number) a new platoon takes: the least
+    // used template, lowest index on ties, and the lowest number free for it. The first counts
+    // every listed platoon, the second only platoons with members. False when the race has no
+    // platoon templates.
+    bool ChooseNewPlatoonIdentity(int32_t* templateRef, int32_t* number) { return ChooseIdentity(false, templateRef, number); }
+    bool ChoosePlatoonIdentity(int32_t* templateRef, int32_t* number) { return ChooseIdentity(true, templateRef, number); }
     virtual void AIPlayerTick(uint32_t /*tick*/) {}
     // The owner's technology offers shield generator types.
     virtual int HasShieldTypes();

@@ -216,6 +216,21 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
     EXPECT_GT(ground[1], ground[0]);
 }
 
+// The sample campaign started through the console: its script registers the training mission
+// and starts it in world slot 0, and the mission's script runs its timers (the clock every 100
+// world ticks) without script errors.
+TEST_F(ProgramTest, TheSampleCampaignStartsItsMissionWhoseTimersRun)
+{
+    dir.Write("output/autoexec.con", "+5: Game.StartCampaign Training\n+260: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    const size_t started = err.find("translateTrainingStarted");
+    ASSERT_NE(started, std::string::npos) << err;
+    const size_t clock = err.find("translateTrainingClock", started);
+    ASSERT_NE(clock, std::string::npos) << err;
+    EXPECT_NE(err.find("translateTrainingClock", clock + 1), std::string::npos) << "twice in 200 ticks: " << err;
+    EXPECT_EQ(err.find("Error in script"), std::string::npos) << err;
+}
+
 // Snow loaded through the console: a game of the sample level saved with snow falling at the
 // player's start, loaded by a console line, shows white flakes over the green land.
 TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)

@@ -35,6 +35,15 @@ namespace apptest {
 ::testing::AssertionResult ReadSavedGame(const std::string& outputFolder, const char* save,
                                          const std::function<void(CUnit& unit, int ownerIndex)>& visit)
 {
+    return VisitSampleGame(outputFolder, save, [&](CGameObject& object, int ownerIndex) {
+        if (CUnit* unit = dynamic_cast<CUnit*>(&object))
+            visit(*unit, ownerIndex);
+    });
+}
+
+::testing::AssertionResult VisitSampleGame(const std::string& outputFolder, const char* save,
+                                           const std::function<void(CGameObject& object, int ownerIndex)>& visit)
+{
     DeleteAllCellLists();
     std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
     FileSystem().Reset();
@@ -61,14 +70,12 @@ namespace apptest {
     InitWorld();
     EnterGameState(eGameFrontEnd);
     const bool levelStarted = scriptsStarted && StartLevelWithLocalPlayer("First", 1) == 1;
-    const bool loaded = levelStarted && LoadGame(save, 0) == 1;
+    const bool loaded = levelStarted && (save == nullptr || LoadGame(save, 0) == 1);
     CWorld* world = GetWorldSlot(0);
     if (loaded && world != nullptr)
         ForEachLiveInRect(world->rect, [&](CGameObject& object) {
-            if (CUnit* unit = dynamic_cast<CUnit*>(&object)) {
-                const CWorldPlayer* owner = object.GetOwner();
-                visit(*unit, owner != nullptr ? owner->playerIndex : -1);
-            }
+            const CWorldPlayer* owner = object.GetOwner();
+            visit(object, owner != nullptr ? owner->playerIndex : -1);
         });
     ShutdownWorld();
     BindPlayerServices(false);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+class CGameObject;
 class CUnit;
 
 namespace apptest {
@@ -18,5 +19,9 @@ namespace apptest {
 // script runtime or the level did not start or the game did not load.
 ::testing::AssertionResult ReadSavedGame(const std::string& outputFolder, const char* save,
                                          const std::function<void(CUnit& unit, int ownerIndex)>& visit);
+// The same for every live object of world 0, units or not; with a null save, on the sample level
+// as it starts.
+::testing::AssertionResult VisitSampleGame(const std::string& outputFolder, const char* save,
+                                           const std::function<void(CGameObject& object, int ownerIndex)>& visit);
 
 } // namespace apptest

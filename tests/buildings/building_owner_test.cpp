@@ -1,8 +1,10 @@
 // A building and the player that owns it: the lists and serial numbers of the owner world player,
 // the buildings limits, the built and lost counts of the statistics, the player-wide buildings
-// that count while they work, production orders through landing zones and airports, and the hook
-// point of an airport's second part.
+// that count while they work, production orders through landing zones and airports, the hook
+// point and the part object of an airport's second part, and the small accessors the interface
+// and the sale ask of a building (recycle percent, exchange templates, upgrade offers).
 #include "buildings/building_services.h"
+#include "players/world/building_services.h"
 #include "objects/commands/command.h"
 #include "players/player.h"
 #include "players/player_services.h"
@@ -391,6 +393,97 @@ TEST_F(BuildingOwnerTest, ACancelledDeliveryGivesTheLimitWeightBackOnce)
     hall->CancelCarriage();
     hall->OnStage(0);
     EXPECT_EQ(player->civilBuildingsLimit.count, 0);
+}
+
+// An airport's type of two records has a second part; a type of one record has none. The second
+// part's object for placement tests is made once, for the owner, and kept.
+TEST_F(BuildingOwnerTest, TheSecondPartOfAnAirportAndItsPartObject)
+{
+    CBuilding* airport = Owned(kAirport);
+    CBuilding* second = Owned(kSecond);
+    CBuilding* hall = Owned(kHall);
+    EXPECT_TRUE(airport->HasTemplateVariants());
+    EXPECT_TRUE(airport->IsFirstTemplateOfType());
+    EXPECT_FALSE(second->IsFirstTemplateOfType());
+    EXPECT_FALSE(hall->HasTemplateVariants()) << "a type of one record";
+
+    airport->SetPart(second);
+    EXPECT_EQ(airport->GetAttachedObject(), second);
+    const int before = CGameObject::GetLiveObjectCount();
+    CBuilding* part = airport->GetOrCreatePart(kSecond);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetTemplateRef(), kSecond);
+    EXPECT_EQ(part->GetOwner(), owner);
+    EXPECT_EQ(airport->GetOrCreatePart(kSecond), part) << "the same object the second time";
+    EXPECT_EQ(CGameObject::GetLiveObjectCount(), before + 1) << "made once";
+    EXPECT_FALSE(part->HasFlags(ObjectFlag::Placed)) << "never placed";
+}
+
+// The sale refund's percent: the building's own status byte, or for 255 the owner's percent for
+// the building's kind; asked through the active object's table like any recycle percent.
+TEST_F(BuildingOwnerTest, TheRecyclePercentIsTheBuildingsOwnOrItsOwnersForTheKind)
+{
+    CBuilding* station = Owned(kStation);
+    owner->SetBuildingTypeRecyclePercent(eBuildingPowerPlant, 40);
+    owner->SetBuildingTypeRecyclePercent(eBuildingNone, 10);
+    CActive* asActive = station;
+    EXPECT_EQ(asActive->GetRecyclePercent(), 40);
+    station->SetStatusByte(70);
+    EXPECT_EQ(asActive->GetRecyclePercent(), 70);
+    station->SetStatusByte(255);
+    station->SetOwner(nullptr);
+    EXPECT_EQ(station->GetRecyclePercent(), 0) << "no owner to ask";
+}
+
+// Bit 4 of a mount slot's word chooses the first exchange template, else the second.
+TEST_F(BuildingOwnerTest, TheSlotWordChoosesTheExchangeTemplate)
+{
+    services.records[kHall].numbers[BuildingValue::ExchangeTemplateA] = 0x123;
+    services.records[kHall].numbers[BuildingValue::ExchangeTemplateB] = 0x456;
+    CBuilding* hall = Owned(kHall);
+    CActive* asActive = hall;
+    EXPECT_EQ(asActive->GetExchangeTemplate(0x11), 0x123);
+    EXPECT_EQ(asActive->GetExchangeTemplate(0x10), 0x123);
+    EXPECT_EQ(asActive->GetExchangeTemplate(0x01), 0x456);
+    EXPECT_EQ(asActive->GetExchangeTemplate(0x4000000F), 0x456);
+}
+
+// Whether a building offers upgrades of its own, and the interface refresh a completed research
+// asks of every building of the world player (through the buildings' service, as the research
+// code reaches them).
+TEST_F(BuildingOwnerTest, UpgradeOptionsAndTheRefreshAfterAResearch)
+{
+    constexpr uint32_t kNoUpgrade = 1u << 30;
+    struct SCase {
+        const char* what;
+        int32_t ref;
+        uint32_t words[4];
+        bool options;
+    } cases[] = {
+        {"a slot that can be re-equipped", kHall, {0, 0x11, 0, 0}, true},
+        {"slots without an upgrade option", kHall, {kNoUpgrade | 0x11, kNoUpgrade | 1, 0, 0}, false},
+        {"no slots", kHall, {0, 0, 0, 0}, false},
+        {"a copula never offers its own", kFrame, {0x11, 0, 0, 0}, false},
+    };
+    int x = 10;
+    for (const SCase& c : cases) {
+        for (int slot = 0; slot < 4; ++slot)
+            services.records[c.ref].numbers[BuildingValue::MountSlotWord0 + slot] = int32_t(c.words[slot]);
+        CBuilding* b = Stand(c.ref, x, 20);
+        x += 4;
+        EXPECT_EQ(b->HasUpgradeOptions(), c.options) << c.what;
+        b->ClearFlagBits(BuildingObjectFlag::RefreshOffer);
+        b->OnTechnologyChanged();
+        EXPECT_EQ(b->HasFlags(BuildingObjectFlag::RefreshOffer), c.options) << c.what;
+        b->ClearFlagBits(BuildingObjectFlag::RefreshOffer);
+        PlayerBuildingServices::Get().OnResearchCompleted(b, 0);
+        EXPECT_EQ(b->HasFlags(BuildingObjectFlag::RefreshOffer), c.options) << c.what << ", after a research";
+    }
+    // A carried building offers nothing of its own either.
+    services.records[kHall].numbers[BuildingValue::MountSlotWord0] = 0x11;
+    CBuilding* carried = Owned(kHall);
+    carried->Data().kind = eBuildingCarried;
+    EXPECT_FALSE(carried->HasUpgradeOptions());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/buildings/building_fixture.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
+#include "world/game/world_slots.h"
 
 namespace buildingtest::building_power_test {
 namespace {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/io/file_system.h"
+#include "script/builtins/native_table.h"
 #include "script/campaign_scripts.h"
 #include "script/modules/file_system_module_files.h"
 #include "script/modules/script_image.h"
@@ -55,9 +56,45 @@ std::vector<std::string> SampleModules(CFakeModuleFiles& files)
     return names;
 }
 
+// The campaign's mission list and starts, as the campaign built-ins receive them.
+struct SCampaignCalls {
+    static inline std::vector<std::string> missions; // "mission level script text mask"
+    static inline std::vector<std::pair<int, int>> starts;
+
+    SCampaignCalls()
+    {
+        missions.clear();
+        starts.clear();
+        BindBuiltin(2245, &SetMission);
+        BindBuiltin(2230, &StartMission);
+    }
+    ~SCampaignCalls()
+    {
+        UnbindBuiltin(2245);
+        UnbindBuiltin(2230);
+    }
+
+    static uint32_t SetMission(SBuiltinCall& call)
+    {
+        std::string level, script, text;
+        call.memory->ReadText(call.Word(1), level);
+        call.memory->ReadText(call.Word(2), script);
+        call.memory->ReadText(call.Word(3), text);
+        missions.push_back(std::to_string(call.Int(0)) + " " + level + " " + script + " " + text + " " +
+                           std::to_string(call.Int(4)));
+        return 0;
+    }
+    static uint32_t StartMission(SBuiltinCall& call)
+    {
+        starts.emplace_back(call.Int(0), call.Int(1));
+        return 0;
+    }
+};
+
 TEST(SampleScripts, EveryModuleLoadsRunsAndSaves)
 {
     SScriptMachine script;
+    SCampaignCalls campaign;
     CFakeModuleFiles files;
     const std::vector<std::string> names = SampleModules(files);
     EXPECT_FALSE(names.empty()) << "the sample data has script modules";
@@ -88,6 +125,7 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     SScriptMachine script;
     CFakeModuleFiles files;
     SampleModules(files);
+    SCampaignCalls calls;
     CScriptModule* module = LoadScriptModule("Scripts\\Campaigns\\Training.qso");
     ASSERT_NE(module, nullptr);
     CScriptInstance* campaign = CreateScriptInstance(module, nullptr);
@@ -100,8 +138,16 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     EXPECT_EQ(CallScriptCommand1(campaign, 4, 2), 1u);
     EXPECT_EQ(CallScriptCommand1(campaign, 4, 7), 0u) << "no such level";
     EXPECT_EQ(campaign->GetVariableWord(kLevel), 2u);
+    EXPECT_TRUE(SCampaignCalls::missions.empty()) << "the set-up changes nothing outside the variables";
     StepScriptInstance(campaign);
+    EXPECT_EQ(SCampaignCalls::missions,
+              std::vector<std::string>{"0 Training TrainingMission translateMissionTraining 1"});
     EXPECT_EQ(campaign->GetWaitCounter(), 10);
+    // The first step starts the training mission in world slot 0, once.
+    EXPECT_EQ(SCampaignCalls::starts, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(campaign->GetVariableWord(kMission), 0u);
+    StepScriptInstance(campaign);
+    EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
 
     EXPECT_EQ(CallScriptEvent1(campaign, 0, 1), 1u);
     EXPECT_EQ(campaign->GetVariableWord(kMission), 1u);
@@ -110,6 +156,10 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     EXPECT_EQ(campaign->GetVariableWord(kFinished), 1u);
     EXPECT_EQ(int32_t(campaign->GetVariableWord(kMission)), -1);
     EXPECT_EQ(CallScriptEvent(campaign, 5), 0u) << "the campaign has no timers";
+    // A campaign that has played its mission starts no other.
+    for (int i = 0; i < 11; ++i)
+        StepScriptInstance(campaign);
+    EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
     DestroyScriptInstance(campaign);
     EXPECT_TRUE(script.errors.empty());
 }

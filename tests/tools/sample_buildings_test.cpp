@@ -83,13 +83,18 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
         char name[64] = {};
         if (std::sscanf(text.c_str(), "object %d, %d, %d, %d, %d, %*d, %*d, %*d, %*d %63s", &x, &y, &layer, &heading,
                         &player, name) == 6 &&
-            (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant" || std::string(name) == "Gate"))
+            (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant" || std::string(name) == "Gate" ||
+             std::string(name) == "Extractor" || std::string(name) == "SupplyCenter" || std::string(name) == "GunTower"))
             expected[{x, y}] = {player, name,
-                                std::string(name) == "Headquarters" ? eBuildingPlayerWide
-                                : std::string(name) == "Gate"       ? eBuildingGate
-                                                                    : eBuildingPowerPlant};
+                                std::string(name) == "Headquarters"   ? eBuildingPlayerWide
+                                : std::string(name) == "Gate"         ? eBuildingGate
+                                : std::string(name) == "Extractor"    ? eBuildingMine
+                                : std::string(name) == "SupplyCenter" ? eBuildingSupplyCenter
+                                : std::string(name) == "GunTower"     ? eBuildingNone
+                                                                      : eBuildingPowerPlant};
     }
-    ASSERT_EQ(expected.size(), 5u) << "a headquarters and a power plant for each player, the first player's gate";
+    ASSERT_EQ(expected.size(), 9u) << "a headquarters and a power plant for each player, the first player's gate and "
+                                      "gun tower, the second player's extractor with its power plant and its supply center";
 
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);
@@ -252,7 +257,7 @@ TEST_F(SampleBuildingsTest, ALoadedGameTicksLikeTheContinuedOne)
         EXPECT_EQ(b->Data().serialNumber, 1) << b->GetTemplateRecord()->GetName();
         ++listed;
     }
-    EXPECT_EQ(listed, 3) << "the headquarters, the power plant and the gate";
+    EXPECT_EQ(listed, 4) << "the headquarters, the power plant, the gate and the gun tower";
     EXPECT_EQ(player->researchCentreCount, 1) << "the headquarters";
 
     ASSERT_NE(OrderConstruction(owner, ObjectServices::FindRecordByName("Factory"), 36, 30, 1), nullptr);

@@ -48,7 +48,8 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"LightShield"}));
     // The race's buildings; the copulas belong to every race and are no player's to order.
     EXPECT_EQ(Names(tech.buildingTypes),
-              (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor", "Accumulator", "Gate"}));
+              (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor", "Accumulator", "Gate",
+                      "GunTower", "FieldRadar"}));
     // Only the root of the research graph is open at the start; it opens flight control.
     EXPECT_TRUE(tech.availableResearch.Contains(Research("Engineering")));
     EXPECT_FALSE(tech.availableResearch.Contains(Research("FlightControl")));
@@ -77,7 +78,7 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_TRUE(tech.availableResearch.Contains(Research("FlightControl")));
     EXPECT_TRUE(tech.availableResearch.Contains(Research("ArmourPlating")));
     tech.CompleteResearch(Research("FlightControl"));
-    EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank", "Gunship", "Builder"}));
+    EXPECT_EQ(Names(tech.chassisTypes), (Names_{"ScoutRover", "GunTank", "Gunship", "Builder", "SupplyCarrier"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"HeavyShield"}));
     // Flight control also brings the long-range strikes: the silo's missile and the bomb.
     EXPECT_EQ(Names(tech.ammunitionTypes), (Names_{"CannonShell", "Missile", "Bomb"}));

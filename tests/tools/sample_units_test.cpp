@@ -92,7 +92,8 @@ std::vector<SUnitLine> ReadUnitLines()
         if (std::sscanf(text.c_str(), "object %d, %d, %d, %d, %d, %*d, %*d, %*d, %*d %63s", &line.x, &line.y, &layer,
                         &heading, &line.player, name) == 6) {
             line.name = name;
-            if (line.name == "ScoutRover" || line.name == "GunTank" || line.name == "Gunship" || line.name == "Builder")
+            if (line.name == "ScoutRover" || line.name == "GunTank" || line.name == "Gunship" || line.name == "Builder" ||
+                line.name == "SupplyCarrier")
                 lines.push_back(line);
         }
     }

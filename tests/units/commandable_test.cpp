@@ -2,7 +2,13 @@
 // wait order, script changes, the change of owner and the saved form.
 #include "unit_fixture.h"
 
+#include "core/text/translate_callback.h"
+#include "objects/commands/command_list.h"
 #include "objects/designs/unit_design.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
+#include "world/missions/mission_manager.h"
+#include "world/world.h"
 #include "objects/object_round_trip.h"
 #include "objects/system/object_creation.h"
 #include "script/modules/script_module.h"
@@ -398,6 +404,144 @@ TEST_F(CommandableTest, CommandListHoldsTheRowsThatShowAText)
     EXPECT_EQ(unscripted->IsCommandAvailable(5), 0);
     EXPECT_EQ(unscripted->GetCommandTexts(5, &caption, &hint, &picture), 0);
     unscripted->Release();
+}
+
+// A unit whose class refuses command 7 (the class filter of the command list).
+class NoMoveUnit : public CUnit {
+public:
+    int IsCommandEnabled(int command) override { return command == 7 ? 0 : CUnit::IsCommandEnabled(command); }
+};
+
+TEST_F(CommandableTest, TheClassFilterKeepsRefusedCommandsOutOfTheList)
+{
+    auto* unit = new NoMoveUnit;
+    ASSERT_EQ(unit->InitFromTemplate(kRover), 1);
+    CScriptModule* module = ScriptUnitModules().LoadModuleByKey(MakeUnitScriptKey(1, 1));
+    ASSERT_NE(module, nullptr);
+    unit->SetScriptModule(module);
+    module->Release();
+    CCommandList list;
+    unit->BuildCommandList(list);
+    EXPECT_EQ(list.Find(7), -1);
+    EXPECT_EQ(list.Find(5), 0);
+    EXPECT_EQ(unit->IsCommandAvailable(7), 0);
+    EXPECT_EQ(unit->IsCommandAvailable(5), 1);
+    unit->Release();
+}
+
+class FlyToTest : public CommandableTest {
+protected:
+    void SetUp() override
+    {
+        previous = SetTranslateCallback(&Translation);
+        player = new CPlayer;
+        // World 0: the unit's own; 1 the main base; 2 a mission; 3 a further base that units may
+        // not reach from world 0.
+        const uint8_t roles[4] = {0, 2, 0, 1};
+        for (int i = 0; i < 4; ++i) {
+            worlds[i] = std::make_unique<CWorld>();
+            worlds[i]->levelInfo.name = i == 2 ? "Tundra" : "Home";
+            auto* worldPlayer = new CWorldPlayer;
+            worldPlayer->owner = player;
+            worldPlayer->world = worlds[i].get();
+            worldPlayer->worldIndex = i;
+            worldPlayer->worldRole = roles[i];
+            player->worldPlayers[i] = worldPlayer;
+        }
+        player->transportAllowed[0 * 4 + 3] = 0;
+        unit = MakeUnit();
+        unit->SetOwner(player->worldPlayers[0]);
+        unit->GetScript()->SetVariableWord(Var::FlyOption, 1);
+    }
+    void TearDown() override
+    {
+        unit->SetOwner(nullptr);
+        player->Release();
+        MissionManager().State().availableWorlds = 15;
+        SetTranslateCallback(previous);
+    }
+    static int Translation(CRefWString& out, const char* key)
+    {
+        if (std::string(key) == "translateCommandFlyToWorldDescription_s") {
+            out = description;
+            return 1;
+        }
+        return TranslateKeyAsText(out, key);
+    }
+    // The fly-to entries as "world:caption:description".
+    std::vector<std::string> FlyTo()
+    {
+        CCommandList list;
+        unit->BuildCommandList(list);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < list.GetCount(); ++i) {
+            if (list[i].command != 9)
+                continue;
+            CRefString caption, hint;
+            list[i].caption.ToNarrow(caption);
+            list[i].valueHint.ToNarrow(hint);
+            out.push_back(std::to_string(list[i].value) + ":" + caption.GetText() + ":" + hint.GetText());
+        }
+        return out;
+    }
+
+    static inline const char16_t* description = u"Fly to <%0>.";
+    TranslateCallback previous = nullptr;
+    CPlayer* player = nullptr;
+    std::unique_ptr<CWorld> worlds[4];
+    CUnit* unit = nullptr;
+};
+
+TEST_F(FlyToTest, OneEntryPerOtherWorldTheUnitMayReach)
+{
+    EXPECT_EQ(FlyTo(), (std::vector<std::string>{"1:translateCommandFlyToMainBase:Fly to Home.",
+                                                 "2:translateCommandFlyToMission:Fly to Tundra."}));
+    // The entries are row 9's otherwise.
+    CCommandList list;
+    unit->BuildCommandList(list);
+    const int32_t first = list.Find(9);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(list[first].titleData, 99);
+    CRefString title;
+    list[first].optionCaption.ToNarrow(title);
+    EXPECT_STREQ(title.GetText(), "Fly");
+    EXPECT_EQ(list[first + 1].command, 9);
+
+    // Worlds the mission makes unavailable, and worlds without the player, give none.
+    MissionManager().State().availableWorlds = 0b1101;
+    EXPECT_EQ(FlyTo(), std::vector<std::string>{"2:translateCommandFlyToMission:Fly to Tundra."});
+    MissionManager().State().availableWorlds = 15;
+    player->worldPlayers[2]->Release();
+    player->worldPlayers[2] = nullptr;
+    EXPECT_EQ(FlyTo(), std::vector<std::string>{"1:translateCommandFlyToMainBase:Fly to Home."});
+    // A further base reachable from here.
+    player->transportAllowed[0 * 4 + 3] = 1;
+    EXPECT_EQ(FlyTo().back(), "3:translateCommandFlyToBase:Fly to Home.");
+    // Without the script's text for row 9, nothing.
+    unit->GetScript()->SetVariableWord(Var::FlyOption, 0);
+    EXPECT_TRUE(FlyTo().empty());
+}
+
+TEST_F(FlyToTest, TheDescriptionIsNeverAFormatOfItsOwn)
+{
+    const struct {
+        const char16_t* translation;
+        const char* shown;
+    } cases[] = {
+        {u"Fly to <%0>.", "Fly to Home."},
+        {u"Fly to %s.", "Fly to Home."},
+        {u"100%% to %s", "100% to Home"},
+        {u"%s and %s", "%s and %s"},
+        {u"%d%n%p", "%d%n%p"},
+        {u"%s<%0>%x", "%sHome%x"},
+    };
+    for (const auto& c : cases) {
+        description = c.translation;
+        const std::vector<std::string> entries = FlyTo();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0], std::string("1:translateCommandFlyToMainBase:") + c.shown);
+    }
+    description = u"Fly to <%0>.";
 }
 
 // The option rows of damaged module files: whatever the loader accepts, every accessor of every

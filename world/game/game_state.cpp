@@ -6,6 +6,7 @@
 #include "world/services/object_line_world_service.h"
 #include "world/services/object_world_service.h"
 #include "world/game/research_settings.h"
+#include "world/missions/campaign_builtins.h"
 #include "core/console/console.h"
 #include "world/game/game_flow_service.h"
 #include "world/missions/mission_manager.h"
@@ -121,6 +122,7 @@ void InitWorld()
     ObjectServices::SetWorld(&g_objectWorld);
     ResearchRules::Set(&GameResearchRules());
     BindResearchBuiltins();
+    BindCampaignBuiltins(true);
     InitVisitCounters();
     SightWorld::Set(&g_sightWorld);
     ObjectLineServices::Set(&g_objectLines);
@@ -149,6 +151,7 @@ void ShutdownWorld()
     ObjectServices::SetWorld(nullptr);
     ResearchRules::Set(nullptr);
     UnbindResearchBuiltins();
+    BindCampaignBuiltins(false);
     SightWorld::Set(nullptr);
     ObjectLineServices::Set(nullptr);
 }

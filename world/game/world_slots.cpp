@@ -182,8 +182,10 @@ CPlayer* CreatePlayerObject(int index, int sideColour, int race, int kind, int l
         return nullptr;
     }
     GameRecord().players[index] = player;
-    AnnouncePlayer(player);
+    // The mission objects list a player the campaign keeps in every world, so the mark comes
+    // before the announcement.
     players.SetKeepOnWorldRemoval(player, keep);
+    AnnouncePlayer(player);
     return player;
 }
 

@@ -6,6 +6,7 @@
 #include "core/io/file_system.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
+#include "core/text/screen_print.h"
 #include "script/object_instance_stream.h"
 #include "script/script_instance.h"
 #include "script/modules/script_module.h"
@@ -30,6 +31,7 @@ constexpr int kEventEnded = 1;
 constexpr int kEventRemoved = 2;
 constexpr int kEventNotify = 3;
 constexpr int kEventTimer = 4;
+constexpr int kEventFirstSent = 12; // SendScriptEvent n raises 12 + n
 constexpr int kCommandSetUp = 3;
 constexpr int kCommandLevel = 4;
 
@@ -52,6 +54,8 @@ int32_t MainWorldResult()
 } // namespace
 
 void SetMissionManagerHandles(CGuestHandles* handles) { g_handles = handles; }
+
+CGuestHandles* MissionManagerHandles() { return g_handles; }
 
 template <class W>
 void SMissionEntry::Walk(W& w)
@@ -171,6 +175,11 @@ void CMissionManager::StepCampaignScript() { StepScriptInstance(m_state.campaign
 uint32_t CMissionManager::CallCampaignEvent(int number, uint32_t a, uint32_t b, uint32_t c)
 {
     return CallScriptEvent3(m_state.campaignScript, number, a, b, c);
+}
+
+uint32_t CMissionManager::CallCampaignEvent4(int number, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return CallScriptEvent4(m_state.campaignScript, number, a, b, c, d);
 }
 
 void CMissionManager::DestroyCampaignScript()
@@ -320,19 +329,33 @@ void CMissionManager::QueueMissionStart(int worldSlot, int missionIndex, int kee
     m_state.startQueue.Add(SMissionStart{worldSlot, missionIndex, keep});
 }
 
-void CMissionManager::ResizeMissionList(int index)
+bool CMissionManager::ResizeMissionList(int index)
 {
     CMissionList& list = m_state.missions;
-    if (index < 0 || index < list.GetCount())
-        return;
-    while (list.GetCount() <= index)
-        list.Add(SMissionEntry{});
-    SMissionEntry& row = list[index];
-    row.groupMask = 0;
-    for (int v = 2; v <= 5; ++v)
-        row.values[v] = 0;
+    if (index < 0 || index >= kMaxMissions) {
+        ScreenPrintf("\nMission %d is outside the campaign's mission list (0 to %d): not set\n", index,
+                     kMaxMissions - 1);
+        return false;
+    }
+    SMissionEntry row;
     for (int v = 6; v <= 9; ++v)
         row.values[v] = 0xFFFFFFFFu;
+    while (list.GetCount() <= index)
+        list.Add(row);
+    return true;
+}
+
+void CMissionManager::SendScriptEvent(int n, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    if (n < 0 || n > 8)
+        return;
+    if (HasCampaignScript())
+        CallCampaignEvent4(kEventFirstSent + n, a, b, c, d);
+    for (int slot = 0; slot < kWorldSlots; ++slot) {
+        CWorld* world = GetWorldSlot(slot);
+        if (world != nullptr && world->missionScript->HasScript())
+            world->missionScript->OnCampaignEvent(n, a, b, c, d);
+    }
 }
 
 bool CMissionManager::FindMissionScriptKey(int index, uint8_t key[16]) const
@@ -388,6 +411,11 @@ int WalkMissionState(W& w, SMissionState& s, CObjectStream& objects)
     w.Value(s.currentMission);
     w.Value(s.missionChoiceOffer);
     w.Array(s.missions);
+    if (s.missions.GetCount() > kMaxMissions) {
+        s.missions.RemoveAll();
+        w.s.SetError(kStreamRefused);
+        return 0;
+    }
     w.Values(s.timerPeriods);
     w.Value(s.startRequest);
     CObjectInstanceStream instanceStream(objects, W::kLoading, g_handles);

@@ -51,6 +51,8 @@ using CMissionList = CDynArray<SMissionEntry>;
 using CMissionStartQueue = CDynArray<SMissionStart>;
 
 constexpr uint32_t kTimerOff = 0x7FFFFFFF;
+// The most rows the campaign's mission list may hold (campaigns use a few dozen).
+constexpr int kMaxMissions = 1024;
 constexpr int kCampaignTimers = 8;
 constexpr uint32_t kAllWorldsAvailable = 15;
 // The saved game that a mission restarts from, and the end-of-mission saves' base number.
@@ -122,8 +124,13 @@ public:
     uint32_t GetAvailableWorlds() const { return m_state.availableWorlds; }
     // Queues a mission start for the next frame (the campaign script's built-in).
     void QueueMissionStart(int worldSlot, int missionIndex, int keep);
-    // Makes row `index` exist; a new row has empty texts, zero values and values 6-9 at -1.
-    void ResizeMissionList(int index);
+    // Makes row `index` exist; every new row has empty texts, flags and mask 0, values 0-5 at 0
+    // and values 6-9 (the link words) at -1. The list holds at most kMaxMissions rows: a row
+    // beyond that, or a negative one, is reported on the screen text and nothing changes (false).
+    bool ResizeMissionList(int index);
+    // The campaign's event 12 + n with four words, when a campaign script runs; then event
+    // 17 + n of the script of every world slot's mission. n outside 0 to 8 does nothing.
+    void SendScriptEvent(int n, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
     // The key of the entry's script file; false when the entry or its file does not exist.
     bool FindMissionScriptKey(int index, uint8_t key[16]) const;
 
@@ -145,6 +152,7 @@ protected:
     virtual bool HasCampaignScript() const { return m_state.campaignScript != nullptr; }
     virtual void StepCampaignScript();
     virtual uint32_t CallCampaignEvent(int number, uint32_t a, uint32_t b, uint32_t c);
+    virtual uint32_t CallCampaignEvent4(int number, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
     virtual void DestroyCampaignScript();
     // Starts one queued mission: its script, its level file, LoadMission.
     virtual void StartMissionEntry(int worldSlot, int missionIndex, int keep);
@@ -160,3 +168,6 @@ CMissionManager& MissionManager();
 // The handle table through which saved campaign scripts write and read the game objects they
 // hold (the script runtime's); null writes them as none.
 void SetMissionManagerHandles(CGuestHandles* handles);
+// That table, through which the mission objects and their scripts name objects too; null while
+// no script runtime runs.
+CGuestHandles* MissionManagerHandles();

@@ -1,5 +1,7 @@
-/* The sample campaign: one training mission, started when the campaign starts and noted when
- * it ends. The level chosen on the campaign screen (option row 4) is kept for the missions. */
+/* The sample campaign: one training mission (the mission script "TrainingMission" on the level
+ * "Training"), registered and started in world slot 0 on the campaign's first step and noted
+ * when it ends. The level chosen on the campaign screen (option row 4) is
+ * kept for the missions. */
 #include "script_module.h"
 #include <stddef.h>
 
@@ -15,6 +17,12 @@ SCRIPT_VARIABLES(struct vars);
 
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(12, int, ScriptPrintText, (const char* text));
+SCRIPT_BUILTIN(2245, void, SetMission,
+               (int mission, const char* level, const char* script, const char* text, int mask, int a5, int a6,
+                int a8, int a9, int a10));
+SCRIPT_BUILTIN(2230, void, StartMission, (int slot, int mission));
+
+enum { training_mission = 0 };
 
 static const int easy = 0, normal = 1, hard = 2, title = 0;
 SCRIPT_OPTION_ROW(4, 3, offsetof(struct vars, level), 0, 0,
@@ -35,7 +43,8 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
     return 1;
 }
 
-/* Start of the campaign. */
+/* Start of the campaign. The campaign screen runs it too, in an instance of its own, to read
+ * the levels: it changes nothing outside the variables. */
 SCRIPT_ENTRY int command_3(struct vars* v) {
     v->state = 0;
     v->mission = -1;
@@ -50,9 +59,17 @@ SCRIPT_ENTRY int command_4(struct vars* v, int level) {
     return 1;
 }
 
-/* Waiting for the first mission; the campaign looks again every 10 ticks. */
+/* Waiting for a mission: until the training mission has been played once it is registered and
+ * started in world slot 0; afterwards the campaign looks again every 10 ticks. */
 SCRIPT_ENTRY int state_0(struct vars* v) {
     v->ticks++;
+    if (v->finished == 0 && v->mission < 0) {
+        SetMission(training_mission, "Training", "TrainingMission", "translateMissionTraining", 1, 0, 0, 0, 0, 0);
+        StartMission(0, training_mission);
+        v->mission = training_mission;
+        v->state = 1;
+        ScriptPrintText("translateTrainingStarted");
+    }
     return 10;
 }
 

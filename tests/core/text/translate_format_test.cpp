@@ -81,3 +81,27 @@ TEST_F(TranslateFormatTest, FormatTranslatedTextUsesTypedArguments)
     FormatTranslatedText(out, "translateCount", {3});
     EXPECT_TRUE(out == u"3 of (null)");
 }
+
+TEST_F(TranslateFormatTest, TextArgumentGoesToAPlaceholderOrALoneTextConversion)
+{
+    struct SCase {
+        const char16_t* text;
+        int oneTextConversion;
+    };
+    const SCase cases[] = {
+        {u"to %s.", 1},       {u"100%% to %s", 1}, {u"%s%%", 1},    {u"%%s", 0},   {u"%s and %s", 0},
+        {u"%d", 0},           {u"%s %n", 0},       {u"%ls", 0},     {u"%5s", 0},   {u"<%0>", 0},
+        {u"trailing %", 0},   {u"", 0},            {u"plain", 0},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(HasOneTextConversion(c.text), c.oneTextConversion) << std::u16string(c.text).size();
+    EXPECT_EQ(HasOneTextConversion(nullptr), 0);
+
+    CRefWString out;
+    TranslateWithText(out, "translatePlayerUnits", u"Anna");
+    EXPECT_TRUE(out == u"Player Anna has <null> units");
+    TranslateWithText(out, "translateCount", u"Anna");
+    EXPECT_TRUE(out == u"%d of %s") << "two conversions: the text is never a format";
+    TranslateWithText(out, "translateMissing", nullptr);
+    EXPECT_TRUE(out == u"translateMissing");
+}

@@ -7,6 +7,7 @@
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/controller/order_state_services.h"
+#include "players/profiles/profiles.h"
 #include "players/tech/player_tech.h"
 #include "players/world/building_services.h"
 #include "tests/players/players_fixture.h"
@@ -590,3 +591,38 @@ TEST_F(ControllerTickTest, ProductionChangesGoToTheFactoryThatMakesTheDesign)
 }
 
 } // namespace
+
+// The profile designs of the player's race: taken when the controller first gets a world player,
+// offered once at the first update; what the technology can build goes to the world player.
+TEST_F(ControllerTickTest, TheProfileDesignsOfThePlayersRaceAreOfferedAtTheFirstUpdate)
+{
+    const int32_t race = players[0]->race;
+    constexpr int32_t kChassis = 0x00070000;
+    CUnitDesign buildable;
+    buildable.templateRef = kChassis;
+    CUnitDesign unknown;
+    unknown.templateRef = 0x00080000;
+    CUnitDesignList& stored = Profiles().GetProfileDesigns(race);
+    stored.Append(buildable);
+    stored.Append(unknown);
+    players[0]->tech->chassisTypes.Insert(kChassis | 2);
+
+    controller->SetWorldPlayer(Wp(0, 0), -1);
+    CWaitingDesigns& waiting = controller->WaitingDesigns();
+    EXPECT_EQ(waiting.active, 1);
+    EXPECT_EQ(waiting.enabled, 1);
+    EXPECT_EQ(waiting.race, race);
+    EXPECT_EQ(waiting.designs.GetCount(), 2);
+    Ticks(3);
+    EXPECT_EQ(waiting.submitted, 1);
+    ASSERT_EQ(waiting.designs.GetCount(), 1) << "the chassis the player lacks waits";
+    std::vector<int32_t> queued;
+    for (const SPendingOrder& order : Wp(0, 0)->pendingOrders)
+        if (order.kind == SPendingOrder::kDesignAdd)
+            queued.push_back(order.design->templateRef);
+    EXPECT_EQ(queued, std::vector<int32_t>{kChassis | 2}) << "offered once, in the newest version";
+
+    controller->SetWorldPlayer(Wp(0, 1), -1);
+    EXPECT_EQ(waiting.designs.GetCount(), 1) << "taken only once per game";
+    Profiles().Current().designLists.Clear();
+}

@@ -89,6 +89,9 @@ struct SFilledController {
         TestAccess::Panels(c).advancedCommands = 1;
         TestAccess::Panels(c).panelPages[2][4] = 99;
         TestAccess::Panels(c).mapTerrainMode = 0x200000;
+        c.WaitingDesigns().active = 1;
+        c.WaitingDesigns().submitted = 1;
+        c.WaitingDesigns().enabled = 1;
         for (CGameObject* object : objects)
             object->Release();
     }
@@ -127,6 +130,9 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     EXPECT_EQ(TestAccess::Toolbar(*loaded).tooltips[3][0].View(), u"Money left");
     EXPECT_EQ(TestAccess::Panels(*loaded).panelPages[2][4], 99);
     EXPECT_EQ(TestAccess::Panels(*loaded).mapTerrainMode, 0x200000);
+    EXPECT_EQ(loaded->WaitingDesigns().active, 1);
+    EXPECT_EQ(loaded->WaitingDesigns().submitted, 1);
+    EXPECT_EQ(loaded->WaitingDesigns().enabled, 1);
     // Loading starts the last-action clock afresh.
     EXPECT_EQ(loaded->GetTicksSinceLastAction(), 10000);
 

@@ -947,8 +947,9 @@ TEST_F(OrderStateTest, EnteringTheBridgeUnderThePointerIsAMoveOntoThatTile)
     WorldServices().objects = saved;
 }
 
-// Without bound services the command list is the live objects' own entries, merged and sorted;
-// dead entries and objects that are not active add nothing.
+// Without bound services the command list is the live objects' own entries, merged and sorted
+// in the panel's order (entries with a picture first, then by panel position); dead entries and
+// objects that are not active add nothing.
 TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
 {
     class COffering : public CActive {
@@ -962,6 +963,8 @@ TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
             for (int32_t command : commands) {
                 CCommandListEntry entry;
                 entry.command = command;
+                entry.optionFlags = 10 - command; // panel position
+                entry.valueData = command == 7 ? 70 : -1;
                 list.Update(entry);
             }
         }
@@ -987,7 +990,7 @@ TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
     std::vector<int32_t> commands;
     for (int32_t i = 0; i < list.GetCount(); ++i)
         commands.push_back(list[i].command);
-    EXPECT_EQ(commands, (std::vector<int32_t>{5, 7, 9}));
+    EXPECT_EQ(commands, (std::vector<int32_t>{7, 9, 5}));
     EXPECT_EQ(objects.GetCount(), 3) << "the dead entry was dropped";
 }
 

@@ -24,7 +24,7 @@ public:
     CTypeMask classId = ClassId::Unit;
     int32_t conversion = -1;
     uint32_t GetClassId() const override { return classId; }
-    int32_t GetConversionTemplate(int) override { return conversion; }
+    int32_t GetExchangeTemplate(int) override { return conversion; }
 };
 
 class ActiveExperienceTest : public ::testing::Test {

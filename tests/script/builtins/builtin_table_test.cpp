@@ -58,7 +58,7 @@ TEST(BuiltinTable, RowsThatModulesRelyOn)
         {63, "FindObjectsAround", Cmd, Void, "iiiiiii", 8},
         {165, "ScriptRelease", Cmd, Void, "o", 1},
         {352, "PlatoonNoOp", Platoon, Void, "ii", 3},
-        {362, "MemberHasWeaponFlagA", Platoon, Int, "ii", 3},
+        {362, "MemberHasWeaponFlagA", Platoon, Int, "i", 2},
         {437, "SaveCamera", Campaign, Void, "", 0},
         {438, "SetToolbarTooltip2", Player, Void, "isssssss", 9},
         {563, "SetToolbarTooltip2", Player, Void, "isi", 4},

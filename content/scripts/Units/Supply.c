@@ -1,0 +1,154 @@
+/* The supply carrier's script. The carrier answers its supply center that it is free while it has
+ * no orders and is not on its way (event 9). Sent to load (command 39), it drives to its dock at
+ * the center and docks (order 19); the center loads it there. With orders it drives to each
+ * recipient in turn, serves it (order 20) and moves on to the next; a lost recipient is skipped.
+ * With nothing left it stands where it is and waits to be sent again. The build makes one module
+ * of it for each default script key of supply carriers (content/CMakeLists.txt). */
+#include "script_module.h"
+
+enum { IDLE = 0, TO_DOCK = 1, DOCKING = 2, TO_RECIPIENT = 3, SERVING = 4 };
+enum { PATIENCE = 600 };
+
+struct vars {
+    int state;
+    int word1;
+    int waited; /* ticks spent on the way */
+};
+SCRIPT_VARIABLES(struct vars);
+
+SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
+SCRIPT_BUILTIN(91, int, IsMoving, (unsigned unit));
+SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
+SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
+SCRIPT_BUILTIN(252, unsigned, FindNearestSupplyCenter, (unsigned unit));
+SCRIPT_BUILTIN(253, void, AlertRecipient, (unsigned unit));
+SCRIPT_BUILTIN(254, int, IsAtRecipient, (unsigned unit));
+SCRIPT_BUILTIN(255, int, GetServicePlaceLayer, (unsigned unit));
+SCRIPT_BUILTIN(256, int, GetServicePlaceY, (unsigned unit));
+SCRIPT_BUILTIN(257, int, ComputeServicePlace, (unsigned unit));
+SCRIPT_BUILTIN(258, int, NextRecipient, (unsigned unit));
+SCRIPT_BUILTIN(259, int, IsRecipientLost, (unsigned unit));
+SCRIPT_BUILTIN(260, int, IsRecipientServable, (unsigned unit));
+SCRIPT_BUILTIN(265, int, GetDockLayer, (unsigned unit));
+SCRIPT_BUILTIN(266, int, GetDockY, (unsigned unit));
+SCRIPT_BUILTIN(267, int, GetDockX, (unsigned unit));
+SCRIPT_BUILTIN(268, unsigned, GetSupplyCenter, (unsigned unit));
+SCRIPT_BUILTIN(269, int, SetSupplyCenter, (unsigned unit, unsigned center));
+SCRIPT_BUILTIN(270, int, HasOrders, (unsigned unit));
+SCRIPT_BUILTIN(271, int, IsServing, (unsigned unit));
+SCRIPT_BUILTIN(272, int, IsDocking, (unsigned unit));
+SCRIPT_BUILTIN(273, void, OrderServe, (unsigned unit));
+SCRIPT_BUILTIN(274, void, OrderDock, (unsigned unit));
+
+/* The unit's buttons: stop and move, each a row without values (no picture yet). */
+static const int no_picture = -1;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+
+SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
+
+SCRIPT_ENTRY int command_1(struct vars* v) {
+    SerializeScriptInt(&v->state);
+    SerializeScriptInt(&v->waited);
+    return 1;
+}
+
+SCRIPT_ENTRY int command_3(struct vars* v) {
+    v->state = IDLE;
+    v->waited = 0;
+    return 1;
+}
+
+SCRIPT_ENTRY int command_4(struct vars* v) {
+    v->state = IDLE;
+    return 1;
+}
+
+SCRIPT_ENTRY int command_5(struct vars* v) {
+    Stop(SCRIPT_OWNER(v));
+    v->state = IDLE;
+    return 0;
+}
+
+SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
+    MoveTo(SCRIPT_OWNER(v), x, y, layer);
+    v->state = IDLE;
+    return 0;
+}
+
+/* Sent to its supply center for loading: drives to the dock there. */
+SCRIPT_ENTRY int command_39(struct vars* v, unsigned center) {
+    unsigned self = SCRIPT_OWNER(v);
+    if (!SetSupplyCenter(self, center))
+        return 0;
+    MoveTo(self, GetDockX(self), GetDockY(self), GetDockLayer(self));
+    v->waited = 0;
+    v->state = TO_DOCK;
+    return 0;
+}
+
+/* A supply center asks whether the carrier is free for it. */
+SCRIPT_ENTRY int event_9(struct vars* v, unsigned center) {
+    (void)center;
+    return v->state == IDLE && !HasOrders(SCRIPT_OWNER(v)) ? 1 : 0;
+}
+
+/* Drives to the place where the current recipient can be served; idle when none is left. */
+static int go_to_recipient(struct vars* v) {
+    unsigned self = SCRIPT_OWNER(v);
+    while (HasOrders(self) && (IsRecipientLost(self) || !IsRecipientServable(self)))
+        if (!NextRecipient(self))
+            break;
+    if (!HasOrders(self)) {
+        v->state = IDLE;
+        return 20;
+    }
+    int x = ComputeServicePlace(self);
+    MoveTo(self, x, GetServicePlaceY(self), GetServicePlaceLayer(self));
+    v->waited = 0;
+    v->state = TO_RECIPIENT;
+    return 5;
+}
+
+SCRIPT_ENTRY int state_0(struct vars* v) {
+    unsigned self = SCRIPT_OWNER(v);
+    switch (v->state) {
+    case TO_DOCK:
+        if (IsMoving(self) && (v->waited += 5) < PATIENCE)
+            return 5;
+        OrderDock(self);
+        v->state = DOCKING;
+        return 5;
+    case DOCKING:
+        if (IsDocking(self))
+            return 5;
+        return go_to_recipient(v);
+    case TO_RECIPIENT:
+        if (IsMoving(self) && (v->waited += 5) < PATIENCE)
+            return 5;
+        if (IsRecipientLost(self)) {
+            NextRecipient(self);
+            return go_to_recipient(v);
+        }
+        if (!IsAtRecipient(self)) {
+            /* It could not be reached (or drove off): it waits for another run. */
+            NextRecipient(self);
+            return go_to_recipient(v);
+        }
+        AlertRecipient(self);
+        OrderServe(self);
+        v->state = SERVING;
+        return 5;
+    case SERVING:
+        if (IsServing(self))
+            return 5;
+        NextRecipient(self);
+        return go_to_recipient(v);
+    default:
+        if (GetSupplyCenter(self) == 0)
+            SetSupplyCenter(self, FindNearestSupplyCenter(self));
+        if (HasOrders(self))
+            return go_to_recipient(v);
+        return 20;
+    }
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The mission script type's built-ins that run the mission's clock and end it: SetTimer (2208),
+// EndMission (2207) and RaiseCampaignEvent (2209, no receiver). Their receiver is the calling
+// script's mission object (mission_script.h), named by its guest handle; a null or unknown
+// receiver writes the script error report and does nothing.
+
+void BindMissionBuiltins(bool bind);

@@ -1,0 +1,257 @@
+#include "world/missions/campaign_builtins.h"
+
+#include "core/text/translate_callback.h"
+#include "script/builtins/native_table.h"
+#include "world/missions/mission_manager.h"
+#include "world/world_list.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint32_t kStateMask = 0x0F;
+constexpr uint32_t kFlagA = 0x10;
+constexpr uint32_t kFlagB = 0x20;
+constexpr int kFirstLinkValue = 6; // values 6-9 of a row are its link words
+constexpr int kLinkWords = 4;
+
+SMissionState& State() { return MissionManager().State(); }
+
+// The row of a mission number, or null for a number outside the list.
+SMissionEntry* Row(int32_t mission)
+{
+    CMissionList& missions = State().missions;
+    return mission >= 0 && mission < missions.GetCount() ? &missions[mission] : nullptr;
+}
+
+std::string Text(const SBuiltinCall& call, size_t word)
+{
+    std::string text;
+    if (call.memory == nullptr || !call.memory->ReadText(call.Word(word), text))
+        text.clear();
+    return text;
+}
+
+// SetMission in all five forms: (mission, level, script, text, mask, a5, a6, a8, a9, a10) and
+// up to four link words after them; the missing ones are -1.
+uint32_t SetMission(SBuiltinCall& call)
+{
+    const int32_t mission = call.Int(0);
+    if (!MissionManager().ResizeMissionList(mission))
+        return 0;
+    SMissionEntry& row = State().missions[mission];
+    row.flags = 0;
+    // The level comes before the script among the arguments.
+    row.levelName = Text(call, 1).c_str();
+    row.scriptName = Text(call, 2).c_str();
+    TranslateKey(row.title, Text(call, 3).c_str());
+    row.groupMask = call.Word(4);
+    row.values[0] = call.Word(5);
+    row.values[1] = call.Word(6);
+    // values[2] (word 7 of the record) keeps what it held.
+    row.values[3] = call.Word(7);
+    row.values[4] = call.Word(8);
+    row.values[5] = call.Word(9);
+    for (int i = 0; i < kLinkWords; ++i)
+        row.values[kFirstLinkValue + i] = 10 + size_t(i) < call.words.size() ? call.Word(10 + i) : 0xFFFFFFFFu;
+    return 0;
+}
+
+uint32_t SetMissionState(SBuiltinCall& call)
+{
+    SMissionEntry* row = Row(call.Int(0));
+    const int32_t state = call.Int(1);
+    if (row != nullptr && state >= 0 && state <= 15)
+        row->flags = (row->flags & ~kStateMask) | uint32_t(state);
+    return 0;
+}
+
+uint32_t GetMissionState(SBuiltinCall& call)
+{
+    const SMissionEntry* row = Row(call.Int(0));
+    return row != nullptr ? row->flags & kStateMask : 0;
+}
+
+void SetFlag(SMissionEntry& row, uint32_t flag, bool on)
+{
+    if (on)
+        row.flags |= flag;
+    else
+        row.flags &= ~flag;
+}
+
+template <uint32_t Flag>
+uint32_t SetMissionFlag(SBuiltinCall& call)
+{
+    if (SMissionEntry* row = Row(call.Int(0)))
+        SetFlag(*row, Flag, call.Word(1) != 0);
+    return 0;
+}
+
+template <uint32_t Flag>
+uint32_t IsMissionFlag(SBuiltinCall& call)
+{
+    const SMissionEntry* row = Row(call.Int(0));
+    return row != nullptr ? row->flags & Flag : 0;
+}
+
+// The "any" forms select a row whose mask shares a bit with the mask; the "equal" forms one whose
+// masked bits equal the value.
+bool Selected(const SMissionEntry& row, uint32_t mask, const uint32_t* value)
+{
+    return value != nullptr ? (row.groupMask & mask) == *value : (row.groupMask & mask) != 0;
+}
+
+template <uint32_t Flag>
+uint32_t SetMissionsFlag(SBuiltinCall& call)
+{
+    const uint32_t mask = call.Word(0);
+    for (SMissionEntry& row : State().missions)
+        if (Selected(row, mask, nullptr))
+            SetFlag(row, Flag, call.Word(1) != 0);
+    return 0;
+}
+
+template <uint32_t Flag>
+uint32_t SetMissionsFlagEqual(SBuiltinCall& call)
+{
+    const uint32_t mask = call.Word(0), value = call.Word(1);
+    for (SMissionEntry& row : State().missions)
+        if (Selected(row, mask, &value))
+            SetFlag(row, Flag, call.Word(2) != 0);
+    return 0;
+}
+
+template <uint32_t Flag>
+uint32_t IsAnyMissionFlag(SBuiltinCall& call)
+{
+    const uint32_t mask = call.Word(0);
+    for (const SMissionEntry& row : State().missions)
+        if (Selected(row, mask, nullptr) && (row.flags & Flag) != 0)
+            return 1;
+    return 0;
+}
+
+template <uint32_t Flag>
+uint32_t IsAnyMissionFlagEqual(SBuiltinCall& call)
+{
+    const uint32_t mask = call.Word(0), value = call.Word(1);
+    for (const SMissionEntry& row : State().missions)
+        if (Selected(row, mask, &value) && (row.flags & Flag) != 0)
+            return 1;
+    return 0;
+}
+
+uint32_t GetMissionWord(SBuiltinCall& call)
+{
+    const SMissionEntry* row = Row(call.Int(0));
+    const int32_t i = call.Int(1);
+    return row != nullptr && i >= 0 && i < kLinkWords ? row->values[kFirstLinkValue + i] : 0xFFFFFFFFu;
+}
+
+// (slot, mission): a mission asked for world slot 0 becomes the current one even when it does not
+// exist; an existing one is queued for the next frame with the start value.
+template <int32_t StartValue>
+uint32_t StartMission(SBuiltinCall& call)
+{
+    const int32_t slot = call.Int(0), mission = call.Int(1);
+    if (slot < 0 || slot >= kWorldSlots)
+        return 0;
+    if (slot == 0)
+        State().currentMission = mission;
+    if (Row(mission) != nullptr)
+        MissionManager().QueueMissionStart(slot, mission, StartValue);
+    return 0;
+}
+
+uint32_t GetCurrentMission(SBuiltinCall&) { return uint32_t(State().currentMission); }
+
+// (timer, period): a period of 0 switches the timer off.
+uint32_t SetCampaignTimer(SBuiltinCall& call)
+{
+    const int32_t timer = call.Int(0);
+    if (timer >= 0 && timer < kCampaignTimers)
+        State().timerPeriods[timer] = call.Word(1) == 0 ? kTimerOff : call.Word(1);
+    return 0;
+}
+
+uint32_t SetCampaignValue(SBuiltinCall& call)
+{
+    const int32_t n = call.Int(0);
+    if (n >= 0 && n < 256)
+        State().campaignByte = n;
+    return 0;
+}
+
+uint32_t GetCampaignValue(SBuiltinCall&) { return uint32_t(State().campaignByte); }
+
+uint32_t SetCampaignButton(SBuiltinCall& call)
+{
+    State().interfaceFlags = call.Word(0);
+    return 0;
+}
+
+uint32_t SetMissionSetMask(SBuiltinCall& call)
+{
+    State().availableWorlds = call.Word(0);
+    return 0;
+}
+
+uint32_t GetCampaignLevel(SBuiltinCall&) { return uint32_t(State().level); }
+
+uint32_t SendScriptEvent(SBuiltinCall& call)
+{
+    MissionManager().SendScriptEvent(call.Int(0), call.Word(1), call.Word(2), call.Word(3), call.Word(4));
+    return 0;
+}
+
+struct SCampaignBuiltin {
+    int index;
+    BuiltinHandler handler;
+};
+
+// SetMission's five forms share nothing in the table, so each index is bound on its own.
+constexpr SCampaignBuiltin kCampaignBuiltins[] = {
+    {2249, &SetMission},
+    {2248, &SetMission},
+    {2247, &SetMission},
+    {2246, &SetMission},
+    {2245, &SetMission},
+    {2218, &SetMissionState},
+    {2217, &GetMissionState},
+    {2243, &SetMissionFlag<kFlagA>},
+    {2244, &SetMissionFlag<kFlagB>},
+    {2237, &IsMissionFlag<kFlagA>},
+    {2238, &IsMissionFlag<kFlagB>},
+    {2239, &SetMissionsFlag<kFlagA>},
+    {2240, &SetMissionsFlagEqual<kFlagA>},
+    {2241, &SetMissionsFlag<kFlagB>},
+    {2242, &SetMissionsFlagEqual<kFlagB>},
+    {2235, &IsAnyMissionFlag<kFlagA>},
+    {2236, &IsAnyMissionFlag<kFlagB>},
+    {2233, &IsAnyMissionFlagEqual<kFlagA>},
+    {2234, &IsAnyMissionFlagEqual<kFlagB>},
+    {2232, &GetMissionWord},
+    {2230, &StartMission<-1>},
+    {2229, &StartMission<0>},
+    {2231, &GetCurrentMission},
+    {2225, &SetCampaignTimer},
+    {2219, &SetCampaignValue},
+    {2220, &GetCampaignValue},
+    {2224, &SetCampaignButton},
+    {425, &SetMissionSetMask},
+    {420, &GetCampaignLevel},
+    {419, &SendScriptEvent},
+};
+
+} // namespace
+
+void BindCampaignBuiltins(bool bind)
+{
+    for (const SCampaignBuiltin& builtin : kCampaignBuiltins) {
+        if (bind)
+            BindBuiltin(builtin.index, builtin.handler);
+        else
+            UnbindBuiltin(builtin.index);
+    }
+}
