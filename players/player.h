@@ -31,8 +31,9 @@
 // after every load of the parameter files; tech/design_names.h, the generated names of unit
 // designs; tech/player_tech.h, the player's technology (done, available and held-back researches,
 // the version of every template type it has, per world) and its unit designs; player_limits.cpp and
-// type_count_limit.h, the limit groups and kind-pattern count limits. CPlayer::CreateTypedObject
-// makes an object of a template for a world player (its default equipment, the owner's unit script,
+// type_count_limit.h, the limit groups and kind-pattern count limits; tech/design_chooser.h, the
+// design chooser that picks a computer player's designs and plans its research.
+// CPlayer::CreateTypedObject makes an object of a template for a world player (its default equipment, the owner's unit script,
 // the best shield level offered), as deliveries will. building_order.h, income_instalment.h and
 // saved_unit_buffer.h hold the records of building orders, money paid in instalments and units kept
 // off the map; the player saves them with the rest of its data (CPlayer::Save).

@@ -250,4 +250,13 @@ private:
     int32_t RepickSlot(int slot);
 
     std::unordered_map<int32_t, SCostMemo>* m_costMemo = nullptr; // while candidates are rebuilt
+    // While a combat design is built: the weapons with their scores before the spread.
+    struct SWeaponChoice {
+        int index;
+        int32_t mountMask;
+        uint32_t targetBits;
+        uint32_t score;
+    };
+    std::vector<SWeaponChoice> PrepareWeaponChoices();
+    const std::vector<SWeaponChoice>* m_weaponChoices = nullptr;
 };

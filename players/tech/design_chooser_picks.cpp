@@ -315,37 +315,55 @@ int32_t CDesignChooser::PickChassisOnly(int32_t current, int slot)
     return RegisterPicked(design, current);
 }
 
+std::vector<CDesignChooser::SWeaponChoice> CDesignChooser::PrepareWeaponChoices()
+{
+    std::vector<SWeaponChoice> choices;
+    if (owner == nullptr)
+        return choices;
+    const CSortedIntList& weapons = owner->tech->weaponTypes;
+    const CParameterDatabase& database = Database();
+    for (int index = 0; index < weapons.GetCount(); ++index) {
+        const int32_t key = weapons[index];
+        int32_t kind = 0;
+        int32_t race = 0;
+        const CTemplateRecord* weapon = Record(key);
+        if (weapon == nullptr || !database.GetTableOf(key, &kind, &race) || kind != TechKind::Weapon)
+            continue;
+        const SWeaponRates rates = ComputeWeaponRates(*weapon);
+        const uint32_t t = rates.magazineTicks;
+        const uint32_t capped = t > 199 ? 200 : t;
+        const uint32_t damage = uint32_t(BestAmmunitionDamage(weapon->GetValue(ChooserValue::WeaponKind),
+                                                              weapon->GetValue(ChooserValue::Ammunition)));
+        SWeaponChoice choice;
+        choice.index = index;
+        choice.mountMask = weapon->GetValue(ChooserValue::MountMask);
+        choice.targetBits = uint32_t(weapon->GetValue(ChooserValue::TargetBits));
+        choice.score = t + damage * (capped * rates.shotsPer1000 + rates.sustainedPer1000 * 200u) * 10u;
+        choices.push_back(choice);
+    }
+    return choices;
+}
+
 int CDesignChooser::BestWeaponForMount(int32_t mountMask, uint32_t spread, int32_t targetBit, uint32_t* score)
 {
+    // Outside a combat design the weapons are weighed for this one call.
+    std::vector<SWeaponChoice> own;
+    if (m_weaponChoices == nullptr)
+        own = PrepareWeaponChoices();
+    const std::vector<SWeaponChoice>& choices = m_weaponChoices != nullptr ? *m_weaponChoices : own;
     uint32_t best = 0;
     int result = -1;
-    if (owner != nullptr) {
-        const CSortedIntList& weapons = owner->tech->weaponTypes;
-        const CParameterDatabase& database = Database();
-        for (int index = 0; index < weapons.GetCount(); ++index) {
-            const int32_t key = weapons[index];
-            int32_t kind = 0;
-            int32_t race = 0;
-            const CTemplateRecord* weapon = Record(key);
-            if (weapon == nullptr || !database.GetTableOf(key, &kind, &race) || kind != TechKind::Weapon ||
-                !SameTypeFamily(mountMask, weapon->GetValue(ChooserValue::MountMask)))
-                continue;
-            const SWeaponRates rates = ComputeWeaponRates(*weapon);
-            const uint32_t t = rates.magazineTicks;
-            const uint32_t capped = t > 199 ? 200 : t;
-            const uint32_t damage = uint32_t(BestAmmunitionDamage(weapon->GetValue(ChooserValue::WeaponKind),
-                                                                  weapon->GetValue(ChooserValue::Ammunition)));
-            uint32_t value = t + damage * (capped * rates.shotsPer1000 + rates.sustainedPer1000 * 200u) * 10u;
-            if ((uint32_t(targetBit) & uint32_t(weapon->GetValue(ChooserValue::TargetBits))) == 0)
-                value = 1;
-            if (spread != 0) {
-                const uint32_t r = uint32_t(NextRandom());
-                value = ((r % spread) + spread / 2 + 100) * value / 100;
-            }
-            if (value > best) {
-                best = value;
-                result = index;
-            }
+    for (const SWeaponChoice& choice : choices) {
+        if (!SameTypeFamily(mountMask, choice.mountMask))
+            continue;
+        uint32_t value = (uint32_t(targetBit) & choice.targetBits) == 0 ? 1 : choice.score;
+        if (spread != 0) {
+            const uint32_t r = uint32_t(NextRandom());
+            value = ((r % spread) + spread / 2 + 100) * value / 100;
+        }
+        if (value > best) {
+            best = value;
+            result = choice.index;
         }
     }
     if (score != nullptr)
@@ -366,6 +384,10 @@ int32_t CDesignChooser::BuildCombatDesign(int32_t current, int mode)
     const bool computer = owner->playerType == CPlayer::kComputerPlayerType;
     const uint32_t spread = computer ? 30 : 0;
     const int32_t targetBit = uint32_t(NextRandom()) % 3 != 0 ? 1 : 2;
+    // Neither the weapons nor the candidate lists change while the design is built: the weapons
+    // are weighed once (the draws still come per chassis, mount and weapon).
+    const std::vector<SWeaponChoice> weaponChoices = PrepareWeaponChoices();
+    m_weaponChoices = &weaponChoices;
     uint32_t bestRating = 0;
     bool found = false;
     CUnitDesign best;
@@ -423,6 +445,7 @@ int32_t CDesignChooser::BuildCombatDesign(int32_t current, int mode)
             found = true;
         }
     }
+    m_weaponChoices = nullptr;
     if (!found)
         return -1;
     SetScriptKey(best, mode == 9 ? 6 : 0, *owner);
