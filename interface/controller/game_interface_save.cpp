@@ -98,6 +98,13 @@ public:
     {
         ref = TRefPtr<T>();
         T* object = ReadHeldObject<T>(&s);
+        // A controller never holds a controller, itself included: such a reference would be a
+        // cycle that no release breaks.
+        if (object != nullptr && dynamic_cast<CGameInterface*>(object) != nullptr) {
+            object->Release();
+            Fail(s);
+            return;
+        }
         ref = TRefPtr<T>::Adopt(object);
     }
     void WorldPlayer(CWorldPlayer*& player)

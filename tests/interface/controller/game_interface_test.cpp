@@ -189,6 +189,27 @@ TEST(GameInterfaceTest, ConsoleFlagsRegisterInOrder)
     EXPECT_EQ(RegisterControllerConsoleFlags(console), 0);
 }
 
+TEST(GameInterfaceTest, ASaveWhosePanelHoldsTheControllerItselfIsRefused)
+{
+    SFilledController filled;
+    CGameInterface& controller = *filled.controller;
+    TestAccess::Panels(controller).designerObject = TRefPtr<CRefPersistent>(&controller);
+    const std::vector<uint8_t> bytes = SaveObject(&controller);
+    TestAccess::Panels(controller).designerObject = TRefPtr<CRefPersistent>();
+
+    // Loaded, it would hold itself and never be freed (the sanitizer build reports the leak).
+    std::vector<uint8_t> copy = bytes;
+    void* block = copy.data();
+    int length = static_cast<int>(copy.size());
+    CObjectStream reader(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
+    CRefPersistent* loaded = nullptr;
+    reader.ReadReference(&loaded);
+    EXPECT_EQ(reader.EndLoad(), 0);
+    EXPECT_EQ(loaded, nullptr);
+    if (loaded != nullptr)
+        loaded->Release();
+}
+
 TEST(GameInterfaceTest, DamagedSavesNeverCrashTheLoad)
 {
     SFilledController filled;
