@@ -57,8 +57,8 @@ const SEntry kEntries[] = {
         int height = 0;
         return c.IsAtRecipient(&height);
     }),
-    CARRIER_ENTRY(255, { return CSupplyCarrier::ServicePlace().Layer(); }),
-    CARRIER_ENTRY(256, { return CSupplyCarrier::ServicePlace().TileY(); }),
+    CARRIER_ENTRY(255, { return c.ServicePlace().Layer(); }),
+    CARRIER_ENTRY(256, { return c.ServicePlace().TileY(); }),
     CARRIER_ENTRY(257, { return c.ComputeServicePlace(); }),
     CARRIER_ENTRY(258, { return c.NextRecipient(); }),
     CARRIER_ENTRY(259, { return c.IsRecipientLost(); }),

@@ -45,9 +45,6 @@ bool ReadHeader(CStream& stream, uint32_t* count, int32_t* growStep)
 
 int RoundTo32(int heading) { return ((heading + 16) & 0xE0) & 0xFF; }
 
-// The stored service place that ComputeServicePlace leaves for the two getters after it.
-SMapPosition g_servicePlace;
-
 } // namespace
 
 void SupplyCenterLink::Set(CSupplyCenterLink* link) { g_link = link; }
@@ -615,15 +612,13 @@ int CSupplyCarrier::ComputeServicePlace()
 {
     CGameObject* recipient = CurrentRecipient();
     if (recipient == nullptr)
-        g_servicePlace = GetPosition();
+        m_servicePlace = GetPosition();
     else if (IsFlying())
-        recipient->GetTopPosition(&g_servicePlace);
-    else if (!FindServicePlace(recipient, &g_servicePlace))
-        g_servicePlace = GetPosition();
-    return g_servicePlace.TileX();
+        recipient->GetTopPosition(&m_servicePlace);
+    else if (!FindServicePlace(recipient, &m_servicePlace))
+        m_servicePlace = GetPosition();
+    return m_servicePlace.TileX();
 }
-
-const SMapPosition& CSupplyCarrier::ServicePlace() { return g_servicePlace; }
 
 int CSupplyCarrier::IsRecipientLost()
 {

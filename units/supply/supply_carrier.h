@@ -141,7 +141,8 @@ public:
     CGameObject* FindNearestSupplyCenter();
     void AlertRecipient();
     int ComputeServicePlace();
-    static const SMapPosition& ServicePlace();
+    // The place the last ComputeServicePlace found, which the script reads after it.
+    const SMapPosition& ServicePlace() const { return m_servicePlace; }
     int IsRecipientLost();
     int IsRecipientServable();
     CGameObject* GetRecipient();
@@ -214,6 +215,7 @@ private:
     uint8_t m_animationDirection = 1;
     uint16_t m_serviceHeight = 0;
     CWorldPlayer* m_listedWith = nullptr; // not saved: the owner whose carrier list holds it
+    SMapPosition m_servicePlace;          // not saved: read by the script in the call that asked for it
 };
 
 // The distance estimate of the supply bookkeeping (1/256 tile): the larger difference plus half
