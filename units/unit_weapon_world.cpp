@@ -1,5 +1,7 @@
 #include "units/unit_weapon_world.h"
 
+#include "units/minelayer/minelayer.h"
+
 #include "weapons/weapon.h"
 
 namespace {
@@ -68,4 +70,10 @@ int CUnitWeaponWorld::GetWeaponThirdRange(CGameObject* weapon)
 {
     CWeapon* w = AsWeapon(weapon);
     return w != nullptr ? w->GetScanRange() : 0;
+}
+
+int CUnitWeaponWorld::StoreNeedsRefill(CGameObject* unit)
+{
+    auto* layer = dynamic_cast<CMineLayer*>(unit);
+    return layer != nullptr && layer->GetMinesLeft() != layer->GetCapacity() ? 1 : 0;
 }

@@ -21,4 +21,6 @@ public:
     int GetWeaponMinRange(CGameObject* weapon) override;
     // The scan range in tiles.
     int GetWeaponThirdRange(CGameObject* weapon) override;
+    // A minelayer carries fewer mines than its template's full stock.
+    int StoreNeedsRefill(CGameObject* unit) override;
 };
