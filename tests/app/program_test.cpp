@@ -312,18 +312,19 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     // The stand-in first screen starts the level's second player too: its three units and its
     // supply carrier stand.
     EXPECT_EQ(secondPlayers, 4);
-    // The scout and the tank went; the builder, outside the box, stays where the level put it.
-    ASSERT_EQ(ground.size(), 3u) << "the scout, the tank and the builder";
+    // The scout and the tank went; the builder, the repairer and the minelayer, outside the box,
+    // stay where the level put them.
+    ASSERT_EQ(ground.size(), 5u) << "the scout, the tank, the builder, the repairer and the minelayer";
     int near = 0;
-    bool builderStayed = false;
+    int stayed = 0;
     for (const auto& [x, y] : ground) {
         if (std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)) <= 2)
             ++near;
-        else
-            builderStayed = builderStayed || (x == 36 && y == 31);
+        else if ((x == 36 && y == 31) || (x == 35 && y == 33) || (x == 31 && y == 29))
+            ++stayed;
     }
     EXPECT_EQ(near, 2);
-    EXPECT_TRUE(builderStayed);
+    EXPECT_EQ(stayed, 3);
 }
 
 // The hidden test commands that act at the pointer: the pointer placed over the units near the

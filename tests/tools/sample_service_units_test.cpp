@@ -1,7 +1,8 @@
 // The service units on the sample level, played through the game's own step: the first
 // player's repairer, sent to repair the damaged gun tank beside it, restores it with its arm
 // through its script; the first player's minelayer, told to mine a line, drives along it and lays
-// its mines; both run the default scripts of their classes.
+// its mines, and a refill of its weapons fills its stock again; both run the default scripts of
+// their classes.
 #include "app/torvane/program_active_world.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
@@ -115,6 +116,9 @@ TEST_F(SampleServiceUnitsTest, TheMinelayerMinesALineItIsSentTo)
     }
     EXPECT_EQ(laid, 4) << "one mine on each tile of the line";
     EXPECT_EQ(layer->GetMinesLeft(), stock - 4);
+    // A refill of its weapons fills its stock again, exactly to the full one.
+    EXPECT_EQ(layer->ReloadWeaponMounts(), 0) << "it carries no weapon";
+    EXPECT_EQ(layer->GetMinesLeft(), stock);
 }
 
 } // namespace

@@ -30,13 +30,6 @@ constexpr SWalkDirection kWalk[8] = {
 // A walk that passes over this many acceptable tiles takes the next one.
 constexpr int kMostPassedOver = 3;
 
-// The line tiles go through one list kept for the program's lifetime and emptied after each use.
-CDynArray<SMapPosition>& LineBuffer()
-{
-    static CDynArray<SMapPosition> buffer;
-    return buffer;
-}
-
 } // namespace
 
 void CMineLayer::FreeTileList() { m_planTiles.RemoveAll(); }
@@ -194,7 +187,7 @@ bool CMineLayer::AddMineLine(int x1, int y1, int layer1, int x2, int y2, int lay
         return false;
     if (MinePlan::IsArea(m_planMode))
         return false;
-    CDynArray<SMapPosition>& line = LineBuffer();
+    CDynArray<SMapPosition> line;
     TraceCellLine(SMapPosition{uint16_t(x1), uint16_t(y1), 0}, SMapPosition{uint16_t(x2), uint16_t(y2), 0},
                   kSingleLine, line);
     if (m_planMode == MinePlan::None)
@@ -202,7 +195,6 @@ bool CMineLayer::AddMineLine(int x1, int y1, int layer1, int x2, int y2, int lay
     for (const SMapPosition& tile : line)
         m_planTiles.Add(SPlanTile{int16_t(tile.x), int16_t(tile.y), int16_t(layer1)});
     const bool empty = line.GetCount() == 0;
-    line.SetSize(0, -1, 0);
     if (m_planMode == MinePlan::TileList)
         return true;
     if (empty)
