@@ -320,7 +320,7 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     for (const auto& [x, y] : ground) {
         if (std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)) <= 2)
             ++near;
-        else if ((x == 36 && y == 31) || (x == 35 && y == 33) || (x == 31 && y == 29))
+        else if ((x == 36 && y == 31) || (x == 35 && y == 36) || (x == 31 && y == 29))
             ++stayed;
     }
     EXPECT_EQ(near, 2);
