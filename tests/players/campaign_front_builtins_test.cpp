@@ -11,7 +11,9 @@
 
 #include "objects/parameters/parameter_database.h"
 #include "players/campaign/campaign_front.h"
+#include "core/io/file_system.h"
 #include "players/profiles/profiles.h"
+#include "support/temp_dir.h"
 #include "players/race_table.h"
 #include "script/builtins/native_table.h"
 #include "tests/script/script_test_fakes.h"
@@ -257,6 +259,31 @@ TEST_F(CampaignFrontTest, VideosMessagesAndLeavingTheGame)
     Call(kLeaveGame, {Str("Levels\\NoSuchFile.mis")});
     EXPECT_EQ(screens.log, (Log{"message keyText", "leave", "leave"}));
     EXPECT_EQ(views.flags & (1u << 21), 0u) << "only a loose file sets the flag";
+}
+
+// With its file there, a video is recorded as seen in the profile and played; a loose file named
+// by LeaveGame makes the game leave for the front end.
+TEST_F(CampaignFrontTest, VideoAndLeaveFilesThatExist)
+{
+    testsupport::TempDir dir;
+    dir.Write("Video/Intro.twv", "video");
+    dir.Write("Levels/Farewell.mis", "farewell");
+    FileSystem().RegisterPath(dir.Path().string().c_str(), "Video\\Intro.twv");
+    FileSystem().RegisterPath(dir.Path().string().c_str(), "Levels\\Farewell.mis");
+    CurrentProfile() = SPlayerProfile();
+
+    Call(kPlayVideo, {Str("Intro")});
+    EXPECT_TRUE(screens.log.empty()) << "no interface yet";
+    EnterWorld(0, 0, 0, 64, 64);
+    EnterPlayer(0);
+    Call(kSetLocalPlayer, {0, 0});
+    Call(kPlayVideo, {Str("Intro")});
+    Call(kPlayVideo, {Str("Outro")});
+    EXPECT_EQ(screens.log, (Log{"video Intro//0"}));
+    EXPECT_EQ(Profiles().GetCampaignVideoList().GetCount(), 1);
+
+    Call(kLeaveGame, {Str("Levels\\Farewell.mis")});
+    EXPECT_EQ(views.flags & (1u << 21), 1u << 21);
 }
 
 TEST_F(CampaignFrontTest, LoadingScreenValues)
