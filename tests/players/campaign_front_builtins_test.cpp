@@ -322,12 +322,16 @@ TEST_F(CampaignFrontTest, ProfileListsMoveNamesBetweenThem)
     profile = SPlayerProfile();
 }
 
-// Outside the front end the parameter files stay as they are.
+// Only the front end loads parameter files; the race table follows the loaded files.
 TEST_F(CampaignFrontTest, ParameterFilesOnlyInTheFrontEnd)
 {
     const int races = RaceTable().GetCount();
+    ASSERT_GT(races, 0);
     Call(kSetParameterFiles1, {Str("Parameters\\Other.par")});
-    EXPECT_EQ(RaceTable().GetCount(), races) << "the race table is not rebuilt in a game";
+    EXPECT_EQ(RaceTable().GetCount(), races) << "nothing in a game";
+    GameRecord().state = eGameFrontEnd;
+    Call(kSetParameterFiles1, {Str("Parameters\\Other.par")});
+    EXPECT_EQ(RaceTable().GetCount(), 0) << "the program's files (none here) and their races";
 }
 
 } // namespace
