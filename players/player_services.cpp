@@ -1,6 +1,7 @@
 #include "players/player_services.h"
 
 #include "objects/active/active_services.h"
+#include "players/campaign/campaign_front_builtins.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
 #include "players/profiles/profile_services.h"
@@ -136,6 +137,8 @@ void BindPlayerServices(bool bind)
     ActiveServices::Set(bind ? &PlayerActiveWorld() : nullptr);
     BindParameterFileLoaded(bind ? &BuildRaceTable : nullptr);
     BindProfileServices(bind);
+    // The campaign and global built-ins that reach the players, the profile and the interface.
+    BindCampaignFrontBuiltins(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;

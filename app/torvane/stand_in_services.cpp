@@ -19,6 +19,7 @@
 #include "objects/sight/sight_world.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
+#include "players/campaign/campaign_front.h"
 #include "players/player_object_services.h"
 #include "players/world/building_services.h"
 #include "players/world/talk_sounds.h"
@@ -121,6 +122,9 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ITalkSounds", StandIn(TalkSounds())},
         {"CUnitScriptWorld", StandIn(UnitScriptWorld::Get())},
         {"CUnitPlayerServices", StandIn(UnitPlayerServices::Get())},
+        {"ICampaignViews", StandIn(CampaignFront::Views())},
+        {"ICampaignScreens", StandIn(CampaignFront::Screens())},
+        {"ICampaignSounds", StandIn(CampaignFront::Sounds())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},
