@@ -3,6 +3,7 @@
 #include "objects/active/active_services.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
+#include "players/player_economy_builtins.h"
 #include "players/profiles/profile_services.h"
 #include "players/profiles/profiles.h"
 #include "players/race_table.h"
@@ -136,6 +137,7 @@ void BindPlayerServices(bool bind)
     ActiveServices::Set(bind ? &PlayerActiveWorld() : nullptr);
     BindParameterFileLoaded(bind ? &BuildRaceTable : nullptr);
     BindProfileServices(bind);
+    BindPlayerEconomyBuiltins(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;

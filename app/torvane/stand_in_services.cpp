@@ -19,6 +19,7 @@
 #include "objects/sight/sight_world.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
+#include "players/mission/mission_text_board.h"
 #include "players/player_object_services.h"
 #include "players/world/building_services.h"
 #include "players/world/talk_sounds.h"
@@ -119,6 +120,8 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"CPlayerObjectServices", StandIn(PlayerObjectServices::Get())},
         {"CPlayerBuildingServices", StandIn(PlayerBuildingServices::Get())},
         {"ITalkSounds", StandIn(TalkSounds())},
+        // The mission's console displays and toolbar texts, kept but not drawn.
+        {"CMissionTextBoard", StandIn(MissionTextBoard())},
         {"CUnitScriptWorld", StandIn(UnitScriptWorld::Get())},
         {"CUnitPlayerServices", StandIn(UnitPlayerServices::Get())},
         // The scripts.
