@@ -88,20 +88,6 @@ void CMissionTextBoard::SetToolbarTooltip(int worldSlot, int32_t slot, const CRe
     OnToolbarChanged(worldSlot, slot);
 }
 
-void CMissionTextBoard::Clear()
-{
-    for (int w = 0; w < kWorldSlots; ++w) {
-        for (const SConsoleDisplay& d : m_displays[size_t(w)])
-            if (d.used)
-                OnDisplayClosed(w, d.slot);
-        m_displays[size_t(w)].clear();
-        for (int s = 0; s < kToolbarSlots; ++s) {
-            m_toolbars[size_t(w)][size_t(s)] = SToolbarText{};
-            OnToolbarChanged(w, s);
-        }
-    }
-}
-
 const std::vector<SConsoleDisplay>& CMissionTextBoard::Displays(int worldSlot) const
 {
     return ValidWorld(worldSlot) ? m_displays[size_t(worldSlot)] : kNoDisplays;

@@ -49,8 +49,6 @@ public:
     // Toolbar slots 0 to 2; others are ignored.
     void SetToolbarText(int worldSlot, int32_t slot, const CRefWString& text, int32_t colour);
     void SetToolbarTooltip(int worldSlot, int32_t slot, const CRefWString& text);
-    // Everything of every world slot goes (a new game).
-    void Clear();
 
     const std::vector<SConsoleDisplay>& Displays(int worldSlot) const;
     const SToolbarText* Toolbar(int worldSlot, int32_t slot) const;
