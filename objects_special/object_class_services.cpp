@@ -1,5 +1,7 @@
 #include "objects_special/object_class_services.h"
 
+#include "objects_special/mission_artefact_builtins.h"
+
 #include "objects/system/class_registry.h"
 #include "objects_passive/construction_site.h"
 #include "objects_passive/passive.h"
@@ -10,6 +12,7 @@
 #include "objects_special/equipment_exchange.h"
 #include "objects_special/following_effect.h"
 #include "objects_special/mark_point_object.h"
+#include "objects_special/mission_artefact_builtins.h"
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
 #include "objects_special/tunnel_entrance.h"
@@ -103,4 +106,6 @@ void BindObjectClassServices()
     // A unit's design shows what a slot under exchange will hold.
     static CExchangeDesignRules designRules;
     UnitDesignRules::Set(&designRules);
+    // Mission scripts place artefacts and passive objects of these classes.
+    BindMissionArtefactBuiltins(true);
 }

@@ -4,6 +4,7 @@
 #include "players/campaign/campaign_front_builtins.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
+#include "players/player_economy_builtins.h"
 #include "players/profiles/profile_services.h"
 #include "players/profiles/profiles.h"
 #include "players/race_table.h"
@@ -139,6 +140,7 @@ void BindPlayerServices(bool bind)
     BindProfileServices(bind);
     // The campaign and global built-ins that reach the players, the profile and the interface.
     BindCampaignFrontBuiltins(bind);
+    BindPlayerEconomyBuiltins(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;

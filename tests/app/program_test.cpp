@@ -219,7 +219,9 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
 // The sample campaign started through the console: its script makes the mission's players,
 // registers the training mission and starts it in world slot 0, then gives the commander the
 // interface and sets the morning (the game time it reads back), and the mission's script runs its
-// timers (the clock every 100 world ticks) without script errors.
+// timers (the clock every 100 world ticks) without script errors. The mission's script brings
+// rain, shows its two goals (it reads them back through the goal built-ins) and looks at the
+// resource field with an area check on its third timer.
 TEST_F(ProgramTest, TheSampleCampaignStartsItsMissionWhoseTimersRun)
 {
     dir.Write("output/autoexec.con", "+5: Game.StartCampaign Training\n+260: Quit\n");
@@ -233,6 +235,11 @@ TEST_F(ProgramTest, TheSampleCampaignStartsItsMissionWhoseTimersRun)
     const size_t clock = err.find("translateTrainingClock", started);
     ASSERT_NE(clock, std::string::npos) << err;
     EXPECT_NE(err.find("translateTrainingClock", clock + 1), std::string::npos) << "twice in 200 ticks: " << err;
+    EXPECT_NE(err.find("translateTrainingRain"), std::string::npos) << err;
+    EXPECT_NE(err.find("translateTrainingGoalsShown"), std::string::npos) << err;
+    EXPECT_TRUE(err.find("translateTrainingFieldFree") != std::string::npos ||
+                err.find("translateTrainingFieldTaken") != std::string::npos)
+        << "the area check ran: " << err;
     EXPECT_EQ(err.find("Error in script"), std::string::npos) << err;
 }
 
