@@ -1,4 +1,5 @@
 #include "players/player_services.h"
+#include "players/builtins/player_builtins.h"
 
 #include "objects/active/active_services.h"
 #include "players/player.h"
@@ -136,6 +137,7 @@ void BindPlayerServices(bool bind)
     ActiveServices::Set(bind ? &PlayerActiveWorld() : nullptr);
     BindParameterFileLoaded(bind ? &BuildRaceTable : nullptr);
     BindProfileServices(bind);
+    BindPlayerBuiltins(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;
