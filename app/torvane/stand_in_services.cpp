@@ -20,6 +20,7 @@
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
 #include "players/player_object_services.h"
+#include "players/builtins/player_script_host.h"
 #include "players/world/building_services.h"
 #include "players/world/talk_sounds.h"
 #include "render/camera/views.h"
@@ -121,6 +122,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ITalkSounds", StandIn(TalkSounds())},
         {"CUnitScriptWorld", StandIn(UnitScriptWorld::Get())},
         {"CUnitPlayerServices", StandIn(UnitPlayerServices::Get())},
+        {"IPlayerScriptHost", StandIn(PlayerScriptHost())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},

@@ -7,4 +7,5 @@ void BindPlayerBuiltins(bool bind)
     BindPlayerTechBuiltins(bind);
     BindPlayerGameEndBuiltins(bind);
     BindPlayerWorldBuiltins(bind);
+    BindPlayerUnitBuiltins(bind);
 }

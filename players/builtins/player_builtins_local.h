@@ -38,8 +38,9 @@ const char* NameOf(const SBuiltinCall& call);
 
 } // namespace playerbuiltins
 
-// The four groups of player_builtins.h, one per file.
+// The groups of player_builtins.h, one per file.
 void BindPlayerListBuiltins(bool bind);
 void BindPlayerTechBuiltins(bool bind);
 void BindPlayerGameEndBuiltins(bool bind);
 void BindPlayerWorldBuiltins(bool bind);
+void BindPlayerUnitBuiltins(bool bind);
