@@ -131,8 +131,6 @@ uint32_t GiveTo(SBuiltinCall& call)
     return 0;
 }
 
-int BuildingKindOf(CGameObject* object) { return object->GetTemplateValue(LineValue::BuildingKind); }
-
 uint32_t GetNumberOfBuildings(SBuiltinCall& call)
 {
     CWorldPlayer* receiver = Receiver(call);

@@ -33,6 +33,13 @@ protected:
         owner->AddUnit(unit, 0, nullptr);
         return unit;
     }
+    // On the tile, and noted in the cell's player mask as the world's object passes note it.
+    void Place(FakeUnit* unit, int x, int y)
+    {
+        unit->SetPosition(SMapPosition{uint16_t(x << 8 | 0x80), uint16_t(y << 8 | 0x80), 0}, SDirection{}, 0);
+        CWorld::AddToCell(unit, x >> 2, y >> 2);
+        Planes().playerMask[CellIndex(x >> 2, y >> 2)] |= unit->GetOwner()->GetOwner()->playerBit;
+    }
     CWorld* world = nullptr;
     CWorldPlayer* me = nullptr;
     CWorldPlayer* other = nullptr;
@@ -139,16 +146,16 @@ TEST_F(PlayerListBuiltinsTest, GiveAllUnitsToTakesOnlyTheReceiversUnitsOfItsWorl
 {
     FakeUnit* mine = Unit(me);
     FakeUnit* theirs = Unit(other);
-    ASSERT_EQ(mine->SetCellPosition(10, 10, 0, 0, 1), 1);
-    ASSERT_EQ(theirs->SetCellPosition(12, 10, 0, 0, 1), 1);
+    Place(mine, 10, 10);
+    Place(theirs, 12, 10);
     Call(1228, me, {Handle(other)});
     EXPECT_EQ(mine->GetOwner(), other);
     EXPECT_EQ(theirs->GetOwner(), other);
     // The disc form: only what lies in the disc.
     FakeUnit* far = Unit(me);
     FakeUnit* near = Unit(me);
-    ASSERT_EQ(far->SetCellPosition(50, 50, 0, 0, 1), 1);
-    ASSERT_EQ(near->SetCellPosition(20, 20, 0, 0, 1), 1);
+    Place(far, 50, 50);
+    Place(near, 20, 20);
     Call(1227, me, {Handle(other), 20, 20, 0, 3});
     EXPECT_EQ(near->GetOwner(), other);
     EXPECT_EQ(far->GetOwner(), me);
@@ -176,13 +183,13 @@ TEST_F(PlayerListBuiltinsTest, DisabledCommandsStartWith310To325AndToggleOnce)
 
 TEST_F(PlayerBuiltinsTest, StartPointsAreRelativeToTheMapRectangle)
 {
-    CWorld* world = EnterWorld(0, 16, 8, 64, 64);
+    CWorld* world = EnterWorld(0, 16, 16, 64, 64);
     CWorldPlayer* used = EnterWorldPlayer(0, world);
     CWorldPlayer* unused = EnterWorldPlayer(1, world);
     world->levelInfo.SetPlayerStart(0, 10, 3);
     world->levelInfo.slots[1].slotFlags = 0;
     EXPECT_EQ(Call(1213, used, {}), 26u);
-    EXPECT_EQ(Call(1212, used, {}), 11u);
+    EXPECT_EQ(Call(1212, used, {}), 19u);
     EXPECT_EQ(int32_t(Call(1213, unused, {})), -1);
     EXPECT_EQ(int32_t(Call(1212, unused, {})), -1);
 }
@@ -190,6 +197,9 @@ TEST_F(PlayerBuiltinsTest, StartPointsAreRelativeToTheMapRectangle)
 TEST_F(PlayerListBuiltinsTest, IsPointLocatedFollowsTheHiddenCellsAndRefusesPointsOffTheMap)
 {
     const uint32_t me_ = Handle(me);
+    EXPECT_EQ(Call(1211, me, {10, 10, 0}), 0u) << "the map starts covered";
+    for (int layer : {0, 1})
+        CWorldPlayer::ShowArea(world, 0xFFFF, 10, 10, layer, 8, 0);
     EXPECT_EQ(Call(1211, me, {10, 10, 0}), 1u);
     CWorldPlayer::HideArea(world, me->GetOwner()->playerBit, 10, 10, 0, 0);
     for (uint32_t x : {8u, 9u, 10u, 11u})
@@ -201,10 +211,10 @@ TEST_F(PlayerListBuiltinsTest, IsPointLocatedFollowsTheHiddenCellsAndRefusesPoin
         std::vector<uint32_t> args;
         const char* shown;
     } cases[] = {
-        {1210, {64, 10}, "(64, 10, 0)"},
-        {1210, {10, 64}, "(10, 64, 0)"},
-        {1210, {uint32_t(-1), 10}, "(-1, 10, 0)"},
-        {1211, {10, 10, 2}, "(10, 10, 2)"},
+        {1210, {64, 10}, "(64,10,0)"},
+        {1210, {10, 64}, "(10,64,0)"},
+        {1210, {uint32_t(-1), 10}, "(-1,10,0)"},
+        {1211, {10, 10, 2}, "(10,10,2)"},
     };
     for (const SCase& c : cases) {
         std::vector<uint32_t> words{me_};
@@ -366,7 +376,8 @@ TEST_F(GameEndTest, ResearchVariantsOfTheDesignChooser)
         << LastLine();
     Call(1071, p, {optics, 5});
     Call(1071, p, {optics, 7});
-    EXPECT_EQ(chooser->GetResearchRole(2), 5);
+    ASSERT_EQ(chooser->researchRoles.size(), 1u) << "a research is listed once";
+    EXPECT_EQ(chooser->researchRoles[0].role, 5) << "and keeps its first value";
     Call(1074, p, {0});
     Call(1073, p, {0, optics});
     EXPECT_FALSE(chooser->variants);
@@ -382,12 +393,12 @@ TEST_F(PlayerBuiltinsTest, MissingReceiversWriteTheirReportsAndReturnZero)
         const char* report;          // null: silent
         uint32_t result;
     } cases[] = {
-        {1244, {0, 5, 7}, "\nError in script -> (00000000)->SetScriptData(5, 7)", 0},
+        {1244, {0, 5, 7}, "\nError in script -> (00000000)->SetScriptData(5,7)", 0},
         {1243, {0, 5}, "\nError in script -> (00000000)->GetScriptData(5)", 0},
         {1240, {0, 5}, "\nError in script -> (00000000)->GetScriptUnit(5)", 0},
         {1223, {0}, "\nError in script -> (00000000)->GetNumberOfUnits()", 0},
         {1217, {0, 3}, "\nError in script -> (00000000)->GetUnit(3)", 0},
-        {1177, {0, 7, 1}, "\nError in script -> (00000000)->EnableCommand(7, 1)", 0},
+        {1177, {0, 7, 1}, "\nError in script -> (00000000)->EnableCommand(7,1)", 0},
         {1213, {0}, "\nError in script -> (00000000)->GetStartingPointX()", 0},
         {1150, {0}, "\nError in script -> (00000000)->IsEnabledStatistics()", 0},
         {1209, {0}, "\nError in script -> (00000000)->Defeat()", 0},

@@ -96,12 +96,26 @@ TEST_F(ScriptDesignTest, GeneratedNamesParseExactlyWhenTheMountRulesHold)
     };
     int parsed = 0, refused = 0;
     for (int round = 0; round < 20000; ++round) {
+        // Half the rounds start from a design that fits the tank and change one name of it;
+        // the others draw every name.
         SScriptDesignNames names;
-        names.chassis = random() % 4 == 0 ? pick() : (random() % 2 ? "Tank" : "Walker");
         names.count = int32_t(random() % 9) - 2;
-        for (auto& slot : names.parts) {
-            slot[0] = random() % 3 == 0 ? nullptr : pick();
-            slot[1] = random() % 2 == 0 ? nullptr : pick();
+        if (random() % 2 == 0) {
+            names.chassis = "Tank";
+            names.parts[0][0] = "Cannon";
+            names.parts[0][1] = random() % 2 ? "Shell" : nullptr;
+            names.parts[2][0] = "Rocket";
+            if (random() % 2 == 0) {
+                const char** field[] = {&names.chassis,     &names.parts[0][0], &names.parts[0][1], &names.parts[1][0],
+                                        &names.parts[1][1], &names.parts[2][0], &names.parts[2][1], &names.parts[3][0]};
+                *field[random() % std::size(field)] = pick();
+            }
+        } else {
+            names.chassis = random() % 4 == 0 ? pick() : (random() % 2 ? "Tank" : "Walker");
+            for (auto& slot : names.parts) {
+                slot[0] = random() % 3 == 0 ? nullptr : pick();
+                slot[1] = random() % 2 == 0 ? nullptr : pick();
+            }
         }
         CUnitDesign design;
         const int result = ParseScriptDesign(design, names, true);
