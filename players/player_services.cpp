@@ -1,5 +1,7 @@
 #include "players/player_services.h"
 #include "players/builtins/player_builtins.h"
+#include "players/builtins/player_script_host.h"
+#include "world/game/game_record.h"
 
 #include "objects/active/active_services.h"
 #include "players/player.h"
@@ -113,7 +115,16 @@ bool CPlayerObjects::IsInResults(const CWorldPlayer* worldPlayer)
     return worldPlayer != nullptr && worldPlayer->inResults != 0;
 }
 
-CPlayer* CPlayerSubsystem::CreatePlayer() { return new CPlayer(); }
+CPlayer* CPlayerSubsystem::CreatePlayer()
+{
+    // The first player of a game: the game's one end-of-game message has not been shown yet.
+    bool first = true;
+    for (int index = 0; index < kPlayerSlots; ++index)
+        first = first && GetPlayerSlot(index) == nullptr;
+    if (first)
+        PlayerScriptHost().ResetForNewGame();
+    return new CPlayer();
+}
 
 void CPlayerSubsystem::RevealMapForPlayer(int playerIndex, int show)
 {

@@ -1,4 +1,5 @@
 #include "units/unit_services.h"
+#include "players/world/world_player.h"
 
 #include "units/unit_weapon_world.h"
 
@@ -93,6 +94,23 @@ public:
 
 CUnitPlayerObjects g_playerObjects;
 
+// The units' entries in their owners' unit lists: a unit placed on the map, handed over or taken
+// off it joins or leaves the list of its world player, which counts it.
+class CUnitListServices final : public CUnitPlayerServices {
+public:
+    void AddUnit(CWorldPlayer* owner, CGameObject* unit, int way) override
+    {
+        if (owner != nullptr)
+            owner->AddUnit(unit, way, nullptr);
+    }
+    void RemoveUnit(CWorldPlayer* owner, CGameObject* unit, int way) override
+    {
+        if (owner != nullptr)
+            owner->RemoveUnit(unit, way);
+    }
+};
+CUnitListServices g_unitLists;
+
 } // namespace
 
 void UnitScriptWorld::Set(CUnitScriptWorld* services) { g_scriptWorld = services; }
@@ -122,11 +140,16 @@ void BindUnitServices(CGuestHandles* handles)
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
         UnitScriptWorld::Set(nullptr);
+        if (&UnitPlayerServices::Get() == &g_unitLists)
+            UnitPlayerServices::Set(nullptr);
         return;
     }
     static CUnitWeaponWorld weapons;
     UnitScriptWorld::Set(&weapons);
     PlayerObjectServices::Set(&g_playerObjects);
+    // A test's own list services, installed first, stay.
+    if (g_players == nullptr)
+        UnitPlayerServices::Set(&g_unitLists);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
     BindPlatoonBuiltins(true);

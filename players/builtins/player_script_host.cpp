@@ -1,6 +1,6 @@
 #include "players/builtins/player_script_host.h"
 
-#include "core/console/console.h"
+#include "core/text/screen_print.h"
 #include "core/text/code_page.h"
 
 namespace {
@@ -23,7 +23,7 @@ const char* StatusName(int status)
 void IPlayerScriptHost::SetLobbyPlayStatus(int status)
 {
     m_lastStatus = status;
-    Console().PrintF("Lobby play status: %s\n", StatusName(status));
+    ScreenPrintf("\nLobby play status: %s", StatusName(status));
 }
 
 void IPlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
@@ -37,7 +37,7 @@ void IPlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
 void IPlayerScriptHost::ShowMessageBox(const char16_t* text)
 {
     const std::string line = text != nullptr ? ToUtf8(text) : std::string();
-    Console().PrintF("%s\n", line.c_str());
+    ScreenPrintf("\n%s", line.c_str());
 }
 
 IPlayerScriptHost& PlayerScriptHost() { return g_host != nullptr ? *g_host : g_default; }

@@ -3,7 +3,8 @@
 // of this machine's player, the interface's end-of-game message and message box, and the camera
 // of the view that the local interface shows. The program binds the real service at start-up;
 // until the lobby and the end-of-game dialog exist, the default below writes what would be shown
-// or reported to the console, and keeps the one-message-per-game rule itself.
+// or reported to the screen text (and with it the program's log), and keeps the
+// one-message-per-game rule itself.
 
 #include <string>
 

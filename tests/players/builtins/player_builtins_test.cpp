@@ -6,7 +6,9 @@
 #include "objects/sight/fog_planes.h"
 #include "players/builtins/player_game_end.h"
 #include "players/builtins/player_script_lists.h"
+#include "objects/designs/unit_design.h"
 #include "players/tech/design_chooser.h"
+#include "players/type_count_limit.h"
 #include "world/missions/results_data.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
@@ -381,6 +383,37 @@ TEST_F(GameEndTest, ResearchVariantsOfTheDesignChooser)
     Call(1074, p, {0});
     Call(1073, p, {0, optics});
     EXPECT_FALSE(chooser->variants);
+}
+
+// --- unit designs ----------------------------------------------------------------------------------
+
+TEST_F(GameEndTest, AddObjectTemplateGivesTheSameIdForTheSameDesign)
+{
+    objtest::FakeRecord& tank = services.AddRecord(0x00110000, "Tank", "unit", int32_t(ClassId::Unit));
+    tank.numbers[CUnitDesign::kPermissionValue + 0] = 3;
+    tank.numbers[CUnitDesign::kPermissionValue + 1] = 3;
+    services.AddRecord(0x00210000, "Cannon", "unit", int32_t(ClassId::Weapon)).numbers[CUnitDesign::kMountMaskValue] = 3;
+    CWorldPlayer* p = players[0];
+    const uint32_t cannon = Text("Cannon");
+    auto add = [&](const char* name) {
+        return int32_t(Call(1113, p, {Text(name), 0, uint32_t(-1), Text("Tank"), cannon, 0, cannon, 0, 0, 0, 0, 0}));
+    };
+    const int32_t first = add("First");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(add("Second"), first) << "the name does not make another design";
+    // The short form leaves mount slot 1 empty, which this chassis has: the design is refused.
+    printed.lines.clear();
+    EXPECT_EQ(int32_t(Call(1115, p, {Text("Short"), 0, uint32_t(-1), Text("Tank"), cannon, 0, 0, 0})), -1);
+    EXPECT_NE(LastLine().find("->AddObjectTemplate - Bad template()"), std::string::npos) << LastLine();
+    // A count-limit pattern with a name that is not found is reported and changes nothing.
+    const size_t limits = p->GetOwner()->typeCountLimits.size();
+    Call(1107, p, {0, Text("Tank"), Text("Nothing")});
+    EXPECT_NE(LastLine().find("->SetObjectTemplateCountLimit - bad template()"), std::string::npos) << LastLine();
+    EXPECT_EQ(p->GetOwner()->typeCountLimits.size(), limits);
+    Call(1107, p, {0, Text("Tank"), cannon});
+    EXPECT_EQ(p->GetOwner()->typeCountLimits.size(), limits + 1);
+    Call(1107, p, {uint32_t(-1), Text("Tank"), cannon});
+    EXPECT_EQ(p->GetOwner()->typeCountLimits.size(), limits);
 }
 
 // --- missing receivers -----------------------------------------------------------------------------
