@@ -1,15 +1,16 @@
 #include "units/unit_services.h"
-#include "players/world/world_player.h"
 
 #include "units/unit_weapon_world.h"
 
 #include <cstring>
 
+#include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "platform/x86/guest_handles.h"
 #include "players/player_object_services.h"
 #include "players/tech/design_names.h"
+#include "players/world/world_player.h"
 #include "units/builder/builder_builtins.h"
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
@@ -94,10 +95,19 @@ public:
 
 CUnitPlayerObjects g_playerObjects;
 
-// The units' entries in their owners' unit lists: a unit placed on the map, handed over or taken
-// off it joins or leaves the list of its world player, which counts it.
-class CUnitListServices final : public CUnitPlayerServices {
+// The owners' unit lists, design names and losses: every unit placed, taken over or removed is
+// entered in or taken out of its world player's lists, with the statistics and the interface's
+// notices that come with it.
+class CUnitOwnerLists final : public CUnitPlayerServices {
 public:
+    void GetDesignName(CWorldPlayer* owner, int32_t designNumber, CRefWString* out) override
+    {
+        const CUnitDesign* design = owner != nullptr ? owner->FindDesign(designNumber) : nullptr;
+        if (design != nullptr)
+            *out = design->name;
+        else
+            out->Empty();
+    }
     void AddUnit(CWorldPlayer* owner, CGameObject* unit, int way) override
     {
         if (owner != nullptr)
@@ -108,8 +118,16 @@ public:
         if (owner != nullptr)
             owner->RemoveUnit(unit, way);
     }
+    void CountLoss(CWorldPlayer* owner, CGameObject* /*object*/) override
+    {
+        CActiveWorld& services = ActiveServices::Get();
+        const int player = services.GetPlayerNumber(owner);
+        if (player >= 0)
+            services.CountKill(owner, player + 16);
+    }
 };
-CUnitListServices g_unitLists;
+
+CUnitOwnerLists g_ownerLists;
 
 } // namespace
 
@@ -140,16 +158,13 @@ void BindUnitServices(CGuestHandles* handles)
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
         UnitScriptWorld::Set(nullptr);
-        if (&UnitPlayerServices::Get() == &g_unitLists)
-            UnitPlayerServices::Set(nullptr);
+        UnitPlayerServices::Set(nullptr);
         return;
     }
     static CUnitWeaponWorld weapons;
     UnitScriptWorld::Set(&weapons);
     PlayerObjectServices::Set(&g_playerObjects);
-    // A test's own list services, installed first, stay.
-    if (g_players == nullptr)
-        UnitPlayerServices::Set(&g_unitLists);
+    UnitPlayerServices::Set(&g_ownerLists);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
     BindPlatoonBuiltins(true);
