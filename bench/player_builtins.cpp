@@ -4,6 +4,16 @@
 // so that each new unit searches outward for a free tile.
 
 #include "bench/loaded_terrain.h"
+#include "build_config.h"
+#include "core/io/file_system.h"
+#include "objects/designs/unit_script_source.h"
+#include "platform/x86/guest_machine.h"
+#include "script/builtins/builtin_dispatch.h"
+#include "script/modules/file_system_module_files.h"
+#include "script/modules/script_module_files.h"
+#include "script/modules/script_module_map.h"
+#include "script/modules/unit_script_modules.h"
+#include "script/script_machine.h"
 #include "bench/unit_templates.h"
 #include "objects/active/active.h"
 #include "platform/x86/guest_handles.h"
@@ -20,9 +30,14 @@
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
+#include "world/services/object_world_service.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,18 +55,30 @@ public:
 struct SPlayersSetUp {
     CGuestHandles handles;
     CBenchTemplates templates;
+    CWorldObjectService objects;
     CWorld* world = nullptr;
     CWorldPlayer* first = nullptr;
     CWorldPlayer* second = nullptr;
 
     SPlayersSetUp()
     {
+        std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
         MarkTerrainSetLoaded();
         ObjectServices::SetTemplateSource(&templates);
         ObjectServices::SetMeshLibrary(&templates);
+        ObjectServices::SetWorld(&objects);
         world = new CWorld();
         world->NewLand(128, 128, 0, 0);
         AddWorld(world, 0, 0);
+        // Open flat land inside the margin.
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const bool margin = x < world->margin || y < world->margin || x >= 128 - world->margin ||
+                                    y >= 128 - world->margin;
+                Planes().tileWord[TileIndex(x, y)] =
+                    margin ? TileWord::kMargin : TileWord::kClassFree | TileWord::kJoins;
+                Planes().groundHeight[TileIndex(x, y)] = kFlatGround;
+            }
         SetCurrentWorld(world);
         BindPlayerServices(true);
         BindUnitServices(&handles);
@@ -67,7 +94,9 @@ struct SPlayersSetUp {
         RemovePlayer(nullptr);
         BindPlayerServices(false);
         GameRecord() = SGameRecord{};
+        DeleteAllCellLists();
         ResetWorldServices();
+        ObjectServices::SetWorld(nullptr);
         ObjectServices::SetMeshLibrary(nullptr);
         ObjectServices::SetTemplateSource(nullptr);
     }
@@ -76,6 +105,7 @@ struct SPlayersSetUp {
     {
         auto* unit = new CUnit;
         unit->InitFromTemplate(kRover);
+        unit->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
         unit->SetOwner(owner);
         unit->SetCellPosition(x, y, 0, 0, 1);
         const bool placed = unit->HasFlags(ObjectFlag::Placed);
@@ -117,10 +147,41 @@ void BM_GetUnitLoopOver1000Units(benchmark::State& state)
 }
 BENCHMARK(BM_GetUnitLoopOver1000Units)->Unit(benchmark::kMicrosecond);
 
+// The sample data's unit scripts in the emulated processor: units made from designs run them.
+struct SUnitScripts {
+    CGuestMachine machine;
+    CFileSystemModuleFiles files;
+    bool ready = false;
+    SUnitScripts()
+    {
+        if (!machine.IsValid() || !BindBuiltinsToMachine(machine))
+            return;
+        SetScriptMachine(&machine);
+        SetScriptModuleFiles(&files);
+        FileSystem().Reset();
+        FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+        UnitScriptSource::Set(&ScriptUnitModules());
+        ready = true;
+    }
+    ~SUnitScripts()
+    {
+        UnitScriptSource::Set(nullptr);
+        ScriptModuleCache().Free();
+        FileSystem().Reset();
+        SetScriptModuleFiles(nullptr);
+        SetScriptMachine(nullptr);
+    }
+};
+
 void BM_RestoreUnitsAtCrowdedPoint(benchmark::State& state)
 {
     constexpr int kSaved = 100;
     constexpr int kCentre = 64;
+    SUnitScripts scripts;
+    if (!scripts.ready) {
+        state.SkipWithError("no script machine");
+        return;
+    }
     SPlayersSetUp game;
     // The second player's rovers fill the 21 x 21 tiles around the point.
     int crowd = 0;
@@ -134,13 +195,16 @@ void BM_RestoreUnitsAtCrowdedPoint(benchmark::State& state)
     CWorldPlayer::RemovePlayerObjects(0, 1);
     int32_t restored = 0;
     for (auto _ : state) {
-        restored = RestoreUnitsAt(*game.first, 1, kAllUnitKinds, kCentre, kCentre, 0);
+        // The rovers' kind words have movement and role bits only: the mask asks for those groups.
+        restored = RestoreUnitsAt(*game.first, 1, 0xFF, kCentre, kCentre, 0);
         state.PauseTiming();
         CWorldPlayer::RemovePlayerObjects(0, 1);
         state.ResumeTiming();
     }
     state.counters["crowd"] = crowd;
     state.counters["restored"] = restored;
+    if (restored != kSaved)
+        state.SkipWithError(("the saved units were not all made again: " + std::to_string(restored)).c_str());
     state.SetItemsProcessed(state.iterations() * kSaved);
 }
 BENCHMARK(BM_RestoreUnitsAtCrowdedPoint)->Unit(benchmark::kMillisecond);
