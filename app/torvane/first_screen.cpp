@@ -27,7 +27,8 @@ bool ShowFirstScreen(const char* level)
 {
     // The level's second start gets its player too (a computer player, which does nothing until
     // the computer players exist), so that both players' units stand on the map.
-    if (StartLevelWithLocalPlayer(level, 1) == 0)
+    // The skirmish game type ends the game with a victory and a defeat.
+    if (StartLevelWithLocalPlayer(level, 1, "Skirmish") == 0)
         return false;
     // No unit explores the map yet, so fog of war would cover all of it.
     TerrainScene().SetFogMode(eFogNone);

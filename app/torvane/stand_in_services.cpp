@@ -22,6 +22,7 @@
 #include "players/campaign/campaign_front.h"
 #include "players/mission/mission_text_board.h"
 #include "players/player_object_services.h"
+#include "players/builtins/player_script_host.h"
 #include "players/world/building_services.h"
 #include "players/world/talk_sounds.h"
 #include "render/camera/views.h"
@@ -128,6 +129,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICampaignViews", StandIn(CampaignFront::Views())},
         {"ICampaignScreens", StandIn(CampaignFront::Screens())},
         {"ICampaignSounds", StandIn(CampaignFront::Sounds())},
+        {"IPlayerScriptHost", StandIn(PlayerScriptHost())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},
