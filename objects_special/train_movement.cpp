@@ -360,6 +360,15 @@ int CTrain::TickBraking()
         return 1;
     if (!CanAdvance(move))
         return 0;
+    // The creep to a tile's centre may lie beyond the last piece of the track when the braking
+    // ended past the centre of the last tile: the train stops where it stands rather than run
+    // off its own track and derail.
+    const SMapPosition next = Moved(m_position, m_travelQuarter & 3, move);
+    if ((next.TileX() != m_position.TileX() || next.TileY() != m_position.TileY()) &&
+        !IsOnTrack(next.TileX(), next.TileY(), m_position.Layer(), m_direction.heading, 0)) {
+        m_speed = 0;
+        return 1;
+    }
     const int moved = MoveChain(move);
     m_speed = speedAfter;
     return moved;

@@ -254,6 +254,45 @@ TEST_F(TrainTest, ATrainStopsAtItsTargetOrAtTheEndOfItsTrack)
     EXPECT_EQ(engine->IsOnTrack(engine->GetPosition().TileX(), kRow, 0, 64, 0), 1);
 }
 
+// Whatever its top speed and the length of its track, a train that may start stops on its
+// track before the last piece, without derailing (also when its braking ends past the centre of
+// the last tile), and leaves marks only under its cars.
+TEST_F(TrainTest, TrainsStopBeforeTheEndOfAnyTrackAtAnySpeed)
+{
+    uint32_t seed = 99;
+    auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    int started = 0;
+    for (int round = 0; round < 24; ++round) {
+        const int speed = 1 + next(60);
+        const int end = 24 + next(36);
+        services.records[kEngine].numbers[TrainValue::MaxSpeed] = speed;
+        const int row = 2 + 2 * (round % 30);
+        LayRow(10, end, row);
+        CTrain* engine = Car(kEngine, 20, 64, row);
+        CTrain* wagon = Car(kWagon, 18, 64, row);
+        SCOPED_TRACE(testing::Message() << "speed " << speed << " track end " << end);
+        const int braking = engine->BrakingTiles(-1);
+        const int result = engine->Start(-1, -1, CTrain::kModeNone, 0);
+        EXPECT_EQ(result != 0, 21 + 2 * braking <= end);
+        if (result == 0)
+            continue;
+        ++started;
+        Tick(1);
+        ASSERT_GE(TickUntil(engine, CTrain::kStopped, 20000), 0);
+        EXPECT_EQ(wagon->GetState(), CTrain::kStopped);
+        const int front = engine->GetPosition().TileX() + engine->GetFrontExtent();
+        EXPECT_LE(front, end);
+        EXPECT_EQ(engine->IsOnTrack(engine->GetPosition().TileX(), row, 0, 64, 0), 1);
+        EXPECT_EQ(wagon->IsOnTrack(wagon->GetPosition().TileX(), row, 0, 64, 0), 1);
+        EXPECT_EQ(engine->GetLowNeighbour(), wagon);
+        std::vector<int> marked = MarkedOnRow(row);
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(marked.front(), wagon->GetPosition().TileX());
+        EXPECT_LE(marked.back(), front + 1);
+    }
+    EXPECT_GE(started, 8) << "the property was tested on enough trains";
+}
+
 TEST_F(TrainTest, AShuttleDrivesBackWhenItHasAnEngineAtTheFarEnd)
 {
     LayRow(5, 45);
