@@ -98,8 +98,8 @@ int CTrain::Save(CStream* stream)
         return 0;
     WriteObjectReference(stream, m_low);
     WriteObjectReference(stream, m_high);
-    const int32_t values[] = {m_frontExtent, m_mode,  m_parameter,     m_targetX,  m_targetY,
-                              m_returnX,     m_returnY, m_state,       m_speed,    m_travelQuarter,
+    const int32_t values[] = {m_frontExtent, m_mode,      m_parameter, m_targetX,    m_targetY,
+                              m_returnX,     m_returnY,   m_state,     m_speed,      m_travelQuarter,
                               m_counter,     m_reservedX, m_reservedY, m_underground};
     for (int32_t v : values)
         stream->Write(&v, 4);
@@ -115,8 +115,8 @@ int CTrain::Load(CStream* stream)
     DropLinks();
     m_low = ReadHeldObject<CTrain>(stream, this);
     m_high = ReadHeldObject<CTrain>(stream, this);
-    int32_t* values[] = {&m_frontExtent, &m_mode,      &m_parameter, &m_targetX,  &m_targetY,
-                         &m_returnX,     &m_returnY,   &m_state,     &m_speed,    &m_travelQuarter,
+    int32_t* values[] = {&m_frontExtent, &m_mode,      &m_parameter, &m_targetX,    &m_targetY,
+                         &m_returnX,     &m_returnY,   &m_state,     &m_speed,      &m_travelQuarter,
                          &m_counter,     &m_reservedX, &m_reservedY, &m_underground};
     for (int32_t* v : values)
         stream->Read(v, 4);
@@ -125,7 +125,8 @@ int CTrain::Load(CStream* stream)
     if (!stream->IsGood())
         return 0;
     // Values that index tables or steer the tick must be in their ranges.
-    if (m_travelQuarter < 0 || m_travelQuarter > 3 || m_state < kStopped || m_state > kDerailed || m_frontExtent < 0 || m_frontExtent > 3 || m_speed < 0 || m_speed > 0xFFFF) {
+    if (m_travelQuarter < 0 || m_travelQuarter > 3 || m_state < kStopped || m_state > kDerailed || m_frontExtent < 0 ||
+        m_frontExtent > 3 || m_speed < 0 || m_speed > 0xFFFF) {
         stream->SetError(kStreamRefused);
         return 0;
     }
@@ -194,9 +195,8 @@ CPassive* CTrain::FindTrackPiece(int tileX, int tileY, int layer, int heading)
         if (!(piece.PassiveFlags() & PassiveFlag::TrackPiece) || !piece.HasFlags(ObjectFlag::Placed))
             return;
         const SMapPosition& at = piece.GetPosition();
-        const bool onTile = piece.GetSingleTile()
-                                ? (at.TileX() == tileX && at.TileY() == tileY && at.Layer() == layer)
-                                : piece.CoversTile(tileX, tileY, layer) != 0;
+        const bool onTile = piece.GetSingleTile() ? (at.TileX() == tileX && at.TileY() == tileY && at.Layer() == layer)
+                                                  : piece.CoversTile(tileX, tileY, layer) != 0;
         if (onTile && ((piece.GetDirection().heading >> 6) & 1) == axis)
             found = &piece;
     });
@@ -374,8 +374,8 @@ void CTrain::MarkTile(int mark, int tileX, int tileY, int layer, int height)
         const int top = bridge->GetPosition().Height();
         const int value = mark ? top + height : top;
         planes.topHeight[layer][index] = uint16_t(value);
-        const int ground = layer == 0 ? std::max(GroundAt(tileX, tileY, 0), int(planes.waterHeight[index] & 0x1FFF))
-                                      : kFlatGround;
+        const int ground =
+            layer == 0 ? std::max(GroundAt(tileX, tileY, 0), int(planes.waterHeight[index] & 0x1FFF)) : kFlatGround;
         if (value - ground > kHeightClassFloor)
             SetTileHeightClass(mark, tileX, tileY, value - ground);
     } else {

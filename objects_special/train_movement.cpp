@@ -81,10 +81,7 @@ int CTrain::BrakingTiles(int speed)
     return int((v * (v + 1) + 255) / 256);
 }
 
-int CTrain::EdgeFraction() const
-{
-    return (m_travelQuarter & 1) ? (m_position.x & 0xFF) : (m_position.y & 0xFF);
-}
+int CTrain::EdgeFraction() const { return (m_travelQuarter & 1) ? (m_position.x & 0xFF) : (m_position.y & 0xFF); }
 
 int CTrain::LookAhead(int tiles, int quarter, int* count, int* crossing)
 {
@@ -402,7 +399,8 @@ int CTrain::MoveCarStep(int step)
         const uint32_t word = GetSingleTile() ? 0x8000u : GetTypeFootprintWord(heading);
         const STileRect fine = FootprintRectFineAt(word, next);
         const bool alongX = (quarter & 1) != 0;
-        const int c = alongX ? fine.left + (fine.right - fine.left + 1) / 2 : fine.top + (fine.bottom - fine.top + 1) / 2;
+        const int c =
+            alongX ? fine.left + (fine.right - fine.left + 1) / 2 : fine.top + (fine.bottom - fine.top + 1) / 2;
         const int t = c >> 8, f = c & 255;
         int tiles[2] = {t, t}, weights[2] = {128, 128};
         if (f < 128) {
@@ -423,7 +421,8 @@ int CTrain::MoveCarStep(int step)
             return piece->GetDirection().heading != heading ? -p : p;
         };
         if (found[0] != nullptr && found[1] != nullptr) {
-            const int z = (found[0]->GetPosition().Height() * weights[0] + found[1]->GetPosition().Height() * weights[1]) / 256;
+            const int z =
+                (found[0]->GetPosition().Height() * weights[0] + found[1]->GetPosition().Height() * weights[1]) / 256;
             const int pitch = (pitchOf(found[0]) * weights[0] + pitchOf(found[1]) * weights[1]) / 256;
             next.z = uint16_t((layer << kLayerShift) | (z & 0x1FFF));
             m_direction.tilt = uint8_t(pitch);
@@ -579,7 +578,8 @@ CMapObject* CTrain::FindObstacleAt(int x, int y, int z, int layer)
                     auto& car = static_cast<CTrain&>(object);
                     if (car.m_state == kDerailed || at.Layer() != layer)
                         return;
-                    const uint32_t word = car.GetSingleTile() ? 0x8000u : car.GetTypeFootprintWord(car.GetDirection().heading);
+                    const uint32_t word =
+                        car.GetSingleTile() ? 0x8000u : car.GetTypeFootprintWord(car.GetDirection().heading);
                     const STileRect fine = FootprintRectFineAt(word, at);
                     if (x >= fine.left && x <= fine.right && y >= fine.top && y <= fine.bottom)
                         found = &object;
@@ -619,14 +619,16 @@ int CTrain::FallStep()
     }
     const int q = m_travelQuarter & 3;
     const STileRect& rect = world->rect;
-    const bool onEdge = q == 0 ? y == rect.top : q == 1 ? x == rect.right - 1 : q == 2 ? y == rect.bottom - 1 : x == rect.left;
+    const bool onEdge = q == 0   ? y == rect.top
+                        : q == 1 ? x == rect.right - 1
+                        : q == 2 ? y == rect.bottom - 1
+                                 : x == rect.left;
     const int f = EdgeFraction();
     const bool pastMiddle = (q == 0 || q == 3) ? f < 128 : f > 128;
     SMapPosition next = m_position;
     if (!onEdge)
         next = Moved(m_position, q, m_speed);
-    if (m_counter > 0 || CarLength() == 1 || onEdge || pastMiddle ||
-        !IsOnTrack(x, y, layer, m_direction.heading, 1))
+    if (m_counter > 0 || CarLength() == 1 || onEdge || pastMiddle || !IsOnTrack(x, y, layer, m_direction.heading, 1))
         ++m_counter;
     const int height = std::max(int(m_position.Height()) - 7 * m_counter, 0);
     next.z = uint16_t((layer << kLayerShift) | height);
