@@ -13,6 +13,7 @@
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
 #include "world/tiles/cell_lists.h"
+#include "world/missions/missions.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>

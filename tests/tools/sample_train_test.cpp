@@ -5,6 +5,7 @@
 #include "tests/tools/sample_game_fixture.h"
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
+#include "world/missions/missions.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>
