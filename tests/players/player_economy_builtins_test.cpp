@@ -26,7 +26,7 @@ public:
     std::vector<std::array<int, 3>> announced;
 };
 
-class PlayerBuiltinsTest : public PlayersTest {
+class PlayerEconomyBuiltinsTest : public PlayersTest {
 protected:
     void SetUp() override
     {
@@ -72,7 +72,7 @@ protected:
     CPlayer* players[4] = {};
 };
 
-TEST_F(PlayerBuiltinsTest, MoneyBuiltinsAddTheirAmountToTheCollectedTotals)
+TEST_F(PlayerEconomyBuiltinsTest, MoneyBuiltinsAddTheirAmountToTheCollectedTotals)
 {
     CWorldPlayer& me = WorldPlayer(0);
     me.statistics.words[0] = 40;
@@ -103,7 +103,7 @@ TEST_F(PlayerBuiltinsTest, MoneyBuiltinsAddTheirAmountToTheCollectedTotals)
     EXPECT_TRUE(Reported("GetMoney"));
 }
 
-TEST_F(PlayerBuiltinsTest, LimitsAreStoredUncheckedPerGroup)
+TEST_F(PlayerEconomyBuiltinsTest, LimitsAreStoredUncheckedPerGroup)
 {
     // Get, set, enable per group: civil buildings, military buildings, civil units, military units.
     const struct {
@@ -130,7 +130,7 @@ TEST_F(PlayerBuiltinsTest, LimitsAreStoredUncheckedPerGroup)
     }
 }
 
-TEST_F(PlayerBuiltinsTest, RecyclePercentsKeepTheirLowByte)
+TEST_F(PlayerEconomyBuiltinsTest, RecyclePercentsKeepTheirLowByte)
 {
     Call(1174, 0, {uint32_t(-1), 75});
     EXPECT_EQ(Call(1173, 0, {18}), 75);
@@ -147,7 +147,7 @@ TEST_F(PlayerBuiltinsTest, RecyclePercentsKeepTheirLowByte)
     EXPECT_NE(printer.m_text.find("(00000000)->SetBuildingTypeRecyclePercent("), std::string::npos);
 }
 
-TEST_F(PlayerBuiltinsTest, DeclarationsRunThePlayerCommandsAtOnce)
+TEST_F(PlayerEconomyBuiltinsTest, DeclarationsRunThePlayerCommandsAtOnce)
 {
     players[0]->FormAlliance(Bit(1));
     gi.announced.clear();
@@ -191,7 +191,7 @@ TEST_F(PlayerBuiltinsTest, DeclarationsRunThePlayerCommandsAtOnce)
     EXPECT_TRUE(printer.m_text.empty());
 }
 
-TEST_F(PlayerBuiltinsTest, GiveSwitchesAndIdentity)
+TEST_F(PlayerEconomyBuiltinsTest, GiveSwitchesAndIdentity)
 {
     EXPECT_EQ(Call(1121, 1, {}), 1);
     EXPECT_EQ(Call(1140, 1, {}), 1);
