@@ -1,7 +1,6 @@
 // Player built-ins of a player's place in its world and of the game end: start points, hidden map
 // cells, the start area, the camera of this machine's view, the end-of-game statistics switches,
-// Victory and Defeat; and the mission type's GetPlayer, through which mission and game-type
-// scripts reach the world players of their world.
+// Victory and Defeat.
 #include "players/builtins/player_builtins.h"
 #include "players/builtins/player_builtins_local.h"
 #include "players/builtins/player_game_end.h"
@@ -162,26 +161,11 @@ uint32_t DefeatBuiltin(SBuiltinCall& call)
     return 0;
 }
 
-// GetPlayer (2205), a mission built-in: the world player of a player number in the mission's
-// world; null for numbers outside 0-15.
-uint32_t GetPlayer(SBuiltinCall& call)
-{
-    auto* mission = dynamic_cast<CMissionScript*>(ObjectAt(call, 0));
-    if (mission == nullptr) {
-        FormatScriptErrorInt("GetPlayer", call.Word(0), call.Int(1));
-        return 0;
-    }
-    const int32_t number = call.Int(1);
-    if (number < 0 || number >= 16)
-        return 0;
-    return HandleOf(mission->GetWorldPlayer(number));
-}
-
 constexpr SBinding kBindings[] = {
     {1213, &GetStartingPoint}, {1212, &GetStartingPoint},   {1211, &IsPointLocated},     {1210, &IsPointLocated},
     {1209, &DefeatBuiltin},    {1208, &VictoryBuiltin},     {1207, &SetCamera},          {1206, &MoveCamera},
     {1151, &EnableStatistics}, {1150, &IsEnabledStatistics}, {1149, &SetStatisticBitmap}, {1120, &SetStartAreaRadius},
-    {1119, &GetStartAreaRadius}, {2205, &GetPlayer},
+    {1119, &GetStartAreaRadius},
 };
 
 } // namespace
