@@ -1,4 +1,5 @@
 #include "players/player_services.h"
+#include "players/world/computer_players.h"
 
 #include "objects/active/active_services.h"
 #include "players/player.h"
@@ -139,4 +140,13 @@ void BindPlayerServices(bool bind)
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;
+}
+
+void CPlayerSubsystem::SetComputerPlayerScript(CPlayer* player, CScriptModule* script)
+{
+    CWorldPlayer* worldPlayer = player != nullptr ? player->GetWorldPlayer(0) : nullptr;
+    if (worldPlayer == nullptr)
+        return;
+    if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*worldPlayer))
+        computer->AttachScriptModule(script);
 }
