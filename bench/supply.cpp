@@ -4,6 +4,7 @@
 
 #include "bench/loaded_terrain.h"
 #include "buildings/building.h"
+#include "buildings/building_services.h"
 #include "objects/active/active_services.h"
 #include "objects/system/object_services.h"
 #include "players/player.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -82,8 +84,10 @@ public:
         gun.values[WeaponValue::MagazineSize] = 10;
         gun.values[WeaponValue::Resupplied] = 1;
         gun.values[WeaponValue::FireEffect] = -1;
+        gun.values[TemplateValue::SoundSet] = -1;
         shell.values[0] = int32_t(ClassId::Projectile);
         shell.values[AmmoValue::RoundType] = -1;
+        shell.values[TemplateValue::SoundSet] = -1;
         shell.values[25] = 1; // room per round
         shell.values[6] = 5;  // price per round
         carrier.values[0] = int32_t(CSupplyCarrier::kClassId);
@@ -135,6 +139,7 @@ struct SSupplyBase {
         world->NewLand(128, 128, 0, 0);
         AddWorld(world, 0, 0);
         BindPlayerServices(true);
+        BindBuildingServices(true); // the carrier hands its units back to the center between passes
         owner = CreatePlayerObject(0, 0, 0, 1, 1, 1, nullptr)->GetWorldPlayer(0);
         world->RebuildGrids(CWorld::kRebuildFull | CWorld::kRebuildQuiet, 0);
         ActiveServices::Set(&players);
@@ -144,7 +149,8 @@ struct SSupplyBase {
             CBuilding* unit = Place(kTurret, 20 + 3 * (i % 10), 20 + 3 * (i / 10));
             for (int slot = 0; slot < 4; ++slot) {
                 auto* gun = new CWeapon;
-                gun->InitFromTemplate(kGun);
+                if (!gun->InitFromTemplate(kGun))
+                    std::abort(); // a record the weapon cannot start from measures nothing
                 unit->MountObject(gun, slot, 0);
                 gun->AfterCreate(-1);
                 gun->LoadAmmo(kShell, 0);
@@ -173,6 +179,7 @@ struct SSupplyBase {
         owner->ReleaseLists();
         RemoveWorld(nullptr, 1);
         RemovePlayer(nullptr);
+        BindBuildingServices(false);
         BindPlayerServices(false);
         GameRecord() = SGameRecord{};
         ResetWorldServices();
@@ -201,10 +208,16 @@ void BM_SupplyCenterLoadingPass(benchmark::State& state)
     int64_t orders = 0;
     for (auto _ : state) {
         base.center->LoadCarrier(base.carrier);
+        if (base.carrier->Orders().GetCount() == 0) {
+            state.SkipWithError("the center planned no order: the set-up is not what it measures");
+            break;
+        }
         orders += base.carrier->Orders().GetCount();
         state.PauseTiming();
-        int32_t capacity = 0;
-        base.carrier->ClearOrders(&capacity);
+        // As a carrier that docked at the center and gave its orders up: the units wait there again.
+        for (CSupplyOrder& order : base.carrier->Orders())
+            base.center->ReturnServedUnit(base.carrier, order.recipient, order.requestTick);
+        base.carrier->Orders().RemoveAll();
         state.ResumeTiming();
     }
     state.counters["orders"] = double(orders) / double(state.iterations());

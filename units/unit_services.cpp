@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "platform/x86/guest_handles.h"
 #include "players/player_object_services.h"
 #include "players/tech/design_names.h"
+#include "players/world/world_player.h"
 #include "units/builder/builder_builtins.h"
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
@@ -93,6 +95,40 @@ public:
 
 CUnitPlayerObjects g_playerObjects;
 
+// The owners' unit lists, design names and losses: every unit placed, taken over or removed is
+// entered in or taken out of its world player's lists, with the statistics and the interface's
+// notices that come with it.
+class CUnitOwnerLists final : public CUnitPlayerServices {
+public:
+    void GetDesignName(CWorldPlayer* owner, int32_t designNumber, CRefWString* out) override
+    {
+        const CUnitDesign* design = owner != nullptr ? owner->FindDesign(designNumber) : nullptr;
+        if (design != nullptr)
+            *out = design->name;
+        else
+            out->Empty();
+    }
+    void AddUnit(CWorldPlayer* owner, CGameObject* unit, int way) override
+    {
+        if (owner != nullptr)
+            owner->AddUnit(unit, way, nullptr);
+    }
+    void RemoveUnit(CWorldPlayer* owner, CGameObject* unit, int way) override
+    {
+        if (owner != nullptr)
+            owner->RemoveUnit(unit, way);
+    }
+    void CountLoss(CWorldPlayer* owner, CGameObject* /*object*/) override
+    {
+        CActiveWorld& services = ActiveServices::Get();
+        const int player = services.GetPlayerNumber(owner);
+        if (player >= 0)
+            services.CountKill(owner, player + 16);
+    }
+};
+
+CUnitOwnerLists g_ownerLists;
+
 } // namespace
 
 void UnitScriptWorld::Set(CUnitScriptWorld* services) { g_scriptWorld = services; }
@@ -122,11 +158,13 @@ void BindUnitServices(CGuestHandles* handles)
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
         UnitScriptWorld::Set(nullptr);
+        UnitPlayerServices::Set(nullptr);
         return;
     }
     static CUnitWeaponWorld weapons;
     UnitScriptWorld::Set(&weapons);
     PlayerObjectServices::Set(&g_playerObjects);
+    UnitPlayerServices::Set(&g_ownerLists);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
     BindPlatoonBuiltins(true);

@@ -10,6 +10,7 @@
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
 #include "interface/cursor/scripted_pointer.h"
+#include "interface/cursor/game_object_queries.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
 #include "interface/layout/interface_mode.h"
@@ -166,6 +167,9 @@ int main(int argc, char** argv)
     // The hidden console commands act on the players' areas around the pointer and on platoons.
     CPlatoonHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
+    // The cursor, the selection and the view jumps read buildings and carrier units.
+    CGameObjectQueries objectQueries;
+    SetGameObjectQueries(&objectQueries);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     RegisterSceneVariables();
@@ -187,6 +191,7 @@ int main(int argc, char** argv)
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
     SetHiddenCommandTargets(nullptr);
+    SetGameObjectQueries(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);

@@ -274,14 +274,6 @@ public:
     // statistics stay.
     void ReleaseUnitLimitCount(CGameObject* object);
     void AddCarrierUnit(CGameObject* unit) { Append(lists[7], unit); }
-    // A supply carrier enters the list of class-0x700101 units itself when nothing listed it
-    // (once), and leaves it when it goes.
-    void AddSupplyCarrier(CGameObject* unit)
-    {
-        if (lists[6] == nullptr || lists[6]->IndexOf(unit) < 0)
-            Append(lists[6], unit);
-    }
-    void RemoveSupplyCarrier(CGameObject* unit) { RemoveListed(lists[6], unit); }
     void RemoveCarrierUnit(CGameObject* unit) { RemoveListed(lists[7], unit); }
     // A kind-3 building takes over the units that found no building until now.
     void AddBuilding(CGameObject* building, int32_t arg);

@@ -277,21 +277,8 @@ void CSupplyCarrier::OnWorldRemoved(CWorld* world)
         m_currentOrder = -1;
 }
 
-int CSupplyCarrier::BeforeTick()
-{
-    if (m_listedWith != GetOwner() && GetOwner() != nullptr && HasFlags(ObjectFlag::Alive)) {
-        GetOwner()->AddSupplyCarrier(this);
-        m_listedWith = GetOwner();
-    }
-    return CUnit::BeforeTick();
-}
-
 void CSupplyCarrier::OnStage(int stage)
 {
-    if (stage != 1 && m_listedWith != nullptr) {
-        m_listedWith->RemoveSupplyCarrier(this);
-        m_listedWith = nullptr;
-    }
     if (stage != 1) {
         // Goods that can no longer arrive are paid back and their units wait again (once: the
         // list is empty afterwards).
@@ -311,10 +298,6 @@ void CSupplyCarrier::ChangeOwner(CWorldPlayer* owner)
     ClearOrders(&capacity);
     SetLoadingCenter(nullptr);
     SetCenter(nullptr);
-    if (m_listedWith != nullptr) {
-        m_listedWith->RemoveSupplyCarrier(this);
-        m_listedWith = nullptr;
-    }
     CUnit::ChangeOwner(owner);
 }
 

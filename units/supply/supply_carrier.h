@@ -105,9 +105,6 @@ public:
     void OnStage(int stage) override;
     void ChangeOwner(CWorldPlayer* owner) override;
     int UpdateState() override;
-    // Lists the carrier with its owner's supply carriers (where the supply centers look for one)
-    // before the unit's own step.
-    int BeforeTick() override;
     int ApplyOrder() override;
     void StopRoute() override;
 
@@ -214,7 +211,6 @@ private:
     int32_t m_animationSteps = 0;
     uint8_t m_animationDirection = 1;
     uint16_t m_serviceHeight = 0;
-    CWorldPlayer* m_listedWith = nullptr; // not saved: the owner whose carrier list holds it
     SMapPosition m_servicePlace;          // not saved: read by the script in the call that asked for it
 };
 

@@ -1,0 +1,51 @@
+#include "interface/cursor/game_object_queries.h"
+
+#include "buildings/building.h"
+#include "units/linked_unit.h"
+
+int32_t CGameObjectQueries::BuildingKind(CGameObject& object)
+{
+    const CBuilding* building = CBuilding::From(&object);
+    return building != nullptr ? building->GetKind() : -1;
+}
+
+int32_t CGameObjectQueries::SuperWeaponRange(CGameObject& object)
+{
+    CBuilding* building = CBuilding::From(&object);
+    if (building == nullptr || (building->GetKind() != eBuildingSilo && building->GetKind() != eBuildingBombingControl))
+        return 0;
+    return building->GetStrikeRange();
+}
+
+CGameObject* CGameObjectQueries::PartStandIn(CGameObject& object)
+{
+    constexpr int32_t kPartKind = 15;
+    const CBuilding* building = CBuilding::From(&object);
+    if (building == nullptr || building->GetKind() != kPartKind || building->IsFirstTemplateOfType())
+        return nullptr;
+    return building->GetAttachedObject();
+}
+
+CGameObject* CGameObjectQueries::CarriedObject(CGameObject& unit)
+{
+    const auto* carrier = dynamic_cast<const CLinkedUnit*>(&unit);
+    return carrier != nullptr ? carrier->GetCarriedObject() : nullptr;
+}
+
+bool CGameObjectQueries::AssemblyPoint(CGameObject& object, SViewPoint* out)
+{
+    const CBuilding* building = CBuilding::From(&object);
+    if (building == nullptr)
+        return false;
+    SMapPosition destination;
+    building->GetDestination(&destination);
+    *out = SViewPoint{destination.x, destination.y, destination.z};
+    return true;
+}
+
+void SetGameObjectQueries(CGameObjectQueries* queries)
+{
+    SetCursorObjectQueries(queries);
+    SetSelectionObjectQueries(queries);
+    SetViewJumpQueries(queries);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The program's answers to what the cursor, the selection rules and the view jumps ask of the
+// object classes above the interface's own: a building's kind, its strike range, the second part
+// of a two-part building, the object a carrier unit holds and a building's assembly point.
+// Questions whose classes give no answer (transporters, object type words, second object links)
+// keep the defaults of the three interfaces.
+
+#include "interface/cursor/cursor_object_queries.h"
+#include "interface/cursor/selection_object_queries.h"
+#include "interface/cursor/view_jump_queries.h"
+
+class CGameObjectQueries final : public ICursorObjectQueries, public ISelectionObjectQueries, public IViewJumpQueries {
+public:
+    // --- the cursor ---
+    int32_t BuildingKind(CGameObject& object) override;
+    // Silos (kind 9) and bombing controls (kind 11): their strike range in tiles.
+    int32_t SuperWeaponRange(CGameObject& object) override;
+
+    // --- the selection ---
+    // A kind-15 building that is not the first of its template type stands for the part attached
+    // to it.
+    CGameObject* PartStandIn(CGameObject& object) override;
+    // The object a unit that carries one (a packed building, as a rule) holds.
+    CGameObject* CarriedObject(CGameObject& unit) override;
+
+    // --- the view jumps ---
+    // A building's destination: the tile its new units walk to, on its level.
+    bool AssemblyPoint(CGameObject& building, SViewPoint* out) override;
+};
+
+// Installs the queries for the cursor, the selection and the view jumps (null restores the
+// defaults of all three).
+void SetGameObjectQueries(CGameObjectQueries* queries);
