@@ -216,6 +216,7 @@ public:
     // --- the design chooser's view ---------------------------------------------------------------
     int AcceptsAlliances() override { return (features & 0x80000000u) == 0 ? 1 : 0; }
     uint32_t GetSecondFeatureWord() override { return features2; }
+    uint32_t* GameFeatureWords() override { return featureWords; }
     int ClassifyDesign(int32_t designId) override { return DesignCategory(designId); }
     void CountGroundUnitsByTargets(int32_t* airOnly, int32_t* groundOnly, int32_t* both) override
     {
@@ -285,8 +286,10 @@ public:
     CAIPointList avoidPoints;
     CAITeamList teamLists[kTeamLists];
     int32_t maxTeams[4] = {5, 5, 3, 3};
-    uint32_t features = 0xFFFFFFFFu;
-    uint32_t features2 = 0xFFFFFFFFu;
+    // The two switch words, kept together: the game end reads and writes them as a pair.
+    uint32_t featureWords[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t& features = featureWords[0];
+    uint32_t& features2 = featureWords[1];
     uint32_t stepFlags = 0;
     CAIRequestList productionRequests;
     CAIOrderList pendingOrders;

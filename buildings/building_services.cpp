@@ -1,4 +1,5 @@
 #include "buildings/building_services.h"
+#include "buildings/building_player_builtins.h"
 
 #include "buildings/builder_site_services.h"
 #include "buildings/building.h"
@@ -196,6 +197,7 @@ void BindBuildingServices(bool bind)
     CarriedPlacement::Set(bind ? &packed : nullptr);
     BindBuilderSiteServices(bind);
     BindWallLineEnds(bind);
+    BindBuildingPlayerBuiltins(bind);
     // The testing command that orders a building from its copula (the console keeps the first
     // registration).
     if (bind)

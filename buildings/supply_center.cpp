@@ -12,6 +12,7 @@
 #include "objects/active/active_services.h"
 #include "objects/system/object_services.h"
 #include "players/world/world_player.h"
+#include "units/minelayer/minelayer.h"
 #include "units/supply/supply_carrier.h"
 #include "weapons/weapon.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 // The carrier room one piece of ammunition, a missile or a mine takes.
 constexpr int kProjectileSupplySize = 25; // byte 100 of a projectile record
+constexpr int kMineSupplySize = 23;       // byte 92 of a mine record
 constexpr int kRecordCost = 6;            // byte 24 of every record: the price of one piece
 
 constexpr int32_t kSiloLoading = 14;
@@ -40,7 +42,21 @@ int32_t RecordValueOf(int32_t ref, int index)
 }
 
 int32_t SupplySizeOf(int32_t ref) { return RecordValueOf(ref, kProjectileSupplySize); }
+int32_t MineSupplySizeOf(int32_t ref) { return RecordValueOf(ref, kMineSupplySize); }
 int32_t CostOf(int32_t ref) { return RecordValueOf(ref, kRecordCost); }
+
+// A minelayer and the mines it lacks (0 for anything else, or one that is full).
+CMineLayer* ShortMineLayer(CGameObject* object, int64_t* missing)
+{
+    auto* layer = object != nullptr && IsKind(object->GetClassId(), CMineLayer::kClassId)
+                      ? dynamic_cast<CMineLayer*>(object)
+                      : nullptr;
+    *missing = layer != nullptr ? std::max<int64_t>(int64_t(layer->GetCapacity()) - layer->GetMinesLeft(), 0) : 0;
+    return layer;
+}
+
+// The mines a minelayer is refilled with: its template's own, without a technology test.
+int32_t MineTemplateOf(const CMineLayer& layer) { return layer.GetTemplateValue(MineLayerValue::MineTemplate); }
 
 // A weapon that is refilled by supply (not one that regenerates) and is short of rounds.
 CWeapon* HungryWeapon(CGameObject* object)
@@ -289,6 +305,18 @@ int CBuilding::PlanSupplyOrder(SSupplyRequest& request, int32_t freeCapacity, in
     }
     bool needed = false;
     bool partial = false;
+    int64_t mines = 0;
+    if (const CMineLayer* layer = ShortMineLayer(unit, &mines); layer != nullptr && mines > 0) {
+        const int32_t type = MineTemplateOf(*layer);
+        const int64_t room = *size + mines * MineSupplySizeOf(type);
+        const int64_t cost = *price + mines * CostOf(type);
+        if (room > freeCapacity || cost > money)
+            return 0;
+        order->items.Add(SSupplyItem{-1, type, int32_t(mines)});
+        *size = int32_t(room);
+        *price = int32_t(cost);
+        needed = true;
+    }
     for (int code = 0; code < kMountCodes && !partial; ++code) {
         CWeapon* weapon = HungryWeapon(MountOfCode(unit, code));
         if (weapon == nullptr || HasCode(request.servedSlots, code))
@@ -432,6 +460,9 @@ int64_t DemandOf(CBuilding& center, SSupplyRequest& request)
         return type != -1 ? SupplySizeOf(type) : 0;
     }
     int64_t sum = 0;
+    int64_t mines = 0;
+    if (const CMineLayer* layer = ShortMineLayer(unit, &mines))
+        sum += mines * MineSupplySizeOf(MineTemplateOf(*layer));
     for (int code = 0; code < kMountCodes; ++code) {
         CWeapon* weapon = HungryWeapon(MountOfCode(unit, code));
         if (weapon == nullptr || HasCode(request.servedSlots, code))
@@ -483,6 +514,24 @@ bool CBuilding::SupplyUnitDirectly(CGameObject* unit)
     CWorldPlayer* owner = GetOwner();
     bool refilled = false;
     bool shortOfMoney = false;
+    int64_t mines = 0;
+    if (CMineLayer* layer = ShortMineLayer(unit, &mines); layer != nullptr && mines > 0) {
+        const int32_t type = MineTemplateOf(*layer);
+        const int64_t cost = CostOf(type);
+        const int64_t money = players.GetMoney(owner);
+        if (mines * cost <= money) {
+            PaySupply(int32_t(mines * cost));
+            layer->AddMines(type, int32_t(mines));
+            refilled = true;
+        } else {
+            shortOfMoney = true;
+            const int64_t k = cost > 0 ? money / cost : 0;
+            if (k >= 1) {
+                PaySupply(int32_t(k * cost));
+                layer->AddMines(type, int32_t(k));
+            }
+        }
+    }
     if (CBuilding* silo = CBuilding::From(unit); silo != nullptr && silo->GetKind() == eBuildingSilo) {
         if (silo->Data().state == BuildingState::SiloEmpty) {
             const int32_t type = players.FindTypeOfKind(owner, silo->Data().missileTemplate);

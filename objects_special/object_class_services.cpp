@@ -1,5 +1,7 @@
 #include "objects_special/object_class_services.h"
 
+#include "objects_special/mission_artefact_builtins.h"
+
 #include "objects/system/class_registry.h"
 #include "objects_passive/construction_site.h"
 #include "objects_passive/passive.h"
@@ -10,8 +12,10 @@
 #include "objects_special/equipment_exchange.h"
 #include "objects_special/following_effect.h"
 #include "objects_special/mark_point_object.h"
+#include "objects_special/mission_artefact_builtins.h"
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
+#include "objects_special/train.h"
 #include "objects_special/tunnel_entrance.h"
 #include "world/world_services.h"
 
@@ -40,6 +44,8 @@ void CObjectClassServices::PlacePieceWithState(CGameObject& piece, int x, int y,
 
 bool CObjectClassServices::WritePieceLine(CGameObject& object, int originX, int originY, std::string* out)
 {
+    if (IsKind(object.GetClassId(), ClassId::Train))
+        return static_cast<CTrain&>(object).WriteTrainLine(originX, originY, out) != 0;
     if (!IsKind(object.GetClassId(), ClassId::Passive))
         return false;
     return static_cast<CPassive&>(object).WriteMissionLine(originX, originY, out) != 0;
@@ -75,6 +81,29 @@ void CObjectClassServices::CreateArtefact(int32_t templateRef, int x, int y, int
     CreateArtefactFromTemplate(templateRef, x, y, layer, value, player);
 }
 
+void CObjectClassServices::SetTrainStartOrder(CGameObject& car, int mode, int parameter, int targetX, int targetY)
+{
+    if (IsKind(car.GetClassId(), ClassId::Train))
+        static_cast<CTrain&>(car).SetStartOrder(mode, parameter, targetX, targetY);
+}
+
+void CObjectClassServices::PlacedInWorld(CGameObject& object)
+{
+    IMapObjectServices::PlacedInWorld(object);
+    if (IsKind(object.GetClassId(), ClassId::Train))
+        static_cast<CTrain&>(object).OnWorldStart();
+}
+
+CGameObject* CObjectClassServices::NextLinkedObject(CGameObject& object)
+{
+    return IsKind(object.GetClassId(), ClassId::Train) ? static_cast<CTrain&>(object).RearNeighbour() : nullptr;
+}
+
+int CObjectClassServices::TickTrackObject(CGameObject& object, CWorld& world)
+{
+    return IsKind(object.GetClassId(), ClassId::Train) ? static_cast<CTrain&>(object).TryReenter(&world) : 0;
+}
+
 IMapObjectServices& ObjectClassServices()
 {
     static CObjectClassServices services;
@@ -97,10 +126,13 @@ void BindObjectClassServices()
                                                      &CreateInstance<CAnimatedTimedPassive>,
                                                      &CreateInstance<CArtefact>,
                                                      &CreateInstance<CTunnelEntrance>,
-                                                     &CreateInstance<CEquipmentExchange>};
+                                                     &CreateInstance<CEquipmentExchange>,
+                                                     &CreateInstance<CTrain>};
     (void)kLinked;
     WorldServices().objects = &ObjectClassServices();
     // A unit's design shows what a slot under exchange will hold.
     static CExchangeDesignRules designRules;
     UnitDesignRules::Set(&designRules);
+    // Mission scripts place artefacts and passive objects of these classes.
+    BindMissionArtefactBuiltins(true);
 }

@@ -23,6 +23,12 @@ public:
     bool WritePieceLine(CGameObject& object, int originX, int originY, std::string* out) override;
     void PlaceBridgePiece(CGameObject& piece, int x, int y, int heading, int z, int state) override;
     void PlaceTrackPiece(CGameObject& piece, int x, int y, int layer, int z, int heading, int pitch, int roll) override;
+    // Trains: the start order of a level line, the start when the world starts, the chain of
+    // cars behind a waiting train and its tick while it waits off the map.
+    void SetTrainStartOrder(CGameObject& car, int mode, int parameter, int targetX, int targetY) override;
+    void PlacedInWorld(CGameObject& object) override;
+    CGameObject* NextLinkedObject(CGameObject& object) override;
+    int TickTrackObject(CGameObject& object, CWorld& world) override;
     void StartAnimatedEffect(int32_t templateRef, const SMapPosition& position, int heading,
                              uint16_t seenMask) override;
     void LaunchFragment(CGameObject& fragment, const SMapPosition& position, int heading) override;

@@ -1,9 +1,14 @@
 #include "players/player_services.h"
+#include "players/builtins/player_builtins.h"
+#include "players/builtins/player_script_host.h"
+#include "world/game/game_record.h"
 #include "players/world/computer_players.h"
 
 #include "objects/active/active_services.h"
+#include "players/campaign/campaign_front_builtins.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
+#include "players/player_economy_builtins.h"
 #include "players/profiles/profile_services.h"
 #include "players/profiles/profiles.h"
 #include "players/race_table.h"
@@ -113,7 +118,16 @@ bool CPlayerObjects::IsInResults(const CWorldPlayer* worldPlayer)
     return worldPlayer != nullptr && worldPlayer->inResults != 0;
 }
 
-CPlayer* CPlayerSubsystem::CreatePlayer() { return new CPlayer(); }
+CPlayer* CPlayerSubsystem::CreatePlayer()
+{
+    // The first player of a game: the game's one end-of-game message has not been shown yet.
+    bool first = true;
+    for (int index = 0; index < kPlayerSlots; ++index)
+        first = first && GetPlayerSlot(index) == nullptr;
+    if (first)
+        PlayerScriptHost().ResetForNewGame();
+    return new CPlayer();
+}
 
 void CPlayerSubsystem::RevealMapForPlayer(int playerIndex, int show)
 {
@@ -137,6 +151,10 @@ void BindPlayerServices(bool bind)
     ActiveServices::Set(bind ? &PlayerActiveWorld() : nullptr);
     BindParameterFileLoaded(bind ? &BuildRaceTable : nullptr);
     BindProfileServices(bind);
+    // The campaign and global built-ins that reach the players, the profile and the interface.
+    BindCampaignFrontBuiltins(bind);
+    BindPlayerEconomyBuiltins(bind);
+    BindPlayerBuiltins(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;

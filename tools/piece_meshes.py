@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the text meshes of the sample pieces (content/meshes/<Name>.aod): the six variants of
-the wall, the seven variants of the narrow bridge and the road. Like tools/building_meshes.py
+the wall, the seven variants of the narrow bridge, the road, the railroad piece and the two train
+cars. Like tools/building_meshes.py
 (whose box helpers it uses) the build does not run it: run it after changing a shape and commit
 the meshes (meshbuild turns them into ".msh" files at every build).
 
@@ -79,6 +80,45 @@ def bridge(name, sides, end):
     write(name, ["MeshPlank.tex", "MeshMetal.tex"], p, one_tile(rail))
 
 
+def rail():
+    """A railroad piece: sleepers across the tile and two rails along it (east-west at heading 64,
+    the way trains run over it)."""
+    wood, metal = 0, 1
+    p = Part("RailPiece")
+    for t in (0.1, 0.35, 0.6, 0.85):
+        p.box(t - 0.06, 0.15, 0.0, t + 0.06, 0.85, 0.03, wood)
+    for y in (0.3, 0.7):
+        p.box(0.0, y - 0.03, 0.03, 1.0, y + 0.03, 0.07, metal)
+    write("RailPiece", ["MeshPlank.tex", "MeshMetal.tex"], p, one_tile(0.07))
+
+
+def train_car(name, engine):
+    """A train car two tiles long, drawn facing east (heading 64): its anchor is the rear (west)
+    tile. The engine has a cab at its rear and a chimney (slot CH1, the smoke point) at its front."""
+    body, metal = 0, 1
+    p = Part(name)
+    # The chassis and the wheels under it.
+    p.box(0.05, 0.25, 0.08, 1.95, 0.75, 0.18, metal)
+    for x in (0.3, 0.8, 1.2, 1.7):
+        for y0, y1 in ((0.22, 0.3), (0.7, 0.78)):
+            p.box(x - 0.1, y0, 0.0, x + 0.1, y1, 0.16, metal)
+    if engine:
+        p.box(0.1, 0.28, 0.18, 1.9, 0.72, 0.5, body)   # the boiler
+        p.box(0.1, 0.22, 0.18, 0.65, 0.78, 0.75, body)  # the cab
+        p.box(0.05, 0.2, 0.75, 0.7, 0.8, 0.8, metal)    # its roof
+        p.box(1.6, 0.42, 0.5, 1.76, 0.58, 0.78, metal)  # the chimney
+        top = 0.8
+        extra = ["Slots 1", "{", "  Slot CH1,1.6800,-0.5000,0.8000", "}"]
+    else:
+        p.box(0.1, 0.25, 0.18, 1.9, 0.75, 0.6, body)
+        p.box(0.08, 0.23, 0.6, 1.92, 0.77, 0.64, metal)
+        top = 0.64
+        extra = []
+    boxes = ["Boxes 2", "{", "  Box 0.5000,-0.5000,%s,0,0,0,0,0,0,0,0,0" % f(top),
+             "  Box 1.5000,-0.5000,%s,0,0,0,0,0,0,0,0,0" % f(top), "}"]
+    write(name, ["MeshWall.tex", "MeshMetal.tex"], p, boxes + extra)
+
+
 def road():
     p = Part("RoadPiece")
     p.box(0.0, 0.0, 0.0, 1.0, 1.0, 0.03, 0)
@@ -91,3 +131,6 @@ if __name__ == "__main__":
     for i, (name, sides) in enumerate(zip(BRIDGE_NAMES, BRIDGE_SIDES)):
         bridge(name, sides, i == 0)
     road()
+    rail()
+    train_car("Locomotive", True)
+    train_car("Wagon", False)

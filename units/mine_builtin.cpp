@@ -24,9 +24,9 @@ CWorldPlayer* ReceivingPlayer(const SBuiltinCall& call)
     return object != nullptr ? ActiveServices::Get().AsWorldPlayer(object) : nullptr;
 }
 
-// Receiver, tile x, tile y, layer, type name. 1 when the mine was made, or the tile already held
-// one on the layer, or it could not be placed; 0 without a receiver or a name, and for a name
-// that is no mine type (with its report).
+// Receiver, tile x, tile y, layer, type name. 1 when the mine was made or the tile already held
+// one on the layer; 0 when no mine could be placed there, without a receiver or a name, and for
+// a name that is no mine type (with its report).
 uint32_t CreateMineBuiltin(SBuiltinCall& call)
 {
     CWorldPlayer* owner = ReceivingPlayer(call);
@@ -39,8 +39,7 @@ uint32_t CreateMineBuiltin(SBuiltinCall& call)
         FormatScriptErrorText("CreateMine - bad mine ID", call.Word(0), name.c_str());
         return 0;
     }
-    CreateMine(type, owner, call.Int(1), call.Int(2), call.Int(3));
-    return 1;
+    return CreateMine(type, owner, call.Int(1), call.Int(2), call.Int(3)) >= 0 ? 1 : 0;
 }
 
 } // namespace

@@ -323,8 +323,9 @@ public:
     // A unit asked to leave the map (runs from BeforeTick while LeavePending is set); 0 when the
     // unit left (it may be deleted by then), 1 when it stays.
     int HandleLeaveRequest();
-    // Fills the interface's shortcut command states (55 words) for the unit.
-    void AdjustCommandStates(int32_t* states);
+    // Fills the interface's shortcut command states (55 words) for the unit; the unit classes
+    // with jobs of their own add theirs after the unit's.
+    virtual void AdjustCommandStates(int32_t* states);
 
     // --- flight levels, tile layers, idle and hold, the pre-tick step (unit_levels.cpp) ----------
     // Re-marks the band of an air unit in the air with the smaller radius (the plan is cut to the

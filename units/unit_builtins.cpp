@@ -610,6 +610,7 @@ void BindUnitBuiltins(bool bind)
             UnbindBuiltin(entry.index);
     }
     BindMineBuiltin(bind);
+    BindUnitKindBuiltin(bind);
     BindUnitCommandBuiltins(bind);
     BindUnitObjectBuiltins(bind);
     if (!bind)

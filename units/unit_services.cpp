@@ -15,6 +15,12 @@
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
 #include "units/linked_unit.h"
+#include "units/military_unit.h"
+#include "units/minelayer/minelayer.h"
+#include "units/minelayer/minelayer_builtins.h"
+#include "units/repairer/repairer.h"
+#include "units/repairer/repairer_builtins.h"
+#include "units/repairer/repairer_tool.h"
 #include "units/supply/supply_carrier.h"
 #include "units/supply/supply_builtins.h"
 #include "units/unit_builtins.h"
@@ -146,7 +152,9 @@ void BindUnitServices(CGuestHandles* handles)
     // The classes are made through the class registry only; naming them keeps them linked.
     static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CCommandable>, &CreateInstance<CUnit>,
                                                      &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>,
-                                                     &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>};
+                                                     &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>,
+                                                     &CreateInstance<CRepairer>, &CreateInstance<CRepairerTool>,
+                                                     &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
@@ -154,6 +162,8 @@ void BindUnitServices(CGuestHandles* handles)
         BindBuilderBuiltins(false);
         BindPlatoonBuiltins(false);
         BindSupplyCarrierBuiltins(false);
+        BindRepairerBuiltins(false);
+        BindMineLayerBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -169,6 +179,8 @@ void BindUnitServices(CGuestHandles* handles)
     BindBuilderBuiltins(true);
     BindPlatoonBuiltins(true);
     BindSupplyCarrierBuiltins(true);
+    BindRepairerBuiltins(true);
+    BindMineLayerBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);

@@ -1,10 +1,13 @@
 #include "units/unit_weapon_world.h"
 
+#include "objects_special/train.h"
+#include "units/minelayer/minelayer.h"
 #include "weapons/weapon.h"
 
 namespace {
 
 CWeapon* AsWeapon(CGameObject* object) { return dynamic_cast<CWeapon*>(object); }
+CTrain* AsTrain(CGameObject* object) { return dynamic_cast<CTrain*>(object); }
 
 } // namespace
 
@@ -68,4 +71,28 @@ int CUnitWeaponWorld::GetWeaponThirdRange(CGameObject* weapon)
 {
     CWeapon* w = AsWeapon(weapon);
     return w != nullptr ? w->GetScanRange() : 0;
+}
+
+int CUnitWeaponWorld::StoreNeedsRefill(CGameObject* unit)
+{
+    auto* layer = dynamic_cast<CMineLayer*>(unit);
+    return layer != nullptr && layer->GetMinesLeft() != layer->GetCapacity() ? 1 : 0;
+}
+
+int CUnitWeaponWorld::StartTrain(CGameObject* train, int x, int y, int mode, int wait)
+{
+    CTrain* car = AsTrain(train);
+    return car != nullptr ? car->Start(x, y, mode, wait) : 0;
+}
+
+int CUnitWeaponWorld::StopTrain(CGameObject* train)
+{
+    CTrain* car = AsTrain(train);
+    return car != nullptr ? car->Stop() : 0;
+}
+
+int CUnitWeaponWorld::GetTrainRunState(CGameObject* train)
+{
+    CTrain* car = AsTrain(train);
+    return car != nullptr ? car->GetState() : 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The weapon answers of the unit operations for scripts (units/unit_services.h), from the
-// weapons themselves: states, firing-solution tests, sectors, ranges and target orders. The
-// units subsystem installs it when it is bound.
+// weapons themselves: states, firing-solution tests, sectors, ranges and target orders; and the
+// train operations, from the train cars. The units subsystem installs it when it is bound.
 
 #include "units/unit_services.h"
 
@@ -21,4 +21,10 @@ public:
     int GetWeaponMinRange(CGameObject* weapon) override;
     // The scan range in tiles.
     int GetWeaponThirdRange(CGameObject* weapon) override;
+    // A minelayer carries fewer mines than its template's full stock.
+    int StoreNeedsRefill(CGameObject* unit) override;
+    // Trains: start, stop and the train state of a car.
+    int StartTrain(CGameObject* train, int x, int y, int mode, int wait) override;
+    int StopTrain(CGameObject* train) override;
+    int GetTrainRunState(CGameObject* train) override;
 };

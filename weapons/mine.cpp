@@ -292,8 +292,9 @@ int CreateMine(int32_t templateRef, CWorldPlayer* owner, int tileX, int tileY, i
     }
     mine->SetOwner(owner);
     mine->SetCellPosition(tileX, tileY, layer, 0, 1);
-    mine->Release(); // the cells hold it
-    return 1;
+    const bool placed = mine->HasFlags(ObjectFlag::Placed);
+    mine->Release(); // the cells hold it; a mine that found no place goes
+    return placed ? 1 : -1;
 }
 
 namespace {

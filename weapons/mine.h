@@ -103,5 +103,5 @@ void RevealMinesAround(const SMapPosition& centre, int radius, uint16_t friends,
 
 // A new mine of the type for the owner on a tile (heading 0, entered into the cells). Answers 1
 // when made, 0 when the tile already holds a mine on that layer (nothing is made) and -1 when the
-// type is no mine or the mine cannot be made.
+// type is no mine or the mine cannot be made or placed.
 int CreateMine(int32_t templateRef, CWorldPlayer* owner, int tileX, int tileY, int layer);

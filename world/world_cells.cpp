@@ -200,10 +200,12 @@ void CWorld::ReleaseTrackObjects()
 {
     for (int32_t i = 0; i < trackObjects.GetCount(); ++i) {
         // Each object and the chain of objects linked behind it.
-        CGameObject* linked = trackObjects[i];
-        for (int guard = 0; linked != nullptr && guard < 4096; ++guard) {
+        // The next object is taken (and held) before the links that lead to it are released.
+        TRefPtr<CGameObject> linked(trackObjects[i]);
+        for (int guard = 0; linked && guard < 4096; ++guard) {
+            TRefPtr<CGameObject> next(WorldServices().objects->NextLinkedObject(*linked));
             linked->ReleaseLinks(0);
-            linked = WorldServices().objects->NextLinkedObject(*linked);
+            linked = next;
         }
     }
     trackObjects.RemoveAll();

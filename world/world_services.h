@@ -283,6 +283,12 @@ public:
                                  int /*heading*/, int /*pitch*/, int /*roll*/)
     {
     }
+    // The order a train car of a level line starts with when its world starts (mode, parameter
+    // and target tile, -1, -1 for none).
+    virtual void SetTrainStartOrder(CGameObject& /*car*/, int /*mode*/, int /*parameter*/, int /*targetX*/,
+                                    int /*targetY*/)
+    {
+    }
 };
 
 struct SWorldServices {

@@ -29,8 +29,9 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
 bool ShowFirstScreen(const char* level)
 {
     // The level's second start gets its player too: a computer player, which runs the sample
-    // computer-player script and orders units at its landing zone.
-    if (StartLevelWithLocalPlayer(level, 1) == 0)
+    // computer-player script and orders units at its landing zone. The skirmish game type ends
+    // the game with a victory and a defeat.
+    if (StartLevelWithLocalPlayer(level, 1, "Skirmish") == 0)
         return false;
     // No unit explores the map yet, so fog of war would cover all of it.
     TerrainScene().SetFogMode(eFogNone);

@@ -7,6 +7,7 @@
 #include "buildings/building_services.h"
 #include "first_screen.h"
 #include "core/console/console.h"
+#include "interface/campaign_views.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
 #include "interface/cursor/scripted_pointer.h"
@@ -164,6 +165,9 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    // The campaign scripts' cameras, views and interface flags.
+    CInterfaceCampaignViews campaignViews;
+    CampaignFront::SetViews(&campaignViews);
     // The hidden console commands act on the players' areas around the pointer and on platoons.
     CPlatoonHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
@@ -190,6 +194,7 @@ int main(int argc, char** argv)
     GameServices().pacing = &pacing;
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     ResetGameServices();
+    CampaignFront::SetViews(nullptr);
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
     SetScreenTextPrinter(nullptr);

@@ -1,10 +1,13 @@
 #pragma once
 // The program's answers to the active objects: the weapons' (which include the players'), the
-// platoons' joining and leaving, and the arcs of the mount points that the scene's meshes store
+// platoons' joining and leaving, the minelayers' refill with the weapons', a repairer's new arm
+// after a change of mounts, and the arcs of the mount points that the scene's meshes store
 // with their slots 0 to 3.
 
 #include "scene/mesh/mesh.h"
+#include "units/minelayer/minelayer.h"
 #include "units/platoon/platoon.h"
+#include "units/repairer/repairer.h"
 #include "weapons/weapon_services.h"
 
 class CProgramActiveWorld final : public CWeaponActiveWorld {
@@ -27,4 +30,17 @@ public:
         return PlatoonRemoveMember(platoon, member, force, markOnly);
     }
     int GetPlatoonMemberCount(CActive* platoon) override { return PlatoonMemberCount(platoon); }
+
+    // A refill of the weapons fills a minelayer's stock as well: exactly the missing mines.
+    void RefreshSpecialAmmo(CActive* active) override
+    {
+        if (auto* layer = dynamic_cast<CMineLayer*>(active); layer != nullptr && layer->GetMinesLeft() < layer->GetCapacity())
+            layer->AddMines(layer->GetTemplateValue(MineLayerValue::MineTemplate),
+                            layer->GetCapacity() - layer->GetMinesLeft());
+    }
+    void RefreshSpecialState(CActive* active) override
+    {
+        if (auto* repairer = dynamic_cast<CRepairer*>(active))
+            repairer->RefreshTool();
+    }
 };

@@ -19,7 +19,10 @@
 #include "objects/sight/sight_world.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
+#include "players/campaign/campaign_front.h"
+#include "players/mission/mission_text_board.h"
 #include "players/player_object_services.h"
+#include "players/builtins/player_script_host.h"
 #include "players/world/building_services.h"
 #include "players/world/talk_sounds.h"
 #include "render/camera/views.h"
@@ -119,8 +122,14 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"CPlayerObjectServices", StandIn(PlayerObjectServices::Get())},
         {"CPlayerBuildingServices", StandIn(PlayerBuildingServices::Get())},
         {"ITalkSounds", StandIn(TalkSounds())},
+        // The mission's console displays and toolbar texts, kept but not drawn.
+        {"CMissionTextBoard", StandIn(MissionTextBoard())},
         {"CUnitScriptWorld", StandIn(UnitScriptWorld::Get())},
         {"CUnitPlayerServices", StandIn(UnitPlayerServices::Get())},
+        {"ICampaignViews", StandIn(CampaignFront::Views())},
+        {"ICampaignScreens", StandIn(CampaignFront::Screens())},
+        {"ICampaignSounds", StandIn(CampaignFront::Sounds())},
+        {"IPlayerScriptHost", StandIn(PlayerScriptHost())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},

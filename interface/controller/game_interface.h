@@ -201,7 +201,7 @@ public:
     // Resets the order state, makes the object (none when null) the selection and refreshes the
     // panels.
     void SelectObject(CGameObject* object) override;
-    void AddObjectToSelection(CGameObject* object);
+    void AddObjectToSelection(CGameObject* object) override;
     void ReplaceSelection(CGameObject* object, int notify);
     // mode 0 replaces the selection, 1 adds, 2 removes; corners are tiles.
     void SelectInTileRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer, int mode);

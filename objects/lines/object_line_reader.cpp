@@ -212,7 +212,7 @@ bool PieceFieldsInRange(Keyword keyword, const int* n)
         return InRange(n[2], 0, 1) && InRange(n[3], 0, 255) && IsHeightWord(n[4]) && InRange(n[5], 0, 255) &&
                InRange(n[6], 0, 255);
     case Keyword::Train:
-        return true;
+        return InRange(n[2], 0, 1) && InRange(n[3], 0, 255);
     }
     return true;
 }
@@ -225,9 +225,8 @@ int PieceHeading(Keyword keyword, const int* n)
         return n[2];
     case Keyword::CornerOrEdge:
     case Keyword::Railroad:
-        return n[3];
     case Keyword::Train:
-        return -1;
+        return n[3];
     }
     return -1;
 }

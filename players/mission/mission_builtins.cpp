@@ -1,6 +1,8 @@
 #include "players/mission/mission_builtins.h"
 
 #include "platform/x86/guest_handles.h"
+#include "players/mission/mission_flow_builtins.h"
+#include "players/mission/mission_map_builtins.h"
 #include "players/mission/mission_script.h"
 #include "script/builtins/native_table.h"
 #include "script/script_error.h"
@@ -71,4 +73,6 @@ void BindMissionBuiltins(bool bind)
         else
             UnbindBuiltin(builtin.index);
     }
+    BindMissionFlowBuiltins(bind);
+    BindMissionMapBuiltins(bind);
 }

@@ -105,6 +105,15 @@ CWorldPlayer* CMissionScript::GetWorldPlayer(int number) const
     return number >= 0 && number < kPlayers ? m_worldPlayers[number] : nullptr;
 }
 
+SMissionGoal* CMissionScript::GoalAt(int32_t goal)
+{
+    if (goal < 0 || goal >= kMaxGoals)
+        return nullptr;
+    if (m_goals.GetCount() <= goal)
+        m_goals.SetSize(goal + 1);
+    return &m_goals[goal];
+}
+
 void CMissionScript::SetMissionFlag(uint32_t flag, bool on)
 {
     if (on)
@@ -274,5 +283,9 @@ int CMissionScript::Load(CStream* stream)
         m_instance->SetOwnerHandle(Handle());
     CLoadReader reader(*stream);
     WalkAfterInstance(reader);
+    if (m_goals.GetCount() > kMaxGoals) {
+        m_goals.SetSize(0);
+        stream->SetError(kStreamRefused);
+    }
     return 1;
 }

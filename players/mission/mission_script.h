@@ -71,6 +71,9 @@ public:
     static constexpr uint32_t kTimerOff = 0x7FFFFFFF;
     // Variable word 1 of a mission script's instance.
     static constexpr uint32_t kInstanceWord1 = 0x10000;
+    // Goal numbers run from 0 to kMaxGoals - 1: a script cannot grow the list past it, and a
+    // saved list that holds more is refused.
+    static constexpr int32_t kMaxGoals = 1024;
 
     // The object the class registry makes for a saved game; Load fills it.
     CMissionScript();
@@ -119,6 +122,9 @@ public:
     CWorld* GetWorld() const { return m_world; }
     int32_t IsStarted() const { return m_started; }
     CMissionGoalArray& Goals() { return m_goals; }
+    // Goal `goal`, the list grown to goal + 1 entries first when it is shorter (new goals have an
+    // empty text, state 0 and are hidden); null for a number outside 0 to kMaxGoals - 1.
+    SMissionGoal* GoalAt(int32_t goal);
     CWStringArray& Briefings() { return m_briefings; }
     int32_t GetEndValue() const { return m_endValue; }
     void SetEndValue(int32_t value) { m_endValue = value; }

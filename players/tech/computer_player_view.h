@@ -25,6 +25,10 @@ public:
     virtual int AcceptsAlliances() { return 0; }
     // The second feature word (bit 0x80: combat designs get the chassis's shield level).
     virtual uint32_t GetSecondFeatureWord() { return 0; }
+    // The two feature words that the game end reads and writes (bit 0 of the first: the player is
+    // in the game; bit 31 of the second: its result is not yet reported to the lobby), or null
+    // when this computer player keeps none; the world player's stand-in words answer then.
+    virtual uint32_t* GameFeatureWords() { return nullptr; }
     // The world player it fights, or null.
     virtual CWorldPlayer* GetEnemyWorldPlayer() { return nullptr; }
     // 100 to 103 for flying designs; 12 for designs without weapons; else 3 x chassis group +

@@ -491,6 +491,9 @@ public:
     SMarkPosition gateTile{0, 0, 0};
     CGameObject* activeProductionAirport = nullptr; // counted
     CGameObject* activeTransportAirport = nullptr;  // counted
+    // The game-end feature words (in the game; result not yet reported to the lobby) while no
+    // computer player that keeps them steers this world player; not saved.
+    uint32_t standInFeatureWords[2] = {1, 0x80000000u};
 
 private:
     static void Append(CObjectRefArray*& list, CGameObject* object);

@@ -59,7 +59,12 @@ bool EntryInCode(uint32_t offset, uint32_t codeSize) { return offset == 0 || off
 
 } // namespace
 
-EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builtinCount)
+bool IsOptionDescriptorValid(const CScriptImage& image, uint32_t descriptor)
+{
+    return DescriptorFits(CDataView(image.m_data), descriptor, image.m_variableSize);
+}
+
+EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builtinCount, EDescriptorCheck descriptors)
 {
     const uint32_t codeSize = uint32_t(image.m_code.m_count);
     // An instance is 12 header bytes plus the variable block in one allocation.
@@ -88,7 +93,8 @@ EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builti
     for (const SScriptCommandEntry& command : image.m_commands) {
         if (!EntryInCode(command.code, codeSize))
             return EScriptImageFault::eCommand;
-        if (command.code != 0 && !DescriptorFits(data, command.descriptor, image.m_variableSize)) {
+        if (descriptors == EDescriptorCheck::eCheck && command.code != 0 &&
+            !DescriptorFits(data, command.descriptor, image.m_variableSize)) {
             return EScriptImageFault::eDescriptor;
         }
     }

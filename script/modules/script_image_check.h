@@ -22,8 +22,19 @@ enum class EScriptImageFault : uint8_t {
     eDescriptor,   // an option descriptor (or one of its items or texts) outside the data
 };
 
+// Which checks ValidateScriptImage makes: all of them (what the module builder makes must be
+// whole), or all but the option descriptors (linking: a bad option row only counts as no row,
+// see CScriptModule::HasOptionRow).
+enum class EDescriptorCheck : uint8_t { eCheck, eSkip };
+
 // Checks every invariant of a well-formed module; returns eNone when the image may be linked.
-// An option descriptor is checked for every command that has code: its header and items
-// inside the data block, item words and NUL-terminated texts inside the data block, and the
-// row's variable inside the variable block.
-EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builtinCount = kScriptBuiltinCount);
+// An option descriptor is checked for every command that has code (unless skipped): see
+// IsOptionDescriptorValid.
+EScriptImageFault ValidateScriptImage(const CScriptImage& image, uint32_t builtinCount = kScriptBuiltinCount,
+                                      EDescriptorCheck descriptors = EDescriptorCheck::eCheck);
+
+// Whether the option descriptor at the data-block offset fits: its header and N + 1 items
+// inside the data block, every item's data word inside it and its text and hint keys ending
+// inside it, and the row's variable inside the variable block (a row with N = 0 and variable
+// position 0 has no variable).
+bool IsOptionDescriptorValid(const CScriptImage& image, uint32_t descriptor);

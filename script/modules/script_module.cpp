@@ -53,9 +53,10 @@ void CScriptModule::FreeBlocks()
 int CScriptModule::LinkImage(CGuestMachine& machine)
 {
     const uint32_t builtins = std::min(kScriptBuiltinCount, machine.Config().builtinCount);
-    if (m_machine || ValidateScriptImage(m_image, builtins) != EScriptImageFault::eNone)
+    if (m_machine || ValidateScriptImage(m_image, builtins, EDescriptorCheck::eSkip) != EScriptImageFault::eNone)
         return 0;
     m_unlinked.CopyImage(m_image);
+    CheckOptionRows();
 
     const uint32_t codeSize = uint32_t(m_image.m_code.m_count);
     m_dataSize = uint32_t(m_image.m_data.m_count);

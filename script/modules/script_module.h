@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/io/file_header.h"
 #include "core/io/serializable.h"
@@ -99,9 +100,18 @@ public:
     uint32_t GetOptionFlagWord(int32_t row) const;
     // The flag word's bit value 4 (4 or 0).
     uint32_t GetOptionFlag4(int32_t row) const { return GetOptionFlagWord(row) & 4; }
+    // Linking checks every row's descriptor against the data block and the variable block: the
+    // header, the N value items and the title item lie in the data block, each item's data word
+    // too, its text and hint keys end inside it, and the variable that holds the current value
+    // lies in the variable block (IsOptionDescriptorValid). A row that fails counts as no row;
+    // the module's other rows and its code are not affected.
+    static bool IsValidOptionRow(const CScriptImage& image, int32_t row);
+    bool HasOptionRow(int32_t row) const;
 
 private:
     void FreeBlocks();
+    // Fills m_optionRows from the unlinked image (script_options.cpp).
+    void CheckOptionRows();
 
     FileKey m_key{};
     CScriptImage m_image;
@@ -110,6 +120,7 @@ private:
     SGuestBlock m_codeBlock;
     SGuestBlock m_dataBlock;
     uint32_t m_dataSize = 0;
+    std::vector<uint8_t> m_optionRows; // per command row: 1 when its descriptor passed the check
 };
 
 // The module of the named file with one more reference (the caller owns it), or null: the name

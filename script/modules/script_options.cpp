@@ -6,6 +6,7 @@
 
 #include "core/text/ref_string.h"
 #include "core/text/translation.h"
+#include "script/modules/script_image_check.h"
 #include "script/script_instance.h"
 
 namespace {
@@ -17,15 +18,16 @@ struct SItem {
     uint32_t data = 0, text = 0, hint = 0;
 };
 
-// A row read from the unlinked data block, every read checked against the block (a damaged
-// descriptor reads as no row, a damaged item as a missing one).
+// A row read from the unlinked data block. Only rows that passed the link-time check are read
+// (any other row is no row), and every read is still checked against the block.
 class CRow {
 public:
-    CRow(const CScriptImage& image, int32_t row)
+    CRow(const CScriptModule& module, int32_t row)
     {
+        const CScriptImage& image = module.GetUnlinkedImage();
         m_data = image.m_data.m_data;
         m_size = static_cast<uint32_t>(image.m_data.m_count);
-        if (row < 0 || static_cast<size_t>(row) >= image.m_commands.size() || image.m_commands[size_t(row)].code == 0)
+        if (!module.HasOptionRow(row))
             return;
         m_offset = image.m_commands[size_t(row)].descriptor;
         m_exists = Word(m_offset, &m_count) && Word(uint64_t{m_offset} + 4, &m_position) &&
@@ -126,59 +128,72 @@ void TitleText(const CRow& row, bool hint, CRefWString* out)
 
 int32_t CScriptModule::GetOptionValue(int32_t row, const CScriptInstance& instance) const
 {
-    return CRow(m_unlinked, row).Current(instance);
+    return CRow(*this, row).Current(instance);
 }
 
 void CScriptModule::GetOptionValueText2(int32_t row, const CScriptInstance& instance, CRefWString* out) const
 {
-    CurrentText(CRow(m_unlinked, row), instance, false, out);
+    CurrentText(CRow(*this, row), instance, false, out);
 }
 
 void CScriptModule::GetOptionValueHint(int32_t row, const CScriptInstance& instance, CRefWString* out) const
 {
-    CurrentText(CRow(m_unlinked, row), instance, true, out);
+    CurrentText(CRow(*this, row), instance, true, out);
 }
 
 int32_t CScriptModule::GetOptionValueData(int32_t row, const CScriptInstance& instance) const
 {
-    const CRow r(m_unlinked, row);
+    const CRow r(*this, row);
     return GetOptionDataAt(row, r.Current(instance));
 }
 
 bool CScriptModule::GetOptionValueText(int32_t row, int32_t index, CRefWString* out) const
 {
-    return IndexedText(CRow(m_unlinked, row), index, false, out);
+    return IndexedText(CRow(*this, row), index, false, out);
 }
 
 bool CScriptModule::GetOptionHintAt(int32_t row, int32_t index, CRefWString* out) const
 {
-    return IndexedText(CRow(m_unlinked, row), index, true, out);
+    return IndexedText(CRow(*this, row), index, true, out);
 }
 
 int32_t CScriptModule::GetOptionDataAt(int32_t row, int32_t index) const
 {
-    const CRow r(m_unlinked, row);
+    const CRow r(*this, row);
     SItem item;
     return r.IsValue(index) && r.Item(static_cast<uint32_t>(index), &item) ? r.DataOf(item) : -1;
 }
 
-void CScriptModule::GetOptionCaption(int32_t row, CRefWString* out) const
-{
-    TitleText(CRow(m_unlinked, row), false, out);
-}
+void CScriptModule::GetOptionCaption(int32_t row, CRefWString* out) const { TitleText(CRow(*this, row), false, out); }
 
-void CScriptModule::GetOptionTitleHint(int32_t row, CRefWString* out) const
-{
-    TitleText(CRow(m_unlinked, row), true, out);
-}
+void CScriptModule::GetOptionTitleHint(int32_t row, CRefWString* out) const { TitleText(CRow(*this, row), true, out); }
 
 int32_t CScriptModule::GetOptionTitleData(int32_t row) const
 {
-    const CRow r(m_unlinked, row);
+    const CRow r(*this, row);
     SItem item;
     return r.Title(&item) ? r.DataOf(item) : -1;
 }
 
-uint32_t CScriptModule::GetOptionDisplayWord(int32_t row) const { return CRow(m_unlinked, row).Display(); }
+uint32_t CScriptModule::GetOptionDisplayWord(int32_t row) const { return CRow(*this, row).Display(); }
 
-uint32_t CScriptModule::GetOptionFlagWord(int32_t row) const { return CRow(m_unlinked, row).Flags(); }
+uint32_t CScriptModule::GetOptionFlagWord(int32_t row) const { return CRow(*this, row).Flags(); }
+
+bool CScriptModule::IsValidOptionRow(const CScriptImage& image, int32_t row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= image.m_commands.size() || image.m_commands[size_t(row)].code == 0)
+        return false;
+    return IsOptionDescriptorValid(image, image.m_commands[size_t(row)].descriptor);
+}
+
+void CScriptModule::CheckOptionRows()
+{
+    m_optionRows.assign(m_unlinked.m_commands.size(), 0);
+    for (size_t row = 0; row < m_optionRows.size(); ++row)
+        m_optionRows[row] = IsValidOptionRow(m_unlinked, int32_t(row)) ? 1 : 0;
+}
+
+bool CScriptModule::HasOptionRow(int32_t row) const
+{
+    return row >= 0 && static_cast<size_t>(row) < m_optionRows.size() && m_optionRows[size_t(row)] != 0;
+}

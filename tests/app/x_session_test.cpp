@@ -204,7 +204,8 @@ std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
 {
     std::vector<SUnitState> units;
     const auto visit = [&](CUnit& unit, int owner) {
-        if (owner == 0 && unit.IsAirUnit() == 0 && unit.GetClassId() != ClassId::BuilderUnit)
+        // The plain ground units: the builder, the repairer and the minelayer are left out.
+        if (owner == 0 && unit.IsAirUnit() == 0 && unit.GetClassId() == ClassId::Unit)
             units.push_back({unit.GetTileX(), unit.GetTileY(), unit.Motion().targetTileX, unit.Motion().targetTileY});
     };
     EXPECT_TRUE(apptest::ReadSavedGame(dir.File("output"), "Saves\\Session.sav", visit));

@@ -18,6 +18,7 @@
 #include "players/player.h"
 #include "players/player_services.h"
 #include "tests/objects/object_round_trip.h"
+#include "units/minelayer/minelayer.h"
 #include "units/supply/supply_carrier.h"
 #include "weapons/weapon.h"
 #include "world/game/game_record.h"
@@ -724,6 +725,131 @@ TEST_F(SupplyTest, ServingBesideTheRecipientHandsTheGoodsOverUnlessItLeaves)
         unit->SetFlagBits(ObjectFlag::Placed);
         carrier->OnStage(1);
     }
+}
+
+} // namespace
+} // namespace supply_center_test
+
+namespace supply_center_test {
+namespace {
+
+constexpr int32_t kMineLayerRef = 0x110001;
+constexpr int32_t kMineRef = 0x120000;
+constexpr int kMineSupplySize = 23; // mine record value: room per mine
+
+class MineSupplyTest : public SupplyTest {
+protected:
+    void SetUp() override
+    {
+        SupplyTest::SetUp();
+        objtest::FakeRecord& layer = Record(kMineLayerRef, "Minelayer", CMineLayer::kClassId);
+        layer.numbers[MineLayerValue::MineTemplate] = kMineRef;
+        layer.numbers[MineLayerValue::MineCapacity] = 6;
+        layer.numbers[MineLayerValue::LayingEffect] = -1;
+        layer.numbers[ActiveValue::VoiceSet] = -1;
+        layer.numbers[ActiveValue::ShieldType] = -1;
+        objtest::FakeRecord& mine = Record(kMineRef, "Mine", ClassId::Mine);
+        mine.numbers[kMineSupplySize] = 3;
+        mine.numbers[kCost] = 20;
+    }
+    void TearDown() override
+    {
+        for (CMineLayer* layer : layers) {
+            layer->DropObjectLinks();
+            layer->Release();
+        }
+        SupplyTest::TearDown();
+    }
+    // A minelayer of the owner beside the center with `left` of its six mines.
+    CMineLayer* Layer(int x, int y, int32_t left)
+    {
+        auto* layer = new CMineLayer;
+        EXPECT_EQ(layer->InitFromTemplate(kMineLayerRef), 1);
+        layer->SetOwner(owner);
+        layer->SetPosition(SMapPosition{uint16_t(x * 256 + 128), uint16_t(y * 256 + 128), 0}, {}, 0);
+        layer->SetFlagBits(ObjectFlag::Alive | ObjectFlag::Initialised | ObjectFlag::Placed);
+        layer->SetMineCount(left);
+        layers.push_back(layer);
+        return layer;
+    }
+    std::vector<CMineLayer*> layers;
+};
+
+TEST_F(MineSupplyTest, AMinelayerShortOfMinesIsPlannedLoadedAndRefilledByACarrier)
+{
+    CBuilding* center = Owned(kCenter, 20, 20);
+    CMineLayer* layer = Layer(30, 20, 2);
+    CSupplyCarrier* carrier = NewCarrier(25, 20);
+    center->FindOrAddAssignedUnit(layer, 100, 0);
+    center->LoadCarrier(carrier);
+    ASSERT_EQ(carrier->Orders().GetCount(), 1);
+    ASSERT_EQ(carrier->Orders()[0].items.GetCount(), 1);
+    const SSupplyItem item = carrier->Orders()[0].items[0];
+    EXPECT_EQ(item.slotCode, -1);
+    EXPECT_EQ(item.supplyType, kMineRef) << "the minelayer's own mines, without a technology test";
+    EXPECT_EQ(item.count, 4);
+    EXPECT_EQ(supply.money, 10000 - 4 * 20);
+    EXPECT_EQ(center->SupplyRequests().GetCount(), 0) << "a complete order ends the request";
+
+    // Two mines were laid from elsewhere meanwhile: only the room of the stock is filled.
+    layer->SetMineCount(3);
+    carrier->DeliverSupplies();
+    EXPECT_EQ(layer->GetMinesLeft(), 6);
+    ASSERT_EQ(carrier->Orders()[0].items.GetCount(), 1);
+    EXPECT_EQ(carrier->Orders()[0].items[0].count, 0) << "what did not fit is given up with the delivery";
+}
+
+TEST_F(MineSupplyTest, PlanningAMinelayerStopsAtRoomAndMoney)
+{
+    struct Case {
+        const char* what;
+        int32_t capacity;
+        int32_t money;
+        int result;
+    };
+    // Four mines missing: 12 of room, 80 of money.
+    const Case cases[] = {
+        {"fits", 40, 1000, 3},
+        {"too little room", 11, 1000, 0},
+        {"too little money", 40, 79, 0},
+    };
+    CBuilding* center = Owned(kCenter, 20, 20);
+    CMineLayer* layer = Layer(30, 20, 2);
+    for (const Case& c : cases) {
+        SSupplyRequest request;
+        request.SetUnit(layer);
+        CSupplyOrder order;
+        int32_t size = 0, price = 0;
+        EXPECT_EQ(center->PlanSupplyOrder(request, c.capacity, c.money, &order, &size, &price), c.result) << c.what;
+        if (c.result == 3) {
+            EXPECT_EQ(size, 12);
+            EXPECT_EQ(price, 80);
+        }
+        order.SetRecipient(nullptr);
+        request.SetUnit(nullptr);
+    }
+    layer->SetMineCount(6);
+    SSupplyRequest full;
+    full.SetUnit(layer);
+    CSupplyOrder order;
+    int32_t size = 0, price = 0;
+    EXPECT_EQ(center->PlanSupplyOrder(full, 40, 1000, &order, &size, &price), 1) << "a full stock needs nothing";
+    order.SetRecipient(nullptr);
+    full.SetUnit(nullptr);
+}
+
+TEST_F(MineSupplyTest, DirectSupplyRefillsAMinelayerAsFarAsTheMoneyGoes)
+{
+    CBuilding* center = Owned(kCenter, 20, 20);
+    CMineLayer* layer = Layer(22, 20, 1);
+    supply.money = 70; // three of the five missing mines
+    EXPECT_FALSE(center->SupplyUnitDirectly(layer));
+    EXPECT_EQ(layer->GetMinesLeft(), 4);
+    EXPECT_EQ(supply.money, 10);
+    supply.money = 1000;
+    EXPECT_TRUE(center->SupplyUnitDirectly(layer));
+    EXPECT_EQ(layer->GetMinesLeft(), 6);
+    EXPECT_EQ(supply.money, 1000 - 40);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
-// Two runs of a world with scenery, lamps, a moving object and the trails that follow it, and
-// debris thrown about (fragments with children and tile-marking impacts), from one seed and one
-// command list, must agree on every tick.
+// Two runs of a world with scenery, lamps, a moving object and the trails that follow it, debris
+// thrown about (fragments with children and tile-marking impacts) and a train that circulates on
+// a railroad across the map, from one seed and one command list, must agree on every tick.
 #include "objects_passive/passive.h"
 #include "objects_special/animated_effect.h"
 #include "objects_special/ballistic_fragment.h"
 #include "objects_special/object_class_services.h"
 #include "objects_special/targeted_effect.h"
+#include "objects_special/train.h"
 
 #include <cstdlib>
 #include <memory>
@@ -34,14 +35,19 @@ constexpr int32_t kCart = 0x10003;
 constexpr int32_t kShard = 0x20000;
 constexpr int32_t kChip = 0x20001;
 constexpr int32_t kScorch = 0x30000; // two variants
+constexpr int32_t kRail = 0x40000;
+constexpr int32_t kEngine = 0x50000;
+constexpr int32_t kWagon = 0x50001;
+constexpr int kRailRow = 10;
 
 // Commands of the simulation.
-enum { ePlaceTree, ePlaceLamp, eFollowCart, eMoveCart, eHitTree, eThrowDebris };
+enum { ePlaceTree, ePlaceLamp, eFollowCart, eMoveCart, eHitTree, eThrowDebris, eStartTrain };
 
 class CWorldSimulation : public determinism::ISimulation {
 public:
     // A fault to find: one extra draw of the game stream on this tick (-1: none).
     int faultTick = -1;
+    int trainReentries = 0;
 
     void Start(uint32_t seed) override
     {
@@ -88,6 +94,22 @@ public:
             scorch.numbers[EffectValue::Life] = 30;
             scorch.numbers[EffectValue::Flags] = int32_t(EffectFlag::MarksLayer);
         }
+        // Train cars two tiles long (their anchor the rear tile) on single-tile rail pieces.
+        objtest::FakeMesh& car = m_services->AddMesh("car");
+        car.footprints[0] = 0x8800u | (1u << 28);
+        car.footprints[1] = 0xC000u;
+        car.footprints[2] = 0x8800u;
+        car.footprints[3] = 0xC000u | (1u << 30);
+        m_services->AddRecord(kRail, "rail", "mesh", ClassId::Passive).numbers[PassiveValue::Flags] =
+            int32_t(PassiveFlag::TrackPiece | PassiveFlag::Unstamped);
+        for (const int32_t ref : {kEngine, kWagon}) {
+            FakeRecord& record = m_services->AddRecord(ref, ref == kEngine ? "engine" : "wagon", "car", ClassId::Train);
+            record.numbers[PassiveValue::Flags] = int32_t(ref == kEngine ? TrainFlag::Engine : TrainFlag::Wagon);
+            record.numbers[TrainValue::MaxSpeed] = 30;
+            record.numbers[TrainValue::SmokeRef] = ref == kEngine ? kTrail : -1;
+            record.numbers[TemplateValue::MaxHitPoints] = 500;
+        }
+        car.slots[CTrain::kSmokeSlot] = SMapOffset{100, 0, 50};
         ObjectServices::SetWorld(&m_service);
         BindObjectClassServices();
         m_world = new CWorld();
@@ -95,6 +117,22 @@ public:
         for (int i = 0; i < kPlaneTiles; ++i)
             Planes().groundHeight[i] = uint16_t(2000 + (i * 7919) % 300);
         SetWorldSlot(0, m_world);
+        for (int x = 0; x < 64; ++x) {
+            auto* rail = new CPassive;
+            rail->InitFromTemplate(kRail);
+            rail->PlaceRailroad(x, kRailRow, 0, 2100 + (x * 13) % 40, 64, 0, 0);
+            rail->Release();
+        }
+        for (const int x : {36, 38, 40}) {
+            auto* train = new CTrain;
+            train->InitFromTemplate(x == 40 ? kEngine : kWagon);
+            train->SetFlagBits(ObjectFlag::Alive);
+            train->SetCellPosition(x, kRailRow, 0, 64, 1);
+            if (x == 40)
+                m_engine = train;
+            else
+                train->Release(); // the cells hold it
+        }
         m_cart = new CMapObject;
         m_cart->InitFromTemplate(kCart);
         m_cart->SetCellPosition(30, 30, 0, 0, 1);
@@ -137,6 +175,9 @@ public:
                     static_cast<CMapObject&>(o).HitNoSource(o.GetPosition(), -1, c.c, 0, 1);
             });
             break;
+        case eStartTrain:
+            m_engine->Start(-1, -1, CTrain::kModeCirculate, c.a);
+            break;
         case eThrowDebris: {
             auto* shard = new CBallisticFragment;
             shard->InitFromTemplate(kShard);
@@ -155,7 +196,10 @@ public:
             lamp->UpdateNightLights();
         if (int(m_tick) == faultTick)
             NextRandom();
+        const bool away = m_engine->GetState() == CTrain::kLeftMap;
         m_world->Tick(0);
+        if (away && m_engine->GetState() != CTrain::kLeftMap)
+            ++trainReentries;
         ++m_tick;
     }
     uint64_t StateHash() override
@@ -192,6 +236,7 @@ public:
             lamp->Release();
         m_lamps.clear();
         m_cart->Release();
+        m_engine->Release();
         SetWorldSlot(0, nullptr);
         delete m_world;
         DeleteAllCellLists();
@@ -206,6 +251,7 @@ private:
     CWorldObjectService m_service;
     CWorld* m_world = nullptr;
     CMapObject* m_cart = nullptr;
+    CTrain* m_engine = nullptr;
     std::vector<CPassive*> m_lamps;
     uint32_t m_tick = 0;
 };
@@ -218,6 +264,7 @@ std::vector<determinism::SCommand> Commands()
     commands.push_back({2, ePlaceLamp, 35, 35, 0});
     commands.push_back({3, ePlaceLamp, 36, 35, 0});
     commands.push_back({5, eFollowCart, 0, 0, 0});
+    commands.push_back({4, eStartTrain, 5, 0, 0});
     for (uint32_t t = 6; t < 200; t += 3)
         commands.push_back({t, eMoveCart, int(t % 7) * 20 - 60, 40, 0});
     commands.push_back({50, eHitTree, 21, 20, 10});
@@ -232,6 +279,8 @@ TEST(Determinism, TwoRunsOfOneSeedAndCommandListAgreeOnEveryTick)
     CWorldSimulation first;
     CWorldSimulation second;
     EXPECT_EQ(determinism::FindDivergence(first, second, 12345, Commands(), 240), -1);
+    // The train left the map and came back within the run.
+    EXPECT_GT(first.trainReentries, 0);
 }
 
 TEST(Determinism, HarnessFindsTheTickOfAStrayRandomDraw)

@@ -56,22 +56,47 @@ std::vector<std::string> SampleModules(CFakeModuleFiles& files)
     return names;
 }
 
-// The campaign's mission list and starts, as the campaign built-ins receive them.
+// The campaign's mission list and starts, and the players, view and time it sets up, as the
+// campaign built-ins receive them.
 struct SCampaignCalls {
     static inline std::vector<std::string> missions; // "mission level script text mask"
     static inline std::vector<std::pair<int, int>> starts;
+    static inline std::vector<std::string> setUp; // the other built-ins with their ints
+    static inline int32_t gameTime = 0;
+
+    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421};
 
     SCampaignCalls()
     {
         missions.clear();
         starts.clear();
+        setUp.clear();
+        gameTime = 0;
         BindBuiltin(2245, &SetMission);
         BindBuiltin(2230, &StartMission);
+        for (int index : kSetUpBuiltins)
+            BindBuiltin(index, &SetUp);
     }
     ~SCampaignCalls()
     {
         UnbindBuiltin(2245);
         UnbindBuiltin(2230);
+        for (int index : kSetUpBuiltins)
+            UnbindBuiltin(index);
+    }
+
+    // "Name int int ..." (texts left out); SetGameTime is remembered for GetGameTime.
+    static uint32_t SetUp(SBuiltinCall& call)
+    {
+        const SBuiltinDescriptor& d = GetBuiltinDescriptor(call.index);
+        std::string line = d.name;
+        for (int p = 0; p < d.ParamCount(); ++p)
+            if (d.params[size_t(p)] == EScriptType::Int)
+                line += " " + std::to_string(call.Int(size_t(p)));
+        setUp.push_back(line);
+        if (call.index == 422)
+            gameTime = call.Int(0);
+        return call.index == 421 ? uint32_t(gameTime) : 0;
     }
 
     static uint32_t SetMission(SBuiltinCall& call)
@@ -172,8 +197,23 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     // The first step starts the training mission in world slot 0, once.
     EXPECT_EQ(SCampaignCalls::starts, (std::vector<std::pair<int, int>>{{0, 0}}));
     EXPECT_EQ(campaign->GetVariableWord(kMission), 0u);
+    // The mission's players come first: the local commander and a computer opponent of race 1.
+    EXPECT_EQ(SCampaignCalls::setUp, (std::vector<std::string>{"CreatePlayer 0 1 0", "CreatePlayer 1 1 1",
+                                                               "SetPlayerSideColor 1 3"}));
+    SCampaignCalls::setUp.clear();
     StepScriptInstance(campaign);
     EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
+    EXPECT_TRUE(SCampaignCalls::setUp.empty()) << "the first state waits 10 ticks";
+    for (int i = 0; i < 10; ++i)
+        StepScriptInstance(campaign);
+    // With the mission in play: the commander's interface, an eighth of a turn, the morning.
+    EXPECT_EQ(SCampaignCalls::setUp,
+              (std::vector<std::string>{"SetLocalPlayer 0 0", "SetCamera -1 -1 -1 32 -1 1 0", "SetGameTime 80",
+                                        "GetGameTime"}));
+    SCampaignCalls::setUp.clear();
+    for (int i = 0; i < 40; ++i)
+        StepScriptInstance(campaign);
+    EXPECT_TRUE(SCampaignCalls::setUp.empty()) << "once";
 
     EXPECT_EQ(CallScriptEvent1(campaign, 0, 1), 1u);
     EXPECT_EQ(campaign->GetVariableWord(kMission), 1u);

@@ -117,6 +117,9 @@ TEST_F(MineBuiltinTest, ScriptsLayMinesForTheirPlayer)
     EXPECT_NE(printed.find("CreateMine - bad mine ID"), std::string::npos) << printed;
     EXPECT_NE(printed.find("tank"), std::string::npos) << printed;
     EXPECT_EQ(Call(0, 9, 9, 0, "mine"), 0u) << "no receiver";
+    // No mine placed is no success.
+    EXPECT_EQ(Call(receiver, 9, 9, 2, "mine"), 0u) << "no such layer";
+    EXPECT_EQ(Call(receiver, -1, 9, 0, "mine"), 0u) << "off the map";
     EXPECT_EQ(FindMineOnTile(9, 9, 0), nullptr);
     mine->OnStage(0);
     mine->Release();

@@ -12,6 +12,7 @@
 #include "objects/system/object_services.h"
 #include "platform/x86/guest_handles.h"
 #include "players/world/world_player.h"
+#include "units/minelayer/minelayer.h"
 #include "units/supply/supply_center_link.h"
 #include "units/unit_services.h"
 #include "weapons/weapon.h"
@@ -522,10 +523,21 @@ void CSupplyCarrier::DeliverSupplies()
         SSupplyItem& item = order.items[i];
         bool remove = false;
         if (item.slotCode == -1) {
-            if (link.LoadSilo(recipient, item.supplyType) != 0)
+            if (auto* layer = IsKind(recipient->GetClassId(), CMineLayer::kClassId)
+                                  ? dynamic_cast<CMineLayer*>(recipient)
+                                  : nullptr) {
+                // The mines go in as far as the stock has room; the rest stays on the order.
+                const int32_t room = std::max(layer->GetCapacity() - layer->GetMinesLeft(), 0);
+                layer->AddMines(item.supplyType, std::min(item.count, room));
+                if (item.count > room)
+                    item.count -= room;
+                else
+                    remove = true;
+            } else if (link.LoadSilo(recipient, item.supplyType) != 0) {
                 remove = true;
-            else
+            } else {
                 undelivered = true;
+            }
         } else {
             CGameObject* mounted = recipient->GetMountedObject(item.slotCode / 2, 0);
             if (mounted != nullptr && (item.slotCode & 1) != 0)

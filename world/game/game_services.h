@@ -16,6 +16,7 @@
 
 class CGamePacing;
 class CRefString;
+class CRefWString;
 class CGameObject;
 class CScriptModule;
 class CPlayer;
@@ -102,6 +103,8 @@ public:
     virtual int SelectionCount() { return 0; }
     virtual CGameObject* GetSelectionSlot(int /*index*/) { return nullptr; }
     virtual void SelectObject(CGameObject* /*object*/) {}
+    // Adds the object to the current selection (a script's choice).
+    virtual void AddObjectToSelection(CGameObject* /*object*/) {}
     // The object the cursor rules last found under the pointer, or null.
     virtual CGameObject* HoverObject() { return nullptr; }
     // What the controlled player's object lists gained or lost, and researches completed.
@@ -220,6 +223,24 @@ public:
     virtual void Reset() {}
     virtual bool HasRows() { return false; }
     virtual void BuildDefaultRows() {}
+    // What mission scripts shape the table with. A tab's index, a column's index within its tab,
+    // or -1 when the table refuses (a tab index out of range; the stand-in refuses all). The
+    // values a, b and c (kinds, widths, formats) are the results screen's own; c = -1 where the
+    // script gave none. User data and sort orders with indices out of range are ignored (a bad
+    // sort clears the sort: no sort column, order 1).
+    virtual int32_t AddTab(const CRefWString& /*title*/, int32_t /*a*/, int32_t /*b*/) { return -1; }
+    virtual int32_t AddColumnText(int32_t /*tab*/, const CRefWString& /*title*/, int32_t /*a*/) { return -1; }
+    virtual int32_t AddColumnValue(int32_t /*tab*/, int32_t /*value*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/)
+    {
+        return -1;
+    }
+    virtual int32_t AddColumnTextMore(int32_t /*tab*/, const CRefWString& /*title*/, int32_t /*a*/, int32_t /*b*/,
+                                      int32_t /*c*/)
+    {
+        return -1;
+    }
+    virtual void SetUserData(int32_t /*tab*/, int32_t /*column*/, int32_t /*player*/, int32_t /*value*/) {}
+    virtual void SetSortOrder(int32_t /*tab*/, int32_t /*column*/, int32_t /*order*/) {}
     // 1 when the stream is still good afterwards.
     virtual int Save(CStream& stream);
     virtual int Load(CStream& stream);

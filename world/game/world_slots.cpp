@@ -234,6 +234,18 @@ IGameInterface* CreatePlayerInterface(CPlayer* player, int worldSlot)
     return created;
 }
 
+IGameInterface* AttachLocalInterface(CPlayer* player, int worldSlot)
+{
+    IGameInterface* current = GameRecord().interface;
+    if (player == nullptr || current == nullptr)
+        return CreatePlayerInterface(player, worldSlot);
+    current->SetWorldPlayer(PlayerObjects::Get().GetWorldPlayer(player, worldSlot));
+    current->Activate();
+    GameServices().interface->LayOutInterface();
+    WorldServices().worldMap->SetMapPlayer(player);
+    return current;
+}
+
 int DeleteGameInterface()
 {
     SGameRecord& record = GameRecord();

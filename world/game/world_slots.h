@@ -36,6 +36,10 @@ int RemovePlayer(CPlayer* player);
 // A new interface controller attached to the player's world player in the world slot; it
 // becomes the game record's interface when there is none yet.
 IGameInterface* CreatePlayerInterface(CPlayer* player, int worldSlot);
+// The local player's interface for the player's world player in the world slot: the game
+// record's interface when there is one (bound to that world player and activated again, so that
+// no second controller is left over), else a new one as by CreatePlayerInterface.
+IGameInterface* AttachLocalInterface(CPlayer* player, int worldSlot);
 // 1 when the game record's interface was deleted, 0 when there was none.
 int DeleteGameInterface();
 // The editor's new empty map of width x height tiles in slot 0, or null (the program then goes

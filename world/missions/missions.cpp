@@ -1,4 +1,5 @@
 #include "world/missions/missions.h"
+#include "script/modules/script_module.h"
 
 #include "core/io/file_stream.h"
 #include "core/io/file_system.h"
@@ -296,7 +297,7 @@ int StartSetupGame(const CMissionSlots& setup)
     return 1;
 }
 
-int StartLevelWithLocalPlayer(const char* name, int computers)
+int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType)
 {
     // The race of the computer players: the sample data's race, whose chassis and weapons their
     // design choosers put together.
@@ -313,8 +314,18 @@ int StartLevelWithLocalPlayer(const char* name, int computers)
     setup.SetEntry(0, 1, 0, true, "Player", nullptr);
     for (int j = 1; j <= std::min(computers, 15); ++j)
         setup.SetEntry(j, CMissionSlots::kKindSecond, kComputerRace, false, "Computer", computerScript);
-    setup.SetScript(info.key.bytes, nullptr, kResourcesAsStored, false, false, false);
+    // The game type's script becomes the world's mission script; the world takes its own
+    // reference, so this one goes when the game has started (or failed to).
+    CScriptModule* script = nullptr;
+    if (gameType != nullptr) {
+        CRefString scriptFile;
+        scriptFile.Format("Scripts\\GameTypes\\%s.qso", gameType);
+        script = LoadScriptModule(scriptFile.GetText());
+    }
+    setup.SetScript(info.key.bytes, script, kResourcesAsStored, false, false, false);
     const int started = StartSetupGame(setup);
+    if (script != nullptr)
+        script->Release();
     if (computerScript != nullptr)
         computerScript->Release(); // each computer player's instance holds its own reference
     return started;

@@ -66,3 +66,9 @@ void CWorldObjectLineService::PlaceRailroad(CGameObject* object, int tileX, int 
     if (object != nullptr)
         WorldServices().objects->PlaceTrackPiece(*object, tileX, tileY, layer, height, heading, pitch, roll);
 }
+
+void CWorldObjectLineService::SetTrainRoute(CGameObject* train, int mode, int parameter, int targetX, int targetY)
+{
+    if (train != nullptr)
+        WorldServices().objects->SetTrainStartOrder(*train, mode, parameter, targetX, targetY);
+}

@@ -15,4 +15,5 @@ public:
     SLineTileRect GetFootprint(CGameObject* object, int tileX, int tileY, int heading) override;
     void PlaceRailroad(CGameObject* object, int tileX, int tileY, int layer, int height, int heading, int pitch,
                        int roll) override;
+    void SetTrainRoute(CGameObject* train, int mode, int parameter, int targetX, int targetY) override;
 };

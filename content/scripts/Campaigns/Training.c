@@ -1,7 +1,9 @@
 /* The sample campaign: one training mission (the mission script "TrainingMission" on the level
  * "Training"), registered and started in world slot 0 on the campaign's first step and noted
- * when it ends. The level chosen on the campaign screen (option row 4) is
- * kept for the missions. */
+ * when it ends. The campaign makes the two players of the mission (the local commander and a
+ * computer opponent of the sample race) before the mission loads; once the mission is in play it
+ * gives the commander the interface of world slot 0, turns the camera, and sets the morning. The
+ * level chosen on the campaign screen (option row 4) is kept for the missions. */
 #include "script_module.h"
 #include <stddef.h>
 
@@ -12,17 +14,26 @@ struct vars {
     int mission;   /* the mission in play, -1 when none */
     int finished;  /* missions that have ended */
     int ticks;
+    int local;     /* 1 once the commander has the interface */
 };
 SCRIPT_VARIABLES(struct vars);
 
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
+SCRIPT_BUILTIN(10, int, ScriptPrintNumber, (int n));
 SCRIPT_BUILTIN(12, int, ScriptPrintText, (const char* text));
+SCRIPT_BUILTIN(421, int, GetGameTime, (void));
+SCRIPT_BUILTIN(422, void, SetGameTime, (int time));
+SCRIPT_BUILTIN(433, void, SetCamera, (int x, int y, int distance, int alpha, int view_angle, int lock, int slot));
+SCRIPT_BUILTIN(2221, void, SetPlayerSideColor, (int player, int colour));
+SCRIPT_BUILTIN(2223, void, CreatePlayer, (int player, int race, int computer, const char* name));
+SCRIPT_BUILTIN(2226, void, SetLocalPlayer, (int player, int slot));
 SCRIPT_BUILTIN(2245, void, SetMission,
                (int mission, const char* level, const char* script, const char* text, int mask, int a5, int a6,
                 int a8, int a9, int a10));
 SCRIPT_BUILTIN(2230, void, StartMission, (int slot, int mission));
 
 enum { training_mission = 0 };
+enum { commander = 0, opponent = 1, sample_race = 1, morning = 80 };
 
 static const int easy = 0, normal = 1, hard = 2, title = 0;
 SCRIPT_OPTION_ROW(4, 3, offsetof(struct vars, level), 0, 0,
@@ -40,6 +51,7 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
     SerializeScriptInt(&v->mission);
     SerializeScriptInt(&v->finished);
     SerializeScriptInt(&v->ticks);
+    SerializeScriptInt(&v->local);
     return 1;
 }
 
@@ -49,6 +61,7 @@ SCRIPT_ENTRY int command_3(struct vars* v) {
     v->state = 0;
     v->mission = -1;
     v->finished = 0;
+    v->local = 0;
     return 1;
 }
 
@@ -64,6 +77,9 @@ SCRIPT_ENTRY int command_4(struct vars* v, int level) {
 SCRIPT_ENTRY int state_0(struct vars* v) {
     v->ticks++;
     if (v->finished == 0 && v->mission < 0) {
+        CreatePlayer(commander, sample_race, 0, "");
+        CreatePlayer(opponent, sample_race, 1, "");
+        SetPlayerSideColor(opponent, 3);
         SetMission(training_mission, "Training", "TrainingMission", "translateMissionTraining", 1, 0, 0, 0, 0, 0);
         StartMission(0, training_mission);
         v->mission = training_mission;
@@ -73,9 +89,19 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
     return 10;
 }
 
-/* A mission is in play. */
+/* A mission is in play: the first time, the commander gets the interface of world slot 0, the
+ * view turns an eighth and the day moves on to the morning. */
 SCRIPT_ENTRY int state_1(struct vars* v) {
     v->ticks++;
+    if (!v->local) {
+        v->local = 1;
+        SetLocalPlayer(commander, 0);
+        SetCamera(-1, -1, -1, 32, -1, 1, 0);
+        SetGameTime(morning);
+        ScriptPrintText("translateTrainingMorning ");
+        ScriptPrintNumber(GetGameTime());
+        ScriptPrintText("\n");
+    }
     return 30;
 }
 

@@ -1,6 +1,9 @@
 /* The sample campaign's training mission: its script notes the mission clock every 5 seconds
  * (timer 0) and ends the mission with the end value 1 after two minutes (timer 1, 2400 ticks).
- * The campaign registers it with its level "Training" and starts it in world slot 0. */
+ * It brings a rain shower over the start, shows two goals in the goals dialog, and every 50
+ * ticks (timer 2) looks whether any player has reached the resource field in the north-east;
+ * the first to get there completes the second goal. The campaign registers it with its level
+ * "Training" and starts it in world slot 0. */
 #include "script_module.h"
 
 struct vars {
@@ -10,6 +13,7 @@ struct vars {
     int checks;   /* timer 0 events */
     int ended;    /* the end was asked for */
     int campaign; /* the last word the campaign sent with SendScriptEvent 0 */
+    int looked;   /* the field was looked at once */
 };
 SCRIPT_VARIABLES(struct vars);
 
@@ -17,8 +21,20 @@ SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(12, int, ScriptPrintText, (const char* text));
 SCRIPT_BUILTIN(2207, void, EndMission, (unsigned mission, int value));
 SCRIPT_BUILTIN(2208, void, SetTimer, (unsigned mission, int timer, int period));
+SCRIPT_BUILTIN(2201, void, Rain,
+               (unsigned mission, int x, int y, int radius, int rise, int hold, int fade, int strength));
+SCRIPT_BUILTIN(2185, int, IsUnitNearPoint, (unsigned mission, int x, int y, int layer, int radius, int mask));
+SCRIPT_BUILTIN(2161, void, RegisterGoal, (unsigned mission, int goal, const char* key));
+SCRIPT_BUILTIN(2204, void, EnableGoal, (unsigned mission, int goal, int enabled));
+SCRIPT_BUILTIN(2203, void, SetGoalState, (unsigned mission, int goal, int state));
+SCRIPT_BUILTIN(2202, int, GetGoalState, (unsigned mission, int goal));
+SCRIPT_BUILTIN(2177, int, IsGoalEnabled, (unsigned mission, int goal));
+SCRIPT_BUILTIN(2178, void, EnableMissionGoalsButton, (unsigned mission, int on));
 
-enum { check_period = 100, end_period = 2400 };
+enum { check_period = 100, end_period = 2400, field_period = 50 };
+/* The goals, and the resource field's middle and reach in tiles. */
+enum { goal_rain = 0, goal_field = 1, goal_done = 1 };
+enum { field_x = 40, field_y = 40, field_radius = 5, every_player = 0xFFFF };
 
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
 
@@ -28,6 +44,7 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
     SerializeScriptInt(&v->checks);
     SerializeScriptInt(&v->ended);
     SerializeScriptInt(&v->campaign);
+    SerializeScriptInt(&v->looked);
     return 1;
 }
 
@@ -48,17 +65,44 @@ SCRIPT_ENTRY int event_0(struct vars* v) {
 SCRIPT_ENTRY int event_1(struct vars* v) {
     if (!v->ended) {
         v->ended = 1;
+        SetGoalState(SCRIPT_OWNER(v), goal_rain, goal_done);
         SetTimer(SCRIPT_OWNER(v), 1, 0);
         EndMission(SCRIPT_OWNER(v), 1);
     }
     return 0;
 }
 
-/* The mission object was made: the timers start. */
+/* Timer 2: has anyone reached the resource field? */
+SCRIPT_ENTRY int event_2(struct vars* v) {
+    const unsigned mission = SCRIPT_OWNER(v);
+    const int near = IsUnitNearPoint(mission, field_x, field_y, 0, field_radius, every_player);
+    if (!v->looked) {
+        v->looked = 1;
+        if (IsGoalEnabled(mission, goal_rain) && IsGoalEnabled(mission, goal_field))
+            ScriptPrintText("translateTrainingGoalsShown");
+        ScriptPrintText(near ? "translateTrainingFieldTaken" : "translateTrainingFieldFree");
+    }
+    if (near && GetGoalState(mission, goal_field) != goal_done) {
+        SetGoalState(mission, goal_field, goal_done);
+        ScriptPrintText("translateTrainingFieldReached");
+    }
+    return 0;
+}
+
+/* The mission object was made: the goals, the rain over the start, the timers. */
 SCRIPT_ENTRY int event_16(struct vars* v) {
+    const unsigned mission = SCRIPT_OWNER(v);
     v->made = 1;
-    SetTimer(SCRIPT_OWNER(v), 0, check_period);
-    SetTimer(SCRIPT_OWNER(v), 1, end_period);
+    RegisterGoal(mission, goal_rain, "translateGoalTrainingRain");
+    EnableGoal(mission, goal_rain, 1);
+    RegisterGoal(mission, goal_field, "translateGoalTrainingField");
+    EnableGoal(mission, goal_field, 1);
+    EnableMissionGoalsButton(mission, 1);
+    Rain(mission, 22, 42, 16, 20, 600, 60, 6);
+    ScriptPrintText("translateTrainingRain");
+    SetTimer(mission, 0, check_period);
+    SetTimer(mission, 1, end_period);
+    SetTimer(mission, 2, field_period);
     return 0;
 }
 

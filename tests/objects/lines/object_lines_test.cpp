@@ -338,6 +338,13 @@ TEST_F(ObjectLineTest, KeywordLines)
         {"CornerOrEdge Tree 1, 2, 1, 128, -3", false, {}},
         {"railroad Rail 1, 2, 2, 64, 9, 1, 2", false, {}},
         {"railroad Rail 1, 2, 0, 64, 9, 256, 2", false, {}},
+        // A train car is held to the world's rectangle and to layers 0-1 and headings 0-255 as
+        // the pieces are.
+        {"train Loco 89, 2, 0, 64, 5, 6, 7, 8", false, {"bare 327681"}},
+        {"train Loco 1, 200, 0, 64, 5, 6, 7, 8", false, {"bare 327681"}},
+        {"train Loco 1, 2, 2, 64, 5, 6, 7, 8", false, {}},
+        {"train Loco 1, 2, 0, 256, 5, 6, 7, 8", false, {}},
+        {"train Loco 1, 2, 0, -1, 5, 6, 7, 8", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

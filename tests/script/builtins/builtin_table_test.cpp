@@ -1,5 +1,6 @@
 // The built-in table: order, signatures and word counts that compiled modules rely on.
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -197,6 +198,76 @@ TEST(BuiltinTable, ReceiverlessAndHousekeepingRows)
             EXPECT_EQ(d.ParamCount(), 1) << d.index;
             EXPECT_EQ(d.result, Void) << d.index;
         }
+    }
+}
+
+// The global type's forty rows in table order: names, signatures, results; none takes a
+// receiver but the serialiser, which takes one word, and none is marked.
+TEST(BuiltinTable, GlobalTypeRowsInOrder)
+{
+    const struct {
+        const char* name;
+        const char* params;
+        EScriptType result;
+    } rows[] = {
+        {"SetParameterFiles", "sssss", Void},
+        {"SetParameterFiles", "ssss", Void},
+        {"SetParameterFiles", "sss", Void},
+        {"SetParameterFiles", "ss", Void},
+        {"SetParameterFiles", "s", Void},
+        {"GetMissionState", "i", Int},
+        {"SetMissionState", "ii", Void},
+        {"SetCampaignValue", "i", Void},
+        {"GetCampaignValue", "", Int},
+        {"SetPlayerSideColor", "ii", Void},
+        {"GetPlayerSideColor", "i", Int},
+        {"CreatePlayer", "iiis", Void},
+        {"SetCampaignButton", "i", Void},
+        {"SetCampaignTimer", "ii", Void},
+        {"SetLocalPlayer", "ii", Void},
+        {"CloseScreensAfterLoading", "", Void},
+        {"SetLoadingSteps", "i", Void},
+        {"StartMission2", "ii", Void},
+        {"StartMission", "ii", Void},
+        {"GetCurrentMission", "", Int},
+        {"GetMissionWord", "ii", Int},
+        {"IsAnyMissionFlagAEqual", "ii", Int},
+        {"IsAnyMissionFlagBEqual", "ii", Int},
+        {"IsAnyMissionFlagA", "i", Int},
+        {"IsAnyMissionFlagB", "i", Int},
+        {"IsMissionFlagA", "i", Int},
+        {"IsMissionFlagB", "i", Int},
+        {"SetMissionsFlagA", "ii", Void},
+        {"SetMissionsFlagAEqual", "iii", Void},
+        {"SetMissionsFlagB", "ii", Void},
+        {"SetMissionsFlagBEqual", "iii", Void},
+        {"SetMissionFlagA", "ii", Void},
+        {"SetMissionFlagB", "ii", Void},
+        {"SetMission", "isssiiiiii", Void},
+        {"SetMission", "isssiiiiiii", Void},
+        {"SetMission", "isssiiiiiiii", Void},
+        {"SetMission", "isssiiiiiiiii", Void},
+        {"SetMission", "isssiiiiiiiiii", Void},
+        {"GetGameTicks", "", Int},
+        {"SerializeScriptObject", "o", Void},
+    };
+    static_assert(std::size(rows) == 40);
+    int index = 2212;
+    for (const auto& row : rows) {
+        const SBuiltinDescriptor& d = GetBuiltinDescriptor(index);
+        EXPECT_STREQ(d.name, row.name) << index;
+        EXPECT_EQ(Signature(d), row.params) << index;
+        EXPECT_EQ(d.result, row.result) << index;
+        EXPECT_EQ(d.receiver, Global) << index;
+        EXPECT_EQ(d.flags & Marked, 0) << index;
+        if (index == 2251) {
+            EXPECT_EQ(d.flags & OneWord, OneWord);
+            EXPECT_EQ(d.WordCount(), 1);
+        } else {
+            EXPECT_FALSE(d.HasReceiver()) << index;
+            EXPECT_EQ(d.WordCount(), d.ParamCount()) << index;
+        }
+        ++index;
     }
 }
 

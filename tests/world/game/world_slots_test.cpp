@@ -196,5 +196,22 @@ TEST_F(WorldSlotsTest, InterfaceForAPlayerBecomesTheRecordsOnlyWhenThereIsNone)
     EXPECT_EQ(DeleteGameInterface(), 0);
 }
 
+TEST_F(WorldSlotsTest, TheLocalInterfaceIsReusedForAnotherWorldPlayer)
+{
+    EnterWorld(0, 0, 0, 64, 64);
+    EnterWorld(1, 64, 0, 64, 64);
+    CLoggingPlayer* player = EnterPlayer(0);
+    IGameInterface* first = AttachLocalInterface(player, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GameRecord().interface, first) << "made when there is none";
+    log.clear();
+    EXPECT_EQ(AttachLocalInterface(player, 1), first);
+    EXPECT_EQ(first->ControlledWorldPlayer(), player->GetWorldPlayer(1));
+    EXPECT_EQ(log, (CallLog{"interface activated", "lay out"})) << "bound again, nothing deleted";
+    EXPECT_EQ(AttachLocalInterface(nullptr, 0), nullptr);
+    EXPECT_EQ(GameRecord().interface, first);
+    EXPECT_EQ(DeleteGameInterface(), 1);
+}
+
 } // namespace
 } // namespace worldtest

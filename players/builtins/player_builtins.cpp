@@ -1,0 +1,11 @@
+#include "players/builtins/player_builtins.h"
+#include "players/builtins/player_builtins_local.h"
+
+void BindPlayerBuiltins(bool bind)
+{
+    BindPlayerListBuiltins(bind);
+    BindPlayerTechBuiltins(bind);
+    BindPlayerGameEndBuiltins(bind);
+    BindPlayerWorldBuiltins(bind);
+    BindPlayerUnitBuiltins(bind);
+}

@@ -1,0 +1,45 @@
+#include "players/builtins/player_script_host.h"
+
+#include "core/text/screen_print.h"
+#include "core/text/code_page.h"
+
+namespace {
+IPlayerScriptHost g_default;
+IPlayerScriptHost* g_host = nullptr;
+
+const char* StatusName(int status)
+{
+    switch (status) {
+    case 0:
+        return "defeat";
+    case 1:
+        return "victory";
+    default:
+        return "no result";
+    }
+}
+} // namespace
+
+void IPlayerScriptHost::SetLobbyPlayStatus(int status)
+{
+    m_lastStatus = status;
+    ScreenPrintf("\nLobby play status: %s", StatusName(status));
+}
+
+void IPlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
+{
+    if (m_endMessageShown)
+        return;
+    m_endMessageShown = true;
+    ShowMessageBox(text);
+}
+
+void IPlayerScriptHost::ShowMessageBox(const char16_t* text)
+{
+    const std::string line = text != nullptr ? ToUtf8(text) : std::string();
+    ScreenPrintf("\n%s", line.c_str());
+}
+
+IPlayerScriptHost& PlayerScriptHost() { return g_host != nullptr ? *g_host : g_default; }
+
+void SetPlayerScriptHost(IPlayerScriptHost* host) { g_host = host; }

@@ -1,0 +1,392 @@
+#include "players/campaign/campaign_front_builtins.h"
+
+#include <optional>
+#include <string>
+
+#include "core/containers/string_array.h"
+#include "core/io/file_system.h"
+#include "core/text/resource_path.h"
+#include "core/text/translate_callback.h"
+#include "objects/parameters/parameter_files.h"
+#include "players/campaign/campaign_front.h"
+#include "players/player.h"
+#include "players/profiles/profiles.h"
+#include "players/race_table.h"
+#include "script/builtins/native_table.h"
+#include "world/game/game_record.h"
+#include "world/game/game_state.h"
+#include "world/game/world_slots.h"
+#include "world/missions/loading_progress.h"
+#include "world/missions/mission_manager.h"
+#include "world/tiles/tile_planes.h"
+#include "world/world_list.h"
+
+namespace {
+
+ICampaignViews g_noViews;
+ICampaignScreens g_noScreens;
+ICampaignSounds g_noSounds;
+ICampaignViews* g_views = &g_noViews;
+ICampaignScreens* g_screens = &g_noScreens;
+ICampaignSounds* g_sounds = &g_noSounds;
+
+constexpr uint32_t kGameTimeShift = 6;
+constexpr uint32_t kCameraScrollOff = 1u << 23;
+constexpr uint32_t kInterfaceOption24 = 1u << 24;
+constexpr uint32_t kLeaveOnFrontEnd = 1u << 21;
+constexpr uint32_t kPartMaskBits = (1u << 27) - 1;
+constexpr int kCreatablePlayers = 15; // CreatePlayer makes players 0..14
+constexpr int kSideColours = 16;
+constexpr int kSoundClasses = 10;
+constexpr uint32_t kVideoName = 5889; // "%s.twv" in the folder "Video"
+
+// A text argument, or nothing for a null or unreadable address.
+std::optional<std::string> Text(const SBuiltinCall& call, size_t word)
+{
+    std::string text;
+    if (call.memory == nullptr || !call.memory->ReadText(call.Word(word), text))
+        return std::nullopt;
+    return text;
+}
+
+bool InGame() { return GameRecord().state < eGameFrontEnd; }
+
+// Angles from scripts are in 1/256 of a turn.
+float Radians(int32_t angle) { return float(angle) * 3.1415925f * 0.0078125f; }
+
+// --- game time and players -----------------------------------------------------------------------
+
+uint32_t GetGameTicks(SBuiltinCall&) { return GameRecord().tickCount; }
+
+uint32_t GetGameTime(SBuiltinCall&) { return (GameRecord().tickCount >> kGameTimeShift) & 0xFF; }
+
+// Only a time of day 0..255 is taken: larger values would carry the counter whole days ahead.
+uint32_t SetGameTime(SBuiltinCall& call)
+{
+    SetDayTime(call.Int(0));
+    return 0;
+}
+
+// (number, race, computer, name): the name is not used; the player is marked as the campaign's.
+uint32_t CreatePlayer(SBuiltinCall& call)
+{
+    const int32_t number = call.Int(0), race = call.Int(1);
+    if (number < 0 || number >= kCreatablePlayers || race < 0 || race >= RaceTable().GetCount() ||
+        RaceTable().GetRecord(race) == nullptr)
+        return 0;
+    const bool computer = call.Word(2) != 0;
+    CreatePlayerObject(number, number, race, computer ? 16 : 0, computer ? 0 : 1, 1, nullptr);
+    return 0;
+}
+
+uint32_t GetPlayerSideColor(SBuiltinCall& call)
+{
+    const CPlayer* player = GetPlayerSlot(call.Int(0));
+    return player != nullptr ? uint32_t(player->GetSideColor()) : 0;
+}
+
+uint32_t SetPlayerSideColor(SBuiltinCall& call)
+{
+    CPlayer* player = GetPlayerSlot(call.Int(0));
+    const int32_t colour = call.Int(1);
+    if (player != nullptr && colour >= 0 && colour < kSideColours)
+        player->SetSideColor(colour);
+    return 0;
+}
+
+int HighestPlayerNumber()
+{
+    int highest = -1;
+    for (int i = 0; i < kPlayerSlots; ++i)
+        if (GetPlayerSlot(i) != nullptr)
+            highest = i;
+    return highest;
+}
+
+// (number, slot): the local interface for the player in that world slot; a number or slot that
+// does not name a player in a loaded world falls back to player `number` (or player 0) in world
+// slot 0. The one interface controller is reused, never duplicated.
+uint32_t SetLocalPlayer(SBuiltinCall& call)
+{
+    const int32_t number = call.Int(0), slot = call.Int(1);
+    if (slot >= 0 && slot < kWorldSlots && GetWorldSlot(slot) != nullptr && number < HighestPlayerNumber() + 1) {
+        if (CPlayer* player = GetPlayerSlot(number)) {
+            AttachLocalInterface(player, slot);
+            return 0;
+        }
+    }
+    CPlayer* player = GetPlayerSlot(number);
+    if (player == nullptr)
+        player = GetPlayerSlot(0);
+    if (player != nullptr)
+        AttachLocalInterface(player, 0);
+    return 0;
+}
+
+// --- views and cameras -----------------------------------------------------------------------
+
+// Steps 1-3 of setting or moving a camera: the world slot holds a world, the view exists and
+// shows it; the current view's camera mode follows the lock argument.
+bool PrepareCamera(int32_t slot, int32_t view, int32_t lock)
+{
+    ICampaignViews& views = *g_views;
+    if (slot < 0 || slot >= kWorldSlots || GetWorldSlot(slot) == nullptr || view < -1 || view > 2 ||
+        !views.ViewExists(view))
+        return false;
+    if (!views.ShowWorldInView(slot, view))
+        return false;
+    if (views.CurrentView() >= 0)
+        views.SetCurrentViewCameraMode(lock != 0);
+    return true;
+}
+
+// (x, y, distance, alpha, view angle, lock, slot[, view])
+template <bool WithView>
+uint32_t SetCamera(SBuiltinCall& call)
+{
+    const int32_t view = WithView ? call.Int(7) : -1;
+    if (!PrepareCamera(call.Int(6), view, call.Int(5)))
+        return 0;
+    g_views->SnapCamera(view);
+    g_views->SetCamera(view, float(call.Int(0)), float(call.Int(1)), float(call.Int(2)), Radians(call.Int(3)),
+                       Radians(call.Int(4)));
+    return 0;
+}
+
+// (x, y, distance, alpha, view angle, lock, slot, steps, turn[, view])
+template <bool WithView>
+uint32_t MoveCamera(SBuiltinCall& call)
+{
+    const int32_t view = WithView ? call.Int(9) : -1;
+    if (!PrepareCamera(call.Int(6), view, call.Int(5)))
+        return 0;
+    g_views->MoveCamera(view, call.Int(7), float(call.Int(0)), float(call.Int(1)), float(call.Int(2)),
+                        Radians(call.Int(3)), Radians(call.Int(4)), call.Word(8) != 0);
+    return 0;
+}
+
+bool IsViewArgument(int32_t view) { return view >= -1 && view <= 2; }
+
+template <bool Save>
+uint32_t StoreCamera(int32_t view)
+{
+    if (!IsViewArgument(view))
+        return 0;
+    if (Save)
+        g_views->SaveCamera(view);
+    else
+        g_views->RestoreCamera(view);
+    return 0;
+}
+
+uint32_t SaveCamera(SBuiltinCall&) { return StoreCamera<true>(-1); }
+uint32_t RestoreCamera(SBuiltinCall&) { return StoreCamera<false>(-1); }
+uint32_t SaveCameraOfView(SBuiltinCall& call) { return StoreCamera<true>(call.Int(0)); }
+uint32_t RestoreCameraOfView(SBuiltinCall& call) { return StoreCamera<false>(call.Int(0)); }
+
+// (on): the flag bit is set while the option is off.
+template <uint32_t Bit>
+uint32_t EnableInterfaceOption(SBuiltinCall& call)
+{
+    g_views->SetInterfaceFlags(Bit, call.Word(0) == 0);
+    return 0;
+}
+
+// (mask, on): the part mask is kept with the campaign state, which saves it.
+uint32_t ShowInterfaceParts(SBuiltinCall& call)
+{
+    const uint32_t mask = call.Word(0) & kPartMaskBits;
+    uint32_t& parts = MissionManager().State().interfaceFlags;
+    parts = call.Word(1) != 0 ? parts | mask : parts & ~mask;
+    if (mask != 0)
+        g_views->LayoutInterface();
+    return 0;
+}
+
+uint32_t SelectInterfaceTab(SBuiltinCall& call)
+{
+    if (GameRecord().interface != nullptr)
+        g_screens->SelectTab(call.Int(0));
+    return 0;
+}
+
+// --- media, messages and the front end -------------------------------------------------------
+
+uint32_t StartMusic(SBuiltinCall& call)
+{
+    if (const auto file = Text(call, 0))
+        g_sounds->PlayMusic(file->c_str());
+    return 0;
+}
+
+uint32_t PlaySoundSample(SBuiltinCall& call)
+{
+    if (const auto name = Text(call, 0))
+        g_sounds->PlaySample(name->c_str(), -1);
+    return 0;
+}
+
+uint32_t PlaySoundClass(SBuiltinCall& call)
+{
+    const int32_t soundClass = call.Int(1);
+    const auto name = Text(call, 0);
+    if (name && soundClass >= 0 && soundClass < kSoundClasses)
+        g_sounds->PlaySample(name->c_str(), soundClass);
+    return 0;
+}
+
+// (name): a video file that exists is recorded in the profile as seen, then played.
+uint32_t PlayVideo(SBuiltinCall& call)
+{
+    const auto name = Text(call, 0);
+    if (!name || GameRecord().interface == nullptr || !ResourceFileExists(kVideoName, "", name->c_str()))
+        return 0;
+    Profiles().AddSeenVideo(name->c_str());
+    g_screens->ShowVideo(name->c_str(), "", 0);
+    return 0;
+}
+
+// (video, text, value): in a game at once; in the front end it is the next video the front end
+// plays.
+uint32_t PlayCampaignVideo(SBuiltinCall& call)
+{
+    const std::string video = Text(call, 0).value_or(""), text = Text(call, 1).value_or("");
+    if (InGame())
+        g_screens->ShowVideo(video.c_str(), text.c_str(), call.Int(2));
+    else
+        SetPendingVideo(video.c_str(), text.c_str(), call.Int(2));
+    return 0;
+}
+
+uint32_t ShowMessage(SBuiltinCall& call)
+{
+    CRefWString text;
+    TranslateKey(text, Text(call, 0).value_or("").c_str());
+    g_screens->ShowMessage(text);
+    return 0;
+}
+
+uint32_t SetEndPicture(SBuiltinCall& call)
+{
+    const auto name = Text(call, 0);
+    SetLoadingPicture(name ? name->c_str() : nullptr);
+    return 0;
+}
+
+// (name): a loose file of that name makes the game leave for the front end; in every case the
+// interface answers yes to leaving the game.
+uint32_t LeaveGame(SBuiltinCall& call)
+{
+    if (const auto name = Text(call, 0)) {
+        CRefString path;
+        FileSystem().GetLooseFilePath(&path, name->c_str());
+        if (!path.IsEmpty())
+            g_views->SetInterfaceFlags(kLeaveOnFrontEnd, true);
+    }
+    g_screens->RequestLeaveGame();
+    return 0;
+}
+
+// (1 to 5 names): only in the front end; null names are skipped.
+uint32_t SetParameterFiles(SBuiltinCall& call)
+{
+    if (GameRecord().state != eGameFrontEnd)
+        return 0;
+    CStringArray names;
+    for (size_t i = 0; i < call.words.size(); ++i)
+        if (const auto name = Text(call, i))
+            names.Add(CRefString(name->c_str()));
+    LoadParameterFilesByName(names);
+    BuildRaceTable();
+    return 0;
+}
+
+template <bool Campaign>
+uint32_t AddNameToProfile(SBuiltinCall& call)
+{
+    const auto name = Text(call, 0);
+    if (name && InGame())
+        Profiles().EnableCampaign(name->c_str(), Campaign);
+    return 0;
+}
+
+uint32_t SetLoadingSteps(SBuiltinCall& call)
+{
+    const int32_t steps = call.Int(0);
+    SetLoadingCount(steps < 1 ? 1 : steps);
+    return 0;
+}
+
+uint32_t CloseScreensAfterLoading(SBuiltinCall&)
+{
+    SetResultsPending();
+    return 0;
+}
+
+uint32_t GetMissionSetMask(SBuiltinCall&) { return MissionManager().GetAvailableWorlds(); }
+
+struct SFrontBuiltin {
+    int index;
+    BuiltinHandler handler;
+};
+
+constexpr SFrontBuiltin kFrontBuiltins[] = {
+    {410, &PlayCampaignVideo},
+    {411, &SelectInterfaceTab},
+    {412, &AddNameToProfile<false>},
+    {413, &AddNameToProfile<true>},
+    {414, &SetEndPicture},
+    {415, &ShowInterfaceParts},
+    {416, &PlaySoundClass},
+    {417, &PlaySoundSample},
+    {418, &StartMusic},
+    {421, &GetGameTime},
+    {422, &SetGameTime},
+    {423, &LeaveGame},
+    {424, &GetMissionSetMask},
+    {426, &ShowMessage},
+    {427, &PlayVideo},
+    {428, &EnableInterfaceOption<kCameraScrollOff>},
+    {429, &EnableInterfaceOption<kInterfaceOption24>},
+    {430, &MoveCamera<true>},
+    {431, &MoveCamera<false>},
+    {432, &SetCamera<true>},
+    {433, &SetCamera<false>},
+    {434, &RestoreCameraOfView},
+    {435, &SaveCameraOfView},
+    {436, &RestoreCamera},
+    {437, &SaveCamera},
+    {2212, &SetParameterFiles},
+    {2213, &SetParameterFiles},
+    {2214, &SetParameterFiles},
+    {2215, &SetParameterFiles},
+    {2216, &SetParameterFiles},
+    {2221, &SetPlayerSideColor},
+    {2222, &GetPlayerSideColor},
+    {2223, &CreatePlayer},
+    {2226, &SetLocalPlayer},
+    {2227, &CloseScreensAfterLoading},
+    {2228, &SetLoadingSteps},
+    {2250, &GetGameTicks},
+};
+
+} // namespace
+
+namespace CampaignFront {
+void SetViews(ICampaignViews* views) { g_views = views != nullptr ? views : &g_noViews; }
+void SetScreens(ICampaignScreens* screens) { g_screens = screens != nullptr ? screens : &g_noScreens; }
+void SetSounds(ICampaignSounds* sounds) { g_sounds = sounds != nullptr ? sounds : &g_noSounds; }
+ICampaignViews& Views() { return *g_views; }
+ICampaignScreens& Screens() { return *g_screens; }
+ICampaignSounds& Sounds() { return *g_sounds; }
+} // namespace CampaignFront
+
+void BindCampaignFrontBuiltins(bool bind)
+{
+    for (const SFrontBuiltin& builtin : kFrontBuiltins) {
+        if (bind)
+            BindBuiltin(builtin.index, builtin.handler);
+        else
+            UnbindBuiltin(builtin.index);
+    }
+}

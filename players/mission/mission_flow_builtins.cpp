@@ -1,0 +1,462 @@
+// The mission built-ins that tell a script where it runs (world slot, players, time), keep the
+// goal list, switch the interface buttons and talk the mission controls, read the world's
+// resources and terrain type and set the resource divisor; and the ones through which a script
+// talks to the player: console text displays, toolbar texts and tooltips, and the statistics
+// table of the results screen.
+#include "players/mission/mission_flow_builtins.h"
+
+#include <string>
+
+#include "core/text/ref_string.h"
+#include "core/text/translation.h"
+#include "platform/x86/guest_handles.h"
+#include "players/mission/mission_builtin_frame.h"
+#include "players/mission/mission_script.h"
+#include "players/mission/mission_text_board.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
+#include "script/script_error.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/missions.h"
+#include "world/missions/results_data.h"
+#include "world/tiles/tile_planes.h"
+#include "world/world.h"
+
+namespace {
+
+namespace TuningIndex {
+constexpr int ResourceUnitsPerStep = 0;
+constexpr int MoneyPerStep = 1;
+} // namespace TuningIndex
+
+// --- where the mission runs ----------------------------------------------------------------------
+
+uint32_t GetWorldNum(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    if (mission == nullptr) {
+        FormatScriptErrorNoArgs(BuiltinName(call), call.Word(0));
+        return 0;
+    }
+    if (mission->GetWorld() == nullptr)
+        return 0;
+    return uint32_t(SlotOfWorld(mission->GetWorld()));
+}
+
+// (number): the world player of that player number in this world, or null. A number outside 0
+// to 15 names no entry of the table: null, with the report.
+uint32_t GetPlayer(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    const int32_t number = call.Int(1);
+    if (mission == nullptr || number < 0 || number >= CMissionScript::kPlayers) {
+        FormatScriptErrorInt(BuiltinName(call), call.Word(0), number);
+        return 0;
+    }
+    CWorldPlayer* worldPlayer = mission->GetWorldPlayer(number);
+    CGuestHandles* handles = MissionManagerHandles();
+    if (worldPlayer == nullptr || handles == nullptr)
+        return 0;
+    return handles->HandleOf(static_cast<CRefPersistent*>(worldPlayer));
+}
+
+uint32_t GetMissionTime(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    if (mission == nullptr) {
+        FormatScriptErrorNoArgs(BuiltinName(call), call.Word(0));
+        return 0;
+    }
+    return mission->GetWorld() != nullptr ? uint32_t(mission->GetWorld()->tickCount) : 0;
+}
+
+// --- goals ---------------------------------------------------------------------------------------
+
+// (goal, key): the goal's text becomes the translated key; state and enabled stay.
+uint32_t RegisterGoal(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    const int32_t goal = call.Int(1);
+    std::string key;
+    ReadTextArgument(call, 2, &key);
+    SMissionGoal* entry = mission != nullptr ? mission->GoalAt(goal) : nullptr;
+    if (entry == nullptr) {
+        FormatScriptErrorKeyNum(BuiltinName(call), call.Word(0), goal, key.c_str());
+        return 0;
+    }
+    entry->text = Translate(key.c_str());
+    return 0;
+}
+
+uint32_t EnableGoal(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    SMissionGoal* entry = mission != nullptr ? mission->GoalAt(call.Int(1)) : nullptr;
+    if (entry == nullptr) {
+        FormatScriptErrorInt2(BuiltinName(call), call.Word(0), call.Int(1), call.Int(2));
+        return 0;
+    }
+    entry->enabled = call.Int(2);
+    return 0;
+}
+
+// (goal, state): states 0, 1 and 2 only.
+uint32_t SetGoalState(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    const int32_t state = call.Int(2);
+    SMissionGoal* entry = mission != nullptr && state >= 0 && state <= 2 ? mission->GoalAt(call.Int(1)) : nullptr;
+    if (entry == nullptr) {
+        FormatScriptErrorInt2(BuiltinName(call), call.Word(0), call.Int(1), state);
+        return 0;
+    }
+    entry->state = state;
+    return 0;
+}
+
+uint32_t GetGoalState(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    SMissionGoal* entry = mission != nullptr ? mission->GoalAt(call.Int(1)) : nullptr;
+    if (entry == nullptr) {
+        FormatScriptErrorInt(BuiltinName(call), call.Word(0), call.Int(1));
+        return 0;
+    }
+    return uint32_t(entry->state);
+}
+
+uint32_t IsGoalEnabled(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    SMissionGoal* entry = mission != nullptr ? mission->GoalAt(call.Int(1)) : nullptr;
+    if (entry == nullptr) {
+        FormatScriptErrorInt(BuiltinName(call), call.Word(0), call.Int(1));
+        return 0;
+    }
+    return uint32_t(entry->enabled);
+}
+
+// --- buttons and talk ----------------------------------------------------------------------------
+
+// The flag a one-int built-in switches, and whether a non-zero argument sets it (the buttons) or
+// clears it (the talk switches, whose bits mean "off").
+struct SFlagSwitch {
+    int index;
+    uint32_t flag;
+    bool setWhenOn;
+};
+
+constexpr SFlagSwitch kFlagSwitches[] = {
+    {2180, MissionFlag::kEndMissionButton, true},
+    {2178, MissionFlag::kGoalsButton, true},
+    {2152, MissionFlag::kUnitTalkOff, false},
+    {2151, MissionFlag::kBuildingTalkOff, false},
+};
+
+uint32_t SwitchFlag(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    if (mission == nullptr) {
+        FormatScriptErrorInt(BuiltinName(call), call.Word(0), call.Int(1));
+        return 0;
+    }
+    for (const SFlagSwitch& s : kFlagSwitches)
+        if (s.index == call.index)
+            mission->SetMissionFlag(s.flag, (call.Int(1) != 0) == s.setWhenOn);
+    return 0;
+}
+
+// (on, value): the end value first, then the end-mission button.
+uint32_t EnableEndMissionButtonWithValue(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    if (mission == nullptr) {
+        FormatScriptErrorInt(BuiltinName(call), call.Word(0), call.Int(1));
+        return 0;
+    }
+    mission->SetEndValue(call.Int(2));
+    mission->SetMissionFlag(MissionFlag::kEndMissionButton, call.Int(1) != 0);
+    return 0;
+}
+
+// --- economy and terrain -------------------------------------------------------------------------
+
+uint32_t ResourcesLeftInMoney(SBuiltinCall& call)
+{
+    CMissionScript* mission = MissionReceiver(call);
+    if (mission == nullptr) {
+        FormatScriptErrorNoArgs(BuiltinName(call), call.Word(0));
+        return 0;
+    }
+    if (mission->GetWorld() == nullptr)
+        return 0;
+    const int32_t* tuning = GameTuningValues();
+    const int64_t units = mission->GetWorld()->levelInfo.totalResources;
+    const int64_t divisor = tuning[TuningIndex::ResourceUnitsPerStep];
+    if (divisor <= 0)
+        return 0;
+    return uint32_t(int32_t(units * tuning[TuningIndex::MoneyPerStep] / divisor));
+}
+
+uint32_t GetTerrainType(SBuiltinCall& call)
+{
+    if (MissionReceiver(call) == nullptr) {
+        FormatScriptErrorNoArgs(BuiltinName(call), call.Word(0));
+        return 0;
+    }
+    return Planes().terrainType;
+}
+
+// (n), no receiver: resource units per money step; 0 or below is ignored.
+uint32_t SetResourceMoneyDivisor(SBuiltinCall& call)
+{
+    if (call.Int(0) > 0)
+        GameTuningValues()[TuningIndex::ResourceUnitsPerStep] = call.Int(0);
+    return 0;
+}
+
+// --- console displays and toolbar texts ----------------------------------------------------------
+
+// The world slot whose texts the mission writes, or -1 (no receiver: reported).
+int TextWorldSlot(const SBuiltinCall& call, CMissionScript** mission)
+{
+    *mission = MissionReceiver(call);
+    if (*mission == nullptr) {
+        FormatScriptErrorNoArgs(BuiltinName(call), call.Word(0));
+        return -1;
+    }
+    return SlotOfWorld((*mission)->GetWorld());
+}
+
+CRefWString TranslatedArgument(const SBuiltinCall& call, size_t i)
+{
+    std::string key;
+    ReadTextArgument(call, i, &key);
+    return CRefWString(Translate(key.c_str()));
+}
+
+// A side colour index, or -1 (plain text) for one outside 0 to 15.
+int32_t SideColourIndex(int32_t colour)
+{
+    return colour >= 0 && colour < CMissionTextBoard::kSideColours ? colour : -1;
+}
+
+uint32_t AddConsoleTextDisplay(SBuiltinCall& call)
+{
+    CMissionScript* mission = nullptr;
+    const int slot = TextWorldSlot(call, &mission);
+    if (mission == nullptr || slot < 0)
+        return uint32_t(-1);
+    return uint32_t(MissionTextBoard().AddConsoleDisplay(slot, call.Int(1), call.Int(2), call.Int(3), call.Int(4)));
+}
+
+uint32_t RemoveConsoleTextDisplay(SBuiltinCall& call)
+{
+    CMissionScript* mission = nullptr;
+    const int slot = TextWorldSlot(call, &mission);
+    if (slot >= 0)
+        MissionTextBoard().RemoveConsoleDisplay(slot, call.Int(1));
+    return 0;
+}
+
+uint32_t SetConsoleText(SBuiltinCall& call)
+{
+    CMissionScript* mission = nullptr;
+    const int slot = TextWorldSlot(call, &mission);
+    if (slot >= 0)
+        MissionTextBoard().AssignConsoleText(slot, call.Int(1), TranslatedArgument(call, 2), -1);
+    return 0;
+}
+
+// (display, player, key): the side colour of that player when it exists, else the number itself
+// as the colour index.
+uint32_t SetConsoleTextCol(SBuiltinCall& call)
+{
+    CMissionScript* mission = nullptr;
+    const int slot = TextWorldSlot(call, &mission);
+    if (slot < 0)
+        return 0;
+    const int32_t number = call.Int(2);
+    const CPlayer* player = number >= 0 && number < CMissionScript::kPlayers ? GetPlayerSlot(number) : nullptr;
+    const int32_t colour = SideColourIndex(player != nullptr ? player->GetSideColor() : number);
+    MissionTextBoard().AssignConsoleText(slot, call.Int(1), TranslatedArgument(call, 3), colour);
+    return 0;
+}
+
+uint32_t SetToolbarText(SBuiltinCall& call)
+{
+    CMissionScript* mission = nullptr;
+    const int slot = TextWorldSlot(call, &mission);
+    if (slot >= 0)
+        MissionTextBoard().SetToolbarText(slot, call.Int(1), TranslatedArgument(call, 2), -1);
+    return 0;
+}
+
+// (colour, toolbar slot, key): the colour comes first.
+uint32_t SetToolbarTextCol(SBuiltinCall& call)
+{
+    CMissionScript* mission = nullptr;
+    const int slot = TextWorldSlot(call, &mission);
+    if (slot >= 0)
+        MissionTextBoard().SetToolbarText(slot, call.Int(2), TranslatedArgument(call, 3), SideColourIndex(call.Int(1)));
+    return 0;
+}
+
+uint32_t SetToolbarTooltip(SBuiltinCall& call)
+{
+    CMissionScript* mission = nullptr;
+    const int slot = TextWorldSlot(call, &mission);
+    if (slot >= 0)
+        MissionTextBoard().SetToolbarTooltip(slot, call.Int(1), TranslatedArgument(call, 2));
+    return 0;
+}
+
+// --- the statistics table ------------------------------------------------------------------------
+
+// Every statistics built-in checks only its receiver; the table checks the indices.
+bool StatisticsReceiver(const SBuiltinCall& call)
+{
+    if (MissionReceiver(call) != nullptr)
+        return true;
+    FormatScriptErrorNoArgs(BuiltinName(call), call.Word(0));
+    return false;
+}
+
+IStatisticsTable& Table() { return *GameServices().statisticsTable; }
+
+uint32_t SetStatisticShowDelay(SBuiltinCall& call)
+{
+    if (StatisticsReceiver(call))
+        ResultsData().showDelay = call.Int(1);
+    return 0;
+}
+
+uint32_t SetStatisticBitmap(SBuiltinCall& call)
+{
+    if (!StatisticsReceiver(call))
+        return 0;
+    std::string name;
+    ReadTextArgument(call, 1, &name);
+    ResultsData().bitmapName = name.c_str();
+    return 0;
+}
+
+uint32_t StatisticReset(SBuiltinCall& call)
+{
+    if (StatisticsReceiver(call))
+        Table().Reset();
+    return 0;
+}
+
+uint32_t StatisticAddTab(SBuiltinCall& call)
+{
+    if (!StatisticsReceiver(call))
+        return uint32_t(-1);
+    return uint32_t(Table().AddTab(TranslatedArgument(call, 1), call.Int(2), call.Int(3)));
+}
+
+uint32_t StatisticAddColumn1(SBuiltinCall& call)
+{
+    if (!StatisticsReceiver(call))
+        return uint32_t(-1);
+    return uint32_t(Table().AddColumnText(call.Int(1), TranslatedArgument(call, 2), call.Int(3)));
+}
+
+uint32_t StatisticAddColumn2(SBuiltinCall& call)
+{
+    if (!StatisticsReceiver(call))
+        return uint32_t(-1);
+    return uint32_t(Table().AddColumnValue(call.Int(1), call.Int(2), call.Int(3), call.Int(4), -1));
+}
+
+uint32_t StatisticAddColumn3(SBuiltinCall& call)
+{
+    if (!StatisticsReceiver(call))
+        return uint32_t(-1);
+    return uint32_t(Table().AddColumnValue(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5)));
+}
+
+uint32_t StatisticAddColumn4(SBuiltinCall& call)
+{
+    if (!StatisticsReceiver(call))
+        return uint32_t(-1);
+    return uint32_t(Table().AddColumnTextMore(call.Int(1), TranslatedArgument(call, 2), call.Int(3), call.Int(4), -1));
+}
+
+uint32_t StatisticAddColumn5(SBuiltinCall& call)
+{
+    if (!StatisticsReceiver(call))
+        return uint32_t(-1);
+    return uint32_t(
+        Table().AddColumnTextMore(call.Int(1), TranslatedArgument(call, 2), call.Int(3), call.Int(4), call.Int(5)));
+}
+
+uint32_t StatisticSetUserData(SBuiltinCall& call)
+{
+    if (StatisticsReceiver(call))
+        Table().SetUserData(call.Int(1), call.Int(2), call.Int(3), call.Int(4));
+    return 0;
+}
+
+uint32_t StatisticSetSortOrder(SBuiltinCall& call)
+{
+    if (StatisticsReceiver(call))
+        Table().SetSortOrder(call.Int(1), call.Int(2), call.Int(3));
+    return 0;
+}
+
+struct SBinding {
+    int index;
+    BuiltinHandler handler;
+};
+
+constexpr SBinding kBindings[] = {
+    {2210, &GetWorldNum},
+    {2205, &GetPlayer},
+    {2206, &GetMissionTime},
+    {2161, &RegisterGoal},
+    {2204, &EnableGoal},
+    {2203, &SetGoalState},
+    {2202, &GetGoalState},
+    {2177, &IsGoalEnabled},
+    {2180, &SwitchFlag},
+    {2179, &EnableEndMissionButtonWithValue},
+    {2178, &SwitchFlag},
+    {2152, &SwitchFlag},
+    {2151, &SwitchFlag},
+    {2170, &ResourcesLeftInMoney},
+    {2150, &GetTerrainType},
+    {2175, &SetResourceMoneyDivisor},
+    {2154, &AddConsoleTextDisplay},
+    {2153, &RemoveConsoleTextDisplay},
+    {2159, &SetConsoleText},
+    {2158, &SetConsoleTextCol},
+    {2157, &SetToolbarText},
+    {2156, &SetToolbarTextCol},
+    {2155, &SetToolbarTooltip},
+    {2149, &SetStatisticShowDelay},
+    {2148, &SetStatisticBitmap},
+    {2147, &StatisticReset},
+    {2146, &StatisticAddTab},
+    {2145, &StatisticAddColumn1},
+    {2144, &StatisticAddColumn2},
+    {2143, &StatisticAddColumn3},
+    {2142, &StatisticAddColumn4},
+    {2141, &StatisticAddColumn5},
+    {2140, &StatisticSetUserData},
+    {2139, &StatisticSetSortOrder},
+};
+
+} // namespace
+
+void BindMissionFlowBuiltins(bool bind)
+{
+    for (const SBinding& b : kBindings) {
+        if (bind)
+            BindBuiltin(b.index, b.handler);
+        else
+            UnbindBuiltin(b.index);
+    }
+}

@@ -1,0 +1,104 @@
+// The built-in table as the program binds it at start-up, checked from guest code: every index of
+// the general, object, unit class, platoon, campaign, unit and unit-commands types is bound to a
+// real handler that removes exactly its descriptor's words and keeps the registers a module relies
+// on, and the indices that share a handler share the program's.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "buildings/building_services.h"
+#include "core/io/file_system.h"
+#include "players/mission/world_mission.h"
+#include "players/player_services.h"
+#include "script/builtins/native_table.h"
+#include "tests/script/builtin_frame_probe.h"
+#include "tests/script/script_test_fakes.h"
+#include "units/unit_services.h"
+#include "world/game/game_services.h"
+#include "world/game/program_world_layer.h"
+
+namespace {
+
+// The class built-ins whose units are still being built elsewhere: the commandable script
+// operations 109-162 and the units of types 3, 4 and 10.
+bool BuiltElsewhere(int index)
+{
+    return (index >= 109 && index <= 162) || (index >= 199 && index <= 219) || (index >= 223 && index <= 248) ||
+           (index >= 302 && index <= 319);
+}
+
+bool InCheckedRanges(int index) { return (index >= 0 && index <= 437) || (index >= 2252 && index <= 2514); }
+
+// The world layer as the program starts it, with the players, missions, units and buildings.
+class ProgramBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FileSystem().MountDataPath((std::string(TORVANE_BUILD_DIR) + "/data/>").c_str());
+        BindPlayerServices(true);
+        BindMissionScripts(true);
+        m_layer.InitHashTables();
+        BindUnitServices(&m_layer.Scripts().Handles());
+        BindBuildingServices(true);
+        m_layer.InitWorld();
+    }
+    void TearDown() override
+    {
+        m_layer.ShutdownWorld();
+        BindBuildingServices(false);
+        BindUnitServices(nullptr);
+        BindMissionScripts(false);
+        BindPlayerServices(false);
+        ResetGameServices();
+    }
+
+    CProgramWorldLayer m_layer;
+};
+
+TEST_F(ProgramBuiltins, EveryIndexOfTheRangesIsBoundAndKeepsTheFrame)
+{
+    CGuestMachine* machine = m_layer.Scripts().Machine();
+    ASSERT_NE(machine, nullptr);
+    testsupport::CBuiltinFrameProbe probe(*machine);
+    ASSERT_TRUE(probe.IsValid());
+    CRecordingPrinter printer;
+    // The serialisers run only while an instance is saved or loaded: without a stream they end
+    // the call with a report.
+    const std::set<int> endWithoutStream = {8, 15, 163, 166, 169, 193, 196, 220, 249, 275, 299, 320, 325, 328, 409,
+                                            2397, 2512};
+    for (int index = 0; index < kBuiltinCount; ++index) {
+        if (!InCheckedRanges(index) || BuiltElsewhere(index))
+            continue;
+        EXPECT_TRUE(IsBuiltinBound(index)) << index << " " << GetBuiltinDescriptor(index).name;
+        uint32_t balanced = 0, eax = 0;
+        const bool returned = probe.Probe(index, balanced, eax);
+        if (endWithoutStream.count(index) != 0) {
+            EXPECT_FALSE(returned) << index;
+            continue;
+        }
+        ASSERT_TRUE(returned) << index << " " << GetBuiltinDescriptor(index).name << ": " << printer.m_text;
+        EXPECT_EQ(balanced, 1u) << index << " " << GetBuiltinDescriptor(index).name;
+    }
+    EXPECT_EQ(machine->Depth(), 0);
+}
+
+TEST_F(ProgramBuiltins, SharedIndicesShareTheProgramsHandler)
+{
+    // The unit type's order built-ins and the unit-commands type's.
+    for (int n = 2252; n <= 2363; ++n)
+        EXPECT_EQ(NativeTableEntry(n), NativeTableEntry(n + 148)) << n;
+    // The commandable built-ins that the platoon type registers again.
+    const std::pair<int, int> pairs[] = {{36, 387}, {37, 388}, {38, 389}, {40, 390}, {143, 406}, {366, 407}};
+    for (auto [a, b] : pairs)
+        EXPECT_EQ(NativeTableEntry(a), NativeTableEntry(b)) << a << "/" << b;
+    for (int n = 125; n <= 136; ++n)
+        EXPECT_EQ(NativeTableEntry(n), NativeTableEntry(n + 267)) << n;
+    // The shared no-op handlers.
+    for (int n : {13, 1252, 1253, 2211, 2251})
+        EXPECT_EQ(NativeTableEntry(n), NativeTableEntry(11)) << n;
+    // The campaign's camera built-ins with and without a view are handlers of their own.
+    EXPECT_NE(NativeTableEntry(433), NativeTableEntry(432));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The service units on the sample level, played through the game's own step: the first
+// player's repairer, sent to repair the damaged gun tank beside it, restores it with its arm
+// through its script; the first player's minelayer, told to mine a line, drives along it and lays
+// its mines, and a refill of its weapons fills its stock again; both run the default scripts of
+// their classes.
+#include "app/torvane/program_active_world.h"
+#include "objects/active/active_services.h"
+#include "objects/commands/command.h"
+#include "objects_special/object_class_services.h"
+#include "tests/tools/sample_game_fixture.h"
+#include "units/minelayer/minelayer.h"
+#include "units/repairer/repairer.h"
+#include "units/repairer/repairer_tool.h"
+#include "weapons/mine.h"
+#include "weapons/weapon.h"
+#include "world/game/game_step.h"
+#include "world/game/world_slots.h"
+#include "world/missions/missions.h"
+#include "world/world_list.h"
+#include "world/tiles/cell_lists.h"
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sample_service_units_test {
+namespace {
+
+class SampleServiceUnitsTest : public sampletest::SampleGameTest {
+protected:
+    void BindClasses() override
+    {
+        ActiveServices::Set(&activeWorld);
+        BindObjectClassServices();
+    }
+    template <class T>
+    static T* Find(CWorld& world, const char* templateName, int player)
+    {
+        T* found = nullptr;
+        ForEachLiveInRect(world.rect, [&](CGameObject& object) {
+            auto* typed = dynamic_cast<T*>(&object);
+            if (typed != nullptr && object.GetTemplateRecord() != nullptr &&
+                std::string(object.GetTemplateRecord()->GetName()) == templateName &&
+                ActiveServices::Get().GetPlayerNumber(object.GetOwner()) == player)
+                found = typed;
+        });
+        return found;
+    }
+    CProgramActiveWorld activeWorld;
+};
+
+TEST_F(SampleServiceUnitsTest, TheRepairerRestoresTheDamagedGunTankBesideIt)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    auto* repairer = Find<CRepairer>(*world, "Repairer", 0);
+    ASSERT_NE(repairer, nullptr) << "the level's repairer with its arm is a repairer";
+    ASSERT_NE(repairer->GetTool(), nullptr);
+    EXPECT_NE(repairer->GetTool()->CanRepairUnits(), 0);
+    ASSERT_NE(repairer->GetScript(), nullptr) << "it runs the repairers' default script";
+    CUnit* tank = Find<CUnit>(*world, "GunTank", 0);
+    ASSERT_NE(tank, nullptr);
+    // The tank holds fire, so that no enemy it sees draws it away from the repairer.
+    auto* cannon = dynamic_cast<CWeapon*>(tank->GetMountedObject(0, 0));
+    ASSERT_NE(cannon, nullptr);
+    cannon->SetFireMode(0);
+    const int maximum = tank->GetMaxHitPoints();
+    tank->SetHitPoints(maximum / 2);
+    EXPECT_EQ(repairer->IsCommandAvailable(15), 1);
+
+    CCommand* repair = new CCommand(15);
+    repair->SetTarget(tank);
+    repairer->ReceiveCommand(repair);
+    repair->Release();
+    bool repairing = false;
+    int tick = 0;
+    for (; tick < 2000 && tank->GetHitPoints() < maximum; ++tick) {
+        GameStep(0);
+        repairing = repairing || repairer->IsRepairing() != 0;
+    }
+    EXPECT_TRUE(repairing);
+    EXPECT_EQ(tank->GetHitPoints(), maximum) << "after " << tick << " ticks";
+    for (int rest = 0; rest < 200 && repairer->GetState() != 0; ++rest)
+        GameStep(0);
+    EXPECT_EQ(repairer->GetState(), 0) << "the arm is back and the repairer idle";
+}
+
+TEST_F(SampleServiceUnitsTest, TheMinelayerMinesALineItIsSentTo)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    auto* layer = Find<CMineLayer>(*world, "Minelayer", 0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->GetScript(), nullptr) << "it runs the minelayers' default script";
+    const int32_t stock = layer->GetMinesLeft();
+    ASSERT_GT(stock, 0);
+
+    CCommand* line = new CCommand(38);
+    const uint8_t tiles[6] = {30, 28, 0, 27, 28, 0};
+    for (int i = 0; i < 6; ++i)
+        line->m_bytes[i] = tiles[i];
+    layer->ReceiveCommand(line);
+    line->Release();
+    EXPECT_EQ(layer->GetPlanMode(), MinePlan::TileList);
+    for (int tick = 0; tick < 3000 && layer->GetPlanMode() != MinePlan::None; ++tick)
+        GameStep(0);
+    EXPECT_EQ(layer->GetPlanMode(), MinePlan::None) << "the line is done";
+    int laid = 0;
+    for (int x = 27; x <= 30; ++x) {
+        CMine* mine = FindMineOnTileOf(x, 28, 0, ActiveServices::Get().GetPlayerBit(layer->GetOwner()));
+        if (mine != nullptr) {
+            ++laid;
+            mine->Release();
+        }
+    }
+    EXPECT_EQ(laid, 4) << "one mine on each tile of the line";
+    EXPECT_EQ(layer->GetMinesLeft(), stock - 4);
+    // A refill of its weapons fills its stock again, exactly to the full one.
+    EXPECT_EQ(layer->ReloadWeaponMounts(), 0) << "it carries no weapon";
+    EXPECT_EQ(layer->GetMinesLeft(), stock);
+}
+
+} // namespace
+} // namespace sample_service_units_test

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes the text meshes of the sample service units (content/meshes/<Name>.aod): the repairer
+with its arm and the minelayer. Like tools/building_meshes.py (whose box helpers it uses) the
+build does not run it: run it after changing a shape and commit the meshes (meshbuild turns them
+into ".msh" files at every build).
+
+    tools/unit_meshes.py            (from the repository root)
+
+Coordinates are in tiles around the unit's centre: x to the east, y to the south (the file
+stores -y), z up; the unit faces north (-y). Each mesh carries the selection mark (SL) and the
+two dust points (SE1, SE2) of the sample units; the repairer also the mount point of its arm
+(BC1), the minelayer its two laying points behind it (CH1 and CH2, the mesh points 36 and 37
+where its laying effect starts).
+
+The arm's second animation reaches out, works and draws back: frames 0 to 5 reach out, 6 to 11
+are the working loop (the head nods), and 12 to 17 fold it back; the first animation holds the
+arm still. The minelayer's second animation lowers its laying chute: frame 0 at rest, 4 lowered,
+5 laying, 8 raised back.
+"""
+import math
+
+from building_meshes import Part, write, f
+
+UNIT_MATERIALS = ["MeshArmour.tex", "MeshTrack.tex"]
+ARMOUR, TRACK = 0, 1
+
+
+def hull(part, length, width, height):
+    """Tracks on both sides and the hull between them."""
+    part.box(-width / 2, -length / 2, 0.0, -width / 2 + 0.08, length / 2, 0.14, TRACK)
+    part.box(width / 2 - 0.08, -length / 2, 0.0, width / 2, length / 2, 0.14, TRACK)
+    part.box(-width / 2 + 0.06, -length / 2 + 0.02, 0.08, width / 2 - 0.06, length / 2 - 0.02, height, ARMOUR)
+
+
+def common_slots(top, extra):
+    rows = ["Slot SL,0.0000,0.0000,%s,0.6000,%s" % (f(top), f(top))]
+    rows += ["Slot SE1,-0.2300,-0.2600,0.0000", "Slot SE2,0.2300,-0.2600,0.0000"] + extra
+    return ["Slots %d" % len(rows), "{"] + ["  " + r for r in rows] + ["}"]
+
+
+def still(frames, position):
+    """An animation 1 that holds the part where it is."""
+    return ["Animation 1,%d" % frames, "{", "  Translation 0,%s" % ",".join(f(v) for v in position),
+            "  Translation %d,%s" % (frames - 1, ",".join(f(v) for v in position)), "}"]
+
+
+def repairer():
+    p = Part("Repairer")
+    hull(p, 0.62, 0.46, 0.24)
+    p.box(-0.12, 0.05, 0.24, 0.12, 0.25, 0.36, ARMOUR)  # the cab at the back
+    write("Repairer", UNIT_MATERIALS, p,
+          common_slots(0.36, ["Slot BC1,0.0000,-0.0500,0.2400,0.0000,-1.0000,0.2400,180.0000"]))
+
+
+def repair_arm():
+    frames = 18
+    p = Part("RepairArm")
+    p.box(-0.06, -0.06, 0.0, 0.06, 0.06, 0.08, ARMOUR)  # the turning base
+    boom = Part("Boom", (0.0, 0.0, 0.08))
+    boom.box(-0.03, -0.32, 0.0, 0.03, 0.02, 0.05, ARMOUR)
+    boom.box(-0.05, -0.38, -0.04, 0.05, -0.30, 0.06, TRACK)  # the tool head
+    # Reach: the boom lowers from upright (frame 0) to level (5); the work nods it three times;
+    # the fold raises it again.
+    angle = {0: math.pi / 2, 5: 0.0, 6: 0.0, 8: 0.15, 9: 0.0, 11: 0.15, 12: 0.0, 17: math.pi / 2}
+    keys = ["  TcbRotation %d,1.0000,0.0000,0.0000,%s" % (k, f(-a)) for k, a in sorted(angle.items())]
+    boom.animation = still(frames, (0.0, 0.0, 0.08)) + \
+        ["Animation 2,%d" % frames, "{", "  Translation 0,0.0000,0.0000,0.0800"] + keys + ["}"]
+    p.children.append(boom)
+    write("RepairArm", UNIT_MATERIALS, p, ["Boxes 1", "{", "  Box 0,0,0.12,0,1,0,1,0,0,1,0,1", "}"])
+
+
+def minelayer():
+    frames = 9
+    p = Part("Minelayer")
+    hull(p, 0.66, 0.48, 0.26)
+    p.box(-0.14, -0.20, 0.26, 0.14, 0.10, 0.34, ARMOUR)  # the mine store
+    chute = Part("Chute", (0.0, -0.33, 0.16))
+    chute.box(-0.08, 0.0, -0.03, 0.08, 0.16, 0.03, TRACK)
+    angle = {0: 0.0, 4: 0.9, 5: 0.9, 8: 0.0}
+    chute.animation = still(frames, (0.0, -0.33, 0.16)) + \
+        ["Animation 2,%d" % frames, "{", "  Translation 0,0.0000,-0.3300,0.1600"] + \
+        ["  TcbRotation %d,1.0000,0.0000,0.0000,%s" % (k, f(a)) for k, a in sorted(angle.items())] + ["}"]
+    p.children.append(chute)
+    write("Minelayer", UNIT_MATERIALS, p,
+          common_slots(0.34, ["Slot CH1,-0.1000,-0.4000,0.0500", "Slot CH2,0.1000,-0.4000,0.0500"]))
+
+
+if __name__ == "__main__":
+    repairer()
+    repair_arm()
+    minelayer()

@@ -1,0 +1,90 @@
+// The minelayer built-ins: each takes the receiving minelayer from its first word and answers 0
+// (doing nothing) for any other receiver; arguments and results are 32-bit integers.
+#include "units/minelayer/minelayer_builtins.h"
+
+#include <type_traits>
+
+#include "platform/x86/guest_handles.h"
+#include "script/builtins/native_table.h"
+#include "units/minelayer/minelayer.h"
+#include "units/unit_services.h"
+
+namespace {
+
+template <class F>
+uint32_t OnMineLayer(const SBuiltinCall& call, F f)
+{
+    CGuestHandles* handles = UnitScriptHandles();
+    auto* object = handles != nullptr ? static_cast<CRefPersistent*>(handles->ObjectOf(call.Word(0))) : nullptr;
+    auto* layer = dynamic_cast<CMineLayer*>(object);
+    if (layer == nullptr)
+        return 0;
+    if constexpr (std::is_void_v<decltype(f(*layer))>) {
+        f(*layer);
+        return 0;
+    } else {
+        return uint32_t(f(*layer));
+    }
+}
+
+struct SEntry {
+    int index;
+    BuiltinHandler handler;
+};
+
+#define MINELAYER_ENTRY(n, body)                                                                                       \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t {                                                                        \
+            return OnMineLayer(call, [&]([[maybe_unused]] CMineLayer & m) body);                                       \
+        }                                                                                                              \
+    }
+
+int AreaPlan(const SBuiltinCall& call, CMineLayer& m, int pattern)
+{
+    return m.StartAreaPlan(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6), pattern);
+}
+
+const SEntry kEntries[] = {
+    MINELAYER_ENTRY(199, { return m.GetPlanMode() == MinePlan::TileList ? 1 : 0; }),
+    MINELAYER_ENTRY(200, { return m.GetPlanMode() == MinePlan::RandomArea ? 1 : 0; }),
+    MINELAYER_ENTRY(201, { return m.GetPlanMode() == MinePlan::CheckeredArea ? 1 : 0; }),
+    MINELAYER_ENTRY(202, { return m.GetPlanMode() == MinePlan::FullArea ? 1 : 0; }),
+    MINELAYER_ENTRY(203, { return MinePlan::IsArea(m.GetPlanMode()) ? 1 : 0; }),
+    MINELAYER_ENTRY(204, { return m.NextPlanTile() ? 1 : 0; }),
+    MINELAYER_ENTRY(205, { return int(m.CurrentPlanTile().layer); }),
+    MINELAYER_ENTRY(206, { return int(m.CurrentPlanTile().y); }),
+    MINELAYER_ENTRY(207, { return int(m.CurrentPlanTile().x); }),
+    MINELAYER_ENTRY(208, { return m.GetPlanMode() != MinePlan::None ? 1 : 0; }),
+    MINELAYER_ENTRY(209, { m.ClearMinePlan(); }),
+    MINELAYER_ENTRY(210, { return m.AddMineTile(call.Int(1), call.Int(2), call.Int(3)) ? 1 : 0; }),
+    MINELAYER_ENTRY(211, {
+        return m.AddMineLine(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6)) ? 1 : 0;
+    }),
+    MINELAYER_ENTRY(212, { return AreaPlan(call, m, MinePlan::RandomArea); }),
+    MINELAYER_ENTRY(213, { return AreaPlan(call, m, MinePlan::CheckeredArea); }),
+    MINELAYER_ENTRY(214, { return AreaPlan(call, m, MinePlan::FullArea); }),
+    MINELAYER_ENTRY(215, {
+        return m.IsInsideWorld(call.Int(1), call.Int(2), call.Int(3)) && m.IsMineTile(call.Int(1), call.Int(2), call.Int(3))
+                   ? 1
+                   : 0;
+    }),
+    MINELAYER_ENTRY(216, { return m.GetMinesLeft(); }),
+    MINELAYER_ENTRY(217, { return m.GetMinesLeft() > 0 ? 1 : 0; }),
+    MINELAYER_ENTRY(218, {
+        const int32_t s = m.GetState();
+        return s == MineLayerState::Descend || (s >= MineLayerState::Lower && s <= MineLayerState::Raise) ? 1 : 0;
+    }),
+    MINELAYER_ENTRY(219, { m.SetOrder(MineLayerOrder::LayMine); }),
+};
+
+} // namespace
+
+void BindMineLayerBuiltins(bool bind)
+{
+    for (const SEntry& entry : kEntries) {
+        if (bind)
+            BindBuiltin(entry.index, entry.handler);
+        else
+            UnbindBuiltin(entry.index);
+    }
+}
