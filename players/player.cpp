@@ -1,4 +1,5 @@
 #include "players/player.h"
+#include "players/world/computer_players.h"
 #include "players/profiles/profiles.h"
 #include "players/type_count_limit.h"
 
@@ -265,6 +266,7 @@ void CPlayer::MakeWorldPlayer(int worldIndex, CWorld* world, int role)
     productionQueues.push_back(SWorldProductionQueue{worldIndex, {}});
     worldPlayer->SetOwner(this);
     worldPlayer->SetWorld(world, static_cast<uint8_t>(role));
+    MakeComputerPlayer(*worldPlayer);
 }
 
 void CPlayer::CreateWorldPlayer(CWorld* world, int role)

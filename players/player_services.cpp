@@ -2,6 +2,7 @@
 #include "players/builtins/player_builtins.h"
 #include "players/builtins/player_script_host.h"
 #include "world/game/game_record.h"
+#include "players/world/computer_players.h"
 
 #include "objects/active/active_services.h"
 #include "players/campaign/campaign_front_builtins.h"
@@ -157,4 +158,13 @@ void BindPlayerServices(bool bind)
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;
+}
+
+void CPlayerSubsystem::SetComputerPlayerScript(CPlayer* player, CScriptModule* script)
+{
+    CWorldPlayer* worldPlayer = player != nullptr ? player->GetWorldPlayer(0) : nullptr;
+    if (worldPlayer == nullptr)
+        return;
+    if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*worldPlayer))
+        computer->AttachScriptModule(script);
 }

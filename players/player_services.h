@@ -40,6 +40,8 @@ public:
     // A player left the game (show 0: the session destroys its objects) or the local player
     // leaves a running game for its results (show 1: its objects are taken off the map).
     void RevealMapForPlayer(int playerIndex, int show) override;
+    // Passes the script on to the computer player of the player's world player in world 0.
+    void SetComputerPlayerScript(CPlayer* player, CScriptModule* script) override;
     // The current player profile written back (profiles/profiles.h).
     int SaveProfile() override;
     // The current profile's saves folder for the campaign index of the game.

@@ -1,3 +1,4 @@
+#include "ai/ai_services.h"
 #include "first_screen.h"
 #include "stand_in_services.h"
 
@@ -21,13 +22,15 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
         std::fprintf(stderr, "The sample level \"First\" cannot be started.\n");
     if (m_services != nullptr)
         std::fprintf(stderr, "%s\n", StandInServicesLine(*m_services).c_str());
+    // The computer players' decision steps that later work builds, named once.
+    std::fprintf(stderr, "%s\n", AIStepSeamsLine().c_str());
 }
 
 bool ShowFirstScreen(const char* level)
 {
-    // The level's second start gets its player too (a computer player, which does nothing until
-    // the computer players exist), so that both players' units stand on the map.
-    // The skirmish game type ends the game with a victory and a defeat.
+    // The level's second start gets its player too: a computer player, which runs the sample
+    // computer-player script and orders units at its landing zone. The skirmish game type ends
+    // the game with a victory and a defeat.
     if (StartLevelWithLocalPlayer(level, 1, "Skirmish") == 0)
         return false;
     // No unit explores the map yet, so fog of war would cover all of it.

@@ -2,6 +2,7 @@
 //
 // The subsystems that exist are wired in here; the others are represented by the services'
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
+#include "ai/ai_services.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
 #include "first_screen.h"
@@ -73,11 +74,14 @@ public:
         BindAirStrikeObjects();
         BindUnitServices(&Scripts().Handles());
         BindBuildingServices(true);
+        // Every world player's computer player and the built-ins that tune it.
+        BindComputerPlayers(true);
         CProgramWorldLayer::InitWorld();
     }
     void ShutdownWorld() override
     {
         CProgramWorldLayer::ShutdownWorld();
+        BindComputerPlayers(false);
         BindBuildingServices(false);
         BindUnitServices(nullptr);
         BindWeaponServices(false); // the players' own service again

@@ -8,10 +8,29 @@
 namespace {
 
 AIOptionReader g_aiOptionReader = nullptr;
+ComputerPlayerFactory g_computerPlayerFactory = nullptr;
 
 } // namespace
 
 void SetAIOptionReader(AIOptionReader reader) { g_aiOptionReader = reader; }
+
+void SetComputerPlayerFactory(ComputerPlayerFactory factory) { g_computerPlayerFactory = factory; }
+
+void MakeComputerPlayer(CWorldPlayer& worldPlayer)
+{
+    if (g_computerPlayerFactory == nullptr)
+        return;
+    CRefPersistent* made = g_computerPlayerFactory(worldPlayer);
+    CRefPersistent* old = worldPlayer.aiPlayer;
+    worldPlayer.aiPlayer = made;
+    if (old != nullptr)
+        old->Release();
+}
+
+IComputerPlayerEvents* ComputerPlayerEventsOf(const CWorldPlayer& worldPlayer)
+{
+    return dynamic_cast<IComputerPlayerEvents*>(worldPlayer.aiPlayer);
+}
 
 uint32_t GetAIOptionWord(const CWorldPlayer& worldPlayer)
 {

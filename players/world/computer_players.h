@@ -7,9 +7,44 @@
 
 #include <cstdint>
 
+class CGameObject;
 class CPlayer;
 class CRefPersistent;
+class CScriptModule;
+class CWorld;
 class CWorldPlayer;
+
+// What a world player tells the computer player that steers it. The computer player lives in a
+// higher layer; its class implements this interface, and the world player finds it as its
+// `aiPlayer` object. A world player whose computer player does not implement it tells nobody.
+class IComputerPlayerEvents {
+public:
+    virtual ~IComputerPlayerEvents() = default;
+    // At the end of the world player's tick, on every game tick.
+    virtual int Tick(uint32_t tick) = 0;
+    // A unit joined the world player; source is the object that produced it, or null.
+    virtual void OnUnitAdded(CGameObject* unit, CGameObject* source) = 0;
+    virtual void OnUnitRemoved(CGameObject* unit) = 0;
+    // A building entered the world player's building list (captured: it came by a change of
+    // owner).
+    virtual void OnBuildingAdded(CGameObject* building, int captured) = 0;
+    virtual void OnBuildingRemoved(CGameObject* building) = 0;
+    // A world leaves play: entries of objects in it are dropped.
+    virtual void ForgetWorldObjects(CWorld* world) = 0;
+    // A session hands the computer player its script: a new instance of the module (null: none).
+    virtual void AttachScriptModule(CScriptModule* module) = 0;
+};
+
+// Makes the computer player of a world player (count 1), or null. The program installs the
+// computer players' factory at start-up; without one no world player gets a computer player.
+using ComputerPlayerFactory = CRefPersistent* (*)(CWorldPlayer& worldPlayer);
+// Null removes the factory.
+void SetComputerPlayerFactory(ComputerPlayerFactory factory);
+// Gives the world player a new computer player from the factory; the one it held loses a
+// reference. Nothing without a factory.
+void MakeComputerPlayer(CWorldPlayer& worldPlayer);
+// The computer player's events of the world player, or null.
+IComputerPlayerEvents* ComputerPlayerEventsOf(const CWorldPlayer& worldPlayer);
 
 using AIOptionReader = uint32_t (*)(CRefPersistent& aiPlayer);
 // Null removes the reader.

@@ -1,4 +1,5 @@
 #include "players/world/world_player.h"
+#include "players/world/computer_players.h"
 
 #include "core/io/stream.h"
 #include "objects/commands/command.h"
@@ -318,6 +319,8 @@ void CWorldPlayer::OnWorldRemoved(CWorld* removed)
             RemoveObjectsOfWorld(order.objects, removed);
     }
     RemoveObjectsOfWorld(unitsAwaitingStore, removed);
+    if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*this))
+        computer->ForgetWorldObjects(removed);
 }
 
 int32_t CWorldPlayer::ReserveInGroup(int groupIndex, int32_t n)

@@ -417,7 +417,8 @@ public:
     // platoon templates.
     bool ChooseNewPlatoonIdentity(int32_t* templateRef, int32_t* number) { return ChooseIdentity(false, templateRef, number); }
     bool ChoosePlatoonIdentity(int32_t* templateRef, int32_t* number) { return ChooseIdentity(true, templateRef, number); }
-    virtual void AIPlayerTick(uint32_t /*tick*/) {}
+    // The computer player's tick (computer_players.h), at the end of the world player's tick.
+    virtual void AIPlayerTick(uint32_t tick);
     // The owner's technology offers shield generator types.
     virtual int HasShieldTypes();
 

@@ -3,6 +3,7 @@
 // player's and the interface's view of the lists.
 
 #include "players/world/world_player.h"
+#include "players/world/computer_players.h"
 
 #include "objects/active/active.h"
 #include "objects/game_object.h"
@@ -195,6 +196,8 @@ void CWorldPlayer::AddUnit(CGameObject* unit, int way, CGameObject* source)
             }
         }
     }
+    if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*this))
+        computer->OnUnitAdded(unit, source);
 }
 
 void CWorldPlayer::RemoveUnit(CGameObject* unit, int way)
@@ -217,6 +220,8 @@ void CWorldPlayer::RemoveUnit(CGameObject* unit, int way)
     }
     if (gameInterface != nullptr)
         gameInterface->OnUnitRemoved(unit);
+    if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*this))
+        computer->OnUnitRemoved(unit);
     unit->Release();
 }
 
@@ -238,6 +243,8 @@ void CWorldPlayer::AddBuilding(CGameObject* building, int32_t /*arg*/)
     }
     if (gameInterface != nullptr)
         gameInterface->OnBuildingAdded(building);
+    if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*this))
+        computer->OnBuildingAdded(building, 0);
 }
 
 void CWorldPlayer::RemoveBuilding(CGameObject* building)
@@ -263,6 +270,8 @@ void CWorldPlayer::RemoveBuilding(CGameObject* building)
     }
     if (gameInterface != nullptr)
         gameInterface->OnBuildingRemoved(building);
+    if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*this))
+        computer->OnBuildingRemoved(building);
     building->Release();
 }
 

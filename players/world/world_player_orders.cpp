@@ -1,6 +1,7 @@
 // The world player's tick and its pending orders.
 
 #include "players/world/world_player.h"
+#include "players/world/computer_players.h"
 
 #include "core/io/file_system.h"
 #include "objects/active/active.h"
@@ -147,6 +148,18 @@ int CWorldPlayer::Tick(uint32_t tick)
     ProcessTalkQueue();
     AIPlayerTick(tick);
     return 1;
+}
+
+void CWorldPlayer::AIPlayerTick(uint32_t tick)
+{
+    if (aiPlayer == nullptr)
+        return;
+    // The tick may end in a call that replaces the computer player: it stays whole until then.
+    CRefPersistent* held = aiPlayer;
+    held->AddRef();
+    if (IComputerPlayerEvents* computer = dynamic_cast<IComputerPlayerEvents*>(held))
+        computer->Tick(tick);
+    held->Release();
 }
 
 void CWorldPlayer::DeliverToObjects(CCommand& command, CObjectRefArray& objects)

@@ -1,5 +1,6 @@
 #include "saved_game_reader.h"
 
+#include "ai/ai_services.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
 #include "core/io/file_system.h"
@@ -71,6 +72,7 @@ namespace apptest {
     BindPlayerServices(true);
     SetMissionManagerHandles(&scripts.Handles());
     BindMissionScripts(true);
+    BindComputerPlayers(true);
     InitWorld();
     EnterGameState(eGameFrontEnd);
     const bool levelStarted = scriptsStarted && StartLevelWithLocalPlayer("First", 1) == 1;
@@ -82,6 +84,7 @@ namespace apptest {
             visit(object, owner != nullptr ? owner->playerIndex : -1);
         });
     ShutdownWorld();
+    BindComputerPlayers(false);
     BindMissionScripts(false);
     SetMissionManagerHandles(nullptr);
     BindPlayerServices(false);

@@ -116,10 +116,35 @@ struct SCampaignCalls {
     }
 };
 
+// The computer-player built-ins the sample computer-player script calls, counted (the computer
+// players themselves sit above the script runtime).
+struct SComputerPlayerCalls {
+    static constexpr int kIndices[] = {1068, 1070, 1215, 1216};
+    static inline int calls = 0;
+
+    SComputerPlayerCalls()
+    {
+        calls = 0;
+        for (int index : kIndices)
+            BindBuiltin(index, &Count);
+    }
+    ~SComputerPlayerCalls()
+    {
+        for (int index : kIndices)
+            UnbindBuiltin(index);
+    }
+    static uint32_t Count(SBuiltinCall&)
+    {
+        ++calls;
+        return 0;
+    }
+};
+
 TEST(SampleScripts, EveryModuleLoadsRunsAndSaves)
 {
     SScriptMachine script;
     SCampaignCalls campaign;
+    SComputerPlayerCalls computerPlayers;
     CFakeModuleFiles files;
     const std::vector<std::string> names = SampleModules(files);
     EXPECT_FALSE(names.empty()) << "the sample data has script modules";
@@ -142,6 +167,7 @@ TEST(SampleScripts, EveryModuleLoadsRunsAndSaves)
         DestroyScriptInstance(instance);
     }
     EXPECT_TRUE(script.errors.empty());
+    EXPECT_GT(SComputerPlayerCalls::calls, 0) << "the computer-player script set its computer player up";
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
 }
 

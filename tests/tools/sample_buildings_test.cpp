@@ -84,17 +84,20 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
         if (std::sscanf(text.c_str(), "object %d, %d, %d, %d, %d, %*d, %*d, %*d, %*d %63s", &x, &y, &layer, &heading,
                         &player, name) == 6 &&
             (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant" || std::string(name) == "Gate" ||
-             std::string(name) == "Extractor" || std::string(name) == "SupplyCenter" || std::string(name) == "GunTower"))
+             std::string(name) == "Extractor" || std::string(name) == "SupplyCenter" || std::string(name) == "GunTower" ||
+             std::string(name) == "LandingZone"))
             expected[{x, y}] = {player, name,
                                 std::string(name) == "Headquarters"   ? eBuildingPlayerWide
                                 : std::string(name) == "Gate"         ? eBuildingGate
                                 : std::string(name) == "Extractor"    ? eBuildingMine
                                 : std::string(name) == "SupplyCenter" ? eBuildingSupplyCenter
                                 : std::string(name) == "GunTower"     ? eBuildingNone
+                                : std::string(name) == "LandingZone"  ? eBuildingLandingZone
                                                                       : eBuildingPowerPlant};
     }
-    ASSERT_EQ(expected.size(), 9u) << "a headquarters and a power plant for each player, the first player's gate and "
-                                      "gun tower, the second player's extractor with its power plant and its supply center";
+    ASSERT_EQ(expected.size(), 10u) << "a headquarters and a power plant for each player, the first player's gate and "
+                                       "gun tower, the second player's extractor with its power plant, its supply center "
+                                       "and its landing zone";
 
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);

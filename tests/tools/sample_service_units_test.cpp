@@ -15,6 +15,8 @@
 #include "weapons/weapon.h"
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
+#include "world/missions/missions.h"
+#include "world/world_list.h"
 #include "world/tiles/cell_lists.h"
 #include "world/world.h"
 

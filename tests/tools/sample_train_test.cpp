@@ -6,6 +6,7 @@
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
 #include "world/missions/missions.h"
+#include "world/world_list.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>

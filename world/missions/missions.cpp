@@ -10,6 +10,7 @@
 #include "core/text/translation.h"
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/random_streams.h"
+#include "script/modules/script_module.h"
 #include "world/game/game_record.h"
 #include "world/game/game_state.h"
 #include "world/save/level_files.h"
@@ -298,15 +299,21 @@ int StartSetupGame(const CMissionSlots& setup)
 
 int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType)
 {
+    // The race of the computer players: the sample data's race, whose chassis and weapons their
+    // design choosers put together.
+    constexpr int kComputerRace = 1;
     CRefString file;
     file.Format("Levels\\%s.mis", name ? name : "");
     SFileInfo info;
     if (FileSystem().FindFile(file.GetText(), &info) == nullptr || !info.hasKey)
         return 0;
+    // The other starts get computer players (player type 2), which run the sample computer-player
+    // script when the data has it.
+    CScriptModule* computerScript = LoadScriptModule("Scripts\\AIPlayers\\Standard.qso");
     CMissionSlots setup;
     setup.SetEntry(0, 1, 0, true, "Player", nullptr);
     for (int j = 1; j <= std::min(computers, 15); ++j)
-        setup.SetEntry(j, 1, 0, false, "Computer", nullptr);
+        setup.SetEntry(j, CMissionSlots::kKindSecond, kComputerRace, false, "Computer", computerScript);
     // The game type's script becomes the world's mission script; the world takes its own
     // reference, so this one goes when the game has started (or failed to).
     CScriptModule* script = nullptr;
@@ -319,6 +326,8 @@ int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameT
     const int started = StartSetupGame(setup);
     if (script != nullptr)
         script->Release();
+    if (computerScript != nullptr)
+        computerScript->Release(); // each computer player's instance holds its own reference
     return started;
 }
 

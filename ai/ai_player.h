@@ -1,0 +1,335 @@
+#pragma once
+// CAIPlayer: the computer player of one world player. Every world player gets one when it is set
+// up (the program installs the factory, ai_services.h), for people as well; only a player of type
+// 2 takes decisions. It keeps what the computer player knows and intends in its world: its units
+// sorted into role lists and unit pools, its teams, its planned buildings, its production
+// requests, its tuning values and switch words, and an optional script of its own.
+//
+// - ai_player.cpp: construction, the per-tick entry with the first-tick trimming, the building
+//   slot table, the small queries other subsystems use, purging a world, the saved form.
+// - ai_main_tick.cpp: AIPlayerTick, the scheduler of the decision steps; steps that are not built
+//   yet are seams that count their calls.
+// - ai_production.cpp: production requests and the orders that turn them into factory orders.
+// - ai_script.cpp: LoadAIScript and the check of the script's name.
+// - ai_categories.cpp: design ratings, unit and design categories, weapon ratings and the census.
+// - ai_pools.cpp: the unit pools and disbanding a team.
+// - ai_notifications.cpp: what the world player tells it (units and buildings joining or leaving).
+// - ai_builtins.cpp: the player-type script built-ins that tune it.
+//
+// The design chooser of the owner (players/tech) reaches it through CComputerPlayerView; the
+// world player through IComputerPlayerEvents. All of it runs on the game thread.
+
+#include "ai/ai_lists.h"
+#include "core/io/serializable.h"
+#include "players/tech/computer_player_view.h"
+#include "players/world/computer_players.h"
+
+#include <array>
+#include <vector>
+#include <cstdint>
+
+class CAITeam;
+class CBuilding;
+class CPlayer;
+class CScriptInstance;
+class CScriptModule;
+class CUnitDesign;
+class CWorld;
+class CWorldPlayer;
+
+// The decision steps of the main tick that are not built yet: each one counts its calls.
+enum class EAIStep : int {
+    PickEnemy,
+    CollectResourceTiles,
+    CollectNearResourceTiles,
+    UpdateBasePoint,
+    UpdateTargetList,
+    ShareMoney,
+    LaunchAttack,
+    LaunchRaid,
+    SendConverter,
+    GrabEnemyUnits,
+    SteerTransporters,
+    OrderSuperAttacks,
+    DefendAgainstIncoming,
+    AnswerFireOnBase,
+    FindResourceSite,
+    BuildSlot4,
+    BuildSlot3,
+    BuildSlot7,
+    BuildSlot19,
+    BuildSlot21,
+    BuildSlot17,
+    BuildTowersAndSpecialWeapons,
+    Rebuild,
+    ServeBuildingsWithSlot0,
+    Research,
+    MineLayers,
+    TransporterCleanUp,
+    ClearPlannedSites,
+    GatherIdleUnits,
+    TeamTick,
+    Count
+};
+// The step's name, as the start-up log names the steps not built yet.
+const char* AIStepName(EAIStep step);
+
+// Switch bits of `features` and `features2`.
+namespace AIFeature {
+constexpr uint32_t InGame = 1u << 0;
+constexpr uint32_t FirstTickPending = 1u << 3;
+constexpr uint32_t MainTick = 1u << 20;
+constexpr uint32_t HasEnemy = 1u << 27;
+// AIEnableFeatures never changes bits 0, 2 and 3.
+constexpr uint32_t ScriptMask = 0xFFFFFFF2u;
+} // namespace AIFeature
+namespace AIFeature2 {
+constexpr uint32_t RescanUnits = 1u << 0;
+constexpr uint32_t InactiveIntake = 0x8000;
+constexpr uint32_t Converters = 0x400;
+constexpr uint32_t BaseDefence = 0x2000;
+constexpr uint32_t CounterDesign = 0x4000;
+constexpr uint32_t Slot12 = 0x100;
+constexpr uint32_t RebuildMode = 0x20000;
+constexpr uint32_t ShareMoney = 0x40000;
+constexpr uint32_t ResultUnreported = 0x80000000u;
+} // namespace AIFeature2
+
+// A team of units of one computer player. Its steps belong to later work: its tick is a seam that
+// counts its calls; it keeps its members, its mode (1: an air team) and its task kind 0..2.
+class CAITeam final : public CRefPersistent {
+public:
+    static constexpr uint32_t kClassId = 0x40004;
+    uint32_t GetClassId() const override { return kClassId; }
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    void DropObjectLinks() override { members.Clear(); }
+
+    // Seam: counts the call.
+    int Tick(int argument);
+    // 1 when the team held the unit (it leaves the team).
+    int RemoveMember(CGameObject* unit);
+
+    int32_t mode = 0;
+    int32_t taskKind = 0;
+    CAIMemberList members;
+    int32_t tickCalls = 0;
+};
+
+// An entry of a team list: a counted team.
+struct SAITeamEntry {
+    CAITeam* team = nullptr; // counted
+    template <class W>
+    void Walk(W& w) { w.Held(team); }
+    void ReleaseRefs() { ReleaseHeld(team); }
+};
+using CAITeamList = TAIList<SAITeamEntry>;
+
+class CAIPlayer final : public CRefPersistent, public CComputerPlayerView, public IComputerPlayerEvents {
+public:
+    static constexpr uint32_t kClassId = 0x804;
+    static constexpr int kBuildingSlots = 22;
+    static constexpr int kGroundPools = 13;
+    static constexpr int kAirPools = 4;
+    static constexpr int kTeamLists = 9;
+    static constexpr int kTickedTeamLists = 6;
+    static constexpr int kReservedWords = 22;
+    // The unit classes the role lists take.
+    static constexpr uint32_t kBuilderClass = 0xb00101;
+    static constexpr uint32_t kConverterClass = 0x2300101;
+    static constexpr uint32_t kMineLayerClass = 0x1300101;
+    static constexpr uint32_t kCarrierClass = 0x700101;
+    static constexpr uint32_t kTransporterClass = 0x4300101;
+    static constexpr uint32_t kSlot21Class = 0x10300101;
+    static constexpr uint32_t kAbilityClass = 0x402;
+    static constexpr uint32_t kWeaponClass = 0x102;
+
+    // For the class registry: every initial value, no world player, no building slots.
+    CAIPlayer();
+    // For a world player's set-up: binds it and fills the building slots from its race.
+    explicit CAIPlayer(CWorldPlayer* worldPlayer);
+    ~CAIPlayer() override;
+    CAIPlayer(const CAIPlayer&) = delete;
+    CAIPlayer& operator=(const CAIPlayer&) = delete;
+
+    uint32_t GetClassId() const override { return kClassId; }
+    // The saved form: the world player (a link), the scalar fields, the lists, the building slot
+    // table, the script instance. A damaged list marks the stream refused.
+    int Load(CStream* stream) override;
+    int Save(CStream* stream) override;
+    void DropObjectLinks() override;
+
+    // --- the per-tick entry and the world player's notices -----------------------------------------
+    int Tick(uint32_t tick) override;
+    void OnUnitAdded(CGameObject* unit, CGameObject* source) override;
+    void OnUnitRemoved(CGameObject* unit) override;
+    void OnBuildingAdded(CGameObject* building, int captured) override;
+    void OnBuildingRemoved(CGameObject* building) override;
+    void ForgetWorldObjects(CWorld* world) override;
+    void AttachScriptModule(CScriptModule* module) override;
+    void OnStructureAdded(CGameObject* building, CGameObject* object);
+    void OnBuildJobEnded(int x, int y, int z, int direction, int32_t type, CGameObject* object);
+    void AssignBuildingSlot(int x, int y, CGameObject* building);
+    void DropPlannedBuildingAt(int x, int y);
+    // 1 when a list held the unit.
+    int RemoveFromPools(CGameObject* unit);
+    int RemoveFromTeams(CGameObject* unit);
+
+    // --- the main tick (ai_main_tick.cpp) ------------------------------------------------------------
+    void AIPlayerTick();
+    int RequestProduction(int slot, int32_t value);
+    int32_t CountProductionRequests(int slot) const;
+    static int CarriesWeaponKind4(CGameObject* unit);
+    int32_t StepCalls(EAIStep step) const { return m_stepCalls[size_t(step)]; }
+
+    // --- production (ai_production.cpp) ------------------------------------------------------------
+    int OrderProduction(int32_t value, int slot);
+
+    // --- script (ai_script.cpp) --------------------------------------------------------------------
+    // Replaces the script by a new instance of "Scripts\AIPlayers\<name>.qso" and steps it once;
+    // a name that is not a plain file name, or a module that cannot be loaded, changes nothing.
+    // 1 when a script was loaded.
+    int LoadAIScript(const char* name);
+    // Takes over the instance (null: no script); the one it replaces is destroyed.
+    void AttachScriptInstance(CScriptInstance* instance);
+    CScriptInstance* GetScriptInstance() const { return scriptInstance; }
+
+    // --- categories, ratings and census (ai_categories.cpp) ------------------------------------------
+    struct SDesignFigures {
+        int32_t hitPoints = 0;
+        int32_t armour = 0;
+        int32_t hitsGround = 0;
+        int32_t hitsAir = 0;
+        int32_t damage = 0;
+        int32_t range = 0;
+    };
+    SDesignFigures RateDesign(const CUnitDesign& design) const;
+    int UnitCategory(CGameObject* unit) const;
+    int DesignCategory(int32_t designNumber) const;
+    int32_t RateDamageAgainst(CGameObject* attacker, CGameObject* target) const;
+    int32_t CountOwnGroundUnits(int32_t* airOnly, int32_t* groundOnly, int32_t* both) const;
+    int32_t CountOwnAirUnits(int32_t* airOnly, int32_t* groundOnly, int32_t* both) const;
+    void CountEnemyUnits(int32_t* flying, int32_t* armedGround) override;
+    // The world player of the chosen enemy in this world while it is in the game, else null.
+    CWorldPlayer* GetEnemyWorldPlayer() override;
+
+    // --- the design chooser's view ---------------------------------------------------------------
+    int AcceptsAlliances() override { return (features & 0x80000000u) == 0 ? 1 : 0; }
+    uint32_t GetSecondFeatureWord() override { return features2; }
+    uint32_t* GameFeatureWords() override { return featureWords; }
+    int ClassifyDesign(int32_t designId) override { return DesignCategory(designId); }
+    void CountGroundUnitsByTargets(int32_t* airOnly, int32_t* groundOnly, int32_t* both) override
+    {
+        CountOwnGroundUnits(airOnly, groundOnly, both);
+    }
+    void CountAirUnitsByTargets(int32_t* airOnly, int32_t* groundOnly, int32_t* both) override
+    {
+        CountOwnAirUnits(airOnly, groundOnly, both);
+    }
+
+    // --- pools (ai_pools.cpp) ------------------------------------------------------------------------
+    int32_t AddToUnitPools(CAIObjectList& units, int32_t mode);
+    int32_t AddToUnitPools(CAIMemberList& members, int32_t mode);
+    int32_t DisbandTeam(CAITeam* team);
+    void AppendToPool(CGameObject* unit, int category);
+
+    // --- building slots and small queries (ai_player.cpp) ---------------------------------------------
+    void FillBuildingSlotTypes();
+    int32_t GetBuildingSlotType(int slot) const;
+    int FindBuildingSlot(int32_t type) const;
+    int32_t CountBuildingsInSlot(int slot);
+    int32_t CountActiveBuildingsInSlot(int slot);
+    int IsNotComputerControlled() const;
+    int IsComputerPlayer() const { return IsNotComputerControlled() == 0; }
+    CGameObject* GetTemplateSample(int32_t type);
+    // The player number 0..15 of the world player, 0 without one.
+    int PlayerNumber() const;
+    CPlayer* Owner() const;
+    CWorld* World() const;
+    // Appends {type, class} unless the type is listed.
+    void AddTemplateValue(int32_t type, int32_t typeClass);
+
+    // --- fields, in declaration order ----------------------------------------------------------------
+    uint32_t mapPreparedThisTick = 0;
+    uint32_t reservedTilesPreparedThisTick = 0;
+    SAIPoint basePoint;
+    int32_t chooserPeriod = 100;
+    int32_t productionPeriod = 80;
+    std::array<uint32_t, kTileMapWords> buildingMap{};
+    std::array<uint32_t, kTileMapWords> reservedTiles{};
+    int32_t attackScale = 128;
+    int32_t teamScale = 128;
+    uint32_t startPending = 1;
+    uint32_t resourceTilesPresent = 1;
+    uint32_t defenceRotation = 0;
+    CAIObjectList* grabTargets = nullptr; // made when first needed
+    CAIIntList nearResourceTiles;
+    CAIIntList resourceTiles;
+    CWorldPlayer* worldPlayer = nullptr; // not counted: the world player holds this object
+    CAISiteList plannedBuildings;
+    CAIRebuildList rebuildList;
+    CAISiteList plannedStructures;
+    CAIPendingUnitList pendingUnits;
+    CAIObjectList builderUnits;
+    CAIObjectList mineLayerUnits;
+    CAIObjectList class700101Units;
+    CAIObjectList class4300101Units;
+    CAIObjectList converterUnits;
+    CAIObjectList unitsFromSources;
+    CAIObjectList groundPools[kGroundPools];
+    CAIObjectList airPools[kAirPools];
+    int32_t queuedOrderCount = 0;
+    int32_t enemyPlayer = -1;
+    CAIPointList assemblePoints;
+    CAIPointList guardPoints;
+    CAIPointList quarterPoints;
+    CAIPointList avoidPoints;
+    CAITeamList teamLists[kTeamLists];
+    int32_t maxTeams[4] = {5, 5, 3, 3};
+    // The two switch words, kept together: the game end reads and writes them as a pair.
+    uint32_t featureWords[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t& features = featureWords[0];
+    uint32_t& features2 = featureWords[1];
+    uint32_t stepFlags = 0;
+    CAIRequestList productionRequests;
+    CAIOrderList pendingOrders;
+    CAIObjectList scriptObjects;
+    uint32_t reservedWords[kReservedWords] = {};
+    int32_t tacticsPeriod = 200;
+    CAIIntList scriptValues;
+    int32_t buildingSlotTypes[kBuildingSlots];
+    CScriptInstance* scriptInstance = nullptr; // owned
+    CAITargetList targetList;
+    CAITypeClassList unitTypeClasses;
+    CAISampleList templateSamples;
+
+private:
+    template <class W>
+    void WalkFields(W& w);
+    // Rebuilds the two tile maps once a tick when a notice needs them.
+    void PrepareMaps();
+    // The seam of a step not built yet.
+    void RunSeam(EAIStep step) { ++m_stepCalls[size_t(step)]; }
+    void StepScript();
+    void TickTeams(uint32_t tick);
+    void RescanUnits();
+    void RequestContinuousProduction(uint32_t tick, int p);
+    int32_t CurrentDesign(int slot) const;
+    int32_t CountTypeEntries(int32_t design) const;
+    int32_t PoolCount(int first, int last) const;
+    void ForcedRepicks(uint32_t tick, int p);
+    void HandOnProductionRequests();
+    int CountInPoolsMatching(bool (*test)(CGameObject*)) const;
+
+    std::array<int32_t, size_t(EAIStep::Count)> m_stepCalls{};
+    // The instance being stepped, and one it replaced meanwhile (destroyed after the step).
+    bool IsBeingStepped(const CScriptInstance* instance) const;
+    std::vector<CScriptInstance*> m_steppingScripts;
+    std::vector<CScriptInstance*> m_retiredScripts; // owned
+};
+
+// The scheduling periods a built-in may set: values below 1 are refused.
+constexpr bool IsValidPeriod(int32_t period) { return period >= 1; }
+
+// The computer player of a world player, or null.
+CAIPlayer* AIPlayerOf(CWorldPlayer* worldPlayer);

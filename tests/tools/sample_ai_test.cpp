@@ -1,0 +1,120 @@
+// The sample level's second player is a computer player: it runs the sample computer-player
+// script, takes its units and buildings in, orders production at its factory through the
+// game's own step, and comes back from a saved game.
+#include "ai/ai_player.h"
+#include "ai/ai_services.h"
+#include "buildings/building.h"
+#include "core/io/file_system.h"
+#include "players/mission/world_mission.h"
+#include "players/player.h"
+#include "players/tech/design_chooser.h"
+#include "players/tech/player_tech.h"
+#include "players/world/world_player.h"
+#include "script/script_instance.h"
+#include "support/temp_dir.h"
+#include "tests/tools/sample_game_fixture.h"
+#include "world/game/game_record.h"
+#include "world/game/game_step.h"
+#include "world/game/world_slots.h"
+#include "objects/designs/unit_design.h"
+#include "objects/system/object_services.h"
+#include "world/missions/missions.h"
+#include "world/save/saved_game.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SampleComputerPlayerTest : public sampletest::SampleGameTest {
+protected:
+    void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
+    void BindMore() override
+    {
+        SampleGameTest::BindMore();
+        BindMissionScripts(true);
+        BindComputerPlayers(true);
+    }
+    void TearDown() override
+    {
+        SampleGameTest::TearDown();
+        BindComputerPlayers(false);
+        BindMissionScripts(false);
+    }
+    static CAIPlayer* ComputerOf(int player)
+    {
+        CPlayer* p = GetPlayerSlot(player);
+        return p != nullptr ? AIPlayerOf(p->GetWorldPlayer(0)) : nullptr;
+    }
+    testsupport::TempDir output;
+};
+
+TEST_F(SampleComputerPlayerTest, TheSecondPlayerRunsItsScriptAndOrdersProduction)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    // The sample race's combat design, delivered at a landing zone, as the design chooser's pick
+    // for combat units: the computer player's production requests ask for it.
+    CPlayer* second = GetPlayerSlot(1);
+    ASSERT_NE(second, nullptr);
+    CUnitDesign tank;
+    tank.templateRef = ObjectServices::FindRecordByName("GunTank");
+    tank.parts[0][0] = ObjectServices::FindRecordByName("LightCannon");
+    int32_t design = -1;
+    ASSERT_EQ(second->tech->AddDesign(tank, &design), 1);
+    second->tech->FindDesign(design)->flags |= 0x100;
+    second->GetDesignChooser()->slots[6] = design;
+
+    CAIPlayer* ai = ComputerOf(1);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(ai->IsComputerPlayer(), 1);
+    ASSERT_NE(ai->GetScriptInstance(), nullptr) << "the sample computer-player script";
+    EXPECT_EQ(ComputerOf(0)->IsComputerPlayer(), 0);
+
+    for (int i = 0; i < 200; ++i)
+        GameStep(0);
+    ai = ComputerOf(1);
+    ASSERT_NE(ai, nullptr);
+    // The script's first step switched the computer player on and gave it its settings.
+    EXPECT_NE(ai->features & AIFeature::MainTick, 0u);
+    EXPECT_EQ(ai->productionPeriod, 40);
+    EXPECT_EQ(ai->unitTypeClasses.Count(), 3);
+    EXPECT_EQ(ai->startPending, 0u);
+    // The person's computer player rests.
+    EXPECT_EQ(ComputerOf(0)->features, 1u);
+
+    CWorldPlayer* computer = GetPlayerSlot(1)->GetWorldPlayer(0);
+    std::map<std::string, uint32_t> words;
+    CObjectRefArray** buildings = computer->GetBuildingList();
+    for (int32_t i = -1; NextLiveObject(buildings, &i);) {
+        CBuilding* b = CBuilding::From((**buildings)[i]);
+        if (b != nullptr)
+            words[b->GetTemplateRecord()->GetName()] = b->Data().reservedWord;
+    }
+    EXPECT_EQ(words["Headquarters"], 0x60000u);
+    EXPECT_EQ(words["Extractor"], 0x50000u);
+    EXPECT_EQ(words["SupplyCenter"], 0x70000u);
+    EXPECT_EQ(words["LandingZone"], 0x40000u);
+
+    // A production order reached the landing zone through command 303.
+    ASSERT_GT(ai->pendingUnits.Count(), 0);
+    const SAIPendingUnit& pending = ai->pendingUnits[0];
+    ASSERT_NE(pending.source, nullptr);
+    EXPECT_EQ(CBuilding::From(pending.source)->GetKind(), eBuildingLandingZone);
+    EXPECT_EQ(pending.design, design);
+    EXPECT_EQ(pending.slot, 6);
+    EXPECT_GT(computer->CountTypeEntries(design), 0) << "the landing zone took the order";
+
+    // The computer player comes back from a saved game with its script and its orders.
+    const int32_t pendingCount = ai->pendingUnits.Count();
+    ASSERT_EQ(SaveGame("Saves\\000005.sav", u"Computer", 0), 1);
+    ASSERT_EQ(LoadGame("Saves\\000005.sav", 0), 1);
+    ai = ComputerOf(1);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_NE(ai->GetScriptInstance(), nullptr);
+    EXPECT_EQ(ai->pendingUnits.Count(), pendingCount);
+    EXPECT_EQ(ai->productionPeriod, 40);
+    EXPECT_EQ(ai->worldPlayer, GetPlayerSlot(1)->GetWorldPlayer(0));
+    for (int i = 0; i < 50; ++i)
+        GameStep(0);
+}
+
+} // namespace
