@@ -45,18 +45,16 @@ int32_t SupplySizeOf(int32_t ref) { return RecordValueOf(ref, kProjectileSupplyS
 int32_t MineSupplySizeOf(int32_t ref) { return RecordValueOf(ref, kMineSupplySize); }
 int32_t CostOf(int32_t ref) { return RecordValueOf(ref, kRecordCost); }
 
-// A minelayer and the mines it lacks (0 for anything else, or one that is full).
+// A minelayer and the mines it lacks (0 for anything else, or one that is full); it is refilled
+// with its template's own mines, without a technology test.
 CMineLayer* ShortMineLayer(CGameObject* object, int64_t* missing)
 {
     auto* layer = object != nullptr && IsKind(object->GetClassId(), CMineLayer::kClassId)
                       ? dynamic_cast<CMineLayer*>(object)
                       : nullptr;
-    *missing = layer != nullptr ? std::max<int64_t>(int64_t(layer->GetCapacity()) - layer->GetMinesLeft(), 0) : 0;
+    *missing = layer != nullptr ? layer->GetMissingMines() : 0;
     return layer;
 }
-
-// The mines a minelayer is refilled with: its template's own, without a technology test.
-int32_t MineTemplateOf(const CMineLayer& layer) { return layer.GetTemplateValue(MineLayerValue::MineTemplate); }
 
 // A weapon that is refilled by supply (not one that regenerates) and is short of rounds.
 CWeapon* HungryWeapon(CGameObject* object)
@@ -307,7 +305,7 @@ int CBuilding::PlanSupplyOrder(SSupplyRequest& request, int32_t freeCapacity, in
     bool partial = false;
     int64_t mines = 0;
     if (const CMineLayer* layer = ShortMineLayer(unit, &mines); layer != nullptr && mines > 0) {
-        const int32_t type = MineTemplateOf(*layer);
+        const int32_t type = layer->GetMineTemplate();
         const int64_t room = *size + mines * MineSupplySizeOf(type);
         const int64_t cost = *price + mines * CostOf(type);
         if (room > freeCapacity || cost > money)
@@ -462,7 +460,7 @@ int64_t DemandOf(CBuilding& center, SSupplyRequest& request)
     int64_t sum = 0;
     int64_t mines = 0;
     if (const CMineLayer* layer = ShortMineLayer(unit, &mines))
-        sum += mines * MineSupplySizeOf(MineTemplateOf(*layer));
+        sum += mines * MineSupplySizeOf(layer->GetMineTemplate());
     for (int code = 0; code < kMountCodes; ++code) {
         CWeapon* weapon = HungryWeapon(MountOfCode(unit, code));
         if (weapon == nullptr || HasCode(request.servedSlots, code))
@@ -516,7 +514,7 @@ bool CBuilding::SupplyUnitDirectly(CGameObject* unit)
     bool shortOfMoney = false;
     int64_t mines = 0;
     if (CMineLayer* layer = ShortMineLayer(unit, &mines); layer != nullptr && mines > 0) {
-        const int32_t type = MineTemplateOf(*layer);
+        const int32_t type = layer->GetMineTemplate();
         const int64_t cost = CostOf(type);
         const int64_t money = players.GetMoney(owner);
         if (mines * cost <= money) {

@@ -34,9 +34,8 @@ public:
     // A refill of the weapons fills a minelayer's stock as well: exactly the missing mines.
     void RefreshSpecialAmmo(CActive* active) override
     {
-        if (auto* layer = dynamic_cast<CMineLayer*>(active); layer != nullptr && layer->GetMinesLeft() < layer->GetCapacity())
-            layer->AddMines(layer->GetTemplateValue(MineLayerValue::MineTemplate),
-                            layer->GetCapacity() - layer->GetMinesLeft());
+        if (auto* layer = dynamic_cast<CMineLayer*>(active); layer != nullptr && layer->GetMissingMines() > 0)
+            layer->AddMines(layer->GetMineTemplate(), layer->GetMissingMines());
     }
     void RefreshSpecialState(CActive* active) override
     {

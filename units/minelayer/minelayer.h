@@ -13,6 +13,7 @@
 // Files: minelayer.cpp (fields, saved form, orders, laying, probing and revealing),
 // minefield_plan.cpp (the plans and the tile test), minelayer_builtins.cpp (the built-ins).
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
@@ -124,6 +125,9 @@ public:
     // --- fields -----------------------------------------------------------------------------------
     int32_t GetMinesLeft() const { return m_minesLeft; }
     int32_t GetCapacity() const { return GetTemplateValue(MineLayerValue::MineCapacity); }
+    // The mines the stock lacks (0 when it is full) and the mines it is refilled with.
+    int32_t GetMissingMines() const { return std::max(GetCapacity() - m_minesLeft, 0); }
+    int32_t GetMineTemplate() const { return GetTemplateValue(MineLayerValue::MineTemplate); }
     int32_t GetPlanMode() const { return m_planMode; }
     int32_t GetProbeCountdown() const { return m_probeCountdown; }
     int32_t GetArmCountdown() const { return m_armCountdown; }

@@ -527,7 +527,7 @@ void CSupplyCarrier::DeliverSupplies()
                                   ? dynamic_cast<CMineLayer*>(recipient)
                                   : nullptr) {
                 // The mines go in as far as the stock has room; the rest stays on the order.
-                const int32_t room = std::max(layer->GetCapacity() - layer->GetMinesLeft(), 0);
+                const int32_t room = layer->GetMissingMines();
                 layer->AddMines(item.supplyType, std::min(item.count, room));
                 if (item.count > room)
                     item.count -= room;
