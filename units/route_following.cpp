@@ -111,7 +111,10 @@ int32_t CUnit::HandOverWay(int tileX, int tileY, int layer, int afterStep)
 int CUnit::SearchRoute(int tileX, int tileY, int layer)
 {
     SUnitMotion& m = m_motion;
-    if (!RouteLimiter().Request()) {
+    // A unit whose turn has come takes the room held for it.
+    const bool onTurn = m_routeTurn == RouteLimiter().Now();
+    m_routeTurn = -1;
+    if (!(onTurn ? RouteLimiter().RequestOnTurn() : RouteLimiter().Request())) {
         m.guideSteps = m.routeSteps;
         return 0;
     }
