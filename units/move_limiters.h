@@ -56,6 +56,7 @@ private:
     int m_total = 0;
     int m_turns[kLongestTurn + 1] = {}; // [k]: turns held for k ticks ahead
     int32_t m_now = 0;
+    int32_t m_firstRoom = 0; // no tick before this one (on the clock of Now) has room for a turn
 };
 
 CMoveLimiter& RouteLimiter();

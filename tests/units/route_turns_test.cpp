@@ -2,7 +2,10 @@
 // gives refused requests, and many units given an order in the same tick.
 #include "route_fixture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -48,6 +51,112 @@ TEST(RouteLimiterTurns, RefusedRequestsComeBackWhenTheLimitsHaveRoomForThem)
     bool held = true;
     EXPECT_EQ(limiter.TurnOfRefused(1, &held), 1) << "no tick up to the longest wait has room: the longest";
     EXPECT_FALSE(held);
+}
+
+// A plain model of the limits on an absolute clock: requests counted in their tick, turns held
+// in theirs until taken or passed; a turn goes to the first tick ahead whose own turns and every
+// window that holds it (counted requests and held turns) have room.
+class CLimiterModel {
+public:
+    int Request()
+    {
+        if (counts[now] + turns[now] >= 5 || Window(now, true) >= 50)
+            return 0;
+        ++counts[now];
+        return 1;
+    }
+    int RequestOnTurn()
+    {
+        if (turns[now] <= 0)
+            return Request();
+        --turns[now];
+        if (counts[now] >= 5 || Counted(now) >= 50)
+            return 0;
+        ++counts[now];
+        return 1;
+    }
+    int TurnOfRefused(int longest, bool* held)
+    {
+        *held = false;
+        longest = std::clamp(longest, 1, CMoveLimiter::kLongestTurn);
+        for (int k = 1; k <= longest; ++k)
+            if (turns[now + k] < 5 && std::ranges::all_of(std::views::iota(now + k, now + k + CMoveLimiter::kWindow),
+                                                          [this](int end) { return Window(end, false) < 50; })) {
+                ++turns[now + k];
+                *held = true;
+                return k;
+            }
+        return longest;
+    }
+    void Advance() { ++now; }
+    // Requests counted in the window that ends at `end`.
+    int Counted(int end)
+    {
+        int sum = 0;
+        for (int t = end - CMoveLimiter::kWindow + 1; t <= end; ++t)
+            sum += counts[t];
+        return sum;
+    }
+
+    int now = 0;
+    std::map<int, int> counts, turns;
+
+private:
+    // Requests and held turns inside the window that ends at `end`; with `ahead`, also the turns
+    // of every window a request made now belongs to.
+    int Window(int end, bool ahead)
+    {
+        int sum = 0;
+        for (int t = end - CMoveLimiter::kWindow + 1; t <= end; ++t)
+            sum += counts[t] + (t >= now ? turns[t] : 0);
+        if (ahead)
+            for (int t = now + 1; t < now + CMoveLimiter::kWindow; ++t)
+                sum += turns[t];
+        return sum;
+    }
+};
+
+// The limiter against the model over random runs of requests, turns and ticks.
+TEST(RouteLimiterTurns, AgreesWithAPlainModelOfTheLimits)
+{
+    uint32_t seed = 12345;
+    auto draw = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int turnsGiven = 0, refusedRequests = 0;
+    for (int run = 0; run < 20; ++run) {
+        CMoveLimiter limiter(5, 50);
+        CLimiterModel model;
+        for (int tick = 0; tick < 300; ++tick) {
+            const int operations = int(draw(30));
+            for (int i = 0; i < operations; ++i) {
+                const uint32_t op = draw(10);
+                if (op < 5) {
+                    const int got = limiter.Request();
+                    ASSERT_EQ(got, model.Request()) << "run " << run << " tick " << tick;
+                    refusedRequests += got == 0;
+                } else if (op < 7) {
+                    ASSERT_EQ(limiter.RequestOnTurn(), model.RequestOnTurn()) << "run " << run << " tick " << tick;
+                } else {
+                    const int longest = 1 + int(draw(CMoveLimiter::kLongestTurn + 5));
+                    bool held = false, modelHeld = false;
+                    ASSERT_EQ(limiter.TurnOfRefused(longest, &held), model.TurnOfRefused(longest, &modelHeld))
+                        << "run " << run << " tick " << tick;
+                    ASSERT_EQ(held, modelHeld);
+                    turnsGiven += held;
+                }
+            }
+            // Never more than the limits allow, turns or not.
+            ASSERT_LE(model.counts[model.now], 5);
+            ASSERT_LE(model.Counted(model.now), 50);
+            limiter.Advance();
+            model.Advance();
+        }
+    }
+    // The runs reach both full limits and held turns.
+    EXPECT_GT(turnsGiven, 1000);
+    EXPECT_GT(refusedRequests, 1000);
 }
 
 // Turns held for waiting requests keep their room against requests made without one, and the
