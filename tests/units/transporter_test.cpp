@@ -6,6 +6,8 @@
 #include "units/transporter/transporter.h"
 
 #include "core/containers/tables.h"
+#include "core/text/ref_string.h"
+#include "core/text/translate_callback.h"
 #include "objects/commands/command.h"
 #include "players/player.h"
 #include "players/production/delayed_action.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace transporter_test {
@@ -338,6 +341,78 @@ TEST_F(TransporterTest, ADeliveryFliesInUnloadsAndLeavesTheWorld)
     ASSERT_EQ(player->delayedActions.size(), 1u) << "the delivery ended";
     EXPECT_EQ(player->delayedActions[0].kind, SDelayedPlayerAction::kReleaseUnitTransporter);
     EXPECT_EQ(player->delayedActions[0].countdown, 80);
+}
+
+// The world a move order leads to: its entry names the world through the program's own
+// placeholders, whatever the translation holds, and the order takes the transporter out of the
+// world and hands it to its player for the trip.
+const char16_t* g_description = u"";
+int TranslateForTest(CRefWString& out, const char* key)
+{
+    if (std::string(key) == "translateCommandMoveToBase_sDescription")
+        out = CRefWString(g_description);
+    else
+        TranslateKeyAsText(out, key);
+    return 1;
+}
+
+TEST_F(TransporterTest, AMoveOrderToAnotherWorldTakesTheTransporterOut)
+{
+    CWorld* second = EnterWorld(1, 0, 128, 64, 64);
+    second->terrainNameWide = u"Outpost";
+    if (player->GetWorldPlayer(1) == nullptr)
+        player->CreateWorldPlayer(second, 2);
+    CWorldPlayer* there = player->GetWorldPlayer(1);
+    ASSERT_NE(there, nullptr);
+    there->worldRole = 2; // the main base
+    CTransporter* t = MakeTransporter(CTransporter::kRoleAirport);
+    ASSERT_EQ(t->AssignToBase(base.building, 1, CTransporter::kRoleAirport), 1);
+    t->Tick(0);
+    CCommandListEntry entry;
+    EXPECT_FALSE(t->MakeWorldCommand(&entry, 1)) << "the world has no landing building yet";
+    EXPECT_FALSE(t->MakeWorldCommand(&entry, 0)) << "its own world is no target";
+    CActive* airport = MakeObject(there);
+    airport->AddRef();
+    there->activeTransportAirport = airport;
+
+    const TranslateCallback previous = SetTranslateCallback(&TranslateForTest);
+    struct SCase {
+        const char16_t* translation;
+        const char16_t* shown;
+    } cases[] = {
+        {u"Fly to %s.", u"Fly to Outpost."},
+        {u"Fly to <%0>.", u"Fly to Outpost."},
+        // A translation with conversions of its own is no format: it stays as written.
+        {u"Fly to %s with %d and %n.", u"Fly to %s with %d and %n."},
+    };
+    for (const SCase& c : cases) {
+        g_description = c.translation;
+        ASSERT_TRUE(t->MakeWorldCommand(&entry, 1));
+        EXPECT_EQ(std::u16string(entry.valueHint.GetText()), std::u16string(c.shown));
+    }
+    SetTranslateCallback(previous);
+    EXPECT_EQ(entry.command, CTransporter::kMoveToMainBase);
+    EXPECT_EQ(entry.value, 1);
+    EXPECT_EQ(entry.valueData, 134);
+
+    auto* move = new CCommand(CTransporter::kMoveToMainBase);
+    move->m_bytes[0] = 1;
+    EXPECT_EQ(t->ExecuteCommand(move), 1);
+    move->Release();
+    EXPECT_EQ(t->GetState(), CTransporter::kClosingHatch);
+    EXPECT_EQ(t->GetTargetWorld(), 1);
+    TickUntil(t, CTransporter::kOffMap, 4000);
+    EXPECT_EQ(t->GetState(), CTransporter::kOffMap);
+    EXPECT_EQ(t->GetTargetWorld(), -1);
+    EXPECT_FALSE(t->HasFlags(ObjectFlag::Placed));
+    EXPECT_FALSE(base.reserved);
+    ASSERT_EQ(player->delayedActions.size(), 1u) << "the player carries it on";
+    EXPECT_EQ(player->delayedActions[0].kind, SDelayedPlayerAction::kWorldTransporterStep);
+    EXPECT_EQ(player->delayedActions[0].worldIndex, 1);
+    EXPECT_EQ(player->delayedActions[0].object.Get(), t);
+    player->delayedActions.clear();
+    there->activeTransportAirport = nullptr;
+    airport->Release();
 }
 
 TEST_F(TransporterTest, ATransporterHoldsWhileTheLandingIsTakenThenApproachesAgain)
