@@ -14,6 +14,7 @@
 #include "players/world/world_player.h"
 #include "tests/objects/object_round_trip.h"
 #include "tests/players/players_fixture.h"
+#include "tests/support/determinism.h"
 #include "tests/support/fuzz.h"
 #include "units/transporter/transporter_base_link.h"
 #include "world/services/object_world_service.h"
@@ -86,7 +87,7 @@ public:
 };
 
 class TransporterTest : public playertest::PlayersTest {
-protected:
+public:
     void SetUp() override
     {
         PlayersTest::SetUp();
@@ -436,6 +437,69 @@ TEST_F(TransporterTest, ATransporterHoldsWhileTheLandingIsTakenThenApproachesAga
     t->Tick(0);
     EXPECT_EQ(t->GetRoutePhase(), 2) << "the approach starts again";
     EXPECT_EQ(TickUntil(t, CTransporter::kLoading, 4000) < 4000, true);
+}
+
+// Two runs of two transporters competing for one landing, from one seed and one list of changes
+// of the landing reservation, agree on every tick.
+TEST_F(TransporterTest, TwoRunsOfTheRouteFlightAgreeOnEveryTick)
+{
+    class CSimulation : public determinism::ISimulation {
+    public:
+        explicit CSimulation(TransporterTest* test) : m_test(test) {}
+        void Start(uint32_t seed) override
+        {
+            m_test->owner->unitsTransportDir = uint8_t(seed * 37u);
+            m_test->base.reserved = false;
+            for (int i = 0; i < 2; ++i) {
+                CTransporter* t = m_test->MakeTransporter(i == 0 ? CTransporter::kRoleDelivery : CTransporter::kRoleAirport);
+                t->AssignToBase(m_test->base.building, 0, t->GetRole());
+                m_flying.push_back(t);
+            }
+        }
+        void Apply(const determinism::SCommand& c) override { m_test->base.reserved = c.b != 0; }
+        void Step() override
+        {
+            for (CTransporter* t : m_flying)
+                if (t->GetState() != CTransporter::kOffMap)
+                    t->Tick(0);
+        }
+        uint64_t StateHash() override
+        {
+            uint64_t hash = determinism::kHashStart;
+            for (CTransporter* t : m_flying) {
+                const SMapPosition p = t->GetPosition();
+                const SDirection d = t->GetDirection();
+                const int32_t words[] = {p.x,          p.y,          p.z,
+                                         d.heading,    d.tilt,       d.roll,
+                                         t->GetState(), t->GetRoutePhase(), t->GetLiftCounter(),
+                                         t->GetRouteFlags(), t->GetTurnSide(), t->HoldsLanding()};
+                hash = determinism::HashBytes(words, sizeof words, hash);
+            }
+            return hash;
+        }
+        void Stop() override
+        {
+            for (CTransporter* t : m_flying)
+                if (t->HasFlags(ObjectFlag::Placed))
+                    t->OnStage(0);
+            m_flying.clear();
+            m_test->base.reserved = false;
+            m_test->base.stationed = TRefPtr<CGameObject>();
+        }
+
+    private:
+        TransporterTest* m_test;
+        std::vector<CTransporter*> m_flying;
+    };
+    const std::vector<determinism::SCommand> commands = {{40, 0, 0, 1, 0}, {300, 0, 0, 0, 0}, {700, 0, 0, 1, 0}};
+    CSimulation first(this);
+    CSimulation second(this);
+    EXPECT_EQ(determinism::FindDivergence(first, second, 5, commands, 900), -1);
+    // The hash sees the flight: without the changes of the reservation the runs part.
+    const std::vector<uint64_t> with = determinism::Run(first, 5, commands, 900);
+    const std::vector<uint64_t> without = determinism::Run(second, 5, {}, 900);
+    EXPECT_NE(with[1], with[2]);
+    EXPECT_NE(with.back(), without.back());
 }
 
 TEST_F(TransporterTest, TangentPointsTouchTheirCircles)
