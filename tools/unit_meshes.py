@@ -16,6 +16,11 @@ The arm's second animation reaches out, works and draws back: frames 0 to 5 reac
 are the working loop (the head nods), and 12 to 17 fold it back; the first animation holds the
 arm still. The minelayer's second animation lowers its laying chute: frame 0 at rest, 4 lowered,
 5 laying, 8 raised back.
+
+The transporter is a fuselage with a rotor on top (animation 1 of the file, the model's second:
+30 frames of one turn; the game shows it from frame 24 on while the rotor spins), a hatch under
+its belly (animation 2, the third: 6 frames from closed to open) and a lift below the hatch
+(animation 3, the fourth: 4 frames from up to lowered).
 """
 import math
 
@@ -85,7 +90,32 @@ def minelayer():
           common_slots(0.34, ["Slot CH1,-0.1000,-0.4000,0.0500", "Slot CH2,0.1000,-0.4000,0.0500"]))
 
 
+def transporter():
+    p = Part("Transporter")
+    p.box(-0.16, -0.70, 0.20, 0.16, 0.55, 0.48, ARMOUR)  # the fuselage
+    p.box(-0.05, 0.55, 0.34, 0.05, 1.05, 0.44, ARMOUR)  # the tail boom
+    p.box(-0.22, -0.30, 0.00, -0.18, 0.30, 0.20, TRACK)  # the skids
+    p.box(0.18, -0.30, 0.00, 0.22, 0.30, 0.20, TRACK)
+    rotor = Part("Rotor", (0.0, 0.0, 0.50))
+    rotor.box(-0.04, -0.95, 0.0, 0.04, 0.95, 0.03, TRACK)
+    rotor.box(-0.95, -0.04, 0.0, 0.95, 0.04, 0.03, TRACK)
+    rotor.animation = ["Animation 1,30", "{", "  Translation 0,0.0000,0.0000,0.5000"] + \
+        ["  TcbRotation %d,0.0000,0.0000,1.0000,%s" % (k, f(2 * math.pi * k / 29)) for k in (0, 10, 20, 29)] + ["}"]
+    hatch = Part("Hatch", (0.0, -0.10, 0.20))
+    hatch.box(-0.12, -0.25, -0.02, 0.12, 0.25, 0.0, ARMOUR)
+    hatch.animation = ["Animation 2,6", "{", "  Translation 0,0.0000,-0.1000,0.2000"] + \
+        ["  TcbRotation %d,1.0000,0.0000,0.0000,%s" % (k, f(a)) for k, a in ((0, 0.0), (5, 1.2))] + ["}"]
+    lift = Part("Lift", (0.0, -0.10, 0.18))
+    lift.box(-0.10, -0.18, -0.02, 0.10, 0.18, 0.0, TRACK)
+    lift.animation = ["Animation 3,4", "{", "  Translation 0,0.0000,-0.1000,0.1800",
+                      "  Translation 3,0.0000,-0.1000,0.0200", "}"]
+    p.children += [rotor, hatch, lift]
+    write("Transporter", UNIT_MATERIALS, p,
+          common_slots(0.48, []))
+
+
 if __name__ == "__main__":
     repairer()
     repair_arm()
     minelayer()
+    transporter()

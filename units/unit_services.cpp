@@ -23,6 +23,7 @@
 #include "units/repairer/repairer_tool.h"
 #include "units/supply/supply_carrier.h"
 #include "units/supply/supply_builtins.h"
+#include "units/transporter/transporter.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/platoon/platoon.h"
@@ -97,6 +98,35 @@ public:
         if (auto* p = dynamic_cast<CPlatoon*>(platoon))
             p->Renumber(templateRef, number);
     }
+    // The group transporter of finished units: a delivery transporter (role 1) that flies its
+    // cargo to the production airport.
+    int TransporterCanCarry(CGameObject* transporter, int32_t size) override
+    {
+        auto* t = dynamic_cast<CTransporter*>(transporter);
+        return t != nullptr ? t->HasRoomFor(size) : 0;
+    }
+    void TransporterLoad(CGameObject* transporter, CGameObject* unit) override
+    {
+        if (auto* t = dynamic_cast<CTransporter*>(transporter))
+            t->AddCargo(unit);
+    }
+    int TransporterHasFreeSpace(CGameObject* transporter) override
+    {
+        auto* t = dynamic_cast<CTransporter*>(transporter);
+        return t != nullptr ? t->HasFreeSpace() : 0;
+    }
+    int TransporterSendTo(CGameObject* transporter, CGameObject* building) override
+    {
+        auto* t = dynamic_cast<CTransporter*>(transporter);
+        return t != nullptr ? t->AssignToBase(building, 0, CTransporter::kRoleDelivery) : 0;
+    }
+    void TransporterDropCargo(CGameObject* transporter) override
+    {
+        if (auto* t = dynamic_cast<CTransporter*>(transporter)) {
+            t->ReleaseCargoCounts();
+            t->ClearCargo();
+        }
+    }
 };
 
 CUnitPlayerObjects g_playerObjects;
@@ -154,7 +184,8 @@ void BindUnitServices(CGuestHandles* handles)
                                                      &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>,
                                                      &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>,
                                                      &CreateInstance<CRepairer>, &CreateInstance<CRepairerTool>,
-                                                     &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>};
+                                                     &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>,
+                                                     &CreateInstance<CTransporter>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
