@@ -15,6 +15,9 @@
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
 #include "units/linked_unit.h"
+#include "units/lifter/holding_equipment.h"
+#include "units/lifter/lifter_builtins.h"
+#include "units/lifter/lifter_unit.h"
 #include "units/military_unit.h"
 #include "units/minelayer/minelayer.h"
 #include "units/minelayer/minelayer_builtins.h"
@@ -154,7 +157,8 @@ void BindUnitServices(CGuestHandles* handles)
                                                      &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>,
                                                      &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>,
                                                      &CreateInstance<CRepairer>, &CreateInstance<CRepairerTool>,
-                                                     &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>};
+                                                     &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>,
+                                                     &CreateInstance<CLifterUnit>, &CreateInstance<CHoldingEquipment>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
@@ -164,6 +168,7 @@ void BindUnitServices(CGuestHandles* handles)
         BindSupplyCarrierBuiltins(false);
         BindRepairerBuiltins(false);
         BindMineLayerBuiltins(false);
+        BindLifterBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -181,6 +186,7 @@ void BindUnitServices(CGuestHandles* handles)
     BindSupplyCarrierBuiltins(true);
     BindRepairerBuiltins(true);
     BindMineLayerBuiltins(true);
+    BindLifterBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
