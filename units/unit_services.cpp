@@ -14,6 +14,7 @@
 #include "units/builder/builder_builtins.h"
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
+#include "units/commandable_builtins.h"
 #include "units/linked_unit.h"
 #include "units/lifter/holding_equipment.h"
 #include "units/lifter/lifter_builtins.h"
@@ -169,6 +170,7 @@ void BindUnitServices(CGuestHandles* handles)
         BindRepairerBuiltins(false);
         BindMineLayerBuiltins(false);
         BindLifterBuiltins(false);
+        BindCommandableBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -187,6 +189,7 @@ void BindUnitServices(CGuestHandles* handles)
     BindRepairerBuiltins(true);
     BindMineLayerBuiltins(true);
     BindLifterBuiltins(true);
+    BindCommandableBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);

@@ -4,7 +4,6 @@
 
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
-#include "objects/sight/sight_world.h"
 #include "objects/system/class_registry.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
@@ -13,6 +12,8 @@
 #include "world/tiles/heading.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
+#include "world/world.h"
+#include "world/world_list.h"
 
 namespace {
 
@@ -485,14 +486,18 @@ int CLifterUnit::FindPutDownPlace(int tileX, int tileY, int layer, int radius)
     const int secondGroup = (k == 1 || k == 2) ? 1 : 0;
     if (MovementWord::IsAirClass(k) && layer == 1)
         return 0;
-    SCellRect cells;
-    if (!SightWorld::Get().GetWorldCells(GetOwner(), &cells))
+    // The searchable area: the world's rectangle less its border on every side.
+    CWorld* world = nullptr;
+    if (GetOwner() != nullptr)
+        world = ObjectServices::World().GetPlayerWorld(GetOwner());
+    if (world == nullptr)
+        world = CurrentWorld();
+    if (world == nullptr)
         return 0;
-    // The searchable area: the world's tiles, inclusive bounds.
-    const int left = cells.left * 4;
-    const int top = cells.top * 4;
-    const int right = cells.right * 4 - 1;
-    const int bottom = cells.bottom * 4 - 1;
+    const int left = world->rect.left + world->margin;
+    const int top = world->rect.top + world->margin;
+    const int right = world->rect.right - world->margin;
+    const int bottom = world->rect.bottom - world->margin;
     radius = std::min(radius, 256);
     auto test = [&](int x, int y) {
         if (IsTileFreeForLoad(x, y, layer, firstGroup, secondGroup) == 0)

@@ -378,13 +378,15 @@ TEST_F(LifterTest, FindPutDownPlaceWalksRingsClockwiseFromTheTopRow)
     TileWordAt(30, 30) = TileWord::WithOccupant(TileWordAt(30, 30), 0, 0);
     ASSERT_EQ(l->FindPutDownPlace(30, 30, 0, 2), 1);
     EXPECT_EQ(FoundPutDownPlace(), (STilePlace{30, 30, 0})) << "a free start tile needs no search";
-    // Rings stop at the world's edge: the fixture's world is 64 x 64 tiles.
-    for (int y = 0; y < 3; ++y)
-        for (int x = 60; x < 64; ++x)
+    // Rings stop at the world's border: the fixture's world is 64 x 64 tiles.
+    world->margin = 2;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 58; x < 64; ++x)
             TileWordAt(x, y) = TileWord::WithOccupant(TileWordAt(x, y), 0, 2);
-    TileWordAt(63, 0) = TileWord::WithOccupant(TileWordAt(63, 0), 0, 0);
-    ASSERT_EQ(l->FindPutDownPlace(62, 1, 0, 3), 1);
-    EXPECT_EQ(FoundPutDownPlace(), (STilePlace{63, 0, 0}));
+    TileWordAt(63, 1) = TileWord::WithOccupant(TileWordAt(63, 1), 0, 0);
+    TileWordAt(62, 2) = TileWord::WithOccupant(TileWordAt(62, 2), 0, 0);
+    ASSERT_EQ(l->FindPutDownPlace(61, 3, 0, 3), 1);
+    EXPECT_EQ(FoundPutDownPlace(), (STilePlace{62, 2, 0})) << "the rows and columns past the border are left out";
 }
 
 // --- commands and the pointer table --------------------------------------------------------------------------------
