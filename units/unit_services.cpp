@@ -32,6 +32,7 @@
 #include "units/platoon/platoon.h"
 #include "units/platoon/platoon_builtins.h"
 #include "units/unit.h"
+#include "units/unit_state.h"
 #include "world/services/object_model_services.h"
 
 namespace {
@@ -65,6 +66,37 @@ public:
             std::memcpy(k.bytes, key, sizeof k.bytes);
             commandable->ChangeScript(k);
         }
+    }
+    // What a carrying unit carries: a lifter's load, a linked unit's object.
+    CGameObject* GetCarriedObject(CGameObject* carrier) override
+    {
+        if (auto* lifter = dynamic_cast<CLifterUnit*>(carrier))
+            return lifter->GetCarriedObject();
+        if (auto* linked = dynamic_cast<CLinkedUnit*>(carrier))
+            return linked->GetCarriedObject();
+        return nullptr;
+    }
+    bool FillUnitRecord(CGameObject* object, CUnitDesign* design, int32_t* state) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        if (unit == nullptr)
+            return false;
+        SUnitState record;
+        FillStateRecord(*unit, record);
+        *design = record.design;
+        record.WriteValues(state);
+        return true;
+    }
+    bool RestoreUnitRecord(CGameObject* object, const CUnitDesign& design, const int32_t* state) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        if (unit == nullptr)
+            return false;
+        SUnitState record;
+        record.design = design;
+        record.ReadValues(state);
+        RestoreState(*unit, record);
+        return true;
     }
     int AsksToBeStored(CGameObject* unit) override
     {
