@@ -316,6 +316,27 @@ TEST_F(LifterTest, AnotherOrderCancelsTheActionByItsState)
     }
 }
 
+TEST_F(LifterTest, AFlyingLifterDropsItsLoadFromTheAirOnlyOverTheTarget)
+{
+    services.records[kHookRef].numbers[HoldingValue::CarryHeight] = 10;
+    CLifterUnit* l = MakeLifter(30, 30, kFlyingLifterRef);
+    EXPECT_EQ(l->IsAirborne(), 1);
+    CUnit* tank = Place<CUnit>(kTankRef, own, 40, 40);
+    tank->OnStage(1);
+    l->HoldObject(tank);
+    l->OrderLift(LifterOrder::Drop, 31, 30, 0);
+    EXPECT_EQ(l->GetState(), CommandableState::Idle) << "a flying lifter drops only where it hovers";
+    l->OrderLift(LifterOrder::Drop, 30, 30, 0);
+    ASSERT_EQ(l->GetState(), LifterState::Start);
+    EXPECT_EQ(l->IsDropping(), 1);
+    ASSERT_GT(RunToIdle(l), 0);
+    EXPECT_EQ(l->GetCarriedObject(), nullptr);
+    EXPECT_TRUE(tank->HasFlags(UnitFlag::Falling)) << "the load falls from the hook";
+    EXPECT_EQ(tank->GetTileX(), 30);
+    EXPECT_EQ(tank->GetTileY(), 30);
+    EXPECT_FALSE(tank->HasFlags(LiftFlag::Carried));
+}
+
 // --- places ------------------------------------------------------------------------------------------------------
 
 TEST_F(LifterTest, PutDownPlacesFollowTheLoadsMovementClass)
