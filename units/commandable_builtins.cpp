@@ -223,38 +223,6 @@ uint32_t KindTest(SBuiltinCall& call)
     return ResultOf(Is(ObjectArg(call, 0), Kind));
 }
 
-// The map bound built-ins (which: 0 bottom row, 1 right column, 2 top row, 3 left column), within
-// the play area when limited and it is set.
-template <int Which, bool Limited>
-uint32_t MapBound(SBuiltinCall& call)
-{
-    const SMapBounds b = BoundsOf(ObjectArg(call, 0));
-    int value = 0;
-    switch (Which) {
-    case 0:
-        value = b.bottom - b.border - 1;
-        if (Limited && b.play[3] > 0)
-            value = std::min(value, int(b.play[3]));
-        break;
-    case 1:
-        value = b.right - b.border - 1;
-        if (Limited && b.play[2] > 0)
-            value = std::min(value, int(b.play[2]));
-        break;
-    case 2:
-        value = b.top + b.border + 1;
-        if (Limited && b.play[3] > 0)
-            value = std::max(value, int(b.play[1]));
-        break;
-    default:
-        value = b.left + b.border + 1;
-        if (Limited && b.play[2] > 0)
-            value = std::max(value, int(b.play[0]));
-        break;
-    }
-    return uint32_t(value);
-}
-
 uint32_t RootDistance(SBuiltinCall& call)
 {
     return uint32_t(PlaneEstimate(Diff(call.Int(0), call.Int(2)), Diff(call.Int(1), call.Int(3))));
@@ -307,24 +275,6 @@ uint32_t SetUnitName(SBuiltinCall& call)
         CreationServices::Get().GetTypeName(&name, design);
     }
     unit->SetName(name);
-    return 0;
-}
-
-uint32_t EndCommand(SBuiltinCall& call)
-{
-    CCommandable* unit = CommandableArg(call, 0);
-    if (unit == nullptr)
-        return 0;
-    CCommand* command = unit->GetRunningCommand();
-    if (command != nullptr)
-        command->AddRef();
-    unit->AddRef();
-    unit->NextQueuedCommand(command, call.Int(1));
-    if (unit->GetRunningCommand() == command)
-        unit->ReleaseRunningCommand();
-    if (command != nullptr)
-        command->Release();
-    unit->Release();
     return 0;
 }
 
@@ -397,40 +347,6 @@ const SEntry kEntries[] = {
          CGameObject* u = ObjectArg(call, 0);
          return u != nullptr ? uint32_t(PlaneEstimate(Diff(u->GetTileX(), call.Int(1)), Diff(u->GetTileY(), call.Int(2)))) : 0;
      }},
-    {125, &MapBound<0, true>},
-    {126, &MapBound<1, true>},
-    {127, &MapBound<2, true>},
-    {128, &MapBound<3, true>},
-    {129, &MapBound<0, false>},
-    {130, &MapBound<1, false>},
-    {131, &MapBound<2, false>},
-    {132, &MapBound<3, false>},
-    {133, [](SBuiltinCall& call) -> uint32_t {
-         CGameObject* u = ObjectArg(call, 0);
-         auto* o = dynamic_cast<CMapObject*>(ObjectArg(call, 1));
-         return u != nullptr && o != nullptr ? ResultOf(o->IsSeenBy(PlayerBitOf(u)) != 0) : 0;
-     }},
-    {134, [](SBuiltinCall& call) -> uint32_t {
-         CGameObject* u = ObjectArg(call, 0);
-         CGameObject* o = ObjectArg(call, 1);
-         if (u == nullptr || o == nullptr || o->GetOwner() == nullptr || u->GetOwner() == nullptr)
-             return 0;
-         return PlayerBitOf(o) & ActiveServices::Get().GetSightMask(u->GetOwner(), 0);
-     }},
-    {135, [](SBuiltinCall& call) -> uint32_t {
-         CGameObject* u = ObjectArg(call, 0);
-         CGameObject* o = ObjectArg(call, 1);
-         if (u == nullptr || o == nullptr || u->GetOwner() == nullptr)
-             return 0;
-         return PlayerBitOf(o) & ActiveServices::Get().GetNeutralMask(u->GetOwner());
-     }},
-    {136, [](SBuiltinCall& call) -> uint32_t {
-         CGameObject* u = ObjectArg(call, 0);
-         CGameObject* o = ObjectArg(call, 1);
-         if (u == nullptr || o == nullptr || u->GetOwner() == nullptr)
-             return 0;
-         return PlayerBitOf(o) & ActiveServices::Get().GetEnemyMask(u->GetOwner());
-     }},
     {137, [](SBuiltinCall& call) -> uint32_t { return ResourceAt(call, false); }},
     {138, [](SBuiltinCall& call) -> uint32_t { return ResourceAt(call, true); }},
     {139, [](SBuiltinCall& call) -> uint32_t {
@@ -453,7 +369,6 @@ const SEntry kEntries[] = {
          CCommandable* c = CommandableArg(call, 0);
          return c != nullptr ? ResultOf(c->GetOrder().command == OrderNumber::None) : 0;
      }},
-    {143, &EndCommand},
     {144, [](SBuiltinCall& call) -> uint32_t {
          CCommandable* c = CommandableArg(call, 0);
          return c != nullptr ? ResultOf(c->GetState() == CommandableState::Waiting) : 0;

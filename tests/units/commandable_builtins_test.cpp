@@ -138,25 +138,10 @@ TEST_F(CommandableBuiltinTest, LocationsAndDistancesOfObjects)
     EXPECT_EQ(Call(115, {H(o)}), uint32_t(o->GetHeading()));
 }
 
-TEST_F(CommandableBuiltinTest, MapBoundsLeaveTheBorderOut)
-{
-    CUnit* u = Place<CUnit>(kTankRef, own, 10, 10);
-    // The fixture's world: 64 x 64 tiles, border 2, no play area.
-    const struct {
-        int index;
-        int32_t value;
-    } cases[] = {{129, 61}, {130, 61}, {131, 3}, {132, 3}, {125, 61}, {126, 61}, {127, 3}, {128, 3}};
-    for (const auto& c : cases)
-        EXPECT_EQ(CallInt(c.index, {H(u)}), c.value) << c.index;
-}
-
 TEST_F(CommandableBuiltinTest, SidesResourcesAndFog)
 {
     CUnit* u = Place<CUnit>(kTankRef, own, 10, 10);
     CUnit* enemy = Place<CUnit>(kTankRef, foe, 12, 10);
-    EXPECT_EQ(Call(136, {H(u), H(enemy)}), 0x2u);
-    EXPECT_EQ(Call(134, {H(u), H(enemy)}), 0u);
-    EXPECT_EQ(Call(135, {H(u), H(enemy)}), 0u);
     EXPECT_EQ(Call(162, {H(enemy)}), 0x2u);
     EXPECT_EQ(CallInt(161, {0}), -1);
     Planes().resources[TileIndex(20, 20)] = 7;
