@@ -162,8 +162,11 @@ public:
     virtual void PayOrders();
     // Pays and advances the current research (player_research.cpp).
     virtual void ResearchStep();
-    virtual void PayIncomeInstalments() {}
-    virtual void CountDownSpying() {}
+    // Pays each instalment record when its countdown runs out, to the first world player there is
+    // (player_instalments.cpp); a record is removed with its last payment.
+    virtual void PayIncomeInstalments();
+    // Counts the spying on this player down; a bit whose countdown reaches 0 is cleared.
+    virtual void CountDownSpying();
     // Counts down the delayed actions and runs those that are due (player_delivery.cpp).
     virtual void RunDelayedActions();
     virtual void KeepWorldTransporter() {}

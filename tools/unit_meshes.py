@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the text meshes of the sample service units (content/meshes/<Name>.aod): the repairer
-with its arm and the minelayer. Like tools/building_meshes.py (whose box helpers it uses) the
+with its arm, the minelayer, and the lifter with its hook. Like tools/building_meshes.py (whose box helpers it uses) the
 build does not run it: run it after changing a shape and commit the meshes (meshbuild turns them
 into ".msh" files at every build).
 
@@ -21,6 +21,10 @@ The transporter is a fuselage with a rotor on top (animation 1 of the file, the 
 30 frames of one turn; the game shows it from frame 24 on while the rotor spins), a hatch under
 its belly (animation 2, the third: 6 frames from closed to open) and a lift below the hatch
 (animation 3, the fourth: 4 frames from up to lowered).
+
+The hook's third animation lowers its cable: frame 0 raised, 5 lowered;
+its hold point (SS1, mesh point 8) is where a lifted unit hangs. The lifter's mount point (BC1)
+carries the hook at its front.
 """
 import math
 
@@ -114,8 +118,35 @@ def transporter():
           common_slots(0.48, []))
 
 
+def lifter():
+    p = Part("Lifter")
+    hull(p, 0.66, 0.50, 0.22)
+    p.box(-0.10, 0.10, 0.22, 0.10, 0.28, 0.34, ARMOUR)  # the cab at the back
+    p.box(-0.03, -0.20, 0.22, 0.03, 0.06, 0.52, TRACK)  # the mast the hook hangs from
+    write("Lifter", UNIT_MATERIALS, p,
+          common_slots(0.52, ["Slot BC1,0.0000,-0.2000,0.5200,0.0000,-1.0000,0.5200,180.0000"]))
+
+
+def lift_hook():
+    frames = 6
+    p = Part("LiftHook")
+    p.box(-0.04, -0.40, -0.02, 0.04, 0.02, 0.02, ARMOUR)  # the jib reaching forward
+    cable = Part("Cable", (0.0, -0.38, 0.0))
+    cable.box(-0.01, -0.01, -0.30, 0.01, 0.01, 0.0, TRACK)
+    cable.box(-0.05, -0.05, -0.34, 0.05, 0.05, -0.30, ARMOUR)  # the hook block
+    # The cable is paid out from raised (frame 0) to lowered (5) by moving the block down.
+    cable.animation = still(frames, (0.0, -0.38, 0.0)) + \
+        ["Animation 3,%d" % frames, "{", "  Translation 0,0.0000,-0.3800,0.2000",
+         "  Translation %d,0.0000,-0.3800,0.0000" % (frames - 1), "}"]
+    p.children.append(cable)
+    write("LiftHook", UNIT_MATERIALS, p,
+          ["Slots 1", "{", "  Slot SS1,0.0000,-0.3800,-0.3400", "}"])
+
+
 if __name__ == "__main__":
     repairer()
     repair_arm()
     minelayer()
     transporter()
+    lifter()
+    lift_hook()

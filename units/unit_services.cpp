@@ -14,7 +14,11 @@
 #include "units/builder/builder_builtins.h"
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
+#include "units/commandable_builtins.h"
 #include "units/linked_unit.h"
+#include "units/lifter/holding_equipment.h"
+#include "units/lifter/lifter_builtins.h"
+#include "units/lifter/lifter_unit.h"
 #include "units/military_unit.h"
 #include "units/minelayer/minelayer.h"
 #include "units/minelayer/minelayer_builtins.h"
@@ -29,6 +33,7 @@
 #include "units/platoon/platoon.h"
 #include "units/platoon/platoon_builtins.h"
 #include "units/unit.h"
+#include "units/unit_state.h"
 #include "world/services/object_model_services.h"
 
 namespace {
@@ -62,6 +67,37 @@ public:
             std::memcpy(k.bytes, key, sizeof k.bytes);
             commandable->ChangeScript(k);
         }
+    }
+    // What a carrying unit carries: a lifter's load, a linked unit's object.
+    CGameObject* GetCarriedObject(CGameObject* carrier) override
+    {
+        if (auto* lifter = dynamic_cast<CLifterUnit*>(carrier))
+            return lifter->GetCarriedObject();
+        if (auto* linked = dynamic_cast<CLinkedUnit*>(carrier))
+            return linked->GetCarriedObject();
+        return nullptr;
+    }
+    bool FillUnitRecord(CGameObject* object, CUnitDesign* design, int32_t* state) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        if (unit == nullptr)
+            return false;
+        SUnitState record;
+        FillStateRecord(*unit, record);
+        *design = record.design;
+        record.WriteValues(state);
+        return true;
+    }
+    bool RestoreUnitRecord(CGameObject* object, const CUnitDesign& design, const int32_t* state) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        if (unit == nullptr)
+            return false;
+        SUnitState record;
+        record.design = design;
+        record.ReadValues(state);
+        RestoreState(*unit, record);
+        return true;
     }
     int AsksToBeStored(CGameObject* unit) override
     {
@@ -185,7 +221,8 @@ void BindUnitServices(CGuestHandles* handles)
                                                      &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>,
                                                      &CreateInstance<CRepairer>, &CreateInstance<CRepairerTool>,
                                                      &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>,
-                                                     &CreateInstance<CTransporter>};
+                                                     &CreateInstance<CTransporter>,
+                                                     &CreateInstance<CLifterUnit>, &CreateInstance<CHoldingEquipment>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
@@ -195,6 +232,8 @@ void BindUnitServices(CGuestHandles* handles)
         BindSupplyCarrierBuiltins(false);
         BindRepairerBuiltins(false);
         BindMineLayerBuiltins(false);
+        BindLifterBuiltins(false);
+        BindCommandableBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -212,6 +251,8 @@ void BindUnitServices(CGuestHandles* handles)
     BindSupplyCarrierBuiltins(true);
     BindRepairerBuiltins(true);
     BindMineLayerBuiltins(true);
+    BindLifterBuiltins(true);
+    BindCommandableBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);

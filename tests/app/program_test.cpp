@@ -326,19 +326,19 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     // The stand-in first screen starts the level's second player too: its three units and its
     // supply carrier stand.
     EXPECT_EQ(secondPlayers, 4);
-    // The scout and the tank went; the builder, the repairer and the minelayer, outside the box,
-    // stay where the level put them.
-    ASSERT_EQ(ground.size(), 5u) << "the scout, the tank, the builder, the repairer and the minelayer";
+    // The scout and the tank went; the builder, the repairer, the minelayer and the lifter,
+    // outside the box, stay where the level put them.
+    ASSERT_EQ(ground.size(), 6u) << "the scout, the tank, the builder, the repairer, the minelayer and the lifter";
     int near = 0;
     int stayed = 0;
     for (const auto& [x, y] : ground) {
         if (std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)) <= 2)
             ++near;
-        else if ((x == 36 && y == 31) || (x == 35 && y == 36) || (x == 31 && y == 29))
+        else if ((x == 36 && y == 31) || (x == 35 && y == 36) || (x == 31 && y == 29) || (x == 33 && y == 29))
             ++stayed;
     }
     EXPECT_EQ(near, 2);
-    EXPECT_EQ(stayed, 3);
+    EXPECT_EQ(stayed, 4);
 }
 
 // The hidden test commands that act at the pointer: the pointer placed over the units near the

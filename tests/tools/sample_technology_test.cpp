@@ -79,8 +79,8 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_TRUE(tech.availableResearch.Contains(Research("ArmourPlating")));
     tech.CompleteResearch(Research("FlightControl"));
     EXPECT_EQ(Names(tech.chassisTypes),
-              (Names_{"ScoutRover", "GunTank", "Gunship", "Builder", "SupplyCarrier", "Repairer", "Minelayer"}));
-    EXPECT_EQ(Names(tech.weaponTypes), (Names_{"LightCannon", "FlareLauncher", "RepairArm"}));
+              (Names_{"ScoutRover", "GunTank", "Gunship", "Builder", "SupplyCarrier", "Repairer", "Minelayer", "Lifter"}));
+    EXPECT_EQ(Names(tech.weaponTypes), (Names_{"LightCannon", "FlareLauncher", "RepairArm", "LiftHook"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"HeavyShield"}));
     // Flight control also brings the long-range strikes: the silo's missile and the bomb.
     EXPECT_EQ(Names(tech.ammunitionTypes), (Names_{"CannonShell", "Missile", "Bomb"}));
