@@ -51,18 +51,10 @@ protected:
 TEST_F(SampleComputerPlayerTest, TheSecondPlayerRunsItsScriptAndOrdersProduction)
 {
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
-    // The sample race's combat design, delivered at a landing zone, as the design chooser's pick
-    // for combat units: the computer player's production requests ask for it.
+    // The design chooser builds the combat designs of the sample race itself: a gun tank with its
+    // light cannon is the only chassis that takes a weapon.
     CPlayer* second = GetPlayerSlot(1);
     ASSERT_NE(second, nullptr);
-    CUnitDesign tank;
-    tank.templateRef = ObjectServices::FindRecordByName("GunTank");
-    tank.parts[0][0] = ObjectServices::FindRecordByName("LightCannon");
-    int32_t design = -1;
-    ASSERT_EQ(second->tech->AddDesign(tank, &design), 1);
-    second->tech->FindDesign(design)->flags |= 0x100;
-    second->GetDesignChooser()->slots[6] = design;
-
     CAIPlayer* ai = ComputerOf(1);
     ASSERT_NE(ai, nullptr);
     EXPECT_EQ(ai->IsComputerPlayer(), 1);
@@ -99,9 +91,13 @@ TEST_F(SampleComputerPlayerTest, TheSecondPlayerRunsItsScriptAndOrdersProduction
     const SAIPendingUnit& pending = ai->pendingUnits[0];
     ASSERT_NE(pending.source, nullptr);
     EXPECT_EQ(CBuilding::From(pending.source)->GetKind(), eBuildingLandingZone);
-    EXPECT_EQ(pending.design, design);
-    EXPECT_EQ(pending.slot, 6);
-    EXPECT_GT(computer->CountTypeEntries(design), 0) << "the landing zone took the order";
+    EXPECT_TRUE(pending.slot == 6 || pending.slot == 14) << "a combat slot, not " << pending.slot;
+    const CUnitDesign* ordered = second->tech->FindDesign(pending.design);
+    ASSERT_NE(ordered, nullptr);
+    EXPECT_EQ(ordered->templateRef, ObjectServices::FindRecordByName("GunTank"));
+    EXPECT_EQ(ordered->parts[0][0], ObjectServices::FindRecordByName("LightCannon"));
+    EXPECT_NE(ordered->flags & 0x10u, 0u) << "an armed design";
+    EXPECT_GT(computer->CountTypeEntries(pending.design), 0) << "the landing zone took the order";
 
     // The computer player comes back from a saved game with its script and its orders.
     const int32_t pendingCount = ai->pendingUnits.Count();
