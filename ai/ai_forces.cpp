@@ -141,6 +141,7 @@ void CAIPlayer::SurveyRouteThreats(int fromX, int fromY, int toX, int toY, CAIOb
     static CPathRegionArray route;
     route.RemoveAll();
     QueryPath(fromX, fromY, 0, toX, toY, 0, 0, route);
+    ++AIUnit::PathQueries();
     auto survey = [&](int x, int y, int buildingRange) {
         CollectEnemyUnitsNear(x, y, 15, threats);
         SDefenceCount q;

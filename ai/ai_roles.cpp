@@ -60,6 +60,7 @@ bool SecondWaypoint(CGameObject* unit, int x, int y, int more, int* wx, int* wy)
     static CPathRegionArray route;
     route.RemoveAll();
     QueryPath(TileX(unit), TileY(unit), 0, x, y, 0, MovementClassOf(unit), route);
+    ++AIUnit::PathQueries();
     const bool found = route.GetCount() > more;
     if (found) {
         *wx = route[1]->x;

@@ -132,6 +132,7 @@ int32_t CAIPlayer::EstimatePathLength(int x1, int y1, int x2, int y2)
     CPathRegionArray& route = PathScratch();
     route.RemoveAll();
     QueryPath(x1, y1, 0, x2, y2, 0, 0, route);
+    ++AIUnit::PathQueries();
     const int n = route.GetCount();
     int32_t length = -1;
     if (n > 2) {

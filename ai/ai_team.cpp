@@ -78,6 +78,12 @@ struct STeamHold {
 namespace AIUnit {
 
 bool IsLive(CGameObject* object) { return object != nullptr && object->HasFlags(ObjectFlag::Alive); }
+uint64_t& PathQueries()
+{
+    static uint64_t count = 0;
+    return count;
+}
+
 int IsSeenBy(CGameObject* object, uint16_t mask)
 {
     auto* mapObject = dynamic_cast<CMapObject*>(object);
@@ -554,6 +560,7 @@ void CAITeam::Advance()
     CPathRegionArray& route = AdvanceRoute();
     route.RemoveAll();
     QueryPath(TileX(lead), TileY(lead), 0, targetX, targetY, 0, movementClass, route);
+    ++PathQueries();
     const int n = route.GetCount();
     if (n > 4 && (stateFlags & AITeamState::CheckRoute) != 0 && taskKind == kAttack) {
         CAIObjectList& threats = AdvanceThreats();

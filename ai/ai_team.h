@@ -124,6 +124,8 @@ int OrderCommand(CGameObject* unit, CCommand* command);
 void SetActive(CGameObject* unit, int value);
 int TileX(CGameObject* object);
 int TileY(CGameObject* object);
+// Route queries the computer players have made (for measurements).
+uint64_t& PathQueries();
 // The larger axis difference plus half the smaller.
 inline int OctagonalDistance(int dx, int dy)
 {
