@@ -3,6 +3,7 @@
 // of the nearest enemy, money sharing, and the duel estimate on profiles.
 #include "tests/ai/ai_fixture.h"
 
+#include "ai/ai_defence.h"
 #include "ai/ai_forces.h"
 #include "core/io/memory_stream.h"
 #include "core/io/object_stream.h"
@@ -312,6 +313,33 @@ TEST_F(AITeamTest, ComputerPlayersShareTheirMoneyAndNoneIsLost)
             after += players[i]->money;
         }
         EXPECT_EQ(after, before);
+    }
+}
+
+// --- clusters ------------------------------------------------------------------------------------------
+
+TEST_F(AITeamTest, UnitsJoinTheFirstClusterWhoseWidenedBoxHoldsTheirPoint)
+{
+    struct SCase {
+        std::vector<std::pair<int, int>> points;
+        int widen;
+        std::vector<int> sizes;
+    } cases[] = {
+        {{{5, 10}, {14, 10}, {30, 10}}, 10, {2, 1}}, // 14 is within 10 of 5; 30 is 16 beyond 14
+        {{{5, 10}, {14, 10}, {24, 10}}, 10, {3}},    // the grown box reaches 24
+        {{{5, 10}, {12, 10}}, 6, {1, 1}},
+        {{{5, 10}, {5, 16}, {5, 22}}, 6, {3}},
+        {{{5, 10}, {5, 16}, {5, 23}}, 6, {2, 1}},
+        {{{40, 40}, {10, 10}, {45, 44}, {12, 8}}, 10, {2, 2}},
+    };
+    for (const SCase& c : cases) {
+        std::deque<AIClusters::SCluster> clusters;
+        for (auto [x, y] : c.points)
+            AIClusters::Place(clusters, Unit(x, y), x, y, c.widen);
+        std::vector<int> sizes;
+        for (const AIClusters::SCluster& cluster : clusters)
+            sizes.push_back(cluster.units.Count());
+        EXPECT_EQ(sizes, c.sizes) << c.points.size() << " points, widen " << c.widen;
     }
 }
 
