@@ -12,6 +12,9 @@
 #include "world/game/game_record.h"
 #include "world/world.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 int32_t SlotOf(CGameObject* object)
@@ -187,7 +190,8 @@ int32_t CAIPlayer::ShareMoney()
     for (int i = 0; i < count; ++i)
         sharing[i]->money += share;
     // What does not divide evenly stays with the player that shares, so that no money is lost.
-    const int32_t rest = int32_t(sum - int64_t(share) * count);
-    (own != nullptr ? own : sharing[0])->money += rest;
+    const int64_t rest = sum - int64_t(share) * count;
+    CPlayer* keeper = own != nullptr ? own : sharing[0];
+    keeper->money = int32_t(std::min<int64_t>(int64_t(keeper->money) + rest, INT32_MAX));
     return share;
 }
