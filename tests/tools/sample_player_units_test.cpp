@@ -198,8 +198,9 @@ TEST_F(SamplePlayerUnitsTest, SavedUnitsAreCountedCombinedAndMadeAgain)
     EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 7u);
     EXPECT_EQ(Call(Index::SaveUnits, me, {7}), 6u);
     EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 7u) << "saving again replaces the buffer";
-    // The sample chassis have no data flags, so no record passes a mask with bits in that group.
-    EXPECT_EQ(Call(Index::CountSaved, me, {7}), 0u);
+    // Of the sample chassis only the gun tank has a data flag (bit 0: delivered at a landing zone),
+    // so its record alone passes a mask with bits in that group.
+    EXPECT_EQ(Call(Index::CountSaved, me, {7}), 1u);
     // Around the scout's tile: range 0 takes the scout only; range 1 adds the tank one tile
     // away diagonally, while the gunship (1 and 2 tiles away: distance 2) stays out.
     CUnit* scout = UnitNamed(me, "ScoutRover");
