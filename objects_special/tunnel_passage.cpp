@@ -293,6 +293,18 @@ void CTunnelEntrance::TickLift()
     }
 }
 
+void CTunnelEntrance::AfterLoad()
+{
+    CPassive::AfterLoad();
+    // The unit on its way out is led on toward the exit: its saved form does not hold the dock.
+    if (m_tunnelState == kLeaving && m_carried != nullptr) {
+        SMapPosition exit;
+        int heading = 0;
+        GetExitPoint(&exit, &heading);
+        AsMapObject(m_carried)->LeaveToward(this, exit);
+    }
+}
+
 int CTunnelEntrance::Tick(uint32_t /*tickFlags*/)
 {
     const int idle = std::max(Frames(GetMesh(), kIdleAnimation), 1);

@@ -222,6 +222,13 @@ TEST_F(TunnelEntranceTest, AUnitPassesFromOneEndToTheOther)
         EXPECT_EQ(top->GetTunnelState(), CTunnelEntrance::kIdle);
         EXPECT_EQ(top->GetCarried(), nullptr);
         EXPECT_EQ(below->GetCarried(), unit);
+        // A game loaded now: the end leads its unit on toward the exit again, the other does not.
+        unit->leavingFor = nullptr;
+        top->AfterLoad();
+        EXPECT_EQ(unit->leavingFor, nullptr);
+        below->AfterLoad();
+        EXPECT_EQ(unit->leavingFor, below);
+        EXPECT_EQ(unit->toward, ExitOf(below));
         unit->StandOn(ExitOf(below));
         EXPECT_EQ(below->DockStep(unit, 0, 0), int(0x80000002));
         EXPECT_EQ(unit->left, (std::vector<CGameObject*>{below}));
