@@ -21,7 +21,7 @@ public:
     static constexpr uint32_t kEntranceFlag = 0x40;
     // Template value: the tunnel floor texture base an end placed in the tunnel layer digs
     // with; -1 digs nothing.
-    static constexpr int kFloorTextureValue = 28;
+    static constexpr int kFloorTextureValue = 29;
 
     ~CTunnelEntrance() override;
     uint32_t GetClassId() const override { return kClassId; }
