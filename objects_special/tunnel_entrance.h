@@ -22,6 +22,9 @@ public:
     // Template value: the tunnel floor texture base an end placed in the tunnel layer digs
     // with; -1 digs nothing.
     static constexpr int kFloorTextureValue = 29;
+    // Template value: the effect shown at the entry point of an end without a door as a unit
+    // goes in (record 0 of its type) and comes out (record 1); -1 none.
+    static constexpr int kPassageEffectValue = 32;
 
     ~CTunnelEntrance() override;
     uint32_t GetClassId() const override { return kClassId; }
@@ -87,6 +90,7 @@ private:
     // The tunnel floor around an end placed in the tunnel layer.
     void DigFloor(int tileX, int tileY, int heading);
     void MarkEntryTile(bool set);
+    void MakePassageEffect(int record, CGameObject* unit);
     void TickLift();
     void DropLinks();
 

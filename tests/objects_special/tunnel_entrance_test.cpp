@@ -178,6 +178,13 @@ TEST_F(TunnelEntranceTest, AUnitPassesFromOneEndToTheOther)
 {
     Blob().slots[46] = SMapOffset{0, 256, 0};
     Blob().slots[47] = SMapOffset{0, -256, 0};
+    // The passage effect: record 0 where the unit goes in, record 1 where it comes out (ends
+    // without a door only).
+    constexpr int32_t kPassageIn = 0x50000, kPassageOut = 0x50001;
+    Record(kPassageIn, "passIn", 0x20401);
+    Record(kPassageOut, "passOut", 0x20401);
+    for (int32_t end : {kSurfaceEnd, kTunnelEnd})
+        services.records[end].numbers[CTunnelEntrance::kPassageEffectValue] = kPassageIn;
     for (int doorFrames : {0, 3}) {
         SCOPED_TRACE(doorFrames);
         Blob().lengths[1] = doorFrames;
@@ -225,6 +232,18 @@ TEST_F(TunnelEntranceTest, AUnitPassesFromOneEndToTheOther)
         EXPECT_EQ(top->GetTunnelState(), CTunnelEntrance::kIdle);
         EXPECT_EQ(top->GetCarried(), nullptr);
         EXPECT_EQ(below->GetCarried(), unit);
+        std::vector<std::pair<int32_t, SMapPosition>> effects;
+        for (CGameObject* effect : Listed(0x20401))
+            if (effect->GetPosition().TileX() == x)
+                effects.emplace_back(effect->GetTemplateRef(), effect->GetPosition());
+        if (doorFrames == 0) {
+            ASSERT_EQ(effects.size(), 2u);
+            EXPECT_EQ(effects[0].first + effects[1].first, kPassageIn + kPassageOut);
+            for (const auto& [ref, at] : effects)
+                EXPECT_EQ(at, ref == kPassageIn ? EntryOf(top) : EntryOf(below)) << ref;
+        } else {
+            EXPECT_TRUE(effects.empty()) << "ends with a door show none";
+        }
         // A game loaded now: the end leads its unit on toward the exit again, the other does not.
         unit->leavingFor = nullptr;
         top->AfterLoad();
