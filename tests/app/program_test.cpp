@@ -219,9 +219,11 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
 // The sample campaign started through the console: its script makes the mission's players,
 // registers the training mission and starts it in world slot 0, then gives the commander the
 // interface and sets the morning (the game time it reads back), and the mission's script runs its
-// timers (the clock every 100 world ticks) without script errors. The mission's script brings
-// rain, shows its two goals (it reads them back through the goal built-ins) and looks at the
-// resource field with an area check on its third timer.
+// timers (the clock every 100 world ticks) without script errors. The mission's script writes
+// its briefing pages and goal texts through the text built-ins, brings rain, shows its two goals
+// (it reads them back through the goal built-ins), sets a toolbar text on its clock and looks at
+// the resource field with an area check on its third timer, where it also sets the commander's
+// tooltip through a player built-in of the world player that GetPlayer gives it.
 TEST_F(ProgramTest, TheSampleCampaignStartsItsMissionWhoseTimersRun)
 {
     dir.Write("output/autoexec.con", "+5: Game.StartCampaign Training\n+260: Quit\n");
