@@ -10,12 +10,14 @@ Coordinates are in tiles around the unit's centre: x to the east, y to the south
 stores -y), z up; the unit faces north (-y). Each mesh carries the selection mark (SL) and the
 two dust points (SE1, SE2) of the sample units; the repairer also the mount point of its arm
 (BC1), the minelayer its two laying points behind it (CH1 and CH2, the mesh points 36 and 37
-where its laying effect starts).
+where its laying effect starts), the builder the two ends of its blade (CH1 and CH2, where the
+dust of its digging rises).
 
 The arm's second animation reaches out, works and draws back: frames 0 to 5 reach out, 6 to 11
 are the working loop (the head nods), and 12 to 17 fold it back; the first animation holds the
 arm still. The minelayer's second animation lowers its laying chute: frame 0 at rest, 4 lowered,
-5 laying, 8 raised back.
+5 laying, 8 raised back. The builder's second animation works its blade: frames 0 to 4 lower it,
+5 to 10 are the working loop (it scrapes twice), 11 to 15 raise it again.
 
 The transporter is a fuselage with a rotor on top (animation 1 of the file, the model's second:
 30 frames of one turn; the game shows it from frame 24 on while the rotor spins), a hatch under
@@ -143,6 +145,23 @@ def lift_hook():
           ["Slots 1", "{", "  Slot SS1,0.0000,-0.3800,-0.3400", "}"])
 
 
+def builder():
+    frames = 16
+    p = Part("Builder")
+    hull(p, 0.60, 0.46, 0.24)
+    p.box(-0.10, 0.02, 0.24, 0.10, 0.22, 0.40, ARMOUR)  # the cab
+    blade = Part("Blade", (0.0, -0.30, 0.20))
+    blade.box(-0.22, -0.08, -0.12, 0.22, -0.04, 0.02, TRACK)
+    blade.box(-0.03, -0.06, -0.02, 0.03, 0.02, 0.02, ARMOUR)  # the arm
+    angle = {0: 0.0, 4: -0.5, 5: -0.5, 7: -0.3, 8: -0.5, 10: -0.3, 11: -0.5, 15: 0.0}
+    blade.animation = still(frames, (0.0, -0.30, 0.20)) + \
+        ["Animation 2,%d" % frames, "{", "  Translation 0,0.0000,-0.3000,0.2000"] + \
+        ["  TcbRotation %d,1.0000,0.0000,0.0000,%s" % (k, f(a)) for k, a in sorted(angle.items())] + ["}"]
+    p.children.append(blade)
+    write("Builder", UNIT_MATERIALS, p,
+          common_slots(0.40, ["Slot CH1,-0.2000,-0.4000,0.0200", "Slot CH2,0.2000,-0.4000,0.0200"]))
+
+
 if __name__ == "__main__":
     repairer()
     repair_arm()
@@ -150,3 +169,4 @@ if __name__ == "__main__":
     transporter()
     lifter()
     lift_hook()
+    builder()
