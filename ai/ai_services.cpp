@@ -24,15 +24,48 @@ void BindComputerPlayers(bool bind)
     BindComputerPlayerBuiltins(bind);
 }
 
+namespace {
+
+// The steps that run for real; the main tick still counts their calls.
+bool AIStepIsBuilt(EAIStep step)
+{
+    switch (step) {
+    case EAIStep::PickEnemy:
+    case EAIStep::UpdateBasePoint:
+    case EAIStep::UpdateTargetList:
+    case EAIStep::ShareMoney:
+    case EAIStep::LaunchAttack:
+    case EAIStep::LaunchRaid:
+    case EAIStep::SendConverter:
+    case EAIStep::GrabEnemyUnits:
+    case EAIStep::SteerTransporters:
+    case EAIStep::OrderSuperAttacks:
+    case EAIStep::DefendAgainstIncoming:
+    case EAIStep::AnswerFireOnBase:
+    case EAIStep::MineLayers:
+    case EAIStep::TransporterCleanUp:
+    case EAIStep::GatherIdleUnits:
+    case EAIStep::TeamTick:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 std::string AIStepSeamsLine()
 {
     std::string line = "Computer player steps not built yet:";
+    bool first = true;
     for (int i = 0; i < int(EAIStep::Count); ++i) {
         const auto step = EAIStep(i);
-        if (step == EAIStep::Research)
-            continue; // the design chooser's research runs with it
-        line += (i == 0 ? " " : ", ");
+        // The design chooser's research runs with it.
+        if (step == EAIStep::Research || AIStepIsBuilt(step))
+            continue;
+        line += first ? " " : ", ";
         line += AIStepName(step);
+        first = false;
     }
     return line;
 }

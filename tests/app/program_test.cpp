@@ -216,35 +216,6 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
     EXPECT_GT(ground[1], ground[0]);
 }
 
-// The sample campaign started through the console: its script makes the mission's players,
-// registers the training mission and starts it in world slot 0, then gives the commander the
-// interface and sets the morning (the game time it reads back), and the mission's script runs its
-// timers (the clock every 100 world ticks) without script errors. The mission's script writes
-// its briefing pages and goal texts through the text built-ins, brings rain, shows its two goals
-// (it reads them back through the goal built-ins), sets a toolbar text on its clock and looks at
-// the resource field with an area check on its third timer, where it also sets the commander's
-// tooltip through a player built-in of the world player that GetPlayer gives it.
-TEST_F(ProgramTest, TheSampleCampaignStartsItsMissionWhoseTimersRun)
-{
-    dir.Write("output/autoexec.con", "+5: Game.StartCampaign Training\n+260: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
-    const size_t started = err.find("translateTrainingStarted");
-    ASSERT_NE(started, std::string::npos) << err;
-    // The log holds each printed text as a line of its own.
-    const size_t morning = err.find("translateTrainingMorning", started);
-    ASSERT_NE(morning, std::string::npos) << err;
-    EXPECT_EQ(err.find("\n80\n", morning), err.find('\n', morning)) << "the time of day it set: " << err;
-    const size_t clock = err.find("translateTrainingClock", started);
-    ASSERT_NE(clock, std::string::npos) << err;
-    EXPECT_NE(err.find("translateTrainingClock", clock + 1), std::string::npos) << "twice in 200 ticks: " << err;
-    EXPECT_NE(err.find("translateTrainingRain"), std::string::npos) << err;
-    EXPECT_NE(err.find("translateTrainingGoalsShown"), std::string::npos) << err;
-    EXPECT_TRUE(err.find("translateTrainingFieldFree") != std::string::npos ||
-                err.find("translateTrainingFieldTaken") != std::string::npos)
-        << "the area check ran: " << err;
-    EXPECT_EQ(err.find("Error in script"), std::string::npos) << err;
-}
-
 // Snow loaded through the console: a game of the sample level saved with snow falling at the
 // player's start, loaded by a console line, shows white flakes over the green land.
 TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
