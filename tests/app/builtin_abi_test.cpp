@@ -23,13 +23,6 @@
 
 namespace {
 
-// The class built-ins whose units are still being built elsewhere: the commandable script
-// operations 109-124 and 137-162 and the units of type 10.
-bool BuiltElsewhere(int index)
-{
-    return (index >= 109 && index <= 124) || (index >= 137 && index <= 162) || (index >= 302 && index <= 319);
-}
-
 // The world layer as the program starts it, with the players, missions, units and buildings.
 class ProgramBuiltins : public ::testing::Test {
 protected:
@@ -72,8 +65,6 @@ TEST_F(ProgramBuiltins, EveryIndexOfTheRangesIsBoundAndKeepsTheFrame)
     const std::set<int> endWithoutStream = {8, 15, 163, 166, 169, 193, 196, 220, 249, 275, 299, 320, 325, 328, 409,
                                             1251, 2397, 2512};
     for (int index = 0; index < kBuiltinCount; ++index) {
-        if (BuiltElsewhere(index))
-            continue;
         EXPECT_TRUE(IsBuiltinBound(index)) << index << " " << GetBuiltinDescriptor(index).name;
         uint32_t balanced = 0, eax = 0;
         const bool returned = probe.Probe(index, balanced, eax);
