@@ -109,12 +109,6 @@ int CHoldingEquipment::Load(CStream* stream)
     return stream->IsGood() ? 1 : 0;
 }
 
-STilePlace& LastLiftTarget()
-{
-    static STilePlace place;
-    return place;
-}
-
 namespace {
 TClassRegistration<CHoldingEquipment> s_holdingEquipmentRegistration;
 } // namespace

@@ -95,6 +95,3 @@ private:
 
     int32_t m_stepsLeft = 0;
 };
-
-// The program-wide last lift target of the lifters (x, y, layer), zero at program start.
-STilePlace& LastLiftTarget();

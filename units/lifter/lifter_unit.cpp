@@ -675,7 +675,6 @@ int CLifterUnit::ApplyOrder()
     }
     if (accepted) {
         m_target = {uint16_t(x), uint16_t(y), uint16_t(layer)};
-        LastLiftTarget() = m_target;
         m_mode = order == LifterOrder::PickUp ? LifterMode::PickUp
                  : order == LifterOrder::PutDown ? LifterMode::PutDown
                                                   : LifterMode::Drop;

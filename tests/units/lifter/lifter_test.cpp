@@ -193,7 +193,7 @@ TEST_F(LifterTest, GroundLifterPicksUpAndPutsDownANeighbour)
     EXPECT_EQ(l->GetState(), LifterState::Start);
     EXPECT_EQ(l->GetMode(), LifterMode::PickUp);
     EXPECT_EQ(l->IsPickingUp(), 1);
-    EXPECT_EQ(LastLiftTarget(), (STilePlace{11, 10, 0}));
+    EXPECT_EQ(l->GetTarget(), (STilePlace{11, 10, 0}));
     ASSERT_GT(RunToIdle(l), 0);
     EXPECT_EQ(l->GetCarriedObject(), tank);
     EXPECT_TRUE(tank->HasFlags(LiftFlag::Carried));
