@@ -3,9 +3,9 @@
 // 1,000 characters (goal: under 1 ms), the box laid out again as the frame would draw it.
 
 #include "ui/dialog.h"
-#include "ui/edit_box.h"
-#include "ui/game_font.h"
-#include "ui/list_box.h"
+#include "ui/controls/edit_box.h"
+#include "ui/text/game_font.h"
+#include "ui/controls/list_box.h"
 #include "ui/skin.h"
 #include "ui/toolkit.h"
 

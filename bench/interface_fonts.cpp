@@ -3,7 +3,7 @@
 
 #include "core/io/file_system.h"
 #include "ui/draw_part.h"
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // long line (the cost must grow with the length, not its square), and drawing 50 top-level
 // windows holding about 1,000 unchanged draw parts (no text laid out again).
 
-#include "ui/control.h"
+#include "ui/controls/control.h"
 #include "ui/dialog.h"
 #include "ui/element.h"
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 #include "ui/skin.h"
-#include "ui/text_measure.h"
+#include "ui/text/text_measure.h"
 #include "ui/toolkit.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "bench/loaded_terrain.h"
 #include "bench/unit_templates.h"
 #include "objects/system/object_services.h"
-#include "units/move_limiters.h"
+#include "units/movement/move_limiters.h"
 #include "units/unit.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_record.h"

@@ -6,7 +6,7 @@
 #include "bench/unit_templates.h"
 #include "objects/system/object_services.h"
 #include "tests/world/path/path_maps.h"
-#include "units/move_limiters.h"
+#include "units/movement/move_limiters.h"
 #include "units/platoon/platoon.h"
 #include "units/unit.h"
 #include "world/path/path_sectors.h"

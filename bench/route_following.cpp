@@ -6,7 +6,7 @@
 #include "bench/unit_templates.h"
 #include "objects/system/object_services.h"
 #include "tests/world/path/path_maps.h"
-#include "units/move_limiters.h"
+#include "units/movement/move_limiters.h"
 #include "units/unit.h"
 #include "world/tiles/cell_lists.h"
 #include "world/services/object_world_service.h"

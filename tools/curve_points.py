@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes units/curve_point_rows.inc: the ten rows of 47 curve points of ground and air steps.
+"""Writes units/movement/curve_point_rows.inc: the ten rows of 47 curve points of ground and air steps.
 
 Each row is a path inside one tile, given as offsets from the tile centre in 1/256 tile (x to
 the east, y to the south) and the heading of travel at each point (0 north, 64 east). A row is
@@ -10,7 +10,7 @@ through the key points (a constant spacing where a row has no middle key), and e
 direction of the path at its point. The build does not run this script: run it after changing a
 row and commit the output.
 
-    tools/curve_points.py > units/curve_point_rows.inc
+    tools/curve_points.py > units/movement/curve_point_rows.inc
 """
 
 import math

@@ -1,7 +1,7 @@
 #include "ui/dialog.h"
 
 #include "core/text/code_page.h"
-#include "ui/control.h"
+#include "ui/controls/control.h"
 #include "ui/skin.h"
 #include "ui/toolkit.h"
 

@@ -4,9 +4,9 @@
 
 #include "ui/element.h"
 #include "ui/element_frame.h"
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 #include "ui/skin.h"
-#include "ui/text_markup.h"
+#include "ui/text/text_markup.h"
 #include "ui/toolkit.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 // LoadInterfaceStyle fills the toolkit's tables from it; WriteInterfaceStyle writes one (the
 // style-file writer in tools/ uses it), so reader and writer are one format.
 
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 #include "ui/skin.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // when they close.
 
 #include "ui/element.h"
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 #include "ui/skin.h"
-#include "ui/text_measure.h"
+#include "ui/text/text_measure.h"
 #include "ui/toolkit.h"
 
 #include <algorithm>

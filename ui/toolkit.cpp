@@ -1,7 +1,7 @@
 #include "ui/toolkit.h"
 
 #include "core/io/file_system.h"
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 #include "ui/interface_style.h"
 
 namespace {

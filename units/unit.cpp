@@ -5,7 +5,7 @@
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
 #include "objects/system/class_registry.h"
-#include "units/directions.h"
+#include "units/movement/directions.h"
 #include "players/world/world_player.h"
 #include "units/unit_services.h"
 #include "world/tiles/ground_pose.h"

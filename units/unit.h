@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "units/commandable.h"
+#include "units/commandable/commandable.h"
 #include "weapons/weapon_carrier.h"
 #include "world/path/path_region.h"
 #include "world/tiles/tile_rect.h"

@@ -5,7 +5,7 @@
 
 #include "units/unit.h"
 
-#include "units/directions.h"
+#include "units/movement/directions.h"
 #include "world/tiles/tile_planes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "players/object_call_guard.h"
 #include "objects/active/active_services.h"
-#include "units/directions.h"
+#include "units/movement/directions.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "world/tiles/map_object_tiles.h"

@@ -11,8 +11,8 @@
 #include "objects/system/random_streams.h"
 #include "objects/system/type_mask.h"
 #include "objects_special/targeted_effect.h"
-#include "units/curve_points.h"
-#include "units/directions.h"
+#include "units/movement/curve_points.h"
+#include "units/movement/directions.h"
 #include "units/unit.h"
 
 #include "units/platoon/platoon.h"

@@ -1,6 +1,6 @@
 #include "units/unit_services.h"
 
-#include "units/unit_weapon_world.h"
+#include "units/builtins/unit_weapon_world.h"
 
 #include <cstring>
 
@@ -14,7 +14,7 @@
 #include "units/builder/builder_builtins.h"
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
-#include "units/commandable_builtins.h"
+#include "units/commandable/commandable_builtins.h"
 #include "units/linked_unit.h"
 #include "units/lifter/holding_equipment.h"
 #include "units/lifter/lifter_builtins.h"
@@ -28,8 +28,8 @@
 #include "units/supply/supply_carrier.h"
 #include "units/supply/supply_builtins.h"
 #include "units/transporter/transporter.h"
-#include "units/unit_builtins.h"
-#include "units/move_limiters.h"
+#include "units/builtins/unit_builtins.h"
+#include "units/movement/move_limiters.h"
 #include "units/platoon/platoon.h"
 #include "units/platoon/platoon_builtins.h"
 #include "units/unit.h"

@@ -6,7 +6,7 @@
 #include "objects/lines/object_lines.h"
 #include "script/modules/script_module.h"
 #include "script/script_instance.h"
-#include "units/commandable.h"
+#include "units/commandable/commandable.h"
 #include "units/minelayer/minelayer.h"
 #include "units/unit.h"
 #include "weapons/weapon.h"

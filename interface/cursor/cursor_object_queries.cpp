@@ -4,7 +4,7 @@
 #include "interface/cursor/cursor_table.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
-#include "ui/object_tooltip.h"
+#include "ui/tooltips/object_tooltip.h"
 #include "ui/toolkit.h"
 #include "units/unit.h"
 

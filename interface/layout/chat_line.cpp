@@ -5,8 +5,8 @@
 #include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/viewports.h"
-#include "ui/edit_box.h"
-#include "ui/game_font.h"
+#include "ui/controls/edit_box.h"
+#include "ui/text/game_font.h"
 #include "ui/skin.h"
 #include "world/game/game_record.h"
 

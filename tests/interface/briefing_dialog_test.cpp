@@ -12,9 +12,9 @@
 #include "players/mission/world_mission.h"
 #include "tests/interface/order_path_fixture.h"
 #include "tests/interface/viewport_fixture.h"
-#include "ui/edit_box.h"
-#include "ui/game_font.h"
-#include "ui/tab_control.h"
+#include "ui/controls/edit_box.h"
+#include "ui/text/game_font.h"
+#include "ui/controls/tab_control.h"
 #include "world/game/game_services.h"
 
 #include <gtest/gtest.h>

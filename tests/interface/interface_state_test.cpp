@@ -226,7 +226,7 @@ TEST(InterfaceStateTest, TruncatedRecordFailsTheLoad)
 #include "interface/controller/game_interface_service.h"
 #include "interface/interface_host.h"
 #include "ui/input.h"
-#include "ui/two_stage_tooltip.h"
+#include "ui/tooltips/two_stage_tooltip.h"
 
 namespace {
 

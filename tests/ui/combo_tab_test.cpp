@@ -4,9 +4,9 @@
 // controls inside pages).
 
 #include "controls_fixture.h"
-#include "ui/button.h"
-#include "ui/combo_box.h"
-#include "ui/tab_control.h"
+#include "ui/controls/button.h"
+#include "ui/controls/combo_box.h"
+#include "ui/controls/tab_control.h"
 
 #include <string>
 

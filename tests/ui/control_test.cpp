@@ -3,9 +3,9 @@
 // captions and group boxes); attached hover texts.
 
 #include "text_fixture.h"
-#include "ui/attached_text.h"
-#include "ui/button.h"
-#include "ui/control.h"
+#include "ui/text/attached_text.h"
+#include "ui/controls/button.h"
+#include "ui/controls/control.h"
 #include "ui/dialog.h"
 
 #include <gtest/gtest.h>

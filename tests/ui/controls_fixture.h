@@ -12,7 +12,7 @@
 //   54 / 47  combo boxes (frame 2, list skin 6, button skin 47: 17 x 17)
 
 #include "text_fixture.h"
-#include "ui/control.h"
+#include "ui/controls/control.h"
 #include "ui/dialog.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "controls_fixture.h"
 #include "tests/support/fuzz.h"
-#include "ui/edit_box.h"
+#include "ui/controls/edit_box.h"
 
 #include <string>
 

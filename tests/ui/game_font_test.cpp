@@ -3,8 +3,8 @@
 
 #include "style_fixture.h"
 #include "ui/draw_part.h"
-#include "ui/font_width_cache.h"
-#include "ui/game_font.h"
+#include "ui/text/font_width_cache.h"
+#include "ui/text/game_font.h"
 #include "ui_fakes.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/settings/settings.h"
 #include "support/fuzz.h"
 #include "style_fixture.h"
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 #include "ui_fakes.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and go with the content, searches and clamped top indices.
 
 #include "controls_fixture.h"
-#include "ui/list_box.h"
+#include "ui/controls/list_box.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // the screen, its size from the text and the style's frame, the window list while it is shown,
 // and a style without a font.
 
-#include "ui/object_tooltip.h"
+#include "ui/tooltips/object_tooltip.h"
 
 #include "ui_fakes.h"
 

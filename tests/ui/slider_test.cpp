@@ -3,8 +3,8 @@
 // (bars created, shortened, re-created and removed; the corner; focus).
 
 #include "controls_fixture.h"
-#include "ui/scroll_bar.h"
-#include "ui/scroll_view.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/scroll_view.h"
 
 #include <set>
 

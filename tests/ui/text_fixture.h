@@ -6,9 +6,9 @@
 
 #include "platform/fonts/font_face.h"
 #include "ui/element.h"
-#include "ui/game_font.h"
+#include "ui/text/game_font.h"
 #include "ui/skin.h"
-#include "ui/text_markup.h"
+#include "ui/text/text_markup.h"
 #include "ui_fakes.h"
 
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include "support/fuzz.h"
 #include "text_fixture.h"
-#include "ui/text_markup.h"
-#include "ui/text_measure.h"
+#include "ui/text/text_markup.h"
+#include "ui/text/text_measure.h"
 
 #include <gtest/gtest.h>
 

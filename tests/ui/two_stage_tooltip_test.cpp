@@ -2,7 +2,7 @@
 // longer rest the long text; moves, covering windows, leaving and switching off; the box placed
 // on the screen and fitted to its text.
 
-#include "ui/two_stage_tooltip.h"
+#include "ui/tooltips/two_stage_tooltip.h"
 
 #include "ui_fakes.h"
 

@@ -4,7 +4,7 @@
 // the air planner with their durations.
 #include "route_fixture.h"
 
-#include "units/directions.h"
+#include "units/movement/directions.h"
 
 #include <cstdlib>
 

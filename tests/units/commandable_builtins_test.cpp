@@ -9,7 +9,7 @@
 #include "objects/sight/fog_planes.h"
 #include "platform/x86/guest_handles.h"
 #include "script/builtins/native_table.h"
-#include "units/commandable_builtins.h"
+#include "units/commandable/commandable_builtins.h"
 #include "units/lifter/lifter_unit.h"
 #include "units/unit_services.h"
 #include "world/tiles/tile_planes.h"

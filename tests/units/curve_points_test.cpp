@@ -1,7 +1,7 @@
 // The curve point table: its fixed points, the ends of every row and the smoothness of the paths
 // in all eight octants.
-#include "units/curve_points.h"
-#include "units/directions.h"
+#include "units/movement/curve_points.h"
+#include "units/movement/directions.h"
 
 #include <gtest/gtest.h>
 

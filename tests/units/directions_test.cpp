@@ -1,6 +1,6 @@
 // The tile directions and the two movement limiters.
-#include "units/directions.h"
-#include "units/move_limiters.h"
+#include "units/movement/directions.h"
+#include "units/movement/move_limiters.h"
 
 #include <gtest/gtest.h>
 

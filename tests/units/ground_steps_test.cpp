@@ -5,7 +5,7 @@
 
 #include "core/containers/tables.h"
 #include "objects_special/targeted_effect.h"
-#include "units/directions.h"
+#include "units/movement/directions.h"
 #include "world/world_services.h"
 
 #include <cstdlib>

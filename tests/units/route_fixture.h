@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "units/move_limiters.h"
+#include "units/movement/move_limiters.h"
 #include "world/tiles/cell_lists.h"
 #include "world/services/object_world_service.h"
 #include "world/path/path_sectors.h"

@@ -3,7 +3,7 @@
 // a target area full of standing units.
 #include "route_fixture.h"
 
-#include "units/directions.h"
+#include "units/movement/directions.h"
 
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include "players/world/world_player.h"
 #include "script/builtins/builtin_table.h"
 #include "script/builtins/native_table.h"
-#include "units/point_heading.h"
+#include "units/movement/point_heading.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <bit>
 #include <random>
 
-#include "units/directions.h"
+#include "units/movement/directions.h"
 #include "world/tiles/cell_lists.h"
 #include "world/services/object_world_service.h"
 

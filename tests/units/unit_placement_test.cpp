@@ -5,7 +5,7 @@
 
 #include "objects_special/targeted_effect.h"
 #include "unit_fixture.h"
-#include "units/curve_points.h"
+#include "units/movement/curve_points.h"
 #include "units/unit.h"
 #include "world/world.h"
 #include "world/world_list.h"

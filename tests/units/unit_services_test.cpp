@@ -5,7 +5,7 @@
 #include "objects/designs/unit_design.h"
 #include "objects/system/object_creation.h"
 #include "script/builtins/native_table.h"
-#include "units/move_limiters.h"
+#include "units/movement/move_limiters.h"
 #include "world/services/object_model_services.h"
 
 namespace {

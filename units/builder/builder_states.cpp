@@ -2,7 +2,7 @@
 // three animations of each job family and the work effects.
 #include "objects_special/targeted_effect.h"
 #include "units/builder/builder_unit.h"
-#include "units/point_heading.h"
+#include "units/movement/point_heading.h"
 #include "world/tiles/footprint.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "script/script_instance.h"
-#include "units/directions.h"
+#include "units/movement/directions.h"
 #include "units/unit.h"
 #include "world/path/path_tiles.h"
 #include "world/path/unit_route.h"

@@ -6,8 +6,8 @@
 #include "core/console/console.h"
 #include "interface/layout/interface_mode.h"
 #include "tests/interface/viewport_fixture.h"
-#include "ui/edit_box.h"
-#include "ui/game_font.h"
+#include "ui/controls/edit_box.h"
+#include "ui/text/game_font.h"
 #include "ui/skin.h"
 
 #include <gtest/gtest.h>

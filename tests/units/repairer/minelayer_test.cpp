@@ -16,7 +16,7 @@
 #include "tests/objects/object_round_trip.h"
 #include "units/minelayer/minelayer.h"
 #include "units/unit_services.h"
-#include "units/unit_weapon_world.h"
+#include "units/builtins/unit_weapon_world.h"
 #include "weapons/mine.h"
 #include "weapons/weapon_object_services.h"
 #include "world/tiles/tile_planes.h"

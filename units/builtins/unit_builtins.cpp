@@ -1,0 +1,618 @@
+// The unit built-ins: the entries of the commandable, armed-unit and carrying-unit script types
+// through which a unit script acts on its unit. Each entry takes the receiving object from its
+// first word, answers 0 (and does nothing) when that is not a live unit, and otherwise runs one
+// operation of the unit. No entry writes an error text.
+//
+// Several queries leave up to three values (x, y and z or layer, or a heading) in result
+// registers that separate getter entries read back afterwards; each group has its own registers,
+// which are the program's (scripts run one at a time on the game thread).
+
+#include "units/builtins/unit_builtins.h"
+
+#include <type_traits>
+
+#include "objects/active/active_services.h"
+#include "objects/lines/object_lines.h"
+#include "objects/sight/object_search.h"
+#include "platform/x86/guest_handles.h"
+#include "script/builtins/native_table.h"
+#include "units/movement/point_heading.h"
+#include "units/unit.h"
+#include "units/unit_services.h"
+#include "players/world/world_player.h"
+#include "world/tiles/tile_queries.h"
+#include "world/world.h"
+
+namespace {
+
+// Result registers of one query group.
+struct SRegisters {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0; // z, or the layer
+    int32_t heading = 0;
+
+    void Set(int32_t nx, int32_t ny, int32_t nz)
+    {
+        x = nx;
+        y = ny;
+        z = nz;
+    }
+};
+
+struct SUnitRegisters {
+    SRegisters leave, away, found, home, resupply, stop;
+};
+SUnitRegisters g_registers;
+
+constexpr int kHoldingBuildingKind = 3;
+constexpr int kTalkMessages = 6;
+constexpr uint32_t kWeaponBusy = 0x80;
+constexpr uint32_t kWeaponFlag2 = 0x2;
+constexpr uint32_t kWeaponFlag1 = 0x1;
+constexpr uint32_t kOnGroundFlags = UnitFlag::StandsOnLayer | UnitFlag::Airborne;
+constexpr CTypeMask kSpecialAmmoKind = 0x1300101;
+
+// Pending orders.
+namespace Order {
+constexpr uint16_t MoveTo = 2;
+constexpr uint16_t MovePushing = 3;
+constexpr uint16_t MoveBand1 = 4;
+constexpr uint16_t MoveBand1Pushing = 5;
+constexpr uint16_t MoveBand2 = 6;
+constexpr uint16_t MoveBand2Pushing = 7;
+constexpr uint16_t MoveBand3 = 8;
+constexpr uint16_t MoveBand3Pushing = 9;
+constexpr uint16_t MoveGivingUp = 10;
+constexpr uint16_t TurnTo = 11;
+constexpr uint16_t Stop = 12;
+constexpr uint16_t LiftOff = 13;
+constexpr uint16_t LandOnBuilding = 14;
+} // namespace Order
+constexpr int16_t kAnyHeading = 255;
+
+// --- arguments -------------------------------------------------------------------------------------
+
+CGameObject* ObjectArg(const SBuiltinCall& call, size_t i)
+{
+    CGuestHandles* handles = UnitScriptHandles();
+    if (handles == nullptr)
+        return nullptr;
+    auto* object = static_cast<CRefPersistent*>(handles->ObjectOf(call.Word(i)));
+    return dynamic_cast<CGameObject*>(object);
+}
+
+uint32_t ObjectWord(CGameObject* object)
+{
+    CGuestHandles* handles = UnitScriptHandles();
+    return handles != nullptr && object != nullptr ? handles->HandleOf(static_cast<CRefPersistent*>(object)) : 0;
+}
+
+CUnit* UnitArg(const SBuiltinCall& call) { return dynamic_cast<CUnit*>(ObjectArg(call, 0)); }
+
+// Runs f on the receiving unit; 0 without one.
+template <class F>
+uint32_t OnUnit(const SBuiltinCall& call, F f)
+{
+    CUnit* unit = UnitArg(call);
+    if (unit == nullptr)
+        return 0;
+    if constexpr (std::is_void_v<decltype(f(*unit))>) {
+        f(*unit);
+        return 0;
+    } else {
+        return uint32_t(f(*unit));
+    }
+}
+
+// --- shared steps ----------------------------------------------------------------------------------
+
+// The pending orders first drop the entry approach; those with a tile only act inside the
+// owner's world on layer 0 or 1.
+void GiveOrder(CUnit& unit, uint16_t order)
+{
+    unit.ClearFlagBits(UnitFlag::ApproachingEntry);
+    unit.SetOrder(order);
+}
+
+void GiveTileOrder(const SBuiltinCall& call, uint16_t order, int16_t value4, bool withValue4)
+{
+    OnUnit(call, [&](CUnit& unit) {
+        unit.ClearFlagBits(UnitFlag::ApproachingEntry);
+        const int x = call.Int(1);
+        const int y = call.Int(2);
+        const int layer = call.Int(3);
+        if (!unit.IsInsideWorld(x, y, layer))
+            return;
+        if (withValue4)
+            unit.SetOrderArgs4(order, int16_t(x), int16_t(y), int16_t(layer), value4);
+        else
+            unit.SetOrderArgs(order, int16_t(x), int16_t(y), int16_t(layer));
+    });
+}
+
+int BuildingKind(CGameObject* object) { return object->GetTemplateValue(LineValue::BuildingKind); }
+
+bool IsBuildingOfKind(CGameObject* object, int kind)
+{
+    return object != nullptr && IsKind(object->GetClassId(), ClassId::Building) && BuildingKind(object) == kind;
+}
+
+// The solid occupant of a tile (no reference kept), or null.
+CGameObject* Occupant(int x, int y, int layer)
+{
+    CMapObject* slot = nullptr;
+    GetTileOccupant(x, y, layer, &slot, nullptr);
+    CGameObject* occupant = slot;
+    if (slot != nullptr)
+        slot->Release();
+    return occupant;
+}
+
+int IsHoldingBuilding(int x, int y, int layer)
+{
+    CGameObject* building = Occupant(x, y, layer);
+    return IsBuildingOfKind(building, kHoldingBuildingKind) && UnitScriptWorld::Get().BuildingHoldsUnit(building) ? 1
+                                                                                                                  : 0;
+}
+
+// The found object's tile into the registers and 1; the unit's own tile and 0 without one.
+// The searches hand back a counted reference; the script keeps only the tile or the handle, so
+// the reference goes back here.
+int FoundTile(CUnit& unit, CGameObject* found)
+{
+    CGameObject* at = found != nullptr ? found : &unit;
+    const SMapPosition& p = at->GetPosition();
+    g_registers.found.Set(p.TileX(), p.TileY(), p.Layer());
+    if (found == nullptr)
+        return 0;
+    found->Release();
+    return 1;
+}
+
+uint32_t FoundWord(CGameObject* found)
+{
+    const uint32_t word = ObjectWord(found);
+    if (found != nullptr)
+        found->Release();
+    return word;
+}
+
+int HeadingTo(CUnit& unit, int x, int y)
+{
+    const SMapPosition& from = unit.GetPosition();
+    return HeadingTowardsPoint(x - int(from.x), y - int(from.y));
+}
+
+constexpr int32_t kDeployedState = 2;
+
+bool CanDeploy(CUnit& unit)
+{
+    return (unit.GetTemplateValue(UnitValue::Kind) & UnitKind::Deployable) != 0 && unit.GetState() == 0 &&
+           !unit.IsMoving() && !(unit.IsAirUnit() && unit.Motion().routeLevels != 0);
+}
+
+bool IsDeployed(CUnit& unit) { return unit.GetState() == kDeployedState || unit.HasFlags(UnitFlag::Deployed); }
+
+// The point 18 tiles from the unit in its owner's unit transport direction, pushed inside the
+// world, into the registers (tiles, z 0); 1, or 0 without an owner or a world.
+int PointAway(CUnit& unit, SRegisters& registers)
+{
+    constexpr int kDistance = 18 * 256;
+    CWorldPlayer* owner = unit.GetOwner();
+    CWorld* world = owner != nullptr ? ObjectServices::World().GetPlayerWorld(owner) : nullptr;
+    if (owner == nullptr || world == nullptr)
+        return 0;
+    int x = 0;
+    int y = 0;
+    OffsetInsideMap(unit.GetPosition().x, unit.GetPosition().y, owner->unitsTransportDir, kDistance, world->rect, &x,
+                    &y);
+    registers.Set(x >> 8, y >> 8, 0);
+    return 1;
+}
+
+// --- weapons ---------------------------------------------------------------------------------------
+
+// Runs f on the weapon of the argument, or on every weapon for a negative argument.
+template <class F>
+void ForWeapons(CUnit& unit, int weapon, F f)
+{
+    if (weapon >= 0) {
+        if (CGameObject* w = unit.GetWeapon(weapon))
+            f(w, weapon);
+        return;
+    }
+    for (int i = 0; CGameObject* w = unit.GetWeapon(i); ++i)
+        f(w, i);
+}
+
+int WeaponFlag(CUnit& unit, int weapon, uint32_t flag)
+{
+    bool set = false;
+    ForWeapons(unit, weapon, [&](CGameObject* w, int) { set |= (w->GetFlags() & flag) != 0; });
+    return set ? 1 : 0;
+}
+
+// One weapon's figure through f; 0 when the unit has no such weapon.
+template <class F>
+int WeaponFigure(CUnit& unit, int weapon, F f)
+{
+    CGameObject* w = unit.GetWeapon(weapon);
+    return w != nullptr ? f(w) : 0;
+}
+
+// --- the entries -----------------------------------------------------------------------------------
+
+struct SEntry {
+    int index;
+    BuiltinHandler handler;
+};
+
+#define UNIT_ENTRY(n, body)                                                                                            \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [&]([[maybe_unused]] CUnit & u) body); }           \
+    }
+#define ORDER_ENTRY(n, order)                                                                                          \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit& u) { GiveOrder(u, order); }); }          \
+    }
+#define TILE_ORDER_ENTRY(n, order)                                                                                     \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t {                                                                        \
+            GiveTileOrder(call, order, 0, false);                                                                      \
+            return 0;                                                                                                  \
+        }                                                                                                              \
+    }
+#define TILE_ORDER4_ENTRY(n, order, value4)                                                                            \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t {                                                                        \
+            GiveTileOrder(call, order, value4, true);                                                                  \
+            return 0;                                                                                                  \
+        }                                                                                                              \
+    }
+#define REGISTER_ENTRY(n, group, field)                                                                                \
+    {                                                                                                                  \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit&) { return g_registers.group.field; }); } \
+    }
+
+const SEntry kEntries[] = {
+    UNIT_ENTRY(18, { u.SetFlagBits(UnitFlag::SelfDestruct); }),
+    UNIT_ENTRY(19, { u.QueueForStore(); }),
+    REGISTER_ENTRY(20, leave, z),
+    REGISTER_ENTRY(21, leave, y),
+    REGISTER_ENTRY(22, leave, x),
+    UNIT_ENTRY(23,
+               {
+                   if ((u.GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0 || u.GetRecyclePercent() <= 0)
+                       return 0;
+                   return PointAway(u, g_registers.leave);
+               }),
+    REGISTER_ENTRY(24, away, z),
+    REGISTER_ENTRY(25, away, y),
+    REGISTER_ENTRY(26, away, x),
+    UNIT_ENTRY(27, { return PointAway(u, g_registers.away); }),
+    UNIT_ENTRY(28, { u.SetFlagBits(UnitFlag::LeavePending); }),
+    UNIT_ENTRY(29, { return ObjectWord(u.FindOwnBuildingNear(call.Int(1))); }),
+    UNIT_ENTRY(30, { return ObjectWord(u.FindOwnBuilding(call.Int(1))); }),
+    UNIT_ENTRY(31, { return IsHoldingBuilding(call.Int(1), call.Int(2), call.Int(3)); }),
+    UNIT_ENTRY(32, { return IsHoldingBuilding(u.GetTileX(), u.GetTileY(), u.GetLayer()); }),
+    {33,
+     [](SBuiltinCall& call) -> uint32_t {
+         auto* active = dynamic_cast<CActive*>(ObjectArg(call, 0));
+         return active != nullptr && active->GetPlatoon() != nullptr ? 1 : 0;
+     }},
+    UNIT_ENTRY(34,
+               {
+                   const int message = call.Int(1);
+                   if (message >= 0 && message < kTalkMessages && u.GetOwner() != nullptr)
+                       ActiveServices::Get().PlayUnitTalk(u.GetOwner(), &u, u.GetVoiceSet(), message,
+                                                          u.GetHitPoints() <= u.GetMaxHitPoints() / 2);
+               }),
+    UNIT_ENTRY(35, { return u.HasAbility(8, 1); }),
+    UNIT_ENTRY(36, { return u.HasAbility(8, 0); }),
+    UNIT_ENTRY(37, { return u.HasAbility(4, 0); }),
+    UNIT_ENTRY(38, { return u.HasAbility(2, 0); }),
+    UNIT_ENTRY(39, { return u.HasAbility(1, 1); }),
+    UNIT_ENTRY(40, { return u.HasAbility(1, 0); }),
+    REGISTER_ENTRY(41, home, z),
+    REGISTER_ENTRY(42, home, y),
+    UNIT_ENTRY(43,
+               {
+                   CGameObject* building = Occupant(u.GetTileX(), u.GetTileY(), u.GetLayer());
+                   CGameObject* at = IsBuildingOfKind(building, kHoldingBuildingKind) ? building : &u;
+                   const SMapPosition& p = at->GetPosition();
+                   g_registers.home.Set(p.TileX(), p.TileY(), p.Layer());
+                   return g_registers.home.x;
+               }),
+    REGISTER_ENTRY(44, resupply, z),
+    REGISTER_ENTRY(45, resupply, y),
+    REGISTER_ENTRY(46, resupply, x),
+    UNIT_ENTRY(47,
+               {
+                   CGameObject* building = u.FindOwnBuildingNear(kHoldingBuildingKind);
+                   const SMapPosition p = building != nullptr ? ExitPointOf(building) : u.GetPosition();
+                   g_registers.resupply.Set(p.TileX(), p.TileY(), p.Layer());
+                   return building != nullptr ? 1 : 0;
+               }),
+    UNIT_ENTRY(48, { return u.GetFlags() & (UnitFlag::NotIdle | UnitFlag::HoldPosition) ? 0 : 1; }),
+    UNIT_ENTRY(49, { u.SetHoldPosition(call.Int(1)); }),
+    REGISTER_ENTRY(50, found, z),
+    REGISTER_ENTRY(51, found, y),
+    REGISTER_ENTRY(52, found, x),
+    UNIT_ENTRY(53,
+               {
+                   return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies,
+                                                        SearchCriterion::Nearest, 15, call.Int(2) / 4));
+               }),
+    UNIT_ENTRY(54,
+               {
+                   return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies,
+                                                        SearchCriterion::Nearest, 15, u.GetSearchRange()));
+               }),
+    UNIT_ENTRY(55, { return FoundWord(u.FindNearestEnemy(call.Word(1), u.GetSearchRange())); }),
+    UNIT_ENTRY(56, { return FoundWord(u.FindNearestTargetFiltered(call.Word(1), u.GetSearchRange())); }),
+    UNIT_ENTRY(57, { return FoundWord(u.FindNearestTarget(u.GetSearchRange())); }),
+    UNIT_ENTRY(58, { u.ClearFoundObjects(); }),
+    UNIT_ENTRY(59, { return ObjectWord(u.NextFoundObject()); }),
+    UNIT_ENTRY(60, { return u.BeginFoundObjects() ? 1 : 0; }),
+    UNIT_ENTRY(61, { return u.GetFoundCount(); }),
+    UNIT_ENTRY(62, { u.SortFoundObjects(); }),
+    UNIT_ENTRY(63,
+               {
+                   SMapPosition centre;
+                   centre.x = uint16_t(call.Int(4) * 256 + 128);
+                   centre.y = uint16_t(call.Int(5) * 256 + 128);
+                   centre.z = uint16_t(call.Int(6) << kLayerShift);
+                   const int range = call.Int(7);
+                   u.FindObjects(call.Word(1), call.Word(2), call.Word(3), centre,
+                                 range > 0 ? (range + 3) / 4 : range / 4);
+               }),
+    UNIT_ENTRY(64, { u.FindObjectsAround(call.Word(1), call.Word(2), call.Word(3), u.GetSearchRange()); }),
+    UNIT_ENTRY(65,
+               {
+                   return FoundWord(
+                       u.FindBestObject(call.Word(1), call.Word(2), call.Int(3), call.Word(4), u.GetSearchRange()));
+               }),
+    UNIT_ENTRY(66,
+               {
+                   const int x = call.Int(1);
+                   const int y = call.Int(2);
+                   return u.IsInsideWorld(x, y, call.Int(3)) ? HeadingTo(u, x * 256, y * 256) : 0;
+               }),
+    UNIT_ENTRY(67,
+               {
+                   CGameObject* target = ObjectArg(call, 1);
+                   return target != nullptr ? HeadingTo(u, target->GetPosition().x, target->GetPosition().y) : 0;
+               }),
+    UNIT_ENTRY(68, { u.SetMarkPosition(call.Int(1), call.Int(2), call.Int(3)); }),
+    UNIT_ENTRY(69, { u.SetLinkedObject(ObjectArg(call, 1)); }),
+    UNIT_ENTRY(70, { u.ClearLastAttacker(); }),
+    UNIT_ENTRY(71, { return ObjectWord(u.GetLastAttacker()); }),
+    UNIT_ENTRY(72,
+               {
+                   if (u.HasRegisteredWeaponMount() && !u.IsAirUnit() && u.GetOwner() != nullptr)
+                       ActiveServices::Get().AssignUnitToBuilding(u.GetOwner(), &u, 1);
+               }),
+    UNIT_ENTRY(73, { return (u.GetMovementWord() & MovementWord::Liftable) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(74, { return !u.IsAirUnit() || (u.GetFlags() & kOnGroundFlags) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(75, { return u.CanEnterTile(call.Int(1), call.Int(2), call.Int(3)); }),
+    UNIT_ENTRY(76,
+               {
+                   const int flag = call.Int(1);
+                   if (flag == 0 || flag == 1)
+                       u.SetActiveFlag(flag);
+               }),
+    REGISTER_ENTRY(77, stop, heading),
+    REGISTER_ENTRY(78, stop, z),
+    REGISTER_ENTRY(79, stop, y),
+    UNIT_ENTRY(80,
+               {
+                   int x = 0;
+                   int y = 0;
+                   int layer = 0;
+                   int heading = 0;
+                   u.GetStopTile(&x, &y, &layer, &heading);
+                   g_registers.stop.Set(x, y, layer);
+                   g_registers.stop.heading = heading;
+                   return x;
+               }),
+    UNIT_ENTRY(81, { return u.GetPosition().Layer(); }),
+    UNIT_ENTRY(82, { return u.GetPosition().TileY(); }),
+    UNIT_ENTRY(83, { return u.GetPosition().TileX(); }),
+    UNIT_ENTRY(84, { return u.GetMaxHitPoints() & 0xFFFF; }),
+    UNIT_ENTRY(85, { return u.GetHitPoints() & 0xFFFF; }),
+    UNIT_ENTRY(86, { return (u.GetFlags() & ObjectFlag::Disabled) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(87, { return (u.GetFlags() & ObjectFlag::Alive) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(88, { return CanDeploy(u) ? 1 : 0; }),
+    UNIT_ENTRY(89, { return IsDeployed(u) ? 1 : 0; }),
+    UNIT_ENTRY(90, { return u.GetState() == 5 || u.GetState() == 7 ? 1 : 0; }),
+    UNIT_ENTRY(91, { return u.IsMoving(); }),
+    UNIT_ENTRY(92,
+               {
+                   if (IsDeployed(u)) {
+                       u.SetDeployed(0);
+                       u.SetStateWord(CommandableState::Idle);
+                   }
+               }),
+    UNIT_ENTRY(93,
+               {
+                   if (CanDeploy(u)) {
+                       u.SetDeployed(1);
+                       u.SetStateWord(kDeployedState);
+                   }
+               }),
+    ORDER_ENTRY(94, Order::LandOnBuilding),
+    UNIT_ENTRY(95,
+               {
+                   u.ClearFlagBits(UnitFlag::ApproachingEntry);
+                   u.SetOrderArg4(Order::TurnTo, int16_t(call.Int(1)));
+               }),
+    ORDER_ENTRY(96, Order::LiftOff),
+    ORDER_ENTRY(97, Order::Stop),
+    UNIT_ENTRY(98, { u.MoveToObject(ObjectArg(call, 1)); }),
+    {99,
+     [](SBuiltinCall& call) -> uint32_t {
+         GiveTileOrder(call, Order::MoveGivingUp, int16_t(call.Int(4)), true);
+         return 0;
+     }},
+    TILE_ORDER4_ENTRY(100, Order::MoveGivingUp, 1),
+    TILE_ORDER_ENTRY(101, Order::MoveBand3Pushing),
+    TILE_ORDER_ENTRY(102, Order::MoveBand3),
+    TILE_ORDER_ENTRY(103, Order::MoveBand2Pushing),
+    TILE_ORDER_ENTRY(104, Order::MoveBand2),
+    TILE_ORDER4_ENTRY(105, Order::MoveBand1Pushing, kAnyHeading),
+    TILE_ORDER4_ENTRY(106, Order::MoveBand1, kAnyHeading),
+    TILE_ORDER_ENTRY(107, Order::MovePushing),
+    TILE_ORDER_ENTRY(108, Order::MoveTo),
+
+    // Armed units.
+    UNIT_ENTRY(172, { return u.CountAmmunition(); }),
+    // A unit of the store-carrying class needs resupply for its store as well as for its weapons.
+    UNIT_ENTRY(173,
+               {
+                   return u.HasWeaponNeedingAmmo() != 0 || (IsKind(u.GetClassId(), kSpecialAmmoKind) &&
+                                                            UnitScriptWorld::Get().StoreNeedsRefill(&u) != 0);
+               }),
+    UNIT_ENTRY(174,
+               {
+                   return WeaponFigure(u, call.Int(1),
+                                       [](CGameObject* w) { return UnitScriptWorld::Get().IsWeaponLevelled(w); });
+               }),
+    UNIT_ENTRY(175,
+               {
+                   const int x = call.Int(2);
+                   const int y = call.Int(3);
+                   const int layer = call.Int(4);
+                   if (!u.IsInsideWorld(x, y, layer))
+                       return 0;
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponCanHitPoint(w, x * 256, y * 256, layer);
+                   });
+               }),
+    UNIT_ENTRY(176,
+               {
+                   CGameObject* target = ObjectArg(call, 2);
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponCanHitObject(w, target);
+                   });
+               }),
+    UNIT_ENTRY(177,
+               {
+                   const int value =
+                       call.Int(1) < 0 ? u.GetWeaponElectricSum() : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                           return ActiveServices::Get().GetWeaponElectricDamage(w);
+                       });
+                   return value < 0 ? 0 : value;
+               }),
+    UNIT_ENTRY(178,
+               {
+                   const int value =
+                       call.Int(1) < 0 ? u.GetWeaponDamageSum() : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                           return ActiveServices::Get().GetWeaponDamage(w);
+                       });
+                   return value < 0 ? 0 : value;
+               }),
+    UNIT_ENTRY(179, { return WeaponFlag(u, call.Int(1), kWeaponBusy); }),
+    UNIT_ENTRY(180, { return WeaponFlag(u, call.Int(1), kWeaponFlag2); }),
+    UNIT_ENTRY(181, { return WeaponFlag(u, call.Int(1), kWeaponFlag1); }),
+    UNIT_ENTRY(
+        182, { ForWeapons(u, call.Int(1), [](CGameObject* w, int) { UnitScriptWorld::Get().ClearWeaponTarget(w); }); }),
+    UNIT_ENTRY(183,
+               {
+                   const int mode = call.Int(2);
+                   if (mode == 0 || mode == 1)
+                       ForWeapons(u, call.Int(1),
+                                  [&](CGameObject* w, int) { ActiveServices::Get().SetFireMode(w, mode); });
+               }),
+    UNIT_ENTRY(184,
+               {
+                   const int x = call.Int(2);
+                   const int y = call.Int(3);
+                   const int layer = call.Int(4);
+                   if (!u.IsInsideWorld(x, y, layer))
+                       return 0;
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponAimTile(w, x, y, layer) & 0xFF;
+                   });
+               }),
+    UNIT_ENTRY(185,
+               {
+                   CGameObject* target = ObjectArg(call, 2);
+                   return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
+                       return UnitScriptWorld::Get().WeaponAimObject(w, target) & 0xFF;
+                   });
+               }),
+    UNIT_ENTRY(186,
+               {
+                   const int x = call.Int(2);
+                   const int y = call.Int(3);
+                   const int layer = call.Int(4);
+                   const int mode = call.Int(5);
+                   if (u.IsInsideWorld(x, y, layer))
+                       ForWeapons(u, call.Int(1), [&](CGameObject* w, int index) {
+                           UnitScriptWorld::Get().WeaponTargetPoint(w, x, y, layer, mode, index);
+                       });
+               }),
+    UNIT_ENTRY(187,
+               {
+                   const int weapon = call.Int(1);
+                   CGameObject* target = ObjectArg(call, 2);
+                   if (target == nullptr && weapon >= 0)
+                       return;
+                   const int value = call.Int(3);
+                   ForWeapons(u, weapon, [&](CGameObject* w, int index) {
+                       UnitScriptWorld::Get().WeaponTargetSeen(w, target, value, index);
+                   });
+               }),
+    UNIT_ENTRY(188,
+               {
+                   return WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                       return UnitScriptWorld::Get().GetWeaponThirdRange(w) * 4;
+                   });
+               }),
+    UNIT_ENTRY(189,
+               {
+                   return WeaponFigure(u, call.Int(1), [](CGameObject* w) {
+                       return UnitScriptWorld::Get().GetWeaponMinRange(w) / 256;
+                   });
+               }),
+    UNIT_ENTRY(190,
+               {
+                   return WeaponFigure(u, call.Int(1),
+                                       [](CGameObject* w) { return ActiveServices::Get().GetWeaponRange(w) / 256; });
+               }),
+    UNIT_ENTRY(191,
+               {
+                   return WeaponFigure(u, call.Int(1),
+                                       [](CGameObject* w) { return ActiveServices::Get().GetWeaponKind(w); });
+               }),
+    UNIT_ENTRY(192, { return u.CountWeapons(); }),
+
+    // Units carrying an object.
+    UNIT_ENTRY(323, { return u.IsDeployingCarried(); }),
+    UNIT_ENTRY(324, { u.StartDeployCarried(); }),
+};
+
+#undef UNIT_ENTRY
+#undef ORDER_ENTRY
+#undef TILE_ORDER_ENTRY
+#undef TILE_ORDER4_ENTRY
+#undef REGISTER_ENTRY
+
+} // namespace
+
+void BindUnitBuiltins(bool bind)
+{
+    for (const SEntry& entry : kEntries) {
+        if (bind)
+            BindBuiltin(entry.index, entry.handler);
+        else
+            UnbindBuiltin(entry.index);
+    }
+    BindMineBuiltin(bind);
+    BindUnitKindBuiltin(bind);
+    BindUnitCommandBuiltins(bind);
+    BindUnitObjectBuiltins(bind);
+    if (!bind)
+        g_registers = {};
+}

@@ -1,0 +1,355 @@
+// Route following: which way a ground unit steps next, once per tile. The unit keeps the region
+// path of the world's route search and a queue of up to 19 tile steps; it searches anew when the
+// path lost a region, when the target moved too far from the one the path was built for, when
+// the queue ran out, and when the next tile is blocked (once plainly, once around the blocked
+// region). Every search is counted by the route limiter; a unit refused waits 40 ticks.
+#include "units/unit.h"
+
+#include "units/movement/directions.h"
+#include "units/movement/move_limiters.h"
+#include "units/platoon/platoon.h"
+#include "world/path/path_sectors.h"
+#include "world/path/path_tiles.h"
+#include "world/path/unit_route.h"
+#include "world/tiles/tile_planes.h"
+#include "world/tiles/tile_queries.h"
+
+namespace {
+
+constexpr uint64_t kDirectionBits = (uint64_t(1) << 57) - 1;
+constexpr uint64_t kCountBits = uint64_t(31) << RouteSteps::CountShift;
+constexpr int kBlockedDiagonal = 6;
+
+int Field(int x, int y, int layer)
+{
+    return IsPlaneTile(x, y) ? int(TileWord::Occupant(Planes().tileWord[TileIndex(x, y)], layer)) : TileMark::Guide;
+}
+
+// The queue with its first step taken: the directions move down, the count drops by one; the
+// complete and step-aside bits stay.
+uint64_t PopStep(uint64_t steps)
+{
+    const int count = RouteSteps::Count(steps);
+    const uint64_t kept = steps & (RouteSteps::Complete | RouteSteps::StepAside);
+    const uint64_t rest = (steps & kDirectionBits) >> 3;
+    return kept | rest | (uint64_t(count > 0 ? count - 1 : 0) << RouteSteps::CountShift);
+}
+
+uint64_t WithoutCount(uint64_t steps) { return steps & ~(kCountBits | RouteSteps::Complete); }
+
+CUnit* UnitOn(int x, int y, int layer)
+{
+    if (!IsPlaneTile(x, y))
+        return nullptr;
+    CMapObject* found = nullptr;
+    GetUnitOnTile(x, y, layer, &found);
+    CUnit* unit = found != nullptr && (found->GetClassId() & ClassId::Unit) == ClassId::Unit
+                      ? static_cast<CUnit*>(found)
+                      : nullptr;
+    if (found != nullptr)
+        found->Release(); // the tile's cell list keeps the unit
+    return unit;
+}
+
+// No part of its step moves (pose kinds 3 and 2 may turn and pose on the spot).
+bool StandsStill(const CUnit& unit)
+{
+    const SUnitMotion& m = unit.Motion();
+    const int poseKind = MovementWord::PoseKind(unit.GetMovementWord());
+    return m.stepDX == 0 && m.stepDY == 0 && m.stepDZ == 0 && m.stepCurveLength == 0 &&
+           (m.stepDHeading == 0 || poseKind == 3) && (m.stepDPose == 0 || poseKind == 2);
+}
+
+// The direction nearest a heading.
+int DirectionNearHeading(int heading)
+{
+    constexpr int kByEighth[8] = {0, 5, 1, 6, 2, 7, 3, 4};
+    return kByEighth[((heading + 16) >> 5) & 7];
+}
+
+} // namespace
+
+int32_t CUnit::HandOverWay(int tileX, int tileY, int layer, int afterStep)
+{
+    SUnitMotion& m = m_motion;
+    const int code = m.makeWayRequest >> 4;
+    if (code > 8) {
+        ClearFlagBits(UnitFlag::LiftPending);
+        return 0;
+    }
+    const STileDirection& back = TileDirection(OppositeDirection(RouteSteps::Direction(m.routeSteps, 0)));
+    const int leftX = tileX + back.dx;
+    const int leftY = tileY + back.dy;
+    CUnit* asker = nullptr;
+    if (code < 8) {
+        if (Field(leftX, leftY, layer) != TileMark::Guide)
+            SetTileLayer(TileMark::Entering, leftX, leftY, layer, 1);
+        const STileDirection& from = TileDirection(OppositeDirection(code));
+        asker = UnitOn(leftX + from.dx, leftY + from.dy, layer);
+    } else if (IsPlaneTile(leftX, leftY)) {
+        CMapObject* found = nullptr;
+        GetUnitOnTileMasked(leftX, leftY, GetHeightClass(leftX, leftY), &found);
+        if (found != nullptr && (found->GetClassId() & ClassId::Unit) == ClassId::Unit)
+            asker = static_cast<CUnit*>(found);
+        if (found != nullptr)
+            found->Release();
+    }
+    ClearFlagBits(UnitFlag::LiftPending);
+    if (asker == nullptr || asker == this || !StandsStill(*asker))
+        return RouteResult::Blocked;
+    asker->Motion().stepTicksLeft = 1;
+    if (code == 8)
+        asker->SetTileLayer(TileMark::Entering, leftX, leftY, layer, 1);
+    asker->ClearFlagBits(UnitFlag::WaitingForWay);
+    asker->SetFlagBits(UnitFlag::StepCommitted | UnitFlag::LiftPending);
+    if (afterStep && RouteSteps::Count(m.routeSteps) > 0)
+        m.routeSteps = PopStep(m.routeSteps);
+    SetFlagBits(UnitFlag::MakingWay);
+    return 0;
+}
+
+int CUnit::SearchRoute(int tileX, int tileY, int layer)
+{
+    SUnitMotion& m = m_motion;
+    // A unit whose turn has come takes the room held for it.
+    const bool onTurn = m_routeTurn == RouteLimiter().Now();
+    m_routeTurn = -1;
+    if (!(onTurn ? RouteLimiter().RequestOnTurn() : RouteLimiter().Request())) {
+        m.guideSteps = m.routeSteps;
+        return 0;
+    }
+    // Every search starts from an empty region path (a step aside too); its storage is kept for
+    // the search.
+    m_routeRegions.SetSize(0, -1, 0);
+    m.routeTargetTileX = m.targetTileX;
+    m.routeTargetTileY = m.targetTileY;
+    m.targetMode = uint16_t((m.targetMode & ~TargetMode::RouteLayer) | ((m.targetMode & TargetMode::TargetLayer) >> 1));
+    m.routeSteps = 0;
+    // A platoon member takes the group's route when it may follow it from its tile.
+    auto* platoon = HasFlags(UnitFlag::WithPlatoon) ? dynamic_cast<CPlatoon*>(GetPlatoon()) : nullptr;
+    if (platoon != nullptr) {
+        const uint64_t shared = platoon->GetMemberRoute(this, &m_routeRegions);
+        if (shared != 0) {
+            m.routeSteps = shared & ~RouteSteps::StepAside;
+            return 1;
+        }
+    }
+    uint16_t costs[16];
+    for (int kind = 0; kind < 16; ++kind) {
+        const int terrainClass = TerrainClassOfKind(kind);
+        costs[kind] = terrainClass == 255 ? 0 : uint16_t(GetPassability(terrainClass));
+    }
+    const SRouteWord route =
+        BuildRoute(tileX, tileY, layer, m.routeTargetTileX, m.routeTargetTileY, m.targetMode & TargetMode::RouteLayer,
+                   GetMovementClass(), costs, kStandardOccupancyCosts, m_routeRegions);
+    // Bit 58 of the search's word says that the region path changed; in the queue it is the
+    // step-aside bit, which a fresh route does not have.
+    m.routeSteps = route.value & ~RouteSteps::StepAside;
+    if (platoon != nullptr)
+        platoon->OnMemberRouteBuilt(this);
+    return 1;
+}
+
+int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
+{
+    SUnitMotion& m = m_motion;
+    if (HasFlags(UnitFlag::StepCommitted))
+        return RouteSteps::Direction(m.routeSteps, 0);
+
+    if (m_dock != nullptr) {
+        const int32_t docked = FollowDock(tileX, tileY, layer);
+        if (docked != RouteResult::NotDocked && (m_dock != nullptr || docked != RouteResult::NoStep))
+            return docked;
+    }
+
+    if (HasFlags(UnitFlag::LiftPending)) {
+        const int32_t handed = HandOverWay(tileX, tileY, layer, afterStep);
+        if (handed != 0)
+            return handed;
+    }
+
+    if (HasFlags(UnitFlag::MakingWay)) {
+        if (afterStep)
+            return RouteResult::NoStep;
+        ClearFlagBits(UnitFlag::MakingWay);
+        if (RouteSteps::Count(m.routeSteps) > 0) {
+            const int d = RouteSteps::Direction(m.routeSteps, 0);
+            m.targetTileX = uint8_t(tileX + TileDirection(d).dx);
+            m.targetTileY = uint8_t(tileY + TileDirection(d).dy);
+            m.targetMode =
+                uint16_t((m.targetMode & ~TargetMode::TargetLayer) | (layer != 0 ? TargetMode::TargetLayer : 0));
+            m.routeSteps = (m.routeSteps & RouteSteps::StepAside) | uint64_t(d);
+            // A wait of 0 ticks would read as a step to the north.
+            return m.blockWait > 0 ? -int32_t(m.blockWait) : -1;
+        }
+    }
+
+    if (HasFlags(UnitFlag::WaitingForWay))
+        return RouteResult::WaitForWay;
+
+    // The route is searched anew when it has no regions or one of them left the path graph.
+    bool rebuild = m_routeRegions.GetCount() == 0;
+    for (int i = 0; i < m_routeRegions.GetCount() && !rebuild; ++i)
+        rebuild = m_routeRegions[i] == nullptr || !m_routeRegions[i]->IsValid();
+
+    if (afterStep)
+        m.routeSteps = PopStep(m.routeSteps);
+
+    // A target that moved keeps the route when it stays in the same region, or moves to a region
+    // of the route beside the old target's, while the route still has 4 regions.
+    const int targetLayer = (m.targetMode & TargetMode::TargetLayer) ? 1 : 0;
+    const int routeLayer = m.targetMode & TargetMode::RouteLayer;
+    if (!rebuild &&
+        (m.routeTargetTileX != m.targetTileX || m.routeTargetTileY != m.targetTileY || routeLayer != targetLayer)) {
+        if (m_routeRegions.GetCount() < 4 || (m.routeSteps & RouteSteps::StepAside) != 0) {
+            rebuild = true;
+        } else {
+            const int plane = Path::PlaneOfClass(GetMovementClass());
+            CPathRegion* oldRegion = PathRegionAt(m.routeTargetTileX, m.routeTargetTileY, routeLayer, plane);
+            CPathRegion* newRegion = PathRegionAt(m.targetTileX, m.targetTileY, targetLayer, plane);
+            if (oldRegion != newRegion) {
+                bool onRoute = false;
+                for (int i = m_routeRegions.GetCount() - 1; i >= 0 && !onRoute; --i)
+                    onRoute = newRegion != nullptr && m_routeRegions[i] == newRegion;
+                if (!onRoute)
+                    m_routeRegions.SetSize(0, -1, 0);
+                rebuild = m_routeRegions.GetCount() < 4 ||
+                          (oldRegion != nullptr && (newRegion == nullptr || oldRegion->FindLink(newRegion) < 0));
+            }
+        }
+    }
+
+    // The give-up count: each decision spends one; when none is left the unit stays where it is.
+    if ((m.targetMode & TargetMode::GaveUp) == 0) {
+        const int count = m.targetMode >> TargetMode::GiveUpShift;
+        if (count == 0) {
+            m.targetTileX = uint8_t(tileX);
+            m.targetTileY = uint8_t(tileY);
+            m.targetMode = uint16_t((m.targetMode & ~TargetMode::TargetLayer) |
+                                    (layer != 0 ? TargetMode::TargetLayer : 0) | TargetMode::GaveUp);
+        } else {
+            m.targetMode = uint16_t(m.targetMode - (1 << TargetMode::GiveUpShift));
+        }
+    }
+
+    const bool onTargetLayer = (layer != 0) == ((m.targetMode & TargetMode::TargetLayer) != 0);
+    if (tileX == m.targetTileX && tileY == m.targetTileY && onTargetLayer && RouteSteps::Count(m.routeSteps) == 0)
+        return RouteResult::Arrived;
+
+    // Up to three passes: search when needed, then try the next tile; a blocked tile is searched
+    // around once plainly and once with the link to its region closed.
+    bool search = rebuild || RouteSteps::Count(m.routeSteps) == 0;
+    for (int blockedPasses = 0;;) {
+        if (search) {
+            search = false;
+            if (!SearchRoute(tileX, tileY, layer))
+                return RouteResult::SearchesExhausted;
+            if (RouteSteps::Count(m.routeSteps) == 0) {
+                m.routeSteps = uint64_t(DirectionNearHeading(m_direction.heading));
+                return RouteResult::NoStep;
+            }
+        }
+        const int d = RouteSteps::Direction(m.routeSteps, 0);
+        const STileDirection& step = TileDirection(d);
+        const int nx = tileX + step.dx;
+        const int ny = tileY + step.dy;
+        int field = Field(nx, ny, layer);
+        if (field == TileMark::Free && d >= 4) {
+            // A diagonal between two tiles being entered is blocked when the unit entering one of
+            // them crosses it the other way.
+            const STileDirection& sideA = TileDirection((d - 1) & 3);
+            const STileDirection& sideB = TileDirection(d & 3);
+            if (Field(tileX + sideA.dx, tileY + sideA.dy, layer) == TileMark::Entering &&
+                Field(tileX + sideB.dx, tileY + sideB.dy, layer) == TileMark::Entering) {
+                CUnit* other = UnitOn(tileX + sideA.dx, tileY + sideA.dy, layer);
+                int crossing = ((d + 1) & 3) + 4;
+                if (other == nullptr) {
+                    other = UnitOn(tileX + sideB.dx, tileY + sideB.dy, layer);
+                    crossing = ((d - 1) & 3) + 4;
+                }
+                if (other != nullptr && other->IsMoving() && other->HasFlags(UnitFlag::StepCommitted) &&
+                    RouteSteps::Direction(other->Motion().routeSteps, 0) == crossing)
+                    field = kBlockedDiagonal;
+            }
+        }
+        if (field == TileMark::Free) {
+            SetTileLayer(TileMark::Entering, nx, ny, layer, 1);
+            SetFlagBits(UnitFlag::StepCommitted);
+            return d;
+        }
+        const bool blocked = field == kBlockedDiagonal || (field >= TileMark::Entering && field <= TileMark::Busy);
+        if (!blocked || ++blockedPasses > 2)
+            break;
+        const int plane = Path::PlaneOfClass(GetMovementClass());
+        CPathRegion* own = nullptr;
+        int closed = -1;
+        if (blockedPasses == 2) {
+            own = PathRegionAt(tileX, tileY, layer, plane);
+            CPathRegion* theirs = PathRegionAt(nx, ny, layer, plane);
+            if (theirs == own)
+                break;
+            closed = own != nullptr ? own->FindLink(theirs) : -1;
+        }
+        m.routeSteps = WithoutCount(m.routeSteps);
+        // The search sees a blocked diagonal as held, and the second pass the closed link.
+        if (field == kBlockedDiagonal)
+            SetTileLayer(TileMark::Guide, nx, ny, layer, 0);
+        if (closed >= 0)
+            own->SetLinkClosed(closed, 1);
+        const int searched = SearchRoute(tileX, tileY, layer);
+        if (closed >= 0)
+            own->SetLinkClosed(closed, 0);
+        if (field == kBlockedDiagonal)
+            SetTileLayer(TileMark::Free, nx, ny, layer, 0);
+        if (!searched)
+            return RouteResult::SearchesExhausted;
+        if (RouteSteps::Count(m.routeSteps) == 0) {
+            m.routeSteps = uint64_t(DirectionNearHeading(m_direction.heading));
+            return RouteResult::NoStep;
+        }
+    }
+    return AfterBlockedPasses(tileX, tileY, layer, afterStep);
+}
+
+int32_t CUnit::AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep)
+{
+    SUnitMotion& m = m_motion;
+    const int d = RouteSteps::Direction(m.routeSteps, 0);
+    const int nx = tileX + TileDirection(d).dx;
+    const int ny = tileY + TileDirection(d).dy;
+    const int field = Field(nx, ny, layer);
+    const int count = RouteSteps::Count(m.routeSteps);
+
+    // A target area full of standing units: the unit stops short instead of pushing in.
+    if ((field == TileMark::Idle || field == TileMark::Busy) && (m.routeSteps & RouteSteps::Complete) != 0 &&
+        count < 5 && (m.targetMode & TargetMode::StopShort) != 0) {
+        bool full = true;
+        int x = tileX, y = tileY;
+        for (int i = 0; i < count && full; ++i) {
+            x += TileDirection(RouteSteps::Direction(m.routeSteps, i)).dx;
+            y += TileDirection(RouteSteps::Direction(m.routeSteps, i)).dy;
+            const int f = Field(x, y, layer);
+            full = f == TileMark::Idle || f == TileMark::Busy;
+        }
+        if (full) {
+            m.routeSteps = WithoutCount(m.routeSteps);
+            m.guideSteps = m.routeSteps;
+            return RouteResult::NoStep;
+        }
+    }
+
+    // A guiding object would lead the unit on from here; none answers in this world.
+    if (field == TileMark::Guide && count == 1)
+        return RouteResult::NoGuide;
+
+    const uint64_t queued = m.routeSteps;
+    m.routeSteps = WithoutCount(m.routeSteps);
+    if (afterStep)
+        return RouteResult::Blocked;
+    if (m_direction.heading != TileDirection(d).heading)
+        return RouteResult::Blocked; // the planner turns the unit first
+    const int answer = RequestMakeWay(nx, ny, layer, d, count, queued);
+    // An accepted request leaves the unit waiting for the way; an answer of 0 would read as a
+    // step to the north.
+    return answer >= 0 ? RouteResult::WaitForWay : answer;
+}
