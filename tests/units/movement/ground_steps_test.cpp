@@ -1,7 +1,7 @@
 // Ground steps: units walking generated routes tick by tick, the step durations of the factor
 // tables, turns in eighths, arrival with a final heading, pauses and the cut of a long wait, and
 // the effects and track marks of moving units.
-#include "route_fixture.h"
+#include "tests/units/route_fixture.h"
 
 #include "core/containers/tables.h"
 #include "objects_special/targeted_effect.h"

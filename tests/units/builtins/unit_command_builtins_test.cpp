@@ -1,7 +1,7 @@
 // The order, user-command, building-command and recording built-ins of the unit and unit-command
 // script types: the record each one builds, what the receiving script reads back, the recording
 // switches, and the reports for rejected receivers.
-#include "unit_fixture.h"
+#include "tests/units/unit_fixture.h"
 
 #include <cstdio>
 #include <map>

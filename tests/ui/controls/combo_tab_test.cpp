@@ -3,7 +3,7 @@
 // controls (the -552 question and its veto, inserting, deleting and selecting pages, mnemonics,
 // controls inside pages).
 
-#include "controls_fixture.h"
+#include "tests/ui/controls_fixture.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/tab_control.h"

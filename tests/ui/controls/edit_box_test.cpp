@@ -4,7 +4,7 @@
 // quads and the character under a point, also past the first thousand characters; a fuzz test of
 // pasted clipboard texts and keys.
 
-#include "controls_fixture.h"
+#include "tests/ui/controls_fixture.h"
 #include "tests/support/fuzz.h"
 #include "ui/controls/edit_box.h"
 

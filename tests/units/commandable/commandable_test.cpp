@@ -1,6 +1,6 @@
 // The commandable object: commands into its script by argument kind, the queue moving on, the
 // wait order, script changes, the change of owner and the saved form.
-#include "unit_fixture.h"
+#include "tests/units/unit_fixture.h"
 
 #include "core/text/translate_callback.h"
 #include "objects/commands/command_list.h"

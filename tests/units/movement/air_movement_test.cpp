@@ -2,7 +2,7 @@
 // plan (its preferred end levels, its seven bytes, its way over held levels, the make-way
 // requests under the limiter); the wind that keeps landed aircraft down; and the step kinds of
 // the air planner with their durations.
-#include "route_fixture.h"
+#include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
 

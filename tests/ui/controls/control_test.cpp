@@ -2,7 +2,7 @@
 // mnemonics; buttons (press and release, check boxes, radio groups, default button and Enter,
 // captions and group boxes); attached hover texts.
 
-#include "text_fixture.h"
+#include "tests/ui/text_fixture.h"
 #include "ui/text/attached_text.h"
 #include "ui/controls/button.h"
 #include "ui/controls/control.h"

@@ -1,7 +1,7 @@
 // The unit type's built-ins that act on an object directly: figures and refills, damage,
 // destruction and removal, owner and paint colour, recycle percent, level, unit script, and the
 // train built-ins with their reports.
-#include "unit_fixture.h"
+#include "tests/units/unit_fixture.h"
 
 #include <climits>
 #include <cstdio>

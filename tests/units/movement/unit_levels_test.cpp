@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "unit_fixture.h"
+#include "tests/units/unit_fixture.h"
 #include "units/unit.h"
 #include "world/world.h"
 

@@ -1,6 +1,6 @@
 // Refused route searches come back at the rate the route limiter allows: the turns the limiter
 // gives refused requests, and many units given an order in the same tick.
-#include "route_fixture.h"
+#include "tests/units/route_fixture.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The unit built-ins that unit scripts call: receivers, pending orders, result registers, tile
 // and heading queries, weapons and abilities.
-#include "unit_fixture.h"
+#include "tests/units/unit_fixture.h"
 
 #include <cmath>
 #include <random>

@@ -2,7 +2,7 @@
 // notifications 17, 277, 515, 517 and 520, right-button drag scrolling, the wheel, bars that come
 // and go with the content, searches and clamped top indices.
 
-#include "controls_fixture.h"
+#include "tests/ui/controls_fixture.h"
 #include "ui/controls/list_box.h"
 
 #include <string>

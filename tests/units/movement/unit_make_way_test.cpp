@@ -2,7 +2,7 @@
 // back, chains of blockers in a corridor and the cycles the pass cache ends, air units rising or
 // stepping aside, the hand-over of levels, and the less crowded tile search against a plain
 // recursive reading of its rule.
-#include "unit_fixture.h"
+#include "tests/units/unit_fixture.h"
 
 #include <bit>
 #include <random>

@@ -1,11 +1,11 @@
 // Interface fonts: glyph cells with their shadow, the special codes, glyph pages filling up, and
 // the font width cache.
 
-#include "style_fixture.h"
+#include "tests/ui/style_fixture.h"
 #include "ui/draw_part.h"
 #include "ui/text/font_width_cache.h"
 #include "ui/text/game_font.h"
-#include "ui_fakes.h"
+#include "tests/ui/ui_fakes.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "objects/active/active_services.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
-#include "route_fixture.h"
+#include "tests/units/route_fixture.h"
 #include "script/builtins/native_table.h"
 #include "support/fuzz.h"
 #include "tests/objects/object_round_trip.h"

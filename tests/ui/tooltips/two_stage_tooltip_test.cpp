@@ -4,7 +4,7 @@
 
 #include "ui/tooltips/two_stage_tooltip.h"
 
-#include "ui_fakes.h"
+#include "tests/ui/ui_fakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Route following: arrival and the give-up count, the first search and the committed step, the
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
 // a target area full of standing units.
-#include "route_fixture.h"
+#include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
 

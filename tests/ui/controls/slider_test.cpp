@@ -2,7 +2,7 @@
 // empty ranges), progress bars (fills along both axes, cut fixed-size fills) and scroll views
 // (bars created, shortened, re-created and removed; the corner; focus).
 
-#include "controls_fixture.h"
+#include "tests/ui/controls_fixture.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/scroll_view.h"
 
