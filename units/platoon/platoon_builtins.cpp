@@ -243,7 +243,6 @@ constexpr int ScanRange = 188;
 constexpr int MinRange = 189;
 constexpr int Range = 190;
 constexpr int Kind = 191;
-constexpr int WeaponCount = 192;
 } // namespace UnitEntry
 
 struct SEntry {
