@@ -125,13 +125,22 @@ int CFileStream::OpenFormatted(const char* dir, const char* format, ...)
     return Open(name.GetText(), kStreamRead);
 }
 
+int CFileStream::Sync()
+{
+    if (!m_tempPath.empty() && !m_closing)
+        return kStreamGood;
+    return CRawFileStream::Sync();
+}
+
 int CFileStream::Close()
 {
     if (m_tempPath.empty())
         return CRawFileStream::Close();
     // A written file: only a good stream whose last bytes reached the disk replaces the target.
     const bool good = IsGood();
+    m_closing = true;
     const bool closed = CRawFileStream::Close() != 0;
+    m_closing = false;
     const std::string temp = std::move(m_tempPath);
     m_tempPath.clear();
     if (good && closed && platform::RenameFile(temp.c_str(), m_targetPath.c_str())) {

@@ -35,6 +35,11 @@ public:
     // Opens for reading the name FormatPathV builds from dir, format and the arguments.
     int OpenFormatted(const char* dir, const char* format, ...);
     int Close() override;
+    // A file written under its temporary name reaches the disk once, when a good close is about
+    // to rename it over the target: syncs asked for before that (the end of a header's zlib
+    // stream, a flush) only hand the bytes to the system, since nothing reads the temporary file
+    // and a crash before the rename leaves the old version in place anyway.
+    int Sync() override;
 
     const CRefString& GetName() const { return m_name; }
     // The size the file system gave for a file with header information (-1 for a loose file),
@@ -49,6 +54,7 @@ private:
     int32_t m_dataLength = 0;
     std::string m_tempPath;   // writing: the file being written
     std::string m_targetPath; // writing: where a good close puts it
+    bool m_closing = false;   // writing: the close's own sync goes to the disk
 };
 
 // out = printf-style formatting of dir + "\" + format when both are non-empty, of the one that
