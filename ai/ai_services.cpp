@@ -24,6 +24,33 @@ void BindComputerPlayers(bool bind)
     BindComputerPlayerBuiltins(bind);
 }
 
+namespace {
+
+// The steps that run for real; the main tick still counts their calls.
+bool AIStepIsBuilt(EAIStep step)
+{
+    switch (step) {
+    case EAIStep::CollectResourceTiles:
+    case EAIStep::CollectNearResourceTiles:
+    case EAIStep::FindResourceSite:
+    case EAIStep::BuildSlot4:
+    case EAIStep::BuildSlot3:
+    case EAIStep::BuildSlot7:
+    case EAIStep::BuildSlot19:
+    case EAIStep::BuildSlot21:
+    case EAIStep::BuildSlot17:
+    case EAIStep::BuildTowersAndSpecialWeapons:
+    case EAIStep::Rebuild:
+    case EAIStep::ServeBuildingsWithSlot0:
+    case EAIStep::ClearPlannedSites:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 std::string AIStepSeamsLine()
 {
     std::string line = "Computer player steps not built yet:";
@@ -31,6 +58,8 @@ std::string AIStepSeamsLine()
         const auto step = EAIStep(i);
         if (step == EAIStep::Research)
             continue; // the design chooser's research runs with it
+        if (AIStepIsBuilt(step))
+            continue;
         line += (i == 0 ? " " : ", ");
         line += AIStepName(step);
     }

@@ -33,6 +33,9 @@ public:
     virtual void ForgetWorldObjects(CWorld* world) = 0;
     // A session hands the computer player its script: a new instance of the module (null: none).
     virtual void AttachScriptModule(CScriptModule* module) = 0;
+    // The player is out of the game and the map is revealed to it: the computer player stops
+    // acting and the elimination is announced once.
+    virtual void AnnounceElimination() {}
 };
 
 // Makes the computer player of a world player (count 1), or null. The program installs the
