@@ -1,6 +1,6 @@
 /* The sample computer player's script: on its first step it switches its computer player on,
- * sorts the sample chassis into the classes its unit pools use, and asks for new combat units on
- * a short production period. Later steps only wait; the computer player's own steps do the rest.
+ * sorts the sample chassis into the classes its unit pools use, asks for new combat units on
+ * a short production period and lets its computer player grow its base. Later steps only wait; the computer player's own steps do the rest.
  * The sample level's second player runs it. */
 #include "script_module.h"
 
@@ -14,11 +14,14 @@ SCRIPT_VARIABLES(struct vars);
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(1068, void, SetAIParam2, (unsigned player, int ticks));
 SCRIPT_BUILTIN(1070, void, AddAITemplateValue, (unsigned player, const char* chassis, int value));
+SCRIPT_BUILTIN(1214, void, AIEnableFeatures2, (unsigned player, int features, int on));
 SCRIPT_BUILTIN(1215, void, AIEnableFeatures, (unsigned player, int features, int on));
 SCRIPT_BUILTIN(1216, void, AIEnable, (unsigned player, int on));
 
 /* Continuous requests of the design slots 6 and 14 (combat units). */
 #define FEATURE_COMBAT_UNITS 0x200000
+/* Rebuild mode: lost buildings are only built again where they stood; off, the base grows. */
+#define FEATURE2_REBUILD_ONLY 0x20000
 
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
 
@@ -32,6 +35,7 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
 SCRIPT_ENTRY int state_0(struct vars* v) {
     AIEnable(SCRIPT_OWNER(v), 1);
     AIEnableFeatures(SCRIPT_OWNER(v), FEATURE_COMBAT_UNITS, 1);
+    AIEnableFeatures2(SCRIPT_OWNER(v), FEATURE2_REBUILD_ONLY, 0);
     AddAITemplateValue(SCRIPT_OWNER(v), "ScoutRover", 0);
     AddAITemplateValue(SCRIPT_OWNER(v), "GunTank", 0);
     AddAITemplateValue(SCRIPT_OWNER(v), "GunTankMk2", 1);
