@@ -8,6 +8,7 @@
 #include "objects/active/active.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "units/builder/builder_unit.h"
 #include "units/unit.h"
 #include "world/game/game_record.h"
 #include "world/path/path_sectors.h"
@@ -153,7 +154,10 @@ int CAIPlayer::GetAvailableBuilder(CGameObject* object, CGameObject** builder)
             builderUnits.RemoveAt(0);
             continue;
         }
-        if (active->GetCurrentCommand() != nullptr || active->GetQueue().GetCount() > 0)
+        // A builder's building job outlives the command that gave it: the job counts as pending.
+        const auto* job = dynamic_cast<const CBuilderUnit*>(first);
+        if (active->IsBusyWithCommand() != 0 || active->GetCurrentCommand() != nullptr ||
+            active->GetQueue().GetCount() > 0 || (job != nullptr && job->GetJobKind() != BuildJob::None))
             return 0;
         const int plane = (first->GetTemplateValue(UnitValue::Movement) & 0x8) != 0 ? 1 : 0;
         if (PathRegionAt(first->GetTileX(), first->GetTileY(), first->GetPosition().Layer(), plane) != nullptr) {
