@@ -11,7 +11,6 @@
 #include "players/player.h"
 #include "players/world/world_player.h"
 #include "world/path/path_sectors.h"
-#include "world/tiles/map_object_tiles.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -30,15 +29,6 @@ int CanPlace(CGameObject* sample, int x, int y, int direction)
     tile.y = uint16_t(y);
     tile.z = 0;
     return b->CanPlaceAt(tile, direction & 3, 0) != 0 ? 1 : 0;
-}
-
-bool Covers(CGameObject* object, int heading, int dx, int dy)
-{
-    auto* map = dynamic_cast<CMapObject*>(object);
-    if (map == nullptr)
-        return false;
-    const int32_t point[2] = {dx, dy};
-    return FootprintCoversAnyPoint(*map, 0, 0, heading, point, 1);
 }
 
 template <class F>
@@ -127,10 +117,10 @@ int CAIPlayer::CheckSiteSurroundings(CGameObject* sample, int x, int y, int dire
                    ? 1
                    : 0;
     }
-    const int heading = (direction & 3) * 64;
+    const uint64_t cells = CoveredCells(sample, (direction & 3) * 64);
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
-            if (!Covers(sample, heading, dx, dy))
+            if (!CellCovered(cells, dx, dy))
                 continue;
             const int tx = x + dx, ty = y + dy;
             if (TerrainFlagged(tx, ty))

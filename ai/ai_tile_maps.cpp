@@ -13,7 +13,6 @@
 #include "players/building_order.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
-#include "world/tiles/map_object_tiles.h"
 #include "world/tiles/tile_queries.h"
 #include "world/world.h"
 
@@ -32,15 +31,6 @@ void MarkRect(uint32_t* map, int x0, int y0, int x1, int y1)
         for (int x = x0; x <= x1; ++x)
             if (x >= 0 && x <= 255 && y >= 0 && y <= 255)
                 SetTileBit(map, x, y);
-}
-
-bool Covers(CGameObject* object, int heading, int dx, int dy)
-{
-    auto* map = dynamic_cast<CMapObject*>(object);
-    if (map == nullptr)
-        return false;
-    const int32_t point[2] = {dx, dy};
-    return FootprintCoversAnyPoint(*map, 0, 0, heading, point, 1);
 }
 
 int KindOf(CGameObject* object)
@@ -68,9 +58,10 @@ void ForEachPlannedTile(CGameObject* building, int x, int y, int heading, F f)
         }
         return;
     }
+    const uint64_t cells = aitiles::CoveredCells(building, heading);
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
-            if (Covers(building, heading, dx, dy))
+            if (aitiles::CellCovered(cells, dx, dy))
                 f(x + dx, y + dy);
 }
 
@@ -91,19 +82,15 @@ void CAIPlayer::MarkBuildingSurroundings(CGameObject* building, int x, int y, in
         }
         return;
     }
-    int cells = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            if (Covers(building, heading, dx, dy))
-                ++cells;
-    if (cells == 1) {
+    const uint64_t covered = aitiles::CoveredCells(building, heading);
+    if (__builtin_popcountll(covered) == 1) {
         const int w = slot == 0 || slot == 5 || (slot >= 8 && slot <= 12) ? 1 : 2;
         MarkRect(map, x - 1, y - w, x + w, y + 1);
         return;
     }
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
-            if (Covers(building, heading, dx, dy))
+            if (aitiles::CellCovered(covered, dx, dy))
                 MarkRect(map, x + dx - 1, y + dy - 1, x + dx + 2, y + dy + 1);
 }
 
