@@ -264,4 +264,83 @@ TEST_F(SampleBaseBuildingTest, BuildingsFaceAlongTheRouteToTheEnemy)
     EXPECT_TRUE(d == 0 || d == 3) << d;
 }
 
+TEST_F(SampleBaseBuildingTest, TheTowerStepTurnsItsRotationFirstAndRespectsTheMilitaryLimit)
+{
+    Start();
+    ai->defenceRotation = 0;
+    ai->features &= ~0x20u;
+    ai->BuildTowersStep();
+    EXPECT_EQ(ai->defenceRotation, 1u) << "the rotation turns even with the step switched off";
+    EXPECT_EQ(ai->plannedBuildings.Count(), 0);
+
+    ai->features |= 0x20u;
+    CPlayer* owner = GetPlayerSlot(1);
+    owner->EnableMilitaryBuildingsLimit(1);
+    owner->SetMilitaryBuildingsLimit(4999);
+    for (int i = 0; i < 3; ++i)
+        ai->BuildTowersStep();
+    EXPECT_EQ(ai->defenceRotation, 1u);
+    EXPECT_EQ(ai->plannedBuildings.Count(), 0) << "4999 free under the limit: no tower";
+}
+
+TEST_F(SampleBaseBuildingTest, TheMinesComeFirst)
+{
+    Start();
+    int x = 0, y = 0;
+    ASSERT_EQ(ai->FindResourceSite(&x, &y), 2) << "a free resource site";
+    ASSERT_LT(ai->CountBuildingsInSlot(5), 9);
+    // With a free resource site and fewer than nine mines the supply center's step does nothing.
+    ai->BuildSlot7Step();
+    EXPECT_EQ(ai->plannedBuildings.Count(), 0);
+    // The mine step orders a mine on the site through the builder.
+    ai->BuildMineStep();
+    ASSERT_EQ(ai->plannedBuildings.Count(), 1);
+    EXPECT_EQ(ai->plannedBuildings[0].slotWord, 5 << 16);
+    EXPECT_EQ(std::make_pair(int(ai->plannedBuildings[0].tile.x), int(ai->plannedBuildings[0].tile.y)),
+              std::make_pair(x, y));
+    EXPECT_NE(ai->plannedBuildings[0].builder, nullptr);
+    // The site is reserved now: the next search does not offer it again.
+    int x2 = 0, y2 = 0;
+    if (ai->FindResourceSite(&x2, &y2) != 0) {
+        EXPECT_NE(std::make_pair(x2, y2), std::make_pair(x, y));
+    }
+}
+
+TEST_F(SampleBaseBuildingTest, TheLandingZoneStepPointsItsBuildingAtTheTileAboveIt)
+{
+    Start();
+    ai->BuildSlot4Step();
+    SMapPosition point;
+    landingZone->GetDestination(&point);
+    EXPECT_EQ(point.x, landingZone->GetTileX());
+    EXPECT_EQ(point.y, landingZone->GetTileY() - 1);
+}
+
+TEST_F(SampleBaseBuildingTest, TheRebuildStepOrdersLostBuildingsWhoseTypeIsStillThere)
+{
+    Start();
+    ai->features2 |= AIFeature2::RebuildMode;
+    // A slot the race has no building for waits; the mine is ordered again at its old tile.
+    int x = 0, y = 0;
+    ASSERT_EQ(ai->FindResourceSite(&x, &y), 2);
+    ai->rebuildList.Append(SAIRebuild{19, 40, 40, 0});
+    ai->rebuildList.Append(SAIRebuild{5, x, y, 0});
+    EXPECT_EQ(ai->RebuildStep(), 1);
+    ASSERT_EQ(ai->rebuildList.Count(), 1);
+    EXPECT_EQ(ai->rebuildList[0].slot, 19);
+    ASSERT_EQ(ai->plannedBuildings.Count(), 1);
+    EXPECT_EQ(ai->plannedBuildings[0].tile.x, x);
+    EXPECT_EQ(ai->plannedBuildings[0].tile.y, y);
+}
+
+TEST_F(SampleBaseBuildingTest, TheSlotZeroStepAlwaysLeavesItsMark)
+{
+    Start();
+    ai->stepFlags = 0;
+    ai->features &= ~0x400u;
+    ai->ServeBuildingsWithSlot0();
+    EXPECT_EQ(ai->stepFlags, 0x10u);
+    EXPECT_EQ(ai->plannedBuildings.Count(), 0);
+}
+
 } // namespace
