@@ -314,7 +314,7 @@ public:
     void ServeBuildingsWithSlot0();
     // Services for other subsystems.
     void AnnounceElimination() override;
-    int FindPlaceNear(CGameObject* object, int layer, int x, int y, int* outX, int* outY);
+    int FindPlaceNear(CGameObject* object, int layer, int x, int y, int* outX, int* outY) override;
     void SetUnitTypeClass(const char* typeName, int32_t typeClass);
     int HasFeatureBit31Clear(int argument) const;
     int32_t CountPool1() const;
