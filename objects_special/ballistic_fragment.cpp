@@ -111,7 +111,7 @@ void CBallisticFragment::Launch(const SMapPosition& position, const SDirection& 
             if (effect->InitFromTemplate(trail)) {
                 effect->SetSeenMask(GetSeenMask());
                 effect->SetPosition(m_position, SDirection{launched.heading, 0, 0}, 1);
-                effect->SetFlag2();
+                effect->SetStillPuffs();
             } else {
                 DropTrail();
             }

@@ -70,7 +70,7 @@ int CCollapsiblePassive::SetCellPosition(int tileX, int tileY, int layer, int he
             continue;
         }
         effect->SetSeenMask(GetSeenMask());
-        effect->SetFlag1();
+        effect->SetRepeat();
         effect->Start();
         const SMapPosition at{uint16_t(m_position.x + offset.x), uint16_t(m_position.y + offset.y),
                               uint16_t(m_position.z + offset.z)};

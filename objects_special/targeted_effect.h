@@ -75,8 +75,8 @@ public:
     void Start();
     void Stop();
     void SetIdle();
-    void SetFlag1() { m_flags |= kRepeat; }
-    void SetFlag2() { m_flags |= kStillPuffs; }
+    void SetRepeat() { m_flags |= kRepeat; }
+    void SetStillPuffs() { m_flags |= kStillPuffs; }
     void SetInheritVisibility() { m_flags |= kTakeVisibility; }
     void SetFollowTarget() { m_flags |= kFollowPosition | kTakeVisibility; }
     void SetFollowTargetTurning() { m_flags |= kFollowPosition | kFollowHeading | kTakeVisibility; }

@@ -331,7 +331,7 @@ void CTrain::SetSmoke(int on)
     }
     effect->SetSeenMask(GetSeenMask());
     effect->SetFollowTarget();
-    effect->SetFlag1();
+    effect->SetRepeat();
     const SMapPosition at{uint16_t(m_position.x + offset.x), uint16_t(m_position.y + offset.y),
                           uint16_t(m_position.z + offset.z)};
     effect->SetPosition(at, m_direction, 1);

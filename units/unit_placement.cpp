@@ -559,9 +559,9 @@ void CUnit::SetTrailEffects(int pair, int32_t templateRef, int pointA, int point
         effect->SetTarget(this);
         // It repeats its timed cycle (puffs, and a ground mark at each burst) for as long as the
         // unit keeps it; set idle, it fades out by itself.
-        effect->SetFlag1();
+        effect->SetRepeat();
         if (!keep)
-            effect->SetFlag2();
+            effect->SetStillPuffs();
         effects[slot] = effect; // the creation reference
     };
     make(0, pointA);

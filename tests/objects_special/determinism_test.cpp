@@ -158,7 +158,7 @@ public:
             trail->SetPosition(m_cart->GetPosition(), {}, 1);
             trail->SetFollowTarget();
             trail->SetTarget(m_cart);
-            trail->SetFlag1();
+            trail->SetRepeat();
             trail->Release();
             break;
         }

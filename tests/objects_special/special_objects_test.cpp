@@ -175,7 +175,7 @@ TEST_F(SpecialObjectsTest, PuffsDriftAndRiseUnlessStill)
         world->wind[4] = c.windY;
         CTargetedEffect* trail = MakeTrail();
         if (c.still)
-            trail->SetFlag2();
+            trail->SetStillPuffs();
         trail->AddTrailNode();
         const SMapPosition laid = trail->GetTrailNodes()->position;
         trail->SetIdle();

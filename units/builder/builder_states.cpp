@@ -408,7 +408,7 @@ void CBuilderUnit::CreateWorkEffects()
             effect->SetInheritVisibility();
             effect->SetSeenMask(GetSeenMask());
             effect->SetPosition(at, m_direction, 1);
-            effect->SetFlag1();
+            effect->SetRepeat();
             effect->SetTarget(this);
             m_effects[slot] = effect; // the creation reference
         } else {

@@ -89,7 +89,7 @@ void CProjectile::CreateTrail()
     SMapPosition at;
     GetTrailPoint(&at);
     trail->SetPosition(at, m_direction, 1);
-    trail->SetFlag2();
+    trail->SetStillPuffs();
 }
 
 void CProjectile::MoveTo(const SMapPosition& next, const SDirection& angles)
