@@ -321,9 +321,9 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     std::vector<std::pair<int, int>> ground;
     int secondPlayers = 0;
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground, &secondPlayers));
-    // The stand-in first screen starts the level's second player too: its three units and its
-    // supply carrier stand.
-    EXPECT_EQ(secondPlayers, 4);
+    // The stand-in first screen starts the level's second player too: its three units, its
+    // builder and its supply carrier stand.
+    EXPECT_EQ(secondPlayers, 5);
     // The scout and the tank went; the builder, the repairer and the minelayer, outside the box,
     // stay where the level put them.
     ASSERT_EQ(ground.size(), 5u) << "the scout, the tank, the builder, the repairer and the minelayer";
