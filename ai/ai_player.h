@@ -7,14 +7,19 @@
 //
 // - ai_player.cpp: construction, the per-tick entry with the first-tick trimming, the building
 //   slot table, the small queries other subsystems use, purging a world, the saved form.
-// - ai_main_tick.cpp: AIPlayerTick, the scheduler of the decision steps; steps that are not built
-//   yet are seams that count their calls.
+// - ai_main_tick.cpp: AIPlayerTick, the scheduler of the decision steps; it counts the calls of
+//   every step, and steps that are not built yet are only counted.
 // - ai_production.cpp: production requests and the orders that turn them into factory orders.
 // - ai_script.cpp: LoadAIScript and the check of the script's name.
 // - ai_categories.cpp: design ratings, unit and design categories, weapon ratings and the census.
 // - ai_pools.cpp: the unit pools and disbanding a team.
 // - ai_notifications.cpp: what the world player tells it (units and buildings joining or leaving).
 // - ai_builtins.cpp: the player-type script built-ins that tune it.
+// - ai_placement.cpp: the breadth-first placement search and the heading of a step.
+// - ai_tile_maps.cpp, ai_sites.cpp: its two tile maps, resource tiles and site searches.
+// - ai_building_queries.cpp, ai_build_orders.cpp, ai_base_building.cpp: what stands and is planned
+//   near a tile, the free builder, build orders and the base-building steps.
+// - ai_queries.cpp: the elimination message and the queries other subsystems make.
 //
 // The design chooser of the owner (players/tech) reaches it through CComputerPlayerView; the
 // world player through IComputerPlayerEvents. All of it runs on the game thread.
