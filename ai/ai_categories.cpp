@@ -202,7 +202,7 @@ void CAIPlayer::CountEnemyUnits(int32_t* flying, int32_t* armedGround)
 {
     *flying = *armedGround = 0;
     if (enemyPlayer < 0)
-        RunSeam(EAIStep::PickEnemy);
+        PickEnemy();
     if (enemyPlayer < 0 || (features & AIFeature::HasEnemy) == 0)
         return;
     CWorldPlayer* enemy = GetEnemyWorldPlayer();

@@ -1,7 +1,7 @@
 // The main tick of the computer player: a scheduler that runs each decision step on one tick of
 // its period, shifted by the player number (P or 2P) so that the computer players of one world
-// spread their work over different ticks. Steps that belong to later work are seams that count
-// their calls (RunSeam).
+// spread their work over different ticks. Every step's calls are counted (RunSeam); steps that
+// belong to later work are only counted.
 
 #include "ai/ai_player.h"
 
@@ -220,6 +220,7 @@ void CAIPlayer::AIPlayerTick()
         RunSeam(EAIStep::CollectNearResourceTiles);
         CollectNearResourceTiles();
         RunSeam(EAIStep::UpdateBasePoint);
+        UpdateBasePoint(nullptr);
         startPending = 0;
     }
     // 2. The script, 3. the per-tick flags.
@@ -237,33 +238,50 @@ void CAIPlayer::AIPlayerTick()
     }
     if ((features2 & AIFeature2::CounterDesign) != 0 && Due(t, 60, p + 13) && chooser != nullptr)
         chooser->MirrorEnemyResearch();
-    if (Due(t, 40, p + 3))
+    if (Due(t, 40, p + 3)) {
         RunSeam(EAIStep::UpdateTargetList);
+        UpdateTargetList();
+    }
     // 8. The unit rescan.
     if ((features2 & AIFeature2::RescanUnits) != 0 && t >= 3)
         RescanUnits();
     // 9.-13.
-    if ((features2 & AIFeature2::ShareMoney) != 0 && Due(t, 400, 2 * p))
+    if ((features2 & AIFeature2::ShareMoney) != 0 && Due(t, 400, 2 * p)) {
         RunSeam(EAIStep::ShareMoney);
-    if (Due(t, tacticsPeriod, 2 * p + 38))
-        RunSeam(EAIStep::LaunchAttack);
-    else if (Due(t, 600, p + 499))
-        RunSeam(EAIStep::LaunchRaid);
-    else if ((features2 & AIFeature2::Converters) != 0 && Due(t, 2400, p + 2354))
-        RunSeam(EAIStep::SendConverter);
-    if ((features2 & AIFeature2::Converters) != 0) {
-        if (Due(t, 200, p + 144))
-            RunSeam(EAIStep::GrabEnemyUnits);
-        else if (Due(t, 80, p + 53))
-            RunSeam(EAIStep::SteerTransporters);
+        ShareMoney();
     }
-    if (Due(t, 400, p + 33))
+    if (Due(t, tacticsPeriod, 2 * p + 38)) {
+        RunSeam(EAIStep::LaunchAttack);
+        LaunchAttack();
+    } else if (Due(t, 600, p + 499)) {
+        RunSeam(EAIStep::LaunchRaid);
+        LaunchRaid();
+    } else if ((features2 & AIFeature2::Converters) != 0 && Due(t, 2400, p + 2354)) {
+        RunSeam(EAIStep::SendConverter);
+        SendConverter();
+    }
+    if ((features2 & AIFeature2::Converters) != 0) {
+        if (Due(t, 200, p + 144)) {
+            RunSeam(EAIStep::GrabEnemyUnits);
+            GrabEnemyUnits();
+        } else if (Due(t, 80, p + 53)) {
+            RunSeam(EAIStep::SteerTransporters);
+            SteerTransporters();
+        }
+    }
+    if (Due(t, 400, p + 33)) {
         RunSeam(EAIStep::OrderSuperAttacks);
+        OrderSuperAttacks();
+    }
     if ((features2 & AIFeature2::BaseDefence) != 0) {
-        if (Due(t, 140, 2 * p + 65))
+        if (Due(t, 140, 2 * p + 65)) {
             RunSeam(EAIStep::DefendAgainstIncoming);
-        if ((features2 & AIFeature2::BaseDefence) != 0 && Due(t, 60, 2 * p + 13))
+            DefendAgainstIncoming();
+        }
+        if ((features2 & AIFeature2::BaseDefence) != 0 && Due(t, 60, 2 * p + 13)) {
             RunSeam(EAIStep::AnswerFireOnBase);
+            AnswerFireOnBase();
+        }
     }
     // 14. Production requests handed on.
     if (Due(t, 60, p + 5))
@@ -322,15 +340,19 @@ void CAIPlayer::AIPlayerTick()
             converterUnits.Count() + CountTypeEntries(CurrentDesign(10)) < 1)
             RequestProduction(10, -1);
         RunSeam(EAIStep::MineLayers);
+        UseMineLayers();
         RunSeam(EAIStep::TransporterCleanUp);
+        CleanTransporters();
     }
     // 19., 20.
     if (Due(t, 40, 2 * p + 6)) {
         RunSeam(EAIStep::ClearPlannedSites);
         ClearPlannedSites();
     }
-    if (Due(t, 100, p + 17))
+    if (Due(t, 100, p + 17)) {
         RunSeam(EAIStep::GatherIdleUnits);
+        GatherIdleUnits(15);
+    }
     // 21., 22. Continuous production requests; 23. forced re-picks.
     RequestContinuousProduction(t, p);
     ForcedRepicks(t, p);

@@ -22,7 +22,6 @@
 namespace {
 
 TClassRegistration<CAIPlayer> s_aiPlayerClass;
-TClassRegistration<CAITeam> s_aiTeamClass;
 
 // Whether the object lies in the world: its owner world player does.
 bool BelongsToWorld(CGameObject* object, CWorld* world)
@@ -258,6 +257,7 @@ int CAIPlayer::Tick(uint32_t /*tick*/)
     }
     if (IsComputerPlayer() && world != nullptr && uint32_t(world->tickCount) > 10) {
         RunSeam(EAIStep::PickEnemy);
+        PickEnemy();
         if ((features & AIFeature::MainTick) != 0)
             AIPlayerTick();
     }
@@ -417,46 +417,4 @@ int CAIPlayer::Load(CStream* stream)
         return 0;
     }
     return 1;
-}
-
-// --- teams ------------------------------------------------------------------------------------------------
-
-int CAITeam::Tick(int /*argument*/)
-{
-    ++tickCalls;
-    return 1;
-}
-
-int CAITeam::RemoveMember(CGameObject* unit)
-{
-    for (int32_t i = 0; i < members.Count(); ++i)
-        if (members[i].unit == unit) {
-            members.RemoveAt(i);
-            return 1;
-        }
-    return 0;
-}
-
-int CAITeam::Save(CStream* stream)
-{
-    if (!CRefPersistent::Save(stream))
-        return 0;
-    CSaveWriter writer(*stream);
-    writer.Value(mode);
-    writer.Value(taskKind);
-    members.Walk(writer);
-    return stream->GetError() == kStreamGood ? 1 : 0;
-}
-
-int CAITeam::Load(CStream* stream)
-{
-    if (!CRefPersistent::Load(stream))
-        return 0;
-    CLoadReader reader(*stream);
-    reader.Value(mode);
-    reader.Value(taskKind);
-    members.Walk(reader);
-    if (stream->GetError() == kStreamGood && (taskKind < 0 || taskKind > 2))
-        stream->SetError(kStreamRefused);
-    return stream->GetError() == kStreamGood ? 1 : 0;
 }

@@ -25,6 +25,7 @@
 // world player through IComputerPlayerEvents. All of it runs on the game thread.
 
 #include "ai/ai_lists.h"
+#include "ai/ai_team.h"
 #include "core/io/serializable.h"
 #include "players/tech/computer_player_view.h"
 #include "players/world/computer_players.h"
@@ -33,7 +34,6 @@
 #include <vector>
 #include <cstdint>
 
-class CAITeam;
 class CBuilding;
 class CPlayer;
 class CScriptInstance;
@@ -42,7 +42,7 @@ class CUnitDesign;
 class CWorld;
 class CWorldPlayer;
 
-// The decision steps of the main tick that are not built yet: each one counts its calls.
+// The decision steps of the main tick: each one counts its calls (steps not built yet only count).
 enum class EAIStep : int {
     PickEnemy,
     CollectResourceTiles,
@@ -99,27 +99,6 @@ constexpr uint32_t RebuildMode = 0x20000;
 constexpr uint32_t ShareMoney = 0x40000;
 constexpr uint32_t ResultUnreported = 0x80000000u;
 } // namespace AIFeature2
-
-// A team of units of one computer player. Its steps belong to later work: its tick is a seam that
-// counts its calls; it keeps its members, its mode (1: an air team) and its task kind 0..2.
-class CAITeam final : public CRefPersistent {
-public:
-    static constexpr uint32_t kClassId = 0x40004;
-    uint32_t GetClassId() const override { return kClassId; }
-    int Load(CStream* stream) override;
-    int Save(CStream* stream) override;
-    void DropObjectLinks() override { members.Clear(); }
-
-    // Seam: counts the call.
-    int Tick(int argument);
-    // 1 when the team held the unit (it leaves the team).
-    int RemoveMember(CGameObject* unit);
-
-    int32_t mode = 0;
-    int32_t taskKind = 0;
-    CAIMemberList members;
-    int32_t tickCalls = 0;
-};
 
 // An entry of a team list: a counted team.
 struct SAITeamEntry {
@@ -276,6 +255,8 @@ public:
     int IsRectFree(int x, int y, int width, int height, int margin);
     int FindResourceSite(int* outX, int* outY);
     int FindFreePlaceNear(CGameObject* sample, int* x, int* y, int mode);
+    // A free tile within `radius` rings of (x, y), the tile itself first: not reserved, nothing
+    // standing on layer 0, no resources. 1 and (x, y) moved there, or 0.
     int FindFreeTileNear(int* x, int* y, int radius);
     // Building and site queries.
     int FindBuildingOfSlotNear(int slot, int x, int y, int r, int* outX, int* outY);
@@ -326,7 +307,69 @@ public:
     int32_t CountPools3And6() const;
     int32_t CountPools4And7() const;
     int32_t CountPool9() const;
+
+    // --- enemy, targets, forces, teams, attacks, defence, strikes and unit roles ---------------------
+    // (ai_enemy.cpp, ai_targets.cpp, ai_forces.cpp, ai_attack.cpp, ai_defence.cpp, ai_strikes.cpp,
+    // ai_roles.cpp; the teams themselves are ai_team.h)
+    // The base point from the first standing building of slot 3, 4, 5 or 0, else any building or
+    // unit, else the start point; written to `out` (may be null) and to basePoint. The object it
+    // was taken from, or null.
+    CGameObject* UpdateBasePoint(SAIPoint* out);
+    void PickEnemy();
+    // The share each computer player received, -1 when this player does not share.
+    int32_t ShareMoney();
+    // The enemy's world player when the enemy is present in this world (an enemy is set, features
+    // bit 27 is set and the enemy has a world player here), else null.
+    CWorldPlayer* EnemyInWorld() const;
+    // The enemy computer player's base point, refreshed; false without an enemy in this world.
+    bool EnemyBasePoint(SAIPoint* out);
+    // The route length in tiles between two tiles on layer 0, -1 when there is no route.
+    int32_t EstimatePathLength(int x1, int y1, int x2, int y2);
+    void UpdateTargetList();
+    CGameObject* PickTarget(int32_t* value);
+    struct SDefenceCount {
+        int x = 0, y = 0, range = 0;
+        int32_t t8 = 0, t10 = 0, t12 = 0;
+    };
+    int32_t CountEnemyDefencesNear(SDefenceCount& query);
+    int32_t CollectEnemyUnitsNear(int x, int y, int range, CAIObjectList& list);
+    // 1 when the team's members prevail over the enemies (scaled by factor / 128), else -1.
+    int CompareForces(CAITeam* team, CAIObjectList& enemies, int32_t factor);
+    int SendConverter();
+    int GrabEnemyUnits();
+    int SteerTransporters();
+    // The combat profile of a unit from its design (damage above 10000 counts as 10, range 10).
+    SDesignFigures UnitProfile(CGameObject* unit) const;
+    // (defender hit points x 65536) / (attacker damage + range / 4 - armour x damage / 100), in 64
+    // bits; a divisor of 0 or less means the attacker cannot kill: kCannotKill.
+    static constexpr int64_t kCannotKill = INT64_MAX;
+    static int64_t TimeToKill(const SDesignFigures& attacker, const SDesignFigures& defender);
+    void SurveyRouteThreats(int fromX, int fromY, int toX, int toY, CAIObjectList& threats, int32_t* a, int32_t* b,
+                            int32_t* c);
+    int32_t AssembleDefenceTeam(CAITeam* team, CAIObjectList& enemies);
+    int32_t AssembleAttackTeam(CAITeam* team, CAIObjectList& threats, int32_t b, int32_t c);
+    void LaunchAttack();
+    void LaunchRaid();
+    CGameObject* FindNearestEnemyTarget(CAITeam* team);
+    int OrderConvert(CGameObject* target);
+    void DefendAgainstIncoming();
+    void AnswerFireOnBase();
+    void OrderSuperAttacks();
+    int StrikeAt(CGameObject* target);
+    int IsNearEnemyKind8Building(CGameObject* object, int range);
+    void UseMineLayers();
+    void CleanTransporters();
+    void GatherIdleUnits(int radius);
+    // The nearest passive map object (no bridge piece) in the rings around the tile, with a
+    // reference for the caller; null when none.
     CGameObject* FindPassiveObjectNear(int x, int y, int radius);
+    static int IsConverterBusy(CGameObject* unit);
+    // A new team of this player, in no list yet (count 1, the caller's).
+    CAITeam* NewTeam(int32_t taskKind, int32_t mode, bool checkRoute);
+    // Appends the team to its list by mode and task kind (the list takes a reference).
+    void RegisterTeam(CAITeam* team);
+    // Takes the unit at `index` of the pool into the team: member, stop order, out of the pool.
+    void TakeFromPool(CAITeam* team, CAIObjectList& pool, int32_t index);
 
     // --- fields, in declaration order ----------------------------------------------------------------
     uint32_t mapPreparedThisTick = 0;
@@ -387,7 +430,7 @@ private:
     void WalkFields(W& w);
     // Rebuilds the two tile maps once a tick when a notice needs them.
     void PrepareMaps();
-    // The seam of a step not built yet.
+    // Counts a call of the step (the only thing a step not built yet does).
     void RunSeam(EAIStep step) { ++m_stepCalls[size_t(step)]; }
     void StepScript();
     void TickTeams(uint32_t tick);

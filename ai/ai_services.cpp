@@ -43,6 +43,22 @@ bool AIStepIsBuilt(EAIStep step)
     case EAIStep::Rebuild:
     case EAIStep::ServeBuildingsWithSlot0:
     case EAIStep::ClearPlannedSites:
+    case EAIStep::PickEnemy:
+    case EAIStep::UpdateBasePoint:
+    case EAIStep::UpdateTargetList:
+    case EAIStep::ShareMoney:
+    case EAIStep::LaunchAttack:
+    case EAIStep::LaunchRaid:
+    case EAIStep::SendConverter:
+    case EAIStep::GrabEnemyUnits:
+    case EAIStep::SteerTransporters:
+    case EAIStep::OrderSuperAttacks:
+    case EAIStep::DefendAgainstIncoming:
+    case EAIStep::AnswerFireOnBase:
+    case EAIStep::MineLayers:
+    case EAIStep::TransporterCleanUp:
+    case EAIStep::GatherIdleUnits:
+    case EAIStep::TeamTick:
         return true;
     default:
         return false;
@@ -54,14 +70,15 @@ bool AIStepIsBuilt(EAIStep step)
 std::string AIStepSeamsLine()
 {
     std::string line = "Computer player steps not built yet:";
+    bool first = true;
     for (int i = 0; i < int(EAIStep::Count); ++i) {
         const auto step = EAIStep(i);
-        if (step == EAIStep::Research)
-            continue; // the design chooser's research runs with it
-        if (AIStepIsBuilt(step))
+        // The design chooser's research runs with it.
+        if (step == EAIStep::Research || AIStepIsBuilt(step))
             continue;
-        line += (i == 0 ? " " : ", ");
+        line += first ? " " : ", ";
         line += AIStepName(step);
+        first = false;
     }
     return line;
 }

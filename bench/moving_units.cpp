@@ -1,7 +1,8 @@
 // Moving ground units: the game step of a 256 x 256 world with 500, 5,000 and 20,000 units that
 // are sent on and on to new tiles, and with as many idle units: the mean, 99th percentile and
 // worst step, the step time per unit, the units whose tile changed (in the mean step and at least
-// once over the run) and the allocations a step makes. Also a make-way evaluation that runs down
+// once over the run, and the step in which the last of them first did) and the allocations a step
+// makes (over all steps, and over the last quarter, once the lists and routes have grown). Also a make-way evaluation that runs down
 // a one-tile corridor full of units, and the tiles the less crowded tile search looks at on
 // crowded flight levels.
 
@@ -179,6 +180,10 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
     times.reserve(size_t(state.max_iterations));
     int64_t tileChanges = 0;
     uint64_t allocations = 0;
+    uint64_t lateAllocations = 0;
+    size_t lateSteps = 0;
+    size_t lastStart = 0;
+    const size_t lateFrom = size_t(state.max_iterations) * 3 / 4;
     for (auto _ : state) {
         for (size_t i = 0; i < count; ++i)
             tiles[i] = TileKey(*field.units[i]);
@@ -187,11 +192,17 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
         GameStep(0);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         allocations += g_allocations - allocationsBefore;
+        if (times.size() >= lateFrom) {
+            lateAllocations += g_allocations - allocationsBefore;
+            ++lateSteps;
+        }
         times.push_back(took.count());
         for (size_t i = 0; i < count; ++i) {
             CUnit* unit = field.units[i];
             if (TileKey(*unit) != tiles[i]) {
                 ++tileChanges;
+                if (moved[i] == 0)
+                    lastStart = times.size();
                 moved[i] = 1;
             }
             if (orders && unit->GetState() == CommandableState::Idle)
@@ -213,6 +224,8 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
     state.counters["tile_changes"] = double(tileChanges) / steps;
     state.counters["units_moved"] = double(std::count(moved.begin(), moved.end(), uint8_t(1)));
     state.counters["allocs"] = double(allocations) / steps;
+    state.counters["allocs_late"] = lateSteps > 0 ? double(lateAllocations) / double(lateSteps) : 0;
+    state.counters["last_start"] = double(lastStart);
 }
 
 // Units given a move order on the first step (as a group order gives them), each sent on to a

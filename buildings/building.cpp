@@ -517,6 +517,15 @@ void CBuilding::AfterLoad()
 {
     CActive::AfterLoad();
     UpdateWallJoints(1);
+    // A unit on its way out when the game was saved is led on toward the exit again: the unit's
+    // saved form does not hold the dock that guides it, the building's holds the unit.
+    constexpr int32_t kDockGoingOut = 3;
+    if (m_data.state == kDockGoingOut && m_dockedUnit != nullptr) {
+        SMapPosition exit;
+        int heading = 0;
+        GetExitPoint(&exit, &heading);
+        static_cast<CMapObject*>(m_dockedUnit)->LeaveToward(this, exit);
+    }
 }
 
 // --- sight ----------------------------------------------------------------------------------------

@@ -499,6 +499,16 @@ public:
     void ReleaseDockedUnitCounts();
     // Marks the lane from the entry point toward the exit point on the world map.
     void MarkEntranceLane();
+    // The transporter stationed here and the landing reservation of the transporters.
+    CGameObject* GetTransporter() const { return m_carrierObject; }
+    void SetTransporter(CGameObject* transporter) { SetCarrierObject(transporter); }
+    bool IsLandingReserved() const { return m_data.carrierFlag != 0; }
+    void ReserveLanding() { m_data.carrierFlag = 1; }
+    void ClearLandingReservation() { m_data.carrierFlag = 0; }
+    // The runway of a transporter: the landing position (not centred) with the landing turn byte
+    // (the building's heading plus the slot's turn), the approach position at the far end of the
+    // runway, and the heading from the landing position out to the approach position.
+    void GetRunwayPoints(SMapPosition* landing, SMapPosition* approach, int* heading, int* landingTurn);
     void GetDestination(SMapPosition* out) const { *out = m_data.destination; }
     void SetDestination(const SMapPosition& destination) { m_data.destination = destination; }
 

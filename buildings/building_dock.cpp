@@ -11,6 +11,7 @@
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"
 #include "objects/system/object_services.h"
+#include "units/transporter/transporter.h"
 #include "players/player.h"
 #include "players/player_object_services.h"
 #include "players/production/production_values.h"
@@ -18,6 +19,7 @@
 #include "world/game/world_slots.h"
 #include "world/tiles/footprint.h"
 #include "world/tiles/free_tiles.h"
+#include "world/tiles/heading.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 
@@ -77,11 +79,6 @@ bool IsAlive(const CGameObject* object)
 }
 
 CMapObject* AsMapObject(CGameObject* object) { return static_cast<CMapObject*>(object); }
-
-int32_t TransportSizeOf(const CGameObject* unit)
-{
-    return ProductionTemplateValue(unit->GetTemplateRef(), ProductionValue::TransportSize, 0);
-}
 
 // The heading (0 toward -y, 64 toward +x) of an offset between tiles.
 int HeadingOfOffset(int dx, int dy)
@@ -178,8 +175,8 @@ int CBuilding::RequestDock(CGameObject* unit)
         const bool variants = templates != nullptr && templates->GetTableRecordCount(GetTemplateRef()) > 1;
         if (!variants || IsAlive(m_partner)) {
             // Only a stationed transporter that can take the unit aboard now lets it in.
-            const int32_t size = TransportSizeOf(unit);
-            if (m_carrierObject == nullptr || !PlayerObjectServices::Get().TransporterCanCarry(m_carrierObject, size))
+            auto* transporter = dynamic_cast<CTransporter*>(m_carrierObject);
+            if (transporter == nullptr || transporter->CanTakeAboardNow(unit) == 0)
                 return 0;
         } else {
             SetPartner(nullptr);
@@ -244,8 +241,8 @@ void CBuilding::TakeUnitIn(CGameObject* unit)
 {
     SBuildingData& d = m_data;
     if (d.kind == eBuildingAirport) {
-        const int32_t size = TransportSizeOf(unit);
-        if (m_carrierObject != nullptr && PlayerObjectServices::Get().TransporterCanCarry(m_carrierObject, size)) {
+        auto* transporter = dynamic_cast<CTransporter*>(m_carrierObject);
+        if (transporter != nullptr && transporter->CanCarry(unit) != 0) {
             d.state = kDockWaitingForTransporter;
             return;
         }
@@ -390,4 +387,58 @@ void CBuilding::MarkEntranceLane()
         FootprintRectAt(GetTypeFootprintWord(GetHeading()), m_position.TileX(), m_position.TileY());
     for (int x = ex, y = ey; footprint.Contains(x, y); x += kStep[quarter][0], y += kStep[quarter][1])
         MarkOnWorldMap(kLaneMark, x, y, m_position.Layer(), 1);
+}
+
+void CBuilding::GetRunwayPoints(SMapPosition* landing, SMapPosition* approach, int* heading, int* landingTurn)
+{
+    const IObjectMesh* mesh = GetMesh();
+    SMapOffset offset;
+    *landing = m_position;
+    *landingTurn = GetHeading() & 0xFF;
+    if (mesh != nullptr && mesh->GetSlotPositionAt(kLandingSlot, GetHeading() & 0xFF, &offset) &&
+        offset.x != kAbsentSlot) {
+        landing->x = uint16_t(m_position.x + offset.x);
+        landing->y = uint16_t(m_position.y + offset.y);
+        landing->z = uint16_t(m_position.z + offset.z);
+        *landingTurn = (GetHeading() + mesh->GetSlotTurn(kLandingSlot)) & 0xFF;
+    }
+    const CTemplateSource* templates = ObjectServices::TemplateSource();
+    const bool variants = templates != nullptr && templates->GetTableRecordCount(GetTemplateRef()) > 1;
+    if (m_data.kind == eBuildingAirport && variants && m_partner != nullptr &&
+        m_partner->HasFlags(ObjectFlag::Placed)) {
+        int ignored = 0;
+        m_partner->GetDeliveryPoint(approach, &ignored);
+    } else {
+        // The far edge of the footprint on the building's axis.
+        const STileRect r =
+            FootprintRectAt(GetTypeFootprintWord(GetHeading()), m_position.TileX(), m_position.TileY());
+        *approach = *landing;
+        switch ((GetHeading() & 0xFF) >> 6) {
+        case 0:
+            approach->y = uint16_t(r.top * 256 + 128);
+            break;
+        case 1:
+            approach->x = uint16_t(r.right * 256 - 128);
+            break;
+        case 2:
+            approach->y = uint16_t(r.bottom * 256 - 128);
+            break;
+        default:
+            approach->x = uint16_t(r.left * 256 + 128);
+            break;
+        }
+    }
+    int h = 0;
+    if (approach->y == landing->y)
+        h = approach->x < landing->x ? 192 : 64;
+    else if (approach->x == landing->x)
+        h = approach->y < landing->y ? 0 : 128;
+    else
+        h = AngleOf(int(approach->x) - int(landing->x), int(approach->y) - int(landing->y)) & 0xFF;
+    const int low = h & 63;
+    if (low >= 1 && low <= 4)
+        h -= low;
+    else if (low >= 60)
+        h = (h + 64 - low) & 0xFF;
+    *heading = h;
 }

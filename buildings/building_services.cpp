@@ -11,6 +11,7 @@
 #include "players/world/building_services.h"
 #include "units/linked_unit.h"
 #include "units/supply/supply_center_link.h"
+#include "units/transporter/transporter_base_link.h"
 #include "players/world/world_player.h"
 
 #include <algorithm>
@@ -180,6 +181,70 @@ public:
     }
 };
 
+// What transporters ask of the building they dock at.
+class CTransporterBases final : public CTransporterBaseLink {
+public:
+    int IsLiveBase(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->HasFlags(ObjectFlag::Initialised | ObjectFlag::Alive) ? 1 : 0;
+    }
+    int GetRunwayPoints(CGameObject* object, SMapPosition* landing, SMapPosition* approach, int* heading,
+                        int* landingTurn) override
+    {
+        CBuilding* building = CBuilding::From(object);
+        if (building == nullptr)
+            return 0;
+        building->GetRunwayPoints(landing, approach, heading, landingTurn);
+        return 1;
+    }
+    CGameObject* GetTransporter(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr ? building->GetTransporter() : nullptr;
+    }
+    void SetTransporter(CGameObject* object, CGameObject* transporter) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->SetTransporter(transporter);
+    }
+    int IsLandingReserved(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->IsLandingReserved() ? 1 : 0;
+    }
+    void ReserveLanding(CGameObject* object) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->ReserveLanding();
+    }
+    void ClearLandingReservation(CGameObject* object) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->ClearLandingReservation();
+    }
+    int HasUnitForTransporter(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->HasUnitForTransporter() ? 1 : 0;
+    }
+    CGameObject* HandUnitToTransporter(CGameObject* object) override
+    {
+        CBuilding* building = CBuilding::From(object);
+        return building != nullptr ? building->HandUnitToTransporter() : nullptr;
+    }
+    int IsDockFree(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->IsDockFree() ? 1 : 0;
+    }
+    void ReceiveUnit(CGameObject* object, CGameObject* unit, int report) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->ReceiveUnit(unit, report);
+    }
+};
+
 } // namespace
 
 void BindBuildingServices(bool bind)
@@ -193,6 +258,8 @@ void BindBuildingServices(bool bind)
     PlayerBuildingServices::Set(bind ? &queries : nullptr);
     static CSupplyCenters supplyCenters;
     SupplyCenterLink::Set(bind ? &supplyCenters : nullptr);
+    static CTransporterBases transporterBases;
+    TransporterBaseLink::Set(bind ? &transporterBases : nullptr);
     static CPackedBuildingPlacement packed;
     CarriedPlacement::Set(bind ? &packed : nullptr);
     BindBuilderSiteServices(bind);

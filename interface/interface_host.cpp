@@ -1,6 +1,7 @@
 #include "interface/interface_host.h"
 
 #include "core/console/console.h"
+#include "interface/layout/chat_line.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
@@ -39,6 +40,8 @@ CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t s
 }
 
 void IInterfaceHost::ShowConsoleLine(const char16_t* text) { Console().PrintWide(text); }
+
+int IInterfaceHost::OpenChatLine() { return ::OpenChatLine(); }
 
 void IInterfaceHost::ShowPauseText(bool paused)
 {

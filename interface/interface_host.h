@@ -93,8 +93,8 @@ public:
     virtual void StepWorldMap(bool /*redraw*/) {}
     // Draws the compass picture in the box, turned by the camera angle (radians).
     virtual void DrawCompass(CTexture* /*compass*/, const SUiRect& /*box*/, float /*angle*/) {}
-    // Opens the chat line (Return over a view); 1.
-    virtual int OpenChatLine() { return 1; }
+    // Opens the chat line (Return over a view; layout/chat_line.h); 1.
+    virtual int OpenChatLine();
     // The interface's pause switch changed the pause state; by default the controller shows its
     // pause notice.
     virtual void ShowPauseText(bool paused);

@@ -54,6 +54,8 @@ void CInterfaceServices::PauseGame(bool pause) { ::PauseGame(pause ? 1 : 0); }
 
 void CInterfaceServices::ShowWorldInView(int view, CWorld* world) { ShowWorldInViewport(WorldSlotOf(world), view, 1); }
 
+void CInterfaceServices::ShowMissionWorldInView(int view, int worldSlot) { ShowWorldInViewport(worldSlot, view, 0); }
+
 bool CInterfaceServices::CursorTile(int* x, int* y)
 {
     const SMapPosition position = MapPositionUnderCursor();

@@ -21,6 +21,7 @@ public:
     bool IsGamePaused() override;
     void PauseGame(bool pause) override;
     void ShowWorldInView(int view, CWorld* world) override;
+    void ShowMissionWorldInView(int view, int worldSlot) override;
     // The tile under the mouse pointer (the pick of the last drawn frame), the level the current
     // view shows, and its cells as the local player's controller sees them.
     bool CursorTile(int* x, int* y) override;

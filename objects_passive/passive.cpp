@@ -29,7 +29,7 @@ constexpr int kAbsentPoint = -32768;
 constexpr uint8_t kNoMark = 255;
 constexpr uint16_t kAllPlayers = 0xFFFF;
 
-int SecondGridHeight(int tileX, int tileY) { return pieces::SecondGrid(tileX, tileY); }
+int GroundHeight(int tileX, int tileY) { return pieces::GroundAt(tileX, tileY); }
 using pieces::WorldAt;
 
 } // namespace
@@ -79,7 +79,7 @@ int CPassive::SetCellPosition(int tileX, int tileY, int layer, int heading, int 
     if (GetTemplateValue(PassiveValue::Placement) & 0x4)
         heading = PlacementNoiseTable()[uint32_t((tileY + 1) * tileX + tileY) & 255];
     const int result = CMapObject::SetCellPosition(tileX, tileY, layer, heading, flags);
-    m_position.z = uint16_t(layer * 8192 + (layer == 0 ? SecondGridHeight(tileX, tileY) : kFlatGround));
+    m_position.z = uint16_t(layer * 8192 + (layer == 0 ? GroundHeight(tileX, tileY) : kFlatGround));
     if (flags & 1)
         StampLayerField(4, -1, -1, -1, -1);
     if (passiveFlags & PassiveFlag::Joinable)
@@ -270,7 +270,7 @@ bool CPassive::IsSunkenTrack() const
     const uint32_t flags = PassiveFlags();
     if (!(flags & PassiveFlag::TrackPiece) || !(flags & PassiveFlag::Unstamped))
         return false;
-    const int base = m_position.Layer() == 0 ? SecondGridHeight(m_position.TileX(), m_position.TileY()) : kFlatGround;
+    const int base = m_position.Layer() == 0 ? GroundHeight(m_position.TileX(), m_position.TileY()) : kFlatGround;
     return int(m_position.z) <= base - 128;
 }
 
@@ -325,8 +325,8 @@ void CPassive::StampLayerField(int value, int tileX, int tileY, int layer, int h
         if (!(flags & PassiveFlag::Unstamped))
             SetTileLayerField(value, u, w, layer, height);
         uint32_t& word = Planes().tileWord[TileIndex(u, w)];
-        const int terrain = Planes().groundHeight[TileIndex(u, w)] & 0x1FFF;
-        if ((flags & PassiveFlag::ChangesGroundClass) && terrain < SecondGridHeight(u, w)) {
+        // Where the water lies below the ground.
+        if ((flags & PassiveFlag::ChangesGroundClass) && pieces::WaterAt(u, w) < GroundHeight(u, w)) {
             if (layer == 0)
                 word = (word & ~TileWord::kClassMask) | (value ? TileWord::kClassConditional : 0u);
             else if (value)

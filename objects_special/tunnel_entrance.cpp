@@ -5,6 +5,11 @@
 #include "objects/system/class_registry.h"
 #include "objects/system/object_services.h"
 #include "world/tiles/cell_lists.h"
+#include "world/tiles/footprint.h"
+#include "world/tiles/tile_planes.h"
+#include "world/world.h"
+#include "world/world_list.h"
+#include "world/world_services.h"
 
 CTunnelEntrance::~CTunnelEntrance() { DropLinks(); }
 
@@ -70,6 +75,8 @@ int CTunnelEntrance::SetCellPosition(int tileX, int tileY, int layer, int headin
     if (!IsEntrance())
         return 1;
     FindExitTile();
+    if (layer == 1)
+        DigFloor(tileX, tileY, m_direction.heading);
     if (m_partner != nullptr)
         return 1;
     const int other = layer == 0 ? 1 : 0;
@@ -95,6 +102,109 @@ int CTunnelEntrance::SetCellPosition(int tileX, int tileY, int layer, int headin
     }
     made->Release(); // the world holds it
     return 1;
+}
+
+namespace {
+
+constexpr int kTunnelDigDepth = 512;
+constexpr uint8_t kUndiggable = 65; // the tunnel texture byte of rock no tunnel goes through
+constexpr uint32_t kEntranceMark = TileWord::LayerBit(0);
+
+// The first world whose rectangle holds the tile, else the current world.
+CWorld* WorldOfTile(int tileX, int tileY)
+{
+    for (int slot = 0; slot < kWorldSlots; ++slot)
+        if (CWorld* world = GetWorldSlot(slot); world && world->rect.Contains(tileX, tileY))
+            return world;
+    return CurrentWorld();
+}
+
+} // namespace
+
+void CTunnelEntrance::DigFloor(int tileX, int tileY, int heading)
+{
+    const int32_t base = GetTemplateValue(kFloorTextureValue);
+    if (base == -1)
+        return;
+    const STileRect r = FootprintRectAt(GetSingleTile() ? 0x8000u : GetTypeFootprintWord(heading), tileX, tileY);
+    CWorld* world = WorldOfTile(tileX, tileY);
+    const bool shown = world != nullptr && WorldServices().worldMap->ShownWorld() == world;
+    SWorldPlanes& planes = Planes();
+    int t = 1;
+    for (int y = r.top - 1; y <= r.bottom; ++y)
+        for (int x = r.left - 1; x <= r.right; ++x) {
+            if (!IsPlaneTile(x, y))
+                continue;
+            const int i = TileIndex(x, y);
+            if ((planes.tileWord[i] & TileWord::kTunnel) != 0 || planes.tunnelCode[i] == kUndiggable)
+                continue;
+            planes.tileWord[i] |= TileWord::kTunnel;
+            planes.topHeight[1][i] = uint16_t(planes.topHeight[1][i] - kTunnelDigDepth);
+            if (shown)
+                WorldServices().worldMap->UpdateTile(1, x, y, 1);
+            const bool corner = (x == r.left - 1 || x == r.right) && (y == r.top - 1 || y == r.bottom);
+            if (corner) {
+                planes.tunnelCode[i] = uint8_t(base);
+            } else {
+                planes.tunnelCode[i] = uint8_t(base + t);
+                t = t % 3 + 1;
+            }
+        }
+    if (world != nullptr)
+        world->OnTerrainChanged(STileRect{r.left - 3, r.top - 3, r.right + 2, r.bottom + 2}, 1, 0);
+}
+
+void CTunnelEntrance::MarkEntryTile(bool set)
+{
+    SMapPosition entry;
+    int heading = 0;
+    GetEntryPoint(&entry, &heading);
+    if (!IsPlaneTile(entry.TileX(), entry.TileY()))
+        return;
+    uint32_t& word = Planes().tileWord[TileIndex(entry.TileX(), entry.TileY())];
+    word = set ? (word | kEntranceMark) : (word & ~kEntranceMark);
+}
+
+void CTunnelEntrance::RegisterId()
+{
+    CPassive::RegisterId();
+    if (m_partner != nullptr)
+        MarkEntryTile(true);
+}
+
+void CTunnelEntrance::StampLayerField(int value, int tileX, int tileY, int layer, int heading)
+{
+    CPassive::StampLayerField(value, tileX, tileY, layer, heading);
+    MarkEntryTile(value != 0);
+}
+
+void CTunnelEntrance::CloseFootprintEdges()
+{
+    CPassive::CloseFootprintEdges();
+    if (!IsEntrance())
+        return;
+    SMapPosition entry, exit;
+    int entryHeading = 0, exitHeading = 0;
+    GetEntryPoint(&entry, &entryHeading);
+    GetExitPoint(&exit, &exitHeading);
+    const int layer = entry.Layer();
+    if (layer >= kWorldLayers)
+        return;
+    const int a = entryHeading & 0xFF;
+    const int c = (a > 224 || a < 33) ? 0 : a <= 96 ? 1 : a <= 160 ? 2 : 3;
+    const uint32_t bit = 1u << (4 * layer + (c == 0 || c == 2 ? 4 : 5));
+    static constexpr int kStep[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    int j = entry.TileX(), i = entry.TileY();
+    for (int step = 0; step < 4; ++step) {
+        const int u = c == 1 ? j + 1 : j;
+        const int v = c == 2 ? i + 1 : i;
+        if (IsPlaneTile(u, v))
+            Planes().tileWord[TileIndex(u, v)] |= bit;
+        j += kStep[c][0];
+        i += kStep[c][1];
+        if (j == exit.TileX() && i == exit.TileY())
+            break;
+    }
 }
 
 int CTunnelEntrance::Save(CStream* stream)

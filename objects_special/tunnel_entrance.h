@@ -19,6 +19,12 @@ class CTunnelEntrance : public CPassive {
 public:
     static constexpr CTypeMask kClassId = 0x80201;
     static constexpr uint32_t kEntranceFlag = 0x40;
+    // Template value: the tunnel floor texture base an end placed in the tunnel layer digs
+    // with; -1 digs nothing.
+    static constexpr int kFloorTextureValue = 29;
+    // Template value: the effect shown at the entry point of an end without a door as a unit
+    // goes in (record 0 of its type) and comes out (record 1); -1 none.
+    static constexpr int kPassageEffectValue = 32;
 
     ~CTunnelEntrance() override;
     uint32_t GetClassId() const override { return kClassId; }
@@ -30,6 +36,12 @@ public:
     // passive object; an entrance template is then linked with the end on the other layer, made
     // from the other record of its type when none stands there.
     int SetCellPosition(int tileX, int tileY, int layer, int heading, int flags) override;
+    // The passive registration, then the entrance mark on the entry tile when linked.
+    void RegisterId() override;
+    // The passive stamp, then the entrance mark on the entry tile (cleared with value 0).
+    void StampLayerField(int value, int tileX, int tileY, int layer, int heading) override;
+    // The passive edges, then the passage from the entry tile toward the exit is opened again.
+    void CloseFootprintEdges() override;
     // Lets go of the partner and the carried unit, then the passive step.
     void ReleaseLinks(int stage) override;
     void DropObjectLinks() override;
@@ -37,6 +49,8 @@ public:
     // The passage: world tick by state; entry (mesh point 46) and exit (47) points; the docking
     // operations that units ask, as a building's (DockStep codes included).
     int Tick(uint32_t tickFlags) override;
+    // After loading: the unit on its way out is guided by this end again.
+    void AfterLoad() override;
     void GetEntryPoint(SMapPosition* out, int* heading) override;
     void GetExitPoint(SMapPosition* out, int* heading) override;
     int DockStep(CGameObject* unit, int a, int b) override;
@@ -73,6 +87,10 @@ private:
     int DoorFrames() const;
     // The free tile in front of the exit point (searched along the tunnel on layer 1).
     void FindExitTile();
+    // The tunnel floor around an end placed in the tunnel layer.
+    void DigFloor(int tileX, int tileY, int heading);
+    void MarkEntryTile(bool set);
+    void MakePassageEffect(int record, CGameObject* unit);
     void TickLift();
     void DropLinks();
 

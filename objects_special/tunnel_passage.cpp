@@ -11,6 +11,7 @@
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"
+#include "objects/system/object_services.h"
 #include "world/game/world_slots.h"
 #include "world/tiles/free_tiles.h"
 #include "world/tiles/tile_planes.h"
@@ -293,6 +294,40 @@ void CTunnelEntrance::TickLift()
     }
 }
 
+void CTunnelEntrance::MakePassageEffect(int record, CGameObject* unit)
+{
+    const int32_t effect = GetTemplateValue(kPassageEffectValue);
+    if (effect == -1)
+        return;
+    int32_t ref = int32_t((uint32_t(effect) & 0xFFFF0000u) | uint32_t(record));
+    if (ObjectServices::GetRecord(ref) == nullptr)
+        ref = effect;
+    CGameObject* made = ObjectServices::World().CreateObjectFromTemplate(ref, nullptr, 1);
+    if (made == nullptr)
+        return;
+    if (IsKind(made->GetClassId(), ClassId::MapObject)) {
+        SMapPosition entry;
+        int heading = 0;
+        GetEntryPoint(&entry, &heading);
+        auto* shown = static_cast<CMapObject*>(made);
+        shown->SetSeenMask(uint16_t((unit != nullptr ? unit->GetSeenMask() : 0) | GetSeenMask()));
+        shown->SetPosition(entry, SDirection{uint8_t(heading), 0, 0}, 1);
+    }
+    made->Release(); // the world holds it
+}
+
+void CTunnelEntrance::AfterLoad()
+{
+    CPassive::AfterLoad();
+    // The unit on its way out is led on toward the exit: its saved form does not hold the dock.
+    if (m_tunnelState == kLeaving && m_carried != nullptr) {
+        SMapPosition exit;
+        int heading = 0;
+        GetExitPoint(&exit, &heading);
+        AsMapObject(m_carried)->LeaveToward(this, exit);
+    }
+}
+
 int CTunnelEntrance::Tick(uint32_t /*tickFlags*/)
 {
     const int idle = std::max(Frames(GetMesh(), kIdleAnimation), 1);
@@ -321,6 +356,8 @@ int CTunnelEntrance::Tick(uint32_t /*tickFlags*/)
         }
         CGameObject* unit = m_carried;
         unit->AddRef();
+        if (doors <= 1)
+            MakePassageEffect(0, unit);
         unit->OnStage(1);
         m_partner->SetCarried(unit);
         m_partner->m_exitOrderPending = m_exitOrderPending;
@@ -347,6 +384,7 @@ int CTunnelEntrance::Tick(uint32_t /*tickFlags*/)
             SetCounterByte(kDoorCounter, 0);
             m_tunnelState = kOpening;
         } else {
+            MakePassageEffect(1, m_carried);
             m_tunnelState = kSending;
         }
         break;

@@ -162,8 +162,11 @@ public:
     virtual void PayOrders();
     // Pays and advances the current research (player_research.cpp).
     virtual void ResearchStep();
-    virtual void PayIncomeInstalments() {}
-    virtual void CountDownSpying() {}
+    // Pays each instalment record when its countdown runs out, to the first world player there is
+    // (player_instalments.cpp); a record is removed with its last payment.
+    virtual void PayIncomeInstalments();
+    // Counts the spying on this player down; a bit whose countdown reaches 0 is cleared.
+    virtual void CountDownSpying();
     // Counts down the delayed actions and runs those that are due (player_delivery.cpp).
     virtual void RunDelayedActions();
     virtual void KeepWorldTransporter() {}
@@ -312,6 +315,12 @@ public:
     void ReleaseDeliverySlotLater(CGameObject* transporter, int forBuildings);
     void ReleaseUnitSlotLater(CGameObject* transporter) { ReleaseDeliverySlotLater(transporter, 0); }
     void ReleaseBuildingSlotLater(CGameObject* transporter) { ReleaseDeliverySlotLater(transporter, 1); }
+    // A transporter of `role` (1 delivery, 2 airport) left the world for `targetWorld`: a delivery
+    // ends and the next group may go after 80 ticks; another transporter is handed on after the
+    // trip (player_transporters.cpp).
+    void OnTransporterLeft(CGameObject* transporter, int role, int targetWorld);
+    // A transporter of `role` was destroyed: it is replaced after 160 ticks.
+    void OnTransporterLost(CGameObject* transporter, int role);
     // A unit made from the design and brought in at (x, y) (a layer-1 tile gives null), or null
     // when the delivery was refused; the world holds the unit.
     CGameObject* CreateUnitTransported(const CUnitDesign& design, int x, int y, int layer, int direction,

@@ -85,7 +85,7 @@ void CPlayer::MakeReadyUnit(SReadyUnit& record)
                                                                                   : ERaceLink::GroupTransporter);
         const CTypeMask classId = CTypeMask(ProductionTemplateValue(transporter, 0, 0));
         speed = IsKind(classId, kDeliveryLifterClass) ? TemplateSpeed(transporter)
-                                                      : ProductionTemplateValue(transporter, ProductionValue::Speed, 0);
+                                                      : ProductionTemplateValue(transporter, ProductionValue::TransporterSpeed, 0);
     }
     record.delay = 0;
     CWorldPlayer* worldPlayer = GetWorldPlayer(record.worldIndex);
@@ -224,7 +224,7 @@ void CPlayer::DeliverReadyUnits()
     if (groups.empty())
         return;
     const int32_t transporterTemplate = RaceTable().GetLink(race, ERaceLink::GroupTransporter);
-    const int32_t threshold = ProductionTemplateValue(transporterTemplate, ProductionValue::Capacity, 0);
+    const int32_t threshold = ProductionTemplateValue(transporterTemplate, ProductionValue::TransporterCapacity, 0);
     CPlayerObjectServices& objects = PlayerObjectServices::Get();
     for (const SDeliveryGroup& group : groups) {
         if (group.size < threshold && !group.full)

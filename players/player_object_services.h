@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CGameObject;
+class CUnitDesign;
 class CWorld;
 
 class CPlayerObjectServices {
@@ -31,6 +32,15 @@ public:
     virtual CGameObject* GetCarriedObject(CGameObject* /*carrier*/) { return nullptr; }
     // A unit's script's answer to the question whether it now wants to be stored (event 8).
     virtual int AsksToBeStored(CGameObject* /*unit*/) { return 0; }
+    // The state record of a unit kept off the map: its design and its 14 state values (hit
+    // points, damage, experience points and level, shield, mines left, eight round counts);
+    // false when the unit classes do not answer (the caller fills what it can itself).
+    virtual bool FillUnitRecord(CGameObject* /*unit*/, CUnitDesign* /*design*/, int32_t* /*state*/) { return false; }
+    // The state values back into a unit made from the record's design; false when not answered.
+    virtual bool RestoreUnitRecord(CGameObject* /*unit*/, const CUnitDesign& /*design*/, const int32_t* /*state*/)
+    {
+        return false;
+    }
 
     // --- delivery of new units ---------------------------------------------------------------------
     // The point `distance` (1/256 tile) from (x, y) towards `direction` (256 steps a turn), pushed

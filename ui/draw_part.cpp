@@ -114,11 +114,11 @@ void CDrawPart::Emit(IToolkitRenderer& renderer, uint32_t frame, const SUiRect& 
         return;
     if ((m_anim & kAnimRunning) != 0)
         StepAnimation(frame);
+    // Binding sets the blending of the image (an alpha image blends); the alpha bit turns it on
+    // for any image.
     renderer.BindTexture(m_texture, GetBoundImage());
     if ((m_picture & kPartAlpha) != 0)
         renderer.SetBlendAlpha();
-    else
-        renderer.SetBlendOff();
     const bool smooth = (m_picture & kPartPointSampling) == 0;
     renderer.SetTextureFilter(smooth, false);
     const float offset = renderer.GetPixelOffset(smooth);

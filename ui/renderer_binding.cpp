@@ -3,6 +3,7 @@
 #include "render/render_state.h"
 #include "render/renderer_table.h"
 #include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
 
 CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
 {
@@ -14,6 +15,11 @@ CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
         CTexture* made = CreateTexture(texture.GetWidth(), texture.GetHeight(), count, 0, nullptr);
         if (made == nullptr)
             return nullptr;
+        // The toolkit's own pictures (glyph pages) carry their alpha: binding them blends, so the
+        // texels around a glyph stay transparent and a caret drawn over a character leaves it seen.
+        for (int32_t i = 0; i < made->GetImageCount(); ++i)
+            if (CTextureSurface* surface = made->GetImage(i))
+                surface->flags |= kImageAlpha;
         texture.SetDevice(made);
     }
     CTexture* device = texture.GetDevice();

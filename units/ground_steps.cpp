@@ -386,7 +386,12 @@ int CUnit::PlanGroundStep()
             } else {
                 plan.kind = EStep::Pause;
                 // A refused search comes back on its turn of the route limiter.
-                plan.pauseTicks = r == RouteResult::SearchesExhausted ? RouteLimiter().TurnOfRefused(-r) : -r;
+                plan.pauseTicks = -r;
+                if (r == RouteResult::SearchesExhausted) {
+                    bool held = false;
+                    plan.pauseTicks = RouteLimiter().TurnOfRefused(-r, &held);
+                    m_routeTurn = held ? RouteLimiter().Now() + plan.pauseTicks : -1;
+                }
             }
         }
     }

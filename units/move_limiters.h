@@ -9,7 +9,11 @@
 // order in one tick only the limit of one tick would start in each wait. The limiter therefore
 // gives each refused request its turn: the first later tick whose limits, with the turns already
 // given, still have room (TurnOfRefused), so that the requests come back at the rate the limits
-// allow.
+// allow. A turn is held for the request it was given to: until it is taken or its tick passes,
+// other requests find its room taken (the tick's and the window's), so that a request made anew
+// every few ticks (a moving unit's next search) cannot take the room of one that waits for its
+// turn, and requests are served in the order they were first refused. With no turn given, the
+// limits are the plain counts above.
 //
 // Both are program-wide and used on the game thread only, by one unit at a time. The game flow
 // resets them when a game starts and advances them once per game tick, before the players' ticks
@@ -26,14 +30,21 @@ public:
     CMoveLimiter(int perTick, int perWindow) : m_perTick(perTick), m_perWindow(perWindow) {}
 
     // 1 when the request is allowed (and counted in the tick and the window), 0 when refused.
+    // The room of the turns held for this tick and the next ones of the window is not free.
     int Request();
+    // The request of the holder of a turn due in the current tick (Now() equals the tick it was
+    // given for): it takes that turn; a plain Request when no turn is left in this tick.
+    int RequestOnTurn();
     // For a request just refused: the ticks to wait (1 to `longest`, at most kLongestTurn) until
-    // the first tick with room for it, counting the turns given before; that turn is counted.
-    // `longest` when no tick up to then has room.
-    int TurnOfRefused(int longest);
-    // Starts a new tick: the oldest tick leaves the window, the turns come one tick nearer.
+    // the first tick with room for it, counting the turns given before; that turn is held for it
+    // (*held true). `longest`, with no turn held, when no tick up to then has room.
+    int TurnOfRefused(int longest, bool* held = nullptr);
+    // Starts a new tick: the oldest tick leaves the window, the turns come one tick nearer (a
+    // turn of the tick that ends and was not taken is dropped).
     void Advance();
     void Reset();
+    // Ticks since the last Reset: the clock of the turns.
+    int32_t Now() const { return m_now; }
 
     int GetTickCount() const { return m_counts[0]; }
     int GetWindowTotal() const { return m_total; }
@@ -43,7 +54,9 @@ private:
     int m_perWindow;
     int m_counts[kWindow] = {}; // [0] is the current tick
     int m_total = 0;
-    int m_turns[kLongestTurn + 1] = {}; // [k]: turns given for k ticks ahead
+    int m_turns[kLongestTurn + 1] = {}; // [k]: turns held for k ticks ahead
+    int32_t m_now = 0;
+    int32_t m_firstRoom = 0; // no tick before this one (on the clock of Now) has room for a turn
 };
 
 CMoveLimiter& RouteLimiter();

@@ -111,12 +111,16 @@ int32_t CUnit::HandOverWay(int tileX, int tileY, int layer, int afterStep)
 int CUnit::SearchRoute(int tileX, int tileY, int layer)
 {
     SUnitMotion& m = m_motion;
-    if (!RouteLimiter().Request()) {
+    // A unit whose turn has come takes the room held for it.
+    const bool onTurn = m_routeTurn == RouteLimiter().Now();
+    m_routeTurn = -1;
+    if (!(onTurn ? RouteLimiter().RequestOnTurn() : RouteLimiter().Request())) {
         m.guideSteps = m.routeSteps;
         return 0;
     }
-    // Every search starts from an empty region path (a step aside too).
-    m_routeRegions.SetSize(0, -1, 1);
+    // Every search starts from an empty region path (a step aside too); its storage is kept for
+    // the search.
+    m_routeRegions.SetSize(0, -1, 0);
     m.routeTargetTileX = m.targetTileX;
     m.routeTargetTileY = m.targetTileY;
     m.targetMode = uint16_t((m.targetMode & ~TargetMode::RouteLayer) | ((m.targetMode & TargetMode::TargetLayer) >> 1));
@@ -208,7 +212,7 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
                 for (int i = m_routeRegions.GetCount() - 1; i >= 0 && !onRoute; --i)
                     onRoute = newRegion != nullptr && m_routeRegions[i] == newRegion;
                 if (!onRoute)
-                    m_routeRegions.SetSize(0, -1, 1);
+                    m_routeRegions.SetSize(0, -1, 0);
                 rebuild = m_routeRegions.GetCount() < 4 ||
                           (oldRegion != nullptr && (newRegion == nullptr || oldRegion->FindLink(newRegion) < 0));
             }

@@ -628,6 +628,9 @@ private:
     CGameObject* m_terrainEffects[2] = {};
     CGameObject* m_linkedObject = nullptr;
     CGameObject* m_dock = nullptr; // counted; the building or entrance guiding the unit (not saved)
+    // The route limiter's tick (CMoveLimiter::Now) of the turn held for the unit's refused route
+    // search, -1 for none. Not saved: a loaded game starts with fresh limiters.
+    int32_t m_routeTurn = -1;
 
     // --- air movement ---------------------------------------------------------------------------
     // The unit's stand height at the north-west corner point of a tile.

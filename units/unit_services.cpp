@@ -14,7 +14,11 @@
 #include "units/builder/builder_builtins.h"
 #include "units/builder/builder_orders.h"
 #include "units/builder/builder_unit.h"
+#include "units/commandable_builtins.h"
 #include "units/linked_unit.h"
+#include "units/lifter/holding_equipment.h"
+#include "units/lifter/lifter_builtins.h"
+#include "units/lifter/lifter_unit.h"
 #include "units/military_unit.h"
 #include "units/minelayer/minelayer.h"
 #include "units/minelayer/minelayer_builtins.h"
@@ -23,11 +27,13 @@
 #include "units/repairer/repairer_tool.h"
 #include "units/supply/supply_carrier.h"
 #include "units/supply/supply_builtins.h"
+#include "units/transporter/transporter.h"
 #include "units/unit_builtins.h"
 #include "units/move_limiters.h"
 #include "units/platoon/platoon.h"
 #include "units/platoon/platoon_builtins.h"
 #include "units/unit.h"
+#include "units/unit_state.h"
 #include "world/services/object_model_services.h"
 
 namespace {
@@ -61,6 +67,37 @@ public:
             std::memcpy(k.bytes, key, sizeof k.bytes);
             commandable->ChangeScript(k);
         }
+    }
+    // What a carrying unit carries: a lifter's load, a linked unit's object.
+    CGameObject* GetCarriedObject(CGameObject* carrier) override
+    {
+        if (auto* lifter = dynamic_cast<CLifterUnit*>(carrier))
+            return lifter->GetCarriedObject();
+        if (auto* linked = dynamic_cast<CLinkedUnit*>(carrier))
+            return linked->GetCarriedObject();
+        return nullptr;
+    }
+    bool FillUnitRecord(CGameObject* object, CUnitDesign* design, int32_t* state) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        if (unit == nullptr)
+            return false;
+        SUnitState record;
+        FillStateRecord(*unit, record);
+        *design = record.design;
+        record.WriteValues(state);
+        return true;
+    }
+    bool RestoreUnitRecord(CGameObject* object, const CUnitDesign& design, const int32_t* state) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        if (unit == nullptr)
+            return false;
+        SUnitState record;
+        record.design = design;
+        record.ReadValues(state);
+        RestoreState(*unit, record);
+        return true;
     }
     int AsksToBeStored(CGameObject* unit) override
     {
@@ -96,6 +133,35 @@ public:
     {
         if (auto* p = dynamic_cast<CPlatoon*>(platoon))
             p->Renumber(templateRef, number);
+    }
+    // The group transporter of finished units: a delivery transporter (role 1) that flies its
+    // cargo to the production airport.
+    int TransporterCanCarry(CGameObject* transporter, int32_t size) override
+    {
+        auto* t = dynamic_cast<CTransporter*>(transporter);
+        return t != nullptr ? t->HasRoomFor(size) : 0;
+    }
+    void TransporterLoad(CGameObject* transporter, CGameObject* unit) override
+    {
+        if (auto* t = dynamic_cast<CTransporter*>(transporter))
+            t->AddCargo(unit);
+    }
+    int TransporterHasFreeSpace(CGameObject* transporter) override
+    {
+        auto* t = dynamic_cast<CTransporter*>(transporter);
+        return t != nullptr ? t->HasFreeSpace() : 0;
+    }
+    int TransporterSendTo(CGameObject* transporter, CGameObject* building) override
+    {
+        auto* t = dynamic_cast<CTransporter*>(transporter);
+        return t != nullptr ? t->AssignToBase(building, 0, CTransporter::kRoleDelivery) : 0;
+    }
+    void TransporterDropCargo(CGameObject* transporter) override
+    {
+        if (auto* t = dynamic_cast<CTransporter*>(transporter)) {
+            t->ReleaseCargoCounts();
+            t->ClearCargo();
+        }
     }
 };
 
@@ -154,7 +220,9 @@ void BindUnitServices(CGuestHandles* handles)
                                                      &CreateInstance<CBuilderUnit>, &CreateInstance<CLinkedUnit>,
                                                      &CreateInstance<CPlatoon>, &CreateInstance<CSupplyCarrier>,
                                                      &CreateInstance<CRepairer>, &CreateInstance<CRepairerTool>,
-                                                     &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>};
+                                                     &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>,
+                                                     &CreateInstance<CTransporter>,
+                                                     &CreateInstance<CLifterUnit>, &CreateInstance<CHoldingEquipment>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {
@@ -164,6 +232,8 @@ void BindUnitServices(CGuestHandles* handles)
         BindSupplyCarrierBuiltins(false);
         BindRepairerBuiltins(false);
         BindMineLayerBuiltins(false);
+        BindLifterBuiltins(false);
+        BindCommandableBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
         CreationServices::Set(nullptr);
         PlayerObjectServices::Set(nullptr);
@@ -181,6 +251,8 @@ void BindUnitServices(CGuestHandles* handles)
     BindSupplyCarrierBuiltins(true);
     BindRepairerBuiltins(true);
     BindMineLayerBuiltins(true);
+    BindLifterBuiltins(true);
+    BindCommandableBuiltins(true);
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);

@@ -22,7 +22,49 @@ void OwnCell(const CGameObject& object, int& cx, int& cy)
     }
 }
 
-// Removes the object from one cell's list; deletes the list when that leaves it empty.
+// Lists emptied by objects moving on, kept with their storage for the next cell that gets one:
+// units going from cell to cell then allocate nothing once the lists have grown to the crowds
+// they meet. Spare memory only; which list a cell is given makes no difference to the game.
+constexpr size_t kMostSpareLists = 1024;
+constexpr int32_t kFirstListRoom = 8;
+
+std::vector<CObjectRefArray*>& SpareLists()
+{
+    static std::vector<CObjectRefArray*> spare;
+    return spare;
+}
+
+CObjectRefArray* NewCellList()
+{
+    std::vector<CObjectRefArray*>& spare = SpareLists();
+    if (spare.empty()) {
+        // Room for a cell's usual crowd from the start, so that it seldom has to grow.
+        auto* list = new CObjectRefArray();
+        list->SetSize(kFirstListRoom);
+        list->SetSize(0, -1, 0);
+        return list;
+    }
+    CObjectRefArray* list = spare.back();
+    spare.pop_back();
+    return list;
+}
+
+// Takes an empty list back: kept while there is room, with the grow step of a new list (the
+// saved form holds the step).
+void ReturnCellList(CObjectRefArray* list)
+{
+    std::vector<CObjectRefArray*>& spare = SpareLists();
+    if (spare.size() >= kMostSpareLists) {
+        delete list;
+        return;
+    }
+    if (spare.capacity() == 0)
+        spare.reserve(kMostSpareLists);
+    list->SetSize(0, 0, 0);
+    spare.push_back(list);
+}
+
+// Removes the object from one cell's list; gives the list back when that leaves it empty.
 bool RemoveFromList(CGameObject* object, int cx, int cy)
 {
     CObjectRefArray*& list = Planes().cellObjects[CellIndex(cx, cy)];
@@ -34,7 +76,7 @@ bool RemoveFromList(CGameObject* object, int cx, int cy)
     TickRoster().Leave(*object);
     list->RemoveAt(i);
     if (list->GetCount() == 0) {
-        delete list;
+        ReturnCellList(list);
         list = nullptr;
     }
     return true;
@@ -79,6 +121,9 @@ void DeleteAllCellLists()
 {
     for (CObjectRefArray*& list : Planes().cellObjects)
         DeleteCellList(list);
+    for (CObjectRefArray* list : SpareLists())
+        delete list;
+    SpareLists().clear();
 }
 
 int CWorld::AddToCell(CGameObject* object, int cellX, int cellY)
@@ -90,7 +135,7 @@ int CWorld::AddToCell(CGameObject* object, int cellX, int cellY)
         return 0;
     CObjectRefArray*& list = Planes().cellObjects[CellIndex(cellX, cellY)];
     if (list == nullptr)
-        list = new CObjectRefArray();
+        list = NewCellList();
     list->Add(object);
     TickRoster().Enter(*object, CellIndex(cellX, cellY));
     return 1;

@@ -7,6 +7,7 @@
 #include "buildings/building_services.h"
 #include "first_screen.h"
 #include "core/console/console.h"
+#include "interface/briefing_dialog.h"
 #include "interface/campaign_views.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
@@ -174,6 +175,9 @@ int main(int argc, char** argv)
     // The cursor, the selection and the view jumps read buildings and carrier units.
     CGameObjectQueries objectQueries;
     SetGameObjectQueries(&objectQueries);
+    // The mission's briefings and goals open in their dialog.
+    CBriefingDialogOpener briefingOpener;
+    SetBriefingDialogOpener(&briefingOpener);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     RegisterSceneVariables();
@@ -197,6 +201,7 @@ int main(int argc, char** argv)
     CampaignFront::SetViews(nullptr);
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
+    SetBriefingDialogOpener(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);

@@ -1,6 +1,7 @@
 #include "interface/cursor/game_object_queries.h"
 
 #include "buildings/building.h"
+#include "units/lifter/lifter_unit.h"
 #include "units/linked_unit.h"
 
 int32_t CGameObjectQueries::BuildingKind(CGameObject& object)
@@ -28,6 +29,8 @@ CGameObject* CGameObjectQueries::PartStandIn(CGameObject& object)
 
 CGameObject* CGameObjectQueries::CarriedObject(CGameObject& unit)
 {
+    if (const auto* lifter = dynamic_cast<const CLifterUnit*>(&unit))
+        return lifter->GetCarriedObject();
     const auto* carrier = dynamic_cast<const CLinkedUnit*>(&unit);
     return carrier != nullptr ? carrier->GetCarriedObject() : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "interface/interface_state.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
+#include "ui/control.h"
 #include "ui/game_font.h"
 #include "ui/skin.h"
 #include "ui/toolkit.h"
@@ -24,6 +25,11 @@ constexpr uint32_t kStringTexture = 5640;     // "%s.tex"
 constexpr uint32_t kStringPanelLights = 5648; // "%s.ild"
 
 constexpr uint32_t kShownStyle = 0x10400001;
+// Visible texts in screen pixels with markup.
+constexpr uint32_t kStripTextStyle = 0x90800000;
+constexpr int32_t kStripClockItem = 8482;
+constexpr int32_t kStripWindItem = 8483;
+constexpr int32_t kStripMessageItem = 8484;
 constexpr uint32_t kHiddenStyle = 0x400001;
 constexpr int32_t kLineLength = 260;
 
@@ -259,6 +265,8 @@ int BuildEditorListPanel()
     return 1;
 }
 
+int32_t FontLineHeight(int32_t skinIndex);
+
 int BuildConsoleStrip()
 {
     SInterfaceState& s = InterfaceState();
@@ -273,6 +281,22 @@ int BuildConsoleStrip()
     s.consoleStrip = OpenWindow(kShownStyle, rect, GetSkinRecord(kSkinFullScreen), WindowProc(), 0, 1);
     if (!s.consoleStrip)
         return 0;
+    // The clock (clickable), the wind and the message line side by side, one line high.
+    const SUiRect client = s.consoleStrip->GetClientRect();
+    const int32_t line = FontLineHeight(kSkinConsoleFont);
+    const struct {
+        int32_t id, fifths;
+    } texts[] = {{kStripClockItem, 1}, {kStripWindItem, 1}, {kStripMessageItem, 3}};
+    int32_t left = client.left;
+    for (const auto& text : texts) {
+        const int32_t right = left + text.fifths * s.screenWidth / 5;
+        TRefPtr<CStaticText> label = TRefPtr<CStaticText>::Adopt(new CStaticText);
+        if (label->Create(CRefWString(u""), kStripTextStyle, {left, client.top, right, client.top + line},
+                          s.consoleStrip.Get(), text.id, GetSkinRecord(kSkinConsoleFont)) &&
+            text.id == kStripClockItem)
+            label->SetStateBits(kTextClickable, true);
+        left = right;
+    }
     InterfaceHost().AddConsoleStripElements(s.consoleStrip.Get());
     return 1;
 }

@@ -9,6 +9,8 @@
 #include "objects_passive/passive.h"
 #include "objects_passive/pieces/piece_grid.h"
 #include "objects_passive/pieces/pieces.h"
+#include "world/tiles/cell_lists.h"
+#include "world/tiles/heading.h"
 #include "world/tiles/map_object_tiles.h"
 #include "world/tiles/tile_queries.h"
 #include "world/world_services.h"
@@ -76,6 +78,36 @@ bool WithBridgeOn(int x, int y, F&& f)
     f(*found);
     found->Release();
     return true;
+}
+
+// The first unit on the tiles around (u, w), row by row, that is stepping onto (u, w): the tile
+// carries the mark of a unit stepping onto it, and the unit is moving between tiles with its
+// heading toward it. A counted reference, or null.
+CMapObject* UnitSteppingOnto(int u, int w, int layer)
+{
+    constexpr uint32_t kSteppingOnto = 1; // the layer mark of a unit stepping onto a tile
+    if (!IsPlaneTile(u, w) || TileWord::Occupant(Planes().tileWord[TileIndex(u, w)], layer) != kSteppingOnto)
+        return nullptr;
+    CMapObject* found = nullptr;
+    for (int y = w - 1; y <= w + 1 && found == nullptr; ++y)
+        for (int x = u - 1; x <= u + 1 && found == nullptr; ++x) {
+            if ((x == u && y == w) || !IsPlaneTile(x, y))
+                continue;
+            const int toward = AngleOf(u - x, w - y);
+            ForEachLiveInRect(STileRect{x, y, x + 1, y + 1}, [&](CGameObject& object) {
+                if (found != nullptr || !IsKind(object.GetClassId(), kUnitClass) ||
+                    !IsKind(object.GetClassId(), ClassId::MapObject))
+                    return;
+                auto& unit = static_cast<CMapObject&>(object);
+                const int off = int(int8_t(uint8_t(unit.GetDirection().heading - toward)));
+                if (unit.GetTileX() != x || unit.GetTileY() != y || unit.GetPosition().Layer() != layer ||
+                    !unit.IsInMotion() || off <= -32 || off >= 32)
+                    return;
+                found = &unit;
+                found->AddRef();
+            });
+        }
+    return found;
 }
 
 bool IsBridgeTile(int x, int y)
@@ -176,21 +208,21 @@ void CPassive::StampBridge(int value, int tileX, int tileY, int heading)
         if (!IsPlaneTile(u, w))
             return;
         const int i = TileIndex(u, w);
-        const int terrain = TerrainHeight(u, w), second = SecondGrid(u, w);
+        const int water = WaterAt(u, w), ground = GroundAt(u, w);
         uint32_t tileClass = TileWord::kClassBridge;
         if (!value)
-            tileClass = second < terrain ? TileWord::kClassShallow : TileWord::kClassFree;
+            tileClass = ground < water ? TileWord::kClassShallow : TileWord::kClassFree;
         planes.tileWord[i] = (planes.tileWord[i] & ~TileWord::kClassMask) | tileClass;
         if (displayed)
             WorldServices().worldMap->UpdateTile(1, u, w, 0);
-        int surface = second;
+        int surface = ground;
         if (value) {
             surface = z;
             if (flags & PassiveFlag::DeckOnTop)
                 surface += GetSingleTile() ? (mesh ? mesh->GetHeight() : 0) : FootprintCellHeight(mesh, quarter, r, c);
         }
         planes.topHeight[0][i] = uint16_t(surface);
-        SetTileHeightClass(value ? 1 : 0, u, w, z - std::max(terrain, second));
+        SetTileHeightClass(value ? 1 : 0, u, w, z - std::max(water, ground));
         if (flags & PassiveFlag::TrackPiece)
             planes.tileFlags[i] = value ? uint8_t(planes.tileFlags[i] | TileBlockedFlag(0))
                                         : uint8_t(planes.tileFlags[i] & ~TileBlockedFlag(0));
@@ -252,8 +284,8 @@ void CPassive::OpenBridgeEdges()
         deck += GetMesh()->GetHeight();
     static constexpr int kSide[4][4] = {{0, 0, 1, 0}, {0, 1, 1, 1}, {0, 0, 0, 1}, {1, 0, 1, 1}};
     const int* side = kSide[m_pieceState];
-    if (std::abs(SecondGrid(x + side[0], y + side[1]) - deck) > 39 ||
-        std::abs(SecondGrid(x + side[2], y + side[3]) - deck) > 39)
+    if (std::abs(GroundAt(x + side[0], y + side[1]) - deck) > 39 ||
+        std::abs(GroundAt(x + side[2], y + side[3]) - deck) > 39)
         return;
     static constexpr int kOpen[4][2] = {{0, 0}, {0, 1}, {0, 0}, {1, 0}};
     SetJoin(x + kOpen[m_pieceState][0], y + kOpen[m_pieceState][1], m_pieceState < 2 ? b4 : b5, true);
@@ -316,7 +348,7 @@ bool CPassive::WideBridgeEdgeOpen(int direction, int u, int v, int layer)
         (layer == 0 && (neighbour & TileWord::kClassMask) == TileWord::kClassBridge))
         return false;
     const int* p = kPoints[direction];
-    auto height = [&](int px, int py) { return layer == 0 ? SecondGrid(px, py) : int(kFlatGround); };
+    auto height = [&](int px, int py) { return layer == 0 ? GroundAt(px, py) : int(kFlatGround); };
     return std::abs(height(u + p[0], v + p[1]) - int(m_position.z)) < 20 &&
            std::abs(height(u + p[2], v + p[3]) - int(m_position.z)) < 20;
 }
@@ -336,10 +368,9 @@ void CPassive::LowerBanks(int tileX, int tileY, int z, int direction)
         if (point[0] < 0)
             break;
         const int u = tileX + point[0], v = tileY + point[1];
-        if (!IsPlaneTile(u, v) || !(z < SecondGrid(u, v) + 10))
+        if (!IsPlaneTile(u, v) || !(z < GroundAt(u, v) + 10))
             continue;
-        uint16_t& grid = Planes().waterHeight[TileIndex(u, v)];
-        grid = uint16_t((grid & ~kWaterLevelMask) | (uint16_t(std::max(z - 20, 0)) & kWaterLevelMask));
+        Planes().groundHeight[TileIndex(u, v)] = uint16_t(std::clamp(z - 20, 0, 0xFFFF));
         if (displayed)
             WorldServices().worldMap->UpdateTile(2, u, v, 0);
     }
@@ -355,6 +386,8 @@ void CPassive::CollapseDeck()
                          [&](int u, int w, int, int) {
                              CMapObject* victim = nullptr;
                              if (!GetUnitOnTile(u, w, layer, &victim) || victim == nullptr)
+                                 victim = UnitSteppingOnto(u, w, layer);
+                             if (victim == nullptr)
                                  return;
                              if (!IsKind(victim->GetClassId(), kUnitClass)) {
                                  victim->Release();

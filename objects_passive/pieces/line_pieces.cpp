@@ -33,8 +33,8 @@ void CPassive::StampLine(int value, int tileX, int tileY, int heading)
             return;
         const int i = TileIndex(u, w);
         planes.tileWord[i] = TileWord::WithOccupant(planes.tileWord[i], 0, uint32_t(value));
-        const int ground = std::max(TerrainHeight(u, w), SecondGrid(u, w));
-        planes.topHeight[0][i] = uint16_t(value ? z : SecondGrid(u, w));
+        const int ground = std::max(WaterAt(u, w), GroundAt(u, w));
+        planes.topHeight[0][i] = uint16_t(value ? z : GroundAt(u, w));
         SetTileHeightClass(value ? 1 : 0, u, w, z - ground);
         if (flags & PassiveFlag::TrackPiece)
             planes.tileFlags[i] = value ? uint8_t(planes.tileFlags[i] | TileBlockedFlag(0))

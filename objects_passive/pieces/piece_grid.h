@@ -1,6 +1,6 @@
 #pragma once
-// What the piece files share of the tile grid: the second height grid, the world that holds a
-// tile, the walk over the tiles under a footprint, and the connection bits of a layer.
+// What the piece files share of the tile grid: the ground and water heights, the world that holds
+// a tile, the walk over the tiles under a footprint, and the connection bits of a layer.
 
 #include <cstdint>
 
@@ -12,15 +12,16 @@
 
 namespace pieces {
 
-// The second height grid (the water plane) at a tile; 0 off the planes.
-inline int SecondGrid(int tileX, int tileY)
+// The ground altitude at a tile's corner (the grid objects stand on and banks are shaped in);
+// 0 off the planes.
+inline int GroundAt(int tileX, int tileY)
+{
+    return IsPlaneTile(tileX, tileY) ? Planes().groundHeight[TileIndex(tileX, tileY)] : 0;
+}
+// The water surface at a tile (low 13 bits of the water grid, 0 where dry); 0 off the planes.
+inline int WaterAt(int tileX, int tileY)
 {
     return IsPlaneTile(tileX, tileY) ? Planes().waterHeight[TileIndex(tileX, tileY)] & kWaterLevelMask : 0;
-}
-// The terrain height at a tile (its low 13 bits); 0 off the planes.
-inline int TerrainHeight(int tileX, int tileY)
-{
-    return IsPlaneTile(tileX, tileY) ? Planes().groundHeight[TileIndex(tileX, tileY)] & 0x1FFF : 0;
 }
 
 // The world whose rectangle holds a tile, or null.

@@ -1,5 +1,6 @@
 #include "players/builtins/player_builtins.h"
 #include "players/builtins/player_builtins_local.h"
+#include "players/texts/text_builtins.h"
 
 void BindPlayerBuiltins(bool bind)
 {
@@ -8,4 +9,5 @@ void BindPlayerBuiltins(bool bind)
     BindPlayerGameEndBuiltins(bind);
     BindPlayerWorldBuiltins(bind);
     BindPlayerUnitBuiltins(bind);
+    BindPlayerTextBuiltins(bind);
 }

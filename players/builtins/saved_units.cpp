@@ -6,6 +6,7 @@
 #include "objects/system/object_creation.h"
 #include "objects/system/type_mask.h"
 #include "players/player.h"
+#include "players/player_object_services.h"
 #include "players/saved_unit_buffer.h"
 #include "players/world/world_player.h"
 
@@ -14,7 +15,8 @@
 
 namespace {
 
-enum ESavedState { kHitPoints = 0, kExperienceLevel = 1, kExperiencePoints = 2 };
+// The places of the state values the players fill themselves when the unit classes do not.
+enum ESavedState { kHitPoints = 0, kExperiencePoints = 2, kExperienceLevel = 3 };
 
 SSavedUnitBuffer* FindBuffer(std::vector<SSavedUnitBuffer>& buffers, int32_t key)
 {
@@ -44,6 +46,8 @@ SSavedUnitBuffer& MakeBuffer(std::vector<SSavedUnitBuffer>& buffers, int32_t key
 SSavedUnit RecordOf(CGameObject& unit)
 {
     SSavedUnit record;
+    if (PlayerObjectServices::Get().FillUnitRecord(&unit, &record.design, record.state))
+        return record;
     record.design.Set(&unit);
     record.design.flags = record.design.ComputeFlags();
     record.state[kHitPoints] = unit.GetHitPoints();
@@ -56,6 +60,8 @@ SSavedUnit RecordOf(CGameObject& unit)
 
 void RestoreState(CGameObject& unit, const SSavedUnit& record)
 {
+    if (PlayerObjectServices::Get().RestoreUnitRecord(&unit, record.design, record.state))
+        return;
     auto* active = dynamic_cast<CActive*>(&unit);
     if (active == nullptr)
         return;

@@ -1,8 +1,10 @@
 #pragma once
 // The player's saved-unit buffers: units of one world copied off the map under an int key, to be
 // counted, combined and recreated later in any of the player's worlds. A record keeps the unit's
-// design (the kind word below comes from it) and its state values: hit points, experience level
-// and experience points (values 0-2; the other state values stay 0).
+// design (the kind word below comes from it) and its 14 state values, which the unit classes fill
+// and read back (units/unit_state.h: hit points, damage, experience points and level, shield,
+// mines left, round counts). Without the unit classes the players keep hit points (value 0),
+// experience points (2) and level (3) themselves; the other values stay 0.
 //
 // Kind word of a record: the design's flag word (bits 0-2 the chassis's movement kind, 0x10
 // military or 0x20 civil, bits 8-9 from the chassis's flags). A kind mask is read as three 4-bit

@@ -4,6 +4,7 @@
 #include "players/mission/mission_flow_builtins.h"
 #include "players/mission/mission_map_builtins.h"
 #include "players/mission/mission_script.h"
+#include "players/texts/text_builtins.h"
 #include "script/builtins/native_table.h"
 #include "script/script_error.h"
 #include "world/missions/mission_manager.h"
@@ -75,4 +76,5 @@ void BindMissionBuiltins(bool bind)
     }
     BindMissionFlowBuiltins(bind);
     BindMissionMapBuiltins(bind);
+    BindMissionTextBuiltins(bind);
 }

@@ -5,7 +5,7 @@
 // receiver writes the script error report and does nothing.
 //
 // BindMissionBuiltins also binds the other mission families: the flow, goals and texts
-// (mission_flow_builtins.h) and the world's weather, areas, markers and signs
-// (mission_map_builtins.h).
+// (mission_flow_builtins.h), the world's weather, areas, markers and signs
+// (mission_map_builtins.h) and the text families with the briefing (players/texts/text_builtins.h).
 
 void BindMissionBuiltins(bool bind);

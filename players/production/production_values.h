@@ -17,6 +17,9 @@ constexpr int TransportSize = 62;
 // Unit and transporter templates: ticks per tile (0 none) and the speed value.
 constexpr int TileTime = 63;
 constexpr int Speed = 58;
+// Transporter templates (the group transporter of a race): speed and capacity.
+constexpr int TransporterSpeed = 33;
+constexpr int TransporterCapacity = 35;
 // Race records: bit 0 set when the race researches only with research buildings.
 constexpr int RaceFlags = 40;
 } // namespace ProductionValue

@@ -21,6 +21,23 @@ public:
         text = s;
         return true;
     }
+    bool ReadWideText(uint32_t address, char16_t* buffer, size_t capacity, size_t& length) override
+    {
+        length = 0;
+        if (address == 0 || capacity == 0)
+            return false;
+        for (size_t i = 0; i + 1 < capacity; ++i) {
+            const uint8_t* unit = m_machine.HostPointer(address + uint32_t(2 * i), 2);
+            if (unit == nullptr)
+                return false;
+            const char16_t c = char16_t(unit[0] | (unit[1] << 8));
+            if (c == 0)
+                break;
+            buffer[length++] = c;
+        }
+        buffer[length] = 0;
+        return true;
+    }
     uint32_t StoreText(std::string_view text) override { return m_machine.StoreText(text); }
 
 private:

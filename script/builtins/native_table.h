@@ -25,6 +25,14 @@ public:
     virtual bool WriteWord(uint32_t address, uint32_t value) = 0;
     // Reads the NUL-terminated 8-bit text at address; false for 0 or unreadable memory.
     virtual bool ReadText(uint32_t address, std::string& text) = 0;
+    // Copies the NUL-terminated UTF-16 text at address into buffer (capacity units, terminator
+    // included) and sets length. A text longer than capacity - 1 units is cut there, so a
+    // script's text never makes the host read without bound. False for 0, unreadable memory or
+    // a text that runs past the end of readable memory; memories without UTF-16 texts say false.
+    virtual bool ReadWideText(uint32_t /*address*/, char16_t* /*buffer*/, size_t /*capacity*/, size_t& /*length*/)
+    {
+        return false;
+    }
     // A guest address holding a copy of the text, for built-ins that return text; the game
     // keeps it. 0 when no room is left.
     virtual uint32_t StoreText(std::string_view text) = 0;

@@ -186,11 +186,15 @@ TEST_F(AITest, TeamsAreTickedOnEverySecondTickOfThePlayersParity)
         ai->teamLists[list].Append(SAITeamEntry{team});
         teams.push_back(team);
     }
+    // Teams of this player without an enemy: their ticks change nothing.
+    for (CAITeam* team : teams)
+        team->owner = ai;
     RunTicks(player, 11, 30);
-    // Ticks 11..30 of parity 1 (P = 3): 11, 13, ..., 29.
-    for (size_t i = 0; i + 1 < teams.size(); ++i)
-        EXPECT_EQ(teams[i]->tickCalls, 10);
-    EXPECT_EQ(teams.back()->tickCalls, 0) << "list 6 is kept, not ticked";
+    // Ticks 11..30 of parity 1 (P = 3): 11, 13, ..., 29, for the teams of lists 0 to 5; list 6 is
+    // kept, not ticked.
+    EXPECT_EQ(ai->StepCalls(EAIStep::TeamTick), 4 * 10);
+    for (int list : {0, 2, 3, 5, 6})
+        EXPECT_EQ(ai->teamLists[list].Count(), 1);
 }
 
 TEST_F(AITest, ProductionRequestsPassTheGateUntilTwoArePending)
@@ -206,8 +210,10 @@ TEST_F(AITest, ProductionRequestsPassTheGateUntilTwoArePending)
     ASSERT_EQ(ai->productionRequests.Count(), 3);
     EXPECT_EQ(ai->productionRequests[2].value, 7);
 
-    // Without a factory no request becomes an order: they wait.
+    // Without a factory no request becomes an order: they wait. (The continuous requests and the
+    // requests of the mine layers and the transporters are switched off.)
     ai->features &= ~0x200000u;
+    ai->features2 &= ~0x208u;
     RunTicks(player, 11, 200);
     EXPECT_EQ(ai->productionRequests.Count(), 3);
     EXPECT_EQ(ai->pendingUnits.Count(), 0);

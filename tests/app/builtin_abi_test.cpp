@@ -1,12 +1,13 @@
 // The built-in table as the program binds it at start-up, checked from guest code: every index of
-// the general, object, unit class, platoon, campaign, unit and unit-commands types is bound to a
-// real handler that removes exactly its descriptor's words and keeps the registers a module relies
-// on, and the indices that share a handler share the program's.
+// the table (but the class built-ins still being built) is bound to a real handler that removes
+// exactly its descriptor's words and keeps the registers a module relies on, and the indices
+// that share a handler share the program's.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "ai/ai_services.h"
 #include "buildings/building_services.h"
 #include "core/io/file_system.h"
 #include "players/mission/world_mission.h"
@@ -15,20 +16,12 @@
 #include "tests/script/builtin_frame_probe.h"
 #include "tests/script/script_test_fakes.h"
 #include "units/unit_services.h"
+#include "weapons/weapon_object_services.h"
+#include "weapons/weapon_services.h"
 #include "world/game/game_services.h"
 #include "world/game/program_world_layer.h"
 
 namespace {
-
-// The class built-ins whose units are still being built elsewhere: the commandable script
-// operations 109-162 and the units of types 3, 4 and 10.
-bool BuiltElsewhere(int index)
-{
-    return (index >= 109 && index <= 162) || (index >= 199 && index <= 219) || (index >= 223 && index <= 248) ||
-           (index >= 302 && index <= 319);
-}
-
-bool InCheckedRanges(int index) { return (index >= 0 && index <= 437) || (index >= 2252 && index <= 2514); }
 
 // The world layer as the program starts it, with the players, missions, units and buildings.
 class ProgramBuiltins : public ::testing::Test {
@@ -40,13 +33,17 @@ protected:
         BindMissionScripts(true);
         m_layer.InitHashTables();
         BindUnitServices(&m_layer.Scripts().Handles());
+        BindWeaponClassServices();
         BindBuildingServices(true);
+        BindComputerPlayers(true);
         m_layer.InitWorld();
     }
     void TearDown() override
     {
         m_layer.ShutdownWorld();
+        BindComputerPlayers(false);
         BindBuildingServices(false);
+        BindWeaponServices(false);
         BindUnitServices(nullptr);
         BindMissionScripts(false);
         BindPlayerServices(false);
@@ -66,10 +63,8 @@ TEST_F(ProgramBuiltins, EveryIndexOfTheRangesIsBoundAndKeepsTheFrame)
     // The serialisers run only while an instance is saved or loaded: without a stream they end
     // the call with a report.
     const std::set<int> endWithoutStream = {8, 15, 163, 166, 169, 193, 196, 220, 249, 275, 299, 320, 325, 328, 409,
-                                            2397, 2512};
+                                            1251, 2397, 2512};
     for (int index = 0; index < kBuiltinCount; ++index) {
-        if (!InCheckedRanges(index) || BuiltElsewhere(index))
-            continue;
         EXPECT_TRUE(IsBuiltinBound(index)) << index << " " << GetBuiltinDescriptor(index).name;
         uint32_t balanced = 0, eax = 0;
         const bool returned = probe.Probe(index, balanced, eax);

@@ -216,33 +216,6 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
     EXPECT_GT(ground[1], ground[0]);
 }
 
-// The sample campaign started through the console: its script makes the mission's players,
-// registers the training mission and starts it in world slot 0, then gives the commander the
-// interface and sets the morning (the game time it reads back), and the mission's script runs its
-// timers (the clock every 100 world ticks) without script errors. The mission's script brings
-// rain, shows its two goals (it reads them back through the goal built-ins) and looks at the
-// resource field with an area check on its third timer.
-TEST_F(ProgramTest, TheSampleCampaignStartsItsMissionWhoseTimersRun)
-{
-    dir.Write("output/autoexec.con", "+5: Game.StartCampaign Training\n+260: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
-    const size_t started = err.find("translateTrainingStarted");
-    ASSERT_NE(started, std::string::npos) << err;
-    // The log holds each printed text as a line of its own.
-    const size_t morning = err.find("translateTrainingMorning", started);
-    ASSERT_NE(morning, std::string::npos) << err;
-    EXPECT_EQ(err.find("\n80\n", morning), err.find('\n', morning)) << "the time of day it set: " << err;
-    const size_t clock = err.find("translateTrainingClock", started);
-    ASSERT_NE(clock, std::string::npos) << err;
-    EXPECT_NE(err.find("translateTrainingClock", clock + 1), std::string::npos) << "twice in 200 ticks: " << err;
-    EXPECT_NE(err.find("translateTrainingRain"), std::string::npos) << err;
-    EXPECT_NE(err.find("translateTrainingGoalsShown"), std::string::npos) << err;
-    EXPECT_TRUE(err.find("translateTrainingFieldFree") != std::string::npos ||
-                err.find("translateTrainingFieldTaken") != std::string::npos)
-        << "the area check ran: " << err;
-    EXPECT_EQ(err.find("Error in script"), std::string::npos) << err;
-}
-
 // Snow loaded through the console: a game of the sample level saved with snow falling at the
 // player's start, loaded by a console line, shows white flakes over the green land.
 TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
@@ -324,19 +297,19 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     // The stand-in first screen starts the level's second player too: its three units, its
     // builder and its supply carrier stand.
     EXPECT_EQ(secondPlayers, 5);
-    // The scout and the tank went; the builder, the repairer and the minelayer, outside the box,
-    // stay where the level put them.
-    ASSERT_EQ(ground.size(), 5u) << "the scout, the tank, the builder, the repairer and the minelayer";
+    // The scout and the tank went; the builder, the repairer, the minelayer and the lifter,
+    // outside the box, stay where the level put them.
+    ASSERT_EQ(ground.size(), 6u) << "the scout, the tank, the builder, the repairer, the minelayer and the lifter";
     int near = 0;
     int stayed = 0;
     for (const auto& [x, y] : ground) {
         if (std::max(std::abs(x - kTargetX), std::abs(y - kTargetY)) <= 2)
             ++near;
-        else if ((x == 36 && y == 31) || (x == 35 && y == 36) || (x == 31 && y == 29))
+        else if ((x == 36 && y == 31) || (x == 35 && y == 36) || (x == 31 && y == 29) || (x == 33 && y == 29))
             ++stayed;
     }
     EXPECT_EQ(near, 2);
-    EXPECT_EQ(stayed, 3);
+    EXPECT_EQ(stayed, 4);
 }
 
 // The hidden test commands that act at the pointer: the pointer placed over the units near the

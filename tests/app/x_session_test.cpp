@@ -125,12 +125,18 @@ protected:
 
     void StartGame()
     {
-        WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
-                      "\"ShowOnStart\"=dword:00000000\n");
         std::string script = "+5: Test.Enable\n";
         for (const auto& [x, y] : Tiles())
             script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
         script += "+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
+        StartProgram(script);
+    }
+
+    // The game with the sample data and the given start script.
+    void StartProgram(const std::string& script)
+    {
+        WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                      "\"ShowOnStart\"=dword:00000000\n");
         dir.Write("output/autoexec.con", script);
         // The sanitizer build's leak check cannot tell the X and OpenGL libraries' allocations
         // left at exit from leaks; the other checks stay on.
@@ -357,6 +363,51 @@ TEST_F(XSessionTest, APlayerWithAWindowManager)
         GTEST_SKIP() << "Xvfb, xdotool or " << kWindowManager
                      << " is not installed (tools/install-deps.sh installs them)";
     Play(true);
+}
+
+// The sample campaign started through the console: its script makes the mission's players,
+// registers the training mission and starts it in world slot 0, then gives the commander the
+// interface and sets the morning (the game time it reads back). The mission's script adds its
+// briefing pages, which open the briefing dialog: the game stands still until the player closes
+// it with Return. Then the mission's timers run (the clock every 100 world ticks) without script
+// errors: it brings rain, shows its two goals (it reads them back through the goal built-ins),
+// sets a toolbar text on its clock and looks at the resource field with an area check on its
+// third timer, where it also sets the commander's tooltip through a player built-in of the world
+// player that GetPlayer gives it.
+TEST_F(XSessionTest, TheSampleCampaignsBriefingHoldsTheGameUntilThePlayerClosesIt)
+{
+    if (!Installed("Xvfb") || !Installed("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
+    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
+    StartProgram("+5: Game.StartCampaign Training\n+260: Quit\n");
+    const auto err = [&] { return testsupport::ReadTextFile(dir.File("err.txt")); };
+    ASSERT_TRUE(WaitFor(120s, [&] { return err().find("translateTrainingStarted") != std::string::npos; })) << err();
+    ASSERT_TRUE(WaitFor(60s, [&] {
+        window = ShellOutput("xdotool search --name '^Torvane$'");
+        return !window.empty();
+    })) << err();
+    // The dialog holds the game: no clock line comes while it is open.
+    std::this_thread::sleep_for(6s);
+    EXPECT_EQ(err().find("translateTrainingClock"), std::string::npos) << err();
+    Shell("xdotool mousemove --window " + window + " 320 240");
+    Shell("xdotool key Return");
+    ASSERT_EQ(game.Wait(), 0) << err();
+
+    const std::string log = err();
+    const size_t started = log.find("translateTrainingStarted");
+    // The log holds each printed text as a line of its own.
+    const size_t morning = log.find("translateTrainingMorning", started);
+    ASSERT_NE(morning, std::string::npos) << log;
+    EXPECT_EQ(log.find("\n80\n", morning), log.find('\n', morning)) << "the time of day it set: " << log;
+    const size_t clock = log.find("translateTrainingClock", started);
+    ASSERT_NE(clock, std::string::npos) << log;
+    EXPECT_NE(log.find("translateTrainingClock", clock + 1), std::string::npos) << "twice in 200 ticks: " << log;
+    EXPECT_NE(log.find("translateTrainingRain"), std::string::npos) << log;
+    EXPECT_NE(log.find("translateTrainingGoalsShown"), std::string::npos) << log;
+    EXPECT_TRUE(log.find("translateTrainingFieldFree") != std::string::npos ||
+                log.find("translateTrainingFieldTaken") != std::string::npos)
+        << "the area check ran: " << log;
+    EXPECT_EQ(log.find("Error in script"), std::string::npos) << log;
 }
 
 } // namespace

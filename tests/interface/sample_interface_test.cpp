@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,22 @@ TEST_F(SampleInterfaceTest, TheDefaultSchemeBuildsTheGameWindows)
         EXPECT_EQ(s.listPanel->GetRect().right, width);
         EXPECT_EQ(s.miniMap->GetRect().Width(), (width >= 1280 ? 256 : 128) + 8) << width;
         EXPECT_GT(s.consoleStrip->GetRect().Height(), 0) << "a line of the console font";
+        // The strip's clock, wind and message line: a fifth, a fifth and three fifths of the
+        // width, one line high; the controller and the console write into them.
+        const SUiRect strip = s.consoleStrip->GetClientRect();
+        int32_t left = strip.left;
+        for (const auto& [id, fifths] : {std::pair{8482, 1}, std::pair{8483, 1}, std::pair{8484, 3}}) {
+            const CUIElement* text = s.consoleStrip->GetItem(id);
+            ASSERT_NE(text, nullptr) << id;
+            EXPECT_EQ(text->GetRect().left, left) << id;
+            EXPECT_EQ(text->GetRect().Width(), fifths * width / 5) << id;
+            EXPECT_EQ(text->GetRect().top, strip.top) << id;
+            left += fifths * width / 5;
+        }
+        s.consoleStrip->SetItemText(8484, u"Unit ready");
+        CRefWString shown;
+        s.consoleStrip->GetItemText(8484, &shown);
+        EXPECT_EQ(shown.View(), u"Unit ready");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "objects/active/active_services.h"
 #include "objects_passive/passive.h"
 #include "world/services/object_world_service.h"
+#include "world/tiles/heading.h"
 #include "world/world_list.h"
 #include "tests/objects/object_fakes.h"
 #include "tests/world/world_fixture.h"
@@ -48,7 +49,9 @@ public:
         taken += damage;
         return 1;
     }
+    int IsInMotion() override { return moving ? 1 : 0; }
     int taken = 0;
+    bool moving = false;
 };
 
 class PiecesTest : public worldtest::WorldTest {
@@ -124,8 +127,8 @@ protected:
         return piece;
     }
     static uint32_t& Word(int x, int y) { return Planes().tileWord[TileIndex(x, y)]; }
-    static uint16_t& SecondGrid(int x, int y) { return Planes().waterHeight[TileIndex(x, y)]; }
-    static void Terrain(int x, int y, int height) { Planes().groundHeight[TileIndex(x, y)] = uint16_t(height); }
+    static uint16_t& Ground(int x, int y) { return Planes().groundHeight[TileIndex(x, y)]; }
+    static void Water(int x, int y, int height) { Planes().waterHeight[TileIndex(x, y)] = uint16_t(height); }
 
     objtest::FakeServices services;
     CWorldObjectService service;
@@ -187,8 +190,8 @@ TEST_F(PiecesTest, PlacedPiecesRejoinTheirNeighbours)
 
 TEST_F(PiecesTest, LineAndTrackPiecesStampTheSurfaceAtTheirHeight)
 {
-    SecondGrid(20, 20) = 300;
-    Terrain(20, 20, 1000);
+    Ground(20, 20) = 300;
+    Water(20, 20, 1000);
     CPassive* road = Make(kRoad);
     road->SetCellPosition(20, 20, 0, 0, 0);
     road->SetHeight(1500);
@@ -202,7 +205,7 @@ TEST_F(PiecesTest, LineAndTrackPiecesStampTheSurfaceAtTheirHeight)
 
     road->StampLayerField(0, -1, -1, -1, -1);
     EXPECT_EQ(TileWord::Occupant(Word(20, 20), 0), 0u);
-    EXPECT_EQ(Planes().topHeight[0][TileIndex(20, 20)], 300) << "back to the second grid";
+    EXPECT_EQ(Planes().topHeight[0][TileIndex(20, 20)], 300) << "back to the ground";
     EXPECT_EQ(GetHeightClass(20, 20), 0);
     EXPECT_FALSE(Planes().tileFlags[TileIndex(20, 20)] & TileBlockedFlag(0));
 
@@ -345,8 +348,8 @@ TEST_F(PiecesTest, PlacedBridgesStampJoinAndOpenTheirEdges)
     for (const SRamp r : {SRamp{340 - 39, true}, {340 - 40, false}, {340 + 39, true}, {340 + 40, false}}) {
         SCOPED_TRACE(r.bank);
         CPassive* ramp = Bridge(kOtherBridgeTable, 40, 40, 300, 0);
-        SecondGrid(40, 40) = uint16_t(r.bank);
-        SecondGrid(41, 40) = uint16_t(r.bank);
+        Ground(40, 40) = uint16_t(r.bank);
+        Ground(41, 40) = uint16_t(r.bank);
         Word(40, 40) &= ~TileWord::kJoins;
         ramp->CloseFootprintEdges();
         EXPECT_EQ((Word(40, 40) & TileWord::kJoinUp) != 0, r.open);
@@ -358,7 +361,7 @@ TEST_F(PiecesTest, WideBridgesOpenAlongTheirAxisOnly)
 {
     for (int y = 18; y <= 23; ++y)
         for (int x = 18; x <= 23; ++x) {
-            SecondGrid(x, y) = 500;
+            Ground(x, y) = 500;
             Word(x, y) |= TileWord::kJoins;
         }
     CPassive* ferry = Make(kWide);
@@ -372,25 +375,25 @@ TEST_F(PiecesTest, WideBridgesOpenAlongTheirAxisOnly)
     EXPECT_TRUE(Word(21, 21) & TileWord::kJoinUpLeft) << "inner diagonal";
     EXPECT_EQ(ferry->WideBridgeEdgeOpen(1, 21, 20, 0), false);
     EXPECT_EQ(ferry->WideBridgeEdgeOpen(0, 20, 20, 0), true);
-    SecondGrid(21, 20) = 520;
+    Ground(21, 20) = 520;
     EXPECT_EQ(ferry->WideBridgeEdgeOpen(0, 20, 20, 0), false) << "an edge point 20 above the deck";
 }
 
 TEST_F(PiecesTest, RemovedBridgesLeaveGroundOrWaterAndHitTheUnitsOnTheDeck)
 {
-    Terrain(10, 10, 400);
-    SecondGrid(10, 10) = 300; // the ground lies above the second grid: class 8 after removal
-    Terrain(12, 10, 200);
-    SecondGrid(12, 10) = 300;
+    Water(10, 10, 400);
+    Ground(10, 10) = 300; // the water lies above the ground: class 8 after removal
+    Water(12, 10, 200);
+    Ground(12, 10) = 300;
     CPassive* high = Bridge(kBridgeTable, 10, 10, 600);
     CPassive* low = Bridge(kBridgeTable, 12, 10, 600);
 
     FakeRecord& tank = services.records[kTank];
-    auto unitOn = [&](int x, int y, int movementClass) {
+    auto unitOn = [&](int x, int y, int movementClass, int heading = 0) {
         tank.numbers[kUnitMovementWord] = movementClass << 3;
         auto* unit = new CDeckUnit;
         EXPECT_EQ(unit->InitFromTemplate(kTank), 1);
-        unit->SetCellPosition(x, y, 0, 0, 1);
+        unit->SetCellPosition(x, y, 0, heading, 1);
         Word(x, y) = TileWord::WithOccupant(Word(x, y), 0, 1);
         held.push_back(unit);
         return unit;
@@ -410,24 +413,48 @@ TEST_F(PiecesTest, RemovedBridgesLeaveGroundOrWaterAndHitTheUnitsOnTheDeck)
     CDeckUnit* tankOnDeck = unitOn(14, 10, 0);
     again->OnStage(0);
     EXPECT_EQ(tankOnDeck->taken, 32767);
+
+    // Without a unit on the deck's tile, the unit next to it that is stepping onto it falls; one
+    // that moves past or stands still does not.
+    CPassive* span = Bridge(kBridgeTable, 20, 10, 600);
+    Word(20, 10) = TileWord::WithOccupant(Word(20, 10), 0, 1); // a unit steps onto the deck
+    struct SNear {
+        int x, y, heading;
+        bool moving;
+        int taken;
+    };
+    const SNear near[] = {
+        {20, 9, AngleOf(1, 0), true, 0},        // moving past the deck
+        {21, 10, AngleOf(-1, 0), false, 0},     // facing the deck, standing
+        {21, 11, AngleOf(-1, -1), true, 32767}, // moving onto the deck
+    };
+    std::vector<CDeckUnit*> units;
+    for (const SNear& n : near) {
+        CDeckUnit* unit = unitOn(n.x, n.y, 0, n.heading);
+        unit->moving = n.moving;
+        units.push_back(unit);
+    }
+    span->OnStage(0);
+    for (size_t i = 0; i < units.size(); ++i)
+        EXPECT_EQ(units[i]->taken, near[i].taken) << near[i].x << "," << near[i].y;
 }
 
 TEST_F(PiecesTest, LoweringTheBanks)
 {
     // Direction 1 lowers the two points of the tile's top side that lie above z - 10.
-    SecondGrid(10, 10) = 95;
-    SecondGrid(11, 10) = 90;
-    SecondGrid(10, 11) = 200;
-    SecondGrid(11, 11) = 200;
+    Ground(10, 10) = 95;
+    Ground(11, 10) = 90;
+    Ground(10, 11) = 200;
+    Ground(11, 11) = 200;
     CPassive* piece = Make(kBridgeTable);
     piece->LowerBanks(10, 10, 100, 1);
-    EXPECT_EQ(SecondGrid(10, 10), 80);
-    EXPECT_EQ(SecondGrid(11, 10), 90);
-    EXPECT_EQ(SecondGrid(10, 11), 200);
+    EXPECT_EQ(Ground(10, 10), 80);
+    EXPECT_EQ(Ground(11, 10), 90);
+    EXPECT_EQ(Ground(10, 11), 200);
     piece->LowerBanks(10, 10, 100, -1);
-    EXPECT_EQ(SecondGrid(10, 11), 80);
-    EXPECT_EQ(SecondGrid(11, 11), 80);
-    EXPECT_EQ(SecondGrid(11, 10), 90);
+    EXPECT_EQ(Ground(10, 11), 80);
+    EXPECT_EQ(Ground(11, 11), 80);
+    EXPECT_EQ(Ground(11, 10), 90);
 }
 
 TEST_F(PiecesTest, PiecesWriteTheirOwnLevelLines)

@@ -13,6 +13,9 @@
 #include "tests/objects/object_round_trip.h"
 #include "tests/objects_special/effect_fixture.h"
 #include "tests/support/fuzz.h"
+#include "world/tiles/tile_planes.h"
+
+#include <string>
 
 #include <array>
 
@@ -175,6 +178,13 @@ TEST_F(TunnelEntranceTest, AUnitPassesFromOneEndToTheOther)
 {
     Blob().slots[46] = SMapOffset{0, 256, 0};
     Blob().slots[47] = SMapOffset{0, -256, 0};
+    // The passage effect: record 0 where the unit goes in, record 1 where it comes out (ends
+    // without a door only).
+    constexpr int32_t kPassageIn = 0x50000, kPassageOut = 0x50001;
+    Record(kPassageIn, "passIn", 0x20401);
+    Record(kPassageOut, "passOut", 0x20401);
+    for (int32_t end : {kSurfaceEnd, kTunnelEnd})
+        services.records[end].numbers[CTunnelEntrance::kPassageEffectValue] = kPassageIn;
     for (int doorFrames : {0, 3}) {
         SCOPED_TRACE(doorFrames);
         Blob().lengths[1] = doorFrames;
@@ -222,6 +232,25 @@ TEST_F(TunnelEntranceTest, AUnitPassesFromOneEndToTheOther)
         EXPECT_EQ(top->GetTunnelState(), CTunnelEntrance::kIdle);
         EXPECT_EQ(top->GetCarried(), nullptr);
         EXPECT_EQ(below->GetCarried(), unit);
+        std::vector<std::pair<int32_t, SMapPosition>> effects;
+        for (CGameObject* effect : Listed(0x20401))
+            if (effect->GetPosition().TileX() == x)
+                effects.emplace_back(effect->GetTemplateRef(), effect->GetPosition());
+        if (doorFrames == 0) {
+            ASSERT_EQ(effects.size(), 2u);
+            EXPECT_EQ(effects[0].first + effects[1].first, kPassageIn + kPassageOut);
+            for (const auto& [ref, at] : effects)
+                EXPECT_EQ(at, ref == kPassageIn ? EntryOf(top) : EntryOf(below)) << ref;
+        } else {
+            EXPECT_TRUE(effects.empty()) << "ends with a door show none";
+        }
+        // A game loaded now: the end leads its unit on toward the exit again, the other does not.
+        unit->leavingFor = nullptr;
+        top->AfterLoad();
+        EXPECT_EQ(unit->leavingFor, nullptr);
+        below->AfterLoad();
+        EXPECT_EQ(unit->leavingFor, below);
+        EXPECT_EQ(unit->toward, ExitOf(below));
         unit->StandOn(ExitOf(below));
         EXPECT_EQ(below->DockStep(unit, 0, 0), int(0x80000002));
         EXPECT_EQ(unit->left, (std::vector<CGameObject*>{below}));
@@ -255,6 +284,62 @@ TEST_F(TunnelEntranceTest, AUnitWhosePassageLosesItsFarEndComesOutWhereItWentIn)
     EXPECT_EQ(unit->toward, ExitOf(top));
     EXPECT_TRUE(unit->stages.empty()) << "never off the map";
     unit->Release();
+}
+
+// The end placed in the tunnel layer digs the floor around it once (rock stays), each end marks
+// its entry tile while it stands, and the passage from the entry tile is opened along the entry
+// heading.
+TEST_F(TunnelEntranceTest, EndsDigTheirFloorMarkTheirEntryAndOpenTheirPassage)
+{
+    services.records[kTunnelEnd].numbers[CTunnelEntrance::kFloorTextureValue] = 8;
+    services.records[kSurfaceEnd].numbers[CTunnelEntrance::kFloorTextureValue] = -1;
+    Blob().slots[46] = SMapOffset{0, 256, 0};
+    Blob().slots[47] = SMapOffset{0, -256, 0};
+    SWorldPlanes& planes = Planes();
+    planes.tunnelCode[TileIndex(11, 13)] = 65; // rock no tunnel goes through
+    const uint16_t floor = planes.topHeight[1][TileIndex(10, 12)];
+    CTunnelEntrance* surface = Place(kSurfaceEnd, 10, 12, 0);
+    ASSERT_NE(surface, nullptr);
+    CTunnelEntrance* below = surface->GetPartner();
+    ASSERT_NE(below, nullptr);
+    // Rows 11-13, columns 9-11: the corners take the base, the others base + 1, 2, 3, 1, ...
+    const int expected[3][3] = {{8, 9, 8}, {10, 11, 9}, {8, 10, 65}};
+    for (int y = 11; y <= 13; ++y)
+        for (int x = 9; x <= 11; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            const int i = TileIndex(x, y);
+            const bool rock = x == 11 && y == 13;
+            EXPECT_EQ((planes.tileWord[i] & TileWord::kTunnel) != 0, !rock);
+            EXPECT_EQ(planes.tunnelCode[i], expected[y - 11][x - 9]);
+            if (x != 10 || y != 12) { // the end's own tile carries its stamp
+                EXPECT_EQ(planes.topHeight[1][i], rock ? floor : floor - 512);
+            }
+        }
+    EXPECT_EQ(planes.tileWord[TileIndex(12, 12)] & TileWord::kTunnel, 0u) << "outside the ring";
+    // A second tunnel end beside it digs only what is not open yet.
+    CTunnelEntrance* next = Place(kTunnelEnd, 12, 12, 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(planes.topHeight[1][TileIndex(11, 12)], floor - 512);
+    EXPECT_EQ(planes.topHeight[1][TileIndex(13, 12)], floor - 512);
+    EXPECT_EQ(planes.tunnelCode[TileIndex(11, 12)], 9) << "dug once, by the first end";
+
+    // Entry one tile south of each end: marked while the end stands.
+    const uint32_t mark = TileWord::LayerBit(0);
+    EXPECT_NE(planes.tileWord[TileIndex(10, 13)] & mark, 0u);
+    // The entry heading (64) leads east: the passage is opened on the entry's layer.
+    for (int x = 11; x <= 14; ++x) {
+        planes.tileWord[TileIndex(x, 13)] &= ~(TileWord::kJoinLeft | TileWord::kTunnelJoinLeft);
+    }
+    surface->CloseFootprintEdges();
+    below->CloseFootprintEdges();
+    for (int x = 11; x <= 14; ++x) {
+        EXPECT_NE(planes.tileWord[TileIndex(x, 13)] & TileWord::kJoinLeft, 0u) << x;
+        EXPECT_NE(planes.tileWord[TileIndex(x, 13)] & TileWord::kTunnelJoinLeft, 0u) << x;
+    }
+    EXPECT_EQ(planes.tileWord[TileIndex(15, 13)] & TileWord::kJoinLeft, 0u) << "four steps at most";
+    for (CTunnelEntrance* end : {surface, below, next, next->GetPartner()})
+        end->OnStage(0);
+    EXPECT_EQ(planes.tileWord[TileIndex(10, 13)] & mark, 0u) << "cleared when the ends go";
 }
 
 TEST_F(TunnelEntranceTest, ExistingEndsOnBothLayersLink)

@@ -119,7 +119,7 @@ struct SCampaignCalls {
 // The computer-player built-ins the sample computer-player script calls, counted (the computer
 // players themselves sit above the script runtime).
 struct SComputerPlayerCalls {
-    static constexpr int kIndices[] = {1068, 1070, 1214, 1215, 1216};
+    static constexpr int kIndices[] = {1068, 1070, 1153, 1214, 1215, 1216};
     static inline int calls = 0;
 
     SComputerPlayerCalls()

@@ -3,6 +3,8 @@
 // game's own step, and comes back from a saved game.
 #include "ai/ai_player.h"
 #include "ai/ai_services.h"
+#include "objects/active/active.h"
+#include "objects/commands/command.h"
 #include "buildings/building.h"
 #include "core/io/file_system.h"
 #include "players/mission/world_mission.h"
@@ -17,7 +19,10 @@
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
 #include "objects/designs/unit_design.h"
+#include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
+#include "players/builtins/nearest_place.h"
+#include "world/world_list.h"
 #include "world/missions/missions.h"
 #include "world/save/saved_game.h"
 
@@ -55,18 +60,10 @@ protected:
 TEST_F(SampleComputerPlayerTest, TheSecondPlayerRunsItsScriptAndOrdersProduction)
 {
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
-    // The sample race's combat design, delivered at a landing zone, as the design chooser's pick
-    // for combat units: the computer player's production requests ask for it.
+    // The design chooser builds the combat designs of the sample race itself: a gun tank with its
+    // light cannon is the only chassis that takes a weapon.
     CPlayer* second = GetPlayerSlot(1);
     ASSERT_NE(second, nullptr);
-    CUnitDesign tank;
-    tank.templateRef = ObjectServices::FindRecordByName("GunTank");
-    tank.parts[0][0] = ObjectServices::FindRecordByName("LightCannon");
-    int32_t design = -1;
-    ASSERT_EQ(second->tech->AddDesign(tank, &design), 1);
-    second->tech->FindDesign(design)->flags |= 0x100;
-    second->GetDesignChooser()->slots[6] = design;
-
     CAIPlayer* ai = ComputerOf(1);
     ASSERT_NE(ai, nullptr);
     EXPECT_EQ(ai->IsComputerPlayer(), 1);
@@ -103,9 +100,13 @@ TEST_F(SampleComputerPlayerTest, TheSecondPlayerRunsItsScriptAndOrdersProduction
     const SAIPendingUnit& pending = ai->pendingUnits[0];
     ASSERT_NE(pending.source, nullptr);
     EXPECT_EQ(CBuilding::From(pending.source)->GetKind(), eBuildingLandingZone);
-    EXPECT_EQ(pending.design, design);
-    EXPECT_EQ(pending.slot, 6);
-    EXPECT_GT(computer->CountTypeEntries(design), 0) << "the landing zone took the order";
+    EXPECT_TRUE(pending.slot == 6 || pending.slot == 14) << "a combat slot, not " << pending.slot;
+    const CUnitDesign* ordered = second->tech->FindDesign(pending.design);
+    ASSERT_NE(ordered, nullptr);
+    EXPECT_EQ(ordered->templateRef, ObjectServices::FindRecordByName("GunTank"));
+    EXPECT_EQ(ordered->parts[0][0], ObjectServices::FindRecordByName("LightCannon"));
+    EXPECT_NE(ordered->flags & 0x10u, 0u) << "an armed design";
+    EXPECT_GT(computer->CountTypeEntries(pending.design), 0) << "the landing zone took the order";
 
     // The computer player comes back from a saved game with its script and its orders.
     const int32_t pendingCount = ai->pendingUnits.Count();
@@ -226,6 +227,71 @@ TEST_F(SampleComputerPlayerTest, ASavedGameWithTwoComputerPlayersLoadsBackEqual)
         EXPECT_EQ(ComputerOf(p)->worldPlayer, GetPlayerSlot(p)->GetWorldPlayer(0));
     }
     for (int i = 0; i < 300; ++i)
+        GameStep(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SampleComputerPlayerTest, TheComputerPlayerSendsATeamAgainstTheFirstPlayersBase)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CPlayer* first = GetPlayerSlot(0);
+    CPlayer* second = GetPlayerSlot(1);
+    CWorldPlayer* computer = second->GetWorldPlayer(0);
+    // Two more gun tanks beside the computer player's start (units ordered at its landing zone
+    // need transporters to be delivered).
+    CUnitDesign tank;
+    tank.templateRef = ObjectServices::FindRecordByName("GunTank");
+    tank.parts[0][0] = ObjectServices::FindRecordByName("LightCannon");
+    for (int i = 0; i < 2; ++i) {
+        CCurrentWorldScope scope(computer->GetWorld());
+        CGameObject* unit = CreateObjectFromDesign(tank, computer);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_TRUE(PlaceOnNearestTile(*unit, *computer->GetWorld(), 92 - 2 * i, 96, 0));
+        unit->Release();
+    }
+    std::set<CGameObject*> ownBuildings;
+    CObjectRefArray** buildings = first->GetWorldPlayer(0)->GetBuildingList();
+    for (int32_t i = -1; NextLiveObject(buildings, &i);)
+        ownBuildings.insert((**buildings)[i]);
+    ASSERT_FALSE(ownBuildings.empty());
+
+    // The computer player chooses the first player as its enemy, surveys its buildings, forms a
+    // team of two tanks and sends it: the team advances route waypoint by waypoint until it stands
+    // near enough to order the attack, and its members' weapons take the building as target.
+    CAITeam* sent = nullptr;
+    bool attacking = false;
+    int startDistance = 0;
+    for (int step = 0; step < 2000 && !attacking; ++step) {
+        GameStep(0);
+        CAIPlayer* ai = ComputerOf(1);
+        ASSERT_NE(ai, nullptr);
+        for (const SAITeamEntry& entry : ai->teamLists[0]) {
+            CAITeam* team = entry.team;
+            if (team == nullptr || ownBuildings.count(team->target) == 0)
+                continue;
+            if (sent == nullptr) {
+                sent = team;
+                startDistance = AIUnit::OctagonalDistance(AIUnit::TileX(team->FirstMember()) - team->targetX,
+                                                          AIUnit::TileY(team->FirstMember()) - team->targetY);
+            }
+            EXPECT_EQ(team->owner, ai);
+            EXPECT_NE(team->stateFlags & AITeamState::Engaged, 0u);
+            for (const SAIMember& m : team->members)
+                if (AIUnit::WeaponTarget(m.unit) == team->target)
+                    attacking = true;
+        }
+    }
+    EXPECT_EQ(ComputerOf(1)->enemyPlayer, 0);
+    ASSERT_NE(sent, nullptr) << "a ground attack team aims at a building of the first player";
+    EXPECT_TRUE(attacking) << "its members attack it";
+    const int distance = AIUnit::OctagonalDistance(AIUnit::TileX(sent->FirstMember()) - sent->targetX,
+                                                   AIUnit::TileY(sent->FirstMember()) - sent->targetY);
+    EXPECT_LT(distance, startDistance - 20) << "the team came near the first player's base";
+
+    for (int i = 0; i < 50; ++i)
         GameStep(0);
 }
 

@@ -223,11 +223,52 @@ TEST_F(SampleBuilderTest, TheBuilderBridgesTheLake)
     // The start bank is shaped to the deck and the first piece laid from it, paid.
     const int32_t deck = builder->GetBridgeWork().deckHeight;
     EXPECT_EQ(builder->GetBridgeWork().bankWorks, 1);
+    // The builder has a mesh of its own: while it shapes the bank, dust rises at both ends of its
+    // blade (its mesh points 36 and 37).
+    ASSERT_NE(builder->GetMesh(), nullptr);
+    SMapOffset blade;
+    EXPECT_TRUE(builder->GetMesh()->GetSlotPositionAt(36, 0, &blade));
+    EXPECT_TRUE(builder->GetMesh()->GetSlotPositionAt(37, 0, &blade));
+    EXPECT_TRUE(StepUntil([&] { return builder->GetWorkEffect(0) != nullptr && builder->GetWorkEffect(1) != nullptr; },
+                          3000))
+        << "work effects while digging";
     EXPECT_TRUE(StepUntil([&] { return TileClass(bx, by) == 5; }, 3000)) << "the first piece at " << bx << "," << by;
     EXPECT_EQ(int(Planes().groundHeight[TileIndex(bx, by)]), deck) << "the bank's land-side corner";
     EXPECT_EQ(money - ActiveServices::Get().GetMoney(builder->GetOwner()),
               ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
     EXPECT_GT(pieces, 3);
+
+    // The ramp opens onto the shaped bank, so the builder walks onto the deck and lays each
+    // further piece from the one behind it, across the lake to the far shore; then it shapes the
+    // far bank and has nothing left to do.
+    auto laid = [&] {
+        int32_t count = 0;
+        for (int32_t i = 0; i < pieces; ++i)
+            count += TileClass(plan[i].x, plan[i].y) == 5 ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            return laid() == pieces && builder->HasBuildPoints() == 0 && builder->GetBridgeWork().endWorks == 0 &&
+                   builder->GetState() == CommandableState::Idle;
+        },
+        30000))
+        << laid() << " of " << pieces << " pieces; the builder at " << builder->GetTileX() << ","
+        << builder->GetTileY() << " in state " << builder->GetState();
+    EXPECT_EQ(money - ActiveServices::Get().GetMoney(builder->GetOwner()),
+              pieces * ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
+    // The far end's ramp opens onto its bank as well: the last piece joins the shore.
+    const SBuildPoint& last = plan[pieces - 1];
+    CPassive* end = nullptr;
+    ForEachLiveInRect(STileRect{last.x, last.y, last.x + 1, last.y + 1}, [&](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Passive) && object.GetTileX() == last.x &&
+            object.GetTileY() == last.y)
+            end = static_cast<CPassive*>(&object);
+    });
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(int(Planes().groundHeight[TileIndex(last.x, last.y + 1)]), deck) << "the far bank's land-side corner";
+    EXPECT_TRUE(Planes().tileWord[TileIndex(last.x, last.y + 1)] & TileWord::kJoinUp)
+        << "the deck's south end is open toward the far shore";
 }
 
 } // namespace sample_builder_test

@@ -21,6 +21,7 @@
 #include "script/script_runtime.h"
 #include "support/fuzz.h"
 #include "support/temp_dir.h"
+#include "units/unit.h"
 #include "units/unit_services.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -426,4 +427,57 @@ TEST_F(SampleBuildingsTest, AUnitMadeInTheFactoryLeavesThroughItsExitAndWalksToI
     EXPECT_EQ(static_cast<CMapObject*>(unit)->IsInMotion(), 0);
     unit->Release();
     factory->Release();
+}
+
+// A game saved while a unit is on its way out of the factory: after loading, the factory still
+// guides the same unit out through its exit, sends it on to its destination and is free again.
+TEST_F(SampleBuildingsTest, AUnitLeavingTheFactoryWhenTheGameIsSavedLeavesAfterLoading)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorldPlayer* owner = GetPlayerSlot(0)->GetWorldPlayer(0);
+    auto* factory = CBuilding::From(CreateObjectFromTemplate(ObjectServices::FindRecordByName("Factory"), owner, 1));
+    ASSERT_NE(factory, nullptr);
+    factory->SetCellPosition(37, 28, 0, 0, 1);
+    ASSERT_TRUE(factory->IsOn());
+    factory->SetDestination(SMapPosition{32, 24, 0});
+    CGameObject* unit = nullptr;
+    ForEachLiveInRect(GetWorldSlot(0)->rect, [&unit, owner](CGameObject& object) {
+        if (IsKind(object.GetClassId(), ClassId::Unit) && object.GetOwner() == owner &&
+            std::string(object.GetTemplateRecord()->GetName()) == "ScoutRover")
+            unit = &object;
+    });
+    ASSERT_NE(unit, nullptr);
+    unit->AddRef();
+    unit->OnStage(2);
+    factory->ReceiveUnit(unit, 0);
+    GameStep(0);
+    GameStep(0);
+    ASSERT_EQ(factory->GetDockedUnit(), unit) << "still on its way out when saved";
+    unit->Release();
+    factory->Release();
+    ASSERT_EQ(SaveGame("Saves\\000003.sav", u"Dock", 0), 1);
+    ASSERT_EQ(LoadGame("Saves\\000003.sav", 0), 1);
+
+    CBuilding* loaded = nullptr;
+    ForEachLiveInRect(STileRect{37, 28, 38, 29}, [&loaded](CGameObject& object) {
+        if (CBuilding* b = CBuilding::From(&object); b != nullptr && b->GetTileX() == 37 && b->GetTileY() == 28)
+            loaded = b;
+    });
+    ASSERT_NE(loaded, nullptr);
+    CGameObject* leaving = loaded->GetDockedUnit();
+    ASSERT_NE(leaving, nullptr) << "the factory holds its unit after loading";
+    ASSERT_TRUE(IsKind(leaving->GetClassId(), ClassId::Unit));
+    EXPECT_EQ(static_cast<CUnit*>(leaving)->GetDock(), loaded) << "and the unit follows the factory again";
+    leaving->AddRef();
+    for (int tick = 0; tick < 600 && !loaded->IsDockFree(); ++tick)
+        GameStep(0);
+    EXPECT_TRUE(loaded->IsDockFree());
+    for (int tick = 0; tick < 600 && static_cast<CMapObject*>(leaving)->IsInMotion(); ++tick)
+        GameStep(0);
+    for (int tick = 0; tick < 600; ++tick)
+        GameStep(0);
+    EXPECT_EQ(leaving->GetPosition().TileX(), 32);
+    EXPECT_EQ(leaving->GetPosition().TileY(), 24);
+    EXPECT_EQ(static_cast<CUnit*>(leaving)->GetDock(), nullptr);
+    leaving->Release();
 }

@@ -173,8 +173,8 @@ protected:
 TEST_F(SamplePlayerUnitsTest, UnitsAreCountedByKindAndMovementClass)
 {
     // The first player's scout (unarmed, class 0), gun tank (armed, class 1), gunship (class 3),
-    // builder, repairer and minelayer.
-    ASSERT_EQ(Call(Index::GetNumberOfUnits, me, {}), 6u);
+    // builder, repairer, minelayer and lifter.
+    ASSERT_EQ(Call(Index::GetNumberOfUnits, me, {}), 7u);
     struct SCase {
         uint32_t mask;
         uint32_t count;
@@ -194,12 +194,13 @@ TEST_F(SamplePlayerUnitsTest, UnitsAreCountedByKindAndMovementClass)
 
 TEST_F(SamplePlayerUnitsTest, SavedUnitsAreCountedCombinedAndMadeAgain)
 {
-    EXPECT_EQ(Call(Index::SaveUnits, me, {7}), 5u) << "the index of the last of six records";
-    EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 6u);
-    EXPECT_EQ(Call(Index::SaveUnits, me, {7}), 5u);
-    EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 6u) << "saving again replaces the buffer";
-    // The sample chassis have no data flags, so no record passes a mask with bits in that group.
-    EXPECT_EQ(Call(Index::CountSaved, me, {7}), 0u);
+    EXPECT_EQ(Call(Index::SaveUnits, me, {7}), 6u) << "the index of the last of seven records";
+    EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 7u);
+    EXPECT_EQ(Call(Index::SaveUnits, me, {7}), 6u);
+    EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 7u) << "saving again replaces the buffer";
+    // Of the sample chassis only the gun tank has a data flag (bit 0: delivered at a landing zone),
+    // so its record alone passes a mask with bits in that group.
+    EXPECT_EQ(Call(Index::CountSaved, me, {7}), 1u);
     // Around the scout's tile: range 0 takes the scout only; range 1 adds the tank one tile
     // away diagonally, while the gunship (1 and 2 tiles away: distance 2) stays out.
     CUnit* scout = UnitNamed(me, "ScoutRover");
@@ -210,9 +211,9 @@ TEST_F(SamplePlayerUnitsTest, SavedUnitsAreCountedCombinedAndMadeAgain)
     EXPECT_EQ(Call(Index::SaveUnitsFromArea, me, {8, uint32_t(x), uint32_t(y), 1, 5}), 0u) << "another layer";
     EXPECT_EQ(Call(Index::CountSavedByKind, me, {8, kMovementAndRole}), 0u) << "nothing saved leaves no buffer";
 
-    EXPECT_EQ(Call(Index::AppendSavedUnitsBuffer, me, {9, 7}), 6u);
-    EXPECT_EQ(Call(Index::AppendSavedUnitsBuffer, me, {9, 9}), 12u);
-    EXPECT_EQ(Call(Index::AppendSavedUnitsBuffer, me, {9, 99}), 12u) << "no source: nothing changes";
+    EXPECT_EQ(Call(Index::AppendSavedUnitsBuffer, me, {9, 7}), 7u);
+    EXPECT_EQ(Call(Index::AppendSavedUnitsBuffer, me, {9, 9}), 14u);
+    EXPECT_EQ(Call(Index::AppendSavedUnitsBuffer, me, {9, 99}), 14u) << "no source: nothing changes";
     Call(Index::ResetSavedUnits, me, {9});
     EXPECT_EQ(Call(Index::AppendSavedUnitsBuffer, me, {9, 99}), 0u) << "the buffer is gone";
 
@@ -222,11 +223,11 @@ TEST_F(SamplePlayerUnitsTest, SavedUnitsAreCountedCombinedAndMadeAgain)
     // Restoring twice makes the units twice; the buffer stays.
     const int centreX = x + 12, centreY = y + 12;
     EXPECT_EQ(Call(Index::RestoreUnitsAtByKind, me, {7, kMovementAndRole, uint32_t(centreX), uint32_t(centreY), 0}),
-              6u);
+              7u);
     EXPECT_EQ(Call(Index::RestoreUnitsAtByKind, me, {7, kMovementAndRole, uint32_t(centreX), uint32_t(centreY), 0}),
-              6u);
-    EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), 18u);
-    EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 6u);
+              7u);
+    EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), 21u);
+    EXPECT_EQ(Call(Index::CountSavedByKind, me, {7, kMovementAndRole}), 7u);
 }
 
 TEST_F(SamplePlayerUnitsTest, ABufferAppendedToItselfStopsAtItsBound)
@@ -243,7 +244,7 @@ TEST_F(SamplePlayerUnitsTest, UnitsAreHandedOverAndUnknownChassisAreReported)
     const uint32_t before = Call(Index::GetNumberOfUnits, other, {});
     Call(Index::GiveAllUnitsTo, me, {Handle(other)});
     EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), 0u);
-    EXPECT_EQ(Call(Index::GetNumberOfUnits, other, {}), before + 6);
+    EXPECT_EQ(Call(Index::GetNumberOfUnits, other, {}), before + 7);
 
     printed.lines.clear();
     const uint32_t chassis = memory.StoreText("NoSuchChassis");
@@ -264,7 +265,7 @@ TEST_F(SamplePlayerUnitsTest, UnitsAreMadeOnATileOrTheNearestFreeOne)
     EXPECT_EQ(Call(Index::CreateUnitExact, me, {x, y, 0, 0, chassis, 0, 0, 0, 0}), 0u);
     ASSERT_FALSE(printed.lines.empty());
     EXPECT_NE(printed.lines.back().find("->CreateUnit - Bad position()"), std::string::npos) << printed.lines.back();
-    EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), 6u) << "the unit that found no place is gone";
+    EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), 7u) << "the unit that found no place is gone";
 
     const uint32_t made = Call(Index::CreateUnitNearest, me, {x, y, 0, 0, chassis, 0, 0, 0, 0});
     ASSERT_NE(made, 0u);
@@ -274,7 +275,7 @@ TEST_F(SamplePlayerUnitsTest, UnitsAreMadeOnATileOrTheNearestFreeOne)
     EXPECT_EQ(unit->GetOwner(), me);
     EXPECT_LE(std::max(std::abs(unit->GetTileX() - int(x)), std::abs(unit->GetTileY() - int(y))), 1)
         << "the nearest free tile is next to the scout";
-    EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), 7u);
+    EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), 8u);
 
     // A free tile takes the unit exactly.
     const uint32_t exact = Call(Index::CreateUnitExact, me, {x + 6, y + 6, 0, 0, chassis, 0, 0, 0, 0});

@@ -2,12 +2,14 @@
 // player's repairer, sent to repair the damaged gun tank beside it, restores it with its arm
 // through its script; the first player's minelayer, told to mine a line, drives along it and lays
 // its mines, and a refill of its weapons fills its stock again; both run the default scripts of
-// their classes.
+// their classes; the first player's lifter picks up the scout rover and puts it down elsewhere
+// through its default script.
 #include "app/torvane/program_active_world.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects_special/object_class_services.h"
 #include "tests/tools/sample_game_fixture.h"
+#include "units/lifter/lifter_unit.h"
 #include "units/minelayer/minelayer.h"
 #include "units/repairer/repairer.h"
 #include "units/repairer/repairer_tool.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace sample_service_units_test {
@@ -121,6 +124,44 @@ TEST_F(SampleServiceUnitsTest, TheMinelayerMinesALineItIsSentTo)
     // A refill of its weapons fills its stock again, exactly to the full one.
     EXPECT_EQ(layer->ReloadWeaponMounts(), 0) << "it carries no weapon";
     EXPECT_EQ(layer->GetMinesLeft(), stock);
+}
+
+TEST_F(SampleServiceUnitsTest, TheLifterCarriesTheScoutRoverToAnotherPlace)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    auto* lifter = Find<CLifterUnit>(*world, "Lifter", 0);
+    ASSERT_NE(lifter, nullptr) << "the level's lifter with its hook is a lifter";
+    ASSERT_NE(lifter->GetHolder(), nullptr);
+    ASSERT_NE(lifter->GetScript(), nullptr) << "it runs the lifters' default script";
+    CUnit* rover = Find<CUnit>(*world, "ScoutRover", 0);
+    ASSERT_NE(rover, nullptr);
+    EXPECT_EQ(lifter->IsCommandAvailable(40), 1);
+    EXPECT_EQ(lifter->IsCommandAvailable(42), 0) << "nothing to put down yet";
+
+    CCommand* pickUp = new CCommand(40);
+    pickUp->SetTarget(rover);
+    lifter->ReceiveCommand(pickUp);
+    pickUp->Release();
+    int tick = 0;
+    for (; tick < 3000 && (lifter->GetCarriedObject() != rover || lifter->GetState() != 0); ++tick)
+        GameStep(0);
+    ASSERT_EQ(lifter->GetCarriedObject(), rover) << "after " << tick << " ticks";
+    EXPECT_EQ(lifter->IsCommandAvailable(42), 1);
+
+    CCommand* putDown = new CCommand(42);
+    const uint8_t place[3] = {37, 30, 0};
+    for (int i = 0; i < 3; ++i)
+        putDown->m_bytes[i] = place[i];
+    lifter->ReceiveCommand(putDown);
+    putDown->Release();
+    for (tick = 0; tick < 3000 && (lifter->GetCarriedObject() != nullptr || lifter->GetState() != 0); ++tick)
+        GameStep(0);
+    EXPECT_EQ(lifter->GetCarriedObject(), nullptr) << "after " << tick << " ticks";
+    EXPECT_TRUE(rover->HasFlags(ObjectFlag::Placed));
+    EXPECT_FALSE(rover->HasFlags(LiftFlag::Carried));
+    EXPECT_LE(std::abs(rover->GetTileX() - 37) + std::abs(rover->GetTileY() - 30), 8) << "near the place it was sent to";
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_EQ(tech.AddDesign(tank, &ids[1]), 1);
     EXPECT_EQ(tech.AddDesign(gunship, &ids[2]), 0);
     EXPECT_EQ(tech.FindDesign(ids[0])->flags, 0x21u) << "a civil ground unit";
-    EXPECT_EQ(tech.FindDesign(ids[1])->flags, 0x11u) << "armed";
+    EXPECT_EQ(tech.FindDesign(ids[1])->flags, 0x111u) << "armed, delivered at a landing zone";
     EXPECT_EQ(tech.FindDesign(ids[1])->price, 900u + 150 + 300);
 
     tech.CompleteResearch(Research("Engineering"));
@@ -79,8 +79,8 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     EXPECT_TRUE(tech.availableResearch.Contains(Research("ArmourPlating")));
     tech.CompleteResearch(Research("FlightControl"));
     EXPECT_EQ(Names(tech.chassisTypes),
-              (Names_{"ScoutRover", "GunTank", "Gunship", "Builder", "SupplyCarrier", "Repairer", "Minelayer"}));
-    EXPECT_EQ(Names(tech.weaponTypes), (Names_{"LightCannon", "FlareLauncher", "RepairArm"}));
+              (Names_{"ScoutRover", "GunTank", "Gunship", "Builder", "SupplyCarrier", "Repairer", "Minelayer", "Lifter"}));
+    EXPECT_EQ(Names(tech.weaponTypes), (Names_{"LightCannon", "FlareLauncher", "RepairArm", "LiftHook"}));
     EXPECT_EQ(Names(tech.shieldTypes), (Names_{"HeavyShield"}));
     // Flight control also brings the long-range strikes: the silo's missile and the bomb.
     EXPECT_EQ(Names(tech.ammunitionTypes), (Names_{"CannonShell", "Missile", "Bomb"}));

@@ -93,7 +93,8 @@ std::vector<SUnitLine> ReadUnitLines()
                         &heading, &line.player, name) == 6) {
             line.name = name;
             if (line.name == "ScoutRover" || line.name == "GunTank" || line.name == "Gunship" || line.name == "Builder" ||
-                line.name == "SupplyCarrier" || line.name == "Repairer" || line.name == "Minelayer")
+                line.name == "SupplyCarrier" || line.name == "Repairer" || line.name == "Minelayer" ||
+                line.name == "Lifter")
                 lines.push_back(line);
         }
     }

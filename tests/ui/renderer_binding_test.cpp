@@ -3,11 +3,13 @@
 
 #include "render/renderer_table.h"
 #include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
 #include "ui/draw_part.h"
 #include "ui/renderer_binding.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +31,7 @@ TEST(RendererBinding, ChangedImagesAreCopiedIntoTheRendererTexture)
     ASSERT_EQ(device->GetImageCount(), 1);
     uint32_t* pixels = device->GetImage(0)->Pixels();
     EXPECT_EQ(pixels[5], 0x80332211u) << "red moves to the low byte";
+    EXPECT_NE(device->GetImage(0)->flags & kImageAlpha, 0u) << "drawn with its alpha, not opaque";
 
     pixels[5] = 0;
     EXPECT_EQ(UpdateDeviceTexture(*page), device);
@@ -53,6 +56,34 @@ TEST(RendererBinding, DrawPartsReachTheRendererTable)
     part->Draw(renderer, 0, 0);
     EXPECT_EQ(g_drawn, (std::vector<float>{10, 30, 20, 40}));
     EXPECT_NE(page->GetDevice(), nullptr) << "bound through a renderer texture";
+
+    RendererTable() = saved;
+}
+
+std::vector<std::string> g_blending;
+void RecordBlendOff() { g_blending.push_back("off"); }
+void RecordBlendAlpha() { g_blending.push_back("alpha"); }
+
+// A glyph part carries no alpha bit: it keeps the blending its page's binding chose (the page is
+// an alpha image), where switching blending off would draw each glyph on an opaque box.
+TEST(RendererBinding, OnlyTheAlphaBitChangesTheBlendingAfterTheBind)
+{
+    const SRendererTable saved = RendererTable();
+    ClearRendererTable(RendererTable());
+    RendererTable().DrawScreenRectLit = &RecordRect;
+    RendererTable().SetBlendOff = &RecordBlendOff;
+    RendererTable().SetBlendAlpha = &RecordBlendAlpha;
+    g_blending.clear();
+
+    CRendererToolkit renderer;
+    TRefPtr<CToolkitTexture> page = TRefPtr<CToolkitTexture>::Adopt(new CToolkitTexture("", 4, 4, 1));
+    const float uv[4] = {0, 1, 0, 1};
+    for (const bool alpha : {false, true}) {
+        TRefPtr<CDrawPart> part = TRefPtr<CDrawPart>::Adopt(new CDrawPart(SUiRect{0, 0, 4, 4}));
+        part->Set(uv, page.Get(), 0, 0xFFFFFFFF, 0, true, alpha, 0, 0);
+        part->Draw(renderer, 0, 0);
+    }
+    EXPECT_EQ(g_blending, (std::vector<std::string>{"alpha"}));
 
     RendererTable() = saved;
 }

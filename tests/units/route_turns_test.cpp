@@ -2,7 +2,10 @@
 // gives refused requests, and many units given an order in the same tick.
 #include "route_fixture.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -29,24 +32,192 @@ TEST(RouteLimiterTurns, RefusedRequestsComeBackWhenTheLimitsHaveRoomForThem)
         early += turn < CMoveLimiter::kLongestTurn ? count : 0;
     EXPECT_EQ(early, 95);
     EXPECT_EQ(byTurn[1], 5);
-    // Each comes back on its turn and is allowed.
+    // Each comes back on its turn and is allowed; a request without a turn finds the room of
+    // the held turns taken, in the tick and in the window.
     for (int t = 1; t < CMoveLimiter::kLongestTurn; ++t) {
         limiter.Advance();
+        EXPECT_EQ(limiter.Now(), t);
+        if (byTurn[t] > 0) {
+            EXPECT_EQ(limiter.Request(), 0) << "tick " << t;
+        }
         for (int i = 0; i < byTurn[t]; ++i)
-            EXPECT_EQ(limiter.Request(), 1) << "tick " << t;
+            EXPECT_EQ(limiter.RequestOnTurn(), 1) << "tick " << t;
     }
     // A turn given later counts the turns given before: none is given for a full tick.
     limiter.Reset();
     for (int i = 0; i < 5; ++i)
         limiter.TurnOfRefused(1);
     EXPECT_EQ(limiter.TurnOfRefused(3), 2);
-    EXPECT_EQ(limiter.TurnOfRefused(1), 1) << "no tick up to the longest wait has room: the longest";
+    bool held = true;
+    EXPECT_EQ(limiter.TurnOfRefused(1, &held), 1) << "no tick up to the longest wait has room: the longest";
+    EXPECT_FALSE(held);
+}
+
+// A plain model of the limits on an absolute clock: requests counted in their tick, turns held
+// in theirs until taken or passed; a turn goes to the first tick ahead whose own turns and every
+// window that holds it (counted requests and held turns) have room.
+class CLimiterModel {
+public:
+    int Request()
+    {
+        if (counts[now] + turns[now] >= 5 || Window(now, true) >= 50)
+            return 0;
+        ++counts[now];
+        return 1;
+    }
+    int RequestOnTurn()
+    {
+        if (turns[now] <= 0)
+            return Request();
+        --turns[now];
+        if (counts[now] >= 5 || Counted(now) >= 50)
+            return 0;
+        ++counts[now];
+        return 1;
+    }
+    int TurnOfRefused(int longest, bool* held)
+    {
+        *held = false;
+        longest = std::clamp(longest, 1, CMoveLimiter::kLongestTurn);
+        for (int k = 1; k <= longest; ++k)
+            if (turns[now + k] < 5 && std::ranges::all_of(std::views::iota(now + k, now + k + CMoveLimiter::kWindow),
+                                                          [this](int end) { return Window(end, false) < 50; })) {
+                ++turns[now + k];
+                *held = true;
+                return k;
+            }
+        return longest;
+    }
+    void Advance() { ++now; }
+    // Requests counted in the window that ends at `end`.
+    int Counted(int end)
+    {
+        int sum = 0;
+        for (int t = end - CMoveLimiter::kWindow + 1; t <= end; ++t)
+            sum += counts[t];
+        return sum;
+    }
+
+    int now = 0;
+    std::map<int, int> counts, turns;
+
+private:
+    // Requests and held turns inside the window that ends at `end`; with `ahead`, also the turns
+    // of every window a request made now belongs to.
+    int Window(int end, bool ahead)
+    {
+        int sum = 0;
+        for (int t = end - CMoveLimiter::kWindow + 1; t <= end; ++t)
+            sum += counts[t] + (t >= now ? turns[t] : 0);
+        if (ahead)
+            for (int t = now + 1; t < now + CMoveLimiter::kWindow; ++t)
+                sum += turns[t];
+        return sum;
+    }
+};
+
+// The limiter against the model over random runs of requests, turns and ticks.
+TEST(RouteLimiterTurns, AgreesWithAPlainModelOfTheLimits)
+{
+    uint32_t seed = 12345;
+    auto draw = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int turnsGiven = 0, refusedRequests = 0;
+    for (int run = 0; run < 20; ++run) {
+        CMoveLimiter limiter(5, 50);
+        CLimiterModel model;
+        for (int tick = 0; tick < 300; ++tick) {
+            const int operations = int(draw(30));
+            for (int i = 0; i < operations; ++i) {
+                const uint32_t op = draw(10);
+                if (op < 5) {
+                    const int got = limiter.Request();
+                    ASSERT_EQ(got, model.Request()) << "run " << run << " tick " << tick;
+                    refusedRequests += got == 0;
+                } else if (op < 7) {
+                    ASSERT_EQ(limiter.RequestOnTurn(), model.RequestOnTurn()) << "run " << run << " tick " << tick;
+                } else {
+                    const int longest = 1 + int(draw(CMoveLimiter::kLongestTurn + 5));
+                    bool held = false, modelHeld = false;
+                    ASSERT_EQ(limiter.TurnOfRefused(longest, &held), model.TurnOfRefused(longest, &modelHeld))
+                        << "run " << run << " tick " << tick;
+                    ASSERT_EQ(held, modelHeld);
+                    turnsGiven += held;
+                }
+            }
+            // Never more than the limits allow, turns or not.
+            ASSERT_LE(model.counts[model.now], 5);
+            ASSERT_LE(model.Counted(model.now), 50);
+            limiter.Advance();
+            model.Advance();
+        }
+    }
+    // The runs reach both full limits and held turns.
+    EXPECT_GT(turnsGiven, 1000);
+    EXPECT_GT(refusedRequests, 1000);
+}
+
+// Turns held for waiting requests keep their room against requests made without one, and the
+// plain limits hold once no turn is held; a turn not taken in its tick is dropped.
+TEST(RouteLimiterTurns, HeldTurnsKeepTheirRoomUntilTakenOrPassed)
+{
+    CMoveLimiter limiter(5, 50);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(limiter.Request(), 1);
+    bool held = false;
+    ASSERT_EQ(limiter.TurnOfRefused(CMoveLimiter::kLongestTurn, &held), 1);
+    ASSERT_TRUE(held);
+    limiter.Advance();
+    // Four of the five requests of the tick are free; the fifth is the held turn's.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(limiter.Request(), 1) << i;
+    EXPECT_EQ(limiter.Request(), 0);
+    EXPECT_EQ(limiter.RequestOnTurn(), 1);
+    EXPECT_EQ(limiter.GetTickCount(), 5);
+    // A turn whose holder did not come in its tick frees its room when the tick ends.
+    limiter.Reset();
+    ASSERT_EQ(limiter.TurnOfRefused(2, &held), 1);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(limiter.Request(), 1);
+    limiter.Advance();
+    limiter.Advance();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(limiter.Request(), 1) << i;
+    EXPECT_EQ(limiter.Request(), 0);
+    // The window: held turns of the next 20 ticks count against a request made now.
+    limiter.Reset();
+    for (int t = 0; t < 9; ++t) {
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(limiter.Request(), 1);
+        limiter.Advance();
+    } // 45 in the window
+    ASSERT_EQ(limiter.TurnOfRefused(CMoveLimiter::kLongestTurn, &held), 1);
+    ASSERT_TRUE(held);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(limiter.Request(), 1) << i;
+    EXPECT_EQ(limiter.Request(), 0) << "the 50th of the window is the held turn's";
+    limiter.Advance();
+    EXPECT_EQ(limiter.RequestOnTurn(), 1);
+    EXPECT_EQ(limiter.GetWindowTotal(), 50);
 }
 
 // Forty units on open land, each ordered to a tile across the map in the same tick, stepped as
-// their state handler steps them, with the limiters advanced every tick.
-TEST_F(RouteTest, UnitsOrderedTogetherAllStartWithinTheRouteLimitersTime)
+// their state handler steps them, with the limiters advanced every tick. In the second case,
+// requests made anew every tick ahead of the units (other units searching on as they move) ask
+// for the whole room of each tick, and have filled the window when the units first ask: the turns
+// the waiting units are given keep the room for them, so they start one window later.
+struct SCompetingRequests {
+    int perTick; // requests made every tick before the units'
+    int ticks;   // by which every unit has left its tile
+};
+
+class UnitsOrderedTogether : public RouteTest, public testing::WithParamInterface<SCompetingRequests> {};
+
+TEST_P(UnitsOrderedTogether, AllStartWithinTheRouteLimitersTime)
 {
+    const int competing = GetParam().perTick;
     std::vector<std::pair<CUnit*, std::pair<int, int>>> units;
     for (int i = 0; i < 40; ++i) {
         const int x = 4 + (i % 20) * 2;
@@ -58,8 +229,10 @@ TEST_F(RouteTest, UnitsOrderedTogetherAllStartWithinTheRouteLimitersTime)
     // 40 searches take 8 ticks of the limiter (5 a tick, 50 in 20 ticks); a step off the tile
     // takes a few more.
     int started = 0;
-    for (int tick = 0; tick < 40; ++tick) {
+    for (int tick = 0; tick < GetParam().ticks; ++tick) {
         AdvanceMoveLimiters();
+        for (int i = 0; i < competing; ++i)
+            RouteLimiter().Request();
         for (auto& [unit, start] : units)
             unit->UpdateState();
     }
@@ -67,6 +240,9 @@ TEST_F(RouteTest, UnitsOrderedTogetherAllStartWithinTheRouteLimitersTime)
         started += unit->GetPosition().TileX() != start.first || unit->GetPosition().TileY() != start.second;
     EXPECT_EQ(started, 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(CompetingRequests, UnitsOrderedTogether,
+                         testing::Values(SCompetingRequests{0, 40}, SCompetingRequests{5, 60}));
 
 } // namespace
 } // namespace unittest

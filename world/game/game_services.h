@@ -180,6 +180,9 @@ public:
     virtual void ShowConsoleMessage(const char16_t* /*text*/) {}
     // The view shows a world (after a load).
     virtual void ShowWorldInView(int /*view*/, CWorld* /*world*/) {}
+    // The view switches to the world slot when that world may be shown and the view does not
+    // show it already (a mission's briefing page brings its world on screen).
+    virtual void ShowMissionWorldInView(int /*view*/, int /*worldSlot*/) {}
     // The tile under the mouse pointer; false when there is none.
     virtual bool CursorTile(int* /*x*/, int* /*y*/) { return false; }
     // The layer the current view shows (1 for the tunnel level).

@@ -275,10 +275,16 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
     return best != 0xFFFF ? goal->searchCost : 0;
 }
 
+constexpr int32_t kFirstPathRoom = 32;
+
 void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& path, uint32_t& passageBits)
 {
     passageBits = 0;
-    path.RemoveAll();
+    // Emptied, not freed: a unit's path keeps its storage from search to search, and has room
+    // for a long path from its first search on.
+    if (path.GetCapacity() < kFirstPathRoom)
+        path.SetSize(kFirstPathRoom);
+    path.SetSize(0, -1, 0);
     if (!WasReached(start) || !WasReached(goal))
         return;
     path.Add(goal);
@@ -288,7 +294,7 @@ void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& pa
         for (int k = 0; r != start; ++k) {
             CPathRegion* from = r->searchFrom;
             if (!from || k > kRegionOpenListCapacity) {
-                path.RemoveAll();
+                path.SetSize(0, -1, 0);
                 passageBits = 0;
                 return;
             }
@@ -311,7 +317,7 @@ void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& pa
                 next = n;
         }
         if (!next) {
-            path.RemoveAll();
+            path.SetSize(0, -1, 0);
             passageBits = 0;
             return;
         }

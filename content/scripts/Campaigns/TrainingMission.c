@@ -1,8 +1,10 @@
 /* The sample campaign's training mission: its script notes the mission clock every 5 seconds
- * (timer 0) and ends the mission with the end value 1 after two minutes (timer 1, 2400 ticks).
- * It brings a rain shower over the start, shows two goals in the goals dialog, and every 50
+ * (timer 0), showing the seconds left as the first toolbar text, and ends the mission with the end value 1 after two minutes (timer 1, 2400 ticks).
+ * It opens with two briefing pages (the second tells how long the training lasts), brings a
+ * rain shower over the start, shows two goals in the goals dialog, and every 50
  * ticks (timer 2) looks whether any player has reached the resource field in the north-east;
- * the first to get there completes the second goal. The campaign registers it with its level
+ * the first to get there completes the second goal (the first look also gives the commander's
+ * toolbar item a tooltip with the field's reach). The campaign registers it with its level
  * "Training" and starts it in world slot 0. */
 #include "script_module.h"
 
@@ -25,13 +27,20 @@ SCRIPT_BUILTIN(2201, void, Rain,
                (unsigned mission, int x, int y, int radius, int rise, int hold, int fade, int strength));
 SCRIPT_BUILTIN(2185, int, IsUnitNearPoint, (unsigned mission, int x, int y, int layer, int radius, int mask));
 SCRIPT_BUILTIN(2161, void, RegisterGoal, (unsigned mission, int goal, const char* key));
+/* The text built-ins with one int filled into the translation's "<%0>". */
+SCRIPT_BUILTIN(2135, void, RegisterGoalInt, (unsigned mission, int goal, const char* key, int value));
+SCRIPT_BUILTIN(2160, void, AddBriefing, (unsigned mission, const char* key));
+SCRIPT_BUILTIN(2009, void, AddBriefingInt, (unsigned mission, const char* key, int value));
+SCRIPT_BUILTIN(1631, void, SetToolbarTextInt, (unsigned mission, int slot, const char* key, int value));
+SCRIPT_BUILTIN(2205, unsigned, GetPlayer, (unsigned mission, int number));
+SCRIPT_BUILTIN(563, void, SetPlayerToolbarTooltipInt, (unsigned player, int slot, const char* key, int value));
 SCRIPT_BUILTIN(2204, void, EnableGoal, (unsigned mission, int goal, int enabled));
 SCRIPT_BUILTIN(2203, void, SetGoalState, (unsigned mission, int goal, int state));
 SCRIPT_BUILTIN(2202, int, GetGoalState, (unsigned mission, int goal));
 SCRIPT_BUILTIN(2177, int, IsGoalEnabled, (unsigned mission, int goal));
 SCRIPT_BUILTIN(2178, void, EnableMissionGoalsButton, (unsigned mission, int on));
 
-enum { check_period = 100, end_period = 2400, field_period = 50 };
+enum { check_period = 100, end_period = 2400, field_period = 50, ticks_per_second = 20 };
 /* The goals, and the resource field's middle and reach in tiles. */
 enum { goal_rain = 0, goal_field = 1, goal_done = 1 };
 enum { field_x = 40, field_y = 40, field_radius = 5, every_player = 0xFFFF };
@@ -54,10 +63,12 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
     return 20;
 }
 
-/* Timer 0: the mission clock. */
+/* Timer 0: the mission clock, and the seconds left on the first toolbar text. */
 SCRIPT_ENTRY int event_0(struct vars* v) {
     v->checks++;
     ScriptPrintText("translateTrainingClock");
+    SetToolbarTextInt(SCRIPT_OWNER(v), 0, "translateTrainingTimeLeft",
+                      (end_period - v->checks * check_period) / ticks_per_second);
     return 0;
 }
 
@@ -78,6 +89,8 @@ SCRIPT_ENTRY int event_2(struct vars* v) {
     const int near = IsUnitNearPoint(mission, field_x, field_y, 0, field_radius, every_player);
     if (!v->looked) {
         v->looked = 1;
+        /* The commander's tooltip of the same toolbar item says how far away the field counts. */
+        SetPlayerToolbarTooltipInt(GetPlayer(mission, 0), 0, "translateTrainingFieldReach", field_radius);
         if (IsGoalEnabled(mission, goal_rain) && IsGoalEnabled(mission, goal_field))
             ScriptPrintText("translateTrainingGoalsShown");
         ScriptPrintText(near ? "translateTrainingFieldTaken" : "translateTrainingFieldFree");
@@ -89,13 +102,15 @@ SCRIPT_ENTRY int event_2(struct vars* v) {
     return 0;
 }
 
-/* The mission object was made: the goals, the rain over the start, the timers. */
+/* The mission object was made: the briefing, the goals, the rain over the start, the timers. */
 SCRIPT_ENTRY int event_16(struct vars* v) {
     const unsigned mission = SCRIPT_OWNER(v);
     v->made = 1;
+    AddBriefing(mission, "translateBriefingTraining");
+    AddBriefingInt(mission, "translateBriefingTrainingTime", end_period / ticks_per_second);
     RegisterGoal(mission, goal_rain, "translateGoalTrainingRain");
     EnableGoal(mission, goal_rain, 1);
-    RegisterGoal(mission, goal_field, "translateGoalTrainingField");
+    RegisterGoalInt(mission, goal_field, "translateGoalTrainingField", field_radius);
     EnableGoal(mission, goal_field, 1);
     EnableMissionGoalsButton(mission, 1);
     Rain(mission, 22, 42, 16, 20, 600, 60, 6);

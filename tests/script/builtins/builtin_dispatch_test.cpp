@@ -118,6 +118,59 @@ TEST_F(BuiltinsFromGuest, RootBuiltinsComputeFromGuestWords)
     EXPECT_EQ(printer.m_text, "hello -3(null)(null)");
 }
 
+// What a handler reads of a UTF-16 text through the machine's memory, per argument word.
+struct SWideRead {
+    bool ok = false;
+    std::u16string text;
+};
+std::vector<SWideRead> g_wideReads;
+size_t g_wideCapacity = 0;
+
+uint32_t ReadWideHandler(SBuiltinCall& call)
+{
+    char16_t buffer[64] = {};
+    for (uint32_t word : call.words) {
+        size_t length = 0;
+        SWideRead read;
+        read.ok = call.memory->ReadWideText(word, buffer, g_wideCapacity, length);
+        read.text.assign(buffer, read.ok ? length : 0);
+        g_wideReads.push_back(read);
+    }
+    return 0;
+}
+
+TEST_F(BuiltinsFromGuest, HandlersReadUtf16TextsWithABound)
+{
+    // A built-in of one word besides its receiver: (receiver, text).
+    const int index = 2160;
+    const char16_t text[] = u"N\u00E4me\u4E2D";
+    // Each word written clears the unit after it, which the next write fills.
+    for (size_t i = 0; i < std::size(text); ++i)
+        m_machine.WriteWord(m_data.address + uint32_t(2 * i), text[i]);
+    BindBuiltin(index, ReadWideHandler);
+    const struct {
+        size_t capacity;
+        uint32_t address;
+        bool ok;
+        const char16_t* read;
+    } cases[] = {
+        {64, m_data.address, true, u"N\u00E4me\u4E2D"},
+        {64, m_data.address + 2, true, u"\u00E4me\u4E2D"},
+        {3, m_data.address, true, u"N\u00E4"}, // cut at capacity - 1 units
+        {64, 0, false, u""},
+        {64, 0xDEAD0000u, false, u""},
+    };
+    for (const auto& c : cases) {
+        g_wideReads.clear();
+        g_wideCapacity = c.capacity;
+        CallDirect(index, {c.address, c.address});
+        ASSERT_EQ(g_wideReads.size(), 2u);
+        EXPECT_EQ(g_wideReads[1].ok, c.ok) << c.address;
+        EXPECT_EQ(g_wideReads[1].text, c.read) << c.address;
+    }
+    UnbindBuiltin(index);
+}
+
 TEST_F(BuiltinsFromGuest, SerializeIntThroughGuestVariable)
 {
     SGuestBlock vars = m_machine.Allocate(EGuestBlockKind::eVariables, 16);

@@ -26,7 +26,9 @@ public:
     uint16_t GetNeutralMask(CWorldPlayer* p) override { return neutrals.count(p) ? neutrals[p] : 0; }
     int32_t FindEquipmentTypeOfKind(CWorldPlayer*, int32_t ref) override { return best.count(ref) ? best[ref] : -1; }
     void AssignUnitToBuilding(CWorldPlayer*, CActive*, int value) override { assigned.push_back(value); }
+    int GetPlayerNumber(CWorldPlayer* p) override { return numbers.count(p) ? numbers[p] : -1; }
     std::map<CWorldPlayer*, uint16_t> bits, friends, enemies, neutrals;
+    std::map<CWorldPlayer*, int> numbers;
     std::map<int32_t, int32_t> best;
     std::vector<int> assigned;
 };

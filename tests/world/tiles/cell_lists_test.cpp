@@ -188,6 +188,33 @@ TEST_F(CellTest, RemovalSearchesTwoCellsAround)
     EXPECT_EQ(CWorld::RemoveFromCell(corner, -1, -1), 1);
 }
 
+// An emptied list leaves its cell and may serve the next cell that needs one: that cell's list
+// starts empty with a new list's grow step (the saved form holds it), whatever the old one held.
+TEST_F(CellTest, ListsEmptiedByMovingObjectsServeOtherCellsAsNew)
+{
+    CTestObject* a = Make(ClassId::Unit, 40, 40);
+    CTestObject* b = Make(ClassId::Unit, 41, 40);
+    ASSERT_EQ(CWorld::AddToCell(a, -1, -1), 1);
+    ASSERT_EQ(CWorld::AddToCell(b, -1, -1), 1);
+    CellList(10, 10)->SetSize(2, 7, 0); // as a loaded list with its own step
+    ASSERT_EQ(CWorld::RemoveFromCell(a, -1, -1), 1);
+    ASSERT_EQ(CWorld::RemoveFromCell(b, -1, -1), 1);
+    EXPECT_EQ(CellList(10, 10), nullptr);
+    EXPECT_EQ(a->GetRefCount(), 1);
+    EXPECT_EQ(b->GetRefCount(), 1);
+    for (int i = 0; i < 3; ++i) {
+        a->MoveTo(Fine(80), Fine(80 + 4 * i));
+        ASSERT_EQ(CWorld::AddToCell(a, -1, -1), 1);
+        CObjectRefArray* list = CellList(20, 20 + i);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetCount(), 1);
+        EXPECT_EQ((*list)[0], a);
+        EXPECT_EQ(list->GetGrowStep(), 0);
+        ASSERT_EQ(CWorld::RemoveFromCell(a, -1, -1), 1);
+    }
+    EXPECT_EQ(a->GetRefCount(), 1);
+}
+
 TEST_F(CellTest, RemoveFromOwnCellLooksOnlyThere)
 {
     CTestObject* a = Make(ClassId::Unit, 8, 8);

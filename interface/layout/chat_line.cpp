@@ -1,0 +1,134 @@
+#include "interface/layout/chat_line.h"
+
+#include "core/console/console.h"
+#include "core/text/code_page.h"
+#include "interface/interface_state.h"
+#include "interface/layout/interface_layout.h"
+#include "interface/layout/viewports.h"
+#include "ui/edit_box.h"
+#include "ui/game_font.h"
+#include "ui/skin.h"
+#include "world/game/game_record.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr uint32_t kChatWindowStyle = 0x10400001;
+// Visible, popup (screen pixels), keep the caret in view horizontally.
+constexpr uint32_t kChatEditStyle = 0x90000080;
+constexpr int32_t kKeyEscape = 27;
+
+int32_t ChatLineHeight()
+{
+    const CSkin* skin = GetSkinRecord(kSkinFullScreen);
+    const CGameFont* font = skin != nullptr ? skin->GetPartFont(0) : nullptr;
+    return font != nullptr ? font->GetLineHeight() + std::abs(font->GetShadowY()) : 0;
+}
+
+int32_t VisibleTop(const TRefPtr<CDialog>& window) { return window->GetVisibleRect().top; }
+
+bool Overlaps(const SUiRect& a, const SUiRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
+SUiRect ChatLineRect()
+{
+    const SInterfaceState& s = InterfaceState();
+    const CViewport* view = GetViewport(0);
+    if (view == nullptr)
+        return {};
+    const int32_t line = ChatLineHeight();
+    const int32_t left = view->rect.left + 5;
+    const int32_t right = view->rect.left + 2 * s.screenWidth / 3 - 5;
+    int32_t bottom = view->rect.bottom - 5;
+    const bool editor = s.mode == kInterfaceModeEditor;
+    const bool mirrored = s.Has(kInterfaceMirrored);
+    const bool mapShown = s.Has(kInterfaceMapShown);
+    if (editor) {
+        if (s.LayoutVariant() == 1 && mapShown && !mirrored) {
+            int32_t top = bottom + 5;
+            if (s.miniMap)
+                top = std::min(top, VisibleTop(s.miniMap));
+            if (s.infoPanel)
+                top = std::min(top, VisibleTop(s.infoPanel));
+            bottom = top - 5;
+        }
+    } else if (!mapShown || mirrored) {
+        if (s.infoPanel && s.Has(kInterfacePanelShown))
+            bottom = VisibleTop(s.infoPanel) - 5;
+    } else {
+        int32_t top = bottom + 5;
+        if (s.miniMap)
+            top = std::min(top, VisibleTop(s.miniMap));
+        if (s.infoPanel)
+            top = std::min(top, VisibleTop(s.infoPanel));
+        bottom = std::min(bottom, top - 5);
+    }
+    SUiRect rect{left, bottom - line, right, bottom};
+    // Clear of the console strip (one line of script console texts at most is shown).
+    if (s.consoleStrip) {
+        const SUiRect strip = s.consoleStrip->GetRect();
+        if (Overlaps(rect, strip)) {
+            rect.bottom = strip.top;
+            rect.top = rect.bottom - line;
+        }
+    }
+    return rect;
+}
+
+int OpenChatLine()
+{
+    // No chat path to other players exists yet: a network game opens nothing.
+    if (GameRecord().state == eGameNetwork)
+        return 1;
+    const SUiRect rect = ChatLineRect();
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+        return 1;
+    TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
+    if (dialog->Create(kChatWindowStyle, rect, GetSkinRecord(kSkinFullScreen)) == 0)
+        return 1;
+    dialog->Open(ChatDialogProc, 0, 1, 0);
+    return 1;
+}
+
+int32_t ChatDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    switch (message) {
+    case 1: {
+        TRefPtr<CEditBox> edit = TRefPtr<CEditBox>::Adopt(new CEditBox);
+        if (!edit->Create(kChatEditStyle, dialog->GetClientRect(), dialog, kChatLineItem, GetSkinRecord(kSkinChatEdit)))
+            return 0;
+        SetStyleFlag(edit.Get(), true);
+        dialog->SetFocusedChild(edit.Get(), 0);
+        dialog->Refresh();
+        break;
+    }
+    case kMessageEditKey:
+        if (lparam == kKeyEscape) {
+            dialog->EndDialog(-1);
+            return 0;
+        }
+        break;
+    case kMessageEditEnter:
+        if (wparam == kChatLineItem && lparam == 1) {
+            CRefWString text;
+            dialog->GetItemText(kChatLineItem, &text);
+            const std::u16string line(text.View());
+            dialog->EndDialog(-1);
+            std::string narrow(line.size() + 1, '\0');
+            WideToCodePage(narrow.data(), line.c_str(), static_cast<int32_t>(narrow.size()));
+            narrow.resize(std::char_traits<char>::length(narrow.c_str()));
+            ExecuteConsoleLine(narrow.c_str(), 1);
+        }
+        break;
+    default:
+        break;
+    }
+    return DefaultDialogProc(dialog, message, wparam, lparam);
+}
