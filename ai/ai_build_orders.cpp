@@ -230,5 +230,5 @@ int CAIPlayer::DirectionAlongRoute(int x1, int y1, int x2, int y2, int* outX, in
     *outX = nx;
     *outY = ny;
     *outHeading = heading;
-    return DirectionOfHeading(heading);
+    return BuildingDirectionOfHeading(heading);
 }

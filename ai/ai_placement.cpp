@@ -136,7 +136,7 @@ int HeadingOfStep(int dx, int dy)
     return dy > 0 ? 128 + r : 256 - r;
 }
 
-int DirectionOfHeading(int h)
+int BuildingDirectionOfHeading(int h)
 {
     if (h >= 33 && h <= 96)
         return 1;

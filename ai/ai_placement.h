@@ -50,6 +50,6 @@ int FindPlaceInRect(CWorld* world, CGameObject* object, int layer, int x, int y,
 // from the 257-entry arctangent table; (0, 0) gives 0.
 int HeadingOfStep(int dx, int dy);
 // The building direction 0..3 of a heading: 33..96 -> 1, 97..160 -> 2, 161..224 -> 3, else 0.
-int DirectionOfHeading(int heading);
+int BuildingDirectionOfHeading(int heading);
 // T[k] = atan(k / 256) x 128 / pi rounded, k = 0..256.
 int ArcTangentEntry(int k);

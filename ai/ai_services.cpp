@@ -80,5 +80,5 @@ std::string AIStepSeamsLine()
         line += AIStepName(step);
         first = false;
     }
-    return line;
+    return first ? std::string("Computer player steps: all built.") : line;
 }

@@ -4,6 +4,8 @@
 #include "tests/ai/ai_fixture.h"
 
 #include "ai/ai_placement.h"
+#include "units/directions.h"
+#include "units/unit.h"
 
 #include <gtest/gtest.h>
 
@@ -141,13 +143,24 @@ TEST(AIHeading, StepsTurnIntoHeadingsAndDirections)
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(HeadingOfStep(c.dx, c.dy), c.heading) << c.dx << "," << c.dy;
-        EXPECT_EQ(DirectionOfHeading(HeadingOfStep(c.dx, c.dy)), c.direction) << c.dx << "," << c.dy;
+        EXPECT_EQ(BuildingDirectionOfHeading(HeadingOfStep(c.dx, c.dy)), c.direction) << c.dx << "," << c.dy;
     }
     // The direction bands: 33..96 -> 1, 97..160 -> 2, 161..224 -> 3, the rest (256 and above too) 0.
     const std::pair<int, int> bands[] = {{32, 0}, {33, 1}, {96, 1}, {97, 2}, {160, 2}, {161, 3},
                                          {224, 3}, {225, 0}, {256, 0}, {288, 0}};
     for (const auto& [h, d] : bands)
-        EXPECT_EQ(DirectionOfHeading(h), d) << h;
+        EXPECT_EQ(BuildingDirectionOfHeading(h), d) << h;
+}
+
+// The units' own direction of a heading (eight directions, exact headings) is a different function
+// from the building direction above: linked into one program, the computer player's must not take
+// its place, or every unit that turns plans the same turn again and never moves off.
+TEST(AIHeading, TheUnitsKeepTheirOwnDirectionOfAHeading)
+{
+    const int headings[] = {0, 32, 64, 96, 128, 160, 192, 224};
+    for (int h : headings)
+        EXPECT_EQ(DirectionNearestHeading(h), DirectionOfHeading(h)) << h;
+    EXPECT_NE(DirectionNearestHeading(224), BuildingDirectionOfHeading(224));
 }
 
 TEST(AIHeading, HeadingsFollowTheAngleOfTheStep)

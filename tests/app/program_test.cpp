@@ -375,10 +375,11 @@ TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
     for (std::string name; line >> name;)
         names.push_back(name.back() == ',' ? name.substr(0, name.size() - 1) : name);
     ASSERT_FALSE(names.empty());
-    // The computer players' steps that are not built yet are named once too.
-    const std::string steps = "Computer player steps not built yet: ";
+    // The computer players' steps are reported once: every one of them is built.
+    const std::string steps = "Computer player steps: all built.";
     ASSERT_NE(err.find(steps), std::string::npos) << err;
     EXPECT_EQ(err.find(steps, err.find(steps) + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("Computer player steps not built yet"), std::string::npos) << err;
 
     // A class deriving from the interface: "X : public Name {" or "..., public Name," and so on.
     const auto derives = [](const std::string& text, const std::string& name) {

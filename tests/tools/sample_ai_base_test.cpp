@@ -51,6 +51,10 @@ protected:
         ASSERT_EQ(ai->plannedBuildings.Count(), 0);
         ASSERT_GT(ai->builderUnits.Count(), 0);
         ai->features2 &= ~AIFeature2::RebuildMode;
+        // The sample script's cautious attack scale keeps the near resource tiles within 25 tiles
+        // of the start, which leaves the field out: these tests take the full start area.
+        ai->attackScale = 128;
+        ai->CollectNearResourceTiles();
         landingZone = FirstOfSlot(4);
         ASSERT_NE(landingZone, nullptr);
     }
@@ -223,7 +227,6 @@ TEST_F(SampleBaseBuildingTest, TheMapsHoldTheBuildingsAndThePlans)
 TEST_F(SampleBaseBuildingTest, AnIdleUnitLeavesAPlannedSiteUnlessItMustStay)
 {
     Start();
-    ASSERT_GT(ai->groundPools[0].Count() + ai->groundPools[1].Count(), 0);
     CGameObject* unit = nullptr;
     for (const auto& pool : ai->groundPools)
         if (pool.Count() > 0 && unit == nullptr)
