@@ -393,6 +393,13 @@ int CAIPlayer::Load(CStream* stream)
     WalkFields(reader);
     if (stream->GetError() != kStreamGood)
         return 0;
+    // Each listed team belongs to this player: a team linked to another owner (or to none) is damaged.
+    for (const CAITeamList& teams : teamLists)
+        for (const SAITeamEntry& entry : teams)
+            if (entry.team != nullptr && entry.team->owner != this) {
+                stream->SetError(kStreamRefused);
+                return 0;
+            }
     // Periods are divisors of the schedule: a saved game with one below 1 is damaged.
     if (!IsValidPeriod(chooserPeriod) || !IsValidPeriod(productionPeriod) || !IsValidPeriod(tacticsPeriod)) {
         stream->SetError(kStreamRefused);

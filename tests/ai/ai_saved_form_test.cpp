@@ -77,7 +77,20 @@ CAIPlayer* FilledComputerPlayer(int variant)
         auto* team = new CAITeam;
         team->taskKind = 2;
         team->mode = 1;
+        team->owner = ai;
+        team->targetX = 70 + variant;
+        team->targetY = 80;
+        team->targetZ = 1;
+        team->reserved[6] = 0x1234;
+        team->tickCounter = 9;
+        team->stateFlags = 0x22;
+        team->waitCounter = 3;
+        team->stuckCounter = 4;
         ai->teamLists[variant % 6].Append(SAITeamEntry{team});
+        // A second, empty team in the last list: the lists past the ticked six are kept too.
+        auto* idle = new CAITeam;
+        idle->owner = ai;
+        ai->teamLists[CAIPlayer::kTeamLists - 1].Append(SAITeamEntry{idle});
     }
     ai->maxTeams[0] = 11;
     ai->maxTeams[1] = 22;
@@ -122,6 +135,23 @@ TEST_F(AITest, ASavedComputerPlayerReadsBackWhole)
     EXPECT_EQ(loaded->unitTypeClasses[0].type, K(choosertest::Tank, 0));
     EXPECT_EQ(loaded->GetBuildingSlotType(0), K(HqTable, 0));
     EXPECT_EQ(loaded->reservedWords[21], 0xDEADBEEFu);
+    // The teams come back through their own saved form, linked to the player that lists them.
+    ASSERT_EQ(loaded->teamLists[1].Count(), 1);
+    const CAITeam* team = loaded->teamLists[1][0].team;
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(team->owner, loaded);
+    EXPECT_EQ(team->taskKind, 2);
+    EXPECT_EQ(team->mode, 1);
+    EXPECT_EQ(team->targetX, 71);
+    EXPECT_EQ(team->targetY, 80);
+    EXPECT_EQ(team->targetZ, 1);
+    EXPECT_EQ(team->reserved[6], 0x1234);
+    EXPECT_EQ(team->tickCounter, 9u);
+    EXPECT_EQ(team->stateFlags, 0x22u);
+    EXPECT_EQ(team->waitCounter, 3u);
+    EXPECT_EQ(team->stuckCounter, 4u);
+    ASSERT_EQ(loaded->teamLists[CAIPlayer::kTeamLists - 1].Count(), 1);
+    EXPECT_EQ(loaded->teamLists[CAIPlayer::kTeamLists - 1][0].team->owner, loaded);
     EXPECT_EQ(WriteObject(loaded), first);
     object->Release();
 }
@@ -187,6 +217,19 @@ TEST_F(AITest, ASavedComputerPlayerWithABadPeriodIsRefused)
 {
     CAIPlayer* ai = FilledComputerPlayer(0);
     ai->productionPeriod = 0;
+    const testsupport::Bytes bytes = WriteObject(ai);
+    ai->Release();
+    bool good = true;
+    CRefPersistent* object = ReadObject(bytes.data(), bytes.size(), &good);
+    EXPECT_FALSE(good);
+    if (object != nullptr)
+        object->Release();
+}
+
+TEST_F(AITest, ASavedTeamOfAnotherOwnerIsRefused)
+{
+    CAIPlayer* ai = FilledComputerPlayer(1);
+    ai->teamLists[1][0].team->owner = nullptr;
     const testsupport::Bytes bytes = WriteObject(ai);
     ai->Release();
     bool good = true;
