@@ -5,6 +5,7 @@
 #include "ai/ai_player.h"
 #include "ai/ai_services.h"
 #include "buildings/building.h"
+#include "objects/active/active_services.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"
@@ -21,6 +22,8 @@
 #include "world/world.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -347,3 +350,38 @@ TEST_F(SampleBaseBuildingTest, TheSlotZeroStepAlwaysLeavesItsMark)
 }
 
 } // namespace
+
+// In play the computer player grows its base: its builder takes a build order and starts the
+// building on the planned site, and the finished building joins its base.
+TEST_F(SampleBaseBuildingTest, InPlayItsBuilderRaisesABuildingOfItsBase)
+{
+    Start();
+    std::set<CGameObject*> before;
+    CObjectRefArray** list = worldPlayer->GetBuildingList();
+    for (int32_t i = -1; NextLiveObject(list, &i);)
+        before.insert((**list)[i]);
+    bool planned = false, started = false;
+    CGameObject* finished = nullptr;
+    for (int t = 0; t < 4000 && finished == nullptr; ++t) {
+        GameStep(0);
+        if (ai->plannedBuildings.Count() > 0) {
+            planned = true;
+            if (auto* builder = static_cast<CBuilderUnit*>(ai->plannedBuildings[0].builder))
+                started = started || builder->GetJobKind() == BuildJob::Building;
+        }
+        for (int32_t i = -1; NextLiveObject(list, &i);)
+            if (CGameObject* object = (**list)[i];
+                before.count(object) == 0 && CBuilding::From(object)->Data().kind != eBuildingCopula)
+                finished = object;
+    }
+    EXPECT_TRUE(planned) << "a build order went out";
+    EXPECT_TRUE(started) << "the builder took the job";
+    ASSERT_NE(finished, nullptr) << "a new building of the computer player stands";
+    EXPECT_EQ(finished->GetOwner(), worldPlayer);
+    EXPECT_EQ(ai->plannedBuildings.Count(), 0) << "the finished building's plan is gone";
+    int x = 0, y = 0;
+    EXPECT_EQ(ai->FindBuildingOfSlotNear(int(CBuilding::From(finished)->Data().reservedWord >> 16), finished->GetTileX(),
+                                         finished->GetTileY(), 0, &x, &y),
+              1)
+        << "the computer player counts it in its slot";
+}
