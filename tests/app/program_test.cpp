@@ -18,6 +18,7 @@
 #include "players/player_services.h"
 #include "world/game/game_services.h"
 #include "units/unit.h"
+#include "buildings/building.h"
 #include "saved_game_reader.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,32 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 // The hidden test commands that act at the pointer: the pointer placed over the units near the
 // start, "Test.KillAll" destroys what stands around it. The saved game afterwards holds none of
 // player 0's ground units.
+// In the running program the level's second player, a computer player, grows its base: its builder
+// raises a building on a site its computer player chose, and the finished building is saved with
+// the game.
+TEST_F(ProgramTest, TheComputerPlayerRaisesABuildingOfItsBase)
+{
+    dir.Write("output/autoexec.con", "+1000: Game.SaveGame Saves/Base.sav Base\n"
+                                     "+1002: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    const auto buildingsOfPlayer1 = [this](const char* save) {
+        std::vector<std::pair<int32_t, std::pair<int, int>>> found;
+        EXPECT_TRUE(apptest::VisitSampleGame(Output(), save, [&](CGameObject& object, int owner) {
+            const CBuilding* building = CBuilding::From(&object);
+            if (owner == 1 && building != nullptr && building->Data().kind != eBuildingCopula)
+                found.push_back({object.GetTemplateRef(), {object.GetTileX(), object.GetTileY()}});
+        })) << out << err;
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto atStart = buildingsOfPlayer1(nullptr);
+    const auto saved = buildingsOfPlayer1("Saves\\Base.sav");
+    ASSERT_FALSE(atStart.empty());
+    EXPECT_GT(saved.size(), atStart.size()) << "a finished building more than the level put there";
+    EXPECT_TRUE(std::includes(saved.begin(), saved.end(), atStart.begin(), atStart.end()))
+        << "the level's buildings of the computer player still stand";
+}
+
 TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
 {
     dir.Write("output/autoexec.con", "+20: Test.Enable\n"
