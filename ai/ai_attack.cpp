@@ -86,8 +86,8 @@ void CAIPlayer::LaunchAttack()
     if (target == nullptr)
         return;
     target->AddRef();
-    int ox = 0, oy = 0;
-    FreeTileNearBase(4, &ox, &oy);
+    int ox = basePoint.x, oy = basePoint.y;
+    FindFreeTileNear(&ox, &oy, 4);
     CAIObjectList& threats = ThreatScratch();
     threats.Clear();
     int32_t a = 0, b = 0, c = 0;
@@ -190,7 +190,9 @@ CGameObject* CAIPlayer::FindNearestEnemyTarget(CAITeam* team)
         ox = TileX(team->FirstMember());
         oy = TileY(team->FirstMember());
     } else {
-        FreeTileNearBase(4, &ox, &oy);
+        ox = basePoint.x;
+        oy = basePoint.y;
+        FindFreeTileNear(&ox, &oy, 4);
     }
     const bool straight = withMembers && team->mode == 1;
     auto distance = [&](CGameObject* object) {

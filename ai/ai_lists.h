@@ -114,8 +114,9 @@ struct SAIPendingUnit {
 struct SAIRequest {
     int32_t value = -1;
     int32_t slot = 0;
+    // Saved slot first.
     template <class W>
-    void Walk(W& w) { w.Value(value); w.Value(slot); }
+    void Walk(W& w) { w.Value(slot); w.Value(value); }
     void ReleaseRefs() {}
 };
 

@@ -216,7 +216,9 @@ void CAIPlayer::AIPlayerTick()
     // 1. The first main tick's set-up.
     if (startPending != 0) {
         RunSeam(EAIStep::CollectResourceTiles);
+        resourceTilesPresent = uint32_t(CollectResourceTiles());
         RunSeam(EAIStep::CollectNearResourceTiles);
+        CollectNearResourceTiles();
         RunSeam(EAIStep::UpdateBasePoint);
         UpdateBasePoint(nullptr);
         startPending = 0;
@@ -230,8 +232,10 @@ void CAIPlayer::AIPlayerTick()
     if (((t ^ uint32_t(p)) & 1) == 0)
         TickTeams(t);
     // 5.-7.
-    if (resourceTilesPresent != 0 && Due(t, 200, p + 3))
+    if (resourceTilesPresent != 0 && Due(t, 200, p + 3)) {
         RunSeam(EAIStep::CollectNearResourceTiles);
+        CollectNearResourceTiles();
+    }
     if ((features2 & AIFeature2::CounterDesign) != 0 && Due(t, 60, p + 13) && chooser != nullptr)
         chooser->MirrorEnemyResearch();
     if (Due(t, 40, p + 3)) {
@@ -288,27 +292,39 @@ void CAIPlayer::AIPlayerTick()
             // The race's permission for the resource-site step is the step's own test.
             if ((features & 0x10) != 0)
                 RunSeam(EAIStep::FindResourceSite);
+            BuildMineStep();
         } else if (Due(t, 250, p + 23)) {
             RunSeam(EAIStep::BuildSlot4);
+            BuildSlot4Step();
         } else if (Due(t, 250, p + 48)) {
             RunSeam(EAIStep::BuildSlot3);
+            BuildSlot3Step();
         } else if (Due(t, 250, p + 73)) {
             RunSeam(EAIStep::BuildSlot7);
+            BuildSlot7Step();
         } else if (Due(t, 250, p + 123)) {
             RunSeam(EAIStep::BuildSlot19);
+            BuildSlot19Step();
         } else if (Due(t, 250, p + 148)) {
             RunSeam(EAIStep::BuildSlot21);
+            BuildSlot21Step();
         } else if (Due(t, 250, p + 173)) {
             RunSeam(EAIStep::BuildSlot17);
+            BuildSlot17Step();
         } else if (Due(t, 250, p + 223)) {
             RunSeam(EAIStep::BuildTowersAndSpecialWeapons);
+            BuildTowersStep();
+            BuildSpecialWeaponsStep();
         }
     } else if ((features2 & AIFeature2::RebuildMode) != 0 && Due(t, 20, 2 * p)) {
         RunSeam(EAIStep::Rebuild);
+        RebuildStep();
     }
     // 16., 17.
-    if (Due(t, 150, 2 * p + 35))
+    if (Due(t, 150, 2 * p + 35)) {
         RunSeam(EAIStep::ServeBuildingsWithSlot0);
+        ServeBuildingsWithSlot0();
+    }
     if (Due(t, chooserPeriod, p + 1) && (features & 0x1000) != 0) {
         RunSeam(EAIStep::Research);
         if (chooser != nullptr)
@@ -329,8 +345,10 @@ void CAIPlayer::AIPlayerTick()
         CleanTransporters();
     }
     // 19., 20.
-    if (Due(t, 40, 2 * p + 6))
+    if (Due(t, 40, 2 * p + 6)) {
         RunSeam(EAIStep::ClearPlannedSites);
+        ClearPlannedSites();
+    }
     if (Due(t, 100, p + 17)) {
         RunSeam(EAIStep::GatherIdleUnits);
         GatherIdleUnits(15);

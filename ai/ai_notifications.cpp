@@ -61,10 +61,12 @@ void CAIPlayer::PrepareMaps()
 {
     if (mapPreparedThisTick != 0)
         return;
-    // Marking the reserved tiles and the surroundings of the buildings belongs to the site search;
-    // the maps are cleared here so that what they hold is never older than this tick.
-    reservedTiles.fill(0);
+    // Both maps are rebuilt from the standing buildings and the plans, so that what they hold is
+    // never older than this tick.
     buildingMap.fill(0);
+    reservedTilesPreparedThisTick = 0;
+    RebuildReservedTiles();
+    MarkAllBuildingSurroundings();
     mapPreparedThisTick = 1;
 }
 

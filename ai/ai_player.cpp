@@ -297,26 +297,17 @@ void CAIPlayer::ForgetWorldObjects(CWorld* world)
 template <class W>
 void CAIPlayer::WalkFields(W& w)
 {
-    w.Value(basePoint.x);
-    w.Value(basePoint.y);
-    w.Value(basePoint.z);
-    w.Value(chooserPeriod);
-    w.Value(productionPeriod);
-    for (uint32_t& word : buildingMap)
-        w.Value(word);
-    for (uint32_t& word : reservedTiles)
-        w.Value(word);
-    w.Value(attackScale);
-    w.Value(teamScale);
-    w.Value(startPending);
-    w.Value(resourceTilesPresent);
-    w.Value(defenceRotation);
-    nearResourceTiles.Walk(w);
-    resourceTiles.Walk(w);
-    plannedBuildings.Walk(w);
+    // The record's order, which is not the order of the fields.
+    w.Value(mapPreparedThisTick);
+    w.Value(reservedTilesPreparedThisTick);
     rebuildList.Walk(w);
+    plannedBuildings.Walk(w);
     plannedStructures.Walk(w);
     pendingUnits.Walk(w);
+    if constexpr (W::kLoading)
+        worldPlayer = ReadLinkedObject<CWorldPlayer>(&w.s, this);
+    else
+        WriteObjectReference(&w.s, worldPlayer);
     for (CAIObjectList* list :
          {&builderUnits, &mineLayerUnits, &class700101Units, &class4300101Units, &converterUnits, &unitsFromSources})
         list->Walk(w);
@@ -324,27 +315,55 @@ void CAIPlayer::WalkFields(W& w)
         pool.Walk(w);
     for (CAIObjectList& pool : airPools)
         pool.Walk(w);
+    unitTypeClasses.Walk(w);
+    targetList.Walk(w);
+    basePoint.Walk(w);
+    w.Value(defenceRotation);
+    w.Value(productionPeriod);
+    w.Value(chooserPeriod);
+    for (int i : {0, 2, 1, 3})
+        w.Value(maxTeams[i]);
     w.Value(queuedOrderCount);
     w.Value(enemyPlayer);
     assemblePoints.Walk(w);
     guardPoints.Walk(w);
     quarterPoints.Walk(w);
     avoidPoints.Walk(w);
-    w.Values(maxTeams);
     w.Value(features);
     w.Value(features2);
-    w.Value(stepFlags);
     productionRequests.Walk(w);
     pendingOrders.Walk(w);
+    for (CAITeamList& teams : teamLists)
+        teams.Walk(w);
+    nearResourceTiles.Walk(w);
+    resourceTiles.Walk(w);
+    for (uint32_t& word : buildingMap)
+        w.Value(word);
+    for (uint32_t& word : reservedTiles)
+        w.Value(word);
+    uint8_t hasGrabTargets = grabTargets != nullptr ? 1 : 0;
+    w.Value(hasGrabTargets);
+    if constexpr (W::kLoading) {
+        delete grabTargets;
+        grabTargets = nullptr;
+        if (hasGrabTargets > 1)
+            w.Fail();
+        else if (hasGrabTargets == 1)
+            grabTargets = new CAIObjectList;
+    }
+    if (grabTargets != nullptr)
+        grabTargets->Walk(w);
+    w.Value(attackScale);
+    w.Value(teamScale);
+    w.Value(startPending);
+    w.Value(resourceTilesPresent);
+    w.Value(stepFlags);
     scriptObjects.Walk(w);
+    scriptValues.Walk(w);
     w.Values(reservedWords);
     w.Value(tacticsPeriod);
-    scriptValues.Walk(w);
     for (int32_t& type : buildingSlotTypes)
         w.RecordName(type);
-    targetList.Walk(w);
-    unitTypeClasses.Walk(w);
-    templateSamples.Walk(w);
 }
 
 int CAIPlayer::Save(CStream* stream)
@@ -354,14 +373,12 @@ int CAIPlayer::Save(CStream* stream)
         stream->SetError(kStreamRefused);
         return 0;
     }
-    if (!CRefPersistent::Save(stream))
-        return 0;
-    WriteObjectReference(stream, worldPlayer);
     CSaveWriter writer(*stream);
     WalkFields(writer);
     CObjectInstanceStream instances(*objects, false, UnitScriptHandles());
     if (!WriteScriptInstance(instances, scriptInstance))
         return 0;
+    templateSamples.Walk(writer);
     return stream->GetError() == kStreamGood ? 1 : 0;
 }
 
@@ -372,18 +389,19 @@ int CAIPlayer::Load(CStream* stream)
         stream->SetError(kStreamRefused);
         return 0;
     }
-    if (!CRefPersistent::Load(stream))
-        return 0;
-    worldPlayer = ReadLinkedObject<CWorldPlayer>(stream, this);
     CLoadReader reader(*stream);
     WalkFields(reader);
     if (stream->GetError() != kStreamGood)
         return 0;
-    // Sorted lists and periods are the computer player's own promises: a saved game that breaks
-    // them is damaged.
-    if (!IsValidPeriod(chooserPeriod) || !IsValidPeriod(productionPeriod) || !IsValidPeriod(tacticsPeriod) ||
-        !std::is_sorted(templateSamples.begin(), templateSamples.end(),
-                        [](const SAISample& a, const SAISample& b) { return uint32_t(a.type) < uint32_t(b.type); })) {
+    // Each listed team belongs to this player: a team linked to another owner (or to none) is damaged.
+    for (const CAITeamList& teams : teamLists)
+        for (const SAITeamEntry& entry : teams)
+            if (entry.team != nullptr && entry.team->owner != this) {
+                stream->SetError(kStreamRefused);
+                return 0;
+            }
+    // Periods are divisors of the schedule: a saved game with one below 1 is damaged.
+    if (!IsValidPeriod(chooserPeriod) || !IsValidPeriod(productionPeriod) || !IsValidPeriod(tacticsPeriod)) {
         stream->SetError(kStreamRefused);
         return 0;
     }
@@ -397,5 +415,13 @@ int CAIPlayer::Load(CStream* stream)
     if (scriptInstance != nullptr)
         if (CGuestHandles* handles = UnitScriptHandles(); handles != nullptr && worldPlayer != nullptr)
             scriptInstance->SetOwnerHandle(handles->HandleOf(worldPlayer));
+    templateSamples.Walk(reader);
+    // The sample list is kept sorted by type: a saved game that breaks that is damaged.
+    if (stream->GetError() != kStreamGood ||
+        !std::is_sorted(templateSamples.begin(), templateSamples.end(),
+                        [](const SAISample& a, const SAISample& b) { return uint32_t(a.type) < uint32_t(b.type); })) {
+        stream->SetError(kStreamRefused);
+        return 0;
+    }
     return 1;
 }

@@ -7,14 +7,19 @@
 //
 // - ai_player.cpp: construction, the per-tick entry with the first-tick trimming, the building
 //   slot table, the small queries other subsystems use, purging a world, the saved form.
-// - ai_main_tick.cpp: AIPlayerTick, the scheduler of the decision steps; steps that are not built
-//   yet are seams that count their calls.
+// - ai_main_tick.cpp: AIPlayerTick, the scheduler of the decision steps; it counts the calls of
+//   every step, and steps that are not built yet are only counted.
 // - ai_production.cpp: production requests and the orders that turn them into factory orders.
 // - ai_script.cpp: LoadAIScript and the check of the script's name.
 // - ai_categories.cpp: design ratings, unit and design categories, weapon ratings and the census.
 // - ai_pools.cpp: the unit pools and disbanding a team.
 // - ai_notifications.cpp: what the world player tells it (units and buildings joining or leaving).
 // - ai_builtins.cpp: the player-type script built-ins that tune it.
+// - ai_placement.cpp: the breadth-first placement search and the heading of a step.
+// - ai_tile_maps.cpp, ai_sites.cpp: its two tile maps, resource tiles and site searches.
+// - ai_building_queries.cpp, ai_build_orders.cpp, ai_base_building.cpp: what stands and is planned
+//   near a tile, the free builder, build orders and the base-building steps.
+// - ai_queries.cpp: the elimination message and the queries other subsystems make.
 //
 // The design chooser of the owner (players/tech) reaches it through CComputerPlayerView; the
 // world player through IComputerPlayerEvents. All of it runs on the game thread.
@@ -228,6 +233,81 @@ public:
     // Appends {type, class} unless the type is listed.
     void AddTemplateValue(int32_t type, int32_t typeClass);
 
+    // --- base building: tile maps, site searches, building queries, build orders, base-building
+    // steps and the services other subsystems call (ai_tile_maps.cpp, ai_sites.cpp,
+    // ai_building_queries.cpp, ai_build_orders.cpp, ai_base_building.cpp, ai_queries.cpp) --------
+    // Tile maps. `heading` is the direction byte (direction x 64), `slot` the building slot.
+    void MarkBuildingSurroundings(CGameObject* building, int x, int y, int heading, int slot);
+    void MarkPlannedFootprint(CGameObject* building, int x, int y, int heading);
+    void RebuildReservedTiles();
+    void MarkAllBuildingSurroundings();
+    int CollectResourceTiles();
+    int CollectNearResourceTiles();
+    void MoveIdleUnitOffTile(int x, int y);
+    void ClearSiteOfUnits(CGameObject* building, int x, int y, int heading);
+    void ClearPlannedSites();
+    // Site searches.
+    int TestBuildingSite(CGameObject* sample, int x, int y, int direction, int relaxed);
+    int CheckSiteSurroundings(CGameObject* sample, int x, int y, int direction);
+    int FindSiteInRings(int slot, int direction, int x, int y, int radius, int* outX, int* outY, int relaxed);
+    int FindSiteTowardEnemy(int slot, int x, int y, int inner, int outer, int* outX, int* outY, int relaxed);
+    int FloodFindFreeRect(int x, int y, int width, int height, int margin, int* outX, int* outY);
+    int IsRectFree(int x, int y, int width, int height, int margin);
+    int FindResourceSite(int* outX, int* outY);
+    int FindFreePlaceNear(CGameObject* sample, int* x, int* y, int mode);
+    // A free tile within `radius` rings of (x, y), the tile itself first: not reserved, nothing
+    // standing on layer 0, no resources. 1 and (x, y) moved there, or 0.
+    int FindFreeTileNear(int* x, int* y, int radius);
+    // Building and site queries.
+    int FindBuildingOfSlotNear(int slot, int x, int y, int r, int* outX, int* outY);
+    int FindPlannedSiteOfSlotNear(int slot, int x, int y, int r, int* outX, int* outY);
+    int32_t CountBuildingsOfSlotNear(int slot, int x, int y, int r);
+    int32_t CountPlannedSitesOfSlotNear(int slot, int x, int y, int r);
+    int32_t CountSlotNear(int slot, int x, int y, int r);
+    int32_t CountTowersNear(int x, int y, int r);
+    int32_t CountPlannedTowersNear(int x, int y, int r);
+    int32_t CountBuildingsNear(int x, int y, int r);
+    int32_t CountPlannedSitesNear(int x, int y, int r);
+    int HasBuildingOfSlotAt(int x, int y, int slot);
+    int HasPlannedSiteOfSlotAt(int x, int y, int slot);
+    // 1 and the builder in *builder (null when the object is placed by the player, who may queue
+    // one more such order), or 0 when no builder is free.
+    int GetAvailableBuilder(CGameObject* object, CGameObject** builder);
+    CGameObject* FindUnguardedEnemyBuilding(int kind);
+    // Build orders and site choice.
+    int PlaceBuilding(int slot, int x, int y, int direction);
+    int PlaceBuildingNear(int slot, int x, int y, int flag);
+    int PlaceBuildingIfFree(int slot, int x, int y);
+    int IssueBuildOrder(int x, int y, int direction, int32_t type);
+    int FindSiteByFlood(CGameObject* sample, int x, int y, int direction, int* outX, int* outY, int flag);
+    int FindSiteForSlot(int slot, int x, int y, int direction, int* outX, int* outY, int flag);
+    int32_t CountPlannedOfSlot(int slot);
+    int FaceTowardEnemy(int x, int y);
+    int DirectionAlongRoute(int x1, int y1, int x2, int y2, int* outX, int* outY, int* outHeading);
+    int IsTileFreeForBuilding(int x, int y);
+    int IsSlotUsable(int slot);
+    // Base-building steps.
+    void BuildMineStep();
+    void BuildSlot4Step();
+    void BuildSlot3Step();
+    void BuildSlot7Step();
+    void BuildSlot19Step();
+    void BuildSlot21Step();
+    void BuildSlot17Step();
+    int BuildTowersStep();
+    void BuildSpecialWeaponsStep();
+    int RebuildStep();
+    void ServeBuildingsWithSlot0();
+    // Services for other subsystems.
+    void AnnounceElimination() override;
+    int FindPlaceNear(CGameObject* object, int layer, int x, int y, int* outX, int* outY) override;
+    void SetUnitTypeClass(const char* typeName, int32_t typeClass);
+    int HasFeatureBit31Clear(int argument) const;
+    int32_t CountPool1() const;
+    int32_t CountPools3And6() const;
+    int32_t CountPools4And7() const;
+    int32_t CountPool9() const;
+
     // --- enemy, targets, forces, teams, attacks, defence, strikes and unit roles ---------------------
     // (ai_enemy.cpp, ai_targets.cpp, ai_forces.cpp, ai_attack.cpp, ai_defence.cpp, ai_strikes.cpp,
     // ai_roles.cpp; the teams themselves are ai_team.h)
@@ -288,8 +368,6 @@ public:
     CAITeam* NewTeam(int32_t taskKind, int32_t mode, bool checkRoute);
     // Appends the team to its list by mode and task kind (the list takes a reference).
     void RegisterTeam(CAITeam* team);
-    // The base point, moved to the nearest free tile within r rings when it is taken.
-    void FreeTileNearBase(int r, int* x, int* y) const;
     // Takes the unit at `index` of the pool into the team: member, stop order, out of the pool.
     void TakeFromPool(CAITeam* team, CAIObjectList& pool, int32_t index);
 
@@ -377,3 +455,6 @@ constexpr bool IsValidPeriod(int32_t period) { return period >= 1; }
 
 // The computer player of a world player, or null.
 CAIPlayer* AIPlayerOf(CWorldPlayer* worldPlayer);
+// The number of the world player's objects counted in the cells within r cells of the tile's cell
+// (cells clamped to the grid); 0 without a world player.
+int CountPlayerPresence(CWorldPlayer* worldPlayer, int x, int y, int r);

@@ -30,6 +30,19 @@ namespace {
 bool AIStepIsBuilt(EAIStep step)
 {
     switch (step) {
+    case EAIStep::CollectResourceTiles:
+    case EAIStep::CollectNearResourceTiles:
+    case EAIStep::FindResourceSite:
+    case EAIStep::BuildSlot4:
+    case EAIStep::BuildSlot3:
+    case EAIStep::BuildSlot7:
+    case EAIStep::BuildSlot19:
+    case EAIStep::BuildSlot21:
+    case EAIStep::BuildSlot17:
+    case EAIStep::BuildTowersAndSpecialWeapons:
+    case EAIStep::Rebuild:
+    case EAIStep::ServeBuildingsWithSlot0:
+    case EAIStep::ClearPlannedSites:
     case EAIStep::PickEnemy:
     case EAIStep::UpdateBasePoint:
     case EAIStep::UpdateTargetList:
@@ -67,5 +80,5 @@ std::string AIStepSeamsLine()
         line += AIStepName(step);
         first = false;
     }
-    return line;
+    return first ? std::string("Computer player steps: all built.") : line;
 }

@@ -6,5 +6,6 @@
 #include <string>
 
 void BindComputerPlayers(bool bind);
-// "Computer player steps not built yet: A, B, ..." for the program's start-up log.
+// "Computer player steps not built yet: A, B, ..." for the program's start-up log, or
+// "Computer player steps: all built." when none is left.
 std::string AIStepSeamsLine();

@@ -69,64 +69,6 @@ uint16_t PlayerBitOf(CGameObject* object)
 
 } // namespace
 
-// A free tile near (x, y) within R rings: no reserved tile, nothing standing on layer 0, no
-// resources. The tile itself first; 1 and (x, y) moved there, or 0.
-namespace {
-int FreeTileAround(const CAIPlayer& ai, int* x, int* y, int r)
-{
-    const CWorld* world = ai.World();
-    if (world == nullptr)
-        return 0;
-    const STileRect& rect = world->rect;
-    r = std::min({r, rect.right - 1 - *x, rect.bottom - 1 - *y, *x - rect.left, *y - rect.top});
-    auto free = [&](int tx, int ty) {
-        if (!rect.Contains(tx, ty) || TestTileBit(ai.reservedTiles.data(), tx, ty) != 0 ||
-            Planes().resources[TileIndex(tx, ty)] != 0)
-            return false;
-        CMapObject* slot = nullptr;
-        FindTileObjectInLayer(tx, ty, 0, &slot);
-        const bool empty = slot == nullptr;
-        if (slot != nullptr)
-            slot->Release();
-        return empty;
-    };
-    if (free(*x, *y))
-        return 1;
-    for (int k = 1; k <= r; ++k) {
-        const int cx = *x, cy = *y;
-        for (int tx = cx - k; tx <= cx + k; ++tx)
-            if (free(tx, cy + k)) {
-                *x = tx, *y = cy + k;
-                return 1;
-            }
-        for (int tx = cx - k; tx <= cx + k; ++tx)
-            if (free(tx, cy - k)) {
-                *x = tx, *y = cy - k;
-                return 1;
-            }
-        for (int ty = cy - k; ty <= cy + k; ++ty)
-            if (free(cx - k, ty)) {
-                *x = cx - k, *y = ty;
-                return 1;
-            }
-        for (int ty = cy - k; ty <= cy + k; ++ty)
-            if (free(cx + k, ty)) {
-                *x = cx + k, *y = ty;
-                return 1;
-            }
-    }
-    return 0;
-}
-
-} // namespace
-
-void CAIPlayer::FreeTileNearBase(int r, int* x, int* y) const
-{
-    *x = basePoint.x;
-    *y = basePoint.y;
-    FreeTileAround(*this, x, y, r);
-}
-
 int32_t CAIPlayer::EstimatePathLength(int x1, int y1, int x2, int y2)
 {
     CPathRegionArray& route = PathScratch();
@@ -156,8 +98,8 @@ void CAIPlayer::UpdateTargetList()
         targetList.Clear();
         return;
     }
-    int sx = 0, sy = 0;
-    FreeTileNearBase(8, &sx, &sy);
+    int sx = basePoint.x, sy = basePoint.y;
+    FindFreeTileNear(&sx, &sy, 8);
     for (int32_t i = -1; NextLiveObject(buildings, &i);) {
         CGameObject* building = (**buildings)[i];
         if (!building->HasFlags(ObjectFlag::Alive))
@@ -209,8 +151,8 @@ CGameObject* CAIPlayer::PickTarget(int32_t* value)
         return found;
     const CPlayer* owner = Owner();
     const uint16_t bit = owner != nullptr ? owner->playerBit : 0;
-    int sx = 0, sy = 0;
-    FreeTileNearBase(8, &sx, &sy);
+    int sx = basePoint.x, sy = basePoint.y;
+    FindFreeTileNear(&sx, &sy, 8);
     CGameObject* best = nullptr;
     int32_t bestValue = kFar;
     CObjectRefArray** units = enemy->GetUnitList();

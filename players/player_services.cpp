@@ -14,6 +14,7 @@
 #include "players/race_table.h"
 #include "players/world/world_player.h"
 #include "world/services/object_model_services.h"
+#include "world/world_list.h"
 
 namespace {
 
@@ -132,6 +133,17 @@ CPlayer* CPlayerSubsystem::CreatePlayer()
 void CPlayerSubsystem::RevealMapForPlayer(int playerIndex, int show)
 {
     CWorldPlayer::RemovePlayerObjects(playerIndex, show);
+    // The eliminated player's computer player in the current world announces the elimination.
+    CWorld* world = CurrentWorld();
+    CPlayer* player = playerIndex >= 0 && playerIndex < kPlayerSlots ? GetPlayerSlot(playerIndex) : nullptr;
+    if (world == nullptr || player == nullptr)
+        return;
+    for (int w = 0; w < kWorldSlots; ++w) {
+        CWorldPlayer* worldPlayer = player->GetWorldPlayer(w);
+        if (worldPlayer != nullptr && worldPlayer->GetWorld() == world)
+            if (IComputerPlayerEvents* events = ComputerPlayerEventsOf(*worldPlayer))
+                events->AnnounceElimination();
+    }
 }
 
 int CPlayerSubsystem::SaveProfile() { return Profiles().SaveProfile(); }

@@ -4,6 +4,7 @@
 #include "players/builtins/player_builtins.h"
 #include "players/builtins/player_builtins_local.h"
 #include "players/builtins/nearest_place.h"
+#include "players/world/computer_players.h"
 #include "players/builtins/saved_units.h"
 
 #include "objects/designs/unit_design.h"
@@ -22,6 +23,7 @@ using namespace playerbuiltins;
 namespace {
 
 constexpr int kCreateUnitExact = 1134;
+constexpr int kCreateUnitNearest = 1131;
 constexpr uint32_t kAboardCarrier = 0x4000000;
 
 // The layout of one unit form: words after the receiver are x, y, layer, script, chassis, then
@@ -91,9 +93,18 @@ uint32_t CreateUnit(SBuiltinCall& call)
         unit->SetCellPosition(x, y, layer, 0, 1);
         placed = unit->HasFlags(ObjectFlag::Placed);
     } else {
-        int tried = 0;
-        placed = PlaceOnNearestTile(*unit, *receiver->GetWorld(), x, y, layer, &tried);
-        call.work += uint64_t(tried);
+        // The form with four part slots and a count asks the receiver's computer player, whose
+        // search tries the tiles breadth-first from the wished one.
+        IComputerPlayerEvents* computer = call.index == kCreateUnitNearest ? ComputerPlayerEventsOf(*receiver) : nullptr;
+        int px = 0, py = 0;
+        const int found = computer != nullptr ? computer->FindPlaceNear(unit.Get(), layer, x, y, &px, &py) : -1;
+        if (found >= 0) {
+            placed = found == 1;
+        } else {
+            int tried = 0;
+            placed = PlaceOnNearestTile(*unit, *receiver->GetWorld(), x, y, layer, &tried);
+            call.work += uint64_t(tried);
+        }
     }
     if (!placed) {
         if (call.index == kCreateUnitExact)

@@ -33,6 +33,16 @@ public:
     virtual void ForgetWorldObjects(CWorld* world) = 0;
     // A session hands the computer player its script: a new instance of the module (null: none).
     virtual void AttachScriptModule(CScriptModule* module) = 0;
+    // The player is out of the game and the map is revealed to it: the computer player stops
+    // acting and the elimination is announced once.
+    virtual void AnnounceElimination() {}
+    // Puts a new object (not yet on the map) on the tile nearest to (x, y) where it fits: 1 and
+    // the tile, 0 when none fits, -1 when this computer player has no search of its own.
+    virtual int FindPlaceNear(CGameObject* /*object*/, int /*layer*/, int /*x*/, int /*y*/, int* /*outX*/,
+                              int* /*outY*/)
+    {
+        return -1;
+    }
 };
 
 // Makes the computer player of a world player (count 1), or null. The program installs the

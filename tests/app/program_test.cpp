@@ -18,6 +18,7 @@
 #include "players/player_services.h"
 #include "world/game/game_services.h"
 #include "units/unit.h"
+#include "buildings/building.h"
 #include "saved_game_reader.h"
 
 #include <gtest/gtest.h>
@@ -294,9 +295,9 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     std::vector<std::pair<int, int>> ground;
     int secondPlayers = 0;
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground, &secondPlayers));
-    // The stand-in first screen starts the level's second player too: its three units and its
-    // supply carrier stand.
-    EXPECT_EQ(secondPlayers, 4);
+    // The stand-in first screen starts the level's second player too: its three units, its
+    // builder and its supply carrier stand.
+    EXPECT_EQ(secondPlayers, 5);
     // The scout and the tank went; the builder, the repairer, the minelayer and the lifter,
     // outside the box, stay where the level put them.
     ASSERT_EQ(ground.size(), 6u) << "the scout, the tank, the builder, the repairer, the minelayer and the lifter";
@@ -315,6 +316,32 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 // The hidden test commands that act at the pointer: the pointer placed over the units near the
 // start, "Test.KillAll" destroys what stands around it. The saved game afterwards holds none of
 // player 0's ground units.
+// In the running program the level's second player, a computer player, grows its base: its builder
+// raises a building on a site its computer player chose, and the finished building is saved with
+// the game.
+TEST_F(ProgramTest, TheComputerPlayerRaisesABuildingOfItsBase)
+{
+    dir.Write("output/autoexec.con", "+1000: Game.SaveGame Saves/Base.sav Base\n"
+                                     "+1002: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    const auto buildingsOfPlayer1 = [this](const char* save) {
+        std::vector<std::pair<int32_t, std::pair<int, int>>> found;
+        EXPECT_TRUE(apptest::VisitSampleGame(Output(), save, [&](CGameObject& object, int owner) {
+            const CBuilding* building = CBuilding::From(&object);
+            if (owner == 1 && building != nullptr && building->Data().kind != eBuildingCopula)
+                found.push_back({object.GetTemplateRef(), {object.GetTileX(), object.GetTileY()}});
+        })) << out << err;
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto atStart = buildingsOfPlayer1(nullptr);
+    const auto saved = buildingsOfPlayer1("Saves\\Base.sav");
+    ASSERT_FALSE(atStart.empty());
+    EXPECT_GT(saved.size(), atStart.size()) << "a finished building more than the level put there";
+    EXPECT_TRUE(std::includes(saved.begin(), saved.end(), atStart.begin(), atStart.end()))
+        << "the level's buildings of the computer player still stand";
+}
+
 TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
 {
     dir.Write("output/autoexec.con", "+20: Test.Enable\n"
@@ -375,10 +402,11 @@ TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
     for (std::string name; line >> name;)
         names.push_back(name.back() == ',' ? name.substr(0, name.size() - 1) : name);
     ASSERT_FALSE(names.empty());
-    // The computer players' steps that are not built yet are named once too.
-    const std::string steps = "Computer player steps not built yet: ";
+    // The computer players' steps are reported once: every one of them is built.
+    const std::string steps = "Computer player steps: all built.";
     ASSERT_NE(err.find(steps), std::string::npos) << err;
     EXPECT_EQ(err.find(steps, err.find(steps) + 1), std::string::npos) << err;
+    EXPECT_EQ(err.find("Computer player steps not built yet"), std::string::npos) << err;
 
     // A class deriving from the interface: "X : public Name {" or "..., public Name," and so on.
     const auto derives = [](const std::string& text, const std::string& name) {

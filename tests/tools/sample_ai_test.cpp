@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -117,6 +119,114 @@ TEST_F(SampleComputerPlayerTest, TheSecondPlayerRunsItsScriptAndOrdersProduction
     EXPECT_EQ(ai->productionPeriod, 40);
     EXPECT_EQ(ai->worldPlayer, GetPlayerSlot(1)->GetWorldPlayer(0));
     for (int i = 0; i < 50; ++i)
+        GameStep(0);
+}
+
+// The computer player grows its base on its own: with money, rebuild mode switched off by its
+// script and its builder beside its start, a base-building step orders a building through the
+// builder, which puts up the building site; the building then stands finished in its list with
+// the slot the plan gave it.
+TEST_F(SampleComputerPlayerTest, TheComputerPlayerBuildsItsBase)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CPlayer* second = GetPlayerSlot(1);
+    ASSERT_NE(second, nullptr);
+    second->money = 1000000;
+    CWorldPlayer* computer = second->GetWorldPlayer(0);
+    std::set<CGameObject*> before;
+    CObjectRefArray** buildings = computer->GetBuildingList();
+    for (int32_t i = -1; NextLiveObject(buildings, &i);)
+        before.insert((**buildings)[i]);
+
+    bool planned = false;
+    CBuilding* finished = nullptr;
+    for (int tick = 0; tick < 6000 && finished == nullptr; ++tick) {
+        GameStep(0);
+        CAIPlayer* ai = ComputerOf(1);
+        ASSERT_NE(ai, nullptr);
+        planned = planned || ai->plannedBuildings.Count() > 0;
+        for (int32_t i = -1; NextLiveObject(buildings, &i);) {
+            CBuilding* b = CBuilding::From((**buildings)[i]);
+            if (b != nullptr && before.count(b) == 0 && !b->IsCopula())
+                finished = b;
+        }
+    }
+    CAIPlayer* ai = ComputerOf(1);
+    EXPECT_EQ(ai->features2 & AIFeature2::RebuildMode, 0u) << "the script switched rebuild mode off";
+    EXPECT_TRUE(planned) << "a base-building step ordered a building";
+    ASSERT_NE(finished, nullptr) << "a building of the computer player was started and finished";
+    EXPECT_GE(ai->FindBuildingSlot(finished->GetTemplateRef()), 0);
+    EXPECT_EQ(int(finished->Data().reservedWord >> 16), ai->FindBuildingSlot(finished->GetTemplateRef()))
+        << "the plan gave the building its slot";
+}
+
+// What a computer player knows and intends, as text: its scalars, switch words, tile maps, lists
+// of tiles and plans, pools and requests.
+std::string Fingerprint(const CAIPlayer& ai)
+{
+    std::ostringstream out;
+    out << ai.basePoint.x << ',' << ai.basePoint.y << ' ' << ai.features << ' ' << ai.features2 << ' '
+        << ai.enemyPlayer << ' ' << ai.defenceRotation << ' ' << ai.stepFlags << ' ' << ai.startPending << ' '
+        << ai.resourceTilesPresent << ' ' << ai.queuedOrderCount << ' ' << ai.productionPeriod << ' '
+        << ai.chooserPeriod << ' ' << ai.tacticsPeriod << ' ' << ai.attackScale << ' ' << ai.teamScale << '|';
+    for (int i = 0; i < 4; ++i)
+        out << ai.maxTeams[i] << ',';
+    for (int32_t type : ai.buildingSlotTypes)
+        out << type << ',';
+    uint64_t sums[2] = {};
+    for (size_t i = 0; i < ai.buildingMap.size(); ++i) {
+        sums[0] = sums[0] * 31 + ai.buildingMap[i];
+        sums[1] = sums[1] * 31 + ai.reservedTiles[i];
+    }
+    out << '|' << sums[0] << ' ' << sums[1] << '|';
+    for (const auto* list : {&ai.resourceTiles, &ai.nearResourceTiles})
+        for (const SAIIntEntry& e : *list)
+            out << e.value << ',';
+    out << '|';
+    for (const SAISite& site : ai.plannedBuildings)
+        out << site.tile.x << ',' << site.tile.y << ',' << site.direction << ',' << site.slotWord << ','
+            << site.type << ',' << (site.builder != nullptr) << ';';
+    for (const SAIRebuild& r : ai.rebuildList)
+        out << r.slot << ',' << r.x << ',' << r.y << ',' << r.direction << ';';
+    out << '|';
+    for (const auto& pool : ai.groundPools)
+        out << pool.Count() << ',';
+    for (const auto& pool : ai.airPools)
+        out << pool.Count() << ',';
+    out << ai.builderUnits.Count() << ',' << ai.pendingUnits.Count() << ',' << ai.templateSamples.Count() << '|';
+    for (const SAIRequest& r : ai.productionRequests)
+        out << r.slot << ':' << r.value << ',';
+    return out.str();
+}
+
+// Two computer players that have planned and built for a while come back from a saved game as
+// they were, and go on from there.
+TEST_F(SampleComputerPlayerTest, ASavedGameWithTwoComputerPlayersLoadsBackEqual)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    for (int p : {0, 1}) {
+        GetPlayerSlot(p)->playerType = CPlayer::kComputerPlayerType;
+        GetPlayerSlot(p)->money = 1000000;
+    }
+    for (int i = 0; i < 1300; ++i)
+        GameStep(0);
+    std::string before[2];
+    for (int p : {0, 1}) {
+        ASSERT_NE(ComputerOf(p), nullptr);
+        EXPECT_EQ(ComputerOf(p)->IsComputerPlayer(), 1);
+        EXPECT_EQ(ComputerOf(p)->startPending, 0u);
+        before[p] = Fingerprint(*ComputerOf(p));
+    }
+    EXPECT_GT(ComputerOf(1)->resourceTiles.Count(), 0);
+
+    ASSERT_EQ(SaveGame("Saves\\000006.sav", u"Two computers", 0), 1);
+    ASSERT_EQ(LoadGame("Saves\\000006.sav", 0), 1);
+    for (int p : {0, 1}) {
+        ASSERT_NE(ComputerOf(p), nullptr);
+        EXPECT_EQ(Fingerprint(*ComputerOf(p)), before[p]) << "computer player " << p;
+        EXPECT_EQ(ComputerOf(p)->worldPlayer, GetPlayerSlot(p)->GetWorldPlayer(0));
+    }
+    for (int i = 0; i < 300; ++i)
         GameStep(0);
 }
 
