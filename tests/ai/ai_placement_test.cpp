@@ -4,7 +4,7 @@
 #include "tests/ai/ai_fixture.h"
 
 #include "ai/ai_placement.h"
-#include "units/directions.h"
+#include "units/movement/directions.h"
 #include "units/unit.h"
 
 #include <gtest/gtest.h>

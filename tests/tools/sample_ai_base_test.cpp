@@ -15,7 +15,7 @@
 #include "players/world/world_player.h"
 #include "tests/tools/sample_game_fixture.h"
 #include "units/builder/builder_unit.h"
-#include "units/commandable.h"
+#include "units/commandable/commandable.h"
 #include "world/game/game_record.h"
 #include "world/game/game_step.h"
 #include "world/missions/missions.h"
