@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kNoCountdown = 0x7FFF;
 constexpr uint8_t kWorkingMark = 16;
 constexpr uint8_t kBusyMark = 32;
 constexpr int32_t kCopulaBuilding = 17;

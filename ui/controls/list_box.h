@@ -99,6 +99,7 @@ public:
     int AddStrings(const std::vector<CRefWString>& texts);
     int AddStringsA(const std::vector<const char*>& texts);
     void ResetContent();
+    using CScrollView::GetText;
     int32_t GetText(int32_t index, CRefWString* out) const;
     int32_t FindStringExact(int32_t start, const CRefWString& text) const;
     int ScrollToItem(int32_t index);

@@ -192,6 +192,7 @@ public:
     CCommand* GetPendingCommand() const { return pendingCommand; }
     int HoldsLanding() const { return dockReserved; }
     const SMapPosition& GetDockPoint() const { return dockPoint; }
+    using CAircraft::GetExitPoint;
     const SMapPosition& GetExitPoint() const { return exitPoint; }
     const SMapPosition& GetEdgePoint() const { return edgePoint; }
     const SMapPosition& GetTangentPoint() const { return tangentPoint; }
