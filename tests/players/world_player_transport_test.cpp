@@ -4,8 +4,12 @@
 
 #include "tests/players/players_fixture.h"
 
+#include "players/player_object_services.h"
 #include "players/world/building_services.h"
+#include "world/missions/mission_manager.h"
 #include "world/world.h"
+
+#include <array>
 
 #include <map>
 
@@ -236,6 +240,187 @@ TEST_F(WorldPlayerTransportTest, FindsTheFirstMissionWorldPlayer)
     EXPECT_EQ(me->FindMissionWorldPlayer(), me->GetWorldPlayer(1));
     me->GetWorldPlayer(1)->worldRole = 2;
     EXPECT_EQ(me->FindMissionWorldPlayer(), nullptr);
+}
+
+
+// What the player asks of units and transporters when units and the world transporter move
+// between worlds.
+class TransferRecorder : public CPlayerObjectServices {
+public:
+    void OffsetInsideMap(int x, int y, int, int distance, CWorld*, int* outX, int* outY) override
+    {
+        *outX = x;
+        *outY = y + distance;
+    }
+    int PlaceUnitNear(CGameObject*, int x, int y, int heading, int, int, int how, CGameObject*) override
+    {
+        placed.push_back({x, y, heading, how});
+        return 1;
+    }
+    void SendUnitTo(CGameObject*, int x, int y, int layer) override { moves.push_back({x, y, layer}); }
+    int TransporterAssign(CGameObject*, CGameObject* airport, int dockAtOnce, int role) override
+    {
+        assigned.push_back({airport, dockAtOnce, role});
+        return 1;
+    }
+    void TransporterSetOwnerWithCargo(CGameObject*, CWorldPlayer* owner) override { owners.push_back(owner); }
+
+    std::vector<std::array<int, 4>> placed;
+    std::vector<std::array<int, 3>> moves;
+    struct SAssigned {
+        CGameObject* airport;
+        int dockAtOnce;
+        int role;
+    };
+    std::vector<SAssigned> assigned;
+    std::vector<CWorldPlayer*> owners;
+};
+
+class PlayerWorldTransportTest : public WorldPlayerTransportTest {
+protected:
+    void SetUp() override
+    {
+        WorldPlayerTransportTest::SetUp();
+        EnterWorld(1, 64, 0, 64, 64);
+        there = me->GetWorldPlayer(1);
+        ASSERT_NE(there, nullptr);
+        PlayerObjectServices::Set(&recorder);
+    }
+    void TearDown() override
+    {
+        PlayerObjectServices::Set(nullptr);
+        MissionManager().Reset();
+        there->ReleaseLists();
+        WorldPlayerTransportTest::TearDown();
+    }
+    // An airport of the world player in world 1, its transport airport.
+    CGameObject* TransportAirport()
+    {
+        RecordingActive* airport = MakeObject(there);
+        EXPECT_EQ(airport->InitFromTemplate(kFirstRecordTemplate), 1);
+        airport->SetPosition(SMapPosition{uint16_t(80 << 8), uint16_t(20 << 8), 0}, SDirection{}, 0);
+        buildings.data[airport] = TransportBuilding{kAirport, 1, 0};
+        there->AddBuilding(airport, 0);
+        there->OnBuildingSwitchedOn(airport);
+        EXPECT_EQ(there->GetTransportSlot(), airport);
+        return airport;
+    }
+
+    TransferRecorder recorder;
+    CWorldPlayer* there = nullptr;
+};
+
+TEST_F(PlayerWorldTransportTest, TravelTimesComeFromTheMissionRecordsOfTheWorlds)
+{
+    SMissionState& missions = MissionManager().State();
+    ASSERT_TRUE(MissionManager().ResizeMissionList(1));
+    // Record words 5 to 14 are the values 0 to 9: word 8 + j of world 0's mission, 7 + j of the
+    // others'.
+    for (uint32_t i = 0; i < 7; ++i) {
+        missions.missions[0].values[i] = 100 + i;
+        missions.missions[1].values[i] = 200 + i;
+    }
+    EXPECT_EQ(CPlayer::GetWorldTravelTime(0, 1), 0) << "no mission runs in the worlds";
+    missions.missionPerWorld[0] = 0;
+    missions.missionPerWorld[2] = 1;
+    struct Case {
+        int from, to;
+        int32_t ticks;
+    };
+    for (const Case& c : {Case{0, 1, 104}, Case{0, 3, 106}, Case{2, 0, 105}, Case{1, 0, 104}, Case{2, 3, 205},
+                          Case{2, 1, 203}, Case{1, 2, 0}, Case{2, 2, 0}, Case{0, 4, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        EXPECT_EQ(CPlayer::GetWorldTravelTime(c.from, c.to), c.ticks);
+    }
+}
+
+TEST_F(PlayerWorldTransportTest, AFlyingUnitLeavesItsMapAndArrivesNearTheArrivalPointAfterTheTrip)
+{
+    SMissionState& missions = MissionManager().State();
+    ASSERT_TRUE(MissionManager().ResizeMissionList(0));
+    missions.missions[0].values[4] = 3; // world 0 to world 1: 3 ticks
+    missions.missionPerWorld[0] = 0;
+    RecordingActive* unit = MakeObject(wp);
+    me->TransportUnitToWorld(unit, 1);
+    ASSERT_EQ(me->delayedActions.size(), 1u);
+    EXPECT_EQ(me->delayedActions[0].kind, SDelayedPlayerAction::kUnitArrives);
+    EXPECT_EQ(me->delayedActions[0].countdown, 3);
+    EXPECT_FALSE(unit->HasFlags(ObjectFlag::Placed)) << "it left its map";
+    for (int tick = 0; tick < 3; ++tick)
+        me->RunDelayedActions();
+    EXPECT_TRUE(recorder.placed.empty()) << "still on its way";
+    there->SetUnitsTransportDir(2); // east: the unit is put 18 tiles out and turns back west
+    me->RunDelayedActions();
+    EXPECT_TRUE(me->delayedActions.empty());
+    EXPECT_EQ(unit->GetOwner(), there);
+    // No building there and no start point: the centre of the world (96, 32).
+    ASSERT_EQ(recorder.placed.size(), 1u);
+    EXPECT_EQ(recorder.placed[0], (std::array<int, 4>{96, 32 + 18, (64 - 128) & 0xFF, 5}));
+    ASSERT_EQ(recorder.moves.size(), 1u);
+    EXPECT_EQ(recorder.moves[0], (std::array<int, 3>{96, 32, 0}));
+}
+
+TEST_F(PlayerWorldTransportTest, AUnitThatDiedOnTheWayDoesNotArrive)
+{
+    RecordingActive* unit = MakeObject(wp);
+    me->TransportUnitToWorld(unit, 1);
+    unit->ClearFlagBits(ObjectFlag::Alive);
+    me->RunDelayedActions();
+    EXPECT_TRUE(me->delayedActions.empty());
+    EXPECT_TRUE(recorder.placed.empty());
+    EXPECT_EQ(unit->GetOwner(), wp);
+}
+
+TEST_F(PlayerWorldTransportTest, TheWorldTransporterOffTheMapIsSentToTheFirstWorldWithATransportAirport)
+{
+    RecordingActive* transporter = MakeObject(wp);
+    transporter->AddRef();
+    me->worldTransporter = transporter;
+    me->KeepWorldTransporter();
+    EXPECT_TRUE(recorder.assigned.empty()) << "it is on a map";
+    transporter->ClearFlagBits(ObjectFlag::Placed);
+    me->KeepWorldTransporter();
+    EXPECT_TRUE(recorder.assigned.empty()) << "no world has a transport airport";
+
+    CGameObject* airport = TransportAirport();
+    SDelayedPlayerAction holding;
+    holding.kind = SDelayedPlayerAction::kWorldTransporterStep;
+    holding.object = TRefPtr<CGameObject>(transporter);
+    holding.countdown = 50;
+    me->delayedActions.push_back(holding);
+    me->KeepWorldTransporter();
+    EXPECT_TRUE(recorder.assigned.empty()) << "a delayed action holds it";
+
+    me->delayedActions.clear();
+    me->KeepWorldTransporter();
+    ASSERT_EQ(recorder.assigned.size(), 1u);
+    EXPECT_EQ(recorder.assigned[0].airport, airport);
+    EXPECT_EQ(recorder.assigned[0].dockAtOnce, 0);
+    EXPECT_EQ(recorder.assigned[0].role, 2);
+    EXPECT_EQ(recorder.owners, (std::vector<CWorldPlayer*>{there}));
+
+    // The trip's end sends it on to the world of the action; a release lets go of it.
+    SDelayedPlayerAction onward;
+    onward.kind = SDelayedPlayerAction::kWorldTransporterStep;
+    onward.worldIndex = 1;
+    me->delayedActions.push_back(onward);
+    me->RunDelayedActions();
+    EXPECT_EQ(recorder.assigned.size(), 2u);
+    SDelayedPlayerAction release;
+    release.kind = SDelayedPlayerAction::kWorldTransporterStep;
+    release.flag = 1;
+    me->delayedActions.push_back(release);
+    me->RunDelayedActions();
+    EXPECT_EQ(me->worldTransporter, nullptr);
+}
+
+TEST_F(PlayerWorldTransportTest, OnlyAnAirportOfAFurtherWorldAsksForTheWorldTransporter)
+{
+    RecordingActive* airport = MakeObject(wp);
+    me->RequestWorldTransporter(airport);
+    me->RequestWorldTransporter(nullptr);
+    EXPECT_TRUE(recorder.assigned.empty()) << "the main world's airport, or none";
+    EXPECT_EQ(me->worldTransporter, nullptr);
 }
 
 } // namespace
