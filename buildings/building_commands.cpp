@@ -32,6 +32,9 @@ constexpr uint16_t Autodestruction = 301;
 constexpr uint16_t Sell = 302;
 constexpr uint16_t AddToProduction = 303;
 constexpr uint16_t RemoveFromProduction = 304;
+constexpr uint16_t MakeActive = 306;
+constexpr uint16_t MakeActiveProductionAirport = 307;
+constexpr uint16_t MakeActiveTransportAirport = 308;
 constexpr uint16_t SetGateMode = 309;
 } // namespace Command
 
@@ -69,12 +72,11 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case Command::AddToProduction:
     case Command::RemoveFromProduction:
         if (d.kind == eBuildingLandingZone || d.kind == eBuildingAirport) {
-            CWorldPlayer* owner = GetOwner();
-            if (CPlayer* player = owner != nullptr ? owner->GetOwner() : nullptr) {
+            if (CWorldPlayer* owner = GetOwner()) {
                 if (command->GetNumber() == Command::AddToProduction)
-                    player->EnqueueDesign(command->m_parameter, owner);
+                    owner->EnqueueDesignAtGate(command->m_parameter, this);
                 else
-                    player->DequeueDesign(command->m_parameter, owner);
+                    owner->DequeueDesignAtGate(command->m_parameter, this);
             }
         }
         return 1;
@@ -139,9 +141,18 @@ int CBuilding::ExecuteCommand(CCommand* command)
         }
         SetFlagBits(BuildingObjectFlag::Refresh);
         return 1;
-    case 306:
-    case 307:
-    case 308:
+    case Command::MakeActive:
+        if (d.kind == eBuildingLandingZone && d.switchedOn != 0 && GetOwner() != nullptr)
+            GetOwner()->SetActiveGate(this);
+        return 1;
+    case Command::MakeActiveProductionAirport:
+    case Command::MakeActiveTransportAirport:
+        if (d.kind == eBuildingAirport && d.switchedOn != 0 && GetOwner() != nullptr) {
+            if (command->GetNumber() == Command::MakeActiveProductionAirport)
+                GetOwner()->SetActiveProductionAirport(this);
+            else
+                GetOwner()->SetActiveTransportAirport(this);
+        }
         return 1;
     case Command::SetGateMode:
         // 255 steps to the next mode; 0 automatic, 1 open and 2 closed are set; other values
@@ -186,6 +197,8 @@ void CBuilding::SwitchOff()
 void CBuilding::SwitchOn()
 {
     m_data.switchedOn = 1;
+    if (GetOwner() != nullptr)
+        GetOwner()->OnBuildingSwitchedOn(this);
     const bool disabled = HasFlags(ObjectFlag::Disabled);
     if (IsCopula()) {
         if (!disabled)
@@ -288,6 +301,14 @@ void CBuilding::StartOperation()
         (kind == eBuildingAirport && (GetTemplateRef() & 0xFFFF) == 0))
         m_data.destination = FindExitTile();
     RegisterWithOwner(0, 0);
+    // A gate or airport that starts switched on may become the one in use; a finished airport
+    // of a further world asks for the world transporter.
+    if (CWorldPlayer* owner = GetOwner(); owner != nullptr && (kind == eBuildingLandingZone || kind == eBuildingAirport)) {
+        if (m_data.switchedOn != 0)
+            owner->OnBuildingSwitchedOn(this);
+        if (kind == eBuildingAirport && (GetTemplateRef() & 0xFFFF) == 0 && owner->GetOwner() != nullptr)
+            owner->GetOwner()->RequestWorldTransporter(this);
+    }
 }
 
 void CBuilding::RegisterWithOwner(int flag, int value)

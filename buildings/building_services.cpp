@@ -30,6 +30,11 @@ public:
         const CBuilding* building = CBuilding::From(object);
         return building != nullptr && building->Data().switchedOn != 0 ? 1 : 0;
     }
+    int GetTransportMarks(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr ? building->Data().endFlags & EndFlag::Marks : 0;
+    }
     int32_t GetServiceRadius(CGameObject* object) override
     {
         const CBuilding* building = CBuilding::From(object);

@@ -169,7 +169,10 @@ public:
     virtual void CountDownSpying();
     // Counts down the delayed actions and runs those that are due (player_delivery.cpp).
     virtual void RunDelayedActions();
-    virtual void KeepWorldTransporter() {}
+    // Without a world transporter, looks for a world to send a new one to; else hands the one
+    // that stands off the map, held by no delayed action, to the first world that has a
+    // transport airport and sends it there (player_world_transport.cpp).
+    virtual void KeepWorldTransporter();
     // The design chooser's tick (players/tech/design_chooser.h).
     virtual void DesignChooserTick(uint32_t stepFlags);
 
@@ -325,6 +328,27 @@ public:
     // when the delivery was refused; the world holds the unit.
     CGameObject* CreateUnitTransported(const CUnitDesign& design, int x, int y, int layer, int direction,
                                        CWorldPlayer* worldPlayer);
+
+    // --- transport between worlds (player_world_transport.cpp) -------------------------------------
+    // The table entry [from][to] while both world slots hold a world, else 0.
+    int IsTransportAllowed(int from, int to) const;
+    // Nothing when either world is outside 0..3.
+    void SetTransportAllowed(int from, int to, int32_t value);
+    // The first world player (worlds 0..3) of a mission world (role 0), or null.
+    CWorldPlayer* FindMissionWorldPlayer() const;
+    // The ticks a trip from world `from` to world `to` takes: the travel times of the missions
+    // running there (0 for the same world or without a mission).
+    static int32_t GetWorldTravelTime(int from, int to);
+    // A flying unit leaves its map for world `world` and arrives there after the travel time.
+    void TransportUnitToWorld(CGameObject* unit, int world);
+    // A completed airport of a further world asks for the world transporter.
+    void RequestWorldTransporter(CGameObject* airport);
+    // Makes the world transporter at the airport (mode 1: it docks at once); always 0.
+    int SendWorldTransporter(CGameObject* airport, int mode);
+    void FindWorldTransporterTarget();
+    // The delayed actions of kinds 3 (the world transporter sent on) and 4 (a unit arrives).
+    void SendWorldTransporterOn(SDelayedPlayerAction& action);
+    void BringUnitIntoWorld(SDelayedPlayerAction& action);
 
     // --- sight (player_sight.cpp) -------------------------------------------------------------------
     // Uncovers the world's rectangle on a layer for the players that see with this one (its

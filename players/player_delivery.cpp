@@ -291,12 +291,10 @@ void CPlayer::RunDelayedAction(SDelayedPlayerAction& action)
         unitTransporter = nullptr;
         break;
     case SDelayedPlayerAction::kWorldTransporterStep:
-        // Sending the world transporter on belongs to the transport between worlds; releasing it
-        // is all that is done here.
-        if (action.flag != 0 && worldTransporter != nullptr) {
-            worldTransporter->Release();
-            worldTransporter = nullptr;
-        }
+        SendWorldTransporterOn(action);
+        break;
+    case SDelayedPlayerAction::kUnitArrives:
+        BringUnitIntoWorld(action);
         break;
     default:
         break;

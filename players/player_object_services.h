@@ -10,6 +10,7 @@
 class CGameObject;
 class CUnitDesign;
 class CWorld;
+class CWorldPlayer;
 
 class CPlayerObjectServices {
 public:
@@ -82,6 +83,15 @@ public:
         *remaining = 0;
         *span = 0;
     }
+    // The world transporter: sent to an airport (dockAtOnce 1: it docks there at once) in a
+    // role (2: between the worlds' airports), 1 when it goes; given with its cargo to another
+    // world player.
+    virtual int TransporterAssign(CGameObject* /*transporter*/, CGameObject* /*airport*/, int /*dockAtOnce*/,
+                                  int /*role*/)
+    {
+        return 0;
+    }
+    virtual void TransporterSetOwnerWithCargo(CGameObject* /*transporter*/, CWorldPlayer* /*owner*/) {}
     // A gate transporter asked to fetch a unit waiting for the store; 1 when it accepts.
     virtual int FetchUnitByCarrier(CGameObject* /*carrier*/, CGameObject* /*unit*/, int /*direction*/) { return 0; }
     // A building transporter asked to bring a building to tile (x, y): a new one of the template

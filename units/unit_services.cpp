@@ -35,8 +35,12 @@
 #include "units/unit.h"
 #include "units/unit_state.h"
 #include "world/services/object_model_services.h"
+#include "world/world.h"
+#include "objects/commands/command.h"
 
 namespace {
+
+constexpr uint16_t kMoveCommand = 7;
 
 CUnitPlayerServices g_defaultPlayers;
 CUnitPlayerServices* g_players = nullptr;
@@ -163,6 +167,47 @@ public:
             t->ClearCargo();
         }
     }
+    // The world transporter between the worlds' airports.
+    int TransporterAssign(CGameObject* transporter, CGameObject* airport, int dockAtOnce, int role) override
+    {
+        auto* t = dynamic_cast<CTransporter*>(transporter);
+        return t != nullptr ? t->AssignToBase(airport, dockAtOnce, role) : 0;
+    }
+    void TransporterSetOwnerWithCargo(CGameObject* transporter, CWorldPlayer* owner) override
+    {
+        if (auto* t = dynamic_cast<CTransporter*>(transporter))
+            t->SetOwnerWithCargo(owner);
+    }
+    // Units brought into a world: the point out from the arrival, the place near it, the move in.
+    void OffsetInsideMap(int x, int y, int direction, int distance, CWorld* world, int* outX, int* outY) override
+    {
+        if (world == nullptr) {
+            *outX = x;
+            *outY = y;
+            return;
+        }
+        ::OffsetInsideMap(x, y, direction, distance, world->rect, outX, outY);
+    }
+    int PlaceUnitNear(CGameObject* object, int tileX, int tileY, int heading, int setOwner, int registerId, int how,
+                      CGameObject* maker) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        return unit != nullptr ? unit->FindPlaceNear(tileX, tileY, heading, setOwner, registerId, how, maker) : 0;
+    }
+    void SendUnitTo(CGameObject* object, int x, int y, int layer) override
+    {
+        auto* unit = dynamic_cast<CUnit*>(object);
+        if (unit == nullptr)
+            return;
+        auto* order = new CCommand(kMoveCommand);
+        if (order == nullptr)
+            return; // the command pool is exhausted: the unit stays where it was put
+        order->m_bytes[0] = uint8_t(x);
+        order->m_bytes[1] = uint8_t(y);
+        order->m_bytes[2] = uint8_t(layer);
+        unit->ReceiveCommand(order);
+        order->Release();
+    }
 };
 
 CUnitPlayerObjects g_playerObjects;
@@ -189,6 +234,15 @@ public:
     {
         if (owner != nullptr)
             owner->RemoveUnit(unit, way);
+    }
+    int CanTransferToWorld(CWorldPlayer* owner, CGameObject* unit, int world) override
+    {
+        return owner != nullptr ? owner->CanTransferToWorld(unit, world) : 0;
+    }
+    void TransportUnitToWorld(CWorldPlayer* owner, CGameObject* unit, int world) override
+    {
+        if (CPlayer* player = owner != nullptr ? owner->GetOwner() : nullptr)
+            player->TransportUnitToWorld(unit, world);
     }
     void CountLoss(CWorldPlayer* owner, CGameObject* /*object*/) override
     {

@@ -125,10 +125,8 @@ uint32_t CreateUnitTransported(SBuiltinCall& call)
         FormatScriptErrorNoArgs("CreateUnitTransported - Bad template", call.Word(0));
         return 0;
     }
-    const int32_t mode = call.index == 1127 ? call.Int(15) : -1;
-    const int direction = mode == -1 ? receiver->unitsTransportDir : mode;
-    CGameObject* unit = receiver->GetOwner()->CreateUnitTransported(design, call.Int(1), call.Int(2), call.Int(3),
-                                                                    direction, receiver);
+    const int direction = call.index == 1127 ? call.Int(15) : -1;
+    CGameObject* unit = receiver->CreateUnitTransported(design, call.Int(1), call.Int(2), call.Int(3), direction);
     if (unit == nullptr || (!unit->HasFlags(ObjectFlag::Placed) && (unit->GetFlags() & kAboardCarrier) == 0))
         return 0;
     return HandleOf(unit);

@@ -31,6 +31,9 @@ public:
     }
     virtual int HoldsAssignedUnit(CGameObject* /*building*/, CGameObject* /*unit*/) { return 0; }
     virtual void RemoveAssignedUnit(CGameObject* /*building*/, CGameObject* /*unit*/) {}
+    // The building's marks that keep it from becoming the gate or an airport in use (0x10 being
+    // replaced, 0x20 being converted).
+    virtual int GetTransportMarks(CGameObject* /*building*/) { return 0; }
     // The unit a kind-15 building holds, or null.
     virtual CGameObject* GetHeldUnit(CGameObject* /*building*/) { return nullptr; }
     // The two stored amounts of the first building of the building's link chain that holds the

@@ -449,10 +449,47 @@ public:
     // The owner's talk sound set when the owner is the local player and its race names one;
     // else none.
     void BindTalkSoundSet();
-    // The gate and the two airports choose again after the one in use left.
-    virtual void RefreshActiveGate() {}
-    virtual void RefreshActiveProductionAirport() {}
-    virtual void RefreshActiveTransportAirport() {}
+
+    // --- the gate, the airports and transfers between worlds (world_player_transport.cpp) ----------
+    // The gate (kind 13), the production airport and the transport airport (kind 15, first
+    // record of its table) in use, or null.
+    CGameObject* GetTransportSlot1() const { return activeGate; }
+    CGameObject* GetTransportSlot2() const { return activeProductionAirport; }
+    CGameObject* GetTransportSlot() const { return activeTransportAirport; }
+    // 1 when the world player has a building of kind 13 (15).
+    int HasGate();
+    int HasAirport();
+    // Stores the building in the slot (the gate also copies its tile into gateTile). Null clears
+    // it and takes the first building of the kind when that qualifies (switched on, not being
+    // replaced or converted; an airport the first record of its table); with no building of the
+    // kind at all the owner cancels the deliveries that need the gate (production airport).
+    void SetActiveGate(CGameObject* building);
+    void SetActiveProductionAirport(CGameObject* building);
+    void SetActiveTransportAirport(CGameObject* building);
+    // The slot chooses again after the one in use left: the first building of the kind when it
+    // qualifies; one that does not leaves the slot as it was; none cancels as above.
+    virtual void RefreshActiveGate();
+    virtual void RefreshActiveProductionAirport();
+    virtual void RefreshActiveTransportAirport();
+    // A building was switched on: a gate takes the empty gate slot; a qualifying airport the
+    // empty production airport slot, and the transport airport slot when that is empty or the
+    // production airport.
+    void OnBuildingSwitchedOn(CGameObject* building);
+    // Where objects delivered into this world go: the gate, else the first gate or airport, else
+    // the first building (4 tiles in), else the start point or the centre of the world; never
+    // the tunnel layer.
+    void GetArrivalPoint(SMarkPosition* out);
+    // 1 when a unit of this world player may fly to that world: another world in play, where the
+    // owner has a world player, that is available, with transport allowed from here to there.
+    int CanTransferToWorld(CGameObject* unit, int targetWorld);
+    // Lists the unit for the owner's store unless it flies, stands in a tunnel, is listed or its
+    // script already asks (event 8).
+    void QueueUnitForStore(CGameObject* unit);
+    // The owner's CreateUnitTransported for this world player; direction -1 takes the units'
+    // transport direction.
+    CGameObject* CreateUnitTransported(const CUnitDesign& design, int x, int y, int layer, int direction);
+    void EnqueueDesignAtGate(int32_t designId, CGameObject* building);
+    void DequeueDesignAtGate(int32_t designId, CGameObject* building);
 
     // --- fields, in the order of the saved form ---------------------------------------------------
     CPlayer* owner = nullptr; // not counted
@@ -506,6 +543,11 @@ private:
     void KeepUnassigned(CGameObject* unit);
     void DeliverToObjects(CCommand& command, CObjectRefArray& objects);
     void ReleaseTransportSlots();
+    // Slots 0 gate, 1 production airport, 2 transport airport.
+    CGameObject*& TransportSlotField(int slot);
+    void StoreTransportSlot(int slot, CGameObject* building);
+    void SetTransportSlot(int slot, CGameObject* building);
+    void RefreshTransportSlot(int slot);
     int32_t ReserveInGroup(int groupIndex, int32_t n);
     void ReleaseFromGroup(int groupIndex, int32_t n);
     // Hands a new move order to (x, y) clamped into the world's inner rectangle, or unclamped.

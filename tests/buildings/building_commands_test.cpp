@@ -1,9 +1,12 @@
 // Commands of a building: only a live building on the map takes them; switching on and off by
 // parameter, autodestruction and sale cancelling each other, the gate mode cycle, destinations,
-// and the extensions a power plant orders, counts and adds.
+// the extensions a power plant orders, counts and adds, and the gate and airports in use that
+// orders and switching on choose.
+#include "buildings/building_services.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects_special/targeted_effect.h"
+#include "players/world/world_player.h"
 #include "tests/buildings/building_fixture.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -249,6 +252,54 @@ TEST_F(BuildingCommandsTest, SlotEffectsRunWhileTheBuildingStandsIdle)
     EXPECT_EQ(edited->Data().slotEffectsMade, 0);
     EXPECT_EQ(edited->GetSlotEffect(1), nullptr);
     GameRecord().state = state;
+}
+
+
+// Orders 306-308 make a switched-on landing zone the owner's gate and a switched-on airport its
+// production or transport airport; a building that is off, or of another kind, changes nothing.
+// Switching an airport on fills the owner's empty airport slots.
+TEST_F(BuildingCommandsTest, GatesAndAirportsBecomeTheOnesInUse)
+{
+    constexpr int32_t kZone = 0x00720000;
+    constexpr int32_t kAirport = 0x00730000;
+    BuildingRecord(kZone, "Zone", eBuildingLandingZone).numbers[BuildingValue::TunnelTexture] = -1;
+    BuildingRecord(kAirport, "Airport", eBuildingAirport).numbers[BuildingValue::TunnelTexture] = -1;
+    // The world player asks the buildings' own answers (kind, switched on, marks).
+    BindBuildingServices(true);
+    CWorldPlayer owner;
+    CBuilding* zone = Live(kZone, 20, 20);
+    CBuilding* airport = Live(kAirport, 30, 30);
+    CBuilding* other = Live(kAirport, 40, 40);
+    for (CBuilding* b : {zone, airport, other})
+        b->SetOwner(&owner);
+
+    zone->Data().switchedOn = 0;
+    EXPECT_EQ(Run(zone, 306), 1);
+    EXPECT_EQ(owner.GetTransportSlot1(), nullptr) << "switched off";
+    zone->Data().switchedOn = 1;
+    Run(airport, 306);
+    EXPECT_EQ(owner.GetTransportSlot1(), nullptr) << "an airport is no gate";
+    Run(zone, 306);
+    EXPECT_EQ(owner.GetTransportSlot1(), zone);
+    EXPECT_EQ(owner.gateTile, (SMarkPosition{20, 20, 0}));
+
+    airport->Data().switchedOn = 0;
+    Run(airport, 300, 1);
+    EXPECT_EQ(owner.GetTransportSlot2(), airport) << "switched on: the first airport";
+    EXPECT_EQ(owner.GetTransportSlot(), airport);
+    other->Data().switchedOn = 1;
+    Run(other, 308);
+    EXPECT_EQ(owner.GetTransportSlot(), other);
+    EXPECT_EQ(owner.GetTransportSlot2(), airport);
+    Run(zone, 307);
+    EXPECT_EQ(owner.GetTransportSlot2(), airport) << "a landing zone is no airport";
+    Run(other, 307);
+    EXPECT_EQ(owner.GetTransportSlot2(), other);
+
+    owner.ReleaseLists();
+    for (CBuilding* b : {zone, airport, other})
+        b->SetOwner(nullptr);
+    BindBuildingServices(false);
 }
 
 } // namespace

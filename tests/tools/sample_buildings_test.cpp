@@ -86,7 +86,7 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
                         &player, name) == 6 &&
             (std::string(name) == "Headquarters" || std::string(name) == "PowerPlant" || std::string(name) == "Gate" ||
              std::string(name) == "Extractor" || std::string(name) == "SupplyCenter" || std::string(name) == "GunTower" ||
-             std::string(name) == "LandingZone"))
+             std::string(name) == "LandingZone" || std::string(name) == "Airport"))
             expected[{x, y}] = {player, name,
                                 std::string(name) == "Headquarters"   ? eBuildingPlayerWide
                                 : std::string(name) == "Gate"         ? eBuildingGate
@@ -94,11 +94,12 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
                                 : std::string(name) == "SupplyCenter" ? eBuildingSupplyCenter
                                 : std::string(name) == "GunTower"     ? eBuildingNone
                                 : std::string(name) == "LandingZone"  ? eBuildingLandingZone
+                                : std::string(name) == "Airport"      ? eBuildingAirport
                                                                       : eBuildingPowerPlant};
     }
-    ASSERT_EQ(expected.size(), 10u) << "a headquarters and a power plant for each player, the first player's gate and "
-                                       "gun tower, the second player's extractor with its power plant, its supply center "
-                                       "and its landing zone";
+    ASSERT_EQ(expected.size(), 11u) << "a headquarters and a power plant for each player, the first player's gate and "
+                                       "gun tower, the second player's extractor with its power plant, its supply center, "
+                                       "its landing zone and its airport";
 
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);

@@ -1,6 +1,6 @@
 // Finished units of the sample race are flown in by its group transporter: three tanks waiting
 // for delivery fill the transporter, which the second player's delivery sends to its production
-// airport (the landing zone of the sample level); through the game's own step it flies in from
+// airport (the airport of the sample level, chosen when it started working); through the game's own step it flies in from
 // the world's edge, sets down, hands the tanks to the building one by one, and leaves the world.
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
@@ -68,11 +68,13 @@ TEST_F(SampleTransporterTest, FinishedTanksAreFlownToTheProductionAirport)
     CPlayer* player = GetPlayerSlot(1);
     ASSERT_NE(player, nullptr);
     CWorldPlayer* owner = player->GetWorldPlayer(0);
-    CBuilding* zone = Find<CBuilding>(*world, "LandingZone", 1);
-    ASSERT_NE(zone, nullptr);
-    // The landing zone serves as the production airport.
-    zone->AddRef();
-    owner->activeProductionAirport = zone;
+    // The player's airport of the level, standing and switched on, is its production airport
+    // (and its transport airport); its landing zone is its gate.
+    CBuilding* airport = Find<CBuilding>(*world, "Airport", 1);
+    ASSERT_NE(airport, nullptr);
+    EXPECT_EQ(owner->GetTransportSlot2(), airport);
+    EXPECT_EQ(owner->GetTransportSlot(), airport);
+    EXPECT_EQ(owner->GetTransportSlot1(), Find<CBuilding>(*world, "LandingZone", 1));
 
     const int32_t tank = ObjectServices::FindRecordByName("GunTank");
     ASSERT_GE(tank, 0);

@@ -171,10 +171,7 @@ void CUnit::QueueForStore()
     CWorldPlayer* owner = GetOwner();
     if (owner == nullptr || (GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0)
         return;
-    if (IsAirUnit() || GetPosition().Layer() == 1 || owner->unitsAwaitingStore.IndexOf(this) >= 0 ||
-        NotifyEvent8() != 0)
-        return;
-    owner->unitsAwaitingStore.Add(this);
+    owner->QueueUnitForStore(this);
 }
 
 int CUnit::CanEnterTile(int tileX, int tileY, int layer)

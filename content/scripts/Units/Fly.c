@@ -1,5 +1,5 @@
 /* The script of unarmed aircraft: the aircraft lifts off, flies to the tile it is sent to and
- * lands there (level band 1), and stops when told. The build makes one module of it for each
+ * lands there (level band 1), stops when told, and flies to another world of its player. The build makes one module of it for each
  * default script key of unarmed flying units (content/CMakeLists.txt). */
 #include "script_module.h"
 
@@ -10,6 +10,7 @@ struct vars {
 SCRIPT_VARIABLES(struct vars);
 
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
+SCRIPT_BUILTIN(28, void, SetStateFlagB, (unsigned unit));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
 
@@ -17,6 +18,7 @@ SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
 static const int no_picture = -1;
 SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
 SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+SCRIPT_OPTION_ROW(9, 0, 0, 0, 1, {{&no_picture, "translateCommandFlyToMission", "translateCommandFlyToWorldDescription_s"}});
 
 /* Clean-up: nothing is kept outside the variables. */
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
@@ -49,6 +51,14 @@ SCRIPT_ENTRY int command_5(struct vars* v) {
 SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
     (void)layer;
     MoveTo(SCRIPT_OWNER(v), x, y, 1);
+    return 1;
+}
+
+/* Fly to another world (the world in the order): the aircraft asks to leave its map; the unit
+ * hands itself to its player, which flies it there when the trip is allowed. */
+SCRIPT_ENTRY int command_9(struct vars* v, int world) {
+    (void)world;
+    SetStateFlagB(SCRIPT_OWNER(v));
     return 1;
 }
 
