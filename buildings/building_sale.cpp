@@ -224,7 +224,7 @@ CGameObject* CBuilding::CreateMobileUnit()
     else
         unit->PlaceOnTile(GetTileX(), GetTileY(), GetLayer(), GetHeading(), 1, 1);
     if (HasFlags(ObjectFlag::Selected))
-        unit->SetSelected(1, 0);
+        unit->SetHighFlag(1, 0);
     unit->Release();
     return unit;
 }

@@ -35,7 +35,7 @@ void TakeLinkedOffMap(CBuilding& copula)
     linked->OnRemoved(0);
     linked->OnStage(0);
     if (selected)
-        copula.SetSelected(1, 0);
+        copula.SetHighFlag(1, 0);
     linked->Release();
 }
 
@@ -88,7 +88,7 @@ void HandOverDismantled(CBuilding& copula)
             n.state = State::Stored;
             pickUp->SetCellPosition(tileX, tileY, 0, copula.GetHeading(), 1);
             if (copula.HasFlags(ObjectFlag::Selected))
-                pickUp->SetSelected(1, 0);
+                pickUp->SetHighFlag(1, 0);
         }
         if (made != nullptr)
             made->Release();
@@ -111,7 +111,7 @@ void HandOverBuilt(CBuilding& copula)
         linked->SetFlagBits(BuildingObjectFlag::RefreshOffer);
         linked->StartOperation();
         if (copula.HasFlags(ObjectFlag::Selected))
-            linked->SetSelected(1, 0);
+            linked->SetHighFlag(1, 0);
     }
     if (linked != nullptr)
         linked->Release();

@@ -23,7 +23,8 @@ public:
     virtual ~IControllerFrame() = default;
     // The pause notice of the info line shows the pause state.
     virtual void ShowPauseState(int paused) = 0;
-    // The info line was made anew: the clock, the wind and the pause notice are shown afresh.
+    // The interface windows were made anew: the bar's money and energy, the clock, the wind and
+    // the pause notice are shown afresh.
     virtual void RefreshPauseState() = 0;
     // The clock and the current world's wind, when they changed since they were last shown.
     virtual void UpdateClockAndWind() = 0;

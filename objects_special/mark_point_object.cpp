@@ -24,11 +24,11 @@ void CMarkPointObject::PaintOnWorldMap(int add)
     MarkOnWorldMap(kMapMark, m_position.TileX(), m_position.TileY(), m_position.Layer(), add);
 }
 
-void CMarkPointObject::SetSelected(int on, int withVoice)
+void CMarkPointObject::SetHighFlag(int on, int withVoice)
 {
     if (GetTemplateValueFour() == 1)
         return;
-    CActive::SetSelected(on, withVoice);
+    CActive::SetHighFlag(on, withVoice);
 }
 
 namespace {

@@ -24,5 +24,5 @@ public:
     uint16_t CountMaxAmmunition() override { return 0; }
     void PaintOnWorldMap(int add) override;
     // A mark point of template kind 1 keeps its selection flag whatever it is asked.
-    void SetSelected(int on, int withVoice) override;
+    void SetHighFlag(int on, int withVoice) override;
 };

@@ -128,16 +128,9 @@ void WalkReferenceSlots(W& w, CObjectRefArray& slots)
 
 // A name text: the count of UTF-16 units and the units.
 template <class W>
-void WalkNameText(W& w, CRefString& name)
+void WalkNameText(W& w, CRefWString& name)
 {
-    CRefWString wide;
-    if constexpr (W::kLoading) {
-        w.WideText(wide);
-        wide.ToNarrow(name);
-    } else {
-        name.ToWide(wide);
-        w.WideText(wide);
-    }
+    w.WideText(name);
 }
 
 template <class W>
@@ -236,11 +229,11 @@ int CPlayer::Setup(uint32_t bit, int side, int raceIndex, int type, int localFla
     isLocal = localFlag;
     // Without a name a human player takes the current profile's, and a computer player has none.
     if (text != nullptr)
-        name = text;
+        CRefString(text).ToWide(name);
     else if (type == 1)
-        CurrentProfile().name.ToNarrow(name);
+        name = CurrentProfile().name;
     else
-        name = "";
+        name = u"";
     sightShareMask = playerBit;
     allyMask = 0;
     notSightShareMask = static_cast<uint16_t>(~playerBit);

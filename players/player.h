@@ -136,10 +136,10 @@ public:
     // The player's design chooser (made in the constructor; null only after a saved game
     // without one).
     CDesignChooser* GetDesignChooser() const { return designChooser; }
-    const char* GetName() const { return name.GetText(); }
-    void SetName(const char* text) { name = text != nullptr ? text : ""; }
-    // The name as the interface shows it (empty when the player has none).
-    void SetNameFrom(CRefWString& out) const { name.ToWide(out); }
+    const char16_t* GetName() const { return name.GetText(); }
+    void SetName(const char16_t* text) { name = text != nullptr ? text : u""; }
+    // The out string shares the name (empty when the player has none).
+    void SetNameFrom(CRefWString& out) const { out = name; }
     void SetStatBannerKey(const uint8_t key[16]);
     void GetStatBannerKey(uint8_t key[16]) const;
     int GetSideColor() const { return sideColour; }
@@ -410,7 +410,7 @@ public:
     // --- fields, in the order of the player's data ------------------------------------------------
     CWorldPlayer* worldPlayers[kWorldSlots] = {}; // owned (one reference each)
     std::unique_ptr<CPlayerTech> tech;
-    CRefString name;
+    CRefWString name;
     uint8_t statBannerKey[16] = {};
     int32_t race = 0;
     uint16_t playerBit = 1;

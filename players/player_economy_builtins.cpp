@@ -275,9 +275,7 @@ uint32_t SetName(SBuiltinCall& call)
     }
     if (receiver->GetOwner() == nullptr)
         return 0;
-    CRefString name;
-    CRefWString(Translate(key.c_str())).ToNarrow(name);
-    receiver->GetOwner()->SetName(name.GetText());
+    receiver->GetOwner()->SetName(Translate(key.c_str()));
     return 0;
 }
 

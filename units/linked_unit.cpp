@@ -179,7 +179,7 @@ void CLinkedUnit::Unpack()
     CarriedPlacement::Get().Place(carried, tileX, tileY, layer, heading);
     if (HasFlags(ObjectFlag::Selected))
         if (auto* active = dynamic_cast<CActive*>(carried))
-            active->SetSelected(1, 0);
+            active->SetHighFlag(1, 0);
     carried->Release();
     SetCarried(nullptr);
     Release();

@@ -9,6 +9,7 @@
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_views.h"
+#include "interface/controller/bar_text_services.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
 #include "interface/cursor/scripted_pointer.h"
@@ -178,6 +179,10 @@ int main(int argc, char** argv)
     // The mission's briefings and goals open in their dialog.
     CBriefingDialogOpener briefingOpener;
     SetBriefingDialogOpener(&briefingOpener);
+    // The controller writes the money, energy, land name, clock and wind into the bar's and the
+    // console strip's labels.
+    CBarTextServices controllerServices;
+    SetControllerServices(&controllerServices);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     RegisterSceneVariables();
@@ -202,6 +207,7 @@ int main(int argc, char** argv)
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);
+    SetControllerServices(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);

@@ -118,14 +118,10 @@ public:
     virtual int FirstAllianceRequester(int playerIndex);
 
     // --- music, designs, descriptions, console texts, the network start ---
+    // The sound side of the music controller: set up for the player value, and its per-tick
+    // choice of the track (the state it works on is the controller's, SMusicState).
     virtual void SetUpMusic(int /*playerValue*/) {}
     virtual void TickMusic() {}
-    // The music controller's countdown and pending words (building activity) and its combat
-    // notice.
-    virtual int32_t MusicCountdown() { return 0; }
-    virtual void SetMusicCountdown(int32_t /*value*/) {}
-    virtual void SetMusicPending(int32_t /*value*/) {}
-    virtual void NoteCombat() {}
     virtual void RefreshCommandDescriptions() {}
     // Shows the console text lines of a world on the console strip; hides and frees them.
     virtual void ShowConsoleTexts(int /*world*/) {}

@@ -7,6 +7,7 @@
 
 #include "core/containers/ref_object.h"
 #include "core/io/serializable.h"
+#include "interface/controller/controller_menu.h"
 #include "interface/controller/controller_services.h"
 #include "interface/controller/toolbar_state.h"
 #include "objects/game_object.h"
@@ -14,6 +15,7 @@
 #include "world/tiles/tile_rect.h"
 
 #include <cstdint>
+#include <memory>
 
 class CWorldPlayer;
 
@@ -96,7 +98,7 @@ struct SPanelState {
     // Not saved: the one in-game screen or dialog the controller opened (its kind tells which)
     // and the controller menu (null while none is loaded).
     TRefPtr<IScreenDialog> openDialog;
-    void* menu = nullptr;
+    std::unique_ptr<CControllerMenu> menu;
 
     // The open dialog when it is of this kind, alive and shown; else null.
     IScreenDialog* ShownDialog(int kind) const

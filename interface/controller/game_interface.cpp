@@ -83,7 +83,7 @@ CGameInterface::~CGameInterface()
     if (m_player.worldPlayer != nullptr && m_player.worldPlayer->GetInterface() == this)
         m_player.worldPlayer->SetInterface(nullptr);
     ReleaseSessionObjects();
-    m_panels.menu = nullptr;
+    m_panels.menu.reset();
     m_commandList.Clear();
     m_groupState.markers.RemoveAll();
     m_groupState.groups.RemoveAll();
@@ -114,13 +114,15 @@ void CGameInterface::Activate()
         ResetPlayerInformation();
         m_countdowns.sendInfoRequest = 1;
     }
-    // The menu layer is not built: the menu stays empty and its commands do nothing.
-    (void)ChooseMenuResource();
+    if (m_panels.menu == nullptr)
+        LoadMenu();
 }
+
+void CGameInterface::LoadMenu() { m_panels.menu = CControllerMenu::LoadResource(uint16_t(ChooseMenuResource())); }
 
 void CGameInterface::AfterLoad()
 {
-    (void)ChooseMenuResource();
+    LoadMenu();
     m_player.lastActionTick = ControllerGameTick() - 10000;
     ReleaseSessionObjects();
     // The world player read with the controller reports to it again.

@@ -20,6 +20,7 @@
 #include "interface/controller/controller_state.h"
 #include "interface/controller/group_state.h"
 #include "interface/controller/hover_state.h"
+#include "interface/controller/music_state.h"
 #include "interface/controller/order_state.h"
 #include "interface/controller/toolbar_state.h"
 #include "interface/cursor/cursor_object_queries.h"
@@ -97,8 +98,8 @@ public:
     virtual void RefreshCursor();
     virtual int32_t GetObjectCursorKind(CGameObject* object);
     virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
-    // The controller menu; null while none is loaded.
-    virtual void* GetMenu() { return m_panels.menu; }
+    // The controller menu; null while none is loaded (or its resource is damaged).
+    virtual const CControllerMenu* GetMenu() { return m_panels.menu.get(); }
 
     // --- the cursor (game_interface_cursor.cpp) ---
     // Ends a hover in progress: the tooltip closes and its object is let go.
@@ -333,6 +334,7 @@ private:
     CCursorTable m_cursorTable;
     CCommandList m_commandList;
     CWaitingDesigns m_waitingDesigns;
+    SMusicState m_music;
     // Not saved.
     std::unique_ptr<IPlacementCursor> m_placementCursor;
     SBoxSelection m_box;
@@ -345,8 +347,10 @@ private:
     void WalkSavedLayout(Walk& walk);
     // The technology of the controlled player (null without one).
     const CPlayerTech* ControlledTech() const;
-    // The menu resource the game's kind calls for (loaded by the menu layer once it exists).
+    // The menu resource the game's kind calls for.
     int32_t ChooseMenuResource() const;
+    // Loads the menu of that resource in place of the one held (none when it does not load).
+    void LoadMenu();
     void ReleaseSessionObjects();
     // The cursor's steps (game_interface_cursor.cpp).
     uint32_t AddCursorOverlays(uint32_t kind);

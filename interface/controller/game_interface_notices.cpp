@@ -106,16 +106,10 @@ void CGameInterface::OnBuildingActivated(CGameObject* building, int active)
 {
     if (building == nullptr || CursorObjectQueries().BuildingKind(*building) != kMusicBuildingKind)
         return;
-    IControllerServices& services = ControllerServices();
-    if (services.MusicCountdown() < 0) {
-        services.SetMusicPending(active);
-        services.SetMusicCountdown(0);
-    } else if (active == 0) {
-        services.SetMusicPending(0);
-    }
+    m_music.NoteBuildingActivity(active);
 }
 
-void CGameInterface::OnCombatNotice() { ControllerServices().NoteCombat(); }
+void CGameInterface::OnCombatNotice() { m_music.NoteCombat(ControllerGameTick()); }
 
 void CGameInterface::OnPlatoonAdded(CGameObject* platoon) { SelectOnly(platoon); }
 
@@ -126,7 +120,7 @@ void CGameInterface::OnObjectJoinedPlatoon(CGameObject* /*platoon*/, CGameObject
     if (!object->HasFlags(ObjectFlag::Selected)) {
         // The member shows as selected with its platoon; no acknowledgement is played.
         if (auto* active = dynamic_cast<CActive*>(object))
-            active->SetSelected(1, 0);
+            active->SetHighFlag(1, 0);
         else
             object->SetFlagBits(ObjectFlag::Selected);
         return;

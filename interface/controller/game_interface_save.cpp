@@ -257,7 +257,7 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     for (auto& tooltips : m_toolbar.tooltips) // 34
         for (CRefWString& text : tooltips)
             w.Text(text);
-    // 35: the music controller, which keeps nothing yet.
+    m_music.WalkSavedWords(w); // 35
     for (TRefPtr<CRefPersistent>& object : m_panels.panelObjects) // 36
         w.Object(object);
     w.EmptyArray();                       // 37: designer list

@@ -47,7 +47,7 @@ bool IsNeverSelected(CGameObject& object)
 void MarkSelected(CGameObject& object, bool on, int notify)
 {
     if (auto* active = dynamic_cast<CActive*>(&object))
-        active->SetSelected(on ? 1 : 0, notify);
+        active->SetHighFlag(on ? 1 : 0, notify);
     else if (on)
         object.SetFlagBits(ObjectFlag::Selected);
     else

@@ -30,7 +30,7 @@ void CGameInterface::ShowPauseState(int paused)
 
 void CGameInterface::RefreshPauseState()
 {
-    m_toolbar.ForgetClockAndWind();
+    ResetBarValues();
     InterfaceHost().RedrawClockAndWind();
     ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
 }

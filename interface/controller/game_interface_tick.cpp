@@ -64,6 +64,7 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
         const CPlayer* owner = worldPlayer->GetOwner();
         m_waitingDesigns.Fill(owner != nullptr ? owner->race : 0, 1);
     }
+    m_music.Reset(m_player.playerIndex);
     services.SetUpMusic(m_player.playerIndex);
 
     bool cursorGiven = false;

@@ -46,6 +46,18 @@ bool CGameObjectQueries::AssemblyPoint(CGameObject& object, SViewPoint* out)
     return true;
 }
 
+bool CGameObjectQueries::TargetPoint(CGameObject& unit, int index, SViewPoint* out)
+{
+    const auto* lifter = dynamic_cast<const CLifterUnit*>(&unit);
+    if (lifter == nullptr || (index != 0 && index != 1))
+        return false;
+    const STilePlace& mark = index == 0 ? lifter->GetFirstMark() : lifter->GetSecondMark();
+    if (mark.layer == kUnsetMarkLayer)
+        return false;
+    *out = SViewPoint{mark.x, mark.y, mark.layer};
+    return true;
+}
+
 void SetGameObjectQueries(CGameObjectQueries* queries)
 {
     SetCursorObjectQueries(queries);

@@ -1,7 +1,8 @@
 #pragma once
 // The program's answers to what the cursor, the selection rules and the view jumps ask of the
 // object classes above the interface's own: a building's kind, its strike range, the second part
-// of a two-part building, the object a carrier unit holds and a building's assembly point.
+// of a two-part building, the object a carrier unit holds, a building's assembly point and a
+// lifter's two marks.
 // Questions whose classes give no answer (transporters, object type words, second object links)
 // keep the defaults of the three interfaces.
 
@@ -26,6 +27,9 @@ public:
     // --- the view jumps ---
     // A building's destination: the tile its new units walk to, on its level.
     bool AssemblyPoint(CGameObject& building, SViewPoint* out) override;
+    // A lifter's first (index 0) or second (1) mark: the tiles its script picks up at and puts
+    // down at; unset while its layer is the unset layer.
+    bool TargetPoint(CGameObject& unit, int index, SViewPoint* out) override;
 };
 
 // Installs the queries for the cursor, the selection and the view jumps (null restores the

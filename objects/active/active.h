@@ -121,7 +121,7 @@ public:
     void SetLights(int value) override;
     virtual void Disable();
     virtual void Enable();
-    virtual void SetSelected(int on, int withVoice);
+    virtual void SetHighFlag(int on, int withVoice);
     int IsSelected() override { return HasFlags(ObjectFlag::Selected) ? 1 : 0; }
     // The status byte is the object's own recycle percent; 255 takes the owner's default.
     virtual void SetStatusByte(uint8_t value) { m_statusByte = value; }

@@ -521,7 +521,7 @@ void CActive::PlayTalkAt(int kind, const SMapPosition& position)
     services.PlayUnitTalkAt(m_owner, this, m_voiceSet, kind, position, GetHitPoints() <= GetMaxHitPoints() / 2);
 }
 
-void CActive::SetSelected(int on, int withVoice)
+void CActive::SetHighFlag(int on, int withVoice)
 {
     if (!on) {
         ClearFlagBits(ObjectFlag::Selected);

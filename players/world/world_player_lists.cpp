@@ -409,7 +409,7 @@ SPlayerStatistics* CWorldPlayer::GetStatistics()
     words[kScore] = ComputeScore();
     if (owner != nullptr) {
         // A copy of its own, so that the record outlives a later change of the owner's name.
-        statistics.name = CRefString(owner->GetName());
+        statistics.name = ToNarrowString(owner->GetName());
         const int32_t values[SPlayerStatistics::kOwnerValues] = {
             owner->playerType, owner->isLocal, int32_t(owner->playerBit), playerIndex, owner->race,
             owner->sideColour, owner->money};

@@ -487,7 +487,7 @@ TEST_F(BuildingCommandListTest, SpyRowsForComputerPlayersOutsideTheAlliance)
         other->GetWorldPlayer(0)->aiPlayer = new FakeAI(i == 2 ? 0 : 1);
     }
     me->GetWorldPlayer(0)->aiPlayer = new FakeAI(1);
-    GameRecord().players[1]->SetName("Rival");
+    GameRecord().players[1]->SetName(u"Rival");
     // Player 0 is allied with the owner, player 2 takes no part, player 5 holds the owner as ally.
     me->allyMask = GameRecord().players[0]->playerBit;
     GameRecord().players[5]->allyMask = me->playerBit;

@@ -170,7 +170,7 @@ TEST_F(BuildingSaleTest, ConversionMakesTheMobileUnitThatCarriesTheBuilding)
     station->Extensions().Add(generator);
     generator->SetParent(station);
     station->SetHitPoints(250);
-    station->SetSelected(1, 0);
+    station->SetHighFlag(1, 0);
     station->ConvertToMobile();
     EXPECT_FALSE(station->HasFlags(ObjectFlag::Placed));
     EXPECT_FALSE(generator->HasFlags(ObjectFlag::Placed)) << "the extension converts with it";

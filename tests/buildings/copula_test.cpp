@@ -245,7 +245,7 @@ TEST_F(CopulaTest, AConstructionOpensWorksClosesAndHandsTheBuildingOver)
     CBuilding* copula = StartSite(30, 300);
     CBuilding* building = copula->GetLinkedBuilding();
     building->AddRef();
-    copula->SetSelected(1, 0);
+    copula->SetHighFlag(1, 0);
     // Opening: three ticks to the last frame of four, then to work.
     EXPECT_EQ(Run(copula, 4), (std::vector<int32_t>{16, 17}));
     EXPECT_EQ(copula->GetCounterByte(copula::kOpening), 3);
@@ -319,7 +319,7 @@ TEST_F(CopulaTest, ADismantledBuildingPaysItsRefundByItsCondition)
         services.records[kHall].numbers[BuildingValue::Cost] = c.cost;
         services.records[kHall].numbers[TemplateValue::MaxHitPoints] = c.maximum;
         CBuilding* building = Place(kHall, 12, 12);
-        building->SetSelected(1, 0);
+        building->SetHighFlag(1, 0);
         building->SetStatusByte(c.percent);
         building->SetHitPoints(c.hitPoints);
         EXPECT_EQ(copula::SaleRefund(*building), uint64_t(c.refund)) << c.cost;

@@ -380,12 +380,12 @@ TEST_F(SpecialObjectsTest, MarkPointMarksTheWorldMapAndRestsOnTheGround)
     EXPECT_EQ(mark->GetPosition().z, 2048);
     EXPECT_TRUE(mark->HasFlags(ObjectFlag::Selected));
     // Kind 1 keeps its selection flag; a mark point of another kind takes what it is asked.
-    mark->SetSelected(0, 0);
+    mark->SetHighFlag(0, 0);
     EXPECT_TRUE(mark->HasFlags(ObjectFlag::Selected));
     services.records[kMark].numbers[4] = 0;
-    mark->SetSelected(0, 0);
+    mark->SetHighFlag(0, 0);
     EXPECT_FALSE(mark->HasFlags(ObjectFlag::Selected));
-    mark->SetSelected(1, 0);
+    mark->SetHighFlag(1, 0);
     EXPECT_TRUE(mark->HasFlags(ObjectFlag::Selected));
     EXPECT_EQ(mark->GetMaxHitPoints(), 0);
     EXPECT_EQ(mark->Tick(0), 0);

@@ -216,7 +216,7 @@ TEST_F(PlayerEconomyBuiltinsTest, GiveSwitchesAndIdentity)
     EXPECT_TRUE(Reported("GetIFF"));
 
     Call(1205, 2, {memory.StoreText("translateNoSuchName")});
-    EXPECT_STREQ(players[2]->GetName(), "translateNoSuchName") << "a key without a translation is itself";
+    EXPECT_EQ(std::u16string(players[2]->GetName()), u"translateNoSuchName") << "a key without a translation is itself";
     const uint32_t name = uint32_t(Call(1204, 2, {}));
     ASSERT_NE(name, 0u);
     // UTF-16 characters ending in a zero character.
@@ -227,7 +227,7 @@ TEST_F(PlayerEconomyBuiltinsTest, GiveSwitchesAndIdentity)
     EXPECT_EQ(stored.back(), '\0');
     Call(1205, 2, {0});
     EXPECT_TRUE(Reported("SetName"));
-    EXPECT_STREQ(players[2]->GetName(), "translateNoSuchName");
+    EXPECT_EQ(std::u16string(players[2]->GetName()), u"translateNoSuchName");
 }
 
 } // namespace economy_builtins_test

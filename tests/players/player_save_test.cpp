@@ -7,6 +7,7 @@
 
 #include "players/building_order.h"
 #include "players/saved_unit_buffer.h"
+#include "players/profiles/profiles.h"
 #include "players/type_count_limit.h"
 
 #include "core/containers/array_stream.h"
@@ -157,7 +158,7 @@ TEST_F(PlayersTest, TheCheckedInSavedPlayerLoadsAndSavesToTheSameBytes)
     ClearFog();
     CPlayer* loaded = LoadPlayer(golden);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_STREQ(loaded->GetName(), "Ann");
+    EXPECT_EQ(std::u16string(loaded->GetName()), u"Ann");
     EXPECT_EQ(loaded->playerIndex, 2);
     EXPECT_EQ(loaded->money, 2500);
     EXPECT_EQ(loaded->statBannerKey[15], 16);
@@ -272,7 +273,7 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
 
     CPlayer* loaded = LoadPlayer(bytes);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_STREQ(loaded->GetName(), "Ann");
+    EXPECT_EQ(std::u16string(loaded->GetName()), u"Ann");
     EXPECT_EQ(loaded->playerIndex, 4);
     EXPECT_EQ(loaded->money, 1234);
     EXPECT_EQ(loaded->militaryUnitsLimit.limit, 77);
@@ -317,13 +318,36 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
     player.researchCentres = nullptr;
     loaded = LoadPlayer(SavePlayer(&player));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_STREQ(loaded->GetName(), "");
+    EXPECT_EQ(std::u16string(loaded->GetName()), u"");
     EXPECT_EQ(loaded->researchCentres, nullptr);
     loaded->Release();
 
     // A player whose bit does not name its index.
     player.playerBit = 1 << 5;
     EXPECT_EQ(LoadPlayer(SavePlayer(&player)), nullptr);
+}
+
+// A name keeps every UTF-16 unit: a human player's name taken from the profile and one a script
+// gives come back unchanged from a saved game, also where no 8-bit code page has the characters.
+TEST_F(PlayersTest, NamesKeepCharactersBeyondTheEightBitCodePage)
+{
+    const CRefWString profileName = CurrentProfile().name;
+    CurrentProfile().name = u"\u0141ucja \u4e2d";
+    CPlayer human;
+    human.Setup(1 << 1, 2, 1, 1, 1, nullptr);
+    CurrentProfile().name = profileName;
+    EXPECT_EQ(std::u16string(human.GetName()), u"\u0141ucja \u4e2d");
+
+    for (const char16_t* name : {u"\u0141ucja \u4e2d", u"\u03a9\u00e9", u""}) {
+        human.SetName(name);
+        CPlayer* loaded = LoadPlayer(SavePlayer(&human));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(std::u16string(loaded->GetName()), std::u16string(name));
+        CRefWString shared;
+        loaded->SetNameFrom(shared);
+        EXPECT_EQ(std::u16string(shared.GetText()), std::u16string(name));
+        loaded->Release();
+    }
 }
 
 // Every loaded player sets and clears only its own bit of each cell, so the grid comes back

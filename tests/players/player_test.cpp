@@ -40,7 +40,7 @@ TEST_F(PlayersTest, SetupMakesAWorldPlayerForEachWorldInPlayAndResetsTheRelation
     EXPECT_EQ(player->sideColour, 7);
     EXPECT_EQ(player->race, 2);
     EXPECT_EQ(player->playerType, 2);
-    EXPECT_STREQ(player->GetName(), ""); // a computer player without a name has none
+    EXPECT_EQ(std::u16string(player->GetName()), u""); // a computer player without a name has none
     EXPECT_EQ(player->sightShareMask, 1 << 5);
     EXPECT_EQ(player->enemyMask, uint16_t(~(1 << 5)));
     EXPECT_EQ(player->notSightShareMask, uint16_t(~(1 << 5)));

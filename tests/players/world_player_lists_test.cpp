@@ -408,7 +408,7 @@ TEST_F(ListsTest, RemovingTheGateChoosesAnotherAndResearchIsAnnounced)
 TEST_F(ListsTest, TheResultsTakeTheStatisticsOnceWithTheLiveUnits)
 {
     EXPECT_EQ(wp->ComputeScore(), 0);
-    me->SetName("Ann");
+    me->SetName(u"Ann");
     me->money = 777;
     CivilUnit* onMap = MakeObject<CivilUnit>(wp);
     CivilUnit* offMap = MakeObject<CivilUnit>(wp);

@@ -1,12 +1,13 @@
 // What the program's cursor, selection and view-jump queries answer for the objects of the sample
 // level: every building its own kind, the supply center its destination as the assembly point,
-// and units neither; a silo's strike range and a carrier unit's packed building.
+// and units neither; a silo's strike range, a carrier unit's packed building and a lifter's marks.
 #include "buildings/building.h"
 #include "interface/cursor/game_object_queries.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
 #include "tests/tools/sample_game_fixture.h"
 #include "players/player.h"
+#include "units/lifter/lifter_unit.h"
 #include "units/linked_unit.h"
 #include "world/game/game_record.h"
 #include "world/game/world_slots.h"
@@ -95,6 +96,38 @@ TEST_F(SampleObjectQueriesTest, ASiloAnswersItsStrikeRangeAndACarrierUnitItsPack
     EXPECT_EQ(SelectionObjectQueries().CarriedObject(*silo), nullptr);
     for (CGameObject* object : made)
         object->Release();
+}
+
+// The level's lifter answers its two marks as its target points once they are set; objects of
+// other classes have none.
+TEST_F(SampleObjectQueriesTest, ALifterAnswersItsMarksAsTargetPoints)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    SetGameObjectQueries(&queries);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CLifterUnit* lifter = nullptr;
+    ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+        SViewPoint point;
+        if (auto* found = dynamic_cast<CLifterUnit*>(&object))
+            lifter = found;
+        else
+            EXPECT_FALSE(ViewJumpQueries().TargetPoint(object, 0, &point));
+    });
+    ASSERT_NE(lifter, nullptr) << "the sample level has a lifter";
+    SViewPoint point;
+    for (int index : {0, 1})
+        EXPECT_FALSE(ViewJumpQueries().TargetPoint(*lifter, index, &point)) << "no mark set yet";
+    const int x = world->rect.left + 5, y = world->rect.top + 6;
+    lifter->SetSecondMark(x, y, 0);
+    EXPECT_FALSE(ViewJumpQueries().TargetPoint(*lifter, 0, &point));
+    ASSERT_TRUE(ViewJumpQueries().TargetPoint(*lifter, 1, &point));
+    EXPECT_EQ(point.x, x);
+    EXPECT_EQ(point.y, y);
+    EXPECT_EQ(point.level, 0);
+    EXPECT_FALSE(ViewJumpQueries().TargetPoint(*lifter, 2, &point));
+    lifter->ClearSecondMark();
+    EXPECT_FALSE(ViewJumpQueries().TargetPoint(*lifter, 1, &point));
 }
 
 } // namespace

@@ -121,8 +121,11 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     ASSERT_EQ(style.result, 1);
     EXPECT_EQ(style.toolkit.GetHorizontalScale(), 1.0f);
     EXPECT_EQ(style.toolkit.GetFontCount(), 4);
-    for (int32_t number : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 17, 19, 24, 25, 54, 99})
+    for (int32_t number : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 17, 19, 24, 54, 60, 61, 99})
         EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
+    // The bar's labels write in a font.
+    ASSERT_NE(style.toolkit.GetSkin(24), nullptr);
+    EXPECT_NE(style.toolkit.GetSkin(24)->GetPartFont(0), nullptr);
     EXPECT_EQ(style.toolkit.GetTextureCount(), 1) << "the frame pieces";
     EXPECT_NE(style.toolkit.GetSkin(0)->FindPartRecord(0, 3), nullptr) << "dialogs slide";
     EXPECT_EQ(style.toolkit.GetSkin(1)->m_fixedHeight, 24);

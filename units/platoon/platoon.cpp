@@ -375,7 +375,7 @@ bool CPlatoon::RemoveMember(CUnit* unit, bool force, bool defer)
             RemoveEntry(index);
         }
         if (IsSelected())
-            unit->SetSelected(0, 0);
+            unit->SetHighFlag(0, 0);
         unit->Release();
     }
     CWorldPlayer* owner = GetOwner();
@@ -709,11 +709,11 @@ void CPlatoon::FillPointerTable(uint8_t table[55])
 
 // --- selection, owner, talk ---------------------------------------------------------------------------
 
-void CPlatoon::SetSelected(int on, int withVoice)
+void CPlatoon::SetHighFlag(int on, int withVoice)
 {
-    CActive::SetSelected(on, withVoice);
+    CActive::SetHighFlag(on, withVoice);
     for (const SPlatoonMember& m : m_members)
-        m.unit->SetSelected(on, 0);
+        m.unit->SetHighFlag(on, 0);
 }
 
 void CPlatoon::ChangeOwner(CWorldPlayer* owner)

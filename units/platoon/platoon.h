@@ -87,7 +87,7 @@ public:
     int ExecuteCommand(CCommand* command) override;
     // The platoon's join operation merges it into another platoon.
     int SetPlatoon(CActive* platoon, int leave) override;
-    void SetSelected(int on, int withVoice) override;
+    void SetHighFlag(int on, int withVoice) override;
     void ChangeOwner(CWorldPlayer* owner) override;
     void PlayAcknowledge(int kind) override;
     void PlayTalkAt(int kind, const SMapPosition& position) override;

@@ -434,6 +434,12 @@ TEST_F(ControllerTickTest, MoneyAndEnergyAreWrittenWhenTheyChangeUnlessTheScript
     Ticks(15);
     EXPECT_EQ(services.Lines("bar"), (std::vector<std::string>{"bar 8483 41"}));
     EXPECT_EQ(TestAccess::Toolbar(*controller).moneyShown, 10);
+
+    // Windows made anew (the layout's rebuild) show the unchanged values again.
+    services.log.clear();
+    host.mask = 0;
+    controller->RefreshPauseState();
+    EXPECT_EQ(services.Lines("bar"), (std::vector<std::string>{"bar 8482 10", "bar 8483 41"}));
 }
 
 TEST(ClockTimeOfDayTest, ADayRunsFromMidnightTo2359)

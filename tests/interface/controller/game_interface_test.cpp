@@ -89,6 +89,11 @@ struct SFilledController {
         TestAccess::Panels(c).advancedCommands = 1;
         TestAccess::Panels(c).panelPages[2][4] = 99;
         TestAccess::Panels(c).mapTerrainMode = 0x200000;
+        TestAccess::Music(c).Reset(3);
+        TestAccess::Music(c).nextPositions[2] = 5;
+        TestAccess::Music(c).NoteCombat(777);
+        TestAccess::Music(c).countdown = 33;
+        TestAccess::Music(c).playingList = 2; // not saved
         c.WaitingDesigns().active = 1;
         c.WaitingDesigns().submitted = 1;
         c.WaitingDesigns().enabled = 1;
@@ -130,6 +135,15 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     EXPECT_EQ(TestAccess::Toolbar(*loaded).tooltips[3][0].View(), u"Money left");
     EXPECT_EQ(TestAccess::Panels(*loaded).panelPages[2][4], 99);
     EXPECT_EQ(TestAccess::Panels(*loaded).mapTerrainMode, 0x200000);
+    const SMusicState& music = TestAccess::Music(*loaded);
+    EXPECT_EQ(music.raceIndex, 3);
+    EXPECT_EQ(music.currentIndex, -1);
+    EXPECT_EQ(music.nextPositions[0], -1);
+    EXPECT_EQ(music.nextPositions[2], 5);
+    EXPECT_EQ(music.combatFlag, 1);
+    EXPECT_EQ(music.lastCombatTick, 777);
+    EXPECT_EQ(music.countdown, 33);
+    EXPECT_EQ(music.playingList, 0);
     EXPECT_EQ(loaded->WaitingDesigns().active, 1);
     EXPECT_EQ(loaded->WaitingDesigns().submitted, 1);
     EXPECT_EQ(loaded->WaitingDesigns().enabled, 1);
@@ -177,6 +191,35 @@ TEST(GameInterfaceTest, ANewControllerStartsWithTheDefaults)
     EXPECT_EQ(TestAccess::Toolbar(*c).clockShown[1], 255);
     EXPECT_EQ(c->GetTicksSinceLastAction(), 10000);
     EXPECT_EQ(c->GetMenu(), nullptr);
+}
+
+// Building activity reaches the music check: noted and checked at once while no check counts down;
+// otherwise only an inactive report changes anything (it clears what waits).
+TEST(GameInterfaceTest, MusicNotesBuildingActivity)
+{
+    struct SCase {
+        const char* what;
+        int32_t countdown;
+        int32_t pending;
+        int active;
+        int32_t countdownAfter;
+        int32_t pendingAfter;
+    };
+    const SCase cases[] = {
+        {"no check running, active", -1, 0, 1, 0, 1},
+        {"no check running, inactive", -1, 1, 0, 0, 0},
+        {"a check counting down, active", 12, 0, 1, 12, 0},
+        {"a check counting down, inactive", 12, 1, 0, 12, 0},
+    };
+    for (const SCase& c : cases) {
+        SMusicState music;
+        music.Reset(2);
+        music.countdown = c.countdown;
+        music.pendingActivity = c.pending;
+        music.NoteBuildingActivity(c.active);
+        EXPECT_EQ(music.countdown, c.countdownAfter) << c.what;
+        EXPECT_EQ(music.pendingActivity, c.pendingAfter) << c.what;
+    }
 }
 
 TEST(GameInterfaceTest, ConsoleFlagsRegisterInOrder)

@@ -90,7 +90,7 @@ TEST_F(PlayerCommandsTest, SpeedNoticesStopAtTheLimits)
         {49, 164, 50, true}, {50, 164, 50, false}, {20, 166, 20, false}, {25, 166, 20, true},
         {12, 165, 7, true},  {7, 165, 5, true},    {5, 165, 5, false},   {3, 165, 3, false},
     };
-    players[1]->SetName("Ann");
+    players[1]->SetName(u"Ann");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + " " + std::to_string(c.number));
         pacing.rate = c.before;
@@ -104,7 +104,7 @@ TEST_F(PlayerCommandsTest, SpeedNoticesStopAtTheLimits)
 
 TEST_F(PlayerCommandsTest, PauseNoticeNamesTheSenderInItsColour)
 {
-    players[2]->SetName("Bo");
+    players[2]->SetName(u"Bo");
     players[2]->SetSideColor(5);
     Receive(2, 163, 0);
     EXPECT_EQ(host.dialogRefreshes, 1);

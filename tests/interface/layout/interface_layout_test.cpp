@@ -3,6 +3,10 @@
 
 #include "interface/layout/interface_layout.h"
 
+#include "interface/controller/bar_text_services.h"
+#include "ui/attached_text.h"
+#include "ui/control.h"
+
 #include "core/io/file_stream.h"
 #include "tests/interface/interface_fakes.h"
 #include "platform/settings/settings.h"
@@ -245,6 +249,73 @@ TEST(InterfaceLayoutTest, OptionsOutsideAGameOnlyChangeTheFlags)
     SetInterfaceLayoutOptions(1, 0, 0);
     EXPECT_TRUE(f.scope.state.bar);
     EXPECT_EQ(f.scope.state.bar->GetRect().top, 456);
+}
+
+// The bar holds the land name, money and energy labels the mission leaves it (the editor only the
+// land name); the controller's services write their texts and tooltips, and the console strip's
+// clock and wind.
+TEST(InterfaceLayoutTest, TheBarLabelsAndTheStripTextsTakeTheControllersTexts)
+{
+    struct SCase {
+        const char* name;
+        int32_t mode;
+        uint32_t hideMask;
+        bool landName, money, energy;
+    };
+    const SCase cases[] = {
+        {"game", 0, 0, true, true, true},
+        {"the mission hides the money", 0, 0x80000, true, false, true},
+        {"the mission hides the land name and the energy", 0, 0x400 | 0x100000, false, true, false},
+        {"the editor", kInterfaceModeEditor, 0, true, false, false},
+    };
+    for (const SCase& c : cases) {
+        SLayoutFixture f;
+        f.scope.state.mode = c.mode;
+        f.scope.state.flags = 1 | kInterfaceBarAtBottom;
+        f.scope.host.hideMask = c.hideMask;
+        ASSERT_EQ(BuildInterfaceWindows(), 1) << c.name;
+        CBarTextServices services;
+        const struct {
+            int32_t item;
+            bool present;
+        } labels[] = {{kBarLandName, c.landName}, {kBarMoney, c.money}, {kBarEnergy, c.energy}};
+        for (const auto& label : labels) {
+            EXPECT_EQ(services.HasBarItem(label.item), label.present) << c.name << " " << label.item;
+            services.SetBarItemText(label.item, u"2500");
+            CRefWString text;
+            f.scope.state.bar->GetItemText(label.item, &text);
+            EXPECT_EQ(std::u16string(text.GetText()), label.present ? u"2500" : u"") << c.name;
+        }
+        services.SetStripItemText(kStripClock, u"7:30");
+        services.SetStripItemText(kStripWind, nullptr);
+        CRefWString clock, wind;
+        f.scope.state.consoleStrip->GetItemText(kStripClock, &clock);
+        f.scope.state.consoleStrip->GetItemText(kStripWind, &wind);
+        EXPECT_EQ(std::u16string(clock.GetText()), u"7:30") << c.name;
+        EXPECT_EQ(std::u16string(wind.GetText()), u"") << c.name;
+    }
+
+    // A tooltip replaces the one before; an empty one leaves the label without.
+    SLayoutFixture f;
+    AddSkin(f.scope.toolkit, CAttachedText::kTooltipSkin, 0, 0, 0, 1, 1);
+    f.scope.state.flags = 1 | kInterfaceBarAtBottom;
+    ASSERT_EQ(BuildInterfaceWindows(), 1);
+    CBarTextServices services;
+    auto* money = dynamic_cast<CControl*>(f.scope.state.bar->GetItem(kBarMoney));
+    ASSERT_NE(money, nullptr);
+    services.SetBarItemTooltip(kBarMoney, u"Gold");
+    CAttachedText* first = money->GetAttached();
+    ASSERT_NE(first, nullptr);
+    services.SetBarItemTooltip(kBarMoney, u"Credits");
+    ASSERT_NE(money->GetAttached(), nullptr);
+    EXPECT_NE(money->GetAttached(), first);
+    services.SetBarItemTooltip(kBarMoney, u"");
+    EXPECT_EQ(money->GetAttached(), nullptr);
+    services.SetBarItemTooltip(kBarEnergy + 100, u"nowhere"); // no such label: nothing happens
+    // Without windows every write is dropped.
+    f.scope.state.bar = TRefPtr<CDialog>();
+    EXPECT_FALSE(services.HasBarItem(kBarMoney));
+    services.SetBarItemText(kBarMoney, u"1");
 }
 
 class LayoutFileTest : public ::testing::Test {

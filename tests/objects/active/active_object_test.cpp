@@ -547,7 +547,7 @@ TEST_F(ActiveObjectTest, ChangeOwnerMovesPresenceAndKeepsOrdersOfAllies)
     EXPECT_EQ((world.presence[{0, 1}]), 1);
     unit->SetDesignNumber(12);
     unit->SetColour(3);
-    unit->SetSelected(1, 1);
+    unit->SetHighFlag(1, 1);
     EXPECT_TRUE(active.Logged("voice 0"));
     CCommand* record = new CCommand(CommandNumber::BeginRecord);
     CCommand* move = new CCommand(7);

@@ -62,7 +62,7 @@ protected:
         EXPECT_EQ(AddWorld(world, 0, 0), 1);
         EXPECT_EQ(RefreshWorlds(world, 0), 1); // out of its construction state, as a started game is
         EnterPlayer(0)->isLocal = 1;
-        EnterPlayer(3)->name = "Second";
+        EnterPlayer(3)->name = u"Second";
         SWorldPlanes& p = Planes();
         p.groundHeight[TileIndex(70, 5)] = 3000;
         p.resources[TileIndex(71, 6)] = 200;
@@ -188,7 +188,7 @@ TEST_F(SavedGameTest, ALoadedGameHasTheStateItWasSavedIn)
     int x = 0, y = 0, layer = 0, value = 0;
     EXPECT_EQ(loaded->FindMarker(0x99, &x, &y, &layer, &value), 0);
     ASSERT_NE(GetPlayerSlot(3), nullptr);
-    EXPECT_STREQ(GetPlayerSlot(3)->name.GetText(), "Second");
+    EXPECT_EQ(GetPlayerSlot(3)->name.View(), u"Second");
     EXPECT_NE(GetPlayerSlot(3)->GetWorldPlayer(0), nullptr);
     EXPECT_EQ(GetPlayerSlot(3)->GetWorldPlayer(0)->GetWorld(), loaded);
     EXPECT_EQ(MissionManager().State().level, 2);

@@ -1,0 +1,51 @@
+#include "interface/controller/bar_text_services.h"
+
+#include "interface/interface_state.h"
+#include "ui/attached_text.h"
+#include "ui/control.h"
+#include "ui/dialog.h"
+#include "ui/toolkit.h"
+
+namespace {
+
+CControl* BarLabel(int32_t item)
+{
+    CDialog* bar = InterfaceState().bar.Get();
+    return bar != nullptr ? dynamic_cast<CControl*>(bar->GetItem(item)) : nullptr;
+}
+
+} // namespace
+
+bool CBarTextServices::HasBarItem(int32_t item) { return BarLabel(item) != nullptr; }
+
+void CBarTextServices::SetItemText(CDialog* window, int32_t item, const char16_t* text)
+{
+    if (window == nullptr || window->GetItem(item) == nullptr)
+        return;
+    window->SetItemText(item, text != nullptr ? text : u"");
+}
+
+void CBarTextServices::SetBarItemText(int32_t item, const char16_t* text)
+{
+    SetItemText(InterfaceState().bar.Get(), item, text);
+}
+
+void CBarTextServices::SetBarItemTooltip(int32_t item, const char16_t* text)
+{
+    CControl* label = BarLabel(item);
+    if (label == nullptr)
+        return;
+    if (CAttachedText* old = label->GetAttached()) {
+        old->Destroy();
+        label->AttachText(nullptr);
+    }
+    if (text == nullptr || text[0] == 0)
+        return;
+    TRefPtr<CAttachedText> tooltip = TRefPtr<CAttachedText>::Adopt(new CAttachedText(Toolkit()));
+    tooltip->Attach(CRefWString(text), label);
+}
+
+void CBarTextServices::SetStripItemText(int32_t item, const char16_t* text)
+{
+    SetItemText(InterfaceState().consoleStrip.Get(), item, text);
+}
