@@ -1,8 +1,8 @@
 #include "interface/controller/bar_text_services.h"
 
 #include "interface/interface_state.h"
-#include "ui/attached_text.h"
-#include "ui/control.h"
+#include "ui/text/attached_text.h"
+#include "ui/controls/control.h"
 #include "ui/dialog.h"
 #include "ui/toolkit.h"
 

@@ -15,7 +15,7 @@ using namespace aitest;
 TEST_F(AITest, AnEliminationIsAnnouncedOnceAndStopsTheComputerPlayer)
 {
     CPlayer* player = MakePlayer(2);
-    player->SetName("Rival");
+    player->SetName(u"Rival");
     CAIPlayer* ai = AI(player);
     PlayerScriptHost().ResetForNewGame();
     ai->AnnounceElimination();

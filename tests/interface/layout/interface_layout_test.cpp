@@ -4,8 +4,8 @@
 #include "interface/layout/interface_layout.h"
 
 #include "interface/controller/bar_text_services.h"
-#include "ui/attached_text.h"
-#include "ui/control.h"
+#include "ui/text/attached_text.h"
+#include "ui/controls/control.h"
 
 #include "core/io/file_stream.h"
 #include "tests/interface/interface_fakes.h"
