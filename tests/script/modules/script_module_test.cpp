@@ -382,4 +382,52 @@ TEST_F(ScriptModuleLoading, DamagedSavedModulesLoadWholeOrNotAtAll)
     installed->Release();
 }
 
+// A module in a space of its own calls a built-in whose handler runs an installed module's state
+// in the program's machine: the nested call and the return to the outer code work in either
+// processor (the outer code goes on with its own stack and memory afterwards).
+TEST(ScriptGuestSpaces, CallsNestAcrossTheProgramsMachineAndASpace)
+{
+    for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+        if (engine == EGuestEngine::eTranslated && !CanTranslateGuestCode())
+            continue;
+        SScriptMachine script(SGuestMachineConfig{.engine = engine});
+        CFakeModuleFiles files;
+        CScriptImage tiny;
+        MakeTinyImage(tiny);
+        files.AddImage("Installed.qso", Key(1), tiny);
+        CScriptModule* installed = LoadScriptModule("Installed.qso");
+        ASSERT_NE(installed, nullptr);
+        // "call built-in 1; add eax, 1; ret 4"
+        CScriptImage caller;
+        MakeTinyImage(caller);
+        const uint8_t code[] = {0xE8, 0, 0, 0, 0, 0x05, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x04, 0x00};
+        caller.m_code.SetSize(sizeof code);
+        std::memcpy(caller.m_code.m_data, code, sizeof code);
+        caller.m_nativeCalls = {{1, 1}};
+        CScriptModule* foreign = LoadSavedImage(script.machine, caller, Key(2));
+        ASSERT_NE(foreign, nullptr);
+        ASSERT_NE(foreign->GetMachine(), &script.machine);
+        EXPECT_EQ(foreign->GetMachine()->Engine(), script.machine.Engine());
+        struct SNested {
+            CGuestMachine* machine;
+            uint32_t entry;
+        } nested{&script.machine, installed->GetStateEntry(0)};
+        auto handler = [](CGuestCallFrame&, void* context) -> uint32_t {
+            auto* n = static_cast<SNested*>(context);
+            uint32_t inner = 0;
+            return n->machine->Call(n->entry, std::vector<uint32_t>{0}, inner) ? inner : 0;
+        };
+        ASSERT_TRUE(foreign->GetMachine()->SetBuiltin(1, handler, &nested, 0));
+        for (int round = 0; round < 3; ++round) {
+            uint32_t result = 0;
+            ASSERT_TRUE(foreign->GetMachine()->Call(foreign->GetStateEntry(0), std::vector<uint32_t>{0}, result))
+                << GuestEngineName(engine);
+            EXPECT_EQ(result, 8u) << GuestEngineName(engine);
+        }
+        EXPECT_TRUE(script.errors.empty()) << GuestEngineName(engine);
+        foreign->Release();
+        installed->Release();
+    }
+}
+
 } // namespace
