@@ -1,5 +1,7 @@
 // Player built-ins over many units: a script's full GetUnit(i) loop over a world player with
-// 1000 units (each call walks the unit list from its start), and RestoreUnitsAt making 100 saved
+// 1000 units (the calls read the alive-unit view that the first one builds; with /1 one unit dies
+// or comes back before every loop, so that each loop also pays for building the view again, as
+// the loop of a script does when units died since its last one), and RestoreUnitsAt making 100 saved
 // units again around a point whose surroundings are already crowded with another player's units,
 // so that each new unit searches outward for a free tile.
 
@@ -127,7 +129,16 @@ void BM_GetUnitLoopOver1000Units(benchmark::State& state)
         units.push_back(unit);
     }
     const uint32_t receiver = game.handles.HandleOf(static_cast<CRefPersistent*>(game.first));
+    const bool deaths = state.range(0) != 0;
+    int loop = 0;
     for (auto _ : state) {
+        if (deaths) {
+            CBenchUnit* changing = units[size_t(loop++ * 37) % units.size()];
+            if (changing->HasFlags(ObjectFlag::Alive))
+                changing->ClearFlagBits(ObjectFlag::Alive);
+            else
+                changing->SetFlagBits(ObjectFlag::Alive);
+        }
         uint32_t last = 0;
         for (int i = 0; i < kUnits; ++i) {
             const uint32_t words[] = {receiver, uint32_t(i)};
@@ -145,7 +156,7 @@ void BM_GetUnitLoopOver1000Units(benchmark::State& state)
         unit->Release();
     }
 }
-BENCHMARK(BM_GetUnitLoopOver1000Units)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetUnitLoopOver1000Units)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The sample data's unit scripts in the emulated processor: units made from designs run them.
 struct SUnitScripts {

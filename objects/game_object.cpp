@@ -31,6 +31,9 @@ CGameObject::~CGameObject()
         m_soundSet->Release();
     ReleaseMeshes();
     --g_liveGameObjects;
+    // Another object may later be made at this address: views of alive objects that compare
+    // addresses must not take it for this one.
+    ++s_lifeEpoch;
 }
 
 int CGameObject::GetLiveObjectCount() { return g_liveGameObjects; }
@@ -132,7 +135,7 @@ void CGameObject::Uninitialise()
     if (m_carrier)
         m_carrier->UnmountObject(this, -1);
     ReleaseMeshes();
-    CRefPersistent::Uninitialise();
+    ClearFlagBits(ObjectFlag::Initialised);
     ClearFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
     Release();
 }
@@ -331,6 +334,7 @@ int CGameObject::Save(CStream* stream)
 int CGameObject::Load(CStream* stream)
 {
     CRefPersistent::Load(stream);
+    ++s_lifeEpoch; // the flags were read as a whole
     const int32_t templateRef = ReadRecordName(stream);
     if (templateRef < 0)
         return 0;

@@ -271,8 +271,24 @@ public:
     uint8_t GetLights() const { return m_lights; }
     uint32_t GetFlags() const { return m_flags; }
     int32_t GetRefCount() const { return m_refCount; }
-    void SetFlagBits(uint32_t bits) { m_flags |= bits; }
-    void ClearFlagBits(uint32_t bits) { m_flags &= ~bits; }
+    void SetFlagBits(uint32_t bits)
+    {
+        if ((~m_flags & bits & kLifeFlags) != 0)
+            ++s_lifeEpoch;
+        m_flags |= bits;
+    }
+    void ClearFlagBits(uint32_t bits)
+    {
+        if ((m_flags & bits & kLifeFlags) != 0)
+            ++s_lifeEpoch;
+        m_flags &= ~bits;
+    }
+    void SetInitialised() override { SetFlagBits(ObjectFlag::Initialised); }
+
+    // Counts every change of the initialised or alive flag of any game object, and every object
+    // loaded or destroyed. A view that caches which objects of a list are alive keeps the count
+    // it was built at and is stale once the count has moved.
+    static uint64_t GetLifeEpoch() { return s_lifeEpoch; }
     bool HasFlags(uint32_t bits) const { return (m_flags & bits) == bits; }
 
     // Game objects alive in the program (constructed and not yet destroyed).
@@ -282,6 +298,10 @@ public:
     // none. Only the roster sets it; it is not saved.
     int32_t GetTickSlot() const { return m_tickSlot; }
     void SetTickSlot(int32_t slot) { m_tickSlot = slot; }
+
+private:
+    static constexpr uint32_t kLifeFlags = ObjectFlag::Initialised | ObjectFlag::Alive;
+    static inline uint64_t s_lifeEpoch = 0;
 
 protected:
     // How MakeRemains sets up and places remains. A game object makes them without an owner and

@@ -92,6 +92,13 @@ void CScriptInstance::Destroy()
     module->Release();
 }
 
+void CScriptInstance::AdoptModule(CScriptModule* module)
+{
+    m_module = module;
+    if (module != nullptr && module->GetGuestSpace() != nullptr)
+        m_space = module->GetGuestSpace();
+}
+
 CScriptInstance* CreateScriptInstance(CScriptModule* module, void* owner)
 {
     if (!module || !module->GetMachine())

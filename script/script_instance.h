@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "platform/x86/guest_machine.h"
 #include "script/script_services.h"
@@ -49,7 +50,9 @@ public:
 
     CScriptModule* GetModule() const { return m_module; }
     // Takes over one reference of the module (already counted by the caller).
-    void AdoptModule(CScriptModule* module) { m_module = module; }
+    // Takes over the caller's reference to the module; a module with a guest space of its own
+    // keeps that space alive for the instance's variable block.
+    void AdoptModule(CScriptModule* module);
     void* GetOwner() const { return m_owner; }
     void SetOwner(void* owner) { m_owner = owner; }
     int32_t GetWaitCounter() const { return m_wait; }
@@ -66,6 +69,7 @@ private:
     void* m_owner;
     int32_t m_wait = 0;
     CScriptModule* m_module = nullptr;
+    std::shared_ptr<CGuestMachine> m_space; // the module's own guest space, when it has one
 };
 
 // Makes an instance of the module (never null) for the owner and takes a reference to the

@@ -2,6 +2,7 @@
 // counts of the world player's units and buildings, the n-th unit, and the hand-over of units and
 // buildings to another player over the whole world or a disc of it.
 #include "players/builtins/player_builtins.h"
+#include "players/builtins/alive_unit_view.h"
 #include "players/builtins/player_builtins_local.h"
 #include "players/builtins/player_script_lists.h"
 
@@ -163,7 +164,7 @@ uint32_t GetNumberOfUnits(SBuiltinCall& call)
         return 0;
     }
     if (call.index == 1223)
-        return uint32_t(CountAliveUnits(*receiver));
+        return uint32_t(AliveUnitView().Count(*receiver));
     int count = 0;
     CWorldPlayer::ForEachObjectInArea(receiver->GetWorld(), receiver->playerBit, call.Int(1), call.Int(2),
                                       call.Int(3), call.Int(4), [&](std::vector<TRefPtr<CGameObject>>& objects) {
@@ -182,7 +183,7 @@ uint32_t GetUnit(SBuiltinCall& call)
         FormatScriptErrorInt("GetUnit", 0, call.Int(1));
         return 0;
     }
-    return HandleOf(GetAliveUnit(*receiver, call.Int(1)));
+    return HandleOf(AliveUnitView().At(*receiver, call.Int(1)));
 }
 
 constexpr SBinding kBindings[] = {

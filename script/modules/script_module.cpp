@@ -1,9 +1,11 @@
 #include "script/modules/script_module.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/io/memory_stream.h"
 #include "core/io/stream.h"
 #include "objects/system/class_registry.h"
 #include "script/modules/script_image_check.h"
@@ -22,6 +24,29 @@ void AddToWord(uint8_t* at, uint32_t value)
     std::memcpy(&word, at, 4);
     word += value;
     std::memcpy(at, &word, 4);
+}
+
+// The image as the module file layout writes it.
+std::vector<uint8_t> ImageBytes(const CScriptImage& image)
+{
+    void* block = nullptr;
+    int length = 0;
+    {
+        CMemoryStream out(&block, &length, kStreamWrite);
+        image.WriteScriptImage(out);
+    }
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
+    std::free(block);
+    return bytes;
+}
+
+// Whether the installed file of the key holds this very image (both as read, before linking).
+bool IsInstalledImage(const FileKey& key, const CScriptImage& image)
+{
+    if (IsZeroKey(key))
+        return false;
+    CScriptImage installed;
+    return OpenScriptImage(installed, key) == 1 && ImageBytes(installed) == ImageBytes(image);
 }
 
 uint32_t TableEntry(const std::vector<uint32_t>& table, int32_t number)
@@ -149,8 +174,18 @@ int CScriptModule::Load(CStream* stream)
     if (!stream->IsGood())
         return 0;
     CGuestMachine* machine = GetScriptMachine();
-    if (!machine || m_image.ReadScriptImage(*stream) != 1 || !LinkImage(*machine))
+    if (!machine || m_image.ReadScriptImage(*stream) != 1)
         return 0;
+    if (!IsInstalledImage(m_key, m_image)) {
+        m_guestSpace = MakeGuestSpace(*machine);
+        if (!m_guestSpace)
+            return 0;
+        machine = m_guestSpace.get();
+    }
+    if (!LinkImage(*machine)) {
+        m_guestSpace.reset();
+        return 0;
+    }
     if (!IsZeroKey(m_key))
         ScriptModuleCache().Set(m_key, this);
     return 1;

@@ -10,10 +10,17 @@
 // reference each, and the last Release destroys the module. While it exists a module is found
 // through the module cache (script_module_map.h) under its file's key, so loading the same file
 // again returns the same module. A saved game writes a module once, as class 0x20004 holding
-// its unlinked image; loading links it again against the running program's machine and lets it
-// take over its key in the cache.
+// its unlinked image; loading links it again and lets it take over its key in the cache.
+//
+// Where a module from a saved game runs: a saved game may come from another player, and so may
+// the code it carries. Its image is compared with the installed file of its key: the same image
+// is linked into the program's machine with the installed modules; any other image (another
+// build of the file, a key no installed file has) gets a guest space of its own, a machine of the
+// same processor and budget with the built-ins bound, so that it can reach neither the installed
+// modules' blocks nor those of other modules from saved games.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -69,6 +76,9 @@ public:
     CScriptImage& Image() { return m_image; }
     const CScriptImage& GetUnlinkedImage() const { return m_unlinked; }
     CGuestMachine* GetMachine() const { return m_machine; }
+    // The guest space of its own that a module from a saved game was linked into; null for a
+    // module linked into the program's machine.
+    const std::shared_ptr<CGuestMachine>& GetGuestSpace() const { return m_guestSpace; }
     uint32_t GetCodeAddress() const { return m_codeBlock.address; }
     uint32_t GetDataAddress() const { return m_dataBlock.address; }
     // Host view of the linked data block (what the option rows read), and its size.
@@ -117,6 +127,7 @@ private:
     CScriptImage m_image;
     CScriptImage m_unlinked;
     CGuestMachine* m_machine = nullptr;
+    std::shared_ptr<CGuestMachine> m_guestSpace; // outlives the blocks freed in the destructor
     SGuestBlock m_codeBlock;
     SGuestBlock m_dataBlock;
     uint32_t m_dataSize = 0;

@@ -4,6 +4,7 @@
 
 #include "script/modules/script_module.h"
 #include "script/modules/script_module_map.h"
+#include "support/fuzz.h"
 #include "tests/script/script_runtime_fakes.h"
 
 namespace {
@@ -235,6 +236,198 @@ TEST_F(ScriptModuleLoading, SavedModuleTakesOverItsKeyAndOldReleaseKeepsIt)
         EXPECT_EQ(LoadModule(damaged, Bytes(saved.begin(), saved.begin() + long(cut))), 0) << cut;
     }
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
+}
+
+// A module whose state 0 writes 0x0BADF00D to the guest address it is given:
+// "mov eax, [esp+4]; mov dword [eax], 0x0BADF00D; xor eax, eax; ret 4".
+void MakeWriterImage(CScriptImage& image)
+{
+    const uint8_t code[] = {0x8B, 0x44, 0x24, 0x04, 0xC7, 0x00, 0x0D, 0xF0, 0xAD, 0x0B, 0x31, 0xC0, 0xC2, 0x04, 0x00};
+    image.m_code.SetSize(sizeof code);
+    std::memcpy(image.m_code.m_data, code, sizeof code);
+    image.m_states = {0};
+    image.m_events = {0, 0};
+    image.m_commands = {SScriptCommandEntry{}};
+    image.m_variableSize = 8;
+}
+
+// The module a saved game brings back when it carries this image under this key.
+CScriptModule* LoadSavedImage(CGuestMachine& machine, const CScriptImage& image, const FileKey& key)
+{
+    auto* source = new CScriptModule;
+    source->SetKey(key);
+    source->Image().CopyImage(image);
+    EXPECT_EQ(source->LinkImage(machine), 1);
+    const Bytes saved = SaveModule(*source);
+    source->Release();
+    auto* loaded = new CScriptModule;
+    if (LoadModule(*loaded, saved) != 1) {
+        loaded->Release();
+        return nullptr;
+    }
+    return loaded;
+}
+
+TEST_F(ScriptModuleLoading, SavedModulesOtherThanTheInstalledOnesRunInGuestSpacesOfTheirOwn)
+{
+    CScriptImage installedImage;
+    MakeTinyImage(installedImage);
+    installedImage.m_data.SetSize(16);
+    std::memset(installedImage.m_data.m_data, 0, 16);
+    files.AddImage("Installed.qso", Key(1), installedImage);
+    CScriptModule* installed = LoadScriptModule("Installed.qso");
+    ASSERT_NE(installed, nullptr);
+    ASSERT_EQ(installed->GetMachine(), &script.machine);
+    const uint32_t target = installed->GetDataAddress();
+    auto installedWord = [&] {
+        uint32_t word;
+        std::memcpy(&word, installed->GetDataHost(), 4);
+        return word;
+    };
+    CScriptImage writer;
+    MakeWriterImage(writer);
+    uint32_t result = 0;
+
+    // Linked beside the installed modules, the writer reaches their data: what the spaces stop.
+    auto* beside = new CScriptModule;
+    beside->Image().CopyImage(writer);
+    ASSERT_EQ(beside->LinkImage(script.machine), 1);
+    ASSERT_TRUE(script.machine.Call(beside->GetStateEntry(0), std::vector<uint32_t>{target}, result));
+    EXPECT_EQ(installedWord(), 0x0BADF00Du);
+    std::memset(const_cast<uint8_t*>(installed->GetDataHost()), 0, 4);
+    beside->Release();
+
+    struct SCase {
+        const char* what;
+        FileKey key;
+    };
+    const SCase foreignCases[] = {
+        {"a key that no installed file has", Key(2)},
+        {"another image under an installed key", Key(1)},
+        {"the zero key", FileKey{}},
+    };
+    std::vector<CScriptModule*> foreign;
+    for (const SCase& c : foreignCases) {
+        CScriptModule* module = LoadSavedImage(script.machine, writer, c.key);
+        ASSERT_NE(module, nullptr) << c.what;
+        EXPECT_NE(module->GetGuestSpace(), nullptr) << c.what;
+        ASSERT_NE(module->GetMachine(), &script.machine) << c.what;
+        EXPECT_EQ(module->GetMachine()->Engine(), script.machine.Engine()) << c.what;
+        // Whatever lies at that address in its own space (nothing, or its own code), the
+        // installed module's data stays as it was.
+        module->GetMachine()->Call(module->GetStateEntry(0), std::vector<uint32_t>{target}, result);
+        EXPECT_EQ(installedWord(), 0u) << c.what;
+        for (CScriptModule* earlier : foreign)
+            EXPECT_NE(module->GetMachine(), earlier->GetMachine()) << c.what << ": nor each other";
+        foreign.push_back(module);
+    }
+    EXPECT_EQ(ScriptModuleCache().Find(Key(1)), foreign[1]) << "it still takes over the key";
+
+    // An instance keeps its module's space until its variable block is freed, after the module
+    // itself is gone.
+    CScriptInstance* instance = CreateScriptInstance(foreign[0], nullptr);
+    ASSERT_NE(instance, nullptr);
+    for (CScriptModule* module : foreign)
+        module->Release();
+    DestroyScriptInstance(instance);
+
+    // The installed image itself, from a saved game, is linked with the installed modules.
+    CScriptModule* same = LoadSavedImage(script.machine, installedImage, Key(1));
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->GetMachine(), &script.machine);
+    EXPECT_EQ(same->GetGuestSpace(), nullptr);
+    same->Release();
+    installed->Release();
+}
+
+// Damaged saved modules, from one the installed file holds and one that runs in a space of its
+// own: each load links fully or fails and takes nothing with it (the sanitizers watch the freed
+// blocks and spaces), and the installed module's data is never touched.
+TEST_F(ScriptModuleLoading, DamagedSavedModulesLoadWholeOrNotAtAll)
+{
+    // A small budget: damaged code that loops ends soon. Spaces take the program's budget.
+    SScriptMachine small(SGuestMachineConfig{.workBudget = 100'000});
+    CScriptImage installedImage;
+    MakeTinyImage(installedImage);
+    installedImage.m_data.SetSize(16);
+    std::memset(installedImage.m_data.m_data, 0, 16);
+    installedImage.m_relocations = {1};
+    files.AddImage("Installed.qso", Key(1), installedImage);
+    CScriptModule* installed = LoadScriptModule("Installed.qso");
+    ASSERT_NE(installed, nullptr);
+    const Bytes saved = SaveModule(*installed);
+    CScriptImage writer;
+    MakeWriterImage(writer);
+    auto* foreign = new CScriptModule;
+    foreign->SetKey(Key(2));
+    foreign->Image().CopyImage(writer);
+    ASSERT_EQ(foreign->LinkImage(small.machine), 1);
+    const Bytes savedForeign = SaveModule(*foreign);
+    foreign->Release();
+    const std::vector<uint8_t> before(installed->GetDataHost(), installed->GetDataHost() + 16);
+
+    testsupport::FuzzReader({saved, savedForeign}, 400, [&](const uint8_t* data, size_t size) {
+        auto* module = new CScriptModule;
+        if (LoadModule(*module, Bytes(data, data + size)) == 1) {
+            EXPECT_NE(module->GetMachine(), nullptr);
+            uint32_t result = 0;
+            if (module->GetGuestSpace() != nullptr)
+                module->GetMachine()->Call(module->GetStateEntry(0), std::vector<uint32_t>{installed->GetDataAddress()},
+                                           result);
+        }
+        module->m_refCount = 1;
+        module->Release();
+    });
+    EXPECT_EQ(std::vector<uint8_t>(installed->GetDataHost(), installed->GetDataHost() + 16), before);
+    installed->Release();
+}
+
+// A module in a space of its own calls a built-in whose handler runs an installed module's state
+// in the program's machine: the nested call and the return to the outer code work in either
+// processor (the outer code goes on with its own stack and memory afterwards).
+TEST(ScriptGuestSpaces, CallsNestAcrossTheProgramsMachineAndASpace)
+{
+    for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+        if (engine == EGuestEngine::eTranslated && !CanTranslateGuestCode())
+            continue;
+        SScriptMachine script(SGuestMachineConfig{.engine = engine});
+        CFakeModuleFiles files;
+        CScriptImage tiny;
+        MakeTinyImage(tiny);
+        files.AddImage("Installed.qso", Key(1), tiny);
+        CScriptModule* installed = LoadScriptModule("Installed.qso");
+        ASSERT_NE(installed, nullptr);
+        // "call built-in 1; add eax, 1; ret 4"
+        CScriptImage caller;
+        MakeTinyImage(caller);
+        const uint8_t code[] = {0xE8, 0, 0, 0, 0, 0x05, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x04, 0x00};
+        caller.m_code.SetSize(sizeof code);
+        std::memcpy(caller.m_code.m_data, code, sizeof code);
+        caller.m_nativeCalls = {{1, 1}};
+        CScriptModule* foreign = LoadSavedImage(script.machine, caller, Key(2));
+        ASSERT_NE(foreign, nullptr);
+        ASSERT_NE(foreign->GetMachine(), &script.machine);
+        EXPECT_EQ(foreign->GetMachine()->Engine(), script.machine.Engine());
+        struct SNested {
+            CGuestMachine* machine;
+            uint32_t entry;
+        } nested{&script.machine, installed->GetStateEntry(0)};
+        auto handler = [](CGuestCallFrame&, void* context) -> uint32_t {
+            auto* n = static_cast<SNested*>(context);
+            uint32_t inner = 0;
+            return n->machine->Call(n->entry, std::vector<uint32_t>{0}, inner) ? inner : 0;
+        };
+        ASSERT_TRUE(foreign->GetMachine()->SetBuiltin(1, handler, &nested, 0));
+        for (int round = 0; round < 3; ++round) {
+            uint32_t result = 0;
+            ASSERT_TRUE(foreign->GetMachine()->Call(foreign->GetStateEntry(0), std::vector<uint32_t>{0}, result))
+                << GuestEngineName(engine);
+            EXPECT_EQ(result, 8u) << GuestEngineName(engine);
+        }
+        EXPECT_TRUE(script.errors.empty()) << GuestEngineName(engine);
+        foreign->Release();
+        installed->Release();
+    }
 }
 
 } // namespace
