@@ -267,7 +267,9 @@ bool CDeliveryLifter::Enter(int referenceX, int referenceY, int direction)
     if (world != nullptr)
         OffsetInsideMap(referenceX, referenceY, direction, kEntryDistance, world->rect, &x, &y);
     m_entry = {uint16_t(std::max(x, 0) >> 8), uint16_t(std::max(y, 0) >> 8), uint16_t(m_destination[2])};
-    const int placed = FindPlaceNear(m_entry.x, m_entry.y, (direction - 128) & 0xFF, 0, 1, 2, nullptr);
+    // Registered, but not entered in its owner's unit list: the lifter is no unit of the player's
+    // forces (no statistics, no notice to scripts or the computer player).
+    const int placed = FindPlaceNear(m_entry.x, m_entry.y, (direction - 128) & 0xFF, 0, 1, 0, nullptr);
     if (CGameObject* load = GetCarriedObject())
         load->SetPosition(GetPosition(), load->GetDirection(), 0);
     if (placed != 0) {

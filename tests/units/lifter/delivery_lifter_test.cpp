@@ -5,6 +5,7 @@
 
 #include "tests/units/repairer/repairer_fixture.h"
 
+#include <bit>
 #include <vector>
 
 #include "objects/commands/command.h"
@@ -295,6 +296,23 @@ TEST_F(DeliveryLifterTest, StaleFlightLevelsBelowTheLifterAreClearedUnlessAUnitH
         EXPECT_EQ((mask >> level & 1) != 0, flyer->HoldsLevel(level) != 0);
     }
     EXPECT_NE(mask >> lowest & 1, 0) << "the lifter's own levels stay";
+}
+
+TEST_F(DeliveryLifterTest, ALoadWidensTheLiftersBandOfFlightLevelsUntilItIsTakenOut)
+{
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    FlyTo(l, 12, 12);
+    uint16_t& mask = Planes().flightMask[TileIndex(12, 12)];
+    const uint16_t empty = mask;
+    CUnit* tank = NewUnit();
+    l->HoldObject(tank);
+    EXPECT_EQ(l->GetLevelRadius(), 3);
+    EXPECT_EQ(mask & empty, empty);
+    EXPECT_GT(std::popcount(unsigned(mask)), std::popcount(unsigned(empty))) << "the band grows";
+    ASSERT_EQ(l->UnholdObject(), tank);
+    tank->Release();
+    EXPECT_EQ(l->GetLevelRadius(), 1);
+    EXPECT_EQ(mask, empty) << "and shrinks back";
 }
 
 TEST_F(DeliveryLifterTest, ThePlayersGateDeliveryGoesThroughTheLifter)
