@@ -81,12 +81,12 @@ TEST_F(WorldRemovalTest, TheSuccessorIsTheFirstShownWorldUnlessALaterOneIsTheMai
         {"only shown worlds count", 0x9, -1, 3},
         {"none left", 0x1, -1, -1},
     };
+    int slot = 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
         MissionManager().State().availableWorlds = c.shown;
-        CPlayer& p = *players[0];
+        // A fresh player for each case, with world players in all four worlds.
+        CPlayer& p = *EnterPlayer(slot++);
         if (c.mainBase >= 0)
             p.GetWorldPlayer(c.mainBase)->worldRole = 2;
         CWorldPlayer* removed = p.GetWorldPlayer(0);
