@@ -297,10 +297,25 @@ void CPlayer::OnWorldRemoved(CWorld* world, int removingAll)
     if (i < 0)
         return;
     tech->CloseWorld(i);
+    EndAlliancesOnWorldRemoval();
+    if (removingAll == 0)
+        ShroudRect(playerBit, &world->rect);
     CWorldPlayer* removed = worldPlayers[i];
-    DropWorldOrders(removed);
-    DropWorldBuildingOrders(removed, true);
-    std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
+    if (removed != nullptr && removingAll == 0) {
+        CWorldPlayer* successor = ChooseSuccessor(i);
+        HandOverTransporters(world, removed, successor);
+        DropWorldOrders(removed);
+        DropWorldBuildingOrders(removed, true);
+        HandOverDelayedActions(world, i, removed, successor);
+        DropResearchCentresOf(removed);
+        HandOverReadyUnits(i, removed, successor);
+        std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
+        ReleaseWorldUnitCounts(removed);
+    } else {
+        DropWorldOrders(removed);
+        DropWorldBuildingOrders(removed, true);
+        std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
+    }
     ReleaseWorldPlayerLists(i);
     if (removingAll == 0)
         for (CWorldPlayer* other : worldPlayers)

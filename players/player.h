@@ -519,4 +519,18 @@ private:
     // Makes the world player of world slot i, bound to this player and the world.
     void MakeWorldPlayer(int worldIndex, CWorld* world, int role);
     void ReleaseScriptUnitsOf(CWorld* world);
+    // The steps of a world's removal (player_world_removal.cpp).
+    void EndAlliancesOnWorldRemoval();
+    // The world player that takes over from the removed world's: among those of worlds still in
+    // play ("AI.AvailableWorlds"), the first in world order unless a later one is the main base;
+    // null when there is none.
+    CWorldPlayer* ChooseSuccessor(int removedIndex) const;
+    void HandOverTransporters(CWorld* world, CWorldPlayer* removed, CWorldPlayer* successor);
+    void HandOverDelayedActions(CWorld* world, int removedIndex, CWorldPlayer* removed, CWorldPlayer* successor);
+    void DropResearchCentresOf(CWorldPlayer* removed);
+    // Finished units waiting for the removed world go to the world of a production airport or
+    // landing zone elsewhere, or are dropped with their limit weight, counts and slot.
+    void HandOverReadyUnits(int removedIndex, CWorldPlayer* removed, CWorldPlayer* successor);
+    // The removed world's live units leave the unit limit groups and the kind-pattern counts.
+    void ReleaseWorldUnitCounts(CWorldPlayer* removed);
 };

@@ -27,6 +27,9 @@ its belly (animation 2, the third: 6 frames from closed to open) and a lift belo
 The hook's third animation lowers its cable: frame 0 raised, 5 lowered;
 its hold point (SS1, mesh point 8) is where a lifted unit hangs. The lifter's mount point (BC1)
 carries the hook at its front.
+
+The delivery lifter is a small rotorcraft: a cabin and tail boom with a rotor on top (animation 1,
+30 frames of one turn) and its mount point (BC1) under the belly, where its hook hangs.
 """
 import math
 
@@ -145,6 +148,21 @@ def lift_hook():
           ["Slots 1", "{", "  Slot SS1,0.0000,-0.3800,-0.3400", "}"])
 
 
+def delivery_lifter():
+    p = Part("DeliveryLifter")
+    p.box(-0.14, -0.45, 0.30, 0.14, 0.30, 0.55, ARMOUR)  # the cabin
+    p.box(-0.04, 0.30, 0.42, 0.04, 0.80, 0.52, ARMOUR)  # the tail boom
+    p.box(-0.03, -0.05, 0.18, 0.03, 0.05, 0.30, TRACK)  # the winch under the belly
+    rotor = Part("Rotor", (0.0, 0.0, 0.60))
+    rotor.box(-0.04, -0.85, 0.0, 0.04, 0.85, 0.03, TRACK)
+    rotor.box(-0.85, -0.04, 0.0, 0.85, 0.04, 0.03, TRACK)
+    rotor.animation = ["Animation 1,30", "{", "  Translation 0,0.0000,0.0000,0.6000"] + \
+        ["  TcbRotation %d,0.0000,0.0000,1.0000,%s" % (k, f(2 * math.pi * k / 29)) for k in (0, 10, 20, 29)] + ["}"]
+    p.children.append(rotor)
+    write("DeliveryLifter", UNIT_MATERIALS, p,
+          common_slots(0.60, ["Slot BC1,0.0000,0.0000,0.1800,0.0000,-1.0000,0.1800,180.0000"]))
+
+
 def builder():
     frames = 16
     p = Part("Builder")
@@ -169,4 +187,5 @@ if __name__ == "__main__":
     transporter()
     lifter()
     lift_hook()
+    delivery_lifter()
     builder()

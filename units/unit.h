@@ -331,6 +331,9 @@ public:
     // Re-marks the band of an air unit in the air with the smaller radius (the plan is cut to the
     // current tile).
     void ShrinkLevelSpan(int oldRadius, int newRadius);
+    // The same for a change either way (a lifter's band grows while it carries); nothing when the
+    // radii match.
+    void ChangeLevelSpan(int oldRadius, int newRadius);
     // One step of an air unit settling down on (x, y): 8 when it stands on the floor level (the
     // tile then taken on layer 0), 0 when it went one level lower, else the code to wait with
     // (kStepInPlace, -20 or the answer of the unit asked to make way). *outZ the height to move to.

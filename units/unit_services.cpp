@@ -16,6 +16,7 @@
 #include "units/builder/builder_unit.h"
 #include "units/commandable/commandable_builtins.h"
 #include "units/linked_unit.h"
+#include "units/lifter/delivery_lifter.h"
 #include "units/lifter/holding_equipment.h"
 #include "units/lifter/lifter_builtins.h"
 #include "units/lifter/lifter_unit.h"
@@ -160,6 +161,42 @@ public:
         auto* t = dynamic_cast<CTransporter*>(transporter);
         return t != nullptr ? t->AssignToBase(building, 0, CTransporter::kRoleDelivery) : 0;
     }
+    // The gate transporter of finished units and of units fetched for the store: a delivery
+    // lifter that brings the unit to the tile and sends it on to the target building, or fetches
+    // it.
+    int DeliverUnitByCarrier(CGameObject* carrier, CGameObject* unit, int x, int y, int layer, int exitDirection,
+                             int direction, CGameObject* target) override
+    {
+        auto* lifter = dynamic_cast<CDeliveryLifter*>(carrier);
+        if (lifter == nullptr || unit == nullptr || lifter->GetHolder() == nullptr)
+            return 0;
+        SUnitDeliveryRecord record;
+        record.x = x;
+        record.y = y;
+        record.layer = layer;
+        record.heading = exitDirection;
+        record.unit = unit;
+        record.direction = direction;
+        record.building = target;
+        return lifter->StartUnitDelivery(record);
+    }
+    int FetchUnitByCarrier(CGameObject* carrier, CGameObject* unit, int direction) override
+    {
+        auto* lifter = dynamic_cast<CDeliveryLifter*>(carrier);
+        if (lifter == nullptr || unit == nullptr || lifter->GetHolder() == nullptr)
+            return 0;
+        return lifter->StartUnitCollection(unit, direction);
+    }
+    void TransporterDistances(CGameObject* transporter, int32_t* remaining, int32_t* span) override
+    {
+        *remaining = 0;
+        *span = 0;
+        if (auto* lifter = dynamic_cast<CDeliveryLifter*>(transporter)) {
+            int32_t entry = 0;
+            lifter->GetErrandLength(span, &entry);
+            *remaining = lifter->GetDistanceToEntry();
+        }
+    }
     void TransporterDropCargo(CGameObject* transporter) override
     {
         if (auto* t = dynamic_cast<CTransporter*>(transporter)) {
@@ -276,7 +313,8 @@ void BindUnitServices(CGuestHandles* handles)
                                                      &CreateInstance<CRepairer>, &CreateInstance<CRepairerTool>,
                                                      &CreateInstance<CMineLayer>, &CreateInstance<CMilitaryUnit>,
                                                      &CreateInstance<CTransporter>,
-                                                     &CreateInstance<CLifterUnit>, &CreateInstance<CHoldingEquipment>};
+                                                     &CreateInstance<CLifterUnit>, &CreateInstance<CHoldingEquipment>,
+                                                     &CreateInstance<CDeliveryLifter>};
     (void)kLinked;
     g_handles = handles;
     if (handles == nullptr) {

@@ -131,9 +131,11 @@ void FillStateRecord(CUnit& unit, SUnitState& record)
 void RestoreState(CUnit& unit, const SUnitState& record)
 {
     unit.SetHitPoints(std::clamp(record.hitPoints, 0, 0xFFFF));
-    // The damage counter itself stays the new unit's own (the active object keeps it to itself);
-    // damage above the type's threshold disables the unit as it did the old one.
+    // The damage counter goes over with its decay; damage above the type's threshold disables the
+    // unit as it did the old one. A record without damage leaves the new unit's counter alone.
     const int damage = std::clamp(record.damage, 0, 0xFFFF);
+    if (damage != 0)
+        unit.RestoreDisableCounter(damage);
     if (!unit.HasFlags(ObjectFlag::Disabled) && damage > unit.GetTemplateValue(LineValue::DisableLimit))
         unit.Disable();
     // The level follows from the points by the experience table; a record whose points reach no

@@ -206,6 +206,13 @@ int CActive::TakeElectricDamage(int electricDamage, int* shieldHit)
     return electricDamage;
 }
 
+void CActive::RestoreDisableCounter(int counter)
+{
+    m_disableCounter = uint16_t(std::clamp(counter, 0, int(kMaxDisableCounter)));
+    if (m_disableCounter != 0)
+        m_disableCountdown = uint8_t(GetTemplateValue(ActiveValue::DisableDecayPeriod));
+}
+
 int CActive::HitNoSource(const SMapPosition& position, int pointIndex, int damage, int electricDamage,
                          uint32_t hitFlags)
 {

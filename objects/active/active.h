@@ -158,6 +158,9 @@ public:
     int GetExperienceLevel() override;
     int GetMaxExperienceLevel() override { return kMaxExperienceLevel; }
     int GetDisableCounter() override { return m_disableCounter; }
+    // The damage counter of a unit made again from its state record (clamped to the counter's
+    // range); a counter above 0 starts its decay countdown as a hit would.
+    void RestoreDisableCounter(int counter);
     int GetDisableThreshold() override { return GetTemplateValue(ActiveValue::DisableThreshold); }
     int GetSightRange() override;
     void SetShield(int typeIndex) override;

@@ -3,12 +3,17 @@
 // through its script; the first player's minelayer, told to mine a line, drives along it and lays
 // its mines, and a refill of its weapons fills its stock again; both run the default scripts of
 // their classes; the first player's lifter picks up the scout rover and puts it down elsewhere
-// through its default script.
+// through its default script; a unit the computer player has brought in by air comes under a
+// delivery lifter that flies to the place with it and, its errand over, out of the world again.
 #include "app/torvane/program_active_world.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects_special/object_class_services.h"
 #include "tests/tools/sample_game_fixture.h"
+#include "objects/designs/unit_design.h"
+#include "objects/system/object_services.h"
+#include "players/player.h"
+#include "units/lifter/delivery_lifter.h"
 #include "units/lifter/lifter_unit.h"
 #include "units/minelayer/minelayer.h"
 #include "units/repairer/repairer.h"
@@ -162,6 +167,45 @@ TEST_F(SampleServiceUnitsTest, TheLifterCarriesTheScoutRoverToAnotherPlace)
     EXPECT_TRUE(rover->HasFlags(ObjectFlag::Placed));
     EXPECT_FALSE(rover->HasFlags(LiftFlag::Carried));
     EXPECT_LE(std::abs(rover->GetTileX() - 37) + std::abs(rover->GetTileY() - 30), 8) << "near the place it was sent to";
+}
+
+TEST_F(SampleServiceUnitsTest, AUnitBroughtInByAirComesUnderADeliveryLifterWhoseErrandEndsOutsideTheWorld)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    // The computer player plays the sample race, whose gate transporter is the delivery lifter.
+    CPlayer* player = GetPlayerSlot(1);
+    ASSERT_NE(player, nullptr);
+    CUnitDesign design;
+    design.templateRef = ObjectServices::FindRecordByName("ScoutRover");
+    ASSERT_GE(design.templateRef, 0);
+    const int busy = player->unitTransportersBusy;
+    const int place[2] = {92, 100};
+    CGameObject* made = player->CreateUnitTransported(design, place[0], place[1], 0, 64, player->GetWorldPlayer(0));
+    ASSERT_NE(made, nullptr) << "the race's gate transporter takes the errand";
+    TRefPtr<CGameObject> rover(made);
+    EXPECT_EQ(player->unitTransportersBusy, busy + 1);
+    CDeliveryLifter* lifter = nullptr;
+    ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+        if (auto* found = dynamic_cast<CDeliveryLifter*>(&object); found != nullptr && found->GetCarriedObject() == made)
+            lifter = found;
+    });
+    ASSERT_NE(lifter, nullptr) << "a delivery lifter enters the world with the unit";
+    TRefPtr<CGameObject> keep(lifter);
+    ASSERT_NE(lifter->GetScript(), nullptr) << "it runs the delivery lifters' own script";
+    const STilePlace entry = lifter->GetEntryTile();
+    int tick = 0;
+    for (; tick < 1000 && (lifter->GetTileX() != place[0] || lifter->GetTileY() != place[1]); ++tick)
+        GameStep(0);
+    EXPECT_EQ(lifter->GetTileX(), place[0]) << "it flies over the place, after " << tick << " ticks";
+    EXPECT_EQ(lifter->GetTileY(), place[1]);
+    for (tick = 0; tick < 4000 && lifter->HasFlags(ObjectFlag::Alive); ++tick)
+        GameStep(0);
+    EXPECT_FALSE(lifter->HasFlags(ObjectFlag::Alive)) << "its errand ends, after " << tick << " ticks";
+    EXPECT_EQ(lifter->GetTileX(), entry.x) << "over the tile where it entered";
+    EXPECT_EQ(lifter->GetTileY(), entry.y);
+    EXPECT_EQ(player->unitTransportersBusy, busy) << "the delivery slot is free again";
 }
 
 } // namespace

@@ -107,9 +107,18 @@ TEST_F(UnitStateTest, AUnitMadeAgainTakesBackItsRunningValues)
     EXPECT_EQ(copy->GetStoredExperienceLevel(), tank->GetStoredExperienceLevel());
     EXPECT_FALSE(copy->HasFlags(ObjectFlag::Disabled)) << "damage 0 changes nothing";
 
+    EXPECT_EQ(copy->GetDisableCounter(), 0);
+
     record.damage = 51;
     RestoreState(*copy, record);
     EXPECT_TRUE(copy->HasFlags(ObjectFlag::Disabled)) << "damage above the threshold disables";
+    EXPECT_EQ(copy->GetDisableCounter(), 51) << "the counter goes over, to decay as after a hit";
+    SUnitState again;
+    FillStateRecord(*copy, again);
+    EXPECT_EQ(again.damage, 51) << "and is kept by the next record";
+    record.damage = 0;
+    RestoreState(*copy, record);
+    EXPECT_EQ(copy->GetDisableCounter(), 51) << "a record without damage leaves the counter";
 
     CMineLayer* layer = Place<CMineLayer>(kLayerRef, own, 30, 30);
     layer->SetMineCount(4);

@@ -149,14 +149,22 @@ CGameObject* CLifterUnit::GetCarriedObject() const { return m_holder != nullptr 
 void CLifterUnit::HoldObject(CGameObject* object)
 {
     SetFlagBits(LiftFlag::Changed);
-    if (m_holder != nullptr)
-        m_holder->PutHeld(object);
+    if (m_holder == nullptr || object == nullptr)
+        return;
+    const int before = GetCarryState();
+    m_holder->PutHeld(object);
+    ChangeLevelSpan(before, GetCarryState());
 }
 
 CGameObject* CLifterUnit::UnholdObject()
 {
     SetFlagBits(LiftFlag::Changed);
-    return m_holder != nullptr ? m_holder->TakeHeld() : nullptr;
+    if (m_holder == nullptr)
+        return nullptr;
+    const int before = GetCarryState();
+    CGameObject* object = m_holder->TakeHeld();
+    ChangeLevelSpan(before, GetCarryState());
+    return object;
 }
 
 void CLifterUnit::ForgetCarriedObject()
@@ -549,7 +557,9 @@ int CLifterUnit::TakeObject(CGameObject* object)
     SetFlagBits(LiftFlag::Changed);
     // The unit leaves the map first: it gives up its tile before it hangs in the hook.
     object->OnStage(1);
+    const int before = GetCarryState();
     m_holder->PutHeld(object);
+    ChangeLevelSpan(before, GetCarryState());
     // Off the map the position only follows the lifter (no cell is entered).
     object->SetPosition(GetPosition(), SDirection{uint8_t(relative), 0, 0}, 0);
     object->SetFlagBits(LiftFlag::Carried);

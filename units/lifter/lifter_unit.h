@@ -97,6 +97,9 @@ public:
     int IsAirborne() const { return IsAirUnit(); }
     // 3 while carrying, else 1.
     int GetCarryState() { return IsCarrying() != 0 ? 3 : 1; }
+    // A flying lifter's band of flight levels is wider while a load hangs below it: the carry
+    // state is its radius, and taking or leaving a load re-marks the band.
+    int GetLevelRadius() override { return GetCarryState(); }
 
     // --- the hook and the load ------------------------------------------------------------------------
     // Looks the hook up among the four mounts (or the objects mounted on them); the first found

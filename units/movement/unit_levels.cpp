@@ -152,10 +152,16 @@ int CUnit::HoldsLevel(int level)
 
 void CUnit::ShrinkLevelSpan(int oldRadius, int newRadius)
 {
+    if (newRadius < oldRadius)
+        ChangeLevelSpan(oldRadius, newRadius);
+}
+
+void CUnit::ChangeLevelSpan(int oldRadius, int newRadius)
+{
     const int x = m_position.TileX();
     const int y = m_position.TileY();
     if (!HasFlags(UnitFlag::OnMap) || HasFlags(UnitFlag::Falling) || !IsAirUnit() || m_motion.routeLevels == 0 ||
-        newRadius >= oldRadius)
+        newRadius == oldRadius)
         return;
     if (HasFlags(UnitFlag::Guided) && LayerField(x, y, m_position.Layer()) == TileMark::Guide)
         return;

@@ -1,0 +1,380 @@
+// The delivery lifter: where it enters and what it queues for a delivery and a collection, the
+// put-down that hands the unit to its owner, the settlement on the way out, the cancellation
+// of an errand cut short, the stuck watch with its clean-up of flight levels, the player's
+// delivery through it, and the saved form.
+
+#include "tests/units/repairer/repairer_fixture.h"
+
+#include <bit>
+#include <vector>
+
+#include "objects/commands/command.h"
+#include "objects/commands/command_numbers.h"
+#include "platform/x86/guest_handles.h"
+#include "players/player_object_services.h"
+#include "support/fuzz.h"
+#include "tests/objects/object_round_trip.h"
+#include "units/lifter/delivery_lifter.h"
+#include "units/lifter/holding_equipment.h"
+#include "units/unit_services.h"
+#include "world/tiles/tile_planes.h"
+
+#include <gtest/gtest.h>
+
+namespace delivery_lifter_test {
+namespace {
+
+using namespace repairertest;
+
+constexpr int32_t kDeliveryRef = 0x70010;
+constexpr int32_t kHookRef = 0x80010;
+constexpr int32_t kTankRef = 0x90010;
+constexpr int32_t kFlyerRef = 0x90011;
+constexpr int kHookFrames = 4;
+
+constexpr int32_t Movement(int movementClass, int32_t extra = 0) { return (movementClass << 3) | extra; }
+
+class DeliveryLifterTest : public SidesTest {
+protected:
+    void SetUp() override
+    {
+        SidesTest::SetUp();
+        Blob().lengths[1] = kHookFrames;
+        UnitRecord(kDeliveryRef, "DeliveryLifter", CDeliveryLifter::kClassId, Movement(4));
+        UnitRecord(kTankRef, "Tank", ClassId::Unit, Movement(0, MovementWord::Liftable)).numbers[6] = 400;
+        UnitRecord(kFlyerRef, "Flyer", ClassId::Unit, Movement(4));
+        objtest::FakeRecord& hook = Record(kHookRef, "Hook", CHoldingEquipment::kClassId);
+        hook.numbers[EquipmentValue::TurnSpeed] = 255;
+        hook.numbers[HoldingValue::Flags] = HoldingFlag::AnimateLowering | HoldingFlag::AnimateAll;
+        players[0]->maxUnitTransporters = 6;
+    }
+    void TearDown() override
+    {
+        for (CUnit* unit : made)
+            if (auto* lifter = dynamic_cast<CLifterUnit*>(unit); lifter != nullptr && lifter->GetHolder() != nullptr)
+                if (CGameObject* load = lifter->GetHolder()->TakeHeld())
+                    load->Release();
+        SidesTest::TearDown();
+    }
+
+    // A delivery lifter with its hook, not yet in the world (as the player code makes it).
+    CDeliveryLifter* MakeDeliveryLifter()
+    {
+        auto* lifter = new CDeliveryLifter;
+        EXPECT_EQ(lifter->InitFromTemplate(kDeliveryRef), 1);
+        lifter->SetOwner(own);
+        lifter->SetFlagBits(ObjectFlag::Alive | ObjectFlag::Initialised);
+        auto* hook = new CHoldingEquipment;
+        EXPECT_EQ(hook->InitFromTemplate(kHookRef), 1);
+        EXPECT_EQ(lifter->MountObject(hook, 0, 0), 1);
+        hook->AfterCreate(-1);
+        hook->Release();
+        lifter->FindHoldingEquipment();
+        made.push_back(lifter);
+        return lifter;
+    }
+    // A unit made for delivery: owned, alive, not on the map.
+    CUnit* NewUnit(int32_t ref = kTankRef)
+    {
+        auto* unit = new CUnit;
+        EXPECT_EQ(unit->InitFromTemplate(ref), 1);
+        unit->SetOwner(own);
+        unit->SetFlagBits(ObjectFlag::Alive | ObjectFlag::Initialised);
+        made.push_back(unit);
+        return unit;
+    }
+    void Tick()
+    {
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i]->HasFlags(ObjectFlag::Alive))
+                made[i]->UpdateState();
+    }
+    int RunToIdle(CLifterUnit* l, int limit = 300)
+    {
+        for (int tick = 1; tick <= limit; ++tick) {
+            Tick();
+            if (l->GetState() == CommandableState::Idle)
+                return tick;
+        }
+        return -1;
+    }
+    // The numbers of the commands the lifter holds, running one first.
+    static std::vector<int> Commands(CDeliveryLifter* l)
+    {
+        std::vector<int> numbers;
+        if (CCommand* running = l->GetCurrentCommand(); running != nullptr && l->GetQueue().GetCount() == 0)
+            numbers.push_back(running->GetNumber());
+        for (int32_t i = 0; i < l->GetQueue().GetCount(); ++i)
+            numbers.push_back(l->GetQueue()[i]->GetNumber());
+        return numbers;
+    }
+    // Moves the lifter over a tile in the air, as its script would fly it there.
+    static void FlyTo(CDeliveryLifter* l, int x, int y) { ASSERT_EQ(l->FindPlaceNear(x, y, l->GetHeading(), 0, 0, 2, nullptr), 1); }
+    // A delivery of a new tank to (20, 30) from the north.
+    CDeliveryLifter* Delivery(CUnit** tankOut, CGameObject* building = nullptr)
+    {
+        CDeliveryLifter* l = MakeDeliveryLifter();
+        CUnit* tank = NewUnit();
+        SUnitDeliveryRecord record;
+        record.x = 20;
+        record.y = 30;
+        record.heading = 64;
+        record.unit = tank;
+        record.direction = 0;
+        record.building = building;
+        EXPECT_EQ(l->StartUnitDelivery(record), 1);
+        *tankOut = tank;
+        return l;
+    }
+};
+
+TEST_F(DeliveryLifterTest, ADeliveryEntersEighteenTilesOutWithTheUnitInItsHookAndQueuesItsErrand)
+{
+    CUnit* tank = nullptr;
+    CDeliveryLifter* l = Delivery(&tank);
+    EXPECT_EQ(l->GetDeliveryMode(), DeliveryMode::DeliverUnit);
+    EXPECT_EQ(l->GetCarriedObject(), tank);
+    EXPECT_TRUE(tank->HasFlags(LiftFlag::Carried));
+    // Direction 0 points to smaller y here: the entry tile lies 18 tiles from the destination.
+    const STilePlace entry = l->GetEntryTile();
+    const int dx = entry.x - 20, dy = entry.y - 30;
+    EXPECT_EQ(dx * dx + dy * dy, 18 * 18) << entry.x << "," << entry.y;
+    EXPECT_LE(std::abs(l->GetTileX() - entry.x), 4);
+    EXPECT_LE(std::abs(l->GetTileY() - entry.y), 4);
+    EXPECT_EQ(l->GetHeading(), 128) << "it faces the destination";
+    EXPECT_EQ(tank->GetPosition(), l->GetPosition());
+    EXPECT_EQ(Commands(l), (std::vector<int>{42, CommandNumber::MoveToSpecialDestination}));
+    int32_t length = 0, entryDistance = 0;
+    l->GetErrandLength(&length, &entryDistance);
+    EXPECT_EQ(length, 18 << 8);
+    EXPECT_EQ(entryDistance, CDeliveryLifter::kEntryDistance);
+    EXPECT_EQ(l->CountsTowardLimits(), 0);
+}
+
+TEST_F(DeliveryLifterTest, TheDeliveredUnitJoinsItsOwnerAndTheErrandEndsOverTheEntryTile)
+{
+    CUnit* tank = nullptr;
+    CDeliveryLifter* l = Delivery(&tank);
+    players[0]->unitTransportersBusy = 1;
+    FlyTo(l, 20, 30);
+    l->OrderLift(LifterOrder::PutDown, 20, 30, 0);
+    ASSERT_EQ(l->GetState(), LifterState::Start);
+    ASSERT_GT(RunToIdle(l), 0);
+    EXPECT_EQ(l->GetCarriedObject(), nullptr);
+    EXPECT_EQ(tank->GetTileX(), 20);
+    EXPECT_EQ(tank->GetTileY(), 30);
+    EXPECT_TRUE(tank->HasFlags(LiftFlag::InUnitList));
+    CObjectRefArray* units = *own->GetUnitList();
+    ASSERT_NE(units, nullptr);
+    EXPECT_GE(units->IndexOf(tank), 0);
+
+    // Back over the entry tile the lifter leaves the world and frees the player's slot.
+    l->OnSpecialDestinationReached();
+    EXPECT_FALSE(l->HasFlags(ObjectFlag::Alive));
+    EXPECT_TRUE(tank->HasFlags(ObjectFlag::Alive));
+    EXPECT_EQ(players[0]->unitTransportersBusy, 0);
+}
+
+TEST_F(DeliveryLifterTest, ALifterLostOnItsWayInFreesTheSlotAndTheUnitsCounts)
+{
+    CUnit* tank = nullptr;
+    CDeliveryLifter* l = Delivery(&tank);
+    players[0]->unitTransportersBusy = 1;
+    l->OnStage(0);
+    EXPECT_EQ(players[0]->unitTransportersBusy, 0);
+    EXPECT_FALSE(tank->HasFlags(ObjectFlag::Alive)) << "the unit goes down with its lifter";
+    // Settling again (the lifter is gone) changes nothing more.
+    l->OnStage(0);
+    EXPECT_EQ(players[0]->unitTransportersBusy, 0);
+}
+
+TEST_F(DeliveryLifterTest, ACollectedUnitIsPaidForAndLeavesTheGame)
+{
+    CUnit* tank = Place<CUnit>(kTankRef, own, 25, 25);
+    tank->SetFlagBits(ObjectFlag::Placed);
+    own->AddUnit(tank, 5, nullptr);
+    tank->SetFlagBits(LiftFlag::InUnitList);
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    ASSERT_EQ(l->StartUnitCollection(tank, 64), 1);
+    EXPECT_EQ(l->GetDeliveryMode(), DeliveryMode::CollectUnit);
+    EXPECT_EQ(l->GetDestinationX(), 25);
+    EXPECT_EQ(l->GetDestinationY(), 25);
+    ASSERT_EQ(Commands(l), (std::vector<int>{40, CommandNumber::MoveToSpecialDestination}));
+    ASSERT_NE(l->GetQueue()[0]->GetTarget(), nullptr);
+    EXPECT_EQ(l->GetQueue()[0]->GetTarget(), tank);
+
+    FlyTo(l, 25, 25);
+    l->OrderLift(LifterOrder::PickUp, 25, 25, 0);
+    ASSERT_GT(RunToIdle(l), 0);
+    ASSERT_EQ(l->GetCarriedObject(), tank);
+    const int32_t money = players[0]->money;
+    l->OnSpecialDestinationReached();
+    EXPECT_GT(players[0]->money, money) << "the recycling value is paid";
+    EXPECT_FALSE(tank->HasFlags(ObjectFlag::Alive));
+    EXPECT_FALSE(tank->HasFlags(LiftFlag::InUnitList));
+    CObjectRefArray* units = *own->GetUnitList();
+    EXPECT_TRUE(units == nullptr || units->IndexOf(tank) < 0) << "it left its owner's unit list";
+    EXPECT_FALSE(l->HasFlags(ObjectFlag::Alive));
+}
+
+TEST_F(DeliveryLifterTest, CollectingTakesOnlyOwnUnitsOnTheGround)
+{
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    CUnit* mine = Place<CUnit>(kTankRef, own, 25, 25);
+    CUnit* theirs = Place<CUnit>(kTankRef, foe, 26, 25);
+    l->StartUnitCollection(mine, 64);
+    EXPECT_EQ(l->AcceptsLoad(nullptr), 0);
+    EXPECT_EQ(l->AcceptsLoad(theirs), 0);
+    mine->ClearFlagBits(ObjectFlag::Placed);
+    EXPECT_EQ(l->AcceptsLoad(mine), 0) << "a unit off the cell lists";
+}
+
+TEST_F(DeliveryLifterTest, AChangeOfOwnerDestroysTheLifter)
+{
+    CUnit* tank = nullptr;
+    CDeliveryLifter* l = Delivery(&tank);
+    l->ChangeOwner(foe);
+    EXPECT_EQ(l->GetOwner(), own);
+    EXPECT_EQ(l->GetHitPoints(), 0);
+}
+
+TEST_F(DeliveryLifterTest, TheStuckWatchGivesUpAfterTwelveHundredTicksOfAligning)
+{
+    CUnit* tank = nullptr;
+    CDeliveryLifter* l = Delivery(&tank);
+    FlyTo(l, 20, 30);
+    l->OrderLift(LifterOrder::PutDown, 20, 30, 0);
+    l->UpdateState();
+    EXPECT_EQ(l->GetStuckCounter(), 0) << "starting an action resets the watch";
+    // Held in the align state as a lifter that cannot come down would be.
+    for (int tick = 1; tick < CDeliveryLifter::kGiveUpTicks; ++tick) {
+        l->SetMoveState(LifterState::Align);
+        l->UpdateState();
+    }
+    EXPECT_EQ(l->GetStuckCounter(), CDeliveryLifter::kGiveUpTicks - 1);
+    l->SetMoveState(LifterState::Align);
+    l->UpdateState();
+    EXPECT_EQ(l->GetState(), CommandableState::Idle);
+    EXPECT_EQ(l->GetCarriedObject(), tank) << "giving up keeps the load";
+}
+
+TEST_F(DeliveryLifterTest, StaleFlightLevelsBelowTheLifterAreClearedUnlessAUnitHoldsThem)
+{
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    FlyTo(l, 12, 12);
+    int lowest = -1;
+    for (int level = 0; level < kFlightLevels && lowest < 0; ++level)
+        if (l->HoldsLevel(level) != 0)
+            lowest = level;
+    ASSERT_GT(lowest, 2) << "the lifter flies high enough to have levels below it";
+    // Every other tile around is full, so the flying unit takes a level of the lifter's tile.
+    std::vector<uint16_t> saved;
+    for (int y = 8; y <= 16; ++y)
+        for (int x = 8; x <= 16; ++x)
+            if (x != 12 || y != 12) {
+                saved.push_back(Planes().flightMask[TileIndex(x, y)]);
+                Planes().flightMask[TileIndex(x, y)] = 0x7FFF;
+            }
+    CUnit* flyer = NewUnit(kFlyerRef);
+    ASSERT_EQ(flyer->FindPlaceNear(12, 12, 0, 0, 0, 2, nullptr), 1);
+    size_t next = 0;
+    for (int y = 8; y <= 16; ++y)
+        for (int x = 8; x <= 16; ++x)
+            if (x != 12 || y != 12)
+                Planes().flightMask[TileIndex(x, y)] = saved[next++];
+    ASSERT_EQ(flyer->GetTileX(), 12);
+    ASSERT_EQ(flyer->GetTileY(), 12);
+    bool flyerBelow = false;
+    for (int level = 0; level < lowest; ++level)
+        flyerBelow = flyerBelow || flyer->HoldsLevel(level) != 0;
+    ASSERT_TRUE(flyerBelow) << "the flying unit holds levels under the lifter";
+    uint16_t& mask = Planes().flightMask[TileIndex(12, 12)];
+    mask = uint16_t(mask | ((1u << lowest) - 1));
+    l->ClearStaleAltitudeSlots();
+    for (int level = 0; level < lowest; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ((mask >> level & 1) != 0, flyer->HoldsLevel(level) != 0);
+    }
+    EXPECT_NE(mask >> lowest & 1, 0) << "the lifter's own levels stay";
+}
+
+TEST_F(DeliveryLifterTest, ALoadWidensTheLiftersBandOfFlightLevelsUntilItIsTakenOut)
+{
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    FlyTo(l, 12, 12);
+    uint16_t& mask = Planes().flightMask[TileIndex(12, 12)];
+    const uint16_t empty = mask;
+    CUnit* tank = NewUnit();
+    l->HoldObject(tank);
+    EXPECT_EQ(l->GetLevelRadius(), 3);
+    EXPECT_EQ(mask & empty, empty);
+    EXPECT_GT(std::popcount(unsigned(mask)), std::popcount(unsigned(empty))) << "the band grows";
+    ASSERT_EQ(l->UnholdObject(), tank);
+    tank->Release();
+    EXPECT_EQ(l->GetLevelRadius(), 1);
+    EXPECT_EQ(mask, empty) << "and shrinks back";
+}
+
+TEST_F(DeliveryLifterTest, ThePlayersGateDeliveryGoesThroughTheLifter)
+{
+    CGuestHandles handles;
+    BindUnitServices(&handles);
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    CUnit* tank = NewUnit();
+    CPlayerObjectServices& objects = PlayerObjectServices::Get();
+    EXPECT_EQ(objects.DeliverUnitByCarrier(tank, tank, 20, 30, 0, 64, 0, nullptr), 0) << "not a lifter";
+    EXPECT_EQ(objects.DeliverUnitByCarrier(l, tank, 20, 30, 0, 64, 0, nullptr), 1);
+    EXPECT_EQ(l->GetCarriedObject(), tank);
+    EXPECT_EQ(l->GetDestinationHeading(), 64);
+    int32_t remaining = 0, span = 0;
+    objects.TransporterDistances(l, &remaining, &span);
+    EXPECT_EQ(span, 18 << 8);
+    EXPECT_EQ(remaining, l->GetDistanceToEntry());
+    CDeliveryLifter* collector = MakeDeliveryLifter();
+    CUnit* parked = Place<CUnit>(kTankRef, own, 40, 40);
+    EXPECT_EQ(objects.FetchUnitByCarrier(collector, parked, 0), 1);
+    EXPECT_EQ(collector->GetDeliveryMode(), DeliveryMode::CollectUnit);
+    BindUnitServices(nullptr);
+}
+
+TEST_F(DeliveryLifterTest, SavedDeliveryLiftersKeepTheirErrandAndLoadWholeOrNotAtAll)
+{
+    CUnit* tank = nullptr;
+    CDeliveryLifter* l = Delivery(&tank);
+    const std::vector<uint8_t> bytes = objecttest::SaveObject(l);
+    CRefPersistent* loaded = objecttest::LoadObject(bytes);
+    auto* copy = dynamic_cast<CDeliveryLifter*>(loaded);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(objecttest::SaveObject(copy).size(), bytes.size());
+    EXPECT_EQ(copy->GetDeliveryMode(), DeliveryMode::DeliverUnit);
+    EXPECT_EQ(copy->GetEntryTile(), l->GetEntryTile());
+    EXPECT_EQ(copy->GetDestinationX(), 20);
+    EXPECT_EQ(copy->GetDestinationHeading(), 64);
+    ASSERT_NE(copy->GetCarriedObject(), nullptr);
+    if (CGameObject* load = copy->GetHolder()->TakeHeld())
+        load->Release();
+    copy->DropObjectLinks();
+    loaded->Release();
+
+    CUnit* parked = Place<CUnit>(kTankRef, own, 40, 40);
+    CDeliveryLifter* collector = MakeDeliveryLifter();
+    collector->StartUnitCollection(parked, 0);
+    const std::vector<testsupport::Bytes> seeds = {bytes, objecttest::SaveObject(collector)};
+    int goodLoads = 0;
+    testsupport::FuzzReader(seeds, 1500, [&](const uint8_t* data, size_t size) {
+        const objecttest::SRecordedLoad load = objecttest::LoadRecorded(data, size, 1);
+        goodLoads += load.good;
+        for (CRefPersistent* object : load.read)
+            if (auto* lifter = dynamic_cast<CDeliveryLifter*>(object); lifter != nullptr && load.good) {
+                EXPECT_GE(lifter->GetDeliveryMode(), DeliveryMode::Unset);
+                EXPECT_LE(lifter->GetDeliveryMode(), DeliveryMode::CollectBuilding);
+                EXPECT_GE(lifter->GetStuckCounter(), 0);
+                EXPECT_LE(lifter->GetStuckCounter(), CDeliveryLifter::kGiveUpTicks);
+            }
+        objecttest::ReleaseRecordedLoad(load);
+    });
+    EXPECT_GT(goodLoads, 0);
+}
+
+} // namespace
+} // namespace delivery_lifter_test
