@@ -14,28 +14,11 @@
 #include "players/race_table.h"
 #include "players/world/world_player.h"
 #include "world/services/object_model_services.h"
-#include "world/world_services.h"
 
 namespace {
 
 CPlayerObjects g_objects;
 CPlayerSubsystem g_subsystem;
-
-// The worlds share some view options with the local player (the player controlled on this
-// machine): they live in bits of its flag word, kept with the player.
-class CLocalPlayerOptions final : public IPlayerServices {
-public:
-    uint32_t* LocalPlayerOptionWord() override
-    {
-        for (int i = 0; i < kPlayerSlots; ++i)
-            if (CPlayer* player = GetPlayerSlot(i); player != nullptr && player->isLocal != 0)
-                return &player->m_flags;
-        return nullptr;
-    }
-};
-
-CLocalPlayerOptions g_localOptions;
-IPlayerServices* g_worldPlayersBefore = nullptr;
 
 } // namespace
 
@@ -175,14 +158,6 @@ void BindPlayerServices(bool bind)
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
     if (bind)
         GameServices().players = &g_subsystem;
-    // The worlds' question for the local player's options.
-    IPlayerServices*& worldPlayers = WorldServices().players;
-    if (bind && worldPlayers != &g_localOptions) {
-        g_worldPlayersBefore = worldPlayers;
-        worldPlayers = &g_localOptions;
-    } else if (!bind && worldPlayers == &g_localOptions) {
-        worldPlayers = g_worldPlayersBefore;
-    }
 }
 
 void CPlayerSubsystem::SetComputerPlayerScript(CPlayer* player, CScriptModule* script)

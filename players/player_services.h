@@ -49,7 +49,6 @@ public:
 };
 
 // Installs (true) the player objects, the player subsystem (in GameServices()), the active
-// objects' owner service, the race table's rebuild and the worlds' access to the local player's
-// option word (WorldServices().players); false puts the first, third, fourth and fifth back to
-// what they were (ResetGameServices does the same for the subsystem).
+// objects' owner service and the race table's rebuild; false puts the first, third and fourth
+// back to their "none" defaults (ResetGameServices does the same for the subsystem).
 void BindPlayerServices(bool bind);

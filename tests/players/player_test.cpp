@@ -189,32 +189,5 @@ TEST_F(PlayersTest, SideColoursOutsideTheSixteenAreIgnored)
     }
 }
 
-// The worlds share their view options with the local player: setting a world's flags writes them
-// into that player's flag word, and a world synchronised later takes them from there.
-TEST_F(PlayersTest, WorldsKeepTheirSharedOptionsInTheLocalPlayersFlags)
-{
-    IPlayerServices& services = *WorldServices().players;
-    EnterPlayer(2);
-    EXPECT_EQ(services.LocalPlayerOptionWord(), nullptr) << "a computer player is not local";
-    CPlayer* local = CreatePlayerObject(3, 3, 0, 16, 1, 0, nullptr);
-    ASSERT_NE(local, nullptr);
-    ASSERT_EQ(services.LocalPlayerOptionWord(), &local->m_flags);
-
-    const uint32_t before = local->m_flags;
-    CWorld* world = EnterWorld(0, 0, 0, 32, 32);
-    world->SetFlags(world->flags | CWorld::kFlagHeightView);
-    EXPECT_EQ(local->m_flags & CWorld::kSharedFlags, CWorld::kFlagHeightView);
-    EXPECT_EQ(local->m_flags & ~CWorld::kSharedFlags, before & ~CWorld::kSharedFlags) << "its other bits stay";
-
-    CWorld* other = EnterWorld(1, 32, 0, 32, 32);
-    other->flags &= ~CWorld::kSharedFlags;
-    other->SyncFlagsAndPlayers();
-    EXPECT_EQ(other->flags & CWorld::kSharedFlags, CWorld::kFlagHeightView);
-
-    BindPlayerServices(false);
-    EXPECT_EQ(WorldServices().players, &players) << "unbinding puts the previous service back";
-    BindPlayerServices(true);
-}
-
 } // namespace
 } // namespace playertest
