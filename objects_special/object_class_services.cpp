@@ -12,6 +12,7 @@
 #include "objects_special/equipment_exchange.h"
 #include "objects_special/following_effect.h"
 #include "objects_special/mark_point_object.h"
+#include "objects_special/object_passages.h"
 #include "objects_special/mission_artefact_builtins.h"
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
@@ -135,4 +136,6 @@ void BindObjectClassServices()
     UnitDesignRules::Set(&designRules);
     // Mission scripts place artefacts and passive objects of these classes.
     BindMissionArtefactBuiltins(true);
+    // Routes go through the passage objects that stand on the map.
+    SetPathPassages(&ObjectPassages());
 }

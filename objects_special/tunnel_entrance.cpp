@@ -165,6 +165,20 @@ void CTunnelEntrance::MarkEntryTile(bool set)
     word = set ? (word | kEntranceMark) : (word & ~kEntranceMark);
 }
 
+CGameObject* CTunnelEntrance::GetPassageExit()
+{
+    if (m_partner == nullptr || !m_partner->HasFlags(ObjectFlag::Initialised | ObjectFlag::Alive))
+        return nullptr;
+    return m_partner;
+}
+
+void CTunnelEntrance::CollectPassageEntrances(CGameObjectRefArray& entrances)
+{
+    entrances.SetSize(0, -1, 1);
+    if (CGameObject* partner = GetPassageExit())
+        entrances.Add(partner);
+}
+
 void CTunnelEntrance::RegisterId()
 {
     CPassive::RegisterId();

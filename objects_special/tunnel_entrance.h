@@ -54,6 +54,10 @@ public:
     void GetEntryPoint(SMapPosition* out, int* heading) override;
     void GetExitPoint(SMapPosition* out, int* heading) override;
     int DockStep(CGameObject* unit, int a, int b) override;
+    // As a passage object for path finding: an end leads to its partner, and the partner is the
+    // one object that leads to it; a partner that has left the map leads nowhere.
+    CGameObject* GetPassageExit() override;
+    void CollectPassageEntrances(CGameObjectRefArray& entrances) override;
     // 1 the unit is taken, -1 it waits (a door opens), 0 refused.
     int CanDock(CGameObject* unit);
     // The unit reached the entry point.

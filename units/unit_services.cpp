@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "objects/active/active_services.h"
+#include "objects/sight/object_search.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "platform/x86/guest_handles.h"
@@ -61,6 +62,19 @@ public:
 };
 
 CUnitCreationServices g_creation;
+
+// The object searches ask whether a unit has something pending: an order not yet started, or a
+// make-way request another unit left with it. Such an aircraft is not counted as standing.
+class CUnitSearchAnswers final : public CUnitSearchServices {
+public:
+    bool HasPendingValue(CMapObject& object) override
+    {
+        const auto* unit = dynamic_cast<const CUnit*>(&object);
+        return unit != nullptr && (unit->GetOrder().command != 0 || unit->Motion().makeWayRequest != 0);
+    }
+};
+
+CUnitSearchAnswers g_search;
 
 // What the players ask of commandable objects: a new script, and a unit's wish to be stored.
 class CUnitPlayerObjects final : public CPlayerObjectServices {
@@ -331,12 +345,14 @@ void BindUnitServices(CGuestHandles* handles)
         PlayerObjectServices::Set(nullptr);
         UnitScriptWorld::Set(nullptr);
         UnitPlayerServices::Set(nullptr);
+        SearchServices::Set(nullptr);
         return;
     }
     static CUnitWeaponWorld weapons;
     UnitScriptWorld::Set(&weapons);
     PlayerObjectServices::Set(&g_playerObjects);
     UnitPlayerServices::Set(&g_ownerLists);
+    SearchServices::Set(&g_search);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
     BindPlatoonBuiltins(true);

@@ -103,6 +103,7 @@ CGuestHandles* UnitScriptHandles();
 // Binds the units subsystem into the program: keeps the unit classes linked for the class
 // registry, names objects made from designs (and names designs without a name of their own),
 // binds the unit built-ins (unit_builtins.h), installs the movement limiters as the game's unit counters, answers
-// the players' questions to commandable objects (player_object_services.h) and takes the
+// the players' questions to commandable objects (player_object_services.h) and the object
+// searches' question whether a unit has an order or a make-way request pending, and takes the
 // script runtime's handle table. Null handles unbind the built-ins and the table.
 void BindUnitServices(CGuestHandles* handles);

@@ -14,6 +14,10 @@
 #include "tests/objects_special/effect_fixture.h"
 #include "tests/support/fuzz.h"
 #include "world/tiles/tile_planes.h"
+#include "world/path/path_passages.h"
+#include "world/path/path_sectors.h"
+#include "world/path/path_tiles.h"
+#include "world/path/unit_route.h"
 
 #include <string>
 
@@ -340,6 +344,78 @@ TEST_F(TunnelEntranceTest, EndsDigTheirFloorMarkTheirEntryAndOpenTheirPassage)
     for (CTunnelEntrance* end : {surface, below, next, next->GetPartner()})
         end->OnStage(0);
     EXPECT_EQ(planes.tileWord[TileIndex(10, 13)] & mark, 0u) << "cleared when the ends go";
+}
+
+// Path finding sees a linked pair as a passage each way: the end on a tile leads to its partner,
+// which is also the one object that leads to it; a lone end leads nowhere.
+TEST_F(TunnelEntranceTest, RoutesGoThroughAPairOfEnds)
+{
+    Blob().slots[46] = SMapOffset{0, 0, 0}; // entry and exit on the end's own tile
+    Blob().slots[47] = SMapOffset{0, 0, 0};
+    CTunnelEntrance* surface = Place(kSurfaceEnd, 5, 5, 0);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->GetPartner(), nullptr);
+    CTunnelEntrance* lone = Place(kLoneEnd, 9, 9, 0);
+    ASSERT_NE(lone, nullptr);
+    for (int layer : {0, 1})
+        ASSERT_EQ(TileWord::Occupant(Planes().tileWord[TileIndex(5, 5)], layer), TileWord::kOccupantPassage) << layer;
+    ASSERT_NE(Planes().tileWord[TileIndex(5, 5)] & Path::kPassageTile, 0u);
+
+    struct SCase {
+        int index, x, y, layer;
+        int result, endLayer;
+    };
+    const SCase cases[] = {
+        {0, 5, 5, 0, kPassageEndFound, 1}, // the surface end leads down
+        {1, 5, 5, 0, kPassageEndFound, 1}, // and the end below leads to it
+        {2, 5, 5, 0, kPassageEndNone, 0},  // it has one entrance only
+        {0, 5, 5, 1, kPassageEndFound, 0}, // the end below leads up
+        {1, 5, 5, 1, kPassageEndFound, 0},
+        {0, 9, 9, 0, kPassageEndNone, 0},  // a lone end leads nowhere
+        {1, 9, 9, 0, kPassageEndNone, 0},
+        {0, 6, 5, 0, kPassageEndNone, 0},  // no passage beside it
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " at " + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+                     std::to_string(c.layer));
+        int x = c.x, y = c.y, layer = c.layer;
+        EXPECT_EQ(GetPassageEnd(c.index, x, y, layer), c.result);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(layer, c.result == kPassageEndFound ? c.endLayer : c.layer);
+    }
+
+    // Land in the top-left sector and a tunnel under it: the route to a tunnel tile leads to the
+    // surface end, and stands there once it is reached.
+    constexpr uint16_t kCosts[16] = {4, 5, 3, 3, 3, 3, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t& word = Planes().tileWord[TileIndex(x, y)];
+            const bool inside = x < 16 && y < 16;
+            word = (word & ~0xFFFu & ~TileWord::kTunnel) | (inside ? 0xFF0u | TileWord::kTunnel : 15u);
+        }
+    for (int layer : {0, 1})
+        RebuildPathSectors(*world, world->rect, layer);
+    CPathRegionArray path;
+    const SRouteWord route = BuildRoute(2, 2, 0, 12, 12, 1, 0, kCosts, kStandardOccupancyCosts, path);
+    ASSERT_EQ(path.GetCount(), 2);
+    EXPECT_TRUE(route.IsFinal());
+    int x = 2, y = 2;
+    for (int k = 0; k < route.Count(); ++k) {
+        x += Path::kDirX[route.Move(k)];
+        y += Path::kDirY[route.Move(k)];
+    }
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 5);
+    EXPECT_EQ(BuildRoute(5, 5, 0, 12, 12, 1, 0, kCosts, kStandardOccupancyCosts, path), SRouteWord::Arrival());
+    path.RemoveAll();
+    for (int layer : {0, 1})
+        ClearPathSectors(world->rect, layer);
+
+    // Once the end below is gone the surface end leads nowhere.
+    surface->GetPartner()->OnStage(0);
+    int gx = 5, gy = 5, glayer = 0;
+    EXPECT_EQ(GetPassageEnd(0, gx, gy, glayer), kPassageEndNone);
 }
 
 TEST_F(TunnelEntranceTest, ExistingEndsOnBothLayersLink)

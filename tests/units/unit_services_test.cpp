@@ -3,6 +3,7 @@
 #include "unit_fixture.h"
 
 #include "objects/designs/unit_design.h"
+#include "objects/sight/object_search.h"
 #include "objects/system/object_creation.h"
 #include "script/builtins/native_table.h"
 #include "units/movement/move_limiters.h"
@@ -57,6 +58,30 @@ TEST_F(UnitServicesTest, BindingServesTheOrderBuiltinsTheCountersAndTheNames)
     RouteLimiter().Request();
     game.InitUnitCounters();
     EXPECT_EQ(RouteLimiter().GetWindowTotal(), 1) << "unbound: the game step leaves them alone";
+    BindUnitServices(&handles);
+}
+
+// The searches count a standing aircraft as a ground unit only while nothing is pending: neither
+// an order that has not started nor a make-way request.
+TEST_F(UnitServicesTest, SearchesSeeTheUnitsPendingOrderAndMakeWayRequest)
+{
+    CUnit* unit = MakeUnit();
+    CUnitSearchServices& search = SearchServices::Get();
+    EXPECT_FALSE(search.HasPendingValue(*unit)) << "a unit just placed";
+    unit->Motion().makeWayRequest = 0xF3;
+    EXPECT_TRUE(search.HasPendingValue(*unit)) << "asked to step aside";
+    unit->Motion().makeWayRequest = 0;
+    const uint32_t words[] = {handles.HandleOf(unit), 12, 14, 1};
+    SBuiltinCall moveTo{108, words};
+    CallBuiltin(moveTo);
+    EXPECT_FALSE(search.HasPendingValue(*unit)) << "an idle unit starts its move at once";
+    SBuiltinCall stop{97, std::span<const uint32_t>(words, 1)};
+    CallBuiltin(stop);
+    ASSERT_NE(unit->GetOrder().command, 0);
+    EXPECT_TRUE(search.HasPendingValue(*unit)) << "the stop waits while the unit moves";
+
+    BindUnitServices(nullptr);
+    EXPECT_FALSE(SearchServices::Get().HasPendingValue(*unit)) << "unbound: nothing is pending";
     BindUnitServices(&handles);
 }
 

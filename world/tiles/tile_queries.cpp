@@ -6,6 +6,9 @@
 namespace {
 
 constexpr uint32_t kPassageClass = 0x80201;
+// Passage objects carry 0x40 in the passive objects' flag word (template value 23, byte 92 of the
+// record), the same bit that marks a tunnel entrance.
+constexpr int kPassageFlagsValue = 23;
 constexpr int32_t kPassageTemplateFlag = 0x40;
 constexpr uint32_t kAircraftCountsFlags = (1u << 18) | (1u << 19);
 constexpr int kSurfaceHeightLimit = 8192;
@@ -113,7 +116,7 @@ CMapObject* FindPassageObject(int x, int y, int layer)
         return nullptr;
     return FirstInCell(x, y, [&](CMapObject& o) {
         return IsKind(o.GetClassId(), kPassageClass) &&
-               (o.GetTemplateValue(TemplateValue::Flags) & kPassageTemplateFlag) && StandsOn(o, x, y, layer);
+               (o.GetTemplateValue(kPassageFlagsValue) & kPassageTemplateFlag) && StandsOn(o, x, y, layer);
     });
 }
 
