@@ -321,8 +321,8 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 // the game.
 TEST_F(ProgramTest, TheComputerPlayerRaisesABuildingOfItsBase)
 {
-    dir.Write("output/autoexec.con", "+1000: Game.SaveGame Saves/Base.sav Base\n"
-                                     "+1002: Quit\n");
+    dir.Write("output/autoexec.con", "+1600: Game.SaveGame Saves/Base.sav Base\n"
+                                     "+1602: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
     const auto buildingsOfPlayer1 = [this](const char* save) {
         std::vector<std::pair<int32_t, std::pair<int, int>>> found;
