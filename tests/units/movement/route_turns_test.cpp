@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -75,13 +74,21 @@ public:
         ++counts[now];
         return 1;
     }
+    // Whether every window that holds the turn `tick` has room for one more search.
+    bool WindowsHaveRoom(int tick)
+    {
+        for (int end = tick; end < tick + CMoveLimiter::kWindow; ++end)
+            if (Window(end, false) >= 50)
+                return false;
+        return true;
+    }
+
     int TurnOfRefused(int longest, bool* held)
     {
         *held = false;
         longest = std::clamp(longest, 1, CMoveLimiter::kLongestTurn);
         for (int k = 1; k <= longest; ++k)
-            if (turns[now + k] < 5 && std::ranges::all_of(std::views::iota(now + k, now + k + CMoveLimiter::kWindow),
-                                                          [this](int end) { return Window(end, false) < 50; })) {
+            if (turns[now + k] < 5 && WindowsHaveRoom(now + k)) {
                 ++turns[now + k];
                 *held = true;
                 return k;
