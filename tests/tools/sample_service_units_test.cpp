@@ -200,6 +200,18 @@ TEST_F(SampleServiceUnitsTest, AUnitBroughtInByAirComesUnderADeliveryLifterWhose
         GameStep(0);
     EXPECT_EQ(lifter->GetTileX(), place[0]) << "it flies over the place, after " << tick << " ticks";
     EXPECT_EQ(lifter->GetTileY(), place[1]);
+    // It comes down over the place and puts the unit down there, well before its stuck watch
+    // would give the put-down up.
+    for (tick = 0; tick < 4000 && lifter->GetCarriedObject() != nullptr && lifter->HasFlags(ObjectFlag::Alive); ++tick)
+        GameStep(0);
+    EXPECT_EQ(lifter->GetCarriedObject(), nullptr) << "the unit is put down, after " << tick << " ticks";
+    EXPECT_LT(tick, CDeliveryLifter::kGiveUpTicks);
+    EXPECT_TRUE(rover->HasFlags(ObjectFlag::Placed)) << "the unit stands on the map";
+    EXPECT_FALSE(rover->HasFlags(LiftFlag::Carried));
+    EXPECT_TRUE(rover->HasFlags(ObjectFlag::Alive));
+    EXPECT_EQ(rover->GetTileX(), place[0]);
+    EXPECT_EQ(rover->GetTileY(), place[1]);
+    EXPECT_EQ(rover->GetOwner(), player->GetWorldPlayer(0)) << "owned by the player that made it";
     for (tick = 0; tick < 4000 && lifter->HasFlags(ObjectFlag::Alive); ++tick)
         GameStep(0);
     EXPECT_FALSE(lifter->HasFlags(ObjectFlag::Alive)) << "its errand ends, after " << tick << " ticks";

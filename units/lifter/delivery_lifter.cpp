@@ -238,9 +238,12 @@ int CDeliveryLifter::UpdateState()
         } else if (state == LifterState::Align) {
             ++m_stuckCounter;
             if (m_stuckCounter >= kGiveUpTicks) {
-                // It cannot finish coming down: the action is given up where the lifter stands.
+                // It cannot finish coming down: the action is given up where the lifter stands,
+                // and the tile it had reserved for the put-down is free again.
                 ClearFlagBits(UnitFlag::SettleAtTarget);
                 SetPlaceLock(0);
+                SetTileReservation(0, 0, 0, 0);
+                PutDownOnGivingUp();
                 SetMoveState(CommandableState::Idle);
                 return 1;
             }
@@ -256,6 +259,29 @@ int CDeliveryLifter::UpdateState()
         GetTileY() == m_entry.y && IsMoving() == 0 && HasFlags(ObjectFlag::Alive))
         OnSpecialDestinationReached();
     return result;
+}
+
+void CDeliveryLifter::PutDownOnGivingUp()
+{
+    if (IsCarrying() == 0)
+        return;
+    // Over its destination the lifter keeps the layer of the errand; elsewhere the ground layer.
+    const int x = GetTileX();
+    const int y = GetTileY();
+    const bool overDestination = x == m_destination[0] && y == m_destination[1];
+    int layer = overDestination ? std::clamp(m_destination[2], 0, kWorldLayers - 1) : 0;
+    int found = FindPutDownPlace(x, y, layer, kGiveUpPutDownRadius);
+    if (found == 0 && layer != 0) {
+        layer = 0;
+        found = FindPutDownPlace(x, y, layer, kGiveUpPutDownRadius);
+    }
+    if (found == 0)
+        return;
+    SetLiftTarget(FoundPutDownPlace());
+    if (m_deliveryMode == DeliveryMode::DeliverUnit)
+        PutDownCarried(0);
+    else
+        CLifterUnit::PutDownCarried(0); // a collected unit never left its owner's unit list
 }
 
 // --- the errands -------------------------------------------------------------------------------------------------

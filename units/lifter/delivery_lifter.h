@@ -8,7 +8,9 @@
 //
 // While a lifter flies, a stuck watch counts its ticks in the align state (44): at 400 and every
 // 40th tick after it clears flight levels of its tile that no unit holds any more, and at 1200
-// it gives up the lift action.
+// it gives up the lift action. A unit it still carries then is put down rather than lost: on
+// the tile under the lifter when the unit may stand there, else on the nearest tile that is free
+// for it.
 //
 // Modes 2 to 4 (building deliveries) are part of the saved form; the lifter carries them through
 // a saved game but starts no building errand itself.
@@ -48,6 +50,8 @@ public:
     static constexpr int32_t kGiveUpTicks = 1200;
     static constexpr int32_t kStaleLevelsFrom = 400;
     static constexpr int32_t kStaleLevelsPeriod = 40;
+    // How far (tiles) a lifter that gave up looks for a tile to put its unit down on.
+    static constexpr int kGiveUpPutDownRadius = 16;
 
     CDeliveryLifter() = default;
     ~CDeliveryLifter() override;
@@ -113,6 +117,10 @@ private:
     void EndUnitErrand();
     void CancelErrand();
     void PayRecyclingValue(CGameObject* load);
+    // The stuck watch gave up: a carried unit goes down under the lifter or on the nearest free
+    // tile (a delivered one joins its owner as on an ordinary put-down). The lifter keeps it only
+    // when no tile within kGiveUpPutDownRadius takes it.
+    void PutDownOnGivingUp();
 
     int32_t m_deliveryMode = DeliveryMode::Unset;
     CGameObject* m_targetObject = nullptr; // counted

@@ -165,6 +165,8 @@ public:
 protected:
     // The lift action ends: mode 0, own tile released, reservation released, idle.
     void EndLift();
+    // The tile a put-down puts the load on.
+    void SetLiftTarget(const STilePlace& place) { m_target = place; }
     // The lifter stands on (flying) or next to (ground) the tile on its layer.
     bool StandsAt(int tileX, int tileY, int layer);
     // Sends script event 5 (wait n ticks) to a liftable unit on the target.

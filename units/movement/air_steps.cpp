@@ -445,7 +445,13 @@ int CUnit::PlanAirStep()
     if (plan.kind == EAirStep::Turn) {
         const int goal = plan.direction >= 0 ? TileDirection(plan.direction).heading : heading;
         const int needed = int8_t(uint8_t(goal - heading));
-        if (needed == 0 || spinning) {
+        if ((needed == 0 || spinning) && HasFlags(UnitFlag::SettleAtTarget) && plan.plannedZ != height) {
+            // Settling at a height of its own (one flight level lower, or the hover height of a
+            // lift or a repair) with no turn to make: the unit goes straight up or down to it.
+            // Setting down would take it to its stand height and onto the tile layer, below a
+            // target it then could never reach.
+            plan.kind = EAirStep::Climb;
+        } else if (needed == 0 || spinning) {
             plan.kind = EAirStep::SetDown;
         } else {
             endHeading = (heading + std::clamp(needed, -32, 32)) & 0xFF;

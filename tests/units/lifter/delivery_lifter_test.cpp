@@ -1,7 +1,7 @@
 // The delivery lifter: where it enters and what it queues for a delivery and a collection, the
 // put-down that hands the unit to its owner, the settlement on the way out, the cancellation
-// of an errand cut short, the stuck watch with its clean-up of flight levels, the player's
-// delivery through it, and the saved form.
+// of an errand cut short, the stuck watch with its clean-up of flight levels and the put-down
+// when it gives up, the player's delivery through it, and the saved form.
 
 #include "tests/units/repairer/repairer_fixture.h"
 
@@ -110,14 +110,14 @@ protected:
     }
     // Moves the lifter over a tile in the air, as its script would fly it there.
     static void FlyTo(CDeliveryLifter* l, int x, int y) { ASSERT_EQ(l->FindPlaceNear(x, y, l->GetHeading(), 0, 0, 2, nullptr), 1); }
-    // A delivery of a new tank to (20, 30) from the north.
-    CDeliveryLifter* Delivery(CUnit** tankOut, CGameObject* building = nullptr)
+    // A delivery of a new tank to (x, y), by default (20, 30), from the north.
+    CDeliveryLifter* Delivery(CUnit** tankOut, CGameObject* building = nullptr, int x = 20, int y = 30)
     {
         CDeliveryLifter* l = MakeDeliveryLifter();
         CUnit* tank = NewUnit();
         SUnitDeliveryRecord record;
-        record.x = 20;
-        record.y = 30;
+        record.x = x;
+        record.y = y;
         record.heading = 64;
         record.unit = tank;
         record.direction = 0;
@@ -255,7 +255,58 @@ TEST_F(DeliveryLifterTest, TheStuckWatchGivesUpAfterTwelveHundredTicksOfAligning
     l->SetMoveState(LifterState::Align);
     l->UpdateState();
     EXPECT_EQ(l->GetState(), CommandableState::Idle);
-    EXPECT_EQ(l->GetCarriedObject(), tank) << "giving up keeps the load";
+}
+
+// A lifter whose stuck watch gives up while it carries the unit puts the unit down, delivered to
+// its owner: under the lifter when the tile takes it (its own destination, whose reservation the
+// give-up releases, or any other tile), else on the nearest free tile; then it flies out.
+TEST_F(DeliveryLifterTest, GivingUpPutsTheCarriedUnitDownUnderTheLifterOrOnTheNearestFreeTile)
+{
+    struct SCase {
+        const char* what;
+        int row;      // the destination is (20, row)
+        int overX;    // the lifter hangs over (overX, row) when the watch gives up
+        bool blocked; // another unit stands on that tile
+    };
+    const SCase cases[] = {{"over its destination", 30, 20, false},
+                           {"over another free tile", 34, 24, false},
+                           {"over a tile another unit stands on", 38, 24, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.blocked)
+            Place<CUnit>(kTankRef, foe, c.overX, c.row);
+        CUnit* tank = nullptr;
+        CDeliveryLifter* l = Delivery(&tank, nullptr, 20, c.row);
+        FlyTo(l, 20, c.row);
+        l->OrderLift(LifterOrder::PutDown, 20, c.row, 0);
+        l->UpdateState();
+        ASSERT_EQ(l->GetState(), LifterState::Align);
+        for (int tick = 1; tick < CDeliveryLifter::kGiveUpTicks; ++tick) {
+            l->SetMoveState(LifterState::Align);
+            l->UpdateState();
+        }
+        // Where the lifter hangs on the tick the watch gives up.
+        FlyTo(l, c.overX, c.row);
+        l->SetMoveState(LifterState::Align);
+        l->UpdateState();
+        ASSERT_EQ(l->GetState(), CommandableState::Idle);
+        EXPECT_EQ(l->GetCarriedObject(), nullptr) << "the unit is not kept in the hook";
+        EXPECT_TRUE(tank->HasFlags(ObjectFlag::Alive));
+        EXPECT_FALSE(tank->HasFlags(LiftFlag::Carried));
+        EXPECT_EQ(tank->GetOwner(), own);
+        EXPECT_TRUE(tank->HasFlags(LiftFlag::InUnitList)) << "it joined its owner";
+        const int x = tank->GetTileX();
+        const int y = tank->GetTileY();
+        if (c.blocked) {
+            EXPECT_NE(x * 1000 + y, c.overX * 1000 + c.row) << "not on the other unit";
+            EXPECT_EQ(std::max(std::abs(x - c.overX), std::abs(y - c.row)), 1) << "on a tile next to it";
+        } else {
+            EXPECT_EQ(x, c.overX);
+            EXPECT_EQ(y, c.row);
+        }
+        EXPECT_NE(TileWord::Occupant(Planes().tileWord[TileIndex(x, y)], 0), TileMark::Free) << "it stands there";
+        EXPECT_EQ(tank->GetPosition().Height(), tank->GetStandHeight(tank->GetPosition(), tank->GetHeading()));
+    }
 }
 
 TEST_F(DeliveryLifterTest, StaleFlightLevelsBelowTheLifterAreClearedUnlessAUnitHoldsThem)

@@ -371,6 +371,44 @@ TEST_F(AirMovement, TheStepKindsOfTheAirPlanner)
     EXPECT_EQ(out.stepTicks, time * 8 * 8 * ((std::abs(out.stepDZ) + 63) / 128 + 1) / 64);
 }
 
+// An aircraft told to settle over its tile at a height of its own (a lifter over the place of
+// its load, a repairer over its work) comes down level by level and stops at that height,
+// hovering: it neither sets down on its stand height nor stays moving. Both pose kinds, with the
+// final heading already the one asked for and, for the engine unit, a turn on the way down.
+TEST_F(AirMovement, AnAircraftSettlingAtAHoverHeightStopsThere)
+{
+    struct SCase {
+        int32_t templateRef;
+        int heading;
+        int finalHeading;
+        int above; // the hover height over the stand height
+    };
+    const SCase cases[] = {{kSpinningFlyer, 64, 64, 41},
+                           {kSpinningFlyer, 70, 64, 300},
+                           {kEngineFlyer, 64, 64, 41},
+                           {kEngineFlyer, 64, 128, 41},
+                           {kEngineFlyer, 0, 0, 300}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "template " << c.templateRef << " heading " << c.heading << " to "
+                                        << c.finalHeading << ", " << c.above << " above its stand height");
+        CUnit* unit = Flying(24, 24, c.heading, 4, c.templateRef);
+        const int hover = unit->GetStandHeight(unit->GetPosition(), c.heading) + c.above;
+        ASSERT_LT(hover, LevelZ(0));
+        unit->SetMoveTargetAndPlan(c.finalHeading, hover, 1);
+        int lowest = unit->GetPosition().Height();
+        const int ticks = Fly({unit}, 5000, [&](int) { lowest = std::min(lowest, unit->GetPosition().Height()); });
+        EXPECT_LT(ticks, 5000) << "never came to rest";
+        EXPECT_EQ(unit->GetPosition().Height(), hover);
+        EXPECT_GE(lowest, hover) << "it never went below the height asked for";
+        EXPECT_FALSE(unit->HasFlags(UnitFlag::StandsOnLayer)) << "it hovers";
+        EXPECT_FALSE(unit->IsMoving());
+        EXPECT_EQ(unit->GetPosition().TileX(), 24);
+        EXPECT_EQ(unit->GetPosition().TileY(), 24);
+        unit->OnStage(2);
+        m_placed.clear();
+    }
+}
+
 // A landed unit whose target band is 2 and whose lowest needed level above its tile is held
 // asks the holder to make way and waits instead of lifting off.
 TEST_F(AirMovement, ALandedUnitAsksTheHolderOfItsLevelToMakeWay)
