@@ -12,6 +12,7 @@
 #include "world/game/world_slots.h"
 #include "world/missions/missions.h"
 #include "world/tiles/tile_planes.h"
+#include "world/world_list.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>

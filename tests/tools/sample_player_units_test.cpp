@@ -39,7 +39,6 @@ constexpr int SaveUnits = 1239;
 constexpr int SaveUnitsFromArea = 1237;
 constexpr int SaveUnit = 1235;
 constexpr int CountSaved = 1234;
-constexpr int RestoreUnitsAt = 1232;
 constexpr int RestoreUnitsAtByKind = 1231;
 constexpr int CountSavedByKind = 1233;
 constexpr int ResetSavedUnits = 1230;
