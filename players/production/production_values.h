@@ -10,8 +10,9 @@ namespace ProductionValue {
 // templates hold their capacity in its place.
 constexpr int ProductionIndex = 60;
 constexpr int Capacity = 60;
-// Unit templates: delivery kind flags (low 4 bits; 0x1 delivered through the gate).
-constexpr int DeliveryKind = 61;
+// Unit templates: delivery kind flags (low 4 bits; 0x1 delivered through the gate). A unit record
+// holds 56 values, so the kind lies in its one free word below the name links (44 to 55).
+constexpr int DeliveryKind = 24;
 // Unit templates: the room the unit takes in a transporter.
 constexpr int TransportSize = 62;
 // Unit and transporter templates: ticks per tile (0 none) and the speed value.

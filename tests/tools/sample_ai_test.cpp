@@ -240,8 +240,8 @@ TEST_F(SampleComputerPlayerTest, TheComputerPlayerSendsATeamAgainstTheFirstPlaye
     CPlayer* first = GetPlayerSlot(0);
     CPlayer* second = GetPlayerSlot(1);
     CWorldPlayer* computer = second->GetWorldPlayer(0);
-    // Two more gun tanks beside the computer player's start (units ordered at its landing zone
-    // need transporters to be delivered).
+    // Two more gun tanks beside the computer player's start, so that a team forms at the first
+    // attack step instead of after the first ordered tank has come in through the landing zone.
     CUnitDesign tank;
     tank.templateRef = ObjectServices::FindRecordByName("GunTank");
     tank.parts[0][0] = ObjectServices::FindRecordByName("LightCannon");

@@ -1,6 +1,7 @@
 // Fights on the sample level through the game's own step: the first player's gun tank, sent
 // near the second player's base and ordered to attack its power plant, fires until the plant is
-// destroyed; left to themselves, the two players' gun tanks seek each other out and fight.
+// destroyed; ordered from afar, it drives up to the plant first; left to themselves, the two
+// players' gun tanks seek each other out and fight.
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
 #include "buildings/building_services.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sample_fight_test {
@@ -112,6 +114,40 @@ TEST_F(SampleFightTest, AGunTankOrderedToAttackDestroysAnEnemyBuilding)
     EXPECT_GT(shots, 0);
     EXPECT_LT(plant->GetHitPoints(), hitPoints);
     EXPECT_FALSE(plant->HasFlags(ObjectFlag::Alive)) << "the power plant was destroyed after " << shots << " shots";
+    plant->Release();
+    tank->Release();
+}
+
+// Ordered to attack a building far beyond its cannon's reach, the tank drives up to it by itself
+// and fires once the building is in reach.
+TEST_F(SampleFightTest, AGunTankOrderedToAttackAFarBuildingDrivesUpToIt)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CUnit* tank = Find<CUnit>(*world, "GunTank", 0);
+    ASSERT_NE(tank, nullptr);
+    CBuilding* plant = Find<CBuilding>(*world, "PowerPlant", 1);
+    ASSERT_NE(plant, nullptr);
+    dynamic_cast<CWeapon*>(Find<CUnit>(*world, "GunTank", 1)->GetMountedObject(0, 0))->SetFireMode(0);
+    tank->AddRef();
+    plant->AddRef();
+    auto distance = [&] {
+        return std::max(std::abs(tank->GetTileX() - plant->GetTileX()), std::abs(tank->GetTileY() - plant->GetTileY()));
+    };
+    ASSERT_GT(distance(), 30);
+
+    CCommand* attack = new CCommand(CommandNumber::Attack);
+    attack->SetTarget(plant);
+    tank->ReceiveCommand(attack);
+    attack->Release();
+    const int hitPoints = plant->GetHitPoints();
+    int tick = 0;
+    for (; tick < 6000 && plant->GetHitPoints() == hitPoints && tank->HasFlags(ObjectFlag::Alive); ++tick)
+        GameStep(0);
+    EXPECT_TRUE(tank->HasFlags(ObjectFlag::Alive));
+    EXPECT_LE(distance(), 6) << "the tank came within reach, after " << tick << " ticks";
+    EXPECT_LT(plant->GetHitPoints(), hitPoints) << "and hit the building";
     plant->Release();
     tank->Release();
 }

@@ -4,6 +4,7 @@
 #include "core/io/file_system.h"
 #include "objects/active/active.h"
 #include "objects/parameters/parameter_files.h"
+#include "players/production/production_values.h"
 #include "players/race_table.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,13 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(Value("ScoutRover", 55), database.FindRecordByName("SandTracks1"));
     EXPECT_EQ(Value("Dust", 24), database.FindRecordByName("TrackMark"));
     EXPECT_EQ(Value("ScoutRover", 47), -1) << "no effect of its own on sand";
+    // The gun tanks, ordered at a landing zone (flag word bit 0), are brought in through it: their
+    // delivery kind lies within the unit record and has the gate bit.
+    for (const char* tank : {"GunTank", "GunTankMk2"}) {
+        EXPECT_NE(Value(tank, 21) & 1, 0) << tank;
+        EXPECT_LT(ProductionValue::DeliveryKind, database.GetRecord(database.FindRecordByName(tank))->GetValueCount());
+        EXPECT_EQ(Value(tank, ProductionValue::DeliveryKind) & 0xF, 1) << tank;
+    }
 
     // The sample buildings: each names the copula that erects it (by the copula's size), the
     // copulas are kind 12 and stand on either layer, the base cannot be sold.

@@ -65,9 +65,25 @@ SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
 }
 
 /* Attack: every weapon (index -1) takes the target with unlimited salvos; the weapons fight on
- * their own from there, so the command is done at once. */
+ * their own from there, so the command is done at once. A target beyond the reach of the
+ * sample's weapons is approached: the unit drives to the tile a few tiles short of it on the
+ * straight line from the target to the unit, and its weapons fire once the target is in reach. */
+enum { weapon_reach = 5, attack_distance = 4 };
+
 SCRIPT_ENTRY int command_10(struct vars* v, int target) {
-    WeaponFireAtObject(SCRIPT_OWNER(v), -1, (unsigned)target, -1);
+    const unsigned self = SCRIPT_OWNER(v);
+    int dx, dy, distance;
+    WeaponFireAtObject(self, -1, (unsigned)target, -1);
+    if (self == 0 || target == 0)
+        return 0;
+    dx = GetLocationX(self) - GetLocationX((unsigned)target);
+    dy = GetLocationY(self) - GetLocationY((unsigned)target);
+    distance = dx < 0 ? -dx : dx;
+    if ((dy < 0 ? -dy : dy) > distance)
+        distance = dy < 0 ? -dy : dy;
+    if (distance > weapon_reach)
+        MoveTo(self, GetLocationX((unsigned)target) + dx * attack_distance / distance,
+               GetLocationY((unsigned)target) + dy * attack_distance / distance, 0);
     return 0;
 }
 
