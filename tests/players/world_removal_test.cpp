@@ -367,6 +367,30 @@ TEST_F(WorldObjectsRemovalTest, UnitsAndTheUnitsAnAirportHoldsLeaveTheCounts)
     EXPECT_EQ(p.typeCountLimits[0].count, typeCount - 2);
 }
 
+TEST_F(WorldObjectsRemovalTest, ACarrierArrivingInTheRemovedWorldLetsItsLoadGoOnce)
+{
+    MissionManager().State().availableWorlds = 0x2; // only the removed world: no successor
+    CPlayer& p = *players[0];
+    p.SetTypeCountLimit(CUnitDesign(), 100); // every design
+    p.typeCountLimits[0].count = 10;
+    CWorldPlayer* removed = p.GetWorldPlayer(1);
+    TestCarrier* carrier = MakeObject<TestCarrier>(removed);
+    TestUnit* load = MakeObject<TestUnit>(removed);
+    neighbours.carried[carrier] = load;
+    SDelayedPlayerAction arrival;
+    arrival.kind = SDelayedPlayerAction::kUnitArrives;
+    arrival.worldIndex = 1;
+    arrival.object = TRefPtr<CGameObject>(carrier);
+    p.delayedActions.push_back(arrival);
+
+    p.OnWorldRemoved(worlds[1], 0);
+    EXPECT_TRUE(p.delayedActions.empty());
+    EXPECT_FALSE(carrier->HasFlags(ObjectFlag::Alive));
+    EXPECT_FALSE(load->HasFlags(ObjectFlag::Alive)) << "the load goes with its carrier";
+    EXPECT_EQ(Count(neighbours.released, carrier), 1) << "the load's counts are given back by the carrier";
+    EXPECT_EQ(p.typeCountLimits[0].count, 9) << "the carrier's own count; the load's went with the release";
+}
+
 TEST_F(WorldRemovalTest, RemovingAllWorldsHandsNothingOver)
 {
     CPlayer& p = *players[0];
