@@ -87,6 +87,17 @@ public:
                                    dy};
         std::copy(words, words + 12, footprint);
     }
+    // A production airport holds the unit it brings in while that unit waits in its dock.
+    CGameObject* GetHeldUnit(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr && building->GetKind() == eBuildingAirport ? building->GetDockedUnit() : nullptr;
+    }
+    void RefundPendingCost(CGameObject* object) override
+    {
+        if (CBuilding* building = CBuilding::From(object))
+            building->ReleaseLimitCount();
+    }
     // A research may offer the building or its mounts better types: the interface refreshes.
     void OnResearchCompleted(CGameObject* object, int32_t /*researchId*/) override
     {

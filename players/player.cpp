@@ -311,6 +311,7 @@ void CPlayer::OnWorldRemoved(CWorld* world, int removingAll)
         HandOverReadyUnits(i, removed, successor);
         std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
         ReleaseWorldUnitCounts(removed);
+        ReleaseWorldObjects(world, removed);
     } else {
         DropWorldOrders(removed);
         DropWorldBuildingOrders(removed, true);

@@ -531,6 +531,12 @@ private:
     // Finished units waiting for the removed world go to the world of a production airport or
     // landing zone elsewhere, or are dropped with their limit weight, counts and slot.
     void HandOverReadyUnits(int removedIndex, CWorldPlayer* removed, CWorldPlayer* successor);
-    // The removed world's live units leave the unit limit groups and the kind-pattern counts.
+    // The removed world's live units leave the unit limit groups and the kind-pattern counts, as
+    // do the units its production airports hold.
     void ReleaseWorldUnitCounts(CWorldPlayer* removed);
+    // What the removed world player's objects on the removed world's map still hold goes back:
+    // buildings' reserved limit weights, carried loads, collected loads and delivery slots.
+    void ReleaseWorldObjects(CWorld* world, CWorldPlayer* removed);
+    // A carrier's load leaves the accounts: a unit its counts, a building its limit weight.
+    void ReleaseCarriedObject(CGameObject* carrier);
 };

@@ -31,6 +31,13 @@ public:
     virtual void SetPlatoonIdentity(CGameObject* /*platoon*/, int32_t /*templateRef*/, int32_t /*number*/) {}
     // The object a carrier (class 0x4300101) carries, or null.
     virtual CGameObject* GetCarriedObject(CGameObject* /*carrier*/) { return nullptr; }
+    // The load of a carrier (class 0x4300101) leaves its owner's accounts: a unit not listed with
+    // its owner gives back its limit weight and kind-pattern counts.
+    virtual void ReleaseCarriedObject(CGameObject* /*carrier*/) {}
+    // The errand of a delivery carrier (class 0x24300101) ends with its world: a collected load is
+    // cashed in, and the carrier will not settle the errand again. Its carrier mode (0 and 1 unit
+    // errands, 2 to 4 building errands), or -1 when it has none.
+    virtual int32_t SettleCarrierLoad(CGameObject* /*carrier*/) { return -1; }
     // A unit's script's answer to the question whether it now wants to be stored (event 8).
     virtual int AsksToBeStored(CGameObject* /*unit*/) { return 0; }
     // The state record of a unit kept off the map: its design and its 14 state values (hit

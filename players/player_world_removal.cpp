@@ -6,9 +6,11 @@
 
 #include "objects/designs/unit_design.h"
 #include "objects/game_object.h"
+#include "objects/system/type_mask.h"
 #include "players/player_object_services.h"
 #include "players/production/delayed_action.h"
 #include "players/production/ready_unit.h"
+#include "players/world/building_services.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/missions/mission_manager.h"
@@ -32,6 +34,13 @@ constexpr int32_t kPrefersLandingZone = 1;
 constexpr uint8_t kMainBaseRole = 2;
 // Flag bits a world transporter loses when it passes to another world player.
 constexpr uint32_t kWorldTransporterTripBits = 0x80 | 0x04;
+// Carriers that hold one object, and the delivery carriers among them.
+constexpr CTypeMask kCarrierClass = 0x4300101;
+constexpr CTypeMask kDeliveryCarrierClass = 0x24300101;
+// Carrier modes of delivery carriers: unit errands below, building errands from it on.
+constexpr int32_t kFirstBuildingMode = 2;
+// A unit whose limit weight and counts were already given back (or that never had them).
+constexpr uint32_t kLimitsReleased = 0x10000000;
 
 bool OwnedBy(CGameObject* object, CWorldPlayer* worldPlayer)
 {
@@ -131,9 +140,13 @@ void CPlayer::HandOverDelayedActions(CWorld* world, int removedIndex, CWorldPlay
             if (removed != nullptr)
                 removed->ReleaseUnitLimitCount(object);
             DecrementTypeCount(object);
-            if (CGameObject* carried = PlayerObjectServices::Get().GetCarriedObject(object)) {
-                DecrementTypeCount(carried);
-                carried->ClearFlagBits(ObjectFlag::Alive);
+            // A carrier's load leaves the counts with it (once: the release takes a unit's
+            // kind-pattern counts too) and a carried unit goes with the carrier.
+            if (IsKind(object->GetClassId(), kCarrierClass)) {
+                ReleaseCarriedObject(object);
+                CGameObject* carried = PlayerObjectServices::Get().GetCarriedObject(object);
+                if (carried != nullptr && IsKind(carried->GetClassId(), ClassId::Unit))
+                    carried->ClearFlagBits(ObjectFlag::Alive);
             }
             object->ClearFlagBits(ObjectFlag::Alive);
             drop = true;
@@ -231,14 +244,72 @@ void CPlayer::ReleaseWorldUnitCounts(CWorldPlayer* removed)
 {
     if (removed == nullptr)
         return;
-    CObjectRefArray* units = *removed->GetUnitList();
-    if (units == nullptr)
-        return;
-    for (int32_t i = 0; i < units->GetCount(); ++i) {
-        CGameObject* unit = (*units)[i];
-        if (unit == nullptr || !unit->HasFlags(ObjectFlag::Alive))
-            continue;
-        removed->ReleaseUnitLimitCount(unit);
-        DecrementTypeCount(unit);
+    if (CObjectRefArray* units = *removed->GetUnitList()) {
+        for (int32_t i = 0; i < units->GetCount(); ++i) {
+            CGameObject* unit = (*units)[i];
+            if (unit == nullptr || !unit->HasFlags(ObjectFlag::Alive))
+                continue;
+            removed->ReleaseUnitLimitCount(unit);
+            DecrementTypeCount(unit);
+        }
     }
+    // A production airport's unit is counted with the building, not in the unit list.
+    CPlayerBuildingServices& buildings = PlayerBuildingServices::Get();
+    if (CObjectRefArray* list = *removed->GetBuildingList()) {
+        for (int32_t i = 0; i < list->GetCount(); ++i) {
+            CGameObject* building = (*list)[i];
+            if (building == nullptr || buildings.GetBuildingKind(building) != kAirportKind)
+                continue;
+            CGameObject* held = buildings.GetHeldUnit(building);
+            if (held == nullptr || !held->HasFlags(ObjectFlag::Alive) || held->HasFlags(kLimitsReleased))
+                continue;
+            removed->ReleaseUnitLimitCount(held);
+            DecrementTypeCount(held);
+        }
+    }
+}
+
+void CPlayer::ReleaseCarriedObject(CGameObject* carrier)
+{
+    CPlayerObjectServices& objects = PlayerObjectServices::Get();
+    objects.ReleaseCarriedObject(carrier);
+    CGameObject* load = objects.GetCarriedObject(carrier);
+    if (load == nullptr)
+        return;
+    if (IsKind(load->GetClassId(), ClassId::Building))
+        PlayerBuildingServices::Get().RefundPendingCost(load);
+    else if (IsKind(load->GetClassId(), ClassId::LinkedUnit))
+        if (CGameObject* packed = objects.GetCarriedObject(load))
+            PlayerBuildingServices::Get().RefundPendingCost(packed);
+}
+
+void CPlayer::ReleaseWorldObjects(CWorld* world, CWorldPlayer* removed)
+{
+    if (world == nullptr || removed == nullptr)
+        return;
+    CPlayerObjectServices& objects = PlayerObjectServices::Get();
+    CPlayerBuildingServices& buildings = PlayerBuildingServices::Get();
+    // The objects answer for the world they stand in.
+    CCurrentWorldScope scope(world);
+    ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+        if (object.GetCarrier() != nullptr || object.GetOwner() != removed)
+            return;
+        const CTypeMask kind = object.GetClassId();
+        if (IsKind(kind, ClassId::Building))
+            buildings.RefundPendingCost(&object);
+        if (IsKind(kind, kCarrierClass)) {
+            ReleaseCarriedObject(&object);
+            if (IsKind(kind, kDeliveryCarrierClass)) {
+                const int32_t mode = objects.SettleCarrierLoad(&object);
+                if (mode == 0 || mode == 1)
+                    --unitTransportersBusy;
+                else if (mode >= kFirstBuildingMode)
+                    --buildingTransportersBusy;
+            }
+        }
+        // A unit carrying a packed building: the building's limit weight goes back.
+        if (IsKind(kind, ClassId::LinkedUnit))
+            if (CGameObject* packed = objects.GetCarriedObject(&object))
+                buildings.RefundPendingCost(packed);
+    });
 }

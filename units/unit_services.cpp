@@ -96,6 +96,16 @@ public:
             return linked->GetCarriedObject();
         return nullptr;
     }
+    void ReleaseCarriedObject(CGameObject* carrier) override
+    {
+        if (auto* lifter = dynamic_cast<CLifterUnit*>(carrier))
+            lifter->ForgetCarriedObject();
+    }
+    int32_t SettleCarrierLoad(CGameObject* carrier) override
+    {
+        auto* lifter = dynamic_cast<CDeliveryLifter*>(carrier);
+        return lifter != nullptr ? lifter->SettleOnWorldRemoval() : -1;
+    }
     bool FillUnitRecord(CGameObject* object, CUnitDesign* design, int32_t* state) override
     {
         auto* unit = dynamic_cast<CUnit*>(object);

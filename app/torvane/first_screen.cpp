@@ -12,6 +12,11 @@
 #include "world/world.h"
 #include "world/world_list.h"
 
+namespace {
+// The sample game's mission world (world slot 1).
+constexpr const char* kSampleMissionWorld = "Outpost";
+} // namespace
+
 void CFirstScreenInterface::LayoutInterface(int width, int height)
 {
     CGameInterfaceService::LayoutInterface(width, height);
@@ -30,8 +35,9 @@ bool ShowFirstScreen(const char* level)
 {
     // The level's second start gets its player too: a computer player, which runs the sample
     // computer-player script and orders units at its landing zone. The skirmish game type ends
-    // the game with a victory and a defeat.
-    if (StartLevelWithLocalPlayer(level, 1, "Skirmish") == 0)
+    // the game with a victory and a defeat. The small outpost level is the game's mission world:
+    // it opens beside the main world on the interface's next frame, and units can be sent there.
+    if (StartLevelWithLocalPlayer(level, 1, "Skirmish", kSampleMissionWorld) == 0)
         return false;
     // No unit explores the map yet, so fog of war would cover all of it.
     TerrainScene().SetFogMode(eFogNone);

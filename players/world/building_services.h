@@ -41,6 +41,9 @@ public:
     virtual int32_t GetChainAmount(CGameObject* /*building*/) { return 0; }
     // The building re-evaluates its equipment after a research.
     virtual void OnResearchCompleted(CGameObject* /*building*/, int32_t /*researchId*/) {}
+    // The building gives the limit weight it reserved for its owner back (a building that leaves
+    // its owner's accounts: its world goes, or the unit that carries it packed does).
+    virtual void RefundPendingCost(CGameObject* /*building*/) {}
 
     // --- building orders ---------------------------------------------------------------------------
     // The footprint of a building of the template placed for the owner at tile (x, y) with the

@@ -414,6 +414,16 @@ void CDeliveryLifter::CashInCollectedLoad()
         PayRecyclingValue(GetCarriedObject());
 }
 
+int32_t CDeliveryLifter::SettleOnWorldRemoval()
+{
+    // An errand that ended already has its slot on the way back (a delayed release).
+    if (m_errandEnded)
+        return DeliveryMode::Unset;
+    CashInCollectedLoad();
+    m_errandEnded = true;
+    return m_deliveryMode;
+}
+
 void CDeliveryLifter::OnSpecialDestinationReached()
 {
     if (m_deliveryMode == DeliveryMode::CollectUnit) {

@@ -88,6 +88,11 @@ public:
     void GetErrandLength(int32_t* length, int32_t* entryDistance) const;
     // Collecting: the carried unit's recycling value goes to the player.
     void CashInCollectedLoad();
+    // The lifter's world is removed with its owner's world player: a collected load is cashed in
+    // and the errand counts as ended, so that nothing settles it again when the lifter goes with
+    // the world (the player frees the delivery slot itself). The delivery mode; Unset when the
+    // errand had ended already.
+    int32_t SettleOnWorldRemoval();
     // The end of command 8: settles the errand and removes the lifter.
     void OnSpecialDestinationReached();
 

@@ -15,6 +15,7 @@
 #include "world/game/game_state.h"
 #include "world/save/level_files.h"
 #include "world/missions/loading_progress.h"
+#include "world/missions/mission_manager.h"
 #include "world/missions/results_data.h"
 #include "world/terrain/terrain_set.h"
 #include "world/world.h"
@@ -74,8 +75,44 @@ void FailToFrontEnd()
     CloseLoadingDialog();
 }
 
+// Whether the rectangle overlaps a world in play other than the one in slot `except`.
+bool OverlapsWorlds(const STileRect& r, int except)
+{
+    for (int s = 0; s < kWorldSlots; ++s) {
+        const CWorld* world = s != except ? GetWorldSlot(s) : nullptr;
+        if (world != nullptr && r.left < world->rect.right && world->rect.left < r.right && r.top < world->rect.bottom &&
+            world->rect.top < r.bottom)
+            return true;
+    }
+    return false;
+}
+
+// The column (left edge) at which a world of width x height in row `top` overlaps none of the
+// others (the world in slot `except` is being replaced): `*left` when it is free there, else the
+// first free one beside another world, in slot order. False when none is free.
+bool FindFreeColumn(int except, int width, int height, int top, int* left)
+{
+    int candidates[1 + kWorldSlots] = {*left};
+    int count = 1;
+    for (int s = 0; s < kWorldSlots; ++s)
+        if (const CWorld* world = s != except ? GetWorldSlot(s) : nullptr)
+            candidates[count++] = world->rect.right;
+    for (int i = 0; i < count; ++i) {
+        const int x = candidates[i];
+        if (x >= 0 && x + width <= kPlaneSize && !OverlapsWorlds({x, top, x + width, top + height}, except)) {
+            *left = x;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Where a world of width x height goes in the shared planes for a slot; false when the slot
-// cannot take it. A main world already in slot 0 is removed (the new one takes its place).
+// cannot take it. Extra worlds stand one below the other in the first column, the main world
+// beside them; where a world already in play holds that place (a main world opened first, at the
+// origin), the new world goes to the first free column to the right of another world, so that
+// no two worlds share a tile. A main world already in slot 0 is removed (the new one takes its
+// place when it fits there).
 bool PlaceWorld(int slot, int width, int height, int* left, int* top)
 {
     if (slot < 0 || slot > 3)
@@ -85,21 +122,20 @@ bool PlaceWorld(int slot, int width, int height, int* left, int* top)
             return false;
         *left = 0;
         *top = kExtraWorldHeight * (slot - 1);
-        return true;
+        return FindFreeColumn(slot, width, height, *top, left);
     }
     bool extras = false;
     for (int s = 1; s < kWorldSlots; ++s)
         extras = extras || GetWorldSlot(s) != nullptr;
     if (extras && width + kExtraWorldWidth > kPlaneSize)
         return false;
-    if (CWorld* main = GetWorldSlot(0)) {
-        *left = main->rect.left;
-        *top = main->rect.top;
+    CWorld* main = GetWorldSlot(0);
+    *left = main != nullptr ? main->rect.left : extras ? kExtraWorldWidth : 0;
+    *top = main != nullptr ? main->rect.top : 0;
+    if (!FindFreeColumn(0, width, height, *top, left))
+        return false;
+    if (main != nullptr)
         RemoveWorld(main, 0);
-    } else {
-        *left = extras ? kExtraWorldWidth : 0;
-        *top = 0;
-    }
     return true;
 }
 
@@ -297,7 +333,26 @@ int StartSetupGame(const CMissionSlots& setup)
     return 1;
 }
 
-int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType)
+// The level's mission world enters the mission list and is queued for world slot 1, as a campaign
+// script registers a mission and starts it (SetMission, StartMission): the interface's next
+// frame opens it beside the main world (CMissionManager::RunQueuedMissionStarts). Its mission
+// script is "Scripts\Campaigns\<level>Mission.qso".
+namespace {
+void QueueMissionWorld(const char* level)
+{
+    constexpr int kMissionWorldSlot = 1;
+    CMissionManager& manager = MissionManager();
+    const int index = manager.State().missions.GetCount();
+    if (!manager.ResizeMissionList(index))
+        return;
+    SMissionEntry& row = manager.State().missions[index];
+    row.levelName = level;
+    row.scriptName.Format("%sMission", level);
+    manager.QueueMissionStart(kMissionWorldSlot, index, -1);
+}
+} // namespace
+
+int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType, const char* missionWorld)
 {
     // The race of the computer players: the sample data's race, whose chassis and weapons their
     // design choosers put together.
@@ -324,6 +379,8 @@ int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameT
     }
     setup.SetScript(info.key.bytes, script, kResourcesAsStored, false, false, false);
     const int started = StartSetupGame(setup);
+    if (started != 0 && missionWorld != nullptr)
+        QueueMissionWorld(missionWorld);
     if (script != nullptr)
         script->Release();
     if (computerScript != nullptr)

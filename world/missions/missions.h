@@ -3,8 +3,10 @@
 // player or network game described by the game-setup record (StartSetupGame), the editor
 // (StartEditor), or a saved game. Every mission is loaded into a world slot by LoadMission: slot
 // 0 holds the main world; slots 1 to 3 take extra 64 x 80 worlds, placed one below the other at
-// (0, 80 (s - 1)), with the main world at (64, 0) beside them. The campaign screen lists its
-// campaigns and their levels from here.
+// (0, 80 (s - 1)), with the main world at (64, 0) beside them. A world whose place is taken (an
+// extra world opened after a main world at the origin) goes to the first free column to the right
+// of another world instead: no two worlds share a tile. The campaign screen lists its campaigns
+// and their levels from here.
 
 #include "core/text/ref_string.h"
 
@@ -64,9 +66,12 @@ int StartEditor();
 // The stand-in for the front end's game settings until they exist: a set-up game on
 // "Levels\<name>.mis" with one local player in slot 0 and `computers` further players (up to
 // 15) in the slots after it, and the mission script "Scripts\GameTypes\<gameType>.qso" when a
-// game type is named (none when it is null or does not load). The result of StartSetupGame; 0
-// when the level is not there.
-int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType = nullptr);
+// game type is named (none when it is null or does not load). With `missionWorld` that level is
+// the game's mission world: registered in the mission list and queued for world slot 1, it opens
+// beside the main world on the interface's next frame. The result of StartSetupGame; 0 when the
+// level is not there.
+int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType = nullptr,
+                              const char* missionWorld = nullptr);
 // Loads the mission file with the key and its land into a world slot: 1 when the world was made
 // and its objects read. mode: bits 0-3 the resource level, bit 4 skip active objects; a mode
 // above 0xFFFF must carry the mission file's version in its high word.

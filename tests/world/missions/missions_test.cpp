@@ -90,6 +90,54 @@ TEST_F(MissionsTest, WorldSlotRules)
     EXPECT_EQ(GetWorldSlot(0)->rect, (STileRect{0, 0, 96, 96}));
 }
 
+// Worlds never share a tile: an extra world opened after a main world at the origin goes to the
+// first free column beside another world, and a main world that would cover an extra world
+// moves beside it too or is refused.
+TEST_F(MissionsTest, WorldsOpenedInAnyOrderDoNotOverlap)
+{
+    const auto side = WriteLevel("Side", 64, 80);
+    const auto main = WriteLevel("Main", 96, 96);
+    const auto wide = WriteLevel("Wide", 160, 96);
+    const auto overlaps = [](const STileRect& a, const STileRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto expectApart = [&] {
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b)
+                if (GetWorldSlot(a) != nullptr && GetWorldSlot(b) != nullptr) {
+                    EXPECT_FALSE(overlaps(GetWorldSlot(a)->rect, GetWorldSlot(b)->rect)) << a << " " << b;
+                }
+    };
+
+    // The main world first, at the origin; the extra worlds keep their rows and take the first
+    // free column.
+    ASSERT_EQ(LoadMission(main.data(), nullptr, 15, 0, -1), 1);
+    EXPECT_EQ(GetWorldSlot(0)->rect, (STileRect{0, 0, 96, 96}));
+    const struct {
+        int slot;
+        STileRect rect;
+    } extras[] = {
+        {1, {96, 0, 160, 80}},   // beside the main world
+        {2, {96, 80, 160, 160}}, // its own place reaches into the main world's rows
+        {3, {0, 160, 64, 240}},  // its own place is free
+    };
+    for (const auto& e : extras) {
+        SCOPED_TRACE(e.slot);
+        ASSERT_EQ(LoadMission(side.data(), nullptr, 15, e.slot, -1), 1);
+        EXPECT_EQ(GetWorldSlot(e.slot)->rect, e.rect);
+    }
+    expectApart();
+
+    // A main world that fits nowhere beside them is refused, and the one in play stays; one that
+    // fits replaces it in its place.
+    CWorld* before = GetWorldSlot(0);
+    EXPECT_EQ(LoadMission(wide.data(), nullptr, 15, 0, -1), 0);
+    EXPECT_EQ(GetWorldSlot(0), before);
+    ASSERT_EQ(LoadMission(main.data(), nullptr, 15, 0, -1), 1);
+    EXPECT_EQ(GetWorldSlot(0)->rect, (STileRect{0, 0, 96, 96}));
+    expectApart();
+}
+
 // A mission whose body cannot be read after its world was made takes the program back to the
 // front end with every world gone, not a half-loaded world in slot 0.
 TEST_F(MissionsTest, AMissionWhoseBodyFailsReturnsToTheFrontEnd)
