@@ -9,6 +9,7 @@
 #include "ai/ai_services.h"
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
+#include "core/io/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"
@@ -18,11 +19,13 @@
 #include "players/player.h"
 #include "players/race_table.h"
 #include "players/world/world_player.h"
+#include "support/temp_dir.h"
 #include "tests/tools/sample_game_fixture.h"
 #include "units/lifter/delivery_lifter.h"
 #include "world/game/game_record.h"
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
+#include "world/save/saved_game.h"
 #include "world/tiles/cell_lists.h"
 #include "world/world.h"
 
@@ -37,6 +40,7 @@ namespace {
 
 class SampleBuildingDeliveryTest : public sampletest::SampleGameTest {
 protected:
+    void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
     void BindClasses() override
     {
         ActiveServices::Set(&activeWorld);
@@ -126,6 +130,7 @@ protected:
         return tick;
     }
 
+    testsupport::TempDir output;
     CProgramActiveWorld activeWorld;
     CWorld* world = nullptr;
     int32_t radar = -1;
@@ -186,6 +191,38 @@ TEST_F(SampleBuildingDeliveryTest, AnOrderedBuildingIsFlownInSetDownAndBuiltWhil
     EXPECT_EQ(lifter->GetTileY(), entry.y);
     tick = Run(2000, [&] { return player->buildingTransportersBusy == busy; });
     EXPECT_EQ(player->buildingTransportersBusy, busy) << "the slot is free again after " << tick << " ticks";
+}
+
+TEST_F(SampleBuildingDeliveryTest, ADeliverySavedOnItsWayInGoesOnAfterLoading)
+{
+    Start();
+    CPlayer* player = GetPlayerSlot(0);
+    ASSERT_NE(player, nullptr);
+    const auto sites = Sites(player, 20, 20, 1);
+    ASSERT_EQ(sites.size(), 1u);
+    const auto [x, y] = sites[0];
+    ASSERT_EQ(player->OrderBuilding(radar, x, y, 0, 0, 64, player->GetWorldPlayer(0)), 1);
+    ASSERT_NE(FindLifter(), nullptr);
+    Run(30, [] { return false; });
+    ASSERT_EQ(SaveGame("Saves\\000007.sav", u"On the way", 0), 1);
+    ASSERT_EQ(LoadGame("Saves\\000007.sav", 0), 1);
+    world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    player = GetPlayerSlot(0);
+    ASSERT_NE(player, nullptr);
+
+    CDeliveryLifter* lifter = FindLifter();
+    ASSERT_NE(lifter, nullptr);
+    TRefPtr<CGameObject> keep(lifter);
+    EXPECT_EQ(lifter->GetDeliveryMode(), DeliveryMode::DeliverBuilding);
+    ASSERT_NE(lifter->GetCarriedObject(), nullptr);
+    EXPECT_EQ(lifter->AreMarkersPresent(), 1);
+    ASSERT_NE(lifter->GetMarker(0), nullptr);
+    EXPECT_EQ(lifter->GetMarker(0)->GetCarrier(), lifter) << "the markers stand for the loaded lifter";
+    EXPECT_FALSE(CanPlaceRadar(player, x, y)) << "the place is still reserved";
+    int tick = Run(6000, [&] { return RadarAt(x, y) != nullptr && !lifter->HasFlags(ObjectFlag::Alive); });
+    EXPECT_NE(RadarAt(x, y), nullptr) << "after " << tick << " ticks";
+    EXPECT_FALSE(lifter->HasFlags(ObjectFlag::Alive));
 }
 
 TEST_F(SampleBuildingDeliveryTest, ABuildingWaitingToBeLiftedIsCollectedAndPaidFor)
