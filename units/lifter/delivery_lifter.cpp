@@ -138,7 +138,11 @@ void CDeliveryLifter::ReleaseLinks(int stage)
 void CDeliveryLifter::OnStage(int stage)
 {
     AddRef();
-    if (DeliveryMode::IsBuildingMode(m_deliveryMode)) {
+    if (m_deliveryMode == DeliveryMode::Unset) {
+        // No errand was ever started: nothing to settle.
+        if (m_markersPresent != 0)
+            DropMarkers();
+    } else if (DeliveryMode::IsBuildingMode(m_deliveryMode)) {
         // Removed before its errand ended (destroyed on the way): the player gets its delivery
         // slot back after the way out, and an errand without a new building in the hook is
         // settled here (a collected building is let go and falls).

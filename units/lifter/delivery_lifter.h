@@ -10,7 +10,7 @@
 // 40th tick after it clears flight levels of its tile that no unit holds any more, and at 1200
 // it gives up the lift action. A unit it still carries then is put down rather than lost: on
 // the tile under the lifter when the unit may stand there, else on the nearest tile that is free
-// for it.
+// for it. A building still in the hook is flown out, and its errand fails when the lifter leaves.
 //
 // Modes 2 to 4 are the building errands: a new building (or the construction site that stands
 // for it) is flown in and set down, or a building waiting to be lifted away is collected. While

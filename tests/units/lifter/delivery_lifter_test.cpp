@@ -364,6 +364,11 @@ TEST_F(DeliveryLifterBuildingTest, APlaceThatDoesNotTakeTheBuildingIsToldToTheCo
     EXPECT_EQ(l->GetQueue().GetCount(), 0);
     EXPECT_TRUE(buildings.log.empty());
     EXPECT_TRUE(computer->failed.empty());
+    // Let go without an errand, it settles nothing and frees no slot.
+    players[0]->buildingTransportersBusy = 1;
+    l->OnStage(0);
+    EXPECT_EQ(players[0]->buildingTransportersBusy, 1);
+    EXPECT_TRUE(computer->failed.empty());
 }
 
 TEST_F(DeliveryLifterTest, ADeliveryEntersEighteenTilesOutWithTheUnitInItsHookAndQueuesItsErrand)
