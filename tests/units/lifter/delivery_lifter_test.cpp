@@ -1,7 +1,9 @@
 // The delivery lifter: where it enters and what it queues for a delivery and a collection, the
 // put-down that hands the unit to its owner, the settlement on the way out, the cancellation
 // of an errand cut short, the stuck watch with its clean-up of flight levels and the put-down
-// when it gives up, the player's delivery through it, and the saved form.
+// when it gives up, the player's delivery through it, and the saved form. Its building errands
+// with a stand-in for the buildings: the reservation and the cell markers, the lifting operations
+// of the building modes, the put-down of a building and of an extension, and the failures.
 
 #include "tests/units/repairer/repairer_fixture.h"
 
@@ -321,6 +323,30 @@ TEST_F(DeliveryLifterBuildingTest, ThePutDownSettlesTheOrderAndLandsTheBuildingA
     EXPECT_FALSE(l->HasFlags(ObjectFlag::Alive));
     EXPECT_EQ(players[0]->buildingTransportersBusy, 0);
     EXPECT_TRUE(computer->failed.empty());
+}
+
+TEST_F(DeliveryLifterBuildingTest, AnExtensionIsTestedByItsParentAndJoinsItWhenSetDown)
+{
+    CUnit* parent = Place<CUnit>(kTankRef, own, 24, 30);
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    ASSERT_EQ(l->StartBuildingDelivery(20, 30, 0, 64, kTankRef, 0, parent, 0, 1), 1);
+    EXPECT_EQ(l->GetDeliveryMode(), DeliveryMode::DeliverExtension);
+    EXPECT_EQ(l->GetTargetObject(), parent);
+    ASSERT_GE(buildings.log.size(), 2u);
+    EXPECT_EQ(buildings.log[1], "extension test 20,30,0");
+    buildings.log.clear();
+    l->PutDownCarried(0);
+    EXPECT_EQ(buildings.log, (std::vector<std::string>{"parent", "extension dropped 20,30,0", "dust", "land 20,30,0 64"}));
+    EXPECT_EQ(l->GetTargetObject(), nullptr);
+
+    // A place the parent refuses on the last try: the parent drops the ordered extension.
+    buildings.placeAnswer = 0;
+    buildings.log.clear();
+    CDeliveryLifter* refused = MakeDeliveryLifter();
+    EXPECT_EQ(refused->StartBuildingDelivery(20, 30, 0, 64, kTankRef, 0, parent, 0, 1), 0);
+    EXPECT_EQ(buildings.log.back(), "extension dropped 20,30,0");
+    EXPECT_EQ(computer->failed, (std::vector<std::vector<int>>{{20, 30, 0, 64, int(kTankRef)}}));
+    EXPECT_EQ(refused->GetTargetObject(), nullptr);
 }
 
 TEST_F(DeliveryLifterBuildingTest, ALifterLostWithItsBuildingSettlesTheOrderAsFailedOnce)
