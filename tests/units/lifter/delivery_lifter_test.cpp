@@ -635,7 +635,7 @@ TEST_F(DeliveryLifterTest, ALoadWidensTheLiftersBandOfFlightLevelsUntilItIsTaken
     EXPECT_EQ(mask, empty) << "and shrinks back";
 }
 
-TEST_F(DeliveryLifterTest, ThePlayersGateDeliveryGoesThroughTheLifter)
+TEST_F(DeliveryLifterTest, ThePlayersDeliveriesGoThroughTheLifter)
 {
     CGuestHandles handles;
     BindUnitServices(&handles);
@@ -654,6 +654,15 @@ TEST_F(DeliveryLifterTest, ThePlayersGateDeliveryGoesThroughTheLifter)
     CUnit* parked = Place<CUnit>(kTankRef, own, 40, 40);
     EXPECT_EQ(objects.FetchUnitByCarrier(collector, parked, 0), 1);
     EXPECT_EQ(collector->GetDeliveryMode(), DeliveryMode::CollectUnit);
+    // The building transporter: a new building of the template, brought to its place.
+    FakeBuildings buildings(this);
+    LifterBuildings::Set(&buildings);
+    CDeliveryLifter* carrier = MakeDeliveryLifter();
+    EXPECT_EQ(objects.DeliverBuildingByCarrier(tank, 20, 30, 0, 64, kTankRef, 0, nullptr, 0, 1), 0) << "not a lifter";
+    EXPECT_EQ(objects.DeliverBuildingByCarrier(carrier, 20, 30, 0, 64, kTankRef, 0, nullptr, 0, 1), 1);
+    EXPECT_EQ(carrier->GetDeliveryMode(), DeliveryMode::DeliverBuilding);
+    EXPECT_NE(carrier->GetCarriedObject(), nullptr);
+    LifterBuildings::Set(nullptr);
     BindUnitServices(nullptr);
 }
 
