@@ -153,6 +153,11 @@ public:
     void AttachScriptModule(CScriptModule* module) override;
     void OnStructureAdded(CGameObject* building, CGameObject* object);
     void OnBuildJobEnded(int x, int y, int z, int direction, int32_t type, CGameObject* object);
+    // A delivered building could not be put on its planned site: the job ends there.
+    void OnSiteFailed(int x, int y, int layer, int heading, int32_t templateRef, CGameObject* object) override
+    {
+        OnBuildJobEnded(x, y, layer, heading, templateRef, object);
+    }
     void AssignBuildingSlot(int x, int y, CGameObject* building);
     void DropPlannedBuildingAt(int x, int y);
     // 1 when a list held the unit.

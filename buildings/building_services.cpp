@@ -4,6 +4,7 @@
 #include "buildings/builder_site_services.h"
 #include "buildings/building.h"
 #include "buildings/copula_orders.h"
+#include "buildings/lifter_building_services.h"
 #include "buildings/wall_line_ends.h"
 #include "buildings/placement/placement_rules.h"
 #include "objects/system/class_registry.h"
@@ -279,6 +280,7 @@ void BindBuildingServices(bool bind)
     static CPackedBuildingPlacement packed;
     CarriedPlacement::Set(bind ? &packed : nullptr);
     BindBuilderSiteServices(bind);
+    BindLifterBuildingServices(bind);
     BindWallLineEnds(bind);
     BindBuildingPlayerBuiltins(bind);
     // The testing command that orders a building from its copula (the console keeps the first

@@ -302,6 +302,13 @@ public:
     // at most twice.
     void OnBuildingPlaced(int placed, int x, int y, int layer, int orientation, int32_t templateRef,
                           CGameObject* building);
+    // A building delivery settles its order (success 1 placed or collected, 0 failed): the
+    // placement record that matches is removed, and a moved building whose delivery failed is
+    // ordered again as OnBuildingPlaced says.
+    void SettleOrder(int success, int x, int y, int layer, int heading, int32_t templateRef, CGameObject* object)
+    {
+        OnBuildingPlaced(success, x, y, layer, heading, templateRef, object);
+    }
     // A building delivered at once, without payment (scripts); 1 when the delivery was accepted.
     int OrderBuilding(int32_t templateRef, int x, int y, int layer, int orientation, int direction,
                       CWorldPlayer* worldPlayer);
@@ -318,6 +325,9 @@ public:
     void ReleaseDeliverySlotLater(CGameObject* transporter, int forBuildings);
     void ReleaseUnitSlotLater(CGameObject* transporter) { ReleaseDeliverySlotLater(transporter, 0); }
     void ReleaseBuildingSlotLater(CGameObject* transporter) { ReleaseDeliverySlotLater(transporter, 1); }
+    // A delivery errand (kind 0 a unit's, 1 a building's) ended: its slot is freed once the
+    // delivery object has flown the rest of its way out.
+    void EndDeliveryErrand(CGameObject* lifter, int kind) { ReleaseDeliverySlotLater(lifter, kind != 0 ? 1 : 0); }
     // A transporter of `role` (1 delivery, 2 airport) left the world for `targetWorld`: a delivery
     // ends and the next group may go after 80 ticks; another transporter is handed on after the
     // trip (player_transporters.cpp).

@@ -211,6 +211,17 @@ public:
             return 0;
         return lifter->StartUnitCollection(unit, direction);
     }
+    // The building transporter: a delivery lifter that flies a new building (or the site that
+    // stands for it) in and sets it down, or collects a building and flies it out.
+    int DeliverBuildingByCarrier(CGameObject* carrier, int x, int y, int layer, int orientation, int32_t templateRef,
+                                 int32_t reserved, CGameObject* building, int direction, int lastTry) override
+    {
+        auto* lifter = dynamic_cast<CDeliveryLifter*>(carrier);
+        if (lifter == nullptr || lifter->GetHolder() == nullptr)
+            return 0;
+        return lifter->StartBuildingDelivery(x, y, layer, orientation, templateRef, reserved, building, direction,
+                                             lastTry);
+    }
     void TransporterDistances(CGameObject* transporter, int32_t* remaining, int32_t* span) override
     {
         *remaining = 0;

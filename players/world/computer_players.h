@@ -36,6 +36,11 @@ public:
     // The player is out of the game and the map is revealed to it: the computer player stops
     // acting and the elimination is announced once.
     virtual void AnnounceElimination() {}
+    // A delivered building could not be put on its site (x, y): the site leaves the plan.
+    virtual void OnSiteFailed(int /*x*/, int /*y*/, int /*layer*/, int /*heading*/, int32_t /*templateRef*/,
+                              CGameObject* /*object*/)
+    {
+    }
     // Puts a new object (not yet on the map) on the tile nearest to (x, y) where it fits: 1 and
     // the tile, 0 when none fits, -1 when this computer player has no search of its own.
     virtual int FindPlaceNear(CGameObject* /*object*/, int /*layer*/, int /*x*/, int /*y*/, int* /*outX*/,

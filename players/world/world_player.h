@@ -184,6 +184,12 @@ public:
     // 100) to the owner's money and statistics words 0 and 2; what a carrier carries is credited
     // as well. The value computed in 64 bits, clamped to the 32-bit range.
     void AddIncome(CGameObject* object);
+    // Credits an amount already worked out (a collected building's recycling value) to the
+    // owner's money and statistics words 0 and 2.
+    void AddRecyclingValue(int64_t value);
+    // A delivery could not put its building on the planned site: a computer player drops the
+    // site from its build plan and plans again. Nothing for other players.
+    void ReportFailedSite(int x, int y, int layer, int heading, int32_t templateRef, CGameObject* object);
     // The owner's building list of this world.
     const CSortedIntList* GetWorldTypeList() const;
     void EnableBuilding(const char* name, int enable);

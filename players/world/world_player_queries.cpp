@@ -13,6 +13,7 @@
 #include "players/player_object_services.h"
 #include "players/tech/player_tech.h"
 #include "players/world/building_services.h"
+#include "players/world/computer_players.h"
 
 #include <algorithm>
 #include <climits>
@@ -103,6 +104,28 @@ void CWorldPlayer::AddIncome(CGameObject* object)
             return;
         current = carried;
     }
+}
+
+void CWorldPlayer::AddRecyclingValue(int64_t value)
+{
+    if (owner == nullptr)
+        return;
+    const int32_t income = Clamp32(value);
+    AddClamped(owner->money, income);
+    AddClamped(statistics.words[kMoneyReceivedWord], income);
+    AddClamped(statistics.words[kIncomeWord], income);
+}
+
+void CWorldPlayer::ReportFailedSite(int x, int y, int layer, int heading, int32_t templateRef, CGameObject* object)
+{
+    if (aiPlayer == nullptr)
+        return;
+    // The report may end in a call that replaces the computer player: it stays whole until then.
+    CRefPersistent* held = aiPlayer;
+    held->AddRef();
+    if (auto* computer = dynamic_cast<IComputerPlayerEvents*>(held))
+        computer->OnSiteFailed(x, y, layer, heading, templateRef, object);
+    held->Release();
 }
 
 const CSortedIntList* CWorldPlayer::GetWorldTypeList() const

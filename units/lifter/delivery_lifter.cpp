@@ -61,8 +61,11 @@ void CDeliveryLifter::ReleaseMarkers()
     for (int i = kMarkers; i-- > 0;) {
         CGameObject* marker = m_markers[i];
         m_markers[i] = nullptr;
-        if (marker != nullptr)
-            marker->Release();
+        if (marker == nullptr)
+            continue;
+        if (marker->GetCarrier() == this)
+            marker->SetCarrier(nullptr);
+        marker->Release();
     }
     m_markersPresent = 0;
 }
@@ -134,11 +137,37 @@ void CDeliveryLifter::ReleaseLinks(int stage)
 
 void CDeliveryLifter::OnStage(int stage)
 {
-    if (stage == 0 && !m_errandEnded)
-        CancelErrand();
-    if (m_markersPresent != 0)
-        ReleaseMarkers();
+    AddRef();
+    if (m_deliveryMode == DeliveryMode::Unset) {
+        // No errand was ever started: nothing to settle.
+        if (m_markersPresent != 0)
+            DropMarkers();
+    } else if (DeliveryMode::IsBuildingMode(m_deliveryMode)) {
+        // Removed before its errand ended (destroyed on the way): the player gets its delivery
+        // slot back after the way out, and an errand without a new building in the hook is
+        // settled here (a collected building is let go and falls).
+        if (stage == 0 && !m_errandEnded) {
+            EndBuildingErrand();
+            if (m_markersPresent == 0) {
+                SettleFailedBuildingErrand();
+                if (IsCarrying() != 0)
+                    ReleaseCarried();
+            }
+        }
+        // A new building still in the hook: the errand fails and the building goes back.
+        if (m_markersPresent != 0) {
+            DropMarkers();
+            SettleFailedBuildingErrand();
+            GiveUpCarriedBuilding();
+        }
+    } else {
+        if (stage == 0 && !m_errandEnded)
+            CancelErrand();
+        if (m_markersPresent != 0)
+            DropMarkers();
+    }
     CLifterUnit::OnStage(stage);
+    Release();
 }
 
 void CDeliveryLifter::ChangeOwner(CWorldPlayer* /*owner*/)
@@ -167,10 +196,12 @@ int CDeliveryLifter::AcceptsLoad(CGameObject* object)
     return unit->NotifyEvent8() != 0 ? 1 : 0;
 }
 
-void CDeliveryLifter::PutDownCarried(int /*flag*/)
+void CDeliveryLifter::PutDownCarried(int flag)
 {
-    if (m_deliveryMode != DeliveryMode::DeliverUnit && m_deliveryMode != DeliveryMode::CollectUnit)
+    if (DeliveryMode::IsBuildingMode(m_deliveryMode)) {
+        PutDownBuilding(flag);
         return;
+    }
     CGameObject* load = GetCarriedObject();
     if (load == nullptr)
         return;
@@ -254,7 +285,7 @@ int CDeliveryLifter::UpdateState()
     const int result = CLifterUnit::UpdateState();
     // Command 8 brought the lifter back over its entry tile: the errand is over.
     CCommand* running = GetRunningCommand();
-    if (!m_errandEnded && !DeliveryMode::IsBuildingMode(m_deliveryMode) && running != nullptr &&
+    if (!m_errandEnded && m_deliveryMode != DeliveryMode::Unset && running != nullptr &&
         running->GetNumber() == CommandNumber::MoveToSpecialDestination && GetTileX() == m_entry.x &&
         GetTileY() == m_entry.y && IsMoving() == 0 && HasFlags(ObjectFlag::Alive))
         OnSpecialDestinationReached();
@@ -263,7 +294,9 @@ int CDeliveryLifter::UpdateState()
 
 void CDeliveryLifter::PutDownOnGivingUp()
 {
-    if (IsCarrying() == 0)
+    // A building is set down only over its drop tile, by the lift; one still in the hook when the
+    // lifter gives up is flown out and given back when the lifter leaves.
+    if (IsCarrying() == 0 || DeliveryMode::IsBuildingMode(m_deliveryMode))
         return;
     // Over its destination the lifter keeps the layer of the errand; elsewhere the ground layer.
     const int x = GetTileX();
@@ -389,11 +422,6 @@ void CDeliveryLifter::EndUnitErrand()
 
 void CDeliveryLifter::CancelErrand()
 {
-    if (DeliveryMode::IsBuildingMode(m_deliveryMode)) {
-        m_errandEnded = true;
-        SetTargetObject(nullptr);
-        return;
-    }
     EndUnitErrand();
     // A unit that never reached the ground leaves its owner's counts with the lifter.
     if (m_deliveryMode == DeliveryMode::DeliverUnit && GetCarriedObject() != nullptr)
@@ -426,6 +454,26 @@ int32_t CDeliveryLifter::SettleOnWorldRemoval()
 
 void CDeliveryLifter::OnSpecialDestinationReached()
 {
+    if (DeliveryMode::IsBuildingMode(m_deliveryMode)) {
+        AddRef();
+        if (m_deliveryMode == DeliveryMode::CollectBuilding) {
+            CGameObject* load = IsCarrying() != 0 ? TakeLoadOut() : nullptr;
+            if (load != nullptr) {
+                PayBuildingRecyclingValue(load);
+                SettleOrder(1, -1, load);
+                // The building has left the world with the lifter.
+                load->ClearFlagBits(ObjectFlag::Alive);
+                load->Release();
+            } else {
+                SettleOrder(0, -1, m_targetObject);
+            }
+            SetTargetObject(nullptr);
+        }
+        EndBuildingErrand();
+        OnStage(0);
+        Release();
+        return;
+    }
     if (m_deliveryMode == DeliveryMode::CollectUnit) {
         CGameObject* load = IsCarrying() != 0 ? UnholdObject() : nullptr;
         if (load != nullptr) {

@@ -10,10 +10,13 @@
 // 40th tick after it clears flight levels of its tile that no unit holds any more, and at 1200
 // it gives up the lift action. A unit it still carries then is put down rather than lost: on
 // the tile under the lifter when the unit may stand there, else on the nearest tile that is free
-// for it.
+// for it. A building still in the hook is flown out, and its errand fails when the lifter leaves.
 //
-// Modes 2 to 4 (building deliveries) are part of the saved form; the lifter carries them through
-// a saved game but starts no building errand itself.
+// Modes 2 to 4 are the building errands: a new building (or the construction site that stands
+// for it) is flown in and set down, or a building waiting to be lifted away is collected. While
+// a new building hangs in the hook, the lifter lists itself through cell markers in the cells
+// that the building will cover at its destination, and the building keeps its footprint there
+// reserved. The buildings are reached through LifterBuildings (units/lifter/lifter_buildings.h).
 
 #include <cstdint>
 
@@ -74,6 +77,24 @@ public:
     int CountsTowardLimits() override { return 0; }
     int GetLiftHeading(int tileX, int tileY, int layer, CGameObject* object) override;
     void PutDownCarried(int flag) override;
+    // --- building modes: the lifting operations and script tests of the lifter are replaced -----
+    int GetLiftHeight(int tileX, int tileY, int layer, CGameObject* object) override;
+    void SetTileReservation(int tileX, int tileY, int layer, int on) override;
+    int IsTileFreeForLoad(int tileX, int tileY, int layer, int firstGroup, int secondGroup) override;
+    CGameObject* FindLiftableAt(int tileX, int tileY, int layer) override;
+    void ReleaseCarried() override;
+    int TakeObject(CGameObject* object) override;
+    void ReleaseCarriedLowered() override;
+    int FindPutDownPlace(int tileX, int tileY, int layer, int radius) override;
+    int CanPickUpAt(int tileX, int tileY, int layer) override;
+    int CanPutDownAt(int tileX, int tileY, int layer) override;
+    // The unit's registration; in building modes the carried building's too.
+    void RegisterId() override;
+    // While markers stand for the carried building, the building's edges are the lifter's.
+    void CloseFootprintEdges() override;
+    int CountsAsTileOccupant(int includePieces) override;
+    // With markers: the marker's position in that cell (0 when none stands there).
+    int GetPositionInCell(SMapPosition* out, int cellX, int cellY) override;
     // Collecting, only units of the lifter's owner standing on layer 0 that want to be stored.
     int AcceptsLoad(CGameObject* object) override;
 
@@ -81,6 +102,19 @@ public:
     // Always 1: the unit is put into the hook and the lifter enters the world.
     int StartUnitDelivery(const SUnitDeliveryRecord& record);
     int StartUnitCollection(CGameObject* unit, int direction);
+    // A building errand to tile (x, y): a new building of the template (its limit group holds
+    // `limitWeight` for it), the extension of a given parent building (building and template), or
+    // the collection of a given building (template -1). 1 when it starts; 0 when there is nothing
+    // to deliver or the destination does not take the building (the owner's computer player is
+    // told of the failed site when reportFailure is set).
+    int StartBuildingDelivery(int x, int y, int layer, int heading, int32_t templateRef, int32_t limitWeight,
+                              CGameObject* building, int direction, int reportFailure);
+    // Whether the destination takes the object (a site: its building): the parent's extension
+    // test with a target object, else the building's placement test.
+    int CanDeliverAt(CGameObject* object);
+    // Markers for the cells the carried building covers when put down at tile (x, y) with the
+    // heading (those already standing go first); at most six.
+    void MarkLoadCells(int x, int y, int heading);
     // Straight distance (1/256 tile) from the lifter to the centre of its entry tile.
     int32_t GetDistanceToEntry();
     // The length of the errand (tiles between destination and entry tile, << 8) and the entry
@@ -104,6 +138,12 @@ public:
     int32_t GetDestinationY() const { return m_destination[1]; }
     int32_t GetDestinationLayer() const { return m_destination[2]; }
     int GetDestinationHeading() const { return m_destinationHeading; }
+    int32_t GetDropTileX() const { return m_dropTile[0]; }
+    int32_t GetDropTileY() const { return m_dropTile[1]; }
+    int32_t GetDropTileLayer() const { return m_dropTile[2]; }
+    int32_t GetDropHeight() const { return m_dropHeight; }
+    int32_t AreMarkersPresent() const { return m_markersPresent; }
+    CGameObject* GetMarker(int index) const { return index >= 0 && index < kMarkers ? m_markers[index] : nullptr; }
     // Clears the flight levels 0 .. n-1 of the lifter's tile (n: the lowest level it holds) that
     // are marked but held by no flying unit on the tile; nothing once it has landed.
     void ClearStaleAltitudeSlots();
@@ -112,7 +152,30 @@ private:
     template <class Walk>
     void TransferFields(Walk& walk);
     void SetTargetObject(CGameObject* object);
+    // Releases the markers (destruction, loading): their holder link goes, nothing else.
     void ReleaseMarkers();
+    // The markers leave their cells and are released.
+    void DropMarkers();
+    // A marker for the lifter in the cell of tile (x, y) unless one stands there; false when none
+    // could be made.
+    bool AddMarker(int tileX, int tileY, int layer);
+    // The markers of a footprint anchored at tile (x, y): the base cell and its neighbour cells.
+    void MarkFootprintCells(CGameObject* shape, int tileX, int tileY, int heading, int layer);
+    bool IsDestination(int tileX, int tileY, int layer) const;
+    // The template an order of the carried building is known by: a site's building's (-1 without
+    // one), else the load's own.
+    int32_t SettlingTemplateOf(CGameObject* load);
+    void SettleOrder(int success, int32_t templateRef, CGameObject* object);
+    // The building errand failed or was cut short: the order is settled as failed and the
+    // computer player told; the target object goes.
+    void SettleFailedBuildingErrand();
+    // The lifter's way out of a building errand begins: the player frees the delivery slot after it.
+    void EndBuildingErrand();
+    // A new building still in the hook goes back: its reservation is given up and it is let go.
+    void GiveUpCarriedBuilding();
+    void PayBuildingRecyclingValue(CGameObject* load);
+    // The building modes' put-down: the new building (or its site) is set down at the destination.
+    void PutDownBuilding(int flag);
     // The entry tile, the placement in the air facing the place, the delivery-lifter list and
     // the first sight; false when the lifter found no place in the air.
     bool Enter(int referenceX, int referenceY, int direction);

@@ -2,7 +2,9 @@
  * commands: put the carried unit down at a place (42) or pick a unit up (40), then fly back to
  * where it entered the world (8). The lift command flies the lifter over the place and gives the
  * lift order there; the way out waits until the lift is over. Command 8 stays the running
- * command: the lifter itself ends its errand once it hovers over that tile. The build makes one
+ * command: the lifter itself ends its errand once it hovers over that tile. A building errand
+ * runs the same way: the building hangs in the hook from the start (put down with 42 over its
+ * drop tile), or is collected with 40. The build makes one
  * module of it under the delivery lifters' own script key (content/CMakeLists.txt). */
 #include "script_module.h"
 
@@ -31,6 +33,7 @@ SCRIPT_BUILTIN(307, int, GetFoundPlaceLayer, (unsigned unit));
 SCRIPT_BUILTIN(308, int, GetFoundPlaceY, (unsigned unit));
 SCRIPT_BUILTIN(309, int, GetFoundPlaceX, (unsigned unit));
 SCRIPT_BUILTIN(310, int, FindPutDownPlace, (unsigned unit, int x, int y, int layer, int radius));
+SCRIPT_BUILTIN(312, int, CanPutDownAt, (unsigned unit, int x, int y, int layer));
 SCRIPT_BUILTIN(313, int, IsCarrying, (unsigned unit));
 SCRIPT_BUILTIN(315, int, IsPuttingDown, (unsigned unit));
 SCRIPT_BUILTIN(316, int, IsPickingUp, (unsigned unit));
@@ -90,9 +93,17 @@ SCRIPT_ENTRY int command_40(struct vars* v, unsigned object) {
     return fly_to_job(v, PICK_UP, GetLocationX(object), GetLocationY(object), GetLocationZ(object));
 }
 
+/* The place itself when the load may go down there (a building always goes down over its own
+ * drop tile), else the nearest place that takes it. */
 SCRIPT_ENTRY int command_42(struct vars* v, int x, int y, int layer) {
     unsigned self = SCRIPT_OWNER(v);
-    if (!IsCarrying(self) || !FindPutDownPlace(self, x, y, layer, SEARCH_RADIUS)) {
+    if (!IsCarrying(self)) {
+        leave(v);
+        return 0;
+    }
+    if (CanPutDownAt(self, x, y, layer))
+        return fly_to_job(v, PUT_DOWN, x, y, layer);
+    if (!FindPutDownPlace(self, x, y, layer, SEARCH_RADIUS)) {
         leave(v);
         return 0;
     }

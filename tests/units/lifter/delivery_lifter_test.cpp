@@ -1,21 +1,29 @@
 // The delivery lifter: where it enters and what it queues for a delivery and a collection, the
 // put-down that hands the unit to its owner, the settlement on the way out, the cancellation
 // of an errand cut short, the stuck watch with its clean-up of flight levels and the put-down
-// when it gives up, the player's delivery through it, and the saved form.
+// when it gives up, the player's delivery through it, and the saved form. Its building errands
+// with a stand-in for the buildings: the reservation and the cell markers, the lifting operations
+// of the building modes, the put-down of a building and of an extension, and the failures.
 
 #include "tests/units/repairer/repairer_fixture.h"
 
 #include <bit>
+#include <string>
 #include <vector>
 
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"
 #include "platform/x86/guest_handles.h"
+#include "players/building_order.h"
+#include "players/player.h"
 #include "players/player_object_services.h"
+#include "players/world/computer_players.h"
+#include "players/world/world_player.h"
 #include "support/fuzz.h"
 #include "tests/objects/object_round_trip.h"
 #include "units/lifter/delivery_lifter.h"
 #include "units/lifter/holding_equipment.h"
+#include "units/lifter/lifter_buildings.h"
 #include "units/unit_services.h"
 #include "world/tiles/tile_planes.h"
 
@@ -33,6 +41,73 @@ constexpr int32_t kFlyerRef = 0x90011;
 constexpr int kHookFrames = 4;
 
 constexpr int32_t Movement(int movementClass, int32_t extra = 0) { return (movementClass << 3) | extra; }
+
+class DeliveryLifterTest;
+
+// Buildings as the lifter sees them, played by units: a new "building" is a unit made from the
+// template, and every step the buildings would take is written to a log.
+class FakeBuildings final : public CLifterBuildings {
+public:
+    explicit FakeBuildings(DeliveryLifterTest* test) : m_test(test) {}
+    int IsBuilding(CGameObject*) override { return 1; }
+    CGameObject* CreateForDelivery(int32_t templateRef, CWorldPlayer*, int, int, int, CGameObject** site) override;
+    int CanPlaceAt(CGameObject*, int x, int y, int layer, int quarter) override
+    {
+        Log("place test " + Tile(x, y, layer) + " " + std::to_string(quarter));
+        return placeAnswer;
+    }
+    int CanPlaceExtension(CGameObject*, CGameObject*, int x, int y, int layer) override
+    {
+        Log("extension test " + Tile(x, y, layer));
+        return placeAnswer;
+    }
+    void CancelOrderedExtension(CGameObject*, int x, int y) override { Log("extension dropped " + Tile(x, y, 0)); }
+    void SetParent(CGameObject*, CGameObject*) override { Log("parent"); }
+    void SetReservedLimit(CGameObject*, int32_t amount) override { Log("limit " + std::to_string(amount)); }
+    int GetLandingAltitude(CGameObject*, int, int, int) override { return kAltitude; }
+    void BeginCarriage(CGameObject*, int x, int y, int heading, int altitude) override
+    {
+        Log("carriage " + Tile(x, y, 0) + " " + std::to_string(heading) + " " + std::to_string(altitude));
+    }
+    void StartFall(CGameObject*, const SMapPosition&, const SDirection&) override { Log("fall"); }
+    void CancelCarriage(CGameObject*) override { Log("carriage cancelled"); }
+    void Land(CGameObject*, int x, int y, int heading) override
+    {
+        Log("land " + Tile(x, y, 0) + " " + std::to_string(heading));
+    }
+    void SpawnLandingDust(CGameObject*, int, int, int, int) override { Log("dust"); }
+    void PrepareForLifting(CGameObject*) override { Log("lifted"); }
+    int IsMarkedForLifting(CGameObject*) override { return 1; }
+
+    static constexpr int kAltitude = 300;
+    int placeAnswer = 1;
+    std::vector<std::string> log;
+
+private:
+    static std::string Tile(int x, int y, int layer)
+    {
+        return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(layer);
+    }
+    void Log(std::string entry) { log.push_back(std::move(entry)); }
+    DeliveryLifterTest* m_test;
+};
+
+// A computer player that notes the sites it is told failed.
+class FakeComputer final : public CRefPersistent, public IComputerPlayerEvents {
+public:
+    int Tick(uint32_t) override { return 0; }
+    void OnUnitAdded(CGameObject*, CGameObject*) override {}
+    void OnUnitRemoved(CGameObject*) override {}
+    void OnBuildingAdded(CGameObject*, int) override {}
+    void OnBuildingRemoved(CGameObject*) override {}
+    void ForgetWorldObjects(CWorld*) override {}
+    void AttachScriptModule(CScriptModule*) override {}
+    void OnSiteFailed(int x, int y, int layer, int heading, int32_t templateRef, CGameObject*) override
+    {
+        failed.push_back({x, y, layer, heading, int(templateRef)});
+    }
+    std::vector<std::vector<int>> failed;
+};
 
 class DeliveryLifterTest : public SidesTest {
 protected:
@@ -73,6 +148,7 @@ protected:
         made.push_back(lifter);
         return lifter;
     }
+public:
     // A unit made for delivery: owned, alive, not on the map.
     CUnit* NewUnit(int32_t ref = kTankRef)
     {
@@ -83,6 +159,7 @@ protected:
         made.push_back(unit);
         return unit;
     }
+protected:
     void Tick()
     {
         for (size_t i = 0; i < made.size(); ++i)
@@ -127,6 +204,198 @@ protected:
         return l;
     }
 };
+
+CGameObject* FakeBuildings::CreateForDelivery(int32_t templateRef, CWorldPlayer*, int, int, int, CGameObject** site)
+{
+    *site = nullptr;
+    Log("made");
+    CUnit* made = m_test->NewUnit(templateRef);
+    made->AddRef(); // the caller's reference
+    return made;
+}
+
+// A building errand run by the lifter alone, with the buildings played by the fake.
+class DeliveryLifterBuildingTest : public DeliveryLifterTest {
+protected:
+    void SetUp() override
+    {
+        DeliveryLifterTest::SetUp();
+        LifterBuildings::Set(&buildings);
+        computer = new FakeComputer;
+        own->aiPlayer = computer; // the world player holds it
+    }
+    void TearDown() override
+    {
+        LifterBuildings::Set(nullptr);
+        DeliveryLifterTest::TearDown();
+    }
+    // A new building for (20, 30) at heading 64, from the north.
+    CDeliveryLifter* BuildingDelivery(int report = 1)
+    {
+        CDeliveryLifter* l = MakeDeliveryLifter();
+        result = l->StartBuildingDelivery(20, 30, 0, 64, kTankRef, 250, nullptr, 0, report);
+        return l;
+    }
+    // The player waits for the report of a command order at (20, 30), heading 64.
+    void AwaitPlacement()
+    {
+        SBuildingOrder record;
+        auto* command = new CCommand(CommandNumber::BuildingOrder);
+        command->m_bytes[0] = 20;
+        command->m_bytes[1] = 30;
+        command->m_bytes[3] = 1;
+        command->m_templateA = kTankRef;
+        record.command = command; // the record's reference
+        record.worldPlayer = own;
+        players[0]->buildingPlacements.push_back(record);
+    }
+
+    FakeBuildings buildings{this};
+    FakeComputer* computer = nullptr;
+    int result = -1;
+};
+
+TEST_F(DeliveryLifterBuildingTest, ANewBuildingIsReservedAtItsPlaceAndTheLifterStandsForItInThoseCells)
+{
+    CDeliveryLifter* l = BuildingDelivery();
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(l->GetDeliveryMode(), DeliveryMode::DeliverBuilding);
+    CGameObject* load = l->GetCarriedObject();
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(load->HasFlags(LiftFlag::Carried));
+    EXPECT_EQ(buildings.log, (std::vector<std::string>{"made", "place test 20,30,0 1", "limit 250", "carriage 20,30,0 64 300"}));
+    EXPECT_EQ(Commands(l), (std::vector<int>{42, CommandNumber::MoveToSpecialDestination}));
+    EXPECT_EQ(l->GetDropHeight(), FakeBuildings::kAltitude);
+
+    // The markers: the drop tile's cell first; the lifter answers for itself in those cells only.
+    ASSERT_EQ(l->AreMarkersPresent(), 1);
+    ASSERT_NE(l->GetMarker(0), nullptr);
+    EXPECT_EQ(l->GetMarker(0)->GetCarrier(), l);
+    EXPECT_EQ(l->GetMarker(0)->GetPosition().TileX(), 20);
+    EXPECT_EQ(l->GetMarker(0)->GetPosition().TileY(), 28);
+    SMapPosition at;
+    EXPECT_EQ(l->GetPositionInCell(&at, 5, 7), 1);
+    EXPECT_EQ(at, l->GetMarker(0)->GetPosition());
+    EXPECT_EQ(l->GetPositionInCell(&at, 0, 0), 0);
+    EXPECT_EQ(l->CountsAsTileOccupant(1), 1);
+    EXPECT_EQ(l->CountsAsTileOccupant(0), 0);
+
+    // The lifting operations answer for the drop tile and the destination only.
+    struct SCase {
+        int x, y;
+        int putDown, freeForLoad, foundPlace;
+    };
+    for (const SCase& c : {SCase{20, 30, 1, 1, 1}, SCase{21, 30, 0, 0, 0}, SCase{20, 31, 0, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(l->CanPutDownAt(c.x, c.y, 0), c.putDown);
+        EXPECT_EQ(l->IsTileFreeForLoad(c.x, c.y, 0, 1, 1), c.freeForLoad);
+        FoundPutDownPlace() = {};
+        EXPECT_EQ(l->FindPutDownPlace(c.x, c.y, 0, 4), c.foundPlace);
+        EXPECT_EQ(FoundPutDownPlace(), (STilePlace{20, 30, 0})) << "the destination, found or not";
+    }
+    l->SetTileReservation(20, 30, 0, 1);
+    EXPECT_EQ(l->IsReserved(), 0) << "the building reserves its own footprint";
+    CHoldingEquipment* hook = l->GetHolder();
+    EXPECT_EQ(l->GetLiftHeight(20, 30, 0, load),
+              int(uint16_t(FakeBuildings::kAltitude + hook->GetCarryHeight() - hook->GetHoldHeight())));
+    EXPECT_EQ(l->GetLiftHeading(20, 30, 0, load), (64 + hook->GetHeadingOffset()) & 0xFF);
+}
+
+TEST_F(DeliveryLifterBuildingTest, ThePutDownSettlesTheOrderAndLandsTheBuildingAtItsDestination)
+{
+    AwaitPlacement();
+    CDeliveryLifter* l = BuildingDelivery();
+    ASSERT_EQ(result, 1);
+    TRefPtr<CGameObject> load(l->GetCarriedObject());
+    buildings.log.clear();
+    l->PutDownCarried(0);
+    EXPECT_EQ(l->GetCarriedObject(), nullptr);
+    EXPECT_FALSE(load->HasFlags(LiftFlag::Carried));
+    EXPECT_EQ(l->AreMarkersPresent(), 0);
+    EXPECT_EQ(l->GetMarker(0), nullptr);
+    EXPECT_EQ(buildings.log, (std::vector<std::string>{"dust", "land 20,30,0 64"}));
+    EXPECT_TRUE(players[0]->buildingPlacements.empty()) << "the order is settled";
+    EXPECT_TRUE(computer->failed.empty());
+
+    // Its way out ends over the entry tile: the building slot is given back, nothing else.
+    players[0]->buildingTransportersBusy = 1;
+    l->OnSpecialDestinationReached();
+    EXPECT_FALSE(l->HasFlags(ObjectFlag::Alive));
+    EXPECT_EQ(players[0]->buildingTransportersBusy, 0);
+    EXPECT_TRUE(computer->failed.empty());
+}
+
+TEST_F(DeliveryLifterBuildingTest, AnExtensionIsTestedByItsParentAndJoinsItWhenSetDown)
+{
+    CUnit* parent = Place<CUnit>(kTankRef, own, 24, 30);
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    ASSERT_EQ(l->StartBuildingDelivery(20, 30, 0, 64, kTankRef, 0, parent, 0, 1), 1);
+    EXPECT_EQ(l->GetDeliveryMode(), DeliveryMode::DeliverExtension);
+    EXPECT_EQ(l->GetTargetObject(), parent);
+    ASSERT_GE(buildings.log.size(), 2u);
+    EXPECT_EQ(buildings.log[1], "extension test 20,30,0");
+    buildings.log.clear();
+    l->PutDownCarried(0);
+    EXPECT_EQ(buildings.log, (std::vector<std::string>{"parent", "extension dropped 20,30,0", "dust", "land 20,30,0 64"}));
+    EXPECT_EQ(l->GetTargetObject(), nullptr);
+
+    // A place the parent refuses on the last try: the parent drops the ordered extension.
+    buildings.placeAnswer = 0;
+    buildings.log.clear();
+    CDeliveryLifter* refused = MakeDeliveryLifter();
+    EXPECT_EQ(refused->StartBuildingDelivery(20, 30, 0, 64, kTankRef, 0, parent, 0, 1), 0);
+    EXPECT_EQ(buildings.log.back(), "extension dropped 20,30,0");
+    EXPECT_EQ(computer->failed, (std::vector<std::vector<int>>{{20, 30, 0, 64, int(kTankRef)}}));
+    EXPECT_EQ(refused->GetTargetObject(), nullptr);
+}
+
+TEST_F(DeliveryLifterBuildingTest, ALifterLostWithItsBuildingSettlesTheOrderAsFailedOnce)
+{
+    AwaitPlacement();
+    CDeliveryLifter* l = BuildingDelivery();
+    ASSERT_EQ(result, 1);
+    TRefPtr<CGameObject> load(l->GetCarriedObject());
+    buildings.log.clear();
+    players[0]->buildingTransportersBusy = 1;
+    l->HitNoSource(l->GetPosition(), 0, 0x7FFF, 0, 1);
+    EXPECT_FALSE(l->HasFlags(ObjectFlag::Alive));
+    EXPECT_EQ(l->GetCarriedObject(), nullptr);
+    EXPECT_EQ(l->AreMarkersPresent(), 0);
+    EXPECT_EQ(buildings.log, (std::vector<std::string>{"carriage cancelled"}));
+    EXPECT_TRUE(players[0]->buildingPlacements.empty()) << "settled as failed";
+    EXPECT_EQ(computer->failed, (std::vector<std::vector<int>>{{20, 30, 0, 64, int(kTankRef)}}));
+    EXPECT_EQ(players[0]->buildingTransportersBusy, 0);
+}
+
+TEST_F(DeliveryLifterBuildingTest, APlaceThatDoesNotTakeTheBuildingIsToldToTheComputerPlayerOnlyOnTheLastTry)
+{
+    buildings.placeAnswer = 0;
+    for (int report : {0, 1}) {
+        SCOPED_TRACE(report);
+        computer->failed.clear();
+        CDeliveryLifter* l = BuildingDelivery(report);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(l->GetDeliveryMode(), DeliveryMode::Unset);
+        EXPECT_EQ(l->GetCarriedObject(), nullptr);
+        EXPECT_EQ(l->AreMarkersPresent(), 0);
+        EXPECT_FALSE(l->HasFlags(ObjectFlag::Placed));
+        EXPECT_EQ(computer->failed.size(), size_t(report));
+    }
+    // Nothing to deliver: no building and no template. Nothing is made, tested or told.
+    buildings.log.clear();
+    computer->failed.clear();
+    CDeliveryLifter* l = MakeDeliveryLifter();
+    EXPECT_EQ(l->StartBuildingDelivery(20, 30, 0, 64, -1, 0, nullptr, 0, 1), 0);
+    EXPECT_EQ(l->GetDeliveryMode(), DeliveryMode::Unset);
+    EXPECT_EQ(l->GetQueue().GetCount(), 0);
+    EXPECT_TRUE(buildings.log.empty());
+    EXPECT_TRUE(computer->failed.empty());
+    // Let go without an errand, it settles nothing and frees no slot.
+    players[0]->buildingTransportersBusy = 1;
+    l->OnStage(0);
+    EXPECT_EQ(players[0]->buildingTransportersBusy, 1);
+    EXPECT_TRUE(computer->failed.empty());
+}
 
 TEST_F(DeliveryLifterTest, ADeliveryEntersEighteenTilesOutWithTheUnitInItsHookAndQueuesItsErrand)
 {
@@ -366,7 +635,7 @@ TEST_F(DeliveryLifterTest, ALoadWidensTheLiftersBandOfFlightLevelsUntilItIsTaken
     EXPECT_EQ(mask, empty) << "and shrinks back";
 }
 
-TEST_F(DeliveryLifterTest, ThePlayersGateDeliveryGoesThroughTheLifter)
+TEST_F(DeliveryLifterTest, ThePlayersDeliveriesGoThroughTheLifter)
 {
     CGuestHandles handles;
     BindUnitServices(&handles);
@@ -385,6 +654,15 @@ TEST_F(DeliveryLifterTest, ThePlayersGateDeliveryGoesThroughTheLifter)
     CUnit* parked = Place<CUnit>(kTankRef, own, 40, 40);
     EXPECT_EQ(objects.FetchUnitByCarrier(collector, parked, 0), 1);
     EXPECT_EQ(collector->GetDeliveryMode(), DeliveryMode::CollectUnit);
+    // The building transporter: a new building of the template, brought to its place.
+    FakeBuildings buildings(this);
+    LifterBuildings::Set(&buildings);
+    CDeliveryLifter* carrier = MakeDeliveryLifter();
+    EXPECT_EQ(objects.DeliverBuildingByCarrier(tank, 20, 30, 0, 64, kTankRef, 0, nullptr, 0, 1), 0) << "not a lifter";
+    EXPECT_EQ(objects.DeliverBuildingByCarrier(carrier, 20, 30, 0, 64, kTankRef, 0, nullptr, 0, 1), 1);
+    EXPECT_EQ(carrier->GetDeliveryMode(), DeliveryMode::DeliverBuilding);
+    EXPECT_NE(carrier->GetCarriedObject(), nullptr);
+    LifterBuildings::Set(nullptr);
     BindUnitServices(nullptr);
 }
 
@@ -410,7 +688,16 @@ TEST_F(DeliveryLifterTest, SavedDeliveryLiftersKeepTheirErrandAndLoadWholeOrNotA
     CUnit* parked = Place<CUnit>(kTankRef, own, 40, 40);
     CDeliveryLifter* collector = MakeDeliveryLifter();
     collector->StartUnitCollection(parked, 0);
-    const std::vector<testsupport::Bytes> seeds = {bytes, objecttest::SaveObject(collector)};
+    // A building errand with its markers standing and a target object.
+    CDeliveryLifter* builder = MakeDeliveryLifter();
+    CUnit* parent = Place<CUnit>(kTankRef, own, 44, 40);
+    FakeBuildings buildings(this);
+    LifterBuildings::Set(&buildings);
+    ASSERT_EQ(builder->StartBuildingDelivery(42, 42, 0, 128, kTankRef, 0, parent, 0, 0), 1);
+    LifterBuildings::Set(nullptr);
+    ASSERT_EQ(builder->AreMarkersPresent(), 1);
+    const std::vector<testsupport::Bytes> seeds = {bytes, objecttest::SaveObject(collector),
+                                                   objecttest::SaveObject(builder)};
     int goodLoads = 0;
     testsupport::FuzzReader(seeds, 1500, [&](const uint8_t* data, size_t size) {
         const objecttest::SRecordedLoad load = objecttest::LoadRecorded(data, size, 1);
@@ -421,6 +708,7 @@ TEST_F(DeliveryLifterTest, SavedDeliveryLiftersKeepTheirErrandAndLoadWholeOrNotA
                 EXPECT_LE(lifter->GetDeliveryMode(), DeliveryMode::CollectBuilding);
                 EXPECT_GE(lifter->GetStuckCounter(), 0);
                 EXPECT_LE(lifter->GetStuckCounter(), CDeliveryLifter::kGiveUpTicks);
+                EXPECT_TRUE(lifter->AreMarkersPresent() == 0 || lifter->AreMarkersPresent() == 1);
             }
         objecttest::ReleaseRecordedLoad(load);
     });
