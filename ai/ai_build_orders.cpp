@@ -158,35 +158,15 @@ int CAIPlayer::FindSiteByFlood(CGameObject* sample, int x, int y, int direction,
     CWorld* world = World();
     if (world == nullptr || sample == nullptr)
         return 0;
-    SAISearchBounds b;
-    b.left = std::clamp(world->rect.left + world->margin, 0, 255);
-    b.right = std::clamp(world->rect.right - 1 - world->margin, 0, 255);
-    b.top = std::clamp(world->rect.top + world->margin, 0, 255);
-    b.bottom = std::clamp(world->rect.bottom - 1 - world->margin, 0, 255);
+    const SAISearchBounds b = WorldSearchBounds(*world);
     x = std::clamp(x, b.left, b.right);
     y = std::clamp(y, b.top, b.bottom);
     // Only types the player places itself are accepted: without that the search cannot succeed,
     // and a blocked map would be walked twice for nothing.
     if (!IsPlayerPlaced(sample))
         return 0;
-    SAISearchScratch& s = AISearchScratch();
-    for (int pass = 0; pass < 2; ++pass) {
-        s.Start(x, y);
-        while (!s.Empty()) {
-            int tx = 0, ty = 0;
-            s.Take(&tx, &ty);
-            if (pass == 0 && PathRegionAt(tx, ty, 0, 0) == nullptr &&
-                aitiles::LayerField(tx, ty) != TileWord::kOccupantPassage)
-                continue;
-            if (TestBuildingSite(sample, tx, ty, direction, flag) != 0) {
-                *outX = tx;
-                *outY = ty;
-                return 1;
-            }
-            QueueNeighbours(s, b, tx, ty);
-        }
-    }
-    return 0;
+    return FloodSearchSites(
+        b, x, y, [&](int tx, int ty) { return TestBuildingSite(sample, tx, ty, direction, flag) != 0; }, outX, outY);
 }
 
 int CAIPlayer::FindSiteForSlot(int slot, int x, int y, int direction, int* outX, int* outY, int flag)
