@@ -3,6 +3,7 @@
 // the enemy, the order goes to a builder unit (command 28) or to the owning player (command 347),
 // and the plan is recorded and its footprint reserved so that later steps do not order it twice.
 
+#include "ai/ai_command_log.h"
 #include "ai/ai_placement.h"
 #include "ai/ai_player.h"
 #include "ai/ai_tiles.h"
@@ -89,6 +90,7 @@ int CAIPlayer::IssueBuildOrder(int x, int y, int direction, int32_t type)
         command->m_bytes[3] = uint8_t(direction);
         command->m_templateA = type;
         command->m_parameter = type;
+        LogAICommand(worldPlayer->playerIndex, *command, nullptr);
         owner->OnWorldPlayerCommand(*command, worldPlayer);
         plannedBuildings.Append(SAISite{nullptr, SAIPoint{int16_t(x), int16_t(y), 0}, direction, slot << 16, type});
     } else {
@@ -104,6 +106,7 @@ int CAIPlayer::IssueBuildOrder(int x, int y, int direction, int32_t type)
         command->m_parameter = type;
         builder->AddRef(); // the plan's reference
         TRefPtr<CGameObject> keep(builder);
+        LogAICommandTo(*command, builder);
         static_cast<CActive*>(builder)->ExecuteCommand(command);
         plannedBuildings.Append(SAISite{builder, SAIPoint{int16_t(x), int16_t(y), 0}, direction, slot << 16, type});
     }
