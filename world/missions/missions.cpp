@@ -297,7 +297,9 @@ int StartSetupGame(const CMissionSlots& setup)
     return 1;
 }
 
-int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType)
+namespace {
+
+int StartLevelWithSlots(const char* name, bool firstIsComputer, int computers, const char* gameType)
 {
     // The race of the computer players: the sample data's race, whose chassis and weapons their
     // design choosers put together.
@@ -311,7 +313,10 @@ int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameT
     // script when the data has it.
     CScriptModule* computerScript = LoadScriptModule("Scripts\\AIPlayers\\Standard.qso");
     CMissionSlots setup;
-    setup.SetEntry(0, 1, 0, true, "Player", nullptr);
+    if (firstIsComputer)
+        setup.SetEntry(0, CMissionSlots::kKindSecond, kComputerRace, true, "Computer", computerScript);
+    else
+        setup.SetEntry(0, 1, 0, true, "Player", nullptr);
     for (int j = 1; j <= std::min(computers, 15); ++j)
         setup.SetEntry(j, CMissionSlots::kKindSecond, kComputerRace, false, "Computer", computerScript);
     // The game type's script becomes the world's mission script; the world takes its own
@@ -329,6 +334,18 @@ int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameT
     if (computerScript != nullptr)
         computerScript->Release(); // each computer player's instance holds its own reference
     return started;
+}
+
+} // namespace
+
+int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType)
+{
+    return StartLevelWithSlots(name, false, computers, gameType);
+}
+
+int StartLevelOfComputers(const char* name, int computers, const char* gameType)
+{
+    return StartLevelWithSlots(name, true, computers, gameType);
 }
 
 int StartCampaign(const char* name, int level)

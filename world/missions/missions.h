@@ -67,6 +67,9 @@ int StartEditor();
 // game type is named (none when it is null or does not load). The result of StartSetupGame; 0
 // when the level is not there.
 int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType = nullptr);
+// The same with a computer player of the sample race in slot 0 too (still the local slot, whose
+// view the interface shows): a skirmish that computer players play out among themselves.
+int StartLevelOfComputers(const char* name, int computers, const char* gameType = nullptr);
 // Loads the mission file with the key and its land into a world slot: 1 when the world was made
 // and its objects read. mode: bits 0-3 the resource level, bit 4 skip active objects; a mode
 // above 0xFFFF must carry the mission file's version in its high word.
