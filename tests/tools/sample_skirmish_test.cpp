@@ -137,8 +137,10 @@ TEST_F(SampleSkirmishTest, BothComputerPlayersBuildAndProduce)
     std::printf("both built and produced by tick %d\n", t);
 }
 
-// Attacks in play are not finished yet: the computer players' forces do not reach the other base
-// in this skirmish. Enable this when they do.
+// Not yet: no unit of either side comes near the other base in 20,000 ticks. Attacks in play are
+// being finished; besides, a computer player chooses its enemy only among players that are not
+// computer players (and declares the others neutral), so in a game of computer players alone none
+// has an enemy to attack. Enable this when they do attack here.
 TEST_F(SampleSkirmishTest, DISABLED_BothComputerPlayersAttackTheOtherBase)
 {
     SSide sides[2];
