@@ -24,9 +24,10 @@ int32_t IdOf(const CGameObject* object)
 std::string FormatAICommandRecord(const SAICommandRecord& r)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "tick %u player %d command %u receiver %d bytes %u,%u,%u,%u,%u,%u parameter %d target %d",
-                  r.tick, r.player, unsigned(r.command), r.receiver, r.bytes[0], r.bytes[1], r.bytes[2], r.bytes[3],
-                  r.bytes[4], r.bytes[5], r.parameter, r.target);
+    std::snprintf(text, sizeof text,
+                  "tick %u player %d command %u receiver %d bytes %u,%u,%u,%u,%u,%u parameter %d target %d", r.tick,
+                  r.player, unsigned(r.command), r.receiver, r.bytes[0], r.bytes[1], r.bytes[2], r.bytes[3], r.bytes[4],
+                  r.bytes[5], r.parameter, r.target);
     return text;
 }
 

@@ -13,13 +13,13 @@ class CCommand;
 class CGameObject;
 
 struct SAICommandRecord {
-    uint32_t tick = 0;       // the game's tick count when the command was given
-    int32_t player = -1;     // the giving world player's index
-    uint16_t command = 0;    // the command number
-    int32_t receiver = -1;   // the object id of the unit or building that takes it; -1: the player
-    uint8_t bytes[6] = {};   // the command's parameter bytes
-    int32_t parameter = 0;   // the command's parameter word (a design, a building type)
-    int32_t target = -1;     // the object id of the command's target; -1: none
+    uint32_t tick = 0;     // the game's tick count when the command was given
+    int32_t player = -1;   // the giving world player's index
+    uint16_t command = 0;  // the command number
+    int32_t receiver = -1; // the object id of the unit or building that takes it; -1: the player
+    uint8_t bytes[6] = {}; // the command's parameter bytes
+    int32_t parameter = 0; // the command's parameter word (a design, a building type)
+    int32_t target = -1;   // the object id of the command's target; -1: none
 
     bool operator==(const SAICommandRecord&) const = default;
 };

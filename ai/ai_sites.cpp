@@ -232,8 +232,7 @@ int CAIPlayer::FloodFindFreeRect(int x, int y, int w, int h, int m, int* outX, i
     if (!aitiles::OnGrid(x, y))
         return 0;
     return FloodSearchSites(
-        WorldSearchBounds(*world), x, y, [&](int tx, int ty) { return IsRectFree(tx, ty, w, h, m) != 0; }, outX,
-        outY);
+        WorldSearchBounds(*world), x, y, [&](int tx, int ty) { return IsRectFree(tx, ty, w, h, m) != 0; }, outX, outY);
 }
 
 int CAIPlayer::FindResourceSite(int* outX, int* outY)

@@ -166,8 +166,7 @@ TEST_F(SampleBuilderTest, TheBuilderLaysARoadBuildsAWallAndRaisesABuilding)
     // Three pieces paid (wherever the wall's variants lie, they cost the same).
     const int32_t wall = builder->GetTemplateValue(BuilderValue::WallPiece);
     ASSERT_NE(ObjectServices::GetRecord(wall), nullptr);
-    EXPECT_EQ(money - MoneyLessIncome(),
-              3 * ObjectServices::GetRecord(wall)->GetValue(PieceValue::Cost));
+    EXPECT_EQ(money - MoneyLessIncome(), 3 * ObjectServices::GetRecord(wall)->GetValue(PieceValue::Cost));
     const int bx = builder->GetTileX(), by = builder->GetTileY();
 
     // A power plant raised by its copula two tiles north of the builder.
@@ -241,8 +240,7 @@ TEST_F(SampleBuilderTest, TheBuilderBridgesTheLake)
         << "work effects while digging";
     EXPECT_TRUE(StepUntil([&] { return TileClass(bx, by) == 5; }, 3000)) << "the first piece at " << bx << "," << by;
     EXPECT_EQ(int(Planes().groundHeight[TileIndex(bx, by)]), deck) << "the bank's land-side corner";
-    EXPECT_EQ(money - MoneyLessIncome(),
-              ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
+    EXPECT_EQ(money - MoneyLessIncome(), ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
     EXPECT_GT(pieces, 3);
 
     // The ramp opens onto the shaped bank, so the builder walks onto the deck and lays each
@@ -262,8 +260,7 @@ TEST_F(SampleBuilderTest, TheBuilderBridgesTheLake)
         30000))
         << laid() << " of " << pieces << " pieces; the builder at " << builder->GetTileX() << ","
         << builder->GetTileY() << " in state " << builder->GetState();
-    EXPECT_EQ(money - MoneyLessIncome(),
-              pieces * ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
+    EXPECT_EQ(money - MoneyLessIncome(), pieces * ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
     // The far end's ramp opens onto its bank as well: the last piece joins the shore.
     const SBuildPoint& last = plan[pieces - 1];
     CPassive* end = nullptr;

@@ -97,9 +97,10 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
                                 : std::string(name) == "Airport"      ? eBuildingAirport
                                                                       : eBuildingPowerPlant};
     }
-    ASSERT_EQ(expected.size(), 15u) << "a headquarters and a power plant for each player, the first player's gate and "
-                                       "gun tower, each player's extractor with its power plant, its landing zone and its "
-                                       "airport, and the second player's supply center";
+    ASSERT_EQ(expected.size(), 15u)
+        << "a headquarters and a power plant for each player, the first player's gate and "
+           "gun tower, each player's extractor with its power plant, its landing zone and its "
+           "airport, and the second player's supply center";
 
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);
