@@ -301,9 +301,10 @@ namespace {
 
 int StartLevelWithSlots(const char* name, bool firstIsComputer, int computers, const char* gameType)
 {
-    // The race of the computer players: the sample data's race, whose chassis and weapons their
-    // design choosers put together.
-    constexpr int kComputerRace = 1;
+    // The race of every player: the sample data's race, whose chassis and weapons the computer
+    // players' design choosers put together and whose group transporter delivers the units any
+    // player orders.
+    constexpr int kSampleRace = 1;
     CRefString file;
     file.Format("Levels\\%s.mis", name ? name : "");
     SFileInfo info;
@@ -314,11 +315,11 @@ int StartLevelWithSlots(const char* name, bool firstIsComputer, int computers, c
     CScriptModule* computerScript = LoadScriptModule("Scripts\\AIPlayers\\Standard.qso");
     CMissionSlots setup;
     if (firstIsComputer)
-        setup.SetEntry(0, CMissionSlots::kKindSecond, kComputerRace, true, "Computer", computerScript);
+        setup.SetEntry(0, CMissionSlots::kKindSecond, kSampleRace, true, "Computer", computerScript);
     else
-        setup.SetEntry(0, 1, 0, true, "Player", nullptr);
+        setup.SetEntry(0, 1, kSampleRace, true, "Player", nullptr);
     for (int j = 1; j <= std::min(computers, 15); ++j)
-        setup.SetEntry(j, CMissionSlots::kKindSecond, kComputerRace, false, "Computer", computerScript);
+        setup.SetEntry(j, CMissionSlots::kKindSecond, kSampleRace, false, "Computer", computerScript);
     // The game type's script becomes the world's mission script; the world takes its own
     // reference, so this one goes when the game has started (or failed to).
     CScriptModule* script = nullptr;

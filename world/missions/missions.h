@@ -63,7 +63,7 @@ int StartSetupGame(const CMissionSlots& setup);
 int StartEditor();
 // The stand-in for the front end's game settings until they exist: a set-up game on
 // "Levels\<name>.mis" with one local player in slot 0 and `computers` further players (up to
-// 15) in the slots after it, and the mission script "Scripts\GameTypes\<gameType>.qso" when a
+// 15) in the slots after it, all of the sample race, and the mission script "Scripts\GameTypes\<gameType>.qso" when a
 // game type is named (none when it is null or does not load). The result of StartSetupGame; 0
 // when the level is not there.
 int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType = nullptr);
