@@ -2,6 +2,7 @@
 // each start: both build beyond the buildings the level gave them and get units they did not
 // start with; two runs of it are the same game tick by tick, command by command.
 #include "ai/ai_command_log.h"
+#include "ai/ai_lists.h"
 #include "app/torvane/program_active_world.h"
 #include "objects/active/active_services.h"
 #include "weapons/weapon_object_services.h"
@@ -58,6 +59,7 @@ protected:
         std::set<CGameObject*> unitsAtStart;
         int baseX = 0, baseY = 0; // the first building the level gave it
         bool built = false, gotUnits = false, attacked = false;
+        CGameObject* newUnit = nullptr; // the first unit it did not start with
     };
 
     static std::set<CGameObject*> Live(CObjectRefArray** list)
@@ -106,7 +108,10 @@ protected:
             CObjectRefArray** units = side.worldPlayer->GetUnitList();
             for (int32_t i = -1; NextLiveObject(units, &i);) {
                 CGameObject* unit = (**units)[i];
-                side.gotUnits = side.gotUnits || side.unitsAtStart.count(unit) == 0;
+                if (!side.gotUnits && side.unitsAtStart.count(unit) == 0) {
+                    side.gotUnits = true;
+                    side.newUnit = unit;
+                }
                 side.attacked = side.attacked || std::max(std::abs(unit->GetTileX() - enemy.baseX),
                                                           std::abs(unit->GetTileY() - enemy.baseY)) <= 20;
             }
@@ -133,6 +138,15 @@ TEST_F(SampleSkirmishTest, BothComputerPlayersBuildAndProduce)
     for (int p = 0; p < 2; ++p) {
         EXPECT_TRUE(sides[p].built) << "player " << p << " raised a building of its own";
         EXPECT_TRUE(sides[p].gotUnits) << "player " << p << " got units it did not start with";
+        // The computer player took the new unit into its pools, as it takes every unit that joins.
+        const CAIPlayer* ai = AIPlayerOf(sides[p].worldPlayer);
+        ASSERT_NE(ai, nullptr);
+        bool pooled = false;
+        for (const CAIObjectList& pool : ai->groundPools)
+            pooled = pooled || IndexOfObject(pool, sides[p].newUnit) >= 0;
+        for (const CAIObjectList& pool : ai->airPools)
+            pooled = pooled || IndexOfObject(pool, sides[p].newUnit) >= 0;
+        EXPECT_TRUE(pooled) << "player " << p << "'s computer player pools its new unit";
     }
     std::printf("both built and produced by tick %d\n", t);
 }
