@@ -3,6 +3,7 @@
 // the enemy, the order goes to a builder unit (command 28) or to the owning player (command 347),
 // and the plan is recorded and its footprint reserved so that later steps do not order it twice.
 
+#include "ai/ai_command_log.h"
 #include "ai/ai_placement.h"
 #include "ai/ai_player.h"
 #include "ai/ai_tiles.h"
@@ -89,6 +90,7 @@ int CAIPlayer::IssueBuildOrder(int x, int y, int direction, int32_t type)
         command->m_bytes[3] = uint8_t(direction);
         command->m_templateA = type;
         command->m_parameter = type;
+        LogAICommand(worldPlayer->playerIndex, *command, nullptr);
         owner->OnWorldPlayerCommand(*command, worldPlayer);
         plannedBuildings.Append(SAISite{nullptr, SAIPoint{int16_t(x), int16_t(y), 0}, direction, slot << 16, type});
     } else {
@@ -104,6 +106,7 @@ int CAIPlayer::IssueBuildOrder(int x, int y, int direction, int32_t type)
         command->m_parameter = type;
         builder->AddRef(); // the plan's reference
         TRefPtr<CGameObject> keep(builder);
+        LogAICommandTo(*command, builder);
         static_cast<CActive*>(builder)->ExecuteCommand(command);
         plannedBuildings.Append(SAISite{builder, SAIPoint{int16_t(x), int16_t(y), 0}, direction, slot << 16, type});
     }
@@ -158,35 +161,15 @@ int CAIPlayer::FindSiteByFlood(CGameObject* sample, int x, int y, int direction,
     CWorld* world = World();
     if (world == nullptr || sample == nullptr)
         return 0;
-    SAISearchBounds b;
-    b.left = std::clamp(world->rect.left + world->margin, 0, 255);
-    b.right = std::clamp(world->rect.right - 1 - world->margin, 0, 255);
-    b.top = std::clamp(world->rect.top + world->margin, 0, 255);
-    b.bottom = std::clamp(world->rect.bottom - 1 - world->margin, 0, 255);
+    const SAISearchBounds b = WorldSearchBounds(*world);
     x = std::clamp(x, b.left, b.right);
     y = std::clamp(y, b.top, b.bottom);
     // Only types the player places itself are accepted: without that the search cannot succeed,
     // and a blocked map would be walked twice for nothing.
     if (!IsPlayerPlaced(sample))
         return 0;
-    SAISearchScratch& s = AISearchScratch();
-    for (int pass = 0; pass < 2; ++pass) {
-        s.Start(x, y);
-        while (!s.Empty()) {
-            int tx = 0, ty = 0;
-            s.Take(&tx, &ty);
-            if (pass == 0 && PathRegionAt(tx, ty, 0, 0) == nullptr &&
-                aitiles::LayerField(tx, ty) != TileWord::kOccupantPassage)
-                continue;
-            if (TestBuildingSite(sample, tx, ty, direction, flag) != 0) {
-                *outX = tx;
-                *outY = ty;
-                return 1;
-            }
-            QueueNeighbours(s, b, tx, ty);
-        }
-    }
-    return 0;
+    return FloodSearchSites(
+        b, x, y, [&](int tx, int ty) { return TestBuildingSite(sample, tx, ty, direction, flag) != 0; }, outX, outY);
 }
 
 int CAIPlayer::FindSiteForSlot(int slot, int x, int y, int direction, int* outX, int* outY, int flag)

@@ -1,6 +1,7 @@
 // Where the computer player's base is, which player it fights and how the computer players of
 // a world pool their money.
 
+#include "ai/ai_command_log.h"
 #include "ai/ai_player.h"
 
 #include "buildings/building.h"
@@ -44,6 +45,7 @@ void QueueRelation(CWorldPlayer* self, uint16_t number, int other)
     auto* command = new CCommand(number);
     command->m_bytes[0] = uint8_t(self->playerIndex);
     command->m_bytes[1] = uint8_t(other);
+    LogAICommand(self->playerIndex, *command, nullptr);
     self->QueueOrder(command, nullptr);
     command->Release();
 }

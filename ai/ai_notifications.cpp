@@ -6,6 +6,7 @@
 // hears of buildings that join and of units and buildings that leave (its events 12, 13, 14).
 
 #include "ai/ai_building_slots.h"
+#include "ai/ai_command_log.h"
 #include "ai/ai_player.h"
 
 #include "buildings/building.h"
@@ -42,6 +43,7 @@ void Execute(CGameObject* object, uint16_t number)
     if (object == nullptr || !IsKind(object->GetClassId(), ClassId::Active))
         return;
     CCommand* command = new CCommand(number);
+    LogAICommandTo(*command, object);
     static_cast<CActive*>(object)->ExecuteCommand(command);
     command->Release();
 }

@@ -1,6 +1,8 @@
 #include "ai/ai_placement.h"
 
+#include "ai/ai_tiles.h"
 #include "objects/game_object.h"
+#include "world/path/path_sectors.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -65,6 +67,22 @@ bool SAISearchScratch::Push(int x, int y)
     return true;
 }
 
+SAISearchBounds WorldSearchBounds(const CWorld& world)
+{
+    const int m = world.margin;
+    SAISearchBounds b;
+    b.left = std::clamp(world.rect.left + m, 0, 255);
+    b.right = std::clamp(world.rect.right - 1 - m, 0, 255);
+    b.top = std::clamp(world.rect.top + m, 0, 255);
+    b.bottom = std::clamp(world.rect.bottom - 1 - m, 0, 255);
+    return b;
+}
+
+bool OnFirstPassGround(int x, int y)
+{
+    return PathRegionAt(x, y, 0, 0) != nullptr || aitiles::LayerField(x, y) == TileWord::kOccupantPassage;
+}
+
 void QueueNeighbours(SAISearchScratch& s, const SAISearchBounds& b, int x, int y)
 {
     const bool east = x < b.right, west = x > b.left, south = y < b.bottom, north = y > b.top;
@@ -90,13 +108,7 @@ int FindPlaceInRect(CWorld* world, CGameObject* object, int layer, int x, int y,
 {
     if (world == nullptr || object == nullptr || x < 0 || x > 255 || y < 0 || y > 255)
         return 0;
-    // The bounds stay inside the grid the packing and the visited map hold.
-    const int m = world->margin;
-    SAISearchBounds b;
-    b.left = std::clamp(world->rect.left + m, 0, 255);
-    b.right = std::clamp(world->rect.right - 1 - m, 0, 255);
-    b.top = std::clamp(world->rect.top + m, 0, 255);
-    b.bottom = std::clamp(world->rect.bottom - 1 - m, 0, 255);
+    const SAISearchBounds b = WorldSearchBounds(*world);
     SAISearchScratch& s = AISearchScratch();
     s.Start(x, y);
     while (!s.Empty()) {

@@ -36,6 +36,42 @@ struct SAISearchBounds {
     int bottom = 0;
 };
 
+void QueueNeighbours(SAISearchScratch& s, const SAISearchBounds& b, int x, int y);
+
+// The bounds of a search over the world's rectangle less its margin, clamped to 0..255 so that
+// they stay inside the grid the packing and the visited map hold.
+SAISearchBounds WorldSearchBounds(const CWorld& world);
+
+// Whether the first pass of a site flood may stand on (x, y): a path region lies there, or the
+// tile is a passage.
+bool OnFirstPassGround(int x, int y);
+
+// The site flood of the computer player: breadth-first from (x, y) within the bounds, in two
+// passes, the first only over tiles on the ground units can reach (OnFirstPassGround), the second
+// over every tile. 1 and the first tile for which accept(x, y) holds in the outs, or 0 when the
+// whole area was walked twice without one.
+template <class Accept>
+int FloodSearchSites(const SAISearchBounds& b, int x, int y, Accept&& accept, int* outX, int* outY)
+{
+    SAISearchScratch& s = AISearchScratch();
+    for (int pass = 0; pass < 2; ++pass) {
+        s.Start(x, y);
+        while (!s.Empty()) {
+            int tx = 0, ty = 0;
+            s.Take(&tx, &ty);
+            if (pass == 0 && !OnFirstPassGround(tx, ty))
+                continue;
+            if (accept(tx, ty)) {
+                *outX = tx;
+                *outY = ty;
+                return 1;
+            }
+            QueueNeighbours(s, b, tx, ty);
+        }
+    }
+    return 0;
+}
+
 // Queues the eight neighbours of (x, y) that lie within the bounds and were not visited, in the
 // order east, west, south, north, south-east, south-west, north-east, north-west.
 void QueueNeighbours(SAISearchScratch& s, const SAISearchBounds& b, int x, int y);

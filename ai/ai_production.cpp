@@ -2,6 +2,7 @@
 // computer player (command 303 with the design number), remembered as a pending unit until the
 // unit arrives.
 
+#include "ai/ai_command_log.h"
 #include "ai/ai_player.h"
 
 #include "buildings/building.h"
@@ -52,6 +53,7 @@ int CAIPlayer::OrderProduction(int32_t value, int slot)
     factory->AddRef(); // the pending unit's reference, taken before the order may change the lists
     CCommand* command = new CCommand(kAddToProduction);
     command->m_parameter = design;
+    LogAICommandTo(*command, factory);
     factory->ExecuteCommand(command);
     command->Release();
     pendingUnits.Append(SAIPendingUnit{factory, slot, design, 0, nullptr, value});

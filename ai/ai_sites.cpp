@@ -231,29 +231,8 @@ int CAIPlayer::FloodFindFreeRect(int x, int y, int w, int h, int m, int* outX, i
     }
     if (!aitiles::OnGrid(x, y))
         return 0;
-    SAISearchBounds b;
-    b.left = std::clamp(world->rect.left + world->margin, 0, 255);
-    b.right = std::clamp(world->rect.right - 1 - world->margin, 0, 255);
-    b.top = std::clamp(world->rect.top + world->margin, 0, 255);
-    b.bottom = std::clamp(world->rect.bottom - 1 - world->margin, 0, 255);
-    SAISearchScratch& s = AISearchScratch();
-    for (int pass = 0; pass < 2; ++pass) {
-        s.Start(x, y);
-        while (!s.Empty()) {
-            int tx = 0, ty = 0;
-            s.Take(&tx, &ty);
-            if (pass == 0 && PathRegionAt(tx, ty, 0, 0) == nullptr &&
-                aitiles::LayerField(tx, ty) != TileWord::kOccupantPassage)
-                continue;
-            if (IsRectFree(tx, ty, w, h, m) != 0) {
-                *outX = tx;
-                *outY = ty;
-                return 1;
-            }
-            QueueNeighbours(s, b, tx, ty);
-        }
-    }
-    return 0;
+    return FloodSearchSites(
+        WorldSearchBounds(*world), x, y, [&](int tx, int ty) { return IsRectFree(tx, ty, w, h, m) != 0; }, outX, outY);
 }
 
 int CAIPlayer::FindResourceSite(int* outX, int* outY)

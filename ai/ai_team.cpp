@@ -4,6 +4,7 @@
 
 #include "ai/ai_team.h"
 
+#include "ai/ai_command_log.h"
 #include "ai/ai_player.h"
 #include "core/io/object_stream.h"
 #include "objects/active/active.h"
@@ -150,7 +151,10 @@ int TileY(CGameObject* object) { return object != nullptr ? object->GetPosition(
 int OrderCommand(CGameObject* unit, CCommand* command)
 {
     CActive* active = AsActive(unit);
-    return active != nullptr && command != nullptr ? active->ExecuteCommand(command) : 0;
+    if (active == nullptr || command == nullptr)
+        return 0;
+    LogAICommandTo(*command, unit);
+    return active->ExecuteCommand(command);
 }
 
 int Order(CGameObject* unit, uint16_t number, int x, int y, int layer, CGameObject* object)
@@ -163,6 +167,7 @@ int Order(CGameObject* unit, uint16_t number, int x, int y, int layer, CGameObje
     command->m_bytes[1] = uint8_t(y);
     command->m_bytes[2] = uint8_t(layer);
     command->SetTarget(object);
+    LogAICommandTo(*command, unit);
     const int result = active->ExecuteCommand(command);
     command->Release();
     return result;

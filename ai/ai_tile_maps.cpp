@@ -2,6 +2,7 @@
 // the footprints of its planned sites), its resource tile lists, and the moves that take its own
 // idle units off planned sites and resource tiles.
 
+#include "ai/ai_command_log.h"
 #include "ai/ai_player.h"
 #include "ai/ai_tiles.h"
 
@@ -183,6 +184,7 @@ void CAIPlayer::MoveIdleUnitOffTile(int x, int y)
     move->m_bytes[0] = uint8_t(fx);
     move->m_bytes[1] = uint8_t(fy);
     move->m_bytes[2] = 0;
+    LogAICommandTo(*move, unit.Get());
     static_cast<CActive*>(unit.Get())->ExecuteCommand(move);
     move->Release();
 }

@@ -71,7 +71,7 @@ void CPlayer::MakeReadyUnit(SReadyUnit& record)
     const int32_t unitTemplate = record.design.templateRef;
     record.factoryIndex = ProductionIndexOf(unitTemplate);
     record.kindFlags = ProductionTemplateValue(unitTemplate, ProductionValue::DeliveryKind, 0) & 0xF;
-    record.size = ProductionTemplateValue(unitTemplate, ProductionValue::TransportSize, 0);
+    record.size = TransportSizeOf(unitTemplate);
     if ((record.design.flags & kArrivesItself) != 0)
         record.mode = SReadyUnit::kArrivesItself;
     else

@@ -6,6 +6,7 @@
 #include "units/unit.h"
 
 #include "units/movement/directions.h"
+#include "units/unit_services.h"
 #include "world/tiles/tile_planes.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 constexpr int32_t kDockKeepWaiting = int32_t(0x80000001);
 constexpr int32_t kDockOut = int32_t(0x80000002);
 constexpr int32_t kDockWaitForBuilding = int32_t(0x80000003);
+// The way a delivered unit joins its owner's unit list (counted as added, told to the mission).
+constexpr int kUnitAddedByDelivery = 2;
 // Ticks a unit waits before it asks its dock again.
 constexpr int32_t kDockWaitTicks = 4;
 
@@ -30,9 +33,17 @@ void Hold(T*& slot, T* object)
 
 } // namespace
 
-void CUnit::PutOnMap(const SMapPosition& position, const SDirection& orientation, int /*report*/, int registerId)
+void CUnit::PutOnMap(const SMapPosition& position, const SDirection& orientation, int report, int registerId)
 {
     PlaceAtExit(position, orientation.heading, registerId, 1);
+    // A unit a delivery sets down (a finished unit flown in to its owner's airport) joins its
+    // owner's unit list here, as one that was delivered: before that it was in no list, and its
+    // owner (its computer player, its mission script) would never learn of it.
+    CWorldPlayer* owner = GetOwner();
+    if (report != 0 && owner != nullptr && !HasFlags(UnitFlag::InUnitList)) {
+        UnitPlayerServices::Get().AddUnit(owner, this, kUnitAddedByDelivery);
+        SetFlagBits(UnitFlag::InUnitList);
+    }
 }
 
 void CUnit::LeaveToward(CGameObject* dock, const SMapPosition& point)

@@ -28,6 +28,13 @@ constexpr int RaceFlags = 40;
 // Value `index` of the template's record; `absent` for a template without a record or a record
 // shorter than that.
 int32_t ProductionTemplateValue(int32_t templateRef, int index, int32_t absent);
+// The room a unit of the template takes in a transporter. A unit record too short to hold a size
+// takes one unit of room: with none it would fill no transporter, and a group of such units would
+// never reach the room that sends the group transporter.
+inline int32_t TransportSizeOf(int32_t templateRef)
+{
+    return ProductionTemplateValue(templateRef, ProductionValue::TransportSize, 1);
+}
 // The production index of a template, -1 when it has none.
 inline int32_t ProductionIndexOf(int32_t templateRef)
 {

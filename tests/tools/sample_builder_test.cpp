@@ -64,6 +64,13 @@ protected:
         ASSERT_NE(builder, nullptr) << "the sample level places a builder";
         ActiveServices::Get().AddMoney(builder->GetOwner(), 20000);
     }
+    // The player's money less all it has earned so far (statistics word 0: its extractor pays it
+    // while the builder works): what the builder's work costs shows as a drop of this.
+    int32_t MoneyLessIncome()
+    {
+        CWorldPlayer* owner = builder->GetOwner();
+        return ActiveServices::Get().GetMoney(owner) - owner->statistics.words[0];
+    }
     // Hands the builder a command as its owner's order would.
     void Order(uint16_t number, std::vector<uint8_t> bytes, int32_t templateRef = -1)
     {
@@ -126,7 +133,7 @@ protected:
 TEST_F(SampleBuilderTest, TheBuilderLaysARoadBuildsAWallAndRaisesABuilding)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithBuilder());
-    const int32_t money = ActiveServices::Get().GetMoney(builder->GetOwner());
+    const int32_t money = MoneyLessIncome();
 
     // A road of three tiles.
     int rx = 0, ry = 0;
@@ -159,8 +166,7 @@ TEST_F(SampleBuilderTest, TheBuilderLaysARoadBuildsAWallAndRaisesABuilding)
     // Three pieces paid (wherever the wall's variants lie, they cost the same).
     const int32_t wall = builder->GetTemplateValue(BuilderValue::WallPiece);
     ASSERT_NE(ObjectServices::GetRecord(wall), nullptr);
-    EXPECT_EQ(money - ActiveServices::Get().GetMoney(builder->GetOwner()),
-              3 * ObjectServices::GetRecord(wall)->GetValue(PieceValue::Cost));
+    EXPECT_EQ(money - MoneyLessIncome(), 3 * ObjectServices::GetRecord(wall)->GetValue(PieceValue::Cost));
     const int bx = builder->GetTileX(), by = builder->GetTileY();
 
     // A power plant raised by its copula two tiles north of the builder.
@@ -216,7 +222,7 @@ TEST_F(SampleBuilderTest, TheBuilderBridgesTheLake)
     int32_t pieces = 0;
     while (pieces < plan.GetCount() && plan[pieces].flag != 0)
         ++pieces;
-    const int32_t money = ActiveServices::Get().GetMoney(builder->GetOwner());
+    const int32_t money = MoneyLessIncome();
 
     Order(34, {uint8_t(bx), uint8_t(by), 0, uint8_t(bx), uint8_t(by + 30), 0});
     EXPECT_EQ(builder->GetJobKind(), BuildJob::NarrowBridge);
@@ -234,8 +240,7 @@ TEST_F(SampleBuilderTest, TheBuilderBridgesTheLake)
         << "work effects while digging";
     EXPECT_TRUE(StepUntil([&] { return TileClass(bx, by) == 5; }, 3000)) << "the first piece at " << bx << "," << by;
     EXPECT_EQ(int(Planes().groundHeight[TileIndex(bx, by)]), deck) << "the bank's land-side corner";
-    EXPECT_EQ(money - ActiveServices::Get().GetMoney(builder->GetOwner()),
-              ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
+    EXPECT_EQ(money - MoneyLessIncome(), ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
     EXPECT_GT(pieces, 3);
 
     // The ramp opens onto the shaped bank, so the builder walks onto the deck and lays each
@@ -255,8 +260,7 @@ TEST_F(SampleBuilderTest, TheBuilderBridgesTheLake)
         30000))
         << laid() << " of " << pieces << " pieces; the builder at " << builder->GetTileX() << ","
         << builder->GetTileY() << " in state " << builder->GetState();
-    EXPECT_EQ(money - ActiveServices::Get().GetMoney(builder->GetOwner()),
-              pieces * ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
+    EXPECT_EQ(money - MoneyLessIncome(), pieces * ObjectServices::GetRecord(bridge)->GetValue(PieceValue::Cost));
     // The far end's ramp opens onto its bank as well: the last piece joins the shore.
     const SBuildPoint& last = plan[pieces - 1];
     CPassive* end = nullptr;

@@ -97,9 +97,10 @@ TEST_F(SampleBuildingsTest, EachPlayersBaseStandsAsItsBuildingsAndSurvivesASave)
                                 : std::string(name) == "Airport"      ? eBuildingAirport
                                                                       : eBuildingPowerPlant};
     }
-    ASSERT_EQ(expected.size(), 11u) << "a headquarters and a power plant for each player, the first player's gate and "
-                                       "gun tower, the second player's extractor with its power plant, its supply center, "
-                                       "its landing zone and its airport";
+    ASSERT_EQ(expected.size(), 15u)
+        << "a headquarters and a power plant for each player, the first player's gate and "
+           "gun tower, each player's extractor with its power plant, its landing zone and its "
+           "airport, and the second player's supply center";
 
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);
@@ -127,6 +128,8 @@ TEST_F(SampleBuildingsTest, AnOrderedFactoryRisesFromItsCopula)
     CWorldPlayer* owner = player->GetWorldPlayer(0);
     ASSERT_NE(owner, nullptr);
     player->money = 5000;
+    // The player's extractor pays it while the factory rises: statistics word 0 is its income.
+    const int32_t income = owner->statistics.words[0];
     const int32_t factory = ObjectServices::FindRecordByName("Factory");
     EXPECT_EQ(OrderConstruction(owner, ObjectServices::FindRecordByName("Copula3"), 36, 30, 0), nullptr)
         << "a copula is not ordered";
@@ -149,7 +152,7 @@ TEST_F(SampleBuildingsTest, AnOrderedFactoryRisesFromItsCopula)
     }
     EXPECT_TRUE(rose) << "the building animation ran";
     EXPECT_FALSE(copula->HasFlags(ObjectFlag::Placed)) << "the copula has gone";
-    EXPECT_EQ(player->money, 5000 - cost);
+    EXPECT_EQ(player->money - (owner->statistics.words[0] - income), 5000 - cost);
     ASSERT_TRUE(building->HasFlags(ObjectFlag::Placed));
     EXPECT_EQ(building->GetTileX(), 36);
     EXPECT_EQ(building->GetHeading(), 64);
@@ -177,8 +180,12 @@ TEST_F(SampleBuildingsTest, AConstructionSavedHalfWayFinishesAfterLoading)
     ASSERT_NE(world, nullptr);
     player = GetPlayerSlot(0);
     ASSERT_NE(player, nullptr);
+    // The player's extractor pays it while the plant rises: statistics word 0 is its income.
+    CWorldPlayer* owner = player->GetWorldPlayer(0);
+    ASSERT_NE(owner, nullptr);
+    const int32_t incomeAtSave = owner->statistics.words[0];
     const int32_t moneyAtSave = player->money;
-    EXPECT_LT(moneyAtSave, 5000);
+    EXPECT_LT(moneyAtSave, 5000 + incomeAtSave);
 
     // The loaded copula, still at work on its plant.
     const auto copulaOnMap = [&]() -> CBuilding* {
@@ -200,7 +207,8 @@ TEST_F(SampleBuildingsTest, AConstructionSavedHalfWayFinishesAfterLoading)
     for (int tick = 0; tick < 400 && copulaOnMap() != nullptr; ++tick)
         GameStep(0);
     EXPECT_EQ(copulaOnMap(), nullptr) << "the copula finished and left";
-    EXPECT_EQ(player->money, moneyAtSave - (cost - paid)) << "the rest paid once";
+    EXPECT_EQ(player->money - (owner->statistics.words[0] - incomeAtSave), moneyAtSave - (cost - paid))
+        << "the rest paid once";
     const auto buildings = BuildingsByTile(*world);
     const auto it = buildings.find({36, 30});
     ASSERT_NE(it, buildings.end());
@@ -256,13 +264,17 @@ TEST_F(SampleBuildingsTest, ALoadedGameTicksLikeTheContinuedOne)
     CWorldPlayer* owner = player->GetWorldPlayer(0);
     ASSERT_NE(owner, nullptr);
     int listed = 0;
+    std::map<std::string, int> ofType;
     for (int32_t i = -1; NextLiveObject(owner->GetBuildingList(), &i);) {
         CBuilding* b = CBuilding::From((*owner->lists[1])[i]);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->Data().serialNumber, 1) << b->GetTemplateRecord()->GetName();
+        EXPECT_EQ(b->Data().serialNumber, ++ofType[b->GetTemplateRecord()->GetName()])
+            << b->GetTemplateRecord()->GetName() << ": numbered in its type";
         ++listed;
     }
-    EXPECT_EQ(listed, 4) << "the headquarters, the power plant, the gate and the gun tower";
+    EXPECT_EQ(listed, 8) << "the headquarters, two power plants, the gate, the gun tower, the extractor, the landing "
+                            "zone and the airport";
+    EXPECT_EQ(ofType["PowerPlant"], 2);
     EXPECT_EQ(player->researchCentreCount, 1) << "the headquarters";
 
     ASSERT_NE(OrderConstruction(owner, ObjectServices::FindRecordByName("Factory"), 36, 30, 1), nullptr);

@@ -41,8 +41,12 @@ TEST_F(SampleLevelTest, StandInStartPlaysTheLevelWithOneLocalPlayer)
     ASSERT_NE(GetWorldSlot(0), nullptr);
     ASSERT_NE(GetPlayerSlot(0), nullptr);
     EXPECT_EQ(GetPlayerSlot(0)->isLocal, 0x20);
-    EXPECT_NE(GetPlayerSlot(1), nullptr);
+    ASSERT_NE(GetPlayerSlot(1), nullptr);
     EXPECT_EQ(GetPlayerSlot(2), nullptr);
+    // Both play the sample race, whose record names the group transporter that delivers the units
+    // either orders.
+    EXPECT_EQ(GetPlayerSlot(0)->race, 1);
+    EXPECT_EQ(GetPlayerSlot(1)->race, 1);
     EXPECT_EQ(StartLevelWithLocalPlayer("Missing", 0), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "objects/active/active_services.h"
 #include "objects/system/object_services.h"
 #include "players/player.h"
+#include "players/production/production_values.h"
 #include "players/production/ready_unit.h"
 #include "players/world/world_player.h"
 #include "tests/tools/sample_game_fixture.h"
@@ -57,6 +58,13 @@ protected:
         });
         return count;
     }
+    static int Listed(CWorldPlayer& owner)
+    {
+        int count = 0;
+        for (int32_t i = -1; NextLiveObject(owner.GetUnitList(), &i);)
+            ++count;
+        return count;
+    }
     CProgramActiveWorld activeWorld;
 };
 
@@ -79,6 +87,8 @@ TEST_F(SampleTransporterTest, FinishedTanksAreFlownToTheProductionAirport)
     const int32_t tank = ObjectServices::FindRecordByName("GunTank");
     ASSERT_GE(tank, 0);
     const int tanksBefore = Count(*world, "GunTank", 1);
+    EXPECT_EQ(TransportSizeOf(tank), 1) << "a tank's record holds no size: it takes one unit of room";
+    const int listedBefore = Listed(*owner);
     for (int i = 0; i < 3; ++i) {
         SReadyUnit record;
         record.design.templateRef = tank;
@@ -107,6 +117,7 @@ TEST_F(SampleTransporterTest, FinishedTanksAreFlownToTheProductionAirport)
     EXPECT_EQ(transporter->GetState(), CTransporter::kOffMap) << "after " << ticks << " ticks";
     EXPECT_EQ(transporter->GetCargo().GetCount(), 0);
     EXPECT_EQ(Count(*world, "GunTank", 1), tanksBefore + 3) << "the tanks stand in the world";
+    EXPECT_EQ(Listed(*owner), listedBefore + 3) << "and in their owner's unit list";
     transporter->Release();
     // The delivery is over: the player lets go of the transporter and may send the next group.
     for (int tick = 0; tick < 100; ++tick)

@@ -326,7 +326,7 @@ CTransporter* CTransporter::OtherTransporter()
 
 int32_t CTransporter::SizeOf(CGameObject* unit)
 {
-    return unit != nullptr ? ProductionTemplateValue(unit->GetTemplateRef(), ProductionValue::TransportSize, 0) : 0;
+    return unit != nullptr ? TransportSizeOf(unit->GetTemplateRef()) : 0;
 }
 
 int32_t CTransporter::GetCapacity() const { return GetTemplateValue(TransporterValue::Capacity); }

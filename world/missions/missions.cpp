@@ -350,13 +350,14 @@ void QueueMissionWorld(const char* level)
     row.scriptName.Format("%sMission", level);
     manager.QueueMissionStart(kMissionWorldSlot, index, -1);
 }
-} // namespace
 
-int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType, const char* missionWorld)
+int StartLevelWithSlots(const char* name, bool firstIsComputer, int computers, const char* gameType,
+                        const char* missionWorld)
 {
-    // The race of the computer players: the sample data's race, whose chassis and weapons their
-    // design choosers put together.
-    constexpr int kComputerRace = 1;
+    // The race of every player: the sample data's race, whose chassis and weapons the computer
+    // players' design choosers put together and whose group transporter delivers the units any
+    // player orders.
+    constexpr int kSampleRace = 1;
     CRefString file;
     file.Format("Levels\\%s.mis", name ? name : "");
     SFileInfo info;
@@ -366,9 +367,12 @@ int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameT
     // script when the data has it.
     CScriptModule* computerScript = LoadScriptModule("Scripts\\AIPlayers\\Standard.qso");
     CMissionSlots setup;
-    setup.SetEntry(0, 1, 0, true, "Player", nullptr);
+    if (firstIsComputer)
+        setup.SetEntry(0, CMissionSlots::kKindSecond, kSampleRace, true, "Computer", computerScript);
+    else
+        setup.SetEntry(0, 1, kSampleRace, true, "Player", nullptr);
     for (int j = 1; j <= std::min(computers, 15); ++j)
-        setup.SetEntry(j, CMissionSlots::kKindSecond, kComputerRace, false, "Computer", computerScript);
+        setup.SetEntry(j, CMissionSlots::kKindSecond, kSampleRace, false, "Computer", computerScript);
     // The game type's script becomes the world's mission script; the world takes its own
     // reference, so this one goes when the game has started (or failed to).
     CScriptModule* script = nullptr;
@@ -386,6 +390,18 @@ int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameT
     if (computerScript != nullptr)
         computerScript->Release(); // each computer player's instance holds its own reference
     return started;
+}
+
+} // namespace
+
+int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType, const char* missionWorld)
+{
+    return StartLevelWithSlots(name, false, computers, gameType, missionWorld);
+}
+
+int StartLevelOfComputers(const char* name, int computers, const char* gameType, const char* missionWorld)
+{
+    return StartLevelWithSlots(name, true, computers, gameType, missionWorld);
 }
 
 int StartCampaign(const char* name, int level)

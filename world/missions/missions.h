@@ -65,13 +65,17 @@ int StartSetupGame(const CMissionSlots& setup);
 int StartEditor();
 // The stand-in for the front end's game settings until they exist: a set-up game on
 // "Levels\<name>.mis" with one local player in slot 0 and `computers` further players (up to
-// 15) in the slots after it, and the mission script "Scripts\GameTypes\<gameType>.qso" when a
-// game type is named (none when it is null or does not load). With `missionWorld` that level is
-// the game's mission world: registered in the mission list and queued for world slot 1, it opens
-// beside the main world on the interface's next frame. The result of StartSetupGame; 0 when the
-// level is not there.
+// 15) in the slots after it, all of the sample race, and the mission script
+// "Scripts\GameTypes\<gameType>.qso" when a game type is named (none when it is null or does not
+// load). With `missionWorld` that level is the game's mission world: registered in the mission
+// list and queued for world slot 1, it opens beside the main world on the interface's next frame.
+// The result of StartSetupGame; 0 when the level is not there.
 int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameType = nullptr,
                               const char* missionWorld = nullptr);
+// The same with a computer player of the sample race in slot 0 too (still the local slot, whose
+// view the interface shows): a skirmish that computer players play out among themselves.
+int StartLevelOfComputers(const char* name, int computers, const char* gameType = nullptr,
+                          const char* missionWorld = nullptr);
 // Loads the mission file with the key and its land into a world slot: 1 when the world was made
 // and its objects read. mode: bits 0-3 the resource level, bit 4 skip active objects; a mode
 // above 0xFFFF must carry the mission file's version in its high word.

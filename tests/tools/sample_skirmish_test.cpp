@@ -1,0 +1,246 @@
+// A skirmish on the sample level played out by two computer players of the sample race, one in
+// each start: both build beyond the buildings the level gave them and get units they did not
+// start with; two runs of it are the same game tick by tick, command by command.
+#include "ai/ai_command_log.h"
+#include "ai/ai_lists.h"
+#include "app/torvane/program_active_world.h"
+#include "objects/active/active_services.h"
+#include "weapons/weapon_object_services.h"
+#include "ai/ai_player.h"
+#include "ai/ai_services.h"
+#include "buildings/building.h"
+#include "core/containers/tables.h"
+#include "players/mission/world_mission.h"
+#include "players/player.h"
+#include "players/world/world_player.h"
+#include "tests/support/determinism.h"
+#include "tests/tools/sample_game_fixture.h"
+#include "world/game/game_record.h"
+#include "world/game/game_state.h"
+#include "world/game/game_step.h"
+#include "world/missions/missions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace {
+
+class SampleSkirmishTest : public sampletest::SampleGameTest {
+protected:
+    // The program's own binding: its active world and the weapons' classes.
+    void BindClasses() override
+    {
+        ActiveServices::Set(&activeWorld);
+        BindWeaponClassServices();
+    }
+    void BindMore() override
+    {
+        SampleGameTest::BindMore();
+        BindMissionScripts(true);
+        BindComputerPlayers(true);
+    }
+    void TearDown() override
+    {
+        SetAICommandLog(nullptr);
+        SampleGameTest::TearDown();
+        BindComputerPlayers(false);
+        BindMissionScripts(false);
+    }
+
+    CProgramActiveWorld activeWorld;
+
+    struct SSide {
+        CWorldPlayer* worldPlayer = nullptr;
+        std::set<CGameObject*> buildingsAtStart;
+        std::set<CGameObject*> unitsAtStart;
+        int baseX = 0, baseY = 0; // the first building the level gave it
+        bool built = false, gotUnits = false, attacked = false;
+        CGameObject* newUnit = nullptr; // the first unit it did not start with
+    };
+
+    static std::set<CGameObject*> Live(CObjectRefArray** list)
+    {
+        std::set<CGameObject*> live;
+        for (int32_t i = -1; NextLiveObject(list, &i);)
+            live.insert((**list)[i]);
+        return live;
+    }
+
+    static void Start(SSide (&sides)[2])
+    {
+        ASSERT_EQ(StartLevelOfComputers("First", 1), 1);
+        for (int p = 0; p < 2; ++p) {
+            CPlayer* player = GetPlayerSlot(p);
+            ASSERT_NE(player, nullptr);
+            EXPECT_EQ(player->playerType, CPlayer::kComputerPlayerType) << "player " << p;
+            SSide& side = sides[p];
+            side.worldPlayer = player->GetWorldPlayer(0);
+            ASSERT_NE(side.worldPlayer, nullptr);
+            ASSERT_NE(AIPlayerOf(side.worldPlayer), nullptr) << "player " << p << " has a computer player";
+            EXPECT_NE(AIPlayerOf(side.worldPlayer)->GetScriptInstance(), nullptr) << "player " << p << "'s script";
+            side.buildingsAtStart = Live(side.worldPlayer->GetBuildingList());
+            side.unitsAtStart = Live(side.worldPlayer->GetUnitList());
+            ASSERT_FALSE(side.buildingsAtStart.empty());
+            CGameObject* first = *side.buildingsAtStart.begin();
+            side.baseX = first->GetTileX();
+            side.baseY = first->GetTileY();
+        }
+        // The first slot is still the local one: its player gets the interface.
+        EXPECT_EQ(GetPlayerSlot(0)->isLocal, 0x20);
+    }
+
+    // One tick, then what each side has reached so far.
+    static void Step(SSide (&sides)[2])
+    {
+        GameStep(0);
+        for (int p = 0; p < 2; ++p) {
+            SSide& side = sides[p];
+            const SSide& enemy = sides[1 - p];
+            CObjectRefArray** buildings = side.worldPlayer->GetBuildingList();
+            for (int32_t i = -1; !side.built && NextLiveObject(buildings, &i);) {
+                CBuilding* b = CBuilding::From((**buildings)[i]);
+                side.built = b != nullptr && side.buildingsAtStart.count(b) == 0 && !b->IsCopula();
+            }
+            CObjectRefArray** units = side.worldPlayer->GetUnitList();
+            for (int32_t i = -1; NextLiveObject(units, &i);) {
+                CGameObject* unit = (**units)[i];
+                if (!side.gotUnits && side.unitsAtStart.count(unit) == 0) {
+                    side.gotUnits = true;
+                    side.newUnit = unit;
+                }
+                side.attacked = side.attacked || std::max(std::abs(unit->GetTileX() - enemy.baseX),
+                                                          std::abs(unit->GetTileY() - enemy.baseY)) <= 20;
+            }
+        }
+    }
+
+    // Plays until every side has reached what `done` asks of it, at most `ticks` ticks; the tick
+    // it took.
+    template <class Done>
+    static int PlayUntil(SSide (&sides)[2], int ticks, Done done)
+    {
+        int t = 0;
+        for (; t < ticks && !std::all_of(std::begin(sides), std::end(sides), done); ++t)
+            Step(sides);
+        return t;
+    }
+};
+
+TEST_F(SampleSkirmishTest, BothComputerPlayersBuildAndProduce)
+{
+    SSide sides[2];
+    ASSERT_NO_FATAL_FAILURE(Start(sides));
+    const int t = PlayUntil(sides, 12000, [](const SSide& s) { return s.built && s.gotUnits; });
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_TRUE(sides[p].built) << "player " << p << " raised a building of its own";
+        EXPECT_TRUE(sides[p].gotUnits) << "player " << p << " got units it did not start with";
+        // The computer player took the new unit into its pools, as it takes every unit that joins.
+        const CAIPlayer* ai = AIPlayerOf(sides[p].worldPlayer);
+        ASSERT_NE(ai, nullptr);
+        bool pooled = false;
+        for (const CAIObjectList& pool : ai->groundPools)
+            pooled = pooled || IndexOfObject(pool, sides[p].newUnit) >= 0;
+        for (const CAIObjectList& pool : ai->airPools)
+            pooled = pooled || IndexOfObject(pool, sides[p].newUnit) >= 0;
+        EXPECT_TRUE(pooled) << "player " << p << "'s computer player pools its new unit";
+    }
+    std::printf("both built and produced by tick %d\n", t);
+}
+
+// Not yet: no unit of either side comes near the other base in 20,000 ticks. Attacks in play are
+// being finished; besides, a computer player chooses its enemy only among players that are not
+// computer players (and declares the others neutral), so in a game of computer players alone none
+// has an enemy to attack. Enable this when they do attack here.
+TEST_F(SampleSkirmishTest, DISABLED_BothComputerPlayersAttackTheOtherBase)
+{
+    SSide sides[2];
+    ASSERT_NO_FATAL_FAILURE(Start(sides));
+    PlayUntil(sides, 20000, [](const SSide& s) { return s.attacked; });
+    for (int p = 0; p < 2; ++p)
+        EXPECT_TRUE(sides[p].attacked) << "player " << p << "'s units reached the other base";
+}
+
+// The skirmish as a simulation of the determinism harness: each run starts the level in a fresh
+// game session and records the computer players' commands; its state is the random streams, the
+// players' money and every live object's id, position and hit points.
+class CSkirmishSimulation : public determinism::ISimulation {
+public:
+    CAICommandLog log;
+
+    void Start(uint32_t /*seed*/) override
+    {
+        InitWorld();
+        EnterGameState(eGameFrontEnd);
+        SetAICommandLog(&log);
+        ASSERT_EQ(StartLevelOfComputers("First", 1), 1);
+    }
+    void Apply(const determinism::SCommand& /*command*/) override {}
+    void Step() override { GameStep(0); }
+    uint64_t StateHash() override
+    {
+        uint64_t hash = determinism::HashBytes(&RandomStates(), sizeof(SRandomStates));
+        const uint32_t tick = GameRecord().tickCount;
+        hash = determinism::HashBytes(&tick, sizeof tick, hash);
+        for (int p = 0; p < 2; ++p) {
+            CPlayer* player = GetPlayerSlot(p);
+            if (player == nullptr)
+                continue;
+            hash = determinism::HashBytes(&player->money, sizeof player->money, hash);
+            CWorldPlayer* worldPlayer = player->GetWorldPlayer(0);
+            if (worldPlayer == nullptr)
+                continue;
+            for (CObjectRefArray** list : {worldPlayer->GetUnitList(), worldPlayer->GetBuildingList()})
+                for (int32_t i = -1; NextLiveObject(list, &i);) {
+                    auto* object = dynamic_cast<CMapObject*>((**list)[i]);
+                    if (object == nullptr)
+                        continue;
+                    const SMapPosition& at = object->GetPosition();
+                    const int32_t words[] = {object->GetObjectId(), at.x, at.y, at.z, object->GetHitPoints()};
+                    hash = determinism::HashBytes(words, sizeof words, hash);
+                }
+            if (const CAIPlayer* ai = AIPlayerOf(worldPlayer)) {
+                const int32_t words[] = {ai->plannedBuildings.Count(), ai->pendingUnits.Count(),
+                                         ai->builderUnits.Count(), int32_t(ai->features), ai->enemyPlayer};
+                hash = determinism::HashBytes(words, sizeof words, hash);
+            }
+        }
+        return hash;
+    }
+    void Stop() override
+    {
+        SetAICommandLog(nullptr);
+        ShutdownWorld();
+    }
+};
+
+TEST_F(SampleSkirmishTest, TwoRunsGiveTheSameCommandsAndTheSameGame)
+{
+    constexpr uint32_t kTicks = 8000;
+    CSkirmishSimulation runs[2];
+    const std::vector<uint64_t> hashes[2] = {determinism::Run(runs[0], 1, {}, kTicks),
+                                             determinism::Run(runs[1], 1, {}, kTicks)};
+    const std::vector<SAICommandRecord>& a = runs[0].log.Records();
+    const std::vector<SAICommandRecord>& b = runs[1].log.Records();
+    // The log has orders of both players, building orders among them.
+    std::set<int> givers;
+    std::set<int> numbers;
+    for (const SAICommandRecord& r : a) {
+        givers.insert(r.player);
+        numbers.insert(r.command);
+    }
+    EXPECT_EQ(givers, (std::set<int>{0, 1}));
+    EXPECT_TRUE(numbers.count(28) + numbers.count(347) > 0) << "a building was ordered";
+    EXPECT_EQ(numbers.count(303), 1u) << "production was ordered";
+
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        ASSERT_EQ(FormatAICommandRecord(a[i]), FormatAICommandRecord(b[i])) << "command " << i;
+    EXPECT_EQ(a.size(), b.size());
+    for (uint32_t t = 0; t < kTicks; ++t)
+        ASSERT_EQ(hashes[0][t], hashes[1][t]) << "the runs part at tick " << t;
+}
+
+} // namespace
