@@ -259,10 +259,13 @@ TEST_F(SampleBuildingDeliveryTest, ABuildingWaitingToBeLiftedIsCollectedAndPaidF
     tick = Run(4000, [&] { return lifter->GetCarriedObject() == building || !lifter->HasFlags(ObjectFlag::Alive); });
     ASSERT_EQ(lifter->GetCarriedObject(), building) << "picked up after " << tick << " ticks";
     EXPECT_FALSE(building->HasFlags(ObjectFlag::Placed));
-    const int32_t money = player->money;
+    // The player's money less what its extractor has paid it (income word 1, mining) shows the
+    // recycling payment alone.
+    const auto moneyLessMining = [&] { return player->money - owner->statistics.words[1]; };
+    const int32_t money = moneyLessMining();
     tick = Run(4000, [&] { return !lifter->HasFlags(ObjectFlag::Alive); });
     EXPECT_FALSE(lifter->HasFlags(ObjectFlag::Alive)) << "after " << tick << " ticks";
-    EXPECT_EQ(player->money, money + value) << "the recycling value is paid on the way out";
+    EXPECT_EQ(moneyLessMining(), money + value) << "the recycling value is paid on the way out";
     EXPECT_TRUE(player->buildingPlacements.empty()) << "the order is settled";
     EXPECT_FALSE(building->HasFlags(ObjectFlag::Alive)) << "the building left the world with the lifter";
 }
