@@ -180,6 +180,7 @@ TEST_F(SampleSkirmishTest, BothComputerPlayersAttackTheOtherBase)
         const CPlayer* player = GetPlayerSlot(p);
         EXPECT_NE(player->enemyMask & GetPlayerSlot(1 - p)->playerBit, 0) << "player " << p << " is at war";
         EXPECT_EQ(player->neutralMask & GetPlayerSlot(1 - p)->playerBit, 0);
+        EXPECT_EQ(ai->features2 & AIFeature2::ShareMoney, 0u) << "sides at war pool no money";
         EXPECT_TRUE(sides[p].attacked) << "player " << p << "'s units reached the other base";
         EXPECT_TRUE(sides[p].firedOnBuilding) << "player " << p << "'s units fired on a building of the other";
     }
@@ -205,6 +206,7 @@ TEST_F(SampleSkirmishTest, WithALocalPlayerTheComputerPlayerKeepsItsOwnChoice)
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(theirs->enemyPlayer, 0);
     EXPECT_NE(computer->enemyMask & person->playerBit, 0);
+    EXPECT_NE(theirs->features2 & AIFeature2::ShareMoney, 0u);
     EXPECT_EQ(mine->enemyPlayer, -1);
     EXPECT_EQ(person->enemyMask, enemies);
     EXPECT_EQ(person->neutralMask, neutrals);

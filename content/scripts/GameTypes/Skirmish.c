@@ -6,7 +6,10 @@
  * computer players left among themselves still fight, a player in the game that has no chosen
  * enemy and no enemy among the players in the game is given the nearest player in the game it is
  * neutral toward (by start points) as its enemy, and declares it an enemy so that its units fire
- * on it. A player that still holds any player in the game as its enemy is left as it is. */
+ * on it. A player that still holds any player in the game as its enemy is left as it is.
+ * Computer players that fight each other no longer pool their money: the lowest-numbered one
+ * shares the money of all computer players in the game evenly, which suits allies against people
+ * but not sides at war, so a player given an enemy here has that switched off. */
 #include "script_module.h"
 
 struct vars {
@@ -25,6 +28,7 @@ SCRIPT_BUILTIN(1136, int, IsNeutral, (unsigned player, unsigned other));
 SCRIPT_BUILTIN(1138, int, IsEnemy, (unsigned player, unsigned other));
 SCRIPT_BUILTIN(1165, void, ChooseEnemy, (unsigned player, unsigned enemy));
 SCRIPT_BUILTIN(1208, void, Victory, (unsigned player));
+SCRIPT_BUILTIN(1214, void, AIEnableFeatures2, (unsigned player, int features, int on));
 SCRIPT_BUILTIN(1209, void, Defeat, (unsigned player));
 SCRIPT_BUILTIN(1220, int, GetNumberOfBuildings, (unsigned player));
 SCRIPT_BUILTIN(1212, int, GetStartingPointY, (unsigned player));
@@ -35,6 +39,9 @@ SCRIPT_BUILTIN(2205, unsigned, GetPlayer, (unsigned mission, int number));
 SCRIPT_BUILTIN(2208, void, SetTimer, (unsigned mission, int timer, int period));
 
 enum { check_period = 50, max_players = 16 };
+
+/* Second switch word of the computer player: money sharing among computer players. */
+#define FEATURE2_SHARE_MONEY 0x40000
 
 /* Distance of two start points: the larger axis difference plus half the smaller. */
 static int StartDistance(unsigned a, unsigned b) {
@@ -79,6 +86,7 @@ static void GiveEnemies(unsigned mission, int present) {
             continue;
         ChooseEnemy(player, best);
         SetEnemy(player, best);
+        AIEnableFeatures2(player, FEATURE2_SHARE_MONEY, 0);
     }
 }
 
