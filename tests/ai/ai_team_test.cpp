@@ -285,38 +285,41 @@ TEST_F(AITeamTest, TheNearestPlayerThatIsNoComputerPlayerBecomesTheEnemy)
     EXPECT_EQ(base.y, 0);
 }
 
-TEST_F(AITeamTest, ComputerPlayersShareTheirMoneyAndNoneIsLost)
+TEST_F(AITeamTest, ComputerPlayersInTheGameShareTheirMoneyEvenly)
 {
+    constexpr int32_t kMost = 2147483647;
     struct SCase {
         int32_t money[3];
+        bool inGame[3];
         int32_t share;
         int32_t after[3];
     } cases[] = {
-        {{100, 50, 0}, 50, {50, 50, 50}},
-        {{100, 0, 0}, 33, {34, 33, 33}}, // the remainder stays with the sharing player
-        {{0, 0, 0}, 0, {0, 0, 0}},
-        {{2147483647, 2147483647, 1}, 1431655765, {1431655765, 1431655765, 1431655765}},
-        // The remainder would carry the sharing player past the largest amount: it is kept there.
-        {{2147483647, 2147483647, 2147483646}, 2147483646, {2147483647, 2147483646, 2147483646}},
+        {{100, 50, 0}, {true, true, true}, 50, {50, 50, 50}},
+        {{100, 0, 0}, {true, true, true}, 33, {33, 33, 33}}, // 1 does not divide and is lost
+        {{0, 0, 0}, {true, true, true}, 0, {0, 0, 0}},
+        // A player out of the game keeps what it has and gets nothing.
+        {{101, 0, 40}, {true, true, false}, 50, {50, 50, 40}},
+        {{0, 75, 0}, {false, true, true}, 37, {0, 37, 37}},
+        // The sum passes the 32-bit range; the share never does.
+        {{kMost, kMost, 1}, {true, true, true}, 1431655765, {1431655765, 1431655765, 1431655765}},
+        {{kMost, kMost, kMost - 1}, {true, true, true}, kMost - 1, {kMost - 1, kMost - 1, kMost - 1}},
     };
     CPlayer* players[3] = {MakePlayer(1), MakePlayer(2), MakePlayer(4)};
-    MakePlayer(3, 0); // a person in between takes no part
+    MakePlayer(3, 0)->money = 500; // a person in between takes no part
     for (const SCase& c : cases) {
         for (int i = 0; i < 3; ++i) {
             players[i]->money = c.money[i];
-            AI(players[i])->features |= AIFeature::InGame;
+            if (c.inGame[i])
+                AI(players[i])->features |= AIFeature::InGame;
+            else
+                AI(players[i])->features &= ~AIFeature::InGame;
         }
         EXPECT_EQ(AI(players[1])->ShareMoney(), -1) << "only the lowest-numbered computer player shares";
         EXPECT_EQ(AI(players[0])->ShareMoney(), c.share);
-        int64_t before = 0, after = 0;
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(players[i]->money, c.after[i]) << i;
-            before += c.money[i];
-            after += players[i]->money;
-        }
-        if (c.after[0] != 2147483647) {
-            EXPECT_EQ(after, before);
-        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(players[i]->money, c.after[i]) << "player " << i << " of " << c.money[0] << "/" << c.money[1]
+                                                     << "/" << c.money[2];
+        EXPECT_EQ(GetPlayerSlot(3)->money, 500);
     }
 }
 

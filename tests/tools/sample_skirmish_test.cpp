@@ -8,6 +8,7 @@
 #include "weapons/weapon_object_services.h"
 #include "ai/ai_player.h"
 #include "ai/ai_services.h"
+#include "ai/ai_team.h"
 #include "buildings/building.h"
 #include "core/containers/tables.h"
 #include "players/mission/world_mission.h"
@@ -18,6 +19,7 @@
 #include "world/game/game_record.h"
 #include "world/game/game_state.h"
 #include "world/game/game_step.h"
+#include "world/missions/mission_manager.h"
 #include "world/missions/missions.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +44,14 @@ protected:
         SampleGameTest::BindMore();
         BindMissionScripts(true);
         BindComputerPlayers(true);
+        // The game type's mission script names players by the handles of the program's scripts.
+        SetMissionManagerHandles(&scripts.Handles());
     }
     void TearDown() override
     {
         SetAICommandLog(nullptr);
         SampleGameTest::TearDown();
+        SetMissionManagerHandles(nullptr);
         BindComputerPlayers(false);
         BindMissionScripts(false);
     }
@@ -58,7 +63,7 @@ protected:
         std::set<CGameObject*> buildingsAtStart;
         std::set<CGameObject*> unitsAtStart;
         int baseX = 0, baseY = 0; // the first building the level gave it
-        bool built = false, gotUnits = false, attacked = false;
+        bool built = false, gotUnits = false, attacked = false, firedOnBuilding = false;
         CGameObject* newUnit = nullptr; // the first unit it did not start with
     };
 
@@ -72,7 +77,7 @@ protected:
 
     static void Start(SSide (&sides)[2])
     {
-        ASSERT_EQ(StartLevelOfComputers("First", 1), 1);
+        ASSERT_EQ(StartLevelOfComputers("First", 1, "Skirmish"), 1);
         for (int p = 0; p < 2; ++p) {
             CPlayer* player = GetPlayerSlot(p);
             ASSERT_NE(player, nullptr);
@@ -112,6 +117,9 @@ protected:
                     side.gotUnits = true;
                     side.newUnit = unit;
                 }
+                CGameObject* target = AIUnit::WeaponTarget(unit);
+                side.firedOnBuilding = side.firedOnBuilding || (target != nullptr && CBuilding::From(target) != nullptr &&
+                                                                target->GetOwner() == enemy.worldPlayer);
                 side.attacked = side.attacked || std::max(std::abs(unit->GetTileX() - enemy.baseX),
                                                           std::abs(unit->GetTileY() - enemy.baseY)) <= 20;
             }
@@ -138,7 +146,8 @@ TEST_F(SampleSkirmishTest, BothComputerPlayersBuildAndProduce)
     for (int p = 0; p < 2; ++p) {
         EXPECT_TRUE(sides[p].built) << "player " << p << " raised a building of its own";
         EXPECT_TRUE(sides[p].gotUnits) << "player " << p << " got units it did not start with";
-        // The computer player took the new unit into its pools, as it takes every unit that joins.
+        // The computer player took the new unit into its pools, as it takes every unit that joins;
+        // from there a team may already have drawn it.
         const CAIPlayer* ai = AIPlayerOf(sides[p].worldPlayer);
         ASSERT_NE(ai, nullptr);
         bool pooled = false;
@@ -146,22 +155,61 @@ TEST_F(SampleSkirmishTest, BothComputerPlayersBuildAndProduce)
             pooled = pooled || IndexOfObject(pool, sides[p].newUnit) >= 0;
         for (const CAIObjectList& pool : ai->airPools)
             pooled = pooled || IndexOfObject(pool, sides[p].newUnit) >= 0;
-        EXPECT_TRUE(pooled) << "player " << p << "'s computer player pools its new unit";
+        for (const auto& list : ai->teamLists)
+            for (const SAITeamEntry& entry : list)
+                for (int32_t m = 0; entry.team != nullptr && m < entry.team->members.Count(); ++m)
+                    pooled = pooled || entry.team->members[m].unit == sides[p].newUnit;
+        EXPECT_TRUE(pooled) << "player " << p << "'s computer player pools its new unit or has it in a team";
     }
     std::printf("both built and produced by tick %d\n", t);
 }
 
-// Not yet: no unit of either side comes near the other base in 20,000 ticks. Attacks in play are
-// being finished; besides, a computer player chooses its enemy only among players that are not
-// computer players (and declares the others neutral), so in a game of computer players alone none
-// has an enemy to attack. Enable this when they do attack here.
-TEST_F(SampleSkirmishTest, DISABLED_BothComputerPlayersAttackTheOtherBase)
+// A computer player chooses its enemy by itself only among players that are not computer players
+// and declares the other computer players neutral, so here neither finds one; the skirmish's
+// mission script then gives each the other as its enemy and declares it so. Both send teams that
+// reach the other's base and fire on its buildings.
+TEST_F(SampleSkirmishTest, BothComputerPlayersAttackTheOtherBase)
 {
     SSide sides[2];
     ASSERT_NO_FATAL_FAILURE(Start(sides));
-    PlayUntil(sides, 20000, [](const SSide& s) { return s.attacked; });
-    for (int p = 0; p < 2; ++p)
+    const int t = PlayUntil(sides, 20000, [](const SSide& s) { return s.attacked && s.firedOnBuilding; });
+    for (int p = 0; p < 2; ++p) {
+        const CAIPlayer* ai = AIPlayerOf(sides[p].worldPlayer);
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->enemyPlayer, 1 - p) << "player " << p << "'s chosen enemy";
+        const CPlayer* player = GetPlayerSlot(p);
+        EXPECT_NE(player->enemyMask & GetPlayerSlot(1 - p)->playerBit, 0) << "player " << p << " is at war";
+        EXPECT_EQ(player->neutralMask & GetPlayerSlot(1 - p)->playerBit, 0);
+        EXPECT_EQ(ai->features2 & AIFeature2::ShareMoney, 0u) << "sides at war pool no money";
         EXPECT_TRUE(sides[p].attacked) << "player " << p << "'s units reached the other base";
+        EXPECT_TRUE(sides[p].firedOnBuilding) << "player " << p << "'s units fired on a building of the other";
+    }
+    std::printf("both attacked by tick %d\n", t);
+}
+
+// With a person in the game the computer player chooses the person by itself; the skirmish's
+// mission script leaves both as they are: the person's relations stay as the game made them and
+// its (idle) computer player gets no enemy.
+TEST_F(SampleSkirmishTest, WithALocalPlayerTheComputerPlayerKeepsItsOwnChoice)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1, "Skirmish"), 1);
+    CPlayer* person = GetPlayerSlot(0);
+    CPlayer* computer = GetPlayerSlot(1);
+    ASSERT_NE(person, nullptr);
+    ASSERT_NE(computer, nullptr);
+    const uint16_t enemies = person->enemyMask, neutrals = person->neutralMask;
+    for (int t = 0; t < 400; ++t) // eight checks of the mission script
+        GameStep(0);
+    const CAIPlayer* theirs = AIPlayerOf(computer->GetWorldPlayer(0));
+    const CAIPlayer* mine = AIPlayerOf(person->GetWorldPlayer(0));
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(theirs->enemyPlayer, 0);
+    EXPECT_NE(computer->enemyMask & person->playerBit, 0);
+    EXPECT_NE(theirs->features2 & AIFeature2::ShareMoney, 0u);
+    EXPECT_EQ(mine->enemyPlayer, -1);
+    EXPECT_EQ(person->enemyMask, enemies);
+    EXPECT_EQ(person->neutralMask, neutrals);
 }
 
 // The skirmish as a simulation of the determinism harness: each run starts the level in a fresh
@@ -176,7 +224,7 @@ public:
         InitWorld();
         EnterGameState(eGameFrontEnd);
         SetAICommandLog(&log);
-        ASSERT_EQ(StartLevelOfComputers("First", 1), 1);
+        ASSERT_EQ(StartLevelOfComputers("First", 1, "Skirmish"), 1);
     }
     void Apply(const determinism::SCommand& /*command*/) override {}
     void Step() override { GameStep(0); }

@@ -1,6 +1,15 @@
 /* The skirmish game type: every player plays until it has neither units nor buildings left in
  * the world, which is its defeat; the last player left in the game wins. The mission script of a
- * set-up game on any level. Every 50 ticks (timer 0) it looks at the players of the world. */
+ * set-up game on any level. Every 50 ticks (timer 0) it looks at the players of the world.
+ * A computer player chooses its enemy by itself only among players that are not computer players
+ * and declares the other computer players neutral; when it finds none it stops choosing. So that
+ * computer players left among themselves still fight, a player in the game that has no chosen
+ * enemy and no enemy among the players in the game is given the nearest player in the game it is
+ * neutral toward (by start points) as its enemy, and declares it an enemy so that its units fire
+ * on it. A player that still holds any player in the game as its enemy is left as it is.
+ * Computer players that fight each other no longer pool their money: the lowest-numbered one
+ * shares the money of all computer players in the game evenly, which suits allies against people
+ * but not sides at war, so a player given an enemy here has that switched off. */
 #include "script_module.h"
 
 struct vars {
@@ -14,14 +23,72 @@ struct vars {
 SCRIPT_VARIABLES(struct vars);
 
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
+SCRIPT_BUILTIN(1135, unsigned, GetChosenEnemy, (unsigned player));
+SCRIPT_BUILTIN(1136, int, IsNeutral, (unsigned player, unsigned other));
+SCRIPT_BUILTIN(1138, int, IsEnemy, (unsigned player, unsigned other));
+SCRIPT_BUILTIN(1165, void, ChooseEnemy, (unsigned player, unsigned enemy));
 SCRIPT_BUILTIN(1208, void, Victory, (unsigned player));
 SCRIPT_BUILTIN(1209, void, Defeat, (unsigned player));
+SCRIPT_BUILTIN(1212, int, GetStartingPointY, (unsigned player));
+SCRIPT_BUILTIN(1213, int, GetStartingPointX, (unsigned player));
+SCRIPT_BUILTIN(1214, void, AIEnableFeatures2, (unsigned player, int features, int on));
 SCRIPT_BUILTIN(1220, int, GetNumberOfBuildings, (unsigned player));
 SCRIPT_BUILTIN(1223, int, GetNumberOfUnits, (unsigned player));
+SCRIPT_BUILTIN(1247, void, SetEnemy, (unsigned player, unsigned other));
 SCRIPT_BUILTIN(2205, unsigned, GetPlayer, (unsigned mission, int number));
 SCRIPT_BUILTIN(2208, void, SetTimer, (unsigned mission, int timer, int period));
 
 enum { check_period = 50, max_players = 16 };
+
+/* Second switch word of the computer player: money sharing among computer players. */
+#define FEATURE2_SHARE_MONEY 0x40000
+
+/* Distance of two start points: the larger axis difference plus half the smaller. */
+static int StartDistance(unsigned a, unsigned b) {
+    int dx = GetStartingPointX(a) - GetStartingPointX(b);
+    int dy = GetStartingPointY(a) - GetStartingPointY(b);
+    if (dx < 0)
+        dx = -dx;
+    if (dy < 0)
+        dy = -dy;
+    return dx > dy ? dx + dy / 2 : dy + dx / 2;
+}
+
+/* A player in the game without a chosen enemy and without an enemy in the game gets the nearest
+ * player in the game it is neutral toward (the lower number on equal distance). */
+static void GiveEnemies(unsigned mission, int present) {
+    int n, m;
+    for (n = 0; n < max_players; n++) {
+        unsigned player, other, best = 0;
+        int fighting = 0, bestDistance = 0;
+        if (!(present & (1 << n)))
+            continue;
+        player = GetPlayer(mission, n);
+        if (player == 0 || GetChosenEnemy(player) != 0)
+            continue;
+        for (m = 0; m < max_players && !fighting; m++) {
+            if (m == n || !(present & (1 << m)))
+                continue;
+            other = GetPlayer(mission, m);
+            if (other == 0)
+                continue;
+            if (IsEnemy(player, other)) {
+                fighting = 1;
+            } else if (IsNeutral(player, other)) {
+                int d = StartDistance(player, other);
+                if (best == 0 || d < bestDistance) {
+                    best = other;
+                    bestDistance = d;
+                }
+            }
+        }
+        if (fighting || best == 0)
+            continue;
+        ChooseEnemy(player, best);
+        SetEnemy(player, best);
+        AIEnableFeatures2(player, FEATURE2_SHARE_MONEY, 0);
+    }
+}
 
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
 
@@ -70,7 +137,9 @@ SCRIPT_ENTRY int event_0(struct vars* v) {
         v->ended = 1;
         Victory(GetPlayer(mission, last));
         SetTimer(mission, 0, 0);
+        return 0;
     }
+    GiveEnemies(mission, v->present);
     return 0;
 }
 
