@@ -13,6 +13,7 @@
 #include "world/game/game_record.h"
 #include "world/world.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -171,6 +172,7 @@ int32_t CAIPlayer::ShareMoney()
     CPlayer* sharing[16] = {};
     int count = 0;
     int64_t sum = 0;
+    CPlayer* own = nullptr;
     for (int i = 0; i < 16; ++i) {
         CPlayer* player = GetPlayerSlot(i);
         if (player == nullptr || player->playerType != CPlayer::kComputerPlayerType)
@@ -181,13 +183,19 @@ int32_t CAIPlayer::ShareMoney()
         sum += player->money;
         player->money = 0;
         sharing[count++] = player;
+        if (theirs == this)
+            own = player;
     }
     if (count == 0)
         return -1;
-    // Every player gets the same share; what does not divide evenly is dropped. The sum is taken
-    // in 64 bits, so the share, a mean of 32-bit amounts, always fits.
+    // Every player gets the same share. The sum is taken in 64 bits, so the share, a mean of 32-bit
+    // amounts, always fits.
     const int32_t share = int32_t(sum / count);
     for (int i = 0; i < count; ++i)
         sharing[i]->money += share;
+    // What does not divide evenly stays with the player that shares, so that no money is lost.
+    const int64_t rest = sum - int64_t(share) * count;
+    CPlayer* keeper = own != nullptr ? own : sharing[0];
+    keeper->money = int32_t(std::min<int64_t>(int64_t(keeper->money) + rest, INT32_MAX));
     return share;
 }

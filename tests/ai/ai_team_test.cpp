@@ -295,14 +295,16 @@ TEST_F(AITeamTest, ComputerPlayersInTheGameShareTheirMoneyEvenly)
         int32_t after[3];
     } cases[] = {
         {{100, 50, 0}, {true, true, true}, 50, {50, 50, 50}},
-        {{100, 0, 0}, {true, true, true}, 33, {33, 33, 33}}, // 1 does not divide and is lost
+        // What does not divide stays with the player that shares (the first), none is lost.
+        {{100, 0, 0}, {true, true, true}, 33, {34, 33, 33}},
         {{0, 0, 0}, {true, true, true}, 0, {0, 0, 0}},
         // A player out of the game keeps what it has and gets nothing.
-        {{101, 0, 40}, {true, true, false}, 50, {50, 50, 40}},
-        {{0, 75, 0}, {false, true, true}, 37, {0, 37, 37}},
-        // The sum passes the 32-bit range; the share never does.
+        {{101, 0, 40}, {true, true, false}, 50, {51, 50, 40}},
+        // The sharing player is out of the game: the first player that shares keeps the rest.
+        {{0, 75, 0}, {false, true, true}, 37, {0, 38, 37}},
+        // The sum passes the 32-bit range; the share never does, and the rest stops at the most.
         {{kMost, kMost, 1}, {true, true, true}, 1431655765, {1431655765, 1431655765, 1431655765}},
-        {{kMost, kMost, kMost - 1}, {true, true, true}, kMost - 1, {kMost - 1, kMost - 1, kMost - 1}},
+        {{kMost, kMost, kMost - 1}, {true, true, true}, kMost - 1, {kMost, kMost - 1, kMost - 1}},
     };
     CPlayer* players[3] = {MakePlayer(1), MakePlayer(2), MakePlayer(4)};
     MakePlayer(3, 0)->money = 500; // a person in between takes no part
