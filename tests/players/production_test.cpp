@@ -91,9 +91,11 @@ protected:
         PlayersTest::SetUp();
         Chassis(kCivilChassis, int32_t(ClassId::Active), 0, 0x08, 1000, 100);
         Chassis(kMilitaryChassis, int32_t(kMilitaryClass), 1, 0x08, 500, 40);
-        Chassis(kGateChassis, int32_t(ClassId::Active), 2, 0x08, 300, 20).numbers[ProductionValue::DeliveryKind] = 1;
+        Chassis(kGateChassis, int32_t(ClassId::Active), 2, 0x08, 300, 20).numbers[ProductionValue::ProductionWord] |=
+            ProductionValue::DeliveryKind.Encode(1);
         Chassis(kFlyer, int32_t(kMadeUnitClass), 3, 0x18, 200, 20);
-        services.AddRecord(kWeapon, "Weapon", "unit", 0x102).numbers[ProductionValue::ProductionIndex] = 5;
+        services.AddRecord(kWeapon, "Weapon", "unit", 0x102).numbers[ProductionValue::ProductionWord] =
+            ProductionValue::UnitWord(0, 0, 0, 5, 0);
         EnterWorld(0, 0, 0, 64, 64);
         EnterWorld(1, 64, 0, 64, 64);
         me = EnterPlayer(1);
@@ -126,7 +128,7 @@ protected:
         record.numbers[25] = -1;
         record.numbers[27] = -1;
         record.numbers[43] = movement;
-        record.numbers[ProductionValue::ProductionIndex] = index;
+        record.numbers[ProductionValue::ProductionWord] = ProductionValue::UnitWord(0, 0, 0, index, 0);
         return record;
     }
     int32_t Design(int32_t chassis, int32_t weapon = -1)
