@@ -99,8 +99,7 @@ void Grow(CDynArray<int32_t>& array, int32_t index)
 // Speed of the race's building transporter in 1/256 tile per tick; 0 when it has no tile time.
 int32_t TransporterSpeed(int32_t race)
 {
-    const uint32_t tileTime =
-        uint32_t(BuildingValueOf(RaceTable().GetLink(race, ERaceLink::BuildingTransporter), ProductionValue::TileTime));
+    const uint32_t tileTime = TileTimeOf(RaceTable().GetLink(race, ERaceLink::BuildingTransporter));
     return tileTime != 0 ? int32_t(256u / tileTime) : 0;
 }
 
@@ -348,7 +347,7 @@ void CPlayer::ProcessBuildingOrders()
             if (order.command != nullptr) {
                 const SLimitGroup& group = GroupOf(*this, order.limitKind);
                 const bool allowed = order.limitKind == 0 || !(group.enabled != 0 && group.GetFree() < order.price);
-                const int32_t index = ProductionIndexOf(order.command->m_templateA);
+                const int32_t index = BuildingProductionIndexOf(order.command->m_templateA);
                 if (index != -1)
                     Grow(buildingsFactoryBusy, index);
                 const bool indexFull = index != -1 && buildingsFactoryBusy[index] >= GetBuildingsFactoryMax(index);

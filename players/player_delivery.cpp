@@ -46,7 +46,7 @@ private:
 
 int32_t TemplateSpeed(int32_t templateRef)
 {
-    const uint32_t tileTime = uint32_t(ProductionTemplateValue(templateRef, ProductionValue::TileTime, 0));
+    const uint32_t tileTime = TileTimeOf(templateRef);
     return tileTime != 0 ? int32_t(256u / tileTime) : 0;
 }
 
@@ -70,7 +70,7 @@ void CPlayer::MakeReadyUnit(SReadyUnit& record)
 {
     const int32_t unitTemplate = record.design.templateRef;
     record.factoryIndex = ProductionIndexOf(unitTemplate);
-    record.kindFlags = ProductionTemplateValue(unitTemplate, ProductionValue::DeliveryKind, 0) & 0xF;
+    record.kindFlags = DeliveryKindOf(unitTemplate);
     record.size = TransportSizeOf(unitTemplate);
     if ((record.design.flags & kArrivesItself) != 0)
         record.mode = SReadyUnit::kArrivesItself;
@@ -305,7 +305,7 @@ void CPlayer::ReleaseDeliverySlotLater(CGameObject* transporter, int forBuilding
 {
     int32_t& busy = forBuildings != 0 ? buildingTransportersBusy : unitTransportersBusy;
     const uint32_t tileTime =
-        transporter != nullptr ? uint32_t(transporter->GetTemplateValue(ProductionValue::TileTime)) : 0;
+        transporter != nullptr ? TileTimeOf(transporter->GetTemplateRef()) : 0;
     const uint32_t speed = tileTime != 0 ? 256u / tileTime : 0;
     if (speed == 0) {
         --busy;
@@ -330,7 +330,7 @@ int CPlayer::StoreUnit(CGameObject* unit, CWorldPlayer* worldPlayer)
 {
     if (unit == nullptr || worldPlayer == nullptr || unitTransportersBusy >= maxUnitTransporters)
         return 0;
-    const int32_t kindFlags = ProductionTemplateValue(unit->GetTemplateRef(), ProductionValue::DeliveryKind, 0);
+    const int32_t kindFlags = DeliveryKindOf(unit->GetTemplateRef());
     const ERaceLink link = (kindFlags & 1) != 0 ? ERaceLink::GateTransporter : ERaceLink::AlternativeGateTransporter;
     TRefPtr<CGameObject> carrier =
         TRefPtr<CGameObject>::Adopt(CreateTypedObject(RaceTable().GetLink(race, link), worldPlayer));

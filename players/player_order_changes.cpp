@@ -46,7 +46,7 @@ bool SameKinds(const CUnitDesign& a, const CUnitDesign& b)
 
 int32_t DeliveryKindOf(const CUnitDesign* design)
 {
-    return design != nullptr ? ProductionTemplateValue(design->templateRef, ProductionValue::DeliveryKind, 0) & 0xF : 0;
+    return design != nullptr ? ::DeliveryKindOf(design->templateRef) : 0;
 }
 
 } // namespace

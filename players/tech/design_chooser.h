@@ -115,10 +115,7 @@ constexpr int HoldFlag = 37;
 constexpr int ReloadTicks = 38;
 constexpr int MagazineSize = 39;
 constexpr int FirstMountMask = 29; // of chassis: four mount masks
-// Per-world values of unit chassis; the chooser only tests whether they are zero.
-constexpr int WorldValue0 = 33;
-constexpr int WorldValue1 = 34;
-constexpr int TileTime = 63;
+// The world values and the tile time of a chassis are production fields (ProductionValue).
 // Ammunition records.
 constexpr int AmmoType = 23;
 constexpr int AmmoFire = 31;

@@ -7,6 +7,7 @@
 #include "objects/parameters/parameter_database.h"
 #include "objects/system/random_streams.h"
 #include "players/player.h"
+#include "players/production/production_values.h"
 #include "players/tech/computer_player_view.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
@@ -397,9 +398,10 @@ int32_t CDesignChooser::BuildCombatDesign(int32_t current, int mode)
         if (body == nullptr)
             continue;
         const uint32_t classId = ClassOf(*body);
-        if ((mode == 11 && body->GetValue(WorldValue1) == 0) || (mode == 9 && body->GetValue(TileTime) == 0) ||
+        if ((mode == 11 && ProductionField(body, ProductionValue::WorldValue1) == 0) ||
+            (mode == 9 && ProductionField(body, ProductionValue::TileTime) == 0) ||
             Contains(classId, kMineLayerClass) || Contains(classId, kBuilderClass) ||
-            Contains(classId, kCarrierClass) || (mode == 6 && body->GetValue(WorldValue0) == 0))
+            Contains(classId, kCarrierClass) || (mode == 6 && ProductionField(body, ProductionValue::WorldValue0) == 0))
             continue;
         // Armour of 100 or more leaves no divisor for the rating: such a chassis is not weighed.
         const int32_t armour = body->GetValue(Armour);

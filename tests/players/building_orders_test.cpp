@@ -9,6 +9,7 @@
 #include "objects/system/class_registry.h"
 #include "players/building_order.h"
 #include "players/player_object_services.h"
+#include "players/production/production_values.h"
 #include "players/race_table.h"
 #include "players/world/building_services.h"
 
@@ -99,12 +100,12 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        Building(kPlant, 1000, 100, 0x100).numbers[60] = 0;
+        Building(kPlant, 1000, 100, 0x100).numbers[ProductionValue::BuildingProductionIndex] = 1; // index 0
         Building(kTower, 600, 20, 0x200);
         Building(kFree, 400, 20, 0);
         objtest::FakeRecord& transporter =
             services.AddRecord(kTransporter, "Transporter", "", int32_t(kTransporterClass));
-        transporter.numbers[63] = 16;
+        transporter.numbers[ProductionValue::ProductionWord] = ProductionValue::TileTime.Encode(16);
         transporter.numbers[25] = -1;
         transporter.numbers[27] = -1;
         SParameterTable table;
@@ -138,7 +139,6 @@ protected:
         record.numbers[7] = time;
         record.numbers[33] = 2;
         record.numbers[35] = limitBits;
-        record.numbers[60] = -1; // no production index
         return record;
     }
     void Order(int32_t templateRef, int x, int y, int layer = 0, int quarter = 1)

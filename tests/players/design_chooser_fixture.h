@@ -7,6 +7,7 @@
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/random_streams.h"
 #include "players/player.h"
+#include "players/production/production_values.h"
 #include "players/tech/computer_player_view.h"
 #include "players/tech/design_chooser.h"
 #include "players/tech/player_tech.h"
@@ -35,12 +36,14 @@ enum Table : int32_t {
 constexpr uint32_t kUnitClass = 0x300101;
 
 // A chassis: hit points 16, armour 18, flag word 21 (bit 0: design flag 0x100), mount masks 29
-// and 30, world values 33 and 34, movement word 43, ticks per tile 63.
+// and 30, movement word 43; ticks per tile in the production word 4, world values in word 17.
+constexpr int32_t kBothWorldValues = ProductionValue::WorldValue0.Encode(1) | ProductionValue::WorldValue1.Encode(1);
 inline SParameterRecord ChassisRecord(const char* name, uint32_t classId, std::map<int, int32_t> values,
                                       std::vector<const char*> links = {})
 {
     std::map<int, int32_t> all = {{6, 100}, {7, 10}, {16, 1000}, {18, 20}, {21, 1}, {27, -1},
-                                  {29, 0x3}, {33, 1}, {34, 1}, {43, 0x08}, {63, 5}};
+                                  {29, 0x3}, {43, 0x08}, {ProductionValue::ProductionWord, ProductionValue::TileTime.Encode(5)},
+                                  {ProductionValue::WorldWord, kBothWorldValues}};
     for (auto [index, value] : values)
         all[index] = value;
     return Rec(name, classId, all, links);
@@ -93,7 +96,12 @@ inline SParameterFile ChooserFile()
     f.tables.push_back(Table(1, 1,
                              {ChassisRecord("Tank", kUnitClass, {}),
                               ChassisRecord("TankMk2", kUnitClass, {{16, 1500}}, {"Optics"})}));
-    f.tables.push_back(Table(1, 1, {ChassisRecord("Walker", kUnitClass, {{16, 600}, {18, 10}, {30, 0x3}, {34, 0}, {63, 0}})}));
+    f.tables.push_back(Table(1, 1, {ChassisRecord("Walker", kUnitClass,
+                                                  {{16, 600},
+                                                   {18, 10},
+                                                   {30, 0x3},
+                                                   {ProductionValue::WorldWord, ProductionValue::WorldValue0.Encode(1)},
+                                                   {ProductionValue::ProductionWord, 0}})}));
     f.tables.push_back(Table(1, 2, {WeaponRecord("Cannon", {})}));
     f.tables.push_back(Table(1, 2, {WeaponRecord("Flak", {{30, 2}, {35, 1}, {26, 2}, {36, 4}, {38, 0}, {39, 8}})}));
     f.tables.push_back(Table(0, 3,

@@ -278,8 +278,11 @@ protected:
         computer = Steer(here);
         me->playerType = 1; // no spread and no rating draws
         // The combat choice of slot 6 builds no new design: no chassis has a first world value.
-        for (int32_t chassis : {K(Tank, 0), K(Walker, 0)})
-            ParameterDatabase().GetMutableRecord(chassis)->SetNumber(33, 0);
+        for (int32_t chassis : {K(Tank, 0), K(Walker, 0)}) {
+            SParameterRecord* record = ParameterDatabase().GetMutableRecord(chassis);
+            record->SetNumber(ProductionValue::WorldWord, int32_t(uint32_t(record->GetValue(ProductionValue::WorldWord)) &
+                                                                  ~ProductionValue::WorldValue0.Bits()));
+        }
         ground = Register(K(Tank, 0), K(Cannon, 0));
         antiAir = Register(K(Tank, 0), K(Flak, 0));
     }

@@ -74,8 +74,10 @@ public:
     void OffsetInsideMap(int x, int y, int, int distance, CWorld*, int* outX, int* outY) override
     {
         *outX = x;
-        *outY = y - distance;
+        *outY = y - (distance - shortBy);
     }
+    // How much nearer than asked the map edge pushes the start point of a delivery.
+    int shortBy = 0;
 
     std::vector<std::array<int, 3>> placed;
     std::vector<std::array<int, 3>> moves;
@@ -91,9 +93,11 @@ protected:
         PlayersTest::SetUp();
         Chassis(kCivilChassis, int32_t(ClassId::Active), 0, 0x08, 1000, 100);
         Chassis(kMilitaryChassis, int32_t(kMilitaryClass), 1, 0x08, 500, 40);
-        Chassis(kGateChassis, int32_t(ClassId::Active), 2, 0x08, 300, 20).numbers[ProductionValue::DeliveryKind] = 1;
+        Chassis(kGateChassis, int32_t(ClassId::Active), 2, 0x08, 300, 20).numbers[ProductionValue::ProductionWord] |=
+            ProductionValue::DeliveryKind.Encode(1);
         Chassis(kFlyer, int32_t(kMadeUnitClass), 3, 0x18, 200, 20);
-        services.AddRecord(kWeapon, "Weapon", "unit", 0x102).numbers[ProductionValue::ProductionIndex] = 5;
+        services.AddRecord(kWeapon, "Weapon", "unit", 0x102).numbers[ProductionValue::ProductionWord] =
+            ProductionValue::UnitWord(0, 0, 0, 5, 0);
         EnterWorld(0, 0, 0, 64, 64);
         EnterWorld(1, 64, 0, 64, 64);
         me = EnterPlayer(1);
@@ -126,7 +130,7 @@ protected:
         record.numbers[25] = -1;
         record.numbers[27] = -1;
         record.numbers[43] = movement;
-        record.numbers[ProductionValue::ProductionIndex] = index;
+        record.numbers[ProductionValue::ProductionWord] = ProductionValue::UnitWord(0, 0, 0, index, 0);
         return record;
     }
     int32_t Design(int32_t chassis, int32_t weapon = -1)
@@ -449,6 +453,35 @@ TEST_F(ProductionTest, FinishedUnitsAreDeliveredThroughTheirBuilding)
     ASSERT_EQ(me->readyUnits.size(), 1u);
     EXPECT_EQ(me->readyUnits[0].gateClaimed, 0);
     EXPECT_EQ(delivery.carrierRequests, 0);
+}
+
+// A unit that flies in by itself from a start point that the map edge pushed in waits for the
+// distance it saves, at its own speed of 256 / its tile time per tick (the tick that finishes it
+// already counts); without a tile time it does not wait.
+TEST_F(ProductionTest, ADeliveryWaitsForTheWayInSavedAtTheUnitsTileTime)
+{
+    CActive* airport = MakeObject(here);
+    airport->AssignPosition({uint16_t(20 * 256 + 128), uint16_t(40 * 256 + 128), 0});
+    here->activeProductionAirport = airport;
+    airport->AddRef();
+    delivery.shortBy = 3200;
+    services.records[kFlyer].numbers[ProductionValue::ProductionWord] = ProductionValue::UnitWord(0, 0, 0, 3, 8);
+    me->EnqueueDesign(Design(kFlyer), here);
+    for (int tick = 0; tick < 20 && me->readyUnits.empty(); ++tick)
+        Run(1);
+    ASSERT_EQ(me->readyUnits.size(), 1u);
+    EXPECT_EQ(me->readyUnits[0].mode, SReadyUnit::kArrivesItself);
+    EXPECT_EQ(me->readyUnits[0].factoryIndex, 3);
+    EXPECT_EQ(me->readyUnits[0].delay, 3200 / (256 / 8) - 1);
+    EXPECT_TRUE(delivery.placed.empty());
+
+    me->readyUnits.clear();
+    services.records[kFlyer].numbers[ProductionValue::ProductionWord] = ProductionValue::UnitWord(0, 0, 0, 3, 0);
+    me->EnqueueDesign(Design(kFlyer), here);
+    for (int tick = 0; tick < 20 && delivery.placed.empty(); ++tick)
+        Run(1);
+    EXPECT_EQ(delivery.placed.size(), 1u) << "placed in the tick that finished it";
+    EXPECT_TRUE(me->readyUnits.empty());
 }
 
 // A gate transporter that refuses its unit: the unit was paid in full, so its price goes back to

@@ -49,7 +49,7 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     // Name links: the race names its buildings and units; unset links hold none.
     EXPECT_EQ(Value("Vanguard", 13), database.FindRecordByName("Headquarters"));
     EXPECT_EQ(Value("Vanguard", 15), database.FindRecordByName("ScoutRover"));
-    EXPECT_EQ(Value("Vanguard", 19), -1);
+    EXPECT_EQ(Value("VanguardStandIn", 19), -1);
     CRaceTable races;
     races.Build(database);
     EXPECT_STREQ(races.GetKey(1), "Vanguard") << "the race of side 1, by its key";
@@ -77,12 +77,13 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(Value("ScoutRover", 55), database.FindRecordByName("SandTracks1"));
     EXPECT_EQ(Value("Dust", 24), database.FindRecordByName("TrackMark"));
     EXPECT_EQ(Value("ScoutRover", 47), -1) << "no effect of its own on sand";
-    // The gun tanks, ordered at a landing zone (flag word bit 0), are brought in through it: their
-    // delivery kind lies within the unit record and has the gate bit.
+    // The gun tanks, ordered at a landing zone (flag word bit 0), are brought in through it by
+    // the gate transporter; their voice-set slot stays a name link that names none.
     for (const char* tank : {"GunTank", "GunTankMk2"}) {
         EXPECT_NE(Value(tank, 21) & 1, 0) << tank;
-        EXPECT_LT(ProductionValue::DeliveryKind, database.GetRecord(database.FindRecordByName(tank))->GetValueCount());
-        EXPECT_EQ(Value(tank, ProductionValue::DeliveryKind) & 0xF, 1) << tank;
+        EXPECT_EQ(ProductionField(database.GetRecord(database.FindRecordByName(tank)), ProductionValue::DeliveryKind), 1u)
+            << tank;
+        EXPECT_EQ(Value(tank, ActiveValue::VoiceSet), -1) << tank;
     }
 
     // The sample buildings: each names the copula that erects it (by the copula's size), the

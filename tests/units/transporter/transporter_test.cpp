@@ -11,6 +11,7 @@
 #include "objects/commands/command.h"
 #include "players/player.h"
 #include "players/production/delayed_action.h"
+#include "players/production/production_values.h"
 #include "players/world/world_player.h"
 #include "tests/objects/object_round_trip.h"
 #include "tests/players/players_fixture.h"
@@ -111,7 +112,7 @@ public:
         objtest::FakeRecord& cargo = services.AddRecord(kCargoRecord, "Cargo", "unit", int32_t(ClassId::Active));
         cargo.numbers[16] = 100;
         cargo.numbers[25] = cargo.numbers[27] = -1;
-        cargo.numbers[62] = 4; // transport size
+        cargo.numbers[ProductionValue::ProductionWord] = ProductionValue::TransportSize.Encode(4);
 
         base.building = MakeObject(owner);
         base.landing = At(64 * 256 + 128, 64 * 256 + 128);
@@ -149,7 +150,8 @@ public:
     // A live cargo unit on the map.
     CActive* MakeCargo(int size = 4)
     {
-        services.records[kCargoRecord].numbers[62] = size;
+        services.records[kCargoRecord].numbers[ProductionValue::ProductionWord] =
+            ProductionValue::TransportSize.Encode(uint32_t(size));
         auto* unit = new CActive;
         EXPECT_EQ(unit->InitFromTemplate(kCargoRecord), 1);
         unit->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
