@@ -25,6 +25,7 @@
 #include "world/game/game_record.h"
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
+#include "world/missions/missions.h"
 #include "world/save/saved_game.h"
 #include "world/tiles/cell_lists.h"
 #include "world/world.h"
@@ -144,7 +145,7 @@ TEST_F(SampleBuildingDeliveryTest, AnOrderedBuildingIsFlownInSetDownAndBuiltWhil
     player->money = 50000;
     const auto sites = Sites(player, 20, 20, 1);
     ASSERT_EQ(sites.size(), 1u);
-    const auto [x, y] = sites[0];
+    const int x = sites[0].first, y = sites[0].second;
     const int busy = player->buildingTransportersBusy;
     TRefPtr<CCommand> order = OrderCommand(x, y);
     player->OnWorldPlayerCommand(*order, player->GetWorldPlayer(0));
@@ -200,7 +201,7 @@ TEST_F(SampleBuildingDeliveryTest, ADeliverySavedOnItsWayInGoesOnAfterLoading)
     ASSERT_NE(player, nullptr);
     const auto sites = Sites(player, 20, 20, 1);
     ASSERT_EQ(sites.size(), 1u);
-    const auto [x, y] = sites[0];
+    const int x = sites[0].first, y = sites[0].second;
     ASSERT_EQ(player->OrderBuilding(radar, x, y, 0, 0, 64, player->GetWorldPlayer(0)), 1);
     ASSERT_NE(FindLifter(), nullptr);
     Run(30, [] { return false; });
@@ -233,7 +234,7 @@ TEST_F(SampleBuildingDeliveryTest, ABuildingWaitingToBeLiftedIsCollectedAndPaidF
     CWorldPlayer* owner = player->GetWorldPlayer(0);
     const auto sites = Sites(player, 20, 20, 1);
     ASSERT_EQ(sites.size(), 1u);
-    const auto [x, y] = sites[0];
+    const int x = sites[0].first, y = sites[0].second;
     CBuilding* building = CBuilding::From(ObjectServices::World().CreateObjectFromTemplate(radar, owner, 1));
     ASSERT_NE(building, nullptr);
     TRefPtr<CGameObject> held = TRefPtr<CGameObject>::Adopt(building);
@@ -343,7 +344,7 @@ TEST_F(SampleBuildingDeliveryTest, ALifterShotDownOnItsWayInSettlesItsOrderAsFai
     CWorldPlayer* owner = player->GetWorldPlayer(0);
     const auto sites = Sites(player, 20, 20, 1);
     ASSERT_EQ(sites.size(), 1u);
-    const auto [x, y] = sites[0];
+    const int x = sites[0].first, y = sites[0].second;
     const int busy = player->buildingTransportersBusy;
     TRefPtr<CCommand> order = OrderCommand(x, y);
     ASSERT_EQ(player->PlaceOrderedBuilding(order.Get(), 0, owner, nullptr, 64, 0, 1), 1);

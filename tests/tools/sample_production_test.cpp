@@ -13,6 +13,7 @@
 #include "weapons/weapon_object_services.h"
 #include "world/game/game_step.h"
 #include "world/game/world_slots.h"
+#include "world/missions/missions.h"
 
 #include <gtest/gtest.h>
 
