@@ -8,6 +8,7 @@
 #include "objects/commands/command_numbers.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/class_registry.h"
+#include "objects/system/object_services.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
 #include "units/field_walk.h"
@@ -56,7 +57,7 @@ void CDeliveryLifter::SetTargetObject(CGameObject* object)
         old->Release();
 }
 
-void CDeliveryLifter::ReleaseMarkers()
+void CDeliveryLifter::ReleaseMarkers(bool leaveCells)
 {
     for (int i = kMarkers; i-- > 0;) {
         CGameObject* marker = m_markers[i];
@@ -65,6 +66,8 @@ void CDeliveryLifter::ReleaseMarkers()
             continue;
         if (marker->GetCarrier() == this)
             marker->SetCarrier(nullptr);
+        if (leaveCells)
+            ObjectServices::World().RemoveFromCell(marker);
         marker->Release();
     }
     m_markersPresent = 0;

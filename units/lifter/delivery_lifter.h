@@ -152,10 +152,11 @@ private:
     template <class Walk>
     void TransferFields(Walk& walk);
     void SetTargetObject(CGameObject* object);
-    // Releases the markers (destruction, loading): their holder link goes, nothing else.
-    void ReleaseMarkers();
+    // Releases the markers, last first: their holder link goes; with leaveCells they also leave
+    // their cells (destruction and loading keep the cells as they are).
+    void ReleaseMarkers(bool leaveCells = false);
     // The markers leave their cells and are released.
-    void DropMarkers();
+    void DropMarkers() { ReleaseMarkers(true); }
     // A marker for the lifter in the cell of tile (x, y) unless one stands there; false when none
     // could be made.
     bool AddMarker(int tileX, int tileY, int layer);

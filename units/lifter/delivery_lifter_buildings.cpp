@@ -206,21 +206,6 @@ void CDeliveryLifter::MarkLoadCells(int x, int y, int heading)
     }
 }
 
-void CDeliveryLifter::DropMarkers()
-{
-    for (int i = kMarkers; i-- > 0;) {
-        CGameObject* marker = m_markers[i];
-        m_markers[i] = nullptr;
-        if (marker == nullptr)
-            continue;
-        if (marker->GetCarrier() == this)
-            marker->SetCarrier(nullptr);
-        ObjectServices::World().RemoveFromCell(marker);
-        marker->Release();
-    }
-    m_markersPresent = 0;
-}
-
 int CDeliveryLifter::CountsAsTileOccupant(int includePieces) { return includePieces != 0 && m_markersPresent != 0 ? 1 : 0; }
 
 int CDeliveryLifter::GetPositionInCell(SMapPosition* out, int cellX, int cellY)
