@@ -4,14 +4,11 @@
 #include "objects/map_object.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 
 #include <cstdio>
 
 namespace {
-
-// Not game state: a switch a test or a tool sets around a run to watch what the computer players
-// do. It never changes what they do.
-CAICommandLog* s_log = nullptr;
 
 int32_t IdOf(const CGameObject* object)
 {
@@ -31,13 +28,18 @@ std::string FormatAICommandRecord(const SAICommandRecord& r)
     return text;
 }
 
-void SetAICommandLog(CAICommandLog* log) { s_log = log; }
+void SetAICommandLog(CAICommandLog* log) { CurrentGameSession().AICommandLog() = log; }
 
-CAICommandLog* AICommandLog() { return s_log; }
+CAICommandLog* AICommandLog()
+{
+    CGameSession* session = FindCurrentGameSession();
+    return session != nullptr ? session->AICommandLog() : nullptr;
+}
 
 void LogAICommand(int player, const CCommand& command, const CGameObject* receiver)
 {
-    if (s_log == nullptr)
+    CAICommandLog* log = AICommandLog();
+    if (log == nullptr)
         return;
     SAICommandRecord r;
     r.tick = GameRecord().tickCount;
@@ -48,12 +50,12 @@ void LogAICommand(int player, const CCommand& command, const CGameObject* receiv
         r.bytes[i] = command.m_bytes[i];
     r.parameter = command.m_parameter;
     r.target = command.GetTarget() != nullptr ? IdOf(command.GetTarget()) : -1;
-    s_log->Record(r);
+    log->Record(r);
 }
 
 void LogAICommandTo(const CCommand& command, CGameObject* receiver)
 {
-    if (s_log == nullptr)
+    if (AICommandLog() == nullptr)
         return;
     const CWorldPlayer* owner = receiver != nullptr ? receiver->GetOwner() : nullptr;
     LogAICommand(owner != nullptr ? owner->playerIndex : -1, command, receiver);

@@ -38,8 +38,8 @@ private:
     std::vector<SAICommandRecord> m_records;
 };
 
-// The log that records the computer players' commands from now on; null (the default) records
-// nothing. The caller keeps the log and sets null again before it goes.
+// The log that records the computer players' commands of the current game session from now on;
+// null (the default) records nothing. The caller keeps the log and sets null again before it goes.
 void SetAICommandLog(CAICommandLog* log);
 CAICommandLog* AICommandLog();
 

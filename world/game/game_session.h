@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 
+class CAICommandLog;
 class CMissionManager;
 class CObjectIdRegistry;
 class CTickRoster;
@@ -65,6 +66,9 @@ public:
     CWorldMap& WorldMap() { return *m_worldMap; }
     SHiddenCommandState& HiddenCommands() { return *m_hiddenCommands; }
     SResultsData& Results() { return *m_results; }
+    // The log that records the computer players' commands in this session; null records nothing.
+    // The session does not own it.
+    CAICommandLog*& AICommandLog() { return m_aiCommandLog; }
 
 private:
     // Made in this order; the destructor frees what holds objects (the mission manager, the cell
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<CWorldMap> m_worldMap;
     std::unique_ptr<SHiddenCommandState> m_hiddenCommands;
     std::unique_ptr<SResultsData> m_results;
+    CAICommandLog* m_aiCommandLog = nullptr;
 };
 
 // The current session; stops the program when none is current.
