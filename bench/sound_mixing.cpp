@@ -27,6 +27,10 @@ std::atomic<uint64_t> g_allocations{0};
 
 } // namespace
 
+// The replaced operators pass the blocks to malloc and free; GCC's check that inlined frees match
+// their allocations does not see that both sides are ours.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);

@@ -8,10 +8,6 @@
 
 namespace {
 
-// Frames mixed at once: the sums of a block stay in registers or the first cache level while
-// every voice adds to them, so the loops over frames are straight and vectorise.
-constexpr uint32_t kBlockFrames = 64;
-
 inline int16_t Wrap16(int32_t v) { return static_cast<int16_t>(v); }
 
 inline int16_t Saturate16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
@@ -24,47 +20,61 @@ inline int16_t HighProduct(int16_t s, int16_t g)
     return static_cast<int16_t>(Round ? (p + 32768) >> 16 : p >> 16);
 }
 
+// The output curve. Its additions cannot leave 16 bits (the extremes give 31743 and -31744), so it
+// is written in 16-bit values throughout, which the vectoriser keeps in 16-bit lanes.
 inline int16_t Shape(int16_t x)
 {
-    const int32_t half = x >> 1;
-    if (x > -2048 && x <= 2047)
-        return static_cast<int16_t>(x * 8);
-    return Saturate16(x >= 2048 ? 15360 + half : -15360 + half);
+    const int16_t steep = static_cast<int16_t>(x * 8);
+    const int16_t flat = static_cast<int16_t>((x >> 1) + (x >= 2048 ? 15360 : -15360));
+    return x > -2048 && x <= 2047 ? steep : flat;
 }
 
-// The MMX and 3DNow! routine of one entry.
+// Frames of one step: eight 16-bit values fill a 128-bit register, so that a step's sums stay in
+// registers while every voice adds to them.
+constexpr uint32_t kStepFrames = 8;
+
+// One step of `Count` frames (kStepFrames, or fewer at the end) of an MMX or 3DNow! routine.
+template <int Voices, bool Music, bool Round, uint32_t Count>
+inline void MixShapedStep(const SMixInputs& in, uint32_t at)
+{
+    int16_t left[Count] = {};
+    int16_t right[Count] = {};
+    for (int j = 0; j < Voices; ++j) {
+        const int16_t* src = in.sources[j] + at;
+        const int16_t gl = in.leftGains[j];
+        const int16_t gr = in.rightGains[j];
+        for (uint32_t k = 0; k < Count; ++k) {
+            left[k] = Wrap16(left[k] + HighProduct<Round>(src[k], gl));
+            right[k] = Wrap16(right[k] + HighProduct<Round>(src[k], gr));
+        }
+    }
+    if constexpr (Music) {
+        const int16_t* st = in.stereoSource + 2 * at;
+        for (uint32_t k = 0; k < Count; ++k) {
+            left[k] = Saturate16(left[k] + HighProduct<Round>(st[2 * k], in.stereoLeftGain));
+            right[k] = Saturate16(right[k] + HighProduct<Round>(st[2 * k + 1], in.stereoRightGain));
+        }
+    }
+    int16_t* o = in.output + 2 * at;
+    for (uint32_t k = 0; k < Count; ++k) {
+        o[2 * k] = Shape(left[k]);
+        o[2 * k + 1] = Shape(right[k]);
+    }
+}
+
+// The MMX and 3DNow! routine of one entry: steps of eight frames, then one of four when the
+// count leaves four over (counts are multiples of 4); a count that is not is finished frame by
+// frame.
 template <int Voices, bool Music, bool Round>
 void MixShaped(const SMixInputs& in)
 {
-    int16_t* out = in.output;
-    for (uint32_t base = 0; base < in.frames; base += kBlockFrames) {
-        const uint32_t n = std::min(kBlockFrames, in.frames - base);
-        int16_t left[kBlockFrames] = {};
-        int16_t right[kBlockFrames] = {};
-        for (int j = 0; j < Voices; ++j) {
-            const int16_t* src = in.sources[j] + base;
-            const int16_t gl = in.leftGains[j];
-            const int16_t gr = in.rightGains[j];
-            for (uint32_t i = 0; i < n; ++i) {
-                left[i] = Wrap16(left[i] + HighProduct<Round>(src[i], gl));
-                right[i] = Wrap16(right[i] + HighProduct<Round>(src[i], gr));
-            }
-        }
-        if constexpr (Music) {
-            const int16_t* st = in.stereoSource + 2 * base;
-            const int16_t gl = in.stereoLeftGain;
-            const int16_t gr = in.stereoRightGain;
-            for (uint32_t i = 0; i < n; ++i) {
-                left[i] = Saturate16(left[i] + HighProduct<Round>(st[2 * i], gl));
-                right[i] = Saturate16(right[i] + HighProduct<Round>(st[2 * i + 1], gr));
-            }
-        }
-        int16_t* o = out + 2 * base;
-        for (uint32_t i = 0; i < n; ++i) {
-            o[2 * i] = Shape(left[i]);
-            o[2 * i + 1] = Shape(right[i]);
-        }
-    }
+    uint32_t at = 0;
+    for (; at + kStepFrames <= in.frames; at += kStepFrames)
+        MixShapedStep<Voices, Music, Round, kStepFrames>(in, at);
+    for (; at + 4 <= in.frames; at += 4)
+        MixShapedStep<Voices, Music, Round, 4>(in, at);
+    for (; at < in.frames; ++at)
+        MixShapedStep<Voices, Music, Round, 1>(in, at);
 }
 
 // The plain routine: 32-bit sums that wrap, the music with its first gain on both channels (the
