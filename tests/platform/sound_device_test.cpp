@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -168,9 +169,11 @@ TEST(SoundBuffers, MemoryDriverFailsWhereATestAsks)
 }
 
 // The real driver, on whatever SDL_AUDIODRIVER says (the tests run with the dummy driver, which
-// consumes the output in real time).
+// consumes the output in real time, as if it played it).
 TEST(SdlSoundDriver, PlaysALoopingBufferThroughTheOutput)
 {
+    // SDL's dummy output unless the run names another: a machine without sound hardware runs it.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::unique_ptr<ISoundDriver> driver = CreateSdlSoundDriver();
     std::unique_ptr<ISoundDevice> device = driver->CreateDevice();
     if (device == nullptr)
