@@ -1,6 +1,7 @@
 #include "players/player_services.h"
 #include "players/builtins/player_builtins.h"
 #include "players/builtins/player_script_host.h"
+#include "players/mission/mission_text_board.h"
 #include "world/game/game_record.h"
 #include "players/world/computer_players.h"
 
@@ -125,8 +126,11 @@ CPlayer* CPlayerSubsystem::CreatePlayer()
     bool first = true;
     for (int index = 0; index < kPlayerSlots; ++index)
         first = first && GetPlayerSlot(index) == nullptr;
-    if (first)
+    if (first) {
         PlayerScriptHost().ResetForNewGame();
+        // The texts the last game's mission scripts showed go with it.
+        MissionTextBoard().Clear();
+    }
     return new CPlayer();
 }
 
