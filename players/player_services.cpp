@@ -16,11 +16,13 @@
 #include "players/world/world_player.h"
 #include "world/services/object_model_services.h"
 #include "world/world_list.h"
+#include "world/world_services.h"
 
 namespace {
 
 CPlayerObjects g_objects;
 CPlayerSubsystem g_subsystem;
+CPlayerWorldServices g_worldServices;
 
 } // namespace
 
@@ -172,8 +174,18 @@ void BindPlayerServices(bool bind)
     BindPlayerEconomyBuiltins(bind);
     BindPlayerBuiltins(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
-    if (bind)
+    if (bind) {
         GameServices().players = &g_subsystem;
+        WorldServices().players = &g_worldServices;
+    }
+}
+
+uint32_t* CPlayerWorldServices::LocalPlayerOptionWord()
+{
+    IGameInterface* face = GameRecord().interface;
+    CWorldPlayer* controlled = face != nullptr ? face->ControlledWorldPlayer() : nullptr;
+    CPlayer* local = controlled != nullptr ? controlled->GetOwner() : nullptr;
+    return local != nullptr ? &local->m_flags : nullptr;
 }
 
 void CPlayerSubsystem::SetComputerPlayerScript(CPlayer* player, CScriptModule* script)
