@@ -64,7 +64,7 @@ struct SCampaignCalls {
     static inline std::vector<std::string> setUp; // the other built-ins with their ints
     static inline int32_t gameTime = 0;
 
-    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421};
+    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421, 425};
 
     SCampaignCalls()
     {
@@ -197,9 +197,10 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     // The first step starts the training mission in world slot 0, once.
     EXPECT_EQ(SCampaignCalls::starts, (std::vector<std::pair<int, int>>{{0, 0}}));
     EXPECT_EQ(campaign->GetVariableWord(kMission), 0u);
-    // The mission's players come first: the local commander and a computer opponent of race 1.
+    // The mission's players come first: the local commander and a computer opponent of race 1;
+    // then world slot 0 becomes the campaign's.
     EXPECT_EQ(SCampaignCalls::setUp, (std::vector<std::string>{"CreatePlayer 0 1 0", "CreatePlayer 1 1 1",
-                                                               "SetPlayerSideColor 1 3"}));
+                                                               "SetPlayerSideColor 1 3", "SetMissionSetMask 1"}));
     SCampaignCalls::setUp.clear();
     StepScriptInstance(campaign);
     EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
