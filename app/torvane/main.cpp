@@ -10,6 +10,7 @@
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_sounds.h"
+#include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
 #include "interface/controller/bar_text_services.h"
 #include "interface/controller/game_interface.h"
@@ -20,6 +21,7 @@
 #include "editor/editor_terrain.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
+#include "interface/player_script_host.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/mission/world_mission.h"
@@ -175,6 +177,11 @@ int main(int argc, char** argv)
     CampaignFront::SetViews(&campaignViews);
     CEngineCampaignSounds campaignSounds(sound.Engine());
     CampaignFront::SetSounds(&campaignSounds);
+    // Their tab, leaving the game and messages; the player scripts' camera and messages.
+    CInterfaceCampaignScreens campaignScreens;
+    CampaignFront::SetScreens(&campaignScreens);
+    CInterfacePlayerScriptHost playerScriptHost;
+    SetPlayerScriptHost(&playerScriptHost);
     // The hidden console commands act on the players' areas around the pointer and on platoons.
     CPlatoonHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
@@ -211,6 +218,8 @@ int main(int argc, char** argv)
     ResetGameServices();
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
+    CampaignFront::SetScreens(nullptr);
+    SetPlayerScriptHost(nullptr);
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);
