@@ -202,6 +202,8 @@ public:
     // The local player's command into the client channel: 1, or 0 when 20 are pending (or no
     // session, or a command above kMaxTurnEntryBytes).
     int QueuePlayerCommand(const uint8_t* data, uint32_t size);
+    // The host refuses every incoming connection from now on (the game's countdown has begun).
+    void CloseToNewcomers();
     // The game starts: the turns run from now on.
     void StartNetworkGameClock();
     bool IsGameRunning() const { return (m_status & SessionStatus::kGameRunning) != 0; }

@@ -372,6 +372,13 @@ int CNetSession::QueuePlayerCommand(const uint8_t* data, uint32_t size)
     return m_clientChannel->QueueEntry(data, size, m_localId);
 }
 
+void CNetSession::CloseToNewcomers()
+{
+    CNetworkLockScope lock(m_lock);
+    if (m_status != 0)
+        m_status |= SessionStatus::kClosedToNewcomers;
+}
+
 void CNetSession::StartNetworkGameClock()
 {
     CNetworkLockScope lock(m_lock);
