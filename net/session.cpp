@@ -384,6 +384,12 @@ void CNetSession::StartNetworkGameClock()
     CNetworkLockScope lock(m_lock);
     m_status |= SessionStatus::kGameRunning;
     m_gameStartMs = NowMs();
+    // The game waits for the first turn, and the host issues it at once: a peer whose tick
+    // counter moved on after its session started must not step fewer ticks before the first
+    // turn than the others.
+    const uint32_t tick = m_game.GameTick();
+    m_turns.lastTurnTick = tick - static_cast<uint32_t>(TurnLength());
+    m_turns.lastIssueTick = m_turns.lastTurnTick;
 }
 
 int32_t CNetSession::TurnLength() { return m_turns.TurnLength(m_game.GameRate()); }

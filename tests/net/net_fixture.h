@@ -179,10 +179,16 @@ protected:
                 peer->session->SetGamePlayer(peers[i]->session->LocalId(), static_cast<int>(i));
     }
 
+    // The game starts on every peer, and each announces itself with a first command (as every
+    // player's interface sends its player information): until the host has heard every player
+    // it issues no turn.
     void StartGame()
     {
         for (auto& peer : peers)
             peer->session->StartNetworkGameClock();
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (peers[i]->stepping)
+                Command(*peers[i], {0xAA, static_cast<uint8_t>(i)});
     }
 
     // One tick of every peer: the network is pumped once, then each peer runs its network tick
