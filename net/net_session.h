@@ -223,9 +223,12 @@ public:
 
     // ---- host migration (resync.cpp) ----
     void OnHostMigrated(bool isNewHost);
+    // Only while this peer resynchronises as the new host.
     void OnResyncQueryAtHost(int slot, const uint8_t* message, uint32_t size);
+    // Only from the host.
     void OnResyncQueryAtPeer(int slot, const uint8_t* message, uint32_t size);
-    void OnResyncHistory(const uint8_t* message, uint32_t size);
+    // Only from the peer the new host asked for its history.
+    void OnResyncHistory(int slot, const uint8_t* message, uint32_t size);
     void ResyncPlayers();
 
     // ---- state ----
@@ -353,6 +356,9 @@ private:
     int32_t m_calmCounter = 0;
     int32_t m_correctionStopped = 0;
 
-    // Resynchronisation: per slot the last executed entry number reported (0: not reported).
+    // Resynchronisation: per slot the last executed entry number reported (0: not reported);
+    // whether this peer resynchronises as a new host, and the peer it asked for its history.
     int32_t m_resyncTable[kSlots] = {};
+    bool m_migrating = false;
+    uint32_t m_historyFrom = 0;
 };

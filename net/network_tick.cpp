@@ -197,7 +197,7 @@ void CNetSession::DispatchMessage(const SReceived& received)
             OnResyncQueryAtPeer(slot, message.data, message.size);
         return;
     case SessionMsg::kResyncHistory:
-        OnResyncHistory(message.data, message.size);
+        OnResyncHistory(slot, message.data, message.size);
         return;
     case SessionMsg::kSetup: {
         const auto it = m_setupHandlers.find(first);

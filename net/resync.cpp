@@ -25,6 +25,8 @@ void CNetSession::OnHostMigrated(bool isNewHost)
     if (isNewHost) {
         m_status |= SessionStatus::kResync | SessionStatus::kHosting;
         m_status &= ~SessionStatus::kJoined;
+        m_migrating = running;
+        m_historyFrom = 0;
         m_hostChannel = TRefPtr<CTurnChannel>::Adopt(new CTurnChannel(*this, true, kAllPlayers));
         m_collector = TRefPtr<CTurnReceiver>::Adopt(new CTurnReceiver(*this, true));
         if (running) {
@@ -60,7 +62,9 @@ void CNetSession::OnHostMigrated(bool isNewHost)
 
 void CNetSession::OnResyncQueryAtHost(int slot, const uint8_t* message, uint32_t size)
 {
-    if ((m_status & SessionStatus::kGameRunning) == 0 || size < 8 || slot < 0 || slot >= kSlots ||
+    // Queries count only while this peer resynchronises as the new host: at any other time one
+    // would stop the turns for good.
+    if (!m_migrating || (m_status & SessionStatus::kGameRunning) == 0 || size < 8 || slot < 0 || slot >= kSlots ||
         m_hostChannel.Get() == nullptr)
         return;
     m_status |= SessionStatus::kResync;
@@ -87,12 +91,13 @@ void CNetSession::OnResyncQueryAtHost(int slot, const uint8_t* message, uint32_t
     uint8_t query[8];
     WriteU32(query, SessionMsg::kResyncQuery);
     WriteU32(query + 4, static_cast<uint32_t>(m_resyncTable[own]));
-    SendMessage(m_players[best].id, query, sizeof(query), SendFlag::kGuaranteed | SendFlag::kPriorityHigh);
+    m_historyFrom = m_players[best].id;
+    SendMessage(m_historyFrom, query, sizeof(query), SendFlag::kGuaranteed | SendFlag::kPriorityHigh);
 }
 
-void CNetSession::OnResyncQueryAtPeer(int /*slot*/, const uint8_t* message, uint32_t size)
+void CNetSession::OnResyncQueryAtPeer(int slot, const uint8_t* message, uint32_t size)
 {
-    if (size < 8 || m_executor.Get() == nullptr)
+    if (size < 8 || m_executor.Get() == nullptr || slot < 0 || m_players[slot].id != m_hostId)
         return;
     SendHistorySince(static_cast<int32_t>(ReadU32(message + 4)));
 }
@@ -126,9 +131,10 @@ void CNetSession::SendHistorySince(int32_t number)
     } while (at < after.size());
 }
 
-void CNetSession::OnResyncHistory(const uint8_t* message, uint32_t size)
+void CNetSession::OnResyncHistory(int slot, const uint8_t* message, uint32_t size)
 {
-    if (m_hostChannel.Get() == nullptr)
+    if (m_hostChannel.Get() == nullptr || !m_migrating || m_historyFrom == 0 || slot < 0 ||
+        m_players[slot].id != m_historyFrom)
         return;
     std::vector<SEntryView> entries;
     if (!m_wire.ReadHistory(message, size, &entries))
@@ -137,13 +143,17 @@ void CNetSession::OnResyncHistory(const uint8_t* message, uint32_t size)
     const int own = FindSlot(m_localId);
     if (own >= 0)
         m_resyncTable[own] += static_cast<int32_t>(entries.size());
-    if ((ReadU32(message) & kHistoryContinues) == 0)
+    if ((ReadU32(message) & kHistoryContinues) == 0) {
+        m_historyFrom = 0;
         ResyncPlayers();
+    }
 }
 
 void CNetSession::ResyncPlayers()
 {
     m_status &= ~SessionStatus::kResync;
+    m_migrating = false;
+    m_historyFrom = 0;
     m_turns.Resynchronise(m_game.GameTick());
     if (m_clientChannel.Get() != nullptr)
         m_clientChannel->Reset(m_peer);

@@ -132,10 +132,10 @@ protected:
 
     // Peer 0 hosts; peers 1..n-1 find the session by enumeration and join. Every peer's game
     // player number is its index.
-    void StartSession(int n, const char16_t* password = u"")
+    void StartSession(int n, const char16_t* password = u"", uint32_t streamMode = 0x6000)
     {
         for (int i = 0; i < n; ++i)
-            AddPeer();
+            AddPeer().session->Callbacks().streamMode = streamMode;
         SPeer& host = *peers[0];
         ASSERT_EQ(host.session->StartSession(), 1);
         host.session->SetApplicationKey(kApplication);
