@@ -206,4 +206,6 @@ public:
     virtual uint32_t SetApplicationDesc(const SSessionDesc& desc) = 0;
     virtual uint32_t GetRoundTripMs(uint32_t playerId, uint32_t* ms) = 0;
     virtual void ReturnBuffer(uint64_t bufferHandle) = 0;
+    // The port this peer's socket is bound to (0 before it has one).
+    virtual uint32_t GetLocalPort() { return 0; }
 };

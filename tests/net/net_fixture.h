@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +92,8 @@ protected:
     {
         auto peer = std::make_unique<SPeer>();
         SPeer* p = peer.get();
-        p->session = std::make_unique<CNetSession>([this] { return network.CreatePeer(); }, p->game, clock);
+        p->session = std::make_unique<CNetSession>(
+            [this] { return makeTransport ? makeTransport() : network.CreatePeer(); }, p->game, *sessionClock);
         SSessionCallbacks& callbacks = p->session->Callbacks();
         callbacks.playerJoined = [p](int slot, const char16_t* name) {
             p->joined.push_back(std::to_string(slot) + " " + Narrow(name));
@@ -224,6 +226,9 @@ protected:
 
     CFakeClock clock{1'000'000'000ull};
     CMemoryNetwork network;
+    // Another transport (the sessions then run on the system clock unless the test says so).
+    std::function<std::unique_ptr<IPeerTransport>()> makeTransport;
+    IClock* sessionClock = &clock;
     std::vector<std::unique_ptr<SPeer>> peers;
 };
 

@@ -464,6 +464,7 @@ public:
             }
         return PeerResult::kInvalidPlayer;
     }
+    uint32_t GetLocalPort() override { return m_peer->port; }
     void ReturnBuffer(uint64_t bufferHandle) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_net->mutex);
