@@ -384,6 +384,7 @@ void CNetSession::StartNetworkGameClock()
     CNetworkLockScope lock(m_lock);
     m_status |= SessionStatus::kGameRunning;
     m_gameStartMs = NowMs();
+    m_waitStartMs = m_gameStartMs; // the wait for the first turn begins now
     // The game waits for the first turn, and the host issues it at once: a peer whose tick
     // counter moved on after its session started must not step fewer ticks before the first
     // turn than the others.

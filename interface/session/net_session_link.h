@@ -14,7 +14,7 @@
 class CGamePacing;
 class CNetSession;
 
-class CNetSessionLink final : public IOrderSession, public INetGameLink {
+class CNetSessionLink : public IOrderSession, public INetGameLink {
 public:
     void Bind(CNetSession* session) { m_session = session; }
     void SetPacing(CGamePacing* pacing) { m_pacing = pacing; }
