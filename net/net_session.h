@@ -46,6 +46,7 @@
 #include "platform/cpu/clock.h"
 #include "platform/net/peer_transport.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -298,8 +299,8 @@ private:
     IClock& m_clock;
     CNetworkLock m_lock;
 
-    // The session record.
-    uint32_t m_status = 0;
+    // The session record. The status is read without the lock where a newcomer knocks.
+    std::atomic<uint32_t> m_status{0};
     std::unique_ptr<SPeerHolder> m_peerHolder;
     IPeerTransport* m_peer = nullptr; // the holder's transport
     std::vector<std::unique_ptr<SPeerHolder>> m_retired;
