@@ -271,6 +271,29 @@ TEST_F(TurnExchangeTest, AFullRingTakesWhatFitsAndTheRestComesAgain)
     EXPECT_EQ(executor.LastAccepted(hostSlot), static_cast<int32_t>(top + 2));
 }
 
+TEST_F(TurnExchangeTest, MessagesOfStrangersAreDroppedWithoutEnteringThem)
+{
+    std::vector<std::string> chat;
+    session->Callbacks().chatReceived = [&](int slot, const char16_t*) { chat.push_back(std::to_string(slot)); };
+    const uint8_t hello[] = {0, 0, 0, 0, 'h', 0, 0, 0};
+    auto receive = [&](uint32_t sender) {
+        SReceiveMsg message{sender, hello, sizeof(hello), 0};
+        return transport->handler->OnPeerMessage(PeerMsg::kReceive, &message);
+    };
+    EXPECT_EQ(receive(0x999), PeerResult::kPending);
+    EXPECT_EQ(receive(kPeerId), PeerResult::kPending);
+    session->NetworkTick();
+    EXPECT_EQ(chat, std::vector<std::string>{std::to_string(session->FindSlot(kPeerId))});
+    EXPECT_EQ(session->FindSlot(0x999), -1) << "the stranger was not entered";
+    // A player that left no longer speaks once its departure is reported.
+    SPlayerMsg gone{kPeerId};
+    transport->handler->OnPeerMessage(PeerMsg::kDestroyPlayer, &gone);
+    session->NetworkTick();
+    receive(kPeerId);
+    session->NetworkTick();
+    EXPECT_EQ(chat.size(), 1u);
+}
+
 TEST(TurnBookTest, PauseVotes)
 {
     struct SCase {
