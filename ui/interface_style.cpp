@@ -1,5 +1,7 @@
 #include "ui/interface_style.h"
 
+#include "audio/engine/sound_engine.h"
+#include "audio/samples/sample_cache.h"
 #include "core/io/file_stream.h"
 #include "core/io/file_system.h"
 #include "platform/settings/settings.h"
@@ -144,10 +146,13 @@ int LoadInterfaceStyle(CToolkit& toolkit, const char* path)
     names.clear();
     if (!ReadNames(stream, &names))
         return 0;
+    // The sounds come from the sample folder of the engine's output rate: none while no engine
+    // runs.
+    CSampleCache* samples = SoundEngine() != nullptr ? SoundEngine()->GetSamples() : nullptr;
     for (const std::string& name : names) {
         const std::string file = "Interface\\" + name + ".wav";
-        toolkit.Sounds().push_back(toolkit.Files().FindFile(file.c_str(), nullptr) != nullptr ? CRefString(file.c_str())
-                                                                                              : CRefString());
+        CSoundSample* sample = samples != nullptr ? samples->LoadWave(file.c_str(), 1) : nullptr;
+        toolkit.Sounds().push_back(TRefPtr<CSoundSample>::Adopt(sample));
     }
 
     CSettingsSection settings = Settings().Section("Interface");

@@ -11,7 +11,9 @@
 // input in input.h. The toolkit reaches the renderer and the rest of the game through the narrow
 // interfaces IToolkitRenderer and IToolkitHost, whose defaults draw and do nothing.
 
+#include "audio/samples/sound_sample.h"
 #include "core/containers/dyn_array.h"
+#include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
 #include "ui/element.h"
 #include "ui/skin.h"
@@ -146,8 +148,9 @@ public:
     CToolkitTexture* GetTexture(int32_t index) const;
     int32_t GetTextureCount() const { return m_textures.GetCount(); }
     void AddTexture(CToolkitTexture* texture); // counted
-    // Sound names; an empty name where the sound could not be loaded.
-    std::vector<CRefString>& Sounds() { return m_sounds; }
+    // The interface sounds, loaded through the sample cache; an empty entry where a sound could
+    // not be loaded.
+    std::vector<TRefPtr<CSoundSample>>& Sounds() { return m_sounds; }
     float GetHorizontalScale() const { return m_hScale; }
     float GetVerticalScale() const { return m_vScale; }
     void SetScale(float horizontal, float vertical)
@@ -186,7 +189,7 @@ private:
     TRefPtrArray<CSkin> m_skins;
     std::vector<std::unique_ptr<CGameFont>> m_fonts;
     TRefPtrArray<CToolkitTexture> m_textures;
-    std::vector<CRefString> m_sounds;
+    std::vector<TRefPtr<CSoundSample>> m_sounds;
     float m_hScale = 1.0f;
     float m_vScale = 1.0f;
     std::vector<char16_t> m_scratch;

@@ -3,11 +3,13 @@
 // The subsystems that exist are wired in here; the others are represented by the services'
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "ai/ai_services.h"
+#include "audio/sound_system.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
 #include "first_screen.h"
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
+#include "interface/campaign_sounds.h"
 #include "interface/campaign_views.h"
 #include "interface/controller/bar_text_services.h"
 #include "interface/controller/game_interface.h"
@@ -135,7 +137,8 @@ int main(int argc, char** argv)
     CSceneService scene;
     CInterfaceToolkitService toolkit;
     CFirstScreenInterface gameInterface(&toolkit);
-    ISoundEngine sound;
+    // The sound engine on the system's output (SDL), its samples and music; current while main runs.
+    CSoundSystem sound;
     // The multiplayer session over ENet; the interface's order path and the session's link to the
     // game are one object, which also gets the game thread's clock once the pacing exists.
     CNetSessionLink netLink;
@@ -176,9 +179,11 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
-    // The campaign scripts' cameras, views and interface flags.
+    // The campaign scripts' cameras, views and interface flags, and their music and sounds.
     CInterfaceCampaignViews campaignViews;
     CampaignFront::SetViews(&campaignViews);
+    CEngineCampaignSounds campaignSounds(sound.Engine());
+    CampaignFront::SetSounds(&campaignSounds);
     // The hidden console commands act on the players' areas around the pointer and on platoons.
     CPlatoonHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
@@ -205,6 +210,7 @@ int main(int argc, char** argv)
     RegisterFormPlatoonCommand(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
+    RegisterSoundVariables(Console(), sound.Engine());
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.
@@ -218,6 +224,7 @@ int main(int argc, char** argv)
     netLink.SetPacing(nullptr);
     ResetGameServices();
     CampaignFront::SetViews(nullptr);
+    CampaignFront::SetSounds(nullptr);
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);

@@ -1,5 +1,6 @@
 #include "stand_in_services.h"
 
+#include "audio/play/ambient_sounds.h"
 #include "core/app/app_services.h"
 #include "core/app/briefing_dialog.h"
 #include "core/text/screen_print.h"
@@ -130,6 +131,11 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICampaignScreens", StandIn(CampaignFront::Screens())},
         {"ICampaignSounds", StandIn(CampaignFront::Sounds())},
         {"IPlayerScriptHost", StandIn(PlayerScriptHost())},
+        // The sound: the sounds objects ask for, the rain and the wind each update; the music of
+        // the front end, the results and the game, chosen by the interface's playlist, which is
+        // not built yet (scripts' music requests play).
+        {"IAmbientSoundPass", StandIn(AmbientSounds::Pass())},
+        {"CMusicPlaylist", true},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},

@@ -62,6 +62,7 @@ struct SCampaignCalls {
     static inline std::vector<std::string> missions; // "mission level script text mask"
     static inline std::vector<std::pair<int, int>> starts;
     static inline std::vector<std::string> setUp; // the other built-ins with their ints
+    static inline std::vector<std::string> music; // the tracks asked for
     static inline int32_t gameTime = 0;
 
     static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421};
@@ -71,9 +72,11 @@ struct SCampaignCalls {
         missions.clear();
         starts.clear();
         setUp.clear();
+        music.clear();
         gameTime = 0;
         BindBuiltin(2245, &SetMission);
         BindBuiltin(2230, &StartMission);
+        BindBuiltin(418, &StartMusic);
         for (int index : kSetUpBuiltins)
             BindBuiltin(index, &SetUp);
     }
@@ -81,6 +84,7 @@ struct SCampaignCalls {
     {
         UnbindBuiltin(2245);
         UnbindBuiltin(2230);
+        UnbindBuiltin(418);
         for (int index : kSetUpBuiltins)
             UnbindBuiltin(index);
     }
@@ -112,6 +116,13 @@ struct SCampaignCalls {
     static uint32_t StartMission(SBuiltinCall& call)
     {
         starts.emplace_back(call.Int(0), call.Int(1));
+        return 0;
+    }
+    static uint32_t StartMusic(SBuiltinCall& call)
+    {
+        std::string track;
+        call.memory->ReadText(call.Word(0), track);
+        music.push_back(track);
         return 0;
     }
 };
@@ -194,8 +205,9 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     EXPECT_EQ(SCampaignCalls::missions,
               std::vector<std::string>{"0 Training TrainingMission translateMissionTraining 1"});
     EXPECT_EQ(campaign->GetWaitCounter(), 10);
-    // The first step starts the training mission in world slot 0, once.
+    // The first step starts the training mission in world slot 0, once, and its music.
     EXPECT_EQ(SCampaignCalls::starts, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(SCampaignCalls::music, std::vector<std::string>{"Music\\Calm1.tws"});
     EXPECT_EQ(campaign->GetVariableWord(kMission), 0u);
     // The mission's players come first: the local commander and a computer opponent of race 1.
     EXPECT_EQ(SCampaignCalls::setUp, (std::vector<std::string>{"CreatePlayer 0 1 0", "CreatePlayer 1 1 1",
@@ -226,6 +238,7 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     for (int i = 0; i < 11; ++i)
         StepScriptInstance(campaign);
     EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
+    EXPECT_EQ(SCampaignCalls::music.size(), 1u);
     DestroyScriptInstance(campaign);
     EXPECT_TRUE(script.errors.empty());
 }
