@@ -25,6 +25,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev
   # sealing the user's stored secrets (platform/system/data_protection)
   libssl-dev
+  # the multiplayer session's peer transport over UDP (platform/net)
+  libenet-dev
   # the setup program's dialogs (platform/dialogs)
   libgtk-3-dev
   # resource scripts compiled at build time (platform/resources)

@@ -22,12 +22,16 @@
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
 #include "interface/player_script_host.h"
+#include "interface/session/net_session_link.h"
+#include "net/net_session.h"
+#include "net/network_service.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/mission/world_mission.h"
 #include "players/player_services.h"
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
+#include "platform/net/enet_transport.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
@@ -137,7 +141,12 @@ int main(int argc, char** argv)
     CFirstScreenInterface gameInterface(&toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
-    INetworkSession network;
+    // The multiplayer session over ENet; the interface's order path and the session's link to the
+    // game are one object, which also gets the game thread's clock once the pacing exists.
+    CNetSessionLink netLink;
+    CNetSession netSession([] { return CreateEnetTransport(); }, netLink);
+    netLink.Bind(&netSession);
+    CNetworkSessionService network(netSession);
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
     CGameWorldLayer world;
@@ -214,7 +223,12 @@ int main(int argc, char** argv)
     // them reset, so nothing points into this frame afterwards.
     CGamePacingService pacing(game.Pacing());
     GameServices().pacing = &pacing;
+    netLink.SetPacing(&game.Pacing());
+    SetOrderSession(&netLink);
     const int result = game.Run(JoinArguments(argc, argv).c_str());
+    netSession.CloseSession();
+    SetOrderSession(nullptr);
+    netLink.SetPacing(nullptr);
     ResetGameServices();
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
