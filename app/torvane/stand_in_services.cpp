@@ -1,5 +1,6 @@
 #include "stand_in_services.h"
 
+#include "audio/video/video_sound_track.h"
 #include "core/app/app_services.h"
 #include "core/app/briefing_dialog.h"
 #include "core/text/screen_print.h"
@@ -130,6 +131,8 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICampaignScreens", StandIn(CampaignFront::Screens())},
         {"ICampaignSounds", StandIn(CampaignFront::Sounds())},
         {"IPlayerScriptHost", StandIn(PlayerScriptHost())},
+        // The sound tracks of videos (the music player).
+        {"IVideoSoundTrack", StandIn(VideoSoundTrack())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},

@@ -159,6 +159,28 @@ bool ConvertYuv(int32_t format, const CVideoDecoder& decoder, void* destination,
     }
 }
 
+bool ConvertYuvClipped(int32_t format, const CVideoDecoder& decoder, void* destination, int32_t destWidth,
+                       int32_t destHeight, int32_t firstRow, int32_t x, int32_t y, int32_t width, int32_t rows)
+{
+    const int32_t bytes = VideoFormatBytes(format);
+    if (bytes == 0 || destination == nullptr || destWidth <= 0 || destHeight <= 0)
+        return false;
+    auto* out = static_cast<uint8_t*>(destination);
+    std::fill(out, out + static_cast<size_t>(destWidth) * static_cast<size_t>(destHeight) * static_cast<size_t>(bytes),
+              uint8_t(0));
+    if (decoder.GetPlaneY() == nullptr || x < 0 || y < 0 || firstRow < 0)
+        return true;
+    const int32_t pictureWidth = std::min((decoder.GetWidth() + 7) & ~7, decoder.GetLumaWidth());
+    const int32_t pictureHeight = std::min((decoder.GetHeight() + 1) & ~1, decoder.GetLumaHeight());
+    const int32_t w = std::min({width, destWidth, pictureWidth - (x & ~1)}) & ~7;
+    const int32_t h = std::min({rows, destHeight - firstRow, pictureHeight - (y & ~1)}) & ~1;
+    if (w > 0 && h > 0)
+        ConvertYuv(format, decoder,
+                   out + static_cast<size_t>(firstRow) * static_cast<size_t>(destWidth) * static_cast<size_t>(bytes),
+                   x & ~1, y & ~1, w, h, destWidth);
+    return true;
+}
+
 int32_t VideoFormatBytes(int32_t format)
 {
     switch (format) {

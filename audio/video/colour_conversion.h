@@ -35,6 +35,13 @@ void ConvertYuvToRgb32Alt(const CVideoDecoder& decoder, void* destination, int32
 // The converter of a pixel format id; false (nothing converted) for an unknown id.
 bool ConvertYuv(int32_t format, const CVideoDecoder& decoder, void* destination, int32_t x, int32_t y, int32_t width,
                 int32_t rows, int32_t pitch);
+// Fills a whole destination of destWidth x destHeight pixels (pitch destWidth) from the picture:
+// from destination row firstRow on, at most width x rows pixels of the picture rectangle at
+// (x, y), cut to what the picture has (its size rounded up to the converters' steps, which the
+// decoded planes always hold); every other pixel is 0. False (nothing written) for an unknown
+// format.
+bool ConvertYuvClipped(int32_t format, const CVideoDecoder& decoder, void* destination, int32_t destWidth,
+                       int32_t destHeight, int32_t firstRow, int32_t x, int32_t y, int32_t width, int32_t rows);
 // Bytes per pixel of a format id (0 for an unknown one).
 int32_t VideoFormatBytes(int32_t format);
 
