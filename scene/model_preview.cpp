@@ -4,7 +4,6 @@
 #include "render/renderer.h"
 #include "render/renderer_table.h"
 #include "scene/mesh/mesh.h"
-#include "scene/objects/object_passes.h"
 #include "scene/scene_graphics.h"
 
 #include <cmath>
@@ -16,19 +15,33 @@ constexpr float kTarget = 16.0f;
 // The slot whose point a chassis is centred on, and the first mount slot.
 constexpr int32_t kCentreSlot = 45;
 constexpr int32_t kFirstMountSlot = 4;
-// Radians to the byte angles of the mesh drawer (256 a turn).
-constexpr float kAngleToByte = 40.7437f;
-// A quarter turn, the mounts' own heading.
-constexpr uint8_t kQuarterTurn = 64;
+// A slot's points are read in the mesh's own orientation (the passes' direction 64).
+constexpr int32_t kOwnDirection = 64;
 
-uint8_t AngleByte(float radians) { return static_cast<uint8_t>(static_cast<int32_t>(radians * kAngleToByte) & 255); }
+// The object matrix of the world passes with the angles in radians: a yaw of 0 keeps the mesh in
+// its own orientation (the passes' heading 64).
+void BuildPreviewMatrix(SMatrix44& m, float yaw, float pitch, float roll, float x, float y, float z)
+{
+    const float sH = std::cos(yaw), cH = -std::sin(yaw);
+    const float sA = std::sin(-pitch), cA = std::cos(-pitch);
+    const float sR = std::sin(roll), cR = std::cos(roll);
+    const float rows[4][3] = {{cA * sH, -cA * cH, -sA},
+                              {cR * cH - sR * sA * sH, cR * sH + sR * sA * cH, -sR * cA},
+                              {cR * sA * sH + sR * cH, sR * sH - cR * sA * cH, cR * cA},
+                              {x, y, z}};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] = rows[r][c];
+        m.m[r][3] = r == 3 ? 1.0f : 0.0f;
+    }
+}
 
 CMeshBase* SceneMesh(IObjectMesh* mesh) { return dynamic_cast<CMeshBase*>(mesh); }
 
 // A slot's point in 1/256 tile as the mesh stands (direction 64); zeros when it is missing.
 void SlotPoint(const CMeshBase& mesh, int32_t slot, int16_t out[3])
 {
-    if (!mesh.GetSlotPosition(slot, kQuarterTurn, out))
+    if (!mesh.GetSlotPosition(slot, kOwnDirection, out))
         out[0] = out[1] = out[2] = 0;
 }
 
@@ -90,9 +103,8 @@ int CSceneModelPreview::DrawModel(const SPreviewModel& model, const SPreviewView
     const float c = std::cos(view.yaw), s = std::sin(view.yaw);
     const float px = centre[0], py = centre[1];
     SMatrix44 placed;
-    BuildObjectMatrix(placed, AngleByte(view.yaw), AngleByte(view.pitch), AngleByte(view.roll),
-                      kTarget + view.offsetX - (c * px - s * py) / 256.0f,
-                      kTarget + view.offsetY - (s * px + c * py) / 256.0f, 0.0f);
+    BuildPreviewMatrix(placed, view.yaw, view.pitch, view.roll, kTarget + view.offsetX - (c * px - s * py) / 256.0f,
+                       kTarget + view.offsetY - (s * px + c * py) / 256.0f, 0.0f);
     rs.modelTransform = placed;
     rs.textureFrameSelector = static_cast<uint32_t>(view.variant) << 12;
     int hit = chassis->Draw(nullptr, 0, 0) != 0 ? 1 : 0;
@@ -120,7 +132,7 @@ int CSceneModelPreview::DrawMounted(CMeshBase* mesh, const int16_t point[3])
 {
     SRenderState& rs = RenderState();
     SMatrix44 local;
-    BuildObjectMatrix(local, kQuarterTurn, 0, 0, point[0] / 256.0f, point[1] / 256.0f, point[2] / 256.0f);
+    BuildPreviewMatrix(local, 0.0f, 0.0f, 0.0f, point[0] / 256.0f, point[1] / 256.0f, point[2] / 256.0f);
     rs.modelTransform.Multiply(local);
     return mesh->Draw(nullptr, 0, 0) != 0 ? 1 : 0;
 }
@@ -134,8 +146,7 @@ int CSceneModelPreview::DrawAttachment(IObjectMesh* attached, float yaw, float p
     SRenderState& rs = RenderState();
     const SMatrix44 saved = rs.modelTransform;
     SMatrix44 local;
-    BuildObjectMatrix(local, static_cast<uint8_t>(AngleByte(yaw) + kQuarterTurn), AngleByte(pitch), AngleByte(roll),
-                      offsetX, offsetY, offsetZ);
+    BuildPreviewMatrix(local, yaw, pitch, roll, offsetX, offsetY, offsetZ);
     rs.modelTransform.Multiply(local);
     const int hit = mesh->Draw(nullptr, 0, 0) != 0 ? 1 : 0;
     rs.modelTransform = saved;
