@@ -37,8 +37,9 @@ void IPlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
 
 void IPlayerScriptHost::ShowMessageBox(const char16_t* text)
 {
-    if (g_messageBox != nullptr && g_messageBox(text != nullptr ? text : u""))
-        return;
+    // The line goes to the screen text (and with it the log) whether or not a box shows it.
+    if (g_messageBox != nullptr)
+        g_messageBox(text != nullptr ? text : u"");
     const std::string line = text != nullptr ? ToUtf8(text) : std::string();
     ScreenPrintf("\n%s", line.c_str());
 }

@@ -20,7 +20,7 @@ public:
     // Whether this game's end-of-game message has been shown.
     virtual bool IsEndOfGameMessageShown() { return m_endMessageShown; }
     // A message box without an answer to wait for: the interface's message box when the program
-    // bound one (SetPlayerMessageBox), else a line of the screen text.
+    // bound one (SetPlayerMessageBox), and a line of the screen text (and the log) always.
     virtual void ShowMessageBox(const char16_t* text);
     // The campaign-type camera built-ins for world slot w (-1: none) of the local view: the camera
     // set at once, or moved over `steps` updates.

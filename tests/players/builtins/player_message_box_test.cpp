@@ -19,18 +19,17 @@ public:
 };
 
 std::vector<std::u16string> g_boxes;
-bool g_boxShown = true;
 
 bool RecordBox(const char16_t* text)
 {
     g_boxes.emplace_back(text);
-    return g_boxShown;
+    return true;
 }
 
 } // namespace
 
 // The announcements of the players' scripts (a script's message, a player's end of game) go to
-// the message box the program bound, and to the screen text only while no box can be shown.
+// the message box the program bound, and always to the screen text (and the log).
 TEST(PlayerMessageBox, AnnouncementsGoToTheBoundBoxElseToTheScreenText)
 {
     CPrintedLines lines;
@@ -40,18 +39,13 @@ TEST(PlayerMessageBox, AnnouncementsGoToTheBoundBoxElseToTheScreenText)
     EXPECT_EQ(lines.printed, "\nunbound");
 
     g_boxes.clear();
-    g_boxShown = true;
     SetPlayerMessageBox(&RecordBox);
     lines.printed.clear();
     host.ShowMessageBox(u"in a box");
     host.ShowEndOfGameMessage(u"defeated");
     host.ShowEndOfGameMessage(u"again");
     EXPECT_EQ(g_boxes, (std::vector<std::u16string>{u"in a box", u"defeated"}));
-    EXPECT_EQ(lines.printed, "");
-
-    g_boxShown = false;
-    host.ShowMessageBox(u"no skins yet");
-    EXPECT_EQ(lines.printed, "\nno skins yet");
+    EXPECT_EQ(lines.printed, "\nin a box\ndefeated");
 
     SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(previous);
