@@ -12,8 +12,8 @@
 
 namespace {
 
-struct ModelPreview : testing::Test {
-    ModelPreview()
+struct ModelPreviewTest : testing::Test {
+    ModelPreviewTest()
     {
         SRenderState& rs = RenderState();
         rs.screenWidth = 640;
@@ -56,7 +56,7 @@ struct ModelPreview : testing::Test {
 
 } // namespace
 
-TEST_F(ModelPreview, TheChassisTurnsAboutItsCentrePointAndCarriesItsMounts)
+TEST_F(ModelPreviewTest, TheChassisTurnsAboutItsCentrePointAndCarriesItsMounts)
 {
     SPreviewModel model;
     model.chassis = &chassis;
@@ -92,7 +92,7 @@ TEST_F(ModelPreview, TheChassisTurnsAboutItsCentrePointAndCarriesItsMounts)
     preview.End();
 }
 
-TEST_F(ModelPreview, TheWorldViewAndItsSwitchesComeBack)
+TEST_F(ModelPreviewTest, TheWorldViewAndItsSwitchesComeBack)
 {
     CCameraSystem& cameras = Cameras();
     cameras.cameras.resize(1);
