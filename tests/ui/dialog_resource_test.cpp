@@ -188,11 +188,12 @@ TEST_F(DialogResourceTest, ClassNamesKindsAndRefusals)
 {
     // "animbutton" in lower case is an animated button; a static of style 0x101 is centred, one
     // of style 0x0E (a bitmap) makes nothing.
+    LoadTranslation("translateMainMenuExit", u"Leave");
     const std::vector<STemplateItem> items = {
         {"animbutton", 0, kStyleVisible, 0, 10, 10, 40, 40, 5, ""},
         {"", 0x82, kStyleVisible | 0x101, 0, 10, 60, 80, 10, 6, "translateNothing"},
         {"", 0x82, kStyleVisible | 0x0E, 0, 10, 80, 80, 10, 7, "Picture"},
-        {"", 0x80, kStyleVisible, 0x10, 10, 100, 80, 14, 8, "translateNothing"},
+        {"", 0x80, kStyleVisible, 0x10, 10, 100, 80, 14, 8, "translateMainMenuExit"},
     };
     TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
     ASSERT_EQ(dialog->CreateFromTemplate(Layout(DialogTemplateBytes(true, kDialogPixels, 0, items)), nullptr), 1);
@@ -204,6 +205,8 @@ TEST_F(DialogResourceTest, ClassNamesKindsAndRefusals)
     auto* button = dynamic_cast<CButton*>(dialog->GetItem(8));
     ASSERT_NE(button, nullptr);
     EXPECT_NE(button->GetStateBits() & kButtonSpinning, 0u) << "extended style 0x10 reached the button";
+    EXPECT_EQ(std::u16string(button->GetText().View()), u"Leave");
+    Translations().Clear();
 
     // An unknown class name fails the whole load: no control of an extended template is made.
     std::vector<STemplateItem> unknown = items;

@@ -1,6 +1,7 @@
 #include "controls_fixture.h"
 #include "ui/controls/edit_box.h"
 #include "ui/ime_view.h"
+#include "ui/input.h"
 
 #include <gtest/gtest.h>
 
@@ -87,4 +88,19 @@ TEST_F(ImeViewTest, ACompositionShowsItsClauseAndItsResultGoesIntoTheBox)
     Type(edit.Get(), u'!');
     EXPECT_EQ(Text(), u"xNIHONGO!");
     EXPECT_TRUE(Messages(kMessageEditEnter).empty());
+}
+
+TEST_F(ImeViewTest, TheInputStepHandsTheMethodsReportsToTheFocusedBox)
+{
+    CInputDevices devices([] { return 0u; });
+    CInput input(devices, [](const SInputMessage&) {});
+    input.SetInputActive(true);
+    devices.PushImeComposition(u"ka", 0, 0);
+    input.PollInput();
+    EXPECT_NE(view->GetCompositionLine()->GetState(), -1);
+    devices.PushImeResult(u"KA");
+    devices.PushImeComposition(u"", 0, 0);
+    input.PollInput();
+    EXPECT_EQ(Text(), u"KA");
+    EXPECT_EQ(view->GetCompositionLine()->GetState(), -1);
 }

@@ -3,7 +3,6 @@
 #include "ui/controls/button.h"
 #include "ui/message_box.h"
 #include "ui/text/text_measure.h"
-#include "support/owned_stream.h"
 #include "world/game/game_services.h"
 
 #include <gtest/gtest.h>
@@ -24,29 +23,12 @@ public:
     }
 };
 
-// A language file of one entry, loaded into the program's table.
-void LoadButtonCaptions()
-{
-    const std::string key = "translateInterfaceStandardButtons";
-    const std::u16string text = u"OK;Cancel;Yes;No;Retry;Abort;Ignore";
-    std::string file("LAN\0", 4);
-    auto word = [&](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
-    word(2);
-    word(1);
-    word(static_cast<uint32_t>(key.size()));
-    file += key;
-    word(static_cast<uint32_t>(text.size()));
-    file.append(reinterpret_cast<const char*>(text.data()), 2 * text.size());
-    testsupport::COwnedStream language(file);
-    ASSERT_EQ(Translations().LoadFile(language), 1);
-}
-
 class MessageBoxTest : public ControlsTest {
 protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        LoadButtonCaptions();
+        LoadTranslation("translateInterfaceStandardButtons", u"OK;Cancel;Yes;No;Retry;Abort;Ignore");
         TRefPtr<CSkin> push = MakeTextSkin(2, 0);
         push->m_fixedHeight = 20;
         f.toolkit.SetSkin(kPushButtonSkin, push.Get());
