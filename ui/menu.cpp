@@ -144,15 +144,13 @@ void CMenuItem::CloseLists()
     if (CMenuItem* tracked = root->GetTracked())
         root->Unhighlight(tracked);
     root->SetTracked(nullptr);
+    // The focus goes when one of this menu's items holds it.
     CToolkit& toolkit = Toolkit();
-    if (toolkit.GetFocusElement() != nullptr && toolkit.GetFocusElement() != nullptr) {
-        CUIElement* focus = toolkit.GetFocusElement();
-        for (CUIElement* e = focus; e != nullptr; e = e->GetParentDialog())
-            if (e == root) {
-                toolkit.SetFocusElement(nullptr, 0);
-                break;
-            }
-    }
+    for (CUIElement* e = toolkit.GetFocusElement(); e != nullptr; e = e->GetParentDialog())
+        if (e == root) {
+            toolkit.SetFocusElement(nullptr, 0);
+            break;
+        }
 }
 
 int CMenuItem::OnLeftDown(int32_t x, int32_t y, uint32_t)
