@@ -28,6 +28,7 @@
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/mission/world_mission.h"
+#include "players/builtins/player_script_host.h"
 #include "players/player_services.h"
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
@@ -47,6 +48,7 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
+#include "ui/message_box.h"
 #include "ui/toolkit_service.h"
 #include "interface/controller/platoon_order.h"
 #include "units/platoon/platoon_services.h"
@@ -206,6 +208,8 @@ int main(int argc, char** argv)
     SetControllerServices(&controllerServices);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
+    // The players' scripts announce in the toolkit's message box.
+    SetPlayerMessageBox(&ShowNoticeBox);
     RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
@@ -238,6 +242,7 @@ int main(int argc, char** argv)
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);
     SetControllerServices(nullptr);
+    SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);

@@ -1,6 +1,7 @@
 #include "stand_in_services.h"
 
 #include "audio/play/ambient_sounds.h"
+#include "audio/video/video_sound_track.h"
 #include "core/app/app_services.h"
 #include "core/app/briefing_dialog.h"
 #include "core/text/screen_print.h"
@@ -31,6 +32,7 @@
 #include "scene/pointer_overlays.h"
 #include "script/modules/script_module_files.h"
 #include "script/script_services.h"
+#include "ui/model_preview.h"
 #include "ui/toolkit.h"
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
@@ -136,6 +138,8 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         // not built yet (scripts' music requests play).
         {"IAmbientSoundPass", StandIn(AmbientSounds::Pass())},
         {"CMusicPlaylist", true},
+        // The sound tracks of videos (the music player).
+        {"IVideoSoundTrack", StandIn(VideoSoundTrack())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},
@@ -146,6 +150,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IPointerHost", StandIn(PointerHost())},
         {"IToolkitHost", StandIn(Toolkit().Host())},
         {"IToolkitRenderer", StandIn(Toolkit().Renderer())},
+        {"IModelPreview", StandIn(ModelPreview())},
         {"IInterfaceHost", StandIn(InterfaceHost())},
         {"IControllerServices", StandIn(ControllerServices())},
         {"IOrderStateServices", StandIn(OrderStateServices())},
