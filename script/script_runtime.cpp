@@ -82,6 +82,6 @@ void ReportScriptFault(const SGuestError& error)
     // A built-in that ended the call has written its own report already.
     if (error.fault == EGuestFault::eHandlerFailed)
         return;
-    ScreenPrintf("\nError in script -> %s at %08X (address %08X, detail %u)", DescribeGuestFault(error.fault),
-                 error.eip, error.address, error.detail);
+    ScreenPrintNotice("\nError in script -> %s at %08X (address %08X, detail %u)", DescribeGuestFault(error.fault),
+                      error.eip, error.address, error.detail);
 }

@@ -358,9 +358,9 @@ TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
                                 << ground[0].second;
 }
 
-// A unit script that faults: the error is a line of the screen text (drawn while "Display.Show"
-// is set) and a line of the log. The faulty script comes in under the file names and keys of
-// the sample's ground unit scripts, newer than theirs, so the sample's units run it.
+// A unit script that faults: the error is a line of the screen text and a line of the log. The
+// faulty script comes in under the file names and keys of the sample's ground unit scripts, newer
+// than theirs, so the sample's units run it.
 TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
 {
     const std::filesystem::path faulty = std::string(TORVANE_BUILD_DIR) + "/tests/faulty_unit_scripts";
@@ -371,20 +371,34 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
         std::ofstream copy(dir.File(std::string("output/Scripts/Units/") + name + ".qso"), std::ios::binary);
         copy << in.rdbuf();
     }
-    dir.Write("output/autoexec.con", "+1: Display.Show 1\n+40: Graph.ScreenShot\n+45: Quit\n");
+    dir.Write("output/autoexec.con", "+40: Graph.ScreenShot\n+45: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
     EXPECT_NE(err.find("Error in script -> "), std::string::npos) << err;
 
-    // The error lines fill the rows of the screen text from row 1 on (the frame's own lines are
-    // further down): white letters at the top left of the picture (at least 250: a renderer may
-    // draw the packed white as 255/256).
+    // Without asking for the screen text, the error lines show in white letters (at least 250: a
+    // renderer may draw the packed white as 255/256) below the line of the clock and the wind
+    // at the top, and the part of a line that does not fit the window's width goes on at the
+    // left of the next row.
     const std::vector<uint8_t> bmp = ReadScreenshot();
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
-    size_t white = 0;
-    for (int y = 16; y < 32; ++y)
-        for (int x = 0; x < 160; ++x)
-            white += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) >= 250 ? 1 : 0;
-    EXPECT_GT(white, 50u) << out;
+    const auto white = [&](int left, int top, int right, int bottom) {
+        size_t count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                count += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) >= 250 ? 1 : 0;
+        return count;
+    };
+    EXPECT_LT(white(160, 2, 560, 14), 10u) << "the top line stays clear";
+    // The faulting write's report is longer than the 80 columns: rows with only a few letters at
+    // the left hold the ends of the reports above them.
+    size_t lines = 0, ends = 0;
+    for (int row = 1; row < 29; ++row) {
+        const bool left = white(0, row * 16, 64, row * 16 + 16) > 10;
+        lines += left ? 1 : 0;
+        ends += left && white(96, row * 16, 560, row * 16 + 16) < 5 ? 1 : 0;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_GT(ends, 3u);
 }
 
 // The start-up line of the log names the services still on their stand-in defaults. None of
