@@ -217,6 +217,28 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
     EXPECT_GT(ground[1], ground[0]);
 }
 
+// The terminal is for the player too: translated texts (no "translate..." keys), no markup tags,
+// each message and each console answer a line of its own.
+TEST_F(ProgramTest, TheTerminalShowsPlainTranslatedLines)
+{
+    dir.Write("output/autoexec.con", "+30: Game.SetTime 128\n+40: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    // A key is "translate" and a capital letter.
+    const auto hasKey = [](const std::string& text) {
+        for (size_t at = text.find("translate"); at != std::string::npos; at = text.find("translate", at + 1))
+            if (at + 9 < text.size() && std::isupper(static_cast<unsigned char>(text[at + 9])))
+                return true;
+        return false;
+    };
+    for (const std::string* text : {&out, &err}) {
+        EXPECT_FALSE(hasKey(*text)) << *text;
+        EXPECT_EQ(text->find("<0x"), std::string::npos) << *text;
+        EXPECT_EQ(text->find("<*>"), std::string::npos) << *text;
+    }
+    EXPECT_NE(err.find("\nThe outpost is open.\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("\nGame.SetTime(128) -> \nQuit() -> \n"), std::string::npos) << out;
+}
+
 // Snow loaded through the console: a game of the sample level saved with snow falling at the
 // player's start, loaded by a console line, shows white flakes over the green land.
 TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)

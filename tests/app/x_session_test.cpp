@@ -381,31 +381,30 @@ TEST_F(XSessionTest, TheSampleCampaignsBriefingHoldsTheGameUntilThePlayerClosesI
     ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
     StartProgram("+5: Game.StartCampaign Training\n+260: Quit\n");
     const auto err = [&] { return testsupport::ReadTextFile(dir.File("err.txt")); };
-    ASSERT_TRUE(WaitFor(120s, [&] { return err().find("translateTrainingStarted") != std::string::npos; })) << err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return err().find("Training: the mission has started.") != std::string::npos; }))
+        << err();
     ASSERT_TRUE(WaitFor(60s, [&] {
         window = ShellOutput("xdotool search --name '^Torvane$'");
         return !window.empty();
     })) << err();
     // The dialog holds the game: no clock line comes while it is open.
     std::this_thread::sleep_for(6s);
-    EXPECT_EQ(err().find("translateTrainingClock"), std::string::npos) << err();
+    EXPECT_EQ(err().find("Training: five more seconds."), std::string::npos) << err();
     Shell("xdotool mousemove --window " + window + " 320 240");
     Shell("xdotool key Return");
     ASSERT_EQ(game.Wait(), 0) << err();
 
     const std::string log = err();
-    const size_t started = log.find("translateTrainingStarted");
-    // The log holds each printed text as a line of its own.
-    const size_t morning = log.find("translateTrainingMorning", started);
-    ASSERT_NE(morning, std::string::npos) << log;
-    EXPECT_EQ(log.find("\n80\n", morning), log.find('\n', morning)) << "the time of day it set: " << log;
-    const size_t clock = log.find("translateTrainingClock", started);
+    const size_t started = log.find("Training: the mission has started.");
+    // The time of day it set.
+    EXPECT_NE(log.find("Training: the morning begins at the time of day 80.\n", started), std::string::npos) << log;
+    const size_t clock = log.find("Training: five more seconds.", started);
     ASSERT_NE(clock, std::string::npos) << log;
-    EXPECT_NE(log.find("translateTrainingClock", clock + 1), std::string::npos) << "twice in 200 ticks: " << log;
-    EXPECT_NE(log.find("translateTrainingRain"), std::string::npos) << log;
-    EXPECT_NE(log.find("translateTrainingGoalsShown"), std::string::npos) << log;
-    EXPECT_TRUE(log.find("translateTrainingFieldFree") != std::string::npos ||
-                log.find("translateTrainingFieldTaken") != std::string::npos)
+    EXPECT_NE(log.find("Training: five more seconds.", clock + 1), std::string::npos) << "twice in 200 ticks: " << log;
+    EXPECT_NE(log.find("Training: rain is coming."), std::string::npos) << log;
+    EXPECT_NE(log.find("Training: both goals are shown."), std::string::npos) << log;
+    EXPECT_TRUE(log.find("Training: the resource field is free.") != std::string::npos ||
+                log.find("Training: the resource field is taken.") != std::string::npos)
         << "the area check ran: " << log;
     EXPECT_EQ(log.find("Error in script"), std::string::npos) << log;
 }

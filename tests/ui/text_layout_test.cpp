@@ -106,6 +106,27 @@ TEST(TextMarkup, TagsReadTheirForms)
     EXPECT_EQ(Tag(u"<r10 and more").end, 13u);
 }
 
+// The plain text of a marked-up text (what the terminal shows of an interface text).
+TEST(TextMarkup, PlainTextKeepsWhatTheTextShows)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* plain;
+    } cases[] = {
+        {u"<0xFFF77C7C>Computer<*> is now your enemy.", u"Computer is now your enemy."},
+        {u"<0xF77C7C>Computer<*> leaves", u"Computer leaves"}, // a tag without effect goes too
+        {u"a <<> b<a65><br>c", u"a < bA\nc"},
+        {u"<pa,f=10,r=5,i=120>one<t+>two<p/>", u"onetwo"},
+        {u"no tags", u"no tags"},
+        {u"cut <r10 and more", u"cut "},
+        {u"<", u""},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = c.text;
+        EXPECT_EQ(MarkupPlainText(text), std::u16string(c.plain)) << std::string(text.begin(), text.end());
+    }
+}
+
 TEST(TextMeasure, SplitsLinesAndWrapsAtSpaces)
 {
     STextFixture f;
