@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     services.network = &network;
     services.profiles = &profiles;
     services.world = &world;
-    gameInterface.ReportStandInsOf(&services);
+    gameInterface.ReportStandInsOf(&services, &world.Scripts());
 
     // Ctrl+C and SIGTERM end the game through its own quit, so that its settings are saved.
     InstallQuitSignals();

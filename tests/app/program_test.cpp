@@ -68,9 +68,10 @@ protected:
                       "\"ShowOnStart\"=dword:00000000\n");
     }
 
-    // Runs the program headless; its exit code, with its output in out and err. SDL's dummy video
-    // driver needs no display server and loads no graphics libraries (whose own allocations left
-    // at exit the leak checker of the sanitizer build would report).
+    // Runs the program headless; its exit code, with its output in out and err. An empty video
+    // driver asks for none, as on a machine without a display. SDL's dummy video driver needs no
+    // display server and loads no graphics libraries (whose own allocations left at exit the leak
+    // checker of the sanitizer build would report).
     // With the offscreen driver the program draws through Mesa, whose allocations left at exit
     // (some in driver modules unloaded by then) the leak checker cannot be told about: leak
     // checking is off for such a run, the other sanitizer checks stay on.
@@ -80,7 +81,7 @@ protected:
     {
         const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
         const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
-                                    " SDL_AUDIODRIVER=dummy exec env -u DISPLAY timeout 240 '" +
+                                    " SDL_AUDIODRIVER=dummy exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 240 '" +
                                     std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
                                     dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         CChildProcess child;
@@ -139,13 +140,15 @@ TEST_F(ProgramTest, TheSampleDataChoosesTheDisplayAdapter)
     EXPECT_EQ(user.find("\"Renderer\""), std::string::npos) << user;
 
     // The Direct3D renderer stays selectable: its adapter is found on the dummy driver too, which
-    // has no OpenGL for it, so the start ends there, with code 1 and the line that says so.
+    // has no OpenGL for it, so the start hands over to the setup program there, with code 1 and
+    // the line that says so.
     dir.Write("config/torvane/user.reg",
               user + "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]\n"
                      "\"Renderer\"=\"Torvane Display Adapter\"\n"
                      "\"RendererType\"=dword:00000003\n");
     EXPECT_EQ(RunProgram("-player Ann"), 1) << err;
-    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"),
+    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480); the setup program " +
+                       std::string(TORVANE_BUILD_DIR) + "/app/setup was started to choose one.\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
@@ -174,6 +177,41 @@ TEST_F(ProgramTest, SecondInstanceEndsWithOneLine)
     EXPECT_EQ(RunProgram(), 1);
     EXPECT_EQ(err, "Torvane is already running: another instance holds its lock in " + Output() + ".\n");
     EXPECT_EQ(out, "");
+}
+
+// Starts that cannot lead to a game are refused in the same way: without a display, without the
+// parameter file that every game's templates come from, without the level the first screen
+// starts.
+TEST_F(ProgramTest, StartsWithoutADisplayOrTheirGameDataEndWithOneLine)
+{
+    EXPECT_EQ(RunProgram("", ""), 1);
+    EXPECT_EQ(err,
+              "Torvane cannot open its window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
+    EXPECT_EQ(out, "");
+
+    // The sample data but one file, through links to the rest.
+    const std::filesystem::path sample = std::string(TORVANE_BUILD_DIR) + "/data";
+    const auto dataWithout = [&](const std::string& folder, const std::string& file) {
+        const std::filesystem::path data = dir.Path() / ("without-" + file);
+        std::filesystem::create_directories(data / folder);
+        for (const auto& entry : std::filesystem::directory_iterator(sample))
+            if (entry.path().filename() != folder)
+                std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(sample / folder))
+            if (entry.path().filename() != file)
+                std::filesystem::create_symlink(entry.path(), data / folder / entry.path().filename());
+        UseDataFolder(data.string());
+    };
+    dataWithout("Parameters", "Torvane.par");
+    EXPECT_EQ(RunProgram("", "offscreen"), 1);
+    EXPECT_EQ(err, "Error: Torvane isn't properly installed. Please reinstall program. The parameter file "
+                   "Parameters\\Torvane.par is missing or damaged.\n");
+    EXPECT_EQ(out, "");
+
+    dataWithout("Levels", "First.lnd");
+    EXPECT_EQ(RunProgram("", "offscreen"), 1);
+    EXPECT_EQ(err, "Torvane cannot start the sample level \"First\": its file Levels\\First.lnd is missing or "
+                   "damaged.\n");
 }
 
 TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
