@@ -309,8 +309,10 @@ void XSessionTest::Play(bool windowManager)
     EXPECT_EQ(toB, 1) << "the boxed tank:" << states;
 }
 
-// The setup program as a player meets it: its dialog lists the display devices, Test draws the
-// first device's first mode, and OK stores the choice and starts the program on its command line.
+// The setup program as a player meets it: its dialog lists the display devices and opens on the
+// device and mode the game uses (the sample machine settings' OpenGL device at 640 x 480 x 32),
+// Test draws that mode, and OK stores the choice, but no full-screen value it does not offer,
+// and starts the program on its command line.
 TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
 {
     if (!Installed("Xvfb") || !Installed("xdotool"))
@@ -346,7 +348,9 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     EXPECT_NE(settings.find("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]"),
               std::string::npos)
         << settings;
-    EXPECT_NE(settings.find("\"SelMode\"=\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"Renderer\"=\"OpenGL Hardware\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"SelMode\"=\"640x480x32\""), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("\"FullScreen\""), std::string::npos) << settings;
     EXPECT_NE(settings.find("\"SoundType\"=dword:00000002"), std::string::npos) << settings;
 }
 
