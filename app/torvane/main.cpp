@@ -9,6 +9,7 @@
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_views.h"
+#include "interface/end_of_game_message.h"
 #include "interface/controller/bar_text_services.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
@@ -20,6 +21,7 @@
 #include "interface/layout/world_map_host.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/builtins/player_script_host.h"
 #include "players/mission/world_mission.h"
 #include "players/player_services.h"
 #include "players/profiles/profile_services.h"
@@ -179,6 +181,9 @@ int main(int argc, char** argv)
     // The mission's briefings and goals open in their dialog.
     CBriefingDialogOpener briefingOpener;
     SetBriefingDialogOpener(&briefingOpener);
+    // The victory or defeat shows on the screen and ends the game when the player has read it.
+    CEndOfGameHost endOfGame;
+    SetPlayerScriptHost(&endOfGame);
     // The controller writes the money, energy, land name, clock and wind into the bar's and the
     // console strip's labels.
     CBarTextServices controllerServices;
@@ -207,6 +212,7 @@ int main(int argc, char** argv)
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);
+    SetPlayerScriptHost(nullptr);
     SetControllerServices(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
