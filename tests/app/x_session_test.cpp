@@ -1,7 +1,8 @@
 // The game program under a real X server (Xvfb), driven through the server as a player drives it
-// (xdotool): from the first frame a click selects an own unit and a click on the ground sends it
-// there, a box drawn with the left button selects and a ground click sends that selection, an
-// arrow key held down scrolls the view; SIGTERM then ends the game through its own quit. The
+// (xdotool): from the first frame the pointer resting on an own unit names it in a box, a click
+// selects an own unit and a click on the ground sends it there, a box drawn with the left button
+// selects and a ground click sends that selection, an arrow key held down scrolls the view;
+// SIGTERM then ends the game through its own quit. The
 // sample level played to the computer player's victory, and the sample campaign's briefing paged
 // and closed. Each once without a window manager and once with one. The program's pointer
 // positions come from its own console ("Test.Mouse where", printed every half second); the orders
@@ -322,6 +323,16 @@ void XSessionTest::Play(bool windowManager)
         << testsupport::ReadTextFile(dir.File("out.txt")) << testsupport::ReadTextFile(dir.File("err.txt"));
     std::map<std::pair<int, int>, SPixel> at = Pixels();
 
+    // The pointer resting on an own unit names it in a box just above the pointer.
+    const SPixel tank = at[{33, 33}];
+    MoveTo(SPixel{tank.x - 30, tank.y, true});
+    std::this_thread::sleep_for(300ms);
+    MoveTo(tank);
+    SWindowPicture picture;
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        return Capture(&picture) && picture.Count(tank.x - 70, tank.y - 50, tank.x + 70, tank.y - 10, BoxFill) > 300;
+    })) << "no tooltip over the own tank";
+
     // A click on the scout selects it, a click on the ground sends it there.
     Click(at[{kScoutX, kScoutY}]);
     Click(at[{kTargetAX, kTargetAY}]);
@@ -445,15 +456,15 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
 
 TEST_F(XSessionTest, APlayerWithoutAWindowManager)
 {
-    if (!Installed("Xvfb") || !Installed("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
+    if (!XInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
     Play(false);
 }
 
 TEST_F(XSessionTest, APlayerWithAWindowManager)
 {
-    if (!Installed("Xvfb") || !Installed("xdotool") || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool or " << kWindowManager
+    if (!XInstalled() || !Installed(kWindowManager))
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
                      << " is not installed (tools/install-deps.sh installs them)";
     Play(true);
 }
