@@ -277,6 +277,15 @@ TEST_F(ProgramTest, TheTerminalShowsPlainTranslatedLines)
     EXPECT_NE(out.find("\nGame.SetTime(128) -> \nQuit() -> \n"), std::string::npos) << out;
 }
 
+// The README's example of a building order: on the sample level as it starts, the factory's site
+// east of the power plant is free and powered (grade 3).
+TEST_F(ProgramTest, TheReadmesBuildingOrderFindsItsSiteFreeAndPowered)
+{
+    dir.Write("output/autoexec.con", "+15: Test.Enable\n+20: Test.Build 38, 38, 0 Factory\n+22: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    EXPECT_NE(out.find("Test.Build(\"38, 38, 0 Factory\") -> 3\n"), std::string::npos) << out;
+}
+
 // Snow loaded through the console: a game of the sample level saved with snow falling at the
 // player's start, loaded by a console line, shows white flakes over the green land.
 TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
