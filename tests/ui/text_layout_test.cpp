@@ -1,6 +1,7 @@
 // Interface texts: reading markup tags, measuring and splitting texts, and laying them out into
 // glyph quads (golden tables, tab columns, paragraphs, reveals, edit records); measurement and
-// layout agree on generated texts; damaged texts neither crash nor read outside the text.
+// layout agree on generated texts; damaged texts neither crash nor read outside the text, laid
+// out or made plain.
 
 #include "support/fuzz.h"
 #include "text_fixture.h"
@@ -455,6 +456,8 @@ TEST(TextLayout, DamagedTextsAreMeasuredAndLaidOutSafely)
         TRefPtr<CTextElement> e = MakeTextElement({5, 5, 85, 65}, skin.Get(), text.c_str(), format);
         e->Refresh();
         e->Draw(0);
+        // Its plain text (the terminal's) never holds more than the text.
+        EXPECT_LE(MarkupPlainText(text).size(), text.size());
     });
 }
 
