@@ -81,7 +81,13 @@ public:
         if (g_interfaceHooks.mousePosition8 != nullptr)
             g_interfaceHooks.mousePosition8(x, y);
     }
-    void ScreenPrintAt(int32_t column, int32_t row, const char* text) override { ScreenWriteAt(column, row, text); }
+    // The frame's diagnostic line goes in only while the whole screen text is drawn: in the buffer
+    // it would lie over the notices that are drawn without it.
+    void ScreenPrintAt(int32_t column, int32_t row, const char* text) override
+    {
+        if (ScreenTextShown() != 0)
+            ScreenWriteAt(column, row, text);
+    }
     void DrawScreenText() override { ::DrawScreenText(); }
     void DrawMousePointer(CGameObject* underCursor) override { ::DrawMousePointer(underCursor); }
     void DrawLogoFade() override { ::DrawLogoFade(); }

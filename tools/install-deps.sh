@@ -38,8 +38,9 @@ packages=(
   # the MPEG-1 Layer II encoder of the sample music (build time only)
   twolame
   # the program test that plays through a real X server: the server, the tool that clicks and
-  # types through it, and a window manager for the run with one
-  xvfb xdotool openbox
+  # types through it, a window manager for the run with one, and the window dump (xwd) that reads
+  # back what the window shows
+  xvfb xdotool openbox x11-apps
 )
 
 # The emulated processor for compiled scripts needs Unicorn 2.1 or newer (2.0 sends every guest

@@ -12,6 +12,7 @@
 #include "interface/campaign_sounds.h"
 #include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
+#include "interface/end_of_game_message.h"
 #include "interface/controller/bar_text_services.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
@@ -27,6 +28,7 @@
 #include "net/network_service.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/builtins/player_script_host.h"
 #include "players/mission/world_mission.h"
 #include "players/builtins/player_script_host.h"
 #include "players/player_services.h"
@@ -161,7 +163,7 @@ int main(int argc, char** argv)
     services.network = &network;
     services.profiles = &profiles;
     services.world = &world;
-    gameInterface.ReportStandInsOf(&services);
+    gameInterface.ReportStandInsOf(&services, &world.Scripts());
 
     // Ctrl+C and SIGTERM end the game through its own quit, so that its settings are saved.
     InstallQuitSignals();
@@ -188,7 +190,8 @@ int main(int argc, char** argv)
     CampaignFront::SetViews(&campaignViews);
     CEngineCampaignSounds campaignSounds(sound.Engine());
     CampaignFront::SetSounds(&campaignSounds);
-    // Their tab, leaving the game and messages; the player scripts' camera and messages.
+    // Their tab, leaving the game and messages; the player scripts' camera, messages and the
+    // victory or defeat, which shows on the screen and ends the game when the player has read it.
     CInterfaceCampaignScreens campaignScreens;
     CampaignFront::SetScreens(&campaignScreens);
     CInterfacePlayerScriptHost playerScriptHost;

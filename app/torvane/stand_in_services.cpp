@@ -1,7 +1,6 @@
 #include "stand_in_services.h"
 
 #include "audio/play/ambient_sounds.h"
-#include "audio/video/video_sound_track.h"
 #include "core/app/app_services.h"
 #include "core/app/briefing_dialog.h"
 #include "core/text/screen_print.h"
@@ -138,8 +137,6 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         // not built yet (scripts' music requests play).
         {"IAmbientSoundPass", StandIn(AmbientSounds::Pass())},
         {"CMusicPlaylist", true},
-        // The sound tracks of videos (the music player).
-        {"IVideoSoundTrack", StandIn(VideoSoundTrack())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},
