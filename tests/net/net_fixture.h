@@ -194,7 +194,8 @@ protected:
     }
 
     // One tick of every peer: the network is pumped once, then each peer runs its network tick
-    // and steps its game when the turns allow it; its tick counter moves on either way.
+    // and, once its game runs, steps it when the turns allow it; its tick counter moves on
+    // either way.
     void Step()
     {
         network.Pump();
@@ -206,7 +207,8 @@ protected:
                 continue;
             CNetSession& s = *peer->session;
             s.NetworkTick();
-            if (static_cast<int32_t>(peer->game.tick - s.AllowedTick()) < 0 && !s.IsPaused())
+            // A game steps only once it runs: a peer that joined later ticked fewer times before.
+            if (s.IsGameRunning() && static_cast<int32_t>(peer->game.tick - s.AllowedTick()) < 0 && !s.IsPaused())
                 ++peer->game.steps;
             ++peer->game.tick;
         }
