@@ -22,6 +22,8 @@
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
 #include "interface/player_script_host.h"
+#include "lobby/lobby_service.h"
+#include "lobby_textures.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/mission/world_mission.h"
@@ -141,6 +143,11 @@ int main(int argc, char** argv)
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
     CGameWorldLayer world;
+    // The online lobby: the main loop pumps its sockets; its banners are the renderer's textures.
+    // Its client comes with the lobby screens.
+    CLobbyService lobby;
+    CRendererLobbyTextures lobbyTextures;
+    lobby.SetTextures(&lobbyTextures);
     SAppServices services;
     services.renderer = &renderer;
     services.scene = &scene;
@@ -150,6 +157,7 @@ int main(int argc, char** argv)
     services.network = &network;
     services.profiles = &profiles;
     services.world = &world;
+    services.lobby = &lobby;
     gameInterface.ReportStandInsOf(&services);
 
     // Ctrl+C and SIGTERM end the game through its own quit, so that its settings are saved.

@@ -449,6 +449,7 @@ bool CGameApp::IsNetworkGame() { return m_services.network->IsNetworkGame(); }
 bool CGameApp::DispatchMessages()
 {
     m_window.DrainMessages();
+    m_services.lobby->PumpSockets();
     // A request from outside (the terminal's Ctrl+C, the system's SIGTERM) takes the way of "Quit".
     if (m_environment.quitRequested && m_environment.quitRequested())
         m_pacing.PostQuit();

@@ -83,7 +83,8 @@ class CFakeSubsystems final : public IRendererCore,
                               public ISoundEngine,
                               public INetworkSession,
                               public IPlayerProfiles,
-                              public IWorldLayer {
+                              public IWorldLayer,
+                              public ILobbyService {
 public:
     explicit CFakeSubsystems(CallLog& log) : m_log(log) {}
 
@@ -98,6 +99,7 @@ public:
         s.network = this;
         s.profiles = this;
         s.world = this;
+        s.lobby = this;
         return s;
     }
 
@@ -213,6 +215,9 @@ public:
     void ShutdownWorld() override { Log("ShutdownWorld"); }
     void ResetGameRecord() override { Log("ResetGameRecord"); }
 
+    // Lobby.
+    void PumpSockets() override { ++socketPumps; }
+
     ERendererType rendererType = ERendererType::OpenGL;
     int deviceIndex = 0;
     SDeviceSummary device{ERendererType::OpenGL, false, 0, 800, 600};
@@ -223,6 +228,7 @@ public:
     int framesPlayed = 0;
     std::vector<std::string> profiles;
     bool canCreateProfiles = true;
+    int socketPumps = 0;
     std::string console;
     // Run when the interface is created (the frame loop starts right after).
     std::function<void()> onCreateInterface;
