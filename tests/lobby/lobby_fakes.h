@@ -4,6 +4,7 @@
 
 #include "core/text/code_page.h"
 #include "lobby/lobby_client.h"
+#include "lobby/reply_tokens.h"
 
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,27 @@ inline Bytes Framed(const Bytes& payload)
     PutU32(&block, uint32_t(payload.size() + 4));
     block.insert(block.end(), payload.begin(), payload.end());
     return block;
+}
+
+// An accepted login answer with the given message and starting channel, no names, no banners.
+inline Bytes AcceptedLogin(const std::string& message, const std::string& channel)
+{
+    Bytes p;
+    PutU32(&p, 0);
+    PutU32(&p, 0);
+    PutText(&p, "first");
+    PutText(&p, message);
+    p.insert(p.end(), 8, 0);
+    for (uint32_t word : {0u, 20u, 10u, 3u, 5u, 0u, 0u, 4u, 0u})
+        PutU32(&p, word);
+    p.insert(p.end(), {0xFF, 0xFF, 0xFF});
+    p.push_back(7);
+    PutText(&p, channel);
+    for (int banner = 0; banner < 2; ++banner) {
+        PutU32(&p, 0);
+        p.insert(p.end(), 16, 0);
+    }
+    return p;
 }
 
 class CFakeSockets final : public ISocketService {

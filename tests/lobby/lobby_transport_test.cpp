@@ -25,27 +25,6 @@ Bytes ServerAnswer(uint32_t code, const std::string& text)
     return payload;
 }
 
-// An accepted login answer with the given message and starting channel, no names, no banners.
-Bytes AcceptedLogin(const std::string& message, const std::string& channel)
-{
-    Bytes p;
-    PutU32(&p, 0);
-    PutU32(&p, 0);
-    PutText(&p, "first");
-    PutText(&p, message);
-    p.insert(p.end(), 8, 0);
-    for (uint32_t word : {0u, 20u, 10u, 3u, 5u, 0u, 0u, 4u, 0u})
-        PutU32(&p, word);
-    p.insert(p.end(), {0xFF, 0xFF, 0xFF});
-    p.push_back(7);
-    PutText(&p, channel);
-    for (int banner = 0; banner < 2; ++banner) {
-        PutU32(&p, 0);
-        p.insert(p.end(), 16, 0);
-    }
-    return p;
-}
-
 Bytes LoginBlock(const std::string& user, const std::string& password)
 {
     Bytes p;
