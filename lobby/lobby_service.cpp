@@ -4,10 +4,10 @@
 
 SLobbyEnvironment CLobbyService::Environment()
 {
-    SSettingValue value;
+    // The user's value, else the machine's; reading makes no key.
     std::string file;
-    if (Settings().Section(kSettingsKey).Find(kTrustedCertificatesValue, &value))
-        value.GetString(&file);
+    if (Settings().UserRoot().OpenKey(kSettingsKey).QueryString(kTrustedCertificatesValue, &file) != 0)
+        Settings().MachineRoot().OpenKey(kSettingsKey).QueryString(kTrustedCertificatesValue, &file);
     m_pump.SetTrustedCertificates(file);
     SLobbyEnvironment environment;
     environment.sockets = &m_pump;

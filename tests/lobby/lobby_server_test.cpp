@@ -2,6 +2,8 @@
 // channels, a game from its creation to its result, ladders and user information. The client's
 // pump runs on the test's thread, the server on its own; every wait is on a condition.
 #include "core/io/file_system.h"
+#include "lobby/lobby_service.h"
+#include "platform/settings/settings.h"
 #include "lobby_fakes.h"
 #include "support/temp_dir.h"
 #include "tools/lobby_server/lobby_server.h"
@@ -263,6 +265,39 @@ TEST_F(LobbyServerTest, AGameFromItsCreationToItsResult)
     EXPECT_EQ(ann.UserInfo().ladders, (std::vector<int32_t>{0}));
     ASSERT_EQ(ann.UserInfo().defeats.size(), 5u);
     EXPECT_EQ(ann.UserInfo().defeats[0], 1);
+}
+
+// The program's lobby service: its clients trust what the settings name, and its pump is the
+// one the main loop runs.
+TEST_F(LobbyServerTest, TheLobbyServiceTrustsTheCertificateTheSettingsName)
+{
+    CLobbyService service;
+    Bytes info(16, 0x42);
+    PutText(&info, "English");
+    auto serve = [&](CRecordingClient& client, const std::string& event) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!Saw(client, event) && std::chrono::steady_clock::now() < deadline)
+            service.PumpSockets();
+        return Saw(client, event);
+    };
+    SLobbyEnvironment environment = service.Environment();
+    environment.files = &files;
+    CRecordingClient stranger(environment);
+    ASSERT_TRUE(stranger.Create(info.data(), uint32_t(info.size())));
+    ASSERT_TRUE(stranger.Connect(u"localhost", server->Port(), u"Ann", u"secret"));
+    EXPECT_TRUE(serve(stranger, "ConnectFailed " + std::to_string(kSocketSecureChannelFailed)));
+
+    Settings()
+        .UserRoot()
+        .CreateKey(CLobbyService::kSettingsKey)
+        .SetString(CLobbyService::kTrustedCertificatesValue, dir.File("lobby.pem"));
+    environment = service.Environment();
+    environment.files = &files;
+    CRecordingClient client(environment);
+    ASSERT_TRUE(client.Create(info.data(), uint32_t(info.size())));
+    ASSERT_TRUE(client.Connect(u"localhost", server->Port(), u"Ann", u"secret"));
+    EXPECT_TRUE(serve(client, "LoginResult 0 Welcome to the Torvane test lobby."));
+    Settings().UseMemory();
 }
 
 } // namespace

@@ -829,8 +829,9 @@ bool CLobbyServerThread::Start(std::string* error)
                 m_pump = &pump;
             }
             done = true;
+            // Under the lock: once it is released Start may return, and these are its locals.
+            ready.notify_all();
         }
-        ready.notify_all();
         if (!listening)
             return;
         while (!m_stop)
