@@ -5,6 +5,7 @@
 #include "lobby/lobby_service.h"
 #include "platform/settings/settings.h"
 #include "lobby_fakes.h"
+#include "support/fuzz.h"
 #include "support/temp_dir.h"
 #include "tools/lobby_server/lobby_server.h"
 
@@ -265,6 +266,57 @@ TEST_F(LobbyServerTest, AGameFromItsCreationToItsResult)
     EXPECT_EQ(ann.UserInfo().ladders, (std::vector<int32_t>{0}));
     ASSERT_EQ(ann.UserInfo().defeats.size(), 5u);
     EXPECT_EQ(ann.UserInfo().defeats[0], 1);
+}
+
+// Clients that send damaged blocks and lines are dropped or answered; the server goes on serving.
+TEST_F(LobbyServerTest, FuzzedClientsLeaveTheServerServing)
+{
+    Bytes info(16, 0x42);
+    PutText(&info, "English");
+    Bytes login;
+    PutText(&login, "Ann");
+    PutText(&login, "secret");
+    for (int i = 0; i < 3; ++i)
+        PutU32(&login, 0);
+    Bytes stream = Framed(info);
+    const Bytes framedLogin = Framed(login);
+    stream.insert(stream.end(), framedLogin.begin(), framedLogin.end());
+    for (const char* line :
+         {"/join \"Side\"", "/plays \"k\" \"Duel\" \"pw\"",
+          "/plays \"k\" \"Duel\" \"0f0e0d0c-0b0a-0908-0706-050403020100\"", "/playc \"k\" \"Duel\" \"pw\"",
+          "/whois \"Ann\"", "/ladder", "/update \"Ann\" \"\" \"1\" \"\" \"2\" \"3\" \"\"", "/msg \"Ann\" \"x\"",
+          "/playv \"k\" \"Duel\" \"pw\" \"x\""}) {
+        const Bytes text = ToBytes(line);
+        stream.insert(stream.end(), text.begin(), text.end());
+        stream.push_back(0);
+    }
+    class CRawClient final : public ISocketEvents {
+    public:
+        void OnSocketEvent(SocketHandle, uint32_t event, int) override { events |= event; }
+        uint32_t events = 0;
+    };
+    testsupport::FuzzReader({stream}, 120, [&](const uint8_t* data, size_t size) {
+        CRawClient raw;
+        const SocketHandle socket = pump.OpenStream(&raw, ESocketSecurity::Tls);
+        pump.Select(socket, kSocketConnect | kSocketRead | kSocketClose);
+        ASSERT_TRUE(pump.Connect(socket, 0x0100007F, server->Port(), "localhost"));
+        ASSERT_TRUE(PumpUntil([&] { return (raw.events & kSocketConnect) != 0; }));
+        size_t sent = 0;
+        PumpUntil([&] {
+            const int n = sent < size ? pump.Send(socket, data + sent, int(size - sent)) : 0;
+            if (n > 0)
+                sent += size_t(n);
+            char answer[4096];
+            while (pump.Receive(socket, answer, sizeof(answer)) > 0) {
+            }
+            return sent == size || (n < 0 && pump.LastError() != kSocketWouldBlock) || (raw.events & kSocketClose) != 0;
+        });
+        pump.Close(socket);
+    });
+    CRecordingClient& client = NewClient();
+    ASSERT_TRUE(client.Connect(u"localhost", server->Port(), u"Nobody", u"pw"));
+    ASSERT_TRUE(PumpUntil([&] { return !client.log.empty(); }));
+    EXPECT_EQ(client.log[0].rfind("LoginResult ", 0), 0u) << client.log[0];
 }
 
 // The program's lobby service: its clients trust what the settings name, and its pump is the

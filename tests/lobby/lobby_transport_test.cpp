@@ -3,6 +3,7 @@
 // the lines after the handshake.
 #include "core/io/file_system.h"
 #include "lobby_fakes.h"
+#include "support/fuzz.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -384,3 +385,51 @@ TEST_F(LobbyTransportTest, TheClientInformationBlockKeepsItsPrefix)
 
 } // namespace
 } // namespace lobby_transport_test
+
+namespace lobby_transport_fuzz {
+namespace {
+
+using namespace lobbytest;
+
+// Whatever a server sends after the client information, in whatever pieces: the client reads
+// it, refuses it or waits, and never reads past what it holds.
+TEST(LobbyTransportFuzz, FuzzedServerStreamsAreReadSafely)
+{
+    Bytes stream = Framed({0, 0, 0, 0, 0, 0, 0, 0});
+    const Bytes login = Framed(AcceptedLogin("hello", "Lobby"));
+    stream.insert(stream.end(), login.begin(), login.end());
+    for (const char* line : {"$user \"Ann\" 1", "/ladder 0 \"Ann\" 36526.5 1 2 3 4 5 x y", "/whois Ann 0 0 \"#L\""}) {
+        const Bytes text = ToBytes(line);
+        stream.insert(stream.end(), text.begin(), text.end());
+        stream.push_back(0);
+    }
+    testsupport::TempDir dir;
+    CFileSystem files;
+    files.SetOutputPath(dir.Path().string().c_str());
+    const uint8_t info[20] = {};
+    testsupport::FuzzReader({stream}, 1500, [&](const uint8_t* data, size_t size) {
+        CFakeSockets sockets;
+        SLobbyEnvironment environment;
+        environment.sockets = &sockets;
+        environment.files = &files;
+        CRecordingClient client(environment);
+        client.Create(info, sizeof(info));
+        client.Connect(u"host", 1, u"Ann", u"pw");
+        sockets.Resolve(kSocketOk, 1);
+        sockets.Notify(kSocketConnect);
+        sockets.Notify(kSocketWrite);
+        // Pieces of 1 to 64 bytes, as the data says.
+        size_t at = 0;
+        for (int step = 0; at < size && step < 4000 && sockets.open; ++step) {
+            const size_t piece = std::min<size_t>(size - at, 1 + data[at] % 64);
+            sockets.Deliver(Bytes(data + at, data + at + piece));
+            at += piece;
+            sockets.Notify(kSocketRead);
+            sockets.Notify(kSocketWrite);
+        }
+        EXPECT_LE(client.LineReceiveBuffer().Length(), LobbyLimits::kMaxLineBytes);
+    });
+}
+
+} // namespace
+} // namespace lobby_transport_fuzz
