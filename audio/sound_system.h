@@ -16,10 +16,12 @@
 //
 // CSoundSystem is the program's sound: the system's sound driver, the sample cache and the
 // engine, made once by the program, which binds it as the shell's sound engine. While it lives
-// its engine is the program's (SoundEngine()).
+// its engine is the program's (SoundEngine()), and its music player plays the sound tracks of the
+// videos (VideoSoundTrack()).
 
 #include "audio/engine/sound_engine.h"
 #include "audio/samples/sample_cache.h"
+#include "audio/video/video_sound_track.h"
 #include "core/app/app_services.h"
 
 #include <memory>
@@ -40,8 +42,21 @@ public:
     CSampleCache& Samples() { return m_samples; }
 
 private:
+    // A video's sound track is read whole and played as the video's music.
+    class CVideoTrack final : public IVideoSoundTrack {
+    public:
+        explicit CVideoTrack(CSoundEngine& engine) : m_engine(engine) {}
+        void PlayVideoSound(const char* name) override { m_engine.PlayMusic(name, 1, 1, 0); }
+        void StopMusic() override { m_engine.StopMusic(); }
+
+    private:
+        CSoundEngine& m_engine;
+    };
+
     std::unique_ptr<ISoundDriver> m_driver;
     CSampleCache m_samples;
     std::unique_ptr<CSoundEngine> m_engine;
     std::unique_ptr<CSoundEngineScope> m_scope;
+    std::unique_ptr<CVideoTrack> m_videoTrack;
+    IVideoSoundTrack* m_previousVideoTrack = nullptr;
 };

@@ -182,12 +182,10 @@ void BM_TexelCalibration(benchmark::State& state)
     g_used = 0;
     RenderState().screenWidth = 640;
     RenderState().screenHeight = 480;
-    SetCalibrationPause(0);
     for (auto _ : state) {
         TexelCalibrationPending() = 1;
         CalibrateTexelOffsets();
     }
-    SetCalibrationPause(1000);
     ClearRendererTable(table);
 }
 BENCHMARK(BM_TexelCalibration)->Unit(benchmark::kMillisecond);

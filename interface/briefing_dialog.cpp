@@ -360,6 +360,15 @@ int32_t BriefingDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, in
             SetCounter(dialog);
             AddNewGoals(dialog);
         }
+        // A dialog that opened before the mission's pages could be seen (the current world not
+        // yet the mission's) shows no page: once there are pages it shows the newest, as an
+        // opening does, instead of an empty page under a counter of 0.
+        if (const int32_t count = BriefingCount();
+            count > 0 && (BriefingPageIndex() < 0 || BriefingPageIndex() >= count)) {
+            BriefingPageIndex() = count - 1;
+            SetCounter(dialog);
+            ShowBriefing(dialog);
+        }
         break;
     case 2:
         state &= ~BriefingState::kOpen;

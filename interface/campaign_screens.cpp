@@ -4,11 +4,13 @@
 #include "core/text/code_page.h"
 #include "core/text/screen_print.h"
 #include "interface/layout/interface_mode.h"
+#include "ui/message_box.h"
 
 void CInterfaceCampaignScreens::ShowMessage(const CRefWString& text)
 {
     const std::string line = ToUtf8(text.GetText());
     ScreenPrintf("\n%s", line.c_str());
+    ShowNoticeBox(text.GetText());
 }
 
 void CInterfaceCampaignScreens::SelectTab(int index) { SetViewTab(index); }

@@ -1,11 +1,9 @@
 #pragma once
 // The interface's answers to the campaign built-ins that reach the screens (ICampaignScreens):
 // the tabbed panel switches to a tab, leaving the game ends it through the program's own quit,
-// and messages go to the standard message box. The program binds one at start-up.
-//
-// The message box of the toolkit and the full-screen video screen are not there yet: until they
-// are, a message is written to the screen text (and with it the log), and a video is not played.
-// ShowMessage is the one place where the message box is to open.
+// and messages go to the toolkit's message box (with an OK button) and the screen text (and with
+// it the log). The program binds one at start-up. The full-screen video screen is not there yet:
+// until it is, a video is not played.
 
 #include "players/campaign/campaign_front.h"
 

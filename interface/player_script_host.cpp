@@ -1,10 +1,27 @@
 #include "interface/player_script_host.h"
 
+#include "core/text/screen_print.h"
+#include "interface/end_of_game_message.h"
+#include "core/text/code_page.h"
 #include "players/campaign/campaign_front.h"
 
 void CInterfacePlayerScriptHost::ShowMessageBox(const char16_t* text)
 {
     CampaignFront::Screens().ShowMessage(CRefWString(text != nullptr ? text : u""));
+}
+
+void CInterfacePlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
+{
+    if (text == nullptr) {
+        EndTheGame();
+        return;
+    }
+    if (m_endMessageShown)
+        return;
+    m_endMessageShown = true;
+    // The log keeps the text too.
+    ScreenPrintf("\n%s", ToUtf8(text).c_str());
+    OpenEndOfGameBox(text);
 }
 
 // The current view (-1) shows the world of the player's world slot.

@@ -65,13 +65,17 @@ void CPlayer::FormAlliance(uint16_t mask)
 
 namespace {
 
-// SetEnemy and SetNeutral: withdraw a's proposal to b, then the declaration.
+// SetEnemy and SetNeutral: withdraw a's proposal to b, then the declaration. Only a declaration
+// that changes how a holds b is announced: one that repeats the relation a already holds (a
+// computer player declaring its enemy in each of its worlds) would tell the player of a change
+// that did not happen.
 void Declare(int a, int b, bool enemy)
 {
     CPlayer* playerA = PlayerOfIndex(a);
     CPlayer* playerB = PlayerOfIndex(b);
     if (playerA == nullptr || playerB == nullptr)
         return;
+    const bool held = ((enemy ? playerA->enemyMask : playerA->neutralMask) & playerB->playerBit) != 0;
     playerA->allianceOffersSent = static_cast<uint16_t>(playerA->allianceOffersSent & ~playerB->playerBit);
     if ((playerB->allianceOffersReceived & playerA->playerBit) != 0)
         playerB->SetOfferReceived(a, 0);
@@ -87,7 +91,8 @@ void Declare(int a, int b, bool enemy)
         else
             playerA->MakeNeutral(playerB->playerBit);
     }
-    Announce(a, b, enemy ? kEnemies : kNeutral);
+    if (a != b && !held)
+        Announce(a, b, enemy ? kEnemies : kNeutral);
 }
 
 } // namespace

@@ -81,9 +81,8 @@ int32_t RegisterRendererConsoleEntries();
 int32_t GraphicsVariablesRegistered();
 
 // Measures the texel offsets on the first frames (does nothing unless pending). It draws two
-// frames of test squares, each followed by a pause for the device (1000 ms unless set).
+// frames of test squares and reads each back.
 void CalibrateTexelOffsets();
-void SetCalibrationPause(int milliseconds);
 
 // One display monitor.
 struct SMonitorInfo {

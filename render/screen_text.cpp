@@ -22,20 +22,29 @@
 namespace {
 
 constexpr int32_t kMaxFormatted = 4095;
-constexpr int32_t kCellWidth = 8;
-constexpr int32_t kCellHeight = 16;
+constexpr int32_t kCellWidth = kScreenTextCellWidth;
+constexpr int32_t kCellHeight = kScreenTextCellHeight;
 constexpr int32_t kFontSize = 128;
 constexpr int32_t kStatisticsSamples = 20;
 
+struct SHandedOverText {
+    std::string text;
+    bool notice = false;
+};
+
 struct SScreenText {
     uint8_t buffer[kScreenTextBytes] = {};
+    // Rows that hold a notice: drawn while the rest of the screen text is not.
+    bool noticeRows[kScreenTextRows] = {};
     int32_t cursor = 0;
     int32_t shown = 0;
+    // The first row printing writes in (the rows above it lie under the interface's top line).
+    int32_t firstRow = 0;
     CTexture* fonts[2] = {};
     // The cursor as the main thread last left it, and the texts other threads printed since.
     std::atomic<int32_t> publishedCursor{0};
     std::mutex handOverLock;
-    std::vector<std::string> handedOver;
+    std::vector<SHandedOverText> handedOver;
 };
 
 struct SFrameSample {
@@ -68,33 +77,75 @@ CRefString Format(const char* format, va_list args)
 
 // The rows the screen shows (at least one, so that the cursor always has a row to write in).
 int32_t VisibleRows() { return std::clamp(RenderState().screenHeight / kCellHeight, 1, kScreenTextRows); }
+// The columns the screen shows (at least one).
+int32_t VisibleColumns() { return std::clamp(RenderState().screenWidth / kCellWidth, 1, kScreenTextColumns); }
+// The first row printing uses, one row above the last visible one at most.
+int32_t FirstPrintRow() { return std::clamp(g_text.firstRow, 0, VisibleRows() - 1); }
 
-void ScrollUp()
+// Rows from `first` on move up by one; the last row is emptied too, so no old text stays under
+// the new on tall screens.
+void ScrollUp(int32_t first)
 {
-    std::memmove(g_text.buffer, g_text.buffer + kScreenTextColumns, kScreenTextBytes - kScreenTextColumns);
-    // The last row is emptied too, so no old text stays under the new on tall screens.
+    uint8_t* top = g_text.buffer + first * kScreenTextColumns;
+    std::memmove(top, top + kScreenTextColumns, size_t(kScreenTextRows - 1 - first) * kScreenTextColumns);
     std::memset(g_text.buffer + kScreenTextBytes - kScreenTextColumns, 0, kScreenTextColumns);
+    std::memmove(g_text.noticeRows + first, g_text.noticeRows + first + 1, size_t(kScreenTextRows - 1 - first));
+    g_text.noticeRows[kScreenTextRows - 1] = false;
 }
 
-void PrintText(const char* text, int32_t length)
+// Prints at the cursor inside the visible part of the buffer: a text that reaches the right edge
+// goes on in the next row, and the rows scroll up from the first print row when the cursor
+// passes the last visible row.
+void PrintText(const char* text, int32_t length, bool notice)
 {
     const int32_t limit = kScreenTextColumns * VisibleRows();
+    const int32_t columns = VisibleColumns();
+    const int32_t first = FirstPrintRow();
     int32_t& cursor = g_text.cursor;
     if (cursor < 0 || cursor >= kScreenTextBytes)
         cursor = 0;
+    const auto nextRow = [&cursor] { cursor = (cursor / kScreenTextColumns + 1) * kScreenTextColumns; };
     for (int32_t i = 0; i < length; ++i) {
         const char c = text[i];
-        if (c == '\n')
-            cursor = (cursor / kScreenTextColumns + 1) * kScreenTextColumns;
-        else if (c == '\t')
+        if (cursor < first * kScreenTextColumns) {
+            // Above the first print row: the text starts there, and a line feed only takes it
+            // there.
+            cursor = first * kScreenTextColumns;
+            if (c == '\n')
+                continue;
+        }
+        if (c == '\n') {
+            nextRow();
+        } else if (c == '\t') {
             cursor = (cursor + 8) & ~7;
-        else
-            g_text.buffer[cursor++] = static_cast<uint8_t>(c);
+            if (cursor % kScreenTextColumns >= columns)
+                nextRow();
+        } else {
+            if (cursor % kScreenTextColumns >= columns)
+                nextRow();
+            while (cursor >= limit) {
+                ScrollUp(first);
+                cursor -= kScreenTextColumns;
+            }
+            g_text.buffer[cursor] = static_cast<uint8_t>(c);
+            if (notice)
+                g_text.noticeRows[cursor / kScreenTextColumns] = true;
+            ++cursor;
+        }
         while (cursor >= limit) {
-            ScrollUp();
+            ScrollUp(first);
             cursor -= kScreenTextColumns;
         }
     }
+}
+
+int32_t PrintInBuffer(std::string_view text, bool notice)
+{
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), kMaxFormatted));
+    if (length > 0)
+        PrintText(text.data(), length, notice);
+    g_text.publishedCursor.store(g_text.cursor);
+    return g_text.cursor;
 }
 
 int32_t DisplayClearCommand()
@@ -103,13 +154,16 @@ int32_t DisplayClearCommand()
     return 1;
 }
 
-// Draws the cells holding codes of one font texture (first code 0 or 128).
-void DrawCells(int32_t columns, int32_t rows, uint32_t firstCode)
+// Draws the cells holding codes of one font texture (first code 0 or 128); only the notice rows
+// unless the whole screen text is shown.
+void DrawCells(int32_t columns, int32_t rows, uint32_t firstCode, bool all)
 {
     const STexelOffsets& o = TexelOffsets();
     const SRendererTable& t = RendererTable();
     const float uvStart = o.uvStart / 4, uvEnd = o.uvEnd / 4;
     for (int32_t r = 0; r < rows; ++r) {
+        if (!all && !g_text.noticeRows[r])
+            continue;
         const uint8_t* row = g_text.buffer + r * kScreenTextColumns;
         for (int32_t c = 0; c < columns; ++c) {
             const uint32_t ch = row[c];
@@ -127,39 +181,40 @@ void DrawCells(int32_t columns, int32_t rows, uint32_t firstCode)
 
 } // namespace
 
-int32_t PrintScreenText(std::string_view text)
-{
-    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), kMaxFormatted));
-    if (length > 0)
-        PrintText(text.data(), length);
-    g_text.publishedCursor.store(g_text.cursor);
-    return g_text.cursor;
-}
+int32_t PrintScreenText(std::string_view text) { return PrintInBuffer(text, false); }
+
+int32_t PrintScreenNotice(std::string_view text) { return PrintInBuffer(text, true); }
+
+void SetScreenTextFirstRow(int32_t row) { g_text.firstRow = std::clamp(row, 0, kScreenTextRows - 1); }
 
 CScreenTextPrinter::CScreenTextPrinter(LogSink log) : m_log(log), m_mainThread(std::this_thread::get_id()) {}
 
-int CScreenTextPrinter::Print(std::string_view text)
+int CScreenTextPrinter::Print(std::string_view text) { return Put(text, false); }
+
+int CScreenTextPrinter::PrintNotice(std::string_view text) { return Put(text, true); }
+
+int CScreenTextPrinter::Put(std::string_view text, bool notice)
 {
     if (m_log != nullptr && !text.empty())
         m_log(text);
     if (std::this_thread::get_id() == m_mainThread)
-        return PrintScreenText(text);
+        return PrintInBuffer(text, notice);
     {
         std::lock_guard<std::mutex> lock(g_text.handOverLock);
-        g_text.handedOver.emplace_back(text);
+        g_text.handedOver.push_back({std::string(text), notice});
     }
     return g_text.publishedCursor.load();
 }
 
 void ApplyHandedOverScreenText()
 {
-    std::vector<std::string> texts;
+    std::vector<SHandedOverText> texts;
     {
         std::lock_guard<std::mutex> lock(g_text.handOverLock);
         texts.swap(g_text.handedOver);
     }
-    for (const std::string& text : texts)
-        PrintScreenText(text);
+    for (const SHandedOverText& text : texts)
+        PrintInBuffer(text.text, text.notice);
 }
 
 void ScreenWriteAt(int32_t column, int32_t row, const char* text)
@@ -184,7 +239,11 @@ const uint8_t* ScreenTextBuffer() { return g_text.buffer; }
 int32_t ScreenTextCursor() { return g_text.cursor; }
 int32_t& ScreenTextShown() { return g_text.shown; }
 
-void ClearScreenText() { std::memset(g_text.buffer, 0, sizeof g_text.buffer); }
+void ClearScreenText()
+{
+    std::memset(g_text.buffer, 0, sizeof g_text.buffer);
+    std::fill(std::begin(g_text.noticeRows), std::end(g_text.noticeRows), false);
+}
 
 void CreateScreenFont()
 {
@@ -243,7 +302,11 @@ void DrawScreenText()
 {
     ApplyHandedOverScreenText();
     const SRendererTable& t = RendererTable();
-    if (g_text.shown == 0 || t.DrawScreenRect == nullptr || t.SetTextureFilter == nullptr)
+    const bool all = g_text.shown != 0;
+    if (t.DrawScreenRect == nullptr || t.SetTextureFilter == nullptr)
+        return;
+    if (!all &&
+        std::find(std::begin(g_text.noticeRows), std::end(g_text.noticeRows), true) == std::end(g_text.noticeRows))
         return;
     const SRenderState& rs = RenderState();
     const int32_t columns = std::min(rs.screenWidth / kCellWidth, kScreenTextColumns);
@@ -251,12 +314,12 @@ void DrawScreenText()
     if (g_text.fonts[0] != nullptr)
         g_text.fonts[0]->Bind(0, kFullDetail);
     t.SetTextureFilter(0, 0);
-    DrawCells(columns, rows, 0);
+    DrawCells(columns, rows, 0, all);
     t.SetTextureFilter(1, 0);
     if (g_text.fonts[1] != nullptr)
         g_text.fonts[1]->Bind(0, kFullDetail);
     t.SetTextureFilter(0, 0);
-    DrawCells(columns, rows, 128);
+    DrawCells(columns, rows, 128, all);
     t.SetTextureFilter(1, 0);
 }
 
@@ -296,6 +359,10 @@ void UpdateFrameStatistics()
             frames += kStatisticsSamples;
         frames -= 1;
         s.fps = static_cast<float>(frames / (static_cast<double>(elapsed) / 1e9));
+    }
+    // The lines are written only while the whole screen text is drawn: in the buffer they would
+    // lie over the notices that are drawn without it.
+    if (elapsed != 0 && g_text.shown != 0) {
         const int32_t column = GraphicsVariables().fpsColumn;
         const int64_t kilobytes = (int64_t(rs.textureMemoryCounter) * 2736 / 1024) / 1024;
         char line[64];

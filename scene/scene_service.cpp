@@ -81,7 +81,13 @@ public:
         if (g_interfaceHooks.mousePosition8 != nullptr)
             g_interfaceHooks.mousePosition8(x, y);
     }
-    void ScreenPrintAt(int32_t column, int32_t row, const char* text) override { ScreenWriteAt(column, row, text); }
+    // The frame's diagnostic line goes in only while the whole screen text is drawn: in the buffer
+    // it would lie over the notices that are drawn without it.
+    void ScreenPrintAt(int32_t column, int32_t row, const char* text) override
+    {
+        if (ScreenTextShown() != 0)
+            ScreenWriteAt(column, row, text);
+    }
     void DrawScreenText() override { ::DrawScreenText(); }
     void DrawMousePointer(CGameObject* underCursor) override { ::DrawMousePointer(underCursor); }
     void DrawLogoFade() override { ::DrawLogoFade(); }
@@ -219,11 +225,18 @@ void BindSceneServices()
     hooks.loadPanelLights = &LoadPanelLightDefaults;
 }
 
-CSceneService::CSceneService()
+CSceneService::CSceneService() : m_movie(SystemClock())
 {
+    SetModelPreview(&m_preview);
     SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
     SetRendererBackEnd(ERendererType::Glide, &GlideBackEnd());
     SetRendererBackEnd(ERendererType::OpenGL, &OpenGLBackEnd());
+}
+
+CSceneService::~CSceneService()
+{
+    if (&ModelPreview() == &m_preview)
+        SetModelPreview(nullptr);
 }
 
 void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }
@@ -247,3 +260,7 @@ void CSceneService::CloseScene(bool releaseDisplayMode)
 void CSceneService::DrawFrame() { FrameView().DrawFrame(0); }
 
 void CSceneService::ResetVisibleArea() { TerrainFrame().window.SetNone(); }
+
+bool CSceneService::OpenVideo(const char* video, const char* sound) { return m_movie.OpenMovie(video, sound) != 0; }
+bool CSceneService::PlayVideoFrame() { return m_movie.ShowMovieFrame() != 0; }
+void CSceneService::CloseVideo() { m_movie.CloseMovie(); }

@@ -2,8 +2,9 @@
 // Script error reports: what a built-in writes to the screen text when it is called without its
 // receiver (or, for some, with faulty arguments). Each writes one of the fixed formats, starting
 // a new line: "\nError in script -> (%08X)->%s(...)" with the receiver word in upper-case hex,
-// the built-in's reported name and the values shown. A null text prints as "(null)". Each
-// returns what ScreenPrintf returns.
+// the built-in's reported name and the values shown. A null text prints as "(null)". Reports are
+// notices of the screen text (ScreenPrintNotice): the player sees them without asking. Each
+// returns what the printer returns.
 
 #include <cstdint>
 

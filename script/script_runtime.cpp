@@ -26,22 +26,6 @@ EGuestEngine AskedScriptEngine()
     return EGuestEngine::eAutomatic;
 }
 
-// Says once per run, in one line, which processor runs the scripts, and why not the translated
-// one when it cannot run here.
-void LogScriptProcessor(EGuestEngine engine)
-{
-    static bool logged = false;
-    if (logged)
-        return;
-    logged = true;
-    std::string reason;
-    if (engine == EGuestEngine::eTranslated || CanTranslateGuestCode(&reason)) {
-        std::fprintf(stderr, "Scripts run in the %s processor.\n", GuestEngineName(engine));
-    } else {
-        std::fprintf(stderr, "Scripts run in the %s processor (%s).\n", GuestEngineName(engine), reason.c_str());
-    }
-}
-
 } // namespace
 
 CScriptRuntime::CScriptRuntime() = default;
@@ -54,7 +38,6 @@ bool CScriptRuntime::Start(IScriptGameServices* services)
     auto machine = std::make_unique<CGuestMachine>(SGuestMachineConfig{.engine = AskedScriptEngine()});
     if (!machine->IsValid() || !BindBuiltinsToMachine(*machine))
         return false;
-    LogScriptProcessor(machine->Engine());
     machine->SetErrorCallback(&ReportScriptFault);
     m_machine = std::move(machine);
     SetScriptMachine(m_machine.get());
@@ -62,6 +45,18 @@ bool CScriptRuntime::Start(IScriptGameServices* services)
     UnitScriptSource::Set(&ScriptUnitModules());
     ScriptOptionRows::Set(&ScriptModuleOptionRows());
     return true;
+}
+
+std::string CScriptRuntime::ProcessorLine() const
+{
+    if (!m_machine)
+        return {};
+    const EGuestEngine engine = m_machine->Engine();
+    std::string line = std::string("Scripts run in the ") + GuestEngineName(engine) + " processor";
+    std::string reason;
+    if (engine != EGuestEngine::eTranslated && !CanTranslateGuestCode(&reason))
+        line += " (" + reason + ")";
+    return line + ".";
 }
 
 void CScriptRuntime::Stop()
@@ -82,6 +77,6 @@ void ReportScriptFault(const SGuestError& error)
     // A built-in that ended the call has written its own report already.
     if (error.fault == EGuestFault::eHandlerFailed)
         return;
-    ScreenPrintf("\nError in script -> %s at %08X (address %08X, detail %u)", DescribeGuestFault(error.fault),
-                 error.eip, error.address, error.detail);
+    ScreenPrintNotice("\nError in script -> %s at %08X (address %08X, detail %u)", DescribeGuestFault(error.fault),
+                      error.eip, error.address, error.detail);
 }

@@ -8,6 +8,7 @@
 // handle table of the program, which the services turn back into objects.
 
 #include <memory>
+#include <string>
 
 #include "platform/x86/guest_handles.h"
 
@@ -30,6 +31,9 @@ public:
 
     CGuestMachine* Machine() const { return m_machine.get(); }
     CGuestHandles& Handles() { return m_handles; }
+    // One line for the log that says which processor runs the scripts (and why not the
+    // translated one when it cannot run here); empty while the runtime is not running.
+    std::string ProcessorLine() const;
 
 private:
     std::unique_ptr<CGuestMachine> m_machine;

@@ -25,6 +25,23 @@ bool IsStringValue(const CSettingsSection& section, const char* name, std::strin
     return section.Find(name, &value) && value.GetString(out);
 }
 
+bool IsDwordValue(const CSettingsSection& section, const char* name, uint32_t* out)
+{
+    SSettingValue value;
+    return section.Find(name, &value) && value.GetDword(out);
+}
+
+// Whether the dialog offers the choice of full screen or a window ("AllowWindowedScreen").
+bool OffersWindowedScreen() { return Settings().Section("Graphics\\Setup").ReadDword("AllowWindowedScreen", 0) != 0; }
+
+// The game's choice in force: full screen when "Graphics\Default" says so (read without writing
+// a default, since the dialog may not offer the value at all).
+bool FullScreenInForce()
+{
+    uint32_t fullScreen = 0;
+    return IsDwordValue(Settings().Section("Graphics\\Default"), "FullScreen", &fullScreen) && fullScreen != 0;
+}
+
 int32_t PassedBit(bool fullScreen) { return fullScreen ? ModeTest::kFullScreenPassed : ModeTest::kWindowedPassed; }
 int32_t FailedBit(bool fullScreen) { return fullScreen ? ModeTest::kFullScreenFailed : ModeTest::kWindowedFailed; }
 
@@ -87,11 +104,12 @@ void CSetupDialog::OnInit(IDialog& dialog)
     dialog.SetText(SetupControl::kVersion, Text("translateSetupVersionPrefix") + m_services.version);
     for (int id : {1, 301, 303, 304, 3, 4, 1010, 1009, 1003, 1004, 1005, 1002, 1006, 1007, 1008, 1013, 1014, 5})
         Translate(dialog, id);
-    dialog.Check(SetupControl::kFullScreen, true);
+    // The switch shows the kind in force; hidden, it keeps it, so that tests run in that kind.
+    dialog.Check(SetupControl::kFullScreen, FullScreenInForce());
     CSettingsSection graphics = Settings().Section("Graphics\\Setup");
     if (graphics.ReadDword("ButtonTestAll", 0) == 0)
         dialog.Show(SetupControl::kTestAll, false);
-    if (graphics.ReadDword("AllowWindowedScreen", 0) == 0)
+    if (!OffersWindowedScreen())
         dialog.Show(SetupControl::kFullScreen, false);
     dialog.SetTabStop(SetupControl::kModeList, 60);
     for (int i = 0; i < kMaxDevices; ++i) {
@@ -103,7 +121,9 @@ void CSetupDialog::OnInit(IDialog& dialog)
     dialog.Check(SetupControl::kFirstDevice, true);
     if (SGraphicsDevice* first = DeviceAt(0))
         FillModeList(dialog, first);
-    RestoreSelection(dialog);
+    // The device and mode the game uses now; without one, the last choice made here.
+    if (!SelectInForce(dialog))
+        RestoreSelection(dialog);
 
     const uint32_t sound = Settings().Section("Sound").ReadDword("SoundType", 2);
     dialog.Check(sound == 1   ? SetupControl::kSoundAutodetect
@@ -231,6 +251,38 @@ void CSetupDialog::RestoreSelection(IDialog& dialog)
         }
         return; // the caption matched but no mode did
     }
+}
+
+bool CSetupDialog::SelectInForce(IDialog& dialog)
+{
+    const CSettingsSection inForce = Settings().Section("Graphics\\Default");
+    std::string name;
+    if (!IsStringValue(inForce, "Renderer", &name) || name.empty())
+        return false;
+    uint32_t type = 0, width = 0, height = 0, depth = 0, refresh = 0;
+    const bool typed = IsDwordValue(inForce, "RendererType", &type);
+    IsDwordValue(inForce, "Width", &width);
+    IsDwordValue(inForce, "Height", &height);
+    IsDwordValue(inForce, "BitDepth", &depth);
+    IsDwordValue(inForce, "RefreshRate", &refresh);
+    for (int i = 0; i < kMaxDevices; ++i) {
+        SGraphicsDevice* device = DeviceAt(i);
+        if (device == nullptr || name != device->name.GetText() || (typed && type != uint32_t(int(device->type))))
+            continue;
+        int line = 0;
+        for (SDisplayMode* mode = device->firstMode.Get(); mode != nullptr; mode = mode->next.Get(), ++line) {
+            if (uint32_t(mode->width) != width || uint32_t(mode->height) != height ||
+                uint32_t(mode->bitDepth) != depth || (refresh != 0 && uint32_t(mode->refreshRate) != refresh))
+                continue;
+            for (int other = 0; other < kMaxDevices; ++other)
+                if (DeviceAt(other) != nullptr)
+                    dialog.Check(SetupControl::kFirstDevice + other, other == i);
+            FillModeList(dialog, device);
+            dialog.SetCurrentLine(SetupControl::kModeList, line);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CSetupDialog::SaveSelection(IDialog& dialog)
@@ -390,6 +442,8 @@ int RunSetupDialog(const SSetupDialogServices& services, const DialogRunner& run
     out.SetDword("BitDepth", uint32_t(mode != nullptr ? mode->bitDepth : 0));
     out.SetDword("RefreshRate", uint32_t(mode != nullptr ? mode->refreshRate : 0));
     out.SetDword("RendererType", uint32_t(int(device->type)));
-    out.SetDword("FullScreen", uint32_t(device->fullScreen));
+    // Only what the dialog offered: without its switch the kind in force stays as it is.
+    if (OffersWindowedScreen())
+        out.SetDword("FullScreen", uint32_t(device->fullScreen));
     return result;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The setup program's main dialog: one choice per display device (at most eight), the display
 // modes of the chosen device with the result and speed of their last test, a full-screen switch,
-// the sound type, the intro and autorun options and the voice dialog's button. Test and Test all
-// draw the renderer test (renderer_test.h) in the chosen modes; OK stores the choice in the
-// settings for the game ("Graphics\Default", "Sound", "Intro", and the machine key's
-// "NotStartAutorun"), Cancel stores nothing. Every caption is a translation key, translated
-// when the dialog opens.
+// the sound type, the intro and autorun options and the voice dialog's button. It opens on the
+// device, mode and kind the game uses now. Test and Test all draw the renderer test
+// (renderer_test.h) in the chosen modes; OK stores the choice in the settings for the game
+// ("Graphics\Default", "Sound", "Intro", and the machine key's "NotStartAutorun"), but not a
+// kind it did not offer, and Cancel stores nothing. Every caption is a translation key,
+// translated when the dialog opens.
 //
 // Depends on the dialogs (platform/dialogs), the settings, the device list (render) and the
 // renderer test.
@@ -84,6 +85,9 @@ private:
     // One renderer test of the device's selected mode; true when it passed.
     bool TestSelectedMode(platform::IDialog& dialog, int deviceIndex);
     void RefillKeepingLine(platform::IDialog& dialog, SGraphicsDevice* device);
+    // Checks the device "Graphics\Default" names and makes its mode current; false when the
+    // settings name no device and mode of the list.
+    bool SelectInForce(platform::IDialog& dialog);
     void RestoreSelection(platform::IDialog& dialog);
     void SaveSelection(platform::IDialog& dialog);
     void SaveOptions(platform::IDialog& dialog);

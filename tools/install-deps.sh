@@ -25,6 +25,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev
   # sealing the user's stored secrets (platform/system/data_protection)
   libssl-dev
+  # the multiplayer session's peer transport over UDP (platform/net)
+  libenet-dev
   # the setup program's dialogs (platform/dialogs)
   libgtk-3-dev
   # resource scripts compiled at build time (platform/resources)
@@ -36,8 +38,9 @@ packages=(
   # the MPEG-1 Layer II encoder of the sample music (build time only)
   twolame
   # the program test that plays through a real X server: the server, the tool that clicks and
-  # types through it, and a window manager for the run with one
-  xvfb xdotool openbox
+  # types through it, a window manager for the run with one, and the window dump (xwd) that reads
+  # back what the window shows
+  xvfb xdotool openbox x11-apps
 )
 
 # The emulated processor for compiled scripts needs Unicorn 2.1 or newer (2.0 sends every guest

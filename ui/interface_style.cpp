@@ -8,6 +8,7 @@
 #include "ui/toolkit.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -111,6 +112,34 @@ bool ReadSkin(CStream& stream, CSkin* skin, float horizontalScale, float vertica
     return true;
 }
 
+namespace {
+
+// Names each look of the animated buttons' skin whose part lacks the light record (tag 4: two
+// colours and a direction): buttons drawn in such a look show their model without a light of
+// their own.
+void ReportUnlitAnimationSkins(CToolkit& toolkit, const char* path)
+{
+    constexpr int32_t kAnimButtonSkin = 20;
+    constexpr uint16_t kTagPreviewLight = 4;
+    constexpr int32_t kLightWords = 5;
+    CSkin* skin = toolkit.GetSkinCount() > kAnimButtonSkin ? toolkit.GetSkin(kAnimButtonSkin) : nullptr;
+    if (skin == nullptr)
+        return;
+    for (uint16_t id = 0; id < 0x4000; ++id) {
+        const CSkinPart* part = skin->GetPart(id);
+        if (part == nullptr)
+            continue;
+        int32_t length = 0;
+        if (FindTaggedRecord(part->m_data, kTagPreviewLight, &length) == nullptr || length < kLightWords)
+            std::fprintf(stderr,
+                         "Interface style %s: skin %d part %d has no light record (4); animated buttons in that "
+                         "look are drawn without their light.\n",
+                         path, kAnimButtonSkin, id);
+    }
+}
+
+} // namespace
+
 int LoadInterfaceStyle(CToolkit& toolkit, const char* path)
 {
     CFileStream stream(&toolkit.Files());
@@ -179,8 +208,10 @@ int LoadInterfaceStyle(CToolkit& toolkit, const char* path)
         uint8_t number = 0;
         if (!ReadValue(stream, &number))
             return 0;
-        if (number == kSkinSectionEnd)
+        if (number == kSkinSectionEnd) {
+            ReportUnlitAnimationSkins(toolkit, path);
             return 1;
+        }
         TRefPtr<CSkin> skin = TRefPtr<CSkin>::Adopt(new CSkin);
         if (!ReadSkin(stream, skin.Get(), toolkit.GetHorizontalScale(), toolkit.GetVerticalScale()))
             return 0;

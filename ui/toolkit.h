@@ -16,6 +16,7 @@
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
 #include "ui/element.h"
+#include "ui/ime_view.h"
 #include "ui/skin.h"
 #include "ui/toolkit_renderer.h"
 
@@ -64,6 +65,9 @@ public:
     virtual bool GetClipboardText(std::u16string* /*text*/) { return false; }
     // Puts the input layer's pointer at a place given in eighths of a pixel.
     virtual void SetInputCursor(int32_t /*x8*/, int32_t /*y8*/) {}
+    // Text input through the system's input method on or off, with the rectangle (screen pixels)
+    // its own windows keep clear of.
+    virtual void SetTextInput(bool /*on*/, const SUiRect& /*caret*/) {}
 };
 
 // Cursor codes the mouse-move router answers.
@@ -91,6 +95,10 @@ public:
 
     uint32_t GetFrameCounter() const { return m_frame; }
     void SetFrameCounter(uint32_t frame) { m_frame = frame; }
+    // The interface phase: the animation step of interface meshes, advanced by 22 (of 256) once
+    // a frame before any window is drawn.
+    uint8_t GetInterfacePhase() const { return m_interfacePhase; }
+    void AdvanceInterfacePhase();
     // The low two bits of the interface flags: the screen side the interface is docked to, which
     // dialogs never slide to.
     int32_t GetLayoutVariant() const { return m_layoutVariant; }
@@ -158,6 +166,8 @@ public:
         m_hScale = horizontal;
         m_vScale = vertical;
     }
+    // The program's IME state (ime_view.h).
+    SImeState& Ime() { return m_ime; }
     // Empties the skin, font, texture and sound tables and frees the scratch buffer.
     void FreeInterfaceStyle();
 
@@ -182,6 +192,7 @@ private:
     IToolkitSystem* m_system;
     CFileSystem* m_files = nullptr;
     uint32_t m_frame = 0;
+    uint8_t m_interfacePhase = 0;
     int32_t m_layoutVariant = 0;
     TRefPtrArray<CUIElement> m_windows;
     CUIElement* m_focus = nullptr; // counted
@@ -193,6 +204,7 @@ private:
     float m_hScale = 1.0f;
     float m_vScale = 1.0f;
     std::vector<char16_t> m_scratch;
+    SImeState m_ime;
 };
 
 // The toolkit in use: the program's own, or the one a CToolkitScope put in place.

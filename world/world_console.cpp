@@ -5,9 +5,11 @@
 #include "core/console/console.h"
 #include "core/io/file_stream.h"
 #include "core/io/file_system.h"
+#include "core/text/name_hash.h"
 #include "platform/file/disk.h"
 #include "world/game/game_flow_service.h"
 #include "world/game/game_record.h"
+#include "world/game/game_services.h"
 #include "world/game/game_state.h"
 #include "world/path/path_debug.h"
 #include "world/save/saved_game.h"
@@ -18,6 +20,7 @@
 #include "world/missions/missions.h"
 #include "world/game/world_slots.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -58,13 +61,45 @@ bool OutputFileName(const char* text, std::string* out)
     return !out->empty() && IsSafeOutputName(out->c_str());
 }
 
+// The file of a console save. A name without a folder is a save of the current game mode's saves
+// folder as the save list names them: a number is that save's file ("%06d.sav", below the
+// companions' 100000), any other name gets the extension ".sav" when it has none. A name with a
+// folder is that file of the output folder. False for a name that is refused.
+bool ConsoleSaveFile(const char* text, std::string* out)
+{
+    std::string file;
+    if (!OutputFileName(text, &file))
+        return false;
+    if (file.find('\\') != std::string::npos) {
+        *out = file;
+        return true;
+    }
+    CRefString path;
+    if (std::all_of(file.begin(), file.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+        if (file.size() > 6 || std::stoi(file) >= kCompanionOffset)
+            return false;
+        MakeSaveFileName(&path, std::stoi(file));
+    } else {
+        GameServices().players->GetModeSavesFolder(&path);
+        if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\')
+            path += "\\";
+        path += file.c_str();
+        const size_t dot = file.find_last_of('.');
+        if (dot == std::string::npos || EqualsNoCaseText(file.c_str() + dot, ".sav") == 0)
+            path += ".sav";
+    }
+    *out = path.GetText();
+    return true;
+}
+
 // "Game.SaveGame <file> <description>": two words, the description of one word.
 int32_t ConsoleSaveGame(const char* line)
 {
     char name[kMaxWord + 1] = {};
     char description[kMaxWord + 1] = {};
     std::string file;
-    if (line == nullptr || std::sscanf(line, "%259s %259s", name, description) != 2 || !OutputFileName(name, &file))
+    if (line == nullptr || std::sscanf(line, "%259s %259s", name, description) != 2 || !ConsoleSaveFile(name, &file))
         return 0;
     return SaveGame(file.c_str(), ToWideString(description).GetText(), 1);
 }
@@ -74,7 +109,7 @@ int32_t ConsoleSaveGame(const char* line)
 int32_t ConsoleLoadGame(const char* name)
 {
     std::string file;
-    if (!OutputFileName(name, &file) || FileSystem().GetOutputPath().IsEmpty())
+    if (!ConsoleSaveFile(name, &file) || FileSystem().GetOutputPath().IsEmpty())
         return 0;
     SFileInfo info;
     const char* found = FileSystem().FindFile(file.c_str(), &info);

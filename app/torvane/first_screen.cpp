@@ -4,15 +4,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
 #include "scene/terrain/terrain_scene.h"
+#include "script/script_runtime.h"
 #include "world/missions/missions.h"
 #include "world/world.h"
 #include "world/world_list.h"
 
 namespace {
+// The level the stand-in starts.
+constexpr const char* kSampleLevel = "First";
 // The sample game's mission world (world slot 1).
 constexpr const char* kSampleMissionWorld = "Outpost";
 } // namespace
@@ -23,8 +27,14 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
     if (m_shown)
         return;
     m_shown = true;
-    if (!ShowFirstScreen("First"))
-        std::fprintf(stderr, "The sample level \"First\" cannot be started.\n");
+    if (!ShowFirstScreen(kSampleLevel)) {
+        // The start ends with this line alone.
+        m_failure = std::string("Torvane cannot start the sample level \"") + kSampleLevel + "\": its file Levels\\" +
+                    kSampleLevel + ".lnd is missing or damaged.";
+        return;
+    }
+    if (m_scripts != nullptr && m_scripts->IsRunning())
+        std::fprintf(stderr, "%s\n", m_scripts->ProcessorLine().c_str());
     if (m_services != nullptr)
         std::fprintf(stderr, "%s\n", StandInServicesLine(*m_services).c_str());
     // The computer players' decision steps that later work builds, named once.

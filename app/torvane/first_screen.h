@@ -7,18 +7,29 @@
 
 #include "interface/controller/game_interface_service.h"
 
+#include <string>
+
+class CScriptRuntime;
 struct SAppServices;
 
 class CFirstScreenInterface final : public CGameInterfaceService {
 public:
     using CGameInterfaceService::CGameInterfaceService;
     void LayoutInterface(int width, int height) override;
-    // Once the level has started, the log names the services still on their stand-ins.
-    void ReportStandInsOf(const SAppServices* services) { m_services = services; }
+    std::string FirstScreenFailure() const override { return m_failure; }
+    // Once the level has started, the log says which processor runs the scripts and names the
+    // services still on their stand-ins.
+    void ReportStandInsOf(const SAppServices* services, const CScriptRuntime* scripts)
+    {
+        m_services = services;
+        m_scripts = scripts;
+    }
 
 private:
     bool m_shown = false;
+    std::string m_failure;
     const SAppServices* m_services = nullptr;
+    const CScriptRuntime* m_scripts = nullptr;
 };
 
 // Starts the level and points the main view over the local player's start; false when the level

@@ -12,6 +12,7 @@
 #include "interface/campaign_sounds.h"
 #include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
+#include "interface/end_of_game_message.h"
 #include "interface/controller/bar_text_services.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
@@ -22,14 +23,20 @@
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
 #include "interface/player_script_host.h"
+#include "interface/session/net_session_link.h"
 #include "lobby/lobby_service.h"
 #include "lobby_textures.h"
+#include "net/net_session.h"
+#include "net/network_service.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
+#include "players/builtins/player_script_host.h"
 #include "players/mission/world_mission.h"
+#include "players/builtins/player_script_host.h"
 #include "players/player_services.h"
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
+#include "platform/net/enet_transport.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
@@ -45,6 +52,7 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
+#include "ui/message_box.h"
 #include "ui/toolkit_service.h"
 #include "interface/controller/platoon_order.h"
 #include "units/platoon/platoon_services.h"
@@ -139,7 +147,12 @@ int main(int argc, char** argv)
     CFirstScreenInterface gameInterface(&toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
-    INetworkSession network;
+    // The multiplayer session over ENet; the interface's order path and the session's link to the
+    // game are one object, which also gets the game thread's clock once the pacing exists.
+    CNetSessionLink netLink;
+    CNetSession netSession([] { return CreateEnetTransport(); }, netLink);
+    netLink.Bind(&netSession);
+    CNetworkSessionService network(netSession);
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
     CGameWorldLayer world;
@@ -158,7 +171,7 @@ int main(int argc, char** argv)
     services.profiles = &profiles;
     services.world = &world;
     services.lobby = &lobby;
-    gameInterface.ReportStandInsOf(&services);
+    gameInterface.ReportStandInsOf(&services, &world.Scripts());
 
     // Ctrl+C and SIGTERM end the game through its own quit, so that its settings are saved.
     InstallQuitSignals();
@@ -185,7 +198,8 @@ int main(int argc, char** argv)
     CampaignFront::SetViews(&campaignViews);
     CEngineCampaignSounds campaignSounds(sound.Engine());
     CampaignFront::SetSounds(&campaignSounds);
-    // Their tab, leaving the game and messages; the player scripts' camera and messages.
+    // Their tab, leaving the game and messages; the player scripts' camera, messages and the
+    // victory or defeat, which shows on the screen and ends the game when the player has read it.
     CInterfaceCampaignScreens campaignScreens;
     CampaignFront::SetScreens(&campaignScreens);
     CInterfacePlayerScriptHost playerScriptHost;
@@ -205,6 +219,8 @@ int main(int argc, char** argv)
     SetControllerServices(&controllerServices);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
+    // The players' scripts announce in the toolkit's message box.
+    SetPlayerMessageBox(&ShowNoticeBox);
     RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
@@ -222,7 +238,12 @@ int main(int argc, char** argv)
     // them reset, so nothing points into this frame afterwards.
     CGamePacingService pacing(game.Pacing());
     GameServices().pacing = &pacing;
+    netLink.SetPacing(&game.Pacing());
+    SetOrderSession(&netLink);
     const int result = game.Run(JoinArguments(argc, argv).c_str());
+    netSession.CloseSession();
+    SetOrderSession(nullptr);
+    netLink.SetPacing(nullptr);
     ResetGameServices();
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
@@ -232,6 +253,7 @@ int main(int argc, char** argv)
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);
     SetControllerServices(nullptr);
+    SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);

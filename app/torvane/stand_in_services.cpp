@@ -31,6 +31,7 @@
 #include "scene/pointer_overlays.h"
 #include "script/modules/script_module_files.h"
 #include "script/script_services.h"
+#include "ui/model_preview.h"
 #include "ui/toolkit.h"
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
@@ -150,6 +151,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IPointerHost", StandIn(PointerHost())},
         {"IToolkitHost", StandIn(Toolkit().Host())},
         {"IToolkitRenderer", StandIn(Toolkit().Renderer())},
+        {"IModelPreview", StandIn(ModelPreview())},
         {"IInterfaceHost", StandIn(InterfaceHost())},
         {"IControllerServices", StandIn(ControllerServices())},
         {"IOrderStateServices", StandIn(OrderStateServices())},

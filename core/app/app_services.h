@@ -5,6 +5,7 @@
 // program can be put together from what exists; tests replace them with recording fakes.
 
 #include <cstdint>
+#include <string>
 
 #include "core/app/renderer_type.h"
 
@@ -89,6 +90,9 @@ public:
     virtual void SetInterfaceScreenSize(int, int) {}
     virtual void CreateInterface() {}
     virtual void LayoutInterface(int, int) {}
+    // Why the first screen that LayoutInterface shows could not be shown (one line for the
+    // terminal); empty when it was. A start that cannot show it ends.
+    virtual std::string FirstScreenFailure() const { return {}; }
     virtual void DestroyInterface() {}
     // After a player profile was chosen on the command line: start past the profile screen.
     virtual void SkipProfileScreen() {}
@@ -114,8 +118,13 @@ public:
     // Once per run: the value that tells peers with other game data apart, from the key of the
     // named parameter file.
     virtual void DeriveDataCompatibility(const char* /*parameterFile*/) {}
+    // A network game runs: the game thread runs the network tick and steps only as far as the
+    // session allows.
     virtual bool IsNetworkGame() { return false; }
     virtual void NetworkTick() {}
+    // The game thread steps while its tick counter is below this and the session is not paused.
+    virtual uint32_t SessionAllowedTick() { return 0; }
+    virtual bool IsSessionPaused() { return false; }
 };
 
 // Online lobby: the sockets of its connections, pumped by the main thread's message dispatch once
@@ -144,6 +153,9 @@ public:
     virtual void InitHashTables() {}
     // Starts the world layer (parameter files, script types and built-ins).
     virtual void InitWorld() {}
+    // After InitWorld: what of the game data it found missing or damaged, so that no game can
+    // be played (one line for the terminal); empty when nothing is.
+    virtual std::string MissingGameData() const { return {}; }
     // Stops it and frees what it holds (worlds, cell lists, parameter files).
     virtual void ShutdownWorld() {}
     // The game record as it is before any interface exists (game state "start-up").

@@ -204,7 +204,8 @@ int CGameApp::RunMain(const char* commandLine)
     PrepareSubsystems();
     if (!CheckProcessor())
         return 0;
-    OpenMainWindow();
+    if (!OpenMainWindow())
+        return 0;
     EnumerateDisplayDevices();
     SDisplayChoice display;
     if (!ChooseDisplay(&display))
@@ -215,10 +216,10 @@ int CGameApp::RunMain(const char* commandLine)
     const bool soundStarted = StartSound(sound);
     RunStartScripts();
     PlayIntroVideos();
-    StartInterface(commandLine, display);
-
-    m_pacing.RunRenderLoop();
-    m_outcome = EAppOutcome::Quit;
+    if (StartInterface(commandLine, display)) {
+        m_pacing.RunRenderLoop();
+        m_outcome = EAppOutcome::Quit;
+    }
 
     m_services.gameInterface->DestroyInterface();
     m_services.toolkit->StopInput();
@@ -245,20 +246,42 @@ bool CGameApp::CheckProcessor()
     return false;
 }
 
-void CGameApp::OpenMainWindow()
+// False, with the outcome set and what it started undone, when there is no display to open the
+// window on, or the world layer found game data missing without which no game can be played.
+bool CGameApp::OpenMainWindow()
 {
     const SAppServices& s = m_services;
     s.scene->LoadSharedLightTextures();
-    m_window.RegisterMainWindowClass();
+    if (!m_window.RegisterMainWindowClass()) {
+        s.scene->ReleaseSharedLightTextures();
+        m_splash->Hide();
+        m_outcome = EAppOutcome::NoWindow;
+        Report("Torvane cannot open its window: " + m_window.WhyNoWindows() + ".");
+        return false;
+    }
     s.renderer->EnumerateMonitors();
     s.world->InitWorld();
+    if (const std::string missing = s.world->MissingGameData(); !missing.empty()) {
+        s.world->ShutdownWorld();
+        s.scene->ReleaseSharedLightTextures();
+        RefuseInstallation(missing);
+        return false;
+    }
 
     m_window.ShowCursor(false);
     m_window.BlockMouseMessages();
     s.world->ResetGameRecord();
 
-    m_window.CreateMainWindow(IWindowSystem::kDefaultWidth, IWindowSystem::kDefaultHeight,
-                              ToUtf8(Translate("translateMainWndTitle")));
+    if (!m_window.CreateMainWindow(IWindowSystem::kDefaultWidth, IWindowSystem::kDefaultHeight,
+                                   ToUtf8(Translate("translateMainWndTitle")))) {
+        m_window.ShowCursor(true);
+        s.world->ShutdownWorld();
+        s.scene->ReleaseSharedLightTextures();
+        m_splash->Hide();
+        m_outcome = EAppOutcome::NoWindow;
+        Report("Torvane cannot open its window: " + m_window.WhyNoWindows() + ".");
+        return false;
+    }
     m_window.SetActivationHooks({[this](bool active) { m_services.toolkit->SetInputActive(active); },
                                  [this] { m_services.renderer->OnWindowActivate(); },
                                  [this] { m_services.renderer->OnWindowDeactivate(); }});
@@ -268,6 +291,7 @@ void CGameApp::OpenMainWindow()
 
     m_splash->Hide();
     s.renderer->CreateScreenFont();
+    return true;
 }
 
 // Lists again the devices of the default device's renderer type only.
@@ -296,7 +320,7 @@ bool CGameApp::ChooseDisplay(SDisplayChoice* out)
     const SAppServices& s = m_services;
     out->deviceIndex = s.renderer->ChooseDevice();
     if (out->deviceIndex < 0) {
-        HandOverToSetup();
+        HandOverToSetup("has no usable display device");
         s.renderer->ReleasePickedObject();
         s.world->ShutdownWorld();
         m_outcome = EAppOutcome::NoDisplayDevice;
@@ -334,8 +358,9 @@ bool CGameApp::OpenScene(const SDisplayChoice& display)
     m_window.UnblockMouseMessages();
     m_outcome = EAppOutcome::SceneFailed;
     Teardown(display.fullScreenKept, false);
-    Report("Torvane cannot open its renderer on the chosen display device (" + std::to_string(display.device.width) +
-           " x " + std::to_string(display.device.height) + ").");
+    // As for a device that is not there: the setup program lets the player choose one that works.
+    HandOverToSetup("cannot open its renderer on the chosen display device (" + std::to_string(display.device.width) +
+                    " x " + std::to_string(display.device.height) + ")");
     return false;
 }
 
@@ -359,7 +384,9 @@ void CGameApp::RunStartScripts()
     }
 }
 
-void CGameApp::StartInterface(const char* commandLine, const SDisplayChoice& display)
+// False, with the outcome set and the line that says why, when the first screen cannot be shown;
+// the caller then tears down as after the frame loop.
+bool CGameApp::StartInterface(const char* commandLine, const SDisplayChoice& display)
 {
     const SAppServices& s = m_services;
     m_window.UnblockMouseMessages();
@@ -370,8 +397,18 @@ void CGameApp::StartInterface(const char* commandLine, const SDisplayChoice& dis
     s.toolkit->StartInput();
     ApplyCommandLine(commandLine, *s.profiles, *s.gameInterface);
     s.gameInterface->CreateInterface();
-    CGamePacing::CFrameHold frame(m_pacing);
-    s.gameInterface->LayoutInterface(display.device.width, display.device.height);
+    {
+        CGamePacing::CFrameHold frame(m_pacing);
+        s.gameInterface->LayoutInterface(display.device.width, display.device.height);
+    }
+    if (const std::string failure = s.gameInterface->FirstScreenFailure(); !failure.empty()) {
+        // A game thread the failed start left running ends before the teardown.
+        m_pacing.SetGameThreadRunning(false);
+        m_outcome = EAppOutcome::FirstScreenFailed;
+        Report(failure);
+        return false;
+    }
+    return true;
 }
 
 void CGameApp::PlayIntroVideos()
@@ -390,7 +427,7 @@ void CGameApp::PlayIntroVideos()
     }
 }
 
-void CGameApp::HandOverToSetup()
+void CGameApp::HandOverToSetup(const std::string& reason)
 {
     const std::string program = m_environment.programPath;
     const std::string setup = FolderOf(program) + NativeProgramName(ResourceText(8320, "Setup.exe"));
@@ -403,10 +440,10 @@ void CGameApp::HandOverToSetup()
         started = child.Start(setup, args);
     }
     if (started)
-        Report("Torvane has no usable display device; the setup program " + setup + " was started to choose one.");
+        Report("Torvane " + reason + "; the setup program " + setup + " was started to choose one.");
     else
-        Report("Torvane cannot open a display device: none is set up for it to use, and the setup program " + setup +
-               " that chooses one could not be started.");
+        Report("Torvane " + reason + ", and the setup program " + setup +
+               " that chooses a display device could not be started.");
 }
 
 void CGameApp::Teardown(bool fullScreenKept, bool soundStarted)
@@ -445,6 +482,8 @@ void CGameApp::FinishAfterMain()
 // ---- the loops' hooks -------------------------------------------------------------------------
 
 bool CGameApp::IsNetworkGame() { return m_services.network->IsNetworkGame(); }
+bool CGameApp::IsSessionPaused() { return m_services.network->IsSessionPaused(); }
+uint32_t CGameApp::SessionAllowedTick() { return m_services.network->SessionAllowedTick(); }
 
 bool CGameApp::DispatchMessages()
 {

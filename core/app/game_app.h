@@ -59,9 +59,11 @@ enum class EAppOutcome {
     SecondInstance, // another instance holds the lock
     NotInstalled,   // data path or archives missing
     NoMMX,
-    NoDisplayDevice, // handed over to the setup program
-    SceneFailed,     // the renderer could not be opened
-    Quit,            // the frame loop ended
+    NoWindow,          // no display to open the main window on
+    NoDisplayDevice,   // handed over to the setup program
+    SceneFailed,       // the renderer could not be opened (handed over to the setup program)
+    FirstScreenFailed, // the interface could not show its first screen
+    Quit,              // the frame loop ended
 };
 
 class CGameApp : private IGameLoopHooks {
@@ -103,17 +105,18 @@ private:
     // The phases of RunMain, in order; those returning bool end the start-up with false.
     void PrepareSubsystems();
     bool CheckProcessor();
-    void OpenMainWindow();
+    bool OpenMainWindow();
     void EnumerateDisplayDevices();
     bool ChooseDisplay(SDisplayChoice* out);
     SSoundSettings ReadSoundSettings();
     bool OpenScene(const SDisplayChoice& display);
     bool StartSound(const SSoundSettings& sound);
     void RunStartScripts();
-    void StartInterface(const char* commandLine, const SDisplayChoice& display);
+    bool StartInterface(const char* commandLine, const SDisplayChoice& display);
     // The installation message, with the reason on a line of its own.
     void RefuseInstallation(const std::string& why);
-    void HandOverToSetup();
+    // Starts the setup program beside the game; the line that says so names the reason.
+    void HandOverToSetup(const std::string& reason);
     void PlayIntroVideos();
     void Teardown(bool fullScreenKept, bool soundStarted);
     void FinishAfterMain();
@@ -121,6 +124,8 @@ private:
 
     // IGameLoopHooks: the loops reach the services through these.
     bool IsNetworkGame() override;
+    bool IsSessionPaused() override;
+    uint32_t SessionAllowedTick() override;
     bool DispatchMessages() override;
     void RunInterfaceFrame() override;
     void SmoothCamera() override;

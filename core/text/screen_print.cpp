@@ -16,15 +16,35 @@ IScreenTextPrinter* SetScreenTextPrinter(IScreenTextPrinter* printer)
 
 IScreenTextPrinter* GetScreenTextPrinter() { return g_printer; }
 
-int ScreenPrintf(const char* format, ...)
+namespace {
+
+int Print(bool notice, const char* format, va_list args)
 {
     char buffer[4096];
-    va_list args;
-    va_start(args, format);
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
     if (n < 0 || !g_printer)
         return 0;
     size_t length = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
-    return g_printer->Print(std::string_view(buffer, length));
+    const std::string_view text(buffer, length);
+    return notice ? g_printer->PrintNotice(text) : g_printer->Print(text);
+}
+
+} // namespace
+
+int ScreenPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int result = Print(false, format, args);
+    va_end(args);
+    return result;
+}
+
+int ScreenPrintNotice(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int result = Print(true, format, args);
+    va_end(args);
+    return result;
 }

@@ -3,7 +3,8 @@
 // print built-ins and the renderer's own notices all write through it. The renderer owns the
 // screen-text buffer and the program installs its printer (render/screen_text.h), which also
 // writes every text to the log; until then, and in tests, texts go to whatever printer is
-// installed (none: they are dropped).
+// installed (none: they are dropped). The screen text is a diagnostic overlay that is drawn only
+// when asked for; ScreenPrintNotice prints what the player must see all the same (script errors).
 
 #include <string_view>
 
@@ -12,6 +13,8 @@ public:
     virtual ~IScreenTextPrinter() = default;
     // Appends text to the screen text; returns the new write position.
     virtual int Print(std::string_view text) = 0;
+    // The same for a notice, which shows on the screen even while the screen text is not drawn.
+    virtual int PrintNotice(std::string_view text) { return Print(text); }
 };
 
 // Installs the printer (null removes it). Returns the previous one.
@@ -23,3 +26,5 @@ IScreenTextPrinter* GetScreenTextPrinter();
 // printer's result, 0 without a printer. The format must be a constant of the program: texts
 // from scripts or translations are passed as "%s" arguments only.
 int ScreenPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// ScreenPrintf for a notice (IScreenTextPrinter::PrintNotice).
+int ScreenPrintNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,6 @@
 #include "interface/controller/game_interface_service.h"
 
+#include "core/text/code_page.h"
 #include "core/text/ref_string.h"
 #include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
@@ -12,6 +13,7 @@
 #include "interface/toolkit_host.h"
 #include "interface/profile_host.h"
 #include "players/profiles/profiles.h"
+#include "ui/text/text_markup.h"
 #include "ui/toolkit.h"
 #include "ui/toolkit_service.h"
 #include "world/missions/mission_manager.h"
@@ -38,10 +40,18 @@ CGameInterfaceService::CGameInterfaceService(CInterfaceToolkitService* toolkit) 
 
 CGameInterfaceService::~CGameInterfaceService() { DestroyInterface(); }
 
+// Each message is a line of plain text: the tags of interface texts (the side colours of player
+// names) are dropped, and a message that does not end its line is ended, so that the next one
+// does not run on.
 void CGameInterfaceService::ShowConsoleLine(const char16_t* text)
 {
-    const CRefString line = ToNarrowString(text);
-    std::fputs(line.GetText(), stdout);
+    if (text == nullptr || text[0] == 0)
+        return;
+    const std::u16string plain = MarkupPlainText(text);
+    std::string line = ToUtf8(plain.c_str());
+    if (line.empty() || line.back() != '\n')
+        line += '\n';
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
 

@@ -3,7 +3,8 @@
 // the interface state is prepared when the interface is created and torn down when it is
 // destroyed; layouts use the scheme that the current player profile keeps for the interface mode
 // ("Default" when it keeps none).
-// Console output still goes to the terminal until the console window exists. While the
+// Console output still goes to the terminal until the console window exists, as plain text, a
+// line per message. While the
 // interface exists the service is also the interface's host for what the program has: the mouse
 // of the toolkit's input. Each frame it runs the interface frame update over the toolkit's input.
 

@@ -7,6 +7,7 @@
 #include "interface/interface_state.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
+#include "render/screen_text.h"
 #include "ui/controls/control.h"
 #include "ui/text/game_font.h"
 #include "ui/skin.h"
@@ -321,6 +322,8 @@ int BuildConsoleStrip()
     }
     int atTop = 0;
     const SUiRect rect = ConsoleStripRect(&atTop);
+    // The screen text's messages (script errors) start below a strip at the top of the screen.
+    SetScreenTextFirstRow(atTop != 0 ? (rect.bottom + kScreenTextCellHeight - 1) / kScreenTextCellHeight : 0);
     // Modal: it takes the toolkit focus, which the build sequence removes at its end.
     s.consoleStrip = OpenWindow(kShownStyle, rect, GetSkinRecord(kSkinFullScreen), WindowProc(), 0, 1);
     if (!s.consoleStrip)

@@ -8,6 +8,10 @@
 //   - fog is OpenGL's linear fog on the fog coordinate, which carries the board's fog amount;
 //   - textures are kept per texture-memory address and uploaded again when their version
 //     changes;
+//   - triangles that follow each other with one look (state and texture) are drawn together, one
+//     state change and one draw call for the run instead of some thirty calls a triangle; what
+//     reads or changes the picture (clear, swap, finish, read-back) and a texture's new upload
+//     draw the run first;
 //   - read-back reads the back buffer and narrows it to RGB 565;
 //   - gamma through the window's gamma ramp, only while the board drives the display (full screen).
 
@@ -56,6 +60,25 @@ GLenum BlendFactor(int32_t factor, bool source)
     default:
         return source ? GL_ONE : GL_ZERO;
     }
+}
+
+bool SameCombine(const SCombine& a, const SCombine& b)
+{
+    return a.function == b.function && a.factor == b.factor && a.local == b.local && a.other == b.other &&
+           a.invert == b.invert;
+}
+
+// Whether two states draw alike: every field the state's application reads.
+bool SameLook(const SBoardState& a, const SBoardState& b)
+{
+    const STextureUnit &u = a.tmu[0], &v = b.tmu[0];
+    return a.rgbSource == b.rgbSource && a.rgbDest == b.rgbDest && a.depthMode == b.depthMode &&
+           a.depthFunction == b.depthFunction && a.depthMask == b.depthMask && a.rgbMask == b.rgbMask &&
+           a.alphaMask == b.alphaMask && a.ditherMode == b.ditherMode && a.fogMode == b.fogMode &&
+           a.FogArgb() == b.FogArgb() && a.ConstantArgb() == b.ConstantArgb() &&
+           SameCombine(a.colorCombine, b.colorCombine) && SameCombine(a.alphaCombine, b.alphaCombine) &&
+           u.mipMapMode == v.mipMapMode && u.minFilter == v.minFilter && u.magFilter == v.magFilter &&
+           u.clampS == v.clampS && u.clampT == v.clampT;
 }
 
 GLenum DepthFunction(int32_t function)
@@ -109,6 +132,7 @@ public:
 
     void Close() override
     {
+        FlushRun();
         if (m_gl != nullptr) {
             for (auto& [key, texture] : m_textures)
                 m_gl->glDeleteTextures(1, &texture.name);
@@ -127,6 +151,7 @@ public:
     {
         if (m_gl == nullptr)
             return;
+        FlushRun();
         const SGLFunctions& gl = *m_gl;
         gl.glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
                         (argb >> 24) / 255.0f);
@@ -141,12 +166,26 @@ public:
     {
         if (m_gl == nullptr || count < 3)
             return;
-        const SGLFunctions& gl = *m_gl;
-        ApplyState(state, texture);
-        m_vertices.resize(static_cast<size_t>(count));
+        SRunTexture runTexture;
+        if (texture != nullptr && !texture->levels.empty()) {
+            const auto known = m_textures.find(texture->key);
+            // The run so far is drawn with the texture as it was before it is uploaded anew.
+            if (known == m_textures.end() || known->second.version != texture->version)
+                FlushRun();
+            runTexture = {Upload(*texture), static_cast<int32_t>(texture->levels.size())};
+        }
+        if (!m_vertices.empty() && (runTexture.name != m_runTexture.name || runTexture.levels != m_runTexture.levels ||
+                                    !SameLook(state, m_runState)))
+            FlushRun();
+        if (m_vertices.empty()) {
+            m_runState = state;
+            m_runTexture = runTexture;
+        }
+        const size_t first = m_vertices.size();
+        m_vertices.resize(first + static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const SBoardVertex& v = vertices[i];
-            SGLVertex& g = m_vertices[static_cast<size_t>(i)];
+            SGLVertex& g = m_vertices[first + static_cast<size_t>(i)];
             g.x = v.x;
             g.y = v.y;
             g.z = std::clamp(v.z / 65535.0f, 0.0f, 1.0f);
@@ -156,24 +195,13 @@ public:
             g.t = v.t / 256.0f;
             g.fog = v.fog;
         }
-        const GLsizei stride = sizeof(SGLVertex);
-        const SGLVertex* v = m_vertices.data();
-        gl.glEnableClientState(GL_VERTEX_ARRAY);
-        gl.glEnableClientState(GL_COLOR_ARRAY);
-        gl.glEnableClientState(GL_FOG_COORD_ARRAY);
-        gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-        gl.glVertexPointer(4, GL_FLOAT, stride, &v->x);
-        gl.glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, &v->colour);
-        gl.glFogCoordPointer(GL_FLOAT, stride, &v->fog);
-        gl.glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
-        gl.glDrawArrays(GL_TRIANGLES, 0, count);
     }
 
     void Swap(uint32_t interval) override
     {
         if (!m_context)
             return;
+        FlushRun();
         if (static_cast<int>(interval) != m_interval) {
             m_context->SetSwapInterval(interval != 0 ? 1 : 0);
             m_interval = static_cast<int>(interval);
@@ -183,6 +211,7 @@ public:
 
     void Finish() override
     {
+        FlushRun();
         if (m_gl != nullptr)
             m_gl->glFinish();
     }
@@ -192,6 +221,7 @@ public:
         if (m_gl == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > m_width ||
             y + height > m_height)
             return false;
+        FlushRun();
         std::vector<uint8_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
         m_gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
         m_gl->glReadPixels(x, m_height - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
@@ -228,6 +258,36 @@ private:
         uint32_t version = 0;
         int32_t levels = 0;
     };
+    // The texture a run draws with: its uploaded name and level count (name 0: none, the white
+    // texel).
+    struct SRunTexture {
+        GLuint name = 0;
+        int32_t levels = 0;
+    };
+
+    // Draws the triangles kept so far, with their state and texture.
+    void FlushRun()
+    {
+        if (m_vertices.empty() || m_gl == nullptr) {
+            m_vertices.clear();
+            return;
+        }
+        const SGLFunctions& gl = *m_gl;
+        ApplyState(m_runState, m_runTexture);
+        const GLsizei stride = sizeof(SGLVertex);
+        const SGLVertex* v = m_vertices.data();
+        gl.glEnableClientState(GL_VERTEX_ARRAY);
+        gl.glEnableClientState(GL_COLOR_ARRAY);
+        gl.glEnableClientState(GL_FOG_COORD_ARRAY);
+        gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        gl.glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        gl.glVertexPointer(4, GL_FLOAT, stride, &v->x);
+        gl.glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, &v->colour);
+        gl.glFogCoordPointer(GL_FLOAT, stride, &v->fog);
+        gl.glTexCoordPointer(2, GL_FLOAT, stride, &v->s);
+        gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
+        m_vertices.clear();
+    }
 
     // Pixels (y down, centres on whole numbers) and depth 0..1 to clip space, as the Direct3D
     // layer's device does it.
@@ -351,7 +411,7 @@ private:
         }
     }
 
-    void ApplyState(const SBoardState& s, const SBoardTexture* texture)
+    void ApplyState(const SBoardState& s, const SRunTexture& texture)
     {
         const SGLFunctions& gl = *m_gl;
         const auto on = [&gl](GLenum cap, bool enable) { enable ? gl.glEnable(cap) : gl.glDisable(cap); };
@@ -373,9 +433,9 @@ private:
 
         gl.glEnable(GL_TEXTURE_2D);
         const STextureUnit& unit = s.tmu[0];
-        if (texture != nullptr && !texture->levels.empty()) {
-            Upload(*texture);
-            const bool mip = unit.mipMapMode != kMipMapDisable && texture->levels.size() > 1;
+        if (texture.name != 0) {
+            gl.glBindTexture(GL_TEXTURE_2D, texture.name);
+            const bool mip = unit.mipMapMode != kMipMapDisable && texture.levels > 1;
             const bool linear = unit.minFilter == kTextureFilterBilinear;
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                                mip ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
@@ -405,7 +465,10 @@ private:
     GLuint m_white = 0;
     bool m_ownsDisplay = false;
     std::unordered_map<uint64_t, STexture> m_textures;
+    // The run of triangles not drawn yet.
     std::vector<SGLVertex> m_vertices;
+    SBoardState m_runState;
+    SRunTexture m_runTexture;
 };
 
 } // namespace

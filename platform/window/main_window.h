@@ -42,6 +42,9 @@ public:
 
     // Prepares the window system for the main window; true when it can make windows.
     virtual bool RegisterMainWindowClass() = 0;
+    // Why it cannot (no display, for one) or why the main window could not be made, for a line
+    // on the terminal; empty when nothing failed.
+    virtual std::string WhyNoWindows() const { return {}; }
     // Makes the main window at (5, 5) with the client size and the title (UTF-8), replacing one
     // left from earlier; hidden until ShowMainWindow. False when no window could be made.
     virtual bool CreateMainWindow(int width, int height, const std::string& title) = 0;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +34,7 @@ public:
     }
 
     bool RegisterMainWindowClass() override { return StartVideo(); }
+    std::string WhyNoWindows() const override { return m_videoError; }
 
     bool CreateMainWindow(int width, int height, const std::string& title) override
     {
@@ -59,7 +62,7 @@ public:
         m_showingSplash = false;
         m_window = CreateWindow(title.c_str(), m_x, m_y, width, height, SDL_WINDOW_HIDDEN);
         if (m_window == nullptr) {
-            std::fprintf(stderr, "Cannot create the main window: %s\n", SDL_GetError());
+            m_videoError = std::string("the main window cannot be made (") + SDL_GetError() + ")";
             return false;
         }
         return true;
@@ -293,14 +296,32 @@ private:
     {
         if (m_videoStarted)
             return true;
+        if (!m_videoError.empty())
+            return false; // tried once: no display
         // The start-up picture and the black fill draw through window surfaces; those must not
         // make a renderer context of their own on a window that OpenGL draws in later.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // SDL would turn SIGINT and SIGTERM into a quit event, which the game cannot tell from
         // the close box it ignores; the program takes those signals itself (quit_signals.h).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Unless a driver is asked for by name (SDL_VIDEODRIVER: the headless runs), only the
+        // display servers the environment names are tried: without one SDL would fall back on
+        // a driver that shows nothing, and the game would run where nobody sees it.
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (asked == nullptr || asked[0] == '\0') {
+            std::string drivers;
+            for (const auto& [variable, driver] :
+                 {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}})
+                if (const char* value = std::getenv(variable); value != nullptr && value[0] != '\0')
+                    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+            if (drivers.empty()) {
+                m_videoError = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+                return false;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+            m_videoError = std::string("the display cannot be opened (") + SDL_GetError() + ")";
             return false;
         }
         // The screen saver stays off while the game runs.
@@ -395,6 +416,7 @@ private:
 
     SDL_Window* m_window = nullptr;
     bool m_videoStarted = false;
+    std::string m_videoError; // why video could not start, once it was tried
     bool m_showingSplash = false;
     bool m_exclusive = false; // the display mode was taken by SetExclusiveDisplayMode
     bool m_blockMouse = false;

@@ -4,7 +4,6 @@
 // nothing outside it) becomes the texel offsets of screen rectangles.
 #include "render/graphics_settings.h"
 
-#include "platform/cpu/clock.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
 #include "render/textures/texture.h"
@@ -23,8 +22,6 @@ constexpr float kPositions[3] = {0.5f, -0.5f, 0.0f};
 // Half a texel of the 32-texel picture plus or minus 1/65536, and none.
 constexpr float kTexCoords[3] = {0.015640259f, -0.015609741f, 0.0f};
 constexpr uint64_t kNoMatch = std::numeric_limits<uint64_t>::max();
-
-int g_pauseMs = 1000;
 
 struct SCandidate {
     int a, b, c, d; // indices into the offsets: left/top, right/bottom, start u/v, end u/v
@@ -78,9 +75,9 @@ bool DrawGrid(CTexture* picture)
                                  kTexCoords[c.d] + 1, kTexCoords[c.c], kTexCoords[c.d] + 1, 0xFFFFFFFFu, 0.001f);
         }
     }
+    // No pause for the device after the frame: reading the picture back waits until it is drawn,
+    // and a pause would only hold the first picture of the game back.
     table.EndFrame(0);
-    if (g_pauseMs > 0)
-        SystemClock().SleepForMs(g_pauseMs);
     return true;
 }
 
@@ -109,8 +106,6 @@ uint64_t SquareError(const std::vector<uint32_t>& screen, int width, int x, int 
 }
 
 } // namespace
-
-void SetCalibrationPause(int milliseconds) { g_pauseMs = milliseconds; }
 
 void CalibrateTexelOffsets()
 {

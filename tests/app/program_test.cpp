@@ -68,9 +68,10 @@ protected:
                       "\"ShowOnStart\"=dword:00000000\n");
     }
 
-    // Runs the program headless; its exit code, with its output in out and err. SDL's dummy video
-    // driver needs no display server and loads no graphics libraries (whose own allocations left
-    // at exit the leak checker of the sanitizer build would report).
+    // Runs the program headless; its exit code, with its output in out and err. An empty video
+    // driver asks for none, as on a machine without a display. SDL's dummy video driver needs no
+    // display server and loads no graphics libraries (whose own allocations left at exit the leak
+    // checker of the sanitizer build would report).
     // With the offscreen driver the program draws through Mesa, whose allocations left at exit
     // (some in driver modules unloaded by then) the leak checker cannot be told about: leak
     // checking is off for such a run, the other sanitizer checks stay on.
@@ -80,7 +81,7 @@ protected:
     {
         const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
         const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
-                                    " SDL_AUDIODRIVER=dummy exec env -u DISPLAY timeout 240 '" +
+                                    " SDL_AUDIODRIVER=dummy exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 240 '" +
                                     std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
                                     dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         CChildProcess child;
@@ -139,13 +140,15 @@ TEST_F(ProgramTest, TheSampleDataChoosesTheDisplayAdapter)
     EXPECT_EQ(user.find("\"Renderer\""), std::string::npos) << user;
 
     // The Direct3D renderer stays selectable: its adapter is found on the dummy driver too, which
-    // has no OpenGL for it, so the start ends there, with code 1 and the line that says so.
+    // has no OpenGL for it, so the start hands over to the setup program there, with code 1 and
+    // the line that says so.
     dir.Write("config/torvane/user.reg",
               user + "[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]\n"
                      "\"Renderer\"=\"Torvane Display Adapter\"\n"
                      "\"RendererType\"=dword:00000003\n");
     EXPECT_EQ(RunProgram("-player Ann"), 1) << err;
-    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480).\n"),
+    EXPECT_NE(err.find("Torvane cannot open its renderer on the chosen display device (640 x 480); the setup program " +
+                       std::string(TORVANE_BUILD_DIR) + "/app/setup was started to choose one.\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(err.find("cannot open a display device"), std::string::npos) << err;
@@ -174,6 +177,41 @@ TEST_F(ProgramTest, SecondInstanceEndsWithOneLine)
     EXPECT_EQ(RunProgram(), 1);
     EXPECT_EQ(err, "Torvane is already running: another instance holds its lock in " + Output() + ".\n");
     EXPECT_EQ(out, "");
+}
+
+// Starts that cannot lead to a game are refused in the same way: without a display, without the
+// parameter file that every game's templates come from, without the level the first screen
+// starts.
+TEST_F(ProgramTest, StartsWithoutADisplayOrTheirGameDataEndWithOneLine)
+{
+    EXPECT_EQ(RunProgram("", ""), 1);
+    EXPECT_EQ(err,
+              "Torvane cannot open its window: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n");
+    EXPECT_EQ(out, "");
+
+    // The sample data but one file, through links to the rest.
+    const std::filesystem::path sample = std::string(TORVANE_BUILD_DIR) + "/data";
+    const auto dataWithout = [&](const std::string& folder, const std::string& file) {
+        const std::filesystem::path data = dir.Path() / ("without-" + file);
+        std::filesystem::create_directories(data / folder);
+        for (const auto& entry : std::filesystem::directory_iterator(sample))
+            if (entry.path().filename() != folder)
+                std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(sample / folder))
+            if (entry.path().filename() != file)
+                std::filesystem::create_symlink(entry.path(), data / folder / entry.path().filename());
+        UseDataFolder(data.string());
+    };
+    dataWithout("Parameters", "Torvane.par");
+    EXPECT_EQ(RunProgram("", "offscreen"), 1);
+    EXPECT_EQ(err, "Error: Torvane isn't properly installed. Please reinstall program. The parameter file "
+                   "Parameters\\Torvane.par is missing or damaged.\n");
+    EXPECT_EQ(out, "");
+
+    dataWithout("Levels", "First.lnd");
+    EXPECT_EQ(RunProgram("", "offscreen"), 1);
+    EXPECT_EQ(err, "Torvane cannot start the sample level \"First\": its file Levels\\First.lnd is missing or "
+                   "damaged.\n");
 }
 
 TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
@@ -215,6 +253,37 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
     const uint8_t* ground = pixel(320, 400);
     EXPECT_GT(ground[1], ground[2]);
     EXPECT_GT(ground[1], ground[0]);
+}
+
+// The terminal is for the player too: translated texts (no "translate..." keys), no markup tags,
+// each message and each console answer a line of its own.
+TEST_F(ProgramTest, TheTerminalShowsPlainTranslatedLines)
+{
+    dir.Write("output/autoexec.con", "+30: Game.SetTime 128\n+40: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    // A key is "translate" and a capital letter.
+    const auto hasKey = [](const std::string& text) {
+        for (size_t at = text.find("translate"); at != std::string::npos; at = text.find("translate", at + 1))
+            if (at + 9 < text.size() && std::isupper(static_cast<unsigned char>(text[at + 9])))
+                return true;
+        return false;
+    };
+    for (const std::string* text : {&out, &err}) {
+        EXPECT_FALSE(hasKey(*text)) << *text;
+        EXPECT_EQ(text->find("<0x"), std::string::npos) << *text;
+        EXPECT_EQ(text->find("<*>"), std::string::npos) << *text;
+    }
+    EXPECT_NE(err.find("\nThe outpost is open.\n"), std::string::npos) << err;
+    EXPECT_NE(out.find("\nGame.SetTime(128) -> \nQuit() -> \n"), std::string::npos) << out;
+}
+
+// The README's example of a building order: on the sample level as it starts, the factory's site
+// east of the power plant is free and powered (grade 3).
+TEST_F(ProgramTest, TheReadmesBuildingOrderFindsItsSiteFreeAndPowered)
+{
+    dir.Write("output/autoexec.con", "+15: Test.Enable\n+20: Test.Build 38, 38, 0 Factory\n+22: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    EXPECT_NE(out.find("Test.Build(\"38, 38, 0 Factory\") -> 3\n"), std::string::npos) << out;
 }
 
 // Snow loaded through the console: a game of the sample level saved with snow falling at the
@@ -358,9 +427,9 @@ TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
                                 << ground[0].second;
 }
 
-// A unit script that faults: the error is a line of the screen text (drawn while "Display.Show"
-// is set) and a line of the log. The faulty script comes in under the file names and keys of
-// the sample's ground unit scripts, newer than theirs, so the sample's units run it.
+// A unit script that faults: the error is a line of the screen text and a line of the log. The
+// faulty script comes in under the file names and keys of the sample's ground unit scripts, newer
+// than theirs, so the sample's units run it.
 TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
 {
     const std::filesystem::path faulty = std::string(TORVANE_BUILD_DIR) + "/tests/faulty_unit_scripts";
@@ -371,20 +440,34 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
         std::ofstream copy(dir.File(std::string("output/Scripts/Units/") + name + ".qso"), std::ios::binary);
         copy << in.rdbuf();
     }
-    dir.Write("output/autoexec.con", "+1: Display.Show 1\n+40: Graph.ScreenShot\n+45: Quit\n");
+    dir.Write("output/autoexec.con", "+40: Graph.ScreenShot\n+45: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
     EXPECT_NE(err.find("Error in script -> "), std::string::npos) << err;
 
-    // The error lines fill the rows of the screen text from row 1 on (the frame's own lines are
-    // further down): white letters at the top left of the picture (at least 250: a renderer may
-    // draw the packed white as 255/256).
+    // Without asking for the screen text, the error lines show in white letters (at least 250: a
+    // renderer may draw the packed white as 255/256) below the line of the clock and the wind
+    // at the top, and the part of a line that does not fit the window's width goes on at the
+    // left of the next row.
     const std::vector<uint8_t> bmp = ReadScreenshot();
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
-    size_t white = 0;
-    for (int y = 16; y < 32; ++y)
-        for (int x = 0; x < 160; ++x)
-            white += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) >= 250 ? 1 : 0;
-    EXPECT_GT(white, 50u) << out;
+    const auto white = [&](int left, int top, int right, int bottom) {
+        size_t count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                count += std::min({Pixel(bmp, x, y)[0], Pixel(bmp, x, y)[1], Pixel(bmp, x, y)[2]}) >= 250 ? 1 : 0;
+        return count;
+    };
+    EXPECT_LT(white(160, 2, 560, 14), 10u) << "the top line stays clear";
+    // The faulting write's report is longer than the 80 columns: rows with only a few letters at
+    // the left hold the ends of the reports above them.
+    size_t lines = 0, ends = 0;
+    for (int row = 1; row < 29; ++row) {
+        const bool left = white(0, row * 16, 64, row * 16 + 16) > 10;
+        lines += left ? 1 : 0;
+        ends += left && white(96, row * 16, 560, row * 16 + 16) < 5 ? 1 : 0;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_GT(ends, 3u);
 }
 
 // The start-up line of the log names the services still on their stand-in defaults. None of

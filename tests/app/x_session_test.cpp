@@ -1,11 +1,14 @@
 // The game program under a real X server (Xvfb), driven through the server as a player drives it
-// (xdotool): from the first frame a click selects an own unit and a click on the ground sends it
-// there, a box drawn with the left button selects and a ground click sends that selection, an
-// arrow key held down scrolls the view; SIGTERM then ends the game through its own quit. Once
-// without a window manager and once with one. The program's pointer positions come from its own
-// console ("Test.Mouse where", printed every half second); the orders are read back from the game
-// it saves every second. Skipped when Xvfb or xdotool is not installed (tools/install-deps.sh
-// installs them, with the window manager).
+// (xdotool): from the first frame the pointer resting on an own unit names it in a box, a click
+// selects an own unit and a click on the ground sends it there, a box drawn with the left button
+// selects and a ground click sends that selection, an arrow key held down scrolls the view;
+// SIGTERM then ends the game through its own quit. The
+// sample level played to the computer player's victory, and the sample campaign's briefing paged
+// and closed. Each once without a window manager and once with one. The program's pointer
+// positions come from its own console ("Test.Mouse where", printed every half second); the orders
+// are read back from the game it saves every second; what the window shows is read back from the
+// server (xwd). Skipped when Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs
+// them, with the window manager).
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "platform/process/process.h"
@@ -15,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -42,6 +48,69 @@ bool Installed(const char* program)
 {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// What a window showed, as the X server's window dump (xwd) writes it: red, green and blue a
+// pixel, rows from the top.
+struct SWindowPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    // The pixels of the rectangle (left and top included) for which test(red, green, blue) holds.
+    template <class Test>
+    int Count(int left, int top, int right, int bottom, Test test) const
+    {
+        int count = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, width); ++x)
+                count += test(At(x, y)[0], At(x, y)[1], At(x, y)[2]) ? 1 : 0;
+        return count;
+    }
+};
+
+// Reads an XWD file of a true-colour window; false when it is not one.
+bool ReadXwd(const std::string& path, SWindowPicture* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto field = [&](size_t index) {
+        const size_t at = index * 4;
+        return at + 4 <= bytes.size() ? uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                                            uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3])
+                                      : 0u;
+    };
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const uint32_t masks[3] = {field(14), field(15), field(16)};
+    const size_t pixelBytes = bitsPerPixel / 8;
+    const size_t start = size_t(headerSize) + size_t(colours) * 12;
+    if (headerSize < 100 || width == 0 || height == 0 || width > 4096 || height > 4096 || pixelBytes < 3 ||
+        pixelBytes > 4 || start + size_t(bytesPerLine) * height > bytes.size() || masks[0] == 0)
+        return false;
+    out->width = int(width);
+    out->height = int(height);
+    out->rgb.assign(size_t(width) * height * 3, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &bytes[start + size_t(y) * bytesPerLine + size_t(x) * pixelBytes];
+            uint32_t value = 0;
+            for (size_t b = 0; b < pixelBytes; ++b)
+                value |= uint32_t(p[byteOrder == 0 ? b : pixelBytes - 1 - b]) << (8 * b);
+            for (int c = 0; c < 3; ++c) {
+                uint32_t channel = value & masks[c];
+                for (uint32_t mask = masks[c]; (mask & 1) == 0; mask >>= 1)
+                    channel >>= 1;
+                out->rgb[(size_t(y) * width + x) * 3 + size_t(c)] = uint8_t(channel);
+            }
+        }
+    return true;
+}
+
+// The fill of the sample interface's framed boxes (the hover texts' look) and of its dialogs.
+bool BoxFill(uint8_t r, uint8_t g, uint8_t b) { return r < 40 && g > 25 && g < 50 && b > 35 && b < 62 && b > r + 12; }
+// Letters: light on every channel.
+bool Light(uint8_t r, uint8_t g, uint8_t b) { return std::min({r, g, b}) > 150; }
 
 // A tile's pixel in the window, as the program last printed it.
 struct SPixel {
@@ -200,7 +269,27 @@ protected:
     };
     std::vector<SUnitState> ReadSavedUnits();
 
+    // The game's window as it shows now; false when it cannot be read.
+    bool Capture(SWindowPicture* picture)
+    {
+        const std::string file = dir.File("window.xwd");
+        std::filesystem::remove(file);
+        return Shell("xwd -silent -id " + window + " -out '" + file + "' 2>/dev/null") == 0 && ReadXwd(file, picture);
+    }
+    bool XInstalled() const { return Installed("Xvfb") && Installed("xdotool") && Installed("xwd"); }
+    // The window, found by its title.
+    bool FindWindow()
+    {
+        return WaitFor(120s, [&] {
+            window = ShellOutput("xdotool search --name '^Torvane$'");
+            return !window.empty();
+        });
+    }
+    std::string Err() { return testsupport::ReadTextFile(dir.File("err.txt")); }
+
     void Play(bool windowManager);
+    void PlayToTheEnd(bool windowManager);
+    void ReadTheBriefing(bool windowManager);
 
     testsupport::TempDir dir;
     std::string display;
@@ -234,6 +323,16 @@ void XSessionTest::Play(bool windowManager)
     ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); }))
         << testsupport::ReadTextFile(dir.File("out.txt")) << testsupport::ReadTextFile(dir.File("err.txt"));
     std::map<std::pair<int, int>, SPixel> at = Pixels();
+
+    // The pointer resting on an own unit names it in a box just above the pointer.
+    const SPixel tank = at[{33, 33}];
+    MoveTo(SPixel{tank.x - 30, tank.y, true});
+    std::this_thread::sleep_for(300ms);
+    MoveTo(tank);
+    SWindowPicture picture;
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        return Capture(&picture) && picture.Count(tank.x - 70, tank.y - 50, tank.x + 70, tank.y - 10, BoxFill) > 300;
+    })) << "no tooltip over the own tank";
 
     // A click on the scout selects it, a click on the ground sends it there.
     Click(at[{kScoutX, kScoutY}]);
@@ -311,8 +410,10 @@ void XSessionTest::Play(bool windowManager)
     EXPECT_EQ(toB, 1) << "the boxed tank:" << states;
 }
 
-// The setup program as a player meets it: its dialog lists the display devices, Test draws the
-// first device's first mode, and OK stores the choice and starts the program on its command line.
+// The setup program as a player meets it: its dialog lists the display devices and opens on the
+// device and mode the game uses (the sample machine settings' OpenGL device at 640 x 480 x 32),
+// Test draws that mode, and OK stores the choice, but no full-screen value it does not offer,
+// and starts the program on its command line.
 TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
 {
     if (!Installed("Xvfb") || !Installed("xdotool"))
@@ -348,74 +449,210 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     EXPECT_NE(settings.find("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]"),
               std::string::npos)
         << settings;
-    EXPECT_NE(settings.find("\"SelMode\"=\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"Renderer\"=\"OpenGL Hardware\""), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"SelMode\"=\"640x480x32\""), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("\"FullScreen\""), std::string::npos) << settings;
     EXPECT_NE(settings.find("\"SoundType\"=dword:00000002"), std::string::npos) << settings;
 }
 
 TEST_F(XSessionTest, APlayerWithoutAWindowManager)
 {
-    if (!Installed("Xvfb") || !Installed("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
+    if (!XInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
     Play(false);
 }
 
 TEST_F(XSessionTest, APlayerWithAWindowManager)
 {
-    if (!Installed("Xvfb") || !Installed("xdotool") || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool or " << kWindowManager
+    if (!XInstalled() || !Installed(kWindowManager))
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
                      << " is not installed (tools/install-deps.sh installs them)";
     Play(true);
 }
 
-// The sample campaign started through the console: its script makes the mission's players,
-// registers the training mission and starts it in world slot 0, then gives the commander the
-// interface and sets the morning (the game time it reads back). The mission's script adds its
-// briefing pages, which open the briefing dialog: the game stands still until the player closes
-// it with Return. Then the mission's timers run (the clock every 100 world ticks) without script
-// errors: it brings rain, shows its two goals (it reads them back through the goal built-ins),
-// sets a toolbar text on its clock and looks at the resource field with an area check on its
-// third timer, where it also sets the commander's tooltip and moves the commander's camera to the
-// field through player built-ins of the world player that GetPlayer gives it.
-TEST_F(XSessionTest, TheSampleCampaignsBriefingHoldsTheGameUntilThePlayerClosesIt)
+// The sample level played to its end: the player's base and units are destroyed (by the testing
+// commands at the pointer, a grid over the north-west of the map, so that the end comes in
+// seconds instead of the minutes the computer player's tanks take), the computer player is the
+// last one left, and the defeat shows in a box in the middle of the window over the game, which
+// stands still, until the player clicks its OK: then the program ends through its own quit.
+void XSessionTest::PlayToTheEnd(bool windowManager)
 {
-    if (!Installed("Xvfb") || !Installed("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
     ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
-    // The field's tile is printed every 5 ticks once the mission plays: the commander's camera
-    // glides to it.
-    StartProgram("+5: Game.StartCampaign Training\n+40: Test.Enable\n+45,5,0: Test.Mouse where 40 40\n"
-                 "+260: Quit\n");
-    const auto err = [&] { return testsupport::ReadTextFile(dir.File("err.txt")); };
-    ASSERT_TRUE(WaitFor(120s, [&] { return err().find("translateTrainingStarted") != std::string::npos; })) << err();
-    ASSERT_TRUE(WaitFor(60s, [&] {
-        window = ShellOutput("xdotool search --name '^Torvane$'");
-        return !window.empty();
-    })) << err();
-    // The dialog holds the game: no clock line comes while it is open.
-    std::this_thread::sleep_for(6s);
-    EXPECT_EQ(err().find("translateTrainingClock"), std::string::npos) << err();
-    Shell("xdotool mousemove --window " + window + " 320 240");
-    Shell("xdotool key Return");
-    ASSERT_EQ(game.Wait(), 0) << err();
+    if (windowManager)
+        StartWindowManager();
+    std::string script = "+20: Test.Enable\n+21: Test.Mouse focus\n";
+    int tick = 22;
+    for (int x = 16; x <= 40; x += 8)
+        for (int y = 26; y <= 50; y += 8) {
+            script += "+" + std::to_string(tick++) + ": Test.Mouse tile " + std::to_string(x) + " " +
+                      std::to_string(y) + "\n";
+            script += "+" + std::to_string(tick++) + ": Test.KillAll\n";
+        }
+    StartProgram(script);
+    ASSERT_TRUE(FindWindow()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Defeat. You have lost the game.\n") != std::string::npos; }))
+        << Err();
+    // The box (400 x 104 pixels in the middle of the window): its fill round the text and the
+    // button, and the text's letters.
+    SWindowPicture picture;
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        return Capture(&picture) && picture.width == 640 && picture.Count(130, 196, 510, 286, BoxFill) > 17000 &&
+               picture.Count(130, 196, 510, 240, Light) > 100;
+    })) << "no defeat on the screen";
+    EXPECT_EQ(Err().find("Victory"), std::string::npos) << Err();
 
-    const std::string log = err();
-    const size_t started = log.find("translateTrainingStarted");
-    // The log holds each printed text as a line of its own.
-    const size_t morning = log.find("translateTrainingMorning", started);
-    ASSERT_NE(morning, std::string::npos) << log;
-    EXPECT_EQ(log.find("\n80\n", morning), log.find('\n', morning)) << "the time of day it set: " << log;
-    const size_t clock = log.find("translateTrainingClock", started);
-    ASSERT_NE(clock, std::string::npos) << log;
-    EXPECT_NE(log.find("translateTrainingClock", clock + 1), std::string::npos) << "twice in 200 ticks: " << log;
-    EXPECT_NE(log.find("translateTrainingRain"), std::string::npos) << log;
-    EXPECT_NE(log.find("translateTrainingGoalsShown"), std::string::npos) << log;
-    EXPECT_TRUE(log.find("translateTrainingFieldFree") != std::string::npos ||
-                log.find("translateTrainingFieldTaken") != std::string::npos)
+    Click(SPixel{320, 266, true});
+    EXPECT_EQ(game.Wait(), 0) << Err();
+    std::filesystem::remove(dir.File("game.pid"));
+    const std::string user = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));
+    EXPECT_NE(user.find("\\Console]"), std::string::npos) << "the settings were saved at the quit: " << user;
+}
+
+// The sample campaign started as a player starts it, from the chat line: its script makes the
+// mission's players, registers the training mission and starts it in world slot 0, then gives the
+// commander the interface and sets the morning (the game time it reads back). The mission's
+// script adds its two briefing pages, which open the briefing dialog: it shows the newest page,
+// its previous and next buttons page through them and its tab shows the goals, while the game
+// stands still; its OK closes it and the game goes on. Then the mission's timers run (the clock
+// every 100 world ticks) without script errors: it brings rain, shows its two goals (it reads
+// them back through the goal built-ins), sets a toolbar text on its clock and looks at the
+// resource field with an area check on its third timer, where it also sets the commander's
+// tooltip through a player built-in of the world player that GetPlayer gives it.
+void XSessionTest::ReadTheBriefing(bool windowManager)
+{
+    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
+    if (windowManager)
+        StartWindowManager();
+    StartProgram("");
+    ASSERT_TRUE(FindWindow()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("The outpost is open.") != std::string::npos; })) << Err();
+    MoveTo(SPixel{320, 200, true});
+    std::this_thread::sleep_for(500ms);
+    Shell("xdotool key Return");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool type --delay 50 'Game.StartCampaign Training'");
+    std::this_thread::sleep_for(500ms);
+    Shell("xdotool key Return");
+    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: rain is coming.") != std::string::npos; })) << Err();
+
+    // The dialog (440 x 320 pixels in the middle): the text of a page in its text box, its tabs
+    // above, its page buttons and OK below.
+    const auto page = [&](SWindowPicture* picture) {
+        std::vector<uint8_t> pixels;
+        if (!Capture(picture) || picture->width != 640)
+            return pixels;
+        for (int y = 126; y < 200; ++y)
+            for (int x = 130; x < 510; ++x)
+                pixels.insert(pixels.end(), picture->At(x, y), picture->At(x, y) + 3);
+        return pixels;
+    };
+    const auto hasText = [](const SWindowPicture& picture) { return picture.Count(130, 126, 510, 200, Light) > 50; };
+    SWindowPicture picture;
+    std::vector<uint8_t> newest, first, goals;
+    ASSERT_TRUE(WaitFor(30s, [&] {
+        newest = page(&picture);
+        return !newest.empty() && hasText(picture);
+    })) << "the newest briefing page is shown";
+    const auto clockLines = [&] {
+        const std::string log = Err();
+        size_t count = 0;
+        for (size_t at = log.find("Training: five more seconds."); at != std::string::npos;
+             at = log.find("Training: five more seconds.", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t clocks = clockLines();
+    Click(SPixel{233, 335, true}); // previous
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        first = page(&picture);
+        return !first.empty() && first != newest && hasText(picture);
+    })) << "the first page";
+    Click(SPixel{289, 335, true}); // next
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        const std::vector<uint8_t> again = page(&picture);
+        return !again.empty() && again != first && hasText(picture);
+    })) << "the second page again";
+    Click(SPixel{221, 103, true}); // the goals tab
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        goals = page(&picture);
+        return !goals.empty() && goals != first && goals != newest && hasText(picture);
+    })) << "the goals";
+    EXPECT_EQ(clockLines(), clocks) << "the game stands still while the dialog is open";
+
+    // OK closes it: the game goes on, and the dialog's dark fill has left the middle.
+    Click(SPixel{320, 376, true});
+    EXPECT_TRUE(WaitFor(60s, [&] { return clockLines() > clocks + 1; })) << Err();
+    EXPECT_TRUE(Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) < 10000);
+
+    const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
+    ASSERT_FALSE(pid.empty());
+    std::system(("kill -TERM " + pid).c_str());
+    EXPECT_EQ(game.Wait(), 0) << Err();
+    std::filesystem::remove(dir.File("game.pid"));
+
+    const std::string log = Err();
+    const size_t started = log.find("Training: the mission has started.");
+    ASSERT_NE(started, std::string::npos) << log;
+    EXPECT_NE(log.find("Training: the morning begins at the time of day 80.\n", started), std::string::npos) << log;
+    EXPECT_NE(log.find("Training: both goals are shown."), std::string::npos) << log;
+    EXPECT_TRUE(log.find("Training: the resource field is free.") != std::string::npos ||
+                log.find("Training: the resource field is taken.") != std::string::npos)
         << "the area check ran: " << log;
     EXPECT_EQ(log.find("Error in script"), std::string::npos) << log;
 
-    // The mission's first look at the field moved the commander's camera there through the
-    // player's own camera built-in: the field's tile came from outside the window into it.
+}
+
+TEST_F(XSessionTest, TheComputerPlayerWinsAndTheDefeatShowsWithoutAWindowManager)
+{
+    if (!XInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    PlayToTheEnd(false);
+}
+
+TEST_F(XSessionTest, TheComputerPlayerWinsAndTheDefeatShowsWithAWindowManager)
+{
+    if (!XInstalled() || !Installed(kWindowManager))
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
+                     << " is not installed (tools/install-deps.sh installs them)";
+    PlayToTheEnd(true);
+}
+
+TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithoutAWindowManager)
+{
+    if (!XInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    ReadTheBriefing(false);
+}
+
+TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithAWindowManager)
+{
+    if (!XInstalled() || !Installed(kWindowManager))
+        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
+                     << " is not installed (tools/install-deps.sh installs them)";
+    ReadTheBriefing(true);
+}
+
+// The training mission's first look at the resource field glides the commander's camera there
+// through the player's own camera built-in: the field's tile comes from outside the window into it.
+// The campaign is started by the console script, Return closes its briefing and the script quits.
+TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
+{
+    if (!XInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
+    // The field's tile is printed every 5 ticks once the mission plays.
+    StartProgram("+5: Game.StartCampaign Training\n+40: Test.Enable\n+45,5,0: Test.Mouse where 40 40\n"
+                 "+260: Quit\n");
+    ASSERT_TRUE(FindWindow()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: the mission has started.") != std::string::npos; }))
+        << Err();
+    MoveTo(SPixel{320, 240, true});
+    // Return closes the briefing, which holds the game until then; the script's Quit ends it.
+    SWindowPicture picture;
+    ASSERT_TRUE(WaitFor(60s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
+        << "the briefing dialog is shown";
+    Shell("xdotool key Return");
+    ASSERT_EQ(game.Wait(), 0) << Err();
     std::vector<std::pair<int, int>> field;
     std::istringstream out(testsupport::ReadTextFile(dir.File("out.txt")));
     for (std::string line; std::getline(out, line);) {

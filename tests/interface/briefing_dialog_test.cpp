@@ -134,6 +134,32 @@ TEST(BriefingDialog, PagesStepThroughTheBriefingsAndRefreshWhenOneIsAdded)
     EXPECT_EQ(BriefingDialogState(), 0u);
 }
 
+// Opened while the current world's mission has no pages yet (the campaign's mission world not
+// yet the current one), the dialog shows "0/0"; once pages are there its next timer message shows
+// the newest, with its counter, rather than an empty page.
+TEST(BriefingDialog, ADialogOpenedBeforeItsPagesShowsTheNewestOnceTheyCome)
+{
+    SBriefingScope f;
+    SetCurrentWorld(nullptr);
+    EXPECT_EQ(ShowBriefingDialog(1), 1);
+    ASSERT_NE(f.Dialog(), nullptr);
+    EXPECT_EQ(f.Text(kBriefingCounter), "0/0");
+    f.AddBriefing(u"First orders");
+    f.AddBriefing(u"Second orders");
+    SetCurrentWorld(f.world);
+    EXPECT_EQ(ShowBriefingDialog(1), 1);
+    f.toolkit.SendTimerToTopWindows();
+    EXPECT_EQ(f.Text(kBriefingCounter), "2/2");
+    EXPECT_EQ(f.Text(kBriefingText), "Second orders");
+    f.Command(kBriefingPrevious);
+    EXPECT_EQ(f.Text(kBriefingCounter), "1/2");
+    EXPECT_EQ(f.Text(kBriefingText), "First orders");
+    // Return closes it like OK.
+    f.toolkit.RouteKeyDown(13, 0);
+    EXPECT_EQ(f.Dialog(), nullptr);
+    EXPECT_FALSE(f.pacing.paused);
+}
+
 TEST(BriefingDialog, GoalsPageListsShownGoalsAndAppendsNewOnes)
 {
     SBriefingScope f;

@@ -66,11 +66,7 @@ TEST(PlayerScriptHostTest, MessageBoxesGoWhereTheCampaignsMessagesGo)
     CInterfacePlayerScriptHost host;
     host.ShowMessageBox(u"Eliminated");
     host.ShowMessageBox(nullptr);
-    host.ResetForNewGame();
-    host.ShowEndOfGameMessage(u"Victory");
-    host.ShowEndOfGameMessage(u"Defeat");
-    EXPECT_EQ(screens.messages, (std::vector<std::u16string>{u"Eliminated", u"", u"Victory"}))
-        << "one end-of-game message per game";
+    EXPECT_EQ(screens.messages, (std::vector<std::u16string>{u"Eliminated", u""}));
     CampaignFront::SetScreens(nullptr);
 }
 

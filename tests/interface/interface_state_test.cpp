@@ -268,6 +268,23 @@ TEST(GameInterfaceServiceTest, TheHiddenPartsAreTheCampaignStatesPartMask)
     EXPECT_EQ(service.HideMask(), 0u);
 }
 
+// Until the console window exists the console's output goes to the terminal: each message a line
+// of plain text, the side colours of player names and other tags left out, a message that does
+// not end its line ended there (so a console answer that follows starts a line of its own).
+TEST(GameInterfaceServiceTest, ConsoleOutputReachesTheTerminalAsPlainLines)
+{
+    CGameInterfaceService service;
+    ::testing::internal::CaptureStdout();
+    service.ShowConsoleLine(u"<0xFFF77C7C>Computer<*> is now your enemy.");
+    service.ShowConsoleLine(u"Game.SetTime(128) -> \n");
+    service.ShowConsoleLine(u"");
+    service.ShowConsoleLine(nullptr);
+    service.ShowConsoleLine(u"Stra\u00DFe <<> two\nlines");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Computer is now your enemy.\nGame.SetTime(128) -> \nStra\xC3\x9F"
+              "e < two\nlines\n");
+}
+
 // Once the interface exists, the toolkit's tooltips read the interface's pointer (the input's
 // position in eighths of a pixel) and the interface screen: a tooltip rests and shows at the
 // pointer and stays inside that screen.

@@ -62,8 +62,10 @@ public:
         return changed ? 1 : 0;
     }
     bool IsGamePaused() override { return paused; }
+    void PostQuit() override { ++quits; }
     uint32_t rate = 20;
     bool paused = false;
+    int quits = 0;
 };
 
 // A host that records the interface's notices and status texts.

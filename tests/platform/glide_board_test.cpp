@@ -345,4 +345,29 @@ TEST_F(GlideBoardGLTest, NearerDepthWinsAndFogBlendsTowardsItsColour)
     EXPECT_EQ(g.grLfbReadRegion(kBufferBack, 60, 40, 8, 8, 16, table), 0) << "outside the buffer";
 }
 
+// Triangles of one look are drawn together by the back end, but the picture is the same as one
+// draw a triangle: the draws before a change of state keep their state, the draws before a new
+// download to the same address keep the texels they were drawn with, and read-back sees them all.
+TEST_F(GlideBoardGLTest, DrawsKeptTogetherKeepTheirStateAndTexels)
+{
+    Rect(0, 0, 8, 8, 0xFFFF0000u, 1000);
+    Rect(8, 0, 16, 8, 0xFFFF0000u, 1000);
+    g.grConstantColorValue(0x00FF0000u);
+    g.grColorCombine(kCombineFunctionLocal, kCombineFactorZero, kCombineLocalConstant, kCombineOtherIterated, 0);
+    Rect(16, 0, 24, 8, 0xFFFF0000u, 1000);
+    std::vector<uint16_t> blue(32 * 32, 0x001F), red(32 * 32, 0xF800);
+    SGrTexInfo info{5, 5, 0, kTexFmtRgb565, blue.data()};
+    g.grTexDownloadMipMap(0, 0, kMipMapLevelMaskBoth, &info);
+    g.grTexSource(0, 0, kMipMapLevelMaskBoth, &info);
+    g.grColorCombine(kCombineFunctionScaleOther, kCombineFactorLocal, kCombineLocalIterated, kCombineOtherTexture, 0);
+    Rect(24, 0, 32, 8, 0xFFFFFFFFu, 1000);
+    Rect(32, 0, 40, 8, 0xFFFFFFFFu, 1000);
+    info.data = red.data();
+    g.grTexDownloadMipMap(0, 0, kMipMapLevelMaskBoth, &info);
+    Rect(40, 0, 48, 8, 0xFFFFFFFFu, 1000);
+    const uint16_t expected[] = {0xF800, 0xF800, 0x07E0, 0x001F, 0x001F, 0xF800};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Pixel(uint32_t(8 * i + 4), 4), expected[i]) << "rectangle " << i;
+}
+
 } // namespace glide_board_test

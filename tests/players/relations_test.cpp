@@ -181,6 +181,13 @@ TEST_F(RelationsTest, DeclarationsAnswerAnAllyInKindAndWithdrawProposals)
         EXPECT_EQ(b.GetFirstOfferFrom(), -1) << c.what;
         EXPECT_EQ(gi.announced, (std::vector<std::array<int, 3>>{{0, 1, c.code}})) << c.what;
     }
+    // Declaring again what A already holds changes nothing and is not announced again.
+    gi.announced.clear();
+    a.SetEnemy(0, 1);
+    a.SetEnemy(0, 1);
+    a.SetNeutral(0, 1);
+    a.SetNeutral(0, 1);
+    EXPECT_EQ(gi.announced, (std::vector<std::array<int, 3>>{{0, 1, 1}}));
     // An empty slot makes the command do nothing.
     gi.announced.clear();
     a.SetEnemy(0, 9);

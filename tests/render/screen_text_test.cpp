@@ -85,6 +85,55 @@ TEST_F(ScreenTextTest, ScriptErrorReportsPrintIntoTheBufferThroughTheProgramsPri
     SetScreenTextPrinter(&printer);
 }
 
+// Printing stays inside the screen: a line longer than the 80 columns of 640 pixels goes on in
+// the next row (a tab too), and the rows above the first print row (under the interface's top
+// line) are neither written nor scrolled.
+TEST_F(ScreenTextTest, PrintingWrapsAtTheRightEdgeAndKeepsBelowTheFirstRow)
+{
+    SetScreenTextFirstRow(2);
+    ScreenWriteAt(0, 0, "top line");
+    ScreenPrintf("\n%s", std::string(85, 'x').c_str());
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(Row(2, 0, 100), std::string(80, 'x'));
+    EXPECT_EQ(Row(3), "xxxxx");
+    ScreenPrintf("\n%s\tz", std::string(78, 'y').c_str());
+    EXPECT_EQ(Row(5), "z");
+    for (int line = 0; line < 40; ++line)
+        ScreenPrintf("\nline %d", line);
+    EXPECT_EQ(Row(0), "top line");
+    EXPECT_EQ(Row(1), "");
+    EXPECT_EQ(Row(2), "line 12");
+    EXPECT_EQ(Row(29), "line 39");
+    SetScreenTextFirstRow(0);
+}
+
+// Notices (script errors) are drawn while the rest of the screen text is not: the rows they
+// wrote, wherever scrolling has taken them, also when they were printed on another thread.
+// "Display.Clear" forgets them.
+TEST_F(ScreenTextTest, NoticeRowsAreDrawnWhileTheScreenTextIsOff)
+{
+    ASSERT_NE(Open(), nullptr);
+    ScreenPrintf("plain");
+    std::thread game([] { FormatScriptErrorNoArgs("GetMoney", 0); });
+    game.join();
+    const std::string error = "Error in script -> (00000000)->GetMoney()";
+    device->draws.clear();
+    DrawScreenText();
+    EXPECT_EQ(Row(1, 0, 64), error);
+    EXPECT_EQ(device->draws.size(), error.size()) << "the notice's row only";
+    for (int line = 0; line < 29; ++line)
+        ScreenPrintf("\nline %d", line);
+    EXPECT_EQ(Row(0, 0, 64), error);
+    device->draws.clear();
+    DrawScreenText();
+    EXPECT_EQ(device->draws.size(), error.size());
+    ClearScreenText();
+    ScreenPrintf("\nplain again");
+    device->draws.clear();
+    DrawScreenText();
+    EXPECT_TRUE(device->draws.empty());
+}
+
 TEST_F(ScreenTextTest, ScrollingOnATallScreenEmptiesTheLastRow)
 {
     RenderState().screenHeight = 192 * 16;
@@ -218,6 +267,13 @@ TEST_F(ScreenTextTest, StatisticsPrintFramesPerSecondTrianglesAndMemoryFromTheRi
     UpdateFrameStatistics(); // the first sample: nothing elapsed, nothing printed
     EXPECT_EQ(Row(5, 3), "");
     EXPECT_EQ(rs.trianglesDrawn, 0);
+    // While the screen text is off the rate is still measured (the weather reads it), but no
+    // line is written over what notices may hold.
+    clock.AdvanceMs(25);
+    UpdateFrameStatistics();
+    EXPECT_FLOAT_EQ(CurrentFps(), 40.0f);
+    EXPECT_EQ(Row(5, 3), "");
+    ScreenTextShown() = 1;
     for (int frame = 0; frame < 30; ++frame) {
         clock.AdvanceMs(50);
         rs.trianglesDrawn = 100;

@@ -294,8 +294,8 @@ TEST_F(SetupDialogTest, OpeningShowsTheDevicesTheirModesAndTheStoredOptions)
     for (int id = 103; id <= 108; ++id)
         EXPECT_FALSE(d.Get(id).shown) << id;
     EXPECT_FALSE(d.Get(SetupControl::kTestAll).shown) << "hidden unless \"ButtonTestAll\" is set";
-    EXPECT_FALSE(d.Get(SetupControl::kFullScreen).shown) << "windowed modes are not offered";
-    EXPECT_TRUE(d.Get(SetupControl::kFullScreen).checked);
+    EXPECT_FALSE(d.Get(SetupControl::kFullScreen).shown) << "the kind is not offered";
+    EXPECT_FALSE(d.Get(SetupControl::kFullScreen).checked) << "the kind in force: windowed";
     EXPECT_EQ(d.Get(SetupControl::kModeList).tabStop, 60);
     EXPECT_EQ(d.Get(SetupControl::kModeList).lines,
               (std::vector<std::string>{"640x480x16\t\t<translateSetupNotTested>",
@@ -326,6 +326,53 @@ TEST_F(SetupDialogTest, TheLastChoiceIsRestoredByCaptionAndModeText)
     EXPECT_EQ(dialog->Get(SetupControl::kModeList).current, 0);
 }
 
+// The dialog opens on what the game uses now: the device "Graphics\Default" names (of its type)
+// and its mode, before the last choice made here, and the kind in force.
+TEST_F(SetupDialogTest, TheDeviceModeAndKindInForceArePreselected)
+{
+    AddDevice("Mesa", ERendererType::Glide, {{1024, 768, 32, 0}}); // the same name, another type
+    Settings().Section("Graphics\\Setup").User().SetString("SelRenderer", "Voodoo (recommended for 3dfx cards)");
+    Settings().Section("Graphics\\Setup").User().SetString("SelMode", "800x600x16@75");
+    CSettingsKey inForce = Settings().Section("Graphics\\Default").User();
+    inForce.SetString("Renderer", "Mesa");
+    inForce.SetDword("RendererType", 1);
+    inForce.SetDword("Width", 1024);
+    inForce.SetDword("Height", 768);
+    inForce.SetDword("BitDepth", 32);
+    inForce.SetDword("FullScreen", 1);
+    Run([](CRecordingDialog&) {});
+    EXPECT_FALSE(dialog->Get(101).checked);
+    EXPECT_TRUE(dialog->Get(102).checked);
+    EXPECT_FALSE(dialog->Get(103).checked);
+    EXPECT_EQ(dialog->Get(SetupControl::kModeList).current, 1);
+    EXPECT_TRUE(dialog->Get(SetupControl::kFullScreen).checked);
+
+    // A mode in force that the device does not list: the last choice made here.
+    inForce.SetDword("Width", 1280);
+    Run([](CRecordingDialog&) {});
+    EXPECT_TRUE(dialog->Get(101).checked);
+    EXPECT_EQ(dialog->Get(SetupControl::kModeList).current, 1);
+}
+
+// OK writes the kind (full screen or a window) only when the dialog offers it.
+TEST_F(SetupDialogTest, TheKindIsStoredOnlyWhenOffered)
+{
+    const auto choose = [](CRecordingDialog& d) {
+        d.Click(SetupControl::kTest);
+        d.Click(SetupControl::kOk);
+    };
+    EXPECT_EQ(Run(choose), 0);
+    EXPECT_EQ(Stored("Graphics\\Default", "FullScreen"), "-");
+    Settings().Section("Graphics\\Setup").User().SetDword("AllowWindowedScreen", 1);
+    EXPECT_EQ(Run([&](CRecordingDialog& d) {
+                  d.Check(SetupControl::kFullScreen, true);
+                  d.Click(SetupControl::kFullScreen);
+                  choose(d);
+              }),
+              0);
+    EXPECT_EQ(Stored("Graphics\\Default", "FullScreen"), "1");
+}
+
 TEST_F(SetupDialogTest, OkStoresATestedModeAndAsksAboutAnUntestedOne)
 {
     // Untested: No keeps the dialog open, Yes stores it.
@@ -347,7 +394,7 @@ TEST_F(SetupDialogTest, OkStoresATestedModeAndAsksAboutAnUntestedOne)
     EXPECT_EQ(Stored("Graphics\\Default", "BitDepth"), "32");
     EXPECT_EQ(Stored("Graphics\\Default", "RefreshRate"), "0");
     EXPECT_EQ(Stored("Graphics\\Default", "RendererType"), "1");
-    EXPECT_EQ(Stored("Graphics\\Default", "FullScreen"), "1");
+    EXPECT_EQ(Stored("Graphics\\Default", "FullScreen"), "-") << "the kind is not offered";
     EXPECT_EQ(Stored("Graphics\\Setup", "SelRenderer"), "Mesa (optional)");
     EXPECT_EQ(Stored("Graphics\\Setup", "SelMode"), "1024x768x32");
     EXPECT_EQ(Stored("Sound", "SoundType"), "2") << "software sound when the types are not offered";

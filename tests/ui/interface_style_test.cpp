@@ -77,6 +77,23 @@ TEST_F(StyleTest, LoadsScalesTexturesSoundsFontsAndSkins)
     EXPECT_EQ(f.toolkit.GetSkin(2), nullptr);
 }
 
+TEST_F(StyleTest, NamesTheLooksOfAnimatedButtonsThatHaveNoLight)
+{
+    SInterfaceStyleSource source = SampleSource();
+    // Skin 20: part 0 lit (record 4 of five words), part 4 with a short record, part 1 without.
+    source.skins.push_back({20,
+                            0,
+                            {FramePart(0, 2, 8, 8, {0, 0, (4 << 16) | 5, 0xFFFFFF, 0x404040, 1, 1, -2}),
+                             FramePart(1, 2, 8, 8, {0, 0}), FramePart(4, 2, 8, 8, {0, 0, (4 << 16) | 2, 1, 2})}});
+    ASSERT_TRUE(files.Write("Interface\\Lit.dat", source));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Lit.dat"), 1);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.find("part 0 "), std::string::npos);
+    EXPECT_NE(report.find("skin 20 part 1 has no light record"), std::string::npos) << report;
+    EXPECT_NE(report.find("skin 20 part 4 has no light record"), std::string::npos) << report;
+}
+
 TEST_F(StyleTest, DesignSizeOfTheScreenGivesScalesOfExactlyOne)
 {
     SInterfaceStyleSource source = SampleSource();

@@ -1,6 +1,7 @@
 // Interface texts: reading markup tags, measuring and splitting texts, and laying them out into
 // glyph quads (golden tables, tab columns, paragraphs, reveals, edit records); measurement and
-// layout agree on generated texts; damaged texts neither crash nor read outside the text.
+// layout agree on generated texts; damaged texts neither crash nor read outside the text, laid
+// out or made plain.
 
 #include "support/fuzz.h"
 #include "text_fixture.h"
@@ -104,6 +105,27 @@ TEST(TextMarkup, TagsReadTheirForms)
     EXPECT_EQ(picture.texture, u"Icon");
     // A tag without its closing character swallows the rest of the text.
     EXPECT_EQ(Tag(u"<r10 and more").end, 13u);
+}
+
+// The plain text of a marked-up text (what the terminal shows of an interface text).
+TEST(TextMarkup, PlainTextKeepsWhatTheTextShows)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* plain;
+    } cases[] = {
+        {u"<0xFFF77C7C>Computer<*> is now your enemy.", u"Computer is now your enemy."},
+        {u"<0xF77C7C>Computer<*> leaves", u"Computer leaves"}, // a tag without effect goes too
+        {u"a <<> b<a65><br>c", u"a < bA\nc"},
+        {u"<pa,f=10,r=5,i=120>one<t+>two<p/>", u"onetwo"},
+        {u"no tags", u"no tags"},
+        {u"cut <r10 and more", u"cut "},
+        {u"<", u""},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = c.text;
+        EXPECT_EQ(MarkupPlainText(text), std::u16string(c.plain)) << std::string(text.begin(), text.end());
+    }
 }
 
 TEST(TextMeasure, SplitsLinesAndWrapsAtSpaces)
@@ -434,6 +456,8 @@ TEST(TextLayout, DamagedTextsAreMeasuredAndLaidOutSafely)
         TRefPtr<CTextElement> e = MakeTextElement({5, 5, 85, 65}, skin.Get(), text.c_str(), format);
         e->Refresh();
         e->Draw(0);
+        // Its plain text (the terminal's) never holds more than the text.
+        EXPECT_LE(MarkupPlainText(text).size(), text.size());
     });
 }
 

@@ -16,6 +16,7 @@
 #include "objects/system/object_services.h"
 #include "weapons/weapon_object_services.h"
 #include "players/player_services.h"
+#include "scene/mesh/mesh.h"
 #include "scene/mesh/mesh_cache.h"
 #include "script/modules/file_system_module_files.h"
 #include "script/modules/script_module_files.h"
@@ -56,6 +57,8 @@ public:
         BindPlayerServices(true);
         BindBuildingServices(true);
         ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        // The meshes' part textures are looked up in "Textures", as the program's scene does.
+        SetMainMeshTextureFolder("Textures");
         GameServices().objects = &m_objectModel;
         InitHashTables();
         InitWorld();
@@ -70,6 +73,7 @@ public:
         StopParameterDatabase();
         ObjectServices::SetMeshLibrary(nullptr);
         ReleaseAllMeshes();
+        SetMainMeshTextureFolder("");
     }
 
 private:

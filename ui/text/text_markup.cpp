@@ -418,3 +418,23 @@ bool IsParagraphOpening(std::u16string_view text, size_t at)
     ReadMarkupTag(text, at, &tag);
     return tag.kind == SMarkupTag::kParagraphOpen;
 }
+
+std::u16string MarkupPlainText(std::u16string_view text)
+{
+    std::u16string plain;
+    plain.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] != u'<') {
+            plain += text[at++];
+            continue;
+        }
+        SMarkupTag tag;
+        ReadMarkupTag(text, at, &tag);
+        if (tag.kind == SMarkupTag::kCharacter)
+            plain += static_cast<char16_t>(tag.value);
+        else if (tag.kind == SMarkupTag::kBreak)
+            plain += u'\n';
+        at = std::max(tag.end, at + 1);
+    }
+    return plain;
+}

@@ -94,3 +94,7 @@ void ReadMarkupTag(std::u16string_view text, size_t at, SMarkupTag* tag);
 
 // Whether the text at `at` reads as a paragraph opening tag.
 bool IsParagraphOpening(std::u16string_view text, size_t at);
+
+// The characters a marked-up text shows, without its tags: a character tag gives its character
+// and a forced line break a line feed; every other tag is dropped.
+std::u16string MarkupPlainText(std::u16string_view text);

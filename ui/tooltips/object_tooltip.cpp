@@ -31,8 +31,9 @@ int CObjectTooltip::Show(const CRefWString& text)
     int32_t top = std::max(m_y - h - kPointerGap, 0);
     if (top + h > screenHeight)
         top = std::max(screenHeight - h, 0);
-    m_rect = SUiRect{left, top, left + w, top + h};
-    m_blocks.SetSize(0, -1, 1);
+    // Placed, so that its refresh builds the pictures it is drawn from.
+    if (Place(SUiRect{left, top, left + w, top + h}, m_skin) == 0)
+        return 0;
     m_state = kAlive | kMeasureMarkup; // shown, its text marked up
     if (Kit().FindWindow(this) < 0)
         Kit().AppendWindow(this);

@@ -21,6 +21,8 @@ int CGamePacingService::SetGamePaused(bool pause) { return m_pacing.SetGamePause
 
 bool CGamePacingService::IsGamePaused() { return m_pacing.IsGamePaused(); }
 
+void CGamePacingService::PostQuit() { m_pacing.PostQuit(); }
+
 void CGamePacingService::SetRunEvent(bool run) { m_pacing.SetGamePaused(!run); }
 
 int IStatisticsTable::Save(CStream& stream) { return stream.IsGood() ? 1 : 0; }

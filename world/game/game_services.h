@@ -39,6 +39,8 @@ public:
     // The game's pause: 1 when it changed.
     virtual int SetGamePaused(bool /*pause*/) { return 0; }
     virtual bool IsGamePaused() { return false; }
+    // Ends the program's frame loop, as the console's "Quit" does.
+    virtual void PostQuit() {}
 };
 
 // The service over the program's CGamePacing.
@@ -53,6 +55,7 @@ public:
     void SetRunEvent(bool run) override;
     int SetGamePaused(bool pause) override;
     bool IsGamePaused() override;
+    void PostQuit() override;
 
 private:
     CGamePacing& m_pacing;

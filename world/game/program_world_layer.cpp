@@ -3,6 +3,7 @@
 #include "world/game/hidden_commands.h"
 
 #include "core/console/console.h"
+#include "objects/parameters/parameter_database.h"
 #include "objects/parameters/parameter_files.h"
 #include "script/modules/script_module_files.h"
 #include "script/modules/script_module_map.h"
@@ -41,6 +42,13 @@ void CProgramWorldLayer::InitWorld()
         Console().PrintF("Cannot start the script processor: scripts will not run\n");
     m_started = true;
     ::InitWorld();
+}
+
+std::string CProgramWorldLayer::MissingGameData() const
+{
+    if (m_started && ParameterDatabase().GetLoadedKeys().empty())
+        return "The parameter file Parameters\\Torvane.par is missing or damaged.";
+    return {};
 }
 
 void CProgramWorldLayer::ResetGameRecord() { ::ResetGameRecord(); }

@@ -22,6 +22,9 @@ public:
 
     void InitHashTables() override;
     void InitWorld() override;
+    // The standard parameter file, when it could not be loaded: without its templates no level
+    // can be played.
+    std::string MissingGameData() const override;
     void ResetGameRecord() override;
     void ShutdownWorld() override;
     void GameStep() override;

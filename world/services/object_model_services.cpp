@@ -37,8 +37,10 @@ void CObjectModelServices::ClearFoundObjects() { ::ClearFoundObjects(); }
 
 void CObjectModelServices::OpenParameterFile()
 {
-    if (::OpenParameterFile() == 0)
+    const bool loaded = ::OpenParameterFile() != 0;
+    if (!loaded && m_loaded)
         Console().PrintF("Cannot load the parameter file\n");
+    m_loaded = loaded;
     if (g_parameterFileLoaded)
         g_parameterFileLoaded();
 }

@@ -10,7 +10,8 @@ public:
     // Empties the found-object list of the searches.
     void ClearFoundObjects() override;
     // Loads the standard parameter file into the program's database; a file that is missing or
-    // damaged leaves the database empty and is reported on the console. Then runs the hook of
+    // damaged leaves the database empty, and is reported on the console when the load before
+    // found it (a start without it is refused with a line of its own). Then runs the hook of
     // BindParameterFileLoaded.
     void OpenParameterFile() override;
     // The record-name and research-name hashes are the parameter database's: remade empty
@@ -25,6 +26,9 @@ public:
     // advanced once per game tick before the players' ticks; nothing until they are bound.
     void InitUnitCounters() override;
     void AdvanceUnitCounters() override;
+
+private:
+    bool m_loaded = false;
 };
 
 // The units subsystem, built after the world layer, binds its counters here (null: none).

@@ -1,7 +1,7 @@
 /* The mission script of the outpost, the small world that the sample game opens beside its main
  * world in world slot 1. The outpost has no goals and no end of its own: it is a place that the
- * players' units can be sent to and brought back from. Its script notes once that the world is
- * open. */
+ * players' units can be sent to and brought back from. Its script notes once, on the screen text
+ * and the terminal, that the world is open. */
 #include "script_module.h"
 
 struct vars {
@@ -31,6 +31,6 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
 /* The mission object was made. */
 SCRIPT_ENTRY int event_16(struct vars* v) {
     v->made = 1;
-    ScriptPrintText("translateOutpostOpened");
+    ScriptPrintText("The outpost is open.\n");
     return 0;
 }

@@ -20,7 +20,6 @@ struct vars {
 SCRIPT_VARIABLES(struct vars);
 
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
-SCRIPT_BUILTIN(10, int, ScriptPrintNumber, (int n));
 SCRIPT_BUILTIN(12, int, ScriptPrintText, (const char* text));
 SCRIPT_BUILTIN(421, int, GetGameTime, (void));
 SCRIPT_BUILTIN(422, void, SetGameTime, (int time));
@@ -44,6 +43,30 @@ SCRIPT_OPTION_ROW(4, 3, offsetof(struct vars, level), 0, 0,
                    {&normal, "translateLevelNormal", "translateLevelNormalHint"},
                    {&hard, "translateLevelHard", "translateLevelHardHint"},
                    {&title, "translateLevel", "translateLevelHint"}});
+
+/* Notes the time of day the morning begins at, as one line. */
+static void NoteMorning(int time)
+{
+    char line[64] = "Training: the morning begins at the time of day ";
+    int at = 0;
+    while (line[at] != 0)
+        at++;
+    char digits[12];
+    int count = 0;
+    unsigned value = time < 0 ? 0u - (unsigned)time : (unsigned)time;
+    do {
+        digits[count++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (time < 0)
+        line[at++] = '-';
+    while (count > 0)
+        line[at++] = digits[--count];
+    line[at++] = '.';
+    line[at++] = '\n';
+    line[at] = 0;
+    ScriptPrintText(line);
+}
 
 /* Clean-up: the campaign keeps nothing outside its variables. */
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
@@ -90,7 +113,7 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
         StartMusic("Music\\Calm1.tws");
         v->mission = training_mission;
         v->state = 1;
-        ScriptPrintText("translateTrainingStarted");
+        ScriptPrintText("Training: the mission has started.\n");
     }
     return 10;
 }
@@ -104,9 +127,7 @@ SCRIPT_ENTRY int state_1(struct vars* v) {
         SetLocalPlayer(commander, 0);
         SetCamera(-1, -1, -1, 32, -1, 1, 0);
         SetGameTime(morning);
-        ScriptPrintText("translateTrainingMorning ");
-        ScriptPrintNumber(GetGameTime());
-        ScriptPrintText("\n");
+        NoteMorning(GetGameTime());
     }
     return 30;
 }
@@ -115,7 +136,7 @@ SCRIPT_ENTRY int state_1(struct vars* v) {
 SCRIPT_ENTRY int event_0(struct vars* v, int mission) {
     v->mission = mission;
     v->state = 1;
-    ScriptPrintText("translateTrainingStarted");
+    ScriptPrintText("Training: the mission has started.\n");
     return 1;
 }
 

@@ -70,7 +70,7 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
 /* Timer 0: the mission clock, and the seconds left on the first toolbar text. */
 SCRIPT_ENTRY int event_0(struct vars* v) {
     v->checks++;
-    ScriptPrintText("translateTrainingClock");
+    ScriptPrintText("Training: five more seconds.\n");
     SetToolbarTextInt(SCRIPT_OWNER(v), 0, "translateTrainingTimeLeft",
                       (end_period - v->checks * check_period) / ticks_per_second);
     return 0;
@@ -99,12 +99,12 @@ SCRIPT_ENTRY int event_2(struct vars* v) {
         /* The commander's tooltip of the same toolbar item says how far away the field counts. */
         SetPlayerToolbarTooltipInt(GetPlayer(mission, 0), 0, "translateTrainingFieldReach", field_radius);
         if (IsGoalEnabled(mission, goal_rain) && IsGoalEnabled(mission, goal_field))
-            ScriptPrintText("translateTrainingGoalsShown");
-        ScriptPrintText(near ? "translateTrainingFieldTaken" : "translateTrainingFieldFree");
+            ScriptPrintText("Training: both goals are shown.\n");
+        ScriptPrintText(near ? "Training: the resource field is taken.\n" : "Training: the resource field is free.\n");
     }
     if (near && GetGoalState(mission, goal_field) != goal_done) {
         SetGoalState(mission, goal_field, goal_done);
-        ScriptPrintText("translateTrainingFieldReached");
+        ScriptPrintText("Training: a unit has reached the resource field.\n");
     }
     return 0;
 }
@@ -121,7 +121,7 @@ SCRIPT_ENTRY int event_16(struct vars* v) {
     EnableGoal(mission, goal_field, 1);
     EnableMissionGoalsButton(mission, 1);
     Rain(mission, 22, 42, 16, 20, 600, 60, 6);
-    ScriptPrintText("translateTrainingRain");
+    ScriptPrintText("Training: rain is coming.\n");
     SetTimer(mission, 0, check_period);
     SetTimer(mission, 1, end_period);
     SetTimer(mission, 2, field_period);

@@ -17,7 +17,8 @@ class CFakeWindowSystem final : public IWindowSystem {
 public:
     explicit CFakeWindowSystem(CallLog& log) : m_log(log) {}
 
-    bool RegisterMainWindowClass() override { return Log("RegisterMainWindowClass"); }
+    bool RegisterMainWindowClass() override { return Log("RegisterMainWindowClass") && noWindows.empty(); }
+    std::string WhyNoWindows() const override { return noWindows; }
     bool CreateMainWindow(int width, int height, const std::string& title) override
     {
         m_hasWindow = true;
@@ -60,6 +61,8 @@ public:
     bool IsSplashShown() const override { return m_splash; }
 
     std::vector<bool> escapeAnswers;
+    // Not empty: no windows can be made, for this reason.
+    std::string noWindows;
     SWindowActivationHooks activation;
     int drained = 0;
 
@@ -177,6 +180,7 @@ public:
     {
         Log("LayoutInterface " + std::to_string(w) + "x" + std::to_string(h));
     }
+    std::string FirstScreenFailure() const override { return firstScreenFailure; }
     void DestroyInterface() override { Log("DestroyInterface"); }
     void SkipProfileScreen() override { Log("SkipProfileScreen"); }
 
@@ -212,6 +216,7 @@ public:
     // World layer.
     void InitHashTables() override { Log("InitHashTables"); }
     void InitWorld() override { Log("InitWorld"); }
+    std::string MissingGameData() const override { return missingGameData; }
     void ShutdownWorld() override { Log("ShutdownWorld"); }
     void ResetGameRecord() override { Log("ResetGameRecord"); }
 
@@ -230,6 +235,9 @@ public:
     bool canCreateProfiles = true;
     int socketPumps = 0;
     std::string console;
+    // What the world layer finds missing, and why the first screen cannot be shown (empty: nothing).
+    std::string missingGameData;
+    std::string firstScreenFailure;
     // Run when the interface is created (the frame loop starts right after).
     std::function<void()> onCreateInterface;
 

@@ -484,10 +484,69 @@ TEST_F(GameAppTest, SceneThatCannotOpenEndsWithTheTeardown)
         "ReleaseAllMeshes",     "PurgeUnusedTextures", "FreeFontTables",
     };
     EXPECT_EQ(after, expected);
-    // Nothing after the scene ran: no autoexec, no sound, no interface.
+    // Nothing after the scene ran: no autoexec, no sound, no interface. The setup program is
+    // started to choose a device that opens, as for a device that is not there.
     EXPECT_EQ(gameRate, 20u);
+    EXPECT_EQ(started, (std::vector<std::string>{dir.File("bin/setup"), dir.File("bin/torvane")}));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Torvane cannot open its renderer on the chosen display device (800 x 600).");
+    EXPECT_EQ(reports[0], "Torvane cannot open its renderer on the chosen display device (800 x 600), and the setup "
+                          "program " +
+                              dir.File("bin/setup") + " that chooses a display device could not be started.");
+    setupStarts = true;
+    reports.clear();
+    EXPECT_EQ(Run(), 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Torvane cannot open its renderer on the chosen display device (800 x 600); the setup "
+                          "program " +
+                              dir.File("bin/setup") + " was started to choose one.");
+}
+
+// Starts that cannot lead to a game end with exit code 1 and one line that says why, with what
+// they started undone: no display to open the window on, the game data that every game needs
+// missing, the first screen not shown.
+TEST_F(GameAppTest, StartsThatCannotReachAGameEndWithOneLine)
+{
+    {
+        SCOPED_TRACE("no display");
+        window.noWindows = "there is no display";
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(outcome, EAppOutcome::NoWindow);
+        EXPECT_EQ(reports, (std::vector<std::string>{"Torvane cannot open its window: there is no display."}));
+        EXPECT_FALSE(Has("InitWorld"));
+        EXPECT_TRUE(Has("ReleaseSharedLightTextures"));
+        window.noWindows.clear();
+    }
+    {
+        SCOPED_TRACE("missing game data");
+        log.clear();
+        reports.clear();
+        subsystems.missingGameData = "The parameter file Parameters\\Torvane.par is missing or damaged.";
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(outcome, EAppOutcome::NotInstalled);
+        const size_t init = At("InitWorld");
+        ASSERT_LT(init, log.size());
+        EXPECT_EQ(CallLog(log.begin() + long(init) + 1, log.end()),
+                  (CallLog{"ShutdownWorld", "ReleaseSharedLightTextures", "HideSplash",
+                           "MessageBox Error: Torvane isn't properly installed.\nPlease reinstall program.\n" +
+                               subsystems.missingGameData}));
+        subsystems.missingGameData.clear();
+    }
+    {
+        SCOPED_TRACE("no first screen");
+        log.clear();
+        reports.clear();
+        subsystems.firstScreenFailure = "Torvane cannot start the sample level.";
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(outcome, EAppOutcome::FirstScreenFailed);
+        EXPECT_EQ(reports, (std::vector<std::string>{subsystems.firstScreenFailure}));
+        const size_t layout = At("LayoutInterface");
+        ASSERT_LT(layout, log.size());
+        const CallLog after(log.begin() + long(layout) + 1, log.end());
+        ASSERT_GE(after.size(), 2u);
+        EXPECT_EQ(after[0], "DestroyInterface");
+        EXPECT_EQ(after[1], "StopInput");
+        EXPECT_TRUE(Has("ShutdownWorld"));
+    }
 }
 
 } // namespace

@@ -9,16 +9,6 @@ namespace {
 
 class TexelCalibrationTest : public RenderFixture {
 protected:
-    void SetUp() override
-    {
-        RenderFixture::SetUp();
-        SetCalibrationPause(0);
-    }
-    void TearDown() override
-    {
-        SetCalibrationPause(1000);
-        RenderFixture::TearDown();
-    }
     CProbeRenderer probe;
     NullWindow window;
 };

@@ -65,6 +65,8 @@ TEST_F(ObjectTooltipTest, StandsCentredAboveThePointerAndInsideTheScreen)
         ASSERT_EQ(tip->Show(CRefWString(u"Scouts")), 1) << c.where;
         EXPECT_EQ(tip->GetRect(), c.box) << c.where;
         EXPECT_EQ(tip->GetState(), 0) << c.where;
+        // Shown, it holds the picture that drawing the top windows draws (placed and refreshed).
+        ASSERT_NE(tip->GetFirstBlock(), nullptr) << c.where;
         tip->Hide();
     }
 }

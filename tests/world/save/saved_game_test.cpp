@@ -328,6 +328,42 @@ TEST_F(SavedGameTest, ConsoleNamesStayInTheOutputFolder)
     Console().ClearOutput();
 }
 
+// A console save named without a folder is a save of the game mode's saves folder as the save
+// list names them: a number is that save, with the restart point's copy as its companion; any
+// other word a file of that name. Numbers of companions are refused.
+TEST_F(SavedGameTest, ConsoleSavesWithoutAFolderAreSavesOfTheSaveList)
+{
+    StartGame();
+    if (Console().FindEntry("Game.SaveGame") < 0) {
+        ASSERT_EQ(RegisterGameConsoleCommands(), 1);
+    }
+    std::string output;
+    Console().SetOutput([&](const char16_t* text) { output += ToNarrowString(text).GetText(); });
+    const auto run = [&](const std::string& line) {
+        output.clear();
+        Console().ExecuteLine(line.c_str(), 0);
+        const size_t arrow = output.rfind("-> ");
+        return arrow == std::string::npos ? -1 : std::atoi(output.c_str() + arrow + 3);
+    };
+    saves.folder = "Profiles\\One\\Saves";
+    SaveRestartPoint();
+    ASSERT_TRUE(Exists(kRestartPointNumber));
+    EXPECT_EQ(run("Game.SaveGame 1 First"), 1);
+    EXPECT_TRUE(Exists(1));
+    EXPECT_TRUE(Exists(1 + kCompanionOffset));
+    EXPECT_FALSE(std::filesystem::exists(files.dir.Path() / "1"));
+    EXPECT_EQ(run("Game.SaveGame Base Second"), 1);
+    EXPECT_TRUE(std::filesystem::exists(files.dir.Path() / "Profiles" / "One" / "Saves" / "Base.sav"));
+    EXPECT_EQ(run("Game.SaveGame Base.sav Third"), 1);
+    EXPECT_FALSE(std::filesystem::exists(files.dir.Path() / "Profiles" / "One" / "Saves" / "Base.sav.sav"));
+    EXPECT_EQ(run("Game.SaveGame 100001 Bad"), 0);
+    EXPECT_EQ(run("Game.SaveGame 0000001 Bad"), 0);
+    EXPECT_EQ(run("Game.LoadGame 1"), 1);
+    EXPECT_EQ(run("Game.LoadGame 000001"), 1);
+    EXPECT_EQ(run("Game.LoadGame Base"), 1);
+    Console().ClearOutput();
+}
+
 TEST_F(SavedGameTest, DamagedSavesAreRefusedWithoutHarm)
 {
     StartGame();
