@@ -24,6 +24,8 @@
 #include "interface/layout/world_map_host.h"
 #include "interface/player_script_host.h"
 #include "interface/session/net_session_link.h"
+#include "lobby/lobby_service.h"
+#include "lobby_textures.h"
 #include "net/net_session.h"
 #include "net/network_service.h"
 #include "objects/active/active_services.h"
@@ -154,6 +156,11 @@ int main(int argc, char** argv)
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
     CGameWorldLayer world;
+    // The online lobby: the main loop pumps its sockets; its banners are the renderer's textures.
+    // Its client comes with the lobby screens.
+    CLobbyService lobby;
+    CRendererLobbyTextures lobbyTextures;
+    lobby.SetTextures(&lobbyTextures);
     SAppServices services;
     services.renderer = &renderer;
     services.scene = &scene;
@@ -163,6 +170,7 @@ int main(int argc, char** argv)
     services.network = &network;
     services.profiles = &profiles;
     services.world = &world;
+    services.lobby = &lobby;
     gameInterface.ReportStandInsOf(&services, &world.Scripts());
 
     // Ctrl+C and SIGTERM end the game through its own quit, so that its settings are saved.

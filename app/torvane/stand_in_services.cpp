@@ -81,6 +81,10 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"INetworkSession", Missing(app.network)},
         {"IPlayerProfiles", Missing(app.profiles)},
         {"IWorldLayer", Missing(app.world)},
+        {"ILobbyService", Missing(app.lobby)},
+        // The lobby's client: OpenLobby makes it from the multiplayer screen and the lobby
+        // screens show it, which are not built yet (the lobby's socket pump runs).
+        {"CGameLobbyClient", true},
         // The game flow.
         {"IGamePacingService", Missing(game.pacing)},
         {"IGameFlowServices", Missing(game.flow)},

@@ -127,6 +127,14 @@ public:
     virtual bool IsSessionPaused() { return false; }
 };
 
+// Online lobby: the sockets of its connections, pumped by the main thread's message dispatch once
+// a frame, so that their notifications arrive on the main thread.
+class ILobbyService {
+public:
+    virtual ~ILobbyService() = default;
+    virtual void PumpSockets() {}
+};
+
 // Players: the profiles that "-player" chooses.
 class IPlayerProfiles {
 public:
@@ -169,4 +177,5 @@ struct SAppServices {
     INetworkSession* network = nullptr;
     IPlayerProfiles* profiles = nullptr;
     IWorldLayer* world = nullptr;
+    ILobbyService* lobby = nullptr;
 };

@@ -488,6 +488,7 @@ uint32_t CGameApp::SessionAllowedTick() { return m_services.network->SessionAllo
 bool CGameApp::DispatchMessages()
 {
     m_window.DrainMessages();
+    m_services.lobby->PumpSockets();
     // A request from outside (the terminal's Ctrl+C, the system's SIGTERM) takes the way of "Quit".
     if (m_environment.quitRequested && m_environment.quitRequested())
         m_pacing.PostQuit();

@@ -86,7 +86,8 @@ class CFakeSubsystems final : public IRendererCore,
                               public ISoundEngine,
                               public INetworkSession,
                               public IPlayerProfiles,
-                              public IWorldLayer {
+                              public IWorldLayer,
+                              public ILobbyService {
 public:
     explicit CFakeSubsystems(CallLog& log) : m_log(log) {}
 
@@ -101,6 +102,7 @@ public:
         s.network = this;
         s.profiles = this;
         s.world = this;
+        s.lobby = this;
         return s;
     }
 
@@ -218,6 +220,9 @@ public:
     void ShutdownWorld() override { Log("ShutdownWorld"); }
     void ResetGameRecord() override { Log("ResetGameRecord"); }
 
+    // Lobby.
+    void PumpSockets() override { ++socketPumps; }
+
     ERendererType rendererType = ERendererType::OpenGL;
     int deviceIndex = 0;
     SDeviceSummary device{ERendererType::OpenGL, false, 0, 800, 600};
@@ -228,6 +233,7 @@ public:
     int framesPlayed = 0;
     std::vector<std::string> profiles;
     bool canCreateProfiles = true;
+    int socketPumps = 0;
     std::string console;
     // What the world layer finds missing, and why the first screen cannot be shown (empty: nothing).
     std::string missingGameData;

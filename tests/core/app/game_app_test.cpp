@@ -307,6 +307,8 @@ TEST_F(GameAppTest, AQuitRequestEndsTheGameThroughItsOwnQuit)
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(outcome, EAppOutcome::Quit);
     EXPECT_GE(frames, 3);
+    // Each frame's message dispatch pumps the lobby's sockets too.
+    EXPECT_EQ(subsystems.socketPumps, frames);
     EXPECT_EQ(log.back(), "FreeFontTables");
     Settings().UseMemory();
     ASSERT_TRUE(Settings().OpenFiles(dir.File("user.reg"), dir.File("machine.reg")));
