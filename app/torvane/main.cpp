@@ -32,7 +32,6 @@
 #include "objects_special/object_class_services.h"
 #include "players/builtins/player_script_host.h"
 #include "players/mission/world_mission.h"
-#include "players/builtins/player_script_host.h"
 #include "players/player_services.h"
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
