@@ -303,6 +303,9 @@ public:
     int GetTopHeight() override;
     // Nothing while carried; otherwise the active object's wreck and the mounts' notice.
     bool SpawnRemains(int damage, uint32_t hitFlags) override;
+    // A building lays the sun's shadow of its mesh on the ground (kind 9); one a lifter carries
+    // casts its shadow from the flying height (kind 13).
+    int GetShadowKind() override { return m_data.kind == eBuildingCarried ? 13 : 9; }
     // A building counts as a tile occupant.
     int CountsAsTileOccupant(int /*includePieces*/) override { return 1; }
     // A building is the solid occupant of its tiles (the tile occupant queries find it).

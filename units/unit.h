@@ -308,9 +308,16 @@ public:
     void Disable() override;
     int IsLanded() override;
     // An aircraft in the air casts its shadow displaced along the sun from its flying height
-    // (kind 7); every other unit a shadow projected from its outline, which follows any heading
-    // (kind 6).
-    int GetShadowKind() override { return IsAirUnit() != 0 && HasFlags(UnitFlag::Airborne) ? 7 : 6; }
+    // (kind 7); a unit that floats and rocks on the water (movement kind 3) the displaced shadow
+    // of a ship (kind 12); every other unit a shadow projected from its outline, which follows
+    // any heading (kind 6).
+    int GetShadowKind() override
+    {
+        if (IsAirUnit() != 0 && HasFlags(UnitFlag::Airborne))
+            return 7;
+        return GetTemplateValue(TemplateValue::MovementKind) == kFloatingMovementKind ? 12 : 6;
+    }
+    static constexpr int32_t kFloatingMovementKind = 3;
 
     int IsAirUnit() const { return MovementWord::IsAirClass(GetMovementClass()) ? 1 : 0; }
     int IsMoving() const { return HasFlags(UnitFlag::Moving) ? 1 : 0; }

@@ -276,7 +276,8 @@ TEST_F(UnitOperations, GroundUnitsIgnoreLeaveRequestsAndAirUnitsLeaveWhenTheirSc
 }
 
 // Ground units cast the projected shadow of their outline at any heading; an aircraft casts its
-// shadow from the flying height while it is in the air, and as a ground unit once it has landed.
+// shadow from the flying height while it is in the air, and as a ground unit once it has landed;
+// a unit that floats on the water casts a ship's shadow.
 TEST_F(UnitOperations, ShadowKindsFollowTheMovementClassAndTheFlight)
 {
     EXPECT_EQ(MakeUnit()->GetShadowKind(), 6);
@@ -285,6 +286,10 @@ TEST_F(UnitOperations, ShadowKindsFollowTheMovementClassAndTheFlight)
     EXPECT_EQ(flyer->GetShadowKind(), 6);
     flyer->SetFlagBits(UnitFlag::Airborne);
     EXPECT_EQ(flyer->GetShadowKind(), 7);
+    constexpr int32_t kBoat = 0x10010;
+    AddUnitTemplate(kBoat, 0x01);
+    m_services.records[kBoat].numbers[TemplateValue::MovementKind] = CUnit::kFloatingMovementKind;
+    EXPECT_EQ(MakeUnit(kBoat)->GetShadowKind(), 12);
 }
 
 } // namespace
