@@ -372,7 +372,11 @@ public:
     int AddExtension(CBuilding* extension);
     void CancelOrderedExtension(int tileX, int tileY);
     bool IsAtCapacity();
-    // Fills the 55-entry pointer-kind table of the interface; 12 when a weapon can attack, else 0.
+    // Fills the 55-entry pointer-kind table of the interface (kClickOrderEntries); with a weapon
+    // that can attack (any kind but 5 and 6) its attack entries take kAttackPointer, which is
+    // returned; else 0.
+    static constexpr int kClickOrderEntries = 55;
+    static constexpr int32_t kAttackPointer = 12;
     int GetClickOrders(int32_t* table);
 
     // --- the command panel (building_command_list.cpp) ----------------------------------------------

@@ -247,11 +247,10 @@ void CBuilding::ChainDestroyDependants()
 
 void CBuilding::ResetMountedWeapons()
 {
-    for (int slot = 0; slot < kMountSlots; ++slot) {
-        CGameObject* mount = GetMountedObject(slot, 0);
-        if (mount != nullptr && IsKind(mount->GetClassId(), ClassId::Weapon))
-            mount->OnRemoved(0);
-    }
+    for (int slot = 0; slot < kMountSlots; ++slot)
+        for (CGameObject* object : {GetMountedObject(slot, 0), GetSubObject(slot)})
+            if (object != nullptr && IsKind(object->GetClassId(), ClassId::Weapon))
+                object->OnRemoved(0);
 }
 
 // --- death ----------------------------------------------------------------------------------------

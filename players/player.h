@@ -167,6 +167,10 @@ public:
     virtual void PayIncomeInstalments();
     // Counts the spying on this player down; a bit whose countdown reaches 0 is cleared.
     virtual void CountDownSpying();
+    // Bought spying (a spy center's order through the world player): for 5000 money the
+    // players of the sight-share mask see what the player in the slot sees for 400 ticks.
+    // Nothing without such a player, while this player spies on it already, or with less money.
+    void SpyOnPlayer(int playerIndex, CWorldPlayer* worldPlayer);
     // Counts down the delayed actions and runs those that are due (player_delivery.cpp).
     virtual void RunDelayedActions();
     // Without a world transporter, looks for a world to send a new one to; else hands the one

@@ -209,6 +209,8 @@ public:
     int OrderBuilding(int32_t templateRef, int x, int y, int layer, int orientation, int direction);
     // The player gives up this world: its orders here are dropped.
     void Defeat();
+    // A spy center's order (commands 310 to 325): the owner buys sight of the player in that slot.
+    void SpyOnPlayer(int playerIndex);
 
     // --- binding ---------------------------------------------------------------------------------
     void SetOwner(CPlayer* newOwner);

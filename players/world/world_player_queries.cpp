@@ -240,3 +240,9 @@ void CWorldPlayer::Defeat()
     if (owner != nullptr)
         owner->DropWorldOrders(this);
 }
+
+void CWorldPlayer::SpyOnPlayer(int playerIndex)
+{
+    if (owner != nullptr)
+        owner->SpyOnPlayer(playerIndex, this);
+}
