@@ -642,6 +642,8 @@ public:
     void OnHalfEmpty(CGameObject* /*weapon*/) override { OnAmmoLow(); }
     // The center goes out of service: the owner's other centers take over the listed units.
     void HandOverAssignedUnits(CWorldPlayer* owner);
+    // A supply center that lands or is built gets its first supply carrier from its owner player.
+    void AddSupplyCarrier();
 
     // --- mines and recyclers (building_mine.cpp) ----------------------------------------------------
     // The first tile with resources within 3 tiles (columns from the left, each from the top).

@@ -110,6 +110,8 @@ void HandOverBuilt(CBuilding& copula)
         linked->SelectTickHandler();
         linked->SetFlagBits(BuildingObjectFlag::RefreshOffer);
         linked->StartOperation();
+        if (linked->GetKind() == eBuildingSupplyCenter)
+            linked->AddSupplyCarrier();
         if (copula.HasFlags(ObjectFlag::Selected))
             linked->SetHighFlag(1, 0);
     }

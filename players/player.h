@@ -342,6 +342,11 @@ public:
     // when the delivery was refused; the world holds the unit.
     CGameObject* CreateUnitTransported(const CUnitDesign& design, int x, int y, int layer, int direction,
                                        CWorldPlayer* worldPlayer);
+    // A new supply center (building kind 3) gets its first supply carrier: the player's first
+    // design of a carrier chassis (class 0x700101), else a design of the first such chassis the
+    // technology offers, brought in to the building's tile like a script's transported unit.
+    // The unit, or null when the player has no carrier or the delivery was refused.
+    CGameObject* CreateCarrierForBuilding(CGameObject* building);
 
     // --- transport between worlds (player_world_transport.cpp) -------------------------------------
     // The table entry [from][to] while both world slots hold a world, else 0.
