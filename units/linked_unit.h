@@ -80,6 +80,7 @@ public:
     // Makes the object of the template's carried reference for the owner, as the carried object.
     void CreateCarried();
     CGameObject* GetCarriedObject() const { return m_carriedObject; }
+    int HoldsObject() const override { return m_carriedObject != nullptr ? 1 : 0; }
 
 private:
     void SetCarried(CGameObject* object);

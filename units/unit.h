@@ -556,6 +556,12 @@ public:
     const uint16_t* GetMarkPosition() const { return m_motion.markPosition; }
     // A move to a target object (see the unit built-in MoveToObject).
     void MoveToObject(CGameObject* target);
+    // Whether the unit holds an object (a lifter's load, a packed building).
+    virtual int HoldsObject() const { return 0; }
+    // Whether a recycler may take the unit in: the unit may be recycled (its kind byte allows
+    // it and its recycle percent is above 0), it flies (movement classes 3 to 5) but has landed,
+    // no command keeps it busy and it holds nothing.
+    int IsReadyForRecycling();
     // Whether the unit may enter the tile layer now (kind bit, 1 or 0; see CanEnterTile).
     int CanEnterTile(int tileX, int tileY, int layer);
     // Queues the unit for storing at its owner's store buildings: not for units whose template
