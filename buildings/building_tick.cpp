@@ -427,11 +427,11 @@ void CBuilding::OnStage(int stage)
         LeaveParent();
     if (d.kind == eBuildingSilo)
         Hold<CGameObject>(m_missile, nullptr);
+    // Out of the owner's kind-12 list, the virtual factory, which also keeps sold storable
+    // buildings that wait for a lifter.
+    if (CWorldPlayer* owner = GetOwner())
+        owner->RemoveKind12Building(this);
     const bool carriedCopula = d.kind == eBuildingCarried && GetTemplateKind() == eBuildingCopula;
-    if (d.kind == eBuildingCopula || (carriedCopula && (d.endFlags & EndFlag::Replaced))) {
-        if (CWorldPlayer* owner = GetOwner())
-            owner->RemoveKind12Building(this);
-    }
     if (d.kind == eBuildingCopula && d.timer > 0 && m_linkedBuilding != nullptr)
         ReportTerrainChanged(*this,
                              FootprintAt(*m_linkedBuilding, m_position.TileX(), m_position.TileY(), GetHeading()),
