@@ -322,6 +322,9 @@ public:
     // Drops the world player's building orders, without refund: those with a command (all of
     // them, and its placement records, with everything).
     void DropWorldBuildingOrders(CWorldPlayer* worldPlayer, bool everything);
+    // The building orders and placements of the world player are dropped without giving
+    // anything back (every world goes at once).
+    void ForgetWorldBuildingOrders(CWorldPlayer* worldPlayer);
 
     // --- delivery (player_delivery.cpp) -----------------------------------------------------------
     void DeliverReadyUnits();
