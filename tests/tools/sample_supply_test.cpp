@@ -14,10 +14,11 @@
 #include "players/mission/world_mission.h"
 #include "players/player.h"
 #include "players/tech/player_tech.h"
+#include "players/world/world_player.h"
 #include "script/builtins/builtin_table.h"
 #include "script/builtins/native_table.h"
-#include "players/world/world_player.h"
 #include "tests/tools/sample_game_fixture.h"
+#include "units/minelayer/minelayer.h"
 #include "units/supply/supply_carrier.h"
 #include "units/unit.h"
 #include "weapons/weapon_object_services.h"
@@ -25,10 +26,9 @@
 #include "world/game/world_slots.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/missions.h"
-#include "world/world_list.h"
 #include "world/tiles/cell_lists.h"
-#include "world/missions/missions.h"
 #include "world/world.h"
+#include "world/world_list.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +167,18 @@ TEST_F(SampleSupplyTest, ASupplyCenterBuiltOnTheLevelGetsItsFirstCarrier)
         GameStep(0);
     EXPECT_EQ(carrier->FindNearestSupplyCenter(), center);
     EXPECT_EQ(carrier->AskScript(center), 1) << "free for the new center";
+
+    // The minelayer near the start runs out of mines: it is listed with the new center, whose
+    // carrier brings it a full load.
+    auto* minelayer = Find<CMineLayer>(*world, "Minelayer", 0);
+    ASSERT_NE(minelayer, nullptr);
+    const int32_t full = minelayer->GetMinesLeft();
+    ASSERT_GT(full, 0);
+    minelayer->SetMineCount(0);
+    ASSERT_TRUE(center->IsAssignedUnit(minelayer)) << "listed with the new center";
+    for (tick = 0; tick < 6000 && minelayer->GetMinesLeft() < full; ++tick)
+        GameStep(0);
+    EXPECT_EQ(minelayer->GetMinesLeft(), full) << "supplied after " << tick << " ticks";
 }
 
 // A gunship sent to a recycler of its player lands on the recycler's entry, is taken in and its
