@@ -7,6 +7,7 @@
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
 #include "buildings/copula_orders.h"
+#include "core/console/console.h"
 #include "objects/active/active_services.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
@@ -22,7 +23,10 @@
 #include "units/supply/supply_carrier.h"
 #include "units/unit.h"
 #include "weapons/weapon_object_services.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
 #include "world/game/game_step.h"
+#include "world/game/hidden_commands.h"
 #include "world/game/world_slots.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/missions.h"
@@ -123,6 +127,16 @@ TEST_F(SampleSupplyTest, MiningLowersTheResourcesLeftThatAMissionScriptReads)
         << "one extraction's worth less after " << tick << " ticks";
 }
 
+// A console front for the local player's world player.
+class CControllingInterface final : public IGameInterface {
+public:
+    explicit CControllingInterface(CWorldPlayer* worldPlayer) : m_worldPlayer(worldPlayer) {}
+    CWorldPlayer* ControlledWorldPlayer() override { return m_worldPlayer; }
+
+private:
+    CWorldPlayer* m_worldPlayer;
+};
+
 // A supply center ordered for the first player, once it stands, gets a supply carrier from its
 // player, which is brought in and offers itself to the center.
 TEST_F(SampleSupplyTest, ASupplyCenterBuiltOnTheLevelGetsItsFirstCarrier)
@@ -132,8 +146,22 @@ TEST_F(SampleSupplyTest, ASupplyCenterBuiltOnTheLevelGetsItsFirstCarrier)
     CPlayer* player = GetPlayerSlot(0);
     ASSERT_NE(player, nullptr);
     player->money = 50000;
-    player->tech->CompleteResearch(ObjectServices::FindDataByName("Engineering"));
     CWorldPlayer* owner = player->GetWorldPlayer(0);
+    // The carriers come with the first research, which the testing commands have done at once.
+    if (Console().FindEntry("Test.Enable") < 0) {
+        ASSERT_EQ(RegisterHiddenCommands(), 1);
+    }
+    CControllingInterface controller(owner);
+    SGameRecord& record = GameRecord();
+    IGameInterface* kept = record.interface;
+    record.interface = &controller;
+    for (const char* line : {"Test.Enable", "Test.ResearchAll 1", "Test.Research Engineering"})
+        Console().ExecuteLine(line, 0);
+    record.interface = kept;
+    const int32_t carrierRef = ObjectServices::FindRecordByName("SupplyCarrier");
+    for (int tick = 0; tick < 100 && !player->tech->chassisTypes.Contains(carrierRef); ++tick)
+        GameStep(0);
+    ASSERT_TRUE(player->tech->chassisTypes.Contains(carrierRef)) << "researched";
     const int32_t centerRef = ObjectServices::FindRecordByName("SupplyCenter");
     CBuilding* probe = CBuilding::From(CreateObjectFromTemplate(centerRef, owner, 1));
     ASSERT_NE(probe, nullptr);
