@@ -48,8 +48,7 @@ CAIPlayer::SDesignFigures CAIPlayer::RateDesign(const CUnitDesign& design) const
     out.hitPoints = chassis->GetValue(ChooserValue::HitPoints);
     out.armour = chassis->GetValue(ChooserValue::Armour);
     for (const auto& pair : design.parts) {
-        if (pair[0] == -1)
-            continue; // the second part of a pair counts only with the first
+        // Each part of a pair on its own: a sub-part counts also where the first part is missing.
         for (const int32_t key : pair) {
             const CTemplateRecord* part = key == -1 ? nullptr : database.GetRecord(key);
             if (part == nullptr || !IsWeaponRecord(*part))

@@ -18,6 +18,8 @@
 #include "players/player.h"
 #include "players/tech/sorted_int_list.h"
 #include "players/world/world_player.h"
+#include "units/repairer/repairer.h"
+#include "units/repairer/repairer_tool.h"
 #include "units/unit.h"
 #include "world/world.h"
 
@@ -46,6 +48,19 @@ void Execute(CGameObject* object, uint16_t number)
     LogAICommandTo(*command, object);
     static_cast<CActive*>(object)->ExecuteCommand(command);
     command->Release();
+}
+
+// The converter's two capability queries: whether its arm converts units (disabled ones or
+// any), whether it converts buildings.
+bool CanConvert(CGameObject* unit)
+{
+    auto* converter = dynamic_cast<CRepairer*>(unit);
+    CRepairerTool* tool = converter != nullptr ? converter->GetTool() : nullptr;
+    if (tool == nullptr)
+        return false;
+    const bool units = tool->CanConvertUnits() != 0 || tool->CanConvertDisabledUnits() != 0;
+    const bool buildings = tool->CanConvertBuildings() != 0 || tool->CanConvertDisabledBuildings() != 0;
+    return units || buildings;
 }
 
 int RemoveFromList(CAIObjectList& list, CGameObject* unit)
@@ -96,9 +111,12 @@ void CAIPlayer::OnUnitAdded(CGameObject* unit, CGameObject* source)
     if (HasClass(unit, kBuilderClass)) {
         keep(builderUnits);
     } else if (HasClass(unit, kConverterClass)) {
-        // Converters that answer neither capability query wait in their own list; the queries
-        // belong to the converter's own class, which answers no here.
-        keep(converterUnits);
+        // A converter whose arm can take units or buildings over joins the pools the converter
+        // orders draw from; one that can do neither waits in its own list.
+        if (CanConvert(unit))
+            AppendToPool(unit, flies ? 103 : 12);
+        else
+            keep(converterUnits);
     } else if (HasClass(unit, kMineLayerClass)) {
         keep(mineLayerUnits);
     } else if (HasClass(unit, kCarrierClass)) {

@@ -135,8 +135,8 @@ void CAIPlayer::CleanTransporters()
     int n = 0;
     for (int32_t i = 0; i < class4300101Units.Count();) {
         if (!AIUnit::IsLive(class4300101Units[i].object)) {
-            SAIObjectEntry taken = class4300101Units.TakeSwapLast(i);
-            taken.ReleaseRefs();
+            // The list keeps its order: the entry after the gap is looked at next.
+            class4300101Units.RemoveAt(i);
             continue;
         }
         ++n;

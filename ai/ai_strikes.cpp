@@ -45,15 +45,16 @@ bool IsReady(CGameObject* object)
     return building != nullptr && building->Data().state == kReady;
 }
 
-// The first live enemy building of the kind (any kind for -1), or null.
-CGameObject* FirstOfKind(CWorldPlayer* enemy, int32_t kind)
+// The first live enemy building of the kind (any kind for -1), or null; with `standing`, the
+// first of them without the dead flag.
+CGameObject* FirstOfKind(CWorldPlayer* enemy, int32_t kind, bool standing = false)
 {
     if (enemy == nullptr)
         return nullptr;
     CObjectRefArray** list = enemy->GetBuildingList();
     for (int32_t i = -1; NextLiveObject(list, &i);) {
         CGameObject* b = (**list)[i];
-        if (kind < 0 || KindOf(b) == kind)
+        if ((kind < 0 || KindOf(b) == kind) && !(standing && AIUnit::IsDead(b)))
             return b;
     }
     return nullptr;
@@ -151,30 +152,13 @@ void CAIPlayer::OrderSuperAttacks()
     if (carrier != nullptr) {
         AIUnit::Order(carrier, kCommandStop, 0, 0, 0, nullptr);
         CGameObject* target = nullptr;
-        for (int32_t kind : {15, 11, 13, 4}) {
-            CGameObject* b = FirstOfKind(enemy, kind);
-            while (b != nullptr && AIUnit::IsDead(b))
-                b = nullptr;
-            if ((target = unprotected(b)) != nullptr)
+        for (int32_t kind : {15, 11, 13, 4})
+            if ((target = unprotected(FirstOfKind(enemy, kind, true))) != nullptr)
                 break;
-        }
-        if (target == nullptr && enemy != nullptr) {
-            // The first enemy building without own objects within two cells.
-            const int p = PlayerNumber();
-            CObjectRefArray** list = enemy->GetBuildingList();
-            for (int32_t i = -1; target == nullptr && NextLiveObject(list, &i);) {
-                CGameObject* b = (**list)[i];
-                if (AIUnit::IsDead(b))
-                    continue;
-                int present = 0;
-                const int cx = TileX(b) / 4, cy = TileY(b) / 4;
-                for (int x = std::max(cx - 2, 0); x <= std::min(cx + 2, kCellGridSize - 1); ++x)
-                    for (int y = std::max(cy - 2, 0); y <= std::min(cy + 2, kCellGridSize - 1); ++y)
-                        present += Planes().playerCounts[CellIndex(x, y)][p & 15];
-                if (present == 0)
-                    target = unprotected(b);
-            }
-        }
+        // Else the first enemy building without own objects near it, and only when it is not
+        // protected: a protected one ends the step without an order.
+        if (target == nullptr)
+            target = unprotected(FindUnguardedEnemyBuilding(-1));
         if (target != nullptr)
             AIUnit::Order(carrier, kCommandAttack, TileX(target), TileY(target), (target->GetPosition().z & 0xFFFF) >> 13,
                           target);

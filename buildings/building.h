@@ -241,6 +241,10 @@ struct SBuildingData {
     int32_t reservedLimit = 0;
     uint8_t animationRequests = 0;
     int32_t commandWord = 0;
+    // Not saved. A copula's payments counted as spending on generators and silos (what it
+    // erects); its refund goes back to the same word when the building is gone. A loaded copula
+    // learns it again at its next payment.
+    uint8_t erectsExtension = 0;
 };
 
 class CBuilding : public CActive, public IWeaponCarrier {

@@ -57,14 +57,15 @@ CBuilding* SecondPartOf(CBuilding& building)
 bool HasSecondPart(CBuilding* building) { return building != nullptr && SecondPartOf(*building) != nullptr; }
 
 // The spending statistics of a construction: buildings, or generators and silos apart (by the
-// building erected; the copula's own category once that is gone), and the total.
+// building erected, which the copula remembers for when that is gone), and the total.
 void CountSpending(CBuilding& copula, int32_t amount)
 {
-    CBuilding* building = copula.GetLinkedBuilding();
-    CBuilding& counted = building != nullptr ? *building : copula;
+    SBuildingData& d = copula.Data();
+    if (CBuilding* building = copula.GetLinkedBuilding())
+        d.erectsExtension = building->IsExtensionTemplate() ? 1 : 0;
     if (CWorldPlayer* owner = copula.GetOwner()) {
-        owner->statistics.words[counted.IsExtensionTemplate() ? BuildingStatistic::SpentOnExtensions
-                                                              : BuildingStatistic::SpentOnBuildings] += amount;
+        owner->statistics.words[d.erectsExtension != 0 ? BuildingStatistic::SpentOnExtensions
+                                                       : BuildingStatistic::SpentOnBuildings] += amount;
         owner->statistics.words[BuildingStatistic::SpentTotal] += amount;
     }
 }

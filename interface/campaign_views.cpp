@@ -1,10 +1,10 @@
 #include "interface/campaign_views.h"
 
 #include "interface/interface_state.h"
+#include "interface/layout/interface_mode.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
-#include "world/game/game_services.h"
 
 namespace {
 
@@ -82,4 +82,11 @@ void CInterfaceCampaignViews::SetInterfaceFlags(uint32_t bits, bool on)
     flags = on ? flags | bits : flags & ~bits;
 }
 
-void CInterfaceCampaignViews::LayoutInterface() { GameServices().interface->LayOutInterface(); }
+// The part mask first decides which panels stay shown; then the interface is built anew, so that
+// the bar and the mini-map follow the mask too.
+void CInterfaceCampaignViews::LayoutInterface()
+{
+    ApplyMissionInterfaceMask();
+    if (IsViewDividerMissing() != 0)
+        RebuildInterfaceLayout();
+}

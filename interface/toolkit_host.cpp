@@ -1,5 +1,7 @@
 #include "interface/toolkit_host.h"
 
+#include "audio/engine/sound_engine.h"
+#include "audio/play/sound_play.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/input_dispatch.h"
@@ -10,6 +12,14 @@
 bool CInterfaceToolkitHost::IsWorldShown() { return GameRecord().state < eGameFrontEnd; }
 
 void CInterfaceToolkitHost::SetViewsSuspended(bool suspended) { SetInterfaceViewsSuspended(suspended ? 1 : 0); }
+
+void CInterfaceToolkitHost::PlayInterfaceSound(int32_t index)
+{
+    CSoundEngine* engine = SoundEngine();
+    std::vector<TRefPtr<CSoundSample>>& sounds = Toolkit().Sounds();
+    if (engine != nullptr && index >= 0 && index < static_cast<int32_t>(sounds.size()) && sounds[index])
+        ::PlayInterfaceSound(*engine, sounds[index].Get());
+}
 
 bool CInterfaceToolkitHost::HasInterfaceController() { return InterfaceController() != nullptr; }
 

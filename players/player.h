@@ -254,6 +254,9 @@ public:
     int32_t ScaleResearchTime(int32_t ticks) const;
     // A research building came or went; the factor and the queued times follow.
     int AddResearchBuilding(CGameObject* building);
+    // Drops the entries of research buildings that are gone without being removed, lowering the
+    // count by each; how many went.
+    int DropDeadResearchCentres();
     void RemoveResearchBuilding(CGameObject* building);
     void RecalculateResearch();
     // 1 when research buildings are not needed by the race, or the player owns one.

@@ -422,8 +422,15 @@ void CPlayer::CompleteOrder(size_t index)
             const bool repeat = request->repeat != 0;
             const int32_t designId = request->designId;
             entries.erase(request);
-            if (repeat)
-                entries.push_back(SQueuedProduction{designId, queueSerial++, 1, 0, 0});
+            if (repeat) {
+                // The repetition goes to the back with a new serial; the request's other orders,
+                // which overlap this one, stay with it.
+                const int32_t serial = queueSerial++;
+                entries.push_back(SQueuedProduction{designId, serial, 1, 0, 0});
+                for (size_t other = 0; other < productionOrders.size(); ++other)
+                    if (other != index && productionOrders[other].serial == order.serial)
+                        productionOrders[other].serial = serial;
+            }
         }
     }
     productionOrders.erase(productionOrders.begin() + std::ptrdiff_t(index));

@@ -321,13 +321,29 @@ void CPlayer::ToggleResearchPause(int32_t research)
     RenumberResearch();
 }
 
+int CPlayer::DropDeadResearchCentres()
+{
+    if (researchCentres == nullptr)
+        return 0;
+    const int32_t before = researchCentres->GetCount();
+    researchCentres->DropDead();
+    // Each building that went without being taken off the list leaves the count with it.
+    const int dropped = before - researchCentres->GetCount();
+    researchCentreCount = std::max(researchCentreCount - dropped, 0);
+    return dropped;
+}
+
 int CPlayer::AddResearchBuilding(CGameObject* building)
 {
+    const bool dropped = DropDeadResearchCentres() > 0;
     if (researchCentres != nullptr)
-        researchCentres->DropDead();
-    if (researchCentres != nullptr)
-        if (const int32_t at = researchCentres->IndexOf(building); at >= 0)
+        if (const int32_t at = researchCentres->IndexOf(building); at >= 0) {
+            if (dropped) {
+                RecalculateResearch();
+                TellResearchBuildingsChanged(worldPlayers);
+            }
             return at;
+        }
     if (researchCentres == nullptr)
         researchCentres = new CObjectRefArray();
     const int32_t at = researchCentres->Add(building);
@@ -341,10 +357,15 @@ void CPlayer::RemoveResearchBuilding(CGameObject* building)
 {
     if (researchCentres == nullptr)
         return;
-    researchCentres->DropDead();
+    const bool dropped = DropDeadResearchCentres() > 0;
     const int32_t at = researchCentres->IndexOf(building);
-    if (at < 0)
+    if (at < 0) {
+        if (dropped) {
+            RecalculateResearch();
+            TellResearchBuildingsChanged(worldPlayers);
+        }
         return;
+    }
     researchCentres->RemoveAt(at);
     if (researchCentres->GetCount() == 0) {
         delete researchCentres;

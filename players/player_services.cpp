@@ -1,6 +1,7 @@
 #include "players/player_services.h"
 #include "players/builtins/player_builtins.h"
 #include "players/builtins/player_script_host.h"
+#include "players/mission/mission_text_board.h"
 #include "world/game/game_record.h"
 #include "players/world/computer_players.h"
 
@@ -17,11 +18,13 @@
 #include "players/world/world_player.h"
 #include "world/services/object_model_services.h"
 #include "world/world_list.h"
+#include "world/world_services.h"
 
 namespace {
 
 CPlayerObjects g_objects;
 CPlayerSubsystem g_subsystem;
+CPlayerWorldServices g_worldServices;
 
 } // namespace
 
@@ -138,8 +141,11 @@ CPlayer* CPlayerSubsystem::CreatePlayer()
     bool first = true;
     for (int index = 0; index < kPlayerSlots; ++index)
         first = first && GetPlayerSlot(index) == nullptr;
-    if (first)
+    if (first) {
         PlayerScriptHost().ResetForNewGame();
+        // The texts the last game's mission scripts showed go with it.
+        MissionTextBoard().Clear();
+    }
     return new CPlayer();
 }
 
@@ -181,8 +187,18 @@ void BindPlayerServices(bool bind)
     BindPlayerEconomyBuiltins(bind);
     BindPlayerBuiltins(bind);
     // The subsystem lives as long as the program; ResetGameServices puts the default back.
-    if (bind)
+    if (bind) {
         GameServices().players = &g_subsystem;
+        WorldServices().players = &g_worldServices;
+    }
+}
+
+uint32_t* CPlayerWorldServices::LocalPlayerOptionWord()
+{
+    IGameInterface* face = GameRecord().interface;
+    CWorldPlayer* controlled = face != nullptr ? face->ControlledWorldPlayer() : nullptr;
+    CPlayer* local = controlled != nullptr ? controlled->GetOwner() : nullptr;
+    return local != nullptr ? &local->m_flags : nullptr;
 }
 
 void CPlayerSubsystem::SetComputerPlayerScript(CPlayer* player, CScriptModule* script)

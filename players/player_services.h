@@ -9,6 +9,7 @@
 
 #include "world/game/game_services.h"
 #include "world/services/player_objects.h"
+#include "world/world_services.h"
 
 // The player objects' answers to the world layer: the operations and fields of CPlayer and
 // CWorldPlayer that IPlayerObjects names.
@@ -49,7 +50,17 @@ public:
     void GetModeSavesFolder(CRefString* out) override;
 };
 
-// Installs (true) the player objects, the player subsystem (in GameServices()), the active
-// objects' owner service and the race table's rebuild; false puts the first, third and fourth
-// back to their "none" defaults (ResetGameServices does the same for the subsystem).
+// What the worlds ask of the players: the local player's option word, where the worlds keep
+// their shared map bits (21 and 22) for the player at this machine. The local player is the
+// owner of the world player that the game's interface controls.
+class CPlayerWorldServices : public IPlayerServices {
+public:
+    uint32_t* LocalPlayerOptionWord() override;
+};
+
+// Installs (true) the player objects, the player subsystem (in GameServices()), the players'
+// world services (in WorldServices()), the active
+// objects' owner service and the race table's rebuild; false puts the first, fourth and fifth
+// back to their "none" defaults (ResetGameServices and ResetWorldServices do the same for the
+// subsystem and the world services).
 void BindPlayerServices(bool bind);

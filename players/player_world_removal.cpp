@@ -119,10 +119,18 @@ void CPlayer::HandOverDelayedActions(CWorld* world, int removedIndex, CWorldPlay
             break;
         case SDelayedPlayerAction::kWorldTransporterStep:
             if (action.flag != 1 && action.worldIndex == removedIndex) {
-                if (successor == nullptr)
-                    drop = true;
-                else
+                if (successor != nullptr) {
                     action.worldIndex = successor->GetWorldIndex();
+                    break;
+                }
+                drop = true;
+                // The world transporter in flight to the removed world arrives nowhere: the
+                // units it carries leave the limit counts, and the player's transporter is free.
+                if (action.flag == 0 && worldTransporter != nullptr &&
+                    !worldTransporter->HasFlags(ObjectFlag::Placed)) {
+                    PlayerObjectServices::Get().TransporterDropCargo(worldTransporter);
+                    ReleaseObject(worldTransporter);
+                }
             }
             break;
         case SDelayedPlayerAction::kUnitArrives: {
@@ -166,13 +174,9 @@ void CPlayer::DropResearchCentresOf(CWorldPlayer* removed)
 {
     if (researchCentres == nullptr)
         return;
-    bool changed = false;
+    bool changed = DropDeadResearchCentres() > 0;
     for (int32_t i = 0; i < researchCentres->GetCount();) {
         CGameObject* centre = (*researchCentres)[i];
-        if (centre == nullptr || !IsObjectInitialised(*centre)) {
-            researchCentres->RemoveAt(i);
-            continue;
-        }
         if (OwnedBy(centre, removed)) {
             researchCentres->RemoveAt(i);
             --researchCentreCount;

@@ -219,11 +219,18 @@ void BindSceneServices()
     hooks.loadPanelLights = &LoadPanelLightDefaults;
 }
 
-CSceneService::CSceneService()
+CSceneService::CSceneService() : m_movie(SystemClock())
 {
+    SetModelPreview(&m_preview);
     SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
     SetRendererBackEnd(ERendererType::Glide, &GlideBackEnd());
     SetRendererBackEnd(ERendererType::OpenGL, &OpenGLBackEnd());
+}
+
+CSceneService::~CSceneService()
+{
+    if (&ModelPreview() == &m_preview)
+        SetModelPreview(nullptr);
 }
 
 void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }
@@ -247,3 +254,7 @@ void CSceneService::CloseScene(bool releaseDisplayMode)
 void CSceneService::DrawFrame() { FrameView().DrawFrame(0); }
 
 void CSceneService::ResetVisibleArea() { TerrainFrame().window.SetNone(); }
+
+bool CSceneService::OpenVideo(const char* video, const char* sound) { return m_movie.OpenMovie(video, sound) != 0; }
+bool CSceneService::PlayVideoFrame() { return m_movie.ShowMovieFrame() != 0; }
+void CSceneService::CloseVideo() { m_movie.CloseMovie(); }

@@ -6,6 +6,8 @@
 // the last three; the program calls it once at start.
 
 #include "core/app/app_services.h"
+#include "scene/model_preview.h"
+#include "scene/movie_player.h"
 
 #include <cstdint>
 
@@ -14,7 +16,9 @@ class IFrameViewHost;
 
 class CSceneService : public IScene {
 public:
+    // Binds the model preview of the toolkit's animated buttons while it lives.
     CSceneService();
+    ~CSceneService() override;
     void LoadSharedLightTextures() override;
     void ReleaseSharedLightTextures() override;
     void ReleaseAllMeshes() override;
@@ -22,6 +26,14 @@ public:
     void CloseScene(bool releaseDisplayMode) override;
     void DrawFrame() override;
     void ResetVisibleArea() override;
+    // The intro movies.
+    bool OpenVideo(const char* video, const char* sound) override;
+    bool PlayVideoFrame() override;
+    void CloseVideo() override;
+
+private:
+    CMoviePlayer m_movie;
+    CSceneModelPreview m_preview;
 };
 
 // What the frame asks of the game interface: the mouse point in 1/8 pixels (for the tile and the

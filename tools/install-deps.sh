@@ -25,6 +25,8 @@ packages=(
   libjpeg62-turbo-dev libpng-dev
   # sealing the user's stored secrets (platform/system/data_protection)
   libssl-dev
+  # the multiplayer session's peer transport over UDP (platform/net)
+  libenet-dev
   # the setup program's dialogs (platform/dialogs)
   libgtk-3-dev
   # resource scripts compiled at build time (platform/resources)
@@ -33,6 +35,8 @@ packages=(
   gcc-multilib
   # the decoder and encoder that translate script code for the host processor (platform/x86)
   libzydis-dev
+  # the MPEG-1 Layer II encoder of the sample music (build time only)
+  twolame
   # the program test that plays through a real X server: the server, the tool that clicks and
   # types through it, and a window manager for the run with one
   xvfb xdotool openbox

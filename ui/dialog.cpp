@@ -1,5 +1,7 @@
 #include "ui/dialog.h"
 
+#include "ui/ime_view.h"
+
 #include "core/text/code_page.h"
 #include "ui/controls/control.h"
 #include "ui/skin.h"
@@ -13,8 +15,17 @@ CDialog::CDialog(uint32_t style, const SUiRect& rect, CSkin* skin) { Create(styl
 
 CDialog::~CDialog()
 {
+    ReleaseRef(&m_imeView);
     m_children.SetSize(0);
     ReleaseRef(&m_focusedChild);
+}
+
+void CDialog::SetImeView(CImeView* view)
+{
+    if (view != nullptr)
+        view->AddRef();
+    ReleaseRef(&m_imeView);
+    m_imeView = view;
 }
 
 int CDialog::Close()

@@ -16,6 +16,10 @@
 #include <cstdint>
 
 class CDialog;
+class CImeView;
+namespace platform {
+struct SDialogTemplate;
+}
 using DialogProc = int32_t (*)(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
 
 // Style bits the dialog honours.
@@ -97,6 +101,12 @@ public:
     virtual void OnTimerTick(CUIElement* anchor, int jump, int32_t extraX, int32_t extraY);
 
     int Create(uint32_t style, const SUiRect& rect, CSkin* skin);
+    // Builds the dialog and its controls from a dialog resource of the program (dialog_resource.h):
+    // the alive bit, or 0 for a missing or malformed resource, a template with a menu or a class
+    // of its own, a dialog that was made already, a failing placement or an unknown control
+    // class. A null skin means skin table entry 0.
+    int CreateFromResource(const char* name, CSkin* skin);
+    int CreateFromTemplate(const platform::SDialogTemplate& layout, CSkin* skin);
     static SUiRect ComputeWindowRect(const SUiRect& rect, CSkin* skin, uint32_t style);
     // 1 opened, 2 refused (never created, or the procedure answered 0 to message 1).
     int Open(DialogProc procedure, int32_t parameter, int modal, int coversViews);
@@ -123,6 +133,10 @@ public:
     void SetItemTextString(int32_t id, const CRefWString& text);
     void SetItemTextA(int32_t id, const char* text);
     void SetItemTextFromString(int32_t id, const CRefString& text);
+
+    // The dialog's IME view (ime_view.h), or null; counted.
+    CImeView* GetImeView() const { return m_imeView; }
+    void SetImeView(CImeView* view);
 
     uint32_t GetStyle() const { return m_style; }
     uint32_t GetStateWord() const { return m_state; }
@@ -164,6 +178,7 @@ private:
     int32_t m_userWord = 0;
     CUIElement* m_focusedChild = nullptr; // counted
     TRefPtrArray<CUIElement> m_children;
+    CImeView* m_imeView = nullptr; // counted
 };
 
 // Steps the transition on message 275; always 1.

@@ -1,5 +1,7 @@
 #include "ui/input.h"
 
+#include "ui/ime_view.h"
+
 #include "core/console/console_entry.h"
 #include "platform/input/keyboard_layout.h"
 #include "platform/settings/settings.h"
@@ -154,6 +156,15 @@ int CInput::PollInput()
             HandleMouseEvent(m_mouseEvents[m]);
             ++m;
         }
+    }
+
+    // What the input method composed in the same time.
+    m_devices.ReadIme(&m_imeEvents);
+    for (const SImeEvent& e : m_imeEvents) {
+        if (e.kind == SImeEvent::EKind::Result)
+            DispatchImeResult(e.text);
+        else
+            DispatchImeComposition(e.text, e.cursor, e.length);
     }
 
     // Changes the buffers missed (a full buffer, or while inactive) arrive now.

@@ -134,4 +134,5 @@ private:
     std::vector<SRepeat> m_repeats; // sorted by scan code, one per key
     std::vector<SKeyboardEvent> m_keyEvents;
     std::vector<SMouseEvent> m_mouseEvents;
+    std::vector<SImeEvent> m_imeEvents;
 };

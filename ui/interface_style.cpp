@@ -1,11 +1,14 @@
 #include "ui/interface_style.h"
 
+#include "audio/engine/sound_engine.h"
+#include "audio/samples/sample_cache.h"
 #include "core/io/file_stream.h"
 #include "core/io/file_system.h"
 #include "platform/settings/settings.h"
 #include "ui/toolkit.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -109,6 +112,34 @@ bool ReadSkin(CStream& stream, CSkin* skin, float horizontalScale, float vertica
     return true;
 }
 
+namespace {
+
+// Names each look of the animated buttons' skin whose part lacks the light record (tag 4: two
+// colours and a direction): buttons drawn in such a look show their model without a light of
+// their own.
+void ReportUnlitAnimationSkins(CToolkit& toolkit, const char* path)
+{
+    constexpr int32_t kAnimButtonSkin = 20;
+    constexpr uint16_t kTagPreviewLight = 4;
+    constexpr int32_t kLightWords = 5;
+    CSkin* skin = toolkit.GetSkinCount() > kAnimButtonSkin ? toolkit.GetSkin(kAnimButtonSkin) : nullptr;
+    if (skin == nullptr)
+        return;
+    for (uint16_t id = 0; id < 0x4000; ++id) {
+        const CSkinPart* part = skin->GetPart(id);
+        if (part == nullptr)
+            continue;
+        int32_t length = 0;
+        if (FindTaggedRecord(part->m_data, kTagPreviewLight, &length) == nullptr || length < kLightWords)
+            std::fprintf(stderr,
+                         "Interface style %s: skin %d part %d has no light record (4); animated buttons in that "
+                         "look are drawn without their light.\n",
+                         path, kAnimButtonSkin, id);
+    }
+}
+
+} // namespace
+
 int LoadInterfaceStyle(CToolkit& toolkit, const char* path)
 {
     CFileStream stream(&toolkit.Files());
@@ -144,10 +175,13 @@ int LoadInterfaceStyle(CToolkit& toolkit, const char* path)
     names.clear();
     if (!ReadNames(stream, &names))
         return 0;
+    // The sounds come from the sample folder of the engine's output rate: none while no engine
+    // runs.
+    CSampleCache* samples = SoundEngine() != nullptr ? SoundEngine()->GetSamples() : nullptr;
     for (const std::string& name : names) {
         const std::string file = "Interface\\" + name + ".wav";
-        toolkit.Sounds().push_back(toolkit.Files().FindFile(file.c_str(), nullptr) != nullptr ? CRefString(file.c_str())
-                                                                                              : CRefString());
+        CSoundSample* sample = samples != nullptr ? samples->LoadWave(file.c_str(), 1) : nullptr;
+        toolkit.Sounds().push_back(TRefPtr<CSoundSample>::Adopt(sample));
     }
 
     CSettingsSection settings = Settings().Section("Interface");
@@ -174,8 +208,10 @@ int LoadInterfaceStyle(CToolkit& toolkit, const char* path)
         uint8_t number = 0;
         if (!ReadValue(stream, &number))
             return 0;
-        if (number == kSkinSectionEnd)
+        if (number == kSkinSectionEnd) {
+            ReportUnlitAnimationSkins(toolkit, path);
             return 1;
+        }
         TRefPtr<CSkin> skin = TRefPtr<CSkin>::Adopt(new CSkin);
         if (!ReadSkin(stream, skin.Get(), toolkit.GetHorizontalScale(), toolkit.GetVerticalScale()))
             return 0;

@@ -5,8 +5,45 @@
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
 
+namespace {
+
+// The upload of a converted texture's image: the surface's context is the toolkit texture, its
+// image index the surface's place in the device texture.
+void ConvertToolkitImage(const CTextureSurface& surface, int32_t, int32_t, int32_t format, void* destination)
+{
+    auto* texture = static_cast<CToolkitTexture*>(const_cast<void*>(surface.convertContext));
+    CTexture* device = texture != nullptr ? texture->GetDevice() : nullptr;
+    if (device == nullptr || texture->GetConverter() == nullptr)
+        return;
+    for (int32_t i = 0; i < device->GetImageCount(); ++i)
+        if (device->GetImage(i) == &surface)
+            texture->GetConverter()(texture->GetConverterContext(), i, format, destination);
+}
+
+CTexture* ConvertedDeviceTexture(CToolkitTexture& texture)
+{
+    if (texture.GetDevice() == nullptr) {
+        CTexture* made = CreateTexture(texture.GetWidth(), texture.GetHeight(), texture.GetImageCount(), 0, nullptr);
+        if (made == nullptr)
+            return nullptr;
+        for (int32_t i = 0; i < made->GetImageCount(); ++i)
+            if (CTextureSurface* surface = made->GetImage(i)) {
+                // Converted again at every bind, into the device's own layout.
+                surface->flags |= kImageConvertsItself | kImageChanging | kImageFormatChoice;
+                surface->convertPixels = &ConvertToolkitImage;
+                surface->convertContext = &texture;
+            }
+        texture.SetDevice(made);
+    }
+    return texture.GetDevice();
+}
+
+} // namespace
+
 CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
 {
+    if (texture.GetConverter() != nullptr)
+        return ConvertedDeviceTexture(texture);
     const int32_t count = texture.GetImageCount();
     const bool ownsPixels = count > 0 && !texture.GetImage(0).pixels.empty();
     if (!ownsPixels)

@@ -1,5 +1,7 @@
 #include "ui/toolkit.h"
 
+#include "ui/model_preview.h"
+
 #include "core/io/file_system.h"
 #include "ui/text/game_font.h"
 #include "ui/interface_style.h"
@@ -250,8 +252,15 @@ int CToolkit::RouteMessage(uint32_t message, int32_t x, int32_t y, int32_t data,
     }
 }
 
+void CToolkit::AdvanceInterfacePhase()
+{
+    m_interfacePhase = static_cast<uint8_t>(m_interfacePhase + 22);
+    ModelPreview().SetInterfacePhase(m_interfacePhase);
+}
+
 void CToolkit::DrawTopWindows()
 {
+    AdvanceInterfacePhase();
     // Start at the last window that covers the views, searching the layers upward; windows below
     // it and in lower layers are hidden by it.
     int32_t start = 0;

@@ -11,9 +11,12 @@
 // input in input.h. The toolkit reaches the renderer and the rest of the game through the narrow
 // interfaces IToolkitRenderer and IToolkitHost, whose defaults draw and do nothing.
 
+#include "audio/samples/sound_sample.h"
 #include "core/containers/dyn_array.h"
+#include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
 #include "ui/element.h"
+#include "ui/ime_view.h"
 #include "ui/skin.h"
 #include "ui/toolkit_renderer.h"
 
@@ -62,6 +65,9 @@ public:
     virtual bool GetClipboardText(std::u16string* /*text*/) { return false; }
     // Puts the input layer's pointer at a place given in eighths of a pixel.
     virtual void SetInputCursor(int32_t /*x8*/, int32_t /*y8*/) {}
+    // Text input through the system's input method on or off, with the rectangle (screen pixels)
+    // its own windows keep clear of.
+    virtual void SetTextInput(bool /*on*/, const SUiRect& /*caret*/) {}
 };
 
 // Cursor codes the mouse-move router answers.
@@ -89,6 +95,10 @@ public:
 
     uint32_t GetFrameCounter() const { return m_frame; }
     void SetFrameCounter(uint32_t frame) { m_frame = frame; }
+    // The interface phase: the animation step of interface meshes, advanced by 22 (of 256) once
+    // a frame before any window is drawn.
+    uint8_t GetInterfacePhase() const { return m_interfacePhase; }
+    void AdvanceInterfacePhase();
     // The low two bits of the interface flags: the screen side the interface is docked to, which
     // dialogs never slide to.
     int32_t GetLayoutVariant() const { return m_layoutVariant; }
@@ -146,8 +156,9 @@ public:
     CToolkitTexture* GetTexture(int32_t index) const;
     int32_t GetTextureCount() const { return m_textures.GetCount(); }
     void AddTexture(CToolkitTexture* texture); // counted
-    // Sound names; an empty name where the sound could not be loaded.
-    std::vector<CRefString>& Sounds() { return m_sounds; }
+    // The interface sounds, loaded through the sample cache; an empty entry where a sound could
+    // not be loaded.
+    std::vector<TRefPtr<CSoundSample>>& Sounds() { return m_sounds; }
     float GetHorizontalScale() const { return m_hScale; }
     float GetVerticalScale() const { return m_vScale; }
     void SetScale(float horizontal, float vertical)
@@ -155,6 +166,8 @@ public:
         m_hScale = horizontal;
         m_vScale = vertical;
     }
+    // The program's IME state (ime_view.h).
+    SImeState& Ime() { return m_ime; }
     // Empties the skin, font, texture and sound tables and frees the scratch buffer.
     void FreeInterfaceStyle();
 
@@ -179,6 +192,7 @@ private:
     IToolkitSystem* m_system;
     CFileSystem* m_files = nullptr;
     uint32_t m_frame = 0;
+    uint8_t m_interfacePhase = 0;
     int32_t m_layoutVariant = 0;
     TRefPtrArray<CUIElement> m_windows;
     CUIElement* m_focus = nullptr; // counted
@@ -186,10 +200,11 @@ private:
     TRefPtrArray<CSkin> m_skins;
     std::vector<std::unique_ptr<CGameFont>> m_fonts;
     TRefPtrArray<CToolkitTexture> m_textures;
-    std::vector<CRefString> m_sounds;
+    std::vector<TRefPtr<CSoundSample>> m_sounds;
     float m_hScale = 1.0f;
     float m_vScale = 1.0f;
     std::vector<char16_t> m_scratch;
+    SImeState m_ime;
 };
 
 // The toolkit in use: the program's own, or the one a CToolkitScope put in place.

@@ -12,6 +12,17 @@ CToolkitTexture::CToolkitTexture(const char* name, int32_t width, int32_t height
     }
 }
 
+CToolkitTexture::CToolkitTexture(const char* name, int32_t width, int32_t height, int32_t imageCount, ConvertFn convert,
+                                 void* context)
+    : m_name(name != nullptr ? name : ""), m_images(static_cast<size_t>(imageCount > 0 ? imageCount : 1)),
+      m_convert(convert), m_convertContext(context)
+{
+    for (SImage& image : m_images) {
+        image.width = width;
+        image.height = height;
+    }
+}
+
 CToolkitTexture::CToolkitTexture(CTexture* device) : m_device(device)
 {
     if (device == nullptr)
@@ -25,7 +36,18 @@ CToolkitTexture::CToolkitTexture(CTexture* device) : m_device(device)
     }
 }
 
-CToolkitTexture::~CToolkitTexture() { SetDevice(nullptr); }
+CToolkitTexture::~CToolkitTexture()
+{
+    // A device texture that outlives this one must not convert through it any more.
+    if (m_convert != nullptr && m_device != nullptr)
+        for (int32_t i = 0; i < m_device->GetImageCount(); ++i)
+            if (CTextureSurface* surface = m_device->GetImage(i)) {
+                surface->convertPixels = nullptr;
+                surface->convertContext = nullptr;
+                surface->flags &= ~kImageConvertsItself;
+            }
+    SetDevice(nullptr);
+}
 
 void CToolkitTexture::SetDevice(CTexture* device)
 {

@@ -28,7 +28,15 @@ public:
         uint32_t changes = 0;         // bumped after every write, so the device copy is renewed
     };
 
+    // The converter of a converted texture: fills `image` (width x height pixels, rows from the
+    // top) in the pixel format id `format` (1 to 5, colour_conversion.h). The context is the
+    // converter's; it must outlive the texture's use.
+    using ConvertFn = void (*)(void* context, int32_t image, int32_t format, void* destination);
+
     CToolkitTexture(const char* name, int32_t width, int32_t height, int32_t imageCount);
+    // A converted texture of imageCount images of width x height.
+    CToolkitTexture(const char* name, int32_t width, int32_t height, int32_t imageCount, ConvertFn convert,
+                    void* context);
     // Stands for a renderer texture (its reference is taken over); images without pixels.
     explicit CToolkitTexture(CTexture* device);
     ~CToolkitTexture() override;
@@ -39,6 +47,8 @@ public:
     // Per image: the change count last handed to the renderer.
     std::vector<uint32_t>& UploadedChanges() { return m_uploaded; }
 
+    ConvertFn GetConverter() const { return m_convert; }
+    void* GetConverterContext() const { return m_convertContext; }
     const CRefString& GetName() const { return m_name; }
     int32_t GetImageCount() const { return static_cast<int32_t>(m_images.size()); }
     SImage& GetImage(int32_t index) { return m_images[static_cast<size_t>(index)]; }
@@ -51,6 +61,8 @@ private:
     std::vector<SImage> m_images;
     CTexture* m_device = nullptr;
     std::vector<uint32_t> m_uploaded;
+    ConvertFn m_convert = nullptr;
+    void* m_convertContext = nullptr;
 };
 
 // The renderer values and operations the toolkit uses.

@@ -36,6 +36,12 @@ void CInterfaceToolkitService::SetInputCursor(int32_t x8, int32_t y8)
         m_input->SetMousePosition(x8, y8);
 }
 
+void CInterfaceToolkitService::SetTextInput(bool on, const SUiRect& caret)
+{
+    if (m_devices)
+        m_devices->SetTextInput(on, caret.left, caret.top, caret.Width(), caret.Height());
+}
+
 void CInterfaceToolkitService::SubclassMainWindow(IWindowSystem& window)
 {
     m_window = &window;

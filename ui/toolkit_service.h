@@ -29,6 +29,8 @@ public:
     bool SetClipboardText(const std::u16string& text) override;
     bool GetClipboardText(std::u16string* text) override;
     void SetInputCursor(int32_t x8, int32_t y8) override;
+    // The system's input method while an edit box has the focus.
+    void SetTextInput(bool on, const SUiRect& caret) override;
 
     // The input once started (the frame update polls it), else null.
     CInput* Input() { return m_input.get(); }

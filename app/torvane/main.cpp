@@ -3,11 +3,14 @@
 // The subsystems that exist are wired in here; the others are represented by the services'
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "ai/ai_services.h"
+#include "audio/sound_system.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
 #include "first_screen.h"
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
+#include "interface/campaign_sounds.h"
+#include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
 #include "interface/controller/bar_text_services.h"
 #include "interface/controller/game_interface.h"
@@ -18,12 +21,18 @@
 #include "editor/editor_terrain.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
+#include "interface/player_script_host.h"
+#include "interface/session/net_session_link.h"
+#include "net/net_session.h"
+#include "net/network_service.h"
 #include "objects/active/active_services.h"
 #include "objects_special/object_class_services.h"
 #include "players/mission/world_mission.h"
+#include "players/builtins/player_script_host.h"
 #include "players/player_services.h"
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
+#include "platform/net/enet_transport.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
@@ -39,6 +48,7 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
+#include "ui/message_box.h"
 #include "ui/toolkit_service.h"
 #include "interface/controller/platoon_order.h"
 #include "units/platoon/platoon_services.h"
@@ -131,8 +141,14 @@ int main(int argc, char** argv)
     CSceneService scene;
     CInterfaceToolkitService toolkit;
     CFirstScreenInterface gameInterface(&toolkit);
-    ISoundEngine sound;
-    INetworkSession network;
+    // The sound engine on the system's output (SDL), its samples and music; current while main runs.
+    CSoundSystem sound;
+    // The multiplayer session over ENet; the interface's order path and the session's link to the
+    // game are one object, which also gets the game thread's clock once the pacing exists.
+    CNetSessionLink netLink;
+    CNetSession netSession([] { return CreateEnetTransport(); }, netLink);
+    netLink.Bind(&netSession);
+    CNetworkSessionService network(netSession);
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
     CGameWorldLayer world;
@@ -167,9 +183,16 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
-    // The campaign scripts' cameras, views and interface flags.
+    // The campaign scripts' cameras, views and interface flags, and their music and sounds.
     CInterfaceCampaignViews campaignViews;
     CampaignFront::SetViews(&campaignViews);
+    CEngineCampaignSounds campaignSounds(sound.Engine());
+    CampaignFront::SetSounds(&campaignSounds);
+    // Their tab, leaving the game and messages; the player scripts' camera and messages.
+    CInterfaceCampaignScreens campaignScreens;
+    CampaignFront::SetScreens(&campaignScreens);
+    CInterfacePlayerScriptHost playerScriptHost;
+    SetPlayerScriptHost(&playerScriptHost);
     // The hidden console commands act on the players' areas around the pointer and on platoons.
     CPlatoonHiddenCommandTargets hiddenCommandTargets;
     SetHiddenCommandTargets(&hiddenCommandTargets);
@@ -185,6 +208,8 @@ int main(int argc, char** argv)
     SetControllerServices(&controllerServices);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
+    // The players' scripts announce in the toolkit's message box.
+    SetPlayerMessageBox(&ShowNoticeBox);
     RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
@@ -196,18 +221,28 @@ int main(int argc, char** argv)
     RegisterFormPlatoonCommand(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
+    RegisterSoundVariables(Console(), sound.Engine());
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.
     CGamePacingService pacing(game.Pacing());
     GameServices().pacing = &pacing;
+    netLink.SetPacing(&game.Pacing());
+    SetOrderSession(&netLink);
     const int result = game.Run(JoinArguments(argc, argv).c_str());
+    netSession.CloseSession();
+    SetOrderSession(nullptr);
+    netLink.SetPacing(nullptr);
     ResetGameServices();
     CampaignFront::SetViews(nullptr);
+    CampaignFront::SetSounds(nullptr);
+    CampaignFront::SetScreens(nullptr);
+    SetPlayerScriptHost(nullptr);
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);
     SetControllerServices(nullptr);
+    SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);

@@ -1,5 +1,7 @@
 #include "stand_in_services.h"
 
+#include "audio/play/ambient_sounds.h"
+#include "audio/video/video_sound_track.h"
 #include "core/app/app_services.h"
 #include "core/app/briefing_dialog.h"
 #include "core/text/screen_print.h"
@@ -30,6 +32,7 @@
 #include "scene/pointer_overlays.h"
 #include "script/modules/script_module_files.h"
 #include "script/script_services.h"
+#include "ui/model_preview.h"
 #include "ui/toolkit.h"
 #include "units/unit_services.h"
 #include "world/game/game_services.h"
@@ -130,6 +133,13 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICampaignScreens", StandIn(CampaignFront::Screens())},
         {"ICampaignSounds", StandIn(CampaignFront::Sounds())},
         {"IPlayerScriptHost", StandIn(PlayerScriptHost())},
+        // The sound: the sounds objects ask for, the rain and the wind each update; the music of
+        // the front end, the results and the game, chosen by the interface's playlist, which is
+        // not built yet (scripts' music requests play).
+        {"IAmbientSoundPass", StandIn(AmbientSounds::Pass())},
+        {"CMusicPlaylist", true},
+        // The sound tracks of videos (the music player).
+        {"IVideoSoundTrack", StandIn(VideoSoundTrack())},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},
@@ -140,6 +150,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IPointerHost", StandIn(PointerHost())},
         {"IToolkitHost", StandIn(Toolkit().Host())},
         {"IToolkitRenderer", StandIn(Toolkit().Renderer())},
+        {"IModelPreview", StandIn(ModelPreview())},
         {"IInterfaceHost", StandIn(InterfaceHost())},
         {"IControllerServices", StandIn(ControllerServices())},
         {"IOrderStateServices", StandIn(OrderStateServices())},

@@ -114,8 +114,13 @@ public:
     // Once per run: the value that tells peers with other game data apart, from the key of the
     // named parameter file.
     virtual void DeriveDataCompatibility(const char* /*parameterFile*/) {}
+    // A network game runs: the game thread runs the network tick and steps only as far as the
+    // session allows.
     virtual bool IsNetworkGame() { return false; }
     virtual void NetworkTick() {}
+    // The game thread steps while its tick counter is below this and the session is not paused.
+    virtual uint32_t SessionAllowedTick() { return 0; }
+    virtual bool IsSessionPaused() { return false; }
 };
 
 // Players: the profiles that "-player" chooses.

@@ -445,6 +445,8 @@ void CGameApp::FinishAfterMain()
 // ---- the loops' hooks -------------------------------------------------------------------------
 
 bool CGameApp::IsNetworkGame() { return m_services.network->IsNetworkGame(); }
+bool CGameApp::IsSessionPaused() { return m_services.network->IsSessionPaused(); }
+uint32_t CGameApp::SessionAllowedTick() { return m_services.network->SessionAllowedTick(); }
 
 bool CGameApp::DispatchMessages()
 {

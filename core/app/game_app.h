@@ -121,6 +121,8 @@ private:
 
     // IGameLoopHooks: the loops reach the services through these.
     bool IsNetworkGame() override;
+    bool IsSessionPaused() override;
+    uint32_t SessionAllowedTick() override;
     bool DispatchMessages() override;
     void RunInterfaceFrame() override;
     void SmoothCamera() override;

@@ -181,6 +181,14 @@ uint64_t CGamePacing::AdjustTickPeriod(int32_t deltaPerMille, int32_t limitPerMi
     return result;
 }
 
+int64_t CGamePacing::TicksBehind() const
+{
+    const uint64_t now = m_clock.NowNs();
+    const uint64_t next = m_nextTickTime.load();
+    const uint64_t period = m_tickPeriod.load();
+    return now > next && period != 0 ? static_cast<int64_t>((now - next) / period) : 0;
+}
+
 bool CGamePacing::ConsoleGameRate(int64_t value)
 {
     if (!InRange(value))

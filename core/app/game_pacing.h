@@ -88,6 +88,8 @@ public:
     int32_t FrameCounter() const { return m_frameCounter.load(); }
     uint32_t GameThreadTick() const { return m_gameThreadTick.load(); }
     uint64_t NextTickTimeNs() const { return m_nextTickTime.load(); }
+    // Whole tick periods the clock is past the next-tick time; 0 when that time has not come.
+    int64_t TicksBehind() const;
     bool IsGameThreadRunning() const { return m_threadRunning.load(); }
     int FrameSemaphoreCount();
 

@@ -1,34 +1,22 @@
 #pragma once
 // CControllerMenu: the game menu of the interface controller, read from a menu resource of the
-// program (resources/menus.rc). The resource is a header of two 16-bit words (version 0, header
-// size 0) followed by the items of the top level; each item is a 16-bit flags word, for a plain
-// item its 16-bit command id, then its text as NUL-terminated UTF-16. A popup (flag 0x10) has no
-// id and is followed by its own items; the last item of each level carries flag 0x80. Texts are
-// translation keys. A damaged or missing resource gives no menu: the controller then has none
-// and its menu commands do nothing.
+// program (resources/menus.rc) by the menu template reader (platform/resources/menu_template.h).
+// A damaged or missing resource gives no menu: the controller then has none and its menu
+// commands do nothing.
+
+#include "platform/resources/menu_template.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-struct SMenuItem {
-    static constexpr uint16_t kPopup = 0x10;
-    static constexpr uint16_t kLast = 0x80;
-
-    uint16_t flags = 0;
-    uint16_t command = 0; // 0 for a popup or a separator
-    std::u16string text;
-    std::vector<SMenuItem> items; // a popup's items
-
-    bool IsPopup() const { return (flags & kPopup) != 0; }
-};
+using SMenuItem = platform::SMenuTemplateItem;
 
 class CControllerMenu {
 public:
     // Popups nest at most this deep; a deeper resource is refused.
-    static constexpr int kMaxDepth = 8;
+    static constexpr int kMaxDepth = platform::kMaxMenuDepth;
 
     // The menu read from resource data; null when the data is damaged (cut short, a level without
     // its last item, nesting too deep, bytes after the menu's end).

@@ -153,6 +153,9 @@ public:
     int UnpackUnitDesign(const uint8_t* message, uint32_t size, CUnitDesign& design);
 
     // --- player and interface commands (game_interface_commands.cpp) ---
+    // In a session: the command that tells every peer a player has left (170, the player's
+    // index in its first byte and its parameter); nothing outside a session.
+    void IssuePlayerHandOver(int playerIndex);
     void OrderDeleteDesign(int32_t designNumber);
     void OrderMoveDesign(int32_t designNumber, int32_t follow);
     void OrderDeclareEnemy(int player);

@@ -94,6 +94,13 @@ uint32_t StepDown(uint32_t rate)
 
 } // namespace
 
+void CGameInterface::IssuePlayerHandOver(int playerIndex)
+{
+    if (!IsSessionOrderMode() || playerIndex < 0 || playerIndex >= kSessionPlayers)
+        return;
+    IssueBytes(*this, CommandNumber::PlayerLeft, static_cast<uint8_t>(playerIndex), 0, 0, playerIndex);
+}
+
 void CGameInterface::OrderDeleteDesign(int32_t designNumber)
 {
     IssueBytes(*this, CommandNumber::RemoveDesign, 0, 0, 0, designNumber);

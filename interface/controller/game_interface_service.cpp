@@ -14,6 +14,7 @@
 #include "players/profiles/profiles.h"
 #include "ui/toolkit.h"
 #include "ui/toolkit_service.h"
+#include "world/missions/mission_manager.h"
 
 #include <cmath>
 #include <cstdio>
@@ -138,3 +139,5 @@ const char* CGameInterfaceService::ProfileScheme(int mode)
         m_scheme = kDefaultScheme;
     return m_scheme.GetText();
 }
+
+uint32_t CGameInterfaceService::HideMask() { return MissionManager().State().interfaceFlags & kInterfacePartMask; }

@@ -45,6 +45,8 @@ public:
     // The current player profile's name and its scheme for an interface mode.
     const char* CurrentPlayerName() override;
     const char* ProfileScheme(int mode) override;
+    // The mission's part mask, kept with the campaign state that games save.
+    uint32_t HideMask() override;
 
 private:
     CInterfaceToolkitService* m_toolkit;

@@ -8,6 +8,7 @@
 #include "interface/layout/viewports.h"
 #include "players/world/world_player.h"
 #include "render/camera/views.h"
+#include "ui/controls/tab_control.h"
 #include "ui/toolkit.h"
 #include "world/game/game_record.h"
 #include "world/missions/mission_manager.h"
@@ -303,6 +304,17 @@ void ApplyMissionInterfaceMask()
 }
 
 int IsViewDividerMissing() { return InterfaceState().verticalDivider ? 0 : 1; }
+
+void SetViewTab(int index)
+{
+    CDialog* panel = InterfaceState().listPanel.Get();
+    for (int32_t i = 0; panel != nullptr && i < panel->GetChildCount(); ++i)
+        if (auto* tabs = dynamic_cast<CTabControl*>(panel->GetChild(i))) {
+            if (index >= 0 && index < tabs->GetPageCount() && index != tabs->GetCurrent())
+                tabs->SelectPage(index);
+            return;
+        }
+}
 
 int RegisterInterfaceConsoleVariables() { return RegisterInterfaceConsoleVariables(Console()); }
 

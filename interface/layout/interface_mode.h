@@ -21,6 +21,9 @@ void RebuildInterfaceLayout();
 void ApplyMissionInterfaceMask();
 // 1 when the vertical view divider does not exist.
 int IsViewDividerMissing();
+// The tabbed panel of the interface (the tab control of its list panel) shows tab `index`;
+// nothing without that panel or for a tab it does not have.
+void SetViewTab(int index);
 
 // The interface's console entries, registered in order until a name is taken; the state's
 // variablesRegistered ends as 1 only when all ten were added. The program's console by default.

@@ -11,7 +11,7 @@
 //
 // Depends on GTK 3 (in the implementation only).
 
-#include "platform/dialogs/dialog_template.h"
+#include "platform/resources/dialog_template.h"
 
 #include <string>
 

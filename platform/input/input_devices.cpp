@@ -17,11 +17,45 @@ void CInputDevices::Acquire(bool acquire)
     m_acquired = acquire;
     m_keyEvents.clear();
     m_mouseEvents.clear();
+    m_imeEvents.clear();
+}
+
+void CInputDevices::PushImeComposition(const std::u16string& text, int32_t cursor, int32_t length)
+{
+    // Input methods repeat an empty composition when nothing is composed: only a change counts.
+    if (text.empty() && !m_imeComposing)
+        return;
+    m_imeJustEnded = m_imeComposing && text.empty();
+    m_imeComposing = !text.empty();
+    if (m_acquired && m_imeEvents.size() < kInputBufferSize)
+        m_imeEvents.push_back({SImeEvent::EKind::Composition, text, cursor, length});
+}
+
+void CInputDevices::PushImeResult(const std::u16string& text)
+{
+    if (!m_imeComposing && !m_imeJustEnded)
+        return;
+    m_imeComposing = false;
+    m_imeJustEnded = false;
+    if (m_acquired && !text.empty() && m_imeEvents.size() < kInputBufferSize)
+        m_imeEvents.push_back({SImeEvent::EKind::Result, text, 0, 0});
+}
+
+bool CInputDevices::ReadIme(std::vector<SImeEvent>* out)
+{
+    out->clear();
+    if (!m_acquired)
+        return false;
+    out->swap(m_imeEvents);
+    return true;
 }
 
 void CInputDevices::PushKey(uint8_t scanCode, bool pressed, uint32_t time)
 {
     m_keys[scanCode] = pressed ? 0x80 : 0;
+    // A key after a closed composition is typing again: a later text result is a key's.
+    if (pressed)
+        m_imeJustEnded = false;
     if (m_acquired && m_keyEvents.size() < kInputBufferSize)
         m_keyEvents.push_back({++m_sequence, time, scanCode, pressed});
 }

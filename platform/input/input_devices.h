@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 constexpr int32_t kInputBufferSize = 256;
@@ -36,6 +37,18 @@ struct SMouseEvent {
     int32_t data = 0; // movement or wheel delta; 1 pressed / 0 released for buttons
 };
 
+// What the system's input method (IME) reports while text input is on: the composition string
+// changed (empty: the composition ended), with the caret and the length of the clause being
+// converted, in characters; or a finished result to insert. Input methods show no candidate list
+// through this layer.
+struct SImeEvent {
+    enum class EKind : uint8_t { Composition, Result };
+    EKind kind = EKind::Composition;
+    std::u16string text;
+    int32_t cursor = 0;
+    int32_t length = 0;
+};
+
 // Lock keys the system reports on.
 constexpr uint32_t kLockNum = 0x1;
 constexpr uint32_t kLockCaps = 0x2;
@@ -55,6 +68,15 @@ public:
     void PushMouseButton(int button, bool pressed, uint32_t time);
     void PushWheel(int32_t delta, uint32_t time);
     void SetLockStates(uint32_t locks) { m_locks = locks; }
+    // The input method's composition (buffered like keys while acquired). A result counts only
+    // while a composition is open or has just closed: plain typing reaches the game as keys.
+    void PushImeComposition(const std::u16string& text, int32_t cursor, int32_t length);
+    void PushImeResult(const std::u16string& text);
+    bool ReadIme(std::vector<SImeEvent>* out);
+    bool IsImeComposing() const { return m_imeComposing; }
+    // Text input (and with it the input method) on or off; the caret's rectangle in the window
+    // places the method's own windows. Nothing by default.
+    virtual void SetTextInput(bool /*on*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) {}
 
     // Acquiring starts buffering; releasing empties the buffers.
     virtual void Acquire(bool acquire);
@@ -80,4 +102,7 @@ private:
     uint8_t m_keys[256] = {};
     uint32_t m_buttons = 0;
     uint32_t m_locks = 0;
+    std::vector<SImeEvent> m_imeEvents;
+    bool m_imeComposing = false;
+    bool m_imeJustEnded = false;
 };

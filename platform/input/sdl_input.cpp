@@ -3,6 +3,7 @@
 #include "platform/input/sdl_input_feed.h"
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -148,7 +149,40 @@ public:
         if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
             SetLockStates(LockStates());
     }
+    void SetTextInput(bool on, int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+            return;
+        if (!on) {
+            SDL_StopTextInput();
+            return;
+        }
+        SDL_Rect caret{x, y, width, height};
+        SDL_SetTextInputRect(&caret);
+        SDL_StartTextInput();
+    }
 };
+
+std::u16string Utf16Of(const char* utf8)
+{
+    std::u16string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0;) {
+        uint32_t c = *p++;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra > 0)
+            c &= 0x3Fu >> extra;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
+            c = (c << 6) | (*p++ & 0x3Fu);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
 
 // SDL numbers mouse buttons 1 left, 2 middle, 3 right; the devices 0 left, 1 right, 2 middle.
 int DeviceButton(Uint8 button)
@@ -211,6 +245,12 @@ bool FeedSdlInputEvent(CInputDevices& devices, const SDL_Event& event)
             devices.PushMousePosition(event.button.x, event.button.y, event.button.timestamp);
         devices.PushMouseButton(DeviceButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
                                 event.button.timestamp);
+        return true;
+    case SDL_TEXTEDITING:
+        devices.PushImeComposition(Utf16Of(event.edit.text), event.edit.start, event.edit.length);
+        return true;
+    case SDL_TEXTINPUT:
+        devices.PushImeResult(Utf16Of(event.text.text));
         return true;
     case SDL_MOUSEWHEEL: {
         const int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;

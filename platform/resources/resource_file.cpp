@@ -107,6 +107,21 @@ const SResourceEntry* CResourceFile::Find(uint16_t type, uint16_t name) const
     return nullptr;
 }
 
+const SResourceEntry* CResourceFile::FindNamed(uint16_t type, const std::string& name) const
+{
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    for (const SResourceEntry& e : m_entries) {
+        if (!e.typeIsOrdinal || e.typeOrdinal != type || e.nameIsOrdinal || e.nameText.size() != name.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = lower(e.nameText[i]) == lower(static_cast<unsigned char>(name[i]));
+        if (same)
+            return &e;
+    }
+    return nullptr;
+}
+
 bool CResourceFile::FindString(uint32_t id, std::u16string* out) const
 {
     if (id > 0xFFFF)

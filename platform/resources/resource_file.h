@@ -1,5 +1,5 @@
 #pragma once
-// The program's resources (string tables now; dialogs, menus and the version later) come from
+// The program's resources (string tables, dialog and menu templates, the version) come from
 // resources/*.rc, compiled at build time into one ".res" blob that is linked into the program.
 // CResourceFile reads such a blob: a sequence of records, each a header (data size, header size,
 // type, name, data version, memory flags, language, version, characteristics) followed by its
@@ -39,6 +39,9 @@ public:
     const std::vector<SResourceEntry>& Entries() const { return m_entries; }
     // The entry of an ordinal type and ordinal name (the first language found), or null.
     const SResourceEntry* Find(uint16_t type, uint16_t name) const;
+    // The entry of an ordinal type and a name given as text (ASCII letters compared without
+    // regard to case; resource compilers store such names in capitals), or null.
+    const SResourceEntry* FindNamed(uint16_t type, const std::string& name) const;
 
     // String id: true with the text in *out when the table holds a non-empty string of that id.
     bool FindString(uint32_t id, std::u16string* out) const;

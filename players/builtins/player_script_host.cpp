@@ -6,6 +6,7 @@
 namespace {
 IPlayerScriptHost g_default;
 IPlayerScriptHost* g_host = nullptr;
+PlayerMessageBox g_messageBox = nullptr;
 
 const char* StatusName(int status)
 {
@@ -36,6 +37,9 @@ void IPlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
 
 void IPlayerScriptHost::ShowMessageBox(const char16_t* text)
 {
+    // The line goes to the screen text (and with it the log) whether or not a box shows it.
+    if (g_messageBox != nullptr)
+        g_messageBox(text != nullptr ? text : u"");
     const std::string line = text != nullptr ? ToUtf8(text) : std::string();
     ScreenPrintf("\n%s", line.c_str());
 }
@@ -43,3 +47,5 @@ void IPlayerScriptHost::ShowMessageBox(const char16_t* text)
 IPlayerScriptHost& PlayerScriptHost() { return g_host != nullptr ? *g_host : g_default; }
 
 void SetPlayerScriptHost(IPlayerScriptHost* host) { g_host = host; }
+
+void SetPlayerMessageBox(PlayerMessageBox show) { g_messageBox = show; }

@@ -85,10 +85,12 @@ CGameObject* GetAliveUnit(CWorldPlayer& worldPlayer, int32_t n)
 
 int CountPlayerBuildingsOfKind(CWorldPlayer& worldPlayer, int kind)
 {
-    CObjectRefArray** list = worldPlayer.GetBuildingList();
+    // The buildings, then the parts they hold (their generators and silos, which the world
+    // player lists apart).
     int count = 0;
-    for (int32_t i = -1; NextLiveObject(list, &i);)
-        count += (**list)[i]->GetTemplateValue(LineValue::BuildingKind) == kind ? 1 : 0;
+    for (CObjectRefArray** list : {worldPlayer.GetBuildingList(), worldPlayer.GetSecondaryBuildingList()})
+        for (int32_t i = -1; NextLiveObject(list, &i);)
+            count += (**list)[i]->GetTemplateValue(LineValue::BuildingKind) == kind ? 1 : 0;
     return count;
 }
 

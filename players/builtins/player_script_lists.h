@@ -31,7 +31,8 @@ CGameObject* GetPlayerScriptUnit(CPlayer& player, int32_t index);
 int CountAliveUnits(CWorldPlayer& worldPlayer);
 // The n-th alive unit (from 0) in list order; null when there are n or fewer.
 CGameObject* GetAliveUnit(CWorldPlayer& worldPlayer, int32_t n);
-// Buildings of the list whose building kind is `kind` (alive or not).
+// Buildings of the world player and the parts they hold (generators, silos) whose building kind
+// is `kind`, alive or not; dead entries leave the lists on the way.
 int CountPlayerBuildingsOfKind(CWorldPlayer& worldPlayer, int kind);
 // Buildings of the player in the disc, kinds 9, 10, 12, 17 and 18 left out and kind 15 counted
 // only for the first record of its type.

@@ -71,6 +71,15 @@ public:
 };
 
 namespace CampaignFront {
+// The camera of a view (-1: the current one) set at once or moved over `steps` updates, as the
+// campaign built-ins SetCamera and MoveCamera do: nothing unless world slot `slot` holds a world
+// that the view may show; the current view's camera is locked when `lock` is 0, free otherwise;
+// angles in 1/256 of a turn, negative values keep the camera's own. The players' camera
+// built-ins of this machine's player come here too.
+void SetCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t viewAngle, int32_t lock, int32_t slot,
+               int32_t view);
+void MoveCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t viewAngle, int32_t lock, int32_t slot,
+                int32_t steps, int32_t turn, int32_t view);
 // Installs a part (null restores its default); the program owns them.
 void SetViews(ICampaignViews* views);
 void SetScreens(ICampaignScreens* screens);

@@ -34,7 +34,6 @@ constexpr uint32_t kGameTimeShift = 6;
 constexpr uint32_t kCameraScrollOff = 1u << 23;
 constexpr uint32_t kInterfaceOption24 = 1u << 24;
 constexpr uint32_t kLeaveOnFrontEnd = 1u << 21;
-constexpr uint32_t kPartMaskBits = (1u << 27) - 1;
 constexpr int kCreatablePlayers = 15; // CreatePlayer makes players 0..14
 constexpr int kSideColours = 16;
 constexpr int kSoundClasses = 10;
@@ -144,12 +143,8 @@ bool PrepareCamera(int32_t slot, int32_t view, int32_t lock)
 template <bool WithView>
 uint32_t SetCamera(SBuiltinCall& call)
 {
-    const int32_t view = WithView ? call.Int(7) : -1;
-    if (!PrepareCamera(call.Int(6), view, call.Int(5)))
-        return 0;
-    g_views->SnapCamera(view);
-    g_views->SetCamera(view, float(call.Int(0)), float(call.Int(1)), float(call.Int(2)), Radians(call.Int(3)),
-                       Radians(call.Int(4)));
+    CampaignFront::SetCamera(call.Int(0), call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6),
+                             WithView ? call.Int(7) : -1);
     return 0;
 }
 
@@ -157,11 +152,8 @@ uint32_t SetCamera(SBuiltinCall& call)
 template <bool WithView>
 uint32_t MoveCamera(SBuiltinCall& call)
 {
-    const int32_t view = WithView ? call.Int(9) : -1;
-    if (!PrepareCamera(call.Int(6), view, call.Int(5)))
-        return 0;
-    g_views->MoveCamera(view, call.Int(7), float(call.Int(0)), float(call.Int(1)), float(call.Int(2)),
-                        Radians(call.Int(3)), Radians(call.Int(4)), call.Word(8) != 0);
+    CampaignFront::MoveCamera(call.Int(0), call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6),
+                              call.Int(7), call.Int(8), WithView ? call.Int(9) : -1);
     return 0;
 }
 
@@ -195,7 +187,7 @@ uint32_t EnableInterfaceOption(SBuiltinCall& call)
 // (mask, on): the part mask is kept with the campaign state, which saves it.
 uint32_t ShowInterfaceParts(SBuiltinCall& call)
 {
-    const uint32_t mask = call.Word(0) & kPartMaskBits;
+    const uint32_t mask = call.Word(0) & kInterfacePartMask;
     uint32_t& parts = MissionManager().State().interfaceFlags;
     parts = call.Word(1) != 0 ? parts | mask : parts & ~mask;
     if (mask != 0)
@@ -373,6 +365,24 @@ constexpr SFrontBuiltin kFrontBuiltins[] = {
 } // namespace
 
 namespace CampaignFront {
+void SetCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t viewAngle, int32_t lock, int32_t slot,
+               int32_t view)
+{
+    if (!PrepareCamera(slot, view, lock))
+        return;
+    g_views->SnapCamera(view);
+    g_views->SetCamera(view, float(x), float(y), float(distance), Radians(alpha), Radians(viewAngle));
+}
+
+void MoveCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t viewAngle, int32_t lock, int32_t slot,
+                int32_t steps, int32_t turn, int32_t view)
+{
+    if (!PrepareCamera(slot, view, lock))
+        return;
+    g_views->MoveCamera(view, steps, float(x), float(y), float(distance), Radians(alpha), Radians(viewAngle),
+                        turn != 0);
+}
+
 void SetViews(ICampaignViews* views) { g_views = views != nullptr ? views : &g_noViews; }
 void SetScreens(ICampaignScreens* screens) { g_screens = screens != nullptr ? screens : &g_noScreens; }
 void SetSounds(ICampaignSounds* sounds) { g_sounds = sounds != nullptr ? sounds : &g_noSounds; }

@@ -20,6 +20,8 @@ int32_t CMissionTextBoard::AddConsoleDisplay(int worldSlot, int32_t a, int32_t b
     if (!ValidWorld(worldSlot))
         return -1;
     std::vector<SConsoleDisplay>& list = m_displays[size_t(worldSlot)];
+    if (list.size() >= size_t(kMaxConsoleDisplays))
+        return -1;
     SConsoleDisplay display;
     display.used = true;
     display.slot = int32_t(list.size());
@@ -86,6 +88,22 @@ void CMissionTextBoard::SetToolbarTooltip(int worldSlot, int32_t slot, const CRe
         return;
     m_toolbars[size_t(worldSlot)][size_t(slot)].tooltip = text;
     OnToolbarChanged(worldSlot, slot);
+}
+
+void CMissionTextBoard::Clear()
+{
+    for (int worldSlot = 0; worldSlot < kWorldSlots; ++worldSlot) {
+        std::vector<SConsoleDisplay>& list = m_displays[size_t(worldSlot)];
+        for (const SConsoleDisplay& display : list)
+            if (display.used)
+                OnDisplayClosed(worldSlot, display.slot);
+        list.clear();
+        list.shrink_to_fit();
+        for (int32_t slot = 0; slot < kToolbarSlots; ++slot) {
+            m_toolbars[size_t(worldSlot)][size_t(slot)] = SToolbarText{};
+            OnToolbarChanged(worldSlot, slot);
+        }
+    }
 }
 
 const std::vector<SConsoleDisplay>& CMissionTextBoard::Displays(int worldSlot) const

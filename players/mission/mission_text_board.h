@@ -34,11 +34,13 @@ public:
     static constexpr int kWorldSlots = 4;
     static constexpr int kToolbarSlots = 3;
     static constexpr int kSideColours = 16;
+    // The most console displays a world's list holds: a script that opens more gets -1.
+    static constexpr int kMaxConsoleDisplays = 256;
 
     virtual ~CMissionTextBoard() = default;
 
     // Opens a display at the end of the world slot's list; its slot number (its place in the
-    // list), or -1 for a world slot outside 0 to 3.
+    // list), or -1 for a world slot outside 0 to 3 or a full list.
     int32_t AddConsoleDisplay(int worldSlot, int32_t a, int32_t b, int32_t c, int32_t d);
     // Closes the display and marks its slot free; when no slot of the world is in use any more
     // the whole list goes, so the next display gets slot 0 again. Free or unknown slots: nothing.
@@ -49,6 +51,9 @@ public:
     // Toolbar slots 0 to 2; others are ignored.
     void SetToolbarText(int worldSlot, int32_t slot, const CRefWString& text, int32_t colour);
     void SetToolbarTooltip(int worldSlot, int32_t slot, const CRefWString& text);
+    // A new game: every display of every world is closed and the toolbar texts and tooltips are
+    // emptied.
+    void Clear();
 
     const std::vector<SConsoleDisplay>& Displays(int worldSlot) const;
     const SToolbarText* Toolbar(int worldSlot, int32_t slot) const;

@@ -157,7 +157,9 @@ public:
     // Replaces the registered design of the same id (time, price and flags recomputed): 2 when
     // the flags changed, else 1.
     int UpdateDesign(const CUnitDesign& design);
-    void RemoveDesign(int32_t id) { DeleteDesign(id); }
+    // Removes the registered design with the id, if any.
+    void RemoveDesign(int32_t id);
+    // Removes the registered or pending design with the id: 1 when one was removed.
     int DeleteDesign(int32_t id);
     int RemoveDesignLike(const CUnitDesign& design, int32_t* id);
     void MoveDesignAfter(int32_t id, int32_t anchorId);

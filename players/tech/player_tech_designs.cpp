@@ -200,13 +200,24 @@ int CPlayerTech::UpdateDesign(const CUnitDesign& design)
     return result;
 }
 
-int CPlayerTech::DeleteDesign(int32_t id)
+void CPlayerTech::RemoveDesign(int32_t id)
 {
     const int index = designs.IndexOf(id);
-    if (index == -1)
-        return 0;
-    designs.RemoveAt(index);
-    return 1;
+    if (index != -1)
+        designs.RemoveAt(index);
+}
+
+int CPlayerTech::DeleteDesign(int32_t id)
+{
+    // A design still waiting for its types goes as well: it must not be registered later.
+    for (CUnitDesignList* list : {&designs, &pendingDesigns}) {
+        const int index = list->IndexOf(id);
+        if (index != -1) {
+            list->RemoveAt(index);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int CPlayerTech::RemoveDesignLike(const CUnitDesign& design, int32_t* id)

@@ -194,6 +194,12 @@ public:
     // A delivery could not put its building on the planned site: a computer player drops the
     // site from its build plan and plans again. Nothing for other players.
     void ReportFailedSite(int x, int y, int layer, int heading, int32_t templateRef, CGameObject* object);
+    // A builder's building does not fit its site (x, y) any more: the same report to the
+    // computer player, which drops the site from its plan.
+    void AIFindPath(int x, int y, int layer, int direction, int32_t templateRef, CGameObject* object)
+    {
+        ReportFailedSite(x, y, layer, direction, templateRef, object);
+    }
     // The owner's building list of this world.
     const CSortedIntList* GetWorldTypeList() const;
     void EnableBuilding(const char* name, int enable);
@@ -287,8 +293,9 @@ public:
     void ReleaseUnitLimitCount(CGameObject* object);
     void AddCarrierUnit(CGameObject* unit) { Append(lists[7], unit); }
     void RemoveCarrierUnit(CGameObject* unit) { RemoveListed(lists[7], unit); }
-    // A kind-3 building takes over the units that found no building until now.
-    void AddBuilding(CGameObject* building, int32_t arg);
+    // A kind-3 building takes over the units that found no building until now. `captured`: the
+    // building came by a change of owner (the computer player hears of it).
+    void AddBuilding(CGameObject* building, int32_t captured);
     void RemoveBuilding(CGameObject* building);
     void AddSecondaryBuilding(CGameObject* partner, CGameObject* building, int tell, int32_t arg);
     void RemoveSecondaryBuilding(CGameObject* partner, CGameObject* building);

@@ -227,7 +227,7 @@ void CWorldPlayer::RemoveUnit(CGameObject* unit, int way)
 
 // --- buildings and platoons ----------------------------------------------------------------------
 
-void CWorldPlayer::AddBuilding(CGameObject* building, int32_t /*arg*/)
+void CWorldPlayer::AddBuilding(CGameObject* building, int32_t captured)
 {
     if (building == nullptr)
         return;
@@ -244,7 +244,7 @@ void CWorldPlayer::AddBuilding(CGameObject* building, int32_t /*arg*/)
     if (gameInterface != nullptr)
         gameInterface->OnBuildingAdded(building);
     if (IComputerPlayerEvents* computer = ComputerPlayerEventsOf(*this))
-        computer->OnBuildingAdded(building, 0);
+        computer->OnBuildingAdded(building, captured);
 }
 
 void CWorldPlayer::RemoveBuilding(CGameObject* building)

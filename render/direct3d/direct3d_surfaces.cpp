@@ -87,7 +87,7 @@ int32_t CDirect3DRenderer::UploadSurface(CTextureSurface* surface)
         if (Track(texture->LockRect(static_cast<uint32_t>(level), &locked, 0)) != kOk)
             return 0; // a texture made here goes with `made`; a refilled one stays as it was
         if (convertsItself) {
-            surface->convertPixels(pixels, w, h, ImageFormatCode(format), locked.bits);
+            surface->convertPixels(*surface, w, h, ImageFormatCode(format), locked.bits);
         } else {
             // Each level's rows at the locked pitch; pixels the image does not have stay as they are.
             for (int32_t y = 0; y < lh; ++y) {

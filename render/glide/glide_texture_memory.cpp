@@ -183,7 +183,7 @@ int32_t CGlideTextureMemory::Upload(CTextureSurface* surface, int32_t format, in
     std::fill(buffer.get(), buffer.get() + bufferTexels, uint16_t(0));
     const uint32_t* pixels = surface->Pixels() + l.offset;
     if (selector != 0 && (surface->flags & kImageConvertsItself) != 0 && surface->convertPixels != nullptr) {
-        surface->convertPixels(pixels, l.width, l.height, selector, buffer.get());
+        surface->convertPixels(*surface, l.width, l.height, selector, buffer.get());
     } else if (format == glide::kTexFmtIntensity8) {
         // One intensity byte per texel of the largest level, from its red.
         auto* bytes = reinterpret_cast<uint8_t*>(buffer.get());

@@ -432,7 +432,7 @@ int32_t UploadSurface(CTextureSurface* surface)
             // The buffer holds the level being converted, however large.
             if (state.conversion.size() < static_cast<size_t>(size))
                 state.conversion.resize(static_cast<size_t>(size));
-            surface->convertPixels(pixels, w, h, 5, state.conversion.data());
+            surface->convertPixels(*surface, w, h, 5, state.conversion.data());
             data = state.conversion.data();
         } else {
             // A level the image's pixels do not hold whole is not uploaded.

@@ -45,8 +45,10 @@ constexpr int32_t kFullDetail = 4096;
 
 class CTextureSurface {
 public:
-    // (stored pixels, width, height, destination format code, destination).
-    using ConvertPixelsFn = void (*)(const void* source, int32_t width, int32_t height, int32_t formatCode,
+    // Writes an image that converts itself (kImageConvertsItself) into the device's layout:
+    // (the image, width, height, destination format code, destination with a pitch of width
+    // pixels). The image's convertContext tells the callback what to convert.
+    using ConvertPixelsFn = void (*)(const CTextureSurface& surface, int32_t width, int32_t height, int32_t formatCode,
                                      void* destination);
 
     CTextureSurface() = default;
@@ -91,6 +93,7 @@ public:
     void* deviceTexture = nullptr; // the renderer's device copy
     int32_t secondUnit = 0;
     ConvertPixelsFn convertPixels = nullptr;
+    const void* convertContext = nullptr; // not owned
     // Index in the uploaded list while uploaded, else -1.
     int32_t uploadIndex = -1;
 

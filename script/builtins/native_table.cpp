@@ -18,18 +18,17 @@ std::array<BuiltinHandler, kBuiltinCount>& Table()
     return table;
 }
 
-void SetGroup(int index, BuiltinHandler handler)
+// The other indices of the index's handler group (the table's sharedHandler column).
+template <class F>
+void ForEachSibling(int index, F f)
 {
-    assert(index >= 0 && index < kBuiltinCount && handler);
-    int group = GetBuiltinDescriptor(index).sharedHandler;
-    if (group < 0) {
-        Table()[index] = handler;
+    assert(index >= 0 && index < kBuiltinCount);
+    const int group = GetBuiltinDescriptor(index).sharedHandler;
+    if (group < 0)
         return;
-    }
-    for (const SBuiltinDescriptor& d : BuiltinDescriptors()) {
-        if (d.sharedHandler == group)
-            Table()[d.index] = handler;
-    }
+    for (const SBuiltinDescriptor& d : BuiltinDescriptors())
+        if (d.sharedHandler == group && d.index != index)
+            f(d.index);
 }
 
 } // namespace
@@ -40,9 +39,27 @@ BuiltinHandler NativeTableEntry(int index)
     return Table()[index];
 }
 
-void BindBuiltin(int index, BuiltinHandler handler) { SetGroup(index, handler); }
+void BindBuiltin(int index, BuiltinHandler handler)
+{
+    assert(index >= 0 && index < kBuiltinCount && handler != nullptr);
+    Table()[index] = handler;
+    // A sibling that some receiver type bound already keeps its own handler.
+    ForEachSibling(index, [&](int sibling) {
+        if (Table()[sibling] == DefaultBuiltinHandler(sibling))
+            Table()[sibling] = handler;
+    });
+}
 
-void UnbindBuiltin(int index) { SetGroup(index, DefaultBuiltinHandler(index)); }
+void UnbindBuiltin(int index)
+{
+    assert(index >= 0 && index < kBuiltinCount);
+    const BuiltinHandler bound = Table()[index];
+    Table()[index] = DefaultBuiltinHandler(index);
+    ForEachSibling(index, [&](int sibling) {
+        if (Table()[sibling] == bound)
+            Table()[sibling] = DefaultBuiltinHandler(sibling);
+    });
+}
 
 bool IsBuiltinBound(int index) { return NativeTableEntry(index) != HandleUnavailableBuiltin; }
 

@@ -60,10 +60,14 @@ using BuiltinHandler = uint32_t (*)(SBuiltinCall& call);
 
 // The handler of each index. Complete from program start; never null.
 BuiltinHandler NativeTableEntry(int index);
-// Binds a handler to an index and to every index that shares a handler with it (the table's
-// sharedHandler column). Called by subsystems at start-up, before any module runs.
+// Binds a handler to an index, and to every index that shares a handler with it (the table's
+// sharedHandler column) while that one still has the handler the table starts with. So where
+// two receiver types share a group (the commandable's and the platoon's ability tests, say),
+// each type that binds its own handler keeps it, whichever binds first. Called by subsystems at
+// start-up, before any module runs.
 void BindBuiltin(int index, BuiltinHandler handler);
-// Puts back the handler the table starts with (for tests and shutdown).
+// Puts back the handler the table starts with, at the index and at the indices of its group
+// that got the same handler from it (for tests and shutdown).
 void UnbindBuiltin(int index);
 bool IsBuiltinBound(int index);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace aitest;
@@ -99,7 +101,9 @@ TEST_F(AIPoolsTest, DesignsFallIntoTheCategoryOfTheirChassisClassAndWeapons)
     EXPECT_EQ(ComputerPlayerOf(player->GetWorldPlayer(0))->ClassifyDesign(123456), -1);
 }
 
-TEST_F(AIPoolsTest, AWeaponInTheSecondPartOfAnEmptyPairDoesNotCount)
+// Every part of a pair is rated on its own: a weapon in the second place of a pair whose first
+// place is empty counts.
+TEST_F(AIPoolsTest, EachPartOfAPairIsRatedOnItsOwn)
 {
     player = MakePlayer(1);
     CAIPlayer* ai = AI(player);
@@ -107,8 +111,9 @@ TEST_F(AIPoolsTest, AWeaponInTheSecondPartOfAnEmptyPairDoesNotCount)
     design.templateRef = K(Tank, 0);
     design.parts[2][1] = K(Cannon, 0);
     const CAIPlayer::SDesignFigures f = ai->RateDesign(design);
-    EXPECT_EQ(f.hitsGround, 0);
-    EXPECT_EQ(f.damage, 0);
+    EXPECT_EQ(f.hitsGround, 1);
+    EXPECT_EQ(f.hitsAir, 0);
+    EXPECT_GT(f.damage, 0);
     EXPECT_EQ(f.hitPoints, 1000);
     EXPECT_EQ(f.armour, 20);
     design.parts[2][0] = K(Flak, 0);
@@ -130,6 +135,25 @@ TEST_F(AIPoolsTest, ConvertersGoToTheirTeamsKindOfPoolAndOthersByCategory)
     EXPECT_EQ(ai->groundPools[12].Count(), 2) << "a converter and an unarmed unit";
     EXPECT_EQ(ai->AddToUnitPools(units, 1), 2);
     EXPECT_EQ(ai->airPools[3].Count(), 1) << "the converter of an air team";
+}
+
+// The transporter clean-up drops the transporters that are no longer alive and keeps the others
+// in the order they joined.
+TEST_F(AIPoolsTest, CleaningTheTransportersKeepsTheirOrder)
+{
+    player = MakePlayer(1);
+    CAIPlayer* ai = AI(player);
+    std::vector<CClassedUnit*> transporters;
+    for (int i = 0; i < 4; ++i) {
+        transporters.push_back(Unit(CAIPlayer::kTransporterClass));
+        transporters.back()->AddRef();
+        ai->class4300101Units.Append(SAIObjectEntry{transporters.back()});
+    }
+    transporters[1]->ClearFlagBits(ObjectFlag::Alive);
+    ai->CleanTransporters();
+    ASSERT_EQ(ai->class4300101Units.Count(), 3);
+    for (int i : {0, 1, 2})
+        EXPECT_EQ(ai->class4300101Units[i].object, transporters[size_t(i < 1 ? 0 : i + 1)]) << i;
 }
 
 TEST_F(AIPoolsTest, DisbandingPutsTheMembersBackAndTakesTheTeamOut)

@@ -84,9 +84,13 @@ TEST_F(ProgramBuiltins, SharedIndicesShareTheProgramsHandler)
     for (int n = 2252; n <= 2363; ++n)
         EXPECT_EQ(NativeTableEntry(n), NativeTableEntry(n + 148)) << n;
     // The commandable built-ins that the platoon type registers again.
-    const std::pair<int, int> pairs[] = {{36, 387}, {37, 388}, {38, 389}, {40, 390}, {143, 406}, {366, 407}};
+    const std::pair<int, int> pairs[] = {{143, 406}, {366, 407}};
     for (auto [a, b] : pairs)
         EXPECT_EQ(NativeTableEntry(a), NativeTableEntry(b)) << a << "/" << b;
+    // The ability tests: the unit answers for itself, the platoon for its members, each with a
+    // handler of its own although the table groups them.
+    for (auto [a, b] : {std::pair{36, 387}, {37, 388}, {38, 389}, {40, 390}})
+        EXPECT_NE(NativeTableEntry(a), NativeTableEntry(b)) << a << "/" << b;
     for (int n = 125; n <= 136; ++n)
         EXPECT_EQ(NativeTableEntry(n), NativeTableEntry(n + 267)) << n;
     // The shared no-op handlers.

@@ -22,6 +22,8 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -372,14 +374,17 @@ TEST_F(XSessionTest, APlayerWithAWindowManager)
 // it with Return. Then the mission's timers run (the clock every 100 world ticks) without script
 // errors: it brings rain, shows its two goals (it reads them back through the goal built-ins),
 // sets a toolbar text on its clock and looks at the resource field with an area check on its
-// third timer, where it also sets the commander's tooltip through a player built-in of the world
-// player that GetPlayer gives it.
+// third timer, where it also sets the commander's tooltip and moves the commander's camera to the
+// field through player built-ins of the world player that GetPlayer gives it.
 TEST_F(XSessionTest, TheSampleCampaignsBriefingHoldsTheGameUntilThePlayerClosesIt)
 {
     if (!Installed("Xvfb") || !Installed("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
     ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
-    StartProgram("+5: Game.StartCampaign Training\n+260: Quit\n");
+    // The field's tile is printed every 5 ticks once the mission plays: the commander's camera
+    // glides to it.
+    StartProgram("+5: Game.StartCampaign Training\n+40: Test.Enable\n+45,5,0: Test.Mouse where 40 40\n"
+                 "+260: Quit\n");
     const auto err = [&] { return testsupport::ReadTextFile(dir.File("err.txt")); };
     ASSERT_TRUE(WaitFor(120s, [&] { return err().find("translateTrainingStarted") != std::string::npos; })) << err();
     ASSERT_TRUE(WaitFor(60s, [&] {
@@ -408,6 +413,22 @@ TEST_F(XSessionTest, TheSampleCampaignsBriefingHoldsTheGameUntilThePlayerClosesI
                 log.find("translateTrainingFieldTaken") != std::string::npos)
         << "the area check ran: " << log;
     EXPECT_EQ(log.find("Error in script"), std::string::npos) << log;
+
+    // The mission's first look at the field moved the commander's camera there through the
+    // player's own camera built-in: the field's tile came from outside the window into it.
+    std::vector<std::pair<int, int>> field;
+    std::istringstream out(testsupport::ReadTextFile(dir.File("out.txt")));
+    for (std::string line; std::getline(out, line);) {
+        int px = 0, py = 0;
+        if (std::sscanf(line.c_str(), "Tile 40 40 is at pixel %d %d", &px, &py) == 2)
+            field.emplace_back(px, py);
+    }
+    ASSERT_GE(field.size(), 2u) << testsupport::ReadTextFile(dir.File("out.txt"));
+    const auto inside = [](const std::pair<int, int>& p) {
+        return p.first >= 0 && p.first < 640 && p.second >= 0 && p.second < 480;
+    };
+    EXPECT_FALSE(inside(field.front())) << field.front().first << "," << field.front().second;
+    EXPECT_TRUE(inside(field.back())) << field.back().first << "," << field.back().second;
 }
 
 } // namespace

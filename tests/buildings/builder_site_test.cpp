@@ -4,12 +4,15 @@
 
 #include "buildings/builder_site_services.h"
 #include "buildings/building.h"
+#include "players/world/computer_players.h"
+#include "players/world/world_player.h"
 #include "tests/units/builder/builder_fixture.h"
 #include "world/tiles/tile_planes.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 namespace builder_site_test {
 namespace {
@@ -18,6 +21,23 @@ using buildertest::BuilderTest;
 
 constexpr int32_t kPlant = 0x60000;
 constexpr int32_t kRecycler = 0x70000;
+
+// A computer player that notes the sites it is told failed.
+class CFailedSites final : public CRefPersistent, public IComputerPlayerEvents {
+public:
+    int Tick(uint32_t) override { return 0; }
+    void OnUnitAdded(CGameObject*, CGameObject*) override {}
+    void OnUnitRemoved(CGameObject*) override {}
+    void OnBuildingAdded(CGameObject*, int) override {}
+    void OnBuildingRemoved(CGameObject*) override {}
+    void ForgetWorldObjects(CWorld*) override {}
+    void AttachScriptModule(CScriptModule*) override {}
+    void OnSiteFailed(int x, int y, int layer, int heading, int32_t templateRef, CGameObject*) override
+    {
+        failed.push_back({x, y, layer, heading, int(templateRef)});
+    }
+    std::vector<std::vector<int>> failed;
+};
 
 class BuilderSiteTest : public BuilderTest {
 protected:
@@ -80,6 +100,27 @@ TEST_F(BuilderSiteTest, TheWorkTileSuitsTheLevelAndLeavesTheEntranceFree)
     const std::pair<int, int> level = WorkTile(kPlant);
     EXPECT_TRUE(level == std::make_pair(20, 19) || level == std::make_pair(20, 21))
         << level.first << "," << level.second;
+}
+
+// A building site that no longer takes its building ends the job, and the owner's computer
+// player is told, so that its build plan lets the site go.
+TEST_F(BuilderSiteTest, AFailedSiteIsReportedToTheOwnersComputerPlayer)
+{
+    auto* owner = new CWorldPlayer;
+    auto* computer = new CFailedSites;
+    owner->aiPlayer = computer; // the world player holds it
+    builder = Make(23, 20);
+    builder->SetOwner(owner);
+    builder->SetBuildingJob(20, 20, 0, 1, kPlant);
+    ASSERT_NE(builder->GetSite(), nullptr);
+    EXPECT_TRUE(computer->failed.empty());
+    // Another building takes the site's tile.
+    TileWordAt(20, 20) = TileWord::WithOccupant(TileWordAt(20, 20), 0, 4);
+    EXPECT_EQ(builder->CheckBuildJob(), 0);
+    EXPECT_EQ(computer->failed, (std::vector<std::vector<int>>{{20, 20, 0, 64, kPlant}}));
+    EXPECT_EQ(builder->GetSite(), nullptr) << "the job's objects are let go";
+    builder->SetOwner(nullptr);
+    owner->Release();
 }
 
 } // namespace

@@ -209,6 +209,14 @@ TEST_F(CopulaTest, AnExtensionsConstructionCountsApartFromBuildings)
     EXPECT_EQ(Spent(BuildingStatistic::SpentOnExtensions), 402);
     EXPECT_EQ(Spent(BuildingStatistic::SpentOnBuildings), 0);
     EXPECT_EQ(Spent(BuildingStatistic::SpentTotal), 402);
+    // Its building lost, the copula gives the payments back off the word they went to.
+    copula->SetLinkedBuilding(nullptr);
+    for (int tick = 0; tick < 100 && copula->Data().state != copula::State::Closing; ++tick)
+        copula->ProgressConstruction();
+    EXPECT_EQ(players.money, 5000);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentOnExtensions), 0);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentOnBuildings), 0);
+    EXPECT_EQ(Spent(BuildingStatistic::SpentTotal), 0);
 }
 
 TEST_F(CopulaTest, LevellingMovesEachCornerByTheStepTowardTheLevel)

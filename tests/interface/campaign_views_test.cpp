@@ -66,4 +66,20 @@ TEST(CampaignViewsTest, FlagsWithoutViews)
     EXPECT_EQ(scope.state.flags, before);
 }
 
+// Laying the interface out after a change of the part mask applies the mask: a panel it hides
+// is no longer shown, and shows again once the mask lets it.
+TEST(CampaignViewsTest, LayingTheInterfaceOutAppliesThePartMask)
+{
+    SViewportScope scope;
+    scope.state.flags = kInterfacePanelShown | kInterfaceListShown;
+    CInterfaceCampaignViews views;
+    scope.host.hideMask = 0x1000000; // the list
+    views.LayoutInterface();
+    EXPECT_EQ(scope.state.flags & (kInterfacePanelShown | kInterfaceListShown), kInterfacePanelShown);
+    scope.host.hideMask = 0;
+    views.LayoutInterface();
+    EXPECT_EQ(scope.state.flags & (kInterfacePanelShown | kInterfaceListShown),
+              kInterfacePanelShown | kInterfaceListShown);
+}
+
 } // namespace

@@ -224,6 +224,7 @@ TEST(InterfaceStateTest, TruncatedRecordFailsTheLoad)
 } // namespace
 
 #include "interface/controller/game_interface_service.h"
+#include "world/missions/mission_manager.h"
 #include "interface/interface_host.h"
 #include "ui/input.h"
 #include "ui/tooltips/two_stage_tooltip.h"
@@ -251,6 +252,20 @@ TEST(GameInterfaceServiceTest, StartUpPreparesAndShutdownTearsDown)
     service.DestroyInterface();
     EXPECT_FALSE(service.HasInterface());
     EXPECT_NE(&InterfaceHost(), static_cast<IInterfaceHost*>(&service));
+}
+
+// The program's host answers the mission's mask of hidden parts from the campaign state, where
+// the campaign built-ins keep it and games save it; the bits above the mask are not parts.
+TEST(GameInterfaceServiceTest, TheHiddenPartsAreTheCampaignStatesPartMask)
+{
+    CGameInterfaceService service;
+    uint32_t& flags = MissionManager().State().interfaceFlags;
+    flags = 0x1000000 | 0x10;
+    EXPECT_EQ(service.HideMask(), 0x1000010u);
+    flags |= 0x80000000u;
+    EXPECT_EQ(service.HideMask(), 0x1000010u);
+    flags = 0;
+    EXPECT_EQ(service.HideMask(), 0u);
 }
 
 // Once the interface exists, the toolkit's tooltips read the interface's pointer (the input's

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -84,6 +85,56 @@ TEST(SdlInputDevices, MainWindowFeedsKeysAndMouseInOrder)
     EXPECT_EQ(mouse[3].data, -240);
     EXPECT_LT(keys[0].sequence, mouse[0].sequence);
     EXPECT_EQ(devices->GetMouseButtons(), 2u);
+    devices->Acquire(false);
+    windows->SetInputDevices(nullptr);
+}
+
+// The input method's composition arrives as text editing; its result as text input, which
+// counts only after a composition (plain typing reaches the game as keys).
+TEST(SdlInputDevices, InputMethodCompositionsAndResults)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::unique_ptr<IWindowSystem> windows = CreateSdlWindowSystem();
+    ASSERT_TRUE(windows->RegisterMainWindowClass());
+    ASSERT_TRUE(windows->CreateMainWindow(640, 480, "Torvane"));
+    std::unique_ptr<CInputDevices> devices = CreateSdlInputDevices();
+    windows->SetInputDevices(devices.get());
+    windows->DrainMessages();
+    devices->Acquire(true);
+    auto editing = [](const char* text, int start, int length) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        std::snprintf(e.edit.text, sizeof e.edit.text, "%s", text);
+        e.edit.start = start;
+        e.edit.length = length;
+        return e;
+    };
+    auto input = [](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        return e;
+    };
+    SDL_Event events[] = {input("a"),
+                          editing("\xe3\x81\xab", 0, 1),
+                          editing("\xe3\x81\xab\xe3\x81\xbb", 1, 1),
+                          input("\xe6\x97\xa5"),
+                          editing("", 0, 0),
+                          input("b")};
+    for (SDL_Event& e : events)
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    windows->DrainMessages();
+    std::vector<SImeEvent> ime;
+    ASSERT_TRUE(devices->ReadIme(&ime));
+    ASSERT_EQ(ime.size(), 3u) << "typed letters are keys, and an empty composition repeats nothing";
+    EXPECT_EQ(ime[0].kind, SImeEvent::EKind::Composition);
+    EXPECT_EQ(ime[0].text, u"\u306b");
+    EXPECT_EQ(ime[1].text, u"\u306b\u307b");
+    EXPECT_EQ(ime[1].cursor, 1);
+    EXPECT_EQ(ime[1].length, 1);
+    EXPECT_EQ(ime[2].kind, SImeEvent::EKind::Result);
+    EXPECT_EQ(ime[2].text, u"\u65e5");
+    EXPECT_FALSE(devices->IsImeComposing());
     devices->Acquire(false);
     windows->SetInputDevices(nullptr);
 }

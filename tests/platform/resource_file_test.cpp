@@ -1,8 +1,11 @@
+#include "platform/resources/dialog_template.h"
+#include "platform/resources/menu_template.h"
 #include "platform/resources/resource_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 using platform::CResourceFile;
@@ -91,4 +94,31 @@ TEST(ResourceFile, StringBlocksAndDamagedBlobs)
     AddRecord(&shortBlock, platform::kResourceTypeString, 2, {0, 0, 9, 0});
     ASSERT_TRUE(file.Load(shortBlock.data(), shortBlock.size()));
     EXPECT_FALSE(file.FindString(17, &text));
+}
+
+// The front-end dialogs are named resources: found without regard to case, read with their class
+// names, extended styles and texts.
+TEST(ResourceFile, NamedDialogTemplates)
+{
+    platform::SDialogTemplate layout;
+    ASSERT_TRUE(platform::LoadProgramDialogNamed("dialog0001", &layout));
+    EXPECT_TRUE(layout.extended);
+    EXPECT_FALSE(layout.hasMenuOrClass);
+    const platform::SDialogItem* logo = layout.Find(101);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(strcasecmp(logo->className.c_str(), "Tex"), 0) << "resource compilers may write class names in capitals";
+    EXPECT_EQ(logo->text, "MenuLogo");
+    EXPECT_EQ(logo->extendedStyle, 0x0000FFFFu);
+    const platform::SDialogItem* editor = layout.Find(25);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->classAtom, 0x80);
+    EXPECT_EQ(editor->extendedStyle, 0x10u);
+    EXPECT_FALSE(platform::LoadProgramDialogNamed("DIALOG0002", &layout));
+    EXPECT_EQ(platform::ProgramResources().FindNamed(platform::kResourceTypeDialog, "DIALOG000"), nullptr);
+    std::vector<platform::SMenuTemplateItem> menu;
+    ASSERT_TRUE(platform::LoadProgramMenu(8192, &menu));
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_TRUE(menu[0].IsPopup());
+    EXPECT_FALSE(platform::LoadProgramMenu(1, &menu));
+    EXPECT_TRUE(menu.empty());
 }

@@ -431,7 +431,29 @@ TEST_F(MissionBuiltinsTest, ConsoleDisplaysTakeSlotsAndFreeTheListWhenAllAreClos
     CWorld* second = EnterMissionWorld(2, true, 0, 64);
     EXPECT_EQ(Result(2154, second, {0, 0, 0, 0}), 0);
     EXPECT_EQ(board.Displays(2).size(), 1u);
+    // A script that keeps opening displays is refused once the list is full.
+    for (int i = 1; i < CMissionTextBoard::kMaxConsoleDisplays; ++i)
+        ASSERT_EQ(Result(2154, second, {0, 0, 0, 0}), i);
+    EXPECT_EQ(Result(2154, second, {0, 0, 0, 0}), -1);
+    EXPECT_EQ(board.Displays(2).size(), size_t(CMissionTextBoard::kMaxConsoleDisplays));
     EXPECT_FALSE(AnyReport());
+}
+
+// A new game finds the board empty: the first player it makes clears what the last game's
+// scripts showed, and the display numbers start again.
+TEST_F(MissionBuiltinsTest, TheFirstPlayerOfANewGameClearsTheTextBoard)
+{
+    CWorld* world = EnterMissionWorld(0);
+    ASSERT_EQ(Result(2154, world, {1, 2, 3, 4}), 0);
+    Call(2157, world, {1, Text("translateOld")});
+    ASSERT_FALSE(board.Toolbar(0, 1)->text.IsEmpty());
+    RemovePlayer(nullptr);
+    EnterPlayer(0);
+    EXPECT_TRUE(board.Displays(0).empty());
+    EXPECT_TRUE(board.Toolbar(0, 1)->text.IsEmpty());
+    EXPECT_EQ(Result(2154, world, {0, 0, 0, 0}), 0);
+    EnterPlayer(1);
+    EXPECT_EQ(board.Displays(0).size(), 1u) << "only the first player of a game clears";
 }
 
 TEST_F(MissionBuiltinsTest, ColouredTextsTakeSideColoursAndIgnoreBadIndices)

@@ -1,5 +1,9 @@
 #include "tests/players/players_fixture.h"
 
+#include "world/game/game_record.h"
+#include "world/world.h"
+#include "world/world_services.h"
+
 #include <string>
 
 namespace playertest {
@@ -187,6 +191,34 @@ TEST_F(PlayersTest, SideColoursOutsideTheSixteenAreIgnored)
         player.SetSideColor(colour);
         EXPECT_EQ(player.GetSideColor(), expected) << colour;
     }
+}
+
+// An interface that controls one world player.
+class CControllingInterface : public IGameInterface {
+public:
+    CWorldPlayer* controlled = nullptr;
+    CWorldPlayer* ControlledWorldPlayer() override { return controlled; }
+};
+
+// The worlds keep their shared map bits (21 and 22) in the option word of the local player, the
+// owner of the world player that the interface controls; a world made later takes them from it.
+TEST_F(PlayersTest, TheWorldsSharedMapBitsLiveInTheLocalPlayersOptionWord)
+{
+    CWorld* world = EnterWorld(0, 0, 0, 64, 64);
+    CPlayer* me = EnterPlayer(0);
+    EXPECT_EQ(WorldServices().players->LocalPlayerOptionWord(), nullptr) << "no interface, no local player";
+    CControllingInterface face;
+    face.controlled = me->GetWorldPlayer(0);
+    GameRecord().interface = &face;
+    ASSERT_EQ(WorldServices().players->LocalPlayerOptionWord(), &me->m_flags);
+    world->SetFlags(world->flags | (1u << 21));
+    EXPECT_NE(me->m_flags & (1u << 21), 0u);
+    world->SetFlags(world->flags & ~(1u << 21));
+    EXPECT_EQ(me->m_flags & (1u << 21), 0u);
+    me->m_flags |= 1u << 21;
+    world->SyncFlagsAndPlayers();
+    EXPECT_NE(world->flags & (1u << 21), 0u);
+    GameRecord().interface = nullptr;
 }
 
 } // namespace

@@ -327,6 +327,39 @@ TEST_F(ProductionTest, AFifthRequestRepeatsAndTakingOneBackGivesFourAgain)
                                 [&](const SQueuedProduction& r) { return r.serial == order.serial; }));
 }
 
+// When one order of a repeating request completes, the request goes to the back of the queue
+// with a new serial, and the orders of it still running go with it: taking the request back
+// then cancels them too.
+TEST_F(ProductionTest, TheOrdersOfARepeatingRequestStayWithItWhenOneCompletes)
+{
+    const int32_t id = Design(kCivilChassis);
+    me->money = 100000;
+    me->SetUnitsFactoryMax(0, 1);
+    for (int i = 0; i < 5; ++i)
+        me->EnqueueDesign(id, here);
+    auto& entries = me->productionQueues[0].entries;
+    ASSERT_EQ(entries.size(), 1u);
+    Run(1);
+    me->SetUnitsFactoryMax(0, 2);
+    Run(6);
+    ASSERT_EQ(me->productionOrders.size(), 2u);
+    // The first order completes: the request gets its new serial.
+    const int32_t first = entries[0].serial;
+    for (int t = 0; t < 2000 && entries[0].serial == first; ++t)
+        Run(1);
+    ASSERT_NE(entries[0].serial, first);
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_FALSE(me->productionOrders.empty());
+    for (const SProductionOrder& order : me->productionOrders)
+        EXPECT_EQ(order.serial, entries[0].serial) << "the running order follows its request";
+    const size_t running = me->productionOrders.size();
+    me->DequeueDesign(id, here);
+    EXPECT_EQ(me->productionOrders.size(), running) << "taking one back leaves four explicit requests";
+    while (me->CountQueued(id, here) > 0)
+        me->DequeueDesign(id, here);
+    EXPECT_TRUE(me->productionOrders.empty()) << "no order is left without its request";
+}
+
 TEST_F(ProductionTest, TakingARequestBackCancelsItsOrderWithARefund)
 {
     const int32_t id = Design(kMilitaryChassis);
@@ -584,18 +617,22 @@ TEST_F(ProductionTest, GeneratedQueuesKeepTheirInvariants)
             }
             for (int32_t index = 0; index < 8; ++index)
                 ASSERT_EQ(Busy(index), busy[size_t(index)]);
+            // Every order belongs to a request of its world's queue.
+            for (const SProductionOrder& order : me->productionOrders) {
+                const int slot = me->FindQueueSlotOfWorld(order.worldIndex);
+                ASSERT_GE(slot, 0);
+                const auto& entries = me->productionQueues[size_t(slot)].entries;
+                ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                        [&](const SQueuedProduction& r) { return r.serial == order.serial; }));
+            }
             ASSERT_GE(me->money, 0);
         }
         for (const int32_t id : designs)
             for (CWorldPlayer* worldPlayer : {here, there})
                 while (me->CountQueued(id, worldPlayer) > 0)
                     me->DequeueDesign(id, worldPlayer);
-        // Orders of a repeating request that finished earlier than them carry a serial no request
-        // has any more; they are cancelled one by one.
-        while (!me->productionOrders.empty()) {
-            me->CancelOrder(me->FindQueueSlotOfWorld(me->productionOrders[0].worldIndex), me->productionOrders[0]);
-            me->productionOrders.erase(me->productionOrders.begin());
-        }
+        // Taking every request back cancelled every order.
+        EXPECT_TRUE(me->productionOrders.empty());
         EXPECT_EQ(me->money + delivered, start);
         for (int32_t index = 0; index < 8; ++index)
             EXPECT_EQ(Busy(index), 0);
@@ -670,6 +707,10 @@ TEST_F(ProductionTest, DesignsAddedAndRemovedByScriptsReachOrdersAndEveryInterfa
     EXPECT_EQ(thereInterface.Take(), removed);
     EXPECT_EQ(me->DeleteDesign(id), 0); // gone already: nothing happens
     EXPECT_TRUE(hereInterface.Take().empty());
+    // A design still waiting for its types goes too, so it cannot be registered when they come.
+    EXPECT_EQ(me->DeleteDesign(waiting), 1);
+    EXPECT_EQ(me->tech->FindPendingDesign(waiting), nullptr);
+    EXPECT_EQ(hereInterface.Take(), Notices{"changed " + std::to_string(waiting) + " -1 0"});
 
     // Removed by its build: a copy of the design with another id finds it.
     const int32_t first = Design(kMilitaryChassis);

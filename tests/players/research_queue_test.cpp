@@ -244,6 +244,30 @@ TEST_F(ResearchQueueTest, ResearchBuildingsStartAndSpeedUpResearch)
     EXPECT_NEAR(me->researchQueue[0].totalTicks, 400, 4);
 }
 
+// A research building that went without being taken off the list leaves the count when the
+// next addition drops its entry: the speed follows the buildings that stand.
+TEST_F(ResearchQueueTest, ADeadResearchBuildingLeavesTheCountWhenItsEntryIsDropped)
+{
+    me->race = 2;
+    std::vector<TRefPtr<CActive>> labs;
+    for (int i = 0; i < 3; ++i) {
+        labs.push_back(TRefPtr<CActive>::Adopt(new CActive()));
+        labs.back()->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+    }
+    me->AddResearchBuilding(labs[0].Get());
+    me->AddResearchBuilding(labs[1].Get());
+    ASSERT_EQ(me->researchCentreCount, 2);
+    labs[0]->ClearFlagBits(ObjectFlag::Initialised);
+    me->AddResearchBuilding(labs[2].Get());
+    EXPECT_EQ(me->researchCentres->GetCount(), 2);
+    EXPECT_EQ(me->researchCentreCount, 2);
+    EXPECT_EQ(me->researchTimeFactor, 0.85f) << "two stand, not three";
+    labs[1]->ClearFlagBits(ObjectFlag::Initialised);
+    me->RemoveResearchBuilding(labs[2].Get());
+    EXPECT_EQ(me->researchCentreCount, 0);
+    EXPECT_EQ(me->MayResearch(), 0);
+}
+
 TEST_F(ResearchQueueTest, CancellingRefundsAndCancelsWhatNeedsIt)
 {
     me->AddResearch(Plating);

@@ -215,6 +215,7 @@ public:
         refundWorlds.push_back(CurrentWorld());
     }
     void ReleaseCarriedObject(CGameObject* c) override { released.push_back(c); }
+    void TransporterDropCargo(CGameObject* t) override { dropped.push_back(t); }
     int32_t SettleCarrierLoad(CGameObject* c) override
     {
         settled.push_back(c);
@@ -229,6 +230,7 @@ public:
     std::vector<CWorld*> refundWorlds;
     std::vector<CGameObject*> released;
     std::vector<CGameObject*> settled;
+    std::vector<CGameObject*> dropped;
 };
 
 class WorldObjectsRemovalTest : public WorldRemovalTest {
@@ -366,6 +368,32 @@ TEST_F(WorldObjectsRemovalTest, UnitsAndTheUnitsAnAirportHoldsLeaveTheCounts)
     // back when it died) and the unit of the world that stays are left.
     EXPECT_EQ(p.civilUnitsLimit.count, expected - 2 * 300);
     EXPECT_EQ(p.typeCountLimits[0].count, typeCount - 2);
+}
+
+// The world transporter in flight to the removed world, with no successor to send it to, drops
+// its cargo, which leaves the limit counts, and frees the player's transporter; one that flies
+// to a world that stays flies on.
+TEST_F(WorldObjectsRemovalTest, TheWorldTransporterInFlightToTheRemovedWorldDropsItsCargo)
+{
+    MissionManager().State().availableWorlds = 0x2; // only the removed world: no successor
+    CPlayer& p = *players[0];
+    CActive* transporter = Transporter(p.GetWorldPlayer(0)); // it left world 0, off the map
+    transporter->ClearFlagBits(ObjectFlag::Placed);
+    p.worldTransporter = transporter;
+    SDelayedPlayerAction step;
+    step.kind = SDelayedPlayerAction::kWorldTransporterStep;
+    step.worldIndex = 1;
+    step.countdown = 50;
+    p.delayedActions.push_back(step);
+
+    p.OnWorldRemoved(worlds[2], 0);
+    EXPECT_EQ(p.worldTransporter, transporter) << "on its way to a world that stays";
+    EXPECT_EQ(Count(neighbours.dropped, transporter), 0);
+
+    p.OnWorldRemoved(worlds[1], 0);
+    EXPECT_TRUE(p.delayedActions.empty());
+    EXPECT_EQ(Count(neighbours.dropped, transporter), 1) << "its units leave the counts";
+    EXPECT_EQ(p.worldTransporter, nullptr);
 }
 
 TEST_F(WorldObjectsRemovalTest, ACarrierArrivingInTheRemovedWorldLetsItsLoadGoOnce)

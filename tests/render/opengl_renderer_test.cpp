@@ -436,7 +436,7 @@ TEST_F(OpenGLRenderer, UploadsSkipTheLevelsTheDetailLeavesOutAndFreeTheirNames)
 }
 
 // Writes the level's pixels in one colour, as many as the level has.
-void FillGreen(const void*, int32_t width, int32_t height, int32_t code, void* destination)
+void FillGreen(const CTextureSurface&, int32_t width, int32_t height, int32_t code, void* destination)
 {
     EXPECT_EQ(code, 5);
     auto* out = static_cast<uint32_t*>(destination);

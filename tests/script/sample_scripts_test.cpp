@@ -62,18 +62,21 @@ struct SCampaignCalls {
     static inline std::vector<std::string> missions; // "mission level script text mask"
     static inline std::vector<std::pair<int, int>> starts;
     static inline std::vector<std::string> setUp; // the other built-ins with their ints
+    static inline std::vector<std::string> music; // the tracks asked for
     static inline int32_t gameTime = 0;
 
-    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421};
+    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421, 425};
 
     SCampaignCalls()
     {
         missions.clear();
         starts.clear();
         setUp.clear();
+        music.clear();
         gameTime = 0;
         BindBuiltin(2245, &SetMission);
         BindBuiltin(2230, &StartMission);
+        BindBuiltin(418, &StartMusic);
         for (int index : kSetUpBuiltins)
             BindBuiltin(index, &SetUp);
     }
@@ -81,6 +84,7 @@ struct SCampaignCalls {
     {
         UnbindBuiltin(2245);
         UnbindBuiltin(2230);
+        UnbindBuiltin(418);
         for (int index : kSetUpBuiltins)
             UnbindBuiltin(index);
     }
@@ -112,6 +116,13 @@ struct SCampaignCalls {
     static uint32_t StartMission(SBuiltinCall& call)
     {
         starts.emplace_back(call.Int(0), call.Int(1));
+        return 0;
+    }
+    static uint32_t StartMusic(SBuiltinCall& call)
+    {
+        std::string track;
+        call.memory->ReadText(call.Word(0), track);
+        music.push_back(track);
         return 0;
     }
 };
@@ -194,12 +205,14 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     EXPECT_EQ(SCampaignCalls::missions,
               std::vector<std::string>{"0 Training TrainingMission translateMissionTraining 1"});
     EXPECT_EQ(campaign->GetWaitCounter(), 10);
-    // The first step starts the training mission in world slot 0, once.
+    // The first step starts the training mission in world slot 0, once, and its music.
     EXPECT_EQ(SCampaignCalls::starts, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(SCampaignCalls::music, std::vector<std::string>{"Music\\Calm1.tws"});
     EXPECT_EQ(campaign->GetVariableWord(kMission), 0u);
-    // The mission's players come first: the local commander and a computer opponent of race 1.
+    // The mission's players come first: the local commander and a computer opponent of race 1;
+    // then world slot 0 becomes the campaign's.
     EXPECT_EQ(SCampaignCalls::setUp, (std::vector<std::string>{"CreatePlayer 0 1 0", "CreatePlayer 1 1 1",
-                                                               "SetPlayerSideColor 1 3"}));
+                                                               "SetPlayerSideColor 1 3", "SetMissionSetMask 1"}));
     SCampaignCalls::setUp.clear();
     StepScriptInstance(campaign);
     EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
@@ -226,7 +239,90 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     for (int i = 0; i < 11; ++i)
         StepScriptInstance(campaign);
     EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
+    EXPECT_EQ(SCampaignCalls::music.size(), 1u);
     DestroyScriptInstance(campaign);
+    EXPECT_TRUE(script.errors.empty());
+}
+
+// The players of a skirmish as the game type's script sees them through the player built-ins:
+// each with a start point, a chosen enemy (0: none) and its relations to the others.
+struct SSkirmishPlayers {
+    enum ERelation { Neutral, Enemy };
+    static constexpr int kBuiltins[] = {2205, 1223, 1220, 1135, 1136, 1138, 1165, 1247, 1212, 1213, 1214, 2208};
+    static inline std::vector<int> startX;
+    static inline std::vector<uint32_t> chosen;
+    static inline std::vector<std::vector<ERelation>> relation; // [player][other]
+
+    explicit SSkirmishPlayers(std::vector<int> starts)
+    {
+        const size_t n = starts.size();
+        startX = std::move(starts);
+        chosen.assign(n, 0);
+        relation.assign(n, std::vector<ERelation>(n, Neutral)); // computer players make peace first
+        for (int index : kBuiltins)
+            BindBuiltin(index, &Call);
+    }
+    ~SSkirmishPlayers()
+    {
+        for (int index : kBuiltins)
+            UnbindBuiltin(index);
+    }
+    // Player words are their numbers plus one.
+    static uint32_t Call(SBuiltinCall& call)
+    {
+        const size_t p = call.Word(0) - 1, o = call.Word(1) - 1;
+        switch (call.index) {
+        case 2205:
+            return call.Word(1) < startX.size() ? call.Word(1) + 1 : 0;
+        case 1223:
+        case 1220:
+            return 1;
+        case 1135:
+            return chosen[p];
+        case 1136:
+            return relation[p][o] == Neutral ? 1 : 0;
+        case 1138:
+            return relation[p][o] == Enemy ? 1 : 0;
+        case 1165:
+            chosen[p] = call.Word(1);
+            return 0;
+        case 1247:
+            relation[p][o] = Enemy;
+            return 0;
+        case 1213:
+            return uint32_t(startX[p]);
+        default:
+            return 0;
+        }
+    }
+};
+
+// The skirmish gives each computer player without an enemy the nearest one it is at peace with,
+// and the war it starts is mutual: with three computer players, everyone holds as enemy everyone
+// who holds it as enemy, and each fights the one it chose.
+TEST(SampleScripts, TheSkirmishsWarsAreMutual)
+{
+    SScriptMachine script;
+    CFakeModuleFiles files;
+    SampleModules(files);
+    for (const std::vector<int>& starts : {std::vector<int>{0, 10}, std::vector<int>{0, 10, 100}}) {
+        SCOPED_TRACE(starts.size());
+        SSkirmishPlayers players(starts);
+        CScriptModule* module = LoadScriptModule("Scripts\\GameTypes\\Skirmish.qso");
+        ASSERT_NE(module, nullptr);
+        CScriptInstance* skirmish = CreateScriptInstance(module, nullptr);
+        module->Release();
+        ASSERT_NE(skirmish, nullptr);
+        CallScriptEvent(skirmish, 0);
+        const size_t n = starts.size();
+        for (size_t p = 0; p < n; ++p) {
+            ASSERT_NE(SSkirmishPlayers::chosen[p], 0u) << "player " << p << " has an enemy";
+            EXPECT_EQ(SSkirmishPlayers::relation[p][SSkirmishPlayers::chosen[p] - 1], SSkirmishPlayers::Enemy);
+            for (size_t o = 0; o < n; ++o)
+                EXPECT_EQ(SSkirmishPlayers::relation[p][o], SSkirmishPlayers::relation[o][p]) << p << " and " << o;
+        }
+        DestroyScriptInstance(skirmish);
+    }
     EXPECT_TRUE(script.errors.empty());
 }
 

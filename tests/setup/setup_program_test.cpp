@@ -4,7 +4,7 @@
 // templates' reader.
 #include "build_config.h"
 #include "core/app/app_fakes.h"
-#include "platform/dialogs/dialog_template.h"
+#include "platform/resources/dialog_template.h"
 #include "platform/process/process.h"
 #include "platform/resources/resource_file.h"
 #include "platform/settings/settings.h"

@@ -15,6 +15,7 @@
 #include "players/world/world_player.h"
 #include "tests/tools/sample_game_fixture.h"
 #include "units/builder/builder_unit.h"
+#include "units/repairer/repairer.h"
 #include "units/commandable/commandable.h"
 #include "world/game/game_record.h"
 #include "world/game/game_step.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -384,4 +386,56 @@ TEST_F(SampleBaseBuildingTest, InPlayItsBuilderRaisesABuildingOfItsBase)
                                          finished->GetTileY(), 0, &x, &y),
               1)
         << "the computer player counts it in its slot";
+}
+
+// Buildings that come to the computer player by a change of owner are blown up at once, except
+// mines and power plants, which it keeps; its own buildings are left alone.
+TEST_F(SampleBaseBuildingTest, ACapturedBuildingIsSelfDestructedUnlessItIsAMineOrAPowerPlant)
+{
+    Start();
+    std::vector<TRefPtr<CBuilding>> taken;
+    CObjectRefArray** theirs = GetPlayerSlot(0)->GetWorldPlayer(0)->GetBuildingList();
+    for (int32_t i = -1; NextLiveObject(theirs, &i);)
+        taken.emplace_back(CBuilding::From((**theirs)[i]));
+    ASSERT_GE(taken.size(), 3u);
+    int kept = 0, blown = 0;
+    for (TRefPtr<CBuilding>& building : taken) {
+        building->ChangeOwner(worldPlayer);
+        ASSERT_EQ(building->GetOwner(), worldPlayer);
+        const bool keeps = building->GetKind() == eBuildingMine || building->GetKind() == eBuildingPowerPlant;
+        EXPECT_EQ((building->Data().endFlags & EndFlag::Autodestruction) != 0, !keeps)
+            << "kind " << building->GetKind();
+        (keeps ? kept : blown)++;
+    }
+    EXPECT_GT(kept, 0) << "the person's base has a power plant and a mine";
+    EXPECT_GT(blown, 0);
+    EXPECT_EQ(landingZone->Data().endFlags & EndFlag::Autodestruction, 0) << "its own building stays";
+}
+
+// A converter is filed by what its arm can do: one that converts (the sample repairer's arm takes
+// over disabled units) waits in the pools the convert orders draw from; one without an arm that
+// converts waits in the list of its own.
+TEST_F(SampleBaseBuildingTest, AConverterIsFiledByWhatItsArmCanDo)
+{
+    Start();
+    CGameObject* repairer = nullptr;
+    CObjectRefArray** theirs = GetPlayerSlot(0)->GetWorldPlayer(0)->GetUnitList();
+    for (int32_t i = -1; repairer == nullptr && NextLiveObject(theirs, &i);)
+        if (IsKind((**theirs)[i]->GetClassId(), CAIPlayer::kConverterClass))
+            repairer = (**theirs)[i];
+    ASSERT_NE(repairer, nullptr) << "the person's repairer";
+    const int32_t pooled = ai->groundPools[12].Count();
+    const int32_t apart = ai->converterUnits.Count();
+    static_cast<CActive*>(repairer)->ChangeOwner(worldPlayer);
+    EXPECT_EQ(ai->groundPools[12].Count(), pooled + 1);
+    EXPECT_GE(IndexOfObject(ai->groundPools[12], repairer), 0);
+    EXPECT_EQ(ai->converterUnits.Count(), apart);
+
+    auto* bare = new CRepairer;
+    ASSERT_EQ(bare->InitFromTemplate(repairer->GetTemplateRef()), 1);
+    bare->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+    ai->OnUnitAdded(bare, nullptr);
+    EXPECT_EQ(IndexOfObject(ai->converterUnits, bare), ai->converterUnits.Count() - 1) << "no arm, no conversion";
+    EXPECT_EQ(ai->RemoveFromPools(bare), 1);
+    bare->Release();
 }

@@ -11,6 +11,8 @@
 //            sides and sound 7 in part 1
 //   54 / 47  combo boxes (frame 2, list skin 6, button skin 47: 17 x 17)
 
+#include "core/text/translation.h"
+#include "support/owned_stream.h"
 #include "text_fixture.h"
 #include "ui/controls/control.h"
 #include "ui/dialog.h"
@@ -35,6 +37,22 @@ inline void SetRecords(CSkin* skin, int32_t handle,
         part->m_data.insert(part->m_data.end(), words.begin(), words.end());
     }
     part->m_data.push_back(-1);
+}
+
+// Loads a language file of one entry into the program's table (Translations().Clear() empties
+// it again).
+inline void LoadTranslation(const std::string& key, const std::u16string& text)
+{
+    std::string file("LAN\0", 4);
+    auto word = [&](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    word(2);
+    word(1);
+    word(static_cast<uint32_t>(key.size()));
+    file += key;
+    word(static_cast<uint32_t>(text.size()));
+    file.append(reinterpret_cast<const char*>(text.data()), 2 * text.size());
+    testsupport::COwnedStream language(file);
+    ASSERT_EQ(Translations().LoadFile(language), 1);
 }
 
 // A clipboard and an input pointer that the test can read.

@@ -1,6 +1,7 @@
 // The interface style file: written by the toolkit's writer, loaded into the toolkit's tables,
 // and refused when damaged.
 
+#include "audio/engine_rig.h"
 #include "platform/settings/settings.h"
 #include "support/fuzz.h"
 #include "style_fixture.h"
@@ -55,7 +56,7 @@ TEST_F(StyleTest, LoadsScalesTexturesSoundsFontsAndSkins)
     ASSERT_EQ(f.toolkit.GetTextureCount(), 1);
     EXPECT_STREQ(f.toolkit.GetTexture(0)->GetName().GetText(), "Interface\\Frames.tex");
     ASSERT_EQ(f.toolkit.Sounds().size(), 1u);
-    EXPECT_TRUE(f.toolkit.Sounds()[0].IsEmpty()) << "a sound that is missing keeps its place";
+    EXPECT_FALSE(f.toolkit.Sounds()[0]) << "a sound that is missing keeps its place";
     ASSERT_EQ(f.toolkit.GetFontCount(), 1);
 
     const CSkin* dialog = f.toolkit.GetSkin(0);
@@ -74,6 +75,23 @@ TEST_F(StyleTest, LoadsScalesTexturesSoundsFontsAndSkins)
     EXPECT_EQ(button->GetPartFont(0), f.toolkit.GetFont(0));
     EXPECT_EQ(f.toolkit.GetSkin(5)->m_flags, 0x20u);
     EXPECT_EQ(f.toolkit.GetSkin(2), nullptr);
+}
+
+TEST_F(StyleTest, NamesTheLooksOfAnimatedButtonsThatHaveNoLight)
+{
+    SInterfaceStyleSource source = SampleSource();
+    // Skin 20: part 0 lit (record 4 of five words), part 4 with a short record, part 1 without.
+    source.skins.push_back({20,
+                            0,
+                            {FramePart(0, 2, 8, 8, {0, 0, (4 << 16) | 5, 0xFFFFFF, 0x404040, 1, 1, -2}),
+                             FramePart(1, 2, 8, 8, {0, 0}), FramePart(4, 2, 8, 8, {0, 0, (4 << 16) | 2, 1, 2})}});
+    ASSERT_TRUE(files.Write("Interface\\Lit.dat", source));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Lit.dat"), 1);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(report.find("part 0 "), std::string::npos);
+    EXPECT_NE(report.find("skin 20 part 1 has no light record"), std::string::npos) << report;
+    EXPECT_NE(report.find("skin 20 part 4 has no light record"), std::string::npos) << report;
 }
 
 TEST_F(StyleTest, DesignSizeOfTheScreenGivesScalesOfExactlyOne)
@@ -137,6 +155,20 @@ TEST_F(StyleTest, DamagedFilesAreRefused)
         EXPECT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 0) << c.name;
         EXPECT_EQ(f.toolkit.GetSkin(0) != nullptr, c.firstSkinStays) << c.name;
     }
+}
+
+TEST_F(StyleTest, SoundsComeFromTheSampleFolderOfTheRunningEngine)
+{
+    audiotest::SEngineRig sound;
+    ASSERT_EQ(sound.Start(), 1);
+    CSoundEngineScope current(*sound.engine);
+    CSoundSample* open = sound.WaveOf("Interface\\Open.wav", 64, [](uint32_t i) { return i; });
+    ASSERT_TRUE(files.Write("Interface\\Test.dat", SampleSource()));
+    ASSERT_EQ(f.toolkit.ReloadInterfaceSkins("Interface\\Test.dat"), 1);
+    ASSERT_EQ(f.toolkit.Sounds().size(), 1u);
+    EXPECT_EQ(f.toolkit.Sounds()[0].Get(), open) << "the cached sample of \"Wave22KH\\Interface\\Open.wav\"";
+    EXPECT_EQ(open->GetRefCount(), 2);
+    f.toolkit.Sounds().clear();
 }
 
 TEST_F(StyleTest, TruncatedSkinSectionKeepsTheSkinsReadSoFar)

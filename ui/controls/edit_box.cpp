@@ -1,5 +1,7 @@
 #include "ui/controls/edit_box.h"
 
+#include "ui/ime_view.h"
+
 #include "core/text/code_page.h"
 #include "ui/dialog.h"
 #include "ui/text/game_font.h"
@@ -418,6 +420,18 @@ void CEditBox::MoveCaretByKey(uint32_t vk, uint32_t flags)
 int CEditBox::OnKeyDown(uint32_t key, uint32_t flags)
 {
     TRefPtr<CUIElement> held(this);
+    CImeView* ime = m_owner != nullptr ? m_owner->GetImeView() : nullptr;
+    if (ime != nullptr && ime->GetTarget() == this && ime->FilterKey(key, flags))
+        return 1;
+    struct SFollow {
+        CImeView* view;
+        CEditBox* box;
+        ~SFollow()
+        {
+            if (view != nullptr && view->GetTarget() == box)
+                view->FollowCaret();
+        }
+    } follow{ime, this};
     const int32_t oldCaret = m_caret, oldStart = m_selStart, oldEnd = m_selEnd;
     const std::u16string oldText = m_text;
     const uint32_t character = (key >> 8) & 0xFFFF;
@@ -651,6 +665,13 @@ int CEditBox::OnFocus(int gained)
         m_state |= kEditFocused;
     else
         m_state &= ~kEditFocused;
+    // The dialog's IME view follows the focus.
+    if (CImeView* ime = m_owner != nullptr ? m_owner->GetImeView() : nullptr) {
+        if (gained != 0)
+            ime->Attach(this);
+        else if (ime->GetTarget() == this)
+            ime->Detach();
+    }
     Refresh();
     return 1;
 }

@@ -94,6 +94,11 @@ int CBuilderUnit::CheckBuildJob()
         if (m_building != nullptr &&
             BuilderBuildings::Get().CanPlaceAt(m_building, m_buildX, m_buildY, m_buildLayer, m_buildDirection / 64))
             return 1;
+        // The owner's computer player hears that the site failed, so that its plan lets it go.
+        if (m_building != nullptr)
+            if (CWorldPlayer* owner = GetOwner())
+                owner->AIFindPath(m_buildX, m_buildY, m_buildLayer, m_buildDirection, m_building->GetTemplateRef(),
+                                  m_building);
         ReleaseJobObjects();
         return 0;
     case BuildJob::Wall:

@@ -204,19 +204,17 @@ uint32_t SeenEntry(SBuiltinCall& call)
     return seen != nullptr && seen->IsSeenBy(active->GetOwner()->owner->playerBit) != 0 ? 1 : 0;
 }
 
-// Ability tests: a platoon asks its members, a unit itself.
+// Ability tests: any member that has the ability. The commandable's tests of one unit share
+// the handler group and bind handlers of their own.
 template <int Mask, int Fixed>
 uint32_t AbilityEntry(SBuiltinCall& call)
 {
-    CGameObject* object = ObjectArg(call, 0);
-    if (auto* platoon = dynamic_cast<CPlatoon*>(object)) {
-        for (int i = 0; i < platoon->GetMemberCount(); ++i)
-            if (platoon->GetMember(i)->HasAbility(Mask, Fixed))
+    return OnPlatoon(call, [](CPlatoon& platoon) {
+        for (int i = 0; i < platoon.GetMemberCount(); ++i)
+            if (platoon.GetMember(i)->HasAbility(Mask, Fixed))
                 return 1;
         return 0;
-    }
-    auto* unit = dynamic_cast<CUnit*>(object);
-    return unit != nullptr ? uint32_t(unit->HasAbility(Mask, Fixed)) : 0;
+    });
 }
 
 uint32_t FinishEntry(SBuiltinCall& call)
@@ -367,11 +365,7 @@ const SEntry kEntries[] = {
     }),
     {360, MemberQuery<UnitEntry::Flag80>},
     {361, MemberQuery<UnitEntry::Flag2>},
-    // Declared with the member index alone: it tests every weapon of the member.
-    PLATOON_ENTRY(362, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? AskMember(call, *unit, UnitEntry::Flag1, 2, {uint32_t(-1)}) : 0u;
-    }),
+    {362, MemberQuery<UnitEntry::Flag1>},
     PLATOON_ENTRY(363,
                   {
                       const int index = call.Int(1);

@@ -185,9 +185,11 @@ uint32_t SetCampaignValue(SBuiltinCall& call)
 
 uint32_t GetCampaignValue(SBuiltinCall&) { return uint32_t(State().campaignByte); }
 
+// The word the mission button bar tests (non-zero: it offers the campaign button), saved with
+// the campaign state; the interface's part mask and its money-gift bit are a word apart.
 uint32_t SetCampaignButton(SBuiltinCall& call)
 {
-    State().interfaceFlags = call.Word(0);
+    State().missionChoiceOffer = call.Int(0);
     return 0;
 }
 

@@ -51,6 +51,8 @@ using CMissionList = CDynArray<SMissionEntry>;
 using CMissionStartQueue = CDynArray<SMissionStart>;
 
 constexpr uint32_t kTimerOff = 0x7FFFFFFF;
+// The bits of the interface flags word that are the mission's mask of hidden interface parts.
+constexpr uint32_t kInterfacePartMask = (1u << 27) - 1;
 // The most rows the campaign's mission list may hold (campaigns use a few dozen).
 constexpr int kMaxMissions = 1024;
 constexpr int kCampaignTimers = 8;
@@ -62,7 +64,7 @@ constexpr int kEndMissionSaveBase = 40000;
 // The state of the mission manager, in the order in which it is saved.
 struct SMissionState {
     int32_t currentMission = -1;
-    int32_t missionChoiceOffer = 0;
+    int32_t missionChoiceOffer = 0; // the campaign button of the mission button bar
     CMissionList missions;
     uint32_t timerPeriods[kCampaignTimers] = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                               kTimerOff, kTimerOff, kTimerOff, kTimerOff};

@@ -556,6 +556,16 @@ void ListCampaigns(const char* subfolder, std::vector<SCampaignEntry>* out)
     }
     if (handle >= 0)
         files.FindClose(handle);
+    // The current player profile switches campaigns on and off over what their names say.
+    std::vector<std::string> names;
+    std::vector<int> states;
+    for (const SCampaignEntry& entry : *out) {
+        names.push_back(entry.name);
+        states.push_back(entry.disabled ? 1 : 0);
+    }
+    MarkCampaignStates(names, &states);
+    for (size_t i = 0; i < out->size(); ++i)
+        (*out)[i].disabled = states[i] != 0;
 }
 
 namespace {

@@ -88,7 +88,9 @@ int SaveLevel(const char* name, const uint8_t key[16], uint32_t mode);
 int LoadLandscape(const uint8_t landKey[16], uint32_t mode);
 
 // The campaign screen's list: every "Scripts\Campaigns\<subfolder>*.qso" that is a script
-// module with the header value 14 or 18, sorted by name without regard to case.
+// module with the header value 14 or 18, sorted by name without regard to case. A campaign is
+// locked when its name ends in "Disabled", unless the current player profile switched it on;
+// one the profile switched off is locked too (MarkCampaignStates).
 struct SCampaignEntry {
     std::string name;
     std::string title;

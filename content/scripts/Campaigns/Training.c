@@ -1,9 +1,10 @@
 /* The sample campaign: one training mission (the mission script "TrainingMission" on the level
  * "Training"), registered and started in world slot 0 on the campaign's first step and noted
  * when it ends. The campaign makes the two players of the mission (the local commander and a
- * computer opponent of the sample race) before the mission loads; once the mission is in play it
- * gives the commander the interface of world slot 0, turns the camera, and sets the morning. The
- * level chosen on the campaign screen (option row 4) is kept for the missions. */
+ * computer opponent of the sample race) and makes world slot 0 available to the campaign before
+ * the mission loads; once the mission is in play it gives the commander the interface of world
+ * slot 0, turns the camera, and sets the morning. Its music, the calm track, starts with the
+ * mission. The level chosen on the campaign screen (option row 4) is kept for the missions. */
 #include "script_module.h"
 #include <stddef.h>
 
@@ -23,6 +24,8 @@ SCRIPT_BUILTIN(10, int, ScriptPrintNumber, (int n));
 SCRIPT_BUILTIN(12, int, ScriptPrintText, (const char* text));
 SCRIPT_BUILTIN(421, int, GetGameTime, (void));
 SCRIPT_BUILTIN(422, void, SetGameTime, (int time));
+SCRIPT_BUILTIN(418, void, StartMusic, (const char* file));
+SCRIPT_BUILTIN(425, void, SetMissionSetMask, (int mask));
 SCRIPT_BUILTIN(433, void, SetCamera, (int x, int y, int distance, int alpha, int view_angle, int lock, int slot));
 SCRIPT_BUILTIN(2221, void, SetPlayerSideColor, (int player, int colour));
 SCRIPT_BUILTIN(2223, void, CreatePlayer, (int player, int race, int computer, const char* name));
@@ -80,8 +83,11 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
         CreatePlayer(commander, sample_race, 0, "");
         CreatePlayer(opponent, sample_race, 1, "");
         SetPlayerSideColor(opponent, 3);
+        /* World slot 0 is the campaign's: its views may show it (and their cameras move). */
+        SetMissionSetMask(1 << 0);
         SetMission(training_mission, "Training", "TrainingMission", "translateMissionTraining", 1, 0, 0, 0, 0, 0);
         StartMission(0, training_mission);
+        StartMusic("Music\\Calm1.tws");
         v->mission = training_mission;
         v->state = 1;
         ScriptPrintText("translateTrainingStarted");

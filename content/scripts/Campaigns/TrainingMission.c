@@ -4,8 +4,8 @@
  * rain shower over the start, shows two goals in the goals dialog, and every 50
  * ticks (timer 2) looks whether any player has reached the resource field in the north-east;
  * the first to get there completes the second goal (the first look also gives the commander's
- * toolbar item a tooltip with the field's reach). The campaign registers it with its level
- * "Training" and starts it in world slot 0. */
+ * toolbar item a tooltip with the field's reach and moves the commander's camera to the field).
+ * The campaign registers it with its level "Training" and starts it in world slot 0. */
 #include "script_module.h"
 
 struct vars {
@@ -34,6 +34,8 @@ SCRIPT_BUILTIN(2009, void, AddBriefingInt, (unsigned mission, const char* key, i
 SCRIPT_BUILTIN(1631, void, SetToolbarTextInt, (unsigned mission, int slot, const char* key, int value));
 SCRIPT_BUILTIN(2205, unsigned, GetPlayer, (unsigned mission, int number));
 SCRIPT_BUILTIN(563, void, SetPlayerToolbarTooltipInt, (unsigned player, int slot, const char* key, int value));
+SCRIPT_BUILTIN(1206, void, MovePlayerCamera,
+               (unsigned player, int x, int y, int distance, int alpha, int view_angle, int lock, int steps, int turn));
 SCRIPT_BUILTIN(2204, void, EnableGoal, (unsigned mission, int goal, int enabled));
 SCRIPT_BUILTIN(2203, void, SetGoalState, (unsigned mission, int goal, int state));
 SCRIPT_BUILTIN(2202, int, GetGoalState, (unsigned mission, int goal));
@@ -44,6 +46,8 @@ enum { check_period = 100, end_period = 2400, field_period = 50, ticks_per_secon
 /* The goals, and the resource field's middle and reach in tiles. */
 enum { goal_rain = 0, goal_field = 1, goal_done = 1 };
 enum { field_x = 40, field_y = 40, field_radius = 5, every_player = 0xFFFF };
+/* The commander's camera glides to the field over this many camera updates. */
+enum { camera_steps = 60 };
 
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
 
@@ -89,6 +93,9 @@ SCRIPT_ENTRY int event_2(struct vars* v) {
     const int near = IsUnitNearPoint(mission, field_x, field_y, 0, field_radius, every_player);
     if (!v->looked) {
         v->looked = 1;
+        /* The commander's view glides over to the field (free camera; its distance and angles
+         * stay). */
+        MovePlayerCamera(GetPlayer(mission, 0), field_x, field_y, -1, -1, -1, 1, camera_steps, 1);
         /* The commander's tooltip of the same toolbar item says how far away the field counts. */
         SetPlayerToolbarTooltipInt(GetPlayer(mission, 0), 0, "translateTrainingFieldReach", field_radius);
         if (IsGoalEnabled(mission, goal_rain) && IsGoalEnabled(mission, goal_field))

@@ -6,7 +6,9 @@
  * computer players left among themselves still fight, a player in the game that has no chosen
  * enemy and no enemy among the players in the game is given the nearest player in the game it is
  * neutral toward (by start points) as its enemy, and declares it an enemy so that its units fire
- * on it. A player that still holds any player in the game as its enemy is left as it is.
+ * on it; the other side answers with a declaration of its own (and takes the player as its enemy
+ * when it has none), so that every war is mutual also among three or more computer players. A
+ * player that still holds any player in the game as its enemy is left as it is.
  * Computer players that fight each other no longer pool their money: the lowest-numbered one
  * shares the money of all computer players in the game evenly, which suits allies against people
  * but not sides at war, so a player given an enemy here has that switched off. */
@@ -87,6 +89,15 @@ static void GiveEnemies(unsigned mission, int present) {
         ChooseEnemy(player, best);
         SetEnemy(player, best);
         AIEnableFeatures2(player, FEATURE2_SHARE_MONEY, 0);
+        /* A declaration on a player at peace changes only the declaring side's view: the other
+         * side answers it, so that its units fire back, and takes the player as its own enemy
+         * when it has none yet. */
+        if (IsNeutral(best, player)) {
+            SetEnemy(best, player);
+            AIEnableFeatures2(best, FEATURE2_SHARE_MONEY, 0);
+            if (GetChosenEnemy(best) == 0)
+                ChooseEnemy(best, player);
+        }
     }
 }
 

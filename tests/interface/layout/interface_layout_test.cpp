@@ -304,11 +304,12 @@ TEST(InterfaceLayoutTest, TheBarLabelsAndTheStripTextsTakeTheControllersTexts)
     auto* money = dynamic_cast<CControl*>(f.scope.state.bar->GetItem(kBarMoney));
     ASSERT_NE(money, nullptr);
     services.SetBarItemTooltip(kBarMoney, u"Gold");
-    CAttachedText* first = money->GetAttached();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(money->GetAttached(), nullptr);
+    EXPECT_EQ(std::u16string(money->GetAttached()->GetText().GetText()), u"Gold");
     services.SetBarItemTooltip(kBarMoney, u"Credits");
     ASSERT_NE(money->GetAttached(), nullptr);
-    EXPECT_NE(money->GetAttached(), first);
+    // The old tooltip is gone (its memory may hold the new one): the text tells them apart.
+    EXPECT_EQ(std::u16string(money->GetAttached()->GetText().GetText()), u"Credits");
     services.SetBarItemTooltip(kBarMoney, u"");
     EXPECT_EQ(money->GetAttached(), nullptr);
     services.SetBarItemTooltip(kBarEnergy + 100, u"nowhere"); // no such label: nothing happens

@@ -121,12 +121,20 @@ TEST_F(PlayerListBuiltinsTest, BuildingCountsByListAndByKind)
         (*me->GetBuildingList())->Add(b);
         return b;
     };
+    services.AddRecord(0x00080000, "Silo", "unit", int32_t(ClassId::Building)).numbers[33] = 9;
     building(0x00070000);
     FakeBuilding* gone = building(0x00070000);
     building(kUnitTemplate);
+    // The silos a building holds are listed apart from the buildings.
+    for (int i = 0; i < 2; ++i) {
+        FakeBuilding* silo = MakeObject<FakeBuilding>(me);
+        EXPECT_EQ(silo->InitFromTemplate(0x00080000), 1);
+        me->AddSecondaryBuilding(nullptr, silo, 0, 0);
+    }
     gone->ClearFlagBits(ObjectFlag::Initialised);
     EXPECT_EQ(Call(1220, me, {}), 3u) << "the plain count takes the list as it stands";
     EXPECT_EQ(Call(1219, me, {4}), 1u) << "the count by kind drops dead entries";
+    EXPECT_EQ(Call(1219, me, {9}), 2u) << "the parts of the buildings count by their kind";
     EXPECT_EQ(Call(1220, me, {}), 2u);
     EXPECT_EQ(Call(1220, other, {}), 0u);
 }

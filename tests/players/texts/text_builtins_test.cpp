@@ -226,6 +226,7 @@ TEST_F(TextBuiltinsTest, ToolbarTextsAndTooltips)
 
 TEST_F(TextBuiltinsTest, ConsoleLines)
 {
+    EnterPlayer(0); // the game's first player, made before its mission shows texts
     CWorld* world = EnterMissionWorld(0);
     Call(2154, world, {0, 0, 10, 10});
     Call(2154, world, {1, 0, 10, 10});

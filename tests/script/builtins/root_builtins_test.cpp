@@ -254,4 +254,31 @@ TEST(NativeTable, BindingReachesEveryIndexSharingTheHandler)
     EXPECT_NE(NativeTableEntry(0), NativeTableEntry(1172));
 }
 
+uint32_t ReturnEight(SBuiltinCall&) { return 8; }
+
+// The commandable's ability test 36 and the platoon's 387 share a handler group: each receiver
+// type binds its own handler, and neither binding nor unbinding one takes the other's, in
+// whichever order they come.
+TEST(NativeTable, EachReceiverTypeOfAGroupKeepsTheHandlerItBinds)
+{
+    for (bool commandableFirst : {true, false}) {
+        SCOPED_TRACE(commandableFirst ? "commandable first" : "platoon first");
+        if (commandableFirst) {
+            BindBuiltin(36, ReturnSeven);
+            EXPECT_EQ(NativeTableEntry(387), ReturnSeven) << "an unbound sibling takes the handler";
+            BindBuiltin(387, ReturnEight);
+        } else {
+            BindBuiltin(387, ReturnEight);
+            BindBuiltin(36, ReturnSeven);
+        }
+        EXPECT_EQ(NativeTableEntry(36), ReturnSeven);
+        EXPECT_EQ(NativeTableEntry(387), ReturnEight);
+        UnbindBuiltin(387);
+        EXPECT_EQ(NativeTableEntry(36), ReturnSeven) << "the platoon's unbinding leaves the commandable's";
+        EXPECT_FALSE(IsBuiltinBound(387));
+        UnbindBuiltin(36);
+        EXPECT_FALSE(IsBuiltinBound(36));
+    }
+}
+
 } // namespace

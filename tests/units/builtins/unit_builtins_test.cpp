@@ -405,6 +405,9 @@ TEST_F(UnitBuiltinsTest, WeaponsAndAbilitiesOfTheMounts)
     EXPECT_EQ(Call(39, unit), 0u);
     m_services.records[0x50000].numbers[23] = 2;
     EXPECT_EQ(Call(35, unit), 0u) << "an aura that reaches others is not fixed";
+    // The unit answers its own tests, not the platoon's tests of its members that share their
+    // handler group.
+    EXPECT_EQ(Call(38, unit), 1u) << "ability 2, fixed or not";
     for (CGameObject* object :
          {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(cannon), static_cast<CGameObject*>(aura)})
         object->Release();

@@ -11,6 +11,7 @@
 #include "script/builtins/native_table.h"
 #include "support/fuzz.h"
 #include "tests/objects/object_round_trip.h"
+#include "units/builtins/unit_builtins.h"
 #include "units/platoon/platoon.h"
 #include "world/path/path_tiles.h"
 #include "world/path/route_word.h"
@@ -548,14 +549,28 @@ TEST_F(PlatoonBuiltinTest, MembersOffsetsLeaderAndFlags)
     EXPECT_FALSE(p->HasFlags(ObjectFlag::Alive));
 }
 
-TEST_F(PlatoonBuiltinTest, FlagTestOfOneArgumentConsumesOneWordAndTestsEveryWeapon)
+// The third flag test takes a weapon selector like the other two: member index, then weapon,
+// both handed to the member's own test (three words with the receiver).
+std::vector<std::vector<uint32_t>> g_flagAsks;
+uint32_t NoteFlagAsk(SBuiltinCall& call)
 {
-    EXPECT_EQ(GetBuiltinDescriptor(362).WordCount(), 2);
+    g_flagAsks.emplace_back(call.words.begin(), call.words.end());
+    return 1;
+}
+
+TEST_F(PlatoonBuiltinTest, TheFlagTestsHandTheMemberItsWeaponSelector)
+{
+    EXPECT_EQ(GetBuiltinDescriptor(362).WordCount(), 3);
     CPlatoon* p = MakePlatoon();
     Member(p, 10, 10);
-    EXPECT_EQ(Call(362, {H(p), 0}), 0u) << "an unarmed member has no weapon with the flag";
-    EXPECT_EQ(Call(362, {H(p), 5}), 0u);
-    EXPECT_EQ(Call(375, {H(p), uint32_t(-1)}), 0u);
+    CUnit* second = Member(p, 12, 10);
+    g_flagAsks.clear();
+    BindBuiltin(181, &NoteFlagAsk);
+    EXPECT_EQ(Call(362, {H(p), 1, 2}), 1u);
+    EXPECT_EQ(Call(362, {H(p), 0, uint32_t(-1)}), 1u);
+    EXPECT_EQ(Call(362, {H(p), 5, 0}), 0u) << "no such member: nothing is asked";
+    BindUnitBuiltins(true);
+    EXPECT_EQ(g_flagAsks, (std::vector<std::vector<uint32_t>>{{H(second), 2}, {H(p->GetMember(0)), uint32_t(-1)}}));
 }
 
 } // namespace

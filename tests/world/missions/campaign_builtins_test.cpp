@@ -210,8 +210,14 @@ TEST_F(CampaignBuiltinsTest, TimersValueButtonLevelAndWorldMask)
     EXPECT_EQ(Call(2220, {}), 200u);
     Call(2219, {0});
     EXPECT_EQ(Call(2220, {}), 0u);
+    // The campaign button has its own word: the interface's part mask (with its money-gift bit)
+    // stays as it was.
+    State().interfaceFlags = 0x10;
     Call(2224, {9});
-    EXPECT_EQ(State().interfaceFlags, 9u);
+    EXPECT_EQ(State().missionChoiceOffer, 9);
+    EXPECT_EQ(State().interfaceFlags, 0x10u);
+    Call(2224, {0});
+    EXPECT_EQ(State().missionChoiceOffer, 0);
     Call(425, {0x5});
     EXPECT_EQ(MissionManager().GetAvailableWorlds(), 0x5u);
     State().level = 2;

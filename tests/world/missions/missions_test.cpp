@@ -259,6 +259,23 @@ TEST_F(MissionsTest, CampaignListTakesModulesOfKinds14And18Sorted)
     EXPECT_EQ(list[1].title, "GammaDisabled");
     EXPECT_EQ(list[2].name, "Zeta");
     EXPECT_FALSE(list[2].disabled);
+
+    // The player profile's campaign lists have the last word: a campaign it switched on is open
+    // whatever its name says, one it switched off is locked.
+    class CProfile : public ICampaignProfile {
+    public:
+        bool ListsCampaign(int list, const char* name) override
+        {
+            return std::string(name) == (list == 0 ? "GammaDisabled" : "Zeta");
+        }
+    } profile;
+    SetCampaignProfile(&profile);
+    ListCampaigns("", &list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_FALSE(list[0].disabled) << "listed in neither: as its name says";
+    EXPECT_FALSE(list[1].disabled);
+    EXPECT_TRUE(list[2].disabled);
+    SetCampaignProfile(nullptr);
     ResetGameServices();
 }
 

@@ -1,4 +1,4 @@
-#include "platform/dialogs/dialog_template.h"
+#include "platform/resources/dialog_template.h"
 
 #include "platform/resources/resource_file.h"
 
@@ -50,6 +50,11 @@ public:
                 return out;
             AppendUtf8(c, &out);
         }
+    }
+    // Whether the next field is an ordinal (0xFFFF first).
+    bool IsOrdinal() const
+    {
+        return m_ok && m_size - std::min(m_at, m_size) >= 2 && m_data[m_at] == 0xFF && m_data[m_at + 1] == 0xFF;
     }
     // A text or, after 0xFFFF, an ordinal (returned in *ordinal with an empty text).
     std::string TextOrOrdinal(uint16_t* ordinal)
@@ -152,25 +157,27 @@ bool ReadDialogTemplate(const uint8_t* data, size_t size, SDialogTemplate* out)
 {
     CTemplateReader in(data, size);
     SDialogTemplate t;
-    const bool extended = size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF;
+    const bool extended = size >= 4 && data[2] == 0xFF && data[3] == 0xFF;
+    t.extended = extended;
     int count = 0;
     if (extended) {
         in.Dword(); // version and signature
         in.Dword(); // help id
-        in.Dword(); // extended style
+        t.extendedStyle = in.Dword();
         t.style = in.Dword();
     } else {
         t.style = in.Dword();
-        in.Dword(); // extended style
+        t.extendedStyle = in.Dword();
     }
     count = in.Word();
     t.x = in.Short();
     t.y = in.Short();
     t.width = in.Short();
     t.height = in.Short();
-    uint16_t ordinal = 0;
-    in.TextOrOrdinal(&ordinal); // menu
-    in.TextOrOrdinal(&ordinal); // window class
+    uint16_t menu = 0, windowClass = 0;
+    const std::string menuName = in.TextOrOrdinal(&menu);
+    const std::string className = in.TextOrOrdinal(&windowClass);
+    t.hasMenuOrClass = menu != 0 || windowClass != 0 || !menuName.empty() || !className.empty();
     t.caption = in.Text();
     if (t.style & kDialogSetFont) {
         t.fontSize = in.Word();
@@ -186,25 +193,27 @@ bool ReadDialogTemplate(const uint8_t* data, size_t size, SDialogTemplate* out)
         SDialogItem item;
         if (extended) {
             in.Dword(); // help id
-            in.Dword(); // extended style
+            item.extendedStyle = in.Dword();
             item.style = in.Dword();
         } else {
             item.style = in.Dword();
-            in.Dword(); // extended style
+            in.Dword(); // extended style: not given to classic items
         }
         item.x = in.Short();
         item.y = in.Short();
         item.width = in.Short();
         item.height = in.Short();
         item.id = extended ? int(in.Dword()) : int(in.Word());
-        uint16_t classAtom = 0;
-        const std::string className = in.TextOrOrdinal(&classAtom);
+        item.className = in.TextOrOrdinal(&item.classAtom);
+        const bool ordinalTitle = in.IsOrdinal();
         uint16_t textOrdinal = 0;
         item.text = in.TextOrOrdinal(&textOrdinal);
+        if (ordinalTitle)
+            item.titleOrdinal = textOrdinal;
         const uint16_t extra = in.Word();
         for (uint16_t b = 0; b < extra; ++b)
             in.Byte();
-        item.kind = className.empty() ? KindOf(classAtom, item.style) : EDialogControl::Other;
+        item.kind = item.className.empty() ? KindOf(item.classAtom, item.style) : EDialogControl::Other;
         t.items.push_back(std::move(item));
     }
     if (!in.Ok() || int(t.items.size()) != count)
@@ -216,6 +225,12 @@ bool ReadDialogTemplate(const uint8_t* data, size_t size, SDialogTemplate* out)
 bool LoadProgramDialog(uint16_t id, SDialogTemplate* out)
 {
     const SResourceEntry* entry = ProgramResources().Find(kResourceTypeDialog, id);
+    return entry != nullptr && ReadDialogTemplate(entry->data, entry->size, out);
+}
+
+bool LoadProgramDialogNamed(const std::string& name, SDialogTemplate* out)
+{
+    const SResourceEntry* entry = ProgramResources().FindNamed(kResourceTypeDialog, name);
     return entry != nullptr && ReadDialogTemplate(entry->data, entry->size, out);
 }
 

@@ -1,0 +1,17 @@
+#include "audio/video/video_sound_track.h"
+
+namespace {
+
+IVideoSoundTrack g_silent;
+IVideoSoundTrack* g_bound = nullptr;
+
+} // namespace
+
+IVideoSoundTrack& VideoSoundTrack() { return g_bound != nullptr ? *g_bound : g_silent; }
+
+IVideoSoundTrack* SetVideoSoundTrack(IVideoSoundTrack* soundTrack)
+{
+    IVideoSoundTrack* previous = g_bound;
+    g_bound = soundTrack;
+    return previous;
+}

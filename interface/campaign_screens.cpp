@@ -1,0 +1,17 @@
+#include "interface/campaign_screens.h"
+
+#include "core/console/console.h"
+#include "core/text/code_page.h"
+#include "core/text/screen_print.h"
+#include "interface/layout/interface_mode.h"
+
+void CInterfaceCampaignScreens::ShowMessage(const CRefWString& text)
+{
+    const std::string line = ToUtf8(text.GetText());
+    ScreenPrintf("\n%s", line.c_str());
+}
+
+void CInterfaceCampaignScreens::SelectTab(int index) { SetViewTab(index); }
+
+// No front end to go back to: leaving the game is the program's own quit, as the console's.
+void CInterfaceCampaignScreens::RequestLeaveGame() { ExecuteConsoleLine("Quit", 0); }

@@ -1,0 +1,17 @@
+#pragma once
+// What the player built-ins ask of the program (IPlayerScriptHost, players/builtins/
+// player_script_host.h), answered by the interface: the camera of this machine's view moves
+// through the campaign's camera service, as the campaign built-ins move it, and message boxes
+// (the elimination of a player among them) go where the campaign's messages go
+// (ICampaignScreens::ShowMessage). The lobby's play status and the end-of-game message keep the
+// host's own answers. The program binds one at start-up.
+
+#include "players/builtins/player_script_host.h"
+
+class CInterfacePlayerScriptHost final : public IPlayerScriptHost {
+public:
+    void ShowMessageBox(const char16_t* text) override;
+    void SetCamera(int x, int y, int distance, int alpha, int viewAngle, int lock, int world) override;
+    void MoveCamera(int x, int y, int distance, int alpha, int viewAngle, int lock, int world, int steps,
+                    int turn) override;
+};
