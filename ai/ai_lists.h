@@ -16,6 +16,7 @@
 // An element names its counted references in ReleaseRefs, which drops each one and leaves the
 // field null. The lists hold their elements in memory order; nothing here is thread-safe.
 
+#include "core/containers/array_stream.h"
 #include "core/io/stream.h"
 #include "core/io/stream_values.h"
 #include "world/save/save_walk.h"
@@ -246,12 +247,12 @@ public:
         w.Value(grow);
         if constexpr (W::kLoading) {
             SetSize(0, -1, 1);
-            if (grow != -1)
-                m_growStep = grow;
-            if (count < 0 || count > kMaxLoadCount || grow < -1 || grow > kMaxLoadCount) {
+            if (count < 0 || count > kMaxLoadCount || !IsStoredGrowStep(grow)) {
                 w.Fail();
                 return;
             }
+            if (grow != -1)
+                m_growStep = grow;
             for (int32_t i = 0; i < count && w.s.GetError() == kStreamGood; ++i) {
                 E element;
                 element.Walk(w);

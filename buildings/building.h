@@ -307,6 +307,9 @@ public:
     int GetTopHeight() override;
     // Nothing while carried; otherwise the active object's wreck and the mounts' notice.
     bool SpawnRemains(int damage, uint32_t hitFlags) override;
+    // A building lays the sun's shadow of its mesh on the ground (kind 9); one a lifter carries
+    // casts its shadow from the flying height (kind 13).
+    int GetShadowKind() override { return m_data.kind == eBuildingCarried ? 13 : 9; }
     // A building counts as a tile occupant.
     int CountsAsTileOccupant(int /*includePieces*/) override { return 1; }
     // A building is the solid occupant of its tiles (the tile occupant queries find it).
@@ -373,7 +376,11 @@ public:
     int AddExtension(CBuilding* extension);
     void CancelOrderedExtension(int tileX, int tileY);
     bool IsAtCapacity();
-    // Fills the 55-entry pointer-kind table of the interface; 12 when a weapon can attack, else 0.
+    // Fills the 55-entry pointer-kind table of the interface (kClickOrderEntries); with a weapon
+    // that can attack (any kind but 5 and 6) its attack entries take kAttackPointer, which is
+    // returned; else 0.
+    static constexpr int kClickOrderEntries = 55;
+    static constexpr int32_t kAttackPointer = 12;
     int GetClickOrders(int32_t* table);
 
     // --- the command panel (building_command_list.cpp) ----------------------------------------------
@@ -639,6 +646,8 @@ public:
     void OnHalfEmpty(CGameObject* /*weapon*/) override { OnAmmoLow(); }
     // The center goes out of service: the owner's other centers take over the listed units.
     void HandOverAssignedUnits(CWorldPlayer* owner);
+    // A supply center that lands or is built gets its first supply carrier from its owner player.
+    void AddSupplyCarrier();
 
     // --- mines and recyclers (building_mine.cpp) ----------------------------------------------------
     // The first tile with resources within 3 tiles (columns from the left, each from the top).

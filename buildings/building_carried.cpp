@@ -180,6 +180,8 @@ void CBuilding::Land(int tileX, int tileY, int heading)
     SetFlagBits(BuildingObjectFlag::RefreshOffer);
     MarkStateFlags(0x08);
     SetCellPosition(tileX, tileY, 0, heading, 1);
+    if (d.kind == eBuildingSupplyCenter)
+        AddSupplyCarrier();
     ClearPiecesUnder(tileX, tileY, 0, heading);
     if (d.kind == eBuildingAirport && HasTemplateVariants()) {
         int hookX = tileX, hookY = tileY, hookHeading = heading;

@@ -2,8 +2,7 @@
 // operation once it stands, and the extensions (generators, silos) it orders and adds. The
 // behaviour of other parts of the subsystem that a command starts (weapons, rocket and bombing
 // attacks, supply runs, production orders, conversion, spying, the power network) is reached
-// through the operations those parts own; where they are not built yet the command is taken and
-// does nothing more.
+// through the operations those parts own.
 
 #include "buildings/building.h"
 
@@ -22,11 +21,14 @@ constexpr int32_t kCopulaBuilding = 17;
 constexpr int kEndCountdownSeconds = 5;
 
 namespace Command {
+constexpr uint16_t Attack = 10;
+constexpr uint16_t AttackPoint = 11;
 constexpr uint16_t SetAttackMode = 52;
 constexpr uint16_t SuperAttack = 295;
 constexpr uint16_t SpyFlight = 296;
 constexpr uint16_t OrderExtension = 297;
 constexpr uint16_t SetDestination = 298;
+constexpr uint16_t UseWeapons = 299;
 constexpr uint16_t TurnOnOff = 300;
 constexpr uint16_t Autodestruction = 301;
 constexpr uint16_t Sell = 302;
@@ -36,6 +38,8 @@ constexpr uint16_t MakeActive = 306;
 constexpr uint16_t MakeActiveProductionAirport = 307;
 constexpr uint16_t MakeActiveTransportAirport = 308;
 constexpr uint16_t SetGateMode = 309;
+constexpr uint16_t SpyOnFirstPlayer = 310; // 310..325: the player of slot number - 310
+constexpr uint16_t SpyOnLastPlayer = 325;
 } // namespace Command
 
 uint16_t EndCountdownTicks()
@@ -61,9 +65,10 @@ int CBuilding::ExecuteCommand(CCommand* command)
     case 25:
         RequestSupply();
         return 1;
-    case 10:
-    case 11:
-    case 299:
+    case Command::Attack:
+    case Command::AttackPoint:
+    case Command::UseWeapons:
+        UseWeapons(command);
         return 1;
     case 305:
         if ((d.endFlags & EndFlag::Marks) == 0)
@@ -124,6 +129,7 @@ int CBuilding::ExecuteCommand(CCommand* command)
             d.endFlags &= uint8_t(~(EndFlag::Autodestruction | EndFlag::Selling));
             d.endFlags |= EndFlag::Autodestruction;
             d.endCountdown = EndCountdownTicks();
+            ResetMountedWeapons();
         }
         SetFlagBits(BuildingObjectFlag::Refresh);
         return 1;
@@ -138,6 +144,7 @@ int CBuilding::ExecuteCommand(CCommand* command)
             d.endFlags &= uint8_t(~(EndFlag::Autodestruction | EndFlag::Selling));
             d.endFlags |= EndFlag::Selling;
             d.endCountdown = EndCountdownTicks();
+            ResetMountedWeapons();
         }
         SetFlagBits(BuildingObjectFlag::Refresh);
         return 1;
@@ -163,8 +170,13 @@ int CBuilding::ExecuteCommand(CCommand* command)
         SetFlagBits(BuildingObjectFlag::Refresh);
         return 1;
     default:
-        if (command->GetNumber() >= 310 && command->GetNumber() <= 325)
+        if (command->GetNumber() >= Command::SpyOnFirstPlayer && command->GetNumber() <= Command::SpyOnLastPlayer) {
+            if (d.kind == eBuildingSpyCenter && GetOwner() != nullptr) {
+                GetOwner()->SpyOnPlayer(command->GetNumber() - Command::SpyOnFirstPlayer);
+                SetFlagBits(BuildingObjectFlag::RefreshOffer);
+            }
             return 1;
+        }
         return CActive::ExecuteCommand(command);
     }
 }
@@ -501,7 +513,13 @@ bool CBuilding::IsAtCapacity() { return m_extensions.GetCount() >= GetTemplateVa
 
 int CBuilding::GetClickOrders(int32_t* table)
 {
-    for (int i = 0; i < 55; ++i)
+    for (int i = 0; i < kClickOrderEntries; ++i)
         table[i] = i < 6 ? 0 : i < 49 ? 2 : 1;
-    return 0;
+    if (HasNonPassiveWeapon() == 0)
+        return 0;
+    // The pointer offers an attack on whatever the pointer is over.
+    constexpr int kAttackEntries[] = {24, 25, 26, 27, 28, 29, 36, 37, 51};
+    for (int entry : kAttackEntries)
+        table[entry] = kAttackPointer;
+    return kAttackPointer;
 }

@@ -49,6 +49,8 @@ constexpr int32_t kSenseTicks = 10;
 // How near (1/256 tile) a friend opens and anyone else closes an automatic gate.
 constexpr int kFriendReach = 1280;
 constexpr int kOtherReach = 1408;
+// The cells a gate looks at: the passage points widened by this much (five tiles).
+constexpr int kSenseMargin = 1280;
 constexpr uint32_t kClosedField = 3;
 constexpr int kUnitMovementWord = 43;
 constexpr int32_t kGroundedMovementMask = 0x1000;
@@ -158,10 +160,10 @@ int CBuilding::SenseGateUnits()
         maxY = std::max(maxY, int(points[i].y));
     }
     const STileRect& r = world->rect;
-    const int cx0 = std::max((minX - kOtherReach) >> 10, r.left >> 2),
-              cx1 = std::min((maxX + kOtherReach) >> 10, (r.right - 1) >> 2);
-    const int cy0 = std::max((minY - kOtherReach) >> 10, r.top >> 2),
-              cy1 = std::min((maxY + kOtherReach) >> 10, (r.bottom - 1) >> 2);
+    const int cx0 = std::max((minX - kSenseMargin) >> 10, r.left >> 2),
+              cx1 = std::min((maxX + kSenseMargin) >> 10, (r.right - 1) >> 2);
+    const int cy0 = std::max((minY - kSenseMargin) >> 10, r.top >> 2),
+              cy1 = std::min((maxY + kSenseMargin) >> 10, (r.bottom - 1) >> 2);
     CWorldPlayer* owner = GetOwner();
     const CPlayer* player = owner != nullptr ? owner->GetOwner() : nullptr;
     const uint16_t ownBit = player != nullptr ? player->playerBit : 0;

@@ -13,6 +13,7 @@
 #include "players/world/world_player.h"
 #include "units/unit.h"
 #include "world/world_list.h"
+#include "world/missions/missions.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
 #include "world/world.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-// The mining settings of a game: resource units taken per extraction and money per batch.
-constexpr int32_t kUnitsPerExtraction = 8;
-constexpr int32_t kMoneyPerBatch = 250;
 constexpr int kMineReach = 3;
 constexpr int kTalkMineExhausted = 12;
 constexpr int kResourceMapKind = 4;
@@ -58,6 +56,11 @@ void ForTilesAround(int x, int y, F f)
 }
 
 uint8_t& ResourceAt(int x, int y) { return Planes().resources[TileIndex(x, y)]; }
+
+// The mining settings of the game: resource units taken per extraction and money per batch.
+// A setting below 1 (a damaged saved game) counts as 1, so that a mine always makes progress.
+int32_t UnitsPerExtraction() { return std::max(GameTuningValues()[TuningValue::ResourceUnitsPerStep], 1); }
+int32_t MoneyPerBatch() { return std::max(GameTuningValues()[TuningValue::MoneyPerStep], 0); }
 
 } // namespace
 
@@ -102,8 +105,9 @@ int32_t CBuilding::GetResourceAround(int tileX, int tileY)
 
 int32_t CBuilding::GetMoneyLeft()
 {
-    const int32_t units = GetResourceAround(m_position.TileX(), m_position.TileY());
-    return (units + kUnitsPerExtraction - 1) / kUnitsPerExtraction * kMoneyPerBatch;
+    const int64_t units = GetResourceAround(m_position.TileX(), m_position.TileY());
+    const int64_t step = UnitsPerExtraction();
+    return int32_t(std::min<int64_t>((units + step - 1) / step * MoneyPerBatch(), INT32_MAX));
 }
 
 void CBuilding::StartMining()
@@ -124,7 +128,7 @@ void StartBatch(SBuildingData& d, int32_t deliveryTime)
 {
     d.delivering = 1;
     d.batchCountdown = deliveryTime;
-    d.instalment = std::max(kMoneyPerBatch / std::max(deliveryTime, 1), 1);
+    d.instalment = std::max(MoneyPerBatch() / std::max(deliveryTime, 1), 1);
     d.paid = 0;
 }
 
@@ -134,10 +138,11 @@ void CBuilding::MineTick()
 {
     SBuildingData& d = m_data;
     const int32_t deliveryTime = GetTemplateValue(BuildingValue::DeliveryTime);
+    const int32_t moneyPerBatch = MoneyPerBatch();
     if (d.delivering != 0) {
         if (d.batchCountdown-- <= 0) {
-            PayIncome(kMoneyPerBatch - d.paid, kIncomeMining);
-            d.paid = kMoneyPerBatch;
+            PayIncome(moneyPerBatch - d.paid, kIncomeMining);
+            d.paid = moneyPerBatch;
             if (--d.batchesPending <= 0) {
                 d.batchesPending = 0;
                 d.delivering = 0;
@@ -148,8 +153,8 @@ void CBuilding::MineTick()
             } else {
                 StartBatch(d, deliveryTime);
             }
-        } else if (d.paid < kMoneyPerBatch) {
-            const int32_t part = std::min(d.instalment, kMoneyPerBatch - d.paid);
+        } else if (d.paid < moneyPerBatch) {
+            const int32_t part = std::min(d.instalment, moneyPerBatch - d.paid);
             PayIncome(part, kIncomeMining);
             d.paid += part;
         }
@@ -166,8 +171,11 @@ void CBuilding::MineTick()
             owner->PlayTalkEvent(kTalkMineExhausted, &m_position, 0);
     };
     if (r > 0) {
-        const int32_t e = std::min(r, kUnitsPerExtraction);
+        const int32_t e = std::min(r, UnitsPerExtraction());
         ResourceAt(x, y) = uint8_t(r - e);
+        // What the world has left to mine falls with every extraction (mission scripts read it).
+        if (CWorld* world = CurrentWorld())
+            world->levelInfo.totalResources = std::max(world->levelInfo.totalResources - e, 0);
         if (IWorldMapServices* map = WorldServices().worldMap)
             map->UpdateTile(kResourceMapKind, x, y, 0);
         if (ResourceAt(x, y) > 0 || FindResourceTileNear(&d.extractionTile))
@@ -207,9 +215,7 @@ bool CBuilding::QualifiesForRecycling(CGameObject* unit)
     if (unit == nullptr || !IsKind(unit->GetClassId(), ClassId::Unit) || !unit->HasFlags(ObjectFlag::Alive))
         return false;
     auto* u = static_cast<CUnit*>(unit);
-    if (u->IsBusyWithCommand() != 0 || (u->IsAirUnit() != 0 && u->HasFlags(UnitFlag::Airborne)))
-        return false;
-    return u->HasFlags(kRecycleMark) && u->GetOwner() == GetOwner();
+    return u->HasFlags(kRecycleMark) && u->GetOwner() == GetOwner() && u->IsReadyForRecycling() != 0;
 }
 
 void CBuilding::RecyclerTick()

@@ -256,7 +256,8 @@ bool CBuilding::HasUpgradeOptions()
         if (word != 0 && (word & kNoUpgradeBit) == 0)
             return true;
     }
-    return IsShieldBelowTechnology() != 0 || BetterTemplateAvailable(*this);
+    // A building that holds a level (a shield) offers it on its upgrade panel.
+    return IsShieldBelowTechnology() != 0 || HasShield() || BetterTemplateAvailable(*this);
 }
 
 void CBuilding::OnTechnologyChanged()

@@ -132,6 +132,8 @@ void CBuilding::FinishSale()
         // lifter takes it, unless it is an airport's second part or stands in the tunnels.
         if (GetLayer() == 0 && !secondPart) {
             SwitchOff();
+            if (CWorldPlayer* owner = GetOwner())
+                owner->StoreInVirtualFactory(this);
             SetFlagBits(BuildingObjectFlag::RefreshOffer);
         } else {
             HitSelf(*this);
@@ -206,7 +208,8 @@ CGameObject* CBuilding::CreateMobileUnit()
     const int32_t mobileRef = source->GetTemplateValue(BuildingValue::MobileTemplate);
     if (mobileRef == -1)
         return nullptr;
-    CGameObject* made = CreateObjectFromTemplate(mobileRef, GetOwner(), 1);
+    // The unit keeps the building's level count.
+    CGameObject* made = CLinkedUnit::CreateFromBuilding(mobileRef, GetOwner(), source->GetShieldType());
     CUnit* unit = dynamic_cast<CUnit*>(made);
     if (unit == nullptr) {
         if (made != nullptr)

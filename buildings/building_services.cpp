@@ -31,6 +31,11 @@ public:
         const CBuilding* building = CBuilding::From(object);
         return building != nullptr && building->Data().switchedOn != 0 ? 1 : 0;
     }
+    CGameObject* GetPartObject(CGameObject* object) override
+    {
+        const CBuilding* building = CBuilding::From(object);
+        return building != nullptr ? building->GetPartObject() : nullptr;
+    }
     int GetTransportMarks(CGameObject* object) override
     {
         const CBuilding* building = CBuilding::From(object);
@@ -133,6 +138,20 @@ public:
             building->StartDeployFromMobile(tileX, tileY, layer, heading);
         else
             building->PlaceDeployed(tileX, tileY, layer, heading);
+    }
+    // A building's container is its conversion copula, set up to deploy the building.
+    CGameObject* MakeContainer(CGameObject* object) override
+    {
+        CBuilding* building = CBuilding::From(object);
+        const int32_t copulaRef =
+            building != nullptr ? building->GetTemplateValue(BuildingValue::ConversionCopula) : -1;
+        if (copulaRef == -1)
+            return nullptr;
+        CBuilding* copula = CBuilding::From(CreateObjectFromTemplate(copulaRef, building->GetOwner(), 1));
+        if (copula == nullptr)
+            return nullptr;
+        copula->LinkDeploySite(building);
+        return copula;
     }
 };
 

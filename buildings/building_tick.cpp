@@ -247,11 +247,10 @@ void CBuilding::ChainDestroyDependants()
 
 void CBuilding::ResetMountedWeapons()
 {
-    for (int slot = 0; slot < kMountSlots; ++slot) {
-        CGameObject* mount = GetMountedObject(slot, 0);
-        if (mount != nullptr && IsKind(mount->GetClassId(), ClassId::Weapon))
-            mount->OnRemoved(0);
-    }
+    for (int slot = 0; slot < kMountSlots; ++slot)
+        for (CGameObject* object : {GetMountedObject(slot, 0), GetSubObject(slot)})
+            if (object != nullptr && IsKind(object->GetClassId(), ClassId::Weapon))
+                object->OnRemoved(0);
 }
 
 // --- death ----------------------------------------------------------------------------------------
@@ -428,11 +427,11 @@ void CBuilding::OnStage(int stage)
         LeaveParent();
     if (d.kind == eBuildingSilo)
         Hold<CGameObject>(m_missile, nullptr);
+    // Out of the owner's kind-12 list, the virtual factory, which also keeps sold storable
+    // buildings that wait for a lifter.
+    if (CWorldPlayer* owner = GetOwner())
+        owner->RemoveKind12Building(this);
     const bool carriedCopula = d.kind == eBuildingCarried && GetTemplateKind() == eBuildingCopula;
-    if (d.kind == eBuildingCopula || (carriedCopula && (d.endFlags & EndFlag::Replaced))) {
-        if (CWorldPlayer* owner = GetOwner())
-            owner->RemoveKind12Building(this);
-    }
     if (d.kind == eBuildingCopula && d.timer > 0 && m_linkedBuilding != nullptr)
         ReportTerrainChanged(*this,
                              FootprintAt(*m_linkedBuilding, m_position.TileX(), m_position.TileY(), GetHeading()),

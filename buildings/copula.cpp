@@ -61,6 +61,8 @@ void HandOverDismantled(CBuilding& copula)
     const int32_t carried = linked->GetTemplateValue(BuildingValue::CarriedTemplate);
     if (linked->GetTemplateValue(BuildingValue::CopulaTemplate) != copula.GetTemplateRef() || carried == -1) {
         copula.Data().state = State::Stored;
+        if (CWorldPlayer* owner = copula.GetOwner())
+            owner->StoreInVirtualFactory(&copula);
         return;
     }
     copula.AddRef();
@@ -87,6 +89,8 @@ void HandOverDismantled(CBuilding& copula)
             n.endFlags |= EndFlag::Replaced;
             n.state = State::Stored;
             pickUp->SetCellPosition(tileX, tileY, 0, copula.GetHeading(), 1);
+            if (CWorldPlayer* owner = pickUp->GetOwner())
+                owner->StoreInVirtualFactory(pickUp);
             if (copula.HasFlags(ObjectFlag::Selected))
                 pickUp->SetHighFlag(1, 0);
         }
@@ -110,6 +114,8 @@ void HandOverBuilt(CBuilding& copula)
         linked->SelectTickHandler();
         linked->SetFlagBits(BuildingObjectFlag::RefreshOffer);
         linked->StartOperation();
+        if (linked->GetKind() == eBuildingSupplyCenter)
+            linked->AddSupplyCarrier();
         if (copula.HasFlags(ObjectFlag::Selected))
             linked->SetHighFlag(1, 0);
     }

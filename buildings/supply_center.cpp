@@ -11,6 +11,7 @@
 
 #include "objects/active/active_services.h"
 #include "objects/system/object_services.h"
+#include "players/player.h"
 #include "players/world/world_player.h"
 #include "units/minelayer/minelayer.h"
 #include "units/supply/supply_carrier.h"
@@ -263,6 +264,13 @@ void CBuilding::HandOverAssignedUnits(CWorldPlayer* owner)
         owner->ReassignUnitsOfBuilding(this, assigned);
     for (const CWorldPlayer::SAssignedUnit& entry : assigned)
         entry.unit->Release();
+}
+
+void CBuilding::AddSupplyCarrier()
+{
+    CWorldPlayer* owner = GetOwner();
+    if (CPlayer* player = owner != nullptr ? owner->GetOwner() : nullptr)
+        player->CreateCarrierForBuilding(this);
 }
 
 // --- planning --------------------------------------------------------------------------------------------

@@ -112,6 +112,8 @@ public:
     virtual void OnStage(int stage);
     virtual uint32_t QueryMountFlags(int /*a*/, int /*b*/) { return 0; }
     virtual void RefreshAttachment() {}
+    // The angle (256 steps a turn) the drawer turns the rotor parts of the object's mesh by.
+    virtual int GetSpinAngle() { return 0; }
     // Chooses the visual variant 0..3 once, from the visual-variant random stream.
     virtual void PickVariant();
     virtual void SetLights(int value) { m_lights = uint8_t(value); }

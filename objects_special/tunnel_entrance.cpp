@@ -39,6 +39,39 @@ void CTunnelEntrance::DropObjectLinks()
     CPassive::DropObjectLinks();
 }
 
+void CTunnelEntrance::OnRemoved(int killed)
+{
+    constexpr int kDestroy = 0x7FFF;
+    constexpr uint32_t kIgnoreArmour = 1;
+    AddRef();
+    if (CGameObject* carried = m_carried) {
+        carried->AddRef();
+        auto* unit = static_cast<CMapObject*>(carried);
+        if (!unit->HasFlags(ObjectFlag::Placed) && unit->HasFlags(ObjectFlag::Alive)) {
+            SMapPosition exit;
+            int heading = 0;
+            GetExitPoint(&exit, &heading);
+            unit->LeaveToward(this, exit);
+        }
+        if (unit->HasFlags(ObjectFlag::Placed) || unit->HasFlags(ObjectFlag::Alive))
+            unit->Hit(nullptr, unit->GetPosition(), -1, kDestroy, 0, kIgnoreArmour, nullptr, 0);
+        carried->Release();
+    }
+    if (CTunnelEntrance* partner = m_partner) {
+        partner->AddRef();
+        if (m_reservedPartner != 0 && partner->m_tunnelState == kReserved)
+            partner->m_tunnelState = kIdle;
+        m_reservedPartner = 0;
+        if (partner->m_partner == this)
+            partner->LinkPartner(nullptr);
+        if (partner->HasFlags(ObjectFlag::Placed) && partner->HasFlags(ObjectFlag::Alive))
+            partner->Kill(0, 0);
+        partner->Release();
+    }
+    CPassive::OnRemoved(killed);
+    Release();
+}
+
 void CTunnelEntrance::LinkPartner(CTunnelEntrance* partner)
 {
     if (partner == m_partner)

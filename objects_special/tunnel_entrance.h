@@ -10,8 +10,8 @@
 // their doors (a surface end also runs its lift), pass the unit on and send it to the tile in
 // front of the exit. Units reach an end through the same docking operations as a building's.
 //
-// Not built yet: the passage effects of doorless ends, the digging of the tunnel floor, the
-// entrance marks and the switching off of a pair.
+// An end that is removed (destroyed or taken away) kills the unit inside it and takes the other
+// end with it.
 
 #include "objects_passive/passive.h"
 
@@ -45,6 +45,10 @@ public:
     // Lets go of the partner and the carried unit, then the passive step.
     void ReleaseLinks(int stage) override;
     void DropObjectLinks() override;
+    // Switching off: the unit inside is destroyed (one off the map is first sent toward the exit
+    // point); a partner that waited for this end goes back to idle, forgets this end and, while it
+    // stands on the map, is deactivated too. Then the passive step.
+    void OnRemoved(int killed) override;
 
     // The passage: world tick by state; entry (mesh point 46) and exit (47) points; the docking
     // operations that units ask, as a building's (DockStep codes included).

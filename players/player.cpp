@@ -312,10 +312,10 @@ void CPlayer::OnWorldRemoved(CWorld* world, int removingAll)
         std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
         ReleaseWorldUnitCounts(removed);
         ReleaseWorldObjects(world, removed);
-    } else {
-        DropWorldOrders(removed);
-        DropWorldBuildingOrders(removed, true);
-        std::erase_if(productionQueues, [&](const SWorldProductionQueue& queue) { return queue.worldIndex == i; });
+    } else if (removed != nullptr) {
+        // Every world goes at once: nothing is handed over or given back, but no building order
+        // may keep naming the world player that goes.
+        ForgetWorldBuildingOrders(removed);
     }
     ReleaseWorldPlayerLists(i);
     if (removingAll == 0)

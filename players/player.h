@@ -167,6 +167,10 @@ public:
     virtual void PayIncomeInstalments();
     // Counts the spying on this player down; a bit whose countdown reaches 0 is cleared.
     virtual void CountDownSpying();
+    // Bought spying (a spy center's order through the world player): for 5000 money the
+    // players of the sight-share mask see what the player in the slot sees for 400 ticks.
+    // Nothing without such a player, while this player spies on it already, or with less money.
+    void SpyOnPlayer(int playerIndex, CWorldPlayer* worldPlayer);
     // Counts down the delayed actions and runs those that are due (player_delivery.cpp).
     virtual void RunDelayedActions();
     // Without a world transporter, looks for a world to send a new one to; else hands the one
@@ -321,6 +325,9 @@ public:
     // Drops the world player's building orders, without refund: those with a command (all of
     // them, and its placement records, with everything).
     void DropWorldBuildingOrders(CWorldPlayer* worldPlayer, bool everything);
+    // The building orders and placements of the world player are dropped without giving
+    // anything back (every world goes at once).
+    void ForgetWorldBuildingOrders(CWorldPlayer* worldPlayer);
 
     // --- delivery (player_delivery.cpp) -----------------------------------------------------------
     void DeliverReadyUnits();
@@ -341,6 +348,11 @@ public:
     // when the delivery was refused; the world holds the unit.
     CGameObject* CreateUnitTransported(const CUnitDesign& design, int x, int y, int layer, int direction,
                                        CWorldPlayer* worldPlayer);
+    // A new supply center (building kind 3) gets its first supply carrier: the player's first
+    // design of a carrier chassis (class 0x700101), else a design of the first such chassis the
+    // technology offers, brought in to the building's tile like a script's transported unit.
+    // The unit, or null when the player has no carrier or the delivery was refused.
+    CGameObject* CreateCarrierForBuilding(CGameObject* building);
 
     // --- transport between worlds (player_world_transport.cpp) -------------------------------------
     // The table entry [from][to] while both world slots hold a world, else 0.

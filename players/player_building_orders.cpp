@@ -327,6 +327,13 @@ void CPlayer::DropWorldBuildingOrders(CWorldPlayer* worldPlayer, bool everything
                       [worldPlayer](const SBuildingOrder& record) { return record.worldPlayer == worldPlayer; });
 }
 
+void CPlayer::ForgetWorldBuildingOrders(CWorldPlayer* worldPlayer)
+{
+    auto names = [worldPlayer](const SBuildingOrder& record) { return record.worldPlayer == worldPlayer; };
+    std::erase_if(buildingOrders, names);
+    std::erase_if(buildingPlacements, names);
+}
+
 // --- the tick ------------------------------------------------------------------------------------------
 
 void CPlayer::ProcessBuildingOrders()

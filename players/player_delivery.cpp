@@ -13,6 +13,7 @@
 #include "players/player_object_services.h"
 #include "players/production/production_values.h"
 #include "players/race_table.h"
+#include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -387,4 +388,35 @@ CGameObject* CPlayer::CreateUnitTransported(const CUnitDesign& source, int x, in
     worldPlayer->ReleaseUnitLimitCount(unit.Get());
     DecrementTypeCount(unit.Get());
     return nullptr;
+}
+
+CGameObject* CPlayer::CreateCarrierForBuilding(CGameObject* building)
+{
+    constexpr uint32_t kCarrierClass = 0x700101;
+    CWorldPlayer* worldPlayer = building != nullptr ? building->GetOwner() : nullptr;
+    if (worldPlayer == nullptr || worldPlayer->GetOwner() != this || tech == nullptr)
+        return nullptr;
+    auto isCarrier = [](int32_t templateRef) {
+        const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
+        return record != nullptr && IsKind(uint32_t(record->GetValue(TemplateValue::ClassId)), kCarrierClass);
+    };
+    CUnitDesign design;
+    bool found = false;
+    for (const CUnitDesign& candidate : tech->designs)
+        if (isCarrier(candidate.templateRef)) {
+            design = candidate;
+            found = true;
+            break;
+        }
+    if (!found)
+        for (int32_t chassis : tech->chassisTypes)
+            if (isCarrier(chassis)) {
+                design.templateRef = chassis;
+                found = true;
+                break;
+            }
+    if (!found)
+        return nullptr;
+    const SMapPosition& at = building->GetPosition();
+    return CreateUnitTransported(design, at.TileX(), at.TileY(), 0, worldPlayer->unitsTransportDir, worldPlayer);
 }

@@ -1,4 +1,5 @@
-// The player's money paid in by instalments and the countdown of the spying on the player.
+// The player's money paid in by instalments, the spying bought by a spy center and the countdown
+// of the spying on the player.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -12,6 +13,12 @@ namespace {
 // Statistics words that an instalment grows: money paid in and money received.
 constexpr int kMoneyReceivedWord = 0;
 constexpr int kPaidInWord = 1;
+// Bought spying: its price, the statistics words it is counted in (spent on other things, spent
+// in all) and how long it lasts.
+constexpr int32_t kSpyingPrice = 5000;
+constexpr int kSpentOnOtherWord = 12;
+constexpr int kSpentTotalWord = 3;
+constexpr int32_t kSpyingTicks = 400;
 
 void AddSaturated(int32_t& value, int32_t amount)
 {
@@ -49,6 +56,27 @@ void CPlayer::PayIncomeInstalments()
         record.remaining -= record.instalment;
         ++i;
     }
+}
+
+void CPlayer::SpyOnPlayer(int playerIndex, CWorldPlayer* worldPlayer)
+{
+    CPlayer* target = playerIndex >= 0 && playerIndex < kPlayerSlots ? GetPlayerSlot(playerIndex) : nullptr;
+    if (target == nullptr || (target->spiedByMask & playerBit) != 0 || money < kSpyingPrice)
+        return;
+    money -= kSpyingPrice;
+    if (worldPlayer != nullptr) {
+        AddSaturated(worldPlayer->statistics.words[kSpentOnOtherWord], kSpyingPrice);
+        AddSaturated(worldPlayer->statistics.words[kSpentTotalWord], kSpyingPrice);
+    }
+    target->spiedByMask = uint16_t(target->spiedByMask | sightShareMask);
+    target->notSpiedByMask = uint16_t(~target->spiedByMask);
+    for (int i = 0; i < kPlayerSlots; ++i)
+        if ((sightShareMask >> i) & 1)
+            target->spyTicks[i] = kSpyingTicks;
+    for (int w = 0; w < kWorldSlots; ++w)
+        if (CWorldPlayer* there = target->GetWorldPlayer(w))
+            there->spiedByMask = target->spiedByMask;
+    MarkWorldDirty();
 }
 
 void CPlayer::CountDownSpying()

@@ -6,6 +6,7 @@
 #include "players/world/computer_players.h"
 
 #include "objects/active/active_services.h"
+#include "objects/system/object_services.h"
 #include "players/campaign/campaign_front_builtins.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
@@ -13,6 +14,7 @@
 #include "players/profiles/profile_services.h"
 #include "players/profiles/profiles.h"
 #include "players/race_table.h"
+#include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "world/services/object_model_services.h"
 #include "world/world_list.h"
@@ -105,6 +107,17 @@ void CPlayerObjects::SetMilitaryUnitsLimit(CPlayer* player, int32_t limit)
 {
     if (player != nullptr)
         player->SetMilitaryUnitsLimit(limit);
+}
+
+int CPlayerObjects::QueueResearch(CPlayer* player, const char* name)
+{
+    const int32_t research = name != nullptr ? ObjectServices::FindDataByName(name) : -1;
+    if (player == nullptr || research < 0 || player->tech == nullptr ||
+        player->tech->completedResearch.Contains(research))
+        return 0;
+    int blocked = 0;
+    player->AddResearchWithPrerequisites(research, &blocked);
+    return player->FindResearch(research) >= 0 ? 1 : 0;
 }
 
 SPlayerStatistics* CPlayerObjects::GetStatistics(CWorldPlayer* worldPlayer)

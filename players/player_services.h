@@ -29,6 +29,7 @@ public:
     void SetKeepOnWorldRemoval(CPlayer* player, int32_t keep) override;
     void AddMoney(CPlayer* player, int32_t amount) override;
     void SetMilitaryUnitsLimit(CPlayer* player, int32_t limit) override;
+    int QueueResearch(CPlayer* player, const char* name) override;
     SPlayerStatistics* GetStatistics(CWorldPlayer* worldPlayer) override;
     const SPlayerStatistics* ReadStatistics(CWorldPlayer* worldPlayer) override;
     bool IsInResults(const CWorldPlayer* worldPlayer) override;

@@ -1,9 +1,13 @@
 #include "units/linked_unit.h"
 
 #include "core/io/object_stream.h"
+#include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
+#include "players/world/building_services.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -87,13 +91,62 @@ void CLinkedUnit::TakeCarriedAndPlace(int tileX, int tileY, int layer, int headi
     PlaceOnTile(tileX, tileY, layer, heading, 1, 1);
 }
 
+namespace {
+
+// The level (shield level) count of an object made for a packed building or from a packed unit:
+// at most the template's highest level and the level the owner's technology offers for the
+// template's level type; nothing for a count below 0 or a type the owner has not.
+void ApplyLevelCount(CGameObject* object, int32_t count)
+{
+    auto* active = dynamic_cast<CActive*>(object);
+    if (active == nullptr || count < 0)
+        return;
+    const int32_t levelType = active->GetTemplateValue(ActiveValue::ShieldType);
+    if (levelType == -1)
+        return;
+    const int32_t offered = ActiveServices::Get().FindTypeOfKind(active->GetOwner(), levelType);
+    if (offered == -1 || (uint32_t(offered) >> 16) != (uint32_t(levelType) >> 16))
+        return;
+    active->SetShieldLimited(std::min<int32_t>(count, offered & 0xFFFF));
+}
+
+} // namespace
+
+CGameObject* CLinkedUnit::CreateFromBuilding(int32_t templateRef, CWorldPlayer* owner, int32_t count)
+{
+    if (templateRef == -1)
+        return nullptr;
+    CGameObject* unit = CreateObjectFromTemplate(templateRef, owner, 1);
+    ApplyLevelCount(unit, count);
+    return unit;
+}
+
 void CLinkedUnit::CreateCarried()
 {
     const int32_t templateRef = GetTemplateValue(LinkedUnitValue::CarriedTemplate);
     CGameObject* made = templateRef != -1 ? CreateObjectFromTemplate(templateRef, GetOwner(), 1) : nullptr;
+    if (made != nullptr) {
+        ApplyLevelCount(made, GetShieldType());
+        if (CGameObject* container = CarriedPlacement::Get().MakeContainer(made)) {
+            made->Release();
+            made = container;
+        }
+    }
     SetCarried(made);
     if (made != nullptr)
         made->Release();
+}
+
+void CLinkedUnit::RefundLinkedCost()
+{
+    if (m_carriedObject != nullptr)
+        PlayerBuildingServices::Get().RefundPendingCost(m_carriedObject);
+}
+
+void CLinkedUnit::OnRemoved(int killed)
+{
+    RefundLinkedCost();
+    CUnit::OnRemoved(killed);
 }
 
 bool CLinkedUnit::CanUnpackHere()

@@ -24,6 +24,9 @@ public:
     }
     // Puts the carried object on the map at the tile (a copula through its deployment).
     virtual void Place(CGameObject* /*object*/, int /*tileX*/, int /*tileY*/, int /*layer*/, int /*heading*/) {}
+    // The container the object's template names (a building's conversion copula), made for the
+    // object's owner and holding the object; null when the template names none.
+    virtual CGameObject* MakeContainer(CGameObject* /*object*/) { return nullptr; }
 };
 
 namespace CarriedPlacement {
@@ -75,11 +78,23 @@ public:
         return GetState() == LinkedUnitState::Unpacking || GetState() == LinkedUnitState::Placing ? 1 : 0;
     }
 
+    // The unit a building packs itself into, made from the template for the owner (a reference
+    // for the caller; null when none can be made). A count of 0 or more (the building's level)
+    // becomes the unit's level, limited by its template's highest level and by what the owner's
+    // technology offers for the template's level type.
+    static CGameObject* CreateFromBuilding(int32_t templateRef, CWorldPlayer* owner, int32_t count);
     // Takes the object (counted) and stands on the tile with force.
     void TakeCarriedAndPlace(int tileX, int tileY, int layer, int heading, CGameObject* object);
-    // Makes the object of the template's carried reference for the owner, as the carried object.
+    // Makes the object of the template's carried reference for the owner, as the carried object:
+    // it takes the unit's level (limited as above), and when its template names a container the
+    // container holding it is carried instead.
     void CreateCarried();
+    // The carried object gives back the limit weight it reserved for the owner.
+    void RefundLinkedCost();
+    // SwitchMounts (the unit is destroyed): the carried object's limit weight goes back first.
+    void OnRemoved(int killed) override;
     CGameObject* GetCarriedObject() const { return m_carriedObject; }
+    int HoldsObject() const override { return m_carriedObject != nullptr ? 1 : 0; }
 
 private:
     void SetCarried(CGameObject* object);

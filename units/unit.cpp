@@ -322,6 +322,15 @@ int CUnit::IsLanded()
     return !IsMoving() && m_motion.routeLevels == 0 ? 1 : 0;
 }
 
+int CUnit::IsReadyForRecycling()
+{
+    if ((GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0 || GetRecyclePercent() <= 0)
+        return 0;
+    if (IsAirUnit() == 0 || HasFlags(UnitFlag::Airborne))
+        return 0;
+    return IsBusyWithCommand() == 0 && HoldsObject() == 0 ? 1 : 0;
+}
+
 int CUnit::HandleLeaveRequest()
 {
     ClearFlagBits(UnitFlag::LeavePending);

@@ -308,9 +308,16 @@ public:
     void Disable() override;
     int IsLanded() override;
     // An aircraft in the air casts its shadow displaced along the sun from its flying height
-    // (kind 7); every other unit a shadow projected from its outline, which follows any heading
-    // (kind 6).
-    int GetShadowKind() override { return IsAirUnit() != 0 && HasFlags(UnitFlag::Airborne) ? 7 : 6; }
+    // (kind 7); a unit that floats and rocks on the water (movement kind 3) the displaced shadow
+    // of a ship (kind 12); every other unit a shadow projected from its outline, which follows
+    // any heading (kind 6).
+    int GetShadowKind() override
+    {
+        if (IsAirUnit() != 0 && HasFlags(UnitFlag::Airborne))
+            return 7;
+        return GetTemplateValue(TemplateValue::MovementKind) == kFloatingMovementKind ? 12 : 6;
+    }
+    static constexpr int32_t kFloatingMovementKind = 3;
 
     int IsAirUnit() const { return MovementWord::IsAirClass(GetMovementClass()) ? 1 : 0; }
     int IsMoving() const { return HasFlags(UnitFlag::Moving) ? 1 : 0; }
@@ -549,6 +556,12 @@ public:
     const uint16_t* GetMarkPosition() const { return m_motion.markPosition; }
     // A move to a target object (see the unit built-in MoveToObject).
     void MoveToObject(CGameObject* target);
+    // Whether the unit holds an object (a lifter's load, a packed building).
+    virtual int HoldsObject() const { return 0; }
+    // Whether a recycler may take the unit in: the unit may be recycled (its kind byte allows
+    // it and its recycle percent is above 0), it flies (movement classes 3 to 5) but has landed,
+    // no command keeps it busy and it holds nothing.
+    int IsReadyForRecycling();
     // Whether the unit may enter the tile layer now (kind bit, 1 or 0; see CanEnterTile).
     int CanEnterTile(int tileX, int tileY, int layer);
     // Queues the unit for storing at its owner's store buildings: not for units whose template

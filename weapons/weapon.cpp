@@ -460,6 +460,12 @@ void CWeapon::ResetTargeting()
     m_recheck = 1;
 }
 
+void CWeapon::OnRemoved(int killed)
+{
+    ResetTargeting();
+    CEquipment::OnRemoved(killed);
+}
+
 // --- notices ----------------------------------------------------------------------------------------
 
 namespace {

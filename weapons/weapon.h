@@ -120,6 +120,8 @@ public:
     void AfterCreate(int32_t mountIndex) override;
     void ReleaseLinks(int stage) override;
     void OnWorldRemoved(CWorld* world) override;
+    // The carrier's reset of its weapons (SwitchMounts): ResetTargeting, then the equipment step.
+    void OnRemoved(int killed) override;
     int OfferIncoming(CGameObject* projectile, int defenceFlags) override;
     int Tick(uint32_t tickFlags) override;
     uint16_t CountAmmunition() override;

@@ -92,6 +92,25 @@ bool CWeaponActiveWorld::UpgradeWeaponAmmo(CGameObject* weapon)
     return true;
 }
 
+void CWeaponActiveWorld::WeaponAttackObject(CGameObject* weapon, CGameObject* target, int salvoCount, int selector)
+{
+    if (CWeapon* w = AsWeapon(weapon))
+        w->AttackObject(target, salvoCount, selector);
+}
+
+void CWeaponActiveWorld::WeaponAttackPoint(CGameObject* weapon, int tileX, int tileY, int layer, int salvoCount,
+                                           int selector)
+{
+    if (CWeapon* w = AsWeapon(weapon))
+        w->AttackPoint(tileX, tileY, layer, salvoCount, selector);
+}
+
+void CWeaponActiveWorld::WeaponClearTarget(CGameObject* weapon)
+{
+    if (CWeapon* w = AsWeapon(weapon))
+        w->ClearTarget();
+}
+
 CGameObject* CWeaponActiveWorld::GetShooter(CGameObject* source)
 {
     auto* projectile = dynamic_cast<CProjectile*>(source);

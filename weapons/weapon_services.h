@@ -22,6 +22,10 @@ public:
     bool ReloadWeapon(CGameObject* weapon) override;
     // Loads the best ammunition of the owner's technology when it differs; true when it did.
     bool UpgradeWeaponAmmo(CGameObject* weapon) override;
+    // Weapon orders of the carrier's weapon commands (CActive::UseWeapons).
+    void WeaponAttackObject(CGameObject* weapon, CGameObject* target, int salvoCount, int selector) override;
+    void WeaponAttackPoint(CGameObject* weapon, int tileX, int tileY, int layer, int salvoCount, int selector) override;
+    void WeaponClearTarget(CGameObject* weapon) override;
     // The object a projectile flies for (its shooter); null for any other source.
     CGameObject* GetShooter(CGameObject* source) override;
     // A slot re-equipped over time: exchange equipment of the template takes the slot's part and

@@ -1,5 +1,6 @@
 #include "world/weather.h"
 
+#include "core/containers/array_stream.h"
 #include "core/containers/tables.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
@@ -656,7 +657,7 @@ int CWeather::Load(CStream& s)
     ReadValue(s, count);
     ReadValue(s, growStep);
     // A count no saved weather reaches marks a damaged record.
-    if (!s.IsGood() || count < 0 || count > kMaxSavedEffects) {
+    if (!s.IsGood() || count < 0 || count > kMaxSavedEffects || !IsStoredGrowStep(growStep)) {
         s.SetError(kStreamRefused);
         return 0;
     }

@@ -55,10 +55,21 @@ int LoadArrayElement(CStream& stream, T& element)
     }
 }
 
-// 1 when the stream is still good afterwards.
 // The largest grow step a stream may hold; anything else marks a damaged stream (a huge step
 // would make the next growth allocate gigabytes).
 constexpr int32_t kMaxStoredGrowStep = 1 << 16;
+
+// Every reader of a saved array checks the stored grow step before an array takes it: -1 (the
+// array keeps its own) up to kMaxStoredGrowStep. Anything else refuses the stream as damaged
+// (kStreamRefused) and answers false.
+constexpr bool IsStoredGrowStep(int32_t growStep) { return growStep >= -1 && growStep <= kMaxStoredGrowStep; }
+inline bool AcceptStoredGrowStep(CStream& stream, int32_t growStep)
+{
+    if (IsStoredGrowStep(growStep))
+        return true;
+    stream.SetError(kStreamRefused);
+    return false;
+}
 
 template <class T, class P>
 int SaveArray(CStream& stream, const CDynArray<T, P>& array)
@@ -80,10 +91,8 @@ int LoadArray(CStream& stream, CDynArray<T, P>& array)
     int32_t growStep = -1;
     if (!stream.Read(&count, sizeof count).Read(&growStep, sizeof growStep).IsGood())
         return 0;
-    if (growStep < -1 || growStep > kMaxStoredGrowStep) {
-        stream.SetError(kStreamRefused);
+    if (!AcceptStoredGrowStep(stream, growStep))
         return 0;
-    }
     if (growStep != -1)
         array.SetSize(0, growStep, 1);
     for (uint32_t i = 0; i < count; ++i) {

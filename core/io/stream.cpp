@@ -103,6 +103,24 @@ int CStream::Close()
 
 // --- reading -------------------------------------------------------------------------------
 
+int64_t CStream::GetMaxBytesLeft() const
+{
+    if (!IsCompressed())
+        return GetBytesLeft();
+    if ((m_mode & kStreamRead) == 0 || m_size < 0)
+        return -1;
+    // Deflate's largest expansion, and what the decompressor may hold back of a match it has
+    // not handed out yet.
+    constexpr int64_t kMaxInflateRatio = 1032;
+    constexpr int64_t kHeldBack = 1 << 16;
+    const int64_t buffered = std::max(m_valid - m_cursor, 0);
+    if (m_zEnded)
+        return buffered;
+    const int64_t pending = m_zstream != nullptr ? int64_t(m_zstream->avail_in) : 0;
+    const int64_t compressedLeft = std::max<int64_t>(int64_t(m_size) - m_zTaken, 0) + pending;
+    return buffered + compressedLeft * kMaxInflateRatio + kHeldBack;
+}
+
 void CStream::Fill(int zflush)
 {
     m_bufferStart += m_cursor;

@@ -139,6 +139,11 @@ public:
         const int left = m_size - GetPosition();
         return left > 0 ? left : 0;
     }
+    // Reading: the most bytes the stream can still give, -1 when it cannot tell. A plain stream
+    // answers what GetBytesLeft does; a compressed one of known length what its compressed bytes
+    // left can expand to at most (deflate never expands more than 1032 : 1), so that a count
+    // or length a damaged or hostile file declares is refused before anything is inflated for it.
+    int64_t GetMaxBytesLeft() const;
 
 protected:
     // Refused (kStreamFailed) when the stream is already open or in error, for both or neither of read

@@ -1,6 +1,8 @@
 #include "interface/cursor/game_object_queries.h"
 
 #include "buildings/building.h"
+#include "interface/cursor/cursor_table.h"
+#include "units/aircraft/aircraft.h"
 #include "units/lifter/lifter_unit.h"
 #include "units/linked_unit.h"
 
@@ -16,6 +18,23 @@ int32_t CGameObjectQueries::SuperWeaponRange(CGameObject& object)
     if (building == nullptr || (building->GetKind() != eBuildingSilo && building->GetKind() != eBuildingBombingControl))
         return 0;
     return building->GetStrikeRange();
+}
+
+void CGameObjectQueries::FillCursorTable(CGameObject& object, CCursorTable& table)
+{
+    static_assert(CBuilding::kClickOrderEntries == kCursorSituations, "one pointer kind per cursor situation");
+    static_assert(CAircraft::kPointerEntries == kCursorSituations, "one pointer kind per cursor situation");
+    int32_t kinds[kCursorSituations];
+    if (CBuilding* building = CBuilding::From(&object))
+        building->GetClickOrders(kinds);
+    else if (auto* aircraft = dynamic_cast<CAircraft*>(&object))
+        aircraft->FillPointerTable(kinds);
+    else {
+        ICursorObjectQueries::FillCursorTable(object, table);
+        return;
+    }
+    for (int i = 0; i < kCursorSituations; ++i)
+        table[i] = uint32_t(kinds[i]);
 }
 
 CGameObject* CGameObjectQueries::PartStandIn(CGameObject& object)

@@ -274,6 +274,10 @@ public:
     int HasFireAtWillWeapon();
     int HasNonPassiveWeapon();
     int VisitWeaponMounts();
+    // The weapon commands, handed to every mounted weapon and weapon sub-object: 10 attacks the
+    // command's target object (unlimited salvos), 11 the tile of parameter bytes 0-2 (one salvo);
+    // any other number (299, the panel's stop) makes them drop their ordered targets.
+    void UseWeapons(CCommand* command);
     int ReloadWeaponMounts();
     int UpgradeWeaponMounts();
     int RefillToMaximum();

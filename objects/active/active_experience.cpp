@@ -503,6 +503,33 @@ int CActive::ApplyToWeapons(bool (CActiveWorld::*operation)(CGameObject*))
 }
 
 int CActive::VisitWeaponMounts() { return ApplyToWeapons(&CActiveWorld::VisitWeapon); }
+
+void CActive::UseWeapons(CCommand* command)
+{
+    if (command == nullptr)
+        return;
+    constexpr uint16_t kAttackObject = 10;
+    constexpr uint16_t kAttackPoint = 11;
+    constexpr int kUnlimitedSalvos = -1;
+    constexpr int kAnySelector = -1;
+    CActiveWorld& services = ActiveServices::Get();
+    const uint8_t* bytes = command->m_bytes;
+    CGameObject* target = command->GetTarget();
+    ForEachWeapon([&](CGameObject* weapon) {
+        switch (command->GetNumber()) {
+        case kAttackObject:
+            if (target != nullptr)
+                services.WeaponAttackObject(weapon, target, kUnlimitedSalvos, kAnySelector);
+            break;
+        case kAttackPoint:
+            services.WeaponAttackPoint(weapon, bytes[0], bytes[1], bytes[2], 1, kAnySelector);
+            break;
+        default:
+            services.WeaponClearTarget(weapon);
+            break;
+        }
+    });
+}
 int CActive::ReloadWeaponMounts() { return ApplyToWeapons(&CActiveWorld::ReloadWeapon); }
 int CActive::UpgradeWeaponMounts() { return ApplyToWeapons(&CActiveWorld::UpgradeWeaponAmmo); }
 

@@ -154,6 +154,17 @@ public:
     virtual bool VisitWeapon(CGameObject*) { return false; }
     // The special ammunition of objects of kind 0x1300101.
     virtual void RefreshSpecialAmmo(CActive*) {}
+    // Weapon orders: attack an object or a tile (tile x, tile y, layer) with a salvo count (-1
+    // unlimited) and a selector (-1 any), or drop the ordered target.
+    virtual void WeaponAttackObject(CGameObject* /*weapon*/, CGameObject* /*target*/, int /*salvoCount*/,
+                                    int /*selector*/)
+    {
+    }
+    virtual void WeaponAttackPoint(CGameObject* /*weapon*/, int /*tileX*/, int /*tileY*/, int /*layer*/,
+                                   int /*salvoCount*/, int /*selector*/)
+    {
+    }
+    virtual void WeaponClearTarget(CGameObject* /*weapon*/) {}
 
     // --- re-equipping ------------------------------------------------------------------------------
     // Starts an object of the conversion template that performs the change over time.

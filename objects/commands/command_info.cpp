@@ -1,5 +1,6 @@
 #include "objects/commands/command_info.h"
 
+#include "core/containers/array_stream.h"
 #include "core/io/stream.h"
 #include "objects/commands/command.h"
 
@@ -153,6 +154,8 @@ int CSortedCommandInfoArray::Load(CStream* stream)
         stream->SetError(kStreamRefused);
         return 0;
     }
+    if (!AcceptStoredGrowStep(*stream, int32_t(growStep)))
+        return 0;
     SetSize(int32_t(count), int32_t(growStep));
     for (SCommandInfo& info : *this) {
         stream->Read(&info.number, 4);

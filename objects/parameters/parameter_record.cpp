@@ -25,8 +25,20 @@ void SParameterRecord::SetNumber(int index, int32_t number)
 
 namespace {
 
+// The fewest bytes an element takes in the stream: a text its length, a value its kind and a
+// number or a text length, a record its name length, link count and value count, a table its
+// race, category and record count, a research entry its five numbers, three text lengths, two
+// numbers and its count of required names.
+constexpr int64_t kMinTextBytes = 4;
+constexpr int64_t kMinValueBytes = 5;
+constexpr int64_t kMinRecordBytes = 12;
+constexpr int64_t kMinTableBytes = 12;
+constexpr int64_t kMinResearchBytes = 5 * 4 + 3 * 4 + 2 * 4 + 4;
+
 // Reads fail softly: the first failure puts the stream into kStreamRefused and every later read is a
-// no-op, so the callers check the stream once per element.
+// no-op, so the callers check the stream once per element. What a count declares is charged
+// against the memory limit when the count is read, and the element arrays are made that size at
+// once (no growth doubles them past what was charged).
 class CParameterReader {
 public:
     CParameterReader(CStream& stream, size_t memoryLimit) : m_stream(stream), m_memoryLeft(memoryLimit) {}
@@ -59,14 +71,19 @@ public:
             m_stream.GetByte(&c);
         return static_cast<uint8_t>(c);
     }
-    int32_t Count()
+    // A count of elements that each take at least `minBytes` of the stream and `memory` bytes
+    // once read. The count is refused, before anything is read (or inflated) for its elements,
+    // when the stream cannot hold that many or their memory would pass the limit.
+    int32_t Count(int64_t minBytes, size_t memory)
     {
-        int32_t n = Int();
-        if (n < 0 || n > kMaxParameterCount) {
+        const int32_t n = Int();
+        const int64_t left = Good() ? m_stream.GetMaxBytesLeft() : -1;
+        if (n < 0 || n > kMaxParameterCount || (left >= 0 && int64_t(n) * minBytes > left)) {
             Fail();
             return 0;
         }
-        return n;
+        Charge(size_t(n) * memory);
+        return Good() ? n : 0;
     }
     ParameterText Text()
     {
@@ -74,15 +91,14 @@ public:
     }
     void Entry(SResearchRecord& entry)
     {
-        Charge(sizeof entry);
         if (Good())
             entry.Read(m_stream, &m_memoryLeft);
     }
     std::vector<ParameterText> Texts()
     {
         std::vector<ParameterText> out;
-        int32_t n = Count();
-        Charge(size_t(n) * (sizeof(ParameterText) + sizeof(int32_t)));
+        const int32_t n = Count(kMinTextBytes, sizeof(ParameterText) + sizeof(int32_t));
+        out.reserve(size_t(n));
         for (int32_t i = 0; i < n && Good(); ++i)
             out.push_back(Text());
         return out;
@@ -112,12 +128,11 @@ void WriteTexts(CStream& stream, const std::vector<ParameterText>& texts)
 SParameterRecord ReadRecord(CParameterReader& in)
 {
     SParameterRecord record;
-    in.Charge(sizeof record);
     record.name = in.Text();
     record.researchLinkNames = in.Texts();
     record.researchLinks.assign(record.researchLinkNames.size(), -1);
-    int32_t count = in.Count();
-    in.Charge(size_t(count) * sizeof(SParameterValue));
+    const int32_t count = in.Count(kMinValueBytes, sizeof(SParameterValue));
+    record.values.reserve(size_t(count));
     for (int32_t i = 0; i < count && in.Good(); ++i)
         record.values.push_back(SParameterValue{in.Byte(), 0, std::nullopt});
     for (SParameterValue& value : record.values) {
@@ -142,20 +157,22 @@ EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out, size_t
     if ((static_cast<uint32_t>(in.Int()) & 0xFFFF) != kParameterVersion || !in.Good())
         return EParameterRead::WrongVersion;
 
-    int32_t tableCount = in.Count();
+    const int32_t tableCount = in.Count(kMinTableBytes, sizeof(SParameterTable));
     out->tableGrowStep = in.Int();
+    out->tables.reserve(size_t(tableCount));
     for (int32_t t = 0; t < tableCount && in.Good(); ++t) {
         SParameterTable table;
-        in.Charge(sizeof table);
         table.race = in.Int();
         table.category = in.Int();
-        int32_t records = in.Count();
+        const int32_t records = in.Count(kMinRecordBytes, sizeof(SParameterRecord));
+        table.records.reserve(size_t(records));
         for (int32_t r = 0; r < records && in.Good(); ++r)
             table.records.push_back(ReadRecord(in));
         out->tables.push_back(std::move(table));
     }
-    int32_t entryCount = in.Count();
+    const int32_t entryCount = in.Count(kMinResearchBytes, sizeof(SResearchRecord));
     out->researchGrowStep = in.Int();
+    out->research.reserve(size_t(entryCount));
     for (int32_t e = 0; e < entryCount && in.Good(); ++e)
         in.Entry(out->research.emplace_back());
 

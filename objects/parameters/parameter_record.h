@@ -26,8 +26,9 @@ constexpr uint32_t kParameterVersion = 0x0300;   // the low 16 bits of the versi
 constexpr int32_t kMaxParameterCount = 1 << 20;
 constexpr int32_t kMaxParameterText = 1 << 16;
 // What the records of one file may take in memory in all. A few bytes of compressed input can
-// stand for millions of empty records; a real file needs a few MB.
-constexpr size_t kMaxParameterMemory = size_t(256) << 20;
+// stand for millions of empty records; a real file needs a few MB. Each count is charged in full
+// when it is read, so a file that declares more is refused before its elements are inflated.
+constexpr size_t kMaxParameterMemory = size_t(64) << 20;
 
 // One value slot: a number, or a text (kind != 0; the text may be none).
 struct SParameterValue {
@@ -74,7 +75,9 @@ enum class EParameterRead {
 };
 
 // Reads one file into *out (reset first). A file whose content would take more than
-// `memoryLimit` bytes is refused as damaged as soon as it passes the limit.
+// `memoryLimit` bytes is refused as damaged as soon as a count or length it declares passes the
+// limit, and so is a count or length that the bytes left could not hold (for compressed data:
+// even at deflate's largest expansion).
 EParameterRead ReadParameterContent(CStream& stream, SParameterFile* out, size_t memoryLimit = kMaxParameterMemory);
 // Writes the file; true when the stream is still good.
 bool WriteParameterContent(CStream& stream, const SParameterFile& file, uint32_t version = kParameterVersion);

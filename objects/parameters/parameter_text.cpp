@@ -7,7 +7,7 @@ ParameterText ReadParameterText(CStream& stream, int32_t maxLength, size_t* memo
     int32_t length = 0;
     if (!stream.Read(&length, 4).IsGood())
         return std::nullopt;
-    const int left = stream.GetBytesLeft();
+    const int64_t left = stream.GetMaxBytesLeft();
     const bool fits = length >= 0 && length <= maxLength && (left < 0 || length <= left) &&
                       (memoryLeft == nullptr || size_t(length) <= *memoryLeft);
     if (!fits) {

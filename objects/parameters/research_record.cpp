@@ -42,7 +42,7 @@ int SResearchRecord::Read(CStream& stream, size_t* memoryLeft)
     const int32_t count = ReadInt(stream);
     if (stream.IsGood()) {
         // Every name takes at least its 4-byte length in the stream.
-        const int left = stream.GetBytesLeft();
+        const int64_t left = stream.GetMaxBytesLeft();
         const size_t entryMemory = sizeof(ParameterText) + sizeof(int32_t);
         const bool fits = count >= 0 && count <= kMaxRequired && (left < 0 || count <= left / 4) &&
                           (memoryLeft == nullptr || size_t(count) * entryMemory <= *memoryLeft);

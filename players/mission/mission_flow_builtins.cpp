@@ -26,11 +26,6 @@
 
 namespace {
 
-namespace TuningIndex {
-constexpr int ResourceUnitsPerStep = 0;
-constexpr int MoneyPerStep = 1;
-} // namespace TuningIndex
-
 // --- where the mission runs ----------------------------------------------------------------------
 
 uint32_t GetWorldNum(SBuiltinCall& call)
@@ -194,10 +189,10 @@ uint32_t ResourcesLeftInMoney(SBuiltinCall& call)
         return 0;
     const int32_t* tuning = GameTuningValues();
     const int64_t units = mission->GetWorld()->levelInfo.totalResources;
-    const int64_t divisor = tuning[TuningIndex::ResourceUnitsPerStep];
+    const int64_t divisor = tuning[TuningValue::ResourceUnitsPerStep];
     if (divisor <= 0)
         return 0;
-    return uint32_t(int32_t(units * tuning[TuningIndex::MoneyPerStep] / divisor));
+    return uint32_t(int32_t(units * tuning[TuningValue::MoneyPerStep] / divisor));
 }
 
 uint32_t GetTerrainType(SBuiltinCall& call)
@@ -213,7 +208,7 @@ uint32_t GetTerrainType(SBuiltinCall& call)
 uint32_t SetResourceMoneyDivisor(SBuiltinCall& call)
 {
     if (call.Int(0) > 0)
-        GameTuningValues()[TuningIndex::ResourceUnitsPerStep] = call.Int(0);
+        GameTuningValues()[TuningValue::ResourceUnitsPerStep] = call.Int(0);
     return 0;
 }
 

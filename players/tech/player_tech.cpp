@@ -1,5 +1,6 @@
 #include "players/tech/player_tech.h"
 
+#include "core/containers/array_stream.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
 #include "core/io/stream_values.h"
@@ -463,6 +464,8 @@ int CUnitDesignList::Load(CStream* stream)
         stream->SetError(kStreamRefused);
         return 1;
     }
+    if (!AcceptStoredGrowStep(*stream, growStep))
+        return 1;
     if (growStep != -1)
         m_growStep = growStep;
     // Designs are appended as they are read, so a damaged count costs nothing before the stream

@@ -36,6 +36,8 @@ public:
     virtual int GetTransportMarks(CGameObject* /*building*/) { return 0; }
     // The unit a kind-15 building holds, or null.
     virtual CGameObject* GetHeldUnit(CGameObject* /*building*/) { return nullptr; }
+    // The part object a building holds (a copula's building before it stands), or null.
+    virtual CGameObject* GetPartObject(CGameObject* /*building*/) { return nullptr; }
     // The two stored amounts of the first building of the building's link chain that holds the
     // store.
     virtual int32_t GetChainAmount(CGameObject* /*building*/) { return 0; }

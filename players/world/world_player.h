@@ -184,6 +184,10 @@ public:
     // 100) to the owner's money and statistics words 0 and 2; what a carrier carries is credited
     // as well. The value computed in 64 bits, clamped to the 32-bit range.
     void AddIncome(CGameObject* object);
+    // A recycled carrier's packed load: the object the linked unit carries (or the part object
+    // of a copula it carries) is worth its recycle percent of its price, scaled by the linked
+    // unit's hit points, and that goes to the linked unit's owner.
+    void CreditLinkedObject(CGameObject* linkedUnit);
     // Credits an amount already worked out (a collected building's recycling value) to the
     // owner's money and statistics words 0 and 2.
     void AddRecyclingValue(int64_t value);
@@ -215,6 +219,8 @@ public:
     int OrderBuilding(int32_t templateRef, int x, int y, int layer, int orientation, int direction);
     // The player gives up this world: its orders here are dropped.
     void Defeat();
+    // A spy center's order (commands 310 to 325): the owner buys sight of the player in that slot.
+    void SpyOnPlayer(int playerIndex);
 
     // --- binding ---------------------------------------------------------------------------------
     void SetOwner(CPlayer* newOwner);
@@ -294,6 +300,10 @@ public:
     void AddSecondaryBuilding(CGameObject* partner, CGameObject* building, int tell, int32_t arg);
     void RemoveSecondaryBuilding(CGameObject* partner, CGameObject* building);
     void AddKind12Building(CGameObject* building) { Append(lists[3], building); }
+    // The virtual factory: a building kept for its owner until a lifter takes it (a stored
+    // copula, or a storable building that was sold) joins the kind-12 list, once; nothing for
+    // one in the tunnels (layer 1).
+    void StoreInVirtualFactory(CGameObject* object);
     void RemoveKind12Building(CGameObject* building) { RemoveListed(lists[3], building); }
     void AddStoreBuilding(CGameObject* building) { Append(lists[0], building); }
     void RemoveStoreBuilding(CGameObject* building) { RemoveListed(lists[0], building); }

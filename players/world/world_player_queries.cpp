@@ -98,12 +98,40 @@ void CWorldPlayer::AddIncome(CGameObject* object)
         if (!IsKind(current->GetClassId(), kCarrierClass))
             return;
         CGameObject* carried = PlayerObjectServices::Get().GetCarriedObject(current);
-        // A linked unit's own object is credited to its own owner by the carrier classes, which
-        // are not built yet; it is left alone here.
-        if (carried == nullptr || carried == current || IsKind(carried->GetClassId(), kLinkedUnitClass))
+        if (carried == nullptr || carried == current)
             return;
+        if (IsKind(carried->GetClassId(), kLinkedUnitClass)) {
+            PlayerObjectServices::Get().ReleaseCarriedObject(current);
+            CreditLinkedObject(carried);
+            return;
+        }
         current = carried;
     }
+}
+
+void CWorldPlayer::CreditLinkedObject(CGameObject* linkedUnit)
+{
+    constexpr int kBuildingKindValue = 33;
+    constexpr int32_t kCopulaKind = 12;
+    constexpr int kPriceValue = 6;
+    CGameObject* object = PlayerObjectServices::Get().GetCarriedObject(linkedUnit);
+    CWorldPlayer* receiver = linkedUnit->GetOwner();
+    if (object == nullptr || receiver == nullptr)
+        return;
+    // A copula holding its building's part object is worth what the part is.
+    CGameObject* source = object;
+    if (object->GetTemplateValue(kBuildingKindValue) == kCopulaKind)
+        if (CGameObject* part = PlayerBuildingServices::Get().GetPartObject(object))
+            source = part;
+    const uint64_t price = uint32_t(source->GetTemplateValue(kPriceValue));
+    const uint64_t percent = IsKind(source->GetClassId(), ClassId::Active)
+                                 ? uint32_t(static_cast<CActive*>(source)->GetRecyclePercent())
+                                 : 0;
+    uint64_t amount = percent * price;
+    const uint32_t maximum = uint32_t(linkedUnit->GetMaxHitPoints());
+    if (maximum != 0)
+        amount = amount * uint32_t(std::max(linkedUnit->GetHitPoints(), 0)) / maximum;
+    receiver->AddRecyclingValue(int64_t(std::min<uint64_t>(amount / 100, INT32_MAX)));
 }
 
 void CWorldPlayer::AddRecyclingValue(int64_t value)
@@ -239,4 +267,19 @@ void CWorldPlayer::Defeat()
 {
     if (owner != nullptr)
         owner->DropWorldOrders(this);
+}
+
+void CWorldPlayer::SpyOnPlayer(int playerIndex)
+{
+    if (owner != nullptr)
+        owner->SpyOnPlayer(playerIndex, this);
+}
+
+void CWorldPlayer::StoreInVirtualFactory(CGameObject* object)
+{
+    constexpr int kTunnelLayer = 1;
+    if (object == nullptr || object->GetPosition().Layer() == kTunnelLayer)
+        return;
+    if (lists[3] == nullptr || lists[3]->IndexOf(object) < 0)
+        AddKind12Building(object);
 }

@@ -87,6 +87,7 @@ void CObjectPasses::DrawMainObjects(TRefPtr<CGameObject>& underCursor)
         CopyColourBytes(object, *mesh);
         rs.modelYaw = heading;
         rs.modelTilt = 0;
+        rs.modelRotorAngle = object.GetSpinAngle();
         rs.effectAnimation = object.GetAnimationValue() & 0xFF;
         rs.textureFrameSelector = uint32_t(DamageLevel(object)) << 24 | (object.GetSideColourIndex() & 0xFFF) << 12 |
                                   object.GetColourScheme();
@@ -134,6 +135,7 @@ void CObjectPasses::DrawMount(CGameObject& mount, const float at[3], bool low, C
     const SMatrix44 composed = rs.modelTransform;
     rs.modelYaw = heading;
     rs.modelTilt = mount.GetDirection().tilt;
+    rs.modelRotorAngle = mount.GetSpinAngle();
     CopyColourBytes(mount, *mesh);
     if (mesh->Draw(nullptr, 0, 0) != 0) {
         const float origin[3] = {composed.m[3][0], composed.m[3][1], composed.m[3][2]};

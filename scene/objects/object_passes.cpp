@@ -276,6 +276,7 @@ void CObjectPasses::DrawObjectBuckets(int32_t first, int32_t end)
             CopyColourBytes(object, *mesh);
             rs.modelYaw = heading;
             rs.modelTilt = 0;
+            rs.modelRotorAngle = object.GetSpinAngle();
             rs.textureFrameSelector = object.GetColourScheme();
             mesh->Draw(instance, 0, 0);
             // Explosions and other map effects shake the camera of the view.

@@ -6,12 +6,14 @@
 
 #include "core/text/ref_string.h"
 #include "core/text/translate_callback.h"
+#include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
 #include "objects/commands/command_list.h"
 #include "players/player.h"
 #include "players/world/computer_players.h"
 #include "weapons/projectiles/projectile.h"
 #include "weapons/weapon.h"
+#include "weapons/weapon_services.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
 #include "world/missions/mission_manager.h"
@@ -432,6 +434,111 @@ TEST_F(BuildingCommandListTest, WeaponRowsAndTheFireMode)
     b->SetFireMode(0);
     EXPECT_EQ(b->GetFireMode(), 0);
     EXPECT_EQ(held->GetFireMode(), 0);
+}
+
+// Commands 10, 11 and 299 go to every weapon the building holds, mounted or on a mount; the
+// autodestruction resets them; the pointer offers an attack once a weapon can attack.
+TEST_F(BuildingCommandListTest, WeaponCommandsReachEveryWeaponAndArmedBuildingsOfferTheAttackPointer)
+{
+    BindWeaponServices(true);
+    for (int resupplied = 0; resupplied < 2; ++resupplied)
+        services.records[WeaponRecord(1, resupplied)].numbers[WeaponValue::TargetClasses] = 1; // ground
+    CBuilding* b = Building(eBuildingAccumulator);
+    b->SetFlagBits(ObjectFlag::Alive | ObjectFlag::Placed);
+    int32_t table[CBuilding::kClickOrderEntries];
+    auto attackEntries = [&] {
+        std::string entries;
+        for (int i = 0; i < CBuilding::kClickOrderEntries; ++i)
+            if (table[i] == CBuilding::kAttackPointer)
+                entries += std::to_string(i) + " ";
+        return entries;
+    };
+    EXPECT_EQ(b->GetClickOrders(table), 0);
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[30], 2);
+    EXPECT_EQ(table[54], 1);
+    Arm(b, 1, 5);
+    EXPECT_EQ(b->GetClickOrders(table), 0) << "a passive weapon cannot attack";
+    CWeapon* mounted = Arm(b, 0, 1);
+    CWeapon* held = Arm(b, 2, 1, true);
+    EXPECT_EQ(b->GetClickOrders(table), CBuilding::kAttackPointer);
+    EXPECT_EQ(attackEntries(), "24 25 26 27 28 29 36 37 51 ");
+    EXPECT_EQ(table[30], 2) << "the other entries keep their defaults";
+
+    CBuilding* target = Building(eBuildingAccumulator);
+    CCommand attack(10);
+    attack.SetTarget(target);
+    EXPECT_EQ(b->ExecuteCommand(&attack), 1);
+    EXPECT_EQ(mounted->GetTarget(), target);
+    EXPECT_EQ(held->GetTarget(), target);
+    CCommand stop(299);
+    EXPECT_EQ(b->ExecuteCommand(&stop), 1);
+    EXPECT_EQ(mounted->GetTarget(), nullptr) << "299 drops the ordered targets";
+    EXPECT_EQ(held->GetTarget(), nullptr);
+    CCommand point(11);
+    point.m_bytes[0] = 30;
+    point.m_bytes[1] = 31;
+    point.m_bytes[2] = 0;
+    EXPECT_EQ(b->ExecuteCommand(&point), 1);
+    for (CWeapon* weapon : {mounted, held}) {
+        EXPECT_TRUE(weapon->HasPointTarget());
+        EXPECT_EQ(weapon->GetSalvoCount(), 1) << "one salvo on a point";
+    }
+    EXPECT_EQ(b->ExecuteCommand(&attack), 1);
+    CCommand destruct(301);
+    EXPECT_EQ(b->ExecuteCommand(&destruct), 1);
+    EXPECT_EQ(mounted->GetTarget(), nullptr) << "the autodestruction resets the weapons";
+    EXPECT_EQ(held->GetTarget(), nullptr);
+    ActiveServices::Set(&technology);
+}
+
+// Commands 310 to 325 buy the owner the sight of a player, at a spy center only.
+TEST_F(BuildingCommandListTest, ASpyCenterBuysTheSightOfAPlayer)
+{
+    CPlayer* me = Player(3);
+    CPlayer* rival = Player(1);
+    me->sightShareMask = uint16_t(me->playerBit | 0x1);
+    struct SCase {
+        const char* what;
+        int32_t kind;
+        int32_t money;
+        uint16_t command;
+        int32_t moneyAfter;
+        uint16_t spiedBy;
+    };
+    const SCase cases[] = {
+        {"another kind does nothing", eBuildingAccumulator, 9000, 311, 9000, 0},
+        {"too little money", eBuildingSpyCenter, 4999, 311, 4999, 0},
+        {"a slot without a player", eBuildingSpyCenter, 9000, 312, 9000, 0},
+        {"bought", eBuildingSpyCenter, 5000, 311, 0, uint16_t(me->playerBit | 0x1)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        rival->spiedByMask = 0;
+        me->money = c.money;
+        CBuilding* b = Building(c.kind);
+        b->SetFlagBits(ObjectFlag::Alive | ObjectFlag::Placed);
+        b->SetOwner(Owner(3));
+        CCommand spy(c.command);
+        EXPECT_EQ(b->ExecuteCommand(&spy), 1);
+        EXPECT_EQ(me->money, c.moneyAfter);
+        EXPECT_EQ(rival->spiedByMask, c.spiedBy);
+        EXPECT_EQ(rival->notSpiedByMask, uint16_t(~c.spiedBy));
+        b->SetOwner(nullptr);
+    }
+    EXPECT_EQ(rival->spyTicks[3], 400);
+    EXPECT_EQ(rival->spyTicks[0], 400);
+    EXPECT_EQ(rival->GetWorldPlayer(0)->spiedByMask, rival->spiedByMask);
+    EXPECT_EQ(Owner(3)->statistics.words[12], 5000);
+    EXPECT_EQ(Owner(3)->statistics.words[3], 5000);
+    me->money = 9000;
+    CBuilding* again = Building(eBuildingSpyCenter);
+    again->SetFlagBits(ObjectFlag::Alive | ObjectFlag::Placed);
+    again->SetOwner(Owner(3));
+    CCommand spy(311);
+    again->ExecuteCommand(&spy);
+    EXPECT_EQ(me->money, 9000) << "nothing is paid while the player is spied on already";
+    again->SetOwner(nullptr);
 }
 
 TEST_F(BuildingCommandListTest, AnAirportOffersTheTransportOnceForTheOtherWorlds)

@@ -479,6 +479,11 @@ TEST_F(BuildingOwnerTest, UpgradeOptionsAndTheRefreshAfterAResearch)
         PlayerBuildingServices::Get().OnResearchCompleted(b, 0);
         EXPECT_EQ(b->HasFlags(BuildingObjectFlag::RefreshOffer), c.options) << c.what << ", after a research";
     }
+    // A building that holds a level (a shield) offers it, without any slot to re-equip.
+    CBuilding* shielded = Stand(kHall, x, 20);
+    EXPECT_FALSE(shielded->HasUpgradeOptions());
+    shielded->SetShieldState(true, 50, 100, 0);
+    EXPECT_TRUE(shielded->HasUpgradeOptions());
     // A carried building offers nothing of its own either.
     services.records[kHall].numbers[BuildingValue::MountSlotWord0] = 0x11;
     CBuilding* carried = Owned(kHall);

@@ -6,6 +6,7 @@
 
 #include "buildings/building.h"
 #include "buildings/copula_frames.h"
+#include "objects/active/active_services.h"
 #include "tests/buildings/building_fixture.h"
 #include "units/linked_unit.h"
 
@@ -207,6 +208,79 @@ TEST_F(BuildingSaleTest, ConversionMakesTheMobileUnitThatCarriesTheBuilding)
     EXPECT_FALSE(copulas[0]->HasFlags(ObjectFlag::Placed));
     copulas[0]->Release();
     EXPECT_EQ(Listed(ClassId::LinkedUnit).size(), 3u);
+}
+
+// The unit a building packs into keeps the building's level, up to the unit template's highest
+// level and the level the owner's technology offers.
+TEST_F(BuildingSaleTest, APackedBuildingKeepsItsLevelUpToWhatTheUnitAndTheOwnerAllow)
+{
+    struct STechnology : effecttest::CFakePlayers {
+        int32_t FindTypeOfKind(CWorldPlayer*, int32_t) override { return offered; }
+        int32_t offered = -1;
+    } technology;
+    ActiveServices::Set(&technology);
+    constexpr int32_t kShields = 0xF0000;
+    for (int level = 0; level < 3; ++level)
+        services.AddRecord(kShields | level, "Shield", "").numbers[1] = 100 * (level + 1);
+    services.records[kStation].numbers[ActiveValue::ShieldType] = kShields;
+    services.records[kStation].numbers[ActiveValue::MaxShieldIndex] = 2;
+    services.records[kStation].numbers[BuildingValue::MobileTemplate] = kPacked;
+    services.records[kPacked].numbers[ActiveValue::ShieldType] = kShields;
+    services.records[kPacked].numbers[ActiveValue::MaxShieldIndex] = 1;
+    struct SCase {
+        const char* what;
+        int buildingLevel;
+        int32_t offered;
+        int unitLevel;
+    };
+    const SCase cases[] = {
+        {"the building's level", 1, kShields | 2, 1},
+        {"no higher than the unit's template", 2, kShields | 2, 1},
+        {"no higher than the owner is offered", 2, kShields | 0, 0},
+    };
+    int x = 10;
+    for (const SCase& c : cases) {
+        technology.offered = c.offered;
+        CBuilding* station = Place(kStation, x, 50);
+        x += 6;
+        station->SetShield(c.buildingLevel);
+        station->ConvertToMobile();
+        CLinkedUnit* unit = nullptr;
+        for (CGameObject* object : Listed(ClassId::LinkedUnit))
+            if (static_cast<CLinkedUnit*>(object)->GetCarriedObject() == station)
+                unit = static_cast<CLinkedUnit*>(object);
+        ASSERT_NE(unit, nullptr) << c.what;
+        EXPECT_EQ(unit->GetShieldType(), c.unitLevel) << c.what;
+        EXPECT_TRUE(unit->HasShield()) << c.what;
+    }
+    ActiveServices::Set(&players);
+}
+
+// A storable building kept for a lifter after its sale waits in its owner's virtual factory (the
+// kind-12 list), once, and leaves it when it goes; nothing in the tunnels waits there.
+TEST_F(BuildingSaleTest, AKeptBuildingWaitsInItsOwnersVirtualFactoryUntilItGoes)
+{
+    auto* owner = new CWorldPlayer;
+    auto listed = [&](CGameObject* object) {
+        const CObjectRefArray* list = *owner->GetKind12BuildingList();
+        return list != nullptr && list->IndexOf(object) >= 0;
+    };
+    services.records[kDepot].numbers[BuildingValue::CopulaTemplate] = -1; // nothing dismantles it
+    CBuilding* depot = Place(kDepot, 10, 30);
+    depot->SetOwner(owner);
+    depot->FinishSale();
+    ASSERT_TRUE(depot->HasFlags(ObjectFlag::Placed)) << "kept for a lifter";
+    EXPECT_TRUE(listed(depot));
+    owner->StoreInVirtualFactory(depot);
+    EXPECT_EQ((*owner->GetKind12BuildingList())->GetCount(), 1) << "listed once";
+    CBuilding* below = Make(kDepot);
+    below->SetCellPosition(20, 30, 1, 0, 1);
+    owner->StoreInVirtualFactory(below);
+    EXPECT_FALSE(listed(below));
+    depot->OnStage(0);
+    EXPECT_FALSE(listed(depot)) << "gone from the map, gone from the list";
+    depot->SetOwner(nullptr);
+    owner->Release();
 }
 
 TEST_F(BuildingSaleTest, APartnerThatGoesTakesTheBuildingAsItWent)

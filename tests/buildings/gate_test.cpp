@@ -109,6 +109,21 @@ TEST_F(GateTest, AnEnemyNearThePassageOutweighsFriendsAndOnlyGroundUnitsCount)
     EXPECT_EQ(gate->SenseGateUnits(), 32) << "an enemy at 5.25 tiles closes, friends nearer or not";
 }
 
+// The gate looks at the cells of its passage points widened by five tiles: an enemy just inside
+// its closing reach but in a cell beyond that margin is not seen.
+TEST_F(GateTest, TheCellsAGateLooksAtReachFiveTilesBeyondItsPassage)
+{
+    // A passage point at x = 20 * 256 + 128 + 600 = 5848: widened by 1280 it reaches cell 6
+    // (to x 7167); an enemy 1400 east stands in cell 7.
+    Blob().slots[32] = SMapOffset{600, 256, 0};
+    CBuilding* gate = Owned(kGate, 20, 20);
+    const int px = 20 * 256 + 128 + 600, py = 21 * 256 + 128;
+    Drive(theirs, px + 1400, py);
+    EXPECT_EQ(gate->SenseGateUnits(), -1) << "beyond the cells looked at";
+    Drive(theirs, px - 1400, py);
+    EXPECT_EQ(gate->SenseGateUnits(), 32) << "the same distance west lies inside them";
+}
+
 TEST_F(GateTest, TheModesOpenAndCloseTheDoorAndItsPassage)
 {
     CBuilding* gate = Owned(kGate, 20, 20);

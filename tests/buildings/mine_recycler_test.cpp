@@ -3,7 +3,9 @@
 
 #include "tests/buildings/building_fixture.h"
 
+#include "world/missions/missions.h"
 #include "world/tiles/tile_planes.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,37 @@ TEST_F(MineTest, AMineStopsWhenNothingIsLeftButPaysWhatItMined)
     empty->StartMining();
     EXPECT_EQ(empty->GetBuildingState(), BuildingState::MineExhausted);
     EXPECT_EQ(empty->Data().switchedOn, 0);
+}
+
+// The game's mining settings decide how much an extraction takes and what a batch pays, and
+// what the mines take leaves the world's resource total.
+TEST_F(MineTest, TheGamesMiningSettingsAndTheWorldsResourcesFollowEveryExtraction)
+{
+    int32_t* tuning = GameTuningValues();
+    const int32_t kept[2] = {tuning[TuningValue::ResourceUnitsPerStep], tuning[TuningValue::MoneyPerStep]};
+    tuning[TuningValue::ResourceUnitsPerStep] = 5;
+    tuning[TuningValue::MoneyPerStep] = 100;
+    Resources(21, 21) = 12;
+    world->levelInfo.totalResources = 12;
+    CBuilding* mine = Mine(10);
+    mine->StartMining();
+    EXPECT_EQ(mine->GetMoneyLeft(), 300) << "12 units: three extractions of 5 at 100";
+    mine->Data().timer = 1;
+    players.money = 0;
+    mine->MineTick();
+    EXPECT_EQ(Resources(21, 21), 7);
+    EXPECT_EQ(world->levelInfo.totalResources, 7);
+    PayOut(mine, 100);
+    EXPECT_EQ(players.money, 100);
+    mine->Data().timer = 1;
+    mine->MineTick();
+    mine->Data().timer = 1;
+    mine->MineTick();
+    EXPECT_EQ(Resources(21, 21), 0);
+    EXPECT_EQ(world->levelInfo.totalResources, 0);
+    EXPECT_EQ(mine->GetBuildingState(), BuildingState::MineExhausted);
+    tuning[TuningValue::ResourceUnitsPerStep] = kept[0];
+    tuning[TuningValue::MoneyPerStep] = kept[1];
 }
 
 TEST_F(MineTest, ARecyclerPaysItsValueBackEveryTwentyTicksAndTheRestAtTheEnd)

@@ -151,8 +151,15 @@ public:
         return 1;
     }
     void StandOn(const SMapPosition& p) { AssignPosition(p); }
+    int Hit(CGameObject* source, const SMapPosition& at, int point, int damage, int electric, uint32_t flags,
+            int* shieldHit, int report) override
+    {
+        hits.push_back(damage);
+        return CActive::Hit(source, at, point, damage, electric, flags, shieldHit, report);
+    }
 
     int moving = 0;
+    std::vector<int> hits;
     std::vector<SMapPosition> putAt;
     CGameObject* leavingFor = nullptr;
     SMapPosition toward;
@@ -287,6 +294,37 @@ TEST_F(TunnelEntranceTest, AUnitWhosePassageLosesItsFarEndComesOutWhereItWentIn)
     EXPECT_EQ(unit->leavingFor, top);
     EXPECT_EQ(unit->toward, ExitOf(top));
     EXPECT_TRUE(unit->stages.empty()) << "never off the map";
+    unit->Release();
+}
+
+// An end that is destroyed kills the unit passing through it (sent toward the exit first, as it
+// is off the map) and takes the other end with it.
+TEST_F(TunnelEntranceTest, ADestroyedEndKillsTheUnitInsideAndTakesTheOtherEndWithIt)
+{
+    Blob().slots[46] = SMapOffset{0, 256, 0};
+    Blob().slots[47] = SMapOffset{0, -256, 0};
+    CTunnelEntrance* top = Place(kSurfaceEnd, 10, 12, 0);
+    ASSERT_NE(top, nullptr);
+    CTunnelEntrance* below = top->GetPartner();
+    ASSERT_NE(below, nullptr);
+    auto* unit = new PassingUnit;
+    unit->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
+    unit->StandOn(EntryOf(top));
+    ASSERT_EQ(top->DockStep(unit, 0, 0), -1);
+    ASSERT_EQ(top->GetCarried(), unit);
+    EXPECT_EQ(below->GetTunnelState(), CTunnelEntrance::kReserved);
+    const SMapPosition exit = ExitOf(top);
+    top->AddRef();
+    below->AddRef();
+    top->Kill(0, 0);
+    EXPECT_EQ(unit->leavingFor, top) << "sent toward the exit first";
+    EXPECT_EQ(unit->toward, exit);
+    EXPECT_EQ(unit->hits, std::vector<int>{0x7FFF}) << "then destroyed";
+    EXPECT_EQ(below->GetTunnelState(), CTunnelEntrance::kIdle) << "no longer waiting for this end";
+    EXPECT_EQ(below->GetPartner(), nullptr) << "it forgot this end";
+    EXPECT_FALSE(below->HasFlags(ObjectFlag::Alive)) << "and went with it";
+    below->Release();
+    top->Release();
     unit->Release();
 }
 

@@ -34,8 +34,13 @@ public:
 class CFakeObjects : public CPlayerObjectServices, public CPlayerBuildingServices {
 public:
     CGameObject* GetCarriedObject(CGameObject* carrier) override { return static_cast<CWorth*>(carrier)->load; }
+    void ReleaseCarriedObject(CGameObject* carrier) override { released.push_back(carrier); }
     int GetBuildingKind(CGameObject* object) override { return object == building ? 7 : -1; }
+    CGameObject* GetPartObject(CGameObject* object) override { return object == copula ? part : nullptr; }
     CGameObject* building = nullptr;
+    CGameObject* copula = nullptr;
+    CGameObject* part = nullptr;
+    std::vector<CGameObject*> released;
 };
 
 class WorldPlayerQueriesTest : public PlayersTest {
@@ -148,6 +153,67 @@ TEST_F(WorldPlayerQueriesTest, AddIncomeCreditsTheRecyclingValue)
     me->GetOwner()->money = 0;
     me->AddIncome(carrier);
     EXPECT_EQ(me->GetOwner()->money, 1000);
+}
+
+// A carrier that carries a packed building (a linked unit): the carrier hears that its load is
+// gone, and the packed building (or the part a copula holds) is worth its own percent of its
+// price, scaled by the linked unit's hit points, to the linked unit's owner.
+TEST_F(WorldPlayerQueriesTest, AddIncomeCreditsAPackedBuildingToItsUnitsOwner)
+{
+    constexpr int32_t kBuilding = 0x00050002, kPart = 0x00050003;
+    for (int32_t ref : {kBuilding, kPart}) {
+        objtest::FakeRecord& r = services.AddRecord(ref, "Packed", "unit", int32_t(ClassId::Active));
+        r.numbers[16] = 100;
+        r.numbers[25] = -1;
+        r.numbers[27] = -1;
+    }
+    services.records[kBuilding].numbers[6] = 1000;
+    services.records[kPart].numbers[6] = 800;
+    auto made = [&](int32_t ref, int percent) {
+        auto* object = new CWorth;
+        EXPECT_EQ(object->InitFromTemplate(ref), 1);
+        object->SetStatusByte(uint8_t(percent));
+        return object;
+    };
+    CWorldPlayer* other = EnterPlayer(1)->GetWorldPlayer(1);
+    ASSERT_NE(other, nullptr);
+    CWorth* packed = made(kBuilding, 40);
+    CWorth* part = made(kPart, 25);
+    CWorth* unit = Worth(0, 50);
+    unit->classId = ClassId::LinkedUnit;
+    unit->SetOwner(other);
+    unit->hitPoints = 50;
+    unit->load = packed;
+    CWorth* carrier = Worth(2000, 50);
+    carrier->classId = 0x4300101;
+    carrier->load = unit;
+    struct SCase {
+        const char* what;
+        int32_t kind;
+        int32_t income;
+    };
+    const SCase cases[] = {
+        {"a packed building", 4, 40 * 1000 * 50 / 100 / 100},
+        {"a copula holding its part", 12, 25 * 800 * 50 / 100 / 100},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.records[kBuilding].numbers[33] = c.kind;
+        objects.copula = packed;
+        objects.part = part;
+        objects.released.clear();
+        me->GetOwner()->money = 0;
+        other->GetOwner()->money = 0;
+        other->statistics.words[0] = other->statistics.words[2] = 0;
+        me->AddIncome(carrier);
+        EXPECT_EQ(me->GetOwner()->money, 1000) << "the carrier itself";
+        EXPECT_EQ(objects.released, std::vector<CGameObject*>{carrier}) << "told that its load is gone";
+        EXPECT_EQ(other->GetOwner()->money, c.income);
+        EXPECT_EQ(other->statistics.words[0], c.income);
+        EXPECT_EQ(other->statistics.words[2], c.income);
+    }
+    packed->Release();
+    part->Release();
 }
 
 // Start points are kept relative to their world's corner; the tiles asked about are tiles of the

@@ -4,6 +4,7 @@
 
 #include "tests/players/players_fixture.h"
 
+#include "players/building_order.h"
 #include "players/player_object_services.h"
 #include "players/production/delayed_action.h"
 #include "players/production/ready_unit.h"
@@ -422,14 +423,38 @@ TEST_F(WorldObjectsRemovalTest, ACarrierArrivingInTheRemovedWorldLetsItsLoadGoOn
 TEST_F(WorldRemovalTest, RemovingAllWorldsHandsNothingOver)
 {
     CPlayer& p = *players[0];
-    CActive* carrier = Transporter(p.GetWorldPlayer(0));
+    CWorldPlayer* removed = p.GetWorldPlayer(0);
+    CActive* carrier = Transporter(removed);
     p.worldTransporter = carrier;
     players[0]->FormAlliance(Bit(1));
+    // What the removal of one world would give back or hand over: finished units, limit weights,
+    // orders.
+    p.EnableCivilUnitsLimit(1);
+    p.SetCivilUnitsLimit(1000);
+    ASSERT_NE(removed->ReserveCivilUnits(300), 0);
+    SReadyUnit ready;
+    ready.design.price = 300;
+    ready.worldIndex = 0;
+    ready.gateClaimed = 1;
+    p.readyUnits.push_back(ready);
+    p.unitTransportersBusy = 1;
+    SBuildingOrder order;
+    order.worldPlayer = removed;
+    order.paid = 100;
+    order.factoryIndex = -1;
+    p.buildingOrders.push_back(order);
+    p.money = 0;
+
     p.OnWorldRemoved(worlds[0], 1);
     // The transporter stays as it is until the game ends; alliances end all the same.
     EXPECT_EQ(p.worldTransporter, carrier);
     EXPECT_EQ(p.allyMask, 0);
     EXPECT_EQ(p.GetWorldPlayer(0), nullptr);
+    EXPECT_EQ(p.readyUnits.size(), 1u) << "nothing is dropped or handed over";
+    EXPECT_EQ(p.unitTransportersBusy, 1);
+    EXPECT_EQ(p.civilUnitsLimit.count, 300);
+    EXPECT_EQ(p.money, 0) << "nothing is given back";
+    EXPECT_TRUE(p.buildingOrders.empty()) << "no order names the world player that went";
 }
 
 } // namespace

@@ -118,6 +118,58 @@ TEST_F(SampleFightTest, AGunTankOrderedToAttackDestroysAnEnemyBuilding)
     tank->Release();
 }
 
+// The first player's gun tower fires on the ground where it is ordered to (nothing else draws its
+// fire there), and on an object of its own side it is ordered to attack.
+TEST_F(SampleFightTest, AnArmedBuildingOrderedToAttackFires)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorld* world = GetWorldSlot(0);
+    ASSERT_NE(world, nullptr);
+    CBuilding* tower = Find<CBuilding>(*world, "GunTower", 0);
+    ASSERT_NE(tower, nullptr);
+    auto* cannon = dynamic_cast<CWeapon*>(tower->GetMountedObject(0, 0));
+    ASSERT_NE(cannon, nullptr) << "the tower carries its cannon";
+    int32_t table[CBuilding::kClickOrderEntries];
+    EXPECT_EQ(tower->GetClickOrders(table), CBuilding::kAttackPointer) << "the pointer offers the attack";
+    auto shotsWithin = [&](int ticks) {
+        int shots = 0;
+        int rounds = cannon->GetRoundCount();
+        for (int tick = 0; tick < ticks; ++tick) {
+            GameStep(0);
+            shots += cannon->GetRoundCount() < rounds ? 1 : 0;
+            rounds = cannon->GetRoundCount();
+        }
+        return shots;
+    };
+    EXPECT_EQ(shotsWithin(100), 0) << "nothing to fire at";
+    // South of the tower: its cannon turns round from its rest toward the north.
+    const int x = tower->GetTileX(), y = tower->GetTileY() + 6;
+    CCommand* attackPoint = new CCommand(CommandNumber::AttackOnPoint);
+    attackPoint->m_bytes[0] = uint8_t(x);
+    attackPoint->m_bytes[1] = uint8_t(y);
+    attackPoint->m_bytes[2] = 0;
+    tower->ReceiveCommand(attackPoint);
+    attackPoint->Release();
+    EXPECT_TRUE(cannon->HasPointTarget());
+    EXPECT_EQ(shotsWithin(200), 1) << "one salvo on the ground ordered";
+
+    CUnit* scout = Find<CUnit>(*world, "ScoutRover", 0);
+    ASSERT_NE(scout, nullptr);
+    scout->AddRef();
+    ASSERT_NE(scout->PlaceOnTile(x, y, 0, 0, 1, 1), 0);
+    const int hitPoints = scout->GetHitPoints();
+    EXPECT_EQ(shotsWithin(100), 0) << "its own unit draws no fire";
+    CCommand* attack = new CCommand(CommandNumber::Attack);
+    attack->SetTarget(scout);
+    tower->ReceiveCommand(attack);
+    attack->Release();
+    EXPECT_EQ(cannon->GetTarget(), scout);
+    for (int tick = 0; tick < 300 && scout->GetHitPoints() == hitPoints; ++tick)
+        GameStep(0);
+    EXPECT_LT(scout->GetHitPoints(), hitPoints) << "hit where it stands";
+    scout->Release();
+}
+
 // Ordered to attack a building far beyond its cannon's reach, the tank drives up to it by itself
 // and fires once the building is in reach.
 TEST_F(SampleFightTest, AGunTankOrderedToAttackAFarBuildingDrivesUpToIt)

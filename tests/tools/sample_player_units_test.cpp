@@ -7,6 +7,7 @@
 #include "objects/system/object_services.h"
 #include "players/builtins/saved_units.h"
 #include "players/player.h"
+#include "players/race_table.h"
 #include "players/world/world_player.h"
 #include "script/builtins/native_table.h"
 #include "script/script_test_fakes.h"
@@ -250,6 +251,24 @@ TEST_F(SamplePlayerUnitsTest, UnitsAreHandedOverAndUnknownChassisAreReported)
     EXPECT_EQ(Call(Index::CreateUnitNearest, me, {40, 40, 0, 0, chassis, 0, 0, 0, 0}), 0u);
     ASSERT_FALSE(printed.lines.empty());
     EXPECT_NE(printed.lines.back().find("->CreateUnit - Bad template()"), std::string::npos) << printed.lines.back();
+}
+
+// The local player plays the sample race, and a script makes a gun tank with its cannon on the
+// sample data: the chassis' mount takes the race's weapon.
+TEST_F(SamplePlayerUnitsTest, AScriptMakesAUnitWithItsPartsOfTheSampleRace)
+{
+    EXPECT_NE(RaceTable().GetRecord(me->GetOwner()->race), nullptr) << "the local player's race has its record";
+    const uint32_t chassis = memory.StoreText("GunTank");
+    const uint32_t cannon = memory.StoreText("LightCannon");
+    const uint32_t before = Call(Index::GetNumberOfUnits, me, {});
+    const uint32_t made = Call(Index::CreateUnitNearest, me, {40, 40, 0, 0, chassis, cannon, 0, 0, 0});
+    ASSERT_NE(made, 0u) << (printed.lines.empty() ? std::string() : printed.lines.back());
+    auto* tank = dynamic_cast<CUnit*>(static_cast<CRefPersistent*>(scripts.Handles().ObjectOf(made)));
+    ASSERT_NE(tank, nullptr);
+    CGameObject* mounted = tank->GetMountedObject(0, 0);
+    ASSERT_NE(mounted, nullptr) << "the cannon sits on the chassis' mount";
+    EXPECT_STREQ(mounted->GetTemplateRecord()->GetName(), "LightCannon");
+    EXPECT_EQ(Call(Index::GetNumberOfUnits, me, {}), before + 1);
 }
 
 TEST_F(SamplePlayerUnitsTest, UnitsAreMadeOnATileOrTheNearestFreeOne)

@@ -49,7 +49,7 @@ TEST_F(SampleTechnologyTest, TheRaceStartsWithItsBaseTypesAndResearchBringsTheRe
     // The race's buildings; the copulas belong to every race and are no player's to order.
     EXPECT_EQ(Names(tech.buildingTypes),
               (Names_{"Headquarters", "Barracks", "Factory", "PowerPlant", "Extractor", "Accumulator", "Gate",
-                      "GunTower", "FieldRadar", "LandingZone", "Airport"}));
+                      "GunTower", "FieldRadar", "LandingZone", "Airport", "Recycler"}));
     // Only the root of the research graph is open at the start; it opens flight control.
     EXPECT_TRUE(tech.availableResearch.Contains(Research("Engineering")));
     EXPECT_FALSE(tech.availableResearch.Contains(Research("FlightControl")));

@@ -276,7 +276,8 @@ TEST_F(UnitOperations, GroundUnitsIgnoreLeaveRequestsAndAirUnitsLeaveWhenTheirSc
 }
 
 // Ground units cast the projected shadow of their outline at any heading; an aircraft casts its
-// shadow from the flying height while it is in the air, and as a ground unit once it has landed.
+// shadow from the flying height while it is in the air, and as a ground unit once it has landed;
+// a unit that floats on the water casts a ship's shadow.
 TEST_F(UnitOperations, ShadowKindsFollowTheMovementClassAndTheFlight)
 {
     EXPECT_EQ(MakeUnit()->GetShadowKind(), 6);
@@ -285,6 +286,39 @@ TEST_F(UnitOperations, ShadowKindsFollowTheMovementClassAndTheFlight)
     EXPECT_EQ(flyer->GetShadowKind(), 6);
     flyer->SetFlagBits(UnitFlag::Airborne);
     EXPECT_EQ(flyer->GetShadowKind(), 7);
+    constexpr int32_t kBoat = 0x10010;
+    AddUnitTemplate(kBoat, 0x01);
+    m_services.records[kBoat].numbers[TemplateValue::MovementKind] = CUnit::kFloatingMovementKind;
+    EXPECT_EQ(MakeUnit(kBoat)->GetShadowKind(), 12);
+}
+
+// A recycler takes in a landed aircraft that may be recycled and is free.
+TEST_F(UnitOperations, OnlyALandedFreeAircraftThatMayBeRecycledIsReadyForTheRecycler)
+{
+    constexpr int32_t kKept = 0x10011;
+    AddUnitTemplate(kKept, 0x1B);
+    m_services.records[kKept].numbers[UnitValue::Kind] = UnitKind::NotStorable;
+    struct SCase {
+        const char* what;
+        int32_t templateRef;
+        uint8_t percent;
+        bool airborne;
+        int ready;
+    };
+    const SCase cases[] = {
+        {"a landed aircraft", kFlyer, 50, false, 1},    {"in the air", kFlyer, 50, true, 0},
+        {"a ground unit", kRover, 50, false, 0},        {"nothing to pay back", kFlyer, 0, false, 0},
+        {"a kind never recycled", kKept, 50, false, 0},
+    };
+    for (const SCase& c : cases) {
+        CUnit* unit = MakeUnit(c.templateRef);
+        unit->SetStatusByte(c.percent);
+        if (c.airborne)
+            unit->SetFlagBits(UnitFlag::Airborne);
+        else
+            unit->ClearFlagBits(UnitFlag::Airborne);
+        EXPECT_EQ(unit->IsReadyForRecycling(), c.ready) << c.what;
+    }
 }
 
 } // namespace

@@ -339,6 +339,16 @@ TEST_F(ProjectileFlightTest, RecordWithoutSpeedPlansOneTick)
     missile->Start({3000, 1000, kGround});
     EXPECT_LT(FlyOut(missile), 5) << "climb, reappearance and dive of one tick each";
     Drop(missile);
+    // A falling shot without a fall step keeps the lifetime of its launch (one tick) and falls
+    // where it hangs.
+    ShotRecord(8).numbers[ProjectileValue::Speed] = 0;
+    ShowImpacts(8);
+    CProjectile* bomb = Make(8, {1000, 1000, kGround + 300});
+    EXPECT_EQ(FlyOut(bomb, 100), 2);
+    SMapPosition at;
+    ASSERT_TRUE(ImpactAt(&at));
+    EXPECT_EQ(at.z, kGround + 300) << "where it hung";
+    Drop(bomb);
 }
 
 // --- the hit test --------------------------------------------------------------------------------

@@ -2,10 +2,12 @@
 // exactly as the original, a blast wave that resumes after a load, and damaged saves.
 #include <cstring>
 
+#include "core/containers/array_stream.h"
 #include "objects/system/class_registry.h"
 #include "objects_special/targeted_effect.h"
 #include "tests/objects/object_round_trip.h"
 #include "tests/support/fuzz.h"
+#include "tests/support/owned_stream.h"
 #include "tests/weapons/projectile_fixture.h"
 
 namespace projectile_save_test {
@@ -144,6 +146,22 @@ TEST_F(ProjectileSaveTest, LoadedBlastWaveResumesTheBlast)
     copy->DropObjectLinks();
     copy->Release();
     Drop(victim);
+}
+
+// The victim list refuses a stored grow step past the shared cap before the list takes it.
+TEST_F(ProjectileSaveTest, TheVictimListRefusesAGrowStepPastTheCap)
+{
+    for (int32_t growStep : {kMaxStoredGrowStep + 1, 0x7FFFFFFF}) {
+        std::string bytes;
+        auto put = [&](int32_t value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+        put(0);
+        put(growStep);
+        auto stream = testsupport::MakeOwnedStream(bytes);
+        CProjectileVictimList victims;
+        EXPECT_FALSE(victims.LoadList(stream.get())) << growStep;
+        EXPECT_EQ(stream->GetError(), kStreamRefused);
+        EXPECT_EQ(victims.GetGrowStep(), 0);
+    }
 }
 
 TEST_F(ProjectileSaveTest, DamagedSavesLoadWholeOrNotAtAll)

@@ -98,6 +98,12 @@ int CAircraft::Enter(const SMapPosition& position, const SDirection& direction)
     return GetVariant();
 }
 
+void CAircraft::FillPointerTable(int32_t table[kPointerEntries])
+{
+    for (int i = 0; i < kPointerEntries; ++i)
+        table[i] = i < 6 ? 0 : i < 49 ? 2 : 1;
+}
+
 void CAircraft::SpinRotor(int on)
 {
     if ((m_rotorFlags & kRotorFlag) == 0)

@@ -31,6 +31,15 @@ public:
     // Off the map: the mark of its tile goes (unless another aircraft is there), then the active step.
     void OnStage(int stage) override;
     int IsAircraft() override { return 1; }
+    // The spin-angle query: the rotor angle the drawer turns the mesh's rotor parts by.
+    int GetSpinAngle() override { return m_rotorAngle; }
+    // The aircraft's sun shadow: cast from the flying height.
+    int GetShadowKind() override { return kShadowKind; }
+    static constexpr int kShadowKind = 13;
+    // The 55 pointer kinds the interface uses while the aircraft is selected: the ground (0-5)
+    // selects, objects (6-48) are picked, the rest (49-54) does nothing.
+    static constexpr int kPointerEntries = 55;
+    virtual void FillPointerTable(int32_t table[kPointerEntries]);
     // The active registration, then the mark of its tile when it is on the map (after loading).
     void RegisterId() override;
     // An aircraft that would be disabled is destroyed instead.

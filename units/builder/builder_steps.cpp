@@ -416,6 +416,10 @@ int CBuilderUnit::ExecuteBridgePiece()
         return StepResult::Wait;
     }
     const int placeCode = atStart ? int8_t(m_startCode) : -1;
+    // The ground grid under the laid tile gives way to the deck: at an end only the edge toward
+    // the bridge (its code names that side), elsewhere the whole tile.
+    const int bankSide = code >= 0 && code <= 3 ? code : -1;
+    piece->LowerBanks(point.x, point.y, std::max(m_deckHeight, 0), bankSide);
     CGameObject* placed = nullptr;
     if (siteTemplate == -1) {
         PayNow(cost);

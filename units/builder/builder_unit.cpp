@@ -1,5 +1,6 @@
 #include "units/builder/builder_unit.h"
 
+#include "core/containers/array_stream.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
 #include "objects/active/active_services.h"
@@ -75,7 +76,7 @@ int CBuildPointArray::Load(CStream* stream)
     int32_t growStep = 0;
     if (!ReadValue(*stream, count) || !ReadValue(*stream, growStep))
         return 0;
-    if (!CountFits(stream, count, 6))
+    if (!CountFits(stream, count, 6) || !AcceptStoredGrowStep(*stream, growStep))
         return 0;
     SetSize(0, growStep, 1);
     for (uint32_t i = 0; i < count; ++i) {
@@ -105,7 +106,7 @@ int CCellWorkArray::Load(CStream* stream)
     int32_t growStep = 0;
     if (!ReadValue(*stream, count) || !ReadValue(*stream, growStep))
         return 0;
-    if (!CountFits(stream, count, 16))
+    if (!CountFits(stream, count, 16) || !AcceptStoredGrowStep(*stream, growStep))
         return 0;
     SetSize(0, growStep, 1);
     for (uint32_t i = 0; i < count; ++i) {

@@ -96,3 +96,15 @@ int CUnitWeaponWorld::GetTrainRunState(CGameObject* train)
     CTrain* car = AsTrain(train);
     return car != nullptr ? car->GetState() : 0;
 }
+
+bool CUnitWeaponWorld::GetBuildingEntry(CGameObject* building, SMapPosition* first, SMapPosition* second)
+{
+    auto* object = dynamic_cast<CMapObject*>(building);
+    if (object == nullptr)
+        return false;
+    int heading = 0;
+    object->GetEntryPoint(first, &heading);
+    object->GetExitPoint(second, &heading);
+    const SMapPosition& at = object->GetPosition();
+    return first->x != at.x || first->y != at.y;
+}

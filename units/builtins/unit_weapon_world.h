@@ -21,6 +21,9 @@ public:
     int GetWeaponMinRange(CGameObject* weapon) override;
     // The scan range in tiles.
     int GetWeaponThirdRange(CGameObject* weapon) override;
+    // A building's entry: its entry point (where a unit is taken in) first, its exit point (where
+    // the approach starts) second; false when the entry point is the building's own position.
+    bool GetBuildingEntry(CGameObject* building, SMapPosition* first, SMapPosition* second) override;
     // A minelayer carries fewer mines than its template's full stock.
     int StoreNeedsRefill(CGameObject* unit) override;
     // Trains: start, stop and the train state of a car.

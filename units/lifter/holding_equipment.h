@@ -56,7 +56,7 @@ public:
     void StartLowerFromTop() { StartFrom(0, HoldingFlag::AnimateLowering | HoldingFlag::AnimateAll); }
     void StartLower() { StartFrom(0, HoldingFlag::AnimateLowering); }
     void StartRaiseFromBottom() { StartFrom(FrameCount() - 1, HoldingFlag::AnimateLowering); }
-    void StartRaise() { StartFrom(-1, HoldingFlag::AnimateLowering | HoldingFlag::AnimateAll); }
+    void StartRaise() { StartFrom(FrameCount() - 1, HoldingFlag::AnimateLowering | HoldingFlag::AnimateAll); }
     // One step toward the lowered (forward) or raised (back) end; false when no step was left.
     bool StepForward() { return Step(+1); }
     bool StepBack() { return Step(-1); }
@@ -88,8 +88,9 @@ private:
     static constexpr int kLiftAnimation = 2;
     // The mesh's lift frame count (0 without a mesh or animation).
     int FrameCount() const;
-    // frame -1 keeps the frame; the steps are the frame count less one when a flag of `flags`
-    // is set in the record, else none.
+    // Starts at `frame` (the lowered end, F - 1, may be -1 without frames: then the frame stays);
+    // the steps are the frame count less one when a flag of `flags` is set in the record, else
+    // none.
     void StartFrom(int frame, int32_t flags);
     bool Step(int direction);
 

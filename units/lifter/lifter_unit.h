@@ -142,6 +142,7 @@ public:
     virtual int CanPickUpAt(int tileX, int tileY, int layer);
     virtual int CanPutDownAt(int tileX, int tileY, int layer);
     int IsCarrying() const { return GetCarriedObject() != nullptr ? 1 : 0; }
+    int HoldsObject() const override { return IsCarrying(); }
     int IsDropping() const;
     int IsPuttingDown() const;
     int IsPickingUp() const;

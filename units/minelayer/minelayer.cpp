@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/containers/array_stream.h"
 #include "core/containers/tables.h"
 #include "objects/active/active_services.h"
 #include "objects/sight/sight_world.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int kEffectPoints[2] = {36, 37};
-constexpr int32_t kMaxGrowStep = 0x100000;
 
 } // namespace
 
@@ -42,7 +42,7 @@ int LoadPlanTiles(CStream& stream, CPlanTileArray& tiles, uint32_t maxCount)
     int32_t growStep = -1;
     ReadValue(stream, count);
     ReadValue(stream, growStep);
-    if (!stream.IsGood() || count > maxCount || growStep < -1 || growStep > kMaxGrowStep) {
+    if (!stream.IsGood() || count > maxCount || !IsStoredGrowStep(growStep)) {
         stream.SetError(kStreamRefused);
         return 0;
     }

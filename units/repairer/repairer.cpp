@@ -278,7 +278,8 @@ bool CRepairer::CanUpgrade(CGameObject* object)
     auto* active = static_cast<CActive*>(object);
     if ((m_upgradeKinds & UpgradeKind::Equipment) != 0 && active->CanUpgradeMounts() != 0)
         return true;
-    // Template limits are not raised by this program: that upgrade never applies.
+    if ((m_upgradeKinds & UpgradeKind::TemplateLimit) != 0 && active->IsShieldBelowTechnology() != 0)
+        return true;
     return (m_upgradeKinds & UpgradeKind::Type) != 0 && CanUpgradeType(object);
 }
 
@@ -735,6 +736,10 @@ void CRepairer::UpgradeStep()
         const CUnitDesign before(active);
         if ((m_upgradeKinds & UpgradeKind::Type) != 0)
             active->UpgradeTemplate();
+        // The template limit: the best shield level the owner's technology offers, paid by the
+        // owner as a bought shield.
+        if ((m_upgradeKinds & UpgradeKind::TemplateLimit) != 0 && active->IsShieldBelowTechnology() != 0)
+            active->BuyNextShield();
         if ((m_upgradeKinds & UpgradeKind::Equipment) != 0)
             active->UpgradeMounts();
         auto* commandable = dynamic_cast<CCommandable*>(active);

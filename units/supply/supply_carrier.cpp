@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/containers/array_stream.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
 #include "objects/active/active_services.h"
@@ -26,7 +27,6 @@ CSupplyCenterLink* g_link = nullptr;
 
 // More entries than any order list or item array holds: a larger count marks a damaged stream.
 constexpr uint32_t kMaxEntries = 0x10000;
-constexpr int32_t kMaxGrowStep = 0x100000;
 
 // Flag bits of a recipient that the carrier may serve: alive and in the cell lists.
 constexpr uint32_t kLiveAndPlaced = ObjectFlag::Alive | ObjectFlag::Placed;
@@ -37,7 +37,7 @@ bool ReadHeader(CStream& stream, uint32_t* count, int32_t* growStep)
     ReadValue(stream, *growStep);
     if (!stream.IsGood())
         return false;
-    if (*growStep < -1 || *growStep > kMaxGrowStep || *count > kMaxEntries) {
+    if (!IsStoredGrowStep(*growStep) || *count > kMaxEntries) {
         stream.SetError(kStreamRefused);
         return false;
     }

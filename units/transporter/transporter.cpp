@@ -778,6 +778,14 @@ bool CTransporter::MakeWorldCommand(CCommandListEntry* out, int worldIndex)
     return true;
 }
 
+void CTransporter::FillPointerTable(int32_t table[kPointerEntries])
+{
+    constexpr int kOwnTransporterEntry = 47;
+    constexpr int32_t kLoadPointer = 32;
+    CAircraft::FillPointerTable(table);
+    table[kOwnTransporterEntry] = kLoadPointer;
+}
+
 void CTransporter::BuildCommandList(CCommandList& list)
 {
     if (role == kRoleDelivery || state < kLoading || state > kWaiting)

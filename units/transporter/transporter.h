@@ -110,6 +110,12 @@ public:
     // 0 outside 326-331; while the lift works the command waits until it is up.
     int ExecuteCommand(CCommand* command) override;
     void BuildCommandList(CCommandList& list) override;
+    // The player's other transporter: for a delivery transporter (the player's group transporter
+    // of finished units) its airport transporter (the world transporter), for any other the
+    // delivery transporter; null when none.
+    CTransporter* OtherTransporter();
+    // The aircraft's table; pointing at this transporter (entry 47) offers loading into it.
+    void FillPointerTable(int32_t table[kPointerEntries]) override;
     int IsCommandAvailable(int command) override;
 
     // --- commands and the command list ------------------------------------------------------------
@@ -224,9 +230,6 @@ private:
     void Offers() { SetFlagBits(ObjectFlag::ReEquipped); }
     // The player that owns the transporter, or null.
     CPlayer* OwningPlayer();
-    // The player's other transporter (the airport transporter for a delivery transporter, the
-    // delivery transporter for any other); null when none.
-    CTransporter* OtherTransporter();
     void LeaveWorld();
     int32_t LiftFrame(int index) const;
     int Clearance() const { return role == kRoleDelivery ? 0x700 : 0x580; }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/containers/array_stream.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
 #include "objects/active/active_services.h"
@@ -125,7 +126,7 @@ bool CProjectileVictimList::LoadList(CStream* stream)
     int32_t growStep = -1;
     stream->Read(&count, 4);
     stream->Read(&growStep, 4);
-    if (!stream->IsGood() || count < 0 || count > kMaxSavedVictims || growStep < -1)
+    if (!stream->IsGood() || count < 0 || count > kMaxSavedVictims || !AcceptStoredGrowStep(*stream, growStep))
         return false;
     if (growStep != -1)
         SetSize(0, growStep, 1);

@@ -210,6 +210,16 @@ void CProjectile::FallImpact(const SMapPosition& testPoint)
 
 void CProjectile::TickFalling()
 {
+    // A record without a fall step would hang where it was let go for ever: such a projectile
+    // keeps the lifetime its launch gave it and falls where it is when that runs out.
+    if (RecordSpeed() <= 0) {
+        if (GetRemainingLife() >= 1) {
+            SetRemainingLife(GetRemainingLife() - 1);
+            return;
+        }
+        FallImpact(m_position);
+        return;
+    }
     const int fallen = int16_t(uint16_t(m_position.z - RecordSpeed()));
     const SMapPosition next{m_position.x, m_position.y, uint16_t(fallen < 0 ? 0 : fallen)};
     if (Height13(next.z) < GetSurfaceHeight(next.TileX(), next.TileY(), next.Layer())) {

@@ -180,6 +180,18 @@ int32_t SetLocalMilitaryLimit(const char* text)
     return 1;
 }
 
+// "Test.Research <name>": the local player queues the research (with "Test.ResearchAll 1" it is
+// done at once).
+int32_t QueueLocalResearch(const char* text)
+{
+    CWorldPlayer* local = LocalWorldPlayer();
+    CPlayer* owner = local != nullptr ? PlayerObjects::Get().GetOwner(local) : nullptr;
+    char name[64] = {};
+    if (owner == nullptr || text == nullptr || std::sscanf(text, "%63s", name) != 1)
+        return 0;
+    return PlayerObjects::Get().QueueResearch(owner, name);
+}
+
 int32_t SetInstantResearchAll(int32_t value)
 {
     if (Allowed() == nullptr)
@@ -396,6 +408,7 @@ int RegisterHiddenCommands()
     all &= CConsoleEntry().MakeIntCommandInt(&AddMoneyToLocalPlayer, "Test.Money").Register();
     all &= CConsoleEntry().MakeIntCommandString(&SetLocalMilitaryLimit, "Test.MilitaryLimit").Register();
     all &= CConsoleEntry().MakeIntCommandInt(&SetInstantResearchAll, "Test.ResearchAll").Register();
+    all &= CConsoleEntry().MakeIntCommandString(&QueueLocalResearch, "Test.Research").Register();
     all &= CConsoleEntry().MakeIntCommandInt(&SetInstantResearchKind1, "Test.ResearchKind1").Register();
     return all;
 }

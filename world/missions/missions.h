@@ -48,8 +48,10 @@ public:
 // every game start and kept with saved games.
 int32_t* GameTuningValues();
 namespace TuningValue {
-constexpr int ResearchCostDivisor = 3; // every research cost is divided by it
-constexpr int ResearchTimeDivisor = 4; // every research time is divided by it
+constexpr int ResourceUnitsPerStep = 0; // resource units a mine takes per extraction
+constexpr int MoneyPerStep = 1;         // money a mine pays for one extraction
+constexpr int ResearchCostDivisor = 3;  // every research cost is divided by it
+constexpr int ResearchTimeDivisor = 4;  // every research time is divided by it
 } // namespace TuningValue
 
 // The start positions of the occupied slots: j for slot j; with random starts a permutation of

@@ -59,6 +59,9 @@ public:
     // --- what the testing aids change --------------------------------------------------------------
     virtual void AddMoney(CPlayer* /*player*/, int32_t /*amount*/) {}
     virtual void SetMilitaryUnitsLimit(CPlayer* /*player*/, int32_t /*limit*/) {}
+    // Queues the research of that name (and its prerequisites not done yet) as the research
+    // panel would; 1 when it is queued or waits in the queue already.
+    virtual int QueueResearch(CPlayer* /*player*/, const char* /*name*/) { return 0; }
 
     // --- statistics --------------------------------------------------------------------------------
     // The world player's statistics record as it is kept (null for none).

@@ -158,6 +158,79 @@ TEST(ParameterFile, RecordsPastTheMemoryLimitAreRefused)
     }
 }
 
+// A small compressed file that declares far more than its compressed bytes can expand to is
+// refused at the count or length that declares it, before anything is inflated for it.
+TEST(ParameterFile, ACompressedFileIsRefusedByWhatItDeclaresBeforeItIsInflated)
+{
+    auto compressed = [](const Bytes& plain) {
+        void* block = nullptr;
+        int length = 0;
+        {
+            CMemoryStream stream(&block, &length, kStreamWriteCompressed);
+            stream.Write(plain.data(), int(plain.size()));
+        }
+        Bytes out(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + length);
+        std::free(block);
+        return out;
+    };
+    // A file with one record of six values and one text, each count patched afterwards.
+    SParameterFile file;
+    file.tables.push_back(
+        Table(1, 1, {Record("Tank", {int32_t(1), int32_t(2), "Gun", int32_t(4), int32_t(5), int32_t(6)})}));
+    const Bytes plain = Write(file);
+    const size_t tableCountAt = 8;
+    const size_t recordCountAt = 8 + 4 + 4 + 4 + 4;
+    const size_t valueCountAt = recordCountAt + 4 + 4 + 4 + 4; // the name "Tank", no links
+    struct SCase {
+        const char* what;
+        size_t at;
+        int32_t count;
+    };
+    const SCase cases[] = {
+        {"a million tables", tableCountAt, 1000000},
+        {"a million records", recordCountAt, 1000000},
+        {"a million values", valueCountAt, 1000000},
+    };
+    {
+        Bytes bytes = compressed(plain);
+        void* data = bytes.data();
+        int length = int(bytes.size());
+        CMemoryStream read(&data, &length, kStreamReadCompressed);
+        SParameterFile good;
+        ASSERT_EQ(ReadParameterContent(read, &good), EParameterRead::Ok) << "the file as written";
+    }
+    // A real bomb: a million empty records, all there, a few kilobytes compressed. Their memory
+    // passes the limit, which the count declares before any of them is inflated.
+    {
+        Bytes bomb(plain.begin(), plain.begin() + long(recordCountAt));
+        const int32_t records = 1 << 20;
+        bomb.insert(bomb.end(), reinterpret_cast<const uint8_t*>(&records),
+                    reinterpret_cast<const uint8_t*>(&records) + 4);
+        bomb.resize(bomb.size() + size_t(records) * 12 + 8, 0);
+        Bytes bytes = compressed(bomb);
+        EXPECT_LT(bytes.size(), 64u << 10);
+        void* data = bytes.data();
+        int length = int(bytes.size());
+        CMemoryStream read(&data, &length, kStreamReadCompressed);
+        SParameterFile out;
+        EXPECT_EQ(ReadParameterContent(read, &out), EParameterRead::Damaged);
+        EXPECT_LE(read.GetPosition(), int(recordCountAt) + 4) << "refused at the record count";
+    }
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes patched = plain;
+        std::memcpy(&patched[c.at], &c.count, 4);
+        Bytes bytes = compressed(patched);
+        void* data = bytes.data();
+        int length = int(bytes.size());
+        CMemoryStream read(&data, &length, kStreamReadCompressed);
+        SParameterFile out;
+        EXPECT_EQ(ReadParameterContent(read, &out), EParameterRead::Damaged);
+        EXPECT_LE(read.GetPosition(), int(c.at) + 4) << "refused at the count, nothing inflated after it";
+        EXPECT_TRUE(out.tables.empty());
+    }
+}
+
 TEST(ParameterFile, ReaderSurvivesMutations)
 {
     testsupport::FuzzReader({Write(SampleFile())}, 3000, [](const uint8_t* data, size_t size) {

@@ -123,6 +123,7 @@ TEST_F(AircraftTest, RotorAndDisabling)
     for (int i = 0; i < 12; ++i)
         rotor->SpinRotor(1);
     EXPECT_EQ(rotor->GetRotorAngle(), uint8_t(12 * 22)) << "wraps at 256";
+    EXPECT_EQ(static_cast<CGameObject*>(rotor)->GetSpinAngle(), 12 * 22 % 256) << "the angle the drawer turns by";
     rotor->SpinRotor(0);
     EXPECT_EQ(rotor->GetRotorAngle(), 0);
     services.records[kPlane].numbers[CarrierValue::AircraftFlags] = 2; // a hatch, no rotor
@@ -136,6 +137,18 @@ TEST_F(AircraftTest, RotorAndDisabling)
     rotor->Disable();
     EXPECT_LE(rotor->GetHitPoints(), 0);
     EXPECT_FALSE(rotor->HasFlags(ObjectFlag::Disabled));
+}
+
+// What the interface and the shadow pass learn of an aircraft: the ground selects, objects are
+// picked, the rest does nothing; its shadow falls from the flying height.
+TEST_F(AircraftTest, PointerTableAndShadow)
+{
+    CAircraft* plane = Make<CAircraft>(kPlane);
+    int32_t table[CAircraft::kPointerEntries];
+    plane->FillPointerTable(table);
+    for (int i = 0; i < CAircraft::kPointerEntries; ++i)
+        EXPECT_EQ(table[i], i <= 5 ? 0 : i <= 48 ? 2 : 1) << i;
+    EXPECT_EQ(plane->GetShadowKind(), 13);
 }
 
 TEST_F(AircraftTest, TheBomberPlansItsDropsOnceNearTheTarget)

@@ -51,6 +51,9 @@ TEST_F(BridgeTest, ANarrowBridgeJobRunsFromTheBankWorksThroughThePiecesToTheEndW
         EXPECT_EQ(builder->HasBuildPoints(), 1);
         EXPECT_EQ(builder->IsLastBuildPoint(), 0);
 
+        // A rock under the middle of the lake reaches up to the deck: the piece laid over it
+        // lowers it below the deck.
+        Ground(27, 20) = uint16_t(kLand);
         // Bank works, then each piece from the start to the landing.
         EXPECT_EQ(builder->ExecuteBuildStep(), StepResult::Started);
         WorkOut(builder);
@@ -71,6 +74,8 @@ TEST_F(BridgeTest, ANarrowBridgeJobRunsFromTheBankWorksThroughThePiecesToTheEndW
             ++pieces;
         }
         EXPECT_EQ(pieces, 8);
+        EXPECT_EQ(int(Ground(27, 20)), kLand - 20) << "the ground gave way to the deck";
+        EXPECT_EQ(int(Ground(28, 21)), kBed) << "ground below the deck stays";
         w = builder->GetBridgeWork();
         ASSERT_EQ(w.endWorks, 1);
         EXPECT_EQ(w.heading, c.endHeading);

@@ -1,5 +1,6 @@
 // The builder's saved form (round trips and damaged streams), its build commands and what ends
 // a job.
+#include "core/containers/array_stream.h"
 #include "players/world/world_player.h"
 #include "support/fuzz.h"
 #include "support/owned_stream.h"
@@ -78,6 +79,35 @@ TEST_F(BuilderTest, ACellArrayKeepsItsGrowStepWhenTheStreamSaysMinusOne)
     EXPECT_EQ(cells.GetGrowStep(), 7);
     ASSERT_EQ(cells.GetCount(), 1);
     EXPECT_EQ(cells[0], (SCellWork{3, 4, 1, -2, -100, -6, 1900}));
+}
+
+// A grow step no array of the program ever had (a few damaged bytes would ask for gigabytes at
+// the next growth) refuses the saved array before it takes it.
+TEST_F(BuilderTest, TheBuildersArraysRefuseAStoredGrowStepPastTheCap)
+{
+    struct SCase {
+        int32_t growStep;
+        int loaded;
+    };
+    const SCase cases[] = {{-1, 1},         {64, 1}, {kMaxStoredGrowStep, 1}, {kMaxStoredGrowStep + 1, 0},
+                           {0x7FFFFFFF, 0}, {-2, 0}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.growStep);
+        std::string bytes;
+        auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+        put(uint32_t(0));
+        put(c.growStep);
+        CCellWorkArray cells;
+        auto cellStream = testsupport::MakeOwnedStream(bytes);
+        EXPECT_EQ(cells.Load(cellStream.get()), c.loaded);
+        CBuildPointArray points;
+        auto pointStream = testsupport::MakeOwnedStream(bytes);
+        EXPECT_EQ(points.Load(pointStream.get()), c.loaded);
+        if (c.loaded == 0) {
+            EXPECT_EQ(cellStream->GetError(), kStreamRefused);
+            EXPECT_EQ(points.GetGrowStep(), 0) << "the array never took it";
+        }
+    }
 }
 
 TEST_F(BuilderTest, DamagedSavesNeverCrashTheLoad)

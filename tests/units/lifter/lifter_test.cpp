@@ -132,7 +132,7 @@ TEST_F(LifterTest, HookStartsAnimateOnlyWhereTheRecordSaysSo)
         {"plain lowering", &H::StartLower, HoldingFlag::AnimateLowering, 4, 0, 3},
         {"raise from the bottom", &H::StartRaiseFromBottom, HoldingFlag::AnimateLowering, 4, 3, 3},
         {"raise from the bottom needs bit 0", &H::StartRaiseFromBottom, HoldingFlag::AnimateAll, 4, -1, 0},
-        {"raise keeps the frame", &H::StartRaise, HoldingFlag::AnimateAll, 4, -1, 3},
+        {"raise starts at the lowered end", &H::StartRaise, HoldingFlag::AnimateAll, 4, 3, 3},
         {"a single frame gives no step", &H::StartLowerFromTop, HoldingFlag::AnimateLowering, 1, 0, 0},
         {"no animation gives no step", &H::StartLower, HoldingFlag::AnimateLowering, 0, 0, 0},
     };

@@ -326,6 +326,45 @@ TEST_F(RepairerTest, AnUpgradeSwitchesTheTypeAndTheDefaultNameFollows)
     EXPECT_EQ(plain->GetName(), newName);
 }
 
+// The third upgrade raises the template limit: the best shield level the owner's technology
+// offers, bought from the owner's money.
+TEST_F(RepairerTest, AnUpgradeRaisesTheShieldLevelTheOwnerCanBuy)
+{
+    class Technology : public Sides {
+    public:
+        int32_t FindTypeOfKind(CWorldPlayer*, int32_t) override { return offered; }
+        int32_t offered = -1;
+    } technology;
+    technology.bits = sides.bits;
+    technology.friends = sides.friends;
+    ActiveServices::Set(&technology);
+    constexpr int32_t kShields = 0xA0000;
+    Record(kShields, "Shield1", 0).numbers[0] = 100;
+    services.records[kShields].numbers[1] = 40;
+    Record(kShields | 1, "Shield2", 0).numbers[0] = 300;
+    services.records[kShields | 1].numbers[1] = 90;
+    services.records[kTankRef].numbers[ActiveValue::ShieldType] = kShields;
+    services.records[kTankRef].numbers[ActiveValue::MaxShieldIndex] = 1;
+    CRepairer* r = MakeRepairer(10, 10, RepairerAbility::Upgrade);
+    CUnit* tank = Tank(own, 11, 10);
+    tank->SetShield(0);
+    EXPECT_FALSE(r->CanUpgrade(tank)) << "the owner offers no better level";
+    technology.offered = kShields | 1;
+    EXPECT_TRUE(r->CanUpgrade(tank));
+    r->SetSkipUpgrade(UpgradeKind::TemplateLimit, 1);
+    EXPECT_FALSE(r->CanUpgrade(tank)) << "that upgrade is skipped";
+    r->SetSkipUpgrade(UpgradeKind::TemplateLimit, 0);
+    technology.money = 1000;
+    r->OrderJob(RepairerOrder::Upgrade, tank);
+    EXPECT_EQ(r->IsUpgrading(), 1);
+    EXPECT_GT(RunToIdle(r), 0);
+    EXPECT_EQ(tank->GetShieldType(), 1);
+    EXPECT_EQ(tank->GetMaxShieldPoints(), 90);
+    EXPECT_EQ(technology.money, 800) << "the difference of the two levels' prices";
+    EXPECT_FALSE(r->CanUpgrade(tank)) << "at the highest level";
+    ActiveServices::Set(&sides);
+}
+
 // --- the interface ----------------------------------------------------------------------------------------
 
 TEST_F(RepairerTest, PointerTableOffersWhatTheArmCanDo)

@@ -257,6 +257,30 @@ TEST_F(TransporterTest, TheLiftLoadsAUnitAndACommandWaitsUntilItIsUp)
     other->Release();
 }
 
+// The interface's pointer table: the aircraft's, with the transporter itself offering loading.
+// The player's other transporter of each role is the other one the player keeps.
+TEST_F(TransporterTest, PointerTableAndThePlayersOtherTransporter)
+{
+    CTransporter* airport = MakeTransporter(CTransporter::kRoleAirport);
+    int32_t table[CAircraft::kPointerEntries];
+    airport->FillPointerTable(table);
+    EXPECT_EQ(table[47], 32);
+    EXPECT_EQ(table[46], 2);
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[54], 1);
+
+    CTransporter* delivery = MakeTransporter(CTransporter::kRoleDelivery);
+    EXPECT_EQ(delivery->OtherTransporter(), nullptr);
+    // As the player keeps them: the group transporter of finished units delivers, the world
+    // transporter serves the airport.
+    player->unitTransporter = delivery;
+    player->worldTransporter = airport;
+    EXPECT_EQ(delivery->OtherTransporter(), airport);
+    EXPECT_EQ(airport->OtherTransporter(), delivery);
+    player->unitTransporter = nullptr;
+    player->worldTransporter = nullptr;
+}
+
 TEST_F(TransporterTest, CommandListAndADeliveryTransporterThatOffersNothing)
 {
     CTransporter* t = MakeTransporter();

@@ -125,6 +125,7 @@ const char* const kGuarded[] = {
     "Test.Money 500",
     "Test.MilitaryLimit 9",
     "Test.ResearchAll 1",
+    "Test.Research Engineering",
     "Test.ResearchKind1 1",
     "AI.local 5",
 };
@@ -147,6 +148,7 @@ TEST_F(HiddenCommandsTest, EveryCommandButTheMirrorWaitsForTheEnablingOne)
         EXPECT_EQ(targets.calls, "") << when;
         EXPECT_EQ(local->money, money) << when;
         EXPECT_EQ(local->militaryUnitsLimit.limit, limit) << when;
+        EXPECT_TRUE(local->GetResearchQueue().empty()) << when;
         EXPECT_EQ(std::vector<int32_t>(GameTuningValues(), GameTuningValues() + 5),
                   std::vector<int32_t>(tuning, tuning + 5))
             << when;
