@@ -36,8 +36,6 @@ public:
     int SelectionPanelKind() override { return selectionKind; }
     void RefreshSelectionPanel() override { ++selectionRefreshes; }
     void RefreshCommandDescriptions() override { ++descriptionRefreshes; }
-    void ShowConsoleTexts(int world) override { log.push_back("show texts " + std::to_string(world)); }
-    void HideConsoleTexts(int world) override { log.push_back("hide texts " + std::to_string(world)); }
     bool HasBarItem(int32_t item) override { return item != kBarMoney; }
     void SetBarItemText(int32_t item, const char16_t* text) override
     {
@@ -242,7 +240,6 @@ TEST_F(ControllerTickTest, TheWorldPlayerDecidesThePlayerIndexAndKnowsItsInterfa
         EXPECT_EQ(controller->GetWorldPlayer(), nullptr);
     }
     EXPECT_EQ(Wp(1, 0)->GetInterface(), nullptr);
-    EXPECT_EQ(services.Lines("show texts"), (std::vector<std::string>{"show texts 1", "show texts 0"}));
 }
 
 TEST_F(ControllerTickTest, NeitherSideOfTheControllerLinkOutlivesTheOther)
@@ -357,6 +354,8 @@ TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
     TestAccess::Panels(*controller).panelPages[1][2] = 6;
     TestAccess::Toolbar(*controller).texts[0][1] = u"Gone";
     TestAccess::Toolbar(*controller).texts[1][1] = u"Kept";
+    controller->AddConsoleTextDisplay(0, 0, 0, 10, 0);
+    controller->AddConsoleTextDisplay(1, 0, 0, 10, 0);
 
     EXPECT_EQ(RemoveWorld(worlds[0], 0), 1);
 
@@ -378,7 +377,8 @@ TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
     EXPECT_EQ(Narrow(TestAccess::Toolbar(*controller).texts[1][1].GetText()), "Kept");
     EXPECT_NE(std::find(cursor->log.begin(), cursor->log.end(), "drop marks"), cursor->log.end());
     EXPECT_NE(std::find(cursor->log.begin(), cursor->log.end(), "records 0"), cursor->log.end());
-    EXPECT_EQ(services.Lines("hide texts").back(), "hide texts 0");
+    EXPECT_EQ(controller->ConsoleTexts().Entries(0).GetCount(), 0);
+    EXPECT_EQ(controller->ConsoleTexts().Entries(1).GetCount(), 1);
 }
 
 TEST_F(ControllerTickTest, TheFirstTickStartsTheMissionAndTheChecksKeepTheirPeriods)
