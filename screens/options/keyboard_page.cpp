@@ -192,26 +192,24 @@ void CKeyboardPage::OnKey(CKeyBindingTable& bindings, uint32_t context, uint32_t
     EndEdit();
 }
 
+void CKeyboardPage::CancelEdit(const CKeyBindingTable& bindings)
+{
+    if (!m_editing)
+        return;
+    RefreshRow(bindings, m_editedAction, m_editedRow);
+    EndEdit();
+}
+
 void CKeyboardPage::OnSelectionChanged(const CKeyBindingTable& bindings, bool fromKeys)
 {
-    CListBox& from = fromKeys ? m_keys : m_actions;
-    CListBox& other = fromKeys ? m_actions : m_keys;
-    if (m_editing) {
-        RefreshRow(bindings, m_editedAction, m_editedRow);
-        EndEdit();
-    }
-    other.SetCurSel(SelectedRow(from));
+    CancelEdit(bindings);
+    (fromKeys ? m_actions : m_keys).SetCurSel(SelectedRow(fromKeys ? m_keys : m_actions));
 }
 
 void CKeyboardPage::OnScrolled(const CKeyBindingTable& bindings, bool fromKeys)
 {
-    CListBox& from = fromKeys ? m_keys : m_actions;
-    CListBox& other = fromKeys ? m_actions : m_keys;
-    if (m_editing) {
-        RefreshRow(bindings, m_editedAction, m_editedRow);
-        EndEdit();
-    }
-    other.SetTopIndex(from.GetTopIndex());
+    CancelEdit(bindings);
+    (fromKeys ? m_actions : m_keys).SetTopIndex((fromKeys ? m_keys : m_actions).GetTopIndex());
 }
 
 void CKeyboardPage::OnDoubleClick(int32_t row)

@@ -69,6 +69,8 @@ public:
 
 private:
     void EndEdit();
+    // An edit in progress ends with the old text back.
+    void CancelEdit(const CKeyBindingTable& bindings);
     // The edited action takes the key when the rules let it; true when it did.
     bool TakeKey(CKeyBindingTable& bindings, uint32_t context, uint32_t scanCode, uint32_t heldModifier);
 

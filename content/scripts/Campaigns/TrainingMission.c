@@ -1,5 +1,6 @@
 /* The sample campaign's training mission: its script notes the mission clock every 5 seconds
  * (timer 0), showing the seconds left as the first toolbar text, and ends the mission with the end value 1 after two minutes (timer 1, 2400 ticks).
+ * A console text display over the view names the task.
  * It opens with two briefing pages (the second tells how long the training lasts), brings a
  * rain shower over the start, shows two goals in the goals dialog, and every 50
  * ticks (timer 2) looks whether any player has reached the resource field in the north-east;
@@ -41,6 +42,8 @@ SCRIPT_BUILTIN(2203, void, SetGoalState, (unsigned mission, int goal, int state)
 SCRIPT_BUILTIN(2202, int, GetGoalState, (unsigned mission, int goal));
 SCRIPT_BUILTIN(2177, int, IsGoalEnabled, (unsigned mission, int goal));
 SCRIPT_BUILTIN(2178, void, EnableMissionGoalsButton, (unsigned mission, int on));
+SCRIPT_BUILTIN(2154, int, AddConsoleTextDisplay, (unsigned mission, int row, int left, int width, int style));
+SCRIPT_BUILTIN(2159, void, SetConsoleText, (unsigned mission, int display, const char* key));
 
 enum { check_period = 100, end_period = 2400, field_period = 50, ticks_per_second = 20 };
 /* The goals, and the resource field's middle and reach in tiles. */
@@ -113,6 +116,8 @@ SCRIPT_ENTRY int event_2(struct vars* v) {
 SCRIPT_ENTRY int event_16(struct vars* v) {
     const unsigned mission = SCRIPT_OWNER(v);
     v->made = 1;
+    /* A line over the view, below the info line, that names the task. */
+    SetConsoleText(mission, AddConsoleTextDisplay(mission, 1, 2, 60, 0), "translateTrainingTask");
     AddBriefing(mission, "translateBriefingTraining");
     AddBriefingInt(mission, "translateBriefingTrainingTime", end_period / ticks_per_second);
     RegisterGoal(mission, goal_rain, "translateGoalTrainingRain");

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+namespace key_bindings_test {
 namespace {
 
 constexpr uint32_t kF1 = 0x3B, kA = 0x1E, kS = 0x1F, kLeft = 0xCB, kNumpad0 = 0x52;
@@ -154,3 +155,4 @@ TEST(KeyBindingsTest, ADispatchFollowsTheFlagsAndModifiers)
 }
 
 } // namespace
+} // namespace key_bindings_test

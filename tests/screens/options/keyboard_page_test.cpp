@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+namespace keyboard_page_test {
 namespace {
 
 using namespace controlsfixture;
@@ -195,3 +196,4 @@ TEST_F(KeyboardPageTest, ResetGivesTheDefaultsBackAndKeepsThePlace)
 }
 
 } // namespace
+} // namespace keyboard_page_test

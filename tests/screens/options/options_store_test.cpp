@@ -57,6 +57,15 @@ SOptionsBlock Varied()
     return b;
 }
 
+// The offset of the first byte in which two records differ, -1 when none.
+int FirstDifference(const SOptionsRecord& a, const SOptionsRecord& b)
+{
+    for (int at = 0; at < kOptionsRecordSize; ++at)
+        if (a[size_t(at)] != b[size_t(at)])
+            return at;
+    return -1;
+}
+
 uint32_t WordAt(const SOptionsRecord& r, int at)
 {
     uint32_t v;
@@ -91,6 +100,9 @@ TEST_F(OptionsStoreTest, TheRecordKeepsEveryFieldAtItsOffset)
 
 TEST_F(OptionsStoreTest, AnAppliedBlockIsGatheredBack)
 {
+    // The scheme is the current mode's (before a mode is set, the game's, which applying a block
+    // leaves as it is).
+    Profiles().Current().gameInterfaceScheme = "Default";
     SOptionsBlock applied = Varied();
     applied.interfaceFlags |= OptionsInterface::SchemeChanged;
     ApplyOptions(applied);
@@ -98,7 +110,7 @@ TEST_F(OptionsStoreTest, AnAppliedBlockIsGatheredBack)
         << "the requests are done";
     SOptionsBlock gathered;
     GatherOptions(&gathered);
-    EXPECT_EQ(EncodeOptionsRecord(gathered), EncodeOptionsRecord(applied));
+    EXPECT_EQ(FirstDifference(EncodeOptionsRecord(gathered), EncodeOptionsRecord(applied)), -1);
     // The live settings themselves.
     EXPECT_EQ(Sound().generalVolume, 200);
     EXPECT_GT(Sound().panFactor, 0);
@@ -115,7 +127,7 @@ TEST_F(OptionsStoreTest, AnAppliedBlockIsGatheredBack)
     ApplyOptions(again);
     SOptionsBlock third;
     GatherOptions(&third);
-    EXPECT_EQ(EncodeOptionsRecord(third), EncodeOptionsRecord(gathered));
+    EXPECT_EQ(FirstDifference(EncodeOptionsRecord(third), EncodeOptionsRecord(gathered)), -1);
 }
 
 TEST_F(OptionsStoreTest, DefaultsThenThePlayersConsoleFile)
