@@ -17,6 +17,7 @@ struct vars {
     int ended;    /* the end was asked for */
     int campaign; /* the last word the campaign sent with SendScriptEvent 0 */
     int looked;   /* the field was looked at once */
+    int task;     /* the console text display of the task was added */
 };
 SCRIPT_VARIABLES(struct vars);
 
@@ -61,6 +62,7 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
     SerializeScriptInt(&v->ended);
     SerializeScriptInt(&v->campaign);
     SerializeScriptInt(&v->looked);
+    SerializeScriptInt(&v->task);
     return 1;
 }
 
@@ -72,6 +74,12 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
 
 /* Timer 0: the mission clock, and the seconds left on the first toolbar text. */
 SCRIPT_ENTRY int event_0(struct vars* v) {
+    /* The first clock: the commander's interface is there, and a line over the view, below the
+     * info line, names the task. */
+    if (!v->task) {
+        v->task = 1;
+        SetConsoleText(SCRIPT_OWNER(v), AddConsoleTextDisplay(SCRIPT_OWNER(v), 1, 2, 90, 0), "translateTrainingTask");
+    }
     v->checks++;
     ScriptPrintText("Training: five more seconds.\n");
     SetToolbarTextInt(SCRIPT_OWNER(v), 0, "translateTrainingTimeLeft",
@@ -116,8 +124,6 @@ SCRIPT_ENTRY int event_2(struct vars* v) {
 SCRIPT_ENTRY int event_16(struct vars* v) {
     const unsigned mission = SCRIPT_OWNER(v);
     v->made = 1;
-    /* A line over the view, below the info line, that names the task. */
-    SetConsoleText(mission, AddConsoleTextDisplay(mission, 1, 2, 60, 0), "translateTrainingTask");
     AddBriefing(mission, "translateBriefingTraining");
     AddBriefingInt(mission, "translateBriefingTrainingTime", end_period / ticks_per_second);
     RegisterGoal(mission, goal_rain, "translateGoalTrainingRain");
