@@ -642,6 +642,7 @@ TEST_F(MissionBuiltinsTest, SelectUnitAddsOrReplacesForCommandableObjectsOnly)
     CWorldPlayer* mine = EnterPlayer(0)->GetWorldPlayer(0);
     CActive* unit = MakeObject(mine);
     const uint32_t unitHandle = handles.HandleOf(static_cast<CRefPersistent*>(unit));
+    GameRecord().interface = nullptr;
     Call(2164, nullptr, {unitHandle, 0});
     EXPECT_TRUE(Reported("SelectUnit")) << "no interface";
 
