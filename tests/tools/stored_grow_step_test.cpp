@@ -5,13 +5,6 @@
 // AcceptStoredGrowStep or kMaxStoredGrowStep, core/containers/array_stream.h), in the function
 // itself or in a helper of the same file that read the step. A step that is the function's own
 // parameter is its caller's business (the arrays' setters themselves).
-
-// GCC 12 reports std::regex's automaton as reading parts of a moved-from std::function that it
-// never reads (-Wmaybe-uninitialized, inside the standard library's headers) when the sanitizer
-// build inlines it: this file, compiled on its own (tests/CMakeLists.txt), goes without that
-// warning.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
