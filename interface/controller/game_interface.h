@@ -2,16 +2,18 @@
 // CGameInterface: the local player's interface controller, the one object through which the
 // human player acts on the game. It holds which world player the interface controls, the
 // selection and the numbered groups of every world, the placement and order state of the next
-// click, the camera markers, the per-world toolbar texts and the hover state. Input reaches it
-// through its virtual operations (input_dispatch.h routes mouse and keys to them). It is saved
+// click, the camera markers, the mission scripts' per-world console and toolbar texts, the music
+// playlist and the hover state. Input reaches it through its virtual operations (input_dispatch.h
+// routes mouse and keys to them). It is saved
 // with the game (class id 0x104) so that a loaded game resumes with the same selection, groups
 // and interface state.
 //
 // The game record owns the running controller (GameRecord().interface). Its input operations,
 // cursor rules, orders and per-tick work are built on top of this class; until they are, those
 // slots answer as a controller that does nothing with the input (handled, no effect), and the
-// member objects whose own code is not there yet (placement cursor, music
-// controller, console text lines, designer lists, production bindings) are held empty.
+// member objects whose own code is not there yet (placement cursor, designer lists, production
+// bindings) are held empty. The mission scripts' console text displays and toolbar texts, and the
+// race's music playlist, are its own (console_text_displays.h, music_playlist.h).
 
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
