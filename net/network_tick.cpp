@@ -237,7 +237,9 @@ void CNetSession::HandleResendRequest(uint32_t senderId, const uint8_t* data, ui
     if ((m_status & SessionStatus::kHosting) != 0) {
         if (m_hostChannel.Get() != nullptr)
             m_hostChannel->ResendRange(senderId, first, last, m_peer);
-    } else if (m_clientChannel.Get() != nullptr) {
+    } else if (m_clientChannel.Get() != nullptr && senderId == m_hostId) {
+        // A client channel's entries are taken in by the host's collector alone: only the host
+        // asks for them again.
         m_clientChannel->ResendRange(m_clientChannel->target, first, last, m_peer);
     }
 }
