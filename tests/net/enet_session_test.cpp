@@ -152,6 +152,26 @@ TEST_F(EnetSessionTest, TheWrongPasswordIsRefusedWithoutTheHostSeeingIt)
     EXPECT_EQ(Present(*peers[0]), 1);
 }
 
+// The transport never gives an id out twice in a run: a player that leaves and joins again is
+// a new player, and its old id, which the host's slot map still holds, names nobody.
+TEST_F(EnetSessionTest, ARejoiningPlayerGetsAnIdNeverUsedBefore)
+{
+    StartLoopbackSession(2);
+    CNetSession& host = *peers[0]->session;
+    const uint32_t oldId = peers[1]->session->LocalId();
+    peers[1]->session->CloseSession();
+    ASSERT_TRUE(RunUntil([&] { return Present(*peers[0]) == 1; }));
+    peers[1]->connectResults.clear();
+    JoinAtAddress(*peers[1], u"");
+    ASSERT_TRUE(RunUntil([&] { return !peers[1]->connectResults.empty(); }));
+    ASSERT_EQ(peers[1]->connectResults, std::vector<uint32_t>{0});
+    ASSERT_TRUE(RunUntil([&] { return Present(*peers[0]) == 2; }));
+    const uint32_t newId = peers[1]->session->LocalId();
+    EXPECT_NE(newId, oldId);
+    EXPECT_GE(host.FindSlot(newId), 0);
+    EXPECT_EQ(host.FindSlot(oldId), -1);
+}
+
 TEST_F(EnetSessionTest, BroadcastEnumerationFindsTheHost)
 {
     // An enumeration port of this test's own, so that hosts of other tests do not answer.
