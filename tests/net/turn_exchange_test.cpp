@@ -357,6 +357,36 @@ TEST_F(TurnExchangeTest, AClientResendsItsEntriesOnlyWhenTheHostAsks)
     EXPECT_EQ(resent, (std::vector<std::string>{"3/3"})) << "entries 1 to 3 in one message";
 }
 
+// Peers learn one by one that the host left. A peer that learnt sooner reports to the player
+// that will host before that player knows it does: the report is kept, and once the departure
+// is reported the new host resynchronises and issues turns again.
+TEST_F(TurnExchangeTest, AReportThatComesBeforeTheNewHostKnowsItHostsIsKept)
+{
+    JoinAsPeer();
+    session->StartNetworkGameClock();
+    session->NetworkTick();
+    std::vector<uint8_t> report(8, 0);
+    WriteU32(report.data(), SessionMsg::kResyncQuery);
+    WriteU32(report.data() + 4, 0xFFFFFFFFu); // it has executed nothing
+    Deliver(kOtherId, report);
+
+    SPlayerMsg gone{kHostId};
+    transport->handler->OnPeerMessage(PeerMsg::kDestroyPlayer, &gone);
+    SHostMigrateMsg migrate{kPeerId};
+    transport->handler->OnPeerMessage(PeerMsg::kHostMigrate, &migrate);
+    ASSERT_NE(session->Status() & SessionStatus::kHosting, 0u);
+    transport->sent.clear();
+    for (int i = 0; i < 3 * session->TurnLength(); ++i) {
+        session->NetworkTick();
+        ++game.tick;
+    }
+    EXPECT_EQ(session->Status() & SessionStatus::kResync, 0u);
+    EXPECT_GT(session->Turns().issuedTurns, 0u) << "the new host issues turns";
+    const bool sentTurn = std::any_of(transport->sent.begin(), transport->sent.end(),
+                                      [](const CRecordingPeer::SSent& s) { return s.type == SessionMsg::kHostTurn; });
+    EXPECT_TRUE(sentTurn);
+}
+
 TEST(TurnBookTest, PauseVotes)
 {
     struct SCase {
