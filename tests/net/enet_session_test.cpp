@@ -20,7 +20,8 @@ protected:
         sessionClock = &SystemClock();
         makeTransport = [this] { return CreateEnetTransport(options); };
         options.defaultPort = 0; // any free port: other tests may run beside this one
-        options.enumRetryMs = 50;
+        // The enumeration keeps its default retry interval: a direct join gives up only after several
+        // of them, and answers come at once, so a loaded machine costs no failed joins.
         options.connectTimeoutMs = 20000;
     }
 

@@ -252,7 +252,6 @@ protected:
         enet_initialize();
         options.defaultPort = 0; // any free port: other tests may run beside this one
         options.enumerationPort = 40000 + static_cast<uint32_t>(::testing::UnitTest::GetInstance()->random_seed() % 20000);
-        options.enumRetryMs = 50;
         options.connectTimeoutMs = 20000;
     }
 
