@@ -394,14 +394,17 @@ TEST_F(SampleBuildingsTest, TheConsolesPlacementLineMakesItsObjectForTheControll
     CControllingInterface controlsFirst(first), controlsSecond(second);
     SGameRecord& record = GameRecord();
     IGameInterface* kept = record.interface;
+    if (Console().FindEntry("Test.Place") < 0) {
+        ASSERT_EQ(RegisterHiddenCommands(), 1);
+    }
     HiddenCommandState().enabled = 1;
     const auto placeFor = [&](IGameInterface& face, const char* line) {
         record.interface = &face;
         return Console().ExecuteLine(line, 0);
     };
-    placeFor(controlsFirst, "Test.Place 40, 40, 64 GunTank");
-    placeFor(controlsSecond, "Test.Place 44, 40 PowerPlant");
-    placeFor(controlsSecond, "Test.Place 48, 44 Pine");
+    placeFor(controlsFirst, "Test.Place 36, 34, 64 GunTank");
+    placeFor(controlsSecond, "Test.Place 38, 38 PowerPlant");
+    placeFor(controlsSecond, "Test.Place 40, 26 Pine");
     record.interface = kept;
     struct SPlaced {
         std::string name;
@@ -410,19 +413,20 @@ TEST_F(SampleBuildingsTest, TheConsolesPlacementLineMakesItsObjectForTheControll
     };
     std::map<std::pair<int, int>, SPlaced> placed;
     ForEachLiveInRect(GetWorldSlot(0)->rect, [&](CGameObject& object) {
-        const auto* map = dynamic_cast<CMapObject*>(&object);
+        auto* map = dynamic_cast<CMapObject*>(&object);
         if (map != nullptr && map->HasFlags(ObjectFlag::Placed))
             placed[{map->GetTileX(), map->GetTileY()}] = {object.GetTemplateRecord()->GetName(), object.GetOwner(),
                                                            map->GetLayer()};
     });
     const std::tuple<int, int, const char*, CWorldPlayer*> expected[] = {
-        {40, 40, "GunTank", first}, {44, 40, "PowerPlant", second}, {48, 44, "Pine", nullptr}};
+        {36, 34, "GunTank", first}, {38, 38, "PowerPlant", second}, {40, 26, "Pine", nullptr}};
     for (const auto& [x, y, name, owner] : expected) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(placed.count({x, y}), 1u) << "placed at " << x << ", " << y;
-        EXPECT_EQ(placed[{x, y}].name, name);
-        EXPECT_EQ(placed[{x, y}].owner, owner);
-        EXPECT_EQ(placed[{x, y}].layer, 0) << "on the surface";
+        const auto at = placed.find({x, y});
+        ASSERT_NE(at, placed.end()) << "placed at " << x << ", " << y;
+        EXPECT_EQ(at->second.name, name);
+        EXPECT_EQ(at->second.owner, owner);
+        EXPECT_EQ(at->second.layer, 0) << "on the surface";
     }
 }
 
