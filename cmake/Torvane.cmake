@@ -1,5 +1,42 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# The standard headers that most files include, parsed once into a precompiled header instead of
+# once a file (the parse of these is about a third of a file's compile time). The build made by
+# Clang does without (TORVANE_PCH off), so that a file that forgets one of its includes still
+# fails somewhere.
+set(TORVANE_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <map> <memory> <mutex> <optional> <string> <string_view> <unordered_map> <utility> <vector>)
+
+# torvane_precompiled_headers(<target> [REUSE])
+# Gives the target's C++ files the precompiled standard headers: its own, or with REUSE those of
+# torvane_pch, made once for every library compiled with the libraries' common flags (a library
+# with flags of its own, from PRIVATE_DEPENDS, makes its own: GCC refuses a header precompiled
+# with other definitions).
+function(torvane_precompiled_headers target)
+  if(NOT TORVANE_PCH)
+    return()
+  endif()
+  if("REUSE" IN_LIST ARGN)
+    target_precompile_headers(${target} REUSE_FROM torvane_pch)
+  else()
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${TORVANE_PCH_HEADERS}>")
+  endif()
+endfunction()
+
+# The owner of the shared precompiled headers: a library of one empty file with the flags of the
+# subsystem libraries.
+function(torvane_shared_precompiled_headers)
+  if(NOT TORVANE_PCH)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/generated/precompiled_headers.cpp)
+  file(WRITE ${source} "// The precompiled standard headers' own file (cmake/Torvane.cmake).\n")
+  add_library(torvane_pch STATIC ${source})
+  target_include_directories(torvane_pch PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_compile_options(torvane_pch PRIVATE ${TORVANE_WARNINGS})
+  torvane_precompiled_headers(torvane_pch)
+endfunction()
+
 # torvane_library(<folder> [DEPENDS <targets...>] [PRIVATE_DEPENDS <targets...>])
 # Makes the static library torvane_<folder> from every .cpp/.c under the folder.
 # Include paths are rooted at the source tree: #include "core/text/ref_string.h".
@@ -13,6 +50,11 @@ function(torvane_library folder)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_compile_options(${target} PRIVATE ${TORVANE_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+    if(ARG_PRIVATE_DEPENDS)
+      torvane_precompiled_headers(${target})
+    else()
+      torvane_precompiled_headers(${target} REUSE)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)

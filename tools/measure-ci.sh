@@ -76,11 +76,27 @@ if steps:
     total = sum(d for d, _ in durations)
     out.append("")
     out.append("build steps          %d, %.1f min of step time in all" % (len(steps), total / 60))
+    # What a step made: an object file, a precompiled header, a static library, a program, or
+    # anything else (sample data, script modules, test lists).
+    programs = set()
+    bnin = os.path.join(build, "build.ninja")
+    if os.path.exists(bnin):
+        for line in open(bnin, errors="replace"):
+            m = re.match(r"build (\S+): CXX_EXECUTABLE_LINKER|build (\S+): C_EXECUTABLE_LINKER", line)
+            if m:
+                programs.add(m.group(1) or m.group(2))
     kinds = {}
     for d, name in durations:
-        k = "link" if not name.endswith((".o", ".gch", ".pch")) else "compile"
-        if "/CMakeFiles/" not in name and not name.endswith(".o"):
-            k = "link or other"
+        if name.endswith(".o"):
+            k = "compile"
+        elif name.endswith((".gch", ".pch")):
+            k = "precompiled headers"
+        elif name.endswith(".a"):
+            k = "static libraries"
+        elif name in programs:
+            k = "link programs"
+        else:
+            k = "data and other steps"
         kinds[k] = kinds.get(k, 0) + d
     for k, d in sorted(kinds.items(), key=lambda kv: -kv[1]):
         out.append("  %-18s %.1f min (%.0f%%)" % (k, d / 60, 100 * d / total))
