@@ -8,7 +8,7 @@
 // positions come from its own console ("Test.Mouse where", printed every half second); the orders
 // are read back from the game it saves every second; what the window shows is read back from the
 // server (xwd). Skipped when Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs
-// them, with the window manager).
+// them, with the window manager), but failed in CI.
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "platform/process/process.h"
@@ -24,9 +24,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,6 +50,34 @@ bool Installed(const char* program)
 {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+// The programs of the list that are not installed, by name ("" when all are).
+std::string Missing(std::initializer_list<const char*> programs)
+{
+    std::string missing;
+    for (const char* program : programs)
+        if (!Installed(program))
+            missing += (missing.empty() ? "" : ", ") + std::string(program);
+    return missing;
+}
+
+// CI sets CI=true (.ci/run): there tools/install-deps.sh has installed the X tools, so a missing
+// one is a fault of the machine's set-up and fails the test instead of skipping it.
+bool InCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// Skips the test when a program it drives the game with is missing, or fails it in CI.
+#define REQUIRE_PROGRAMS(...)                                                                              \
+    do {                                                                                                   \
+        const std::string missing = Missing({__VA_ARGS__});                                                \
+        if (!missing.empty() && InCi())                                                                    \
+            FAIL() << "Not installed: " << missing << " (tools/install-deps.sh installs it; CI needs it)"; \
+        if (!missing.empty())                                                                              \
+            GTEST_SKIP() << "Not installed: " << missing << " (tools/install-deps.sh installs it)";        \
+    } while (false)
 
 // What a window showed, as the X server's window dump (xwd) writes it: red, green and blue a
 // pixel, rows from the top.
@@ -276,7 +306,6 @@ protected:
         std::filesystem::remove(file);
         return Shell("xwd -silent -id " + window + " -out '" + file + "' 2>/dev/null") == 0 && ReadXwd(file, picture);
     }
-    bool XInstalled() const { return Installed("Xvfb") && Installed("xdotool") && Installed("xwd"); }
     // The window, found by its title.
     bool FindWindow()
     {
@@ -416,8 +445,7 @@ void XSessionTest::Play(bool windowManager)
 // and starts the program on its command line.
 TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
 {
-    if (!Installed("Xvfb") || !Installed("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool");
     ASSERT_TRUE(StartServer());
     WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Setup]\n"
                   "\"TestLength\"=dword:00000014\n");
@@ -457,16 +485,13 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
 
 TEST_F(XSessionTest, APlayerWithoutAWindowManager)
 {
-    if (!XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     Play(false);
 }
 
 TEST_F(XSessionTest, APlayerWithAWindowManager)
 {
-    if (!XInstalled() || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
-                     << " is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     Play(true);
 }
 
@@ -604,31 +629,25 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
 
 TEST_F(XSessionTest, TheComputerPlayerWinsAndTheDefeatShowsWithoutAWindowManager)
 {
-    if (!XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     PlayToTheEnd(false);
 }
 
 TEST_F(XSessionTest, TheComputerPlayerWinsAndTheDefeatShowsWithAWindowManager)
 {
-    if (!XInstalled() || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
-                     << " is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     PlayToTheEnd(true);
 }
 
 TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithoutAWindowManager)
 {
-    if (!XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     ReadTheBriefing(false);
 }
 
 TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithAWindowManager)
 {
-    if (!XInstalled() || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
-                     << " is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     ReadTheBriefing(true);
 }
 
@@ -637,8 +656,7 @@ TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithAWindowManager
 // The campaign is started by the console script, Return closes its briefing and the script quits.
 TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
 {
-    if (!XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
     // The field's tile is printed every 5 ticks once the mission plays.
     StartProgram("+5: Game.StartCampaign Training\n+40: Test.Enable\n+45,5,0: Test.Mouse where 40 40\n"
