@@ -66,10 +66,13 @@ function(torvane_library folder)
   endif()
 endfunction()
 
-# torvane_test(<folder> LIBS <targets...>)
-# Makes the GoogleTest program test_<folder> from tests/<folder>/**.cpp and registers its cases.
+# torvane_test(<folder> LIBS <targets...> [TEST_PROPERTIES <property> <value> ...])
+# Makes the GoogleTest program test_<folder> from tests/<folder>/**.cpp and registers its cases,
+# each with the given test properties (COST, the seconds a case takes about, makes CTest start
+# the cases before cheaper ones, so that long ones do not run last on a fresh clone, where CTest
+# knows no times yet; PROCESSORS counts a case as that many of CTest's parallel jobs).
 function(torvane_test folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;TEST_PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -77,6 +80,13 @@ function(torvane_test folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${TORVANE_WARNINGS})
+  # The sanitizer build compiles the test files unoptimised: their long test bodies are most of
+  # their compile time at -O1 (more than twice as long), while the time of a run goes to the
+  # product code they call, which keeps the build's optimisation. The sanitizers check them all
+  # the same.
+  if(TORVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} torvane_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
@@ -91,5 +101,9 @@ function(torvane_test folder)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   # The test presets set SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy for every test.
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  if(ARG_TEST_PROPERTIES)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_TEST_PROPERTIES})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
