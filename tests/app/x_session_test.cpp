@@ -189,7 +189,7 @@ protected:
         std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + dir.File("display.txt") + "' >'" +
                      dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + dir.File("xvfb.pid") + "'")
                         .c_str());
-        return WaitFor(20s, [&] {
+        return WaitFor(120s, [&] {
             std::string text = testsupport::ReadTextFile(dir.File("display.txt"));
             if (text.empty() || text.back() != '\n')
                 return false;
@@ -202,8 +202,10 @@ protected:
     {
         Shell(std::string(kWindowManager) + " >'" + dir.File("wm.txt") + "' 2>&1 & echo $! >'" + dir.File("wm.pid") +
               "'");
-        // The manager owns the root window's redirection once it runs: a second one is refused.
-        std::this_thread::sleep_for(1s);
+        // The manager owns the root window's redirection once it has made the window that tells
+        // it is there (its class is the manager's name): a second manager is refused.
+        EXPECT_TRUE(WaitFor(120s, [&] { return !ShellOutput(std::string("xdotool search --class ") + kWindowManager).empty(); }))
+            << testsupport::ReadTextFile(dir.File("wm.txt"));
     }
 
     // The game with the sample data, its own settings and output folder, and a start script that
@@ -229,6 +231,7 @@ protected:
         std::string script = "+5: Test.Enable\n";
         for (const auto& [x, y] : Tiles())
             script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        script += "+10,10,0: Test.Mouse pointer\n";
         script += "+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
         StartProgram(script);
     }
@@ -284,6 +287,53 @@ protected:
         std::this_thread::sleep_for(500ms);
         Shell("xdotool click 1");
         std::this_thread::sleep_for(1s);
+    }
+    // The pointer where the game last printed it ("Test.Mouse pointer" of StartGame's script,
+    // every ten ticks), and how many times it did.
+    SPixel PrintedPointer(size_t* prints = nullptr)
+    {
+        SPixel pointer;
+        std::istringstream lines(testsupport::ReadTextFile(dir.File("out.txt")));
+        std::string line;
+        size_t count = 0;
+        int x, y, tileX, tileY;
+        while (std::getline(lines, line))
+            if (std::sscanf(line.c_str(), "Pointer at pixel %d %d over tile %d %d", &x, &y, &tileX, &tileY) == 4) {
+                pointer = SPixel{x, y, true};
+                ++count;
+            }
+        if (prints != nullptr)
+            *prints = count;
+        return pointer;
+    }
+    // Waits until the game has played at least that many more ticks (game time, not the
+    // machine's).
+    bool WaitForTicks(size_t ticks)
+    {
+        size_t start = 0;
+        PrintedPointer(&start);
+        return WaitFor(120s, [&] {
+            size_t now = 0;
+            PrintedPointer(&now);
+            return now >= start + ticks / 10 + 1;
+        });
+    }
+    // Moves the pointer and waits until the game has taken the move in a frame, which draws the
+    // view and picks the ground under the pointer there: a button pressed next acts on that
+    // ground, however slowly the loaded machine draws.
+    bool PointAt(const SPixel& p)
+    {
+        MoveTo(p);
+        return WaitFor(120s, [&] {
+            const SPixel printed = PrintedPointer();
+            return printed.known && printed.x == p.x && printed.y == p.y;
+        });
+    }
+    // A click where the game has taken the pointer (with StartGame's script).
+    void ClickAt(const SPixel& p)
+    {
+        ASSERT_TRUE(PointAt(p)) << "the pointer did not reach " << p.x << "," << p.y;
+        Shell("xdotool click 1");
     }
 
     std::filesystem::file_time_type SaveTime()
@@ -355,59 +405,59 @@ void XSessionTest::Play(bool windowManager)
 
     // The pointer resting on an own unit names it in a box just above the pointer.
     const SPixel tank = at[{33, 33}];
-    MoveTo(SPixel{tank.x - 30, tank.y, true});
-    std::this_thread::sleep_for(300ms);
-    MoveTo(tank);
+    ASSERT_TRUE(PointAt(SPixel{tank.x - 30, tank.y, true}));
+    ASSERT_TRUE(PointAt(tank));
     SWindowPicture picture;
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.Count(tank.x - 70, tank.y - 50, tank.x + 70, tank.y - 10, BoxFill) > 300;
     })) << "no tooltip over the own tank";
 
     // A click on the scout selects it, a click on the ground sends it there.
-    Click(at[{kScoutX, kScoutY}]);
-    Click(at[{kTargetAX, kTargetAY}]);
-    // A box from the gun tank's tile to two tiles beyond takes the tank (the scout has left,
-    // the gunship stands outside), a ground click sends it.
-    std::this_thread::sleep_for(2s);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kScoutX, kScoutY}]));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kTargetAX, kTargetAY}]));
+    // A box from the gun tank's tile to two tiles beyond takes the tank (the scout has left: the
+    // box waits until the scout no longer stands in it; the gunship stands outside), a ground
+    // click sends it.
     const SPixel from = at[{33, 33}], to = at[{35, 35}];
-    // Each step a few frames apart: the program reads the ground under the pointer as it draws.
-    MoveTo(SPixel{from.x - 4, from.y - 4, true});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForTicks(40)) << "the game stopped";
+    // Each step taken by the game in a frame of its own: it reads the ground under the pointer as
+    // it draws.
+    ASSERT_TRUE(PointAt(SPixel{from.x - 4, from.y - 4, true}));
     Shell("xdotool mousedown 1");
-    std::this_thread::sleep_for(500ms);
-    for (int step = 1; step <= 4; ++step) {
-        MoveTo(SPixel{from.x - 4 + (to.x - from.x + 4) * step / 4, from.y - 4 + (to.y - from.y + 4) * step / 4, true});
-        std::this_thread::sleep_for(400ms);
-    }
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(PointAt(
+            SPixel{from.x - 4 + (to.x - from.x + 4) * step / 4, from.y - 4 + (to.y - from.y + 4) * step / 4, true}));
     Shell("xdotool mouseup 1");
-    std::this_thread::sleep_for(1s);
-    Click(at[{kTargetBX, kTargetBY}]);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kTargetBX, kTargetBY}]));
 
-    // The right arrow key held for a second scrolls the view: the tiles move left on screen.
+    // The right arrow key held scrolls the view: the tiles move left on screen. It is held until
+    // they have (a loaded machine draws few frames a second).
     size_t prints = 0;
     Pixels(&prints);
     const SPixel before = Pixels()[{kScoutX, kScoutY}];
     Shell("xdotool keydown Right");
-    std::this_thread::sleep_for(1s);
-    Shell("xdotool keyup Right");
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         size_t now = 0;
         const SPixel after = Pixels(&now)[{kScoutX, kScoutY}];
         return now > prints + Tiles().size() && after.x < before.x - 20;
     })) << "the view did not scroll";
+    Shell("xdotool keyup Right");
 
     // A resize from outside (the manager, or any program where there is none) is undone: the
     // window keeps the size the game draws at, so the picture never sits in a corner of black.
     Shell("xdotool windowsize " + window + " 900 700");
-    std::this_thread::sleep_for(2s);
-    const std::string geometry =
-        ShellOutput("xdotool getwindowgeometry --shell " + window + " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '");
-    EXPECT_EQ(geometry, "WIDTH=640 HEIGHT=480 ");
+    EXPECT_TRUE(WaitForTicks(20)) << "the game stopped";
+    std::string geometry;
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        geometry = ShellOutput("xdotool getwindowgeometry --shell " + window +
+                               " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '");
+        return geometry == "WIDTH=640 HEIGHT=480 ";
+    })) << geometry;
 
     // Two saves after the orders, then SIGTERM: the game quits as "Quit" does, with code 0.
     for (int save = 0; save < 2; ++save) {
         const auto last = SaveTime();
-        EXPECT_TRUE(WaitFor(60s, [&] { return SaveTime() != last; })) << "no save";
+        EXPECT_TRUE(WaitFor(120s, [&] { return SaveTime() != last; })) << "no save";
     }
     const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
     ASSERT_FALSE(pid.empty());
@@ -469,7 +519,7 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     // Twenty frames of the renderer test, then the mode line says how it went.
     std::this_thread::sleep_for(5s);
     Click(button(14, 152));
-    ASSERT_TRUE(WaitFor(60s, [&] { return !testsupport::ReadTextFile(marker).empty(); }))
+    ASSERT_TRUE(WaitFor(120s, [&] { return !testsupport::ReadTextFile(marker).empty(); }))
         << "the program on the command line was started\n"
         << testsupport::ReadTextFile(dir.File("err.txt"));
     EXPECT_EQ(game.Wait(), 0) << testsupport::ReadTextFile(dir.File("err.txt"));
@@ -520,7 +570,7 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
     // The box (400 x 104 pixels in the middle of the window): its fill round the text and the
     // button, and the text's letters.
     SWindowPicture picture;
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.width == 640 && picture.Count(130, 196, 510, 286, BoxFill) > 17000 &&
                picture.Count(130, 196, 510, 240, Light) > 100;
     })) << "no defeat on the screen";
@@ -574,7 +624,7 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
     const auto hasText = [](const SWindowPicture& picture) { return picture.Count(130, 126, 510, 200, Light) > 50; };
     SWindowPicture picture;
     std::vector<uint8_t> newest, first, goals;
-    ASSERT_TRUE(WaitFor(30s, [&] {
+    ASSERT_TRUE(WaitFor(120s, [&] {
         newest = page(&picture);
         return !newest.empty() && hasText(picture);
     })) << "the newest briefing page is shown";
@@ -588,17 +638,17 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
     };
     const size_t clocks = clockLines();
     Click(SPixel{233, 335, true}); // previous
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         first = page(&picture);
         return !first.empty() && first != newest && hasText(picture);
     })) << "the first page";
     Click(SPixel{289, 335, true}); // next
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         const std::vector<uint8_t> again = page(&picture);
         return !again.empty() && again != first && hasText(picture);
     })) << "the second page again";
     Click(SPixel{221, 103, true}); // the goals tab
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         goals = page(&picture);
         return !goals.empty() && goals != first && goals != newest && hasText(picture);
     })) << "the goals";
@@ -606,7 +656,7 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
 
     // OK closes it: the game goes on, and the dialog's dark fill has left the middle.
     Click(SPixel{320, 376, true});
-    EXPECT_TRUE(WaitFor(60s, [&] { return clockLines() > clocks + 1; })) << Err();
+    EXPECT_TRUE(WaitFor(120s, [&] { return clockLines() > clocks + 1; })) << Err();
     EXPECT_TRUE(Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) < 10000);
 
     const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
@@ -667,7 +717,7 @@ TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
     MoveTo(SPixel{320, 240, true});
     // Return closes the briefing, which holds the game until then; the script's Quit ends it.
     SWindowPicture picture;
-    ASSERT_TRUE(WaitFor(60s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
         << "the briefing dialog is shown";
     Shell("xdotool key Return");
     ASSERT_EQ(game.Wait(), 0) << Err();
