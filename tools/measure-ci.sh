@@ -53,7 +53,7 @@ if "maxrss_kb" in usage:
     out.append("largest process      %.2f GB resident" % (usage["maxrss_kb"] / 1048576))
 if "peak_tree_kb" in usage:
     out.append("peak of the run      %.2f GB resident (all its processes together)" % (usage["peak_tree_kb"] / 1048576))
-if build_start is not None and test_start is not None:
+if build_start is not None and test_start is not None and end > 0:
     out.append("set-up and configure %s (%.0f%%)" % (mmss(build_start), 100 * build_start / end))
     out.append("build                %s (%.0f%%)" % (mmss(test_start - build_start), 100 * (test_start - build_start) / end))
     out.append("tests                %s (%.0f%%)" % (mmss(end - test_start), 100 * (end - test_start) / end))
