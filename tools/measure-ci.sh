@@ -107,7 +107,7 @@ if steps:
 # Tests from CTest's output: "  12/2763 Test  #40: Name ....   Passed    1.23 sec".
 tests = []
 for t, s in lines:
-    m = re.match(r"\s*\d+/\d+ Test\s+#\d+: (\S+) \.*\s*(?:\*+)?(\w[\w ]*?)\s+([\d.]+) sec", s)
+    m = re.match(r"\s*\d+/\d+ Test\s+#\d+: (.+?)(?: \.+|\s{2,})\s*(?:\*+)?(\w[\w ]*?)\s+([\d.]+) sec", s)
     if m:
         tests.append((float(m.group(3)), m.group(1), m.group(2)))
 if tests:
