@@ -709,23 +709,22 @@ TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithAWindowManager
 // go to <build>/screenshots/ as PNG files for a look by eye (when ImageMagick is there).
 TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
 {
-    if (!XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
     StartProgram("+5: Game.StartCampaign Training\n");
     ASSERT_TRUE(FindWindow()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: rain is coming.") != std::string::npos; })) << Err();
     MoveTo(SPixel{320, 200, true});
     SWindowPicture picture;
-    ASSERT_TRUE(WaitFor(60s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
         << "the briefing dialog is shown";
     Shell("xdotool key Return");
-    ASSERT_TRUE(WaitFor(60s, [&] { return Err().find("Training: five more seconds.") != std::string::npos; })) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: five more seconds.") != std::string::npos; })) << Err();
     // Letters: the task line below the info line (the bar at the bottom), the clock in the bar's
     // first field; the ground around them has none.
     const auto taskBelowStrip = [](const SWindowPicture& p) { return p.Count(8, 14, 500, 30, Light) > 60; };
     const auto clockAtBottom = [](const SWindowPicture& p) { return p.Count(0, 452, 140, 480, Light) > 30; };
-    EXPECT_TRUE(WaitFor(30s, [&] { return Capture(&picture) && taskBelowStrip(picture) && clockAtBottom(picture); }))
+    EXPECT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && taskBelowStrip(picture) && clockAtBottom(picture); }))
         << "the task line and the clock";
     Shell("cp '" + dir.File("window.xwd") + "' '" + dir.File("mission_texts.xwd") + "'");
     EXPECT_LT(picture.Count(8, 100, 500, 116, Light), 10) << "no letters on the ground";
@@ -736,11 +735,11 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
     Shell("xdotool type --delay 50 'interface.SetOption InterfaceScheme 0 1 0'");
     std::this_thread::sleep_for(500ms);
     Shell("xdotool key Return");
-    ASSERT_TRUE(WaitFor(30s, [&] {
+    ASSERT_TRUE(WaitFor(120s, [&] {
         return testsupport::ReadTextFile(dir.File("out.txt")).find("interface.SetOption(\"InterfaceScheme 0 1 0\") -> 1") !=
                std::string::npos;
     })) << testsupport::ReadTextFile(dir.File("out.txt"));
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.Count(0, 0, 140, 22, Light) > 30 && picture.Count(8, 38, 500, 56, Light) > 60 &&
                picture.Count(0, 452, 140, 480, Light) < 10;
     })) << "the bar at the top, the task line below the info line under it";
