@@ -79,12 +79,12 @@ protected:
     // (some in driver modules unloaded by then) the leak checker cannot be told about: leak
     // checking is off for such a run, the other sanitizer checks stay on.
     // The time limit only ends a program that hangs: a level played for 600 ticks takes about 45 s
-    // of a loaded machine's time, more under the sanitizers on two cores.
+    // of a loaded machine's time, several times that under the sanitizers on two loaded cores.
     int RunProgram(const std::string& arguments = std::string(), const char* video = "dummy")
     {
         const std::string leaks = std::string(video) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
         const std::string command = "XDG_CONFIG_HOME='" + dir.File("config") + "' SDL_VIDEODRIVER=" + video + leaks +
-                                    " SDL_AUDIODRIVER=dummy exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 240 '" +
+                                    " SDL_AUDIODRIVER=dummy exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 1200 '" +
                                     std::string(TORVANE_BUILD_DIR) + "/app/torvane' " + arguments + " >'" +
                                     dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         CChildProcess child;
@@ -416,12 +416,15 @@ TEST_F(ProgramTest, TheComputerPlayerRaisesABuildingOfItsBase)
 
 TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
 {
+    // "Test.KillAll" acts on the ground picked under the pointer, which the frames after the move
+    // take in and draw: twenty ticks leave room for them however loaded the machine is (a batch
+    // of late ticks ends once the frame it waits behind has lasted the longest frame period).
     dir.Write("output/autoexec.con", "+20: Test.Enable\n"
                                      "+21: Test.Mouse focus\n"
                                      "+25: Test.Mouse tile 32 32\n"
-                                     "+30: Test.KillAll\n"
-                                     "+60: Game.SaveGame Saves/Killed.sav Killed\n"
-                                     "+65: Quit\n");
+                                     "+45: Test.KillAll\n"
+                                     "+75: Game.SaveGame Saves/Killed.sav Killed\n"
+                                     "+80: Quit\n");
     ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
 
     std::vector<std::pair<int, int>> ground;
