@@ -518,6 +518,65 @@ struct CGuestMachine::SImpl {
         return false;
     }
 
+    // A thunk reached by translated code at `regs.eip`: the built-in's work, then the thunk's
+    // "ret" (EIP, ESP and EAX as the emulator leaves them). Any other byte of the thunk pages is
+    // a breakpoint, reported after it as the emulator reports an "int3". The error names why the
+    // call ends (fault eNone when it goes on).
+    SGuestError RunThunk(int level, SGuestRegisters& regs)
+    {
+        const uint32_t eip = regs.eip;
+        const auto fail = [&](EGuestFault fault, uint32_t at, uint32_t detail) {
+            return SGuestError{fault, at, 0, detail, level + 1};
+        };
+        // The thunk's first instruction ("ret", or a breakpoint byte) is one instruction of work.
+        if (++workUsed > config.workBudget)
+            return fail(EGuestFault::eBudgetExceeded, eip, 0);
+        const uint32_t offset = eip - kThunkBase;
+        const uint32_t index = offset / kThunkSize;
+        if (offset % kThunkSize != 0 || index >= config.builtinCount)
+            return fail(EGuestFault::eInterrupt, eip + 1, 3);
+        const SBuiltin& builtin = builtins[index];
+        if (!builtin.handler)
+            return fail(EGuestFault::eUnboundBuiltin, eip, index);
+        uint32_t sp = regs.r[SGuestRegisters::eEsp];
+        uint8_t* argWords = StackWords(sp, 4 * (builtin.wordCount + 1));
+        if (!argWords)
+            return fail(EGuestFault::eBadStack, eip, index);
+        if (!ChargeBuiltinCall())
+            return fail(EGuestFault::eBudgetExceeded, eip, 0);
+        CGuestCallFrame callFrame(self, index, argWords + 4, builtin.wordCount);
+        innerEsp[level] = sp;
+        uint32_t value = 0;
+        try {
+            value = builtin.handler(callFrame, builtin.context);
+        } catch (...) {
+            return fail(EGuestFault::eHandlerFailed, eip, index);
+        }
+        // Work the handler declared may have used up the budget.
+        if (workUsed > config.workBudget)
+            return fail(EGuestFault::eBudgetExceeded, eip, 0);
+        // Callee cleans: the return address moves up over the argument words, as in the emulator.
+        std::memmove(argWords + 4 * builtin.wordCount, argWords, 4);
+        uint32_t back = 0;
+        std::memcpy(&back, argWords + 4 * builtin.wordCount, 4);
+        sp += 4 * builtin.wordCount + 4;
+        regs.r[SGuestRegisters::eEsp] = sp;
+        regs.r[SGuestRegisters::eEax] = value;
+        regs.eip = back;
+        return {};
+    }
+
+    // Translated code calls a thunk directly (without leaving the code it runs): the thunk's
+    // work on the registers of the innermost call, with its budget handed over and back.
+    static bool OnTranslatedThunk(void* context, SGuestRegisters& regs, int64_t& budget, SGuestError& error)
+    {
+        SImpl& m = *static_cast<SImpl*>(context);
+        m.workUsed = uint64_t(int64_t(m.config.workBudget) - budget);
+        error = m.RunThunk(m.depth - 1, regs);
+        budget = int64_t(m.config.workBudget) - int64_t(m.workUsed);
+        return error.fault == EGuestFault::eNone;
+    }
+
     // Call on the translated processor: it runs until control reaches a thunk or the return
     // trap, which are handled here as the emulator's hooks handle them.
     bool CallTranslated(uint32_t entry, std::span<const uint32_t> words, uint32_t& result)
@@ -557,62 +616,15 @@ struct CGuestMachine::SImpl {
                 ok = Report(f.fault, f.eip, f.address, f.detail, level + 1);
                 break;
             }
-            const uint32_t eip = regs.eip;
-            if (eip == returnTrap) {
+            if (regs.eip == returnTrap) {
                 result = regs.r[SGuestRegisters::eEax];
                 break;
             }
-            // A thunk: the built-in's work, then the thunk's "ret". Any other byte of the thunk
-            // pages is a breakpoint.
-            const uint32_t offset = eip - kThunkBase;
-            const uint32_t index = offset / kThunkSize;
-            if (offset % kThunkSize != 0 || index >= config.builtinCount) {
-                ok = Report(EGuestFault::eInterrupt, eip, 0, 3, level + 1);
+            const SGuestError error = RunThunk(level, regs);
+            if (error.fault != EGuestFault::eNone) {
+                ok = Report(error.fault, error.eip, error.address, error.detail, level + 1);
                 break;
             }
-            // The thunk's "ret" is one instruction of work.
-            if (++workUsed > config.workBudget) {
-                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
-                break;
-            }
-            const SBuiltin& builtin = builtins[index];
-            if (!builtin.handler) {
-                ok = Report(EGuestFault::eUnboundBuiltin, eip, 0, index, level + 1);
-                break;
-            }
-            uint32_t sp = regs.r[SGuestRegisters::eEsp];
-            const uint32_t bytes = 4 * (builtin.wordCount + 1);
-            uint8_t* argWords = StackWords(sp, bytes);
-            if (!argWords) {
-                ok = Report(EGuestFault::eBadStack, eip, 0, index, level + 1);
-                break;
-            }
-            if (!ChargeBuiltinCall()) {
-                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
-                break;
-            }
-            CGuestCallFrame callFrame(self, index, argWords + 4, builtin.wordCount);
-            innerEsp[level] = sp;
-            uint32_t value = 0;
-            try {
-                value = builtin.handler(callFrame, builtin.context);
-            } catch (...) {
-                ok = Report(EGuestFault::eHandlerFailed, eip, 0, index, level + 1);
-                break;
-            }
-            // Work the handler declared may have used up the budget.
-            if (workUsed > config.workBudget) {
-                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
-                break;
-            }
-            // Callee cleans: the return address moves up over the argument words, as in the emulator.
-            std::memmove(argWords + 4 * builtin.wordCount, argWords, 4);
-            uint32_t back = 0;
-            std::memcpy(&back, argWords + 4 * builtin.wordCount, 4);
-            sp += 4 * builtin.wordCount + 4;
-            regs.r[SGuestRegisters::eEsp] = sp;
-            regs.r[SGuestRegisters::eEax] = value;
-            regs.eip = back;
         }
         --depth;
         if (depth == 0 && !pendingFrees.empty()) {
@@ -689,6 +701,9 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config) : m_impl(std::ma
         if (systemView) {
             std::memcpy(thunkView, m.thunks, m.thunkMapped);
             std::memcpy(systemView, m.systemPage, CGuestAddressMap::kPageSize);
+            // Calls of the built-ins' thunks run their handlers straight from translated code.
+            translator->SetHostCall(&SImpl::OnTranslatedThunk, &m, kThunkBase,
+                                    kThunkBase + config.builtinCount * kThunkSize);
             m.translator = std::move(translator);
         }
     }
