@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/x86/guest_address_map.h"
+#include "platform/x86/guest_instruction_rules.h"
 #include "platform/x86/guest_translator.h"
 
 namespace {
@@ -67,6 +68,8 @@ constexpr uint64_t kDescriptors[] = {
 };
 constexpr uint16_t kKernelData = 0x10, kUserCode = 0x18 | 3, kUserData = 0x20 | 3;
 constexpr uint32_t kGeneralProtection = 13;
+constexpr uint32_t kDebugTrap = 1;
+constexpr uint32_t kTrapFlag = 1u << 8;
 // The state a 32-bit process starts with.
 constexpr uint16_t kStartControlWord = 0x037F; // all exceptions masked, 64-bit precision, round to nearest
 constexpr uint16_t kEmptyTagWord = 0xFFFF;
@@ -164,6 +167,15 @@ struct CGuestMachine::SImpl {
         // The page-fill hook's last refusal: the run ends with the engine's memory error.
         EGuestFault refused = EGuestFault::eNone;
         bool returned = false; // the guest reached the return trap
+        // A block with a refused instruction inside it: the engine stopped before the block, and
+        // runs it again up to the refused instruction (the instructions before it do their work,
+        // as in the translated processor), charged once.
+        struct SRefusal {
+            bool pending = false;
+            uint32_t block = 0, at = 0;
+            SGuestRefusal refusal;
+        } refusal;
+        bool rerunning = false;
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
@@ -207,11 +219,11 @@ struct CGuestMachine::SImpl {
     // only when that slot holds another block.
     struct SBlockCount {
         uint64_t key = ~uint64_t(0);
-        uint32_t count = 0;
+        SGuestBlockScan scan;
     };
     static constexpr uint32_t kBlockCountSlots = 4096;
     std::unique_ptr<SBlockCount[]> recentBlockCounts = std::make_unique<SBlockCount[]>(kBlockCountSlots);
-    std::unordered_map<uint64_t, uint32_t> blockCounts;
+    std::unordered_map<uint64_t, SGuestBlockScan> blockCounts;
     void ForgetBlockCounts()
     {
         blockCounts.clear();
@@ -401,22 +413,25 @@ struct CGuestMachine::SImpl {
         return workUsed <= config.workBudget;
     }
 
-    uint32_t InstructionsOf(uint32_t address, uint32_t size)
+    const SGuestBlockScan& ScanOf(uint32_t address, uint32_t size)
     {
         const uint64_t key = uint64_t(size) << 32 | address;
         SBlockCount& slot = recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
         if (slot.key == key)
-            return slot.count;
-        uint32_t count;
+            return slot.scan;
+        SGuestBlockScan scan;
         if (auto it = blockCounts.find(key); it != blockCounts.end()) {
-            count = it->second;
+            scan = it->second;
         } else {
             const uint8_t* code = self.HostPointer(address, size);
-            count = code ? CountGuestInstructions(code, size) : size;
-            blockCounts.emplace(key, count);
+            if (code)
+                scan = ScanGuestBlock(code, size);
+            else
+                scan.count = size;
+            blockCounts.emplace(key, scan);
         }
-        slot = {key, count};
-        return count;
+        slot = {key, scan};
+        return slot.scan;
     }
 
     // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
@@ -436,13 +451,25 @@ struct CGuestMachine::SImpl {
 
     // Charges each block by its count of guest instructions, as the translated processor does:
     // the work it does, the same on every machine.
-    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user)
+    // A block with a refused instruction is charged up to that instruction, as the translated
+    // processor's block ends there.
+    static void OnBlock(uc_engine* uc, uint64_t address, uint32_t size, void* user)
     {
         auto* engine = static_cast<SEngine*>(user);
         SImpl& m = *engine->owner;
-        m.workUsed += m.InstructionsOf(uint32_t(address), size);
+        if (engine->rerunning)
+            return;
+        const SGuestBlockScan& scan = m.ScanOf(uint32_t(address), size);
+        const bool refused = scan.refusal.fault != EGuestFault::eNone;
+        m.workUsed += refused ? scan.countToRefused : scan.count;
         if (m.workUsed > m.config.workBudget)
-            Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+            return Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+        if (!refused)
+            return;
+        if (scan.refusedOffset == 0)
+            return Stop(engine, scan.refusal.fault, uint32_t(address), scan.refusal.detail);
+        engine->refusal = {true, uint32_t(address), uint32_t(address) + scan.refusedOffset, scan.refusal};
+        uc_emu_stop(uc);
     }
 
     // The rights of a page, from the block table; a refused access ends the run with the
@@ -477,6 +504,24 @@ struct CGuestMachine::SImpl {
         return true;
     }
 
+    // The byte a refused data access of the instruction at `eip` went for in `page`.
+    uint32_t ExactAddress(SEngine& engine, uint32_t eip, uint32_t page) const
+    {
+        static const int kRegs[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
+                                     UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
+        uint32_t regs[8] = {};
+        void* values[8];
+        for (int i = 0; i < 8; ++i)
+            values[i] = &regs[i];
+        uc_reg_read_batch(engine.uc, const_cast<int*>(kRegs), values, 8);
+        uint32_t start = 0;
+        const CGuestAddressMap::SBlock* block = map.Containing(eip, 1, &start);
+        if (!block)
+            return page;
+        const uint32_t room = std::min<uint32_t>(15, block->mapped - (eip - start));
+        return RefusedAccessAddress(block->host + (eip - start), room, regs, eip, page);
+    }
+
     static void OnInterrupt(uc_engine* uc, uint32_t number, void* user)
     {
         auto* engine = static_cast<SEngine*>(user);
@@ -485,6 +530,14 @@ struct CGuestMachine::SImpl {
         if (number == kGeneralProtection && eip == engine->owner->returnTrap) {
             engine->returned = true;
             uc_emu_stop(uc);
+            return;
+        }
+        // Single steps are not the script's to ask for (the translated processor keeps the trap
+        // flag off): the flag goes and the guest goes on after the instruction the trap followed.
+        uint32_t flags = 0;
+        if (number == kDebugTrap && uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags) == UC_ERR_OK && (flags & kTrapFlag)) {
+            flags &= ~kTrapFlag;
+            uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
             return;
         }
         const EGuestFault fault =
@@ -959,8 +1012,24 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->faultAddress = 0;
     engine->refused = EGuestFault::eNone;
     engine->returned = false;
+    engine->refusal = {};
     ++m.depth;
-    const uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
+    uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
+    if (engine->refusal.pending && engine->fault.fault == EGuestFault::eNone && engine->refused == EGuestFault::eNone) {
+        // The instructions before the refused one run; then the call ends at it.
+        // The block's translation without the stop in it must go, or the engine runs it whole.
+        const SImpl::SEngine::SRefusal refusal = engine->refusal;
+        uc_ctl_remove_cache(engine->uc, refusal.block, uint64_t(refusal.at) + 1);
+        engine->rerunning = true;
+        err = uc_emu_start(engine->uc, refusal.block, refusal.at, 0, 0);
+        engine->rerunning = false;
+        uc_ctl_remove_cache(engine->uc, refusal.block, uint64_t(refusal.at) + 1);
+        uint32_t at = 0;
+        uc_reg_read(engine->uc, UC_X86_REG_EIP, &at);
+        if (err == UC_ERR_OK && at == refusal.at && engine->fault.fault == EGuestFault::eNone &&
+            engine->refused == EGuestFault::eNone)
+            engine->fault = SGuestError{refusal.refusal.fault, refusal.at, 0, refusal.refusal.detail, 0};
+    }
     --m.depth;
 
     uint32_t eip = 0, eax = 0;
@@ -975,7 +1044,14 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
         const SGuestError& f = engine->fault;
         ok = m.Report(f.fault, f.eip, engine->faultAddress, f.detail, level + 1);
     } else if (engine->refused != EGuestFault::eNone) {
-        ok = m.Report(engine->refused, eip, engine->faultAddress, 0, level + 1);
+        // The page-fill hook knows only the page: a fetch went for the instruction's first byte
+        // when it lies in that page, a read or write for what its operands address.
+        uint32_t address = engine->faultAddress;
+        if (engine->refused == EGuestFault::eFetchUnmapped || engine->refused == EGuestFault::eFetchProtected)
+            address = (eip & ~(CGuestAddressMap::kPageSize - 1)) == address ? eip : address;
+        else
+            address = m.ExactAddress(*engine, eip, address);
+        ok = m.Report(engine->refused, eip, address, 0, level + 1);
     } else if (err == UC_ERR_EXCEPTION) {
         // Every exception but an invalid opcode reaches the interrupt hook first.
         ok = m.Report(EGuestFault::eInvalidInstruction, eip, 0, 0, level + 1);

@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/x86/guest_instruction_rules.h"
 #include "platform/x86/guest_machine.h"
 
 namespace {
@@ -78,8 +79,8 @@ struct alignas(64) SGuestRunState {
     uint8_t fpuTouched;   // 199: the call ran an x87, MMX or SSE instruction
     uint8_t fpuImage;     // 200: fpu holds the guest's state (else the guest has the start state)
     uint8_t pad1[3];
-    uint32_t startMxcsr;  // 204: MXCSR as a new process has it
-    uint16_t scratch;     // 208
+    uint32_t startMxcsr; // 204: MXCSR as a new process has it
+    uint16_t scratch;    // 208
     uint8_t pad2[46];
     alignas(16) uint8_t fpu[512]; // 256: the guest's x87 and SSE state, in the fxsave layout
     alignas(16) uint8_t xmm[128]; // 768: the guest's XMM0-7 during a host call
@@ -424,21 +425,6 @@ const STranslatedGuestSupport& CheckTranslatedGuestSupport()
     return support;
 }
 
-uint32_t CountGuestInstructions(const uint8_t* code, uint32_t size)
-{
-    ZydisDecoder decoder;
-    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
-    uint32_t count = 0;
-    for (uint32_t at = 0; at < size; ++count) {
-        ZydisDecodedInstruction insn;
-        if (ZYAN_FAILED(ZydisDecoderDecodeInstruction(&decoder, nullptr, code + at, size - at, &insn)))
-            at += 1;
-        else
-            at += insn.length;
-    }
-    return count;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 CGuestTranslator::SThread::SThread()
@@ -645,11 +631,11 @@ struct CGuestTranslator::SImpl {
         e.Encode(r);
     }
     // Ends the call with a fault at `eip`.
-    void ExitFault(CEmitter& e, uint32_t eip, EGuestFault fault, uint32_t detail)
+    void ExitFault(CEmitter& e, uint32_t eip, EGuestFault fault, uint32_t detail, uint32_t address = 0)
     {
         StoreState(e, offsetof(SGuestRunState, exitEip), eip);
         StoreState(e, offsetof(SGuestRunState, exitDetail), uint32_t(fault) | detail << 8);
-        StoreState(e, offsetof(SGuestRunState, exitAddress), 0);
+        StoreState(e, offsetof(SGuestRunState, exitAddress), address);
         StoreState(e, offsetof(SGuestRunState, exitKind), kExitFault);
         e.Jump(exitJump);
     }
@@ -901,10 +887,12 @@ struct CGuestTranslator::SImpl {
             ++count;
             const uint8_t* bytes = window.host + eip;
             if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, bytes, room, &insn, ops))) {
+                // An instruction cut by a page the guest may not fetch from faults at that page.
                 const bool truncated = room < ZYDIS_MAX_INSTRUCTION_LENGTH;
-                ExitFault(e, eip,
-                          truncated ? Fetchable(eip, ZYDIS_MAX_INSTRUCTION_LENGTH) : EGuestFault::eInvalidInstruction,
-                          0);
+                if (truncated)
+                    ExitFault(e, eip, Fetchable(eip, ZYDIS_MAX_INSTRUCTION_LENGTH), 0, eip + room);
+                else
+                    ExitFault(e, eip, EGuestFault::eInvalidInstruction, 0);
                 break;
             }
             const uint32_t next = eip + insn.length;
@@ -1013,79 +1001,13 @@ struct CGuestTranslator::SImpl {
             ExitFault(e, eip, EGuestFault::eInvalidInstruction, 0);
             return true;
         };
-        if (insn.attributes & ZYDIS_ATTRIB_IS_PRIVILEGED)
-            return privileged();
-        // Only the instruction sets a script may use pass; the rest (protection keys, state
-        // saves, direct stores, transactions, random numbers, the processor's identity...) would
-        // reach host state or differ between machines.
-        if (insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY || insn.mnemonic == ZYDIS_MNEMONIC_CPUID)
-            return invalid();
-        switch (insn.meta.isa_ext) {
-        case ZYDIS_ISA_EXT_BASE:
-        case ZYDIS_ISA_EXT_X87:
-        case ZYDIS_ISA_EXT_MMX:
-        case ZYDIS_ISA_EXT_SSE:
-        case ZYDIS_ISA_EXT_SSE2:
-        case ZYDIS_ISA_EXT_SSE3:
-        case ZYDIS_ISA_EXT_SSSE3:
-        case ZYDIS_ISA_EXT_SSE4:
-        case ZYDIS_ISA_EXT_PAUSE:
-        case ZYDIS_ISA_EXT_MOVBE:
-        case ZYDIS_ISA_EXT_LZCNT:
-            break;
-        default:
-            return invalid();
+        const SGuestRefusal refusal = RefusedGuestInstruction(insn, ops);
+        if (refusal.fault != EGuestFault::eNone) {
+            ExitFault(e, eip, refusal.fault, refusal.detail);
+            return true;
         }
         const ZydisDecodedOperand& op0 = ops[0];
         switch (insn.mnemonic) {
-        case ZYDIS_MNEMONIC_SYSCALL:
-            return privileged(0x0F05);
-        case ZYDIS_MNEMONIC_SYSENTER:
-            return privileged(0x0F34);
-        case ZYDIS_MNEMONIC_IN:
-        case ZYDIS_MNEMONIC_OUT:
-        case ZYDIS_MNEMONIC_INSB:
-        case ZYDIS_MNEMONIC_INSW:
-        case ZYDIS_MNEMONIC_INSD:
-        case ZYDIS_MNEMONIC_OUTSB:
-        case ZYDIS_MNEMONIC_OUTSW:
-        case ZYDIS_MNEMONIC_OUTSD:
-        case ZYDIS_MNEMONIC_CLI:
-        case ZYDIS_MNEMONIC_STI:
-        case ZYDIS_MNEMONIC_HLT:
-        case ZYDIS_MNEMONIC_RDTSC:
-        case ZYDIS_MNEMONIC_RDTSCP:
-        case ZYDIS_MNEMONIC_RDPMC:
-        case ZYDIS_MNEMONIC_IRET:
-        case ZYDIS_MNEMONIC_IRETD:
-        case ZYDIS_MNEMONIC_LDS:
-        case ZYDIS_MNEMONIC_LES:
-        case ZYDIS_MNEMONIC_LFS:
-        case ZYDIS_MNEMONIC_LGS:
-        case ZYDIS_MNEMONIC_LSS:
-        case ZYDIS_MNEMONIC_SGDT:
-        case ZYDIS_MNEMONIC_SIDT:
-        case ZYDIS_MNEMONIC_SLDT:
-        case ZYDIS_MNEMONIC_STR:
-        case ZYDIS_MNEMONIC_SMSW:
-        case ZYDIS_MNEMONIC_LAR:
-        case ZYDIS_MNEMONIC_LSL:
-        case ZYDIS_MNEMONIC_VERR:
-        case ZYDIS_MNEMONIC_VERW:
-        case ZYDIS_MNEMONIC_SYSEXIT:
-        case ZYDIS_MNEMONIC_SYSRET:
-        case ZYDIS_MNEMONIC_LGDT:
-        case ZYDIS_MNEMONIC_LIDT:
-        case ZYDIS_MNEMONIC_LLDT:
-        case ZYDIS_MNEMONIC_LTR:
-        case ZYDIS_MNEMONIC_LMSW:
-        case ZYDIS_MNEMONIC_INVLPG:
-        case ZYDIS_MNEMONIC_CLTS:
-        case ZYDIS_MNEMONIC_WBINVD:
-        case ZYDIS_MNEMONIC_INVD:
-        case ZYDIS_MNEMONIC_RDMSR:
-        case ZYDIS_MNEMONIC_WRMSR:
-            return privileged();
         // Software interrupts are traps: they report the address after the instruction.
         case ZYDIS_MNEMONIC_INT:
             ExitFault(e, next, EGuestFault::eInterrupt, uint32_t(op0.imm.value.u & 0xFF));
@@ -1105,27 +1027,6 @@ struct CGuestTranslator::SImpl {
             *skip = uint8_t(e.p - (skip + 1));
             return false;
         }
-        case ZYDIS_MNEMONIC_BOUND:
-            ExitFault(e, eip, EGuestFault::eInterrupt, 5);
-            return true;
-        case ZYDIS_MNEMONIC_UD0:
-        case ZYDIS_MNEMONIC_UD1:
-        case ZYDIS_MNEMONIC_UD2:
-        case ZYDIS_MNEMONIC_DAA:
-        case ZYDIS_MNEMONIC_DAS:
-        case ZYDIS_MNEMONIC_AAA:
-        case ZYDIS_MNEMONIC_AAS:
-        case ZYDIS_MNEMONIC_AAM:
-        case ZYDIS_MNEMONIC_AAD:
-        case ZYDIS_MNEMONIC_SALC:
-        case ZYDIS_MNEMONIC_ARPL:
-        case ZYDIS_MNEMONIC_MASKMOVQ:
-        case ZYDIS_MNEMONIC_MASKMOVDQU:
-        case ZYDIS_MNEMONIC_PUSHA:
-        case ZYDIS_MNEMONIC_POPA:
-        case ZYDIS_MNEMONIC_PUSHF:
-        case ZYDIS_MNEMONIC_POPF:
-            return invalid();
         default:
             break;
         }

@@ -50,10 +50,6 @@ struct SGuestExit {
     SGuestError error;
 };
 
-// The number of whole instructions in [code, code + size) decoded as 32-bit code (an undecodable
-// byte counts as one instruction): what a block of that code is charged against the budget.
-uint32_t CountGuestInstructions(const uint8_t* code, uint32_t size);
-
 class CGuestTranslator {
 public:
     // `hostBegin`..`hostEnd`: guest addresses whose code the caller runs itself (a transfer there

@@ -210,7 +210,8 @@ TEST_P(GuestMachine, BuiltinCallsKeepTheGuestsFlagsAndUnits)
         const char* name;
         bool x87, sse;
         uint32_t xmm1;
-    } cases[] = {{"x87 and SSE", true, true, 0x12345678}, {"SSE", false, true, 0x12345678}, {"neither", false, false, 0}};
+    } cases[] = {
+        {"x87 and SSE", true, true, 0x12345678}, {"SSE", false, true, 0x12345678}, {"neither", false, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GuestCode code(machine);
