@@ -219,7 +219,8 @@ struct CGuestMachine::SImpl {
     // only when that slot holds another block.
     struct SBlockCount {
         uint64_t key = ~uint64_t(0);
-        SGuestBlockScan scan;
+        uint32_t count = 0;   // what the block is charged (up to a refused instruction)
+        bool refused = false; // the block holds a refused instruction (its scan tells which)
     };
     static constexpr uint32_t kBlockCountSlots = 4096;
     std::unique_ptr<SBlockCount[]> recentBlockCounts = std::make_unique<SBlockCount[]>(kBlockCountSlots);
@@ -413,25 +414,28 @@ struct CGuestMachine::SImpl {
         return workUsed <= config.workBudget;
     }
 
+    SBlockCount& SlotOf(uint32_t address, uint32_t size)
+    {
+        return recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
+    }
+
+    // The scan of a block the engine runs, made once; its charge goes into the recent slots.
     const SGuestBlockScan& ScanOf(uint32_t address, uint32_t size)
     {
         const uint64_t key = uint64_t(size) << 32 | address;
-        SBlockCount& slot = recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
-        if (slot.key == key)
-            return slot.scan;
-        SGuestBlockScan scan;
-        if (auto it = blockCounts.find(key); it != blockCounts.end()) {
-            scan = it->second;
-        } else {
-            const uint8_t* code = self.HostPointer(address, size);
-            if (code)
+        auto it = blockCounts.find(key);
+        if (it == blockCounts.end()) {
+            SGuestBlockScan scan;
+            if (const uint8_t* code = self.HostPointer(address, size))
                 scan = ScanGuestBlock(code, size);
             else
                 scan.count = size;
-            blockCounts.emplace(key, scan);
+            it = blockCounts.emplace(key, scan).first;
         }
-        slot = {key, scan};
-        return slot.scan;
+        const SGuestBlockScan& scan = it->second;
+        const bool refused = scan.refusal.fault != EGuestFault::eNone;
+        SlotOf(address, size) = {key, refused ? scan.countToRefused : scan.count, refused};
+        return scan;
     }
 
     // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
@@ -459,6 +463,15 @@ struct CGuestMachine::SImpl {
         SImpl& m = *engine->owner;
         if (engine->rerunning)
             return;
+        // The budget asks once per block run: the recent slots answer first.
+        const SBlockCount& slot = m.SlotOf(uint32_t(address), size);
+        const bool known = slot.key == (uint64_t(size) << 32 | uint32_t(address));
+        if (known && !slot.refused) {
+            m.workUsed += slot.count;
+            if (m.workUsed > m.config.workBudget)
+                Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+            return;
+        }
         const SGuestBlockScan& scan = m.ScanOf(uint32_t(address), size);
         const bool refused = scan.refusal.fault != EGuestFault::eNone;
         m.workUsed += refused ? scan.countToRefused : scan.count;
