@@ -121,16 +121,76 @@ int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, i
     return key;
 }
 
+// The highest occupancy cost that still lets a mover pass; 0xFFFF when none does.
+uint32_t DearestOccupancyCost(const uint16_t occupancyCosts[8]);
+
+// Whether the way the last tile search found from (x, y) down to its waypoint enters a tile
+// whose occupant costs the dearest a mover passes (a unit that stands in the way).
+bool RouteMeetsOccupants(int x, int y, int layer, const uint16_t occupancyCosts[8])
+{
+    const uint32_t dearest = DearestOccupancyCost(occupancyCosts);
+    if (dearest == 0xFFFF || dearest == 0)
+        return false;
+    uint16_t label = Label(x, y);
+    for (int steps = 0; label != 0 && steps < 4 * kSectorSize * kSectorsPerSide; ++steps) {
+        const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
+        int best = -1;
+        uint16_t bestLabel = label;
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d], ny = y + kDirY[d];
+            if (InSearchWindow(nx, ny) && (anyEdge || IsMoveOpen(x, y, layer, d)) && Label(nx, ny) < bestLabel) {
+                best = d;
+                bestLabel = Label(nx, ny);
+            }
+        }
+        if (best < 0)
+            return false;
+        x += kDirX[best];
+        y += kDirY[best];
+        label = bestLabel;
+        if (occupancyCosts[LayerField(x, y, layer)] == dearest)
+            return true;
+    }
+    return false;
+}
+
 // Runs the tile search from the waypoint in the window of path[0..n] and traces the moves. The
 // search keeps to the planned regions (the plan has counted their occupants already), unless
 // impassable occupants close every way through them: then it goes through anything in the window.
+// Occupants can part a planned region, so that the cheap way to the goal leaves it and comes
+// back (round a unit that stands in a gap). On the last leg (the waypoint is the goal), when the
+// way found meets occupants that cost something, the search also looks in the window grown by a
+// sector on every side and takes the way round when it costs less. Each such way is a least-cost
+// way to the goal itself, so the next leg, from further along it, goes on along it; a way round
+// to a waypoint short of the goal could lead off a plan that the next one leads back to.
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
-                           const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
+                           const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
+                           int goalX, int goalY, bool goalOnLayer)
 {
     n = std::min(n, 2);
     const int plane = PlaneOfClass(movementClass);
     int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
-    if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0) {
+    const uint16_t confined = SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    if (confined != 0 && goalOnLayer && RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
+        STileRect box{path[0]->left, path[0]->top, path[0]->right, path[0]->bottom};
+        for (int k = 1; k <= n; ++k) {
+            box.left = std::min(box.left, path[k]->left);
+            box.top = std::min(box.top, path[k]->top);
+            box.right = std::max(box.right, path[k]->right);
+            box.bottom = std::max(box.bottom, path[k]->bottom);
+        }
+        const STileRect round{box.left - kSectorSize, box.top - kSectorSize, box.right + kSectorSize,
+                              box.bottom + kSectorSize};
+        if (round.Contains(goalX, goalY)) {
+            PrepareWindow(round);
+            const uint16_t toGoal = SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts);
+            if (toGoal != 0 && (wx != goalX || wy != goalY || toGoal < confined))
+                return TraceRoute(x, y, layer, movementClass, -1, path);
+            PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
+            SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+        }
+    }
+    if (confined == 0) {
         key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane);
         if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
             return {};
@@ -492,5 +552,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             }
         }
     }
-    return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path);
+    return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path, goalX, goalY,
+                           !viaPassage && goalLayer == layer &&
+                               PathRegionAt(goalX, goalY, goalLayer, plane) != nullptr);
 }
