@@ -3,6 +3,7 @@
 #include "world/path/path_finder.h"
 #include "world/path/path_passages.h"
 #include "world/path/path_scratch.h"
+#include "world/path/path_search_state.h"
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
 
@@ -61,6 +62,104 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
                 labels[x] = kLabelBlocked;
         }
     }
+}
+
+// Shared plans. A new plan of BuildRoute that reached its goal's region is kept (the last
+// kSharedPlans of them, in the path search state); a later new plan from a region of a kept plan to
+// the same goal region, or to a region beside the kept plan's goal region, at least
+// kSharedPlanRegions regions before it, takes the rest of that plan instead of searching: a group of units ordered to
+// one place shares the searches of its first members, and a unit going on along its plan does not search it again. A
+// kept plan serves while the path graph stays as it was, for the same occupancy costs, and for the next
+// kSharedPlanSearches region searches: as long as a search may see the occupants as an earlier
+// search saw them (path_finder.cpp). The choice is a function of the searches made before, the
+// same on every machine.
+constexpr uint16_t kSharedPlanSearches = 8;
+// Only the first part of a long way is shared: near the goal the plan of the mover's own tile
+// (whose links out of its region are measured from that tile where occupants part it, see
+// path_finder.cpp) chooses better than one made from further back.
+constexpr int kSharedPlanRegions = 5;
+
+uint64_t OccupancyStamp(const uint16_t occupancyCosts[8])
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int field = 0; field < 8; ++field)
+        h = (h ^ occupancyCosts[field]) * 0x100000001B3ull;
+    return h | 1;
+}
+
+// The kept plan for a new plan from s to t: the slot and the range [from, to] of its path.
+bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8], int& slot, int& from,
+                    int& to)
+{
+    if (!s || !t || s == t)
+        return false;
+    SPathSearchState& state = PathSearchState();
+    const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    slot = -1;
+    uint32_t latest = 0;
+    for (int k = 0; k < SPathSearchState::kSharedPlans; ++k) {
+        const SPathSearchState::SSharedPlan& plan = state.sharedPlans[k];
+        const int count = plan.path.GetCount();
+        if (count < 2 || plan.graphVersion != state.graphVersion || plan.costsStamp != stamp ||
+            static_cast<uint16_t>(state.generation - plan.generation) >= kSharedPlanSearches ||
+            (slot >= 0 && plan.lastUse <= latest))
+            continue;
+        int i = 0;
+        while (i < count && plan.path[i] != s)
+            ++i;
+        if (i + kSharedPlanRegions > count)
+            continue;
+        int j = i + 1;
+        while (j < count && plan.path[j] != t)
+            ++j;
+        if (j == count) {
+            if (plan.path[count - 1]->FindLink(t) < 0)
+                continue;
+            j = count - 1;
+        }
+        if (j - i + 1 < kSharedPlanRegions)
+            continue;
+        slot = k;
+        from = i;
+        to = j;
+        latest = plan.lastUse;
+    }
+    return slot >= 0;
+}
+
+bool TakeSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8],
+                    CPathRegionArray& path)
+{
+    int slot = 0, from = 0, to = 0;
+    if (!FindSharedPlan(s, t, occupancyCosts, slot, from, to))
+        return false;
+    SPathSearchState& state = PathSearchState();
+    SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
+    plan.lastUse = ++state.planClock;
+    path.SetSize(0, -1, 0);
+    for (int k = from; k <= to; ++k)
+        path.Add(plan.path[k]);
+    return true;
+}
+
+void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[8])
+{
+    SPathSearchState& state = PathSearchState();
+    int slot = 0;
+    for (int k = 1; k < SPathSearchState::kSharedPlans; ++k)
+        if (state.sharedPlans[k].lastUse < state.sharedPlans[slot].lastUse)
+            slot = k;
+    SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
+    // The slot keeps its storage from plan to plan.
+    if (plan.path.GetCapacity() < 64)
+        plan.path.SetSize(64);
+    plan.path.SetSize(0, -1, 0);
+    for (CPathRegion* r : path)
+        plan.path.Add(r);
+    plan.costsStamp = OccupancyStamp(occupancyCosts);
+    plan.graphVersion = state.graphVersion;
+    plan.generation = state.generation;
+    plan.lastUse = ++state.planClock;
 }
 
 // The highest occupancy cost that still lets a mover pass; 0xFFFF when none does.
@@ -478,6 +577,9 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
 
     int n = 0;
     bool viaPassage = false;
+    if (path.IsEmpty() && TakeSharedPlan(s, PathRegionAt(goalX, goalY, goalLayer, plane), occupancyCosts, path)) {
+        // A plan another search made for this goal leads from here: it is kept as the mover's own.
+    }
     if (path.IsEmpty()) {
         CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
         uint32_t bits = 0;
@@ -488,6 +590,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             // a plain plan.
             const SPlanEnds ends{x, y, goalX, goalY};
             uint16_t cost = SearchRegions(s, t, occupancyCosts, t ? &ends : nullptr);
+            const bool occupiedPlan = cost != 0;
             if (cost == 0 && t)
                 cost = SearchRegions(s, t);
             if (cost == 0) {
@@ -500,6 +603,8 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             TraceRegionPath(s, t, path, bits);
             if (path.IsEmpty())
                 return {};
+            if (occupiedPlan && t == PathRegionAt(goalX, goalY, goalLayer, plane))
+                ShareRoutePlan(path, occupancyCosts);
         }
         for (int k = 0; k < 2 && !viaPassage; ++k) {
             if (bits & (1u << k)) {
@@ -555,4 +660,13 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path, goalX, goalY,
                            !viaPassage && goalLayer == layer &&
                                PathRegionAt(goalX, goalY, goalLayer, plane) != nullptr);
+}
+
+bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                        const uint16_t occupancyCosts[8])
+{
+    const int plane = PlaneOfClass(movementClass);
+    int slot = 0, from = 0, to = 0;
+    return FindSharedPlan(PathRegionAt(x, y, layer, plane), PathRegionAt(goalX, goalY, goalLayer, plane),
+                          occupancyCosts, slot, from, to);
 }
