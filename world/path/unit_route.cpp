@@ -66,7 +66,7 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
 
 // Shared plans. A new plan of BuildRoute that reached its goal's region is kept (the last
 // kSharedPlans of them, in the path search state); a later new plan from a region of a kept plan to
-// the same goal region, or to a region beside the kept plan's goal region, at least
+// the same goal region, or to a region beside one of the kept plan's last regions, at least
 // kSharedPlanRegions regions before it, takes the rest of that plan instead of searching: a group of units ordered to
 // one place shares the searches of its first members, and a unit going on along its plan does not search it again. A
 // kept plan serves while the path graph stays as it was, for the same occupancy costs, and for the next
@@ -100,24 +100,23 @@ bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t o
     for (int k = 0; k < SPathSearchState::kSharedPlans; ++k) {
         const SPathSearchState::SSharedPlan& plan = state.sharedPlans[k];
         const int count = plan.path.GetCount();
-        if (count < 2 || plan.graphVersion != state.graphVersion || plan.costsStamp != stamp ||
+        if (count < kSharedPlanRegions || plan.graphVersion != state.graphVersion || plan.costsStamp != stamp ||
             static_cast<uint16_t>(state.generation - plan.generation) >= kSharedPlanSearches ||
             (slot >= 0 && plan.lastUse <= latest))
             continue;
         int i = 0;
         while (i < count && plan.path[i] != s)
             ++i;
-        if (i + kSharedPlanRegions > count)
+        if (i == count)
             continue;
-        int j = i + 1;
+        // The goal on the plan, or beside one of its last regions.
+        int j = i;
         while (j < count && plan.path[j] != t)
             ++j;
-        if (j == count) {
-            if (plan.path[count - 1]->FindLink(t) < 0)
-                continue;
-            j = count - 1;
-        }
-        if (j - i + 1 < kSharedPlanRegions)
+        for (int r = count - 1; j == count && r >= std::max(i, count - 3); --r)
+            if (plan.path[r]->FindLink(t) >= 0)
+                j = r;
+        if (j == count || j - i + 1 < kSharedPlanRegions)
             continue;
         slot = k;
         from = i;
@@ -127,8 +126,7 @@ bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t o
     return slot >= 0;
 }
 
-bool TakeSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8],
-                    CPathRegionArray& path)
+bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8], CPathRegionArray& path)
 {
     int slot = 0, from = 0, to = 0;
     if (!FindSharedPlan(s, t, occupancyCosts, slot, from, to))
