@@ -65,19 +65,20 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
 }
 
 // Shared plans. A new plan of BuildRoute that reached its goal's region is kept (the last
-// kSharedPlans of them, in the path search state); a later new plan from a region of a kept plan to
-// the same goal region, or to a region beside one of the kept plan's last regions, at least
-// kSharedPlanRegions regions before it, takes the rest of that plan instead of searching: a group of units ordered to
-// one place shares the searches of its first members, and a unit going on along its plan does not search it again. A
-// kept plan serves while the path graph stays as it was, for the same occupancy costs, and for the next
-// kSharedPlanSearches region searches: as long as a search may see the occupants as an earlier
-// search saw them (path_finder.cpp). The choice is a function of the searches made before, the
+// kSharedPlans of them, in the path search state); a later new plan from a region of a kept plan
+// to the same goal region, or to a goal region beside one of the kept plan's last regions, at
+// least kSharedPlanRegions regions before its end, takes the rest of that plan instead of
+// searching: a group of units ordered to one place shares the searches of its first members, and a
+// unit going on along its plan does not search it again. A kept plan serves while the path graph stays as it was, for the
+// same occupancy costs, and for the next kSharedPlanSearches region searches (unit_route.h): as long
+// as a search may see the occupants as an earlier search saw them (path_finder.cpp). The choice is a function of the searches made before, the
 // same on every machine.
-constexpr uint16_t kSharedPlanSearches = 8;
+//
 // Only the first part of a long way is shared: near the goal the plan of the mover's own tile
 // (whose links out of its region are measured from that tile where occupants part it, see
 // path_finder.cpp) chooses better than one made from further back.
 constexpr int kSharedPlanRegions = 5;
+constexpr int32_t kSharedPlanRoom = 64;
 
 uint64_t OccupancyStamp(const uint16_t occupancyCosts[8])
 {
@@ -109,7 +110,9 @@ bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t o
             ++i;
         if (i == count)
             continue;
-        // The goal on the plan, or beside one of its last regions.
+        // The goal on the plan, or beside one of its last regions (the places of a group round one
+        // point): the way there starts as the plan's does, and the mover plans on its own before
+        // it comes near.
         int j = i;
         while (j < count && plan.path[j] != t)
             ++j;
@@ -134,6 +137,9 @@ bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupan
     SPathSearchState& state = PathSearchState();
     SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
     plan.lastUse = ++state.planClock;
+    // Room for any plan a slot keeps, from the first shared plan on: a steady tick allocates nothing.
+    if (path.GetCapacity() < kSharedPlanRoom)
+        path.SetSize(kSharedPlanRoom);
     path.SetSize(0, -1, 0);
     for (int k = from; k <= to; ++k)
         path.Add(plan.path[k]);
@@ -149,8 +155,8 @@ void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[
             slot = k;
     SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
     // The slot keeps its storage from plan to plan.
-    if (plan.path.GetCapacity() < 64)
-        plan.path.SetSize(64);
+    if (plan.path.GetCapacity() < kSharedPlanRoom)
+        plan.path.SetSize(kSharedPlanRoom);
     plan.path.SetSize(0, -1, 0);
     for (CPathRegion* r : path)
         plan.path.Add(r);
