@@ -5,6 +5,7 @@
 #include "world/path/path_scratch.h"
 #include "world/path/path_search_state.h"
 #include "world/path/path_sectors.h"
+#include "world/path/path_sectors_local.h"
 #include "world/path/path_tiles.h"
 
 #include <algorithm>
@@ -69,10 +70,10 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
 // to the same goal region, or to a goal region beside one of the kept plan's last regions, at
 // least kSharedPlanRegions regions before its end, takes the rest of that plan instead of
 // searching: a group of units ordered to one place shares the searches of its first members, and a
-// unit going on along its plan does not search it again. A kept plan serves while the path graph stays as it was, for the
-// same occupancy costs, and for the next kSharedPlanSearches region searches (unit_route.h): as long
-// as a search may see the occupants as an earlier search saw them (path_finder.cpp). The choice is a function of the searches made before, the
-// same on every machine.
+// unit going on along its plan does not search it again. A kept plan serves while the path graph stays as it was, for
+// the same occupancy costs, and for the next kSharedPlanSearches region searches (unit_route.h): as long as a search
+// may see the occupants as an earlier search saw them (path_finder.cpp). The choice is a function of the searches made
+// before, the same on every machine.
 //
 // Only the first part of a long way is shared: near the goal the plan of the mover's own tile
 // (whose links out of its region are measured from that tile where occupants part it, see
@@ -179,10 +180,9 @@ uint32_t DearestOccupancyCost(const uint16_t occupancyCosts[8])
 // Moves a waypoint inside a region off an occupied tile: the route must end on its waypoint, and
 // a waypoint on a dear occupant would draw the mover over it though a tile next to it does as
 // well. Takes the nearest tile of the region (the first column by column, each top to bottom,
-// among equally near ones) whose occupant costs less than `limit`, and of those the cheapest when
-// `cheapest` is set; a waypoint whose occupant costs less stays.
-void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8], uint32_t limit,
-                           bool cheapest)
+// among equally near ones) whose occupant costs less than `limit`; a waypoint whose occupant
+// costs less stays. (FindCheapTileNear takes the cheapest instead.)
+void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8], uint32_t limit)
 {
     const int layer = region->Layer();
     uint32_t bestCost = occupancyCosts[LayerField(x, y, layer)];
@@ -197,9 +197,7 @@ void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint
                 continue;
             const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
             const int distance = TileDistance(tx - x, ty - y);
-            const bool better = cheapest ? cost < bestCost || (cost == bestCost && distance < bestDistance)
-                                         : cost < limit && (bestCost >= limit || distance < bestDistance);
-            if (better) {
+            if (cost < limit && (bestCost >= limit || distance < bestDistance)) {
                 bestX = tx;
                 bestY = ty;
                 bestCost = cost;
@@ -643,7 +641,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         n = 2;
         wx = path[2]->x;
         wy = path[2]->y;
-        AvoidOccupiedWaypoint(wx, wy, path[2], occupancyCosts, 0, true);
+        FindCheapTileNear(wx, wy, path[2], occupancyCosts);
         if (wx == x && wy == y && path[2]->Layer() == layer) {
             path.RemoveAll();
             return {};
@@ -654,7 +652,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             FindNearestRegionTile(wx, wy, path[n]);
             // The tile nearest to the goal stays unless a dearest occupant holds it: a waypoint
             // moved further from the goal could let the next plan lead back.
-            AvoidOccupiedWaypoint(wx, wy, path[n], occupancyCosts, DearestOccupancyCost(occupancyCosts), false);
+            AvoidOccupiedWaypoint(wx, wy, path[n], occupancyCosts, DearestOccupancyCost(occupancyCosts));
             if (wx == x && wy == y) {
                 path.RemoveAll();
                 return {};
