@@ -36,9 +36,10 @@ SWordList& Words()
     return list;
 }
 
+// The width of a piece; nothing measures 0 (a line's own room does not count for it).
 int32_t Width(std::u16string_view text, uint32_t format, CGameFont* font)
 {
-    return MeasureMarkupText(text, format, font, 0).width;
+    return text.empty() ? 0 : MeasureMarkupText(text, format, font, 0).width;
 }
 
 // Cuts the trimmed text into words at its spaces. With keepLineFeeds the line feeds among the
