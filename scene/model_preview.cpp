@@ -51,8 +51,12 @@ void CSceneModelPreview::Begin()
 {
     CCameraSystem& cameras = Cameras();
     m_savedView = cameras.currentViewIndex;
+    m_savedCamera = cameras.current;
+    m_savedViewRecord = cameras.currentView;
     m_savedViewAngleAuto = cameras.settings.viewAngleAuto;
     m_savedLight = RenderState().sceneLight;
+    m_savedTransform = RenderState().modelTransform;
+    m_savedFrameSelector = RenderState().textureFrameSelector;
     m_begun = true;
 }
 
@@ -165,10 +169,14 @@ void CSceneModelPreview::End()
     if (!m_begun)
         return;
     CCameraSystem& cameras = Cameras();
-    if (m_savedView >= 0)
-        cameras.ActivateView(m_savedView);
+    cameras.current = m_savedCamera;
+    cameras.currentView = m_savedViewRecord;
+    cameras.currentViewIndex = m_savedView;
+    m_savedCamera = CCamera();
     cameras.settings.viewAngleAuto = m_savedViewAngleAuto;
     RenderState().sceneLight = m_savedLight;
+    RenderState().modelTransform = m_savedTransform;
+    RenderState().textureFrameSelector = m_savedFrameSelector;
     SelectMeshTransform(1);
     m_begun = false;
 }

@@ -194,3 +194,43 @@ TEST_F(CommandButtons, TextButtonsPageByTheirRows)
 }
 
 } // namespace command_buttons_test
+
+namespace command_buttons_test {
+
+// A host whose pointer the test places.
+class CPointerHost : public CRecordingHost {
+public:
+    int32_t x = 0, y = 0;
+    void GetInterfaceCursor(int32_t* x8, int32_t* y8) override
+    {
+        *x8 = x * 8;
+        *y8 = y * 8;
+    }
+    void GetInterfaceScreenSize(int32_t* width, int32_t* height) override
+    {
+        *width = 640;
+        *height = 480;
+    }
+};
+
+TEST_F(CommandButtons, ATooltipShowsWhileThePointerRestsOnItsButton)
+{
+    CPointerHost pointer;
+    f.toolkit.SetHost(&pointer);
+    MakePanel();
+    f.toolkit.AppendWindow(panel.Get());
+    AddEntry(5, kPicture, u"Stop", u"Stops");
+    SelectUnit();
+    ASSERT_NE(panel->GetButtonTooltip(0), nullptr);
+    const SUiRect r = panel->GetButton(0)->GetRect();
+    pointer.x = r.left + 5;
+    pointer.y = r.top + 5;
+    for (uint32_t frame = 1; frame < 5; ++frame) {
+        f.toolkit.SetFrameCounter(frame);
+        f.toolkit.SendTimerToTopWindows();
+    }
+    EXPECT_EQ(panel->GetButtonTooltip(0)->GetState(), 0) << "shown";
+    f.toolkit.SetHost(&f.host);
+}
+
+} // namespace command_buttons_test
