@@ -54,11 +54,7 @@ int32_t Trunc(float v) { return static_cast<int32_t>(v); }
 
 } // namespace
 
-EPreviewMode& PanelPreviewMode()
-{
-    static EPreviewMode mode = EPreviewMode::Model;
-    return mode;
-}
+EPreviewMode& PanelPreviewMode() { return InterfaceState().panelPreview; }
 
 void DestroyDialogChildren(CDialog* dialog)
 {

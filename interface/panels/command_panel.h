@@ -27,6 +27,7 @@
 
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
+#include "interface/interface_state.h"
 #include "ui/ui_rect.h"
 
 #include <cstdint>
@@ -65,8 +66,8 @@ constexpr int32_t CommandButton0 = 0x6180;
 // The views of the panel.
 enum EPanelView : uint8_t { ePanelNone = 0, ePanelUnit = 1, ePanelGroup = 2, ePanelBuilding = 3, ePanelTransporter = 4 };
 
-// The preview mode of every panel: the model with name and bars, or six lines of statistics.
-enum class EPreviewMode : int32_t { Model = 0, Statistics = 1 };
+// The preview mode of every panel, the interface state's: the model with name and bars, or six
+// lines of statistics.
 EPreviewMode& PanelPreviewMode();
 
 // The stale marks that fill a cache so that the next comparison redraws: values no statistic takes.
