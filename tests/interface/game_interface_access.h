@@ -17,6 +17,6 @@ struct SGameInterfaceTestAccess {
     static SNetOrderState& Net(CGameInterface& c) { return c.m_net; }
     static CCommandStateSet& CommandStates(CGameInterface& c) { return c.m_commandStates; }
     static CCommandList& CommandList(CGameInterface& c) { return c.m_commandList; }
-    static SMusicState& Music(CGameInterface& c) { return c.m_music; }
+    static CMusicPlaylist& Music(CGameInterface& c) { return c.m_playlist; }
 };
 using TestAccess = SGameInterfaceTestAccess;
