@@ -129,9 +129,7 @@ public:
     // Counts the changes of the selection (every AfterSelectionChange), for the panels that look
     // at it every frame.
     uint32_t SelectionChangeCount() const { return m_selection.changeCount; }
-    // The command list of the current selection (the command panel's buttons), and whether the
-    // panel shows the advanced commands too.
-    CCommandList& GetCommandList() { return m_commandList; }
+    // Whether the command panel shows the advanced commands of the selection too.
     bool IsAdvancedMode() const { return m_panels.advancedCommands != 0; }
 
     int32_t PlayerIndex() const { return m_player.playerIndex; }
