@@ -7,6 +7,7 @@
 #include "scene/scene_graphics.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -53,6 +54,9 @@ void CSceneModelPreview::Begin()
     m_savedView = cameras.currentViewIndex;
     m_savedCamera = cameras.current;
     m_savedViewRecord = cameras.currentView;
+    m_savedScreen = cameras.screen;
+    std::memcpy(m_savedViewMatrix, cameras.viewMatrix, sizeof m_savedViewMatrix);
+    m_savedFocalScale = cameras.focalScale;
     m_savedViewAngleAuto = cameras.settings.viewAngleAuto;
     m_savedLight = RenderState().sceneLight;
     m_savedTransform = RenderState().modelTransform;
@@ -172,6 +176,9 @@ void CSceneModelPreview::End()
     cameras.current = m_savedCamera;
     cameras.currentView = m_savedViewRecord;
     cameras.currentViewIndex = m_savedView;
+    cameras.screen = m_savedScreen;
+    std::memcpy(cameras.viewMatrix, m_savedViewMatrix, sizeof m_savedViewMatrix);
+    cameras.focalScale = m_savedFocalScale;
     m_savedCamera = CCamera();
     cameras.settings.viewAngleAuto = m_savedViewAngleAuto;
     RenderState().sceneLight = m_savedLight;
