@@ -24,9 +24,8 @@ constexpr int32_t kPicture = 150;
 // surroundings faked (tests/interface/panels/panel_fakes.h).
 struct SPanelBench {
     STextFixture f;
-    CFakeQueries queries;
+    CFakePanelQueries queries;
     CFakeController controller;
-    CFakeOptions options;
     CWorldPlayer player;
     TRefPtr<CPanelObject> unit = TRefPtr<CPanelObject>::Adopt(new CPanelObject);
     TRefPtr<CBottomPanel> panel = TRefPtr<CBottomPanel>::Adopt(new CBottomPanel);
@@ -39,7 +38,6 @@ struct SPanelBench {
         SetPanelTexts();
         SetPanelObjectQueries(&queries);
         SetPanelController(&controller);
-        SetPanelOptions(&options);
         InstallPanelSkins(f.toolkit, kPicture);
         player.playerIndex = 1;
         unit->owner = &player;
@@ -67,7 +65,6 @@ struct SPanelBench {
         panel->EndDialog(0);
         SetPanelObjectQueries(nullptr);
         SetPanelController(nullptr);
-        SetPanelOptions(nullptr);
         SetTranslateCallback(previousTranslate);
     }
 };
@@ -81,8 +78,7 @@ void BM_StableFrameOfTheSelectionPanel(benchmark::State& state)
         bench.panel->UpdateSelectionPanel();
         ++frames;
     }
-    state.counters["writes"] =
-        benchmark::Counter(double(bench.f.toolkit.GetRefreshCount() - before) / double(frames));
+    state.counters["writes"] = benchmark::Counter(double(bench.f.toolkit.GetRefreshCount() - before) / double(frames));
 }
 BENCHMARK(BM_StableFrameOfTheSelectionPanel);
 
@@ -121,8 +117,6 @@ public:
 void BM_TabButtonRefresh(benchmark::State& state)
 {
     STextFixture f;
-    CFakeOptions options;
-    SetPanelOptions(&options);
     for (int32_t n : {41, 42, 43, 44}) {
         TRefPtr<CSkin> arrow = MakeSkin(0, 16, 16);
         arrow->m_fixedWidth = arrow->m_fixedHeight = 16;
@@ -157,7 +151,6 @@ void BM_TabButtonRefresh(benchmark::State& state)
         page->SetScrollPosition(position);
     }
     state.counters["slots"] = double(page->GetSlotCount());
-    SetPanelOptions(nullptr);
 }
 BENCHMARK(BM_TabButtonRefresh)->Arg(6)->Arg(24)->ArgName("slots")->Unit(benchmark::kMicrosecond);
 

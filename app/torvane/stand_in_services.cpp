@@ -11,7 +11,6 @@
 #include "interface/cursor/selection_object_queries.h"
 #include "interface/cursor/view_jump_queries.h"
 #include "interface/interface_host.h"
-#include "interface/panels/panel_options.h"
 #include "interface/session/order_session.h"
 #include "objects/active/active_services.h"
 #include "objects/designs/unit_design.h"
@@ -160,9 +159,6 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
         {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},
         {"IViewJumpQueries", StandIn(ViewJumpQueries())},
-        // The panels' option values and shortcut texts come from the options store and the key
-        // bindings, which are not built yet (the options' start values, no shortcut texts).
-        {"IPanelOptions", StandIn(PanelOptions())},
     };
     std::vector<std::string> names;
     for (const SServiceCheck& check : checks)

@@ -9,9 +9,8 @@ namespace {
 
 // The merge order of each state: state 1 the lowest, 0 next, then 2 to 24 as their numbers; the
 // values skip 25, 29 and 33.
-constexpr uint8_t kOrder[kCommandStates] = {1,  0,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26,
-                                            27, 28, 30, 31, 32, 34, 35, 36, 37, 38, 39, 40};
+constexpr uint8_t kOrder[kCommandStates] = {1,  0,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                            19, 20, 21, 22, 23, 24, 26, 27, 28, 30, 31, 32, 34, 35, 36, 37, 38, 39, 40};
 static_assert(sizeof kOrder / sizeof kOrder[0] == kCommandStates, "one order per command state");
 
 CCommandStateSet MakeOwnSelectionStates()

@@ -14,7 +14,8 @@
 #include "core/text/translate_callback.h"
 #include "interface/panels/panel_console_variables.h"
 #include "interface/panels/panel_controller.h"
-#include "interface/panels/panel_options.h"
+#include "interface/controller/interface_options.h"
+#include "interface/controller/shortcut_keys.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/styled_text.h"
 #include "objects/commands/command_list.h"
@@ -37,7 +38,11 @@ constexpr uint32_t kSeparatorStyle = 0x90000000;
 // building panel offers them) and command 0.
 constexpr int32_t kExcludedCommands[7] = {31, 34, 33, 30, 29, 32, 0};
 
-bool IsExcluded(int32_t command) { return std::find(std::begin(kExcludedCommands), std::end(kExcludedCommands), command) != std::end(kExcludedCommands); }
+bool IsExcluded(int32_t command)
+{
+    return std::find(std::begin(kExcludedCommands), std::end(kExcludedCommands), command) !=
+           std::end(kExcludedCommands);
+}
 
 bool Fixed(const CCommandListEntry& e) { return e.hasValueList != 0; }
 bool Advanced(const CCommandListEntry& e) { return e.optionBit2 != 0; }
@@ -81,9 +86,12 @@ CRefWString CCommandPanel::MakeCommandTooltip(const CCommandListEntry& entry) co
 {
     CRefWString text = Alternate(entry) && !entry.titleHint.IsEmpty() ? entry.titleHint : entry.valueHint;
     WrapStyledText(text, 2 * m_textButtonWidth, PanelSkinAt(PanelSkin::Tooltip), -1, false, false);
-    CRefWString key;
-    if (ShowsKey(entry) && PanelConsoleVariables().showShortcutsInToolTips != 0 &&
-        PanelOptions().CommandShortcutText(entry.command, &key) && !key.IsEmpty()) {
+    if (!ShowsKey(entry) || PanelConsoleVariables().showShortcutsInToolTips == 0)
+        return text;
+    IShortcutKeys& keys = ShortcutKeys();
+    const int32_t action = keys.CommandAction(entry.command);
+    const CRefWString key = action >= 0 ? keys.ShortcutText(action, true) : CRefWString();
+    if (!key.IsEmpty()) {
         text += u'\n';
         text += key;
     }
@@ -196,8 +204,9 @@ TRefPtr<CButton> CCommandPanel::MakeCommandButton(const CCommandListEntry& entry
     m_buttonTooltips.emplace_back();
     m_hasTooltip.push_back(0);
     m_tooltipTexts.emplace_back();
-    const bool description = !(Alternate(entry) && !entry.titleHint.IsEmpty() ? entry.titleHint : entry.valueHint).IsEmpty();
-    if (PanelOption(EPanelOption::ShowCommandTooltips) && description) {
+    const bool description =
+        !(Alternate(entry) && !entry.titleHint.IsEmpty() ? entry.titleHint : entry.valueHint).IsEmpty();
+    if (PanelOptions().showCommandTooltips != 0 && description) {
         m_tooltipTexts.back() = MakeCommandTooltip(entry);
         if (!m_tooltipTexts.back().IsEmpty()) {
             m_hasTooltip.back() = 1;
@@ -400,7 +409,7 @@ void CCommandPanel::UpdatePageButtons()
     const int32_t start = m_noFixedGroup ? 0 : m_fixedCount;
     const bool back = m_pagePosition != start;
     const bool forward = m_lastShown < m_shownCount - 1;
-    const bool hideUnusable = PanelOption(EPanelOption::OnlyRequiredTooltips) || KeepsPageButtons() == 0;
+    const bool hideUnusable = PanelOptions().onlyRequiredTooltips != 0 || KeepsPageButtons() == 0;
     for (auto [button, usable] : {std::pair{m_pageBack.Get(), back}, std::pair{m_pageForward.Get(), forward}}) {
         if (button == nullptr)
             continue;
@@ -454,7 +463,7 @@ void CCommandPanel::RefreshCommandButtons()
         bool recreated = false;
         if (!RefreshButtonState(n, &recreated))
             continue;
-        if (!PanelOption(EPanelOption::ShowCommandTooltips))
+        if (PanelOptions().showCommandTooltips == 0)
             continue;
         const CRefWString text = MakeCommandTooltip((*m_commandList)[m_buttonRows[size_t(n)]]);
         if (recreated || !(text == m_tooltipTexts[size_t(n)])) {
@@ -476,7 +485,7 @@ void CCommandPanel::RefreshCommandButton(int32_t row)
     const size_t i = size_t(n);
     const TRefPtr<CAttachedText> old = m_buttonTooltips[i];
     bool recreated = false;
-    if (!RefreshButtonState(n, &recreated) || !PanelOption(EPanelOption::ShowCommandTooltips) || !old)
+    if (!RefreshButtonState(n, &recreated) || PanelOptions().showCommandTooltips == 0 || !old)
         return;
     const CRefWString text = MakeCommandTooltip((*m_commandList)[row]);
     if (!recreated && text == old->GetText())
@@ -502,7 +511,7 @@ void CCommandPanel::RebuildTooltips(int all)
         for (size_t i = 0; i < m_buttons.size(); ++i)
             if (m_hasTooltip[i] != 0)
                 AttachButtonTooltip(int32_t(i));
-    if (PanelOption(EPanelOption::ShowDescriptionsAsTooltips) && m_preview && !m_previewTooltipText.IsEmpty()) {
+    if (PanelOptions().showDescriptionsAsTooltips != 0 && m_preview && !m_previewTooltipText.IsEmpty()) {
         if (m_title && !m_title->GetText().IsEmpty())
             m_title->SetText(CRefWString());
         AttachPreviewTooltip(m_previewTooltipText);

@@ -7,7 +7,7 @@
 #include "interface/panels/panel_console_variables.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_object_queries.h"
-#include "interface/panels/panel_options.h"
+#include "interface/controller/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/preview_meshes.h"
 #include "objects/commands/command_info.h"
@@ -96,7 +96,10 @@ CButton* CCommandPanel::GetButton(int32_t n) const
     return n >= 0 && n < GetButtonCount() ? m_buttons[size_t(n)].Get() : nullptr;
 }
 
-int32_t CCommandPanel::GetButtonRow(int32_t n) const { return n >= 0 && n < GetButtonCount() ? m_buttonRows[size_t(n)] : -1; }
+int32_t CCommandPanel::GetButtonRow(int32_t n) const
+{
+    return n >= 0 && n < GetButtonCount() ? m_buttonRows[size_t(n)] : -1;
+}
 
 int32_t CCommandPanel::GetButtonSkin(int32_t n) const
 {
@@ -223,14 +226,14 @@ void CCommandPanel::Layout()
     if (m_horizontal) {
         m_unitArea = {P.right + (preview ? g : 0), C.top, C.right, C.bottom};
         const int32_t start = P.right + (preview ? four : 0);
-        const int32_t span = status ? (wide ? (C.Width() - C.Height()) * 3 / 5 : (C.Width() - C.Height()) / 2)
-                                    : C.right - start;
+        const int32_t span =
+            status ? (wide ? (C.Width() - C.Height()) * 3 / 5 : (C.Width() - C.Height()) / 2) : C.right - start;
         m_buildingArea = {start, C.top, start + span, C.bottom};
     } else {
         m_unitArea = {C.left, P.bottom + (preview ? four : 0), C.right, C.bottom};
         const int32_t start = P.bottom + (preview ? four : 0);
-        const int32_t span = status ? (wide ? (C.Height() - C.Width()) / 2 : (C.Height() - C.Width()) * 3 / 5)
-                                    : C.bottom - start;
+        const int32_t span =
+            status ? (wide ? (C.Height() - C.Width()) / 2 : (C.Height() - C.Width()) * 3 / 5) : C.bottom - start;
         m_buildingArea = {C.left, start, C.right, start + span};
     }
     if (status && PanelSkinExists(PanelSkin::GridCell)) {
@@ -272,11 +275,12 @@ void CCommandPanel::Layout()
             m_titleWidth = m_title->GetRect().Width();
             const int32_t third = (P.Width() - 2 * h) / 3;
             m_corner = TRefPtr<CStaticText>::Adopt(new CStaticText);
-            m_corner->Create(CRefWString(), kCornerStyle, {P.right - h - third, P.bottom - h - L, P.right - h, P.bottom - h},
-                             over, PanelItem::Corner, nameFont);
+            m_corner->Create(CRefWString(), kCornerStyle,
+                             {P.right - h - third, P.bottom - h - L, P.right - h, P.bottom - h}, over,
+                             PanelItem::Corner, nameFont);
 
-            const bool hpOption = PanelOption(EPanelOption::ShowHPProgress);
-            const bool shieldOption = PanelOption(EPanelOption::ShowShieldProgress);
+            const bool hpOption = PanelOptions().showHPProgress != 0;
+            const bool shieldOption = PanelOptions().showShieldProgress != 0;
             const bool hpSkin = PanelSkinExists(PanelSkin::HealthBar);
             const bool shieldSkin = PanelSkinExists(PanelSkin::ShieldBar);
             const bool hpBars = hpOption && hpSkin;
@@ -286,10 +290,11 @@ void CCommandPanel::Layout()
             const int32_t shieldHeight = std::abs(PanelSkinHeight(PanelSkin::ShieldBar));
             const int32_t x = P.left + h;
             SUiRect hpRect, pairedRect, shieldRect;
-            if (PanelOption(EPanelOption::ShowDescriptionsAsTooltips)) {
+            if (PanelOptions().showDescriptionsAsTooltips != 0) {
                 shieldRect = {x, P.top + h, x + barWidth, P.top + h + shieldHeight};
                 hpRect = {x, P.top + h, x + barWidth, P.top + h + hpHeight};
-                pairedRect = shieldBar ? SUiRect{x, shieldRect.bottom, x + barWidth, shieldRect.bottom + hpHeight} : hpRect;
+                pairedRect =
+                    shieldBar ? SUiRect{x, shieldRect.bottom, x + barWidth, shieldRect.bottom + hpHeight} : hpRect;
             } else {
                 hpRect = {x, P.bottom - h - hpHeight, x + barWidth, P.bottom - h};
                 pairedRect = hpRect;
@@ -374,11 +379,11 @@ void CCommandPanel::Layout()
     else
         m_statusArea = {C.left, buildingEnd + four, C.right, C.bottom};
 
-    m_optionCopies[0] = PanelOptions().Value(EPanelOption::ShowCommandTooltips);
-    m_optionCopies[1] = PanelOptions().Value(EPanelOption::ShowDescriptionsAsTooltips);
-    m_optionCopies[2] = PanelOptions().Value(EPanelOption::OnlyRequiredTooltips);
-    m_optionCopies[3] = PanelOptions().Value(EPanelOption::ShowHPProgress);
-    m_optionCopies[4] = PanelOptions().Value(EPanelOption::ShowShieldProgress);
+    m_optionCopies[0] = PanelOptions().showCommandTooltips;
+    m_optionCopies[1] = PanelOptions().showDescriptionsAsTooltips;
+    m_optionCopies[2] = PanelOptions().onlyRequiredTooltips;
+    m_optionCopies[3] = PanelOptions().showHPProgress;
+    m_optionCopies[4] = PanelOptions().showShieldProgress;
     m_view = ePanelNone;
     m_limitsFit = m_limitsTooWide = -1;
     if (PanelController().LocalPlayerNumber() >= 0) {
@@ -622,8 +627,10 @@ void CCommandPanel::LoadPreview(CGameObject& object)
     SPreviewSetting setting;
     bool found = false;
     IPanelObjectQueries& queries = PanelObjectQueries();
-    const bool building = IsKind(object.GetClassId(), ClassId::Building) && !IsKind(object.GetClassId(), ClassId::Platoon);
-    const int32_t product = building && queries.BuildingTypeKind(object) == 12 ? queries.CurrentProductType(object) : -1;
+    const bool building =
+        IsKind(object.GetClassId(), ClassId::Building) && !IsKind(object.GetClassId(), ClassId::Platoon);
+    const int32_t product =
+        building && queries.BuildingTypeKind(object) == 12 ? queries.CurrentProductType(object) : -1;
     if (product != -1)
         found = LoadTemplatePreviewMeshes(product, meshes, 1, &setting);
     else
@@ -689,11 +696,9 @@ void CCommandPanel::ExecuteCommandEntry(int32_t row)
 
 void CCommandPanel::UpdateSelectionPanel()
 {
-    IPanelOptions& options = PanelOptions();
-    const int32_t now[5] = {options.Value(EPanelOption::ShowCommandTooltips),
-                            options.Value(EPanelOption::ShowDescriptionsAsTooltips),
-                            options.Value(EPanelOption::OnlyRequiredTooltips),
-                            options.Value(EPanelOption::ShowHPProgress), options.Value(EPanelOption::ShowShieldProgress)};
+    const SPanelOptions& options = PanelOptions();
+    const int32_t now[5] = {options.showCommandTooltips, options.showDescriptionsAsTooltips,
+                            options.onlyRequiredTooltips, options.showHPProgress, options.showShieldProgress};
     if (now[0] != m_optionCopies[0] || now[1] != m_optionCopies[1] || now[3] != m_optionCopies[3] ||
         now[4] != m_optionCopies[4]) {
         DestroyDialogChildren(m_parent);
@@ -753,8 +758,8 @@ void CCommandPanel::UpdateShownStatistics()
         return;
     }
     const SUnitStatistics s = queries.UnitStatistics(*held);
-    const uint32_t values[9] = {uint32_t(s.disabledKind), uint32_t(s.health), uint32_t(s.shield),
-                                uint32_t(s.shieldMax),    uint32_t(s.armour), uint32_t(s.damage),
+    const uint32_t values[9] = {uint32_t(s.disabledKind), uint32_t(s.health),     uint32_t(s.shield),
+                                uint32_t(s.shieldMax),    uint32_t(s.armour),     uint32_t(s.damage),
                                 uint32_t(s.range),        uint32_t(s.ammunition), uint32_t(s.mined)};
     if (std::equal(std::begin(values), std::end(values), m_statCache))
         return;

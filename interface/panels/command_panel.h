@@ -21,9 +21,10 @@
 // command_panel_texts.cpp (names, statistics, bars, status texts), command_buttons.cpp (the
 // command grid), bottom_panel.h (the window that holds the panel at the screen edge),
 // panel_object_queries.h (what it reads of objects), panel_controller.h (what it asks of the
-// controller), panel_options.h (options and shortcut texts), panel_console_variables.h,
-// preview_meshes.h (the preview models of every animated button) and styled_text.h (wrapping and
-// stripping marked-up texts). The tab button grid of the construction pages is ../tabs/.
+// controller), panel_console_variables.h, preview_meshes.h (the preview models of every animated
+// button) and styled_text.h (wrapping and stripping marked-up texts). The option values come from
+// ../controller/interface_options.h, the shortcut texts of the tooltips from ../controller/shortcut_keys.h. The tab
+// button grid of the construction pages is ../tabs/.
 
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
@@ -64,7 +65,13 @@ constexpr int32_t CommandButton0 = 0x6180;
 } // namespace PanelItem
 
 // The views of the panel.
-enum EPanelView : uint8_t { ePanelNone = 0, ePanelUnit = 1, ePanelGroup = 2, ePanelBuilding = 3, ePanelTransporter = 4 };
+enum EPanelView : uint8_t {
+    ePanelNone = 0,
+    ePanelUnit = 1,
+    ePanelGroup = 2,
+    ePanelBuilding = 3,
+    ePanelTransporter = 4
+};
 
 // The preview mode of every panel, the interface state's: the model with name and bars, or six
 // lines of statistics.
@@ -133,8 +140,8 @@ public:
     void ShowObjectInfo(CGameObject& object);
     void SetBars(int32_t health, int32_t healthMax, int32_t shield, int32_t shieldMax);
     void ShowUnitStats(CGameObject& object);
-    void SetUnitStatLines(int32_t kind, int32_t health, int32_t shield, int32_t shieldMax, int32_t armour, int32_t damage,
-                          int32_t range, int32_t ammunition, int32_t mined);
+    void SetUnitStatLines(int32_t kind, int32_t health, int32_t shield, int32_t shieldMax, int32_t armour,
+                          int32_t damage, int32_t range, int32_t ammunition, int32_t mined);
     void SetPlatoonStatLines(int32_t members, int32_t health, int32_t damage);
     void ShowGroupDescription(int32_t count);
     void ShowBuildingStatus();

@@ -10,7 +10,7 @@
 #include "core/text/translation.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_object_queries.h"
-#include "interface/panels/panel_options.h"
+#include "interface/controller/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/styled_text.h"
 #include "objects/game_object.h"
@@ -146,7 +146,7 @@ void CCommandPanel::ShowObjectInfo(CGameObject& object)
         return;
     }
     CRefWString name = GetObjectDisplayName(&object);
-    if (PanelOption(EPanelOption::ShowDescriptionsAsTooltips) && m_preview) {
+    if (PanelOptions().showDescriptionsAsTooltips != 0 && m_preview) {
         SetTextIfChanged(m_title.Get(), CRefWString());
         WrapStyledText(name, m_tooltipWidth, PanelSkinAt(PanelSkin::Tooltip), -1, true, false);
         m_previewTooltipText = name;
@@ -196,7 +196,7 @@ void CCommandPanel::ShowUnitStats(CGameObject& object)
 {
     StaleStatCache();
     const SUnitStatistics s = PanelObjectQueries().UnitStatistics(object);
-    const int32_t values[9] = {s.disabledKind, s.health, s.shield, s.shieldMax, s.armour,
+    const int32_t values[9] = {s.disabledKind, s.health, s.shield,     s.shieldMax, s.armour,
                                s.damage,       s.range,  s.ammunition, s.mined};
     for (int i = 0; i < 9; ++i)
         m_statCache[i] = uint32_t(values[i]);
@@ -276,7 +276,8 @@ void CCommandPanel::ReplaceStatusText(const CRefWString& text)
     if (size.width > box.Width())
         rect = box;
     m_statusText = TRefPtr<CStaticText>::Adopt(new CStaticText);
-    if (!m_statusText->Create(text, kStatusStyle, rect, m_parent, PanelItem::Status, PanelSkinAt(PanelSkin::StatusFont)))
+    if (!m_statusText->Create(text, kStatusStyle, rect, m_parent, PanelItem::Status,
+                              PanelSkinAt(PanelSkin::StatusFont)))
         m_statusText = TRefPtr<CStaticText>();
 }
 
@@ -417,7 +418,8 @@ void CCommandPanel::ShowBuildingStatus()
                 lines.push_back(Plain("translateBuildingLimitsTitle"));
             for (int i = 0; i < 4; ++i)
                 if (s.limits[i] != 0)
-                    lines.push_back(Format(m_limitsTooWide == 1 ? kShortLimitKeys[i] : kLimitKeys[i], {s.freeCounts[i]}));
+                    lines.push_back(
+                        Format(m_limitsTooWide == 1 ? kShortLimitKeys[i] : kLimitKeys[i], {s.freeCounts[i]}));
         }
     }
     ReplaceStatusText(JoinLines(lines));

@@ -15,7 +15,10 @@ CGameInterface* Running() { return dynamic_cast<CGameInterface*>(GameRecord().in
 } // namespace
 
 IPanelController& PanelController() { return *g_controller; }
-void SetPanelController(IPanelController* controller) { g_controller = controller != nullptr ? controller : &g_default; }
+void SetPanelController(IPanelController* controller)
+{
+    g_controller = controller != nullptr ? controller : &g_default;
+}
 
 bool IPanelController::Exists() { return Running() != nullptr; }
 

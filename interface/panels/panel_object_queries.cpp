@@ -22,7 +22,10 @@ constexpr int32_t kCopulaKind = 12;
 } // namespace
 
 IPanelObjectQueries& PanelObjectQueries() { return *g_queries; }
-void SetPanelObjectQueries(IPanelObjectQueries* queries) { g_queries = queries != nullptr ? queries : &g_defaultQueries; }
+void SetPanelObjectQueries(IPanelObjectQueries* queries)
+{
+    g_queries = queries != nullptr ? queries : &g_defaultQueries;
+}
 
 CRefWString IPanelObjectQueries::OwnName(CGameObject& object)
 {
@@ -169,10 +172,9 @@ bool IPanelObjectQueries::BuildingStatus(CGameObject& object, SBuildingStatus* o
     case eBuildingAirport:
         if (const CWorldPlayer* owner = b->GetOwner())
             if (const CPlayer* player = owner->GetOwner()) {
-                const bool enabled[4] = {player->IsMilitaryUnitsLimitEnabled() != 0,
-                                         player->IsCivilUnitsLimitEnabled() != 0,
-                                         player->IsMilitaryBuildingsLimitEnabled() != 0,
-                                         player->IsCivilBuildingsLimitEnabled() != 0};
+                const bool enabled[4] = {
+                    player->IsMilitaryUnitsLimitEnabled() != 0, player->IsCivilUnitsLimitEnabled() != 0,
+                    player->IsMilitaryBuildingsLimitEnabled() != 0, player->IsCivilBuildingsLimitEnabled() != 0};
                 const int32_t limits[4] = {player->GetMilitaryUnitsLimit(), player->GetCivilUnitsLimit(),
                                            player->GetMilitaryBuildingsLimit(), player->GetCivilBuildingsLimit()};
                 const int32_t free[4] = {player->GetFreeMilitaryUnits(), player->GetFreeCivilUnits(),

@@ -18,7 +18,7 @@ struct SUnitStatistics {
     int32_t shield = 0;
     int32_t shieldMax = 0;
     int32_t armour = 0;
-    int32_t damage = -1;     // the sum of the two damage values
+    int32_t damage = -1; // the sum of the two damage values
     int32_t range = -1;
     int32_t ammunition = -1; // -1 without an ammunition maximum
     int32_t mined = -1;      // a minelayer's load
@@ -47,15 +47,15 @@ struct SBuildingStatus {
     int32_t linkedMax = 0;   // the type's maximum of linked buildings (0: none)
     int32_t powerAvailable = 0;
     int32_t powerNeeded = 0;
-    bool charging = false;    // accumulators
-    uint32_t stored = 0;      // accumulators: stored energy and capacity
+    bool charging = false; // accumulators
+    uint32_t stored = 0;   // accumulators: stored energy and capacity
     uint32_t capacity = 0;
-    int32_t requests = 0;     // supply centres: open requests
-    int32_t moneyLeft = 0;    // mines
-    bool ready = false;       // silos
-    int32_t state = 0;        // bombing controls
+    int32_t requests = 0;  // supply centres: open requests
+    int32_t moneyLeft = 0; // mines
+    bool ready = false;    // silos
+    int32_t state = 0;     // bombing controls
     int32_t charge = 0;
-    bool targetSet = false;   // copulas: what it builds and its money
+    bool targetSet = false; // copulas: what it builds and its money
     int32_t moneyTotal = 0;
     int32_t moneyPaid = 0;
     // Limits of the owner (military units, civil units, military buildings, civil buildings): the

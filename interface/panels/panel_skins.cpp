@@ -56,7 +56,7 @@ STextSize PanelTextSize(const CRefWString& text, int32_t skinNumber, bool markup
 int32_t PanelStandardTooltipWidth()
 {
     const int32_t styled = Toolkit().GetSkinCount() < PanelSkin::TooltipWidth + 1 ? PanelSkin::TooltipWidthFallback
-                                                                                 : PanelSkin::TooltipWidth;
+                                                                                  : PanelSkin::TooltipWidth;
     const CSkin* skin = PanelSkinAt(styled);
     int32_t length = 0;
     const int32_t* record =

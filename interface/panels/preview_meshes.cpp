@@ -23,9 +23,15 @@ constexpr int kSettingValue = 5;
 constexpr int kBuildingMountValues[4] = {38, 40, 42, 44};
 constexpr int kSettingValues = 5;
 
-const CTemplateRecord* Record(int32_t templateRef) { return templateRef < 0 ? nullptr : ObjectServices::GetRecord(templateRef); }
+const CTemplateRecord* Record(int32_t templateRef)
+{
+    return templateRef < 0 ? nullptr : ObjectServices::GetRecord(templateRef);
+}
 
-const char* Text(const CTemplateRecord* record, int value) { return record != nullptr ? record->GetText(value) : nullptr; }
+const char* Text(const CTemplateRecord* record, int value)
+{
+    return record != nullptr ? record->GetText(value) : nullptr;
+}
 
 // A mesh by name with a reference for the caller; null for no name or a mesh that does not load.
 IObjectMesh* LoadMesh(const char* name) { return name != nullptr ? ObjectServices::GetMesh(name, -1) : nullptr; }
@@ -158,8 +164,7 @@ bool FindPreviewSetting(int32_t templateRef, int settingValue, int tableFlag, SP
     return ReadSetting(SettingTableType(tableFlag), record->GetValue(settingValue), out);
 }
 
-bool LoadTypePreviewMeshes(const CUnitDesign& design, CPreviewMeshes& slots, int tableFlag,
-                           SPreviewSetting* setting)
+bool LoadTypePreviewMeshes(const CUnitDesign& design, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting)
 {
     if (design.templateRef == -1) {
         slots.ClearAll();
@@ -206,8 +211,7 @@ bool LoadObjectPreviewMeshes(CGameObject& object, CPreviewMeshes& slots, int tab
     return found;
 }
 
-bool LoadTemplatePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag,
-                               SPreviewSetting* setting)
+bool LoadTemplatePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting)
 {
     const bool found = FindPreviewSetting(templateRef, kSettingValue, tableFlag, setting);
     IObjectMesh* body = LoadTypeMesh(templateRef);
@@ -241,8 +245,7 @@ bool LoadTemplatePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int t
     return found;
 }
 
-bool LoadPlainTypePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag,
-                                SPreviewSetting* setting)
+bool LoadPlainTypePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting)
 {
     const bool found = FindPreviewSetting(templateRef, kPlainSettingValue, tableFlag, setting);
     slots.Adopt(0, LoadMesh(Text(Record(templateRef), kPreviewMeshValue)));

@@ -51,18 +51,15 @@ bool FindPreviewSetting(int32_t templateRef, int settingValue, int tableFlag, SP
 // The loaders answer whether a setting was found (into *setting, when given).
 // The design's chassis and its four equipment pairs (-1 clears). A chassis mesh that does not load
 // leaves every slot as it was; a part that does not load ends the loop.
-bool LoadTypePreviewMeshes(const CUnitDesign& design, CPreviewMeshes& slots, int tableFlag,
-                           SPreviewSetting* setting);
+bool LoadTypePreviewMeshes(const CUnitDesign& design, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting);
 // The object's body (its type's preview mesh, else its own mesh; cleared when that fails) and,
 // for an active object, what its mounts hold; other objects get slots 1 to 8 cleared.
 bool LoadObjectPreviewMeshes(CGameObject& object, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting);
 // The type's mesh; a building type also the value-1 meshes of its four mount types as the local
 // player's technology provides them (slots 5 to 8 cleared); other types get slots 1 to 8 cleared.
-bool LoadTemplatePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag,
-                               SPreviewSetting* setting);
+bool LoadTemplatePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting);
 // Only the mesh value 3 names (cleared when none); slots 1 to 8 cleared; setting from value 4.
-bool LoadPlainTypePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag,
-                                SPreviewSetting* setting);
+bool LoadPlainTypePreviewMeshes(int32_t templateRef, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting);
 // Construction entry 0..6 of the local player's race; an index outside, or a player without a
 // race record, clears every slot.
 bool LoadRacePreviewMeshes(int32_t index, CPreviewMeshes& slots, int tableFlag, SPreviewSetting* setting);

@@ -38,7 +38,10 @@ constexpr uint16_t kTagBorder = 3;
 float Scale() { return Toolkit().GetVerticalScale(); }
 int32_t Scaled(int32_t value) { return static_cast<int32_t>(float(value) * Scale()); }
 
-bool IsValidSkinIndex(int32_t index) { return index >= 0 && index < Toolkit().GetSkinCount() && Toolkit().GetSkin(index) != nullptr; }
+bool IsValidSkinIndex(int32_t index)
+{
+    return index >= 0 && index < Toolkit().GetSkinCount() && Toolkit().GetSkin(index) != nullptr;
+}
 
 int32_t SkinHeight(const CSkin* skin) { return skin != nullptr ? std::abs(skin->m_fixedHeight) : 0; }
 
@@ -180,8 +183,8 @@ SUiRect CTabButtonPanel::InnerRect(CAnimButton* button) const
     SUiRect inner = button->GetContentRect();
     const CSkin* skin = button->GetSkin();
     int32_t length = 0;
-    const int32_t* record = skin != nullptr && skin->GetPart(0) != nullptr ? skin->FindPartRecord(0, kTagBorder, &length)
-                                                                         : nullptr;
+    const int32_t* record =
+        skin != nullptr && skin->GetPart(0) != nullptr ? skin->FindPartRecord(0, kTagBorder, &length) : nullptr;
     if (record != nullptr && length >= 1) {
         const int32_t border = Scaled(record[0]);
         inner = {inner.left + border, inner.top + border, inner.right - border, inner.bottom - border};
@@ -382,8 +385,8 @@ void CTabButtonPanel::CreatePlaceholder(int32_t slot)
     const auto hiddenBar = [&](TRefPtr<CProgressBar>& bar, CSkin* skin, int32_t id) {
         bar = TRefPtr<CProgressBar>::Adopt(new CProgressBar);
         const int32_t h = SkinHeight(skin);
-        if (!bar->Create(kBarHiddenStyle, {inner.left + two, inner.bottom - two - h, inner.left + two + barWidth,
-                                          inner.bottom - two},
+        if (!bar->Create(kBarHiddenStyle,
+                         {inner.left + two, inner.bottom - two - h, inner.left + two + barWidth, inner.bottom - two},
                          over, id, skin))
             bar = TRefPtr<CProgressBar>();
         else
@@ -477,7 +480,8 @@ void CTabButtonPanel::Refresh()
             s.detail->SetText(entry.detail);
         if (s.extra && !(s.extra->GetText() == entry.extra))
             s.extra->SetText(entry.extra);
-        for (auto [bar, value] : {std::pair{s.firstBar.Get(), entry.firstBar}, std::pair{s.secondBar.Get(), entry.secondBar}}) {
+        for (auto [bar, value] :
+             {std::pair{s.firstBar.Get(), entry.firstBar}, std::pair{s.secondBar.Get(), entry.secondBar}}) {
             if (bar == nullptr)
                 continue;
             if (value < 0) {

@@ -79,9 +79,10 @@ void CTabButtonPanel::ShowOverlayBar(int32_t slot, int32_t maximum, int32_t valu
     CSkin* skin = GetOverlaySkin() != nullptr ? GetOverlaySkin() : PanelSkinAt(PanelSkin::Overlay);
     const int32_t barHeight = skin != nullptr ? std::abs(skin->m_fixedHeight) : 0;
     s.overlay = TRefPtr<CProgressBar>::Adopt(new CProgressBar);
-    if (!s.overlay->Create(kOverlayStyle,
-                           {inner.left + inset, inner.bottom - inset - barHeight, inner.right - inset, inner.bottom - inset},
-                           s.button->GetOverlay(), TabItem::Overlay0 + slot, skin)) {
+    if (!s.overlay->Create(
+            kOverlayStyle,
+            {inner.left + inset, inner.bottom - inset - barHeight, inner.right - inset, inner.bottom - inset},
+            s.button->GetOverlay(), TabItem::Overlay0 + slot, skin)) {
         s.overlay = TRefPtr<CProgressBar>();
         return;
     }

@@ -5,7 +5,7 @@
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/panels/panel_console_variables.h"
-#include "interface/panels/panel_options.h"
+#include "interface/controller/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
@@ -43,8 +43,8 @@ int32_t RoundUp(int32_t value, int32_t step) { return step > 0 ? (value + step -
 
 CTabButtonPanel::CTabButtonPanel()
 {
-    m_arrowOption = PanelOptions().Value(EPanelOption::OnlyRequiredTooltips);
-    m_descriptionsOption = PanelOptions().Value(EPanelOption::ShowDescriptionsAsTooltips);
+    m_arrowOption = PanelOptions().onlyRequiredTooltips;
+    m_descriptionsOption = PanelOptions().showDescriptionsAsTooltips;
 }
 
 CTabButtonPanel::~CTabButtonPanel()
@@ -73,7 +73,8 @@ int CTabButtonPanel::CreateInTab(CTabControl* tabs, int32_t index, const CRefWSt
 
 int32_t CTabButtonPanel::AddEntry(const CRefWString& name, const CRefWString& description,
                                   const CRefWString& detailText, const CRefWString& extraText, const CRefWString& label,
-                                  int32_t firstBarValue, int32_t secondBarValue, int32_t badgeSkin, int32_t badgeEnabled)
+                                  int32_t firstBarValue, int32_t secondBarValue, int32_t badgeSkin,
+                                  int32_t badgeEnabled)
 {
     SEntry entry;
     entry.name = name;
@@ -164,16 +165,13 @@ CSkin* CTabButtonPanel::GetButtonSkin() { return PanelSkinAt(PanelSkin::AnimButt
 
 // --- scrolling ---------------------------------------------------------------------------------
 
-int32_t CTabButtonPanel::LastPosition() const
-{
-    return RoundUp(std::max(0, m_entryCount - m_visibleCount), Step());
-}
+int32_t CTabButtonPanel::LastPosition() const { return RoundUp(std::max(0, m_entryCount - m_visibleCount), Step()); }
 
 void CTabButtonPanel::EnableScrollBack(bool on)
 {
     if (!m_scrollBack)
         return;
-    if (PanelOption(EPanelOption::OnlyRequiredTooltips))
+    if (PanelOptions().onlyRequiredTooltips != 0)
         m_scrollBack->ShowControl(on ? 5 : 0);
     else
         m_scrollBack->Enable(on ? 1 : 0);
@@ -183,7 +181,7 @@ void CTabButtonPanel::EnableScrollForward(bool on)
 {
     if (!m_scrollForward)
         return;
-    if (PanelOption(EPanelOption::OnlyRequiredTooltips))
+    if (PanelOptions().onlyRequiredTooltips != 0)
         m_scrollForward->ShowControl(on ? 5 : 0);
     else
         m_scrollForward->Enable(on ? 1 : 0);
@@ -206,7 +204,7 @@ void CTabButtonPanel::ResetScrollArrows()
         if (arrow == nullptr)
             continue;
         arrow->Enable(1);
-        if (!PanelOption(EPanelOption::OnlyRequiredTooltips))
+        if (PanelOptions().onlyRequiredTooltips == 0)
             arrow->ShowControl(5);
     }
     UpdateScrollArrows();

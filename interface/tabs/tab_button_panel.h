@@ -51,7 +51,8 @@ constexpr int32_t Badge0 = 0x6580;
 // The families of slot ids lie 0x80 apart: a grid beyond this many slots would give two controls
 // one id, so the layout makes no more.
 constexpr int32_t kMaxTabSlots = TabItem::Label0 - TabItem::Button0;
-static_assert(TabItem::Detail0 - TabItem::Label0 == kMaxTabSlots && TabItem::Badge0 - TabItem::SecondBar0 == kMaxTabSlots,
+static_assert(TabItem::Detail0 - TabItem::Label0 == kMaxTabSlots &&
+                  TabItem::Badge0 - TabItem::SecondBar0 == kMaxTabSlots,
               "every slot family has room for every slot");
 
 // A button in a corner of a grid button that never takes the mouse, so clicks reach the grid

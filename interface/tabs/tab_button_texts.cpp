@@ -5,7 +5,7 @@
 
 #include "interface/tabs/tab_button_panel.h"
 
-#include "interface/panels/panel_options.h"
+#include "interface/controller/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/styled_text.h"
 #include "ui/controls/anim_button.h"
@@ -25,7 +25,7 @@ void AppendPiece(CRefWString& text, const CRefWString& piece)
 
 } // namespace
 
-bool CTabButtonPanel::TooltipsOn() { return PanelOption(EPanelOption::ShowDescriptionsAsTooltips) || WantsTooltips(); }
+bool CTabButtonPanel::TooltipsOn() { return PanelOptions().showDescriptionsAsTooltips != 0 || WantsTooltips(); }
 
 TRefPtr<CAttachedText> CTabButtonPanel::ComposeTooltip(int32_t index, int32_t slot)
 {
@@ -81,10 +81,7 @@ TRefPtr<CAttachedText> CTabButtonPanel::ComposeTooltip(int32_t index, int32_t sl
     return element;
 }
 
-void CTabButtonPanel::AddSlotTooltip(int32_t slot, int32_t index)
-{
-    m_tooltips.push_back(ComposeTooltip(index, slot));
-}
+void CTabButtonPanel::AddSlotTooltip(int32_t slot, int32_t index) { m_tooltips.push_back(ComposeTooltip(index, slot)); }
 
 void CTabButtonPanel::DestroyTooltips()
 {
@@ -94,7 +91,8 @@ void CTabButtonPanel::DestroyTooltips()
             continue;
         tooltip->SetVisible(0);
         tooltip->Destroy();
-        if (CAnimButton* button = GetSlotButton(int32_t(i)); button != nullptr && button->GetAttached() == tooltip.Get())
+        if (CAnimButton* button = GetSlotButton(int32_t(i));
+            button != nullptr && button->GetAttached() == tooltip.Get())
             button->AttachText(nullptr);
     }
     m_tooltips.clear();

@@ -54,10 +54,16 @@ TEST(CommandStateSet, MergeKeepsTheHigherOrderAndThisSetsOnATie)
         int32_t mine, other, merged;
     };
     const SCase cases[] = {
-        {"1 does not beat 0", 0, 1, 0},       {"2 beats 0", 0, 2, 2},     {"2 beats 1", 1, 2, 2},
-        {"3 beats 2", 2, 3, 3},               {"the greater of two above 2", 12, 7, 12},
-        {"27 beats 26", 25, 26, 26},          {"the highest", 36, 37, 37}, {"an unknown state never wins", 1, 99, 1},
-        {"a known state beats an unknown", 99, 0, 0}, {"equal states stay", 5, 5, 5},
+        {"1 does not beat 0", 0, 1, 0},
+        {"2 beats 0", 0, 2, 2},
+        {"2 beats 1", 1, 2, 2},
+        {"3 beats 2", 2, 3, 3},
+        {"the greater of two above 2", 12, 7, 12},
+        {"27 beats 26", 25, 26, 26},
+        {"the highest", 36, 37, 37},
+        {"an unknown state never wins", 1, 99, 1},
+        {"a known state beats an unknown", 99, 0, 0},
+        {"equal states stay", 5, 5, 5},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,7 +29,7 @@ TEST_F(CommandButtons, ExcludedHiddenAndAdvancedEntriesGetNoButton)
     MakePanel();
     for (int32_t command : {31, 34, 33, 30, 29, 32, 0, 5})
         AddEntry(command, kPicture);
-    AddEntry(7, kPicture).stateA = 1;     // hidden
+    AddEntry(7, kPicture).stateA = 1;      // hidden
     AddEntry(10, kPicture).optionBit2 = 1; // advanced
     SelectUnit();
     EXPECT_EQ(ButtonCommands(), std::vector<int32_t>{5});
@@ -87,7 +87,7 @@ TEST_F(CommandButtons, TheFixedGroupStaysOnEveryPageBehindItsSeparator)
         panel->PageBack();
     EXPECT_EQ(panel->GetPagePosition(), 2) << "paging back stops at the first pageable entry";
 
-    options.values[int(EPanelOption::OnlyRequiredTooltips)] = 1;
+    PanelOptions().onlyRequiredTooltips = 1;
     panel->UpdateSelectionPanel();
     EXPECT_FALSE(Shown(panel->GetPageButton(false))) << "an unusable page button is hidden";
     EXPECT_TRUE(Shown(panel->GetPageButton(true)));
@@ -153,7 +153,7 @@ TEST_F(CommandButtons, TooltipsWrapTheDescriptionAndNameTheBoundKey)
     MakePanel();
     AddEntry(5, kPicture, u"Stop", u"Stops");
     AddEntry(7, kPicture, u"Move", u"");
-    options.shortcuts[5] = u"Key S";
+    shortcuts.texts[5] = u"Key S";
     SelectUnit();
     EXPECT_EQ(std::u16string(panel->GetButtonTooltipText(0).View()), u"Stops\nKey S");
     ASSERT_NE(panel->GetButtonTooltip(0), nullptr);
@@ -172,7 +172,7 @@ TEST_F(CommandButtons, TooltipsWrapTheDescriptionAndNameTheBoundKey)
     Select({Make(ClassId::Unit)});
     EXPECT_NE(std::u16string(panel->GetButtonTooltipText(0).View()).find(u'\n'), std::u16string::npos);
 
-    options.values[int(EPanelOption::ShowCommandTooltips)] = 0;
+    PanelOptions().showCommandTooltips = 0;
     panel->UpdateSelectionPanel();
     EXPECT_EQ(panel->GetButtonTooltip(0), nullptr) << "no tooltips without the option";
 }

@@ -157,17 +157,29 @@ TEST_F(CommandPanel, StatisticsLinesByDisablingOwnershipAndEquipment)
         std::vector<std::u16string> lines;
     };
     const SCase cases[] = {
-        {"an armed unit", kLocal, {0, 90, 5, 10, 3, 12, 4, 7, -1},
+        {"an armed unit",
+         kLocal,
+         {0, 90, 5, 10, 3, 12, 4, 7, -1},
          {u"HP 90", u"Shield 5", u"Armour 3", u"Damage 12", u"Ammo 7", u"Range 4"}},
-        {"a disabled armed unit has no shield line", kLocal, {1, 90, 5, 10, 3, 12, 4, 7, -1},
+        {"a disabled armed unit has no shield line",
+         kLocal,
+         {1, 90, 5, 10, 3, 12, 4, 7, -1},
          {u"Disabled", u"HP 90", u"Armour 3", u"Damage 12", u"Ammo 7", u"Range 4"}},
-        {"a disabled unit without a weapon keeps it", kLocal, {2, 90, 5, 10, 3, -1, -1, -1, -1},
+        {"a disabled unit without a weapon keeps it",
+         kLocal,
+         {2, 90, 5, 10, 3, -1, -1, -1, -1},
          {u"Completely disabled", u"HP 90", u"Shield 5", u"Armour 3", u"", u""}},
-        {"a miner without ammunition", kLocal, {0, 40, 0, 0, 1, -1, -1, -1, 6},
+        {"a miner without ammunition",
+         kLocal,
+         {0, 40, 0, 0, 1, -1, -1, -1, 6},
          {u"HP 40", u"Armour 1", u"Ammo 6", u"", u"", u""}},
-        {"ammunition and mines", kLocal, {0, 40, 0, 0, 1, -1, -1, 2, 6},
+        {"ammunition and mines",
+         kLocal,
+         {0, 40, 0, 0, 1, -1, -1, 2, 6},
          {u"HP 40", u"Armour 1", u"Ammo 2 mines 6", u"", u"", u""}},
-        {"an enemy unit shows no equipment", kForeign, {1, 90, 5, 10, 3, 12, 4, 7, -1},
+        {"an enemy unit shows no equipment",
+         kForeign,
+         {1, 90, 5, 10, 3, 12, 4, 7, -1},
          {u"Disabled", u"HP 90", u"", u"", u"", u""}},
     };
     for (const SCase& c : cases) {
@@ -313,12 +325,12 @@ TEST_F(CommandPanel, ALayoutOptionChangeLaysThePanelOutAgain)
     CPanelObject* unit = Make(ClassId::Unit);
     Select({unit});
     ASSERT_NE(panel->GetHealthBar(), nullptr);
-    options.values[int(EPanelOption::ShowHPProgress)] = 0;
+    PanelOptions().showHPProgress = 0;
     panel->UpdateSelectionPanel();
     EXPECT_EQ(panel->GetHealthBar(), nullptr);
     EXPECT_EQ(panel->GetView(), ePanelUnit) << "and shows the selection again";
     // Without the descriptions as tooltips the name goes into the title.
-    options.values[int(EPanelOption::ShowDescriptionsAsTooltips)] = 0;
+    PanelOptions().showDescriptionsAsTooltips = 0;
     Data(unit).name = CRefWString(u"Scout");
     panel->UpdateSelectionPanel();
     EXPECT_EQ(Text(panel->GetTitle()), u"Scout");
@@ -354,7 +366,7 @@ TEST(ObjectDisplayName, PlatoonsAndCommandablesByNameBuildingsByTheirProduct)
         out.Empty();
         return 0;
     });
-    CFakeQueries queries;
+    CFakePanelQueries queries;
     SetPanelObjectQueries(&queries);
     TRefPtr<CPanelObject> copula = TRefPtr<CPanelObject>::Adopt(new CPanelObject);
     copula->classId = ClassId::Building;

@@ -1,13 +1,13 @@
 #pragma once
 // The selection panel's surroundings without a test framework, for its tests and benchmarks: fake
 // objects whose statistics and status values the caller sets, a fake controller whose selection,
-// command list and orders the caller sets and reads, fake options, a translation table of the
+// command list and orders the caller sets and reads, fake key bindings, a translation table of the
 // caller's own, and the skins of the panel on a toolkit (see panel_fixture.h for their sizes).
 
 #include "interface/panels/command_panel.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_object_queries.h"
-#include "interface/panels/panel_options.h"
+#include "interface/controller/shortcut_keys.h"
 #include "core/text/translate_callback.h"
 #include "objects/active/active.h"
 #include "objects/commands/command_list.h"
@@ -46,7 +46,7 @@ struct SObjectData {
     int32_t typeKind = -1, product = -1;
 };
 
-class CFakeQueries : public IPanelObjectQueries {
+class CFakePanelQueries : public IPanelObjectQueries {
 public:
     std::map<const CGameObject*, SObjectData> data;
     SObjectData& Of(CGameObject& o) { return data[&o]; }
@@ -104,18 +104,16 @@ public:
     void CentreOnSelection() override { log.push_back("centre on selection"); }
 };
 
-class CFakeOptions : public IPanelOptions {
+// Key bindings in which a command with a text has a shortcut: its action is the command number,
+// the text (with its prefix) the one set here.
+class CFakeShortcuts : public IShortcutKeys {
 public:
-    int32_t values[5] = {1, 0, 1, 1, 1};
-    std::map<int32_t, std::u16string> shortcuts;
-    int32_t Value(EPanelOption option) override { return values[int(option)]; }
-    bool CommandShortcutText(int32_t command, CRefWString* out) override
+    std::map<int32_t, std::u16string> texts;
+    int32_t CommandAction(int32_t command) override { return texts.count(command) != 0 ? command : -1; }
+    CRefWString ShortcutText(int32_t action, bool withPrefix) override
     {
-        auto it = shortcuts.find(command);
-        if (it == shortcuts.end())
-            return false;
-        *out = CRefWString(std::u16string_view(it->second));
-        return true;
+        auto it = texts.find(action);
+        return it != texts.end() && withPrefix ? CRefWString(std::u16string_view(it->second)) : CRefWString();
     }
 };
 

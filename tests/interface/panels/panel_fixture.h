@@ -1,7 +1,7 @@
 #pragma once
 // A bottom panel window with its selection panel on a toolkit of the test's own (the fixed-metric
 // fonts of text_fixture.h), a fake controller whose selection, command list and orders the test
-// sets and reads, fake objects whose statistics and status values the test sets, fake options and
+// sets and reads, fake objects whose statistics and status values the test sets, fake key bindings and
 // a translation table of the test's own. The panel's window is 408 x 66 pixels at (0, 400), its
 // content 400 x 58 (a horizontal panel), so that:
 //   preview 58 x 58 at the content's left; unit grid area x 64..388 (2 rows of 24-pixel buttons);
@@ -11,6 +11,7 @@
 // standard tooltip width of 50), 19 tooltips, 20 animated buttons, 41/42 page buttons, 52 names,
 // 68/69 bars, 85 separator (2 wide), 100 grid cell (24 x 24), 150-159 command pictures (24 x 24).
 
+#include "interface/controller/interface_options.h"
 #include "interface/panels/bottom_panel.h"
 #include "interface/panels/panel_console_variables.h"
 #include "objects/commands/command_info.h"
@@ -45,7 +46,8 @@ protected:
         SetPanelTexts();
         SetPanelObjectQueries(&queries);
         SetPanelController(&controller);
-        SetPanelOptions(&options);
+        optionsSaved = PanelOptions();
+        SetShortcutKeys(&shortcuts);
         for (int i = 0; i < 3; ++i)
             worldPlayers[i].playerIndex = i;
 
@@ -60,7 +62,8 @@ protected:
         objects.clear();
         SetPanelObjectQueries(nullptr);
         SetPanelController(nullptr);
-        SetPanelOptions(nullptr);
+        PanelOptions() = optionsSaved;
+        SetShortcutKeys(nullptr);
         SetTranslateCallback(previousTranslate);
         PanelConsoleVariables() = consoleSaved;
     }
@@ -109,8 +112,14 @@ protected:
     {
         return control != nullptr && (control->GetStateBits() & kControlHidden) == 0;
     }
-    static bool Enabled(CControl* control) { return control != nullptr && (control->GetStateBits() & kControlDisabled) == 0; }
-    static std::u16string Text(CControl* control) { return control != nullptr ? std::u16string(control->GetText().View()) : u"<none>"; }
+    static bool Enabled(CControl* control)
+    {
+        return control != nullptr && (control->GetStateBits() & kControlDisabled) == 0;
+    }
+    static std::u16string Text(CControl* control)
+    {
+        return control != nullptr ? std::u16string(control->GetText().View()) : u"<none>";
+    }
     std::vector<std::u16string> InfoLines()
     {
         std::vector<std::u16string> lines;
@@ -121,9 +130,10 @@ protected:
     uint64_t Writes() const { return f.toolkit.GetRefreshCount(); }
 
     STextFixture f;
-    CFakeQueries queries;
+    CFakePanelQueries queries;
     CFakeController controller;
-    CFakeOptions options;
+    CFakeShortcuts shortcuts;
+    SPanelOptions optionsSaved;
     CWorldPlayer worldPlayers[3];
     std::vector<TRefPtr<CPanelObject>> objects;
     TRefPtr<CBottomPanel> panel;

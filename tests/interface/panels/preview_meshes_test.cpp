@@ -132,8 +132,8 @@ TEST_F(PreviewMeshes, ATemplateLoadsMountMeshesOnlyForBuildings)
             slots.Adopt(i, Mesh("Mast"));
         }
         LoadTemplatePreviewMeshes(kUnit, slots, 0, nullptr);
-        const std::vector<IObjectMesh*> unitOnly = {Mesh("BodyPreview"), nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr,             nullptr, nullptr, nullptr};
+        const std::vector<IObjectMesh*> unitOnly = {
+            Mesh("BodyPreview"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         EXPECT_EQ(Slots(slots), unitOnly) << "a unit type shows its body only";
         LoadTemplatePreviewMeshes(kTower, slots, 0, nullptr);
         const std::vector<IObjectMesh*> tower = {Mesh("Tower"), Mesh("Gun"), nullptr, Mesh("Barrel"), nullptr,
@@ -164,8 +164,8 @@ TEST_F(PreviewMeshes, AnObjectShowsWhatItsMountsHold)
         CPreviewMeshes slots;
         SPreviewSetting setting;
         EXPECT_TRUE(LoadObjectPreviewMeshes(*unit, slots, 1, &setting));
-        const std::vector<IObjectMesh*> expected = {Mesh("BodyPreview"), nullptr, nullptr, Mesh("Gun"), nullptr,
-                                                    nullptr,             nullptr, Mesh("Barrel"), nullptr};
+        const std::vector<IObjectMesh*> expected = {
+            Mesh("BodyPreview"), nullptr, nullptr, Mesh("Gun"), nullptr, nullptr, nullptr, Mesh("Barrel"), nullptr};
         EXPECT_EQ(Slots(slots), expected);
 
         // Without a preview mesh name the object's own mesh stands; a passive object has no mounts.

@@ -66,12 +66,10 @@ TEST_F(StyledText, LineFeedsAfterASpaceSurviveOnlyWhenKept)
     EXPECT_EQ(Wrap(u"aaaa \nbb", narrow, -1, true, &lines), u"aaaa\nbb");
     EXPECT_EQ(lines, 2);
     // Kept line feeds break the line even where the next word would fit.
-    EXPECT_EQ(Wrap(u"aa \nbb cc dd eeeeeeeeeeeeeeeeeeee", 78, -1, true, &lines),
-              u"aa\nbb cc dd\neeeeeeeeeeeeeeeeeeee");
+    EXPECT_EQ(Wrap(u"aa \nbb cc dd eeeeeeeeeeeeeeeeeeee", 78, -1, true, &lines), u"aa\nbb cc dd\neeeeeeeeeeeeeeeeeeee");
     EXPECT_EQ(lines, 3);
     // Without the flag the feed goes with the blanks and the words flow by the normal rule.
-    EXPECT_EQ(Wrap(u"aa \nbb cc dd eeeeeeeeeeeeeeeeeeee", 78, -1, false, &lines),
-              u"aa bb cc dd\neeeeeeeeeeeeeeeeeeee");
+    EXPECT_EQ(Wrap(u"aa \nbb cc dd eeeeeeeeeeeeeeeeeeee", 78, -1, false, &lines), u"aa bb cc dd\neeeeeeeeeeeeeeeeeeee");
     EXPECT_EQ(lines, 2);
 }
 
@@ -147,14 +145,10 @@ TEST(StripTextMarkup, TagsGoEscapedBracketsStayAndAnOpenTagDropsTheRest)
         const char16_t* in;
         const char16_t* out;
     } cases[] = {
-        {u"plain", u"plain"},
-        {u"<0xFFFF0000>red<*> word", u"red word"},
-        {u"a <<> b", u"a < b"},
-        {u"keep <f1>this", u"keep this"},
-        {u"lost <after", u"lost "},
-        {u"<0xFF00FF00>", u""},
-        {u"x<>y", u"xy"},
-        {u"end<*>", u"end"},
+        {u"plain", u"plain"},       {u"<0xFFFF0000>red<*> word", u"red word"},
+        {u"a <<> b", u"a < b"},     {u"keep <f1>this", u"keep this"},
+        {u"lost <after", u"lost "}, {u"<0xFF00FF00>", u""},
+        {u"x<>y", u"xy"},           {u"end<*>", u"end"},
     };
     for (const auto& c : cases) {
         CRefWString text(c.in);

@@ -132,10 +132,10 @@ TEST_F(TabButtons, ScrollingKeepsFirstVisibleOnTheStepAndSetsTheArrows)
     EXPECT_EQ(TextOf(page->GetSlotLabel(0)), u"Entry D");
 
     // Hidden rather than disabled with the option; reset makes them visible before the rule.
-    options.values[int(EPanelOption::OnlyRequiredTooltips)] = 1;
+    PanelOptions().onlyRequiredTooltips = 1;
     page->UpdateScrollArrows();
     EXPECT_FALSE(Shown(page->GetScrollButton(true)));
-    options.values[int(EPanelOption::OnlyRequiredTooltips)] = 0;
+    PanelOptions().onlyRequiredTooltips = 0;
     page->ResetScrollArrows();
     EXPECT_TRUE(Shown(page->GetScrollButton(true)));
     EXPECT_FALSE(Enabled(page->GetScrollButton(true)));
@@ -153,7 +153,7 @@ TEST_F(TabButtons, AnEmptyPanelHasNoUsableArrowsAndIgnoresWheelAndDrag)
     for (int y = 50; y < 200; y += 10)
         page->OnMouseMove(50, y, 0x02);
     EXPECT_EQ(page->GetFirstVisible(), 0);
-    options.values[int(EPanelOption::OnlyRequiredTooltips)] = 1;
+    PanelOptions().onlyRequiredTooltips = 1;
     page->UpdateScrollArrows();
     EXPECT_FALSE(Shown(page->GetScrollButton(false)));
 }

@@ -21,7 +21,7 @@ TEST_F(TabTexts, WithoutTooltipsTheNamesStandOnTheButtons)
     Fill(*page, 3);
     EXPECT_EQ(page->GetTooltipCount(), 0);
     EXPECT_EQ(TextOf(page->GetSlotLabel(2)), u"Entry C");
-    options.values[int(EPanelOption::ShowDescriptionsAsTooltips)] = 1;
+    PanelOptions().showDescriptionsAsTooltips = 1;
     page->Rebuild();
     EXPECT_EQ(page->GetTooltipCount(), 3);
     EXPECT_EQ(page->GetSlotLabel(2), nullptr) << "the name went into the tooltip";
@@ -39,8 +39,8 @@ TEST_F(TabTexts, DetailAndExtraTextsJoinTheTooltipByLineFeeds)
         p.extra = true;
         p.extraInTooltip = true;
     });
-    page->AddEntry(CRefWString(u"<0xFFFF0000>Tank<*>"), CRefWString(u"A tank"), CRefWString(u"300"),
-                   CRefWString(u"x2"), CRefWString(), -1, -1, -1, 0);
+    page->AddEntry(CRefWString(u"<0xFFFF0000>Tank<*>"), CRefWString(u"A tank"), CRefWString(u"300"), CRefWString(u"x2"),
+                   CRefWString(), -1, -1, -1, 0);
     page->AddEntry(CRefWString(), CRefWString(), CRefWString(u"50"), CRefWString(), CRefWString(), -1, -1, -1, 0);
     auto* first = dynamic_cast<CTwoStageTooltip*>(page->GetTooltip(0));
     ASSERT_NE(first, nullptr) << "a second text makes a two-stage tooltip";

@@ -6,7 +6,7 @@
 // 17 overlay bars (6 high), 121 first bars (4 high), 122 badges (8 x 8).
 
 #include "interface/panels/panel_console_variables.h"
-#include "interface/panels/panel_options.h"
+#include "interface/controller/interface_options.h"
 #include "interface/tabs/tab_button_panel.h"
 #include "tests/ui/controls_fixture.h"
 #include "ui/controls/anim_button.h"
@@ -25,18 +25,12 @@ namespace tabfixture {
 
 using namespace controlsfixture;
 
-class CTabOptions : public IPanelOptions {
-public:
-    int32_t values[5] = {1, 0, 0, 1, 1}; // descriptions as tooltips off unless a test sets it
-    int32_t Value(EPanelOption option) override { return values[int(option)]; }
-};
-
 class CTestTabs : public CTabButtonPanel {
 public:
     int32_t vertical = -1, rows = -1, columns = -1;
-    bool tooltips = false, second = false, nameInTooltip = true, label = false, detail = false,
-         detailInTooltip = false, extra = false, extraInTooltip = false, overlays = false, checks = false,
-         toggle = false, badges = false, firstBar = false;
+    bool tooltips = false, second = false, nameInTooltip = true, label = false, detail = false, detailInTooltip = false,
+         extra = false, extraInTooltip = false, overlays = false, checks = false, toggle = false, badges = false,
+         firstBar = false;
     int rightAnswer = 0;
     std::vector<std::string> log;
     std::map<int32_t, int> modelRequests;
@@ -93,7 +87,8 @@ protected:
     {
         ControlsTest::SetUp();
         consoleSaved = PanelConsoleVariables();
-        SetPanelOptions(&options);
+        optionsSaved = PanelOptions();
+        PanelOptions().showDescriptionsAsTooltips = 0; // descriptions as tooltips off unless a test sets it
         for (int32_t n : {41, 42}) {
             TRefPtr<CSkin> arrow = MakeSkin(0, 16, 10);
             arrow->m_fixedWidth = 16;
@@ -126,7 +121,7 @@ protected:
             tabs->Destroy();
             tabs = TRefPtr<CTabControl>();
         }
-        SetPanelOptions(nullptr);
+        PanelOptions() = optionsSaved;
         PanelConsoleVariables() = consoleSaved;
         ControlsTest::TearDown();
     }
@@ -170,8 +165,14 @@ protected:
     {
         return control != nullptr && (control->GetStateBits() & kControlHidden) == 0;
     }
-    static bool Enabled(CControl* control) { return control != nullptr && (control->GetStateBits() & kControlDisabled) == 0; }
-    static std::u16string TextOf(CControl* control) { return control != nullptr ? std::u16string(control->GetText().View()) : u"<none>"; }
+    static bool Enabled(CControl* control)
+    {
+        return control != nullptr && (control->GetStateBits() & kControlDisabled) == 0;
+    }
+    static std::u16string TextOf(CControl* control)
+    {
+        return control != nullptr ? std::u16string(control->GetText().View()) : u"<none>";
+    }
     // The count of slots whose button is shown.
     static int ShownButtons(CTestTabs& page)
     {
@@ -181,7 +182,7 @@ protected:
         return shown;
     }
 
-    CTabOptions options;
+    SPanelOptions optionsSaved;
     TRefPtr<CTabControl> tabs;
     std::vector<TRefPtr<CTestTabs>> pages;
     SPanelConsoleVariables consoleSaved;
