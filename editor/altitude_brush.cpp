@@ -155,15 +155,12 @@ void CLevelEditor::ApplyAltitudeBrush(const STileRect& rect, int mode)
     case AltitudeKind::kCone:
     case AltitudeKind::kRandom:
     case AltitudeKind::kFlat:
+        // Mask elements may be negative (Random, and forces past a signed byte), so a raise can
+        // leave the range at the bottom too: both ends are tested.
         for (int k = 0; k < count; ++k) {
             const STile& t = tiles[k];
             const int a = AltitudeAt(t.x, t.y);
-            const int v = mode == 2 ? a - t.m : a + t.m;
-            // A raise only leaves the range at the top, a lowering only at the bottom.
-            if (mode == 2 ? v >= kMinEditorAltitude : v <= kMaxEditorAltitude)
-                StoreAltitude(t.x, t.y, v);
-            else
-                WriteAltitude(t.x, t.y, v);
+            WriteAltitude(t.x, t.y, mode == 2 ? a - t.m : a + t.m);
         }
         break;
     case AltitudeKind::kMinMax: {
