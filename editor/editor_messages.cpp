@@ -132,6 +132,10 @@ void CLevelEditor::HandleMessage(CCommand& message)
     case 407:
         hitPoints = p;
         break;
+    case 412:
+        if (auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message))
+            LoadLevel(record->fileName.GetText());
+        break;
     case 414:
         SelectTool(EditorTool::kTerrain);
         if (world != nullptr) {

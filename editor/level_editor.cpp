@@ -176,7 +176,9 @@ int CLevelEditor::NewMap(int width, int height, int random)
     return 1;
 }
 
-void CLevelEditor::Update(uint32_t /*flags*/) { ProcessEditorMessages(); }
+void CLevelEditor::Update(uint32_t /*flags*/) {}
+
+void CLevelEditor::StepFrame() { ProcessEditorMessages(); }
 
 void CLevelEditor::OnWorldActivated(CWorld* world)
 {

@@ -124,7 +124,11 @@ public:
     ~CLevelEditor() override;
 
     // --- the controller's operations ---
-    void Update(uint32_t flags) override; // the per-frame step: ProcessEditorMessages
+    // The game step's update has nothing to do in the editor: its per-frame step runs on the main
+    // thread with the interface's frame (StepFrame: ProcessEditorMessages), where loading a level
+    // may load textures.
+    void Update(uint32_t flags) override;
+    void StepFrame() override;
     void OnWorldActivated(CWorld* world) override;
     void OnWorldChanged(CWorld* world, int kept) override;
     int OnKeyDown(uint32_t scanCode, uint32_t extra) override;
@@ -140,6 +144,9 @@ public:
 
     // Prepares the editor for a new level in the current world; 1.
     int NewMap(int width, int height, int random);
+    // Opens "Levels\<name>.mis" (or its land alone) in place of the editor's world: 1, or 0
+    // when neither file loads (the world is then as the loading left it).
+    int LoadLevel(const char* name);
     // Carries out the oldest queued message and moves the brush; 0.
     int ProcessEditorMessages();
     void HandleMessage(CCommand& message);

@@ -1,5 +1,6 @@
 #include "ai/ai_services.h"
 #include "first_screen.h"
+#include "editor_tool_buttons.h"
 #include "stand_in_services.h"
 
 #include <cmath>
@@ -10,6 +11,9 @@
 #include "render/camera/views.h"
 #include "scene/terrain/terrain_scene.h"
 #include "script/script_runtime.h"
+#include "core/text/name_hash.h"
+#include "editor/level_editor.h"
+#include "world/game/game_record.h"
 #include "world/missions/missions.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -27,6 +31,13 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
     if (m_shown)
         return;
     m_shown = true;
+    if (m_editor) {
+        if (!ShowEditorOnLevel(kSampleLevel))
+            m_failure = "Torvane cannot start the level editor.";
+        else if (m_services != nullptr)
+            std::fprintf(stderr, "%s\n", StandInServicesLine(*m_services).c_str());
+        return;
+    }
     if (!ShowFirstScreen(kSampleLevel)) {
         // The start ends with this line alone.
         m_failure = std::string("Torvane cannot start the sample level \"") + kSampleLevel + "\": its file Levels\\" +
@@ -40,6 +51,10 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
     // The computer players' decision steps that later work builds, named once.
     std::fprintf(stderr, "%s\n", AIStepSeamsLine().c_str());
 }
+
+void CFirstScreenInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolButtons(panel); }
+
+DialogProc CFirstScreenInterface::InterfaceWindowProc() { return &EditorToolButtonsProc; }
 
 bool ShowFirstScreen(const char* level)
 {
@@ -76,4 +91,29 @@ bool ShowFirstScreen(const char* level)
                           1);
     cameras.ActivateView(viewport->viewIndex);
     return true;
+}
+
+bool ShowEditorOnLevel(const char* level)
+{
+    if (StartEditor() == 0)
+        return false;
+    // The editor shows all of the land.
+    TerrainScene().SetFogMode(eFogNone);
+    // The level opens the way the editor's open dialog opens one: through the editor's queue,
+    // in its first frames.
+    auto* open = new CEditorPropertiesRecord(412);
+    if (open == nullptr)
+        return true;
+    open->fileName = CRefString(level);
+    if (PostEditorMessage(open) == 0)
+        open->Release();
+    return true;
+}
+
+bool CommandLineAsksForEditor(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (EqualsNoCaseText(argv[i], "-editor") != 0)
+            return true;
+    return false;
 }

@@ -17,6 +17,9 @@ public:
     using CGameInterfaceService::CGameInterfaceService;
     void LayoutInterface(int width, int height) override;
     std::string FirstScreenFailure() const override { return m_failure; }
+    // The editor's panel carries the stand-in tool buttons.
+    void AddEditorPanelElements(CDialog* panel) override;
+    DialogProc InterfaceWindowProc() override;
     // Once the level has started, the log says which processor runs the scripts and names the
     // services still on their stand-ins.
     void ReportStandInsOf(const SAppServices* services, const CScriptRuntime* scripts)
@@ -24,9 +27,12 @@ public:
         m_services = services;
         m_scripts = scripts;
     }
+    // "-editor" on the command line: the level editor opens on the sample level instead.
+    void OpenEditorInstead() { m_editor = true; }
 
 private:
     bool m_shown = false;
+    bool m_editor = false;
     std::string m_failure;
     const SAppServices* m_services = nullptr;
     const CScriptRuntime* m_scripts = nullptr;
@@ -35,3 +41,8 @@ private:
 // Starts the level and points the main view over the local player's start; false when the level
 // cannot be started.
 bool ShowFirstScreen(const char* level);
+// Starts the level editor (interface mode 3) and opens the level in it; false when the editor
+// cannot start.
+bool ShowEditorOnLevel(const char* level);
+// Whether the command line asks for the editor ("-editor", in any case).
+bool CommandLineAsksForEditor(int argc, char** argv);

@@ -23,6 +23,7 @@
 #include "interface/cursor/game_object_queries.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
+#include "editor/level_editor.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
 #include "interface/panels/panel_console_variables.h"
@@ -182,6 +183,8 @@ int main(int argc, char** argv)
     services.world = &world;
     services.lobby = &lobby;
     gameInterface.ReportStandInsOf(&services, &world.Scripts());
+    if (CommandLineAsksForEditor(argc, argv))
+        gameInterface.OpenEditorInstead();
 
     // Ctrl+C and SIGTERM end the game through its own quit, so that its settings are saved.
     InstallQuitSignals();
@@ -248,6 +251,7 @@ int main(int argc, char** argv)
     RegisterAnimButtonVariables(Console());
     RegisterInterfacePanelVariables(Console());
     RegisterFormPlatoonCommand(Console());
+    RegisterEditorConsoleEntries(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
     RegisterSoundVariables(Console(), sound.Engine());

@@ -89,6 +89,9 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         // host, join and start its games, which are not built yet (the session is bound: orders
         // go through it and its network tick runs every frame).
         {"SSessionCallbacks", true},
+        // The level editor's tool panel: a row of tool buttons in the editor's panel stands in
+        // for its pages (editor_tool_buttons.h).
+        {"CEditorObjectPanel", true},
         // The game flow.
         {"IGamePacingService", Missing(game.pacing)},
         {"IGameFlowServices", Missing(game.flow)},
