@@ -6,6 +6,7 @@
 
 #include "ai/ai_command_log.h"
 #include "ai/ai_player.h"
+#include "core/app/game_session_parts.h"
 #include "core/io/object_stream.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
@@ -81,8 +82,10 @@ namespace AIUnit {
 bool IsLive(CGameObject* object) { return object != nullptr && object->HasFlags(ObjectFlag::Alive); }
 uint64_t& PathQueries()
 {
-    static uint64_t count = 0;
-    return count;
+    struct SPathQueries {
+        uint64_t count = 0;
+    };
+    return SessionPart<SPathQueries>().count;
 }
 
 int IsSeenBy(CGameObject* object, uint16_t mask)
