@@ -1,5 +1,6 @@
 #include "world/world_map.h"
 
+#include "core/app/service_seam.h"
 #include "world/game/game_session.h"
 
 #include "core/io/object_stream.h"
@@ -1167,3 +1168,8 @@ void IWorldMapServices::LoadState(CStream& s)
 }
 
 int32_t WorldMapScaleCommand(int32_t steps) { return WorldMap().ScaleCommand(steps); }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_worldMapHostSeam{"IWorldMapHost", [] { return FindCurrentGameSession() != nullptr && IsRealService(&WorldMap().Host()); }};
+} // namespace

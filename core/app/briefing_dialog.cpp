@@ -1,6 +1,7 @@
 #include "core/app/briefing_dialog.h"
 
 #include "core/app/game_session_parts.h"
+#include "core/app/service_seam.h"
 
 namespace {
 
@@ -36,3 +37,8 @@ int32_t ShowBriefingDialog(int32_t parameter)
 }
 
 void ResetBriefingDialogState() { Current().state = 0; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_briefingDialogOpenerSeam{"IBriefingDialogOpener", [] { return IsRealService(&BriefingDialogOpener()); }};
+} // namespace

@@ -1,5 +1,6 @@
 #include "objects/designs/unit_design.h"
 
+#include "core/app/service_seam.h"
 #include "core/text/string_stream.h"
 
 #include <cstring>
@@ -361,3 +362,8 @@ void CUnitDesignEntry::SetFromDesign(const CUnitDesign& design)
     }
     extraPairs.CopyFrom(design.extraPairs);
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_unitDesignRulesSeam{"CUnitDesignRules", [] { return IsRealService(&UnitDesignRules::Get()); }};
+} // namespace

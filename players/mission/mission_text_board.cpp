@@ -1,5 +1,7 @@
 #include "players/mission/mission_text_board.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 
 CMissionTextBoard g_standIn;
@@ -117,3 +119,8 @@ const SToolbarText* CMissionTextBoard::Toolbar(int worldSlot, int32_t slot) cons
         return nullptr;
     return &m_toolbars[size_t(worldSlot)][size_t(slot)];
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_missionTextBoardSeam{"CMissionTextBoard", [] { return IsRealService(&MissionTextBoard()); }};
+} // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
@@ -941,4 +942,9 @@ int CSupplyCarrier::UpdateState()
 
 namespace {
 TClassRegistration<CSupplyCarrier> s_supplyCarrierRegistration;
+} // namespace
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_supplyCenterLinkSeam{"CSupplyCenterLink", [] { return IsRealService(&SupplyCenterLink::Get()); }};
 } // namespace

@@ -1,4 +1,5 @@
 #include "world/missions/missions.h"
+#include "core/app/service_seam.h"
 #include "script/modules/script_module.h"
 
 #include "core/app/game_session_parts.h"
@@ -609,3 +610,8 @@ void ListCampaignLevels(const char* name, std::vector<std::string>* levels, int*
     *levels = std::move(texts);
     *current = value;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_campaignProfileSeam{"ICampaignProfile", [] { return IsRealService(&CampaignProfile()); }};
+} // namespace
