@@ -157,6 +157,8 @@ struct SInterfaceState {
     float mouseScroll = 1.0f;
     float kbdScroll = 1.0f;
     int32_t outputTime = 20;
+    // The game option OutputLines: the console window's most lines.
+    int32_t outputLines = 8;
     // The game option ShowClock: the console strip shows the time of day.
     int32_t showClock = 1;
 

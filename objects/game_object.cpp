@@ -1,5 +1,6 @@
 #include "objects/game_object.h"
 
+#include "audio/packs/sound_set.h"
 #include "core/app/game_session_parts.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"

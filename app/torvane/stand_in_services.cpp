@@ -26,11 +26,6 @@ constexpr SAwaitedService kAwaited[] = {
     // join and start its games (the session is bound: orders go through it and its network tick
     // runs every frame).
     {"SSessionCallbacks", "the multiplayer setup screens", true},
-    // The music of the front end, the results and the game, chosen by the interface's playlist
-    // (scripts' music requests play).
-    {"CMusicPlaylist", "the interface's music playlist", true},
-    // The mission's console displays and toolbar texts, kept but not drawn.
-    {"CMissionTextBoard", "the mission displays of the interface"},
     // The sounds of units, buildings and talk, the sounds objects ask for, rain and wind.
     {"CSoundLibrary", "the wave packs and sound sets"},
     {"IAmbientSoundPass", "the wave packs and sound sets"},
