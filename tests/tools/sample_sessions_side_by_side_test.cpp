@@ -187,9 +187,9 @@ TEST_F(SampleSessionsSideBySideTest, TwoSessionsFromTwoSeedsEachPlayTheirOwnGame
     ExpectEachPlaysItsOwnGame(false);
 }
 
-// Not yet: the script modules are shared by every session of the process (one module cache), and
-// a saved module writes its reference count, which counts the references of both games.
-TEST_F(SampleSessionsSideBySideTest, DISABLED_TwoSessionsFromTwoSeedsEachSaveTheirOwnGame)
+// Also what they save: a saved script module writes its reference count, which counts the
+// references of its session's objects alone (each session caches its own modules).
+TEST_F(SampleSessionsSideBySideTest, TwoSessionsFromTwoSeedsEachSaveTheirOwnGame)
 {
     ExpectEachPlaysItsOwnGame(true);
 }
