@@ -23,6 +23,7 @@
 #include "weapons/weapon_object_services.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
+#include "world/game/game_session.h"
 #include "world/game/game_state.h"
 #include "world/game/game_step.h"
 #include "world/missions/mission_manager.h"
@@ -39,6 +40,9 @@ namespace {
 constexpr int kWarmUpTicks = 200;
 
 struct SSampleGame {
+    // A session of its own, freed after the game's services as a test's session is.
+    CGameSession session;
+    CGameSessionScope current{session};
     CProgramActiveWorld activeWorld;
     CObjectModelServices objectModel;
     CFileSystemModuleFiles moduleFiles;
