@@ -13,5 +13,6 @@ CPlayerObjectServices& PlayerObjectServices::Get() { return g_service != nullptr
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_playerObjectServicesSeam{"CPlayerObjectServices", [] { return IsRealService(&PlayerObjectServices::Get()); }};
+const CServiceSeam g_playerObjectServicesSeam{"CPlayerObjectServices",
+                                              [] { return IsRealService(&PlayerObjectServices::Get()); }};
 } // namespace

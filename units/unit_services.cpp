@@ -392,5 +392,6 @@ void BindUnitServices(CGuestHandles* handles)
 namespace {
 // The seams of the bindings above (core/app/service_seam.h).
 const CServiceSeam g_unitScriptWorldSeam{"CUnitScriptWorld", [] { return IsRealService(&UnitScriptWorld::Get()); }};
-const CServiceSeam g_unitPlayerServicesSeam{"CUnitPlayerServices", [] { return IsRealService(&UnitPlayerServices::Get()); }};
+const CServiceSeam g_unitPlayerServicesSeam{"CUnitPlayerServices",
+                                            [] { return IsRealService(&UnitPlayerServices::Get()); }};
 } // namespace

@@ -1171,5 +1171,6 @@ int32_t WorldMapScaleCommand(int32_t steps) { return WorldMap().ScaleCommand(ste
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_worldMapHostSeam{"IWorldMapHost", [] { return FindCurrentGameSession() != nullptr && IsRealService(&WorldMap().Host()); }};
+const CServiceSeam g_worldMapHostSeam{
+    "IWorldMapHost", [] { return FindCurrentGameSession() != nullptr && IsRealService(&WorldMap().Host()); }};
 } // namespace

@@ -60,7 +60,8 @@ void ResetWorldServices() { g_services = Defaults(); }
 
 namespace {
 // The seams of the worlds' services (core/app/service_seam.h).
-const CServiceSeam g_missionScriptsSeam{"IMissionScriptFactory", [] { return IsRealService(WorldServices().missionScripts); }};
+const CServiceSeam g_missionScriptsSeam{"IMissionScriptFactory",
+                                        [] { return IsRealService(WorldServices().missionScripts); }};
 const CServiceSeam g_weatherSeam{"IWeatherFactory", [] { return IsRealService(WorldServices().weather); }};
 const CServiceSeam g_terrainSeam{"ITerrainServices", [] { return IsRealService(WorldServices().terrain); }};
 const CServiceSeam g_worldMapSeam{"IWorldMapServices", [] { return IsRealService(WorldServices().worldMap); }};

@@ -40,5 +40,6 @@ void ResetBriefingDialogState() { Current().state = 0; }
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_briefingDialogOpenerSeam{"IBriefingDialogOpener", [] { return IsRealService(&BriefingDialogOpener()); }};
+const CServiceSeam g_briefingDialogOpenerSeam{"IBriefingDialogOpener",
+                                              [] { return IsRealService(&BriefingDialogOpener()); }};
 } // namespace

@@ -35,8 +35,8 @@ public:
         const size_t kind = KindOf<T>();
         if (kind < m_parts.size() && m_parts[kind].part != nullptr)
             return *static_cast<T*>(m_parts[kind].part);
-        return *static_cast<T*>(Make(kind, [] { return static_cast<void*>(new T{}); },
-                                     [](void* part) { delete static_cast<T*>(part); }));
+        return *static_cast<T*>(Make(
+            kind, [] { return static_cast<void*>(new T{}); }, [](void* part) { delete static_cast<T*>(part); }));
     }
     // The part of kind T if it was made, else null.
     template <class T>

@@ -19,8 +19,9 @@ std::vector<const CServiceSeam*> CServiceSeam::All()
     for (const CServiceSeam* seam = g_firstSeam; seam != nullptr; seam = seam->m_next)
         seams.push_back(seam);
     std::reverse(seams.begin(), seams.end());
-    std::stable_sort(seams.begin(), seams.end(),
-                     [](const CServiceSeam* a, const CServiceSeam* b) { return std::strcmp(a->m_name, b->m_name) < 0; });
+    std::stable_sort(seams.begin(), seams.end(), [](const CServiceSeam* a, const CServiceSeam* b) {
+        return std::strcmp(a->m_name, b->m_name) < 0;
+    });
     return seams;
 }
 

@@ -96,5 +96,6 @@ void SetCursorObjectQueries(ICursorObjectQueries* queries)
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_cursorObjectQueriesSeam{"ICursorObjectQueries", [] { return IsRealService(&CursorObjectQueries()); }};
+const CServiceSeam g_cursorObjectQueriesSeam{"ICursorObjectQueries",
+                                             [] { return IsRealService(&CursorObjectQueries()); }};
 } // namespace

@@ -49,5 +49,6 @@ void SetSelectionObjectQueries(ISelectionObjectQueries* queries)
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_selectionObjectQueriesSeam{"ISelectionObjectQueries", [] { return IsRealService(&SelectionObjectQueries()); }};
+const CServiceSeam g_selectionObjectQueriesSeam{"ISelectionObjectQueries",
+                                                [] { return IsRealService(&SelectionObjectQueries()); }};
 } // namespace

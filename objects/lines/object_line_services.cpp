@@ -31,5 +31,6 @@ CGameObject* CObjectLineServices::CreateBareObjectFromTemplate(int32_t templateR
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_objectLineServicesSeam{"CObjectLineServices", [] { return IsRealService(&ObjectLineServices::Get()); }};
+const CServiceSeam g_objectLineServicesSeam{"CObjectLineServices",
+                                            [] { return IsRealService(&ObjectLineServices::Get()); }};
 } // namespace

@@ -102,5 +102,6 @@ void TraceCellLine(const SMapPosition& startTile, const SMapPosition& endTile, i
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_unitSearchServicesSeam{"CUnitSearchServices", [] { return IsRealService(&SearchServices::Get()); }};
+const CServiceSeam g_unitSearchServicesSeam{"CUnitSearchServices",
+                                            [] { return IsRealService(&SearchServices::Get()); }};
 } // namespace

@@ -64,6 +64,7 @@ namespace {
 // The seams of the bindings above (core/app/service_seam.h).
 const CServiceSeam g_meshLibrarySeam{"CMeshLibrary", [] { return IsRealService(ObjectServices::MeshLibrary()); }};
 const CServiceSeam g_soundLibrarySeam{"CSoundLibrary", [] { return IsRealService(ObjectServices::SoundLibrary()); }};
-const CServiceSeam g_templateSourceSeam{"CTemplateSource", [] { return IsRealService(ObjectServices::TemplateSource()); }};
+const CServiceSeam g_templateSourceSeam{"CTemplateSource",
+                                        [] { return IsRealService(ObjectServices::TemplateSource()); }};
 const CServiceSeam g_objectWorldSeam{"CObjectWorld", [] { return IsRealService(&ObjectServices::World()); }};
 } // namespace

@@ -13,5 +13,6 @@ CPlayerBuildingServices& PlayerBuildingServices::Get() { return g_service != nul
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_playerBuildingServicesSeam{"CPlayerBuildingServices", [] { return IsRealService(&PlayerBuildingServices::Get()); }};
+const CServiceSeam g_playerBuildingServicesSeam{"CPlayerBuildingServices",
+                                                [] { return IsRealService(&PlayerBuildingServices::Get()); }};
 } // namespace

@@ -553,14 +553,18 @@ constexpr SBuiltinSource kSources[] = {
     Row(1103, "QS_IsSpyingPlayer", Player, Int, Marked, -1, {Int}),
     Row(1104, "QS_SpyPlayer", Player, Void, Marked, -1, {Player, Int, Int}),
     Row(1105, "QS_SpyPlayer", Player, Void, Marked, -1, {Int, Int, Int}),
-    Row(1106, "SetObjectTemplateCountLimit", Player, Void, Marked, -1, {Int, Str, Str, Str, Str, Str, Str, Str, Str, Str}),
+    Row(1106, "SetObjectTemplateCountLimit", Player, Void, Marked, -1,
+        {Int, Str, Str, Str, Str, Str, Str, Str, Str, Str}),
     Row(1107, "SetObjectTemplateCountLimit", Player, Void, Marked, -1, {Int, Str, Str}),
     Row(1108, "SetCommandStateForObjectTemplate", Player, Void, Marked, -1, {Int, Int, Int}),
-    Row(1109, "RemoveObjectTemplate_3", Player, Void, Marked, -1, {Str, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str}),
+    Row(1109, "RemoveObjectTemplate_3", Player, Void, Marked, -1,
+        {Str, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str}),
     Row(1110, "RemoveObjectTemplate_2", Player, Void, Marked, -1, {Str, Int, Str, Str, Str, Str, Str}),
     Row(1111, "QS_RemoveObjectTemplate_1", Player, Void, Marked, -1, {Int}),
-    Row(1112, "AddObjectTemplate_2", Player, Int, Marked, -1, {Str, Str, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int}),
-    Row(1113, "AddObjectTemplate_2", Player, Int, Marked, -1, {Str, Str, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str}),
+    Row(1112, "AddObjectTemplate_2", Player, Int, Marked, -1,
+        {Str, Str, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int}),
+    Row(1113, "AddObjectTemplate_2", Player, Int, Marked, -1,
+        {Str, Str, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str}),
     Row(1114, "AddObjectTemplate_1", Player, Int, Marked, -1, {Str, Str, Int, Str, Str, Str, Str, Str, Int}),
     Row(1115, "AddObjectTemplate_1", Player, Int, Marked, -1, {Str, Str, Int, Str, Str, Str, Str, Str}),
     Row(1116, "SetToolbarTooltip", Player, Void, Marked, -1, {Int, Str}),
@@ -574,11 +578,14 @@ constexpr SBuiltinSource kSources[] = {
     Row(1124, "CreateBuildingTransported", Player, Int, Marked, -1, {Int, Int, Int, Int, Str, Int}),
     Row(1125, "CreateBuildingTransported", Player, Int, Marked, -1, {Int, Int, Int, Int, Str}),
     Row(1126, "CreateBuilding", Player, Unit, Marked, -1, {Int, Int, Int, Int, Str}),
-    Row(1127, "CreateUnitTransported", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int, Int}),
-    Row(1128, "CreateUnitTransported", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int}),
+    Row(1127, "CreateUnitTransported", Player, Unit, Marked, -1,
+        {Int, Int, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int, Int}),
+    Row(1128, "CreateUnitTransported", Player, Unit, Marked, -1,
+        {Int, Int, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int}),
     Row(1129, "CreateUnitTransported", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str, Int}),
     Row(1130, "CreateUnitTransported", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str}),
-    Row(1131, "CreateUnit", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int}),
+    Row(1131, "CreateUnit", Player, Unit, Marked, -1,
+        {Int, Int, Int, Str, Str, Str, Str, Str, Str, Str, Str, Str, Str, Int}),
     Row(1132, "CreateUnit", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str, Int}),
     Row(1133, "CreateUnit", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str}),
     Row(1134, "CreateUnit", Player, Unit, Marked, -1, {Int, Int, Int, Str, Str, Str, Str, Str, Str}),
@@ -833,8 +840,10 @@ constexpr SBuiltinSource kSources[] = {
     Row(2245, "SetMission", Global, Void, NoReceiver, -1, {Int, Str, Str, Str, Int, Int, Int, Int, Int, Int}),
     Row(2246, "SetMission", Global, Void, NoReceiver, -1, {Int, Str, Str, Str, Int, Int, Int, Int, Int, Int, Int}),
     Row(2247, "SetMission", Global, Void, NoReceiver, -1, {Int, Str, Str, Str, Int, Int, Int, Int, Int, Int, Int, Int}),
-    Row(2248, "SetMission", Global, Void, NoReceiver, -1, {Int, Str, Str, Str, Int, Int, Int, Int, Int, Int, Int, Int, Int}),
-    Row(2249, "SetMission", Global, Void, NoReceiver, -1, {Int, Str, Str, Str, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int}),
+    Row(2248, "SetMission", Global, Void, NoReceiver, -1,
+        {Int, Str, Str, Str, Int, Int, Int, Int, Int, Int, Int, Int, Int}),
+    Row(2249, "SetMission", Global, Void, NoReceiver, -1,
+        {Int, Str, Str, Str, Int, Int, Int, Int, Int, Int, Int, Int, Int, Int}),
     Row(2250, "GetGameTicks", Global, Int, NoReceiver, -1, {}),
     Row(2251, "SerializeScriptObject", Global, Void, OneWord, 11, {Global}),
 
@@ -1038,8 +1047,9 @@ constexpr std::array<SBuiltinDescriptor, kBuiltinCount> Expand()
             for (int slots = source.mostSlots; slots >= source.fewestSlots; --slots)
                 for (int choice = 0; choice < (1 << slots); ++choice) {
                     for (int slot = 0; slot < kMaxBuiltinParams - base; ++slot)
-                        row.params[base + slot] =
-                            slot >= slots ? None : ((choice >> (slots - 1 - slot)) & 1) != 0 ? Int : Str;
+                        row.params[base + slot] = slot >= slots                               ? None
+                                                  : ((choice >> (slots - 1 - slot)) & 1) != 0 ? Int
+                                                                                              : Str;
                     add(row);
                 }
             break;

@@ -244,5 +244,6 @@ IScriptSerializeStream* SetScriptSerializeStream(IScriptSerializeStream* stream)
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_scriptGameServicesSeam{"IScriptGameServices", [] { return IsRealService(GetScriptGameServices()); }};
+const CServiceSeam g_scriptGameServicesSeam{"IScriptGameServices",
+                                            [] { return IsRealService(GetScriptGameServices()); }};
 } // namespace

@@ -54,7 +54,11 @@ uint64_t TickHash()
                 if (object == nullptr)
                     continue;
                 const SMapPosition& at = object->GetPosition();
-                const int32_t words[] = {object->GetObjectId(), at.x, at.y, at.z, object->GetHitPoints(),
+                const int32_t words[] = {object->GetObjectId(),
+                                         at.x,
+                                         at.y,
+                                         at.z,
+                                         object->GetHitPoints(),
                                          static_cast<int32_t>(object->GetFlags())};
                 hash = determinism::HashBytes(words, sizeof words, hash);
             }
@@ -182,17 +186,11 @@ void SampleSessionsSideBySideTest::ExpectEachPlaysItsOwnGame(bool full)
                 << "the game of seed " << s << " parts from its game alone at tick " << t;
 }
 
-TEST_F(SampleSessionsSideBySideTest, TwoSessionsFromTwoSeedsEachPlayTheirOwnGame)
-{
-    ExpectEachPlaysItsOwnGame(false);
-}
+TEST_F(SampleSessionsSideBySideTest, TwoSessionsFromTwoSeedsEachPlayTheirOwnGame) { ExpectEachPlaysItsOwnGame(false); }
 
 // Also what they save: a saved script module writes its reference count, which counts the
 // references of its session's objects alone (each session caches its own modules).
-TEST_F(SampleSessionsSideBySideTest, TwoSessionsFromTwoSeedsEachSaveTheirOwnGame)
-{
-    ExpectEachPlaysItsOwnGame(true);
-}
+TEST_F(SampleSessionsSideBySideTest, TwoSessionsFromTwoSeedsEachSaveTheirOwnGame) { ExpectEachPlaysItsOwnGame(true); }
 
 } // namespace
 } // namespace sample_sessions_side_by_side_test

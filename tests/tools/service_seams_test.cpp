@@ -26,8 +26,8 @@ std::pair<std::string, bool> Declared(const std::string& line)
     size_t at = line.find_first_not_of(" \t");
     if (at == std::string::npos || !std::isupper(static_cast<unsigned char>(line[at])))
         return {};
-    const size_t typeEnd = line.find_first_not_of(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", at);
+    const size_t typeEnd =
+        line.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", at);
     if (typeEnd == std::string::npos)
         return {};
     const std::string type = line.substr(at, typeEnd - at);
@@ -37,8 +37,8 @@ std::pair<std::string, bool> Declared(const std::string& line)
         at = line.find_first_not_of(" ", at + 1);
     if (at == std::string::npos || line.compare(at, 2, "g_") != 0)
         return {};
-    const size_t nameEnd = line.find_first_not_of(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", at);
+    const size_t nameEnd =
+        line.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", at);
     const size_t next = nameEnd == std::string::npos ? nameEnd : line.find_first_not_of(" ", nameEnd);
     if (next == std::string::npos || line[next] != (pointer ? '=' : ';'))
         return {};

@@ -28,7 +28,6 @@ constexpr uint16_t kOrderBlockingEffect = 0x0101;
 
 uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
 
-
 } // namespace
 
 CCommandable::~CCommandable()

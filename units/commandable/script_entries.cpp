@@ -40,7 +40,7 @@ uint32_t CallScriptCommandEntry(CScriptInstance* script, CGameObject& object, co
         return IfScript(script, CallScriptCommand5, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
                         Word(command.m_parameter));
     default:
-        return IfScript(script, CallScriptCommand6, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
-                        Word(v[4]), Word(v[5]));
+        return IfScript(script, CallScriptCommand6, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]), Word(v[4]),
+                        Word(v[5]));
     }
 }

@@ -15,5 +15,6 @@ CTransporterBaseLink& TransporterBaseLink::Get() { return g_link != nullptr ? *g
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_transporterBaseLinkSeam{"CTransporterBaseLink", [] { return IsRealService(&TransporterBaseLink::Get()); }};
+const CServiceSeam g_transporterBaseLinkSeam{"CTransporterBaseLink",
+                                             [] { return IsRealService(&TransporterBaseLink::Get()); }};
 } // namespace

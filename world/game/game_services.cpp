@@ -65,7 +65,8 @@ const CServiceSeam g_flowSeam{"IGameFlowServices", [] { return IsRealService(Gam
 const CServiceSeam g_interfaceSeam{"IInterfaceServices", [] { return IsRealService(GameServices().interface); }};
 const CServiceSeam g_sceneSeam{"ISceneServices", [] { return IsRealService(GameServices().scene); }};
 const CServiceSeam g_screensSeam{"IScreenServices", [] { return IsRealService(GameServices().screens); }};
-const CServiceSeam g_statisticsTableSeam{"IStatisticsTable", [] { return IsRealService(GameServices().statisticsTable); }};
+const CServiceSeam g_statisticsTableSeam{"IStatisticsTable",
+                                         [] { return IsRealService(GameServices().statisticsTable); }};
 const CServiceSeam g_playersSeam{"IPlayerSubsystem", [] { return IsRealService(GameServices().players); }};
 const CServiceSeam g_objectsSeam{"IObjectModelServices", [] { return IsRealService(GameServices().objects); }};
 const CServiceSeam g_loadingSeam{"ILoadingScreenServices", [] { return IsRealService(GameServices().loading); }};

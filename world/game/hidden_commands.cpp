@@ -453,5 +453,6 @@ int32_t ConsoleTakeControl(int32_t index)
 
 namespace {
 // The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_hiddenCommandTargetsSeam{"IHiddenCommandTargets", [] { return IsRealService(&HiddenCommandTargets()); }};
+const CServiceSeam g_hiddenCommandTargetsSeam{"IHiddenCommandTargets",
+                                              [] { return IsRealService(&HiddenCommandTargets()); }};
 } // namespace

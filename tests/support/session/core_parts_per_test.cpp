@@ -1,6 +1,6 @@
 // Linked into the test program of core, which cannot make a whole game session: each test runs
-// with the session parts of core (the random states and the subsystems' own parts) fresh and current, made before its fixture
-// and destroyed after it.
+// with the session parts of core (the random states and the subsystems' own parts) fresh and current, made before its
+// fixture and destroyed after it.
 #include "core/app/game_session_parts.h"
 #include "core/containers/tables.h"
 

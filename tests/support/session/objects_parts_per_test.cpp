@@ -1,7 +1,7 @@
 // Linked into the test programs of objects and script, which cannot make a whole game session
 // (both lie below the world): each test runs
-// with the session parts of core and objects (the random states, the fog planes and the subsystems' own parts) fresh and
-// current, made before its fixture and destroyed after it.
+// with the session parts of core and objects (the random states, the fog planes and the subsystems' own parts) fresh
+// and current, made before its fixture and destroyed after it.
 #include "core/app/game_session_parts.h"
 #include "core/containers/tables.h"
 #include "objects/sight/fog_planes.h"
