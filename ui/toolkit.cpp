@@ -448,4 +448,5 @@ namespace {
 // The seams of the bindings above (core/app/service_seam.h).
 const CServiceSeam g_toolkitHostSeam{"IToolkitHost", [] { return IsRealService(&Toolkit().Host()); }};
 const CServiceSeam g_toolkitRendererSeam{"IToolkitRenderer", [] { return IsRealService(&Toolkit().Renderer()); }};
+const CServiceSeam g_toolkitSystemSeam{"IToolkitSystem", [] { return IsRealService(&Toolkit().System()); }};
 } // namespace

@@ -2,6 +2,7 @@
 // planes that fly in a V over it and drop their load. The world player plans the points and the
 // payment; the falling objects and the carriers are made through IAirStrikeObjects.
 
+#include "core/app/service_seam.h"
 #include "players/world/world_player.h"
 
 #include "core/containers/tables.h"
@@ -275,3 +276,8 @@ int CWorldPlayer::SendCarriers(const SMapPosition& start, const SMapPosition& ta
     }
     return 1;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_airStrikeObjectsSeam{"IAirStrikeObjects", [] { return IsRealService(AirStrikeObjects()); }};
+} // namespace
