@@ -110,14 +110,22 @@ CMoveLimiter& RouteLimiter() { return SessionPart<SMoveLimiters>().route; }
 
 CMoveLimiter& DetourLimiter() { return SessionPart<SMoveLimiters>().detour; }
 
+CMoveLimiter& SharedRouteLimiter()
+{
+    static CMoveLimiter limiter(50, 1000);
+    return limiter;
+}
+
 void ResetMoveLimiters()
 {
     RouteLimiter().Reset();
     DetourLimiter().Reset();
+    SharedRouteLimiter().Reset();
 }
 
 void AdvanceMoveLimiters()
 {
     RouteLimiter().Advance();
     DetourLimiter().Advance();
+    SharedRouteLimiter().Advance();
 }
