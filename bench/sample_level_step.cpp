@@ -7,7 +7,7 @@
 #include "ai/ai_services.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/active/active_services.h"
 #include "objects/parameters/parameter_files.h"

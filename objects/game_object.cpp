@@ -2,8 +2,8 @@
 
 #include "audio/packs/sound_set.h"
 #include "core/app/game_session_parts.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/map_object.h"
 #include "objects/system/random_streams.h"

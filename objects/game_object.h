@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "objects/map_position.h"
 #include "objects/system/object_services.h"
 #include "objects/system/type_mask.h"

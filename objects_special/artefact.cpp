@@ -1,7 +1,7 @@
 #include "objects_special/artefact.h"
 
 #include "core/app/game_session_parts.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"

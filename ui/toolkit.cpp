@@ -3,7 +3,7 @@
 #include "core/app/service_seam.h"
 #include "ui/model_preview.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "ui/text/game_font.h"
 #include "ui/interface_style.h"
 

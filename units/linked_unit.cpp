@@ -1,7 +1,7 @@
 #include "units/linked_unit.h"
 
 #include "core/app/service_seam.h"
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"

@@ -3,8 +3,8 @@
 #include "core/app/service_seam.h"
 #include "world/game/game_session.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "world/game/game_record.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "objects/system/object_services.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/app/service_seam.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "objects/game_object.h"
 #include "objects/system/object_creation.h"

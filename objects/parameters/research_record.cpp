@@ -1,7 +1,7 @@
 #include "objects/parameters/research_record.h"
 
 #include "core/app/service_seam.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 
 #include <algorithm>
 

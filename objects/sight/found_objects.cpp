@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/app/game_session_parts.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/game_object.h"
 
 void SFoundObjectElement::Release(SFoundObject* slot)

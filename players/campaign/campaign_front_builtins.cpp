@@ -5,7 +5,7 @@
 
 #include "core/app/service_seam.h"
 #include "core/containers/string_array.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "core/text/translate_callback.h"
 #include "objects/parameters/parameter_files.h"

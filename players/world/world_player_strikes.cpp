@@ -224,7 +224,7 @@ int CWorldPlayer::SendCarriers(const SMapPosition& start, const SMapPosition& ta
     if (carrierRecord == nullptr ||
         (uint32_t(carrierRecord->GetValue(TemplateValue::ClassId)) & kCarrierClassId) != kCarrierClassId)
         return 0;
-    const int capacity = carrierRecord->GetValue(CarrierValue::Capacity);
+    const int capacity = carrierRecord->GetValue(StrikeCarrierValue::Capacity);
     if (capacity <= 0)
         return 0;
     const bool paid = charge != 0 && count > 0 && RecordValue(payload, kTemplatePriceValue) != 0;
@@ -235,7 +235,7 @@ int CWorldPlayer::SendCarriers(const SMapPosition& start, const SMapPosition& ta
     const float sinM = SinTable[m], cosM = CosTable[m];
     const int carriers = count == 0 ? 1 : int((int64_t(count) + capacity - 1) / capacity);
     const int t = std::max(int(int64_t(spacing) * 256 / (carriers + 1)), kMinCarrierSpacing);
-    const int approach = carrierRecord->GetValue(CarrierValue::ApproachDistance) * 256;
+    const int approach = carrierRecord->GetValue(StrikeCarrierValue::ApproachDistance) * 256;
     int remaining = count;
     for (int v = 0; v < carriers; ++v) {
         const int lateral = (v & 1) != 0 ? t * ((v + 1) / 2) : -t * (v / 2);

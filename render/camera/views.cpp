@@ -1,7 +1,7 @@
 #include "render/camera/views.h"
 
 #include "core/app/service_seam.h"
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/game_object.h"
 #include "platform/cpu/clock.h"
 #include "render/render_state.h"

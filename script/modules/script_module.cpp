@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/io/memory_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "script/modules/script_image_check.h"
 #include "script/script_machine.h"

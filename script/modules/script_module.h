@@ -24,8 +24,8 @@
 #include <span>
 #include <vector>
 
-#include "core/io/file_header.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/file_header.h"
+#include "core/io/saved/serializable.h"
 #include "platform/x86/guest_machine.h"
 #include "script/modules/script_image.h"
 

@@ -1,7 +1,7 @@
 #include "script/modules/script_module_files.h"
 
 #include "core/app/service_seam.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "script/modules/script_image.h"
 
 namespace {

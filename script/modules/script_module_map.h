@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/io/file_header.h"
+#include "core/io/saved/file_header.h"
 
 class CScriptModule;
 

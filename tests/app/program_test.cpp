@@ -4,7 +4,7 @@
 #include "platform/process/process.h"
 #include "support/temp_dir.h"
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/interface_services.h"
 #include "world/tiles/cell_lists.h"

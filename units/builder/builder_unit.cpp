@@ -2,8 +2,8 @@
 
 #include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects_special/targeted_effect.h"

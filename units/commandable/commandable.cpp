@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/commands/command_info.h"
 #include "objects/designs/unit_design.h"
 #include "objects/designs/unit_script_source.h"

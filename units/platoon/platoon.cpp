@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/translate_callback.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command_info.h"

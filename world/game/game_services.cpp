@@ -2,7 +2,7 @@
 
 #include "core/app/game_pacing.h"
 #include "core/app/service_seam.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/ref_string.h"
 
 uint32_t CGamePacingService::GameRate() { return m_pacing.GameRate(); }
