@@ -567,7 +567,7 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
     EXPECT_LT(after.enemies.at(farTile).first, after.enemies.at(farTile).second) << "and hit it";
 }
 
-// A supply center ordered as the README shows, after the research that brings supply carriers,
+// A supply center ordered as docs/buildings.md shows, after the research that brings supply carriers,
 // stands and gets its first carrier from its player, which offers itself to the center.
 TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
 {
