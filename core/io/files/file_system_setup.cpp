@@ -21,7 +21,7 @@ void MountProgramFileSystem(CFileSystem& fs, CSettings& settings)
     const std::string output = section.ReadString(ResourceText(7953, "OutputDir"), TORVANE_DEFAULT_OUTPUT_DIR);
     const std::string dataPath =
         section.ReadString(ResourceText(7952, "DataPath"),
-                           std::string(TORVANE_DEFAULT_DATA_DIR) + "/>;" + TORVANE_DEFAULT_OUTPUT_DIR + "/>");
+                           TORVANE_DEFAULT_DATA_DIR "/>;" TORVANE_DEFAULT_OUTPUT_DIR "/>");
     fs.Reset();
     fs.SetOutputPath(output.c_str());
     fs.MountDataPath(dataPath.c_str());
