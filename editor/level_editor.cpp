@@ -2,7 +2,7 @@
 
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/interface_state.h"
 #include "objects/system/random_streams.h"

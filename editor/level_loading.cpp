@@ -3,7 +3,7 @@
 
 #include "editor/level_editor.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "players/player.h"
 #include "world/game/game_record.h"
 #include "world/game/game_state.h"
