@@ -6,6 +6,7 @@
 
 #include "editor/terrain_corner.h"
 #include "render/camera/views.h"
+#include "world/missions/missions.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -177,10 +178,20 @@ void CLevelEditor::HandleMessage(CCommand& message)
         if (CGameObject* held = heldObjectA.Get())
             held->MoveBy(0, 0, p != 0 ? 10 : -10);
         break;
-    case 426:
-        if (p == 0)
+    case 426: {
+        // Save as: the name comes in a properties record (a plain message carries none and
+        // cancels the pending save and open actions).
+        auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message);
+        if (record == nullptr || record->fileName.GetLength() == 0) {
             s.flags &= ~(EditorFlag::kQuestionOpen | EditorFlag::kPendingActions);
+            break;
+        }
+        const uint8_t freshKey[16] = {};
+        if (SaveLevel(record->fileName.GetText(), freshKey, 0) != 0)
+            modified = 0;
+        s.flags &= ~(EditorFlag::kQuestionOpen | EditorFlag::kPendingSave);
         break;
+    }
     default:
         break;
     }

@@ -1,4 +1,6 @@
 // The editor controller: its start values, NewMap, the message queue and the messages' effects.
+#include "core/console/console.h"
+#include "core/io/files/file_system.h"
 #include "render/camera/views.h"
 #include "tests/editor/level_editor_fixture.h"
 
@@ -178,6 +180,39 @@ TEST_F(LevelEditorTest, JitterKeepsAltitudesInTheEditorsRange)
     editor->ProcessEditorMessages();
     EXPECT_EQ(Altitude(2, 5), 3000);
     EXPECT_EQ(Altitude(1, 5), 6719);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LevelEditorTest, ConsoleEntriesAndTheSingleplayerBounds)
+{
+    CConsole console;
+    EXPECT_EQ(RegisterEditorConsoleEntries(console), 1);
+    for (const char* name : {"Editor.LoadBmp", "Editor.Singleplayer", "Editor.SetObjectPlayer", "Editor.Update",
+                             "Editor.CreateMargins"})
+        EXPECT_GE(console.FindEntry(name), 0) << name;
+    EXPECT_EQ(RegisterEditorConsoleEntries(console), 0) << "a name is registered once";
+    console.ExecuteLine("Editor.Singleplayer 1", 0);
+    EXPECT_EQ(EditorState().singlePlayerLevel, 1);
+    console.ExecuteLine("Editor.Singleplayer 5", 0);
+    EXPECT_EQ(EditorState().singlePlayerLevel, 1) << "outside 0..1 is refused";
+    EditorState().singlePlayerLevel = 0;
+}
+
+TEST_F(LevelEditorTest, SaveUnderANameWritesTheLevel)
+{
+    EditorState().flags = EditorFlag::kQuestionOpen | EditorFlag::kPendingSave | EditorFlag::kTrashMode;
+    editor->modified = 1;
+    auto* save = new CEditorPropertiesRecord(426);
+    save->fileName = CRefString("Saved");
+    ASSERT_EQ(PostEditorMessage(save), 1);
+    editor->ProcessEditorMessages();
+    SFileInfo info;
+    EXPECT_NE(FileSystem().FindFile("Levels\\Saved.mis", &info), nullptr);
+    EXPECT_EQ(editor->modified, 0);
+    EXPECT_EQ(EditorState().flags, EditorFlag::kTrashMode);
 }
 
 } // namespace
