@@ -236,8 +236,8 @@ protected:
         StartProgram(script);
     }
 
-    // The game with the sample data and the given start script.
-    void StartProgram(const std::string& script)
+    // The game with the sample data, the given start script and command line.
+    void StartProgram(const std::string& script, const std::string& arguments = "")
     {
         WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
                       "\"ShowOnStart\"=dword:00000000\n");
@@ -248,7 +248,7 @@ protected:
             "echo $$ >'" + dir.File("game.pid") + "'; exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME='" +
             dir.File("config") + "' DISPLAY=:" + display +
             " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" + std::string(TORVANE_BUILD_DIR) +
-            "/app/torvane' >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
+            "/app/torvane' " + arguments + " >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         ASSERT_TRUE(game.Start("/bin/sh", {"-c", command}));
     }
 
@@ -791,6 +791,41 @@ TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
     };
     EXPECT_FALSE(inside(field.front())) << field.front().first << "," << field.front().second;
     EXPECT_TRUE(inside(field.back())) << field.back().first << "," << field.back().second;
+}
+
+// The level editor on the sample level, as its user shapes the land: "A" chooses the altitude
+// brush, the held left button raises the ground under the pointer (the tile's ground, drawn
+// higher, moves up the window) and with Shift held lowers it again.
+TEST_F(XSessionTest, TheEditorsAltitudeBrushRaisesAndLowersTheSampleLevel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool");
+    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
+    StartProgram("+5: Test.Enable\n+10,10,0: Test.Mouse where 64 63\n+10,10,0: Test.Mouse pointer\n", "-editor");
+    ASSERT_TRUE(FindWindow()) << Err();
+    const auto tile = [&] { return Pixels()[{64, 63}]; };
+    // The editor opens the level in its first frames, its view over the middle of the map.
+    ASSERT_TRUE(WaitFor(120s, [&] {
+        const SPixel p = tile();
+        return p.known && p.x > 60 && p.x < 580 && p.y > 40 && p.y < 320;
+    })) << testsupport::ReadTextFile(dir.File("out.txt")) << Err();
+    const SPixel start = tile();
+    ASSERT_TRUE(PointAt(start));
+    Shell("xdotool key a");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool mousedown 1");
+    EXPECT_TRUE(WaitFor(120s, [&] { return tile().y < start.y - 10; })) << "the ground rises";
+    Shell("xdotool mouseup 1");
+    const SPixel raised = tile();
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool keydown shift mousedown 1");
+    EXPECT_TRUE(WaitFor(120s, [&] { return tile().y > raised.y + 5; })) << "the ground sinks with Shift";
+    Shell("xdotool mouseup 1 keyup shift");
+
+    const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
+    ASSERT_FALSE(pid.empty());
+    std::system(("kill -TERM " + pid).c_str());
+    EXPECT_EQ(game.Wait(), 0) << Err();
+    std::filesystem::remove(dir.File("game.pid"));
 }
 
 } // namespace
