@@ -5,6 +5,7 @@
 #include "editor/level_editor.h"
 
 #include "editor/terrain_corner.h"
+#include "interface/interface_host.h"
 #include "render/camera/views.h"
 #include "world/missions/missions.h"
 #include "world/tiles/tile_planes.h"
@@ -146,6 +147,8 @@ void CLevelEditor::HandleMessage(CCommand& message)
                 map.RedrawAll();
         }
         OnWorldActivated(world);
+        InterfaceHost().ShowInterfaceMap(1);
+        InterfaceHost().ShowInterfacePanel(1);
         break;
     case 415:
         damaged = p != 0 ? 100 : 0;
