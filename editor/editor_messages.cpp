@@ -23,8 +23,10 @@ void SetFlagFrom(uint32_t flag, int32_t p) { EditorState().Set(flag, p != 0); }
 int CLevelEditor::ProcessEditorMessages()
 {
     SEditorState& s = EditorState();
+    // An answer to the editor's open question goes to the save checks, which act on it; none
+    // asks yet, so the answer is only taken.
     if (s.Has(EditorFlag::kQuestionOpen) && pendingAnswer != -1)
-        pendingAnswer = -1; // the question's answer is taken by the save checks
+        pendingAnswer = -1;
     if (CCommand* message = s.messages[0]) {
         HandleMessage(*message);
         // The handler may have posted messages or emptied the queue; slot 0 is what is left of it.

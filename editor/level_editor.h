@@ -10,7 +10,11 @@
 //                        removal of objects from a rectangle; trash scatter and kind fill
 //   water_tools.cpp      tool 10 and the deposit count: flood fills over explicit stacks
 //   terrain_rect_update.cpp  the re-derivation of an edited rectangle by chosen passes
-//   editor_input.cpp     tool selection, held button and clicks
+//   editor_input.cpp     tool selection, held button, clicks and keys
+//   editor_messages.cpp  the per-frame step and the messages
+//   level_loading.cpp    opening a level in place of the editor's world
+//   editor_pending.cpp   what the tools call of the slope limit, object settling, whole-map
+//                        commands and tool panel, which change nothing yet
 // There is one editor at a time, the program's controller while the game state is 3; all its
 // work runs on the main thread.
 
