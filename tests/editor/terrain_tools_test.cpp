@@ -311,3 +311,32 @@ TEST_F(TerrainToolsTest, PassesChooseTheStages)
 }
 
 } // namespace
+
+namespace {
+
+using editortest::LevelEditorTest;
+
+TEST_F(LevelEditorTest, TrashModePutsTrashOnOneCornerAndShiftTakesItOff)
+{
+    const auto trash = [](int x, int y) { return (Planes().terrainKind[TileIndex(x, y)] & CornerByte::kTrash) != 0; };
+    EditorState().Set(EditorFlag::kTrashMode, true);
+    editor->terrainSize = 1; // no spread: the rectangle's first corner
+    editor->PaintTerrainKinds({10, 10, 13, 13}, 1);
+    EXPECT_TRUE(trash(10, 10));
+    int count = 0;
+    for (int y = 9; y <= 14; ++y)
+        for (int x = 9; x <= 14; ++x)
+            count += trash(x, y);
+    EXPECT_EQ(count, 1);
+    editor->PaintTerrainKinds({8, 8, 14, 14}, 2);
+    EXPECT_FALSE(trash(10, 10));
+    // Trash put over the whole map comes off with message 401.
+    ScatterTrash(2);
+    PostEditorMessage(401, 0);
+    editor->ProcessEditorMessages();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_FALSE(trash(x, y)) << x << "," << y;
+}
+
+} // namespace
