@@ -55,16 +55,22 @@ public:
     virtual void SetViewportCameraMode(int mode);
 
     // --- docking of the panels ---
-    virtual void ShowInterfacePanel(int /*shown*/) {}
-    virtual void ShowInterfaceMap(int /*shown*/) {}
-    virtual void ShowInterfaceList(int /*shown*/) {}
+    // By default the interface's own docking (layout/panel_docking.h).
+    virtual void ShowInterfacePanel(int shown);
+    virtual void ShowInterfaceMap(int shown);
+    virtual void ShowInterfaceList(int shown);
+    // How much higher the selection panel stands than its frame while the mini-map slides, and
+    // the construction panel's extra reach (the panels' own; 0 until they say otherwise).
+    virtual int32_t SelectionPanelExtraHeight() { return 0; }
+    virtual int32_t ConstructionPanelExtra() { return 0; }
     // The editor's or the game's variant of showing the information panel and the mini-map.
-    virtual void ShowPanelVariant(bool /*editor*/, int /*shown*/) {}
-    virtual void ShowMapVariant(bool /*editor*/, int /*shown*/) {}
+    virtual void ShowPanelVariant(bool editor, int shown);
+    virtual void ShowMapVariant(bool editor, int shown);
 
     // --- front end and game screens ---
-    // Shows the front-end screen of a code (-1: the exit); the layout's result.
-    virtual int ShowFrontEndScreen(int /*code*/) { return 1; }
+    // Shows the front-end screen of a code (-1: the exit); the layout's result. By default the
+    // interface's own screen machine (front_end/front_end.h).
+    virtual int ShowFrontEndScreen(int code);
     virtual void CloseCornerWindow() {}
     virtual void ClearCornerWindowState() {}
     virtual void CloseMissionLoadingPicture() {}
@@ -87,8 +93,8 @@ public:
     // --- the frame ---
     // The campaign globe's per-frame step: nonzero while it is up.
     virtual int StepCampaignGlobe() { return 0; }
-    // Moves the console window's lines up by one.
-    virtual void ScrollConsoleWindow() {}
+    // Moves the console window's lines up by one (layout/console_window.h).
+    virtual void ScrollConsoleWindow();
     virtual void StartMusicTheme(int /*theme*/) {}
     // The world-map picture's per-frame step; `redraw`: redraw it all (while the game is paused).
     virtual void StepWorldMap(bool /*redraw*/) {}
@@ -123,8 +129,9 @@ public:
     virtual void LoadPanelLights(const char* path);
 
     // --- windows of the interface ---
-    // The procedure of every interface window; null: the toolkit's default procedure.
-    virtual DialogProc InterfaceWindowProc() { return nullptr; }
+    // The procedure of every interface window; by default the interface's own
+    // (front_end/interface_window_proc.h).
+    virtual DialogProc InterfaceWindowProc();
     // The editor list panel's procedure (opened with the controller as parameter).
     virtual DialogProc EditorListProc() { return nullptr; }
     // The game's selection panel and construction panel: a created window (one reference for the

@@ -116,10 +116,11 @@ void CloseInterfaceWindows(uint32_t modeBits)
         s.messageLines.SetSize(0);
         CloseWindow(s.consoleStrip, false);
         InterfaceHost().CloseCornerWindow();
-        if ((modeBits & 1) == 0) {
-            CloseWindow(s.frontEndBackground, false);
-            CloseWindow(s.frontEndScreen, false);
-        }
+    }
+    // The front-end screen machine replaces its windows with CloseInterfaceWindows(2).
+    if ((modeBits & 1) == 0) {
+        CloseWindow(s.frontEndBackground, false);
+        CloseWindow(s.frontEndScreen, false);
     }
 }
 

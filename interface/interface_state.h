@@ -137,6 +137,9 @@ struct SInterfaceState {
     int32_t cursorChoice = 28;
     // Frames the interface frame update ran.
     uint32_t frameCounter = 0;
+    // The frame the docking coordinators (game and editor) last stepped the docked windows in.
+    uint32_t dockingFrameStamp = ~0u;
+    uint32_t editorDockingFrameStamp = ~0u;
     // The message line's text posted from any thread (interface_frame.h).
     CStatusLineHandover statusLine;
     TRefPtrArray<CUIElement> messageLines;
@@ -148,6 +151,12 @@ struct SInterfaceState {
     SUiRect cornerBox;
     // Low 16 bits the front-end screen code; bits 16-23 survive screen changes.
     uint32_t screenCode = 0;
+    // The video screen's background kept on the screen after its video, and whether a
+    // full-screen dialog is up during a game.
+    TRefPtr<CDialog> keptVideoBackground;
+    int32_t fullScreenDialog = 0;
+    // What the own procedure of the current front-end screen keeps while the screen is shown.
+    std::shared_ptr<void> screenState;
     int32_t musicCountdown = 0;
     int32_t exitAnswer = -1;
     int32_t endMissionAnswer = -1;
@@ -157,6 +166,8 @@ struct SInterfaceState {
     float mouseScroll = 1.0f;
     float kbdScroll = 1.0f;
     int32_t outputTime = 20;
+    // The game option OutputLines: the console window's most lines.
+    int32_t outputLines = 8;
     // The game option ShowClock: the console strip shows the time of day.
     int32_t showClock = 1;
 
@@ -209,8 +220,8 @@ void SetInterfaceScreenSize(int32_t width, int32_t height);
 void SkipProfilesWhenPlayerKnown();
 // The same once the caller knows that a player was chosen.
 void SkipProfileScreenForPlayer();
-// Bit 2 clear: the game windows; bit 1 clear as well: the front-end windows too. So 0 closes
-// everything, 1 the game windows, 2 the front-end windows.
+// Value 2 clear: the game windows close; value 1 clear: the front-end windows close. So 0
+// closes everything, 1 the game windows, 2 the front-end windows.
 void CloseInterfaceWindows(uint32_t modeBits);
 // Closes every window, the views and the toolkit's window set; 1.
 int DestroyInterface();

@@ -365,6 +365,9 @@ void CentreVertically(CDialog* dialog, int32_t mid)
 
 CSkin* GetSkinRecord(int32_t index) { return Toolkit().GetSkin(index); }
 
+int RebuildInfoPanel() { return IsEditor() ? BuildEditorPanel() : BuildInfoPanel(); }
+int RebuildEditorListPanel() { return BuildEditorListPanel(); }
+
 int32_t SkinCentreHeight(const CSkin* skin) { return R0h(skin); }
 int32_t SkinBottomWidth(const CSkin* skin) { return R2w(skin); }
 

@@ -109,7 +109,7 @@ TEST(InterfaceStateTest, ClosingWindowsByModeBits)
         uint32_t bits;
         bool gameClosed;
         bool frontEndClosed;
-    } cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, true}};
     for (const SCase& c : cases) {
         SInterfaceScope scope;
         SInterfaceState& s = scope.state;
