@@ -30,7 +30,6 @@
 namespace {
 
 constexpr uint32_t kStringBackground = 5641; // "Bkg%04x.tex" in "Interface"
-constexpr uint32_t kStringDialog = 5633;     // "Dialog%04x"
 constexpr uint32_t kStringMission = 4866;    // "%s.mis" in "Levels"
 constexpr uint32_t kBackgroundStyle = 0x10400001;
 constexpr uint32_t kEmptyScreenStyle = 0x10000001;
@@ -161,10 +160,11 @@ void BuildSlideShow(CDialog* background, int32_t code)
 TRefPtr<CDialog> LoadScreenDialog(int32_t code)
 {
     for (const int32_t name : {code, ScreenCodeKind(code)}) {
-        CRefString resource;
-        FormatResourcePath(&resource, kStringDialog, "", unsigned(name));
+        // The resource is named by string 5633, "Dialog%04x".
+        char resource[32];
+        std::snprintf(resource, sizeof resource, "Dialog%04x", unsigned(name));
         TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
-        if (dialog->CreateFromResource(resource.GetText(), nullptr) != 0)
+        if (dialog->CreateFromResource(resource, nullptr) != 0)
             return dialog;
     }
     return {};
