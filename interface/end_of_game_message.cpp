@@ -15,7 +15,9 @@ int ShowEndGameMessage(const char16_t* text)
     }
     if (CGameInterface* controller = InterfaceController(); controller != nullptr && controller->MarkEndMessageShown())
         return 1;
-    ShowMessageBox(CRefWString(text), 0, nullptr, &s.endMissionAnswer, GetSkinRecord(kSkinEndMessage));
+    // A style file without the message's own look gets the default box.
+    if (ShowMessageBox(CRefWString(text), 0, nullptr, &s.endMissionAnswer, GetSkinRecord(kSkinEndMessage)) == nullptr)
+        ShowMessageBox(CRefWString(text), 0, nullptr, &s.endMissionAnswer);
     return 1;
 }
 

@@ -13,9 +13,13 @@ void CInterfacePlayerScriptHost::ShowMessageBox(const char16_t* text)
 
 void CInterfacePlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
 {
-    // The log keeps the text too.
-    if (text != nullptr)
+    if (text != nullptr) {
+        if (m_endMessageShown)
+            return;
+        m_endMessageShown = true;
+        // The log keeps the text too.
         ScreenPrintf("\n%s", ToUtf8(text).c_str());
+    }
     if (GameRecord().state == eGameNetwork)
         ShowEndGameMessageNet(text);
     else
