@@ -242,7 +242,7 @@ TEST_F(LobbyTransportTest, ATruncatedLoginAnswerEndsTheConnection)
 {
     ReachLoginAnswer();
     Bytes answer = AcceptedLogin("hi", "Lobby");
-    answer.resize(answer.size() - 3);
+    answer.erase(answer.end() - 3, answer.end());
     sockets.Deliver(Framed(answer));
     sockets.Notify(kSocketRead);
     EXPECT_EQ(client->log,
