@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kStringBackground = 5641;
 constexpr uint32_t kWindowStyle = 0x10400001;
-constexpr uint32_t kPictureStyle = 0x90000032;
 
 bool Known(const char* path)
 {
@@ -69,7 +68,7 @@ int FrontEndBackgroundWindow::OpenWith(const SUiRect& rect, const CRefString& pi
     if (Create(kWindowStyle, rect, nullptr) == 0)
         return 0;
     TRefPtr<CTextureImage> image = TRefPtr<CTextureImage>::Adopt(new CTextureImage);
-    image->CreateA(picture.GetText(), kPictureStyle, 0, rect, this,
+    image->CreateA(picture.GetText(), kBackgroundPictureStyle, kBackgroundPictureRect, rect, this,
                    kBackgroundPictureItem);
     Open(FrontEndBackgroundProc, 0, 1, pausing);
     return 1;

@@ -89,7 +89,7 @@ TRefPtr<FrontEndBackgroundWindow> MakeBackground(const char* picture, int32_t ba
 // a frame.
 class CCreditsBox : public CEditBox {
 public:
-    void ScrollTo(int32_t position) { OnVScroll(position, 1); }
+    void ScrollTo(int32_t pixels) { SetOffsetY(pixels); }
 };
 
 CVideoScreen::CVideoScreen() : m_clock(&SystemClock()) {}

@@ -33,7 +33,6 @@ constexpr uint32_t kStringBackground = 5641; // "Bkg%04x.tex" in "Interface"
 constexpr uint32_t kStringMission = 4866;    // "%s.mis" in "Levels"
 constexpr uint32_t kBackgroundStyle = 0x10400001;
 constexpr uint32_t kEmptyScreenStyle = 0x10000001;
-constexpr uint32_t kPictureStyle = 0x90000032;
 constexpr uint32_t kSlideButtonStyle = 0x90000000;
 constexpr uint32_t kSlideTextStyle = 0x90800000;
 // A resource dialog whose controls join the background instead of standing in a window of
@@ -66,7 +65,8 @@ TRefPtr<CDialog> MakeBackground(const char* picture)
     if (background->Create(kBackgroundStyle, screen, GetSkinRecord(kSkinBackground)) == 0)
         return {};
     TRefPtr<CTextureImage> image = TRefPtr<CTextureImage>::Adopt(new CTextureImage);
-    image->CreateA(picture, kPictureStyle, 0, screen, background.Get(), kBackgroundPictureItem);
+    image->CreateA(picture, kBackgroundPictureStyle, kBackgroundPictureRect, screen, background.Get(),
+                   kBackgroundPictureItem);
     return background;
 }
 

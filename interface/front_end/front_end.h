@@ -42,6 +42,10 @@ constexpr int32_t MakeScreenCode(int32_t index, int32_t kind) { return ((index &
 constexpr uint32_t kScreenCodeButton = 0x100000;
 // The picture control of every background, and the main menu's version label.
 constexpr int32_t kBackgroundPictureItem = 55539;
+// Its style (a screen picture of three by two tiles when the texture holds six), and its texture
+// rectangle in the extended style's bytes: the whole texture, stretched over the screen.
+constexpr uint32_t kBackgroundPictureStyle = 0x90000032;
+constexpr uint32_t kBackgroundPictureRect = 0x0000FFFF;
 constexpr int32_t kVersionLabelItem = 255;
 // Skin records of the front end: the background and its texts, the slide-show buttons, the
 // question boxes.
