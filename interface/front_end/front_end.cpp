@@ -199,8 +199,13 @@ void ShowGeneralScreen(int32_t code)
         dialog = TRefPtr<CDialog>();
     }
     OpenModal(s.frontEndBackground);
-    if (dialog && OpenModal(dialog))
+    // The screen dialog is known before it opens: its own procedure (the profile screen's) sets
+    // itself up on the opening message.
+    if (dialog) {
         s.frontEndScreen = dialog;
+        if (!OpenModal(dialog))
+            s.frontEndScreen = TRefPtr<CDialog>();
+    }
 }
 
 // The campaigns of the front end, numbered from 1.
@@ -362,9 +367,11 @@ int ShowFrontEndScreen(int32_t code)
             s.musicCountdown = 0;
             TRefPtr<CDialog> empty = TRefPtr<CDialog>::Adopt(new CDialog);
             OpenModal(s.frontEndBackground);
-            if (empty->Create(kEmptyScreenStyle, ScreenRect(), GetSkinRecord(kSkinBackground)) != 0 &&
-                OpenModal(empty))
+            if (empty->Create(kEmptyScreenStyle, ScreenRect(), GetSkinRecord(kSkinBackground)) != 0) {
                 s.frontEndScreen = empty;
+                if (!OpenModal(empty))
+                    s.frontEndScreen = TRefPtr<CDialog>();
+            }
         } else if (kind == ScreenKind::SlideShow) {
             BuildSlideShow(s.frontEndBackground.Get(), code);
             OpenModal(s.frontEndBackground);
