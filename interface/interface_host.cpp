@@ -2,9 +2,11 @@
 
 #include "core/console/console.h"
 #include "interface/front_end/front_end.h"
+#include "interface/interface_state.h"
 #include "interface/front_end/interface_window_proc.h"
 #include "interface/layout/chat_line.h"
 #include "interface/layout/console_window.h"
+#include "interface/layout/interface_bar.h"
 #include "interface/layout/panel_docking.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
@@ -44,6 +46,10 @@ CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t s
 }
 
 void IInterfaceHost::ShowConsoleLine(const char16_t* text) { Console().PrintWide(text); }
+
+void IInterfaceHost::RefreshInterfaceBar() { ::RefreshInterfaceBar(); }
+void IInterfaceHost::ResetChatAddressee() { InterfaceState().chatAddressee = 0; }
+void IInterfaceHost::SetBarItemChecked(int32_t item, bool checked) { SetBarButtonChecked(item, checked); }
 
 void IInterfaceHost::ShowInterfacePanel(int shown) { ShowInterfacePanelWindow(shown); }
 void IInterfaceHost::ShowInterfaceMap(int shown) { ShowInterfaceMapWindow(shown); }

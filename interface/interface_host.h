@@ -10,6 +10,7 @@
 #include "ui/ui_rect.h"
 
 #include <cstdint>
+#include <string>
 
 class CGameObject;
 class CInput;
@@ -81,9 +82,9 @@ public:
     // Rejoins the lobby channel the player came from; false when the lobby client has none.
     virtual bool RejoinLobbyChannel() { return false; }
     // The chat line's addressee back to everybody.
-    virtual void ResetChatAddressee() {}
-    // The bar shows the current world's state again.
-    virtual void RefreshInterfaceBar() {}
+    virtual void ResetChatAddressee();
+    // The bar shows the current world's state again; by default the bar's own.
+    virtual void RefreshInterfaceBar();
     // The corner window follows the compass box of a viewport showing a world.
     virtual void UpdateCornerWindow(bool /*mainViewport*/, int /*worldSlot*/) {}
     // The editor's controller is told that a viewport's camera changes level.
@@ -118,8 +119,12 @@ public:
     virtual uint32_t SideColourValue(int index);
     // Installs a banner file as the banner picture of a side colour.
     virtual void InstallPlayerBanner(const char* /*path*/, int /*colour*/) {}
-    // Sets the check mark of a bar item (the tunnels button).
-    virtual void SetBarItemChecked(int32_t /*item*/, bool /*checked*/) {}
+    // Sets the check mark of a bar item (the map, panel and tunnels buttons); by default the
+    // bar's own (layout/interface_bar.h).
+    virtual void SetBarItemChecked(int32_t item, bool checked);
+    // The text of the shortcut key bound to an interface action, empty when none is bound; the
+    // bar's tooltips end with it. The key bindings are not built yet: none by default.
+    virtual std::u16string ShortcutKeyText(int32_t /*action*/) { return {}; }
 
     // The mouse pointer texture of the scheme; 1 when the texture exists.
     virtual int SetPointerTexture(const char* /*name*/) { return 0; }

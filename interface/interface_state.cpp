@@ -110,6 +110,10 @@ void CloseInterfaceWindows(uint32_t modeBits)
         CloseWindow(s.miniMap, true);
         CloseWindow(s.infoPanel, true);
         CloseWindow(s.listPanel, true);
+        if (s.barMenu) {
+            s.barMenu->Dismiss();
+            s.barMenu = TRefPtr<CMenu>();
+        }
         CloseWindow(s.bar, false);
         CloseWindow(s.verticalDivider, false);
         CloseWindow(s.horizontalDivider, false);
@@ -134,6 +138,9 @@ int DestroyInterface()
     host.ClearViewportCameras();
     CloseInterfaceWindows(0);
     s.ReleaseCompass();
+    // No interface, no mode: a layout pass later in the shutdown (the end of a kept video
+    // background) only stores the size, and no picture is taken again after the textures went.
+    s.mode = kInterfaceModeNone;
 
     CToolkit& toolkit = Toolkit();
     while (toolkit.GetWindowCount() > 0)

@@ -43,6 +43,7 @@
 #include "interface/layout/view_camera.h"
 #include "objects/map_position.h"
 #include "ui/dialog.h"
+#include "ui/menu.h"
 #include "ui/ui_rect.h"
 
 #include <cstdint>
@@ -119,6 +120,12 @@ struct SInterfaceState {
     TRefPtr<CDialog> verticalDivider;
     TRefPtr<CDialog> horizontalDivider;
     TRefPtr<CDialog> consoleStrip;
+    // The controller's game menu on the bar, dismissed with the bar.
+    TRefPtr<CMenu> barMenu;
+    // The chat line's addressee in a network game (chat_addressee.h) and the player bits it
+    // names; back to everybody with every mode change.
+    int32_t chatAddressee = 0;
+    uint16_t chatMask = 0;
 
     int32_t currentViewport = -1;
     // The viewports (0 the main view, 1 and 2 the side views; viewports.h) and the view cameras

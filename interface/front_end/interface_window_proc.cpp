@@ -13,11 +13,14 @@
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/input_dispatch.h"
+#include "interface/layout/interface_bar.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/panel_docking.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/layout/viewports.h"
+#include "interface/session/order_session.h"
 #include "interface/session/pause_notice.h"
+#include "players/builtins/player_script_host.h"
 #include "players/profiles/profiles.h"
 #include "ui/controls/control.h"
 #include "ui/message_box.h"
@@ -35,6 +38,8 @@ namespace {
 
 constexpr uint32_t kStringVideo = 5889; // "%s.twv" in "Video"
 constexpr uint32_t kVersionLabelStyle = 0x9080000C;
+// The lobby's play status of a player who has left the game.
+constexpr int kLobbyNoLongerPlaying = 0;
 
 // Actions of the bar's command buttons.
 constexpr int32_t kActionConstructor = 148;
@@ -235,6 +240,14 @@ int AnswerEndMission()
     if (answer != kIdYes && answer != kIdOk)
         return 0;
     InterfaceHost().ClearCornerWindowState();
+    const int32_t state = GameRecord().state;
+    if (state == eGameSingle || state == eGameNetwork) {
+        // A player who ends the game leaves it: the lobby hears that the player no longer plays.
+        if (answer == kIdYes)
+            PlayerScriptHost().SetLobbyPlayStatus(kLobbyNoLongerPlaying);
+        if (state == eGameNetwork || IsSessionOrderMode())
+            OrderSession().CloseSession();
+    }
     SetGameState(eGameFrontEnd);
     return 1;
 }
@@ -256,6 +269,7 @@ int CurrentWorldSlot()
 int32_t GameCommand(int32_t id)
 {
     using namespace InterfaceCommand;
+    using namespace BarItem;
     const SInterfaceState& s = InterfaceState();
     switch (id) {
     case Map:

@@ -11,18 +11,8 @@
 
 #include <cstdint>
 
-// Commands of the interface windows (message 0).
+// Commands of the interface windows (message 0) besides the bar's (layout/interface_bar.h).
 namespace InterfaceCommand {
-constexpr int32_t Map = 8448;
-constexpr int32_t Panel = 8449;
-constexpr int32_t NextLand = 8451;
-constexpr int32_t Tunnels = 8453;
-constexpr int32_t Research = 8454;
-constexpr int32_t Constructor = 8455;
-constexpr int32_t Advanced = 8456;
-constexpr int32_t Alliance = 8457;
-constexpr int32_t GiveMoney = 8458;
-constexpr int32_t Objectives = 8459;
 constexpr int32_t SwapSideViews = 8460;
 constexpr int32_t SwapUpperView = 8461;
 constexpr int32_t SwapLowerView = 8462;

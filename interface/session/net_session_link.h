@@ -25,6 +25,8 @@ public:
     int HostPlayerIndex() override;
     int FindPlayerSlot(int playerIndex) override;
     void RemoveSlotPlayer(int slot) override;
+    int SendChatText(const char16_t* text, uint32_t mask) override;
+    void CloseSession() override;
 
     // INetGameLink.
     uint32_t GameTick() override;

@@ -6,6 +6,9 @@
 #include "interface/end_of_game_message.h"
 #include "interface/interface_state.h"
 #include "interface/player_script_host.h"
+#include "interface/front_end/interface_window_proc.h"
+#include "interface/session/order_session.h"
+#include "players/builtins/player_script_host.h"
 
 #include "core/io/file_system.h"
 #include "platform/settings/settings.h"
@@ -101,6 +104,58 @@ TEST(EndOfGameMessage, QuitRequestsSetTheirFlag)
         InterfaceState().flags &= ~(kInterfaceQuitOnDialogEnd | kInterfaceQuitOnFrontEnd);
         SetQuitRequest(c.afterDialog);
         EXPECT_EQ(InterfaceState().flags & (kInterfaceQuitOnDialogEnd | kInterfaceQuitOnFrontEnd), c.flag);
+    }
+}
+
+// The end-mission answer, looked at once a frame: Yes (the game menu's end question) and OK (the
+// end-of-game message) leave for the front end; a player who ends a game set up from the menus or
+// a network game tells the lobby that it no longer plays, and a network game closes its session.
+// No changes nothing.
+TEST(EndOfGameMessage, TheAnswerLeavesTheGameAndTheSession)
+{
+    struct CRecordingSession : IOrderSession {
+        int closed = 0;
+        void CloseSession() override { ++closed; }
+    };
+    struct CRecordingLobby : IPlayerScriptHost {
+        std::vector<int> statuses;
+        void SetLobbyPlayStatus(int status) override { statuses.push_back(status); }
+    };
+    const struct {
+        const char* name;
+        EGameState state;
+        int32_t answer;
+        bool leaves;
+        int lobbyReports, closes;
+    } cases[] = {
+        {"no", eGameSingle, kIdNo, false, 0, 0},
+        {"yes in a skirmish", eGameSingle, kIdYes, true, 1, 0},
+        {"the message's OK in a skirmish", eGameSingle, kIdOk, true, 0, 0},
+        {"yes in a network game", eGameNetwork, kIdYes, true, 1, 1},
+        {"OK in a network game", eGameNetwork, kIdOk, true, 0, 1},
+        {"yes in a campaign", eGameCampaign, kIdYes, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SEndOfGameScope f;
+        CRecordingSession session;
+        CRecordingLobby lobby;
+        SetOrderSession(&session);
+        SetPlayerScriptHost(&lobby);
+        GameRecord().state = c.state;
+        f.state.mode = 0;
+        f.state.endMissionAnswer = c.answer;
+        TRefPtr<CDialog> window = TRefPtr<CDialog>::Adopt(new CDialog);
+        ASSERT_NE(window->Create(0x10400001, {0, 0, 10, 10}, nullptr), 0);
+        InterfaceWindowProc(window.Get(), 275, 0, 0);
+        EXPECT_EQ(f.state.endMissionAnswer, -1) << c.name;
+        EXPECT_EQ(GameRecord().state == eGameFrontEnd, c.leaves) << c.name;
+        EXPECT_EQ(int(lobby.statuses.size()), c.lobbyReports) << c.name;
+        if (!lobby.statuses.empty()) {
+            EXPECT_EQ(lobby.statuses[0], 0) << c.name;
+        }
+        EXPECT_EQ(session.closed, c.closes) << c.name;
+        SetOrderSession(nullptr);
+        SetPlayerScriptHost(nullptr);
     }
 }
 
