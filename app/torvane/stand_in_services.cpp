@@ -166,6 +166,10 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
         {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},
         {"IViewJumpQueries", StandIn(ViewJumpQueries())},
+        // The key bindings, whose keys the bar's tooltips name, and the voice client of network
+        // games, which the chat line's addressees steer, are not built yet.
+        {"CShortcutKeyTable", true},
+        {"CVoiceClient", true},
     };
     std::vector<std::string> names;
     for (const SServiceCheck& check : checks)
