@@ -205,7 +205,8 @@ void BM_TurnLatencyLoopback(benchmark::State& state)
 {
     SEnetTransportOptions options;
     options.defaultPort = 0;
-    options.enumRetryMs = 50;
+    // The enumeration keeps its default retry interval: a direct join gives up only after several
+    // of them, and answers come at once, so a loaded machine costs no failed joins.
     options.loss.dropPerMille = static_cast<uint32_t>(state.range(0));
     options.loss.seed = 7;
     CBenchSessions sessions(

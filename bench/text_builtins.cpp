@@ -5,12 +5,12 @@
 // then on top of it).
 
 #include "core/app/briefing_dialog.h"
+#include "interface/controller/game_interface.h"
 #include "core/text/translate_callback.h"
 #include "core/text/translation.h"
 #include "platform/x86/guest_handles.h"
 #include "players/mission/mission_builtins.h"
 #include "players/mission/mission_script.h"
-#include "players/mission/mission_text_board.h"
 #include "players/player.h"
 #include "players/player_services.h"
 #include "players/texts/text_builtin_frame.h"
@@ -85,7 +85,8 @@ public:
 struct STextGame {
     CGuestHandles handles;
     CBenchTexts texts;
-    CMissionTextBoard board;
+    // The interface keeps the texts (no info line or bar to show them in).
+    TRefPtr<CGameInterface> board = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
     CWorld* world = nullptr;
     CMissionScript* mission = nullptr;
     uint32_t missionHandle = 0;
@@ -97,7 +98,7 @@ struct STextGame {
         SetTranslateCallback(&TranslateLookup);
         Translate("Player <%0> holds <%1> fields");
         SetMissionManagerHandles(&handles);
-        SetMissionTextBoard(&board);
+        GameRecord().interface = board.Get();
         BindMissionBuiltins(true);
         BindPlayerServices(true);
         world = new CWorld();
@@ -108,7 +109,7 @@ struct STextGame {
         CPlayer* player = CreatePlayerObject(0, 0, 0, 16, 0, 0, nullptr);
         player->isLocal = 1;
         playerHandle = handles.HandleOf(static_cast<CRefPersistent*>(player->GetWorldPlayer(0)));
-        board.AddConsoleDisplay(0, 0, 0, 10, 10);
+        board->AddConsoleTextDisplay(0, 0, 0, 10, 10);
     }
     ~STextGame()
     {
@@ -117,7 +118,8 @@ struct STextGame {
         RemovePlayer(nullptr);
         BindPlayerServices(false);
         BindMissionBuiltins(false);
-        SetMissionTextBoard(nullptr);
+        GameRecord().interface = nullptr;
+        board = TRefPtr<CGameInterface>();
         SetMissionManagerHandles(nullptr);
         ResetBriefingDialogState();
         GameRecord() = SGameRecord{};

@@ -29,6 +29,11 @@ public:
     virtual void RefreshPauseState() = 0;
     // The clock and the current world's wind, when they changed since they were last shown.
     virtual void UpdateClockAndWind() = 0;
+    // The windows were laid out anew: the pause notice and the mission scripts' console text
+    // displays are made again.
+    virtual void RefreshInfoLine() = 0;
+    // The status text of the info line became empty (1) or not (0).
+    virtual void SetStatusLineFree(int32_t flag) = 0;
 };
 
 // The running controller's frame side, or null while no controller runs.

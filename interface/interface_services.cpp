@@ -52,6 +52,12 @@ int CInterfaceServices::LoadInterfaceData(CStream& stream)
 bool CInterfaceServices::IsGamePaused() { return GameServices().pacing->IsGamePaused(); }
 void CInterfaceServices::PauseGame(bool pause) { ::PauseGame(pause ? 1 : 0); }
 
+void CInterfaceServices::ShowMissionResults(int /*result*/)
+{
+    if (CGameInterface* controller = InterfaceController())
+        controller->ShowResultsScreen();
+}
+
 void CInterfaceServices::ShowWorldInView(int view, CWorld* world) { ShowWorldInViewport(WorldSlotOf(world), view, 1); }
 
 void CInterfaceServices::ShowMissionWorldInView(int view, int worldSlot) { ShowWorldInViewport(worldSlot, view, 0); }

@@ -20,6 +20,8 @@ public:
     int LoadInterfaceData(CStream& stream) override;
     bool IsGamePaused() override;
     void PauseGame(bool pause) override;
+    // The controller switches to the results screen.
+    void ShowMissionResults(int result) override;
     void ShowWorldInView(int view, CWorld* world) override;
     void ShowMissionWorldInView(int view, int worldSlot) override;
     // The tile under the mouse pointer (the pick of the last drawn frame), the level the current

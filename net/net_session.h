@@ -293,6 +293,9 @@ private:
     // resync.cpp
     void SendHistorySince(int32_t number);
     int32_t OwnLastExecuted() const;
+    // The new host's step once a report came in or a player left: when every present player
+    // has reported, it takes its history and resynchronises, or asks the most advanced peer.
+    void CheckResyncComplete();
 
     PeerFactory m_makePeer;
     INetGameLink& m_game;
@@ -362,4 +365,8 @@ private:
     int32_t m_resyncTable[kSlots] = {};
     bool m_migrating = false;
     uint32_t m_historyFrom = 0;
+    // Reports that came before this peer knew it hosts (a peer that saw the host leave sooner
+    // took it for the new host already): per slot its number, with a bit of the mask set.
+    int32_t m_earlyReports[kSlots] = {};
+    uint32_t m_earlyReportMask = 0;
 };

@@ -131,17 +131,13 @@ void CNetSession::ReportPlayers()
             if ((player.flags & SessionPlayerFlag::kLeft) != 0) {
                 player.flags &= ~(SessionPlayerFlag::kLeft | SessionPlayerFlag::kPresent);
                 m_turns.SetActive(slot, false);
-                constexpr uint32_t kAloneAfterMigration =
-                    SessionStatus::kHosting | SessionStatus::kGameRunning | SessionStatus::kResync;
-                if ((m_status & kAloneAfterMigration) == kAloneAfterMigration && m_hostChannel.Get() != nullptr &&
-                    m_executor.Get() != nullptr) {
-                    int present = 0;
-                    for (const SSessionPlayer& p : m_players)
-                        present += (p.flags & SessionPlayerFlag::kPresent) != 0 ? 1 : 0;
-                    if (present == 1) {
-                        m_hostChannel->SetHistory(m_executor->Executed());
-                        ResyncPlayers();
-                    }
+                // A new host that resynchronises no longer waits for a player that left: the
+                // reports of those who stay may be complete now (a host left alone resyncs at
+                // once), and one whose history was awaited is replaced by the next best.
+                if (m_migrating && (m_status & SessionStatus::kHosting) != 0) {
+                    if (player.id == m_historyFrom)
+                        m_historyFrom = 0;
+                    CheckResyncComplete();
                 }
                 if (m_callbacks.playerLeft)
                     m_callbacks.playerLeft(slot, player.name.GetText());
@@ -237,7 +233,9 @@ void CNetSession::HandleResendRequest(uint32_t senderId, const uint8_t* data, ui
     if ((m_status & SessionStatus::kHosting) != 0) {
         if (m_hostChannel.Get() != nullptr)
             m_hostChannel->ResendRange(senderId, first, last, m_peer);
-    } else if (m_clientChannel.Get() != nullptr) {
+    } else if (m_clientChannel.Get() != nullptr && senderId == m_hostId) {
+        // A client channel's entries are taken in by the host's collector alone: only the host
+        // asks for them again.
         m_clientChannel->ResendRange(m_clientChannel->target, first, last, m_peer);
     }
 }

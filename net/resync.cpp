@@ -34,8 +34,13 @@ void CNetSession::OnHostMigrated(bool isNewHost)
                 m_hostChannel->flags |= CTurnChannel::kHold;
             if (ownSlot >= 0)
                 m_resyncTable[ownSlot] = OwnLastExecuted();
+            // Reports that came while this peer did not know yet that it hosts now.
+            for (int slot = 0; slot < kSlots; ++slot)
+                if ((m_earlyReportMask & (1u << slot)) != 0)
+                    m_resyncTable[slot] = m_earlyReports[slot];
         }
     }
+    m_earlyReportMask = 0;
     if (!running)
         return;
     if (m_clientChannel.Get() != nullptr)
@@ -69,6 +74,14 @@ void CNetSession::OnResyncQueryAtHost(int slot, const uint8_t* message, uint32_t
         return;
     m_status |= SessionStatus::kResync;
     m_resyncTable[slot] = static_cast<int32_t>(ReadU32(message + 4));
+    CheckResyncComplete();
+}
+
+void CNetSession::CheckResyncComplete()
+{
+    // Not while the history of the most advanced peer is awaited.
+    if (!m_migrating || m_historyFrom != 0 || m_hostChannel.Get() == nullptr)
+        return;
     const int own = FindSlot(m_localId);
     if (own < 0)
         return;
@@ -97,9 +110,21 @@ void CNetSession::OnResyncQueryAtHost(int slot, const uint8_t* message, uint32_t
 
 void CNetSession::OnResyncQueryAtPeer(int slot, const uint8_t* message, uint32_t size)
 {
-    if (size < 8 || m_executor.Get() == nullptr || slot < 0 || m_players[slot].id != m_hostId)
+    if (size < 8 || slot < 0 || slot >= kSlots)
         return;
-    SendHistorySince(static_cast<int32_t>(ReadU32(message + 4)));
+    const auto number = static_cast<int32_t>(ReadU32(message + 4));
+    if (m_players[slot].id != m_hostId) {
+        // Peers learn of the host's departure one by one: a peer that learnt sooner sends its
+        // report to the player that will host, which may not know yet. The report waits until
+        // this peer knows (any other peer's migration notice drops it).
+        if ((m_status & SessionStatus::kGameRunning) != 0) {
+            m_earlyReports[slot] = number;
+            m_earlyReportMask |= 1u << slot;
+        }
+        return;
+    }
+    if (m_executor.Get() != nullptr)
+        SendHistorySince(number);
 }
 
 void CNetSession::SendHistorySince(int32_t number)
@@ -172,4 +197,5 @@ void CNetSession::ResyncPlayers()
             m_hostChannel->ResendRange(player.id, m_resyncTable[slot], ownRow, m_peer);
     }
     std::fill(std::begin(m_resyncTable), std::end(m_resyncTable), 0);
+    m_earlyReportMask = 0;
 }

@@ -66,6 +66,9 @@ int CNetSession::StartSession(int /*mode*/)
     m_hasHostAddress = false;
     m_turns.Start(m_game.GameTick());
     std::fill(std::begin(m_resyncTable), std::end(m_resyncTable), 0);
+    m_earlyReportMask = 0;
+    m_migrating = false;
+    m_historyFrom = 0;
     StartSendThread();
     for (SSessionPlayer& player : m_players)
         player = SSessionPlayer{};

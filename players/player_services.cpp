@@ -1,7 +1,6 @@
 #include "players/player_services.h"
 #include "players/builtins/player_builtins.h"
 #include "players/builtins/player_script_host.h"
-#include "players/mission/mission_text_board.h"
 #include "world/game/game_record.h"
 #include "players/world/computer_players.h"
 
@@ -143,8 +142,6 @@ CPlayer* CPlayerSubsystem::CreatePlayer()
         first = first && GetPlayerSlot(index) == nullptr;
     if (first) {
         PlayerScriptHost().ResetForNewGame();
-        // The texts the last game's mission scripts showed go with it.
-        MissionTextBoard().Clear();
     }
     return new CPlayer();
 }

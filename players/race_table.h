@@ -7,9 +7,10 @@
 // The table keeps copies of the records, so that it never points into a database that was
 // cleared or loaded again; an index without a race record has an empty entry.
 //
-// Name links of a race record (links 2 to 12 of its fourteen, each a name and a reference) name
-// the production limit tables and the transporter templates of the race, the delay tables of its
-// unit, building and player talks, the sound set of its player talks and its platoon templates.
+// Name links of a race record (links 1 to 13 of its fourteen, each a name and a reference) name
+// the race's music pack, the production limit tables and the transporter templates of the race,
+// the delay tables of its unit, building and player talks, the sound set of its player talks and
+// its platoon templates.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,7 @@ class CParameterDatabase;
 
 // The template references a race record links to; value 13 + 2 n holds link n's reference.
 enum class ERaceLink : int {
+    MusicPack = 1, // a CMusicPackData record: the tracks of the race's game music
     BuildingsFactoryLimits = 2,
     UnitsFactoryLimits = 3,
     UnitsReadyLimits = 4,

@@ -47,6 +47,12 @@ struct SSceneGraphics {
     int32_t drawInterface = 1;
     int32_t cursorSize = 0;
     float lowResDistance = 400.0f;
+    // The options' values the passes read: hovered objects are marked like selected ones (the
+    // option "DynamicSelection"); the mesh lighting bits 0 and 1 of the details presets; the
+    // shine of the side-colour parts (the option "ShinningSideColor").
+    int32_t dynamicSelection = 1;
+    uint32_t meshLighting = 0;
+    int32_t shiningSideColour = 0;
     // Kept for "Graph.Outro"; nothing reads it.
     CRefString outro;
     // "Graph.Texture.Show": the texture drawn in the top-left corner; empty shows none.

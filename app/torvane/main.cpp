@@ -3,6 +3,7 @@
 // The subsystems that exist are wired in here; the others are represented by the services'
 // default bodies (core/app/app_services.h), so that the program runs with what there is.
 #include "ai/ai_services.h"
+#include "audio/music/music_control.h"
 #include "audio/sound_system.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
@@ -14,6 +15,8 @@
 #include "interface/campaign_views.h"
 #include "interface/end_of_game_message.h"
 #include "interface/controller/bar_text_services.h"
+#include "interface/controller/shortcut_keys.h"
+#include "interface/profile_host.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
 #include "interface/front_end/front_end_screens.h"
@@ -31,6 +34,7 @@
 #include "net/net_session.h"
 #include "net/network_service.h"
 #include "objects/active/active_services.h"
+#include "objects/system/parameter_sound_library.h"
 #include "objects_special/object_class_services.h"
 #include "players/builtins/player_script_host.h"
 #include "players/mission/world_mission.h"
@@ -53,6 +57,9 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
+#include "screens/options/key_bindings.h"
+#include "screens/options/option_command.h"
+#include "screens/options/options_store.h"
 #include "ui/message_box.h"
 #include "ui/toolkit_service.h"
 #include "interface/controller/platoon_order.h"
@@ -148,6 +155,9 @@ int main(int argc, char** argv)
     CProgramInterface gameInterface(&toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
+    // The game objects' and the races' sound sets, from the sound-pack records of the parameters.
+    CParameterSoundLibrary soundLibrary(sound.SoundSets());
+    ObjectServices::SetSoundLibrary(&soundLibrary);
     // The multiplayer session over ENet; the interface's order path and the session's link to the
     // game are one object, which also gets the game thread's clock once the pacing exists.
     CNetSessionLink netLink;
@@ -225,6 +235,12 @@ int main(int argc, char** argv)
     // console strip's labels.
     CBarTextServices controllerServices;
     SetControllerServices(&controllerServices);
+    // The player's options: the profile's options block gathered, applied and reset by the options
+    // store, and the key bindings read by the interface's shortcuts and tooltips.
+    CProfileOptionsService profileOptions;
+    SetProfileOptions(&profileOptions);
+    CShortcutKeysService shortcutKeys;
+    SetShortcutKeys(&shortcutKeys);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     // The players' scripts announce in the toolkit's message box.
@@ -241,6 +257,9 @@ int main(int argc, char** argv)
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
     RegisterSoundVariables(Console(), sound.Engine());
+    RegisterMusicCommand(Console());
+    RegisterSetOptionCommand(Console());
+    RegisterWavePackCommand(Console());
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.
@@ -256,12 +275,15 @@ int main(int argc, char** argv)
     SetFrontEndScreens(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
+    ObjectServices::SetSoundLibrary(nullptr);
     CampaignFront::SetScreens(nullptr);
     SetPlayerScriptHost(nullptr);
     SetHiddenCommandTargets(nullptr);
     SetGameObjectQueries(nullptr);
     SetBriefingDialogOpener(nullptr);
     SetControllerServices(nullptr);
+    SetShortcutKeys(nullptr);
+    SetProfileOptions(nullptr);
     SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(nullptr);
     WorldMap().SetHost(nullptr);

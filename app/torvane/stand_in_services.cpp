@@ -6,6 +6,7 @@
 #include "core/text/screen_print.h"
 #include "interface/controller/controller_services.h"
 #include "interface/controller/order_state_services.h"
+#include "interface/controller/shortcut_keys.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/cursor/selection_object_queries.h"
 #include "interface/cursor/view_jump_queries.h"
@@ -21,7 +22,6 @@
 #include "objects/system/object_creation.h"
 #include "objects/system/object_services.h"
 #include "players/campaign/campaign_front.h"
-#include "players/mission/mission_text_board.h"
 #include "players/player_object_services.h"
 #include "players/builtins/player_script_host.h"
 #include "players/world/building_services.h"
@@ -85,6 +85,10 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         // The lobby's client: OpenLobby makes it from the multiplayer screen and the lobby
         // screens show it, which are not built yet (the lobby's socket pump runs).
         {"CGameLobbyClient", true},
+        // The multiplayer session's notifications: the multiplayer setup screens fill them and
+        // host, join and start its games, which are not built yet (the session is bound: orders
+        // go through it and its network tick runs every frame).
+        {"SSessionCallbacks", true},
         // The game flow.
         {"IGamePacingService", Missing(game.pacing)},
         {"IGameFlowServices", Missing(game.flow)},
@@ -135,19 +139,14 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"CPlayerObjectServices", StandIn(PlayerObjectServices::Get())},
         {"CPlayerBuildingServices", StandIn(PlayerBuildingServices::Get())},
         {"ITalkSounds", StandIn(TalkSounds())},
-        // The mission's console displays and toolbar texts, kept but not drawn.
-        {"CMissionTextBoard", StandIn(MissionTextBoard())},
         {"CUnitScriptWorld", StandIn(UnitScriptWorld::Get())},
         {"CUnitPlayerServices", StandIn(UnitPlayerServices::Get())},
         {"ICampaignViews", StandIn(CampaignFront::Views())},
         {"ICampaignScreens", StandIn(CampaignFront::Screens())},
         {"ICampaignSounds", StandIn(CampaignFront::Sounds())},
         {"IPlayerScriptHost", StandIn(PlayerScriptHost())},
-        // The sound: the sounds objects ask for, the rain and the wind each update; the music of
-        // the front end, the results and the game, chosen by the interface's playlist, which is
-        // not built yet (scripts' music requests play).
+        // The sound: the sounds objects ask for, the rain and the wind each update.
         {"IAmbientSoundPass", StandIn(AmbientSounds::Pass())},
-        {"CMusicPlaylist", true},
         // The scripts.
         {"IScriptModuleFiles", Missing(GetScriptModuleFiles())},
         {"IScriptGameServices", Missing(GetScriptGameServices())},
@@ -161,6 +160,7 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IModelPreview", StandIn(ModelPreview())},
         {"IInterfaceHost", StandIn(InterfaceHost())},
         {"IControllerServices", StandIn(ControllerServices())},
+        {"IShortcutKeys", StandIn(ShortcutKeys())},
         {"IOrderStateServices", StandIn(OrderStateServices())},
         {"IOrderSession", StandIn(OrderSession())},
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},

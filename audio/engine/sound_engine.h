@@ -68,6 +68,20 @@ struct SSoundVariables {
     int32_t interfaceSoundVolume = 127;
     int32_t briefingsVolume = 204;
     int32_t environmentVolume = 127;
+    // The stereo pan factor's sign: positive swaps the channels. The EAX switch and the switch
+    // that silences the "unit ready" speech of production, as the options set them.
+    float panFactor = -1.0f;
+    int32_t useEax = 0;
+    int32_t noProductionSpeech = 0;
+};
+
+// What the music control reads of the music request (under the sound lock, copied out).
+struct SMusicStatus {
+    int32_t volumeClass = 0;
+    bool playing = false;
+    bool stopRequested = false;
+    bool newRequest = false;
+    bool hasPending = false; // a track name or a read track waits
 };
 
 // Music volume classes.
@@ -136,6 +150,9 @@ public:
     int SoundTestCommand(const char* wave);
     int32_t GetMusicLevel();
     bool IsMusicPlaying();
+    SMusicStatus GetMusicStatus();
+    // The track's level follows the volumes again when the playing track is of that class.
+    void RefreshMusicLevel(int32_t volumeClass);
     // The music level of a class from the volumes.
     int32_t MusicLevelOf(int32_t volumeClass) const;
 

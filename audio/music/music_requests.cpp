@@ -102,6 +102,25 @@ bool CSoundEngine::IsMusicPlaying()
     return m_music.playing != 0;
 }
 
+SMusicStatus CSoundEngine::GetMusicStatus()
+{
+    Lock lock(m_lock);
+    SMusicStatus status;
+    status.volumeClass = m_music.volumeClass;
+    status.playing = m_music.playing != 0;
+    status.stopRequested = m_music.stopRequested != 0;
+    status.newRequest = m_music.newRequest != 0;
+    status.hasPending = !m_music.pendingName.empty() || m_music.pendingMemory != nullptr;
+    return status;
+}
+
+void CSoundEngine::RefreshMusicLevel(int32_t volumeClass)
+{
+    Lock lock(m_lock);
+    if (m_music.volumeClass == volumeClass)
+        m_music.level = MusicLevelOf(volumeClass);
+}
+
 void CSoundEngine::MusicFadeStep()
 {
     const int index = FindMusicVoice(true);

@@ -45,6 +45,13 @@ void CBarTextServices::SetBarItemTooltip(int32_t item, const char16_t* text)
     tooltip->Attach(CRefWString(text), label);
 }
 
+CRefWString CBarTextServices::BarItemTooltip(int32_t item)
+{
+    CControl* label = BarLabel(item);
+    CAttachedText* tooltip = label != nullptr ? label->GetAttached() : nullptr;
+    return tooltip != nullptr ? tooltip->GetDisplayText() : CRefWString();
+}
+
 void CBarTextServices::SetStripItemText(int32_t item, const char16_t* text)
 {
     SetItemText(InterfaceState().consoleStrip.Get(), item, text);

@@ -4,8 +4,8 @@
 // into the console strip's, and gives a bar label the mission script's toolbar tooltip; this
 // class finds those labels in the windows that the interface layout built (InterfaceState()) and
 // sets their texts. While a window or label is not there (no game running, or a mission hides
-// it) the writes are dropped. The panels, dialogs and music keep the defaults of
-// IControllerServices until their own code exists.
+// it) the writes are dropped. The panels and dialogs keep the defaults of IControllerServices
+// until their own code exists.
 
 #include "interface/controller/controller_services.h"
 
@@ -17,6 +17,7 @@ public:
     void SetBarItemText(int32_t item, const char16_t* text) override;
     // Replaces the label's tooltip; an empty text leaves it without one.
     void SetBarItemTooltip(int32_t item, const char16_t* text) override;
+    CRefWString BarItemTooltip(int32_t item) override;
     void SetStripItemText(int32_t item, const char16_t* text) override;
 
 private:

@@ -2,12 +2,13 @@
 // What the controller's per-tick work and its world-player notices need of the parts of the game
 // interface that are built elsewhere: the bottom and selection panels with the construction and
 // command panels they hold, the screen dialogs (unit designer, research tree, alliance request and
-// the others), the music controller, the design set, the command descriptions, the console texts
-// of the mission scripts, the bar's and console strip's text items and the video screen. Every
+// the others), the design set, the command descriptions, the bar's and console strip's text items
+// and the video screen. Every
 // default answers "none" or does nothing, so the controller runs with what exists; the program
 // binds the real services as they come, and tests give fakes.
 
 #include "core/containers/ref_object.h"
+#include "core/text/ref_string.h"
 
 #include <cstdint>
 #include <string>
@@ -113,19 +114,15 @@ public:
     // Creates the alliance request dialog for a requesting player; null when it cannot be made.
     // The caller gets one reference.
     virtual IScreenDialog* CreateAllianceRequestDialog(int /*requester*/) { return nullptr; }
+    // Creates the end-of-mission results screen; null when it cannot be made. One reference for
+    // the caller.
+    virtual IScreenDialog* CreateResultsScreen() { return nullptr; }
     // The first player of the local player's list of pending alliance requests, -1 when none
     // (by default the player's own queue of waiting proposals).
     virtual int FirstAllianceRequester(int playerIndex);
 
-    // --- music, designs, descriptions, console texts, the network start ---
-    // The sound side of the music controller: set up for the player value, and its per-tick
-    // choice of the track (the state it works on is the controller's, SMusicState).
-    virtual void SetUpMusic(int /*playerValue*/) {}
-    virtual void TickMusic() {}
+    // --- descriptions, the network start ---
     virtual void RefreshCommandDescriptions() {}
-    // Shows the console text lines of a world on the console strip; hides and frees them.
-    virtual void ShowConsoleTexts(int /*world*/) {}
-    virtual void HideConsoleTexts(int /*world*/) {}
     virtual void AnnouncePause(int /*paused*/) {}
     virtual void NetworkStartStep() {}
 
@@ -134,6 +131,8 @@ public:
     virtual bool HasBarItem(int32_t /*item*/) { return false; }
     virtual void SetBarItemText(int32_t /*item*/, const char16_t* /*text*/) {}
     virtual void SetBarItemTooltip(int32_t /*item*/, const char16_t* /*text*/) {}
+    // The text of the tooltip the item carries; empty without one.
+    virtual CRefWString BarItemTooltip(int32_t /*item*/) { return {}; }
     virtual void SetStripItemText(int32_t /*item*/, const char16_t* /*text*/) {}
     // The clock text of an hour 0..23 and a minute; the wind text of a strength and direction.
     virtual std::u16string FormatClockText(int hours, int minutes);

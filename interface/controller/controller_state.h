@@ -84,7 +84,6 @@ struct SControllerCountdowns {
 struct SPanelState {
     int32_t feedbackImage = 0;
     uint8_t recordingState = 0;
-    int32_t messageLineEmpty = 1;
     // The panel frame statics and the designer object: only carried through a load (released
     // after it), since their panels are made anew in every session.
     TRefPtr<CRefPersistent> panelObjects[3];

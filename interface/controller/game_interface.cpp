@@ -1,10 +1,12 @@
 #include "interface/controller/game_interface.h"
 
+#include "audio/packs/sound_set.h"
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "interface/session/order_session.h"
 #include "objects/game_object.h"
 #include "objects/system/class_registry.h"
+#include "objects/system/object_services.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -84,6 +86,8 @@ CGameInterface::~CGameInterface()
     if (m_player.worldPlayer != nullptr && m_player.worldPlayer->GetInterface() == this)
         m_player.worldPlayer->SetInterface(nullptr);
     ReleaseSessionObjects();
+    for (CSoundSet* set : m_soundSets)
+        set->Release();
     m_panels.menu.reset();
     m_commandList.Clear();
     m_groupState.markers.RemoveAll();
@@ -117,6 +121,7 @@ void CGameInterface::Activate()
     }
     if (m_panels.menu == nullptr)
         LoadMenu();
+    PreloadRaceSoundSets();
 }
 
 void CGameInterface::LoadMenu() { m_panels.menu = CControllerMenu::LoadResource(uint16_t(ChooseMenuResource())); }
@@ -130,6 +135,7 @@ void CGameInterface::AfterLoad()
     if (m_player.worldPlayer != nullptr)
         m_player.worldPlayer->SetInterface(this);
     ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
+    PreloadRaceSoundSets();
 }
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_player.lastActionTick; }

@@ -2,25 +2,28 @@
 // CGameInterface: the local player's interface controller, the one object through which the
 // human player acts on the game. It holds which world player the interface controls, the
 // selection and the numbered groups of every world, the placement and order state of the next
-// click, the camera markers, the per-world toolbar texts and the hover state. Input reaches it
-// through its virtual operations (input_dispatch.h routes mouse and keys to them). It is saved
+// click, the camera markers, the mission scripts' per-world console and toolbar texts, the music
+// playlist and the hover state. Input reaches it through its virtual operations (input_dispatch.h
+// routes mouse and keys to them). It is saved
 // with the game (class id 0x104) so that a loaded game resumes with the same selection, groups
 // and interface state.
 //
 // The game record owns the running controller (GameRecord().interface). Its input operations,
 // cursor rules, orders and per-tick work are built on top of this class; until they are, those
 // slots answer as a controller that does nothing with the input (handled, no effect), and the
-// member objects whose own code is not there yet (placement cursor, music
-// controller, console text lines, designer lists, production bindings) are held empty.
+// member objects whose own code is not there yet (placement cursor, designer lists, production
+// bindings) are held empty. The mission scripts' console text displays and toolbar texts, and the
+// race's music playlist, are its own (console_text_displays.h, music_playlist.h).
 
 #include "core/containers/dyn_array.h"
 #include "core/io/serializable.h"
 #include "core/text/ref_string.h"
 #include "interface/controller/box_selection.h"
+#include "interface/controller/console_text_displays.h"
 #include "interface/controller/controller_state.h"
 #include "interface/controller/group_state.h"
 #include "interface/controller/hover_state.h"
-#include "interface/controller/music_state.h"
+#include "interface/controller/music_playlist.h"
 #include "interface/controller/order_state.h"
 #include "interface/controller/toolbar_state.h"
 #include "interface/cursor/cursor_object_queries.h"
@@ -38,8 +41,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCommand;
+class CSoundSet;
+struct SPlayerProfile;
 class CGameObject;
 class CStream;
 class CUnitDesign;
@@ -184,6 +190,8 @@ public:
     void OrderSetProductionPaused(int flag);
     void OrderUpgradeAllShields();
     void OrderSetTransportDirection(int direction);
+    // In a network game: every peer hears whether the local player takes part in voice chat.
+    void SendVoiceState(int on);
     // Executes the interface commands of a received order; queues every other command.
     void ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* command, CObjectRefArray* units);
 
@@ -335,8 +343,71 @@ public:
     void ChangeProduction(int32_t design, int add);
     // The builder whose construction list the panel shows for a world (null: none).
     CGameObject* CurrentBuilder(int world) const { return m_selection.Builder(world); }
-    // The console strip's message line was written: empty or not.
-    void SetMessageLineEmpty(bool empty) { m_panels.messageLineEmpty = empty ? 1 : 0; }
+
+    // --- the mission scripts' console text displays and toolbar fields (game_interface_texts.cpp);
+    // a world is a world slot 0..3, any other number changes nothing ---
+    int32_t AddConsoleTextDisplay(int world, int32_t row, int32_t left, int32_t width, int32_t style) override;
+    void RemoveConsoleTextDisplay(int world, int32_t index) override;
+    // Null sets the empty text.
+    void SetConsoleText(int world, int32_t index, const char16_t* text);
+    void SetConsoleTextFrom(int world, int32_t index, const CRefWString& text);
+    // Remakes the displays' controls in the info line and shows those of the current world.
+    void RebuildConsoleTexts();
+    void ShowConsoleTextsOfWorld(int world);
+    // The info line's status text became empty (1) or not (0).
+    void SetStatusLineFree(int32_t flag);
+    int32_t GetConsoleTextRowCount() const { return m_consoleTexts.RowCount(); }
+    const CConsoleTextDisplays& ConsoleTexts() const { return m_consoleTexts; }
+    // The panels were laid out anew: the pause notice and the console texts again.
+    void RefreshInfoLine() override;
+    // Field 0..2; null sets the empty text. The field's control shows it at once when the world
+    // is the current world and the mission's interface flags give the field to the mission.
+    void SetToolbarText(int world, int32_t field, const char16_t* text);
+    void SetToolbarTextFrom(int world, int32_t field, const CRefWString& text);
+    // The tooltip is stored even when it did not change.
+    void SetToolbarTooltip(int world, int32_t field, const char16_t* text);
+    // The control's tooltip becomes the text, unless it carries that text already (case ignored).
+    void AttachToolbarTooltip(int32_t control, const CRefWString& text);
+    const CRefWString& ToolbarText(int world, int32_t field) const { return m_toolbar.texts[world & 3][field % 3]; }
+    const CRefWString& ToolbarTooltip(int world, int32_t field) const
+    {
+        return m_toolbar.tooltips[world & 3][field % 3];
+    }
+    // The clock and the wind are written again at the next update.
+    void ForgetClockAndWind() { m_toolbar.ForgetClockAndWind(); }
+
+    // --- small services and accessors (game_interface_options.cpp) ---
+    // Acquires the sound sets of the local race's unit chassis (each id once, variants and the
+    // second movement kind left out) and holds them, releasing what it held before. Nothing
+    // without a world player.
+    void PreloadRaceSoundSets();
+    int32_t HeldSoundSetCount() const { return static_cast<int32_t>(m_soundSets.size()); }
+    // The current world's rectangle inside its border, within the view limits; right and bottom
+    // inclusive. False without a world.
+    bool GetUsableWorldRect(STileRect* out) const;
+    // The mission ended: the screen dialog and a pending hover tooltip go, and the results screen
+    // becomes the screen dialog.
+    void ShowResultsScreen();
+    CCommandList& GetCommandList() { return m_commandList; }
+    CDynArray<SSelectionGroup>& GetUnitGroups() { return m_groupState.groups; }
+    CGameObject* GetKeptBuilder() const { return m_selection.Builder(m_player.currentWorld); }
+    // The building panel's saved first entry of a page (world 0..3, page 0..4); 0 outside.
+    int32_t GetSavedPagePosition(int world, int page) const;
+    void SetSavedPagePosition(int world, int page, int32_t value);
+    int32_t GetSavedPageIndex() const { return m_panels.bottomPanelTab; }
+    void SetSavedPageIndex(int32_t index) { m_panels.bottomPanelTab = index; }
+    // The local player's profile; null while none is loaded.
+    SPlayerProfile* GetPlayerProfile() const;
+    // The profile design list of the local player's race holds a design of that shape; the
+    // toggle stores a copy, or removes the one of that shape.
+    int IsProfileDesign(const CUnitDesign& design) const;
+    void ToggleProfileDesign(const CUnitDesign& design);
+
+    // The scripts' side of the same (IGameInterface): a side colour 0..15 wraps the text in its
+    // colour markup first.
+    void SetMissionConsoleText(int world, int32_t index, const CRefWString& text, int32_t sideColour) override;
+    void SetMissionToolbarText(int world, int32_t field, const CRefWString& text, int32_t sideColour) override;
+    void SetMissionToolbarTooltip(int world, int32_t field, const CRefWString& text) override;
 
 private:
     // Tests reach the private state through this access, which only tests define.
@@ -351,8 +422,10 @@ private:
     CCursorTable m_cursorTable;
     CCommandList m_commandList;
     CWaitingDesigns m_waitingDesigns;
-    SMusicState m_music;
+    CMusicPlaylist m_playlist;
+    CConsoleTextDisplays m_consoleTexts;
     // Not saved.
+    std::vector<CSoundSet*> m_soundSets; // counted
     std::unique_ptr<IPlacementCursor> m_placementCursor;
     SBoxSelection m_box;
     SHoverState m_hover;

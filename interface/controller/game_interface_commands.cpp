@@ -8,10 +8,12 @@
 #include "interface/controller/game_speed.h"
 
 #include "core/text/translation.h"
+#include "interface/controller/colour_text.h"
 #include "interface/interface_host.h"
 #include "interface/session/order_session.h"
 #include "objects/commands/command.h"
 #include "players/race_table.h"
+#include "players/world/computer_players.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -68,9 +70,7 @@ CRefWString ColouredPlayerName(const CPlayer& player)
     CRefWString name;
     player.SetNameFrom(name);
     GetPlayerNameText(name, player.race);
-    CRefWString out;
-    CRefString::FormatWide(out, u"<0x%X>%s<*>", InterfaceHost().SideColourValue(player.GetSideColor()), name.GetText());
-    return out;
+    return ColorTextByPlayer(name, player.GetSideColor());
 }
 
 // A translated notice whose one argument is the player's coloured name.
@@ -91,6 +91,13 @@ void CGameInterface::IssuePlayerHandOver(int playerIndex)
     if (!IsSessionOrderMode() || playerIndex < 0 || playerIndex >= kSessionPlayers)
         return;
     IssueBytes(*this, CommandNumber::PlayerLeft, static_cast<uint8_t>(playerIndex), 0, 0, playerIndex);
+}
+
+void CGameInterface::SendVoiceState(int on)
+{
+    if (GameRecord().state != eGameNetwork)
+        return;
+    IssueBytes(*this, CommandNumber::Voice, OwnIndex(*this), 0, on != 0 ? 1 : 0, 0);
 }
 
 void CGameInterface::OrderDeleteDesign(int32_t designNumber)
@@ -283,11 +290,23 @@ void CGameInterface::AnnounceDiplomacyChange(int a, int b, int code)
 {
     const CPlayer* actor = a >= 0 && a < kPlayerSlots ? GetPlayerSlot(a) : nullptr;
     const CPlayer* other = b >= 0 && b < kPlayerSlots ? GetPlayerSlot(b) : nullptr;
-    if (actor == nullptr || other == nullptr || (actor->playerType == 2 && other->playerType == 2))
+    if (actor == nullptr || other == nullptr)
+        return;
+    // The map shows the new relations whatever is announced.
+    WorldMap().RefreshWorldMap();
+    if (IsCampaignTag14() || IsCampaignTag18() || (actor->playerType == 2 && other->playerType == 2))
         return;
     const int local = GetWorldPlayer() != nullptr ? GetWorldPlayer()->playerIndex : -1;
     const bool localActs = local == a;
     const bool localIsOther = local == b;
+    if (!localActs && !localIsOther)
+        return;
+    // A computer player whose first option bit is clear keeps its diplomacy quiet.
+    for (const CPlayer* player : {actor, other}) {
+        const CWorldPlayer* there = player->GetWorldPlayer(0);
+        if (there != nullptr && there->aiPlayer != nullptr && (GetAIOptionWord(*there) & 1) == 0)
+            return;
+    }
     switch (code) {
     case 0:
         if (localActs && m_panels.ShownDialog(DialogKind::Diplomacy) == nullptr)

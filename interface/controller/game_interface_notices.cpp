@@ -68,7 +68,7 @@ void CGameInterface::ClearWorldState(int world, int resetPanels)
             continue;
         delete m_selection.selections[w];
         m_selection.selections[w] = nullptr;
-        services.HideConsoleTexts(w);
+        m_consoleTexts.ClearWorld(w);
         m_toolbar.ClearWorld(w);
     }
     m_groupState.ClearWorld(world);
@@ -106,10 +106,10 @@ void CGameInterface::OnBuildingActivated(CGameObject* building, int active)
 {
     if (building == nullptr || CursorObjectQueries().BuildingKind(*building) != kMusicBuildingKind)
         return;
-    m_music.NoteBuildingActivity(active);
+    m_playlist.NoteBuildingActivity(active);
 }
 
-void CGameInterface::OnCombatNotice() { m_music.NoteCombat(ControllerGameTick()); }
+void CGameInterface::OnCombatNotice() { m_playlist.State().NoteCombat(ControllerGameTick()); }
 
 void CGameInterface::OnPlatoonAdded(CGameObject* platoon) { SelectOnly(platoon); }
 

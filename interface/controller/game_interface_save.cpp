@@ -70,6 +70,11 @@ public:
         if (s.IsGood() && member.Save(&s) == 0)
             Fail(s);
     }
+    void ConsoleTexts(CConsoleTextDisplays& texts)
+    {
+        if (!texts.Save(s))
+            Fail(s);
+    }
     // A member array whose records no code makes yet: always empty.
     void EmptyArray()
     {
@@ -165,6 +170,11 @@ public:
         if (s.IsGood() && member.Load(&s) == 0)
             Fail(s);
     }
+    void ConsoleTexts(CConsoleTextDisplays& texts)
+    {
+        if (s.IsGood() && !texts.Load(s))
+            Fail(s);
+    }
     // Records of a kind this program cannot read yet: only an empty array is accepted.
     void EmptyArray()
     {
@@ -248,16 +258,14 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.Position(m_groupState.lastTalkPosition); // 28
     w.Word(m_groupState.talkIndex);            // 29
     w.Serializable(m_waitingDesigns); // 30
-    for (int world = 0; world < kControllerWorlds; ++world) // 31: console text lines
-        w.EmptyArray();
-    w.Word(m_panels.messageLineEmpty);  // 32
+    w.ConsoleTexts(m_consoleTexts);     // 31, 32
     for (auto& texts : m_toolbar.texts) // 33
         for (CRefWString& text : texts)
             w.Text(text);
     for (auto& tooltips : m_toolbar.tooltips) // 34
         for (CRefWString& text : tooltips)
             w.Text(text);
-    m_music.WalkSavedWords(w); // 35
+    w.Serializable(m_playlist); // 35
     for (TRefPtr<CRefPersistent>& object : m_panels.panelObjects) // 36
         w.Object(object);
     w.EmptyArray();                       // 37: designer list

@@ -64,8 +64,8 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
         const CPlayer* owner = worldPlayer->GetOwner();
         m_waitingDesigns.Fill(owner != nullptr ? owner->race : 0, 1);
     }
-    m_music.Reset(m_player.playerIndex);
-    services.SetUpMusic(m_player.playerIndex);
+    if (const CPlayer* owner = worldPlayer->GetOwner())
+        m_playlist.SetRace(owner->race);
 
     bool cursorGiven = false;
     if (cursor != nullptr && cursor->GetWorldPlayer() == nullptr) {
@@ -108,7 +108,7 @@ void CGameInterface::SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerInd
             }
         }
     }
-    services.ShowConsoleTexts(m_player.currentWorld);
+    ShowConsoleTextsOfWorld(m_player.currentWorld);
 }
 
 void CGameInterface::OnWorldActivated(CWorld* world)
@@ -168,8 +168,7 @@ void CGameInterface::ForgetWorld(CWorld* world, int index)
     services.RemoveDesignerEntries(index);
     if (LiesInWorld(m_hover.object.Get(), world))
         m_hover.object = TRefPtr<CGameObject>();
-    if (index >= 0 && index < kControllerWorlds)
-        services.HideConsoleTexts(index);
+    m_consoleTexts.ClearWorld(index);
     for (int w = 0; w < kControllerWorlds; ++w)
         if (index == -1 || index == w)
             for (int32_t& page : m_panels.panelPages[w])
@@ -211,7 +210,7 @@ void CGameInterface::Update(uint32_t /*flags*/)
     }
     if ((!network || (GameSessionFlags() & kSessionReplay) != 0) && m_waitingDesigns.submitted == 0)
         SubmitWaitingDesigns();
-    services.TickMusic();
+    MusicControl().Tick(m_playlist.State(), GameRecord().tickCount, GameServices().pacing->GameRate());
     // Both periodic countdowns run every 15th tick; 1 means the next tick.
     if (--m_countdowns.descriptionCountdown <= 0) {
         m_countdowns.descriptionCountdown = kRefreshTicks;

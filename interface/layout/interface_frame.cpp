@@ -36,8 +36,8 @@ void ApplyPostedLine()
     SInterfaceState& s = InterfaceState();
     std::u16string text;
     if (s.statusLine.TakePending(&text) && s.consoleStrip && MessageLine() != nullptr) {
-        if (CGameInterface* controller = InterfaceController())
-            controller->SetMessageLineEmpty(text.empty());
+        if (IControllerFrame* controller = RunningControllerFrame())
+            controller->SetStatusLineFree(text.empty() ? 1 : 0);
         s.consoleStrip->SetItemText(kItemMessageLine, text.c_str());
     }
     CRefWString shown;

@@ -360,6 +360,19 @@ SUiRect ConsoleStripRect(int* atTop)
     return {0, top, s.screenWidth, top + line};
 }
 
+bool GetInfoLineArea(SInfoLineArea* out)
+{
+    const SInterfaceState& s = InterfaceState();
+    if (!s.consoleStrip)
+        return false;
+    out->window = s.consoleStrip.Get();
+    out->area = s.consoleStrip->GetClientRect();
+    out->downwards = s.LayoutVariant() != 0;
+    out->lineHeight = FontLineHeight(kSkinConsoleFont);
+    out->textSkin = GetSkinRecord(kSkinConsoleFont);
+    return true;
+}
+
 SUiRect GameMiniMapRect(const SInterfaceMetrics& m)
 {
     const CSkin* frame = SkinOr(kSkinMapFrame, kSkinFrame);
@@ -494,10 +507,10 @@ int BuildInterfaceWindows()
         if (host.HasViewport(view))
             host.SetViewportVisible(view, sideViews);
     Toolkit().SetFocusElement(nullptr, 0);
-    // The new bar and info line show the money, the energy, the clock, the wind and the pause
-    // notice afresh.
+    // The new bar and info line show the money, the energy, the clock, the wind, the pause notice
+    // and the mission's console texts afresh.
     if (IControllerFrame* controller = RunningControllerFrame())
-        controller->RefreshPauseState();
+        controller->RefreshInfoLine();
     return 1;
 }
 

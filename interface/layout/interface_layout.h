@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class CDialog;
 class CSkin;
 
 // Skin records the layout reads (index into the toolkit's skin table).
@@ -95,3 +96,16 @@ SUiRect EditorPanelRect(const SInterfaceMetrics& m, const SUiRect& editorMap);
 SUiRect EditorListRect(const SInterfaceMetrics& m, const SUiRect* panel);
 SUiRect BarRect();
 SUiRect ConsoleStripRect(int* atTop);
+
+// The info line (the console strip) as the mission scripts' console text displays use it: the
+// window, its one-line display area (screen pixels), whether further rows run downwards from it
+// (the strip at the top: layout variants 1 to 3) or stack upwards above it, the height of a line
+// of its font and the skin of its texts. False (and nothing filled) while there is no strip.
+struct SInfoLineArea {
+    CDialog* window = nullptr;
+    SUiRect area;
+    bool downwards = false;
+    int32_t lineHeight = 0;
+    CSkin* textSkin = nullptr;
+};
+bool GetInfoLineArea(SInfoLineArea* out);

@@ -25,6 +25,8 @@ public:
     int HostPlayerIndex() override;
     int FindPlayerSlot(int playerIndex) override;
     void RemoveSlotPlayer(int slot) override;
+    int UseNetVoice() override { return m_useNetVoice; }
+    void SetUseNetVoice(int on) override { m_useNetVoice = on != 0 ? 1 : 0; }
     int SendChatText(const char16_t* text, uint32_t mask) override;
     void CloseSession() override;
 
@@ -45,4 +47,5 @@ private:
     CNetSession* m_session = nullptr;
     CGamePacing* m_pacing = nullptr;
     CRefWString m_lastStatus;
+    int m_useNetVoice = 0;
 };

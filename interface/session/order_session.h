@@ -24,8 +24,11 @@ public:
     virtual int HostPlayerIndex() { return -1; }
     // A player takes part in voice chat (setting non-zero) or not.
     virtual void SetPlayerVoiceState(int /*playerIndex*/, int /*setting*/) {}
-    // The local "UseNetVoice" setting (0 or 1).
+    // The local "UseNetVoice" setting (0 or 1) and its change by the options.
     virtual int UseNetVoice() { return 0; }
+    virtual void SetUseNetVoice(int /*on*/) {}
+    // A player joins or leaves the voice session (0: voice chat was switched off).
+    virtual void UpdateVoicePlayers(int /*player*/) {}
     // The session's player slot (0..7) whose session id maps to the player index; -1 for none.
     virtual int FindPlayerSlot(int /*playerIndex*/) { return -1; }
     // Removes the player of a slot from the session.

@@ -26,6 +26,10 @@ constexpr uint8_t kControlChannel = 0;
 constexpr uint8_t kReliableChannel = 1;
 constexpr uint8_t kUnreliableChannel = 2;
 constexpr uint32_t kServiceMs = 5;
+// The largest packet a link may send. The session's messages stay far below it (a turn or a
+// history message is at most 64 KB, a file chunk about 1 KB); ENet's own default of 32 MB would
+// let any link, admitted or not, make this peer reassemble that much.
+constexpr size_t kMaxPacketBytes = 1u << 20;
 constexpr uint32_t kIdleMs = 100;
 
 // ENet is set up once for the process.
@@ -268,6 +272,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_role != ERole::Host && m_role != ERole::Member)
             return PeerResult::kNoConnection;
+        if (size_t(size) + 1 > kMaxPacketBytes)
+            return PeerResult::kFailed;
         std::vector<ENetPeer*> links;
         bool loopback = false;
         if (id == kAllPlayers) {
@@ -549,6 +555,7 @@ private:
         if (host == nullptr)
             return false;
         host->intercept = &InterceptDatagram;
+        host->maximumPacketSize = kMaxPacketBytes;
         enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
         enet_socket_get_address(host->socket, &host->address);
         m_host = host;
@@ -883,11 +890,8 @@ private:
             return;
         case kPeerLeft: {
             uint32_t id = 0;
-            if (IsHostLink(link) && DecodeId(data, size, kPeerLeft, &id) && id != m_localId) {
-                if (SPlayer* player = FindPlayer(id); player != nullptr && player->link != nullptr)
-                    enet_peer_disconnect(player->link, 0);
-                RemovePlayer(id);
-            }
+            if (IsHostLink(link) && DecodeId(data, size, kPeerLeft, &id) && id != m_localId)
+                OnPeerLeft(id);
             return;
         }
         case kDescription: {
@@ -1142,6 +1146,11 @@ private:
             return;
         SPlayer* player = FindPlayer(hello.id);
         if (player == nullptr) {
+            // A hello the host's word has not caught up with yet: one waits per link, its
+            // newest, so that a link that repeats itself holds no more than one.
+            m_pendingMesh.erase(std::remove_if(m_pendingMesh.begin(), m_pendingMesh.end(),
+                                               [&](const SPendingMesh& p) { return p.link == link; }),
+                                m_pendingMesh.end());
             m_pendingMesh.push_back({link, hello, NowMs() + m_options.connectTimeoutMs});
             return;
         }
@@ -1162,6 +1171,23 @@ private:
     }
 
     // ---- departures -----------------------------------------------------------------------------
+
+    // The host says a player left. A newcomer still meshing no longer waits for it: its link
+    // closes without failing the join, and the join completes once the others have accepted.
+    void OnPeerLeft(uint32_t id)
+    {
+        SPlayer* player = FindPlayer(id);
+        if (player == nullptr)
+            return;
+        if (player->link != nullptr) {
+            std::vector<ENetPeer*>& mesh = m_join.meshLinks;
+            mesh.erase(std::remove(mesh.begin(), mesh.end(), player->link), mesh.end());
+            enet_peer_disconnect(player->link, 0);
+        }
+        RemovePlayer(id);
+        if (m_join.active && m_join.awaiting.erase(id) != 0 && m_join.welcomed && m_join.awaiting.empty())
+            CompleteJoin();
+    }
 
     void OnDisconnect(ENetPeer* link)
     {

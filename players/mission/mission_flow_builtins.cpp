@@ -12,7 +12,7 @@
 #include "platform/x86/guest_handles.h"
 #include "players/mission/mission_builtin_frame.h"
 #include "players/mission/mission_script.h"
-#include "players/mission/mission_text_board.h"
+#include "players/texts/text_targets.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
 #include "script/script_error.h"
@@ -233,26 +233,27 @@ CRefWString TranslatedArgument(const SBuiltinCall& call, size_t i)
 }
 
 // A side colour index, or -1 (plain text) for one outside 0 to 15.
-int32_t SideColourIndex(int32_t colour)
-{
-    return colour >= 0 && colour < CMissionTextBoard::kSideColours ? colour : -1;
-}
+int32_t SideColourIndex(int32_t colour) { return colour >= 0 && colour < kSideColourCount ? colour : -1; }
+
+// The interface of the game, which keeps and shows the mission's texts; null without one.
+IGameInterface* TextInterface() { return GameRecord().interface; }
 
 uint32_t AddConsoleTextDisplay(SBuiltinCall& call)
 {
     CMissionScript* mission = nullptr;
     const int slot = TextWorldSlot(call, &mission);
-    if (mission == nullptr || slot < 0)
+    IGameInterface* interface = TextInterface();
+    if (mission == nullptr || slot < 0 || interface == nullptr)
         return uint32_t(-1);
-    return uint32_t(MissionTextBoard().AddConsoleDisplay(slot, call.Int(1), call.Int(2), call.Int(3), call.Int(4)));
+    return uint32_t(interface->AddConsoleTextDisplay(slot, call.Int(1), call.Int(2), call.Int(3), call.Int(4)));
 }
 
 uint32_t RemoveConsoleTextDisplay(SBuiltinCall& call)
 {
     CMissionScript* mission = nullptr;
     const int slot = TextWorldSlot(call, &mission);
-    if (slot >= 0)
-        MissionTextBoard().RemoveConsoleDisplay(slot, call.Int(1));
+    if (IGameInterface* interface = TextInterface(); slot >= 0 && interface != nullptr)
+        interface->RemoveConsoleTextDisplay(slot, call.Int(1));
     return 0;
 }
 
@@ -260,8 +261,8 @@ uint32_t SetConsoleText(SBuiltinCall& call)
 {
     CMissionScript* mission = nullptr;
     const int slot = TextWorldSlot(call, &mission);
-    if (slot >= 0)
-        MissionTextBoard().AssignConsoleText(slot, call.Int(1), TranslatedArgument(call, 2), -1);
+    if (IGameInterface* interface = TextInterface(); slot >= 0 && interface != nullptr)
+        interface->SetMissionConsoleText(slot, call.Int(1), TranslatedArgument(call, 2), -1);
     return 0;
 }
 
@@ -271,12 +272,13 @@ uint32_t SetConsoleTextCol(SBuiltinCall& call)
 {
     CMissionScript* mission = nullptr;
     const int slot = TextWorldSlot(call, &mission);
-    if (slot < 0)
+    IGameInterface* interface = TextInterface();
+    if (slot < 0 || interface == nullptr)
         return 0;
     const int32_t number = call.Int(2);
     const CPlayer* player = number >= 0 && number < CMissionScript::kPlayers ? GetPlayerSlot(number) : nullptr;
     const int32_t colour = SideColourIndex(player != nullptr ? player->GetSideColor() : number);
-    MissionTextBoard().AssignConsoleText(slot, call.Int(1), TranslatedArgument(call, 3), colour);
+    interface->SetMissionConsoleText(slot, call.Int(1), TranslatedArgument(call, 3), colour);
     return 0;
 }
 
@@ -284,8 +286,8 @@ uint32_t SetToolbarText(SBuiltinCall& call)
 {
     CMissionScript* mission = nullptr;
     const int slot = TextWorldSlot(call, &mission);
-    if (slot >= 0)
-        MissionTextBoard().SetToolbarText(slot, call.Int(1), TranslatedArgument(call, 2), -1);
+    if (IGameInterface* interface = TextInterface(); slot >= 0 && interface != nullptr)
+        interface->SetMissionToolbarText(slot, call.Int(1), TranslatedArgument(call, 2), -1);
     return 0;
 }
 
@@ -294,8 +296,8 @@ uint32_t SetToolbarTextCol(SBuiltinCall& call)
 {
     CMissionScript* mission = nullptr;
     const int slot = TextWorldSlot(call, &mission);
-    if (slot >= 0)
-        MissionTextBoard().SetToolbarText(slot, call.Int(2), TranslatedArgument(call, 3), SideColourIndex(call.Int(1)));
+    if (IGameInterface* interface = TextInterface(); slot >= 0 && interface != nullptr)
+        interface->SetMissionToolbarText(slot, call.Int(2), TranslatedArgument(call, 3), SideColourIndex(call.Int(1)));
     return 0;
 }
 
@@ -303,8 +305,8 @@ uint32_t SetToolbarTooltip(SBuiltinCall& call)
 {
     CMissionScript* mission = nullptr;
     const int slot = TextWorldSlot(call, &mission);
-    if (slot >= 0)
-        MissionTextBoard().SetToolbarTooltip(slot, call.Int(1), TranslatedArgument(call, 2));
+    if (IGameInterface* interface = TextInterface(); slot >= 0 && interface != nullptr)
+        interface->SetMissionToolbarTooltip(slot, call.Int(1), TranslatedArgument(call, 2));
     return 0;
 }
 

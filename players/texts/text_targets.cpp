@@ -3,7 +3,6 @@
 #include "core/app/briefing_dialog.h"
 #include "players/mission/mission_builtin_frame.h"
 #include "players/mission/mission_script.h"
-#include "players/mission/mission_text_board.h"
 #include "players/player.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -19,26 +18,28 @@ int32_t ConsoleSideColour(int32_t colourNumber)
 
 void ShowTextInInterface(ETextTarget target, int worldSlot, int32_t place, int32_t colour, const CRefWString& text)
 {
-    CMissionTextBoard& board = MissionTextBoard();
+    IGameInterface* interface = GameRecord().interface;
+    if (interface == nullptr)
+        return;
     switch (target) {
     case ETextTarget::ToolbarTooltip:
-        board.SetToolbarTooltip(worldSlot, place, text);
+        interface->SetMissionToolbarTooltip(worldSlot, place, text);
         return;
     case ETextTarget::ToolbarTextCol:
         if (colour >= 0 && colour < kSideColourCount)
-            board.SetToolbarText(worldSlot, place, text, colour);
+            interface->SetMissionToolbarText(worldSlot, place, text, colour);
         return;
     case ETextTarget::ToolbarText:
-        board.SetToolbarText(worldSlot, place, text, -1);
+        interface->SetMissionToolbarText(worldSlot, place, text, -1);
         return;
     case ETextTarget::ConsoleTextCol: {
         const int32_t side = ConsoleSideColour(colour);
         if (side >= 0)
-            board.AssignConsoleText(worldSlot, place, text, side);
+            interface->SetMissionConsoleText(worldSlot, place, text, side);
         return;
     }
     case ETextTarget::ConsoleText:
-        board.AssignConsoleText(worldSlot, place, text, -1);
+        interface->SetMissionConsoleText(worldSlot, place, text, -1);
         return;
     }
 }

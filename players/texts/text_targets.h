@@ -1,6 +1,6 @@
 #pragma once
 // Where the texts of the text built-ins go: the console lines, toolbar texts and toolbar
-// tooltips that the game interface keeps per world (CMissionTextBoard), and the mission's
+// tooltips that the game interface keeps per world (IGameInterface), and the mission's
 // briefing pages. One place for the player and the mission built-ins, so that both check a call
 // the same way: a world outside the game's four, a toolbar slot outside 0 to 2, a console line
 // that is not open or a colour outside 0 to 15 changes nothing.

@@ -79,6 +79,7 @@ void TakeSettings(SObjectPassSettings& s)
     s.damagedSelectionTicks = g.damagedSelectionTicks;
     s.selectionShowRepair = g.selectionShowRepair;
     s.repairSelectionTicks = g.repairSelectionTicks;
+    s.dynamicSelection = g.dynamicSelection;
 }
 
 } // namespace

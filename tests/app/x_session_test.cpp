@@ -507,6 +507,59 @@ TEST_F(XSessionTest, TheCreditsScrollAndEscapeReturnsToTheMenu)
     WatchTheCredits(false);
 }
 
+// The training mission's texts as a player sees them: after the briefing its first clock adds a
+// console text display in row 1, right below the info line at the top, and its clock shows in the
+// bar's first field, which the campaign gave to the mission. An option typed into the chat line
+// ("interface.SetOption InterfaceScheme 0 1 0": the bar at the top) lays the interface out again:
+// the bar and its field move up, and the display follows the info line below it. The two pictures
+// go to <build>/screenshots/ as PNG files for a look by eye (when ImageMagick is there).
+TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
+{
+    if (!apptest::XInstalled())
+        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, ""));
+    ASSERT_TRUE(program.StartCampaign()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: rain is coming.") != std::string::npos; })) << Err();
+    MoveTo(SPixel{320, 200, true});
+    SWindowPicture picture;
+    ASSERT_TRUE(WaitFor(60s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
+        << "the briefing dialog is shown";
+    Shell("xdotool key Return");
+    ASSERT_TRUE(WaitFor(60s, [&] { return Err().find("Training: five more seconds.") != std::string::npos; })) << Err();
+    // Letters: the task line below the info line (the bar at the bottom), the clock in the bar's
+    // first field; the ground around them has none.
+    const auto taskBelowStrip = [](const SWindowPicture& p) { return p.Count(8, 14, 500, 30, Light) > 60; };
+    const auto clockAtBottom = [](const SWindowPicture& p) { return p.Count(0, 452, 140, 480, Light) > 30; };
+    EXPECT_TRUE(WaitFor(30s, [&] { return Capture(&picture) && taskBelowStrip(picture) && clockAtBottom(picture); }))
+        << "the task line and the clock";
+    Shell("cp '" + dir.File("window.xwd") + "' '" + dir.File("mission_texts.xwd") + "'");
+    EXPECT_LT(picture.Count(8, 100, 500, 116, Light), 10) << "no letters on the ground";
+
+    // The option from the chat line: Return opens it over the view, Return runs the line.
+    Shell("xdotool key Return");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool type --delay 50 'interface.SetOption InterfaceScheme 0 1 0'");
+    std::this_thread::sleep_for(500ms);
+    Shell("xdotool key Return");
+    ASSERT_TRUE(WaitFor(30s, [&] {
+        return program.Out().find("interface.SetOption(\"InterfaceScheme 0 1 0\") -> 1") !=
+               std::string::npos;
+    })) << program.Out();
+    EXPECT_TRUE(WaitFor(30s, [&] {
+        return Capture(&picture) && picture.Count(0, 0, 140, 22, Light) > 30 && picture.Count(8, 38, 500, 56, Light) > 60 &&
+               picture.Count(0, 452, 140, 480, Light) < 10;
+    })) << "the bar at the top, the task line below the info line under it";
+    Shell("cp '" + dir.File("window.xwd") + "' '" + dir.File("bar_at_top.xwd") + "'");
+    std::filesystem::create_directories(std::string(TORVANE_BUILD_DIR) + "/screenshots");
+    if (Installed("convert"))
+        for (const char* name : {"mission_texts", "bar_at_top"})
+            Shell(std::string("convert '") + dir.File(std::string(name) + ".xwd") + "' '" +
+                  std::string(TORVANE_BUILD_DIR) + "/screenshots/" + name + ".png' 2>/dev/null");
+
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+    EXPECT_EQ(Err().find("Error in script"), std::string::npos) << Err();
+}
+
 // The training mission's first look at the resource field glides the commander's camera there
 // through the player's own camera built-in: the field's tile comes from outside the window into it.
 // The campaign is started from the main menu, Return closes its briefing and the script quits.

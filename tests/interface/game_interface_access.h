@@ -17,6 +17,6 @@ struct SGameInterfaceTestAccess {
     static SNetOrderState& Net(CGameInterface& c) { return c.m_net; }
     static CCursorTable& CursorTable(CGameInterface& c) { return c.m_cursorTable; }
     static CCommandList& CommandList(CGameInterface& c) { return c.m_commandList; }
-    static SMusicState& Music(CGameInterface& c) { return c.m_music; }
+    static CMusicPlaylist& Music(CGameInterface& c) { return c.m_playlist; }
 };
 using TestAccess = SGameInterfaceTestAccess;

@@ -20,7 +20,8 @@ protected:
         sessionClock = &SystemClock();
         makeTransport = [this] { return CreateEnetTransport(options); };
         options.defaultPort = 0; // any free port: other tests may run beside this one
-        options.enumRetryMs = 50;
+        // The enumeration keeps its default retry interval: a direct join gives up only after several
+        // of them, and answers come at once, so a loaded machine costs no failed joins.
         options.connectTimeoutMs = 20000;
     }
 
@@ -150,6 +151,26 @@ TEST_F(EnetSessionTest, TheWrongPasswordIsRefusedWithoutTheHostSeeingIt)
     ASSERT_TRUE(RunUntil([&] { return !guest.connectResults.empty(); }));
     EXPECT_EQ(guest.connectResults, std::vector<uint32_t>{PeerResult::kInvalidPassword});
     EXPECT_EQ(Present(*peers[0]), 1);
+}
+
+// The transport never gives an id out twice in a run: a player that leaves and joins again is
+// a new player, and its old id, which the host's slot map still holds, names nobody.
+TEST_F(EnetSessionTest, ARejoiningPlayerGetsAnIdNeverUsedBefore)
+{
+    StartLoopbackSession(2);
+    CNetSession& host = *peers[0]->session;
+    const uint32_t oldId = peers[1]->session->LocalId();
+    peers[1]->session->CloseSession();
+    ASSERT_TRUE(RunUntil([&] { return Present(*peers[0]) == 1; }));
+    peers[1]->connectResults.clear();
+    JoinAtAddress(*peers[1], u"");
+    ASSERT_TRUE(RunUntil([&] { return !peers[1]->connectResults.empty(); }));
+    ASSERT_EQ(peers[1]->connectResults, std::vector<uint32_t>{0});
+    ASSERT_TRUE(RunUntil([&] { return Present(*peers[0]) == 2; }));
+    const uint32_t newId = peers[1]->session->LocalId();
+    EXPECT_NE(newId, oldId);
+    EXPECT_GE(host.FindSlot(newId), 0);
+    EXPECT_EQ(host.FindSlot(oldId), -1);
 }
 
 TEST_F(EnetSessionTest, BroadcastEnumerationFindsTheHost)

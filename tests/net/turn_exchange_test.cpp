@@ -11,8 +11,10 @@ using namespace nettest;
 
 constexpr uint32_t kHostId = 0x100;
 constexpr uint32_t kPeerId = 0x101;
+constexpr uint32_t kOtherId = 0x102;
 
-// A transport that records every send; the players are the host (local) and one peer.
+// A transport that records every send; the players are the host and the peers, the host local
+// unless the test joins as the peer.
 class CRecordingPeer final : public IPeerTransport {
 public:
     struct SSent {
@@ -31,7 +33,7 @@ public:
     uint32_t GetPeerInfo(uint32_t id, SPeerInfo* out) override
     {
         out->name = id == kHostId ? u"Host" : u"Peer";
-        out->flags = id == kHostId ? PlayerFlag::kLocal | PlayerFlag::kHost : 0;
+        out->flags = (id == localId ? PlayerFlag::kLocal : 0) | (id == kHostId ? PlayerFlag::kHost : 0);
         return PeerResult::kOk;
     }
     uint32_t Host(const SSessionDesc&, const SNetAddress&) override { return PeerResult::kOk; }
@@ -40,9 +42,10 @@ public:
     {
         return PeerResult::kFailed;
     }
-    uint32_t Connect(const SSessionDesc&, const SNetAddress&, const SNetAddress&, uint64_t*) override
+    uint32_t Connect(const SSessionDesc&, const SNetAddress&, const SNetAddress&, uint64_t* handle) override
     {
-        return PeerResult::kFailed;
+        *handle = ++handles;
+        return PeerResult::kPending;
     }
     uint32_t SendTo(uint32_t id, const uint8_t* data, uint32_t size, uint32_t, void*, uint64_t* handle,
                     uint32_t) override
@@ -63,6 +66,7 @@ public:
     IPeerMessageHandler* handler = nullptr;
     std::vector<SSent> sent;
     uint64_t handles = 0;
+    uint32_t localId = kHostId;
 };
 
 class TurnExchangeTest : public ::testing::Test {
@@ -90,6 +94,35 @@ protected:
         game.players = 2;
     }
     void TearDown() override { session->CloseSession(); }
+
+    // The session again, now joined as the peer to the host, with one more peer beside it.
+    void JoinAsPeer()
+    {
+        session->CloseSession();
+        session->StartSession();
+        session->SelectServiceProvider(0);
+        transport->localId = kPeerId;
+        TRefPtr<CSessionEntry> entry = TRefPtr<CSessionEntry>::Adopt(new CSessionEntry());
+        session->AcquireNetworkLock();
+        ASSERT_EQ(session->JoinSession(entry.Get(), u"Peer", u""), 1);
+        session->ReleaseNetworkLock();
+        for (uint32_t id : {kHostId, kPeerId, kOtherId}) {
+            SPlayerMsg created{id};
+            transport->handler->OnPeerMessage(PeerMsg::kCreatePlayer, &created);
+        }
+        SConnectCompleteMsg connected{0, PeerResult::kOk};
+        transport->handler->OnPeerMessage(PeerMsg::kConnectComplete, &connected);
+        session->NetworkTick();
+        ASSERT_NE(session->Status() & SessionStatus::kJoined, 0u);
+        ASSERT_EQ(session->ClientChannel()->target, kHostId);
+    }
+    // A message from a player, handled by the next network tick.
+    void Deliver(uint32_t sender, const std::vector<uint8_t>& bytes)
+    {
+        SReceiveMsg message{sender, bytes.data(), static_cast<uint32_t>(bytes.size()), 0};
+        ASSERT_EQ(transport->handler->OnPeerMessage(PeerMsg::kReceive, &message), PeerResult::kPending);
+        session->NetworkTick();
+    }
 
     // A client-turn (or host-turn) message whose newest entry is `newest`, carrying the entries
     // newest down to newest - count + 1; entry n holds the byte n.
@@ -292,6 +325,66 @@ TEST_F(TurnExchangeTest, MessagesOfStrangersAreDroppedWithoutEnteringThem)
     receive(kPeerId);
     session->NetworkTick();
     EXPECT_EQ(chat.size(), 1u);
+}
+
+// A client channel's entries go to the host's collector, so only the host may ask for them
+// again; a request of another peer makes the client send nothing.
+TEST_F(TurnExchangeTest, AClientResendsItsEntriesOnlyWhenTheHostAsks)
+{
+    JoinAsPeer();
+    CTurnChannel& channel = *session->ClientChannel();
+    for (uint8_t i = 0; i < 5; ++i)
+        ASSERT_EQ(session->QueuePlayerCommand(&i, 1), 1);
+    Drain(channel);
+    ASSERT_EQ(channel.lastSent, 4);
+    std::vector<uint8_t> request(12, 0);
+    WriteU32(request.data(), SessionMsg::kTurnResendRequest);
+    WriteU32(request.data() + 4, 1);
+    WriteU32(request.data() + 8, 3);
+
+    transport->sent.clear();
+    Deliver(kOtherId, request);
+    EXPECT_TRUE(transport->sent.empty());
+
+    Deliver(kHostId, request);
+    std::vector<std::string> resent;
+    for (const CRecordingPeer::SSent& sent : transport->sent) {
+        STurnMessage m;
+        ASSERT_TRUE(reader.ReadTurn(sent.bytes.data(), static_cast<uint32_t>(sent.bytes.size()), &m));
+        EXPECT_EQ(sent.to, kHostId);
+        resent.push_back(std::to_string(m.newest) + "/" + std::to_string(m.entries.size()));
+    }
+    EXPECT_EQ(resent, (std::vector<std::string>{"3/3"})) << "entries 1 to 3 in one message";
+}
+
+// Peers learn one by one that the host left. A peer that learnt sooner reports to the player
+// that will host before that player knows it does: the report is kept, and once the departure
+// is reported the new host resynchronises and issues turns again.
+TEST_F(TurnExchangeTest, AReportThatComesBeforeTheNewHostKnowsItHostsIsKept)
+{
+    JoinAsPeer();
+    session->StartNetworkGameClock();
+    session->NetworkTick();
+    std::vector<uint8_t> report(8, 0);
+    WriteU32(report.data(), SessionMsg::kResyncQuery);
+    WriteU32(report.data() + 4, 0xFFFFFFFFu); // it has executed nothing
+    Deliver(kOtherId, report);
+
+    SPlayerMsg gone{kHostId};
+    transport->handler->OnPeerMessage(PeerMsg::kDestroyPlayer, &gone);
+    SHostMigrateMsg migrate{kPeerId};
+    transport->handler->OnPeerMessage(PeerMsg::kHostMigrate, &migrate);
+    ASSERT_NE(session->Status() & SessionStatus::kHosting, 0u);
+    transport->sent.clear();
+    for (int i = 0; i < 3 * session->TurnLength(); ++i) {
+        session->NetworkTick();
+        ++game.tick;
+    }
+    EXPECT_EQ(session->Status() & SessionStatus::kResync, 0u);
+    EXPECT_GT(session->Turns().issuedTurns, 0u) << "the new host issues turns";
+    const bool sentTurn = std::any_of(transport->sent.begin(), transport->sent.end(),
+                                      [](const CRecordingPeer::SSent& s) { return s.type == SessionMsg::kHostTurn; });
+    EXPECT_TRUE(sentTurn);
 }
 
 TEST(TurnBookTest, PauseVotes)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "players/mission/mission_text_board.h"
+#include "tests/players/mission_text_fake.h"
 #include "script/builtins/native_table.h"
 #include "tests/script/script_test_fakes.h"
 #include "world/missions/missions.h"
@@ -127,15 +127,6 @@ public:
     int32_t tabs = 0;
 };
 
-// A board that counts how often each display is drawn again.
-class CCountingBoard : public CMissionTextBoard {
-public:
-    std::map<int, int> redraws;
-
-protected:
-    void OnDisplayTextChanged(int, const SConsoleDisplay& display) override { ++redraws[display.slot]; }
-};
-
 // The local interface's selection calls.
 class CSelectionInterface : public IGameInterface {
 public:
@@ -151,14 +142,13 @@ protected:
         MissionTest::SetUp();
         WorldServices().weather = &weather;
         GameServices().statisticsTable = &table;
-        SetMissionTextBoard(&board);
+        GameRecord().interface = &board;
         std::copy(GameTuningValues(), GameTuningValues() + 5, m_tuning.begin());
     }
     void TearDown() override
     {
         std::copy(m_tuning.begin(), m_tuning.end(), GameTuningValues());
         GameRecord().interface = nullptr;
-        SetMissionTextBoard(nullptr);
         for (HitRecorder* object : m_placed)
             CWorld::RemoveFromCell(object, -1, -1);
         MissionTest::TearDown();
@@ -210,7 +200,7 @@ protected:
 
     CRecordingWeatherFactory weather;
     CRecordingTable table;
-    CCountingBoard board;
+    CTextInterface board;
     CFakeGuestMemory memory;
 
 private:
@@ -403,13 +393,17 @@ TEST_F(MissionBuiltinsTest, ResourcesInMoneyFollowTheDivisorAndTerrainTypeIsTheL
 
 // --- console displays and toolbar texts ----------------------------------------------------------
 
-TEST_F(MissionBuiltinsTest, ConsoleDisplaysTakeSlotsAndFreeTheListWhenAllAreClosed)
+// The display built-ins hand the mission's world slot and their arguments to the interface,
+// which gives the indices; a mission without a world opens nothing.
+TEST_F(MissionBuiltinsTest, ConsoleDisplaysGoToTheInterfaceOfTheMissionsWorld)
 {
     CWorld* world = EnterMissionWorld(0);
     EXPECT_EQ(Result(2154, world, {1, 2, 3, 4}), 0);
     EXPECT_EQ(Result(2154, world, {5, 6, 7, 8}), 1);
     ASSERT_EQ(board.Displays(0).size(), 2u);
+    EXPECT_EQ(board.Displays(0)[1].area[0], 5);
     EXPECT_EQ(board.Displays(0)[1].area[2], 7);
+    EXPECT_EQ(board.Displays(0)[1].area[3], 8);
 
     Call(2159, world, {1, Text("translateHello")});
     Call(2159, world, {1, Text("translateHello")});
@@ -417,43 +411,19 @@ TEST_F(MissionBuiltinsTest, ConsoleDisplaysTakeSlotsAndFreeTheListWhenAllAreClos
     EXPECT_EQ(std::u16string(board.Displays(0)[1].text.View()), u"translateHello");
 
     Call(2153, world, {0});
+    EXPECT_FALSE(board.Displays(0)[0].used);
     Call(2159, world, {0, Text("translateClosed")});
     EXPECT_EQ(board.redraws.count(0), 0u) << "a closed display takes no text";
-    Call(2159, world, {7, Text("translateNone")});
-    ASSERT_EQ(board.Displays(0).size(), 2u);
-    EXPECT_EQ(Result(2154, world, {0, 0, 0, 0}), 2) << "a slot in the middle is not reused";
-    Call(2153, world, {1});
-    Call(2153, world, {2});
-    EXPECT_TRUE(board.Displays(0).empty()) << "the last close frees the list";
-    EXPECT_EQ(Result(2154, world, {0, 0, 0, 0}), 0);
 
     // A mission of another world slot has its own list.
     CWorld* second = EnterMissionWorld(2, true, 0, 64);
     EXPECT_EQ(Result(2154, second, {0, 0, 0, 0}), 0);
     EXPECT_EQ(board.Displays(2).size(), 1u);
-    // A script that keeps opening displays is refused once the list is full.
-    for (int i = 1; i < CMissionTextBoard::kMaxConsoleDisplays; ++i)
-        ASSERT_EQ(Result(2154, second, {0, 0, 0, 0}), i);
+    // Without an interface nothing opens.
+    GameRecord().interface = nullptr;
     EXPECT_EQ(Result(2154, second, {0, 0, 0, 0}), -1);
-    EXPECT_EQ(board.Displays(2).size(), size_t(CMissionTextBoard::kMaxConsoleDisplays));
+    Call(2159, second, {0, Text("translateNobody")});
     EXPECT_FALSE(AnyReport());
-}
-
-// A new game finds the board empty: the first player it makes clears what the last game's
-// scripts showed, and the display numbers start again.
-TEST_F(MissionBuiltinsTest, TheFirstPlayerOfANewGameClearsTheTextBoard)
-{
-    CWorld* world = EnterMissionWorld(0);
-    ASSERT_EQ(Result(2154, world, {1, 2, 3, 4}), 0);
-    Call(2157, world, {1, Text("translateOld")});
-    ASSERT_FALSE(board.Toolbar(0, 1)->text.IsEmpty());
-    RemovePlayer(nullptr);
-    EnterPlayer(0);
-    EXPECT_TRUE(board.Displays(0).empty());
-    EXPECT_TRUE(board.Toolbar(0, 1)->text.IsEmpty());
-    EXPECT_EQ(Result(2154, world, {0, 0, 0, 0}), 0);
-    EnterPlayer(1);
-    EXPECT_EQ(board.Displays(0).size(), 1u) << "only the first player of a game clears";
 }
 
 TEST_F(MissionBuiltinsTest, ColouredTextsTakeSideColoursAndIgnoreBadIndices)
@@ -672,6 +642,7 @@ TEST_F(MissionBuiltinsTest, SelectUnitAddsOrReplacesForCommandableObjectsOnly)
     CWorldPlayer* mine = EnterPlayer(0)->GetWorldPlayer(0);
     CActive* unit = MakeObject(mine);
     const uint32_t unitHandle = handles.HandleOf(static_cast<CRefPersistent*>(unit));
+    GameRecord().interface = nullptr;
     Call(2164, nullptr, {unitHandle, 0});
     EXPECT_TRUE(Reported("SelectUnit")) << "no interface";
 

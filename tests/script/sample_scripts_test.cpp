@@ -65,7 +65,7 @@ struct SCampaignCalls {
     static inline std::vector<std::string> music; // the tracks asked for
     static inline int32_t gameTime = 0;
 
-    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421, 425};
+    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421, 425, 415};
 
     SCampaignCalls()
     {
@@ -211,8 +211,10 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     EXPECT_EQ(campaign->GetVariableWord(kMission), 0u);
     // The mission's players come first: the local commander and a computer opponent of race 1;
     // then world slot 0 becomes the campaign's.
-    EXPECT_EQ(SCampaignCalls::setUp, (std::vector<std::string>{"CreatePlayer 0 1 0", "CreatePlayer 1 1 1",
-                                                               "SetPlayerSideColor 1 3", "SetMissionSetMask 1"}));
+    // The bar's first text field goes to the mission (interface part 0x200000).
+    EXPECT_EQ(SCampaignCalls::setUp,
+              (std::vector<std::string>{"CreatePlayer 0 1 0", "CreatePlayer 1 1 1", "SetPlayerSideColor 1 3",
+                                        "SetMissionSetMask 1", "ShowInterfaceParts 2097152 1"}));
     SCampaignCalls::setUp.clear();
     StepScriptInstance(campaign);
     EXPECT_EQ(SCampaignCalls::starts.size(), 1u);

@@ -373,11 +373,15 @@ TEST_F(SampleNetworkGameTest, ThreePeersPlayTheSampleLevelInLockstepOverALossyNe
     PlayAndLoseTheHost();
 }
 
-TEST_F(SampleNetworkGameTest, ThreePeersPlayTheSampleLevelInLockstepOverLoopback)
+// Over real sockets, with lost, delayed and reordered datagrams under ENet's own recovery.
+TEST_F(SampleNetworkGameTest, ThreePeersPlayTheSampleLevelInLockstepOverALossyLoopback)
 {
     enet = true;
     enetOptions.defaultPort = 0;
-    enetOptions.enumRetryMs = 50;
+    // The enumeration keeps its default retry interval: a direct join gives up only after several
+    // of them, and answers come at once, so a loaded machine costs no failed joins.
+    enetOptions.connectTimeoutMs = 30000;
+    enetOptions.loss = SLossSettings{50, 100, 10, 50, 11};
     PlayAndLoseTheHost();
 }
 

@@ -2,6 +2,7 @@
 // key of "Parameters\Torvane.par".
 #include "build_config.h"
 #include "core/io/file_system.h"
+#include "interface/controller/music_playlist.h"
 #include "objects/active/active.h"
 #include "objects/parameters/parameter_files.h"
 #include "players/production/production_values.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,7 +50,7 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
 
     // Name links: the race names its buildings and units; unset links hold none.
     EXPECT_EQ(Value("Vanguard", 13), database.FindRecordByName("Headquarters"));
-    EXPECT_EQ(Value("Vanguard", 15), database.FindRecordByName("ScoutRover"));
+    EXPECT_EQ(Value("Vanguard", 15), database.FindRecordByName("VanguardMusic"));
     EXPECT_EQ(Value("VanguardStandIn", 19), -1);
     CRaceTable races;
     races.Build(database);
@@ -58,6 +60,16 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(races.GetLink(1, ERaceLink::BuildingTalkDelays), database.FindRecordByName("BuildingTalkDelays"));
     EXPECT_EQ(races.GetLink(1, ERaceLink::PlayerTalkDelays), database.FindRecordByName("PlayerTalkDelays"));
     EXPECT_EQ(races.GetLink(1, ERaceLink::TalkSoundSet), database.FindRecordByName("PlayerTalkSounds"));
+    // The race's music pack: after four single names, the calm lists and the combat list.
+    const int32_t pack = races.GetLink(1, ERaceLink::MusicPack);
+    ASSERT_EQ(pack, database.FindRecordByName("VanguardMusic"));
+    const CTemplateRecord* music = database.GetRecord(pack);
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->GetValueCount(), 28);
+    EXPECT_STREQ(music->GetText(1), "Menu");
+    EXPECT_STREQ(music->GetText(4), "Calm*");
+    EXPECT_EQ(music->GetText(5), nullptr);
+    EXPECT_STREQ(music->GetText(20), "Combat*");
     EXPECT_EQ(database.GetRecord(races.GetLink(1, ERaceLink::PlayerTalkDelays))->GetValueCount(), 69);
     EXPECT_EQ(Value("PlayerTalkDelays", 66), 15) << "the last row, sabotage detected";
     EXPECT_EQ(Value("ScoutRover", 9), -1);
@@ -182,6 +194,52 @@ TEST(SampleParametersProgram, LoadingGivesActiveObjectsTheirExperienceLevels)
     StopParameterDatabase();
     const ExperienceTable none = {};
     CActive::LoadExperienceTable(none, false);
+}
+
+} // namespace
+
+// The sample race's game music: the interface's playlist expands the music pack's track patterns
+// into the ".tws" tracks the sample data holds.
+namespace {
+
+std::vector<std::string> Names(const CStringArray& list)
+{
+    std::vector<std::string> out;
+    for (const CRefString& name : list)
+        out.emplace_back(name.GetText());
+    return out;
+}
+
+TEST(SampleMusicPlaylist, TheRacesPackListsTheSampleTracks)
+{
+    FileSystem().Reset();
+    FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+    StartParameterDatabase();
+    ASSERT_EQ(OpenParameterFile(nullptr, &FileSystem()), 1);
+    BuildRaceTable();
+    {
+        CMusicPlaylist playlist;
+        playlist.SetRace(1);
+        EXPECT_EQ(Names(playlist.State().lists[0]), std::vector<std::string>{"Music\\Calm1.tws"});
+        EXPECT_EQ(Names(playlist.State().lists[1]), std::vector<std::string>{"Music\\Calm1.tws"});
+        EXPECT_EQ(Names(playlist.State().lists[2]), std::vector<std::string>{"Music\\Combat1.tws"});
+        EXPECT_EQ(playlist.State().currentIndex, -1);
+        // The same race again keeps lists and state; race 0 keeps the lists.
+        playlist.State().nextPositions[0] = 0;
+        playlist.SetRace(1);
+        EXPECT_EQ(playlist.State().nextPositions[0], 0);
+        playlist.SetRace(0);
+        EXPECT_EQ(playlist.State().nextPositions[0], -1);
+        EXPECT_EQ(playlist.State().lists[2].GetCount(), 1);
+        // A pattern without matches adds nothing.
+        CStringArray none;
+        AppendTrackFiles("NoSuchTrack*", none);
+        AppendTrackFiles(nullptr, none);
+        EXPECT_EQ(none.GetCount(), 0);
+    }
+    StopParameterDatabase();
+    RaceTable().Clear();
+    FileSystem().Reset();
 }
 
 } // namespace

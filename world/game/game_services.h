@@ -142,6 +142,29 @@ public:
     virtual void OnDesignChanged(int32_t /*designId*/, int32_t /*number*/, int32_t /*how*/) {}
     virtual void OnResearchBuildingsChanged() {}
     virtual void OnStoreBuildingValue(CGameObject* /*building*/, int32_t /*value*/) {}
+
+    // --- what the mission scripts show, per world slot 0..3 (another slot changes nothing) ---
+    // A console text display of a world: a line of text over the view at a row, from a left
+    // edge over a width (both in percent of the display area), with a static text style word.
+    // Its index in the world's list, or -1 (no interface, no such world, a full list).
+    virtual int32_t AddConsoleTextDisplay(int /*world*/, int32_t /*row*/, int32_t /*left*/, int32_t /*width*/,
+                                          int32_t /*style*/)
+    {
+        return -1;
+    }
+    virtual void RemoveConsoleTextDisplay(int /*world*/, int32_t /*index*/) {}
+    // The text of a display; sideColour 0..15 shows it in that side colour, -1 as it is.
+    virtual void SetMissionConsoleText(int /*world*/, int32_t /*index*/, const CRefWString& /*text*/,
+                                       int32_t /*sideColour*/)
+    {
+    }
+    // The text and the tooltip of a toolbar field 0..2 of a world (the field shows them while the
+    // mission's interface flags give it to the mission); sideColour as above.
+    virtual void SetMissionToolbarText(int /*world*/, int32_t /*field*/, const CRefWString& /*text*/,
+                                       int32_t /*sideColour*/)
+    {
+    }
+    virtual void SetMissionToolbarTooltip(int /*world*/, int32_t /*field*/, const CRefWString& /*text*/) {}
 };
 
 // The interface layer: interface modes, the controller, views and their cameras, backgrounds.

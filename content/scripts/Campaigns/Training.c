@@ -25,6 +25,7 @@ SCRIPT_BUILTIN(421, int, GetGameTime, (void));
 SCRIPT_BUILTIN(422, void, SetGameTime, (int time));
 SCRIPT_BUILTIN(418, void, StartMusic, (const char* file));
 SCRIPT_BUILTIN(425, void, SetMissionSetMask, (int mask));
+SCRIPT_BUILTIN(415, void, ShowInterfaceParts, (int mask, int on));
 SCRIPT_BUILTIN(433, void, SetCamera, (int x, int y, int distance, int alpha, int view_angle, int lock, int slot));
 SCRIPT_BUILTIN(2221, void, SetPlayerSideColor, (int player, int colour));
 SCRIPT_BUILTIN(2223, void, CreatePlayer, (int player, int race, int computer, const char* name));
@@ -36,6 +37,8 @@ SCRIPT_BUILTIN(2230, void, StartMission, (int slot, int mission));
 
 enum { training_mission = 0 };
 enum { commander = 0, opponent = 1, sample_race = 1, morning = 80 };
+/* The interface part bit that gives the bar's first text field to the mission's toolbar text. */
+enum { mission_text_field = 0x200000 };
 
 static const int easy = 0, normal = 1, hard = 2, title = 0;
 SCRIPT_OPTION_ROW(4, 3, offsetof(struct vars, level), 0, 0,
@@ -108,6 +111,8 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
         SetPlayerSideColor(opponent, 3);
         /* World slot 0 is the campaign's: its views may show it (and their cameras move). */
         SetMissionSetMask(1 << 0);
+        /* The bar's first text field belongs to the mission (its clock). */
+        ShowInterfaceParts(mission_text_field, 1);
         SetMission(training_mission, "Training", "TrainingMission", "translateMissionTraining", 1, 0, 0, 0, 0, 0);
         StartMission(0, training_mission);
         StartMusic("Music\\Calm1.tws");

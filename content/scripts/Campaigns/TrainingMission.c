@@ -1,5 +1,6 @@
 /* The sample campaign's training mission: its script notes the mission clock every 5 seconds
  * (timer 0), showing the seconds left as the first toolbar text, and ends the mission with the end value 1 after two minutes (timer 1, 2400 ticks).
+ * A console text display over the view names the task.
  * It opens with two briefing pages (the second tells how long the training lasts), brings a
  * rain shower over the start, shows two goals in the goals dialog, and every 50
  * ticks (timer 2) looks whether any player has reached the resource field in the north-east;
@@ -16,6 +17,7 @@ struct vars {
     int ended;    /* the end was asked for */
     int campaign; /* the last word the campaign sent with SendScriptEvent 0 */
     int looked;   /* the field was looked at once */
+    int task;     /* the console text display of the task was added */
 };
 SCRIPT_VARIABLES(struct vars);
 
@@ -41,6 +43,8 @@ SCRIPT_BUILTIN(2203, void, SetGoalState, (unsigned mission, int goal, int state)
 SCRIPT_BUILTIN(2202, int, GetGoalState, (unsigned mission, int goal));
 SCRIPT_BUILTIN(2177, int, IsGoalEnabled, (unsigned mission, int goal));
 SCRIPT_BUILTIN(2178, void, EnableMissionGoalsButton, (unsigned mission, int on));
+SCRIPT_BUILTIN(2154, int, AddConsoleTextDisplay, (unsigned mission, int row, int left, int width, int style));
+SCRIPT_BUILTIN(2159, void, SetConsoleText, (unsigned mission, int display, const char* key));
 
 enum { check_period = 100, end_period = 2400, field_period = 50, ticks_per_second = 20 };
 /* The goals, and the resource field's middle and reach in tiles. */
@@ -58,6 +62,7 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
     SerializeScriptInt(&v->ended);
     SerializeScriptInt(&v->campaign);
     SerializeScriptInt(&v->looked);
+    SerializeScriptInt(&v->task);
     return 1;
 }
 
@@ -69,6 +74,12 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
 
 /* Timer 0: the mission clock, and the seconds left on the first toolbar text. */
 SCRIPT_ENTRY int event_0(struct vars* v) {
+    /* The first clock: the commander's interface is there, and a line over the view, below the
+     * info line, names the task. */
+    if (!v->task) {
+        v->task = 1;
+        SetConsoleText(SCRIPT_OWNER(v), AddConsoleTextDisplay(SCRIPT_OWNER(v), 1, 2, 90, 0), "translateTrainingTask");
+    }
     v->checks++;
     ScriptPrintText("Training: five more seconds.\n");
     SetToolbarTextInt(SCRIPT_OWNER(v), 0, "translateTrainingTimeLeft",

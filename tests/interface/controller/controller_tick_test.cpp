@@ -36,8 +36,6 @@ public:
     int SelectionPanelKind() override { return selectionKind; }
     void RefreshSelectionPanel() override { ++selectionRefreshes; }
     void RefreshCommandDescriptions() override { ++descriptionRefreshes; }
-    void ShowConsoleTexts(int world) override { log.push_back("show texts " + std::to_string(world)); }
-    void HideConsoleTexts(int world) override { log.push_back("hide texts " + std::to_string(world)); }
     bool HasBarItem(int32_t item) override { return item != kBarMoney; }
     void SetBarItemText(int32_t item, const char16_t* text) override
     {
@@ -46,7 +44,10 @@ public:
     void SetBarItemTooltip(int32_t item, const char16_t* text) override
     {
         log.push_back("tip " + std::to_string(item) + " " + Narrow(text));
+        tips[item] = CRefWString(text);
     }
+    CRefWString BarItemTooltip(int32_t item) override { return tips[item]; }
+    std::map<int32_t, CRefWString> tips;
     void SetStripItemText(int32_t item, const char16_t* text) override
     {
         log.push_back("strip " + std::to_string(item) + " " + Narrow(text));
@@ -242,7 +243,6 @@ TEST_F(ControllerTickTest, TheWorldPlayerDecidesThePlayerIndexAndKnowsItsInterfa
         EXPECT_EQ(controller->GetWorldPlayer(), nullptr);
     }
     EXPECT_EQ(Wp(1, 0)->GetInterface(), nullptr);
-    EXPECT_EQ(services.Lines("show texts"), (std::vector<std::string>{"show texts 1", "show texts 0"}));
 }
 
 TEST_F(ControllerTickTest, NeitherSideOfTheControllerLinkOutlivesTheOther)
@@ -281,6 +281,33 @@ TEST_F(ControllerTickTest, ToolbarTextsReplaceTheBarItemsTheMaskGivesToTheScript
     EXPECT_EQ(controller->CurrentWorld(), 0);
     EXPECT_EQ(controller->PlayerIndex(), 4);
     EXPECT_TRUE(services.Lines("bar").empty());
+    controller->SetWorldPlayer(nullptr, -1);
+}
+
+// A script's field text shows at once only in the current world and while the mission's flags
+// give it the field; the same text again writes nothing, and a tooltip equal but for case is not
+// replaced. Money stays in field 1 until the flag takes it.
+TEST_F(ControllerTickTest, ScriptFieldsShowForTheCurrentWorldWhileTheFlagsGiveThemOver)
+{
+    controller->SetWorldPlayer(Wp(0, 1), -1);
+    services.log.clear();
+    controller->SetToolbarText(1, 1, u"Score 5");
+    EXPECT_TRUE(services.Lines("bar").empty()) << "field 1 is still the money's";
+    host.mask = kHideMoney | kHideEnergy;
+    controller->SetToolbarText(1, 1, u"Score 6");
+    EXPECT_TRUE(services.Lines("bar").empty()) << "the bar has no money item here";
+    controller->SetToolbarText(1, 2, u"Gold");
+    controller->SetToolbarText(1, 2, u"Gold");
+    controller->SetToolbarText(0, 2, u"Elsewhere");
+    EXPECT_EQ(services.Lines("bar"), (std::vector<std::string>{"bar 8483 Gold"}));
+    controller->SetToolbarTooltip(1, 2, u"Stored gold");
+    controller->SetToolbarTooltip(1, 2, u"STORED GOLD");
+    EXPECT_EQ(services.Lines("tip"), (std::vector<std::string>{"tip 8483 Stored gold"}));
+    EXPECT_EQ(controller->ToolbarTooltip(1, 2).View(), u"STORED GOLD") << "stored even so";
+    // Switching to world 0 shows what waited there.
+    services.log.clear();
+    controller->SetWorldPlayer(Wp(0, 0), -1);
+    EXPECT_EQ(services.Lines("bar"), (std::vector<std::string>{"bar 8483 Elsewhere"}));
     controller->SetWorldPlayer(nullptr, -1);
 }
 
@@ -357,6 +384,8 @@ TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
     TestAccess::Panels(*controller).panelPages[1][2] = 6;
     TestAccess::Toolbar(*controller).texts[0][1] = u"Gone";
     TestAccess::Toolbar(*controller).texts[1][1] = u"Kept";
+    controller->AddConsoleTextDisplay(0, 0, 0, 10, 0);
+    controller->AddConsoleTextDisplay(1, 0, 0, 10, 0);
 
     EXPECT_EQ(RemoveWorld(worlds[0], 0), 1);
 
@@ -378,7 +407,8 @@ TEST_F(ControllerTickTest, RemovingTheControlledWorldForgetsThatWorldOnly)
     EXPECT_EQ(Narrow(TestAccess::Toolbar(*controller).texts[1][1].GetText()), "Kept");
     EXPECT_NE(std::find(cursor->log.begin(), cursor->log.end(), "drop marks"), cursor->log.end());
     EXPECT_NE(std::find(cursor->log.begin(), cursor->log.end(), "records 0"), cursor->log.end());
-    EXPECT_EQ(services.Lines("hide texts").back(), "hide texts 0");
+    EXPECT_EQ(controller->ConsoleTexts().Entries(0).GetCount(), 0);
+    EXPECT_EQ(controller->ConsoleTexts().Entries(1).GetCount(), 1);
 }
 
 TEST_F(ControllerTickTest, TheFirstTickStartsTheMissionAndTheChecksKeepTheirPeriods)

@@ -83,17 +83,21 @@ struct SFilledController {
         TestAccess::Panels(c).recordingState = 3;
         TestAccess::Groups(c).lastTalkPosition = SMapPosition{1, 2, 3};
         TestAccess::Groups(c).talkIndex = 2;
-        TestAccess::Panels(c).messageLineEmpty = 0;
+        c.AddConsoleTextDisplay(2, 1, 10, 40, 0);
+        c.AddConsoleTextDisplay(2, 0, 50, 50, 2);
+        c.RemoveConsoleTextDisplay(2, 0);
+        c.SetConsoleText(2, 1, u"Hold the bridge");
+        c.SetStatusLineFree(0);
         TestAccess::Toolbar(c).texts[1][2] = CRefWString(u"Gold");
         TestAccess::Toolbar(c).tooltips[3][0] = CRefWString(u"Money left");
         TestAccess::Panels(c).advancedCommands = 1;
         TestAccess::Panels(c).panelPages[2][4] = 99;
         TestAccess::Panels(c).mapTerrainMode = 0x200000;
-        TestAccess::Music(c).Reset(3);
-        TestAccess::Music(c).nextPositions[2] = 5;
-        TestAccess::Music(c).NoteCombat(777);
-        TestAccess::Music(c).countdown = 33;
-        TestAccess::Music(c).playingList = 2; // not saved
+        TestAccess::Music(c).SetRace(3);
+        TestAccess::Music(c).State().nextPositions[2] = 5;
+        TestAccess::Music(c).State().NoteCombat(777);
+        TestAccess::Music(c).State().countdown = 33;
+        TestAccess::Music(c).State().playingList = 2; // not saved
         c.WaitingDesigns().active = 1;
         c.WaitingDesigns().submitted = 1;
         c.WaitingDesigns().enabled = 1;
@@ -135,8 +139,18 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     EXPECT_EQ(TestAccess::Toolbar(*loaded).tooltips[3][0].View(), u"Money left");
     EXPECT_EQ(TestAccess::Panels(*loaded).panelPages[2][4], 99);
     EXPECT_EQ(TestAccess::Panels(*loaded).mapTerrainMode, 0x200000);
-    const SMusicState& music = TestAccess::Music(*loaded);
-    EXPECT_EQ(music.raceIndex, 3);
+    // The removed display keeps its place, the text and the status-line word come back.
+    const CDynArray<SConsoleTextEntry>& texts = loaded->ConsoleTexts().Entries(2);
+    ASSERT_EQ(texts.GetCount(), 2);
+    EXPECT_EQ(texts[0].used, 0);
+    EXPECT_EQ(texts[1].used, 1);
+    EXPECT_EQ(texts[1].left, 50);
+    EXPECT_EQ(texts[1].style, 2);
+    EXPECT_EQ(texts[1].text.View(), u"Hold the bridge");
+    EXPECT_EQ(texts[1].control, -1);
+    EXPECT_EQ(loaded->ConsoleTexts().StatusLineFree(), 0);
+    EXPECT_EQ(TestAccess::Music(*loaded).GetRace(), 3);
+    const SMusicPlayState& music = TestAccess::Music(*loaded).State();
     EXPECT_EQ(music.currentIndex, -1);
     EXPECT_EQ(music.nextPositions[0], -1);
     EXPECT_EQ(music.nextPositions[2], 5);
@@ -212,13 +226,14 @@ TEST(GameInterfaceTest, MusicNotesBuildingActivity)
         {"a check counting down, inactive", 12, 1, 0, 12, 0},
     };
     for (const SCase& c : cases) {
-        SMusicState music;
-        music.Reset(2);
-        music.countdown = c.countdown;
-        music.pendingActivity = c.pending;
+        CMusicPlaylist music;
+        music.State().countdown = c.countdown;
+        if (c.pending != 0)
+            music.NoteBuildingActivity(1);
+        music.State().countdown = c.countdown;
         music.NoteBuildingActivity(c.active);
-        EXPECT_EQ(music.countdown, c.countdownAfter) << c.what;
-        EXPECT_EQ(music.pendingActivity, c.pendingAfter) << c.what;
+        EXPECT_EQ(music.State().countdown, c.countdownAfter) << c.what;
+        EXPECT_EQ(music.Pending(), c.pendingAfter) << c.what;
     }
 }
 

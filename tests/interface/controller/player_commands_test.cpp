@@ -5,6 +5,8 @@
 
 #include "core/text/translation.h"
 #include "interface/session/net_messages.h"
+#include "players/world/computer_players.h"
+#include "players/world/world_player.h"
 #include "support/owned_stream.h"
 #include "world/game/game_record.h"
 #include "world/world.h"
@@ -215,6 +217,35 @@ TEST_F(PlayerCommandsTest, DiplomacyChangesAreAnnouncedToTheLocalPlayerWhenItIsC
     host.lines.clear();
     g.AnnounceDiplomacyChange(1, 0, 2);
     EXPECT_TRUE(host.lines.empty());
+}
+
+// A computer player whose first option bit is clear keeps its diplomacy quiet; so does every
+// campaign with one of the two special archive tags.
+TEST_F(PlayerCommandsTest, QuietComputerPlayersAndSpecialCampaignsAnnounceNothing)
+{
+    CGameInterface& g = *gi[0];
+    players[1]->playerType = 2;
+    CWorldPlayer* computer = players[1]->GetWorldPlayer(0);
+    ASSERT_NE(computer, nullptr);
+    computer->aiPlayer = new CRefPersistent;
+    static uint32_t s_word = 0;
+    SetAIOptionReader([](CRefPersistent&) { return s_word; });
+    for (uint32_t word : {0u, 1u}) {
+        s_word = word;
+        host.lines.clear();
+        g.AnnounceDiplomacyChange(0, 1, 4);
+        EXPECT_EQ(host.lines.size(), size_t(word)) << "option word " << word;
+    }
+    for (int32_t tag : {14, 18}) {
+        GameRecord().campaignTag = tag;
+        host.lines.clear();
+        g.AnnounceDiplomacyChange(1, 0, 2);
+        EXPECT_TRUE(host.lines.empty()) << tag;
+    }
+    GameRecord().campaignTag = -1;
+    SetAIOptionReader(nullptr);
+    computer->aiPlayer->Release();
+    computer->aiPlayer = nullptr;
 }
 
 TEST_F(PlayerCommandsTest, TalkTextsReachTheConsoleWhileTheSwitchIsOn)

@@ -86,12 +86,20 @@ TEST(TransportWireTest, DamagedMessagesAreRefused)
     answer.desc = SampleDesc();
     SMeshHello mesh;
     mesh.id = 4;
+    // A welcome with its description and two players, so that mutations reach their records.
+    SWelcome welcome;
+    welcome.yourId = 9;
+    welcome.hostId = 77;
+    welcome.desc = SampleDesc();
+    welcome.peers.push_back({77, 0, 0x0100007F, 6073, u"Host", {}});
+    welcome.peers.push_back({78, 1, 0x0200007F, 6074, u"Peer", {1, 2, 3}});
     const std::vector<testsupport::Bytes> seeds = {
         EncodeHello(hello),
         EncodeChallenge(SChallenge{}),
         EncodeAnswer(SAnswer{}),
         EncodeWelcome(SWelcome{}),
-        EncodePeerJoined(SPeerRecord{}),
+        EncodeWelcome(welcome),
+        EncodePeerJoined(welcome.peers[1]),
         EncodeMeshHello(mesh),
         EncodeId(kPeerLeft, 3),
         EncodeDescription(SampleDesc()),
@@ -116,6 +124,8 @@ TEST(TransportWireTest, DamagedMessagesAreRefused)
         if (DecodeWelcome(data, size, &w)) {
             EXPECT_LE(w.peers.size(), kMaxPeers);
             EXPECT_LE(w.desc.gameData.size(), kMaxGameData);
+            for (const SPeerRecord& record : w.peers)
+                EXPECT_LE(record.name.size(), kMaxNameUnits);
         }
         DecodePeerJoined(data, size, &p);
         DecodeMeshHello(data, size, &m);

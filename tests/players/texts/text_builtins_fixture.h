@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/app/briefing_dialog.h"
-#include "players/mission/mission_text_board.h"
+#include "tests/players/mission_text_fake.h"
 #include "script/builtins/native_table.h"
 #include "tests/players/mission_fixture.h"
 #include "world/game/game_services.h"
@@ -60,17 +60,6 @@ public:
     std::map<uint32_t, std::u16string> wide;
 };
 
-// Counts the redraws the interface would make.
-class CRecordingBoard : public CMissionTextBoard {
-public:
-    int displayRedraws = 0;
-    int toolbarChanges = 0;
-
-protected:
-    void OnDisplayTextChanged(int, const SConsoleDisplay&) override { ++displayRedraws; }
-    void OnToolbarChanged(int, int32_t) override { ++toolbarChanges; }
-};
-
 class CCountingOpener : public IBriefingDialogOpener {
 public:
     bool OpenBriefingDialog(int32_t parameter) override
@@ -106,7 +95,7 @@ protected:
     void SetUp() override
     {
         MissionTest::SetUp();
-        SetMissionTextBoard(&board);
+        GameRecord().interface = &board;
         SetBriefingDialogOpener(&opener);
         ResetBriefingDialogState();
         m_previousInterface = GameServices().interface;
@@ -117,7 +106,7 @@ protected:
         GameServices().interface = m_previousInterface;
         ResetBriefingDialogState();
         SetBriefingDialogOpener(nullptr);
-        SetMissionTextBoard(nullptr);
+        GameRecord().interface = nullptr;
         MissionTest::TearDown();
     }
 
@@ -146,7 +135,7 @@ protected:
     }
 
     CTextMemory memory;
-    CRecordingBoard board;
+    missiontest::CTextInterface board;
     CCountingOpener opener;
     CViewInterface views;
 

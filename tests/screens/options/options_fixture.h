@@ -1,0 +1,87 @@
+#pragma once
+// The live settings the options store moves a block into and out of, made for one test: a sound
+// engine on the memory driver (the program's while the test runs), an input with its mouse
+// settings, a game pacing that records the rates it is given, and the program's console with the
+// option command, reading its console files from a temporary output folder of the program's file
+// system.
+
+#include "audio/engine_rig.h"
+#include "core/console/console.h"
+#include "core/io/file_stream.h"
+#include "core/io/file_system.h"
+#include "interface/interface_host.h"
+#include "interface/interface_state.h"
+#include "screens/options/option_command.h"
+#include "screens/options/options_store.h"
+#include "support/temp_dir.h"
+#include "ui/input.h"
+#include "world/game/game_record.h"
+#include "world/game/game_services.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace optionstest {
+
+class CRecordingPacing : public IGamePacingService {
+public:
+    uint32_t GameRate() override { return rate; }
+    void SetGameRate(uint32_t r) override
+    {
+        rate = r;
+        rates.push_back(r);
+    }
+    uint32_t rate = 20;
+    std::vector<uint32_t> rates;
+};
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(rig.Start(), 1);
+        engineScope = std::make_unique<CSoundEngineScope>(*rig.engine);
+        SetInterfaceInput(&input);
+        stateScope = std::make_unique<CInterfaceStateScope>(state);
+        previousPacing = GameServices().pacing;
+        GameServices().pacing = &pacing;
+        RegisterSetOptionCommand(Console());
+        FileSystem().Reset();
+        FileSystem().SetOutputPath(dir.Path().string().c_str());
+        KeyBindings() = DefaultKeyBindings();
+    }
+    void TearDown() override
+    {
+        FileSystem().Reset();
+        GameServices().pacing = previousPacing;
+        stateScope.reset();
+        SetInterfaceInput(nullptr);
+        engineScope.reset();
+        KeyBindings() = DefaultKeyBindings();
+        GameRecord().state = eGameStarting;
+    }
+    SSoundVariables& Sound() { return rig.engine->Variables(); }
+    // A console file in the output folder.
+    void PutFile(const char* name, const std::string& text)
+    {
+        CFileStream out(name, kStreamWrite, &FileSystem());
+        out.Write(text.data(), static_cast<int>(text.size()));
+        ASSERT_EQ(out.Close(), 1);
+    }
+
+    audiotest::SEngineRig rig;
+    std::unique_ptr<CSoundEngineScope> engineScope;
+    CInputDevices devices;
+    CInput input{devices, [](const SInputMessage&) {}};
+    SInterfaceState state;
+    std::unique_ptr<CInterfaceStateScope> stateScope;
+    CRecordingPacing pacing;
+    IGamePacingService* previousPacing = nullptr;
+    testsupport::TempDir dir;
+};
+
+} // namespace optionstest
