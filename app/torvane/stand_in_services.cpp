@@ -166,9 +166,8 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
         {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},
         {"IViewJumpQueries", StandIn(ViewJumpQueries())},
-        // The key bindings, whose keys the bar's tooltips name, and the voice client of network
-        // games, which the chat line's addressees steer, are not built yet.
-        {"CShortcutKeyTable", true},
+        // The voice client of network games, which the chat line's addressees steer, is not
+        // built yet.
         {"CVoiceClient", true},
     };
     std::vector<std::string> names;
