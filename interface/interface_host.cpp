@@ -72,6 +72,17 @@ void IInterfaceHost::ScrollConsoleWindow() { ScrollMessageLines(); }
 
 DialogProc IInterfaceHost::InterfaceWindowProc() { return ::InterfaceWindowProc; }
 
+int IInterfaceHost::PanelPreDispatch(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    // The per-frame message steps the docked windows' slides, the panel's among them; the panel's
+    // own per-frame update still follows.
+    if (message == 275) {
+        InterfacePanelProc(window, message, wparam, lparam);
+        return 0;
+    }
+    return InterfacePanelProc(window, message, wparam, lparam);
+}
+
 int IInterfaceHost::ShowFrontEndScreen(int code) { return ::ShowFrontEndScreen(code); }
 
 int IInterfaceHost::OpenChatLine() { return ::OpenChatLine(); }
