@@ -7,6 +7,7 @@
 #include "interface/controller/controller_services.h"
 #include "interface/controller/order_state_services.h"
 #include "interface/controller/shortcut_keys.h"
+#include "interface/controller/unit_designer_factory.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/cursor/selection_object_queries.h"
 #include "interface/cursor/view_jump_queries.h"
@@ -29,6 +30,7 @@
 #include "render/camera/views.h"
 #include "scene/day_cycle.h"
 #include "scene/pointer_overlays.h"
+#include "screens/designer/design_scripts.h"
 #include "script/modules/script_module_files.h"
 #include "script/script_services.h"
 #include "ui/model_preview.h"
@@ -154,6 +156,8 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IInterfaceHost", StandIn(InterfaceHost())},
         {"IControllerServices", StandIn(ControllerServices())},
         {"IShortcutKeys", StandIn(ShortcutKeys())},
+        {"IUnitDesignerFactory", StandIn(UnitDesignerFactory())},
+        {"IDesignScripts", StandIn(DesignScripts())},
         {"IOrderStateServices", StandIn(OrderStateServices())},
         {"IOrderSession", StandIn(OrderSession())},
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
