@@ -275,6 +275,7 @@ public:
     SEdit& MutableEdit() { return m_edit; }
     const SOptions& Options() const { return m_options; }
     const SDesignerGeometry& Geometry() const { return m_geometry; }
+    SDesignerGeometry& MutableGeometry() { return m_geometry; }
     const SDrag& Drag() const { return m_drag; }
     CDesignTabPanel* GetPage(int32_t index) const;
     int32_t GetPageCount() const { return static_cast<int32_t>(m_pages.size()); }
