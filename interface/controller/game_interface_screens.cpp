@@ -17,7 +17,7 @@
 
 namespace {
 
-// Shortcut actions.
+// The command numbers of the shortcut actions.
 constexpr int32_t kActionConstruction = 148;
 constexpr int32_t kActionDesignerForSelection = 150;
 constexpr int32_t kActionPause = 163;
@@ -35,6 +35,13 @@ bool CarriesEquipment(CGameObject* building)
         if (record->GetValue(CUnitDesign::kPermissionValue + i) != 0)
             return true;
     return false;
+}
+
+// Whether the key fires the shortcut action of a command number.
+bool KeyFires(IShortcutKeys& keys, int32_t command, uint32_t scanCode)
+{
+    const int32_t action = keys.CommandAction(command);
+    return action >= 0 && keys.ShortcutMatchesKey(action, scanCode);
 }
 
 } // namespace
@@ -96,15 +103,15 @@ int CGameInterface::HandleDialogShortcut(uint32_t scanCode, int* pauseChanged)
 {
     *pauseChanged = 0;
     IShortcutKeys& keys = ShortcutKeys();
-    if (keys.ShortcutMatchesKey(kActionConstruction, scanCode)) {
+    if (KeyFires(keys, kActionConstruction, scanCode)) {
         OpenUnitDesigner();
         return 1;
     }
-    if (keys.ShortcutMatchesKey(kActionDesignerForSelection, scanCode)) {
+    if (KeyFires(keys, kActionDesignerForSelection, scanCode)) {
         OpenDesignerForSelection();
         return 1;
     }
-    if (keys.ShortcutMatchesKey(kActionPause, scanCode)) {
+    if (KeyFires(keys, kActionPause, scanCode)) {
         if (IsSessionOrderMode())
             return 0;
         IGamePacingService* pacing = GameServices().pacing;
@@ -121,11 +128,11 @@ int CGameInterface::HandleDialogShortcut(uint32_t scanCode, int* pauseChanged)
 int CGameInterface::RunScreenShortcut(uint32_t scanCode)
 {
     IShortcutKeys& keys = ShortcutKeys();
-    if (keys.ShortcutMatchesKey(kActionConstruction, scanCode)) {
+    if (KeyFires(keys, kActionConstruction, scanCode)) {
         OpenUnitDesigner();
         return 1;
     }
-    if (keys.ShortcutMatchesKey(kActionDesignerForSelection, scanCode)) {
+    if (KeyFires(keys, kActionDesignerForSelection, scanCode)) {
         OpenDesignerForSelection();
         return 1;
     }

@@ -145,7 +145,8 @@ void CUnitDesignerDialog::AddRadioItem(int32_t index, const CRefWString& text, i
     rect.bottom = rect.top + line;
     rect.right = area.right - std::abs(PanelSkinWidth(PanelSkin::FrameMargins)) / 2;
     TRefPtr<CButton> button = TRefPtr<CButton>::Adopt(new CButton);
-    button->Create(text, kRadioStyle, rect, this, DesignerItem::Radio0 + index, PanelSkinAt(kRadioButtonSkin));
+    // The toolkit's radio look (skin 5) with its caption skin beside the box.
+    button->Create(text, kRadioStyle, rect, this, DesignerItem::Radio0 + index, nullptr);
     m_radioButtons.push_back(button);
     m_edit.radioCodes.push_back(code);
 }

@@ -103,6 +103,18 @@ int32_t NamedSkin(int32_t skin)
 
 int32_t TextWidth(const CRefWString& text, int32_t skin) { return PanelTextSize(text, skin, false).width; }
 
+// The height of a text button: the height word of its skin; a skin whose word is only its frame's
+// thickness (its buttons take any height) gets a line of its font inside that frame.
+int32_t TextButtonHeight()
+{
+    const int32_t fixed = PanelSkinHeight(kSkinTextButton);
+    if (fixed > 0)
+        return fixed;
+    const CSkin* skin = PanelSkinAt(kSkinTextButton);
+    const SUiRect frame = skin != nullptr ? skin->GetFrame() : SUiRect{};
+    return LineHeightOf(kSkinTextButton) + frame.top + frame.bottom + DesignerScaled(4, Toolkit().GetVerticalScale());
+}
+
 template <class T>
 TRefPtr<T> Make()
 {
@@ -205,7 +217,7 @@ void CUnitDesignerDialog::BuildUnitDesigner()
         const int32_t width = std::max(TextWidth(Plain("translateConstructorAddToList"), kSkinTextButton),
                                        TextWidth(Plain("translateConstructorUpdate"), kSkinTextButton)) +
                               S(40);
-        const int32_t height = std::abs(PanelSkinHeight(kSkinTextButton));
+        const int32_t height = TextButtonHeight();
         const int32_t left = sub.actionArea.left + (sub.actionArea.Width() - width) / 2;
         const SUiRect primary{left, sub.actionArea.bottom - height, left + width, sub.actionArea.bottom};
         const SUiRect secondary{left, primary.top - S(4) - height, left + width, primary.top - S(4)};
@@ -302,7 +314,7 @@ void CUnitDesignerDialog::CreateProductionButton(const SUiRect& content, const S
                 const int32_t w = std::max(TextWidth(Plain("translatePauseProduction"), kSkinTextButton),
                                            TextWidth(Plain("translateResumeProduction"), kSkinTextButton)) +
                                   std::abs(PanelSkinWidth(kSkinTextButton));
-                const int32_t h = std::abs(PanelSkinHeight(kSkinTextButton));
+                const int32_t h = TextButtonHeight();
                 const int32_t right = closeRect.left - S(2);
                 Make<CButton>()->Create(Plain(m_edit.shownProductionPaused != 0 ? "translateResumeProduction"
                                                                                  : "translatePauseProduction"),

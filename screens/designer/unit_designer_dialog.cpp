@@ -48,7 +48,7 @@ constexpr int32_t kEscape = 27;
 constexpr uint32_t kDialogStyle = 0x10000001;
 // Mouse button bits of the flag word: right and middle drag the strips.
 constexpr uint32_t kDragButtons = 0x12;
-// Shortcut actions the designer's keys are compared with.
+// The command numbers of the shortcut actions the designer's keys are compared with.
 constexpr int32_t kActionScrollHorzPrev = 238;
 constexpr int32_t kActionScrollHorzNext = 239;
 
@@ -295,12 +295,16 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
             }
         }
         IShortcutKeys& keys = ShortcutKeys();
-        if (scan != 0 && keys.ShortcutMatchesKey(kActionScrollHorzPrev, scan)) {
+        const auto fires = [&](int32_t command) {
+            const int32_t action = keys.CommandAction(command);
+            return scan != 0 && action >= 0 && keys.ShortcutMatchesKey(action, scan);
+        };
+        if (fires(kActionScrollHorzPrev)) {
             if (page != nullptr && IsUnitMode())
                 page->ScrollBack(0);
             return 1;
         }
-        if (scan != 0 && keys.ShortcutMatchesKey(kActionScrollHorzNext, scan)) {
+        if (fires(kActionScrollHorzNext)) {
             if (page != nullptr && IsUnitMode())
                 page->ScrollForward(0);
             return 1;

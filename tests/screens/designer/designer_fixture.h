@@ -111,7 +111,9 @@ public:
         mouseX8 = x8;
         mouseY8 = y8;
     }
+    uint32_t HideMask() override { return mask; }
     int32_t mouseX8 = -1, mouseY8 = -1;
+    uint32_t mask = 0;
 };
 
 class DesignerTest : public playertest::PlayersTest {
@@ -201,7 +203,9 @@ protected:
         TRefPtr<CSkin> textButton = MakeTextSkin(2, 0);
         textButton->m_fixedHeight = 20;
         t.SetSkin(3, textButton.Get());
+        // Radio items: a 12-pixel box with its caption (skin 2) beside it.
         TRefPtr<CSkin> radio = MakeTextSkin(0, 0);
+        radio->m_fixedWidth = radio->m_fixedHeight = 12;
         SetRecords(radio.Get(), 0, {{2, {2}}});
         t.SetSkin(5, radio.Get());
         TRefPtr<CSkin> box = MakeTextSkin(2, 0);

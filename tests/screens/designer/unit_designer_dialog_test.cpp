@@ -8,6 +8,7 @@
 #include "objects/commands/command.h"
 #include "players/world/building_services.h"
 #include "screens/designer/unit_designer_screen.h"
+#include "screens/options/key_bindings.h"
 
 #include <map>
 
@@ -359,6 +360,64 @@ TEST_F(DesignerDialogTest, TheCommandGridPagesByARowWhenItsCommandsDoNotFit)
     EXPECT_EQ(designer->Edit().firstCommand, 6) << "the last row is reached and no further";
     Command(DesignerItem::CommandBack);
     EXPECT_EQ(designer->Edit().firstCommand, 3);
+}
+
+} // namespace
+} // namespace designertest
+namespace designertest {
+namespace {
+
+// A listed design is drawn on its page: the page's own frame is made when the toolkit refreshes
+// it, so its slot buttons draw too.
+TEST_F(DesignerDialogTest, TheDesignPagesDrawTheirDesigns)
+{
+    Open();
+    BuildRoverGunRadar();
+    Command(DesignerItem::PrimaryAction);
+    RunOrders();
+    CDesignTabPanel* page = designer->GetPage(0);
+    ASSERT_EQ(page->GetEntryCount(), 1);
+    CAnimButton* button = page->GetSlotButton(0);
+    ASSERT_NE(button, nullptr);
+    const SUiRect slot = button->GetRect();
+    f.renderer.rects.clear();
+    f.toolkit.DrawTopWindows();
+    int drawn = 0;
+    for (const SDrawnRect& d : f.renderer.rects)
+        if (d.left >= float(slot.left) && d.right <= float(slot.right) && d.top >= float(slot.top) &&
+            d.bottom <= float(slot.bottom))
+            ++drawn;
+    EXPECT_GT(drawn, 0) << "the design's button is drawn";
+}
+
+// The keys of the map view open the designer as a player opens it: the construction key (F1 by
+// default) through the controller's shortcuts, once; Escape closes it; the mission can forbid it.
+TEST_F(DesignerDialogTest, TheConstructionKeyOpensTheDesignerAndEscapeClosesIt)
+{
+    CShortcutKeysService keys;
+    SetShortcutKeys(&keys);
+    SetUnitDesignerFactory(&factory);
+    constexpr uint32_t kF1 = 0x3B;
+    host.mask = 0x02;
+    EXPECT_EQ(controller->OnKeyDown(kF1, 0), 1);
+    EXPECT_EQ(controller->ShownScreenDialog(), nullptr) << "the mission disables the designer";
+    host.mask = 0;
+    EXPECT_EQ(controller->OnKeyDown(kF1, 0), 1);
+    IScreenDialog* screen = controller->ShownScreenDialog();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->DesignerMode(), 0);
+    designer = static_cast<CUnitDesignerScreen*>(screen)->Dialog();
+    EXPECT_EQ(controller->OnKeyDown(kF1, 0), 1);
+    EXPECT_EQ(controller->ShownScreenDialog(), screen);
+    EXPECT_EQ(controller->OnKeyDown(0x3C, 0), 0) << "other keys are not the designer's";
+
+    GameSessionFlags() = 2;
+    designer->HandleMessage(257, 0, 27);
+    EXPECT_EQ(controller->ShownScreenDialog(), nullptr);
+    EXPECT_EQ(controller->OnKeyDown(kF1, 0), 1);
+    EXPECT_EQ(controller->ShownScreenDialog(), nullptr) << "a session waits for every player's information";
+    SetUnitDesignerFactory(nullptr);
+    SetShortcutKeys(nullptr);
 }
 
 } // namespace
