@@ -1,5 +1,7 @@
 #include "interface/controller/unit_designer_factory.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 
 IUnitDesignerFactory* g_factory = nullptr;
@@ -13,3 +15,9 @@ IUnitDesignerFactory& UnitDesignerFactory()
 }
 
 void SetUnitDesignerFactory(IUnitDesignerFactory* factory) { g_factory = factory; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_designerFactorySeam{"IUnitDesignerFactory",
+                                         [] { return IsRealService(&UnitDesignerFactory()); }};
+} // namespace

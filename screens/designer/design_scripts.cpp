@@ -1,5 +1,6 @@
 #include "screens/designer/design_scripts.h"
 
+#include "core/app/service_seam.h"
 #include "core/text/translate_callback.h"
 #include "screens/designer/unit_designer_dialog.h"
 
@@ -25,3 +26,8 @@ IDesignScripts& DesignScripts()
 }
 
 void SetDesignScripts(IDesignScripts* scripts) { g_scripts = scripts; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_designScriptsSeam{"IDesignScripts", [] { return IsRealService(&DesignScripts()); }};
+} // namespace
