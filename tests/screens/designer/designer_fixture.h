@@ -24,7 +24,7 @@
 #include "screens/designer/unit_designer_dialog.h"
 #include "screens/designer/unit_designer_screen.h"
 #include "tests/interface/game_interface_access.h"
-#include "tests/players/tech_fixture.h"
+#include "tests/players/tech/tech_fixture.h"
 #include "tests/ui/controls_fixture.h"
 #include "ui/controls/anim_button.h"
 #include "ui/controls/button.h"
