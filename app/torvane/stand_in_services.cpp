@@ -42,6 +42,9 @@ constexpr SAwaitedService kAwaited[] = {
     {"CVoiceClient", "the voice chat", true},
     // Macro recording, the construction and dialog panels and the values the classes do not give.
     {"IOrderStateServices", "the command, construction and dialog panels"},
+    // The scripts a unit design may be given: the designer offers the chassis' default script
+    // alone until the design data lists the scripts that fit a chassis.
+    {"IDesignScripts", "the design data's unit script catalogue"},
 };
 
 const SAwaitedService* Awaited(const std::string& name)
