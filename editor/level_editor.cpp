@@ -4,6 +4,7 @@
 #include "core/console/console_entry.h"
 #include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
+#include "interface/front_end/interface_window_proc.h"
 #include "interface/interface_state.h"
 #include "objects/system/random_streams.h"
 #include "platform/cpu/clock.h"
@@ -200,7 +201,9 @@ void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
     CGameInterface::OnWorldChanged(world, kept);
 }
 
-int CLevelEditor::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }
+// The menu's End asks whether to leave the editor (the interface asks once the editor answers
+// 1); the editor's own save question before it comes with its save checks.
+int CLevelEditor::OnMenuCommand(uint32_t /*message*/, int32_t command) { return command == GameMenuCommand::End ? 1 : 0; }
 
 int32_t CLevelEditor::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return m_toolState.CursorSlot(0); }
 int32_t CLevelEditor::GetObjectCursorKind(CGameObject* /*object*/) { return m_toolState.CursorSlot(0); }

@@ -2,6 +2,7 @@
 
 #include "core/text/translation.h"
 #include "editor/level_editor.h"
+#include "interface/front_end/interface_window_proc.h"
 #include "ui/controls/button.h"
 #include "ui/controls/control.h"
 #include "world/game/game_record.h"
@@ -46,5 +47,5 @@ int32_t EditorToolButtonsProc(CDialog* dialog, uint32_t message, int32_t wparam,
         PostEditorMessage(364, kButtons[wparam - kFirstButtonId].tool);
         return 1;
     }
-    return DefaultDialogProc(dialog, message, wparam, lparam);
+    return InterfaceWindowProc(dialog, message, wparam, lparam);
 }

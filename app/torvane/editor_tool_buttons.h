@@ -8,5 +8,6 @@
 
 // Fills the editor's panel with the buttons.
 void AddEditorToolButtons(CDialog* panel);
-// The procedure of the interface's windows: the buttons' clicks, everything else as by default.
+// The procedure of the interface's windows: the buttons' clicks, everything else as the
+// interface's own window procedure handles it.
 int32_t EditorToolButtonsProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
