@@ -203,9 +203,19 @@ void CNetSession::DispatchMessage(const SReceived& received)
         }
         return;
     }
+    case SessionMsg::kFileChunk:
+    case SessionMsg::kFileStart:
+    case 3:
+    case 4:
+    case SessionMsg::kFileWindowSlide:
+        HandleFileReceiverMessage(message.senderId, message.data, message.size);
+        return;
+    case SessionMsg::kFileResendRequest:
+    case SessionMsg::kFileWindowAck:
+        HandleFileSenderMessage(message.senderId, message.data, message.size);
+        return;
     default:
-        // The file transfer's messages (1 to 7) have no receiver here yet; 8 to 10 and the
-        // types above 16 are never sent.
+        // 8 to 10 and the types above 16 are never sent.
         return;
     }
 }

@@ -8,6 +8,8 @@
 #include "net/net_config.h"
 #include "net/net_game_link.h"
 #include "net/turn_channel.h"
+#include "net/transfer/file_receiver.h"
+#include "net/transfer/file_sender.h"
 #include "net/turn_receiver.h"
 
 #include <algorithm>
@@ -69,6 +71,7 @@ int CNetSession::StartSession(int /*mode*/)
     m_earlyReportMask = 0;
     m_migrating = false;
     m_historyFrom = 0;
+    StartFileTransfers();
     StartSendThread();
     for (SSessionPlayer& player : m_players)
         player = SSessionPlayer{};
@@ -101,6 +104,7 @@ int CNetSession::CloseSession()
         m_sendWake.notify_all();
         active = (m_status & (SessionStatus::kJoined | SessionStatus::kHosting)) != 0;
         m_status = 0;
+        EndFileTransfers();
         ReleaseTurnObjects();
     }
     if (active && m_peer != nullptr)
