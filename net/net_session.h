@@ -62,6 +62,8 @@ class CFileSender;
 class CFileSystem;
 class CNetObject;
 class CStream;
+class CVoiceChat;
+class IVoiceAudio;
 class CTurnChannel;
 class CTurnReceiver;
 class INetGameLink;
@@ -252,6 +254,20 @@ public:
     CFileSender* FindFileSender(uint32_t targetId) const;
     CFileReceiver* FindFileReceiver(uint32_t senderId) const;
 
+    // ---- voice chat (voice/voice_session.cpp) ----
+    // The audio device of the voice chat (none: no voice chat).
+    void SetVoiceAudio(IVoiceAudio* audio) { m_voiceAudio = audio; }
+    CVoiceChat* Voice() const { return m_voice.Get(); }
+    // The local player talks to the game players of the mask (bit n: game player n, 0 to 15),
+    // never to muted ones; true when the targets were set, false without a connected client.
+    bool UpdateVoicePlayers(uint32_t targetMask);
+    // unmute 0 mutes game player n, else unmutes him; the targets follow.
+    void SetVoiceMuted(int gamePlayer, int unmute);
+    uint32_t VoiceTargetMask() const { return m_voiceTargetMask; }
+    uint32_t VoiceMuteMask() const { return m_voiceMuteMask; }
+    // Whether frames of the player are played: a present player who is not muted.
+    bool HearsVoiceOf(uint32_t playerId) const;
+
     // ---- waiting status and clock correction (wait_status.cpp) ----
     void ShowNetWaitStatus();
     void UpdateNetClockCorrection();
@@ -329,6 +345,9 @@ private:
     // transfer/file_transfer.cpp: a new download folder; every transfer cancelled.
     void StartFileTransfers();
     void EndFileTransfers();
+    // voice/voice_session.cpp: the voice chat starts (host or joined) and stops with the session.
+    void StartVoice(bool host);
+    void StopVoice();
     // resync.cpp
     void SendHistorySince(int32_t number);
     int32_t OwnLastExecuted() const;
@@ -398,6 +417,12 @@ private:
     std::vector<SKey16> m_expectedFiles;
     std::string m_downloadFolder;
     CFileSystem* m_files = nullptr;
+
+    // The voice chat of the session and its masks of game players.
+    IVoiceAudio* m_voiceAudio = nullptr;
+    TRefPtr<CVoiceChat> m_voice;
+    uint32_t m_voiceTargetMask = 0;
+    uint32_t m_voiceMuteMask = 0;
 
     // Waiting status and clock correction.
     uint64_t m_waitStartMs = 0;

@@ -11,6 +11,7 @@
 #include "net/transfer/file_receiver.h"
 #include "net/transfer/file_sender.h"
 #include "net/turn_receiver.h"
+#include "net/voice/voice_chat.h"
 
 #include <algorithm>
 
@@ -105,6 +106,9 @@ int CNetSession::CloseSession()
         active = (m_status & (SessionStatus::kJoined | SessionStatus::kHosting)) != 0;
         m_status = 0;
         EndFileTransfers();
+        StopVoice();
+        m_voiceTargetMask = 0;
+        m_voiceMuteMask = 0;
         ReleaseTurnObjects();
     }
     if (active && m_peer != nullptr)
@@ -232,6 +236,8 @@ int CNetSession::HostSession(const char16_t* sessionName, const char16_t* player
     if (hosted)
         m_status |= SessionStatus::kHosting;
     CreateHostTurnObjects();
+    if (hosted)
+        StartVoice(true);
     return hosted ? 1 : 0;
 }
 

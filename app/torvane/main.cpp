@@ -40,6 +40,7 @@
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/net/enet_transport.h"
+#include "platform/net/voice_audio.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
@@ -161,6 +162,9 @@ int main(int argc, char** argv)
     CNetSessionLink netLink;
     CNetSession netSession([] { return CreateEnetTransport(); }, netLink);
     netLink.Bind(&netSession);
+    // Its voice chat speaks through the system's default capture and playback devices.
+    std::unique_ptr<IVoiceAudio> voiceAudio = CreateSdlVoiceAudio();
+    netSession.SetVoiceAudio(voiceAudio.get());
     CNetworkSessionService network(netSession);
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
