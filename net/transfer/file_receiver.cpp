@@ -61,14 +61,23 @@ CFileReceiver::CFileReceiver(CNetSession& session, uint32_t senderId, uint16_t t
 {
 }
 
-CFileReceiver::~CFileReceiver() { DropFile(); }
+CFileReceiver::~CFileReceiver()
+{
+    if (m_timerAdded)
+        m_session.RemoveNetTimer(this);
+    DropFile();
+}
 
 void CFileReceiver::AllocateWindow(uint32_t windowSize)
 {
     m_windowSize = windowSize;
     m_slots.assign(windowSize, SSlot{});
     m_moveSlot = 0;
+    m_highest = -1;
     m_flags = kWindowAllocated | kWindowKnown;
+    if (!m_timerAdded)
+        m_timerAdded = m_session.AddNetTimer(this) != 0;
+    m_lastNewsMs = m_session.NowMs();
 }
 
 void CFileReceiver::OnStart(const SFileStartView& start)
@@ -111,12 +120,16 @@ void CFileReceiver::OnSlide(const SFileSlideView& slide)
     m_windowStart = slide.newStart;
     m_slots.assign(m_windowSize, SSlot{});
     m_moveSlot = 0;
+    m_highest = -1;
     if (Accept(slide.chunk))
         AcceptBacklog();
 }
 
 void CFileReceiver::Cancel()
 {
+    if (m_timerAdded)
+        m_session.RemoveNetTimer(this);
+    m_timerAdded = false;
     DropFile();
     m_stopped = true;
     m_slots.clear();
@@ -156,6 +169,8 @@ bool CFileReceiver::Accept(const SFileChunkView& chunk)
     if (!InflateChunk(chunk.data, chunk.size, &slot.data))
         return false;
     slot.present = true;
+    m_highest = std::max<int64_t>(m_highest, offset);
+    m_lastNewsMs = m_session.NowMs();
     while (m_moveSlot < m_windowSize && m_slots[m_moveSlot].present) {
         std::vector<uint8_t>& data = m_slots[m_moveSlot].data;
         m_pending.insert(m_pending.end(), data.begin(), data.end());
@@ -221,8 +236,43 @@ void CFileReceiver::AcknowledgeWindow()
     m_flags |= kAckPending;
 }
 
+bool CFileReceiver::IsDue()
+{
+    if (m_stopped || (m_flags & kWindowKnown) == 0 || m_session.NowMs() - m_lastNewsMs < kRepeatMs)
+        return false;
+    const bool gap = m_highest >= 0 && m_moveSlot < static_cast<uint32_t>(m_highest);
+    const bool midFile = m_stage != EStage::Header || m_readOffset < m_pending.size();
+    return (m_flags & kAckPending) != 0 || gap || midFile;
+}
+
+bool CFileReceiver::Fire()
+{
+    m_lastNewsMs = m_session.NowMs();
+    if ((m_flags & kAckPending) != 0) {
+        // The acknowledgement, or the next window's first message, was lost.
+        AcknowledgeWindow();
+        std::vector<uint8_t> request;
+        BuildFileResend(m_transferId, {m_windowStart + m_windowSize}, &request);
+        Send(request);
+        return true;
+    }
+    // The chunks missing so far and the one after the newest (the rest of the file may be
+    // under way, or lost); the sender resends only what it sent.
+    std::vector<uint32_t> numbers;
+    for (uint32_t j = 0; j < m_windowSize && static_cast<int64_t>(j) <= m_highest + 1; ++j)
+        if (!m_slots[j].present)
+            numbers.push_back(j + m_windowStart);
+    if (!numbers.empty()) {
+        std::vector<uint8_t> request;
+        BuildFileResend(m_transferId, numbers, &request);
+        Send(request);
+    }
+    return true;
+}
+
 void CFileReceiver::Send(const std::vector<uint8_t>& message)
 {
+    m_lastNewsMs = m_session.NowMs();
     IPeerTransport* peer = m_session.Peer();
     if (peer == nullptr)
         return;

@@ -14,6 +14,10 @@
 //
 // Chunks that come before the window is known, or for the next window while this one's
 // acknowledgement is on its way, wait in a backlog of at most kBacklogLimit messages.
+//
+// While it waits (chunks missing before the newest one, the rest of a file not come, an
+// acknowledgement not answered), the receiver asks again every kRepeatMs without news: a lost
+// request, resend or acknowledgement then costs that long, not the sender's second.
 
 #include "net/net_session.h"
 #include "net/transfer/transfer_messages.h"
@@ -27,11 +31,12 @@
 
 class CFileStream;
 
-class CFileReceiver final : public CNetObject {
+class CFileReceiver final : public CNetObject, public CNetTimer {
 public:
     static constexpr size_t kBacklogLimit = 1024;
     static constexpr uint32_t kMaxNameBytes = 260;
     static constexpr uint32_t kMaxFileBytes = 256u << 20;
+    static constexpr uint64_t kRepeatMs = 100;
 
     enum : uint32_t {
         kWindowAllocated = 0x1,
@@ -51,6 +56,10 @@ public:
     void OnSlide(const SFileSlideView& slide);
     // The sender left: the file being written is dropped.
     void Cancel();
+
+    // The repeat timer.
+    bool IsDue() override;
+    bool Fire() override;
 
     uint32_t Flags() const { return m_flags; }
     uint32_t WindowStart() const { return m_windowStart; }
@@ -94,6 +103,9 @@ private:
     std::deque<std::vector<uint8_t>> m_backlog;
     std::vector<uint8_t> m_message;
     uint64_t m_lastSlideRequestMs = 0;
+    uint64_t m_lastNewsMs = 0;  // the last chunk taken or request sent
+    int64_t m_highest = -1;     // the newest slot present in the window
+    bool m_timerAdded = false;
 
     // The file being read.
     EStage m_stage = EStage::Header;
