@@ -38,7 +38,9 @@ TEST(ProgramSetupWorld, ReadsTheSampleMapsAndScripts)
     const std::vector<FileKey> computers = world.ComputerPlayers();
     ASSERT_EQ(computers.size(), 1u);
     EXPECT_EQ(computers[0], KeyOf("Scripts\\AIPlayers\\Standard.qso"));
-    // The skirmish lets no player choose a race; a key without a script chooses nothing either.
+    // The conquest game type lets players choose races, the skirmish does not; a key without a
+    // script chooses nothing either.
+    EXPECT_TRUE(world.PlayersChooseRaces(KeyOf("Scripts\\GameTypes\\Conquest.qso")));
     EXPECT_FALSE(world.PlayersChooseRaces(KeyOf("Scripts\\GameTypes\\Skirmish.qso")));
     EXPECT_FALSE(world.PlayersChooseRaces(FileKey{}));
     EXPECT_TRUE(world.FileOfKey(FileKey{{9, 9, 9}}).empty());
