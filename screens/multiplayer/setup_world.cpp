@@ -1,6 +1,9 @@
 #include "screens/multiplayer/setup_world.h"
 
+#include "core/io/file_stream.h"
 #include "core/io/file_system.h"
+#include "core/io/guid_text.h"
+#include "core/text/translation.h"
 #include "players/race_table.h"
 #include "script/modules/script_module.h"
 #include "script/script_instance.h"
@@ -38,7 +41,114 @@ private:
     CScriptInstance* m_instance = nullptr;
 };
 
+// The names the file system finds for a pattern, sorted in ascending byte order.
+std::vector<std::string> FindFiles(const char* pattern)
+{
+    std::vector<std::string> names;
+    CRefString name;
+    CFileSystem& files = FileSystem();
+    const int handle = files.FindFirst(pattern, &name);
+    if (handle >= 0) {
+        do
+            names.push_back(name.GetText());
+        while (files.FindNext(handle, &name) == 0);
+        files.FindClose(handle);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file name without its folder and extension.
+std::u16string BareName(const std::string& file)
+{
+    const size_t slash = file.find_last_of('\\');
+    std::string bare = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = bare.find_last_of('.');
+    if (dot != std::string::npos)
+        bare.resize(dot);
+    return ToWideString(bare.c_str()).GetText();
+}
+
+bool KeyOf(const std::string& file, FileKey* key, SFileInfo* info)
+{
+    if (FileSystem().FindFile(file.c_str(), info) == nullptr || !info->hasKey)
+        return false;
+    std::copy(std::begin(info->key.bytes), std::end(info->key.bytes), key->begin());
+    return true;
+}
+
+std::u16string Lower(std::u16string text)
+{
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return text;
+}
+
 } // namespace
+
+std::vector<FileKey> CProgramSetupWorld::BuiltInGameTypes()
+{
+    std::vector<FileKey> keys;
+    CFileStream in("Parameters\\gamescripts.txt", kStreamRead | kStreamText);
+    char line[261];
+    while (in.IsGood()) {
+        line[0] = 0;
+        in.ReadLine(line, sizeof line, '\n');
+        std::string text = line;
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        const size_t last = text.find_last_not_of(" \t\r\n");
+        if (first == std::string::npos)
+            continue;
+        text = text.substr(first, last - first + 1);
+        FileKey key;
+        if (TextToGuid(key.data(), text.c_str()))
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<SSetupChoice> CProgramSetupWorld::ScanGameTypes()
+{
+    const std::vector<FileKey> builtIn = BuiltInGameTypes();
+    std::vector<SSetupChoice> types;
+    for (const std::string& file : FindFiles("Scripts\\GameTypes\\*.qso")) {
+        SFileInfo info;
+        SSetupChoice choice;
+        if (ScriptModuleExists(file.c_str()) == 0 || FileSystem().FindFile(file.c_str(), &info) == nullptr ||
+            info.value != 16)
+            continue;
+        KeyOf(file, &choice.key, &info);
+        choice.file = file;
+        choice.name = info.name.IsEmpty() ? BareName(file) : std::u16string(Translate(info.name.GetText()));
+        if (std::find(builtIn.begin(), builtIn.end(), choice.key) == builtIn.end()) {
+            CRefWString named;
+            named.Format(Translate("translateUserGameTypeFormat"), choice.name.c_str());
+            choice.name = named.GetText();
+        }
+        types.push_back(std::move(choice));
+    }
+    return types;
+}
+
+std::vector<SSetupChoice> CProgramSetupWorld::ScanMaps()
+{
+    std::vector<SSetupChoice> maps;
+    for (const std::string& file : FindFiles("Levels\\*.mis")) {
+        SSetupChoice choice;
+        SFileInfo info;
+        SSetupMap map;
+        if (file.find('!') != std::string::npos || !KeyOf(file, &choice.key, &info) || !ReadMap(choice.key, &map) ||
+            map.UsedCount() < 2)
+            continue;
+        choice.file = file;
+        choice.name = map.name.empty() ? BareName(file) : std::u16string(Translate(ToNarrowString(map.name.c_str()).GetText()));
+        maps.push_back(std::move(choice));
+    }
+    std::stable_sort(maps.begin(), maps.end(),
+                     [](const SSetupChoice& a, const SSetupChoice& b) { return Lower(a.name) < Lower(b.name); });
+    return maps;
+}
 
 bool CProgramSetupWorld::ReadMap(const FileKey& map, SSetupMap* out)
 {

@@ -6,8 +6,24 @@
 
 #include "screens/multiplayer/multiplayer_setup.h"
 
+// A game type or a map the host can choose.
+struct SSetupChoice {
+    FileKey key{};
+    std::u16string name;
+    std::string file;
+};
+
 class CProgramSetupWorld final : public ISetupWorld {
 public:
+    // The built-in game types: the keys of "Parameters\gamescripts.txt", one GUID a line.
+    static std::vector<FileKey> BuiltInGameTypes();
+    // Every valid game type script of "Scripts\GameTypes" (header value 16), by file name; one
+    // whose key is not built in is named with "translateUserGameTypeFormat".
+    std::vector<SSetupChoice> ScanGameTypes();
+    // Every mission of "Levels" whose name has no '!', whose header reads and that has at least
+    // two start positions, by name (case ignored).
+    std::vector<SSetupChoice> ScanMaps();
+
     bool ReadMap(const FileKey& map, SSetupMap* out) override;
     std::string FileOfKey(const FileKey& key) override;
     bool PlayersChooseRaces(const FileKey& gameType) override;
