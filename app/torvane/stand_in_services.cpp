@@ -100,6 +100,13 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IObjectModelServices", Missing(game.objects)},
         {"ILoadingScreenServices", Missing(game.loading)},
         {"ICampaignScripts", Missing(game.campaigns)},
+        // The front end's screens: the game settings screen is a stand-in that starts the sample
+        // skirmish ("First" against a computer player); the results, save and load, campaign
+        // mission selection and settings screens are not built yet.
+        {"CGameSettingsScreen", true},
+        {"CResultsScreen", true},
+        {"CSaveLoadScreen", true},
+        {"CMissionSelectionScreen", true},
         {"IHiddenCommandTargets", StandIn(HiddenCommandTargets())},
         {"IBriefingDialogOpener", StandIn(BriefingDialogOpener())},
         {"ICampaignProfile", StandIn(CampaignProfile())},
@@ -159,6 +166,9 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
         {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},
         {"IViewJumpQueries", StandIn(ViewJumpQueries())},
+        // The voice client of network games, which the chat line's addressees steer, is not
+        // built yet.
+        {"CVoiceClient", true},
     };
     std::vector<std::string> names;
     for (const SServiceCheck& check : checks)

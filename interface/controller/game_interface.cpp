@@ -1,7 +1,6 @@
 #include "interface/controller/game_interface.h"
 
 #include "audio/packs/sound_set.h"
-
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "interface/session/order_session.h"
@@ -66,6 +65,7 @@ int RegisterControllerConsoleFlags(CConsole& console)
         {&f.unitInOnlyOneGroup, "interface.UnitInOnlyOneGroup"},
         {&f.showBuildingTooltips, "interface.ShowBuildingTooltips"},
         {&f.showUnitTooltips, "interface.ShowUnitTooltips"},
+        {&f.showOtherToolTips, "interface.ShowOtherToolTips"},
     };
     for (const auto& row : table)
         if (CConsoleEntry().MakeIntVariable(row.value, "%s", row.name).Register(console) == 0)

@@ -28,6 +28,7 @@
 #include "interface/controller/toolbar_state.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/controller/controller_services.h"
+#include "interface/cursor/command_state_set.h"
 #include "interface/cursor/cursor_table.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
@@ -106,6 +107,20 @@ public:
     virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
     // The controller menu; null while none is loaded (or its resource is damaged).
     virtual const CControllerMenu* GetMenu() { return m_panels.menu.get(); }
+    // The end-of-game message is shown once a game; this marks it shown and answers whether it
+    // was already.
+    bool MarkEndMessageShown()
+    {
+        const bool shown = m_countdowns.endMessageShown != 0;
+        m_countdowns.endMessageShown = 1;
+        return shown;
+    }
+    // Whether the command panel shows the advanced commands; the switch between the two lists.
+    int32_t AdvancedCommands() const { return m_panels.advancedCommands; }
+    void SetAdvancedCommands(int32_t advanced) { m_panels.advancedCommands = advanced != 0 ? 1 : 0; }
+    // The mission's toolbar texts and tooltips of each world (the land name, money and energy
+    // slots), which the bar attaches when it is built.
+    const SToolbarState& Toolbar() const { return m_toolbar; }
 
     // --- the cursor (game_interface_cursor.cpp) ---
     // Ends a hover in progress: the tooltip closes and its object is let go.
@@ -125,6 +140,11 @@ public:
     void SubmitWaitingDesigns();
     // The address of the current world's selection pointer.
     CObjectRefArray** GetSelectionSlot() { return m_selection.Slot(m_player.currentWorld); }
+    // Counts the changes of the selection (every AfterSelectionChange), for the panels that look
+    // at it every frame.
+    uint32_t SelectionChangeCount() const { return m_selection.changeCount; }
+    // Whether the command panel shows the advanced commands of the selection too.
+    bool IsAdvancedMode() const { return m_panels.advancedCommands != 0; }
 
     int32_t PlayerIndex() const { return m_player.playerIndex; }
     // An action of the player: its tick is remembered and the cursor shows the feedback image.
@@ -405,7 +425,7 @@ private:
     SControllerCountdowns m_countdowns;
     SPanelState m_panels;
     SNetOrderState m_net;
-    CCursorTable m_cursorTable;
+    CCommandStateSet m_commandStates;
     CCommandList m_commandList;
     CWaitingDesigns m_waitingDesigns;
     CMusicPlaylist m_playlist;
@@ -472,5 +492,7 @@ struct SControllerFlags {
     int32_t unitInOnlyOneGroup = 1;
     int32_t showBuildingTooltips = 1;
     int32_t showUnitTooltips = 1;
+    // Tooltips of the interface bar and the mini-map.
+    int32_t showOtherToolTips = 1;
 };
 SControllerFlags& ControllerFlags();
