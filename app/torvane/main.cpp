@@ -44,6 +44,7 @@
 #include "platform/cpu/cpu_info.h"
 #include "platform/net/enet_transport.h"
 #include "platform/net/voice_audio.h"
+#include "screens/multiplayer/multiplayer_screens.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
@@ -212,6 +213,9 @@ int main(int argc, char** argv)
     GameServices().interface = &interfaceServices;
     CProgramFrontEndScreens frontEndScreens;
     SetFrontEndScreens(&frontEndScreens);
+    // The multiplayer screens set games up over the session.
+    CMultiplayerScreens multiplayerScreens(netSession);
+    SetMultiplayerScreens(&multiplayerScreens);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
     CLoadingScreenServices loadingScreen;
@@ -279,6 +283,7 @@ int main(int argc, char** argv)
     SetOrderSession(nullptr);
     netLink.SetPacing(nullptr);
     ResetGameServices();
+    SetMultiplayerScreens(nullptr);
     SetFrontEndScreens(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);

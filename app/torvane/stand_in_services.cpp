@@ -85,10 +85,6 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         // The lobby's client: OpenLobby makes it from the multiplayer screen and the lobby
         // screens show it, which are not built yet (the lobby's socket pump runs).
         {"CGameLobbyClient", true},
-        // The multiplayer session's notifications: the multiplayer setup screens fill them and
-        // host, join and start its games, which are not built yet (the session is bound: orders
-        // go through it and its network tick runs every frame).
-        {"SSessionCallbacks", true},
         // The game flow.
         {"IGamePacingService", Missing(game.pacing)},
         {"IGameFlowServices", Missing(game.flow)},
@@ -166,9 +162,6 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
         {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},
         {"IViewJumpQueries", StandIn(ViewJumpQueries())},
-        // The voice client of network games, which the chat line's addressees steer, is not
-        // built yet.
-        {"CVoiceClient", true},
     };
     std::vector<std::string> names;
     for (const SServiceCheck& check : checks)

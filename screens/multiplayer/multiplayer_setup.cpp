@@ -296,6 +296,9 @@ void CMultiplayerSetup::ApplySettings(const SSettingsMessage& m)
                 m_settings.options[i] = m.options[i];
     if ((m.mask & SettingsMask::kRandomPositions) != 0)
         m_settings.randomPositions = m.randomPositions;
+    // The host lists its game with the chosen map; a started game says so instead.
+    if (IsHost() && m_hasMap && !m_countdown)
+        Publish(0);
     if (m_view != nullptr) {
         m_view->ShowSettings();
         if (options || (m.mask & SettingsMask::kMap) != 0)
@@ -556,14 +559,14 @@ bool CMultiplayerSetup::PressStart()
         m_timer = std::make_unique<CCountdownTimer>(*this);
     m_session.AddNetTimer(m_timer.get());
     m_session.CloseToNewcomers();
-    PublishStarted();
+    Publish(255);
     return true;
 }
 
-void CMultiplayerSetup::PublishStarted()
+void CMultiplayerSetup::Publish(uint8_t state)
 {
     SSetupMap map;
-    std::vector<uint8_t> data = {255};
+    std::vector<uint8_t> data = {state};
     if (m_world.ReadMap(m_settings.map, &map))
         for (char16_t c : map.name) {
             data.push_back(static_cast<uint8_t>(c));
@@ -632,7 +635,7 @@ void CMultiplayerSetup::OnScreenTimer()
 bool CMultiplayerSetup::StartSetupGame()
 {
     if (IsHost()) {
-        PublishStarted();
+        Publish(255);
         m_seed = static_cast<uint32_t>(m_session.NowMs());
         SSetupMap map;
         if (!m_world.ReadMap(m_settings.map, &map))
@@ -687,6 +690,7 @@ bool CMultiplayerSetup::BuildMissionRows(uint32_t seed, SSetupRows* rows)
     rows->map = m_settings.map;
     rows->gameType = m_settings.gameType;
     rows->randomPositions = m_settings.randomPositions != 0;
+    rows->host = IsHost();
     const std::vector<int> races = m_world.PlayableRaces();
     const int k = static_cast<int>(races.size());
     const bool choose = m_world.PlayersChooseRaces(m_settings.gameType);

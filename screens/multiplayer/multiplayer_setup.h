@@ -106,6 +106,7 @@ struct SSetupRows {
     FileKey map{};
     FileKey gameType{};
     bool randomPositions = false;
+    bool host = false; // this computer hosts the session
 };
 
 class CMultiplayerSetup {
@@ -194,7 +195,8 @@ private:
     // A file this computer lacks: expected, and asked for from the host.
     void Fetch(const FileKey& key);
     bool StartSetupGame();
-    void PublishStarted();
+    // The session's published data: the state (0 being set up, 255 started) and the map's name.
+    void Publish(uint8_t state);
     void Redraw(int slot);
 
     CNetSession& m_session;

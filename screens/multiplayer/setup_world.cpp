@@ -4,10 +4,13 @@
 #include "core/io/file_system.h"
 #include "core/io/guid_text.h"
 #include "core/text/translation.h"
+#include "interface/controller/game_interface.h"
 #include "players/race_table.h"
+#include "world/game/game_record.h"
 #include "script/modules/script_module.h"
 #include "script/script_instance.h"
 #include "world/missions/missions.h"
+#include "world/services/object_id_registry.h"
 #include "world/save/level_files.h"
 
 #include <algorithm>
@@ -237,7 +240,14 @@ bool CProgramSetupWorld::StartGame(const SSetupRows& rows)
     }
     setup.SetScript(rows.map.data(), gameType.Module(), gameType.Event(8) ? 0 : kResourcesAsStored, gameType.Event(9),
                     true, rows.randomPositions);
+    // The game's objects are numbered for the session's orders from the start (hosting 4, joined 2).
+    GameSessionFlags() = rows.host ? 4u : 2u;
     const int started = StartSetupGame(setup);
+    // Every player announces itself at once: the host issues no turn before it has heard every
+    // player, and the game steps no tick before the first turn.
+    if (started != 0)
+        if (auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface))
+            controller->SendPlayerInformation();
     for (CScriptModule* script : computers)
         if (script != nullptr)
             script->Release(); // each computer player's instance holds its own reference
