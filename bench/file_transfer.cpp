@@ -4,8 +4,8 @@
 // run their network tick every 16 ms, as the program's main loop does before a game (frames at
 // 60 a second); completions of sends continue the sender on its send thread in between.
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "net/net_game_link.h"
 #include "net/net_session.h"
 #include "platform/net/enet_transport.h"

@@ -9,7 +9,7 @@
 // (mission script, terrain drawing, world-map picture, path sectors, weather) are reached through
 // world/world_services.h.
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "world/tiles/cell_lists.h"
 #include "world/save/level_info.h"
 #include "world/tiles/tile_rect.h"
@@ -184,6 +184,9 @@ public:
     int32_t landModified = 0;
     CLevelInfo levelInfo;
     int32_t hasTunnels = 0;
+    // 1 when the world admits chassis of the second movement kind (the designer offers them and
+    // their design page only then); the level's properties are to set it, 0 until they do.
+    uint8_t secondKindChassis = 0;
     // The wind: base x, y and strength, then the current (gusting) x, y and strength. The
     // weather sets them; the rain and snow drawing reads the current vector.
     int32_t wind[6] = {};

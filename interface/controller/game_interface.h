@@ -16,7 +16,7 @@
 // race's music playlist, are its own (console_text_displays.h, music_playlist.h).
 
 #include "core/containers/dyn_array.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "core/text/ref_string.h"
 #include "interface/controller/box_selection.h"
 #include "interface/controller/console_text_displays.h"
@@ -316,6 +316,26 @@ public:
     // pause state.
     void LoadPlayerBanners() override;
 
+    // --- the screens the controller opens (game_interface_screens.cpp) ---
+    // The unit designer (mode 0); a shown research tree or building upgrade designer is closed
+    // first. Refused while the mission disables it, and in a session until every player's
+    // information arrived.
+    void OpenUnitDesigner();
+    // The building upgrade designer (mode 1) for the first selected own building that carries
+    // equipment (none when there is no such selection); a shown unit designer is closed first.
+    void OpenDesignerForSelection();
+    // The shortcuts a full-screen screen lets through (the designers and the pause) for a released
+    // key's scan code: 1 when consumed; *pauseChanged is set when the pause changed.
+    int HandleDialogShortcut(uint32_t scanCode, int* pauseChanged);
+    // The keys of the map view that open a designer: 1 when the key was one of them.
+    int RunScreenShortcut(uint32_t scanCode);
+    // The shown screen dialog shows the pause state anew.
+    void RefreshOpenDialogPausedInfo();
+    // The shown screen dialog, or null.
+    IScreenDialog* ShownScreenDialog() const;
+    void OnDesignAdded(int32_t designId) override;
+    void OnDesignChanged(int32_t designId, int32_t number, int32_t how) override;
+
     // --- world-player notices and world clean-up (game_interface_notices.cpp) ---
     void OnUnitAdded(CGameObject* unit, int way, CGameObject* source) override;
     void OnUnitRemoved(CGameObject* unit) override;
@@ -448,6 +468,8 @@ private:
     // Loads the menu of that resource in place of the one held (none when it does not load).
     void LoadMenu();
     void ReleaseSessionObjects();
+    // Opens the designer in a mode unless a screen dialog is shown.
+    void OpenDesignerScreen(int32_t mode, CGameObject* building);
     // The cursor's steps (game_interface_cursor.cpp).
     uint32_t AddCursorOverlays(uint32_t kind);
     void StepHoverTooltip(CGameObject* object);

@@ -1,8 +1,8 @@
 #include "net/transfer/file_receiver.h"
 
-#include "core/io/file_operations.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_operations.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "net/session_messages.h"
 #include "platform/file/disk.h"
 

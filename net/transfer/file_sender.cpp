@@ -1,6 +1,6 @@
 #include "net/transfer/file_sender.h"
 
-#include "core/io/file_operations.h"
+#include "core/io/files/file_operations.h"
 #include "net/session_messages.h"
 
 #include <zlib.h>

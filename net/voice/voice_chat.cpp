@@ -1,6 +1,6 @@
 #include "net/voice/voice_chat.h"
 
-#include "core/io/guid_text.h"
+#include "core/io/saved/guid_text.h"
 #include "net/net_session.h"
 #include "net/session_messages.h"
 #include "platform/settings/settings.h"

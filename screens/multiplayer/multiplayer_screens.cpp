@@ -1,6 +1,6 @@
 #include "screens/multiplayer/multiplayer_screens.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/translation.h"
 #include "net/net_session.h"
 #include "players/profiles/profiles.h"

@@ -21,7 +21,7 @@
 // (every computer finds the script by its key and fetches it when it lacks it). The readers
 // refuse a message of another size or with a field out of range.
 
-#include "core/io/file_header.h"
+#include "core/io/saved/file_header.h"
 
 #include <array>
 #include <cstdint>

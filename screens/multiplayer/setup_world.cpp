@@ -1,8 +1,8 @@
 #include "screens/multiplayer/setup_world.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
-#include "core/io/guid_text.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/saved/guid_text.h"
 #include "core/text/translation.h"
 #include "interface/controller/game_interface.h"
 #include "players/race_table.h"

@@ -3,7 +3,7 @@
 // with who holds each and whom to ask for it. The host collects the players' lists, asks each
 // file's source for it, and hands every file to every player who lacks it.
 
-#include "core/io/file_header.h"
+#include "core/io/saved/file_header.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // machine.
 #include <gtest/gtest.h>
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "screens/multiplayer/setup_world.h"
 #include "world/game/program_world_layer.h"
 

@@ -1,6 +1,7 @@
 // The game program under a real X server (Xvfb), driven through the server as a player drives it
-// (xdotool): a new player typed on the profile screen goes through the main menu and the game
-// settings screen into the sample skirmish, where from the first frame the pointer resting on an
+// (xdotool): a new player typed on the profile screen reaches the main menu; a player goes from
+// the main menu through the game settings screen into the sample skirmish, where from the first
+// frame the pointer resting on an
 // own unit names it in a box, a click selects an own unit and a click on the ground sends it
 // there, a box drawn with the left button selects and a ground click sends that selection, an
 // arrow key held down scrolls the view and the chat line runs a console line; SIGTERM then ends
@@ -216,19 +217,17 @@ std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
 
 void XSessionTest::Play(bool windowManager)
 {
-    // A new player: the profile screen comes first; the name typed there makes the profile, then
-    // the main menu's skirmish and the game settings screen's start lead into the game.
-    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, TileScript(), ""));
-    ASSERT_TRUE(program.EnterProfile("Ann")) << Err();
+    // The player given on the command line: the main menu's skirmish and the game settings
+    // screen's start lead into the game.
+    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, TileScript()));
     ASSERT_TRUE(program.StartSkirmish()) << Err();
     // The level with the tiles' pixels.
     ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << program.Out() << Err();
-    EXPECT_TRUE(std::filesystem::exists(dir.File("output/Players/Ann/UserInfo.dat")));
     std::map<std::pair<int, int>, SPixel> at = Pixels();
 
     // The pointer resting on an own unit names it in a box just above the pointer.
     const SPixel tank = at[{33, 33}];
-    ASSERT_TRUE(PointAt(SPixel{tank.x - 30, tank.y, true}));
+    ASSERT_TRUE(PointAt(SPixel{tank.x - 30, tank.y, true})) << "the tank at " << tank.x << "," << tank.y;
     ASSERT_TRUE(PointAt(tank));
     SWindowPicture picture;
     EXPECT_TRUE(WaitFor(120s, [&] {
@@ -356,13 +355,26 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     EXPECT_NE(settings.find("\"SoundType\"=dword:00000002"), std::string::npos) << settings;
 }
 
-TEST_F(XSessionTest, ANewPlayerGoesFromTheFrontEndIntoTheSkirmishWithoutAWindowManager)
+// A new player: the profile screen comes first; the name typed there makes the profile and loads
+// it (which lays the front end out again with the profile's options), and the main menu follows.
+TEST_F(XSessionTest, ANewPlayerTypedOnTheProfileScreenReachesTheMainMenu)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, "", ""));
+    ASSERT_TRUE(program.EnterProfile("Ann")) << Err();
+    EXPECT_TRUE(WaitFor(120s, [&] { return program.Shows(FrontEnd::kPlayers) && program.Shows(FrontEnd::kSkirmish); }))
+        << "the main menu";
+    EXPECT_TRUE(std::filesystem::exists(dir.File("output/Players/Ann/UserInfo.dat")));
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
+TEST_F(XSessionTest, APlayerGoesFromTheFrontEndIntoTheSkirmishWithoutAWindowManager)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     Play(false);
 }
 
-TEST_F(XSessionTest, ANewPlayerGoesFromTheFrontEndIntoTheSkirmishWithAWindowManager)
+TEST_F(XSessionTest, APlayerGoesFromTheFrontEndIntoTheSkirmishWithAWindowManager)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     Play(true);

@@ -3,9 +3,9 @@
 // helpers that write keyed files, read them back, and build a sender's chunk stream by hand for
 // the tests of what a receiver does with a stream it did not expect.
 
-#include "core/io/file_header.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/saved/file_header.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "net/transfer/transfer_messages.h"
 #include "net_fixture.h"
 #include "support/temp_dir.h"

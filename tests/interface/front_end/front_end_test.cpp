@@ -5,7 +5,7 @@
 
 #include "interface/front_end/front_end.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "interface/front_end/interface_window_proc.h"
 #include "interface/layout/interface_layout.h"
 #include "platform/system/data_protection.h"
