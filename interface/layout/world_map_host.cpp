@@ -6,7 +6,7 @@
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
 #include "render/camera/views.h"
-#include "scene/terrain/terrain_colour_image.h"
+#include "scene/terrain/world_map_picture.h"
 #include "ui/dialog.h"
 #include "ui/toolkit.h"
 #include "ui/toolkit_renderer.h"
@@ -244,7 +244,7 @@ void CWorldMapHost::ShowPicture(int side, int groups)
 
 bool CWorldMapHost::TerrainColour(CWorld& world, int x, int y, uint32_t* argb)
 {
-    return world.terrainTextures != nullptr && TerrainColourAt(*world.terrainTextures, x, y, argb);
+    return world.terrainTextures != nullptr && WorldMapPixelAt(*world.terrainTextures, world.rect, x, y, argb);
 }
 
 bool CWorldMapHost::TerrainViewRect(CWorld& world, STileRect* rect)
