@@ -1,7 +1,13 @@
 #include "interface/interface_host.h"
 
 #include "core/console/console.h"
+#include "interface/front_end/front_end.h"
+#include "interface/interface_state.h"
+#include "interface/front_end/interface_window_proc.h"
 #include "interface/layout/chat_line.h"
+#include "interface/layout/console_window.h"
+#include "interface/layout/interface_bar.h"
+#include "interface/layout/panel_docking.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
@@ -40,6 +46,27 @@ CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t s
 }
 
 void IInterfaceHost::ShowConsoleLine(const char16_t* text) { Console().PrintWide(text); }
+
+void IInterfaceHost::RefreshInterfaceBar() { ::RefreshInterfaceBar(); }
+void IInterfaceHost::ResetChatAddressee() { InterfaceState().chatAddressee = 0; }
+void IInterfaceHost::SetBarItemChecked(int32_t item, bool checked) { SetBarButtonChecked(item, checked); }
+
+void IInterfaceHost::ShowInterfacePanel(int shown) { ShowInterfacePanelWindow(shown); }
+void IInterfaceHost::ShowInterfaceMap(int shown) { ShowInterfaceMapWindow(shown); }
+void IInterfaceHost::ShowInterfaceList(int shown) { ShowInterfaceListWindow(shown); }
+
+void IInterfaceHost::ShowPanelVariant(bool editor, int shown)
+{
+    editor ? ShowInfoPanelEditor(shown) : ShowInfoPanelGame(shown);
+}
+
+void IInterfaceHost::ShowMapVariant(bool editor, int shown) { editor ? ShowMiniMapEditor(shown) : ShowMiniMapGame(shown); }
+
+void IInterfaceHost::ScrollConsoleWindow() { ScrollMessageLines(); }
+
+DialogProc IInterfaceHost::InterfaceWindowProc() { return ::InterfaceWindowProc; }
+
+int IInterfaceHost::ShowFrontEndScreen(int code) { return ::ShowFrontEndScreen(code); }
 
 int IInterfaceHost::OpenChatLine() { return ::OpenChatLine(); }
 

@@ -7,7 +7,7 @@
 #include "audio/sound_system.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
-#include "first_screen.h"
+#include "sample_skirmish.h"
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_sounds.h"
@@ -19,6 +19,8 @@
 #include "interface/profile_host.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
+#include "interface/front_end/front_end_screens.h"
+#include "interface/loading_screen.h"
 #include "interface/cursor/scripted_pointer.h"
 #include "interface/cursor/game_object_queries.h"
 #include "core/app/game_app.h"
@@ -149,7 +151,7 @@ int main(int argc, char** argv)
     CRendererCoreService renderer;
     CSceneService scene;
     CInterfaceToolkitService toolkit;
-    CFirstScreenInterface gameInterface(&toolkit);
+    CProgramInterface gameInterface(&toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
     // The multiplayer session over ENet; the interface's order path and the session's link to the
@@ -193,11 +195,18 @@ int main(int argc, char** argv)
     RegisterCameraCommands();
     RegisterCameraVariables();
     // The scene draws the worlds the game flow starts, the interface gives them their viewports
-    // and the local player's controller; until the front end exists a stand-in starts the first
-    // level.
+    // and the local player's controller. The program starts at the front end; its screens above
+    // the interface (the credits, the game settings' stand-in) and the game flow's loading
+    // dialog, results and video screens are bound here.
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    CProgramFrontEndScreens frontEndScreens;
+    SetFrontEndScreens(&frontEndScreens);
+    CScreenServices screenServices;
+    GameServices().screens = &screenServices;
+    CLoadingScreenServices loadingScreen;
+    GameServices().loading = &loadingScreen;
     // The campaign scripts' cameras, views and interface flags, and their music and sounds.
     CInterfaceCampaignViews campaignViews;
     CampaignFront::SetViews(&campaignViews);
@@ -258,6 +267,7 @@ int main(int argc, char** argv)
     SetOrderSession(nullptr);
     netLink.SetPacing(nullptr);
     ResetGameServices();
+    SetFrontEndScreens(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
     CampaignFront::SetScreens(nullptr);

@@ -100,6 +100,13 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IObjectModelServices", Missing(game.objects)},
         {"ILoadingScreenServices", Missing(game.loading)},
         {"ICampaignScripts", Missing(game.campaigns)},
+        // The front end's screens: the game settings screen is a stand-in that starts the sample
+        // skirmish ("First" against a computer player); the results, save and load, campaign
+        // mission selection and settings screens are not built yet.
+        {"CGameSettingsScreen", true},
+        {"CResultsScreen", true},
+        {"CSaveLoadScreen", true},
+        {"CMissionSelectionScreen", true},
         {"IHiddenCommandTargets", StandIn(HiddenCommandTargets())},
         {"IBriefingDialogOpener", StandIn(BriefingDialogOpener())},
         {"ICampaignProfile", StandIn(CampaignProfile())},

@@ -64,6 +64,7 @@ int RegisterControllerConsoleFlags(CConsole& console)
         {&f.unitInOnlyOneGroup, "interface.UnitInOnlyOneGroup"},
         {&f.showBuildingTooltips, "interface.ShowBuildingTooltips"},
         {&f.showUnitTooltips, "interface.ShowUnitTooltips"},
+        {&f.showOtherToolTips, "interface.ShowOtherToolTips"},
     };
     for (const auto& row : table)
         if (CConsoleEntry().MakeIntVariable(row.value, "%s", row.name).Register(console) == 0)

@@ -106,6 +106,20 @@ public:
     virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
     // The controller menu; null while none is loaded (or its resource is damaged).
     virtual const CControllerMenu* GetMenu() { return m_panels.menu.get(); }
+    // The end-of-game message is shown once a game; this marks it shown and answers whether it
+    // was already.
+    bool MarkEndMessageShown()
+    {
+        const bool shown = m_countdowns.endMessageShown != 0;
+        m_countdowns.endMessageShown = 1;
+        return shown;
+    }
+    // Whether the command panel shows the advanced commands; the switch between the two lists.
+    int32_t AdvancedCommands() const { return m_panels.advancedCommands; }
+    void SetAdvancedCommands(int32_t advanced) { m_panels.advancedCommands = advanced != 0 ? 1 : 0; }
+    // The mission's toolbar texts and tooltips of each world (the land name, money and energy
+    // slots), which the bar attaches when it is built.
+    const SToolbarState& Toolbar() const { return m_toolbar; }
 
     // --- the cursor (game_interface_cursor.cpp) ---
     // Ends a hover in progress: the tooltip closes and its object is let go.
@@ -472,5 +486,7 @@ struct SControllerFlags {
     int32_t unitInOnlyOneGroup = 1;
     int32_t showBuildingTooltips = 1;
     int32_t showUnitTooltips = 1;
+    // Tooltips of the interface bar and the mini-map.
+    int32_t showOtherToolTips = 1;
 };
 SControllerFlags& ControllerFlags();

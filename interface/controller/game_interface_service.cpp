@@ -3,6 +3,7 @@
 #include "core/text/code_page.h"
 #include "core/text/ref_string.h"
 #include "interface/interface_host.h"
+#include "interface/layout/console_window.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_frame.h"
 #include "interface/layout/interface_layout.h"
@@ -47,6 +48,9 @@ void CGameInterfaceService::ShowConsoleLine(const char16_t* text)
 {
     if (text == nullptr || text[0] == 0)
         return;
+    // The console window beside the console strip, while there is one.
+    if (m_shell)
+        ::ShowConsoleLine(text);
     const std::u16string plain = MarkupPlainText(text);
     std::string line = ToUtf8(plain.c_str());
     if (line.empty() || line.back() != '\n')
