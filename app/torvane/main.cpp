@@ -8,13 +8,14 @@
 #include "build_config.h"
 #include "buildings/building_services.h"
 #include "sample_skirmish.h"
+#include "screens/game_settings/game_settings_screen.h"
+#include "screens/screen_services.h"
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_sounds.h"
 #include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
 #include "interface/end_of_game_message.h"
-#include "interface/controller/bar_text_services.h"
 #include "interface/controller/shortcut_keys.h"
 #include "interface/profile_host.h"
 #include "interface/controller/game_interface.h"
@@ -196,13 +197,15 @@ int main(int argc, char** argv)
     RegisterCameraVariables();
     // The scene draws the worlds the game flow starts, the interface gives them their viewports
     // and the local player's controller. The program starts at the front end; its screens above
-    // the interface (the credits, the game settings' stand-in) and the game flow's loading
-    // dialog, results and video screens are bound here.
+    // the interface (the game settings, save and load, the campaign choice, the credits) and the
+    // game flow's loading dialog, results and video screens are bound here. A skirmish started
+    // from the game settings screen looks over the local player's start.
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
-    CProgramFrontEndScreens frontEndScreens;
+    CFrontEndScreenServices frontEndScreens;
     SetFrontEndScreens(&frontEndScreens);
+    GameSettingsScreen().SetStartFunction(&StartSkirmishGame);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
     CLoadingScreenServices loadingScreen;
@@ -228,8 +231,8 @@ int main(int argc, char** argv)
     CBriefingDialogOpener briefingOpener;
     SetBriefingDialogOpener(&briefingOpener);
     // The controller writes the money, energy, land name, clock and wind into the bar's and the
-    // console strip's labels.
-    CBarTextServices controllerServices;
+    // console strip's labels, and opens the save and load dialog over the game.
+    CScreenControllerServices controllerServices;
     SetControllerServices(&controllerServices);
     // The player's options: the profile's options block gathered, applied and reset by the options
     // store, and the key bindings read by the interface's shortcuts and tooltips.
@@ -268,6 +271,7 @@ int main(int argc, char** argv)
     netLink.SetPacing(nullptr);
     ResetGameServices();
     SetFrontEndScreens(nullptr);
+    GameSettingsScreen().SetStartFunction(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
     CampaignFront::SetScreens(nullptr);

@@ -5,7 +5,6 @@
 #include "core/app/briefing_dialog.h"
 #include "core/text/screen_print.h"
 #include "interface/controller/controller_services.h"
-#include "interface/controller/order_state_services.h"
 #include "interface/controller/shortcut_keys.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/cursor/selection_object_queries.h"
@@ -100,13 +99,8 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IObjectModelServices", Missing(game.objects)},
         {"ILoadingScreenServices", Missing(game.loading)},
         {"ICampaignScripts", Missing(game.campaigns)},
-        // The front end's screens: the game settings screen is a stand-in that starts the sample
-        // skirmish ("First" against a computer player); the results, save and load, campaign
-        // mission selection and settings screens are not built yet.
-        {"CGameSettingsScreen", true},
+        // The front end's screens: the results screen is not built yet.
         {"CResultsScreen", true},
-        {"CSaveLoadScreen", true},
-        {"CMissionSelectionScreen", true},
         {"IHiddenCommandTargets", StandIn(HiddenCommandTargets())},
         {"IBriefingDialogOpener", StandIn(BriefingDialogOpener())},
         {"ICampaignProfile", StandIn(CampaignProfile())},
@@ -161,7 +155,6 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"IInterfaceHost", StandIn(InterfaceHost())},
         {"IControllerServices", StandIn(ControllerServices())},
         {"IShortcutKeys", StandIn(ShortcutKeys())},
-        {"IOrderStateServices", StandIn(OrderStateServices())},
         {"IOrderSession", StandIn(OrderSession())},
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
         {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},

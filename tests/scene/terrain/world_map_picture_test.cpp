@@ -104,12 +104,12 @@ TEST(WorldMapPictureTest, FlatSlopedAndEdgeTilesAreShadedUnderTheFixedLight)
     // A slope falling towards the light (north-west) is lit more, one rising towards it less.
     for (int x = 40; x < 60; ++x)
         for (int y = 20; y < 40; ++y)
-            w.H(x, y) = uint16_t(1000 + 40 * (x + y));
+            w.H(x, y) = uint16_t(1000 + 10 * (x + y));
     w.ComputeNormals();
     const uint32_t facing = w.PaintedPixel(50, 30);
     for (int x = 40; x < 60; ++x)
         for (int y = 20; y < 40; ++y)
-            w.H(x, y) = uint16_t(5000 - 40 * (x + y));
+            w.H(x, y) = uint16_t(5000 - 10 * (x + y));
     w.ComputeNormals();
     const uint32_t away = w.PaintedPixel(50, 30);
     EXPECT_LT(facing & 0xFF, 0xC8u);
