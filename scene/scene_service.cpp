@@ -158,6 +158,11 @@ public:
     {
         if (TerrainFrame().textures.terrainSet == nullptr)
             return nullptr;
+        // The picture is shaded with the normal factors of the world's whole ground.
+        {
+            CCurrentWorldScope current(&world);
+            TerrainScene().UpdateTerrainNormals(world.rect, 0);
+        }
         CTexture* picture = nullptr;
         return RenderWorldMapPicture(world, &picture);
     }

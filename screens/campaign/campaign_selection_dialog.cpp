@@ -71,7 +71,7 @@ void CCampaignSelectionDialog::FillCampaignList()
         CRefWString row(Translate(choices.locked[i] != 0 ? "translateSelectCampaignDisabledNamePrefix"
                                                          : "translateSelectCampaignEnabledNamePrefix"));
         row += choices.titles[i];
-        list->InsertString(-1, row);
+        list->InsertString(list->GetCount(), row);
     }
 }
 
@@ -92,9 +92,9 @@ void CCampaignSelectionDialog::OnSelectionChanged(int32_t row)
         return;
     items->ResetContent();
     if (names.empty())
-        items->InsertString(-1, CRefWString(Translate("translateSelectCampaignDifficultyNone")));
+        items->InsertString(items->GetCount(), CRefWString(Translate("translateSelectCampaignDifficultyNone")));
     for (const std::string& name : names)
-        items->InsertString(-1, ToWideString(name.c_str()));
+        items->InsertString(items->GetCount(), ToWideString(name.c_str()));
     const int32_t count = items->GetCount();
     box->SetCurSel(names.size() >= 2 && defaultRow >= 0 && defaultRow < count ? defaultRow : 0);
 }

@@ -60,7 +60,7 @@ void Fill(CComboBox* combo, const std::vector<CRefWString>& texts)
         return;
     combo->GetList()->ResetContent();
     for (const CRefWString& text : texts)
-        combo->GetList()->InsertString(-1, text);
+        combo->GetList()->InsertString(combo->GetList()->GetCount(), text);
 }
 
 int32_t SlotRace(const CLevelInfo& info, int slot)
@@ -175,7 +175,7 @@ bool CGameSettingsScreen::Build(CDialog* dialog)
     if (auto* list = dynamic_cast<CListBox*>(dialog->GetItem(GameSettingsItem::Levels))) {
         list->ResetContent();
         for (const SLevelListEntry& level : m_levels)
-            list->InsertString(-1, level.name);
+            list->InsertString(list->GetCount(), level.name);
     }
     m_updating = false;
     // No computer player, no game type or no level: the screen cannot be played.

@@ -187,7 +187,7 @@ int32_t FindNewestSave(const SSaveListEntry& entry, uint64_t* newestTime)
 int32_t FillSaveListBox(CListBox& list, const SSaveListEntry& entry, uint64_t* newestTime)
 {
     for (const CRefWString& description : entry.descriptions)
-        list.InsertString(-1, description);
+        list.InsertString(list.GetCount(), description);
     return FindNewestSave(entry, newestTime);
 }
 
