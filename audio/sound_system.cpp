@@ -25,6 +25,8 @@ void CSoundSystem::StartSoundEngine(uint32_t frequency, uint32_t device, uint32_
                                     uint32_t softwareChannels)
 {
     m_samples.SetBucketCount(CSampleCache::kStartBuckets);
+    m_packs.SetBucketCount(CWavePackCache::kStartBuckets);
+    m_sets.SetBucketCount(CSoundSetCache::kStartBuckets);
     m_engine->StartSoundEngine(frequency, device, hardwareChannels, softwareChannels);
 }
 

@@ -96,12 +96,3 @@ IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFram
 void SetInterfaceInput(CInput* input) { g_input = input; }
 CInput* InterfaceInput() { return g_input; }
 
-std::u16string IInterfaceHost::ShortcutKeyText(int32_t action)
-{
-    IShortcutKeys& keys = ShortcutKeys();
-    const int32_t row = keys.CommandAction(action);
-    if (row < 0)
-        return {};
-    const CRefWString text = keys.ShortcutText(row, false);
-    return text.GetText() != nullptr ? std::u16string(text.GetText()) : std::u16string();
-}

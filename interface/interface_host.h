@@ -10,7 +10,6 @@
 #include "ui/ui_rect.h"
 
 #include <cstdint>
-#include <string>
 
 class CGameObject;
 class CInput;
@@ -127,10 +126,6 @@ public:
     // Sets the check mark of a bar item (the map, panel and tunnels buttons); by default the
     // bar's own (layout/interface_bar.h).
     virtual void SetBarItemChecked(int32_t item, bool checked);
-    // The text of the shortcut key bound to an interface action (a command number), empty when
-    // none is bound; the bar's and the mini-map's tooltips end with it. By default the player's
-    // key bindings (controller/shortcut_keys.h).
-    virtual std::u16string ShortcutKeyText(int32_t action);
 
     // The mouse pointer texture of the scheme; 1 when the texture exists.
     virtual int SetPointerTexture(const char* /*name*/) { return 0; }

@@ -1,5 +1,6 @@
 #include "objects/game_object.h"
 
+#include "audio/packs/sound_set.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"
 #include "objects/system/class_registry.h"

@@ -51,7 +51,8 @@ void CMoviePlayer::ReleaseTexture()
 
 int CMoviePlayer::OpenMovie(const char* videoPath, const char* soundPath)
 {
-    if (soundPath != nullptr && soundPath[0] != '\0')
+    const bool sound = soundPath != nullptr && soundPath[0] != '\0';
+    if (sound)
         VideoSoundTrack().PlayVideoSound(soundPath);
     m_decoder.reset();
     auto stream = std::make_unique<CFileStream>(m_files);
@@ -73,6 +74,10 @@ int CMoviePlayer::OpenMovie(const char* videoPath, const char* soundPath)
     }
     m_startNs = m_clock.NowNs();
     m_pictures = 0;
+    // Start-up closes only the videos that open: the sound track of one that does not would
+    // play on into the game.
+    if (!m_decoder && sound)
+        VideoSoundTrack().StopMusic();
     return m_decoder ? 1 : 0;
 }
 

@@ -35,6 +35,7 @@
 #include "net/net_session.h"
 #include "net/network_service.h"
 #include "objects/active/active_services.h"
+#include "objects/system/parameter_sound_library.h"
 #include "objects_special/object_class_services.h"
 #include "players/builtins/player_script_host.h"
 #include "players/mission/world_mission.h"
@@ -155,6 +156,9 @@ int main(int argc, char** argv)
     CProgramInterface gameInterface(&toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
+    // The game objects' and the races' sound sets, from the sound-pack records of the parameters.
+    CParameterSoundLibrary soundLibrary(sound.SoundSets());
+    ObjectServices::SetSoundLibrary(&soundLibrary);
     // The multiplayer session over ENet; the interface's order path and the session's link to the
     // game are one object, which also gets the game thread's clock once the pacing exists.
     CNetSessionLink netLink;
@@ -258,6 +262,7 @@ int main(int argc, char** argv)
     RegisterSoundVariables(Console(), sound.Engine());
     RegisterMusicCommand(Console());
     RegisterSetOptionCommand(Console());
+    RegisterWavePackCommand(Console());
     CGameApp game(*window, services, environment);
     // The game flow reaches the paced loops through its services; every way out of Run leaves
     // them reset, so nothing points into this frame afterwards.
@@ -274,6 +279,7 @@ int main(int argc, char** argv)
     GameSettingsScreen().SetStartFunction(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
+    ObjectServices::SetSoundLibrary(nullptr);
     CampaignFront::SetScreens(nullptr);
     SetPlayerScriptHost(nullptr);
     SetHiddenCommandTargets(nullptr);

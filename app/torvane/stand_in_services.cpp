@@ -159,6 +159,9 @@ std::vector<std::string> ServicesOnStandIn(const SAppServices& app)
         {"ICursorObjectQueries", StandIn(CursorObjectQueries())},
         {"ISelectionObjectQueries", StandIn(SelectionObjectQueries())},
         {"IViewJumpQueries", StandIn(ViewJumpQueries())},
+        // The voice client of network games, which the chat line's addressees steer, is not
+        // built yet.
+        {"CVoiceClient", true},
     };
     std::vector<std::string> names;
     for (const SServiceCheck& check : checks)

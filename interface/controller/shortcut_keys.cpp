@@ -13,3 +13,9 @@ IShortcutKeys& ShortcutKeys()
 }
 
 void SetShortcutKeys(IShortcutKeys* keys) { g_keys = keys; }
+
+CRefWString CommandShortcutText(int32_t command)
+{
+    const int32_t action = command >= 0 ? ShortcutKeys().CommandAction(command) : -1;
+    return action >= 0 ? ShortcutKeys().ShortcutText(action, true) : CRefWString();
+}

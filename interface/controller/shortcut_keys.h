@@ -37,3 +37,6 @@ constexpr uint32_t OnRelease = 0x02;
 // The bindings in use; null restores the default.
 IShortcutKeys& ShortcutKeys();
 void SetShortcutKeys(IShortcutKeys* keys);
+
+// The tooltip line of the key bound to a command ("Key: Alt + F1"), empty when none is bound.
+CRefWString CommandShortcutText(int32_t command);

@@ -347,6 +347,20 @@ int ShowFrontEndScreen(int32_t code)
     case ScreenKind::Nothing:
         s.musicCountdown = 0;
         return 1;
+    case ScreenKind::MissionSelection: {
+        // Coming back to a campaign's mission selection (after one of its games): the screen
+        // again over the campaign's missions, or the main menu where it cannot be made.
+        SCampaignEntry campaign;
+        SCampaignMissionLists missions;
+        if (FindCampaign(index, &campaign))
+            ReadCampaignMissions(campaign, &missions);
+        s.frontEndBackground = missions.Count() != 0 ? screens.OpenMissionSelection(missions, 1) : TRefPtr<CDialog>();
+        if (!s.frontEndBackground) {
+            BackToMainMenu();
+            return 1;
+        }
+        break;
+    }
     case ScreenKind::Credits:
         s.musicCountdown = 0;
         s.frontEndBackground = screens.OpenCreditsScreen(uint32_t(MakeScreenCode(index, ScreenKind::Credits)),

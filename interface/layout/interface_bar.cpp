@@ -3,6 +3,7 @@
 #include "core/text/translation.h"
 #include "interface/controller/controller_menu.h"
 #include "interface/controller/game_interface.h"
+#include "interface/controller/shortcut_keys.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/input_dispatch.h"
@@ -65,7 +66,7 @@ constexpr uint32_t kToolbarLandName = 0x200000;
 constexpr uint32_t kToolbarMoney = 0x400000;
 constexpr uint32_t kToolbarEnergy = 0x800000;
 
-// The actions whose shortcut keys the buttons' tooltips name; -1 none.
+// The commands whose shortcut keys the buttons' tooltips name; -1 none.
 constexpr int32_t kActionMap = 220;
 constexpr int32_t kActionPanel = 221;
 constexpr int32_t kActionTunnels = 222;
@@ -130,18 +131,16 @@ void SetTooltip(CControl* control, const std::u16string& text)
     tooltip->Attach(CRefWString(text.c_str()), control);
 }
 
-// A button's tooltip: the translation of its key, and on a line of its own the shortcut key of
-// its action when one is bound; only while the bar's tooltips are on.
+// A button's tooltip: the translation of its key, and on a line of its own the key bound to its
+// command when there is one; only while the bar's tooltips are on.
 void AttachButtonTooltip(CControl* button, const char* key, int32_t action)
 {
     if (!OtherTooltips() || button == nullptr)
         return;
     std::u16string text = Translate(key);
-    if (action != kNoAction) {
-        const std::u16string shortcut = InterfaceHost().ShortcutKeyText(action);
-        if (!shortcut.empty())
-            text += u"\n" + shortcut;
-    }
+    const CRefWString shortcut = CommandShortcutText(action);
+    if (!shortcut.IsEmpty())
+        text += u"\n" + std::u16string(shortcut.View());
     SetTooltip(button, text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/text/translation.h"
 #include "interface/controller/game_interface.h"
+#include "interface/controller/shortcut_keys.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"
@@ -86,9 +87,9 @@ void AttachTooltip(CButton* button, int32_t id, int32_t picture)
         button->AttachText(nullptr);
     }
     std::u16string text = Translate(TooltipKey(picture));
-    const std::u16string shortcut = InterfaceHost().ShortcutKeyText(kActions[id - kMiniMapZoomIn]);
-    if (!shortcut.empty())
-        text += u"\n" + shortcut;
+    const CRefWString shortcut = CommandShortcutText(kActions[id - kMiniMapZoomIn]);
+    if (!shortcut.IsEmpty())
+        text += u"\n" + std::u16string(shortcut.View());
     TRefPtr<CAttachedText> tooltip = TRefPtr<CAttachedText>::Adopt(new CAttachedText(Toolkit()));
     const SInterfaceState& s = InterfaceState();
     SUiRect hot = button->GetRect();

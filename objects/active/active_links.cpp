@@ -1,6 +1,7 @@
 // Active objects: lifetime, mounts, owner, platoon, voice, stages and the saved form.
 #include <algorithm>
 
+#include "audio/packs/sound_set.h"
 #include "core/containers/array_stream.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream.h"

@@ -1,9 +1,10 @@
 #pragma once
-// What the game-object bases need of subsystems that come later in the build: meshes (scene
-// drawing), sound sets (sound), template records (parameter database), object creation from
-// templates, effects, cell lists and the game tick (world and special classes). Each subsystem
-// installs its service at start-up; tests install fakes. A service that is not installed answers
-// "none": no mesh, no sound set, no record, nothing created, nothing listed.
+// What the game-object bases need of other subsystems: meshes (scene drawing), sound sets (the
+// sound's packs of a sound-pack record, audio/packs/sound_set.h), template records (parameter
+// database), object creation from templates, effects, cell lists and the game tick (world and
+// special classes). Each subsystem installs its service at start-up; tests install fakes. A
+// service that is not installed answers "none": no mesh, no sound set, no record, nothing
+// created, nothing listed.
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 
 class CGameObject;
 class CMapObject;
+class CSoundSet; // audio/packs/sound_set.h
 class CWorld;
 class CWorldPlayer;
 
@@ -41,15 +43,6 @@ public:
 
 protected:
     ~IObjectMesh() = default;
-};
-
-// A shared, counted sound set of a parameter record (sound).
-class CSoundSet {
-public:
-    virtual void Release() = 0;
-
-protected:
-    ~CSoundSet() = default;
 };
 
 // One record of the parameter database as game objects read it: value i is the 32-bit word i.

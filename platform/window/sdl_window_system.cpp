@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,8 +218,23 @@ public:
         if (!m_videoStarted)
             return false;
         SDL_PumpEvents();
+        // A press since the last look counts as well as a key held down: a tap shorter than the
+        // time between two looks (a picture apart, more on a slow machine) is up again by the
+        // time the state is read. The presses stay queued for the message loop.
+        bool pressed = false;
+        SDL_Event events[64];
+        const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+        for (int i = 0; i < count; ++i) {
+            const SDL_KeyboardEvent& key = events[i].key;
+            // Each press counts once: later looks see it queued still.
+            const uint64_t stamp = uint64_t(key.timestamp) + 1;
+            if (key.keysym.scancode == SDL_SCANCODE_ESCAPE && key.repeat == 0 && stamp > m_escapePressSeen) {
+                m_escapePressSeen = stamp;
+                pressed = true;
+            }
+        }
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
-        return keys != nullptr && keys[SDL_SCANCODE_ESCAPE] != 0;
+        return pressed || (keys != nullptr && keys[SDL_SCANCODE_ESCAPE] != 0);
     }
 
     void ShowMessageBox(const std::string& text, const std::string& caption, EMessageBoxIcon icon) override
@@ -416,6 +432,7 @@ private:
 
     SDL_Window* m_window = nullptr;
     bool m_videoStarted = false;
+    uint64_t m_escapePressSeen = 0; // the timestamp + 1 of the last Escape press IsEscapeDown saw
     std::string m_videoError; // why video could not start, once it was tried
     bool m_showingSplash = false;
     bool m_exclusive = false; // the display mode was taken by SetExclusiveDisplayMode

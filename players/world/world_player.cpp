@@ -1,6 +1,7 @@
 #include "players/world/world_player.h"
 #include "players/world/computer_players.h"
 
+#include "audio/packs/sound_set.h"
 #include "core/io/stream.h"
 #include "objects/commands/command.h"
 #include "objects/designs/unit_design.h"

@@ -2,6 +2,7 @@
 
 #include "players/world/world_player.h"
 
+#include "audio/packs/sound_set.h"
 #include "objects/game_object.h"
 #include "objects/system/object_services.h"
 #include "players/player.h"

@@ -18,7 +18,9 @@
 #include "players/player_services.h"
 #include "world/game/game_services.h"
 #include "units/unit.h"
+#include "units/supply/supply_carrier.h"
 #include "buildings/building.h"
+#include "weapons/weapon.h"
 #include "saved_game_reader.h"
 #include "x_program.h"
 
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -482,6 +485,140 @@ TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Killed.sav", &ground));
     EXPECT_TRUE(ground.empty()) << ground.size() << " ground units are left, the first at " << ground[0].first << ","
                                 << ground[0].second;
+}
+
+// The gun tower beside the player's headquarters, ordered through the mouse as a player orders
+// it: clicked, it is selected; the pointer over an enemy building in its reach offers the attack
+// and a click there turns its cannon from the enemy it chose itself (the nearer one) to the one
+// clicked, which it hits. Both enemy buildings are put up for the second player by the testing
+// commands; the player's units are sent away first, so that only the tower fires. The pointer
+// at the window's lower edge first scrolls the view a little, so that the tower stands clear of
+// the lower part of the view, where the windows of the panels take the clicks.
+TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
+{
+    static constexpr int kTowerX = 25, kTowerY = 36;
+    constexpr int kNearX = 24, kNearY = 33; // the enemy the tower takes by itself
+    constexpr int kFarX = 28, kFarY = 39;   // the one the player points at
+    const std::string tower = std::to_string(kTowerX) + " " + std::to_string(kTowerY);
+    const std::string far = std::to_string(kFarX) + " " + std::to_string(kFarY);
+    SKIP_WITHOUT_X();
+    const std::string script =
+              "+20: Test.Enable\n"
+              "+21: Test.Mouse focus\n"
+              "+22: Test.MoveUnits 64 20\n"
+              "+23: AI.local 1\n"
+              "+24: Test.Place " +
+                  std::to_string(kNearX) + ", " + std::to_string(kNearY) +
+                  " Barracks\n"
+                  "+24: Test.Place " +
+                  std::to_string(kFarX) + ", " + std::to_string(kFarY) +
+                  " Barracks\n"
+                  "+25: AI.local 0\n"
+                  "+60: Test.Mouse at 320 479\n"
+                  "+72: Test.Mouse at 320 240\n"
+                  "+110: Game.SaveGame Saves/Before.sav Before\n"
+                  "+115: Test.Mouse tile " +
+                  tower +
+                  "\n"
+                  "+120: Test.Mouse press left\n"
+                  "+125: Test.Mouse release left\n"
+                  "+130: Test.Mouse tile " +
+                  far +
+                  "\n"
+                  "+135: Test.Mouse press left\n"
+                  "+140: Test.Mouse release left\n"
+                  "+400: Game.SaveGame Saves/After.sav After\n"
+                  "+405: Quit\n";
+    ASSERT_EQ(PlaySkirmish(script), 0) << err;
+    ASSERT_NE(out.find("Test.Place(\"" + std::to_string(kFarX) + ", " + std::to_string(kFarY) + " Barracks\") -> 1"),
+              std::string::npos)
+        << out;
+
+    // The tower's cannon target, and the hit points of the enemy buildings by tile.
+    struct SState {
+        std::pair<int, int> target{-1, -1};
+        std::map<std::pair<int, int>, std::pair<int, int>> enemies; // hit points, maximum
+    };
+    const auto read = [this](const char* save) {
+        SState state;
+        EXPECT_TRUE(apptest::VisitSampleGame(Output(), save, [&](CGameObject& object, int owner) {
+            CBuilding* building = CBuilding::From(&object);
+            if (building == nullptr)
+                return;
+            const std::pair<int, int> tile{building->GetTileX(), building->GetTileY()};
+            if (owner == 1 && object.GetTemplateRecord() != nullptr &&
+                std::string(object.GetTemplateRecord()->GetName()) == "Barracks")
+                state.enemies[tile] = {building->GetHitPoints(), building->GetMaxHitPoints()};
+            if (owner == 0 && tile == std::pair<int, int>{kTowerX, kTowerY})
+                if (auto* cannon = dynamic_cast<CWeapon*>(building->GetMountedObject(0, 0));
+                    cannon != nullptr && cannon->GetTarget() != nullptr)
+                    state.target = {cannon->GetTarget()->GetTileX(), cannon->GetTarget()->GetTileY()};
+        })) << out << err;
+        return state;
+    };
+    const std::pair<int, int> nearTile{kNearX, kNearY}, farTile{kFarX, kFarY};
+    const SState before = read("Saves\\Before.sav");
+    ASSERT_EQ(before.enemies.size(), 2u) << out;
+    EXPECT_EQ(before.target, nearTile) << "the tower fires at will on the nearer enemy";
+    EXPECT_EQ(before.enemies.at(farTile).first, before.enemies.at(farTile).second) << "the farther one is untouched";
+    const SState after = read("Saves\\After.sav");
+    ASSERT_EQ(after.enemies.count(nearTile), 1u) << "the nearer enemy still stands";
+    ASSERT_EQ(after.enemies.count(farTile), 1u);
+    EXPECT_EQ(after.target, farTile) << "the cannon turned to the enemy clicked";
+    EXPECT_LT(after.enemies.at(farTile).first, after.enemies.at(farTile).second) << "and hit it";
+}
+
+// A supply center ordered as the README shows, after the research that brings supply carriers,
+// stands and gets its first carrier from its player, which offers itself to the center.
+TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
+{
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+5: Test.Enable\n"
+                           "+6: Test.ResearchAll 1\n"
+                           "+7: Test.Research Engineering\n"
+                           "+8: Test.Money 10000\n"
+                           "+30: Test.Build 20, 20, 0 SupplyCenter\n"
+                           "+2000: Game.SaveGame Saves/Supply.sav Supply\n"
+                           "+2002: Quit\n"),
+              0)
+        << err;
+    EXPECT_NE(out.find("Test.Build(\"20, 20, 0 SupplyCenter\") -> 3\n"), std::string::npos) << out;
+    int centers = 0, carriers = 0, free = 0;
+    EXPECT_TRUE(apptest::VisitSampleGame(Output(), "Saves\\Supply.sav", [&](CGameObject& object, int owner) {
+        if (owner != 0 || object.GetTemplateRecord() == nullptr)
+            return;
+        const std::string name = object.GetTemplateRecord()->GetName();
+        const CBuilding* building = CBuilding::From(&object);
+        centers += name == "SupplyCenter" && building != nullptr && building->GetKind() == eBuildingSupplyCenter;
+        if (auto* carrier = dynamic_cast<CSupplyCarrier*>(&object)) {
+            ++carriers;
+            CGameObject* center = carrier->FindNearestSupplyCenter();
+            free += center != nullptr && carrier->AskScript(center) == 1;
+        }
+    })) << out << err;
+    EXPECT_EQ(centers, 1);
+    EXPECT_EQ(carriers, 1) << "the first player had none";
+    EXPECT_EQ(free, 1) << "free for its center";
+}
+
+// The extractors of both players mine from the start: a game type that prints the resources left
+// in money every 50 ticks, as a mission script reads them, sees them fall.
+TEST_F(ProgramTest, MiningLowersTheResourcesLeftThatTheMissionScriptReads)
+{
+    SKIP_WITHOUT_X();
+    std::filesystem::create_directories(dir.File("output/Scripts/GameTypes"));
+    std::filesystem::copy_file(std::string(TORVANE_BUILD_DIR) + "/tests/app_game_types/Skirmish.qso",
+                               dir.File("output/Scripts/GameTypes/Skirmish.qso"));
+    ASSERT_EQ(PlaySkirmish("+330: Quit\n"), 0) << err;
+    std::vector<int> left;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Resources left: ", 0) == 0)
+            left.push_back(std::atoi(line.c_str() + 16));
+    ASSERT_GE(left.size(), 4u) << err;
+    EXPECT_GT(left.front(), 0) << "the level's resource fields";
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << ::testing::PrintToString(left);
+    EXPECT_LT(left.back(), left.front()) << ::testing::PrintToString(left);
 }
 
 // A unit script that faults: the error is a line of the screen text and a line of the log. The

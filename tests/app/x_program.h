@@ -90,6 +90,7 @@ constexpr SScreenButton kPlayers{220, 388, 420, 412};       // main menu
 constexpr SScreenButton kExit{220, 420, 420, 444};          // main menu and player profiles
 constexpr SScreenButton kStartTheGame{440, 300, 620, 324};  // game settings
 constexpr SScreenButton kSettingsBack{440, 388, 620, 412};  // game settings
+constexpr SScreenButton kSettingsExit{440, 420, 620, 444};  // game settings
 } // namespace FrontEnd
 
 class CXProgram {

@@ -352,15 +352,22 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
     })) << "no defeat on the screen";
     EXPECT_EQ(Err().find("Victory"), std::string::npos) << Err();
 
-    // Its OK ends the game: the front end's main menu comes back, whose exit asks first and, when
-    // answered yes, quits.
-    Click(SPixel{320, 266, true});
-    ASSERT_TRUE(program.Press(FrontEnd::kExit)) << "the main menu after the game";
-    EXPECT_TRUE(program.Shows(FrontEnd::kPlayers));
+    // Its OK (the caption below the text, in the middle) ends the game: the front end comes back
+    // on the game settings screen the game was started from, whose exit asks first; Return
+    // presses the question's first button, yes, and the program quits.
+    int okTop = -1, okBottom = -1;
+    for (int y = 236; y < 300; ++y)
+        if (picture.Count(300, y, 340, y + 1, Caption) > 0) {
+            okTop = okTop < 0 ? y : okTop;
+            okBottom = y;
+        }
+    ASSERT_GE(okTop, 0) << "the OK button's caption";
+    Click(SPixel{320, (okTop + okBottom) / 2, true});
+    ASSERT_TRUE(program.Press(FrontEnd::kSettingsExit)) << "the game settings screen after the game";
     SWindowPicture question;
-    ASSERT_TRUE(WaitFor(30s, [&] { return Capture(&question) && question.Count(270, 244, 306, 266, Caption) > 10; }))
+    ASSERT_TRUE(WaitFor(30s, [&] { return Capture(&question) && question.Count(200, 212, 440, 232, Caption) > 30; }))
         << "the exit question";
-    Click(SPixel{287, 255, true});
+    Shell("xdotool key Return");
     EXPECT_EQ(program.Wait(), 0) << Err();
     const std::string user = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));
     EXPECT_NE(user.find("\\Console]"), std::string::npos) << "the settings were saved at the quit: " << user;
@@ -535,7 +542,8 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
     std::this_thread::sleep_for(500ms);
     Shell("xdotool key Return");
     ASSERT_TRUE(WaitFor(30s, [&] {
-        return program.Out().find("interface.SetOption(\"InterfaceScheme 0 1 0\") -> 1") != std::string::npos;
+        return program.Out().find("interface.SetOption(\"InterfaceScheme 0 1 0\") -> 1") !=
+               std::string::npos;
     })) << program.Out();
     EXPECT_TRUE(WaitFor(30s, [&] {
         return Capture(&picture) && picture.Count(0, 0, 140, 22, Light) > 30 && picture.Count(8, 38, 500, 56, Light) > 60 &&

@@ -1,12 +1,15 @@
 #pragma once
-// Files for the sound tests: a temporary data folder behind a file system, and wave files built
-// byte by byte (so that a test can make them wrong in exactly one place).
+// Files for the sound tests: a temporary data folder behind a file system, wave files built
+// byte by byte (so that a test can make them wrong in exactly one place) and wave packs.
 
+#include "audio/packs/wave_pack.h"
 #include "core/io/file_stream.h"
+#include "core/io/memory_stream.h"
 #include "core/io/file_system.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -72,6 +75,20 @@ inline SWaveBytes MonoWave(const std::vector<int16_t>& values, uint32_t rate = 2
     w.data.resize(values.size() * 2);
     std::memcpy(w.data.data(), values.data(), w.data.size());
     return w;
+}
+
+// The bytes of a wave pack file.
+inline std::vector<uint8_t> WavePackBytes(const SWavePackFile& pack)
+{
+    void* block = nullptr;
+    int length = 0;
+    {
+        CMemoryStream stream(&block, &length, kStreamWrite);
+        WriteWavePackFile(stream, pack);
+    }
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length);
+    std::free(block);
+    return bytes;
 }
 
 // A folder of data files behind its own file system; files written into it are found at once.

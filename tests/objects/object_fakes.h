@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/packs/sound_set.h"
 #include "objects/system/object_services.h"
 
 namespace objtest {
@@ -58,7 +59,7 @@ public:
 class FakeSoundSet final : public CSoundSet {
 public:
     int refs = 1;
-    void Release() override { --refs; }
+    int32_t Release() override { return --refs; }
 };
 
 struct FakeRecord : CTemplateRecord {

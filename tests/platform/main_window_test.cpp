@@ -122,6 +122,26 @@ TEST_F(MainWindowTest, CloseRequestsAreIgnoredAndFocusReachesTheHooks)
     EXPECT_EQ(calls, (std::vector<std::string>{"input off", "deactivate", "input on", "activate"}));
 }
 
+// Escape skips an intro video: a tap that is already over when the program looks counts once.
+TEST_F(MainWindowTest, AnEscapeTapBetweenTwoLooksIsSeenOnce)
+{
+    ASSERT_TRUE(windows->CreateMainWindow(640, 480, "Torvane"));
+    windows->DrainMessages();
+    EXPECT_FALSE(windows->IsEscapeDown());
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event key{};
+        key.type = type;
+        key.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        key.key.keysym.sym = SDLK_ESCAPE;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+    }
+    EXPECT_TRUE(windows->IsEscapeDown());
+    EXPECT_FALSE(windows->IsEscapeDown()) << "the same press counts once";
+    windows->DrainMessages();
+    EXPECT_FALSE(windows->IsEscapeDown());
+}
+
 TEST_F(MainWindowTest, StylesAndSizes)
 {
     ASSERT_TRUE(windows->CreateMainWindow(320, 200, "Torvane"));

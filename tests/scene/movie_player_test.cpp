@@ -120,9 +120,11 @@ TEST_F(MoviePlayer, MissingVideosAndStreamsWithoutARateEndAtOnce)
     AddVideo("norate.twv", GreyVideo(32, 16, 3, 0));
     CMoviePlayer player(clock, &files);
     EXPECT_EQ(player.OpenMovie("video\\missing.twv", "video\\missing.tws"), 0);
+    // The sound track it started stops with the failed open: start-up closes only open videos.
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"play video\\missing.tws", "stop"}));
     EXPECT_EQ(player.ShowMovieFrame(), 0);
     player.CloseMovie();
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{"play video\\missing.tws", "stop"}));
+    EXPECT_EQ(sound.calls.size(), 3u);
     ASSERT_EQ(player.OpenMovie("norate.twv", nullptr), 1);
     EXPECT_EQ(player.ShowMovieFrame(), 0);
     EXPECT_TRUE(table->rects.empty());

@@ -381,6 +381,55 @@ TEST_F(SampleBuildingsTest, TheTestingOrderRefusesWhatThePlacementTestRefuses)
     record.interface = kept;
 }
 
+// The console's placement line makes what it names for the world player the interface controls
+// (a unit or a building of a race's table) or without an owner (scenery), on the surface the view
+// shows.
+TEST_F(SampleBuildingsTest, TheConsolesPlacementLineMakesItsObjectForTheControlledPlayer)
+{
+    ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
+    CWorldPlayer* first = GetPlayerSlot(0)->GetWorldPlayer(0);
+    CWorldPlayer* second = GetPlayerSlot(1)->GetWorldPlayer(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    CControllingInterface controlsFirst(first), controlsSecond(second);
+    SGameRecord& record = GameRecord();
+    IGameInterface* kept = record.interface;
+    if (Console().FindEntry("Test.Place") < 0) {
+        ASSERT_EQ(RegisterHiddenCommands(), 1);
+    }
+    HiddenCommandState().enabled = 1;
+    const auto placeFor = [&](IGameInterface& face, const char* line) {
+        record.interface = &face;
+        return Console().ExecuteLine(line, 0);
+    };
+    placeFor(controlsFirst, "Test.Place 36, 34, 64 GunTank");
+    placeFor(controlsSecond, "Test.Place 38, 38 PowerPlant");
+    placeFor(controlsSecond, "Test.Place 40, 26 Pine");
+    record.interface = kept;
+    struct SPlaced {
+        std::string name;
+        CWorldPlayer* owner;
+        int layer;
+    };
+    std::map<std::pair<int, int>, SPlaced> placed;
+    ForEachLiveInRect(GetWorldSlot(0)->rect, [&](CGameObject& object) {
+        auto* map = dynamic_cast<CMapObject*>(&object);
+        if (map != nullptr && map->HasFlags(ObjectFlag::Placed))
+            placed[{map->GetTileX(), map->GetTileY()}] = {object.GetTemplateRecord()->GetName(), object.GetOwner(),
+                                                           map->GetLayer()};
+    });
+    const std::tuple<int, int, const char*, CWorldPlayer*> expected[] = {
+        {36, 34, "GunTank", first}, {38, 38, "PowerPlant", second}, {40, 26, "Pine", nullptr}};
+    for (const auto& [x, y, name, owner] : expected) {
+        SCOPED_TRACE(name);
+        const auto at = placed.find({x, y});
+        ASSERT_NE(at, placed.end()) << "placed at " << x << ", " << y;
+        EXPECT_EQ(at->second.name, name);
+        EXPECT_EQ(at->second.owner, owner);
+        EXPECT_EQ(at->second.layer, 0) << "on the surface";
+    }
+}
+
 } // namespace
 
 namespace sample_buildings_dock {

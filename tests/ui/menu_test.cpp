@@ -48,28 +48,29 @@ TEST_F(MenuTest, TheGameMenuIsABarWhoseListSendsItsCommands)
     ASSERT_EQ(menu->GetItemCount(), 1);
     CMenu* title = menu->GetItem(0)->AsMenu();
     ASSERT_NE(title, nullptr);
-    ASSERT_EQ(title->GetItemCount(), 2);
+    ASSERT_EQ(title->GetItemCount(), 3);
     EXPECT_EQ(std::u16string(title->GetItem(0)->GetText().View()), u"translateMenuOptions");
-    EXPECT_EQ(title->GetItem(1)->GetCommand(), 8202);
+    EXPECT_NE(title->GetItem(1)->GetStateBits() & kMenuSeparator, 0u);
+    EXPECT_EQ(title->GetItem(2)->GetCommand(), 8202);
 
     SUiRect anchor{0, 0, 0, 0};
     ASSERT_TRUE(menu->Open(&anchor, &RecordMenu, 0, 42));
     EXPECT_EQ(g_menuMessages, std::vector<std::string>{"1:0"});
     EXPECT_NE(title->GetStateBits() & kMenuShown, 0u);
-    EXPECT_NE(title->GetItem(1)->GetStateBits() & kMenuHidden, 0u) << "the list waits for its title";
+    EXPECT_NE(title->GetItem(2)->GetStateBits() & kMenuHidden, 0u) << "the list waits for its title";
     EXPECT_FALSE(title->Open(&anchor, nullptr, 0, 0)) << "a submenu does not open itself";
     // Press the title: its list shows; release over the last item: 273 with its command.
     const SUiRect t = Centre(title);
     Press(title, t.left, t.top);
     Release(t.left, t.top);
-    EXPECT_EQ(title->GetItem(1)->GetStateBits() & kMenuHidden, 0u);
-    const SUiRect end = Centre(title->GetItem(1));
+    EXPECT_EQ(title->GetItem(2)->GetStateBits() & kMenuHidden, 0u);
+    const SUiRect end = Centre(title->GetItem(2));
     f.toolkit.RouteMouseMove(end.left, end.top, 1);
-    EXPECT_NE(title->GetItem(1)->GetStateBits() & kMenuHighlighted, 0u);
+    EXPECT_NE(title->GetItem(2)->GetStateBits() & kMenuHighlighted, 0u);
     Press(title, end.left, end.top);
     Release(end.left, end.top);
     EXPECT_EQ(g_menuMessages.back(), "273:8202");
-    EXPECT_NE(title->GetItem(1)->GetStateBits() & kMenuHidden, 0u) << "choosing closes the lists";
+    EXPECT_NE(title->GetItem(2)->GetStateBits() & kMenuHidden, 0u) << "choosing closes the lists";
     EXPECT_EQ(f.toolkit.GetFocusElement(), nullptr);
     menu->Dismiss();
 }

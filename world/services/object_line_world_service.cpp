@@ -1,6 +1,8 @@
 #include "world/services/object_line_world_service.h"
 
+#include "objects/system/object_services.h"
 #include "world/game/game_record.h"
+#include "world/game/game_services.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
@@ -15,6 +17,24 @@ SLineTileRect CWorldObjectLineService::GetWorldRect()
     if (world == nullptr || !IsValidWorldRect(world->rect))
         return {};
     return {world->rect.left, world->rect.top, world->rect.right - 1, world->rect.bottom - 1};
+}
+
+int CWorldObjectLineService::GetViewportLayer()
+{
+    IInterfaceServices* face = GameServices().interface;
+    return face != nullptr ? face->CurrentViewLayer() : -1;
+}
+
+CWorldPlayer* CWorldObjectLineService::GetControlledWorldPlayer()
+{
+    IGameInterface* face = GameRecord().interface;
+    return face != nullptr ? face->ControlledWorldPlayer() : nullptr;
+}
+
+int CWorldObjectLineService::GetTableRace(int32_t templateRef)
+{
+    int32_t category = 0, race = 0;
+    return ObjectServices::GetTableOf(templateRef, &category, &race) ? race : 0;
 }
 
 CWorldPlayer* CWorldObjectLineService::GetWorldPlayer(int number, bool create)

@@ -1,13 +1,18 @@
 #pragma once
-// The world's answers to the object lines of levels: the current world's rectangle (its origin
-// for the tiles of mission lines), the players' world players in it, the tiles a piece's type
-// covers, and the passive pieces' placements and own lines through the object classes' services.
+// The world's answers to the object lines of levels and of the console: the current world's
+// rectangle (its origin for the tiles of mission lines), the layer the current view shows, the
+// players' world players in it and the one the interface controls (the owner of what a console
+// line places), the race of a template's table, the tiles a piece's type covers, and the passive
+// pieces' placements and own lines through the object classes' services.
 
 #include "objects/lines/object_line_services.h"
 
 class CWorldObjectLineService : public CObjectLineServices {
 public:
     SLineTileRect GetWorldRect() override;
+    int GetViewportLayer() override;
+    CWorldPlayer* GetControlledWorldPlayer() override;
+    int GetTableRace(int32_t templateRef) override;
     CWorldPlayer* GetWorldPlayer(int number, bool create) override;
     void PlaceWithState(CGameObject* object, int tileX, int tileY, int layer, int heading, int state) override;
     bool WritePassiveLine(CGameObject* object, int originX, int originY, std::string* out) override;

@@ -24,7 +24,7 @@ TEST(ControllerMenuTest, TheProgramsMenusHoldTheirCommands)
     const SCase cases[] = {
         {8192, {kLoad, kSave, kRestart, kGoals, kOptions, kEnd}},
         {8193, {kLoad, kSave, kRestart, kOptions, kEnd}},
-        {8194, {kOptions, kEnd}},
+        {8194, {kOptions, 0, kEnd}}, // a separator between them
         {8195, {kLoad, kSave, kRestart, kGoals, kOptions, kEnd}},
     };
     for (const SCase& c : cases) {

@@ -72,6 +72,12 @@ TEST(FrontEnd, AScreenIsItsOwnResourceElseItsKindsElseTheBackgroundAlone)
     ASSERT_EQ(ShowFrontEndScreen(0x0208), 1);
     EXPECT_EQ(f.Screen(), nullptr);
     EXPECT_NE(f.Background(), nullptr);
+    // A campaign's mission selection, which its games come back to, cannot be made yet: the
+    // main menu instead of a background without a way on.
+    ASSERT_EQ(ShowFrontEndScreen(0x0112), 1);
+    EXPECT_EQ(f.Code(), 1);
+    ASSERT_NE(f.Screen(), nullptr);
+    EXPECT_NE(f.Screen()->GetItem(3), nullptr);
     // The player profiles: the screen is known to its own procedure when it opens, which sets
     // itself up then (before, the screen's buttons ended it with their codes unseen).
     ASSERT_EQ(ShowFrontEndScreen(0), 1);

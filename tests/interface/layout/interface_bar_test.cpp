@@ -4,6 +4,7 @@
 #include "interface/layout/interface_bar.h"
 
 #include "interface/controller/game_interface.h"
+#include "interface/controller/shortcut_keys.h"
 #include "interface/layout/interface_layout.h"
 #include "tests/interface/layout/layout_fixture.h"
 #include "tests/ui/text_fixture.h"
@@ -190,17 +191,26 @@ TEST(InterfaceBar, ItsElementsStandByModeMirroringHideMaskAndWorlds)
 TEST(InterfaceBar, TheTogglesShowTheirStateAndTheTooltipsFollowTheirSwitch)
 {
     {
+        struct CMapKey : IShortcutKeys {
+            int32_t CommandAction(int32_t command) override { return command == 220 ? 7 : -1; }
+            CRefWString ShortcutText(int32_t action, bool withPrefix) override
+            {
+                return CRefWString(action == 7 && withPrefix ? u"Key: M" : u"");
+            }
+        } keys;
+        SetShortcutKeys(&keys);
         SBarFixture f;
         f.scope.state.flags &= ~kInterfacePanelShown;
         ASSERT_EQ(BuildInterfaceWindows(), 1);
+        SetShortcutKeys(nullptr);
         const auto checked = [&](int32_t item) { return dynamic_cast<CButton*>(f.Item(item))->IsChecked() != 0; };
         EXPECT_TRUE(checked(BarItem::Map));
         EXPECT_FALSE(checked(BarItem::Panel));
         SetBarButtonChecked(BarItem::Panel, true);
         EXPECT_TRUE(checked(BarItem::Panel));
-        // Without translations a key stands for its text; no key is bound to an action yet.
+        // Without translations a key stands for its text; the map's command (220) has a key here.
         for (const auto& [item, key] : std::vector<std::pair<int32_t, std::u16string>>{
-                 {BarItem::Map, u"translateInterfaceBarMap"},
+                 {BarItem::Map, u"translateInterfaceBarMap\nKey: M"},
                  {BarItem::Research, u"translateInterfaceBarResearch"},
                  {BarItem::Objectives, u"translateInterfaceBarObjectives"},
                  {BarItem::Money, u"translateInterfaceBarMoney"}}) {
