@@ -1,7 +1,5 @@
 #include "interface/interface_host.h"
 
-#include "interface/controller/shortcut_keys.h"
-
 #include "core/console/console.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
@@ -10,6 +8,7 @@
 #include "interface/layout/console_window.h"
 #include "interface/layout/interface_bar.h"
 #include "interface/layout/panel_docking.h"
+#include "interface/panels/bottom_panel.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
@@ -39,7 +38,12 @@ CDialog* CreatePlainPanel(const SUiRect& rect, uint32_t style, CSkin* skin, Dial
 
 CDialog* IInterfaceHost::CreateSelectionPanel(const SUiRect& rect, uint32_t style, CSkin* skin, bool /*besideMap*/)
 {
-    return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
+    TRefPtr<CBottomPanel> panel = TRefPtr<CBottomPanel>::Adopt(new CBottomPanel);
+    if (panel->Create(rect, (style & kDialogVisible) != 0, skin) == 0)
+        return nullptr;
+    CBottomPanel* made = panel.Get();
+    made->AddRef();
+    return made;
 }
 
 CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin)

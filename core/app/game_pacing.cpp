@@ -17,8 +17,6 @@ CGamePacing::CGamePacing(IGameLoopHooks& hooks, IClock& clock) : m_hooks(hooks),
 CGamePacing::~CGamePacing()
 {
     StopAndWait();
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 // ---- synchronisation --------------------------------------------------------------------------
@@ -75,21 +73,18 @@ int CGamePacing::SetGameThreadRunning(bool run)
             // A tick that stopped the thread and starts it again (a saved game loaded by a
             // console line that the game thread runs) takes its stop back: the thread runs on
             // rather than ending after the tick with nothing to start it again.
-            if (std::this_thread::get_id() == m_thread.get_id()) {
-                auto lock = m_monitor.Lock();
-                if (m_stop) {
-                    m_stop = false;
-                    return 1;
-                }
+            auto lock = m_monitor.Lock();
+            if (std::this_thread::get_id() == m_threadId && m_stop) {
+                m_stop = false;
+                return 1;
             }
             return 0;
         }
-        if (m_thread.joinable())
-            m_thread.join(); // a thread that stopped itself has ended or is about to
-        {
-            auto lock = m_monitor.Lock();
-            m_stop = false;
-        }
+        JoinEndedThread(); // a thread that stopped itself has ended or is about to
+        // The thread is made under the lock, so that it cannot ask whether it is the game thread
+        // (a tick that stops and restarts it) before its id is known.
+        auto lock = m_monitor.Lock();
+        m_stop = false;
         m_threadRunning = true;
         m_thread = std::thread([this] { GameThreadMain(); });
         m_threadId = m_thread.get_id();
@@ -108,8 +103,21 @@ void CGamePacing::StopAndWait()
         m_stop = true;
     }
     m_monitor.NotifyAll();
-    if (m_thread.joinable() && std::this_thread::get_id() != m_thread.get_id())
+    JoinEndedThread();
+}
+
+void CGamePacing::JoinEndedThread()
+{
+    {
+        // The game thread itself never touches m_thread, which the thread that starts it writes.
+        auto lock = m_monitor.Lock();
+        if (std::this_thread::get_id() == m_threadId)
+            return;
+    }
+    if (m_thread.joinable())
         m_thread.join();
+    auto lock = m_monitor.Lock();
+    m_threadId = std::thread::id();
 }
 
 int CGamePacing::SetGamePaused(bool pause)

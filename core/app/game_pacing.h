@@ -116,6 +116,8 @@ private:
     bool IsStopped();
     bool IsPauseSet(); // pause event not signalled
     void StopAndWait();
+    // Joins a game thread that has been told to stop; nothing when called on the game thread.
+    void JoinEndedThread();
 
     IGameLoopHooks& m_hooks;
     IClock& m_clock;
@@ -126,8 +128,8 @@ private:
     bool m_paused = false; // the pause event, reset
     bool m_quit = false;
 
-    std::thread m_thread;
-    std::thread::id m_threadId;
+    std::thread m_thread;        // written and joined only by the threads that start and stop it
+    std::thread::id m_threadId; // the game thread's id; guarded by m_monitor
     std::atomic<bool> m_threadRunning{false};
     std::atomic<bool> m_renderLoopRunning{false};
 

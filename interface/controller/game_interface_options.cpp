@@ -5,6 +5,7 @@
 #include "interface/controller/game_interface.h"
 
 #include "audio/packs/sound_set.h"
+
 #include "objects/parameters/parameter_database.h"
 #include "objects/parameters/parameter_files.h"
 #include "objects/system/object_services.h"

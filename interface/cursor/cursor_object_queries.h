@@ -14,7 +14,7 @@
 #include <cstdint>
 
 class CCommandList;
-class CCursorTable;
+class CCommandStateSet;
 class CGameObject;
 class CObjectRefArray;
 
@@ -44,7 +44,7 @@ public:
     virtual int32_t TransporterKind(CGameObject& /*object*/) { return -1; }
     virtual bool HasFreeSpace(CGameObject& /*object*/) { return false; }
     // Lets the object write its own cursor kinds into a table that starts as the idle row.
-    virtual void FillCursorTable(CGameObject& object, CCursorTable& table);
+    virtual void FillCursorTable(CGameObject& object, CCommandStateSet& table);
 
     // --- what the order state reads of objects and templates ---
     // Empties the list and fills it with the commands the live objects of `objects` offer (each

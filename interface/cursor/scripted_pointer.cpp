@@ -5,6 +5,7 @@
 #include "interface/interface_host.h"
 #include "platform/input/sdl_input.h"
 #include "render/render_state.h"
+#include "render/terrain_window.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/input.h"
 #include "world/game/game_record.h"
@@ -53,6 +54,15 @@ int32_t RunScriptedPointerLine(const char* text)
     }
     if (std::strcmp(verb, "at") == 0 && std::sscanf(text, "%*s %d %d", &x, &y) == 2)
         return MovePointerTo(float(x), float(y));
+    if (std::strcmp(verb, "pointer") == 0) {
+        const CInput* input = InterfaceInput();
+        if (input == nullptr)
+            return 0;
+        const STerrainPick& pick = TerrainScene().Frame().pick;
+        Console().PrintF("Pointer at pixel %d %d over tile %d %d\n", input->GetMouseX() / 8, input->GetMouseY() / 8,
+                         pick.x, pick.y);
+        return 1;
+    }
     const bool where = std::strcmp(verb, "where") == 0;
     if ((where || std::strcmp(verb, "tile") == 0) && std::sscanf(text, "%*s %d %d", &x, &y) == 2) {
         if (x < 0 || y < 0 || x > 255 || y > 255)

@@ -10,6 +10,10 @@
 //                              the current view
 //   Test.Mouse where X Y       prints the pixel of that point ("Tile X Y is at pixel PX PY"),
 //                              for a test that drives the pointer from outside
+//   Test.Mouse pointer         prints the pointer's pixel as the interface last took it and the
+//                              tile the ground pick found under it in the last view drawn
+//                              ("Pointer at pixel PX PY over tile TX TY"), for a test that waits
+//                              until the game has taken a move before it presses a button
 //   Test.Mouse press B         button B (left, right or middle) goes down
 //   Test.Mouse release B       button B goes up
 

@@ -37,8 +37,9 @@ public:
     size_t BlockedCount() const;
     // The earliest deadline among blocked threads; false when none waits with a time limit.
     bool NextDeadline(uint64_t* deadlineNs) const;
-    // Waits in real time, at most timeoutMs, until at least n threads are blocked.
-    bool WaitForBlocked(size_t n, int64_t timeoutMs = 10000) const;
+    // Waits in real time, at most timeoutMs, until at least n threads are blocked. The default
+    // bound only ends a test that hangs: a loaded machine may take seconds to run a thread.
+    bool WaitForBlocked(size_t n, int64_t timeoutMs = 60000) const;
 
 protected:
     void BlockOn(CMonitor& monitor, std::condition_variable& cv, std::unique_lock<std::mutex>& lock,

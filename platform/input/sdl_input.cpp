@@ -275,6 +275,7 @@ void PostMousePosition(int32_t x, int32_t y)
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.timestamp = SDL_GetTicks();
+    event.motion.which = kPostedMouse;
     event.motion.x = x;
     event.motion.y = y;
     SDL_PushEvent(&event);
@@ -293,6 +294,19 @@ void PostMouseButton(int button, bool pressed)
     event.button.clicks = 1;
     event.button.which = kPostedMouse;
     SDL_PushEvent(&event);
+}
+
+bool IsPostedMouseEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        return event.motion.which == kPostedMouse;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event.button.which == kPostedMouse;
+    default:
+        return false;
+    }
 }
 
 void PostWindowFocus()

@@ -18,7 +18,10 @@ std::unique_ptr<CInputDevices> CreateSdlInputDevices();
 // runs of the program: the next drain of the window's messages hands them to the devices like
 // any other. Positions are pixels of the window; buttons are 0 left, 1 right, 2 middle. The
 // focus event makes the window active (the devices only buffer while it is). Nothing before
-// video starts.
+// video starts. A drain hands over at most one posted move or button a frame (IsPostedMouseEvent),
+// so that every move is drawn, and the ground under the pointer picked, before the devices read
+// the next press or release, however slowly frames come between the script's ticks
+// (sdl_input_feed.h).
 void PostMousePosition(int32_t x, int32_t y);
 void PostMouseButton(int button, bool pressed);
 void PostWindowFocus();

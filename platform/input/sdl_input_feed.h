@@ -8,3 +8,7 @@
 class CInputDevices;
 
 bool FeedSdlInputEvent(CInputDevices& devices, const SDL_Event& event);
+
+// Whether the event is a move or a button that PostMousePosition or PostMouseButton (sdl_input.h)
+// put on the queue: the window's drain hands over one such event a frame.
+bool IsPostedMouseEvent(const SDL_Event& event);

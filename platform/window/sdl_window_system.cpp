@@ -184,8 +184,13 @@ public:
         if (!m_videoStarted)
             return;
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0)
+        // A posted move or button ends the drain: what came after it waits for the next frame
+        // (sdl_input.h).
+        while (SDL_PollEvent(&event) != 0) {
             Handle(event);
+            if (IsPostedMouseEvent(event))
+                break;
+        }
     }
 
     void ShowCursor(bool show) override

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -85,6 +86,49 @@ TEST(SdlInputDevices, MainWindowFeedsKeysAndMouseInOrder)
     EXPECT_EQ(mouse[3].data, -240);
     EXPECT_LT(keys[0].sequence, mouse[0].sequence);
     EXPECT_EQ(devices->GetMouseButtons(), 2u);
+    devices->Acquire(false);
+    windows->SetInputDevices(nullptr);
+}
+
+// A scripted run's posted moves and buttons reach the devices one a drain (one a frame), so that
+// each move is drawn before the next button is read; other events queued behind one wait with it.
+TEST(SdlInputDevices, PostedMovesAndButtonsComeOneADrain)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::unique_ptr<IWindowSystem> windows = CreateSdlWindowSystem();
+    ASSERT_TRUE(windows->RegisterMainWindowClass());
+    ASSERT_TRUE(windows->CreateMainWindow(640, 480, "Torvane"));
+    std::unique_ptr<CInputDevices> devices = CreateSdlInputDevices();
+    windows->SetInputDevices(devices.get());
+    windows->DrainMessages();
+    devices->Acquire(true);
+
+    PostMousePosition(10, 20);
+    PostMouseButton(0, true);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_Q;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    PostMouseButton(0, false);
+
+    // Each drain: the mouse fields and the keys that arrived.
+    const auto drain = [&] {
+        windows->DrainMessages();
+        std::vector<SMouseEvent> mouse;
+        std::vector<SKeyboardEvent> keys;
+        EXPECT_TRUE(devices->ReadMouse(&mouse));
+        EXPECT_TRUE(devices->ReadKeyboard(&keys));
+        std::vector<EMouseField> fields;
+        for (const SMouseEvent& m : mouse)
+            fields.push_back(m.field);
+        return std::make_pair(fields, keys.size());
+    };
+    using Fields = std::vector<EMouseField>;
+    EXPECT_EQ(drain(), std::make_pair(Fields{EMouseField::PositionX, EMouseField::PositionY}, size_t(0)));
+    EXPECT_EQ(drain(), std::make_pair(Fields{EMouseField::Button0}, size_t(0)));
+    EXPECT_EQ(drain(), std::make_pair(Fields{EMouseField::Button0}, size_t(1)));
+    EXPECT_EQ(drain(), std::make_pair(Fields{}, size_t(0)));
+    EXPECT_EQ(devices->GetMouseButtons(), 0u);
     devices->Acquire(false);
     windows->SetInputDevices(nullptr);
 }

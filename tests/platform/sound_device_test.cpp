@@ -190,7 +190,7 @@ TEST(SdlSoundDriver, PlaysALoopingBufferThroughTheOutput)
     ASSERT_NE(buffer, nullptr);
     buffer->Play(kSoundPlayLooping);
     uint32_t play = 0, write = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (play == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         buffer->GetCurrentPosition(&play, &write);

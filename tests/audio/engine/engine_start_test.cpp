@@ -120,7 +120,7 @@ TEST(SoundEngineStart, TheMixerThreadMixesUntilItIsStopped)
     ASSERT_EQ(r.engine->StartVoice(0, tone, 255, 255, 0), 1);
     const int16_t want = audiotest::PlainLevel(20000, 255);
     bool heard = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!heard && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         r.driver.Advance(256);

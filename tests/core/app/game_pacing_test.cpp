@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -14,6 +15,20 @@
 namespace {
 
 constexpr uint64_t kMs = 1'000'000;
+
+// Polls until the condition holds; false when it still does not after a minute. The game thread
+// runs on the fake clock, so the bound only ends a test that hangs, however loaded the machine.
+template <class Condition>
+bool WaitUntil(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Hooks that record the time of every game step and let a test act inside a tick.
 struct SRecordingHooks : IGameLoopHooks {
@@ -151,9 +166,7 @@ TEST(GamePacingTest, SlowTicksRunSlowerAndStoppingFromATickFreesTheFrame)
     };
     ASSERT_EQ(f.pacing.SetGameThreadRunning(true), 1);
     // The thread drives the clock itself; wait for it to end.
-    for (int i = 0; i < 10000 && f.pacing.IsGameThreadRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_FALSE(f.pacing.IsGameThreadRunning());
+    ASSERT_TRUE(WaitUntil([&] { return !f.pacing.IsGameThreadRunning(); }));
     EXPECT_EQ(f.pacing.FrameSemaphoreCount(), 1);
     std::vector<uint64_t> t = f.hooks.stepTimes;
     ASSERT_EQ(t.size(), 20u);
@@ -202,9 +215,7 @@ TEST(GamePacingTest, ATickThatStopsAndRestartsTheThreadKeepsItRunning)
         }
     };
     ASSERT_EQ(f.pacing.SetGameThreadRunning(true), 1);
-    for (int i = 0; i < 10000 && f.hooks.Steps() < 12; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GE(f.hooks.Steps(), 12u);
+    EXPECT_TRUE(WaitUntil([&] { return f.hooks.Steps() >= 12; })) << f.hooks.Steps();
     EXPECT_TRUE(f.pacing.IsGameThreadRunning());
     EXPECT_EQ(f.pacing.SetGameThreadRunning(false), 1);
     EXPECT_FALSE(f.pacing.IsGameThreadRunning());
