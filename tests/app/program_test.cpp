@@ -529,18 +529,12 @@ TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
     // take in and draw: twenty ticks leave room for them however loaded the machine is (a batch
     // of late ticks ends once the frame it waits behind has lasted the longest frame period).
     SKIP_WITHOUT_X();
-    ASSERT_EQ(PlaySkirmish("+20: Test.Enable
-"
-                           "+21: Test.Mouse focus
-"
-                           "+25: Test.Mouse tile 32 32
-"
-                           "+45: Test.KillAll
-"
-                           "+75: Game.SaveGame Saves/Killed.sav Killed
-"
-                           "+80: Quit
-"),
+    ASSERT_EQ(PlaySkirmish("+20: Test.Enable\n"
+                           "+21: Test.Mouse focus\n"
+                           "+25: Test.Mouse tile 32 32\n"
+                           "+45: Test.KillAll\n"
+                           "+75: Game.SaveGame Saves/Killed.sav Killed\n"
+                           "+80: Quit\n"),
               0)
         << err;
 

@@ -2,7 +2,10 @@
 // flow against a fake placement cursor, and how resets and selection changes keep the state.
 #include "interface/controller/game_interface.h"
 #include "tests/interface/game_interface_access.h"
-#include "interface/controller/order_state_services.h"
+#include "interface/controller/controller_services.h"
+#include "interface/controller/shortcut_keys.h"
+#include "interface/cursor/cursor_object_queries.h"
+#include "interface/actions/shortcut_dispatch.h"
 
 #include "interface/interface_host.h"
 #include "objects/active/active.h"
@@ -21,6 +24,7 @@
 #include "world/world.h"
 #include "world/world_services.h"
 #include "world/game/world_slots.h"
+#include "world/game/game_record.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,38 @@ public:
         table[25] = 12;
         table[52] = CommandState::Move; // passives are entered
     }
+
+    bool canAttach = true;
+    bool superReady = true;
+    int32_t builderTemplate = 77;
+    // The commands every live object offers.
+    std::vector<int32_t> offered;
+    std::map<int32_t, std::array<int32_t, 3>> templates; // kind, sub-kind, flags
+
+    void BuildCommandList(CCommandList& list, CObjectRefArray& objects) override
+    {
+        list.Clear();
+        if (objects.LiveAt(0) == nullptr)
+            return;
+        for (int32_t command : offered) {
+            CCommandListEntry entry;
+            entry.command = command;
+            list.Update(entry);
+        }
+    }
+    bool TemplateKinds(int32_t t, int32_t* kind, int32_t* subKind) override
+    {
+        auto it = templates.find(t);
+        if (it == templates.end())
+            return false;
+        *kind = it->second[0];
+        *subKind = it->second[1];
+        return true;
+    }
+    int32_t TemplateFlags(int32_t t) override { return templates.count(t) ? templates[t][2] : 0; }
+    int32_t BuilderTemplate(CGameObject&) override { return builderTemplate; }
+    bool CanAttachMore(CGameObject&) override { return canAttach; }
+    bool IsSuperWeaponReady(CGameObject&, int32_t kind) override { return superReady && kind == 5; }
 };
 
 // The placement cursor: every call is logged; a click finishes the placement when `finishes`.
@@ -118,59 +154,29 @@ public:
     void OnSelectionChanged() override { Log("selection changed"); }
 };
 
-// What the order state asks of panels, recording and buildings, answered by the test.
-class CFakeServices : public IOrderStateServices {
+// The panels the order state asks for their pages and opens dialogs through, answered by the
+// test; the dialogs it opens are logged.
+class CFakePanels : public IControllerServices {
 public:
     std::vector<std::string>& log;
-    explicit CFakeServices(std::vector<std::string>& l) : log(l) {}
+    explicit CFakePanels(std::vector<std::string>& l) : log(l) {}
 
-    bool recording = false;
-    bool quickKey = false;
-    bool canAttach = true;
-    bool superReady = true;
-    int32_t builderTemplate = 77;
-    // The commands every live object offers.
-    std::vector<int32_t> offered;
     std::vector<int32_t> buildingPage, builderPage;
-    std::map<int32_t, std::array<int32_t, 3>> templates; // kind, sub-kind, flags
-
-    void ExecuteAction(CGameInterface&, int32_t action, int pressed, int fromKey) override
-    {
-        log.push_back("action " + std::to_string(action) + " " + std::to_string(pressed) + std::to_string(fromKey));
-    }
-    bool IsRecording() override { return recording; }
-    void StopRecording() override
-    {
-        log.push_back("stop recording");
-        recording = false;
-    }
-    bool IsQuickRecordKeyHeld() override { return quickKey; }
-    void BuildCommandList(CCommandList& list, CObjectRefArray& objects) override
-    {
-        list.Clear();
-        if (objects.LiveAt(0) == nullptr)
-            return;
-        for (int32_t command : offered) {
-            CCommandListEntry entry;
-            entry.command = command;
-            list.Update(entry);
-        }
-    }
     std::vector<int32_t> BuildingPageTemplates() override { return buildingPage; }
     std::vector<int32_t> BuilderPageTemplates() override { return builderPage; }
-    bool TemplateKinds(int32_t t, int32_t* kind, int32_t* subKind) override
+    IScreenDialog* CreateScreenDialog(int kind, int mode, CGameObject*) override
     {
-        auto it = templates.find(t);
-        if (it == templates.end())
-            return false;
-        *kind = it->second[0];
-        *subKind = it->second[1];
-        return true;
+        log.push_back("dialog " + std::to_string(kind) + " " + std::to_string(mode));
+        return nullptr;
     }
-    int32_t TemplateFlags(int32_t t) override { return templates.count(t) ? templates[t][2] : 0; }
-    int32_t BuilderTemplate(CGameObject&) override { return builderTemplate; }
-    bool CanAttachMore(CGameObject&) override { return canAttach; }
-    bool IsSuperWeaponReady(CGameObject&, int32_t kind) override { return superReady && kind == 5; }
+};
+
+// The quick-record action (172) on the key Q, the only binding.
+class CQuickRecordKey : public IShortcutKeys {
+public:
+    static constexpr uint8_t kKey = 0x10;
+    int32_t CommandAction(int32_t command) override { return command == InterfaceAction::QuickRecord ? 0 : -1; }
+    uint32_t BoundKey(int32_t action) override { return action == 0 ? kKey : 0; }
 };
 
 // A world of 64 x 64 tiles with a border of 2 (playable tiles 3..60), nothing hidden, a
@@ -185,7 +191,8 @@ protected:
         if (GetCommandInfoTable().GetCount() == 0)
             BuildCommandInfoTable();
         SetCursorObjectQueries(&m_queries);
-        SetOrderStateServices(&m_services);
+        SetControllerServices(&m_panels);
+        SetShortcutKeys(&m_keys);
         std::copy(FogPlane(0), FogPlane(0) + kFogCellCount, m_savedFog.begin());
         std::fill(FogPlane(0), FogPlane(0) + kFogCellCount, uint16_t(0));
         std::fill(Planes().tileWord, Planes().tileWord + kPlaneTiles, 0u);
@@ -221,13 +228,16 @@ protected:
         SetInterfaceInput(nullptr);
         SetWorldSlot(0, nullptr);
         std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
-        SetOrderStateServices(nullptr);
+        SetShortcutKeys(nullptr);
+        SetControllerServices(nullptr);
         SetCursorObjectQueries(nullptr);
     }
 
     CGameInterface& Controller() { return *m_controller; }
     static void Pick(int x, int y) { TerrainScene().Frame().pick = STerrainPick{1, 0, 0, 1.0f, x, y, 0}; }
     // Holds (or lets go of) a key.
+    bool Recording() { return Controller().IsRecording(); }
+    void SetRecording(bool on) { TestAccess::Panels(Controller()).recordingState = on ? 1 : 0; }
     void Key(uint8_t scanCode, bool down)
     {
         m_devices.PushKey(scanCode, down, 0);
@@ -303,7 +313,8 @@ protected:
 
     std::vector<std::string> m_log;
     CFakeQueries m_queries;
-    CFakeServices m_services{m_log};
+    CFakePanels m_panels{m_log};
+    CQuickRecordKey m_keys;
     std::array<uint16_t, kFogCellCount> m_savedFog{};
     CWorld m_world;
     CPlayer m_players[3];
@@ -369,17 +380,17 @@ TEST_F(OrderStateTest, ResetsKeepOnlyStatesStartedFromABuildingUnlessForced)
     EXPECT_EQ(Log(), (std::vector<std::string>{"selection changed", "erase box", "selection changed"}));
 
     // Recording stops on a reset, and on a selection change unless kept.
-    m_services.recording = true;
+    SetRecording(true);
     c.AfterSelectionChange(1, 0, 0);
-    EXPECT_TRUE(m_services.recording);
+    EXPECT_TRUE(Recording());
     c.ResetOrderState(0);
-    EXPECT_FALSE(m_services.recording);
+    EXPECT_FALSE(Recording());
 }
 
 TEST_F(OrderStateTest, ASelectionChangeRebuildsTheCommandListAndTheCurrentBuilder)
 {
     CGameInterface& c = Controller();
-    m_services.offered = {7, 10};
+    m_queries.offered = {7, 10};
     COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
     COrderObject* foreignBuilder = Make(ClassId::BuilderUnit, 2);
 
@@ -421,9 +432,9 @@ TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
 
     // While recording, an idle cancel only stops the recording.
     Select({m_unit});
-    m_services.recording = true;
+    SetRecording(true);
     c.Cancel();
-    EXPECT_FALSE(m_services.recording);
+    EXPECT_FALSE(Recording());
     EXPECT_EQ(SelectionCount(), 1);
 }
 
@@ -573,7 +584,7 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     Select({m_unit});
     const CCommandListEntry action = Entry(150);
     c.ExecuteCommand(&action, 0, nullptr);
-    EXPECT_EQ(Log(), std::vector<std::string>{"action 150 10"});
+    EXPECT_EQ(Log(), std::vector<std::string>{"dialog 8 1"}) << "the designer for the selection";
 
     TestAccess::Countdowns(c).descriptionCountdown = 9;
     const CCommandListEntry toggle = Entry(300, 1);
@@ -583,13 +594,13 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     EXPECT_EQ(Orders(), std::vector<std::string>{"300 0,0,0,0,0,0 p0 t-1 - n1"});
 
     // Pressing the assembly-point button while setting it shows the assembly point instead.
-    m_services.offered = {154, 298};
+    m_queries.offered = {154, 298};
     c.AfterSelectionChange(0, 0, 0);
     const CCommandListEntry assembly = Entry(298);
     c.ExecuteCommand(&assembly, 0, nullptr);
     Log();
     c.ExecuteCommand(&assembly, 0, nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"hide", "hide", "action 154 10"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hide", "hide"}));
     EXPECT_EQ(State(), "0/0/2/-");
     EXPECT_TRUE(Orders().empty());
 }
@@ -725,14 +736,14 @@ TEST_F(OrderStateTest, WorldMapClicksMoveTheSelectionOrAimAPendingSuperWeapon)
 
     c.OnMapClick(at, 0);
     EXPECT_TRUE(Orders().empty()) << "a selection that cannot move";
-    m_services.offered = {7};
+    m_queries.offered = {7};
     c.AfterSelectionChange(0, 0, 0);
     c.OnMapClick(at, 0);
     c.OnMapClick(border, 0);
     EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p1 t-1 - n1"});
 
     Select({building});
-    m_services.offered = {};
+    m_queries.offered = {};
     c.AfterSelectionChange(0, 0, 0);
     const CCommandListEntry spy = Entry(296);
     c.ExecuteCommand(&spy, 0, building);
@@ -746,7 +757,7 @@ TEST_F(OrderStateTest, WorldMapClicksMoveTheSelectionOrAimAPendingSuperWeapon)
 TEST_F(OrderStateTest, BuildingPlacementsIssueTheirTemplateAndGoOnOnlyWhenAsked)
 {
     CGameInterface& c = Controller();
-    m_services.templates = {{40, {3, 0, 1}}, {41, {3, 0, 0}}};
+    m_queries.templates = {{40, {3, 0, 1}}, {41, {3, 0, 0}}};
     Select({m_unit});
 
     // The check follows the placement cursor's answer; the cursor shows it.
@@ -774,29 +785,34 @@ TEST_F(OrderStateTest, BuildingPlacementsIssueTheirTemplateAndGoOnOnlyWhenAsked)
         {"plain template while recording goes on", 41, true, false, true, "4/5/28/-"},
         {"plain template with the key ends", 41, true, true, false, "0/0/2/-"},
     };
+    // The keys are read in a game only.
+    GameRecord().state = eGameSingle;
     for (const SCase& s : cases) {
         SCOPED_TRACE(s.name);
         if (s.builder)
             c.StartBuilderPlacement(s.templateRef);
         else
             c.StartConstructionPlacement(s.templateRef);
-        m_services.quickKey = s.quickKey;
-        m_services.recording = s.recording;
+        Key(CQuickRecordKey::kKey, s.quickKey);
+        SetRecording(s.recording);
         c.LeftClick();
         EXPECT_EQ(State(), s.after);
         EXPECT_EQ(Orders(), std::vector<std::string>{std::to_string(s.builder ? 28 : 347) + " 20,21,0,1,0,0 p0 t" +
                                                      std::to_string(s.templateRef) + " - n1"});
+        SetRecording(false);
         c.ResetOrderState(1);
     }
+    Key(CQuickRecordKey::kKey, false);
+    GameRecord().state = eGameStarting;
 }
 
 TEST_F(OrderStateTest, BuildShortcutsFindTheirTemplateOnTheBuildingOrTheBuilderPage)
 {
     CGameInterface& c = Controller();
     COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
-    m_services.templates = {{50, {11, 4, 0}}, {51, {11, 5, 0}}, {52, {0, 8, 0}}, {60, {2, 3, 0}}};
-    m_services.buildingPage = {50, 51, 52};
-    m_services.builderPage = {60};
+    m_queries.templates = {{50, {11, 4, 0}}, {51, {11, 5, 0}}, {52, {0, 8, 0}}, {60, {2, 3, 0}}};
+    m_panels.buildingPage = {50, 51, 52};
+    m_panels.builderPage = {60};
     struct SCase {
         int32_t kind, subKind;
         const char* state;
@@ -845,11 +861,11 @@ TEST_F(OrderStateTest, TheSuperWeaponKeyAimsTheFirstReadyBuilding)
 
     c.StartSuperWeapon(4);
     EXPECT_EQ(State(), "0/0/2/-") << "no weapon of that kind is ready";
-    m_services.offered = {296};
+    m_queries.offered = {296};
     c.StartSuperWeapon(5);
     EXPECT_EQ(State(), "2/0/296/B");
     EXPECT_EQ(TestAccess::Order(c).commandingObject.Get(), weapon);
-    m_services.offered = {295, 296};
+    m_queries.offered = {295, 296};
     c.StartSuperWeapon(5);
     EXPECT_EQ(State(), "2/0/295/B");
     m_worldPlayers[kLocal].ReleaseLists();
@@ -861,8 +877,8 @@ TEST_F(OrderStateTest, WithoutAPlacementCursorEveryPathIsHarmless)
     c.SetPlacementCursor(nullptr);
     COrderObject* building = Make(ClassId::Building, kLocal);
     COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
-    m_services.templates = {{40, {3, 0, 1}}};
-    m_services.buildingPage = {40};
+    m_queries.templates = {{40, {3, 0, 1}}};
+    m_panels.buildingPage = {40};
     Select({builder, m_unit});
     for (int32_t command : {298, 29, 32, 297, 35, 33, 34}) {
         SCOPED_TRACE(command);
@@ -950,7 +966,7 @@ TEST_F(OrderStateTest, EnteringTheBridgeUnderThePointerIsAMoveOntoThatTile)
 // Without bound services the command list is the live objects' own entries, merged and sorted
 // in the panel's order (entries with a picture first, then by panel position); dead entries and
 // objects that are not active add nothing.
-TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
+TEST(DefaultCursorObjectQueries, CommandListMergesTheLiveActiveObjectsEntries)
 {
     class COffering : public CActive {
     public:
@@ -981,7 +997,7 @@ TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
         objects.Add(object);
         object->Release();
     }
-    IOrderStateServices defaults;
+    ICursorObjectQueries defaults;
     CCommandList list;
     CCommandListEntry stale;
     stale.command = 200;
