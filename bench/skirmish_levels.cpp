@@ -1,6 +1,6 @@
 // The game settings screen's level list: 500 skirmish levels, each a copy of the sample level
-// "Ridge" under a key of its own, listed from their headers into a fresh cache (as each build of
-// the screen does).
+// "Ridge" under a key of its own (sharing the sample's land and terrain), listed with the sample
+// data's own levels from their headers into a fresh cache, as each build of the screen does.
 #include "build_config.h"
 #include "core/io/raw_file_stream.h"
 #include "core/io/file_system.h"
@@ -30,11 +30,13 @@ public:
         std::filesystem::create_directories(m_root / "Levels");
         CFileSystem& files = FileSystem();
         files.Reset();
-        files.MountPattern(TORVANE_DEFAULT_DATA_DIR, "Levels/Ridge.*");
+        files.MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
         SFileInfo sample;
         const char* path = files.FindFile("Levels\\Ridge.mis", &sample);
-        if (path == nullptr || !sample.hasKey)
+        if (path == nullptr || !sample.hasKey) {
+            std::fprintf(stderr, "The sample level Levels/Ridge.mis is not in %s.\n", TORVANE_DEFAULT_DATA_DIR);
             return;
+        }
         std::ifstream in(path, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (int i = 0; i < kLevels; ++i) {
@@ -54,8 +56,8 @@ public:
             std::ofstream(file, std::ios::binary | std::ios::app)
                 .write(bytes.data() + sample.offset, std::streamsize(bytes.size()) - sample.offset);
         }
-        files.Reset();
-        files.MountPattern(m_root.string().c_str(), "Levels/*.mis");
+        // The copies beside the sample data, whose land and terrain they share.
+        files.MountPattern(m_root.string().c_str(), ">");
     }
     ~CLevelFolder()
     {
