@@ -8,10 +8,13 @@
 #include "core/io/file_system.h"
 #include "core/io/object_stream.h"
 #include "core/io/stream_values.h"
+#include "core/text/string_stream.h"
 #include "platform/system/local_time.h"
 #include "support/temp_dir.h"
 #include "world/game/game_services.h"
 #include "world/save/saved_game.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>

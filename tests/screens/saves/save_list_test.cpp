@@ -6,6 +6,7 @@
 #include "screens/saves/save_list.h"
 
 #include "players/profiles/profiles.h"
+#include "support/fuzz.h"
 #include "tests/screens/saves/save_fixture.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,25 @@ TEST(SaveList, ADeletedSavesCompanionGoesFromTheSavesOwnFolder)
     EXPECT_FALSE(exists("Saves/Mode3/100005.sav"));
     EXPECT_TRUE(exists("Saves/Mode0/000005.sav"));
     EXPECT_TRUE(exists("Saves/Mode0/100005.sav")) << "the current mode's companion of the same number stays";
+}
+
+TEST(SaveList, DamagedSavesAreListedWithoutHarm)
+{
+    CSaveFiles files;
+    CSaveFiles::Write(CSaveFiles::Name(0, 1), u"Harbour", 30);
+    const std::vector<uint8_t> seed = files.dir.Read("Saves/Mode0/000001.sav");
+    testsupport::FuzzReader({seed}, 150, [&](const uint8_t* data, size_t size) {
+        CSaveFiles::WriteBytes(CSaveFiles::Name(0, 2), std::string(reinterpret_cast<const char*>(data), size));
+        SSaveListEntry entry;
+        SSaveNumbers numbers;
+        ListSaveFiles(0, false, &entry, &numbers);
+        SortSaveList(entry, numbers);
+        // A file the file system refuses to list is left out; the good save stays as it was.
+        ASSERT_GE(entry.descriptions.size(), 1u);
+        EXPECT_EQ(Description(entry, 0), u"Harbour");
+        uint64_t newest = 0;
+        EXPECT_GE(FindNewestSave(entry, &newest), 0);
+    });
 }
 
 } // namespace save_list_test
