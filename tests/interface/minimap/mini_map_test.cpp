@@ -1,7 +1,7 @@
 // The mini-map window's buttons: each mode button shows the mode of the map flags and steps to
 // the next one, three presses coming back to the first; as many buttons as fit across the map
 // square are made, the terrain button dropped first, then the side filter, the kind filter and
-// zoom out; the map control pans only once a right drag has gone the pan distance.
+// zoom out; the map control pans or zooms only once a drag has gone its distance.
 
 #include "interface/minimap/mini_map.h"
 
@@ -94,7 +94,7 @@ TEST(MiniMap, AsManyButtonsAsFitAreMadeTheTerrainButtonGoingFirst)
         EXPECT_EQ(ButtonsFor(c.width), c.buttons) << "pictures " << c.width << " wide";
 }
 
-TEST(MiniMap, ARightDragPansOnlyPastThePanDistance)
+TEST(MiniMap, DragsPanOrZoomOnlyPastTheirDistance)
 {
     SInterfaceScope scope;
     TRefPtr<CDialog> window = TRefPtr<CDialog>::Adopt(new CDialog(0, {0, 0, 128, 150}, nullptr));
@@ -110,6 +110,21 @@ TEST(MiniMap, ARightDragPansOnlyPastThePanDistance)
     EXPECT_NE(map->DragFlags() & CWorldMapView::kPanActive, 0u) << "a longer move pans";
     map->OnMouseMove(20, 10, 0);
     EXPECT_EQ(map->DragFlags(), 0u) << "letting go ends the drag";
+
+    // Both buttons zoom past the zoom distance, or pan while that console switch is off.
+    const uint32_t both = kMapButtonLeft | kMapButtonRight;
+    scope.state.leftRightZoomMap = 1;
+    map->OnMouseMove(10, 10, both);
+    map->OnMouseMove(10, 18, both);
+    EXPECT_EQ(map->DragFlags() & CWorldMapView::kZoomActive, 0u);
+    map->OnMouseMove(10, 21, both);
+    EXPECT_NE(map->DragFlags() & CWorldMapView::kZoomActive, 0u);
+    map->OnMouseMove(10, 21, 0);
+    scope.state.leftRightZoomMap = 0;
+    map->OnMouseMove(10, 10, both);
+    map->OnMouseMove(10, 21, both);
+    EXPECT_EQ(map->DragFlags() & (CWorldMapView::kZoomStarted | CWorldMapView::kZoomActive), 0u);
+    EXPECT_NE(map->DragFlags() & CWorldMapView::kPanActive, 0u);
     window->EndDialog(0);
 }
 
