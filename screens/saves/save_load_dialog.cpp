@@ -428,7 +428,8 @@ int32_t SaveLoadDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, in
         }
         break;
     case kMessageKeyUp:
-        switch (uint32_t(wparam) & 0xFF) {
+        // The key word comes in lparam (wparam is the control's id, or 0 from the dialog).
+        switch (uint32_t(lparam) & 0xFF) {
         case kKeyBackspace:
             d->OnDelete();
             return 1;

@@ -25,7 +25,7 @@ using screenstest::CSaveFiles;
 
 constexpr uint32_t kCommand = 0;
 constexpr uint32_t kTimer = 275;
-constexpr uint32_t kKeyUp = 257;
+constexpr uint32_t kEscape = 27;
 constexpr int32_t kYes = 6, kNo = 7;
 
 class SaveDialogTest : public ControlsTest {
@@ -136,12 +136,14 @@ TEST_F(SaveDialogTest, DeleteAsksAndTakesTheSaveWithItsCompanion)
     d.GetItemText(SaveLoadItem::Description, &typed);
     EXPECT_EQ(typed, offered) << "the deleted save's description gives way to the default one";
 
-    // Esc with a selected line only clears the selection; the next one closes the dialog.
+    // Esc with a selected line only clears the selection; the next one closes the dialog. The
+    // keys come as the toolkit routes them, through the list that has the focus.
     Select(0);
-    SaveLoadDialogProc(&d, kKeyUp, 27, 0);
+    d.CurrentList()->TakeFocus(0);
+    d.OnKeyUp(kEscape, 0);
     EXPECT_TRUE(d.IsAlive());
     EXPECT_EQ(d.CurrentList()->GetCurSel(), -1);
-    SaveLoadDialogProc(&d, kKeyUp, 27, 0);
+    d.OnKeyUp(kEscape, 0);
     EXPECT_FALSE(d.IsAlive());
 }
 
