@@ -33,7 +33,8 @@ constexpr uint32_t kKeyReturn = 13;
 constexpr uint32_t kKeyEscape = 27;
 constexpr uint32_t kYesNo = 4;
 constexpr uint32_t kPageStyle = 0x10000001;
-// The skin of the tab pages (frameless).
+// The skins of the tab control and of its pages (frameless).
+constexpr int32_t kTabControlSkinRecord = 27;
 constexpr int32_t kTabPageSkinRecord = 29;
 // The list box of a tab page: visible, in screen pixels, a vertical bar, notifying.
 constexpr uint32_t kPageListStyle = 0x90A00020;
@@ -125,9 +126,18 @@ void CSaveLoadDialog::BuildList(int32_t listMode, CListBox* box, size_t slot, bo
 
 void CSaveLoadDialog::BuildTabs()
 {
-    auto* tabs = dynamic_cast<CTabControl*>(GetItem(SaveLoadItem::Tabs));
-    if (tabs == nullptr)
+    auto* resourceTabs = dynamic_cast<CTabControl*>(GetItem(SaveLoadItem::Tabs));
+    if (resourceTabs == nullptr)
         return;
+    // The resource's control has the toolkit's default look, which the interface's style gives to
+    // other windows; it is made again in its place with the interface's tab look (as the
+    // briefing's tabs have it), whose tabs can hold the pages.
+    const SUiRect at = resourceTabs->GetRect();
+    resourceTabs->Destroy();
+    TRefPtr<CTabControl> made = TRefPtr<CTabControl>::Adopt(new CTabControl);
+    if (!made->Create(kStyleVisible | kStylePopup, at, this, SaveLoadItem::Tabs, GetSkinRecord(kTabControlSkinRecord)))
+        return;
+    CTabControl* tabs = made.Get();
     std::vector<int32_t> modes;
     std::vector<CRefWString> titles;
     for (int32_t race = 0; race < RaceTable().GetCount(); ++race) {

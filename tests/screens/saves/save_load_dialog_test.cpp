@@ -147,4 +147,18 @@ TEST_F(SaveDialogTest, DeleteAsksAndTakesTheSaveWithItsCompanion)
     EXPECT_FALSE(d.IsAlive());
 }
 
+TEST_F(SaveDialogTest, TheMainMenusLoadDialogShowsTheSkirmishTabWithItsNewestSaveSelected)
+{
+    save = ShowSaveLoadDialog(1, 1, nullptr);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->mode, CSaveLoadDialog::eLoadWithTabs);
+    CListBox* list = save->CurrentList();
+    ASSERT_NE(list, nullptr) << "the tab's list";
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetCurSel(), 1) << "the newest save";
+    ASSERT_NE(save->CurrentEntry(), nullptr);
+    EXPECT_EQ(save->CurrentEntry()->mode, 0);
+    EXPECT_TRUE(Exists("Saves/Mode0/_files_.txt")) << "a load list writes its index";
+}
+
 } // namespace save_load_dialog_test
