@@ -106,6 +106,9 @@ public:
     }
     void ShutdownWorld() override
     {
+        // A game settings screen left without its end (the program quit, or a game was loaded,
+        // while it showed) still holds its game type's script, which goes with the scripts.
+        GameSettingsScreen().ReleaseGameType();
         CProgramWorldLayer::ShutdownWorld();
         BindComputerPlayers(false);
         BindBuildingServices(false);

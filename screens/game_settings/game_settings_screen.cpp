@@ -583,10 +583,11 @@ int32_t GameSettingsScreenProc(CDialog* dialog, uint32_t message, int32_t wparam
     switch (message) {
     case kMessageInit:
         if (!screen.Build(dialog)) {
-            // Nothing to play: the front end goes back to the main menu.
+            // Nothing to play: the front end goes back to the main menu, and the screen does not
+            // open (its init fails).
             const int32_t index = ScreenCodeIndex(int32_t(InterfaceState().screenCode & 0xFFFF));
             dialog->SendMessage(kMessageCommand, MakeScreenCode(index, ScreenKind::MainMenu), 0);
-            return 1;
+            return 0;
         }
         if (auto* list = dynamic_cast<CListBox*>(dialog->GetItem(GameSettingsItem::Levels)))
             list->SetCurSel(0);
