@@ -62,7 +62,7 @@ public:
 
 // Own units move on free ground (kind 4) and attack enemy units (kind 12); a building's kind is
 // the test's.
-class CFakeQueries : public ICursorObjectQueries {
+class COrderQueries : public ICursorObjectQueries {
 public:
     int32_t superRange = 100;
     int32_t RecordFlags(CGameObject&) override { return 0; }
@@ -110,13 +110,13 @@ public:
 };
 
 // The placement cursor: every call is logged; a click finishes the placement when `finishes`.
-class CFakeCursor : public IPlacementCursor {
+class COrderCursor : public IPlacementCursor {
 public:
     std::vector<std::string>& log;
     int finishes = 1;
     int32_t check = 1;
     int32_t templateRef = -1;
-    explicit CFakeCursor(std::vector<std::string>& l) : log(l) {}
+    explicit COrderCursor(std::vector<std::string>& l) : log(l) {}
 
     void Log(std::string text) { log.push_back(std::move(text)); }
     static std::string N(int32_t v) { return std::to_string(v); }
@@ -235,7 +235,7 @@ protected:
         c.SetWorldPlayer(&m_worldPlayers[kLocal]);
         TestAccess::Player(c).playerIndex = kLocal;
         TestAccess::Player(c).currentWorld = 0;
-        m_cursor = new CFakeCursor(m_log);
+        m_cursor = new COrderCursor(m_log);
         c.SetPlacementCursor(std::unique_ptr<IPlacementCursor>(m_cursor));
         m_unit = Make(ClassId::Unit, kLocal);
     }
@@ -331,7 +331,7 @@ protected:
     }
 
     std::vector<std::string> m_log;
-    CFakeQueries m_queries;
+    COrderQueries m_queries;
     CFakePanels m_panels{m_log};
     CQuickRecordKey m_keys;
     std::array<uint16_t, kFogCellCount> m_savedFog{};
@@ -342,7 +342,7 @@ protected:
     CInput m_input{m_devices, [](const SInputMessage&) {}};
     std::vector<TRefPtr<COrderObject>> m_objects;
     TRefPtr<CGameInterface> m_controller = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
-    CFakeCursor* m_cursor = nullptr;
+    COrderCursor* m_cursor = nullptr;
     COrderObject* m_unit = nullptr;
 };
 

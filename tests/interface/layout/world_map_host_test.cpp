@@ -44,13 +44,13 @@ protected:
 
 TEST_F(WorldMapHostTest, TheMiniMapShowsThePictureClippedToItsView)
 {
+    // A window a little narrower than the 128-pixel map square: the square is centred in it.
     TRefPtr<CDialog> map = BuildMiniMap({10, 20, 110, 150});
     CWorldMapView* view = WorldMapHost().View();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(map->GetChildCount(), 1);
-    // The square at the top of the window; the picture attached to it has 4 x 4 images a group.
-    EXPECT_EQ(view->GetRect(), (SUiRect{10, 20, 110, 120}));
-    EXPECT_EQ(WorldMapHost().ElementWidth(), 100);
+    EXPECT_EQ(map->GetChildCount(), 1) << "no button pictures: the map alone";
+    EXPECT_EQ(view->GetRect(), (SUiRect{-4, 21, 124, 149}));
+    EXPECT_EQ(WorldMapHost().ElementWidth(), 128);
     EXPECT_EQ(WorldMap().Side(), 4);
     ASSERT_NE(WorldMapHost().Picture(), nullptr);
     EXPECT_EQ(WorldMapHost().Picture()->GetImageCount(), 4 * 16);
@@ -58,13 +58,13 @@ TEST_F(WorldMapHostTest, TheMiniMapShowsThePictureClippedToItsView)
     WorldMapHost().ShowPicture(4, 2);
     view->Draw(0);
     ASSERT_EQ(ui.renderer.rects.size(), 2u * 16u);
-    // Image 15 is the last column and row: 4 of its 32 pixels in each direction show.
+    // Image 15 is the last column and row: all 32 of its pixels in each direction show.
     const SDrawnRect& corner = ui.renderer.rects[15];
     EXPECT_EQ(corner.image, 15);
-    EXPECT_FLOAT_EQ(corner.left, 106.0f);
-    EXPECT_FLOAT_EQ(corner.right, 110.0f);
-    EXPECT_FLOAT_EQ(corner.bottom, 120.0f);
-    EXPECT_FLOAT_EQ(corner.uv[1], 4.0f / 32.0f);
+    EXPECT_FLOAT_EQ(corner.left, 92.0f);
+    EXPECT_FLOAT_EQ(corner.right, 124.0f);
+    EXPECT_FLOAT_EQ(corner.bottom, 149.0f);
+    EXPECT_FLOAT_EQ(corner.uv[1], 1.0f);
     EXPECT_EQ(ui.renderer.rects[16].image, 16); // the marks' first image
     ui.renderer.rects.clear();
     WorldMapHost().ShowPicture(4, 3);
@@ -80,10 +80,10 @@ TEST_F(WorldMapHostTest, TheMiniMapShowsThePictureClippedToItsView)
 
 TEST_F(WorldMapHostTest, EachGroupHandsItsPixelsOverInItsOwnWay)
 {
-    TRefPtr<CDialog> map = BuildMiniMap({0, 0, 64, 64});
+    TRefPtr<CDialog> map = BuildMiniMap({0, 0, 128, 128});
     CToolkitTexture* picture = WorldMapHost().Picture();
     ASSERT_NE(picture, nullptr);
-    const int perGroup = 4;
+    const int perGroup = 16; // the 128-pixel square: 4 x 4 images a group
     std::vector<uint32_t> pixels(kMapImagePixels, 0);
     pixels[0] = 0x00123456u; // terrain: opaque
     pixels[1] = 0x01ABCDEFu; // a mark
