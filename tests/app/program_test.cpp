@@ -662,9 +662,10 @@ TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
 TEST_F(ProgramTest, MiningLowersTheResourcesLeftThatTheMissionScriptReads)
 {
     SKIP_WITHOUT_X();
-    std::filesystem::create_directories(dir.File("output/Scripts/GameTypes"));
+    // The game type over the sample's, where the game settings screen finds it, newer than it.
+    std::filesystem::create_directories(dir.File("output/Scripts/GameTypes/Single"));
     std::filesystem::copy_file(std::string(TORVANE_BUILD_DIR) + "/tests/app_game_types/Skirmish.qso",
-                               dir.File("output/Scripts/GameTypes/Skirmish.qso"));
+                               dir.File("output/Scripts/GameTypes/Single/Skirmish.qso"));
     ASSERT_EQ(PlaySkirmish("+330: Quit\n"), 0) << err;
     std::vector<int> left;
     std::istringstream lines(err);

@@ -207,18 +207,18 @@ void XSessionTest::Play(bool windowManager)
     std::this_thread::sleep_for(1s);
     Click(at[{kTargetBX, kTargetBY}]);
 
-    // The right arrow key held for a second scrolls the view: the tiles move left on screen.
+    // The right arrow key held scrolls the view: the tiles move left on screen. It is held until
+    // they have (a loaded machine draws few frames a second).
     size_t prints = 0;
     Pixels(&prints);
     const SPixel before = Pixels()[{kScoutX, kScoutY}];
     Shell("xdotool keydown Right");
-    std::this_thread::sleep_for(1s);
-    Shell("xdotool keyup Right");
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         size_t now = 0;
         const SPixel after = Pixels(&now)[{kScoutX, kScoutY}];
         return now > prints + Tiles().size() && after.x < before.x - 20;
     })) << "the view did not scroll";
+    Shell("xdotool keyup Right");
 
     // A resize from outside (the manager, or any program where there is none) is undone: the
     // window keeps the size the game draws at, so the picture never sits in a corner of black.
@@ -546,8 +546,10 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
                std::string::npos;
     })) << program.Out();
     EXPECT_TRUE(WaitFor(30s, [&] {
+        // The bar's money and energy leave the bottom edge with it (its left end is the mini-map's
+        // button row, which stays at the bottom).
         return Capture(&picture) && picture.Count(0, 0, 140, 22, Light) > 30 && picture.Count(8, 38, 500, 56, Light) > 60 &&
-               picture.Count(0, 452, 140, 480, Light) < 10;
+               picture.Count(480, 452, 640, 480, Light) < 10;
     })) << "the bar at the top, the task line below the info line under it";
     Shell("cp '" + dir.File("window.xwd") + "' '" + dir.File("bar_at_top.xwd") + "'");
     std::filesystem::create_directories(std::string(TORVANE_BUILD_DIR) + "/screenshots");
