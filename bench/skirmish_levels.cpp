@@ -2,8 +2,8 @@
 // "Ridge" under a key of its own (sharing the sample's land and terrain), listed with the sample
 // data's own levels from their headers into a fresh cache, as each build of the screen does.
 #include "build_config.h"
-#include "core/io/raw_file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/raw_file_stream.h"
+#include "core/io/files/file_system.h"
 #include "screens/game_settings/skirmish_lists.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "interface/interface_host.h"
 
+#include "core/app/service_seam.h"
 #include "core/console/console.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
@@ -72,6 +73,17 @@ void IInterfaceHost::ScrollConsoleWindow() { ScrollMessageLines(); }
 
 DialogProc IInterfaceHost::InterfaceWindowProc() { return ::InterfaceWindowProc; }
 
+int IInterfaceHost::PanelPreDispatch(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    // The per-frame message steps the docked windows' slides, the panel's among them; the panel's
+    // own per-frame update still follows.
+    if (message == 275) {
+        InterfacePanelProc(window, message, wparam, lparam);
+        return 0;
+    }
+    return InterfacePanelProc(window, message, wparam, lparam);
+}
+
 int IInterfaceHost::ShowFrontEndScreen(int code) { return ::ShowFrontEndScreen(code); }
 
 int IInterfaceHost::OpenChatLine() { return ::OpenChatLine(); }
@@ -100,3 +112,7 @@ IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFram
 void SetInterfaceInput(CInput* input) { g_input = input; }
 CInput* InterfaceInput() { return g_input; }
 
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_interfaceHostSeam{"IInterfaceHost", [] { return IsRealService(&InterfaceHost()); }};
+} // namespace

@@ -140,10 +140,9 @@ public:
     virtual DialogProc InterfaceWindowProc();
     // The interface's common step of the panels' window procedures: every message of a panel
     // window comes here first; non-zero when it was handled (the panel then does nothing more).
-    virtual int PanelPreDispatch(CDialog* /*window*/, uint32_t /*message*/, int32_t /*wparam*/, int32_t /*lparam*/)
-    {
-        return 0;
-    }
+    // By default the docking of the interface's windows (layout/panel_docking.h): it slides the
+    // docked panel with the others once a frame and moves the chain on when its slide ends.
+    virtual int PanelPreDispatch(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam);
     // The editor list panel's procedure (opened with the controller as parameter).
     virtual DialogProc EditorListProc() { return nullptr; }
     // The game's selection panel and construction panel: a created window (one reference for the

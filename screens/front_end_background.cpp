@@ -1,6 +1,6 @@
 #include "screens/front_end_background.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"

@@ -1,6 +1,6 @@
 #include "screens/video_texts.h"
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "core/text/resource_path.h"
 
 #include <cstdlib>

@@ -1,5 +1,7 @@
 #include "interface/controller/shortcut_keys.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 
 IShortcutKeys* g_keys = nullptr;
@@ -19,3 +21,7 @@ CRefWString CommandShortcutText(int32_t command)
     const int32_t action = command >= 0 ? ShortcutKeys().CommandAction(command) : -1;
     return action >= 0 ? ShortcutKeys().ShortcutText(action, true) : CRefWString();
 }
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_shortcutKeysSeam{"IShortcutKeys", [] { return IsRealService(&ShortcutKeys()); }};
+} // namespace

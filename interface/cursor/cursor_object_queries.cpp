@@ -1,5 +1,6 @@
 #include "interface/cursor/cursor_object_queries.h"
 
+#include "core/app/service_seam.h"
 #include "core/text/translation.h"
 #include "interface/cursor/cursor_table.h"
 #include "objects/active/active.h"
@@ -115,3 +116,9 @@ int32_t ICursorObjectQueries::TemplateFlags(int32_t templateRef)
     const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
     return record != nullptr ? record->GetValue(TemplateValue::Flags) : 0;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_cursorObjectQueriesSeam{"ICursorObjectQueries",
+                                             [] { return IsRealService(&CursorObjectQueries()); }};
+} // namespace

@@ -1,6 +1,6 @@
 #include "interface/front_end/front_end.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/code_page.h"
 #include "core/text/resource_path.h"
 #include "core/text/translation.h"

@@ -2,7 +2,7 @@
 
 #include "core/app/briefing_dialog.h"
 #include "core/app/system_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "core/text/translation.h"
 #include "interface/controller/game_interface.h"

@@ -58,12 +58,20 @@ public:
     {
         ShowMessageBox(CRefWString(Translate(key)), 0, nullptr, nullptr, GetSkinRecord(kSkinQuestionBox));
     }
-    void EndScreen(int result) override { m_dialog->EndDialog(result); }
+    void EndScreen(int result) override
+    {
+        // Loading the profile applies its options, which lay the front end out again: the screen
+        // this state was made for may be closed by then, and the profile screen opened anew is
+        // the one that is done.
+        CDialog* screen = m_dialog->IsAlive() != 0 ? m_dialog : InterfaceState().frontEndScreen.Get();
+        if (screen != nullptr)
+            screen->EndDialog(result);
+    }
 
 private:
     CListBox* List() const { return dynamic_cast<CListBox*>(m_dialog->GetItem(ProfileScreenControl::kList)); }
 
-    CDialog* m_dialog; // the screen, which outlives this state
+    CDialog* m_dialog; // the screen, held while its procedure runs
     CProfileScreen m_screen;
 };
 

@@ -1,7 +1,7 @@
 #include "screens/game_settings/skirmish_lists.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "core/text/name_hash.h"
 #include "core/text/resource_path.h"
 #include "core/text/translation.h"

@@ -1,7 +1,7 @@
 #include "screens/saves/save_list.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "platform/system/local_time.h"
 #include "players/profiles/profiles.h"

@@ -33,8 +33,7 @@ int Loudest(const std::string& path)
 
 TEST(ProgramSound, TheSampleCampaignsMusicIsHeard)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     testsupport::TempDir dir;
     const std::string output = dir.File("output");
     dir.Write("config/torvane/user.reg",

@@ -2,6 +2,8 @@
 
 #include "build_config.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +53,20 @@ bool Installed(const char* program)
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-bool XInstalled() { return Installed("Xvfb") && Installed("xdotool") && Installed("xwd"); }
+std::string Missing(std::initializer_list<const char*> programs)
+{
+    std::string missing;
+    for (const char* program : programs)
+        if (!Installed(program))
+            missing += (missing.empty() ? "" : ", ") + std::string(program);
+    return missing;
+}
+
+bool InCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
 
 CXProgram::~CXProgram()
 {
@@ -70,7 +85,7 @@ bool CXProgram::StartServer()
     std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + m_dir.File("display.txt") + "' >'" +
                  m_dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + m_dir.File("xvfb.pid") + "'")
                     .c_str());
-    return WaitFor(20s, [&] {
+    return WaitFor(120s, [&] {
         std::string text = testsupport::ReadTextFile(m_dir.File("display.txt"));
         if (text.empty() || text.back() != '\n')
             return false;
@@ -83,8 +98,10 @@ void CXProgram::StartWindowManager()
 {
     Shell(std::string(kWindowManager) + " >'" + m_dir.File("wm.txt") + "' 2>&1 & echo $! >'" + m_dir.File("wm.pid") +
           "'");
-    // The manager owns the root window's redirection once it runs: a second one is refused.
-    std::this_thread::sleep_for(1s);
+    // The manager owns the root window's redirection once it has made the window that tells it
+    // is there (its class is the manager's name): a second manager is refused.
+    EXPECT_TRUE(WaitFor(120s, [&] { return !ShellOutput(std::string("xdotool search --class ") + kWindowManager).empty(); }))
+        << testsupport::ReadTextFile(m_dir.File("wm.txt"));
 }
 
 bool CXProgram::Start(const std::string& arguments, const std::string& environment, const std::string& program)

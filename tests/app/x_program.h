@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +54,11 @@ inline bool Light(uint8_t r, uint8_t g, uint8_t b) { return std::min({r, g, b}) 
 inline bool Caption(uint8_t r, uint8_t g, uint8_t b) { return std::min({r, g, b}) > 110; }
 
 bool Installed(const char* program);
-// Xvfb, xdotool and xwd (tools/install-deps.sh installs them, with the window manager).
-bool XInstalled();
+// The programs of the list that are not installed, by name ("" when all are).
+std::string Missing(std::initializer_list<const char*> programs);
+// CI sets CI=true (.ci/run): there tools/install-deps.sh has installed the X tools, so a missing
+// one is a fault of the machine's set-up and fails the test instead of skipping it.
+bool InCi();
 // The window manager a run may start.
 constexpr const char* kWindowManager = "openbox";
 
@@ -158,3 +162,14 @@ private:
 };
 
 } // namespace apptest
+
+// Skips the test when a program it drives the game with is missing (Xvfb, xdotool, xwd, the
+// window manager), or fails it in CI.
+#define REQUIRE_PROGRAMS(...)                                                                              \
+    do {                                                                                                   \
+        const std::string missing = apptest::Missing({__VA_ARGS__});                                       \
+        if (!missing.empty() && apptest::InCi())                                                           \
+            FAIL() << "Not installed: " << missing << " (tools/install-deps.sh installs it; CI needs it)"; \
+        if (!missing.empty())                                                                              \
+            GTEST_SKIP() << "Not installed: " << missing << " (tools/install-deps.sh installs it)";        \
+    } while (false)

@@ -1,6 +1,7 @@
 // The game program under a real X server (Xvfb), driven through the server as a player drives it
-// (xdotool): a new player typed on the profile screen goes through the main menu and the game
-// settings screen into the sample skirmish, where from the first frame the pointer resting on an
+// (xdotool): a new player typed on the profile screen reaches the main menu; a player goes from
+// the main menu through the game settings screen into the sample skirmish, where from the first
+// frame the pointer resting on an
 // own unit names it in a box, a click selects an own unit and a click on the ground sends it
 // there, a box drawn with the left button selects and a ground click sends that selection, an
 // arrow key held down scrolls the view and the chat line runs a console line; SIGTERM then ends
@@ -9,7 +10,7 @@
 // and closed, each once without a window manager and once with one; the credits shown and left. The program's pointer positions come from its own console ("Test.Mouse where", printed
 // every half second); the orders are read back from the game it saves every second; what the
 // window shows is read back from the server (xwd). Skipped when Xvfb, xdotool or xwd is not
-// installed (tools/install-deps.sh installs them, with the window manager).
+// installed (tools/install-deps.sh installs them, with the window manager), but failed in CI.
 #include "build_config.h"
 #include "core/app/game_app.h"
 #include "platform/process/process.h"
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -96,6 +98,7 @@ protected:
         std::string script = "+5: Test.Enable\n";
         for (const auto& [x, y] : Tiles())
             script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        script += "+10,10,0: Test.Mouse pointer\n";
         script += "+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
         return script;
     }
@@ -128,6 +131,53 @@ protected:
     void Click(const SPixel& p) { program.Click(p.x, p.y); }
     bool Capture(SWindowPicture* picture) { return program.Capture(picture); }
     int Shell(const std::string& command) { return program.Shell(command); }
+    // The pointer where the game last printed it ("Test.Mouse pointer" of TileScript,
+    // every ten ticks), and how many times it did.
+    SPixel PrintedPointer(size_t* prints = nullptr)
+    {
+        SPixel pointer;
+        std::istringstream lines(program.Out());
+        std::string line;
+        size_t count = 0;
+        int x, y, tileX, tileY;
+        while (std::getline(lines, line))
+            if (std::sscanf(line.c_str(), "Pointer at pixel %d %d over tile %d %d", &x, &y, &tileX, &tileY) == 4) {
+                pointer = SPixel{x, y, true};
+                ++count;
+            }
+        if (prints != nullptr)
+            *prints = count;
+        return pointer;
+    }
+    // Waits until the game has played at least that many more ticks (game time, not the
+    // machine's).
+    bool WaitForTicks(size_t ticks)
+    {
+        size_t start = 0;
+        PrintedPointer(&start);
+        return WaitFor(120s, [&] {
+            size_t now = 0;
+            PrintedPointer(&now);
+            return now >= start + ticks / 10 + 1;
+        });
+    }
+    // Moves the pointer and waits until the game has taken the move in a frame, which draws the
+    // view and picks the ground under the pointer there: a button pressed next acts on that
+    // ground, however slowly the loaded machine draws.
+    bool PointAt(const SPixel& p)
+    {
+        MoveTo(p);
+        return WaitFor(120s, [&] {
+            const SPixel printed = PrintedPointer();
+            return printed.known && printed.x == p.x && printed.y == p.y;
+        });
+    }
+    // A click where the game has taken the pointer (with TileScript).
+    void ClickAt(const SPixel& p)
+    {
+        ASSERT_TRUE(PointAt(p)) << "the pointer did not reach " << p.x << "," << p.y;
+        Shell("xdotool click 1");
+    }
 
     std::filesystem::file_time_type SaveTime(const char* name = "output/Saves/Session.sav")
     {
@@ -167,45 +217,40 @@ std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
 
 void XSessionTest::Play(bool windowManager)
 {
-    // A new player: the profile screen comes first; the name typed there makes the profile, then
-    // the main menu's skirmish and the game settings screen's start lead into the game.
-    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, TileScript(), ""));
-    ASSERT_TRUE(program.EnterProfile("Ann")) << Err();
+    // The player given on the command line: the main menu's skirmish and the game settings
+    // screen's start lead into the game.
+    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, TileScript()));
     ASSERT_TRUE(program.StartSkirmish()) << Err();
     // The level with the tiles' pixels.
     ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << program.Out() << Err();
-    EXPECT_TRUE(std::filesystem::exists(dir.File("output/Players/Ann/UserInfo.dat")));
     std::map<std::pair<int, int>, SPixel> at = Pixels();
 
     // The pointer resting on an own unit names it in a box just above the pointer.
     const SPixel tank = at[{33, 33}];
-    MoveTo(SPixel{tank.x - 30, tank.y, true});
-    std::this_thread::sleep_for(300ms);
-    MoveTo(tank);
+    ASSERT_TRUE(PointAt(SPixel{tank.x - 30, tank.y, true})) << "the tank at " << tank.x << "," << tank.y;
+    ASSERT_TRUE(PointAt(tank));
     SWindowPicture picture;
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.Count(tank.x - 70, tank.y - 50, tank.x + 70, tank.y - 10, BoxFill) > 300;
     })) << "no tooltip over the own tank";
 
     // A click on the scout selects it, a click on the ground sends it there.
-    Click(at[{kScoutX, kScoutY}]);
-    Click(at[{kTargetAX, kTargetAY}]);
-    // A box from the gun tank's tile to two tiles beyond takes the tank (the scout has left,
-    // the gunship stands outside), a ground click sends it.
-    std::this_thread::sleep_for(2s);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kScoutX, kScoutY}]));
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kTargetAX, kTargetAY}]));
+    // A box from the gun tank's tile to two tiles beyond takes the tank (the scout has left: the
+    // box waits until the scout no longer stands in it; the gunship stands outside), a ground
+    // click sends it.
     const SPixel from = at[{33, 33}], to = at[{35, 35}];
-    // Each step a few frames apart: the program reads the ground under the pointer as it draws.
-    MoveTo(SPixel{from.x - 4, from.y - 4, true});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForTicks(40)) << "the game stopped";
+    // Each step taken by the game in a frame of its own: it reads the ground under the pointer as
+    // it draws.
+    ASSERT_TRUE(PointAt(SPixel{from.x - 4, from.y - 4, true}));
     Shell("xdotool mousedown 1");
-    std::this_thread::sleep_for(500ms);
-    for (int step = 1; step <= 4; ++step) {
-        MoveTo(SPixel{from.x - 4 + (to.x - from.x + 4) * step / 4, from.y - 4 + (to.y - from.y + 4) * step / 4, true});
-        std::this_thread::sleep_for(400ms);
-    }
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE(PointAt(
+            SPixel{from.x - 4 + (to.x - from.x + 4) * step / 4, from.y - 4 + (to.y - from.y + 4) * step / 4, true}));
     Shell("xdotool mouseup 1");
-    std::this_thread::sleep_for(1s);
-    Click(at[{kTargetBX, kTargetBY}]);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kTargetBX, kTargetBY}]));
 
     // The right arrow key held scrolls the view: the tiles move left on screen. It is held until
     // they have (a loaded machine draws few frames a second).
@@ -223,10 +268,13 @@ void XSessionTest::Play(bool windowManager)
     // A resize from outside (the manager, or any program where there is none) is undone: the
     // window keeps the size the game draws at, so the picture never sits in a corner of black.
     Shell("xdotool windowsize " + program.Window() + " 900 700");
-    std::this_thread::sleep_for(2s);
-    const std::string geometry = program.ShellOutput("xdotool getwindowgeometry --shell " + program.Window() +
-                                                     " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '");
-    EXPECT_EQ(geometry, "WIDTH=640 HEIGHT=480 ");
+    EXPECT_TRUE(WaitForTicks(20)) << "the game stopped";
+    std::string geometry;
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        geometry = program.ShellOutput("xdotool getwindowgeometry --shell " + program.Window() +
+                                       " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '");
+        return geometry == "WIDTH=640 HEIGHT=480 ";
+    })) << geometry;
 
     // Return over the view opens the chat line; in a game without a session the typed line runs
     // as a console line.
@@ -237,13 +285,13 @@ void XSessionTest::Play(bool windowManager)
     Shell("xdotool type --delay 50 'Game.SaveGame Saves/Typed.sav Typed'");
     std::this_thread::sleep_for(500ms);
     Shell("xdotool key Return");
-    EXPECT_TRUE(WaitFor(60s, [&] { return std::filesystem::exists(dir.File("output/Saves/Typed.sav")); }))
+    EXPECT_TRUE(WaitFor(120s, [&] { return std::filesystem::exists(dir.File("output/Saves/Typed.sav")); }))
         << "the chat line's console line saved the game";
 
     // Two saves after the orders, then SIGTERM: the game quits as "Quit" does, with code 0.
     for (int save = 0; save < 2; ++save) {
         const auto last = SaveTime();
-        EXPECT_TRUE(WaitFor(60s, [&] { return SaveTime() != last; })) << "no save";
+        EXPECT_TRUE(WaitFor(120s, [&] { return SaveTime() != last; })) << "no save";
     }
     EXPECT_EQ(program.Terminate(), 0) << Err();
     // Settings saved at the quit (the console history's key), the instance lock free.
@@ -277,8 +325,7 @@ void XSessionTest::Play(bool windowManager)
 // and starts the program on its command line.
 TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool");
     ASSERT_TRUE(program.StartServer());
     WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Setup]\n"
                   "\"TestLength\"=dword:00000014\n");
@@ -294,7 +341,7 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     // Twenty frames of the renderer test, then the mode line says how it went.
     std::this_thread::sleep_for(5s);
     Click(button(14, 152));
-    ASSERT_TRUE(WaitFor(60s, [&] { return !testsupport::ReadTextFile(marker).empty(); }))
+    ASSERT_TRUE(WaitFor(120s, [&] { return !testsupport::ReadTextFile(marker).empty(); }))
         << "the program on the command line was started\n"
         << Err();
     EXPECT_EQ(program.Wait(), 0) << Err();
@@ -308,18 +355,28 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     EXPECT_NE(settings.find("\"SoundType\"=dword:00000002"), std::string::npos) << settings;
 }
 
-TEST_F(XSessionTest, ANewPlayerGoesFromTheFrontEndIntoTheSkirmishWithoutAWindowManager)
+// A new player: the profile screen comes first; the name typed there makes the profile and loads
+// it (which lays the front end out again with the profile's options), and the main menu follows.
+TEST_F(XSessionTest, ANewPlayerTypedOnTheProfileScreenReachesTheMainMenu)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, "", ""));
+    ASSERT_TRUE(program.EnterProfile("Ann")) << Err();
+    EXPECT_TRUE(WaitFor(120s, [&] { return program.Shows(FrontEnd::kPlayers) && program.Shows(FrontEnd::kSkirmish); }))
+        << "the main menu";
+    EXPECT_TRUE(std::filesystem::exists(dir.File("output/Players/Ann/UserInfo.dat")));
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
+TEST_F(XSessionTest, APlayerGoesFromTheFrontEndIntoTheSkirmishWithoutAWindowManager)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     Play(false);
 }
 
-TEST_F(XSessionTest, ANewPlayerGoesFromTheFrontEndIntoTheSkirmishWithAWindowManager)
+TEST_F(XSessionTest, APlayerGoesFromTheFrontEndIntoTheSkirmishWithAWindowManager)
 {
-    if (!apptest::XInstalled() || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
-                     << " is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     Play(true);
 }
 
@@ -346,7 +403,7 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
     // The box (400 x 104 pixels in the middle of the window): its fill round the text and the
     // button, and the text's letters.
     SWindowPicture picture;
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.width == 640 && picture.Count(130, 196, 510, 286, BoxFill) > 17000 &&
                picture.Count(130, 196, 510, 240, Light) > 100;
     })) << "no defeat on the screen";
@@ -365,7 +422,7 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
     Click(SPixel{320, (okTop + okBottom) / 2, true});
     ASSERT_TRUE(program.Press(FrontEnd::kSettingsExit)) << "the game settings screen after the game";
     SWindowPicture question;
-    ASSERT_TRUE(WaitFor(30s, [&] { return Capture(&question) && question.Count(200, 212, 440, 232, Caption) > 30; }))
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&question) && question.Count(200, 212, 440, 232, Caption) > 30; }))
         << "the exit question";
     Shell("xdotool key Return");
     EXPECT_EQ(program.Wait(), 0) << Err();
@@ -403,7 +460,7 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
     const auto hasText = [](const SWindowPicture& picture) { return picture.Count(130, 126, 510, 200, Light) > 50; };
     SWindowPicture picture;
     std::vector<uint8_t> newest, first, goals;
-    ASSERT_TRUE(WaitFor(30s, [&] {
+    ASSERT_TRUE(WaitFor(120s, [&] {
         newest = page(&picture);
         return !newest.empty() && hasText(picture);
     })) << "the newest briefing page is shown";
@@ -417,17 +474,17 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
     };
     const size_t clocks = clockLines();
     Click(SPixel{233, 335, true}); // previous
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         first = page(&picture);
         return !first.empty() && first != newest && hasText(picture);
     })) << "the first page";
     Click(SPixel{289, 335, true}); // next
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         const std::vector<uint8_t> again = page(&picture);
         return !again.empty() && again != first && hasText(picture);
     })) << "the second page again";
     Click(SPixel{221, 103, true}); // the goals tab
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         goals = page(&picture);
         return !goals.empty() && goals != first && goals != newest && hasText(picture);
     })) << "the goals";
@@ -435,7 +492,7 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
 
     // OK closes it: the game goes on, and the dialog's dark fill has left the middle.
     Click(SPixel{320, 376, true});
-    EXPECT_TRUE(WaitFor(60s, [&] { return clockLines() > clocks + 1; })) << Err();
+    EXPECT_TRUE(WaitFor(120s, [&] { return clockLines() > clocks + 1; })) << Err();
     EXPECT_TRUE(Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) < 10000);
 
     EXPECT_EQ(program.Terminate(), 0) << Err();
@@ -454,31 +511,25 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
 
 TEST_F(XSessionTest, TheComputerPlayerWinsAndTheDefeatShowsWithoutAWindowManager)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     PlayToTheEnd(false);
 }
 
 TEST_F(XSessionTest, TheComputerPlayerWinsAndTheDefeatShowsWithAWindowManager)
 {
-    if (!apptest::XInstalled() || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
-                     << " is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     PlayToTheEnd(true);
 }
 
 TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithoutAWindowManager)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     ReadTheBriefing(false);
 }
 
 TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithAWindowManager)
 {
-    if (!apptest::XInstalled() || !Installed(kWindowManager))
-        GTEST_SKIP() << "Xvfb, xdotool, xwd or " << kWindowManager
-                     << " is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     ReadTheBriefing(true);
 }
 
@@ -491,19 +542,18 @@ void XSessionTest::WatchTheCredits(bool windowManager)
     // The video area (640 x 320 at the height 80): the menu has left it, and letters scroll
     // through its upper left, where the picture (its sky) is dark.
     SWindowPicture picture;
-    EXPECT_TRUE(WaitFor(60s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.width == 640 && !program.Shows(FrontEnd::kPlayers) &&
                picture.Count(0, 80, 380, 240, Caption) > 100;
     })) << "the names over the credits video";
     Shell("xdotool key Escape");
-    EXPECT_TRUE(WaitFor(60s, [&] { return program.Shows(FrontEnd::kPlayers); })) << "the main menu again";
+    EXPECT_TRUE(WaitFor(120s, [&] { return program.Shows(FrontEnd::kPlayers); })) << "the main menu again";
     EXPECT_EQ(program.Terminate(), 0) << Err();
 }
 
 TEST_F(XSessionTest, TheCreditsScrollAndEscapeReturnsToTheMenu)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     WatchTheCredits(false);
 }
 
@@ -515,22 +565,21 @@ TEST_F(XSessionTest, TheCreditsScrollAndEscapeReturnsToTheMenu)
 // go to <build>/screenshots/ as PNG files for a look by eye (when ImageMagick is there).
 TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     ASSERT_NO_FATAL_FAILURE(StartProgram(false, ""));
     ASSERT_TRUE(program.StartCampaign()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: rain is coming.") != std::string::npos; })) << Err();
     MoveTo(SPixel{320, 200, true});
     SWindowPicture picture;
-    ASSERT_TRUE(WaitFor(60s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
         << "the briefing dialog is shown";
     Shell("xdotool key Return");
-    ASSERT_TRUE(WaitFor(60s, [&] { return Err().find("Training: five more seconds.") != std::string::npos; })) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: five more seconds.") != std::string::npos; })) << Err();
     // Letters: the task line below the info line (the bar at the bottom), the clock in the bar's
     // first field; the ground around them has none.
     const auto taskBelowStrip = [](const SWindowPicture& p) { return p.Count(8, 14, 500, 30, Light) > 60; };
     const auto clockAtBottom = [](const SWindowPicture& p) { return p.Count(0, 452, 140, 480, Light) > 30; };
-    EXPECT_TRUE(WaitFor(30s, [&] { return Capture(&picture) && taskBelowStrip(picture) && clockAtBottom(picture); }))
+    EXPECT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && taskBelowStrip(picture) && clockAtBottom(picture); }))
         << "the task line and the clock";
     Shell("cp '" + dir.File("window.xwd") + "' '" + dir.File("mission_texts.xwd") + "'");
     EXPECT_LT(picture.Count(8, 100, 500, 116, Light), 10) << "no letters on the ground";
@@ -541,11 +590,11 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
     Shell("xdotool type --delay 50 'interface.SetOption InterfaceScheme 0 1 0'");
     std::this_thread::sleep_for(500ms);
     Shell("xdotool key Return");
-    ASSERT_TRUE(WaitFor(30s, [&] {
+    ASSERT_TRUE(WaitFor(120s, [&] {
         return program.Out().find("interface.SetOption(\"InterfaceScheme 0 1 0\") -> 1") !=
                std::string::npos;
     })) << program.Out();
-    EXPECT_TRUE(WaitFor(30s, [&] {
+    EXPECT_TRUE(WaitFor(120s, [&] {
         // The bar's money and energy leave the bottom edge with it (its left end is the mini-map's
         // button row, which stays at the bottom).
         return Capture(&picture) && picture.Count(0, 0, 140, 22, Light) > 30 && picture.Count(8, 38, 500, 56, Light) > 60 &&
@@ -567,8 +616,7 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
 // The campaign is started from the main menu, Return closes its briefing and the script quits.
 TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
 {
-    if (!apptest::XInstalled())
-        GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs them)";
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     // The field's tile is printed every 5 ticks once the mission plays.
     ASSERT_NO_FATAL_FAILURE(
         StartProgram(false, "+40: Test.Enable\n+45,5,0: Test.Mouse where 40 40\n+260: Quit\n"));
@@ -578,7 +626,7 @@ TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
     MoveTo(SPixel{320, 240, true});
     // Return closes the briefing, which holds the game until then; the script's Quit ends it.
     SWindowPicture picture;
-    ASSERT_TRUE(WaitFor(60s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
         << "the briefing dialog is shown";
     Shell("xdotool key Return");
     ASSERT_EQ(program.Wait(), 0) << Err();

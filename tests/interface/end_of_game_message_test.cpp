@@ -10,7 +10,7 @@
 #include "interface/session/order_session.h"
 #include "players/builtins/player_script_host.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "tests/interface/order_path_fixture.h"
 #include "tests/interface/viewport_fixture.h"

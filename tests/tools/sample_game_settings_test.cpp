@@ -6,7 +6,7 @@
 #include "ai/ai_command_log.h"
 #include "ai/ai_services.h"
 #include "app/torvane/program_active_world.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/translate_callback.h"
 #include "core/text/translation.h"
 #include "players/mission/world_mission.h"

@@ -1,7 +1,7 @@
 // The style-file tool as a program, and the sample data's interface style files loaded as the
 // toolkit loads them.
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "support/temp_dir.h"
 #include "ui/controls/button.h"
@@ -121,11 +121,13 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     ASSERT_EQ(style.result, 1);
     EXPECT_EQ(style.toolkit.GetHorizontalScale(), 1.0f);
     EXPECT_EQ(style.toolkit.GetFontCount(), 4);
-    for (int32_t number : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 17, 19, 24, 54, 61, 99, 242, 243})
+    for (int32_t number : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 17, 19, 24, 54, 58, 61, 99, 242, 243})
         EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
     // The bar's labels write in a font.
     ASSERT_NE(style.toolkit.GetSkin(24), nullptr);
     EXPECT_NE(style.toolkit.GetSkin(24)->GetPartFont(0), nullptr);
+    // So do the menus' titles and items (the bar's game menu).
+    EXPECT_NE(style.toolkit.GetSkin(1)->GetPartFont(0), nullptr);
     EXPECT_EQ(style.toolkit.GetTextureCount(), 4)
         << "the frame pieces, the command pictures and the bar's and the mini-map's button pictures";
     // The mini-map's button pictures.

@@ -1,12 +1,17 @@
 // The front end's screen machine over the program's dialog resources: a screen's own resource,
 // else its kind's, else the background alone; the profile screen's own procedure sees its
-// opening; the version label of the main menu, once; the exit question and the code that leaves
+// opening, and a new player typed there goes on to the main menu; the version label of the main menu, once; the exit question and the code that leaves
 // at once; the quit request when the front end comes back; the slide show's buttons.
 
 #include "interface/front_end/front_end.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "interface/front_end/interface_window_proc.h"
+#include "interface/layout/interface_layout.h"
+#include "platform/system/data_protection.h"
+#include "players/profiles/profile_screen.h"
+#include "players/profiles/profiles.h"
+#include "support/temp_dir.h"
 #include "tests/interface/interface_fakes.h"
 #include "tests/interface/layout/layout_fixture.h"
 #include "ui/controls/button.h"
@@ -83,6 +88,35 @@ TEST(FrontEnd, AScreenIsItsOwnResourceElseItsKindsElseTheBackgroundAlone)
     ASSERT_EQ(ShowFrontEndScreen(0), 1);
     ASSERT_NE(f.Screen(), nullptr);
     EXPECT_NE(f.scope.state.screenState, nullptr);
+}
+
+// A new player's name typed on the profile screen makes the profile and loads it; loading applies
+// the profile's options, which lay the front end out again as the program's options do (the
+// profile screen is made anew meanwhile), and the main menu follows all the same.
+TEST(FrontEnd, ANewPlayerTypedOnTheProfileScreenGoesOnToTheMainMenu)
+{
+    SFrontEndScope f;
+    testsupport::TempDir dir;
+    FileSystem().SetOutputPath(dir.Path().string().c_str());
+    SetUserDataKeyPath(dir.File("keys/protection.key"));
+    struct CLayingOutHost : IProfileHost {
+        void ApplyOptionsRecord(const SOptionsRecord& record) override
+        {
+            IProfileHost::ApplyOptionsRecord(record);
+            ::LayoutInterface(640, 480, "", 0);
+        }
+    } host;
+    Profiles().SetHost(&host);
+    ASSERT_EQ(ShowFrontEndScreen(0), 1);
+    ASSERT_NE(f.Screen(), nullptr);
+    f.Screen()->SetItemText(ProfileScreenControl::kName, u"Eve");
+    InterfaceWindowProc(f.Screen(), 0, ProfileScreenControl::kOk, 0);
+    EXPECT_EQ(f.Code(), 1) << "the main menu";
+    ASSERT_NE(f.Screen(), nullptr);
+    EXPECT_NE(f.Screen()->GetItem(3), nullptr) << "the skirmish button";
+    EXPECT_EQ(std::u16string(Profiles().Current().name.View()), u"Eve");
+    Profiles().SetHost(nullptr);
+    SetUserDataKeyPath("");
 }
 
 TEST(FrontEnd, TheMainMenuShowsItsVersionLabelOnce)

@@ -10,6 +10,7 @@
 #include "tests/ui/text_fixture.h"
 #include "ui/controls/button.h"
 #include "ui/controls/control.h"
+#include "ui/menu.h"
 #include "ui/text/attached_text.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -186,6 +187,32 @@ TEST(InterfaceBar, ItsElementsStandByModeMirroringHideMaskAndWorlds)
     f.scope.host.hideMask = 0x40;
     ASSERT_EQ(BuildInterfaceWindows(), 1);
     EXPECT_FALSE(f.scope.state.bar);
+}
+
+// The controller's game menu: its title on the bar, at the right cursor after the labels (left of
+// the money), opening upwards from a bar at the bottom; a mission may hide it.
+TEST(InterfaceBar, TheControllersGameMenuFollowsTheLabelsAtTheRight)
+{
+    for (const bool hidden : {false, true}) {
+        SBarFixture f;
+        f.scope.host.hideMask = hidden ? 0x40000 : 0;
+        TRefPtr<CGameInterface> controller = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
+        controller->Activate();
+        ASSERT_NE(controller->GetMenu(), nullptr);
+        GameRecord().interface = controller.Get();
+        ASSERT_EQ(BuildInterfaceWindows(), 1);
+        const TRefPtr<CMenu>& menu = f.scope.state.barMenu;
+        EXPECT_EQ(bool(menu), !hidden);
+        if (menu) {
+            ASSERT_EQ(menu->GetItemCount(), 1);
+            const SUiRect title = menu->GetItem(0)->GetRect();
+            EXPECT_EQ(title.right, f.Item(BarItem::Money)->GetRect().left - 12);
+            EXPECT_EQ(title.bottom, 480);
+        }
+        EXPECT_EQ(f.Item(BarItem::Energy)->GetRect().right, 628) << "the labels keep their places";
+        CloseInterfaceWindows(0);
+        GameRecord().interface = nullptr;
+    }
 }
 
 TEST(InterfaceBar, TheTogglesShowTheirStateAndTheTooltipsFollowTheirSwitch)

@@ -4,10 +4,10 @@
 // mode's is the mode the test sets). Save files are written with a summary of the test's own
 // (version, description, save time) after the common file header, as the game writes them.
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "platform/system/local_time.h"
 #include "support/temp_dir.h"
