@@ -45,6 +45,7 @@
 #include "ui/dialog.h"
 #include "ui/menu.h"
 #include "ui/ui_rect.h"
+#include "world/tiles/cell_lists.h"
 
 #include <cstdint>
 #include <memory>
@@ -191,6 +192,14 @@ struct SInterfaceState {
 
     // The preview mode every selection panel shows; a click on a preview switches it.
     EPreviewMode panelPreview = EPreviewMode::Model;
+
+    // The designer's shared values: the objects of its building strip, its current building and
+    // the further buildings that take the same upgrade (counted references), and the full-screen
+    // flag, 1 while a full-screen screen (designer, research tree, results, video) is open.
+    CObjectRefArray upgradableObjects;
+    TRefPtr<CGameObject> designerBuilding;
+    CObjectRefArray designerMultiSelection;
+    int32_t fullScreenDialogOpen = 0;
 
     SInterfaceState() = default;
     ~SInterfaceState();

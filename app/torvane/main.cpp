@@ -59,6 +59,7 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
+#include "screens/designer/unit_designer_screen.h"
 #include "screens/options/key_bindings.h"
 #include "screens/options/option_command.h"
 #include "screens/options/options_store.h"
@@ -248,6 +249,9 @@ int main(int argc, char** argv)
     SetProfileOptions(&profileOptions);
     CShortcutKeysService shortcutKeys;
     SetShortcutKeys(&shortcutKeys);
+    // The designer's toggles make the designer screen.
+    CUnitDesignerScreenFactory designerFactory;
+    SetUnitDesignerFactory(&designerFactory);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     // The players' scripts announce in the toolkit's message box.
@@ -293,6 +297,7 @@ int main(int argc, char** argv)
     SetBriefingDialogOpener(nullptr);
     SetControllerServices(nullptr);
     SetShortcutKeys(nullptr);
+    SetUnitDesignerFactory(nullptr);
     SetProfileOptions(nullptr);
     SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(nullptr);

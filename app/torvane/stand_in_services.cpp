@@ -35,6 +35,9 @@ constexpr SAwaitedService kAwaited[] = {
     {"IStatisticsTable", "the results screen's statistics"},
     // The voice client of network games, which the chat line's addressees steer.
     {"CVoiceClient", "the voice chat", true},
+    // The scripts a unit design may be given: the designer offers the chassis' default script
+    // alone until the design data lists the scripts that fit a chassis.
+    {"IDesignScripts", "the design data's unit script catalogue"},
 };
 
 const SAwaitedService* Awaited(const std::string& name)

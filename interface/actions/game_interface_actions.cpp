@@ -160,16 +160,8 @@ void CGameInterface::CloseOpenDialog()
     }
 }
 
-void CGameInterface::OpenUnitDesigner()
-{
-    if (MaskHides(Hidden::UnitDesigner) || (InSession() && !HasAllPlayerInformation()))
-        return;
-    if (ShownDialogOfKind(m_panels.openDialog, DialogKind::ResearchTree) ||
-        (ShownDialogOfKind(m_panels.openDialog, DialogKind::UnitDesigner) &&
-         m_panels.openDialog->IsFactoryMode() != 0))
-        CloseOpenDialog();
-    OpenScreenDialog(DialogKind::UnitDesigner, 0, nullptr);
-}
+// The designers' openers (OpenUnitDesigner, OpenDesignerForSelection) are the screens' own
+// (controller/game_interface_screens.cpp).
 
 void CGameInterface::OpenResearchTree()
 {
@@ -178,23 +170,6 @@ void CGameInterface::OpenResearchTree()
     if (ShownDialogOfKind(m_panels.openDialog, DialogKind::UnitDesigner))
         CloseOpenDialog();
     OpenScreenDialog(DialogKind::ResearchTree, 0, nullptr);
-}
-
-void CGameInterface::OpenDesignerForSelection()
-{
-    if (MaskHides(Hidden::FactoryDesigner))
-        return;
-    if (ShownDialogOfKind(m_panels.openDialog, DialogKind::ResearchTree) ||
-        (ShownDialogOfKind(m_panels.openDialog, DialogKind::UnitDesigner) &&
-         m_panels.openDialog->IsFactoryMode() == 0))
-        CloseOpenDialog();
-    CObjectRefArray* selection = *GetSelectionSlot();
-    CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
-    CGameObject* factory = nullptr;
-    if (first != nullptr && IsKind(first->GetClassId(), ClassId::Building) && first->GetOwner() != nullptr &&
-        first->GetOwner()->playerIndex == m_player.playerIndex && CursorObjectQueries().BuildingKind(*first) >= 0)
-        factory = first;
-    OpenScreenDialog(DialogKind::UnitDesigner, 1, factory);
 }
 
 namespace {

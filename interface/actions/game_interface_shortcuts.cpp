@@ -23,8 +23,6 @@ namespace {
 constexpr uint32_t kKeyRepeat = 0x80;
 constexpr uint32_t kScanEscape = 1;
 
-bool IsSessionOrWatched() { return IsSessionOrderMode(); }
-
 // The row of the table whose command is the action; -1 when none.
 int32_t RowOf(int32_t action) { return ShortcutKeys().CommandAction(action); }
 
@@ -94,29 +92,3 @@ int CGameInterface::OnKeyUp(uint32_t scanCode)
     return DispatchShortcut(scanCode & 0xFF, 0);
 }
 
-int CGameInterface::HandleDialogShortcut(uint32_t key, int* handled)
-{
-    *handled = 0;
-    if (IsActionKeyMatch(InterfaceAction::Construction, key) != 0) {
-        OpenUnitDesigner();
-        return 1;
-    }
-    if (IsActionKeyMatch(InterfaceAction::Research, key) != 0) {
-        OpenResearchTree();
-        return 1;
-    }
-    if (IsActionKeyMatch(InterfaceAction::DesignerForSelection, key) != 0) {
-        OpenDesignerForSelection();
-        return 1;
-    }
-    if (IsActionKeyMatch(InterfaceAction::Pause, key) == 0)
-        return 0;
-    if (IsSessionOrWatched())
-        return 0;
-    const bool paused = GameServices().pacing->IsGamePaused();
-    PauseGame(paused ? 0 : 1);
-    if (!GameServices().pacing->IsGamePaused())
-        m_countdowns.pauseCountdown = -1;
-    *handled = 1;
-    return 1;
-}

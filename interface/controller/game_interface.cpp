@@ -140,4 +140,3 @@ void CGameInterface::AfterLoad()
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_player.lastActionTick; }
 
-

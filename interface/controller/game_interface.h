@@ -310,17 +310,13 @@ public:
     // The first row of the shortcut table that fires for the key on a press (1) or a release (0)
     // takes it: an action runs, a command's button is pressed. 1 when a row took the key.
     int DispatchShortcut(uint32_t key, int pressed);
-    // The designer's, research tree's and pause keys while those dialogs are open: 1 when taken.
-    int HandleDialogShortcut(uint32_t key, int* handled);
 
     // --- interface actions (actions/game_interface_actions.cpp) ---
     // pressed: 1 a key press or a button, 0 a key release (only the quick record takes it).
     void ExecuteAction(int32_t action, int pressed, int fromKey);
     void AskRestart();
     void SetCommandPanelMode(int advanced);
-    void OpenUnitDesigner();
     void OpenResearchTree();
-    void OpenDesignerForSelection();
     void OpenGiveUnitsDialog();
     void OpenGiveMoneyDialog();
     void SpeedUp();
@@ -362,6 +358,26 @@ public:
     // Single-player: installs the profile's banner and statistics banner, then announces the
     // pause state.
     void LoadPlayerBanners() override;
+
+    // --- the screens the controller opens (game_interface_screens.cpp) ---
+    // The unit designer (mode 0); a shown research tree or building upgrade designer is closed
+    // first. Refused while the mission disables it, and in a session until every player's
+    // information arrived.
+    void OpenUnitDesigner();
+    // The building upgrade designer (mode 1) for the first selected own building that carries
+    // equipment (none when there is no such selection); a shown unit designer is closed first.
+    void OpenDesignerForSelection();
+    // The shortcuts a full-screen screen lets through (the designers and the pause) for a released
+    // key's scan code: 1 when consumed; *pauseChanged is set when the pause changed.
+    int HandleDialogShortcut(uint32_t scanCode, int* pauseChanged);
+    // The keys of the map view that open a designer: 1 when the key was one of them.
+    int RunScreenShortcut(uint32_t scanCode);
+    // The shown screen dialog shows the pause state anew.
+    void RefreshOpenDialogPausedInfo();
+    // The shown screen dialog, or null.
+    IScreenDialog* ShownScreenDialog() const;
+    void OnDesignAdded(int32_t designId) override;
+    void OnDesignChanged(int32_t designId, int32_t number, int32_t how) override;
 
     // --- world-player notices and world clean-up (game_interface_notices.cpp) ---
     void OnUnitAdded(CGameObject* unit, int way, CGameObject* source) override;
@@ -495,6 +511,8 @@ private:
     // Loads the menu of that resource in place of the one held (none when it does not load).
     void LoadMenu();
     void ReleaseSessionObjects();
+    // Opens the designer in a mode unless a screen dialog is shown.
+    void OpenDesignerScreen(int32_t mode, CGameObject* building);
     // The cursor's steps (game_interface_cursor.cpp).
     uint32_t AddCursorOverlays(uint32_t kind);
     void StepHoverTooltip(CGameObject* object);

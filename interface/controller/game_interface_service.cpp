@@ -2,6 +2,7 @@
 
 #include "core/text/code_page.h"
 #include "core/text/ref_string.h"
+#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/layout/console_window.h"
 #include "interface/layout/input_dispatch.h"
@@ -156,3 +157,9 @@ const char* CGameInterfaceService::ProfileScheme(int mode)
 }
 
 uint32_t CGameInterfaceService::HideMask() { return MissionManager().State().interfaceFlags & kInterfacePartMask; }
+
+void CGameInterfaceService::RefreshDialogPausedInfo()
+{
+    if (CGameInterface* controller = InterfaceController())
+        controller->RefreshOpenDialogPausedInfo();
+}

@@ -4,6 +4,7 @@
 // release fires the quick record only.
 
 #include "interface/actions/shortcut_dispatch.h"
+#include "interface/controller/unit_designer_factory.h"
 #include "tests/interface/controller/order_state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,30 @@ public:
     void ShowInterfacePanel(int shown) override { log.push_back("panel " + std::to_string(shown)); }
 };
 
+// The designers the actions open, logged.
+class CDesigners : public IUnitDesignerFactory {
+public:
+    std::vector<std::string>& log;
+    explicit CDesigners(std::vector<std::string>& l) : log(l) {}
+    IScreenDialog* CreateUnitDesigner(int32_t mode, CGameObject*) override
+    {
+        log.push_back("designer " + std::to_string(mode));
+        return nullptr;
+    }
+};
+
 class InterfaceActionsTest : public OrderStateTest {
 protected:
     void SetUp() override
     {
         OrderStateTest::SetUp();
         SetInterfaceHost(&m_host);
+        SetUnitDesignerFactory(&m_designers);
         m_second = Make(ClassId::Unit, kLocal, 12, 12);
     }
     void TearDown() override
     {
+        SetUnitDesignerFactory(nullptr);
         SetInterfaceHost(nullptr);
         OrderStateTest::TearDown();
     }
@@ -50,6 +65,7 @@ protected:
     }
 
     CActionHost m_host{m_log};
+    CDesigners m_designers{m_log};
     COrderObject* m_second = nullptr;
 };
 
@@ -67,9 +83,9 @@ TEST_F(InterfaceActionsTest, EachActionDoesWhatItsNumberSays)
         {131, {"dialog 18 0"}},
         {145, {"dialog 17 0"}},
         {146, {"dialog 17 1"}},
-        {148, {"dialog 8 0"}},
+        {148, {"designer 0"}},
         {149, {"dialog 10 0"}},
-        {150, {"dialog 8 1"}},
+        {150, {"designer 1"}},
         {151, {"dialog 11 0"}},
         {155, {"power network"}},
         {156, {"command selection"}},

@@ -265,7 +265,7 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     Select({m_unit});
     const CCommandListEntry action = Entry(150);
     c.ExecuteCommand(&action, 0, nullptr);
-    EXPECT_EQ(Log(), std::vector<std::string>{"dialog 8 1"}) << "the designer for the selection";
+    EXPECT_TRUE(Log().empty()) << "the designer for the selection opens through its own factory";
 
     TestAccess::Countdowns(c).descriptionCountdown = 9;
     const CCommandListEntry toggle = Entry(300, 1);
