@@ -1,12 +1,14 @@
 #include "sample_skirmish.h"
 
 #include "ai/ai_services.h"
+#include "editor_tool_buttons.h"
 #include "stand_in_services.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "core/text/translation.h"
+#include "editor/level_editor.h"
 #include "interface/front_end/front_end.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
@@ -21,6 +23,12 @@ namespace {
 constexpr const char* kSampleLevel = "First";
 constexpr const char* kSampleMissionWorld = "Outpost";
 } // namespace
+
+bool CProgramFrontEndScreens::StartLevelEditor() { return StartEditorOnSampleLevel(); }
+
+void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolButtons(panel); }
+
+DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorToolButtonsProc; }
 
 void CProgramInterface::LayoutInterface(int width, int height)
 {
@@ -76,4 +84,21 @@ int StartSkirmishGame(const CMissionSlots& setup)
                           1);
     cameras.ActivateView(viewport->viewIndex);
     return 1;
+}
+
+bool StartEditorOnSampleLevel()
+{
+    if (StartEditor() == 0)
+        return false;
+    // The editor shows all of the land.
+    TerrainScene().SetFogMode(eFogNone);
+    // The level opens the way the editor's open dialog opens one: through the editor's queue,
+    // in its first frames.
+    auto* open = new CEditorPropertiesRecord(412);
+    if (open == nullptr)
+        return true;
+    open->fileName = CRefString(kSampleLevel);
+    if (PostEditorMessage(open) == 0)
+        open->Release();
+    return true;
 }

@@ -5,19 +5,31 @@
 // the map yet). On the sample level "First" the small outpost level is the game's mission world:
 // it opens beside the main world on the interface's next frame, and units can be sent there.
 //
-// The program's interface service prints, once the first screen is shown, which processor runs
-// the scripts and the services still on their stand-ins.
+// The program's screens are the front end's (screens/screen_services.h), whose level editor opens
+// the sample level; the program's interface service prints, once the first screen is shown, which
+// processor runs the scripts and the services still on their stand-ins.
 
 #include "interface/controller/game_interface_service.h"
+#include "screens/screen_services.h"
 
 class CMissionSlots;
 class CScriptRuntime;
 struct SAppServices;
 
+class CProgramFrontEndScreens final : public CFrontEndScreenServices {
+public:
+    // The main menu's editor opens the sample level in the level editor (the stand-in for the
+    // editor's open dialog).
+    bool StartLevelEditor() override;
+};
+
 class CProgramInterface final : public CGameInterfaceService {
 public:
     using CGameInterfaceService::CGameInterfaceService;
     void LayoutInterface(int width, int height) override;
+    // The editor's panel carries the stand-in tool buttons (editor_tool_buttons.h).
+    void AddEditorPanelElements(CDialog* panel) override;
+    DialogProc InterfaceWindowProc() override;
     void ReportStandInsOf(const SAppServices* services, const CScriptRuntime* scripts)
     {
         m_services = services;
@@ -32,3 +44,6 @@ private:
 
 // Starts the game of the slot table as above: the result of StartSetupGame.
 int StartSkirmishGame(const CMissionSlots& setup);
+// Starts the level editor (interface mode 3) and opens the sample level in it; false when the
+// editor cannot start.
+bool StartEditorOnSampleLevel();
