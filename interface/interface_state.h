@@ -172,6 +172,8 @@ struct SInterfaceState {
     int32_t musicCountdown = 0;
     int32_t exitAnswer = -1;
     int32_t endMissionAnswer = -1;
+    // The button of the restart question (-1 until one is pressed).
+    int32_t restartAnswer = -1;
     int32_t variablesRegistered = 0;
 
     // Game options the frame update reads: edge and key scroll speeds, frames per console line.

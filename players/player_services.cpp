@@ -173,6 +173,14 @@ void CPlayerSubsystem::GetModeSavesFolder(CRefString* out)
         Profiles().GetModeSavesFolder(out);
 }
 
+void CPlayerSubsystem::GetSavesFolderOfMode(CRefString* out, int mode)
+{
+    if (CurrentProfile().folder.IsEmpty())
+        *out = "Saves";
+    else
+        Profiles().GetSavesFolder(out, mode);
+}
+
 void BindPlayerServices(bool bind)
 {
     PlayerObjects::Set(bind ? &g_objects : nullptr);

@@ -48,6 +48,7 @@ public:
     int SaveProfile() override;
     // The current profile's saves folder for the campaign index of the game.
     void GetModeSavesFolder(CRefString* out) override;
+    void GetSavesFolderOfMode(CRefString* out, int mode) override;
 };
 
 // What the worlds ask of the players: the local player's option word, where the worlds keep

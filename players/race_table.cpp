@@ -82,6 +82,14 @@ void BuildRaceTable() { RaceTable().Build(ParameterDatabase()); }
 
 const SParameterRecord* GetRaceRecord(int32_t race) { return RaceTable().GetRecord(race); }
 
+int32_t GetRaceMenuFlags(int32_t race)
+{
+    // The value after the computer players' switches (41 and 42).
+    constexpr int kMenuFlags = 43;
+    const SParameterRecord* record = GetRaceRecord(race);
+    return record != nullptr && record->GetValueCount() > kMenuFlags ? record->GetValue(kMenuFlags) : 0;
+}
+
 CRefWString& GetRaceName(CRefWString& out, int32_t race) { return TranslateRaceText(out, "translateRace", race); }
 
 CRefWString& GetRaceFullName(CRefWString& out, int32_t race)

@@ -68,6 +68,15 @@ CRaceTable& RaceTable();
 void BuildRaceTable();
 const SParameterRecord* GetRaceRecord(int32_t race);
 
+// The menu flags of a race (value 43 of its record): bit 0 the race may be chosen on the game
+// settings screen, bit 1 its campaign keeps saved games of its own (a tab of the load screen).
+// 0 for a race without a record or without the value.
+namespace RaceMenuFlag {
+constexpr int32_t Playable = 0x01;
+constexpr int32_t HasSaves = 0x02;
+} // namespace RaceMenuFlag
+int32_t GetRaceMenuFlags(int32_t race);
+
 // out = the translation of "translateRace" + race key; empty for a race without a record.
 CRefWString& GetRaceName(CRefWString& out, int32_t race);
 // out = the translation of "translateRaceFull" + race key; empty for a race without a record.

@@ -15,6 +15,7 @@
 #include "render/renderer.h"
 #include "render/terrain_window.h"
 #include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
 #include "render/camera/views.h"
 #include "scene/day_cycle.h"
 #include "scene/frame_view.h"
@@ -25,7 +26,7 @@
 #include "scene/scene_renderer.h"
 #include "players/player.h"
 #include "scene/statistics_overlay.h"
-#include "scene/terrain/terrain_colour_image.h"
+#include "scene/terrain/world_map_picture.h"
 #include "scene/terrain/terrain_scene.h"
 #include "ui/toolkit.h"
 #include "objects/system/object_services.h"
@@ -152,13 +153,27 @@ public:
         CCurrentWorldScope current(&world);
         return TerrainScene().UpdateTerrainNormals(rect, layer);
     }
-    // A world's terrain texture set is its terrain colour image.
-    CTexture* BuildTerrainTextureSet(CWorld&) override { return BuildTerrainColourImage(TerrainFrame().textures); }
+    // A world's terrain texture set is its world-map picture.
+    CTexture* BuildTerrainTextureSet(CWorld& world) override
+    {
+        if (TerrainFrame().textures.terrainSet == nullptr)
+            return nullptr;
+        // The picture is shaded with the normal factors of the world's whole ground.
+        {
+            CCurrentWorldScope current(&world);
+            TerrainScene().UpdateTerrainNormals(world.rect, 0);
+        }
+        CTexture* picture = nullptr;
+        return RenderWorldMapPicture(world, &picture);
+    }
     void UpdateTerrainTextureSet(CWorld& world, CTexture* set, const STileRect& rect) override
     {
-        CCurrentWorldScope current(&world);
-        if (set != nullptr)
-            UpdateTerrainColourImage(*set, TerrainFrame().textures, rect);
+        CTextureSurface* image = set != nullptr && set->GetImageCount() == 1 ? set->GetImage(0) : nullptr;
+        if (image == nullptr || image->width != kWorldMapPictureSide || image->height != kWorldMapPictureSide)
+            return;
+        PaintWorldMapRect(world, rect.left, rect.top, rect.right, rect.bottom, image->Pixels());
+        // The device copy is made again at the next bind.
+        image->Unload();
     }
     void ReleaseTexture(CTexture* texture) override
     {

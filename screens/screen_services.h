@@ -1,15 +1,28 @@
 #pragma once
-// The screens as the layers below reach them: the front end's screens that live here (the
-// credits video screen; the level editor's start) and the game flow's closing of the results
-// and video screens. The program binds both at start-up.
+// The screens as the layers below reach them: the front end's screens that live here (the game
+// settings screen's procedure, the save and load screen over its background, the campaign
+// choice, the credits video screen; the level editor's start), the in-game screens the
+// interface controller opens (the save and load dialog) and the game flow's closing of the
+// results and video screens. The program binds them at start-up.
 
+#include "interface/controller/bar_text_services.h"
 #include "interface/front_end/front_end_screens.h"
 #include "world/game/game_services.h"
 
 class CFrontEndScreenServices : public IFrontEndScreens {
 public:
+    DialogProc ScreenProcedure(int32_t kind) override;
+    TRefPtr<CDialog> OpenSaveLoadScreen(uint32_t code, int32_t mode) override;
+    TRefPtr<CDialog> OpenMissionSelection(const SCampaignMissionLists& missions, int32_t campaigns) override;
     TRefPtr<CDialog> OpenCreditsScreen(uint32_t backgroundCode, uint32_t returnCode) override;
     bool StartLevelEditor() override;
+};
+
+// The controller's services with the in-game screens of this folder: the bar's texts as the
+// interface's own services write them, and the save (mode 0) and load (1) dialog over the game.
+class CScreenControllerServices : public CBarTextServices {
+public:
+    IScreenDialog* CreateScreenDialog(int kind, int mode, CGameObject* factory) override;
 };
 
 class CScreenServices : public IScreenServices {

@@ -492,6 +492,40 @@ def bar_icons():
     p.write(os.path.join(ROOT, "Interface", "BarIcons.png"))
 
 
+def map_buttons():
+    """The mini-map's button pictures, 12 cells of 16 x 16 on the dark fill: zoom in (a plus), zoom
+    out (a minus), the backdrop of the button row (the fill alone), the terrain modes (altitudes:
+    contour lines; rendered: a patch of ground colours; flat: one plain colour), the side filters
+    (all: a green and a red dot; own: green; enemy: red) and the kind filters (all: a house and a
+    dot; buildings: the house; units: the dot)."""
+    fill = (0x18, 0x24, 0x30, 255)
+    ink = (240, 232, 200, 255)
+    p = Picture(192, 16, fill)
+
+    def house(ox, cx):
+        p.rect(ox + cx - 3, 8, ox + cx + 3, 13, ink)
+        fill_poly(p, ox, 0, [(cx - 4, 8), (cx, 3), (cx + 4, 8)], ink, ink)
+
+    p.rect(0 + 3, 7, 0 + 13, 9, ink)
+    p.rect(0 + 7, 3, 0 + 9, 13, ink)
+    p.rect(16 + 3, 7, 16 + 13, 9, ink)
+    for i, y in enumerate((4, 8, 12)):
+        p.rect(48 + 2 + i, y, 48 + 14 - i, y + 1, ink)
+    for y in range(3, 13):
+        for x in range(3, 13):
+            p.set(64 + x, y, (80 + 9 * x, 120 + 6 * y, 60, 255) if (x + y) % 3 else (60, 90, 40, 255))
+    p.rect(80 + 3, 3, 80 + 13, 13, (90, 130, 70, 255))
+    disc(p, 96, 0, 5, 8, 3, GREEN)
+    disc(p, 96, 0, 11, 8, 3, RED)
+    disc(p, 112, 0, 8, 8, 3, GREEN)
+    disc(p, 128, 0, 8, 8, 3, RED)
+    house(144, 5)
+    disc(p, 144, 0, 12, 9, 2, ink)
+    house(160, 8)
+    disc(p, 176, 0, 8, 8, 3, ink)
+    p.write(os.path.join(ROOT, "Interface", "MapButtons.png"))
+
+
 class Cell:
     """A 24 x 24 cell of a picture: drawing in cell coordinates, cut at the cell's edges."""
 
@@ -661,4 +695,5 @@ if __name__ == "__main__":
     effects()
     cursors()
     bar_icons()
+    map_buttons()
     command_pictures()

@@ -56,7 +56,8 @@ public:
     // The positions, -1 for a bar without range.
     virtual void GetScrollPositions(int* x, int* y) { *x = *y = -1; }
     virtual void ShowPicture(int /*side*/, int /*groups*/) {}
-    // The colour of the world's terrain colour image at a tile; false when it has none.
+    // The colour of the world's world-map picture (its terrain texture set) at a tile; false when
+    // it has none.
     virtual bool TerrainColour(CWorld& /*world*/, int /*x*/, int /*y*/, uint32_t* /*argb*/) { return false; }
     // The tiles the terrain view drew in its last frame when it shows the world: the visible
     // rectangle and, per tile, whether it was drawn. False when the current view shows another
@@ -189,7 +190,8 @@ public:
     void ShowWorld(CWorld* world) override { ShowWorldOnMap(world); }
     void HideWorld(CWorld* world) override { HideWorldMap(world); }
     CPlayer* MapPlayer() override { return m_mapPlayer; }
-    // The shown world's terrain colour image the picture was last built with (null without).
+    // The shown world's world-map picture (its terrain texture set) the picture was last built
+    // with (null without).
     const CTexture* TextureSet() override { return m_colourImage; }
     // Object marks: the map player is the viewer, the players of the combined mask are shown,
     // and a mark goes into the picture as DrawWorldMapMark draws it.

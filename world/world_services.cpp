@@ -2,6 +2,7 @@
 
 #include "core/app/service_seam.h"
 #include "objects/map_object.h"
+#include "script/script_instance.h"
 #include "world/tiles/map_object_tiles.h"
 #include "world/path/path_sectors.h"
 #include "world/weather.h"
@@ -9,6 +10,24 @@
 std::unique_ptr<IMissionScript> IMissionScriptFactory::Create(CWorld&, CScriptModule*)
 {
     return std::make_unique<IMissionScript>();
+}
+
+void IMissionScriptFactory::HandOverInstance(CScriptModule* module, CScriptInstance* instance)
+{
+    if (m_handedInstance != nullptr && m_handedInstance != instance)
+        DestroyScriptInstance(m_handedInstance);
+    m_handedModule = instance != nullptr ? module : nullptr;
+    m_handedInstance = instance;
+}
+
+CScriptInstance* IMissionScriptFactory::TakeHandedInstance(CScriptModule* module)
+{
+    if (m_handedInstance == nullptr || module == nullptr || module != m_handedModule)
+        return nullptr;
+    CScriptInstance* instance = m_handedInstance;
+    m_handedInstance = nullptr;
+    m_handedModule = nullptr;
+    return instance;
 }
 
 uint32_t IMapObjectServices::FootprintWord(CMapObject& object, int heading)

@@ -12,6 +12,7 @@
 #include <string>
 #include <memory>
 
+class CScriptInstance;
 class CScriptModule;
 class CStream;
 class CWorld;
@@ -64,6 +65,18 @@ public:
     virtual ~IMissionScriptFactory() = default;
     // The mission object of a new world, running the given mission script module (or none).
     virtual std::unique_ptr<IMissionScript> Create(CWorld&, CScriptModule* module);
+    // A running instance of a module that the next world made with that module takes in place of
+    // a new one (its variables already set: the game settings' options). The factory owns it
+    // from here; a second hand-over, or one of null, destroys an instance not taken.
+    virtual void HandOverInstance(CScriptModule* module, CScriptInstance* instance);
+
+protected:
+    // Takes the handed instance when it belongs to the module; null otherwise.
+    CScriptInstance* TakeHandedInstance(CScriptModule* module);
+
+private:
+    CScriptModule* m_handedModule = nullptr;
+    CScriptInstance* m_handedInstance = nullptr;
 };
 
 // The world's weather object.

@@ -8,13 +8,14 @@
 #include "build_config.h"
 #include "buildings/building_services.h"
 #include "sample_skirmish.h"
+#include "screens/game_settings/game_settings_screen.h"
+#include "screens/screen_services.h"
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_sounds.h"
 #include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
 #include "interface/end_of_game_message.h"
-#include "interface/controller/bar_text_services.h"
 #include "interface/controller/shortcut_keys.h"
 #include "interface/profile_host.h"
 #include "interface/controller/game_interface.h"
@@ -109,6 +110,9 @@ public:
     }
     void ShutdownWorld() override
     {
+        // A game settings screen left without its end (the program quit, or a game was loaded,
+        // while it showed) still holds its game type's script, which goes with the scripts.
+        GameSettingsScreen().ReleaseGameType();
         CProgramWorldLayer::ShutdownWorld();
         BindComputerPlayers(false);
         BindBuildingServices(false);
@@ -208,8 +212,9 @@ int main(int argc, char** argv)
     RegisterCameraVariables();
     // The scene draws the worlds the game flow starts, the interface gives them their viewports
     // and the local player's controller. The program starts at the front end; its screens above
-    // the interface (the credits, the game settings' stand-in) and the game flow's loading
-    // dialog, results and video screens are bound here.
+    // the interface (the game settings, save and load, the campaign choice, the credits) and the
+    // game flow's loading dialog, results and video screens are bound here. A skirmish started
+    // from the game settings screen looks over the local player's start.
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
@@ -218,6 +223,7 @@ int main(int argc, char** argv)
     // The multiplayer screens set games up over the session.
     CMultiplayerScreens multiplayerScreens(netSession);
     SetMultiplayerScreens(&multiplayerScreens);
+    GameSettingsScreen().SetStartFunction(&StartSkirmishGame);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
     CLoadingScreenServices loadingScreen;
@@ -243,8 +249,8 @@ int main(int argc, char** argv)
     CBriefingDialogOpener briefingOpener;
     SetBriefingDialogOpener(&briefingOpener);
     // The controller writes the money, energy, land name, clock and wind into the bar's and the
-    // console strip's labels.
-    CBarTextServices controllerServices;
+    // console strip's labels, and opens the save and load dialog over the game.
+    CScreenControllerServices controllerServices;
     SetControllerServices(&controllerServices);
     // The player's options: the profile's options block gathered, applied and reset by the options
     // store, and the key bindings read by the interface's shortcuts and tooltips.
@@ -291,6 +297,7 @@ int main(int argc, char** argv)
     ResetGameServices();
     SetMultiplayerScreens(nullptr);
     SetFrontEndScreens(nullptr);
+    GameSettingsScreen().SetStartFunction(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
     ObjectServices::SetSoundLibrary(nullptr);

@@ -15,36 +15,19 @@
 #include "screens/multiplayer/multiplayer_screens.h"
 #include "scene/terrain/terrain_scene.h"
 #include "script/script_runtime.h"
-#include "ui/message_box.h"
 #include "world/missions/missions.h"
 #include "world/world.h"
 #include "world/world_list.h"
 
 namespace {
-// The level the stand-in starts.
+// The sample level whose game has a mission world, and that world (world slot 1).
 constexpr const char* kSampleLevel = "First";
-// The sample game's mission world (world slot 1).
 constexpr const char* kSampleMissionWorld = "Outpost";
-// The game settings screen's "start game" button.
-constexpr int32_t kStartGame = 26;
-
-int32_t SampleSkirmishProc(CDialog* /*dialog*/, uint32_t message, int32_t wparam, int32_t /*lparam*/)
-{
-    if (message != 0 || wparam != kStartGame)
-        return 1;
-    if (!StartSampleSkirmish())
-        std::fprintf(stderr, "Torvane cannot start the sample level \"%s\": its file Levels\\%s.lnd is missing or "
-                             "damaged.\n",
-                     kSampleLevel, kSampleLevel);
-    return 0;
-}
-
 } // namespace
 
+// The multiplayer screens' procedures come first, then the front end's own screens.
 DialogProc CProgramFrontEndScreens::ScreenProcedure(int32_t kind)
 {
-    if (kind == ScreenKind::GameSettings)
-        return SampleSkirmishProc;
     if (DialogProc multiplayer = MultiplayerScreenProcedure(kind))
         return multiplayer;
     return CFrontEndScreenServices::ScreenProcedure(kind);
@@ -70,25 +53,30 @@ void CProgramInterface::LayoutInterface(int width, int height)
     std::fprintf(stderr, "%s\n", AIStepSeamsLine().c_str());
 }
 
-bool StartSampleSkirmish()
+int StartSkirmishGame(const CMissionSlots& setup)
 {
-    // The level's second start gets its player too: a computer player, which runs the sample
-    // computer-player script and orders units at its landing zone. The skirmish game type ends
-    // the game with a victory and a defeat. The small outpost level is the game's mission world:
-    // it opens beside the main world on the interface's next frame, and units can be sent there.
-    if (StartLevelWithLocalPlayer(kSampleLevel, 1, "Skirmish", kSampleMissionWorld) == 0)
-        return false;
+    if (StartSetupGame(setup) == 0)
+        return 0;
+    const CWorld* world = GetWorldSlot(0);
+    if (world != nullptr && world->levelInfo.name == kSampleLevel)
+        QueueMissionWorld(kSampleMissionWorld);
     // No unit explores the map yet, so fog of war would cover all of it.
     TerrainScene().SetFogMode(eFogNone);
-    const CWorld* world = GetWorldSlot(0);
     CViewport* viewport = GetViewport(0);
     CViewportCamera* camera = viewport != nullptr ? viewport->CurrentCamera() : nullptr;
     if (world == nullptr || camera == nullptr)
-        return false;
+        return 1;
+    int local = 0;
+    for (int j = 0; j < 16; ++j)
+        if ((setup.slotFlags[j] & CMissionSlots::kKindMask) != CMissionSlots::kEmptySlot &&
+            (setup.slotFlags[j] & CMissionSlots::kLocal) != 0) {
+            local = j;
+            break;
+        }
     // The camera stands behind the player's start and looks towards the middle of the map, so
     // that the player's units stand in front and the land beyond them (on the sample level the
     // lake and its shores) fills the view; as far out and as flat as the camera goes.
-    const SLevelPlayerSlot& start = world->levelInfo.slots[0];
+    const SLevelPlayerSlot& start = world->levelInfo.slots[local];
     const float startX = float(world->rect.left + start.startX), startY = float(world->rect.top + start.startY);
     const float dx = float(world->rect.left + world->rect.right) / 2.0f - startX;
     const float dy = float(world->rect.top + world->rect.bottom) / 2.0f - startY;
@@ -104,7 +92,7 @@ bool StartSampleSkirmish()
     cameras.SetViewCamera(-1.0f, -1.0f, cameras.ZoomTop(), alpha, cameras.settings.viewAngleMax, viewport->viewIndex,
                           1);
     cameras.ActivateView(viewport->viewIndex);
-    return true;
+    return 1;
 }
 
 bool StartEditorOnSampleLevel()

@@ -1,22 +1,24 @@
 #pragma once
-// The stand-in for the game settings screen until it exists: the front end's skirmish screen
-// ("DIALOG0003") starts, with its "start game" button, a set-up game on the sample level "First"
-// with the local player and a computer player in the level's other start. The main view's camera
-// then starts behind the player's start, looking towards the middle of the map, zoomed out.
+// The program's start of a skirmish from the game settings screen: the game starts with the
+// screen's slot table; the main view's camera then starts behind the local player's start,
+// looking towards the middle of the map, zoomed out, and the fog of war is off (no unit explores
+// the map yet). On the sample level "First" the small outpost level is the game's mission world:
+// it opens beside the main world on the interface's next frame, and units can be sent there.
 //
-// The program's screens are the front end's (screens/screen_services.h) with this stand-in as
-// the procedure of the game settings screen; the program's interface service prints, once the
-// first screen is shown, which processor runs the scripts and the services still on their
-// stand-ins.
+// The program's screens are the front end's (screens/screen_services.h), whose level editor opens
+// the sample level; the program's interface service prints, once the first screen is shown, which
+// processor runs the scripts and the services still on their stand-ins.
 
 #include "interface/controller/game_interface_service.h"
 #include "screens/screen_services.h"
 
+class CMissionSlots;
 class CScriptRuntime;
 struct SAppServices;
 
 class CProgramFrontEndScreens final : public CFrontEndScreenServices {
 public:
+    // The multiplayer screens (kinds 4 to 7) before the front end's own.
     DialogProc ScreenProcedure(int32_t kind) override;
     // The main menu's editor opens the sample level in the level editor (the stand-in for the
     // editor's open dialog).
@@ -42,9 +44,8 @@ private:
     const CScriptRuntime* m_scripts = nullptr;
 };
 
-// Starts the sample skirmish and points the main view over the local player's start; false when
-// the level cannot be started.
-bool StartSampleSkirmish();
+// Starts the game of the slot table as above: the result of StartSetupGame.
+int StartSkirmishGame(const CMissionSlots& setup);
 // Starts the level editor (interface mode 3) and opens the sample level in it; false when the
 // editor cannot start.
 bool StartEditorOnSampleLevel();

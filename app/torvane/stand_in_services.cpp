@@ -29,16 +29,9 @@ constexpr SAwaitedService kAwaited[] = {
     {"CSoundLibrary", "the wave packs and sound sets"},
     {"IAmbientSoundPass", "the wave packs and sound sets"},
     {"ITalkSounds", "the wave packs and sound sets"},
-    // The front end's screens: the game settings screen is a stand-in that starts the sample
-    // skirmish ("First" against a computer player); the results, save and load and campaign
-    // mission selection screens and the results' statistics are not built yet.
-    {"CGameSettingsScreen", "the game settings screen", true},
+    // The front end's results screen and the results' statistics are not built yet.
     {"CResultsScreen", "the results screen", true},
-    {"CSaveLoadScreen", "the save and load screens", true},
-    {"CMissionSelectionScreen", "the campaign's mission selection", true},
     {"IStatisticsTable", "the results screen's statistics"},
-    // Macro recording, the construction and dialog panels and the values the classes do not give.
-    {"IOrderStateServices", "the command, construction and dialog panels"},
     // The scripts a unit design may be given: the designer offers the chassis' default script
     // alone until the design data lists the scripts that fit a chassis.
     {"IDesignScripts", "the design data's unit script catalogue"},

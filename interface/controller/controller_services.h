@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CGameObject;
 class CGameInterface;
@@ -39,6 +40,8 @@ constexpr int AllianceRequest = 12;
 constexpr int Kind13 = 13;
 constexpr int Paused = 15;
 constexpr int Kind17 = 17;
+constexpr int SaveLoad = 17;
+constexpr int ChangeScript = 18;
 constexpr int Properties = 20;
 } // namespace DialogKind
 
@@ -55,6 +58,8 @@ public:
     virtual int MayStay() { return 0; }
     // The player answer of a kind-13 dialog (1: it may stay).
     virtual int PlayerAnswer() { return 0; }
+    // A kind-20 dialog's embedded command list has content.
+    virtual int HasCommandContent() { return 0; }
     // The alliance request dialog's requesting player, -1 when none.
     virtual int Requester() { return -1; }
     // The periodic update of the kinds that have one (8, 10, 11, 13, 20), every 15 ticks.
@@ -110,6 +115,33 @@ public:
     // full-screen screen covers the panel.
     virtual void ConstructionPanelTabTooltips(int /*rebuild*/) {}
 
+    // --- what the order state and the actions ask of the panels ---
+    // The command panel and the command list of an open command dialog show the new list.
+    virtual void RefreshCommandPanels() {}
+    // The construction panel's builder page shows the current builder anew (when it is shown).
+    virtual void RefreshBuilderPage() {}
+    // The templates of the construction panel's buildings page, in page order; and of its
+    // current tab page when it is a builder page (empty otherwise).
+    virtual std::vector<int32_t> BuildingPageTemplates() { return {}; }
+    virtual std::vector<int32_t> BuilderPageTemplates() { return {}; }
+    // Presses the command panel's button of a command-list row (the panel runs it as a click
+    // on the button does); false when the panel shows no such button.
+    virtual bool PressCommandButton(int32_t /*row*/) { return false; }
+    // The command panel's two recording mode buttons (pressing one releases the other).
+    virtual void SetFirstModeButton(bool /*pressed*/) {}
+    virtual void SetSecondModeButton(bool /*pressed*/) {}
+    // The command panel's group list shows the groups anew.
+    virtual void RefreshGroupList() {}
+    // The construction panel's tabs: their count, the current one (-1 none), choosing one, and
+    // scrolling the current page's button grid.
+    virtual int32_t BuildTabCount() { return 0; }
+    virtual int32_t CurrentBuildTab() { return -1; }
+    virtual void SelectBuildTab(int32_t /*tab*/) {}
+    virtual void ScrollBuildTab(bool /*forward*/) {}
+    // The button of a command in the command panel and in an open dialog of kind 20 shows the
+    // command list's entry anew.
+    virtual void RefreshCommandButton(int32_t /*row*/) {}
+
     // --- construction panel notices (null panel: not shown) and the command panel's ---
     virtual void PanelBuildingAdded(CGameObject* /*building*/) {}
     virtual void PanelBuildingRemoved(CGameObject* /*building*/) {}
@@ -126,6 +158,12 @@ public:
     // Creates the end-of-mission results screen; null when it cannot be made. One reference for
     // the caller.
     virtual IScreenDialog* CreateResultsScreen() { return nullptr; }
+    // Creates the in-game screen of a kind that the interface actions open: the save (mode 0)
+    // or load (mode 1) dialog (kind 17), the unit designer (8: mode 0, or 1 with the factory),
+    // the research tree (10), the alliance dialog (11), the gift dialog (13: mode 0 units, 1
+    // money) and the change-script dialog (18). Null when it cannot be made; one reference for
+    // the caller.
+    virtual IScreenDialog* CreateScreenDialog(int /*kind*/, int /*mode*/, CGameObject* /*factory*/) { return nullptr; }
     // The first player of the local player's list of pending alliance requests, -1 when none
     // (by default the player's own queue of waiting proposals).
     virtual int FirstAllianceRequester(int playerIndex);

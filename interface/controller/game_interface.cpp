@@ -140,6 +140,3 @@ void CGameInterface::AfterLoad()
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_player.lastActionTick; }
 
-int CGameInterface::OnKeyDown(uint32_t scanCode, uint32_t /*extra*/) { return RunScreenShortcut(scanCode); }
-int CGameInterface::OnKeyUp(uint32_t /*scanCode*/) { return 0; }
-int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }

@@ -306,6 +306,49 @@ public:
     int ShowWorldInView(int world, int viewport, int flag);
     int SetViewLevel(int tunnel, int viewport, int flag);
 
+    // --- shortcut keys (actions/game_interface_shortcuts.cpp) ---
+    // The first row of the shortcut table that fires for the key on a press (1) or a release (0)
+    // takes it: an action runs, a command's button is pressed. 1 when a row took the key.
+    int DispatchShortcut(uint32_t key, int pressed);
+
+    // --- interface actions (actions/game_interface_actions.cpp) ---
+    // pressed: 1 a key press or a button, 0 a key release (only the quick record takes it).
+    void ExecuteAction(int32_t action, int pressed, int fromKey);
+    void AskRestart();
+    void SetCommandPanelMode(int advanced);
+    void OpenResearchTree();
+    void OpenGiveUnitsDialog();
+    void OpenGiveMoneyDialog();
+    void SpeedUp();
+    void SlowDown();
+    void DefaultSpeed();
+    void SendMapSign();
+    void SelectBuildTab(int32_t tab);
+    void SelectPreviousBuildTab();
+    void SelectNextBuildTab();
+    void ScrollBuildTabBack();
+    void ScrollBuildTabForward();
+    void SendCommand169(int32_t value);
+    void SendCommand170(int32_t value);
+    // The controller's open dialog after a selection change: dropped when no longer shown, closed
+    // unless its kind keeps it open (`selectionEmpty`: the selection has no live object).
+    void UpdateOpenDialog(bool selectionEmpty);
+    IScreenDialog* OpenDialog() const { return m_panels.openDialog.Get(); }
+
+    // --- formations and macro recording (actions/game_interface_recording.cpp) ---
+    void CycleFormation();
+    uint8_t FormationKind() const { return m_order.formationKind; }
+    // 0 not recording, 1 recording, 2 quick recording.
+    uint8_t RecordingState() const { return m_panels.recordingState; }
+    bool IsRecording() const;
+    // A recording in progress ends (its end command is sent, its mode button released).
+    void StopRecording();
+    bool IsQuickRecordKeyHeld() const;
+    void ToggleRecordButton(int pressed);
+    void ToggleQuickRecordButton(int pressed);
+    void RepeatRecordButton();
+    void ExecuteRecordButton();
+
     // --- world player and tick (game_interface_tick.cpp) ---
     // Switches the controlled world player; a null player keeps the index unless it is 0 or more.
     void SetWorldPlayer(CWorldPlayer* worldPlayer, int32_t playerIndex);
@@ -474,6 +517,14 @@ private:
     uint32_t AddCursorOverlays(uint32_t kind);
     void StepHoverTooltip(CGameObject* object);
     int32_t RangeRuleKind(CGameObject* target, int targetX, int targetY, int targetLevel, bool* attackable);
+    // The screen of a kind becomes the open dialog, unless a shown one is open (actions).
+    bool OpenScreenDialog(int kind, int mode, CGameObject* factory);
+    void CloseOpenDialog();
+    // The recording keys (actions 171-174).
+    void RecordKey();
+    void QuickRecordKey(int pressed);
+    void RepeatKey();
+    void ExecuteKey();
     // World player and tick (game_interface_tick.cpp): what a world that goes away leaves behind
     // is forgotten; the selection, dialog and bar checks of every 15th tick; the banners.
     void ForgetWorld(CWorld* world, int index);

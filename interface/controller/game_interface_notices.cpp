@@ -8,7 +8,6 @@
 #include "interface/controller/controller_services.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/interface_host.h"
-#include "interface/controller/order_state_services.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/designs/unit_design.h"
@@ -150,7 +149,7 @@ void CGameInterface::OnUnitAdded(CGameObject* unit, int /*way*/, CGameObject* /*
         if (world >= 0 && world < kControllerWorlds && m_selection.currentBuilders[world].Get() == nullptr) {
             m_selection.currentBuilders[world] = TRefPtr<CGameObject>(unit);
             if (world == m_player.currentWorld)
-                OrderStateServices().RefreshBuilderPage();
+                ControllerServices().RefreshBuilderPage();
         }
     }
     if (m_placementCursor)
@@ -166,7 +165,7 @@ void CGameInterface::OnUnitRemoved(CGameObject* unit)
             continue;
         m_selection.currentBuilders[world] = TRefPtr<CGameObject>(FindLiveBuilder(unit->GetOwner(), unit));
         if (world == m_player.currentWorld)
-            OrderStateServices().RefreshBuilderPage();
+            ControllerServices().RefreshBuilderPage();
     }
     if (m_placementCursor)
         m_placementCursor->OnObjectRemoved(unit);

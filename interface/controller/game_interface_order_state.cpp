@@ -7,7 +7,8 @@
 #include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/session/order_session.h"
-#include "interface/controller/order_state_services.h"
+#include "interface/controller/controller_services.h"
+#include "interface/cursor/cursor_object_queries.h"
 #include "interface/layout/viewports.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
@@ -101,10 +102,10 @@ bool IsBuilderOf(CGameObject& object, int32_t playerIndex)
 // The first template of a page whose kinds match: a sub-kind of 0 matches any sub-kind.
 int32_t FindPageTemplate(const std::vector<int32_t>& page, int32_t kind, int32_t subKind)
 {
-    IOrderStateServices& services = OrderStateServices();
+    ICursorObjectQueries& queries = CursorObjectQueries();
     for (int32_t templateRef : page) {
         int32_t k = 0, s = 0;
-        if (services.TemplateKinds(templateRef, &k, &s) && k == kind && (subKind == 0 || s == subKind))
+        if (queries.TemplateKinds(templateRef, &k, &s) && k == kind && (subKind == 0 || s == subKind))
             return templateRef;
     }
     return -1;
@@ -155,33 +156,32 @@ void SettleOrderState(CGameInterface& gi, SOrderState& order, SBoxSelection& box
 
 void CGameInterface::ResetOrderState(int forced)
 {
-    IOrderStateServices& services = OrderStateServices();
-    if (services.IsRecording())
-        services.StopRecording();
+    if (IsRecording())
+        StopRecording();
     SettleOrderState(*this, m_order, m_box, forced, false);
     m_groupState.ForgetRecalledGroup();
 }
 
 void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int keepBox)
 {
-    IOrderStateServices& services = OrderStateServices();
+    IControllerServices& services = ControllerServices();
     SettleOrderState(*this, m_order, m_box, forced, keepBox != 0);
 
     CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3];
     CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
-    if (keepRecording == 0 && services.IsRecording() && (keepBox == 0 || first == nullptr))
-        services.StopRecording();
+    if (keepRecording == 0 && IsRecording() && (keepBox == 0 || first == nullptr))
+        StopRecording();
     if (keepBox == 0)
         m_groupState.ForgetRecalledGroup();
 
     const CWorldPlayer* owner = first != nullptr ? first->GetOwner() : nullptr;
     if (owner != nullptr && owner->playerIndex == m_player.playerIndex)
-        services.BuildCommandList(m_commandList, *selection);
+        CursorObjectQueries().BuildCommandList(m_commandList, *selection);
     else
         m_commandList.Clear();
     ++m_selection.changeCount;
     services.RefreshCommandPanels();
-    services.UpdateOpenDialog(first == nullptr);
+    UpdateOpenDialog(first == nullptr);
 
     for (int32_t i = 0; selection != nullptr; ++i) {
         CGameObject* object = selection->LiveAt(i);
@@ -203,8 +203,8 @@ void CGameInterface::Cancel()
 {
     switch (m_order.state) {
     case eIdle:
-        if (OrderStateServices().IsRecording()) {
-            OrderStateServices().StopRecording();
+        if (IsRecording()) {
+            StopRecording();
             return;
         }
         ResetOrderState(0);
@@ -245,7 +245,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         return;
     const int32_t number = entry->command;
     if (number >= CommandNumber::FirstInterfaceAction && number <= CommandNumber::LastInterfaceAction) {
-        OrderStateServices().ExecuteAction(*this, number, 1, 0);
+        ExecuteAction(number, 1, 0);
         return;
     }
     const SCommandInfo* info = number >= 0 ? FindCommandInfo(static_cast<uint32_t>(number)) : nullptr;
@@ -313,7 +313,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
             building = selection != nullptr ? selection->LiveAt(0) : nullptr;
         }
         if (building == nullptr || !IsKind(building->GetClassId(), ClassId::Building) ||
-            !OrderStateServices().CanAttachMore(*building))
+            !CursorObjectQueries().CanAttachMore(*building))
             break;
         m_order.EnterPlacing(ePlaceAnchored, number, object, cursorKind);
         if (cursor != nullptr)
@@ -329,7 +329,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
         break;
     case 8:
     case 9: {
-        IOrderStateServices& services = OrderStateServices();
+        ICursorObjectQueries& services = CursorObjectQueries();
         CGameObject* builder = nullptr;
         int32_t templateRef = -1;
         if (object != nullptr) {
@@ -513,9 +513,8 @@ void PlacingClick(CGameInterface& gi, SOrderState& order, int32_t x, int32_t y)
     }
     if (templateRef == -1)
         return;
-    IOrderStateServices& services = OrderStateServices();
-    const bool quick = (services.TemplateFlags(templateRef) & 1) != 0;
-    if (quick ? !services.IsQuickRecordKeyHeld() : !services.IsRecording())
+    const bool quick = (CursorObjectQueries().TemplateFlags(templateRef) & 1) != 0;
+    if (quick ? !gi.IsQuickRecordKeyHeld() : !gi.IsRecording())
         return;
     if (quick)
         gi.StartConstructionPlacement(templateRef);
@@ -667,7 +666,7 @@ void CGameInterface::StartBuilderPlacement(int32_t templateRef)
 
 void CGameInterface::StartBuildShortcut(int32_t kind, int32_t subKind)
 {
-    IOrderStateServices& services = OrderStateServices();
+    IControllerServices& services = ControllerServices();
     int32_t templateRef = FindPageTemplate(services.BuildingPageTemplates(), kind, subKind);
     if (templateRef != -1) {
         StartConstructionPlacement(templateRef);
@@ -698,13 +697,13 @@ void CGameInterface::StartSuperWeapon(int32_t kind)
     for (int32_t i = -1; NextLiveObject(buildings, &i) != 0;) {
         CGameObject* building = (**buildings)[i];
         if (CursorObjectQueries().BuildingKind(*building) != kBuildingKindSuperWeapon ||
-            !OrderStateServices().IsSuperWeaponReady(*building, kind))
+            !CursorObjectQueries().IsSuperWeaponReady(*building, kind))
             continue;
         const TRefPtr<CGameObject> held(building);
         CObjectRefArray own;
         own.Add(building);
         CCommandList list;
-        OrderStateServices().BuildCommandList(list, own);
+        CursorObjectQueries().BuildCommandList(list, own);
         int32_t index = list.Find(CommandNumber::SuperAttack);
         if (index < 0)
             index = list.Find(CommandNumber::SpyFlight);

@@ -12,6 +12,7 @@
 #include "scene/scene_renderer.h"
 #include "scene/scene_service.h"
 #include "interface/layout/world_map_host.h"
+#include "interface/minimap/mini_map.h"
 #include "interface/toolkit_host.h"
 #include "interface/profile_host.h"
 #include "players/profiles/profiles.h"
@@ -126,7 +127,7 @@ void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
     m_toolkit->Input()->m_screenFactor = speed;
 }
 
-void CGameInterfaceService::AddMiniMapElements(CDialog* map) { AddWorldMapView(map); }
+void CGameInterfaceService::AddMiniMapElements(CDialog* map) { BuildMiniMapContents(map); }
 
 void CGameInterfaceService::InstallPlayerBanner(const char* path, int colour)
 {

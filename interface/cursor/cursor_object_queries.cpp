@@ -4,6 +4,9 @@
 #include "core/text/translation.h"
 #include "interface/cursor/cursor_table.h"
 #include "objects/active/active.h"
+#include "objects/commands/command_list.h"
+#include "objects/system/object_services.h"
+#include "world/tiles/cell_lists.h"
 #include "objects/game_object.h"
 #include "ui/tooltips/object_tooltip.h"
 #include "ui/toolkit.h"
@@ -92,6 +95,26 @@ ICursorObjectQueries& CursorObjectQueries() { return *g_queries; }
 void SetCursorObjectQueries(ICursorObjectQueries* queries)
 {
     g_queries = queries != nullptr ? queries : &g_defaultQueries;
+}
+
+void ICursorObjectQueries::BuildCommandList(CCommandList& list, CObjectRefArray& objects)
+{
+    list.Clear();
+    for (int32_t i = 0;; ++i) {
+        CGameObject* object = objects.LiveAt(i);
+        if (object == nullptr)
+            break;
+        if (IsKind(object->GetClassId(), ClassId::Active))
+            static_cast<CActive*>(object)->BuildCommandList(list);
+    }
+    list.SetCompare(&CCommandList::ComparePanelOrder);
+    list.Sort();
+}
+
+int32_t ICursorObjectQueries::TemplateFlags(int32_t templateRef)
+{
+    const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
+    return record != nullptr ? record->GetValue(TemplateValue::Flags) : 0;
 }
 
 namespace {

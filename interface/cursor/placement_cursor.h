@@ -68,4 +68,12 @@ public:
     virtual void OnObjectAdded(CGameObject* /*unit*/) {}
     virtual void OnObjectRemoved(CGameObject* /*unit*/) {}
     virtual void RemoveWorldRecords(int /*worldIndex*/) {}
+    // A building preview being placed is turned a quarter forward (back); 0 when none is placed.
+    virtual int RotatePreview() { return 0; }
+    virtual int RotatePreviewBack() { return 0; }
+    // The overlays of the placement marks, each switched on or off.
+    virtual void TogglePowerNetwork() {}
+    virtual void ToggleCommandSelection() {}
+    virtual void ToggleExtendedCommandSelection() {}
+    virtual void ToggleTunnelOverlay() {}
 };

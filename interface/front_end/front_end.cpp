@@ -203,7 +203,9 @@ void ShowGeneralScreen(int32_t code)
     // itself up on the opening message.
     if (dialog) {
         s.frontEndScreen = dialog;
-        if (!OpenModal(dialog))
+        // A screen that does not open may have asked for another one while it tried (its init
+        // sends the front end elsewhere): that one stays the screen.
+        if (!OpenModal(dialog) && s.frontEndScreen.Get() == dialog.Get())
             s.frontEndScreen = TRefPtr<CDialog>();
     }
 }

@@ -7,7 +7,7 @@
 #include "core/text/translation.h"
 #include "interface/controller/game_interface.h"
 #include "interface/controller/game_speed.h"
-#include "interface/controller/order_state_services.h"
+#include "interface/minimap/mini_map.h"
 #include "interface/front_end/front_end.h"
 #include "interface/front_end/front_end_screens.h"
 #include "interface/interface_host.h"
@@ -256,7 +256,7 @@ void RunBarAction(int32_t action)
 {
     CGameInterface* controller = InterfaceController();
     if (controller != nullptr && IsInputBlockedByPause() == 0)
-        OrderStateServices().ExecuteAction(*controller, action, 0, 0);
+        controller->ExecuteAction(action, 1, 0);
 }
 
 int CurrentWorldSlot()
@@ -312,6 +312,10 @@ int32_t GameCommand(int32_t id)
         SwapViewportWorlds(2, 0);
         return 1;
     default:
+        if (id >= MiniMapFirst && id <= MiniMapLast) {
+            OnMiniMapButton(id);
+            return 1;
+        }
         return -1;
     }
 }

@@ -24,7 +24,7 @@ public:
     void ListAppend(const CRefWString& text) override
     {
         if (CListBox* list = List())
-            list->InsertString(-1, text);
+            list->InsertString(list->GetCount(), text);
     }
     void ListDelete(int index) override
     {

@@ -1,5 +1,7 @@
 #include "interface/layout/input_dispatch.h"
 
+#include "interface/controller/shortcut_keys.h"
+
 #include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/layout/viewport_placement.h"
@@ -274,12 +276,11 @@ int32_t GetCursorForTarget(CGameObject* object, int32_t tileX, int32_t tileY)
 
 int IsActionKeyHeld(int32_t action)
 {
-    // The keys of the ten camera rows of the shortcut table (scan codes): Left, Right, Up, Down,
-    // Page Down, Page Up, Home, End, Delete, Insert.
-    static constexpr uint8_t kCameraKeys[10] = {203, 205, 200, 208, 209, 201, 199, 207, 211, 210};
     CInput* input = InterfaceInput();
-    if (action < kActionScrollLeft || action > kActionTurnRight || input == nullptr || HasFocusElement() ||
-        GameRecord().state > eGameEditor)
+    if (input == nullptr || HasFocusElement() || GameRecord().state > eGameEditor)
         return 0;
-    return input->IsKeyDown(kCameraKeys[action - kActionScrollLeft]) ? 1 : 0;
+    IShortcutKeys& keys = ShortcutKeys();
+    const int32_t row = keys.CommandAction(action);
+    const uint32_t key = row >= 0 ? keys.BoundKey(row) : 0;
+    return key != 0 && key < 256 && input->IsKeyDown(uint8_t(key)) ? 1 : 0;
 }

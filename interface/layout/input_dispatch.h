@@ -31,8 +31,8 @@ int32_t GetCursorForTarget(CGameObject* object, int32_t tileX, int32_t tileY);
 // window lies there.
 int ViewportRowAt(int32_t x, int32_t y);
 
-// The camera keys' actions: held while their key is down, no toolkit element has the focus and a
-// game or the editor runs.
+// The camera keys' actions. IsActionKeyHeld: the key bound to an action (the player's key
+// bindings) is down, no toolkit element has the focus and a game or the editor runs.
 enum ECameraAction : int32_t {
     kActionScrollLeft = 135,
     kActionScrollRight,

@@ -138,12 +138,9 @@ void AttachButtonTooltip(CControl* button, const char* key, int32_t action)
     if (!OtherTooltips() || button == nullptr)
         return;
     std::u16string text = Translate(key);
-    const int32_t binding = action != kNoAction ? ShortcutKeys().CommandAction(action) : -1;
-    if (binding >= 0) {
-        const CRefWString shortcut = ShortcutKeys().ShortcutText(binding, true);
-        if (!shortcut.IsEmpty())
-            text += u"\n" + std::u16string(shortcut.View());
-    }
+    const CRefWString shortcut = CommandShortcutText(action);
+    if (!shortcut.IsEmpty())
+        text += u"\n" + std::u16string(shortcut.View());
     SetTooltip(button, text);
 }
 

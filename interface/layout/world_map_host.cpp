@@ -6,7 +6,7 @@
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
 #include "render/camera/views.h"
-#include "scene/terrain/terrain_colour_image.h"
+#include "scene/terrain/world_map_picture.h"
 #include "ui/dialog.h"
 #include "ui/toolkit.h"
 #include "ui/toolkit_renderer.h"
@@ -35,94 +35,6 @@ int WorldSlotOf(const CWorld& world)
 }
 
 } // namespace
-
-// --- the map view --------------------------------------------------------------------------------
-
-CWorldMapView::CWorldMapView() = default;
-
-CWorldMapView::~CWorldMapView() { SetPicture(nullptr, 0, 0); }
-
-void CWorldMapView::SetPicture(CToolkitTexture* picture, int side, int groups)
-{
-    if (picture != nullptr)
-        picture->AddRef();
-    if (m_picture != nullptr)
-        m_picture->Release();
-    m_picture = picture;
-    m_side = side;
-    m_groups = groups;
-}
-
-void CWorldMapView::SetScrollRanges(int horizontal, int vertical)
-{
-    m_ranges[0] = std::max(horizontal, 0);
-    m_ranges[1] = std::max(vertical, 0);
-    m_positions[0] = std::clamp(m_positions[0], 0, m_ranges[0]);
-    m_positions[1] = std::clamp(m_positions[1], 0, m_ranges[1]);
-}
-
-void CWorldMapView::SetScrollPositions(int x, int y)
-{
-    m_positions[0] = std::clamp(x, 0, m_ranges[0]);
-    m_positions[1] = std::clamp(y, 0, m_ranges[1]);
-}
-
-void CWorldMapView::GetScrollPositions(int* x, int* y) const
-{
-    *x = m_ranges[0] > 0 ? m_positions[0] : -1;
-    *y = m_ranges[1] > 0 ? m_positions[1] : -1;
-}
-
-void CWorldMapView::Draw(uint32_t flags)
-{
-    if ((m_placement & kPlacedHidden) != 0 || m_picture == nullptr || m_side <= 0)
-        return;
-    IToolkitRenderer& renderer = Toolkit().Renderer();
-    const int width = m_rect.Width(), height = m_rect.Height();
-    const float offset = renderer.GetPixelOffset(false);
-    const float depth = (flags & kDrawNearer) != 0 ? 0.0005f : renderer.GetDepthTestForInterface() ? 0.001f : 0.5f;
-    const int perGroup = m_side * m_side;
-    renderer.SetTextureFilter(false, false);
-    for (int group = 0; group < m_groups; ++group) {
-        // The terrain covers; marks and signs lie over it with their own alpha.
-        if (group == 0)
-            renderer.SetBlendOff();
-        else
-            renderer.SetBlendAlpha();
-        for (int k = 0; k < perGroup; ++k) {
-            const int x0 = (k % m_side) * kMapImageSide, y0 = (k / m_side) * kMapImageSide;
-            const int x1 = std::min(x0 + kMapImageSide, width), y1 = std::min(y0 + kMapImageSide, height);
-            if (x0 >= x1 || y0 >= y1)
-                continue;
-            const int image = group * perGroup + k;
-            if (image >= m_picture->GetImageCount())
-                return;
-            renderer.BindTexture(m_picture, image);
-            renderer.DrawScreenRectLit(float(m_rect.left + x0) + offset, float(m_rect.left + x1) + offset,
-                                       float(m_rect.top + y0) + offset, float(m_rect.top + y1) + offset, 0.0f,
-                                       float(x1 - x0) / kMapImageSide, 0.0f, float(y1 - y0) / kMapImageSide,
-                                       0xFFFFFFFFu, depth);
-        }
-    }
-    renderer.SetBlendOff();
-}
-
-bool CWorldMapView::HitTest(int32_t x, int32_t y)
-{
-    return m_rect.Contains(x, y) && (m_placement & kPlacedHidden) == 0;
-}
-
-int CWorldMapView::OnLeftClick(int32_t x, int32_t y, uint32_t /*buttons*/)
-{
-    WorldMap().OnWorldMapClick(x - m_rect.left, y - m_rect.top);
-    return 1;
-}
-
-int CWorldMapView::OnRightClick(int32_t x, int32_t y, uint32_t buttons)
-{
-    WorldMap().OnWorldMapCommand(x - m_rect.left, y - m_rect.top, static_cast<int>(buttons));
-    return 1;
-}
 
 // --- the host ------------------------------------------------------------------------------------
 
@@ -213,8 +125,8 @@ void CWorldMapHost::FreePicture()
     m_picture = nullptr;
 }
 
-int CWorldMapHost::ElementWidth() { return m_view != nullptr ? m_view->GetRect().Width() : 0; }
-int CWorldMapHost::ElementHeight() { return m_view != nullptr ? m_view->GetRect().Height() : 0; }
+int CWorldMapHost::ElementWidth() { return m_view != nullptr ? m_view->GetClientRect().Width() : 0; }
+int CWorldMapHost::ElementHeight() { return m_view != nullptr ? m_view->GetClientRect().Height() : 0; }
 
 void CWorldMapHost::SetScrollRanges(int horizontal, int vertical)
 {
@@ -244,7 +156,7 @@ void CWorldMapHost::ShowPicture(int side, int groups)
 
 bool CWorldMapHost::TerrainColour(CWorld& world, int x, int y, uint32_t* argb)
 {
-    return world.terrainTextures != nullptr && TerrainColourAt(*world.terrainTextures, x, y, argb);
+    return world.terrainTextures != nullptr && WorldMapPixelAt(*world.terrainTextures, world.rect, x, y, argb);
 }
 
 bool CWorldMapHost::TerrainViewRect(CWorld& world, STileRect* rect)
@@ -300,13 +212,8 @@ void AddWorldMapView(CDialog* miniMap)
     const int side = std::min(client.Width(), client.Height());
     if (side <= 0)
         return;
-    auto* view = new CWorldMapView;
-    view->Place({client.left, client.top, client.left + side, client.top + side}, nullptr);
-    miniMap->AddChild(view);
-    CWorldMapHost& host = WorldMapHost();
-    host.SetView(view);
-    view->Release(); // the window and the host hold it
-    WorldMap().AttachWorldMap();
+    TRefPtr<CWorldMapView> view = TRefPtr<CWorldMapView>::Adopt(new CWorldMapView);
+    view->Create({client.left, client.top, client.left + side, client.top + side}, miniMap);
 }
 
 void RemoveWorldMapView()

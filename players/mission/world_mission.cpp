@@ -93,7 +93,9 @@ int CWorldMission::Load(CStream& stream)
 
 std::unique_ptr<IMissionScript> CMissionScriptFactory::Create(CWorld& world, CScriptModule* module)
 {
-    CScriptInstance* instance = module != nullptr ? CreateScriptInstance(module, nullptr) : nullptr;
+    CScriptInstance* instance = TakeHandedInstance(module);
+    if (instance == nullptr && module != nullptr)
+        instance = CreateScriptInstance(module, nullptr);
     // The object takes the instance and raises its "made" event before the world loads anything.
     return std::make_unique<CWorldMission>(world, new CMissionScript(&world, instance));
 }

@@ -216,6 +216,8 @@ public:
     // the dynamic light.
     SColor3 GetTerrainLightAt(int32_t x, int32_t y) const;
     float NormalFactor(int x, int y) const { return m_normals[y * 256 + x]; }
+    // The whole grid, y * 256 + x (the world-map picture shades with it).
+    const float* NormalFactors() const { return m_normals.get(); }
 
     STerrainSettings settings;
     SSceneEnvironment environment;

@@ -518,3 +518,18 @@ CRefWString CShortcutKeysService::ShortcutText(int32_t action, bool withPrefix)
     const SKeyBinding& binding = KeyBindings()[size_t(action)];
     return FormatShortcutKeyText(action, binding.key, binding.modifier, withPrefix);
 }
+
+int32_t CShortcutKeysService::ActionCommand(int32_t action)
+{
+    return action >= 0 && action < kShortcutActionCount ? int32_t(GetShortcutAction(action).command) : -1;
+}
+
+uint32_t CShortcutKeysService::ActionFlags(int32_t action)
+{
+    return action >= 0 && action < kShortcutActionCount ? GetShortcutAction(action).flags : 0;
+}
+
+uint32_t CShortcutKeysService::BoundKey(int32_t action)
+{
+    return action >= 0 && action < kShortcutActionCount ? KeyBindings()[size_t(action)].key : 0;
+}

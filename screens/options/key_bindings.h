@@ -101,4 +101,8 @@ public:
     int32_t CommandAction(int32_t command) override { return ::CommandAction(command); }
     bool ShortcutMatchesKey(int32_t action, uint32_t key) override;
     CRefWString ShortcutText(int32_t action, bool withPrefix) override;
+    int32_t ActionCount() override { return kShortcutActionCount; }
+    int32_t ActionCommand(int32_t action) override;
+    uint32_t ActionFlags(int32_t action) override;
+    uint32_t BoundKey(int32_t action) override;
 };

@@ -255,7 +255,8 @@ void ApplyOptions(SOptionsBlock& block)
         input->m_reverseMouse = (b.interfaceFlags & OptionsInterface::MouseReversed) != 0 ? 1 : 0;
     const char* scheme = nullptr;
     if ((block.interfaceFlags & OptionsInterface::SchemeChanged) != 0) {
-        if (b.SchemeName(&scheme))
+        // A profile made before any scheme was chosen stores none: the current scheme stays.
+        if (b.SchemeName(&scheme) && scheme[0] != 0)
             Profiles().SetModeProfileRecord(scheme, -1);
         block.interfaceFlags &= ~OptionsInterface::SchemeChanged;
     }

@@ -237,32 +237,31 @@ TEST_F(ProgramTest, StartsWithoutADisplayOrTheirGameDataEndWithOneLine)
     EXPECT_EQ(out, "");
 }
 
-// Without the sample level the front end still opens: the game settings screen's "Start the game"
-// says on the terminal that the level cannot be started and stays, and the program quits as
-// usual.
-TEST_F(ProgramTest, WithoutTheSampleLevelTheSkirmishSaysSoAndTheMenuStays)
+// Without the levels' land files the front end still opens: the game settings screen has no
+// level to offer, so the skirmish button leaves the main menu where it is, and the program quits
+// as usual.
+TEST_F(ProgramTest, WithoutTheLevelsLandsTheSkirmishStaysInTheMainMenu)
 {
     SKIP_WITHOUT_X();
     const std::filesystem::path sample = std::string(TORVANE_BUILD_DIR) + "/data";
-    const std::filesystem::path data = dir.Path() / "without-level";
+    const std::filesystem::path data = dir.Path() / "without-lands";
     std::filesystem::create_directories(data / "Levels");
     for (const auto& entry : std::filesystem::directory_iterator(sample))
         if (entry.path().filename() != "Levels")
             std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
     for (const auto& entry : std::filesystem::directory_iterator(sample / "Levels"))
-        if (entry.path().filename() != "First.lnd")
+        if (entry.path().extension() != ".lnd")
             std::filesystem::create_symlink(entry.path(), data / "Levels" / entry.path().filename());
     UseDataFolder(data.string());
     apptest::CXProgram program(dir);
     ASSERT_TRUE(program.StartServer());
     ASSERT_TRUE(program.Start("-player Ann"));
     ASSERT_TRUE(program.FindWindow()) << program.Err();
-    ASSERT_TRUE(program.StartSkirmish()) << program.Err();
-    const std::string line =
-        "Torvane cannot start the sample level \"First\": its file Levels\\First.lnd is missing or damaged.\n";
-    EXPECT_TRUE(apptest::WaitFor(120s, [&] { return program.Err().find(line) != std::string::npos; }))
-        << program.Err();
-    EXPECT_TRUE(program.Shows(apptest::FrontEnd::kStartTheGame)) << "the game settings screen stays";
+    ASSERT_TRUE(program.PressOn(apptest::FrontEnd::kPlayers, apptest::FrontEnd::kSkirmish)) << program.Err();
+    // The main menu comes back (or never leaves): its buttons are drawn, the settings' are not.
+    EXPECT_TRUE(apptest::WaitFor(120s, [&] {
+        return program.Shows(apptest::FrontEnd::kPlayers) && !program.Shows(apptest::FrontEnd::kStartTheGame);
+    })) << program.Err();
     EXPECT_EQ(program.Terminate(), 0) << program.Err();
 }
 
@@ -663,9 +662,10 @@ TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
 TEST_F(ProgramTest, MiningLowersTheResourcesLeftThatTheMissionScriptReads)
 {
     SKIP_WITHOUT_X();
-    std::filesystem::create_directories(dir.File("output/Scripts/GameTypes"));
+    // The game type over the sample's, where the game settings screen finds it, newer than it.
+    std::filesystem::create_directories(dir.File("output/Scripts/GameTypes/Single"));
     std::filesystem::copy_file(std::string(TORVANE_BUILD_DIR) + "/tests/app_game_types/Skirmish.qso",
-                               dir.File("output/Scripts/GameTypes/Skirmish.qso"));
+                               dir.File("output/Scripts/GameTypes/Single/Skirmish.qso"));
     ASSERT_EQ(PlaySkirmish("+330: Quit\n"), 0) << err;
     std::vector<int> left;
     std::istringstream lines(err);

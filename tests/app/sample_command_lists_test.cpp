@@ -7,7 +7,7 @@
 #include "core/text/ref_string.h"
 #include "core/text/translate_callback.h"
 #include "core/text/translation.h"
-#include "interface/controller/order_state_services.h"
+#include "interface/cursor/cursor_object_queries.h"
 #include "objects/commands/command_list.h"
 #include "support/temp_dir.h"
 #include "units/unit.h"
@@ -52,7 +52,7 @@ TEST(SampleCommandLists, SelectingUnitsAndBuildingsGivesTheInterfaceTheirCommand
         CObjectRefArray selection;
         selection.Add(&object);
         CCommandList list;
-        OrderStateServices().BuildCommandList(list, selection);
+        CursorObjectQueries().BuildCommandList(list, selection);
         lists.insert((building != nullptr ? "building " + std::to_string(building->GetKind()) : "unit") + ": " +
                      Describe(list));
     }));

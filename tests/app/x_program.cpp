@@ -206,7 +206,15 @@ bool CXProgram::StartSkirmish()
     return PressOn(FrontEnd::kPlayers, FrontEnd::kSkirmish) && Press(FrontEnd::kStartTheGame);
 }
 
-bool CXProgram::StartCampaign() { return PressOn(FrontEnd::kPlayers, FrontEnd::kFirstCampaign); }
+bool CXProgram::StartCampaign()
+{
+    // The choice stands where the main menu was: its start shows and the menu's players do not.
+    if (!PressOn(FrontEnd::kPlayers, FrontEnd::kFirstCampaign) ||
+        !WaitFor(180s, [&] { return Shows(FrontEnd::kCampaignStart) && !Shows(FrontEnd::kPlayers); }))
+        return false;
+    Click(FrontEnd::kCampaignRow.X(), FrontEnd::kCampaignRow.Y());
+    return Press(FrontEnd::kCampaignStart);
+}
 
 void CXProgram::MoveTo(int x, int y)
 {

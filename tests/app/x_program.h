@@ -96,6 +96,8 @@ constexpr SScreenButton kExit{220, 420, 420, 444};          // main menu and pla
 constexpr SScreenButton kStartTheGame{440, 300, 620, 324};  // game settings
 constexpr SScreenButton kSettingsBack{440, 388, 620, 412};  // game settings
 constexpr SScreenButton kSettingsExit{440, 420, 620, 444};  // game settings
+constexpr SScreenButton kCampaignRow{150, 86, 498, 102};     // campaign choice: its first campaign
+constexpr SScreenButton kCampaignStart{149, 353, 258, 376};  // campaign choice
 } // namespace FrontEnd
 
 class CXProgram {
@@ -134,7 +136,8 @@ public:
 
     // The way of a player into the games: the player profile typed on the profile screen, or
     // given by "-player" (the main menu comes first then); the skirmish from the main menu through
-    // the game settings screen; the sample campaign from the main menu.
+    // the game settings screen; the sample campaign from the main menu and the campaign choice,
+    // which offers its difficulties (the default one is taken).
     bool EnterProfile(const std::string& name);
     bool StartSkirmish();
     bool StartCampaign();

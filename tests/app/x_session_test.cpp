@@ -595,8 +595,10 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
                std::string::npos;
     })) << program.Out();
     EXPECT_TRUE(WaitFor(120s, [&] {
+        // The bar's money and energy leave the bottom edge with it (its left end is the mini-map's
+        // button row, which stays at the bottom).
         return Capture(&picture) && picture.Count(0, 0, 140, 22, Light) > 30 && picture.Count(8, 38, 500, 56, Light) > 60 &&
-               picture.Count(0, 452, 140, 480, Light) < 10;
+               picture.Count(480, 452, 640, 480, Light) < 10;
     })) << "the bar at the top, the task line below the info line under it";
     Shell("cp '" + dir.File("window.xwd") + "' '" + dir.File("bar_at_top.xwd") + "'");
     std::filesystem::create_directories(std::string(TORVANE_BUILD_DIR) + "/screenshots");

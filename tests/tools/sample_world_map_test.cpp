@@ -1,6 +1,6 @@
 // The sample level's world-map picture on the screen, as the program shows it: the game flow
 // shows the world and sets the map player, the mini-map window holds the map view, the scene
-// gives the world its terrain colour image, and the picture is drawn by the Direct3D renderer
+// gives the world its world-map picture, and the picture is drawn by the Direct3D renderer
 // on the OpenGL device (headless). The frame is saved as <build>/screenshots/sample_world_map.png
 // to be looked at, and checked loosely.
 #include "build_config.h"
@@ -86,7 +86,7 @@ TEST_F(SampleWorldMapTest, TheMiniMapShowsTheLevelWithItsColoursAndMarks)
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
     CWorld* world = GetWorldSlot(0);
     ASSERT_NE(world, nullptr);
-    ASSERT_NE(world->terrainTextures, nullptr) << "the scene gives the world its terrain colour image";
+    ASSERT_NE(world->terrainTextures, nullptr) << "the scene gives the world its world-map picture";
     EXPECT_EQ(WorldMap().ShownWorld(), world);
     ASSERT_NE(WorldMap().MapPlayer(), nullptr);
 

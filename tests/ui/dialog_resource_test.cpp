@@ -165,8 +165,9 @@ TEST_F(DialogResourceTest, TheFrontEndScreensOfTheProgramBuildEveryControl)
     const SCase cases[] = {
         {"Dialog0000", {{"static", 1}, {"list", 1}, {"edit", 1}, {"button", 3}}},
         {"DIALOG0001", {{"picture", 1}, {"anim", 1}, {"button", 10}}},
-        {"dialog0003",
-         {{"static", 5}, {"list", 1}, {"tabs", 1}, {"combo", 1}, {"track", 2}, {"progress", 1}, {"button", 4}}},
+        // The game settings: the level list, the game type, six option and 2 x 15 player combos (the
+        // random-positions box needs a check-box skin, which this toolkit has not).
+        {"dialog0003", {{"static", 18}, {"list", 1}, {"combo", 37}, {"button", 4}}},
     };
     for (const SCase& c : cases) {
         TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);

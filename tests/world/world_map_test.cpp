@@ -1,5 +1,5 @@
 // The world-map picture: fitting scales and zoom limits, tile colours of every map mode, the
-// terrain colour image shaded between tiles, marks that overlap, flushes that hand over only
+// world's picture shaded between tiles, marks that overlap, flushes that hand over only
 // changed images, scrolling that moves pixels, signs, clicks, the sign texture and the outline of
 // the mission's playable rectangle.
 #include "tests/world/game_fixture.h"

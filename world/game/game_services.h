@@ -289,6 +289,9 @@ public:
     virtual void SetComputerPlayerScript(CPlayer* /*player*/, CScriptModule* /*script*/) {}
     // The saves folder of the current game mode (the profile's; "Saves" without a profile).
     virtual void GetModeSavesFolder(CRefString* out);
+    // The saves folder of a game mode (255 network, 0 skirmish, m the campaign of race m): the
+    // profile's; "Saves" without a profile.
+    virtual void GetSavesFolderOfMode(CRefString* out, int /*mode*/) { GetModeSavesFolder(out); }
 };
 
 // The object model's global lists, the script types, the unit counters and start-up tables.

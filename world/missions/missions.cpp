@@ -320,7 +320,13 @@ int StartSetupGame(const CMissionSlots& setup)
                            static_cast<int>(flags & CMissionSlots::kLocal), 0, setup.slotNames[j].GetText());
     }
     const uint32_t mode = (setup.gameFlags & 0xF) | ((setup.gameFlags >> 26) & 0x10);
-    if (!LoadMission(setup.levelKey, setup.gameTypeScript, mode, 0, -1))
+    IMissionScriptFactory& scripts = *WorldServices().missionScripts;
+    if (setup.gameTypeInstance != nullptr)
+        scripts.HandOverInstance(setup.gameTypeScript, setup.gameTypeInstance);
+    const int loaded = LoadMission(setup.levelKey, setup.gameTypeScript, mode, 0, -1);
+    // An instance the world did not take goes.
+    scripts.HandOverInstance(nullptr, nullptr);
+    if (!loaded)
         return 0;
     for (int j = 0; j < kPlayerSlots; ++j)
         if (CPlayer* player = GetPlayerSlot(j))
@@ -337,11 +343,6 @@ int StartSetupGame(const CMissionSlots& setup)
     return 1;
 }
 
-// The level's mission world enters the mission list and is queued for world slot 1, as a campaign
-// script registers a mission and starts it (SetMission, StartMission): the interface's next
-// frame opens it beside the main world (CMissionManager::RunQueuedMissionStarts). Its mission
-// script is "Scripts\Campaigns\<level>Mission.qso".
-namespace {
 void QueueMissionWorld(const char* level)
 {
     constexpr int kMissionWorldSlot = 1;
@@ -354,6 +355,8 @@ void QueueMissionWorld(const char* level)
     row.scriptName.Format("%sMission", level);
     manager.QueueMissionStart(kMissionWorldSlot, index, -1);
 }
+
+namespace {
 
 int StartLevelWithSlots(const char* name, bool firstIsComputer, int computers, const char* gameType,
                         const char* missionWorld)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CScriptInstance;
 class CScriptModule;
 
 // The game-setup record that the game-settings screen and the multiplayer set-up fill.
@@ -39,6 +40,10 @@ public:
     CScriptModule* slotScripts[16] = {};
     CRefString slotNames[16];
     CScriptModule* gameTypeScript = nullptr;
+    // The game type's running instance the game settings screen set the options of (owned by the
+    // setup until the game starts, which makes it the main world's mission script); null: the
+    // world makes a new instance of the script.
+    CScriptInstance* gameTypeInstance = nullptr;
     uint32_t gameFlags = 0;
     uint8_t levelKey[16] = {};
     std::vector<std::array<uint8_t, 16>> parameterFiles;
@@ -78,6 +83,10 @@ int StartLevelWithLocalPlayer(const char* name, int computers, const char* gameT
 // view the interface shows): a skirmish that computer players play out among themselves.
 int StartLevelOfComputers(const char* name, int computers, const char* gameType = nullptr,
                           const char* missionWorld = nullptr);
+// The level's mission world: it enters the mission list and is queued for world slot 1, as a
+// campaign script registers a mission and starts it; the interface's next frame opens it beside
+// the main world. Its mission script is "Scripts\Campaigns\<level>Mission.qso".
+void QueueMissionWorld(const char* level);
 // Loads the mission file with the key and its land into a world slot: 1 when the world was made
 // and its objects read. mode: bits 0-3 the resource level, bit 4 skip active objects; a mode
 // above 0xFFFF must carry the mission file's version in its high word.

@@ -27,6 +27,7 @@
 #include "world/services/player_objects.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,9 @@ uint32_t ReadU32(CStream& s)
     ReadValue(s, v);
     return v;
 }
+
+// The summary versions a save may carry.
+bool IsSaveVersion(uint32_t version) { return ((version >> 16) & 0xFF) == 20 && version < 0x02000000; }
 
 void WriteWide(CStream& s, const char16_t* text) { WriteWString(s, CRefWString(text != nullptr ? text : u"")); }
 
@@ -407,7 +411,7 @@ int ReadSaveHeader(CStream& s, SSaveSummary* out)
 {
     SSaveSummary summary;
     const uint32_t version = ReadU32(s);
-    if (!s.IsGood() || ((version >> 16) & 0xFF) != 20 || version >= 0x02000000)
+    if (!s.IsGood() || !IsSaveVersion(version))
         return eSaveDamaged;
     ReadWString(s, summary.description);
     uint16_t time[8] = {};
@@ -497,10 +501,20 @@ int ReadSaveSummary(const char* name, CRefWString* description, SSystemTime* tim
     CFileStream file;
     if (name == nullptr || !file.Open(name, kStreamReadCompressed))
         return 0;
-    ReadU32(file);
-    ReadWString(file, *description);
+    // A summary that cannot be read gives no description of its own (never the one the caller
+    // held from another file).
+    *description = CRefWString();
+    *time = {};
+    const uint32_t version = ReadU32(file);
+    if (!file.IsGood() || !IsSaveVersion(version))
+        return 0;
+    CRefWString text;
+    ReadWString(file, text);
     uint16_t t[8] = {};
     file.Read(t, sizeof t);
+    if (!file.IsGood())
+        return 0;
+    *description = text;
     *time = {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]};
     return 1;
 }
@@ -710,8 +724,15 @@ int DeleteSave(const char* name)
 {
     const int deleted = DeleteRegisteredFile(name);
     const int number = ParseSaveNumber(name);
-    if (deleted && number != -1 && number < kCompanionOffset)
-        DeleteRegisteredFile(SaveName(number + kCompanionOffset).c_str());
+    if (deleted && number != -1 && number < kCompanionOffset) {
+        // The companion lies beside the save, whatever the current game mode's folder is.
+        std::string companion = name;
+        const size_t slash = companion.find_last_of('\\');
+        companion.resize(slash == std::string::npos ? 0 : slash + 1);
+        char file[32];
+        std::snprintf(file, sizeof file, "%06d%s", number + kCompanionOffset, kSaveExtension);
+        DeleteRegisteredFile((companion + file).c_str());
+    }
     return deleted;
 }
 

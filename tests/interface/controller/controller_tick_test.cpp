@@ -6,7 +6,6 @@
 #include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
-#include "interface/controller/order_state_services.h"
 #include "players/profiles/profiles.h"
 #include "players/tech/player_tech.h"
 #include "players/world/building_services.h"
@@ -110,7 +109,7 @@ IScreenDialog* CRecordingServices::CreateAllianceRequestDialog(int from)
     return dialog;
 }
 
-class CBuilderPage : public IOrderStateServices {
+class CBuilderPage : public CRecordingServices {
 public:
     void RefreshBuilderPage() override { ++refreshes; }
     int refreshes = 0;
@@ -543,7 +542,7 @@ TEST_F(ControllerTickTest, AnAllianceRequestOpensItsDialogUntilTheRequestIsGone)
 TEST_F(ControllerTickTest, TheCurrentBuilderFollowsTheWorldPlayersBuilders)
 {
     CBuilderPage page;
-    SetOrderStateServices(&page);
+    SetControllerServices(&page);
     controller->SetWorldPlayer(Wp(0, 0), -1);
     CWorldPlayer* wp = Wp(0, 0);
     CGameObject* first = MakeObject<CBuilder>(wp);
@@ -559,7 +558,7 @@ TEST_F(ControllerTickTest, TheCurrentBuilderFollowsTheWorldPlayersBuilders)
     wp->RemoveUnit(second, 0);
     EXPECT_EQ(controller->CurrentBuilder(0), nullptr);
     EXPECT_EQ(page.refreshes, 3);
-    SetOrderStateServices(nullptr);
+    SetControllerServices(&services);
 }
 
 TEST_F(ControllerTickTest, AnObjectJoiningAPlatoonLeavesTheSelectionOrShowsSelected)

@@ -12,6 +12,8 @@
 #include "tests/interface/game_interface_access.h"
 #include "tests/players/players_fixture.h"
 
+#include "players/profiles/profiles.h"
+
 #include <gtest/gtest.h>
 
 namespace interface_options_test {
@@ -65,6 +67,7 @@ TEST_F(InterfaceOptionsTest, SavedPagePositionsStayWithinTheirRanges)
         controller->SetSavedPagePosition(world, page, 9);
         EXPECT_EQ(controller->GetSavedPagePosition(world, page), 0) << world << " " << page;
     }
+    Profiles().Current() = SPlayerProfile{}; // whatever an earlier test of the program loaded
     EXPECT_EQ(controller->GetPlayerProfile(), nullptr) << "no profile is loaded";
 }
 

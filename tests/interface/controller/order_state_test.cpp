@@ -1,320 +1,12 @@
 // The controller's order state: commands by order mode, the clicks of every state, the placement
 // flow against a fake placement cursor, and how resets and selection changes keep the state.
-#include "interface/controller/game_interface.h"
-#include "tests/interface/game_interface_access.h"
-#include "interface/controller/order_state_services.h"
-
-#include "interface/interface_host.h"
-#include "objects/active/active.h"
-#include "objects/commands/command.h"
-#include "objects/commands/command_list.h"
-#include "objects/commands/command_info.h"
-#include "objects/map_object.h"
-#include "objects/sight/fog_planes.h"
-#include "players/player.h"
-#include "players/world/world_player.h"
-#include "render/camera/views.h"
-#include "scene/terrain/terrain_scene.h"
-#include "ui/input.h"
-#include "world/tiles/cell_lists.h"
-#include "world/tiles/tile_planes.h"
-#include "world/world.h"
-#include "world/world_services.h"
-#include "world/game/world_slots.h"
+#include "tests/interface/controller/order_state_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <array>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace order_state_test {
 
 namespace {
-
-constexpr uint8_t kScanLeftCtrl = 0x1D, kScanLeftAlt = 0x38;
-
-// A map object whose class and owner the test sets.
-class COrderObject : public CMapObject {
-public:
-    CTypeMask classId = ClassId::Unit;
-    CWorldPlayer* owner = nullptr;
-    int32_t buildingKind = -1;
-
-    COrderObject()
-    {
-        SetInitialised();
-        SetFlagBits(ObjectFlag::Placed | 2);
-    }
-    uint32_t GetClassId() const override { return classId; }
-    CWorldPlayer* GetOwner() override { return owner; }
-    int GetHitPoints() override { return 10; }
-    int GetMaxHitPoints() override { return 10; }
-    void PlaceAt(int tileX, int tileY, int layer = 0)
-    {
-        m_position.x = int16_t(tileX * 256 + 128);
-        m_position.y = int16_t(tileY * 256 + 128);
-        m_position.z = int16_t(layer << 13);
-    }
-};
-
-// Own units move on free ground (kind 4) and attack enemy units (kind 12); a building's kind is
-// the test's.
-class CFakeQueries : public ICursorObjectQueries {
-public:
-    int32_t superRange = 100;
-    int32_t RecordFlags(CGameObject&) override { return 0; }
-    int32_t SuperWeaponRange(CGameObject&) override { return superRange; }
-    int32_t BuildingKind(CGameObject& o) override { return static_cast<COrderObject&>(o).buildingKind; }
-    void FillCursorTable(CGameObject&, CCommandStateSet& table) override
-    {
-        table[0] = CommandState::Move;
-        table[25] = 12;
-        table[52] = CommandState::Move; // passives are entered
-    }
-};
-
-// The placement cursor: every call is logged; a click finishes the placement when `finishes`.
-class CFakeCursor : public IPlacementCursor {
-public:
-    std::vector<std::string>& log;
-    int finishes = 1;
-    int32_t check = 1;
-    int32_t templateRef = -1;
-    explicit CFakeCursor(std::vector<std::string>& l) : log(l) {}
-
-    void Log(std::string text) { log.push_back(std::move(text)); }
-    static std::string N(int32_t v) { return std::to_string(v); }
-    void StartPointPlacement(int32_t level, int32_t parameter, int32_t command) override
-    {
-        Log("point " + N(level) + " " + N(parameter) + " " + N(command));
-    }
-    void StartLinePlacement(int32_t mode, int32_t level) override { Log("line " + N(mode) + " " + N(level)); }
-    void StartAnchoredPlacement(CGameObject*) override { Log("anchored"); }
-    void StartMode7Placement(int32_t level) override { Log("mode7 " + N(level)); }
-    void StartLinkedPlacement(int32_t t, int32_t level) override { Log("linked " + N(t) + " " + N(level)); }
-    void StartAdjacentPlacement(int32_t t, int32_t level) override { Log("adjacent " + N(t) + " " + N(level)); }
-    void StartTemplatePlacement(int32_t t, int32_t level) override
-    {
-        templateRef = t;
-        Log("template " + N(t) + " " + N(level));
-    }
-    int TakeClick(int32_t x, int32_t y, int32_t level) override
-    {
-        Log("click " + N(x) + "," + N(y) + "," + N(level));
-        return finishes;
-    }
-    int32_t Check(int32_t, int32_t, int32_t, uint32_t) override { return check; }
-    int32_t GetTemplate() const override { return templateRef; }
-    SMapPosition GetPoint(int end) const override
-    {
-        return end == 0 ? SMapPosition{20, 21, 0} : SMapPosition{24, 22, 0};
-    }
-    SPlacementResult GetResult() const override { return {20, 21, 0, 1, templateRef == -1 ? 77 : templateRef}; }
-    void HideMarks() override { Log("hide"); }
-    void Clear() override { Log("clear"); }
-    void EraseBox(const SMapPosition&, const SMapPosition&, int32_t, int) override { Log("erase box"); }
-    void OnSelectionChanged() override { Log("selection changed"); }
-};
-
-// What the order state asks of panels, recording and buildings, answered by the test.
-class CFakeServices : public IOrderStateServices {
-public:
-    std::vector<std::string>& log;
-    explicit CFakeServices(std::vector<std::string>& l) : log(l) {}
-
-    bool recording = false;
-    bool quickKey = false;
-    bool canAttach = true;
-    bool superReady = true;
-    int32_t builderTemplate = 77;
-    // The commands every live object offers.
-    std::vector<int32_t> offered;
-    std::vector<int32_t> buildingPage, builderPage;
-    std::map<int32_t, std::array<int32_t, 3>> templates; // kind, sub-kind, flags
-
-    void ExecuteAction(CGameInterface&, int32_t action, int pressed, int fromKey) override
-    {
-        log.push_back("action " + std::to_string(action) + " " + std::to_string(pressed) + std::to_string(fromKey));
-    }
-    bool IsRecording() override { return recording; }
-    void StopRecording() override
-    {
-        log.push_back("stop recording");
-        recording = false;
-    }
-    bool IsQuickRecordKeyHeld() override { return quickKey; }
-    void BuildCommandList(CCommandList& list, CObjectRefArray& objects) override
-    {
-        list.Clear();
-        if (objects.LiveAt(0) == nullptr)
-            return;
-        for (int32_t command : offered) {
-            CCommandListEntry entry;
-            entry.command = command;
-            list.Update(entry);
-        }
-    }
-    std::vector<int32_t> BuildingPageTemplates() override { return buildingPage; }
-    std::vector<int32_t> BuilderPageTemplates() override { return builderPage; }
-    bool TemplateKinds(int32_t t, int32_t* kind, int32_t* subKind) override
-    {
-        auto it = templates.find(t);
-        if (it == templates.end())
-            return false;
-        *kind = it->second[0];
-        *subKind = it->second[1];
-        return true;
-    }
-    int32_t TemplateFlags(int32_t t) override { return templates.count(t) ? templates[t][2] : 0; }
-    int32_t BuilderTemplate(CGameObject&) override { return builderTemplate; }
-    bool CanAttachMore(CGameObject&) override { return canAttach; }
-    bool IsSuperWeaponReady(CGameObject&, int32_t kind) override { return superReady && kind == 5; }
-};
-
-// A world of 64 x 64 tiles with a border of 2 (playable tiles 3..60), nothing hidden, a
-// controller of player 1 (whose enemy is player 2) with the fake cursor, queries and services,
-// and an input whose keys and buttons the test holds.
-class OrderStateTest : public ::testing::Test {
-protected:
-    static constexpr int kLocal = 1;
-
-    void SetUp() override
-    {
-        if (GetCommandInfoTable().GetCount() == 0)
-            BuildCommandInfoTable();
-        SetCursorObjectQueries(&m_queries);
-        SetOrderStateServices(&m_services);
-        std::copy(FogPlane(0), FogPlane(0) + kFogCellCount, m_savedFog.begin());
-        std::fill(FogPlane(0), FogPlane(0) + kFogCellCount, uint16_t(0));
-        std::fill(Planes().tileWord, Planes().tileWord + kPlaneTiles, 0u);
-        std::fill(Planes().effectMarks, Planes().effectMarks + kPlaneTiles, uint8_t(0));
-        m_world.rect = STileRect{0, 0, 64, 64};
-        m_world.margin = 2;
-        SetWorldSlot(0, &m_world);
-        for (int i = 0; i < 3; ++i) {
-            m_players[i].playerIndex = i;
-            m_players[i].playerBit = uint16_t(1u << i);
-            m_worldPlayers[i].owner = &m_players[i];
-            m_worldPlayers[i].playerIndex = i;
-        }
-        m_worldPlayers[kLocal].world = &m_world;
-        m_players[kLocal].enemyMask = 1u << 2;
-        m_input.InitInput();
-        m_input.SetInputActive(true);
-        SetInterfaceInput(&m_input);
-        Pick(20, 21);
-        CGameInterface& c = Controller();
-        c.SetWorldPlayer(&m_worldPlayers[kLocal]);
-        TestAccess::Player(c).playerIndex = kLocal;
-        TestAccess::Player(c).currentWorld = 0;
-        m_cursor = new CFakeCursor(m_log);
-        c.SetPlacementCursor(std::unique_ptr<IPlacementCursor>(m_cursor));
-        m_unit = Make(ClassId::Unit, kLocal);
-    }
-    void TearDown() override
-    {
-        m_controller = TRefPtr<CGameInterface>();
-        Cameras().objectUnderCursor = TRefPtr<CGameObject>();
-        TerrainScene().Frame().pick = STerrainPick{};
-        SetInterfaceInput(nullptr);
-        SetWorldSlot(0, nullptr);
-        std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
-        SetOrderStateServices(nullptr);
-        SetCursorObjectQueries(nullptr);
-    }
-
-    CGameInterface& Controller() { return *m_controller; }
-    static void Pick(int x, int y) { TerrainScene().Frame().pick = STerrainPick{1, 0, 0, 1.0f, x, y, 0}; }
-    // Holds (or lets go of) a key.
-    void Key(uint8_t scanCode, bool down)
-    {
-        m_devices.PushKey(scanCode, down, 0);
-        m_input.PollInput();
-    }
-
-    COrderObject* Make(CTypeMask id, int player, int tileX = 10, int tileY = 10)
-    {
-        m_objects.push_back(TRefPtr<COrderObject>::Adopt(new COrderObject));
-        COrderObject* o = m_objects.back().Get();
-        o->classId = id;
-        o->owner = player >= 0 ? &m_worldPlayers[player] : nullptr;
-        o->PlaceAt(tileX, tileY);
-        return o;
-    }
-    void Select(std::initializer_list<CGameObject*> objects)
-    {
-        CGameInterface& c = Controller();
-        delete TestAccess::Selection(c).selections[0];
-        TestAccess::Selection(c).selections[0] = new CObjectRefArray;
-        for (CGameObject* o : objects)
-            TestAccess::Selection(c).selections[0]->Add(o);
-        c.RefreshCursor();
-    }
-    int32_t SelectionCount()
-    {
-        CObjectRefArray* s = TestAccess::Selection(Controller()).selections[0];
-        int32_t n = 0;
-        while (s != nullptr && s->LiveAt(n) != nullptr)
-            ++n;
-        return n;
-    }
-    // The state as "state/placement kind (while placing)/pending command/commanding object set".
-    std::string State()
-    {
-        CGameInterface& c = Controller();
-        return std::to_string(TestAccess::Order(c).state) + "/" +
-               std::to_string(TestAccess::Order(c).state == 4 ? TestAccess::Order(c).placementKind : 0) + "/" +
-               std::to_string(TestAccess::Order(c).pendingCommand) +
-               (TestAccess::Order(c).commandingObject ? "/B" : "/-");
-    }
-    // The orders the local world player queued, as "number b0,..,b5 p<parameter> t<template>
-    // <target or -> n<units>", emptied afterwards.
-    std::vector<std::string> Orders()
-    {
-        std::vector<std::string> out;
-        for (SPendingOrder& entry : m_worldPlayers[kLocal].pendingOrders) {
-            const CCommand& k = *entry.command;
-            std::string text = std::to_string(k.GetNumber()) + " ";
-            for (int i = 0; i < 6; ++i)
-                text += std::to_string(k.m_bytes[i]) + (i < 5 ? "," : "");
-            text += " p" + std::to_string(k.m_parameter) + " t" + std::to_string(k.m_templateA) +
-                    (k.GetTarget() != nullptr ? " T" : " -") + " n" + std::to_string(entry.objects.GetCount());
-            out.push_back(text);
-        }
-        m_worldPlayers[kLocal].pendingOrders.clear();
-        return out;
-    }
-    std::vector<std::string> Log()
-    {
-        std::vector<std::string> out;
-        out.swap(m_log);
-        return out;
-    }
-    CCommandListEntry Entry(int32_t command, int32_t state = 0, int32_t value = 0)
-    {
-        CCommandListEntry e;
-        e.command = command;
-        e.stateA = state;
-        e.value = value;
-        return e;
-    }
-
-    std::vector<std::string> m_log;
-    CFakeQueries m_queries;
-    CFakeServices m_services{m_log};
-    std::array<uint16_t, kFogCellCount> m_savedFog{};
-    CWorld m_world;
-    CPlayer m_players[3];
-    CWorldPlayer m_worldPlayers[3];
-    CInputDevices m_devices{[] { return 0u; }};
-    CInput m_input{m_devices, [](const SInputMessage&) {}};
-    std::vector<TRefPtr<COrderObject>> m_objects;
-    TRefPtr<CGameInterface> m_controller = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
-    CFakeCursor* m_cursor = nullptr;
-    COrderObject* m_unit = nullptr;
-};
 
 // --- resets and selection changes ---------------------------------------------------------------
 
@@ -369,17 +61,17 @@ TEST_F(OrderStateTest, ResetsKeepOnlyStatesStartedFromABuildingUnlessForced)
     EXPECT_EQ(Log(), (std::vector<std::string>{"selection changed", "erase box", "selection changed"}));
 
     // Recording stops on a reset, and on a selection change unless kept.
-    m_services.recording = true;
+    SetRecording(true);
     c.AfterSelectionChange(1, 0, 0);
-    EXPECT_TRUE(m_services.recording);
+    EXPECT_TRUE(Recording());
     c.ResetOrderState(0);
-    EXPECT_FALSE(m_services.recording);
+    EXPECT_FALSE(Recording());
 }
 
 TEST_F(OrderStateTest, ASelectionChangeRebuildsTheCommandListAndTheCurrentBuilder)
 {
     CGameInterface& c = Controller();
-    m_services.offered = {7, 10};
+    m_queries.offered = {7, 10};
     COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
     COrderObject* foreignBuilder = Make(ClassId::BuilderUnit, 2);
 
@@ -421,9 +113,9 @@ TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
 
     // While recording, an idle cancel only stops the recording.
     Select({m_unit});
-    m_services.recording = true;
+    SetRecording(true);
     c.Cancel();
-    EXPECT_FALSE(m_services.recording);
+    EXPECT_FALSE(Recording());
     EXPECT_EQ(SelectionCount(), 1);
 }
 
@@ -573,7 +265,7 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     Select({m_unit});
     const CCommandListEntry action = Entry(150);
     c.ExecuteCommand(&action, 0, nullptr);
-    EXPECT_EQ(Log(), std::vector<std::string>{"action 150 10"});
+    EXPECT_TRUE(Log().empty()) << "the designer for the selection opens through its own factory";
 
     TestAccess::Countdowns(c).descriptionCountdown = 9;
     const CCommandListEntry toggle = Entry(300, 1);
@@ -583,13 +275,13 @@ TEST_F(OrderStateTest, ActionsToggleRefreshesAndTheSecondAssemblyPointPress)
     EXPECT_EQ(Orders(), std::vector<std::string>{"300 0,0,0,0,0,0 p0 t-1 - n1"});
 
     // Pressing the assembly-point button while setting it shows the assembly point instead.
-    m_services.offered = {154, 298};
+    m_queries.offered = {154, 298};
     c.AfterSelectionChange(0, 0, 0);
     const CCommandListEntry assembly = Entry(298);
     c.ExecuteCommand(&assembly, 0, nullptr);
     Log();
     c.ExecuteCommand(&assembly, 0, nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"hide", "hide", "action 154 10"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hide", "hide"}));
     EXPECT_EQ(State(), "0/0/2/-");
     EXPECT_TRUE(Orders().empty());
 }
@@ -725,14 +417,14 @@ TEST_F(OrderStateTest, WorldMapClicksMoveTheSelectionOrAimAPendingSuperWeapon)
 
     c.OnMapClick(at, 0);
     EXPECT_TRUE(Orders().empty()) << "a selection that cannot move";
-    m_services.offered = {7};
+    m_queries.offered = {7};
     c.AfterSelectionChange(0, 0, 0);
     c.OnMapClick(at, 0);
     c.OnMapClick(border, 0);
     EXPECT_EQ(Orders(), std::vector<std::string>{"7 20,21,0,0,0,0 p1 t-1 - n1"});
 
     Select({building});
-    m_services.offered = {};
+    m_queries.offered = {};
     c.AfterSelectionChange(0, 0, 0);
     const CCommandListEntry spy = Entry(296);
     c.ExecuteCommand(&spy, 0, building);
@@ -746,7 +438,7 @@ TEST_F(OrderStateTest, WorldMapClicksMoveTheSelectionOrAimAPendingSuperWeapon)
 TEST_F(OrderStateTest, BuildingPlacementsIssueTheirTemplateAndGoOnOnlyWhenAsked)
 {
     CGameInterface& c = Controller();
-    m_services.templates = {{40, {3, 0, 1}}, {41, {3, 0, 0}}};
+    m_queries.templates = {{40, {3, 0, 1}}, {41, {3, 0, 0}}};
     Select({m_unit});
 
     // The check follows the placement cursor's answer; the cursor shows it.
@@ -774,29 +466,34 @@ TEST_F(OrderStateTest, BuildingPlacementsIssueTheirTemplateAndGoOnOnlyWhenAsked)
         {"plain template while recording goes on", 41, true, false, true, "4/5/28/-"},
         {"plain template with the key ends", 41, true, true, false, "0/0/2/-"},
     };
+    // The keys are read in a game only.
+    GameRecord().state = eGameSingle;
     for (const SCase& s : cases) {
         SCOPED_TRACE(s.name);
         if (s.builder)
             c.StartBuilderPlacement(s.templateRef);
         else
             c.StartConstructionPlacement(s.templateRef);
-        m_services.quickKey = s.quickKey;
-        m_services.recording = s.recording;
+        Key(CQuickRecordKey::kKey, s.quickKey);
+        SetRecording(s.recording);
         c.LeftClick();
         EXPECT_EQ(State(), s.after);
         EXPECT_EQ(Orders(), std::vector<std::string>{std::to_string(s.builder ? 28 : 347) + " 20,21,0,1,0,0 p0 t" +
                                                      std::to_string(s.templateRef) + " - n1"});
+        SetRecording(false);
         c.ResetOrderState(1);
     }
+    Key(CQuickRecordKey::kKey, false);
+    GameRecord().state = eGameStarting;
 }
 
 TEST_F(OrderStateTest, BuildShortcutsFindTheirTemplateOnTheBuildingOrTheBuilderPage)
 {
     CGameInterface& c = Controller();
     COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
-    m_services.templates = {{50, {11, 4, 0}}, {51, {11, 5, 0}}, {52, {0, 8, 0}}, {60, {2, 3, 0}}};
-    m_services.buildingPage = {50, 51, 52};
-    m_services.builderPage = {60};
+    m_queries.templates = {{50, {11, 4, 0}}, {51, {11, 5, 0}}, {52, {0, 8, 0}}, {60, {2, 3, 0}}};
+    m_panels.buildingPage = {50, 51, 52};
+    m_panels.builderPage = {60};
     struct SCase {
         int32_t kind, subKind;
         const char* state;
@@ -845,11 +542,11 @@ TEST_F(OrderStateTest, TheSuperWeaponKeyAimsTheFirstReadyBuilding)
 
     c.StartSuperWeapon(4);
     EXPECT_EQ(State(), "0/0/2/-") << "no weapon of that kind is ready";
-    m_services.offered = {296};
+    m_queries.offered = {296};
     c.StartSuperWeapon(5);
     EXPECT_EQ(State(), "2/0/296/B");
     EXPECT_EQ(TestAccess::Order(c).commandingObject.Get(), weapon);
-    m_services.offered = {295, 296};
+    m_queries.offered = {295, 296};
     c.StartSuperWeapon(5);
     EXPECT_EQ(State(), "2/0/295/B");
     m_worldPlayers[kLocal].ReleaseLists();
@@ -861,8 +558,8 @@ TEST_F(OrderStateTest, WithoutAPlacementCursorEveryPathIsHarmless)
     c.SetPlacementCursor(nullptr);
     COrderObject* building = Make(ClassId::Building, kLocal);
     COrderObject* builder = Make(ClassId::BuilderUnit, kLocal);
-    m_services.templates = {{40, {3, 0, 1}}};
-    m_services.buildingPage = {40};
+    m_queries.templates = {{40, {3, 0, 1}}};
+    m_panels.buildingPage = {40};
     Select({builder, m_unit});
     for (int32_t command : {298, 29, 32, 297, 35, 33, 34}) {
         SCOPED_TRACE(command);
@@ -950,7 +647,7 @@ TEST_F(OrderStateTest, EnteringTheBridgeUnderThePointerIsAMoveOntoThatTile)
 // Without bound services the command list is the live objects' own entries, merged and sorted
 // in the panel's order (entries with a picture first, then by panel position); dead entries and
 // objects that are not active add nothing.
-TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
+TEST(DefaultCursorObjectQueries, CommandListMergesTheLiveActiveObjectsEntries)
 {
     class COffering : public CActive {
     public:
@@ -981,7 +678,7 @@ TEST(DefaultOrderStateServices, CommandListMergesTheLiveActiveObjectsEntries)
         objects.Add(object);
         object->Release();
     }
-    IOrderStateServices defaults;
+    ICursorObjectQueries defaults;
     CCommandList list;
     CCommandListEntry stale;
     stale.command = 200;

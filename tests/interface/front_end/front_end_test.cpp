@@ -117,6 +117,8 @@ TEST(FrontEnd, ANewPlayerTypedOnTheProfileScreenGoesOnToTheMainMenu)
     EXPECT_EQ(std::u16string(Profiles().Current().name.View()), u"Eve");
     Profiles().SetHost(nullptr);
     SetUserDataKeyPath("");
+    // The loaded profile goes with the test's folder.
+    Profiles().Current() = SPlayerProfile{};
 }
 
 TEST(FrontEnd, TheMainMenuShowsItsVersionLabelOnce)

@@ -1,4 +1,5 @@
 #include "interface/interface_host.h"
+#include "interface/controller/shortcut_keys.h"
 #include "interface/layout/interface_frame.h"
 
 #include "interface/layout/input_dispatch.h"
@@ -14,9 +15,22 @@ namespace {
 
 using interfacetest::SViewportScope;
 
+// The camera actions 135-144 on their default keys (scan codes): Left, Right, Up, Down, Page Down,
+// Page Up, Home, End, Delete, Insert.
+class CCameraKeys : public IShortcutKeys {
+public:
+    int32_t CommandAction(int32_t command) override { return command >= 135 && command <= 144 ? command - 135 : -1; }
+    uint32_t BoundKey(int32_t row) override
+    {
+        static constexpr uint8_t kKeys[10] = {203, 205, 200, 208, 209, 201, 199, 207, 211, 210};
+        return row >= 0 && row < 10 ? kKeys[row] : 0;
+    }
+};
+
 // One world on a 640 x 480 screen, the main view over all of it, the input active and fed
 // through its devices.
 struct SFrameScope : SViewportScope {
+    CCameraKeys keys;
     CInputDevices devices{[] { return 1000u; }};
     CInput input{devices, [](const SInputMessage& m) { DispatchInterfaceInput(m); }};
 
@@ -29,9 +43,14 @@ struct SFrameScope : SViewportScope {
         input.SetInputActive(true);
         input.m_screenFactor = 8.0f; // a device pixel is a pixel
         SetInterfaceInput(&input);
+        SetShortcutKeys(&keys);
         PointAt(320, 240);
     }
-    ~SFrameScope() { SetInterfaceInput(nullptr); }
+    ~SFrameScope()
+    {
+        SetShortcutKeys(nullptr);
+        SetInterfaceInput(nullptr);
+    }
     void PointAt(int32_t x, int32_t y) { input.SetMousePosition(x * 8, y * 8); }
     CCamera& Camera() { return Cameras().cameras[GetViewport(0)->CurrentCamera()->record]; }
 };

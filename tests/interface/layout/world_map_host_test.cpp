@@ -1,13 +1,13 @@
 // The world-map picture's program host and the mini-map's map view: the view built into the
 // mini-map window, the picture's images drawn clipped to the view, the pixels each image group
-// hands to the toolkit, scroll positions, the terrain view's drawn tiles, and the terrain colour
-// image the host reads a world's tile colours from.
+// hands to the toolkit, scroll positions, the terrain view's drawn tiles, and the world's picture
+// the host reads a world's tile colours from.
 #include "interface/controller/game_interface_service.h"
 #include "interface/layout/world_map_host.h"
 #include "render/terrain_window.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
-#include "scene/terrain/terrain_colour_image.h"
+#include "scene/terrain/world_map_picture.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "tests/ui/ui_fakes.h"
@@ -44,13 +44,13 @@ protected:
 
 TEST_F(WorldMapHostTest, TheMiniMapShowsThePictureClippedToItsView)
 {
+    // A window a little narrower than the 128-pixel map square: the square is centred in it.
     TRefPtr<CDialog> map = BuildMiniMap({10, 20, 110, 150});
     CWorldMapView* view = WorldMapHost().View();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(map->GetChildCount(), 1);
-    // The square at the top of the window; the picture attached to it has 4 x 4 images a group.
-    EXPECT_EQ(view->GetRect(), (SUiRect{10, 20, 110, 120}));
-    EXPECT_EQ(WorldMapHost().ElementWidth(), 100);
+    EXPECT_EQ(map->GetChildCount(), 1) << "no button pictures: the map alone";
+    EXPECT_EQ(view->GetRect(), (SUiRect{-4, 21, 124, 149}));
+    EXPECT_EQ(WorldMapHost().ElementWidth(), 128);
     EXPECT_EQ(WorldMap().Side(), 4);
     ASSERT_NE(WorldMapHost().Picture(), nullptr);
     EXPECT_EQ(WorldMapHost().Picture()->GetImageCount(), 4 * 16);
@@ -58,13 +58,13 @@ TEST_F(WorldMapHostTest, TheMiniMapShowsThePictureClippedToItsView)
     WorldMapHost().ShowPicture(4, 2);
     view->Draw(0);
     ASSERT_EQ(ui.renderer.rects.size(), 2u * 16u);
-    // Image 15 is the last column and row: 4 of its 32 pixels in each direction show.
+    // Image 15 is the last column and row: all 32 of its pixels in each direction show.
     const SDrawnRect& corner = ui.renderer.rects[15];
     EXPECT_EQ(corner.image, 15);
-    EXPECT_FLOAT_EQ(corner.left, 106.0f);
-    EXPECT_FLOAT_EQ(corner.right, 110.0f);
-    EXPECT_FLOAT_EQ(corner.bottom, 120.0f);
-    EXPECT_FLOAT_EQ(corner.uv[1], 4.0f / 32.0f);
+    EXPECT_FLOAT_EQ(corner.left, 92.0f);
+    EXPECT_FLOAT_EQ(corner.right, 124.0f);
+    EXPECT_FLOAT_EQ(corner.bottom, 149.0f);
+    EXPECT_FLOAT_EQ(corner.uv[1], 1.0f);
     EXPECT_EQ(ui.renderer.rects[16].image, 16); // the marks' first image
     ui.renderer.rects.clear();
     WorldMapHost().ShowPicture(4, 3);
@@ -80,10 +80,10 @@ TEST_F(WorldMapHostTest, TheMiniMapShowsThePictureClippedToItsView)
 
 TEST_F(WorldMapHostTest, EachGroupHandsItsPixelsOverInItsOwnWay)
 {
-    TRefPtr<CDialog> map = BuildMiniMap({0, 0, 64, 64});
+    TRefPtr<CDialog> map = BuildMiniMap({0, 0, 128, 128});
     CToolkitTexture* picture = WorldMapHost().Picture();
     ASSERT_NE(picture, nullptr);
-    const int perGroup = 4;
+    const int perGroup = 16; // the 128-pixel square: 4 x 4 images a group
     std::vector<uint32_t> pixels(kMapImagePixels, 0);
     pixels[0] = 0x00123456u; // terrain: opaque
     pixels[1] = 0x01ABCDEFu; // a mark
@@ -132,61 +132,24 @@ TEST_F(WorldMapHostTest, ScrollPositionsAndTheTilesTheTerrainViewDrew)
     std::memset(visibility, 0, 256 * 256);
 }
 
-// The colour image holds the average colour of each tile's terrain frame, with the water laid
-// over tiles under water, and follows terrain edits of a rectangle.
-TEST_F(WorldMapHostTest, TheColourImageGivesEachTileItsGroundColour)
+// The host reads a world's tile colours from the world's picture, whose pixel of tile (x, y) lies
+// at row y - top, column x - left of the world's rectangle, as ARGB.
+TEST_F(WorldMapHostTest, TileColoursComeFromTheWorldsPicture)
 {
-    CTexture* set = CreateTexture(4, 4, 3, 0);
-    CTexture* water = CreateTexture(4, 4, 1, 0);
-    ASSERT_NE(set, nullptr);
-    ASSERT_NE(water, nullptr);
-    // Frame colours in the surfaces' layout (red in bits 0-7); frame 2 is half one colour, half another.
-    const uint32_t frames[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
-    for (int f = 0; f < 3; ++f)
-        for (int i = 0; i < 16; ++i)
-            set->GetImage(f)->Pixels()[i] = f == 2 && i >= 8 ? 0xFF000000u : frames[f];
-    for (int i = 0; i < 16; ++i)
-        water->GetImage(0)->Pixels()[i] = 0xFFFF0000u; // blue
-    STerrainTextures textures;
-    textures.terrainSet = set;
-    textures.water = water;
-
-    SWorldPlanes& p = Planes();
-    const auto saved = std::make_unique<SWorldPlanes>(p);
-    p.textureWord[TileIndex(10, 10)] = 1;
-    p.textureWord[TileIndex(11, 10)] = 2 | 0x8000; // the diagonal and orientation bits do not matter
-    p.textureWord[TileIndex(12, 10)] = 0;
-    p.groundHeight[TileIndex(12, 10)] = 1800;
-    p.waterHeight[TileIndex(12, 10)] = 1900;
-    CTexture* image = BuildTerrainColourImage(textures);
-    ASSERT_NE(image, nullptr);
+    CTexture* picture = CreateTexture(kWorldMapPictureSide, kWorldMapPictureSide, 1, 0);
+    ASSERT_NE(picture, nullptr);
+    picture->GetImage(0)->Pixels()[2 * kWorldMapPictureSide + 3] = 0xFF102030u; // red 0x30 in the low byte
     CWorld world;
-    world.terrainTextures = image;
+    world.rect = {64, 16, 128, 96};
+    world.terrainTextures = picture;
     uint32_t argb = 0;
-    ASSERT_TRUE(WorldMapHost().TerrainColour(world, 10, 10, &argb));
-    EXPECT_EQ(argb, 0xFF00FF00u);
-    ASSERT_TRUE(WorldMapHost().TerrainColour(world, 11, 10, &argb));
-    EXPECT_EQ(argb, 0xFF000080u); // half blue, half black
-    ASSERT_TRUE(WorldMapHost().TerrainColour(world, 12, 10, &argb));
-    EXPECT_EQ(argb, 0xFF4000BFu); // red ground under blue water, the water three quarters
-    EXPECT_FALSE(WorldMapHost().TerrainColour(world, 256, 10, &argb));
-
-    p.textureWord[TileIndex(10, 10)] = 0;
-    p.textureWord[TileIndex(11, 10)] = 0;
-    UpdateTerrainColourImage(*image, textures, {10, 10, 11, 11});
-    ASSERT_TRUE(WorldMapHost().TerrainColour(world, 10, 10, &argb));
-    EXPECT_EQ(argb, 0xFFFF0000u);
-    ASSERT_TRUE(WorldMapHost().TerrainColour(world, 11, 10, &argb));
-    EXPECT_EQ(argb, 0xFF000080u) << "outside the updated rectangle";
-
+    ASSERT_TRUE(WorldMapHost().TerrainColour(world, 67, 18, &argb));
+    EXPECT_EQ(argb, 0xFF302010u);
+    EXPECT_FALSE(WorldMapHost().TerrainColour(world, 63, 18, &argb)) << "left of the world";
+    EXPECT_FALSE(WorldMapHost().TerrainColour(world, 67, 96, &argb)) << "below the world";
     world.terrainTextures = nullptr;
-    EXPECT_FALSE(WorldMapHost().TerrainColour(world, 10, 10, &argb));
-    textures.terrainSet = nullptr;
-    EXPECT_EQ(BuildTerrainColourImage(textures), nullptr);
-    image->Release();
-    set->Release();
-    water->Release();
-    p = *saved;
+    EXPECT_FALSE(WorldMapHost().TerrainColour(world, 67, 18, &argb));
+    picture->Release();
 }
 
 } // namespace

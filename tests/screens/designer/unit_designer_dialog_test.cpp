@@ -409,7 +409,8 @@ TEST_F(DesignerDialogTest, TheConstructionKeyOpensTheDesignerAndEscapeClosesIt)
     designer = static_cast<CUnitDesignerScreen*>(screen)->Dialog();
     EXPECT_EQ(controller->OnKeyDown(kF1, 0), 1);
     EXPECT_EQ(controller->ShownScreenDialog(), screen);
-    EXPECT_EQ(controller->OnKeyDown(0x3C, 0), 0) << "other keys are not the designer's";
+    EXPECT_EQ(controller->OnKeyDown(0x2B, 0), 0) << "a key that no shortcut binds is not taken";
+    EXPECT_EQ(controller->ShownScreenDialog(), screen);
 
     GameSessionFlags() = 2;
     designer->HandleMessage(257, 0, 27);

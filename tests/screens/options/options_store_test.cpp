@@ -238,6 +238,12 @@ TEST_F(OptionsStoreTest, EveryFieldIsCheckedBeforeItIsApplied)
     EXPECT_EQ(g.bindings[3], SKeyBinding{});
     EXPECT_EQ(g.bindings[4], SKeyBinding{});
     EXPECT_STREQ(Profiles().Current().gameInterfaceScheme.GetText(), "Kept") << "an unterminated name is not applied";
+    // A profile made on the front end before any scheme was chosen stores an empty name: the
+    // scheme in use stays (an empty one would lay the interface out with no scheme at all).
+    b.scheme.fill(0);
+    b.interfaceFlags |= OptionsInterface::SchemeChanged;
+    ApplyOptions(b);
+    EXPECT_STREQ(Profiles().Current().gameInterfaceScheme.GetText(), "Kept");
     b.gameSpeed = 1000;
     ApplyOptions(b);
     EXPECT_EQ(pacing.rates.back(), 50u);
