@@ -18,6 +18,8 @@
 #include "interface/controller/shortcut_keys.h"
 #include "interface/profile_host.h"
 #include "interface/controller/game_interface.h"
+#include "interface/controller/music_playlist.h"
+#include "interface/ambient_sound_pass.h"
 #include "interface/interface_services.h"
 #include "interface/cursor/scripted_pointer.h"
 #include "interface/cursor/game_object_queries.h"
@@ -44,6 +46,7 @@
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
+#include "players/world/engine_talk_sounds.h"
 #include "players/world/hidden_command_targets.h"
 #include "render/glide/glide_renderer.h"
 #include "render/opengl/opengl_renderer.h"
@@ -58,6 +61,7 @@
 #include "screens/options/key_bindings.h"
 #include "screens/options/option_command.h"
 #include "screens/options/options_store.h"
+#include "screens/results/statistics_table.h"
 #include "ui/message_box.h"
 #include "ui/toolkit_service.h"
 #include "interface/controller/platoon_order.h"
@@ -156,6 +160,15 @@ int main(int argc, char** argv)
     // The game objects' and the races' sound sets, from the sound-pack records of the parameters.
     CParameterSoundLibrary soundLibrary(sound.SoundSets());
     ObjectServices::SetSoundLibrary(&soundLibrary);
+    // The talk messages play from the races' talk sets; each sound update plays the sounds the
+    // objects around the camera ask for, the rain and the wind; the front end's and the results
+    // screen's music come from the races' music packs.
+    CEngineTalkSounds talkSounds(sound.Engine());
+    SetTalkSounds(&talkSounds);
+    CWorldAmbientSoundPass ambientSounds;
+    AmbientSounds::SetPass(&ambientSounds);
+    CRaceMusicPacks musicPacks;
+    MusicControl().SetMusicPacks(&musicPacks);
     // The multiplayer session over ENet; the interface's order path and the session's link to the
     // game are one object, which also gets the game thread's clock once the pacing exists.
     CNetSessionLink netLink;
@@ -202,6 +215,9 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    // The mission's statistics table, which the results screen shows and saved games keep.
+    CStatisticsTableService statisticsTable;
+    GameServices().statisticsTable = &statisticsTable;
     // The campaign scripts' cameras, views and interface flags, and their music and sounds.
     CInterfaceCampaignViews campaignViews;
     CampaignFront::SetViews(&campaignViews);
@@ -266,6 +282,9 @@ int main(int argc, char** argv)
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
     ObjectServices::SetSoundLibrary(nullptr);
+    SetTalkSounds(nullptr);
+    AmbientSounds::SetPass(nullptr);
+    MusicControl().SetMusicPacks(nullptr);
     CampaignFront::SetScreens(nullptr);
     SetPlayerScriptHost(nullptr);
     SetHiddenCommandTargets(nullptr);
