@@ -61,6 +61,7 @@
 #include "screens/options/key_bindings.h"
 #include "screens/options/option_command.h"
 #include "screens/options/options_store.h"
+#include "screens/results/results_screen.h"
 #include "screens/results/statistics_table.h"
 #include "ui/message_box.h"
 #include "ui/toolkit_service.h"
@@ -117,6 +118,12 @@ public:
 
 private:
     CProgramActiveWorld m_activeWorld;
+};
+
+// The controller's services of the program: the bar's texts and the screens above the interface.
+class CProgramControllerServices final : public CBarTextServices {
+public:
+    IScreenDialog* CreateResultsScreen() override { return ::CreateResultsScreen(true); }
 };
 
 // The log of the screen text (script errors among it): each printed text as a line of the
@@ -240,7 +247,8 @@ int main(int argc, char** argv)
     SetBriefingDialogOpener(&briefingOpener);
     // The controller writes the money, energy, land name, clock and wind into the bar's and the
     // console strip's labels.
-    CBarTextServices controllerServices;
+    // It also makes the results screen that follows a mission's end.
+    CProgramControllerServices controllerServices;
     SetControllerServices(&controllerServices);
     // The player's options: the profile's options block gathered, applied and reset by the options
     // store, and the key bindings read by the interface's shortcuts and tooltips.
