@@ -7,6 +7,8 @@
 #include "ui/controls/control.h"
 #include "ui/toolkit.h"
 #include "world/game/game_services.h"
+#include "world/missions/mission_manager.h"
+#include "world/world_list.h"
 
 namespace {
 
@@ -39,8 +41,18 @@ bool BuildBox(CDialog* dialog, const CRefWString& text)
 
 } // namespace
 
-// Without a front end to return to, the end of the game ends the program.
-void EndTheGame() { GameServices().pacing->PostQuit(); }
+// The end of the game ends the mission, whose results follow (the results screen, when the
+// mission's snapshot holds a player). Without a mission, and without a front end to return to,
+// it ends the program.
+void EndTheGame()
+{
+    if (GetWorldSlot(0) == nullptr) {
+        GameServices().pacing->PostQuit();
+        return;
+    }
+    PauseGame(0);
+    MissionManager().RequestMissionEndFromInterface();
+}
 
 int32_t EndOfGameDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
 {

@@ -549,7 +549,8 @@ TEST_F(XSessionTest, APlayerWithAWindowManager)
 // commands at the pointer, a grid over the north-west of the map, so that the end comes in
 // seconds instead of the minutes the computer player's tanks take), the computer player is the
 // last one left, and the defeat shows in a box in the middle of the window over the game, which
-// stands still, until the player clicks its OK: then the program ends through its own quit.
+// stands still, until the player clicks its OK: then the results screen follows, and when the
+// player closes it the program ends through its own quit.
 void XSessionTest::PlayToTheEnd(bool windowManager)
 {
     ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
@@ -577,6 +578,15 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
     EXPECT_EQ(Err().find("Victory"), std::string::npos) << Err();
 
     Click(SPixel{320, 266, true});
+    // The mission ends and its results follow: the results screen over the background of a lost
+    // mission (a reddish haze left of the tab control, behind the players' names), with the
+    // tab control's dark pages over the rest; Esc closes it and the program ends.
+    const auto haze = [](uint8_t r, uint8_t g, uint8_t b) { return r > 20 && r > g + 8 && r > b + 4; };
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.width == 640 && picture.Count(8, 150, 120, 470, haze) > 10000 &&
+               picture.Count(140, 150, 630, 470, BoxFill) > 100000;
+    })) << "no results screen";
+    Shell("xdotool key Escape");
     EXPECT_EQ(game.Wait(), 0) << Err();
     std::filesystem::remove(dir.File("game.pid"));
     const std::string user = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));

@@ -13,6 +13,9 @@
 #include "ui/ui_fakes.h"
 #include "world/game/game_services.h"
 
+#include "world/game/game_session.h"
+#include "world/missions/mission_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,6 +105,25 @@ TEST(EndOfGameMessage, TheTextStaysOverThePausedGameUntilThePlayerEndsIt)
     f.endOfGame.ShowEndOfGameMessage(nullptr);
     EXPECT_EQ(f.Box(), nullptr);
     EXPECT_EQ(f.pacing.quits, 1);
+}
+
+// In a mission the player's OK ends the mission (its results screen follows): the game goes on
+// so that the mission flow ends it, and the program does not end yet.
+TEST(EndOfGameMessage, InAMissionTheEndOfTheGameEndsTheMission)
+{
+    CGameSession session;
+    CGameSessionScope current(session);
+    SEndOfGameScope f;
+    f.AddWorld(0);
+    f.endOfGame.ShowEndOfGameMessage(u"Victory! You have won the game.");
+    ASSERT_NE(f.Box(), nullptr);
+    EXPECT_TRUE(f.pacing.paused);
+    f.Box()->SendMessage(0, kEndOfGameOk, 0);
+    EXPECT_EQ(f.Box(), nullptr);
+    EXPECT_EQ(f.pacing.quits, 0);
+    EXPECT_FALSE(f.pacing.paused);
+    EXPECT_EQ(MissionManager().State().missionEndPending, 1);
+    EXPECT_EQ(MissionManager().State().endedFromInterface, 1);
 }
 
 } // namespace end_of_game_message_test
