@@ -196,6 +196,14 @@ bool SameEntry(const SResearchEntry& a, const SResearchEntry& b)
 
 } // namespace
 
+int32_t ResearchProgressPercent(const SResearchFigures& figures)
+{
+    if (figures.totalTime <= 0)
+        return 100;
+    const int64_t passed = int64_t(figures.totalTime) - figures.timeLeft;
+    return static_cast<int32_t>(std::clamp<int64_t>(passed * 100 / figures.totalTime, 0, 100));
+}
+
 SResearchFigures CResearchTree::ComputeFigures(const IResearchTreeSource& source, int32_t research,
                                                const SResearchNode* parent)
 {

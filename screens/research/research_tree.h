@@ -57,6 +57,10 @@ struct SResearchFigures {
     bool operator==(const SResearchFigures&) const = default;
 };
 
+// The progress bar's position of a started research, 0 to 100: the share of its total time that
+// has passed; a research whose total time is 0 is complete (100), never a division by zero.
+int32_t ResearchProgressPercent(const SResearchFigures& figures);
+
 struct SResearchNode {
     int32_t research = -1;
     SResearchFigures figures;

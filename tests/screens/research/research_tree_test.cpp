@@ -271,5 +271,22 @@ TEST(ResearchTree, RefreshUpdatesTheNodesWhoseQueueEntriesChanged)
     EXPECT_EQ(tree.OnResearchCompleted(99), nullptr);
 }
 
+TEST(ResearchTree, TheProgressIsTheShareOfTheTotalTimePassedAndAZeroTotalIsComplete)
+{
+    struct SCase {
+        int32_t timeLeft, totalTime, expected;
+    } const cases[] = {
+        {1200, 1200, 0}, {600, 1200, 50}, {0, 1200, 100}, {1, 3, 66},
+        {0, 0, 100}, {5, 0, 100}, // no time at all: complete, not a division by zero
+        {1500, 1200, 0},          // more left than the total (figures of a parent added): not below 0
+    };
+    for (const SCase& c : cases) {
+        SResearchFigures f;
+        f.timeLeft = c.timeLeft;
+        f.totalTime = c.totalTime;
+        EXPECT_EQ(ResearchProgressPercent(f), c.expected) << c.timeLeft << " of " << c.totalTime;
+    }
+}
+
 } // namespace
 } // namespace research_tree_test
