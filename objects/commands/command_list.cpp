@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/commands/command_info.h"
 
 namespace {
@@ -112,6 +112,15 @@ void CCommandList::Clear()
         entry.Clear();
     if (m_entries.GetCount() > 0)
         m_entries.SetSize(0, -1, 0);
+}
+
+void CCommandList::MoveToEnd(int32_t index)
+{
+    if (index < 0 || index >= m_entries.GetCount() - 1)
+        return;
+    const CCommandListEntry moved = m_entries[index];
+    m_entries.RemoveAt(index);
+    m_entries.Add(moved);
 }
 
 bool CCommandList::CompareEntries(const CCommandListEntry& a, const CCommandListEntry& b)

@@ -33,7 +33,6 @@ constexpr uint32_t kShownStyle = 0x10000001;
 constexpr uint32_t kHiddenStyle = 0x00000001;
 constexpr uint32_t kControlStyle = 0x90000000;
 constexpr uint32_t kNameStyle = 0x9000000C;
-constexpr int32_t kScreenSkin = 68;
 constexpr int32_t kTabsSkin = 27;
 constexpr int32_t kCloseSkin = 45;
 constexpr int32_t kStripSkin = 57;
@@ -159,7 +158,9 @@ CResultsScreen::CResultsScreen(bool inGame, IClock& clock) : m_inGame(inGame), m
     auto* dialog = new CResultsDialog;
     dialog->screen = this;
     m_dialog = TRefPtr<CDialog>::Adopt(dialog);
-    if (m_dialog->Create(m_showDelay == 0 ? kShownStyle : kHiddenStyle, screen, GetSkinRecord(kScreenSkin)) != 0)
+    // No skin of its own: the style's record 68, which the screen would take, is also the
+    // selection panel's shield bar, whose fill would cover the background.
+    if (m_dialog->Create(m_showDelay == 0 ? kShownStyle : kHiddenStyle, screen, nullptr) != 0)
         m_dialog->Open(ResultsScreenProc, 0, 1, 0);
 
     MusicControl().PlayResultsMusic(m_localRace, m_result);

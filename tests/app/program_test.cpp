@@ -4,7 +4,7 @@
 #include "platform/process/process.h"
 #include "support/temp_dir.h"
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/interface_services.h"
 #include "world/tiles/cell_lists.h"
@@ -385,6 +385,60 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     EXPECT_EQ(stayed, 4);
 }
 
+// The selection panel of the running program: the player clicks the scout near the start, its
+// picture buttons show at the bottom of the screen (the first screenshot), the player sends it
+// off across the grass to the north-west and presses its stop button (the second of its column)
+// before it got far. The saved game finds every ground unit of player 0 within two tiles of where
+// the level put it: the button's order reached the scout (without it, it drives on ten tiles).
+TEST_F(ProgramTest, TheStopButtonOfTheSelectedUnitHaltsItOnItsWay)
+{
+    dir.Write("output/autoexec.con", "+20: Test.Enable\n"
+                                     "+21: Test.Mouse focus\n"
+                                     "+25: Test.Mouse tile 32 32\n"
+                                     "+30: Test.Mouse press left\n"
+                                     "+35: Test.Mouse release left\n"
+                                     "+40: Test.Mouse at 400 130\n"
+                                     "+45: Graph.ScreenShot\n"
+                                     "+50: Test.Mouse at 150 180\n"
+                                     "+55: Test.Mouse press left\n"
+                                     "+60: Test.Mouse release left\n"
+                                     "+72: Test.Mouse at 205 438\n"
+                                     "+75: Test.Mouse press left\n"
+                                     "+80: Test.Mouse release left\n"
+                                     "+85: Test.Mouse at 400 130\n"
+                                     "+400: Game.SaveGame Saves/Stopped.sav Stopped\n"
+                                     "+405: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+
+    // The scout's buttons: the move arrow, white, over the red stop sign.
+    const std::vector<uint8_t> bmp = ReadScreenshot();
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
+    size_t white = 0, red = 0;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 193; x < 218; ++x) {
+            const uint8_t* arrow = Pixel(bmp, x, 400 + y);
+            white += std::min({arrow[0], arrow[1], arrow[2]}) > 200 ? 1 : 0;
+            const uint8_t* stop = Pixel(bmp, x, 426 + y);
+            red += stop[2] > 150 && stop[1] < 90 && stop[0] < 90 ? 1 : 0;
+        }
+    EXPECT_GT(white, 30u) << "the move button";
+    EXPECT_GT(red, 100u) << "the stop button";
+
+    std::vector<std::pair<int, int>> start;
+    ASSERT_TRUE(apptest::VisitSampleGame(Output(), nullptr, [&](CGameObject& object, int owner) {
+        const CUnit* unit = dynamic_cast<CUnit*>(&object);
+        if (owner == 0 && unit != nullptr && unit->IsAirUnit() == 0)
+            start.emplace_back(object.GetTileX(), object.GetTileY());
+    })) << out << err;
+    std::vector<std::pair<int, int>> ground;
+    ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Stopped.sav", &ground));
+    ASSERT_EQ(ground.size(), start.size());
+    for (const auto& [x, y] : ground)
+        EXPECT_TRUE(std::any_of(start.begin(), start.end(), [&](const std::pair<int, int>& s) {
+            return std::max(std::abs(x - s.first), std::abs(y - s.second)) <= 2;
+        })) << "a unit at " << x << "," << y << " far from every start";
+}
+
 // The hidden test commands that act at the pointer: the pointer placed over the units near the
 // start, "Test.KillAll" destroys what stands around it. The saved game afterwards holds none of
 // player 0's ground units.
@@ -513,7 +567,7 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
     EXPECT_LT(after.enemies.at(farTile).first, after.enemies.at(farTile).second) << "and hit it";
 }
 
-// A supply center ordered as the README shows, after the research that brings supply carriers,
+// A supply center ordered as docs/buildings.md shows, after the research that brings supply carriers,
 // stands and gets its first carrier from its player, which offers itself to the center.
 TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
 {
@@ -607,8 +661,9 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
     EXPECT_GT(ends, 3u);
 }
 
-// The start-up line of the log names the services still on their stand-in defaults. None of
-// them may have an implementation in the program's own folders: a service the tree implements
+// The start-up line of the log names the services still on their stand-in defaults, each with
+// the later work that binds it; a service found unbound with no such work named is a fault. None
+// of them may have an implementation in the program's own folders: a service the tree implements
 // is bound by the program.
 TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
 {
@@ -617,10 +672,20 @@ TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
     const std::string head = "Services on their stand-in defaults:";
     const size_t at = err.find(head);
     ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("Services unbound with no work named to bind them:"), std::string::npos) << err;
+    // "A (until W), B (until X)": the names, each with its work.
     std::vector<std::string> names;
-    std::istringstream line(err.substr(at + head.size(), err.find('\n', at) - at - head.size()));
-    for (std::string name; line >> name;)
-        names.push_back(name.back() == ',' ? name.substr(0, name.size() - 1) : name);
+    const std::string line = err.substr(at + head.size(), err.find('\n', at) - at - head.size());
+    for (size_t from = 0; from < line.size();) {
+        const size_t open = line.find(" (until ", from);
+        const size_t close = open == std::string::npos ? open : line.find(')', open);
+        ASSERT_NE(close, std::string::npos) << "each service names the work that binds it: " << line;
+        names.push_back(line.substr(line.find_first_not_of(", ", from), open - line.find_first_not_of(", ", from)));
+        EXPECT_GT(close, open + 8) << names.back();
+        from = close + 1;
+        if (line.find_first_not_of(", ", from) == std::string::npos)
+            break;
+    }
     ASSERT_FALSE(names.empty());
     // The computer players' steps are reported once: every one of them is built.
     const std::string steps = "Computer player steps: all built.";

@@ -15,7 +15,7 @@
 // turn, and requests are served in the order they were first refused. With no turn given, the
 // limits are the plain counts above.
 //
-// Both are program-wide and used on the game thread only, by one unit at a time. The game flow
+// Both belong to the game session and are used on the game thread only, by one unit at a time. The game flow
 // resets them when a game starts and advances them once per game tick, before the players' ticks
 // (BindUnitServices installs both through the world's unit counters).
 
@@ -61,6 +61,11 @@ private:
 
 CMoveLimiter& RouteLimiter();
 CMoveLimiter& DetourLimiter();
+// Routes that take the rest of a plan an earlier search made for the same goal (a group ordered to
+// one place, world/path/unit_route.h) search no region graph: the route limiter does not count
+// them. They still search tiles, so that many at once are spread over ticks by a limiter of their
+// own (50 a tick, 1,000 a window), which keeps a tick with thousands of them short.
+CMoveLimiter& SharedRouteLimiter();
 
 // Both limiters with zeroed counters (a game is initialised).
 void ResetMoveLimiters();
