@@ -169,7 +169,7 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_TRUE(needsTwo);
 }
 
-// The units, weapons and the race's talks name sound-pack records; every pack they name is in
+// The units, weapons, construction sites and the race's talks name sound-pack records; every pack they name is in
 // the sample data (not the "SND_DEFAULT" stand-in), and every entry of it has its own wave.
 TEST_F(SampleParametersTest, SoundPackRecordsNameWavePacksWhoseWavesAreThere)
 {
@@ -183,6 +183,7 @@ TEST_F(SampleParametersTest, SoundPackRecordsNameWavePacksWhoseWavesAreThere)
     } const uses[] = {
         {"GunTank", 9, "VehicleSounds"},   {"ScoutRover", 9, "VehicleSounds"}, {"GunTank", 25, "UnitVoices"},
         {"LightCannon", 9, "CannonSounds"}, {"HeavyCannon", 9, "CannonSounds"},
+        {"Copula2", 9, "SiteSounds"},       {"Copula3", 9, "SiteSounds"},
     };
     for (const SUse& use : uses)
         EXPECT_EQ(Value(use.record, use.value), database.FindRecordByName(use.set)) << use.record;
@@ -192,7 +193,7 @@ TEST_F(SampleParametersTest, SoundPackRecordsNameWavePacksWhoseWavesAreThere)
     samples.SetOutputRate(22050);
     CWavePackCache packs(samples);
     int named = 0;
-    for (const char* set : {"VehicleSounds", "CannonSounds", "UnitVoices", "PlayerTalkSounds"}) {
+    for (const char* set : {"VehicleSounds", "CannonSounds", "UnitVoices", "SiteSounds", "PlayerTalkSounds"}) {
         const CTemplateRecord* record = database.GetRecord(database.FindRecordByName(set));
         ASSERT_NE(record, nullptr) << set;
         const int32_t slots = record->GetValue(0);
