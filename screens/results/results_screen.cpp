@@ -1,7 +1,7 @@
 #include "screens/results/results_screen.h"
 
 #include "audio/music/music_control.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/viewport_placement.h"

@@ -1,7 +1,7 @@
 #include "screens/results/statistics_table.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/string_stream.h"
 #include "core/text/translation.h"
 #include "world/game/game_record.h"

@@ -11,7 +11,7 @@
 // a bad description or when the output cannot be written.
 
 #include "audio/packs/wave_pack.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/streams/raw_file_stream.h"
 
 #include <cstdio>
 #include <fstream>

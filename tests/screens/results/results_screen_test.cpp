@@ -6,7 +6,7 @@
 #include "screens/results/results_page.h"
 #include "screens/results/results_screen.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/cpu/fake_clock.h"
 #include "support/temp_dir.h"
 #include "ui/ui_fakes.h"

@@ -3,7 +3,7 @@
 
 #include "screens/results/statistics_table.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/fuzz.h"
 #include "support/owned_stream.h"
 #include "world/missions/player_statistics.h"
