@@ -82,8 +82,9 @@ public:
     void SaveScrollPosition() { m_savedFirstVisible = m_firstVisible; }
     // Destroys the slot controls and tooltips and makes them again from firstVisible.
     void Rebuild();
-    // Binds the existing controls to the entries from firstVisible.
-    void Refresh();
+    // Binds the existing controls to the entries from firstVisible. It is also the toolkit's
+    // refresh of the page (the element's draw blocks), which it runs first.
+    void Refresh() override;
     void SetEntryLabel(int32_t index, const CRefWString& text);
     void SetEntryExtraText(int32_t index, const CRefWString& text);
     void SetEntryCheckMark(int32_t index, int32_t checked);

@@ -18,7 +18,6 @@
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
 #include "world/missions/results_data.h"
-#include "world/world_list.h"
 
 #include <algorithm>
 
@@ -272,9 +271,6 @@ void CResultsScreen::Ended()
             PauseGame(0);
             m_pausedGame = false;
         }
-        // The mission is over and there is no front end to return to: the program ends.
-        if (GetWorldSlot(0) == nullptr && GameServices().pacing != nullptr)
-            GameServices().pacing->PostQuit();
     }
 }
 
