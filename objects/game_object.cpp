@@ -92,7 +92,8 @@ bool CGameObject::AcquireTemplate(int32_t templateRef)
     const int32_t soundSet = m_templateRecord->GetValue(TemplateValue::SoundSet);
     if (soundSet != -1) {
         m_soundSet = ObjectServices::AcquireSoundSet(soundSet);
-        if (!m_soundSet)
+        // Without a sound library (the tools, a program without sound) objects are silent.
+        if (!m_soundSet && ObjectServices::SoundLibrary() != nullptr)
             return false;
     }
     return true;
@@ -202,7 +203,7 @@ void CGameObject::MarkStateFlags(uint8_t bits)
     m_stateTick = ObjectServices::World().GetGameTick();
 }
 
-uint8_t CGameObject::TakeStateEvents()
+uint8_t CGameObject::TakeSoundFlags()
 {
     uint8_t state = m_stateByte;
     m_stateByte &= 0xF0;

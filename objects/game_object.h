@@ -237,7 +237,7 @@ public:
     void MarkStateFlags(uint8_t bits);
     // The state byte with its event bits taken out of the object; the events are kept in the
     // result only while no more than 20 ticks old.
-    uint8_t TakeStateEvents();
+    uint8_t TakeSoundFlags();
     // Killed: no longer alive, told it was removed, then destroyed.
     void Kill(int overkill, uint32_t hitFlags);
     // The position on the map: the top carrier's position plus the mount-point offsets down the chain.

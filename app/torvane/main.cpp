@@ -19,6 +19,8 @@
 #include "interface/controller/shortcut_keys.h"
 #include "interface/profile_host.h"
 #include "interface/controller/game_interface.h"
+#include "interface/controller/music_playlist.h"
+#include "interface/ambient_sound_pass.h"
 #include "interface/interface_services.h"
 #include "interface/front_end/front_end_screens.h"
 #include "interface/loading_screen.h"
@@ -51,6 +53,7 @@
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
+#include "players/world/engine_talk_sounds.h"
 #include "players/world/hidden_command_targets.h"
 #include "render/glide/glide_renderer.h"
 #include "render/opengl/opengl_renderer.h"
@@ -66,6 +69,8 @@
 #include "screens/options/key_bindings.h"
 #include "screens/options/option_command.h"
 #include "screens/options/options_store.h"
+#include "screens/results/results_screen.h"
+#include "screens/results/statistics_table.h"
 #include "ui/message_box.h"
 #include "ui/toolkit_service.h"
 #include "interface/controller/platoon_order.h"
@@ -126,6 +131,12 @@ private:
     CProgramActiveWorld m_activeWorld;
 };
 
+// The controller's services of the program: the bar's texts and the screens above the interface.
+class CProgramControllerServices final : public CScreenControllerServices {
+public:
+    IScreenDialog* CreateResultsScreen() override { return ::CreateResultsScreen(true); }
+};
+
 // The log of the screen text (script errors among it): each printed text as a line of the
 // standard error, without the line feeds around it.
 void LogScreenText(std::string_view text)
@@ -167,6 +178,15 @@ int main(int argc, char** argv)
     // The game objects' and the races' sound sets, from the sound-pack records of the parameters.
     CParameterSoundLibrary soundLibrary(sound.SoundSets());
     ObjectServices::SetSoundLibrary(&soundLibrary);
+    // The talk messages play from the races' talk sets; each sound update plays the sounds the
+    // objects around the camera ask for, the rain and the wind; the front end's and the results
+    // screen's music come from the races' music packs.
+    CEngineTalkSounds talkSounds(sound.Engine());
+    SetTalkSounds(&talkSounds);
+    CWorldAmbientSoundPass ambientSounds;
+    AmbientSounds::SetPass(&ambientSounds);
+    CRaceMusicPacks musicPacks;
+    MusicControl().SetMusicPacks(&musicPacks);
     // The multiplayer session over ENet; the interface's order path and the session's link to the
     // game are one object, which also gets the game thread's clock once the pacing exists.
     CNetSessionLink netLink;
@@ -218,6 +238,9 @@ int main(int argc, char** argv)
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    // The mission's statistics table, which the results screen shows and saved games keep.
+    CStatisticsTableService statisticsTable;
+    GameServices().statisticsTable = &statisticsTable;
     CProgramFrontEndScreens frontEndScreens;
     SetFrontEndScreens(&frontEndScreens);
     // The multiplayer screens set games up over the session.
@@ -249,8 +272,9 @@ int main(int argc, char** argv)
     CBriefingDialogOpener briefingOpener;
     SetBriefingDialogOpener(&briefingOpener);
     // The controller writes the money, energy, land name, clock and wind into the bar's and the
-    // console strip's labels, and opens the save and load dialog over the game.
-    CScreenControllerServices controllerServices;
+    // console strip's labels, opens the save and load dialog over the game and makes the results
+    // screen that follows a mission's end.
+    CProgramControllerServices controllerServices;
     SetControllerServices(&controllerServices);
     // The player's options: the profile's options block gathered, applied and reset by the options
     // store, and the key bindings read by the interface's shortcuts and tooltips.
@@ -301,6 +325,9 @@ int main(int argc, char** argv)
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
     ObjectServices::SetSoundLibrary(nullptr);
+    SetTalkSounds(nullptr);
+    AmbientSounds::SetPass(nullptr);
+    MusicControl().SetMusicPacks(nullptr);
     CampaignFront::SetScreens(nullptr);
     SetPlayerScriptHost(nullptr);
     SetHiddenCommandTargets(nullptr);

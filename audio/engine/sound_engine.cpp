@@ -2,6 +2,7 @@
 #include "audio/engine/sound_engine.h"
 
 #include "audio/music/music_stream.h"
+#include "audio/samples/mixer_thread.h"
 #include "audio/samples/sample_cache.h"
 #include "platform/settings/settings.h"
 #include "platform/threads/thread_priority.h"
@@ -216,6 +217,7 @@ void CSoundEngine::CloseMixerDevice()
 
 void CSoundEngine::MixerThreadMain()
 {
+    MixerThread::MarkCurrent(true);
     RaiseCurrentThreadPriority();
     const bool opened = OpenMixerDevice();
     {

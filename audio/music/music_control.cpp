@@ -2,6 +2,17 @@
 
 #include "audio/engine/sound_engine.h"
 #include "core/console/console.h"
+#include "platform/cpu/clock.h"
+
+namespace {
+
+// The music pack's names.
+constexpr int kNameNoRace = 0;
+constexpr int kNameFrontEnd = 1;
+constexpr int kNameResultsNonZero = 2;
+constexpr int kNameResultsZero = 3;
+
+} // namespace
 
 void SMusicPlayState::ResetWords()
 {
@@ -15,7 +26,18 @@ void SMusicPlayState::ResetWords()
     countdown = -1;
 }
 
+CMusicControl::CMusicControl(CSoundEngine* engine)
+    : m_engine(engine), m_pickSeed(static_cast<uint32_t>(SystemClock().NowNs()))
+{
+}
+
 CSoundEngine* CMusicControl::Engine() const { return m_engine != nullptr ? m_engine : SoundEngine(); }
+
+IMusicPacks& CMusicControl::Packs() const
+{
+    static IMusicPacks none;
+    return m_packs != nullptr ? *m_packs : none;
+}
 
 void CMusicControl::SetPlayMusic(int32_t on)
 {
@@ -31,10 +53,76 @@ void CMusicControl::SetPlayMusic(int32_t on)
         m_game->playingList = 0;
         return;
     }
-    if (on == 0 && engine != nullptr) {
+    if (on != 0) {
+        PlayMenuMusic(m_frontEndRace);
+    } else if (engine != nullptr) {
         engine->Variables().trackLoop = 0;
         engine->StopMusic();
     }
+}
+
+uint32_t CMusicControl::NextPick()
+{
+    m_pickSeed = m_pickSeed * 214013u + 2531011u;
+    return (m_pickSeed >> 16) & 0x7fff;
+}
+
+void CMusicControl::PlayRandomTrack(const char* pattern)
+{
+    CStringArray candidates;
+    Packs().AppendTracks(pattern, candidates);
+    const int32_t count = candidates.GetCount();
+    if (count == 0)
+        return;
+    const CRefString& track = candidates[static_cast<int32_t>(NextPick() % uint32_t(count))];
+    if (CSoundEngine* engine = Engine())
+        engine->PlayMusic(track.GetText(), 0, 0, 1);
+}
+
+void CMusicControl::PlayMenuMusic(int32_t race)
+{
+    if (m_switch == 0)
+        return;
+    CSoundEngine* engine = Engine();
+    if (engine != nullptr && race == m_frontEndRace && engine->Variables().trackLoop == 1) {
+        const SMusicStatus status = engine->GetMusicStatus();
+        if (status.playing && !status.stopRequested)
+            return;
+    }
+    IMusicPacks& packs = Packs();
+    const char* pattern = nullptr;
+    if (packs.HasRace(race)) {
+        m_frontEndRace = race;
+        pattern = packs.PackName(race, kNameFrontEnd);
+    } else {
+        m_frontEndRace = 0;
+        const int32_t first = packs.FirstRace();
+        // Without any race there is no pack to play from.
+        pattern = first >= 0 ? packs.PackName(first, kNameNoRace) : nullptr;
+    }
+    if (engine != nullptr)
+        engine->Variables().trackLoop = 1;
+    if (pattern != nullptr)
+        PlayRandomTrack(pattern);
+}
+
+void CMusicControl::PlayResultsMusic(int32_t race, int32_t endResult)
+{
+    if (m_switch == 0)
+        return;
+    IMusicPacks& packs = Packs();
+    const char* pattern = nullptr;
+    if (packs.HasRace(race)) {
+        m_frontEndRace = -1;
+        pattern = packs.PackName(race, endResult != 0 ? kNameResultsNonZero : kNameResultsZero);
+    } else {
+        const int32_t first = packs.FirstRace();
+        pattern = first >= 0 ? packs.PackName(first, kNameNoRace) : nullptr;
+    }
+    if (CSoundEngine* engine = Engine())
+        engine->Variables().trackLoop = 1;
+    if (pattern != nullptr)
+        PlayRandomTrack(pattern);
 }
 
 void CMusicControl::Tick(SMusicPlayState& state, uint32_t tick, uint32_t gameRate)

@@ -9,9 +9,14 @@
 //
 // The music switch ("Sound.PlayMusic", the option "PlayTrack") turns the music on and off; it is
 // program-wide. The playlist of the running game registers its state here, so that the switch
-// restarts or stops its music at once; without one the switch only stores its value (and off
-// stops the music and its looping). The front end's and the results screen's music are chosen
-// elsewhere.
+// restarts or stops its music at once; without one (the front end) off stops the music and its
+// looping, and on plays the front end's music again.
+//
+// The front end and the results screen play a looping random track of a race's music pack (name 1
+// of the pack in the front end, names 2 and 3 after a mission ended with a non-zero or zero
+// result, name 0 when the race does not exist: the first race's). Their random picks come from a
+// generator of the control's own, seeded from the clock, never from the game's random streams,
+// which a lockstep simulation may be stepping meanwhile. Without any race nothing plays.
 //
 // Main or game thread, never both at once; the mixer thread is reached only through the engine's
 // music requests.
@@ -62,6 +67,20 @@ struct SMusicPlayState {
     }
 };
 
+// What the front-end and results music read of the races and the music folder; the program binds
+// its own at start-up. The default knows no race.
+class IMusicPacks {
+public:
+    virtual ~IMusicPacks() = default;
+    // The lowest race index with a race, -1 when there is none.
+    virtual int32_t FirstRace() { return -1; }
+    virtual bool HasRace(int32_t /*race*/) { return false; }
+    // Name `index` (0 to 27) of the race's music pack; null when absent.
+    virtual const char* PackName(int32_t /*race*/, int /*index*/) { return nullptr; }
+    // Appends the track files that a pack name expands to, in the file system's order.
+    virtual void AppendTracks(const char* /*name*/, CStringArray& /*list*/) {}
+};
+
 class CMusicControl {
 public:
     // Calls between two checks of the game music.
@@ -70,7 +89,7 @@ public:
     static constexpr int32_t kCombatSeconds = 20;
 
     // The engine the tracks play on; null: the program's (SoundEngine()).
-    explicit CMusicControl(CSoundEngine* engine = nullptr) : m_engine(engine) {}
+    explicit CMusicControl(CSoundEngine* engine = nullptr);
 
     // Switches the music on (nonzero) or off.
     void SetPlayMusic(int32_t on);
@@ -84,12 +103,31 @@ public:
     // Starts the next track of list 1, 2 or 3; an empty list changes nothing.
     void Play(SMusicPlayState& state, int list);
 
+    // The front end's music of a race: a random track of the race's pack, looping; nothing new
+    // while that race's music already loops.
+    void PlayMenuMusic(int32_t race);
+    // The results screen's music of a race after a mission with that end result.
+    void PlayResultsMusic(int32_t race, int32_t endResult);
+    // The race whose front-end music plays; -1 for none (also after results music).
+    int32_t GetFrontEndRace() const { return m_frontEndRace; }
+    // The races' music packs (null: none).
+    void SetMusicPacks(IMusicPacks* packs) { m_packs = packs; }
+    // Seeds the picks of the front-end and results music (the clock seeds them otherwise).
+    void SeedPicks(uint32_t seed) { m_pickSeed = seed; }
+
 private:
     CSoundEngine* Engine() const;
+    IMusicPacks& Packs() const;
+    // Plays a random track of the pattern, looping, in the interface class.
+    void PlayRandomTrack(const char* pattern);
+    uint32_t NextPick();
 
     CSoundEngine* m_engine;
     int32_t m_switch = 1;
     SMusicPlayState* m_game = nullptr;
+    IMusicPacks* m_packs = nullptr;
+    int32_t m_frontEndRace = -1;
+    uint32_t m_pickSeed;
 };
 
 // The program's music control.

@@ -1,6 +1,7 @@
 #include "audio/packs/wave_pack.h"
 
 #include "audio/engine/sound_engine.h"
+#include "audio/samples/mixer_thread.h"
 #include "audio/samples/sample_cache.h"
 #include "audio/samples/sound_sample.h"
 #include "core/console/console.h"
@@ -9,6 +10,7 @@
 #include "core/io/streams/stream.h"
 #include "platform/cpu/clock.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -182,6 +184,7 @@ CWavePackCache::CWavePackCache(CSampleCache& samples) : m_samples(samples) {}
 
 int CWavePackCache::LoadWavePack(CWavePack& pack, const char* name)
 {
+    assert(!MixerThread::IsCurrent() && "the mixer never waits for a pack file");
     if (name == nullptr)
         return 0;
     pack.m_name = name;

@@ -1,7 +1,9 @@
 #include "audio/samples/sample_cache.h"
 
+#include "audio/samples/mixer_thread.h"
 #include "audio/samples/sound_sample.h"
 
+#include <cassert>
 #include <vector>
 
 CSampleCache::CSampleCache(CFileSystem* files) : m_map(17, 10), m_files(files) {}
@@ -42,6 +44,7 @@ int32_t CSampleCache::GetCount() const
 
 CSoundSample* CSampleCache::LoadWave(const char* name, int useDefault)
 {
+    assert(!MixerThread::IsCurrent() && "the mixer never waits for a wave file");
     if (name == nullptr)
         return nullptr;
     int32_t rate = 0;

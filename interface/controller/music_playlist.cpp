@@ -41,6 +41,25 @@ void AppendTrackFiles(const char* name, CStringArray& list)
     files.FindClose(handle);
 }
 
+int32_t CRaceMusicPacks::FirstRace()
+{
+    for (int32_t race = 0; race < RaceTable().GetCount(); ++race)
+        if (RaceTable().GetRecord(race) != nullptr)
+            return race;
+    return -1;
+}
+
+bool CRaceMusicPacks::HasRace(int32_t race) { return RaceTable().GetRecord(race) != nullptr; }
+
+const char* CRaceMusicPacks::PackName(int32_t race, int index)
+{
+    const int32_t packRef = RaceTable().GetLink(race, ERaceLink::MusicPack);
+    const CTemplateRecord* pack = packRef != -1 ? ObjectServices::GetRecord(packRef) : nullptr;
+    return pack != nullptr ? pack->GetText(index) : nullptr;
+}
+
+void CRaceMusicPacks::AppendTracks(const char* name, CStringArray& list) { AppendTrackFiles(name, list); }
+
 CMusicPlaylist::CMusicPlaylist() { MusicControl().SetGameState(&m_state); }
 
 CMusicPlaylist::~CMusicPlaylist()

@@ -54,6 +54,16 @@ private:
     int32_t m_pending = 0;
 };
 
+// The races' music packs as the front-end and results music read them: the races of the race
+// table and the names of the music pack each links to. The program binds one at start-up.
+class CRaceMusicPacks final : public IMusicPacks {
+public:
+    int32_t FirstRace() override;
+    bool HasRace(int32_t race) override;
+    const char* PackName(int32_t race, int index) override;
+    void AppendTracks(const char* name, CStringArray& list) override;
+};
+
 // Appends every file of the music folder that matches the name's track pattern ("%s.tws"), as a
 // narrow name, in the order the file system finds them; nothing for a null name.
 void AppendTrackFiles(const char* name, CStringArray& list);

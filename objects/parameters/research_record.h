@@ -3,7 +3,9 @@
 // research's race (0: open to every race), its cost and research time (a second pair applies in
 // the campaigns that use campaign values), its name, two further texts with a number each, and
 // the names of the researches it needs, which the database resolves to research indices after
-// every load (-1 for a name it does not hold).
+// every load (-1 for a name it does not hold). The research tree reads the second text as the
+// name of the mesh its button shows, the second number as its category (0 to 3) and the third
+// text as the name of the mesh-button record (CMeshButtonData) that places that mesh.
 //
 // What a research costs and how long it takes also depends on the running game: the campaign
 // decides which pair applies, and two game-wide divisors scale them. The game flow installs those
@@ -64,6 +66,11 @@ struct SResearchRecord : CSerializable {
         return i >= 0 && size_t(i) < requiredIndices.size() ? requiredIndices[size_t(i)] : -1;
     }
     bool Requires(int32_t researchIndex) const;
+    // A gate research: its only prerequisite is itself (the record at `selfIndex`).
+    bool IsGate(int32_t selfIndex) const { return GetRequiredCount() == 1 && GetRequiredIndex(0) == selfIndex; }
+    int32_t GetCategory() const { return value2; }
+    const char* GetMeshName() const { return text2 ? text2->c_str() : nullptr; }
+    const char* GetMeshButtonName() const { return text3 ? text3->c_str() : nullptr; }
 
     // The cost of the pair that applies, divided by the game's research cost divisor.
     int32_t GetCost() const;

@@ -347,53 +347,63 @@ uint32_t StatisticReset(SBuiltinCall& call)
     return 0;
 }
 
+// The translation key of a text argument; null when the script gave none.
+const char* KeyArgument(const SBuiltinCall& call, size_t i, std::string* key)
+{
+    return ReadTextArgument(call, i, key) ? key->c_str() : nullptr;
+}
+
 uint32_t StatisticAddTab(SBuiltinCall& call)
 {
     if (!StatisticsReceiver(call))
         return uint32_t(-1);
-    return uint32_t(Table().AddTab(TranslatedArgument(call, 1), call.Int(2), call.Int(3)));
+    std::string key;
+    return uint32_t(Table().AddTab(KeyArgument(call, 1, &key), call.Int(2), call.Int(3)));
 }
 
 uint32_t StatisticAddColumn1(SBuiltinCall& call)
 {
     if (!StatisticsReceiver(call))
         return uint32_t(-1);
-    return uint32_t(Table().AddColumnText(call.Int(1), TranslatedArgument(call, 2), call.Int(3)));
+    std::string key;
+    return uint32_t(Table().AddGroupColumn(call.Int(1), KeyArgument(call, 2, &key), call.Int(3)));
 }
 
 uint32_t StatisticAddColumn2(SBuiltinCall& call)
 {
     if (!StatisticsReceiver(call))
         return uint32_t(-1);
-    return uint32_t(Table().AddColumnValue(call.Int(1), call.Int(2), call.Int(3), call.Int(4), -1));
+    return uint32_t(Table().AddPlayerColumn(call.Int(1), call.Int(2), call.Int(3), call.Int(4), -1));
 }
 
 uint32_t StatisticAddColumn3(SBuiltinCall& call)
 {
     if (!StatisticsReceiver(call))
         return uint32_t(-1);
-    return uint32_t(Table().AddColumnValue(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5)));
+    return uint32_t(Table().AddPlayerColumn(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5)));
 }
 
 uint32_t StatisticAddColumn4(SBuiltinCall& call)
 {
     if (!StatisticsReceiver(call))
         return uint32_t(-1);
-    return uint32_t(Table().AddColumnTextMore(call.Int(1), TranslatedArgument(call, 2), call.Int(3), call.Int(4), -1));
+    std::string key;
+    return uint32_t(Table().AddValueColumn(call.Int(1), KeyArgument(call, 2, &key), call.Int(3), call.Int(4), -1));
 }
 
 uint32_t StatisticAddColumn5(SBuiltinCall& call)
 {
     if (!StatisticsReceiver(call))
         return uint32_t(-1);
+    std::string key;
     return uint32_t(
-        Table().AddColumnTextMore(call.Int(1), TranslatedArgument(call, 2), call.Int(3), call.Int(4), call.Int(5)));
+        Table().AddValueColumn(call.Int(1), KeyArgument(call, 2, &key), call.Int(3), call.Int(4), call.Int(5)));
 }
 
 uint32_t StatisticSetUserData(SBuiltinCall& call)
 {
     if (StatisticsReceiver(call))
-        Table().SetUserData(call.Int(1), call.Int(2), call.Int(3), call.Int(4));
+        Table().SetUserValue(call.Int(1), call.Int(2), call.Int(3), call.Int(4));
     return 0;
 }
 

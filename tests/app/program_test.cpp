@@ -7,6 +7,7 @@
 #include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/interface_services.h"
+#include "screens/results/statistics_table.h"
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_state.h"
 #include "world/game/game_step.h"
@@ -361,9 +362,11 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
         world->AddSnow(world->rect.left + start.startX, world->rect.top + start.startY, 60, 1, 100000, 1, 10);
         for (int i = 0; i < 70; ++i)
             GameStep(0);
-        // The interface's part of the save as the program writes it.
+        // The interface's part of the save and the statistics table as the program writes them.
         CInterfaceServices interfaceServices;
         GameServices().interface = &interfaceServices;
+        CStatisticsTableService statisticsTable;
+        GameServices().statisticsTable = &statisticsTable;
         const bool saved = SaveGame("Saves\\Snow.sav", u"Snow", 0) == 1;
         ShutdownWorld();
         BindPlayerServices(false);

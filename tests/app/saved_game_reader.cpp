@@ -14,6 +14,7 @@
 #include "players/player_services.h"
 #include "players/world/world_player.h"
 #include "scene/mesh/mesh_cache.h"
+#include "screens/results/statistics_table.h"
 #include "script/modules/file_system_module_files.h"
 #include "script/modules/script_module_files.h"
 #include "script/modules/script_module_map.h"
@@ -62,6 +63,9 @@ namespace apptest {
     GameServices().objects = &objectModel;
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    // The program saves its statistics table with the game.
+    CStatisticsTableService statisticsTable;
+    GameServices().statisticsTable = &statisticsTable;
     InitHashTables();
     CFileSystemModuleFiles moduleFiles;
     SetScriptModuleFiles(&moduleFiles);

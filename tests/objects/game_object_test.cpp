@@ -170,7 +170,7 @@ TEST_F(GameObjectTest, StateEventsStayFreshForTwentyTicks)
         object.MarkStateFlags(0x05);
         EXPECT_EQ(object.GetStateTick(), c.markedAt);
         world.tick = c.takenAt;
-        EXPECT_EQ(object.TakeStateEvents(), c.expected) << c.takenAt;
+        EXPECT_EQ(object.TakeSoundFlags(), c.expected) << c.takenAt;
         EXPECT_EQ(object.GetStateByte(), 0x30); // the events are taken out either way
     }
 }

@@ -1,5 +1,8 @@
 // The sample data's parameter file, loaded as the game loads it: through the file system by the
 // key of "Parameters\Torvane.par".
+#include "audio/packs/wave_pack.h"
+#include "audio/samples/sample_cache.h"
+#include "audio/samples/sound_sample.h"
 #include "build_config.h"
 #include "core/io/files/file_system.h"
 #include "interface/controller/music_playlist.h"
@@ -72,7 +75,7 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_STREQ(music->GetText(20), "Combat*");
     EXPECT_EQ(database.GetRecord(races.GetLink(1, ERaceLink::PlayerTalkDelays))->GetValueCount(), 69);
     EXPECT_EQ(Value("PlayerTalkDelays", 66), 15) << "the last row, sabotage detected";
-    EXPECT_EQ(Value("ScoutRover", 9), -1);
+    EXPECT_EQ(Value("ScoutRover", 9), database.FindRecordByName("VehicleSounds"));
     EXPECT_EQ(Value("ScoutRover", 27), -1);
 
     // Effects, fragments and passive kinds name each other: impact, children, collapse, remains.
@@ -90,12 +93,12 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     EXPECT_EQ(Value("Dust", 24), database.FindRecordByName("TrackMark"));
     EXPECT_EQ(Value("ScoutRover", 47), -1) << "no effect of its own on sand";
     // The gun tanks, ordered at a landing zone (flag word bit 0), are brought in through it by
-    // the gate transporter; their voice-set slot stays a name link that names none.
+    // the gate transporter; they answer with the units' voice set.
     for (const char* tank : {"GunTank", "GunTankMk2"}) {
         EXPECT_NE(Value(tank, 21) & 1, 0) << tank;
         EXPECT_EQ(ProductionField(database.GetRecord(database.FindRecordByName(tank)), ProductionValue::DeliveryKind), 1u)
             << tank;
-        EXPECT_EQ(Value(tank, ActiveValue::VoiceSet), -1) << tank;
+        EXPECT_EQ(Value(tank, ActiveValue::VoiceSet), database.FindRecordByName("UnitVoices")) << tank;
     }
 
     // The sample buildings: each names the copula that erects it (by the copula's size), the
@@ -164,6 +167,58 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
         needsTwo = needsTwo || research[i].GetRequiredCount() >= 2;
     }
     EXPECT_TRUE(needsTwo);
+}
+
+// The units, weapons, construction sites and the race's talks name sound-pack records; every pack they name is in
+// the sample data (not the "SND_DEFAULT" stand-in), and every entry of it has its own wave.
+TEST_F(SampleParametersTest, SoundPackRecordsNameWavePacksWhoseWavesAreThere)
+{
+    ASSERT_EQ(OpenParameterFile(&database, &files), 1);
+    CRaceTable races;
+    races.Build(database);
+    struct SUse {
+        const char* record;
+        int value;
+        const char* set;
+    } const uses[] = {
+        {"GunTank", 9, "VehicleSounds"},   {"ScoutRover", 9, "VehicleSounds"}, {"GunTank", 25, "UnitVoices"},
+        {"LightCannon", 9, "CannonSounds"}, {"HeavyCannon", 9, "CannonSounds"},
+        {"Copula2", 9, "SiteSounds"},       {"Copula3", 9, "SiteSounds"},
+    };
+    for (const SUse& use : uses)
+        EXPECT_EQ(Value(use.record, use.value), database.FindRecordByName(use.set)) << use.record;
+    EXPECT_EQ(races.GetLink(1, ERaceLink::TalkSoundSet), database.FindRecordByName("PlayerTalkSounds"));
+
+    CSampleCache samples(&files);
+    samples.SetOutputRate(22050);
+    CWavePackCache packs(samples);
+    int named = 0;
+    for (const char* set : {"VehicleSounds", "CannonSounds", "UnitVoices", "SiteSounds", "PlayerTalkSounds"}) {
+        const CTemplateRecord* record = database.GetRecord(database.FindRecordByName(set));
+        ASSERT_NE(record, nullptr) << set;
+        const int32_t slots = record->GetValue(0);
+        ASSERT_EQ(slots, record->GetValueCount() - 1) << set << ": a name or none for every slot";
+        for (int32_t k = 0; k < slots; ++k) {
+            const char* name = record->GetText(1 + k);
+            if (name == nullptr)
+                continue;
+            ++named;
+            CWavePack* pack = packs.AcquireWavePack(name);
+            ASSERT_NE(pack, nullptr) << name;
+            EXPECT_STREQ(pack->GetName().GetText(), name) << set << " slot " << k;
+            EXPECT_GT(pack->GetGroupSize(0), 0) << name;
+            for (int32_t e = 0; e < pack->GetEntryCount(); ++e) {
+                ASSERT_NE(pack->GetSample(e), nullptr) << name;
+                const std::string wave = pack->GetSample(e)->GetName();
+                for (const char* folder : {"Wave22KH\\", "Wave44KH\\"})
+                    EXPECT_NE(files.FindFile((folder + wave).c_str(), nullptr), nullptr) << name << ": " << wave;
+                EXPECT_GT(pack->GetVolume(e), 0u) << name;
+            }
+            pack->Release();
+        }
+    }
+    EXPECT_GT(named, 30);
+    EXPECT_EQ(packs.GetCount(), 0);
 }
 
 TEST_F(SampleParametersTest, DescribedAsACompleteSet)

@@ -245,31 +245,35 @@ public:
     virtual void CloseVideoScreen(int /*closeFlag*/, int /*frontEndFlag*/) {}
 };
 
-// The results screen's statistics table.
+// The mission's statistics table, which the results screen shows: tabs of columns, one row per
+// player who took part (the rows are the end-of-mission snapshot, results_data.h). Mission
+// scripts shape it, the game flow adds the standard tabs when a mission ends without any and
+// saved games keep it. Titles are given as translation keys (null: no title). A tab's index, a
+// column's index within its tab, or -1 when the table refuses (a tab index out of range; the
+// stand-in refuses all). User values with indices out of range are ignored; a sort with indices
+// out of range clears the sort (no sort column, order 1) and answers -1.
 class IStatisticsTable {
 public:
     virtual ~IStatisticsTable() = default;
     virtual void Reset() {}
-    virtual bool HasRows() { return false; }
-    virtual void BuildDefaultRows() {}
-    // What mission scripts shape the table with. A tab's index, a column's index within its tab,
-    // or -1 when the table refuses (a tab index out of range; the stand-in refuses all). The
-    // values a, b and c (kinds, widths, formats) are the results screen's own; c = -1 where the
-    // script gave none. User data and sort orders with indices out of range are ignored (a bad
-    // sort clears the sort: no sort column, order 1).
-    virtual int32_t AddTab(const CRefWString& /*title*/, int32_t /*a*/, int32_t /*b*/) { return -1; }
-    virtual int32_t AddColumnText(int32_t /*tab*/, const CRefWString& /*title*/, int32_t /*a*/) { return -1; }
-    virtual int32_t AddColumnValue(int32_t /*tab*/, int32_t /*value*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/)
+    virtual bool HasTabs() { return false; }
+    // The five standard tabs (summary, money, unit statistics, units, buildings), sorted by the
+    // total score, largest first.
+    virtual void AddStandardTabs() {}
+    virtual int32_t AddTab(const char* /*titleKey*/, int32_t /*type*/, int32_t /*widthCap*/) { return -1; }
+    virtual int32_t AddGroupColumn(int32_t /*tab*/, const char* /*titleKey*/, int32_t /*span*/) { return -1; }
+    virtual int32_t AddPlayerColumn(int32_t /*tab*/, int32_t /*picturePlayer*/, int32_t /*code*/, int32_t /*flags*/,
+                                    int32_t /*parent*/)
     {
         return -1;
     }
-    virtual int32_t AddColumnTextMore(int32_t /*tab*/, const CRefWString& /*title*/, int32_t /*a*/, int32_t /*b*/,
-                                      int32_t /*c*/)
+    virtual int32_t AddValueColumn(int32_t /*tab*/, const char* /*titleKey*/, int32_t /*code*/, int32_t /*flags*/,
+                                   int32_t /*parent*/)
     {
         return -1;
     }
-    virtual void SetUserData(int32_t /*tab*/, int32_t /*column*/, int32_t /*player*/, int32_t /*value*/) {}
-    virtual void SetSortOrder(int32_t /*tab*/, int32_t /*column*/, int32_t /*order*/) {}
+    virtual void SetUserValue(int32_t /*tab*/, int32_t /*column*/, int32_t /*player*/, int32_t /*value*/) {}
+    virtual int32_t SetSortOrder(int32_t /*tab*/, int32_t /*column*/, int32_t /*order*/) { return -1; }
     // 1 when the stream is still good afterwards.
     virtual int Save(CStream& stream);
     virtual int Load(CStream& stream);

@@ -14,8 +14,8 @@ void SnapshotResults(int result, int playerIndex)
     ResultsData().rows.RemoveAll();
     ResultsData().ResetValues();
     IStatisticsTable& table = *GameServices().statisticsTable;
-    if (!table.HasRows())
-        table.BuildDefaultRows();
+    if (!table.HasTabs())
+        table.AddStandardTabs();
     if (playerIndex != -1)
         GameServices().players->RevealMapForPlayer(playerIndex, 1);
     if (GetWorldSlot(0) == nullptr)

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace music_control_test {
 namespace {
 
@@ -154,6 +159,145 @@ TEST(MusicControl, ThePickedTrackPlaysOnTheEngineAndAVideoKeepsTheMusic)
     control.Tick(state, 64 * 100, 20);
     EXPECT_EQ(state.currentList, 0);
     EXPECT_EQ(state.countdown, 0) << "not even counted down";
+}
+
+// Races with music packs over the rig's music folder: a pattern names one file, or with a
+// trailing '*' every file of the folder that starts with it.
+class CFakePacks : public IMusicPacks {
+public:
+    std::map<int32_t, std::map<int, std::string>> races;
+    std::vector<std::string> files;
+    int32_t FirstRace() override { return races.empty() ? -1 : races.begin()->first; }
+    bool HasRace(int32_t race) override { return races.count(race) != 0; }
+    const char* PackName(int32_t race, int index) override
+    {
+        auto r = races.find(race);
+        if (r == races.end())
+            return nullptr;
+        auto n = r->second.find(index);
+        return n == r->second.end() ? nullptr : n->second.c_str();
+    }
+    void AppendTracks(const char* name, CStringArray& list) override
+    {
+        std::string pattern = name;
+        const bool prefix = !pattern.empty() && pattern.back() == '*';
+        if (prefix)
+            pattern.pop_back();
+        for (const std::string& f : files)
+            if (prefix ? f.rfind(pattern, 0) == 0 : f == pattern)
+                list.Add(CRefString(("Music\\" + f + ".tws").c_str()));
+    }
+};
+
+struct SMenuMusicRig : SMusicRig {
+    CMusicControl control{engine.get()};
+    CFakePacks packs;
+    SMenuMusicRig()
+    {
+        control.SetMusicPacks(&packs);
+        control.SeedPicks(7);
+        packs.files = {"Menu", "WinA", "WinB", "Lost"};
+        for (const std::string& f : packs.files)
+            EXPECT_TRUE(folder.Put(("Music\\" + f + ".tws").c_str(), audiotest::RandomLayer2Stream(5, 40)));
+        packs.races[1] = {{0, "Lost"}, {1, "Menu"}, {2, "Win*"}, {3, "Lost"}};
+        packs.races[2] = {{1, "Menu"}};
+    }
+    // A few mixer passes: a stopped track goes and a requested one starts.
+    void Settle() { Play(441 * 4); }
+    // The track the engine was asked for since the last pass, once it plays; "-" for none.
+    std::string Requested()
+    {
+        if (!engine->GetMusicStatus().newRequest)
+            return "-";
+        Settle();
+        return Playing();
+    }
+};
+
+TEST(MenuMusic, FrontEndAndResultsMusicFollowTheRaceAndTheResult)
+{
+    struct SCase {
+        const char* what;
+        int32_t race;
+        int32_t result; // -1: front-end music
+        const char* expected; // a prefix of the track name, "-" for none
+        int32_t frontEndRace;
+    } const cases[] = {
+        {"front end", 1, -1, "Music\\Menu", 1},
+        {"a race that does not exist plays name 0 of the first race", 7, -1, "Music\\Lost", 0},
+        {"results after a non-zero result", 1, 1, "Music\\Win", -1},
+        {"results after result 0", 1, 0, "Music\\Lost", -1},
+        {"a pack without the name plays nothing", 2, 1, "-", -1},
+        {"results of a race that does not exist", 9, 0, "Music\\Lost", 2},
+    };
+    for (const SCase& c : cases) {
+        SMenuMusicRig rig;
+        // Race 2's front-end music played and was stopped.
+        rig.control.PlayMenuMusic(2);
+        rig.Settle();
+        rig.engine->StopMusic();
+        rig.engine->Variables().trackLoop = 0;
+        rig.Settle();
+        if (c.result == -1)
+            rig.control.PlayMenuMusic(c.race);
+        else
+            rig.control.PlayResultsMusic(c.race, c.result);
+        const std::string requested = rig.Requested();
+        EXPECT_EQ(requested.rfind(c.expected, 0), 0u) << c.what << ": " << requested;
+        EXPECT_EQ(rig.engine->Variables().trackLoop, 1) << c.what;
+        EXPECT_EQ(rig.control.GetFrontEndRace(), c.frontEndRace) << c.what;
+        if (requested != "-")
+            EXPECT_EQ(rig.engine->GetMusicStatus().volumeClass, eMusicInterface) << c.what;
+        else
+            EXPECT_EQ(rig.Playing(), "-") << c.what;
+    }
+}
+
+TEST(MenuMusic, TheSameRacesMusicIsNotRestartedAndTheSwitchStopsAndRestartsIt)
+{
+    SMenuMusicRig rig;
+    rig.control.PlayMenuMusic(1);
+    rig.Settle();
+    ASSERT_EQ(rig.Playing(), "Music\\Menu.tws");
+    rig.control.PlayMenuMusic(1);
+    EXPECT_EQ(rig.Requested(), "-") << "the race's music already loops";
+
+    rig.control.SetPlayMusic(0);
+    rig.Settle();
+    EXPECT_EQ(rig.Playing(), "-");
+    EXPECT_EQ(rig.engine->Variables().trackLoop, 0);
+    rig.control.PlayMenuMusic(1);
+    EXPECT_EQ(rig.Requested(), "-") << "nothing while the music is off";
+    rig.control.SetPlayMusic(1);
+    rig.Settle();
+    EXPECT_EQ(rig.Playing(), "Music\\Menu.tws") << "on again: the front-end race's music";
+}
+
+TEST(MenuMusic, PicksUseTheirOwnGeneratorAndNoRaceMeansNoMusic)
+{
+    // The game's shared generator is not touched: a seeded control picks the same sequence
+    // whatever else draws random numbers, and every candidate comes up.
+    SMenuMusicRig rig;
+    std::set<std::string> picked;
+    std::vector<std::string> sequence;
+    for (int i = 0; i < 40; ++i) {
+        rig.control.PlayResultsMusic(1, 1);
+        sequence.push_back(rig.Requested());
+        picked.insert(sequence.back());
+    }
+    EXPECT_EQ(picked, (std::set<std::string>{"Music\\WinA.tws", "Music\\WinB.tws"}));
+    SMenuMusicRig again;
+    for (int i = 0; i < 40; ++i) {
+        again.control.PlayResultsMusic(1, 1);
+        EXPECT_EQ(again.Requested(), sequence[size_t(i)]) << i;
+    }
+
+    SMenuMusicRig none;
+    none.packs.races.clear();
+    none.control.PlayMenuMusic(3);
+    none.control.PlayResultsMusic(3, 0);
+    EXPECT_EQ(none.Requested(), "-");
+    EXPECT_EQ(none.control.GetFrontEndRace(), 0);
 }
 
 } // namespace

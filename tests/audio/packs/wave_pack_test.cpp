@@ -1,5 +1,6 @@
 #include "audio/packs/sound_set.h"
 #include "audio/packs/wave_pack.h"
+#include "audio/samples/mixer_thread.h"
 #include "audio/samples/sample_cache.h"
 #include "audio/samples/sound_sample.h"
 #include "audio/audio_files.h"
@@ -198,6 +199,30 @@ TEST(WavePacks, MissingPacksShareTheDefaultPackWhichIsTriedOnlyWhenNeeded)
     ASSERT_NE(again, nullptr);
     again->Release();
 }
+
+#ifndef NDEBUG
+// The mixer thread never waits for a file: loading a pack or a wave there is a programming error.
+TEST(WavePacksDeathTest, LoadingOnTheMixerThreadIsAsserted)
+{
+    SPackFolder f;
+    f.PutPack("talk", Pack({{10, "one.wav"}}));
+    EXPECT_DEATH(
+        {
+            MixerThread::MarkCurrent(true);
+            f.packs.AcquireWavePack("talk");
+        },
+        "mixer never waits");
+    EXPECT_DEATH(
+        {
+            MixerThread::MarkCurrent(true);
+            f.samples.LoadWave("one.wav", 0);
+        },
+        "mixer never waits");
+    CWavePack* pack = f.packs.AcquireWavePack("talk");
+    ASSERT_NE(pack, nullptr) << "any other thread loads";
+    pack->Release();
+}
+#endif
 
 TEST(WavePacks, TheConsoleCommandReloadsTheProgramsPacks)
 {

@@ -86,43 +86,39 @@ public:
 class CRecordingTable : public IStatisticsTable {
 public:
     void Reset() override { log.push_back("reset"); }
-    int32_t AddTab(const CRefWString& title, int32_t a, int32_t b) override
+    int32_t AddTab(const char* key, int32_t type, int32_t cap) override
     {
-        log.push_back("tab " + Narrow(title) + " " + std::to_string(a) + " " + std::to_string(b));
+        log.push_back("tab " + Key(key) + " " + std::to_string(type) + " " + std::to_string(cap));
         return tabs++;
     }
-    int32_t AddColumnText(int32_t tab, const CRefWString& title, int32_t a) override
+    int32_t AddGroupColumn(int32_t tab, const char* key, int32_t span) override
     {
-        log.push_back("text " + std::to_string(tab) + " " + Narrow(title) + " " + std::to_string(a));
+        log.push_back("group " + std::to_string(tab) + " " + Key(key) + " " + std::to_string(span));
         return tab < tabs ? 0 : -1;
     }
-    int32_t AddColumnValue(int32_t tab, int32_t value, int32_t a, int32_t b, int32_t c) override
+    int32_t AddPlayerColumn(int32_t tab, int32_t player, int32_t code, int32_t flags, int32_t parent) override
     {
-        log.push_back("value " + std::to_string(tab) + " " + std::to_string(value) + " " + std::to_string(a) + " " +
-                      std::to_string(b) + " " + std::to_string(c));
+        log.push_back("player " + std::to_string(tab) + " " + std::to_string(player) + " " + std::to_string(code) +
+                      " " + std::to_string(flags) + " " + std::to_string(parent));
         return tab < tabs ? 1 : -1;
     }
-    int32_t AddColumnTextMore(int32_t tab, const CRefWString& title, int32_t a, int32_t b, int32_t c) override
+    int32_t AddValueColumn(int32_t tab, const char* key, int32_t code, int32_t flags, int32_t parent) override
     {
-        log.push_back("more " + std::to_string(tab) + " " + Narrow(title) + " " + std::to_string(a) + " " +
-                      std::to_string(b) + " " + std::to_string(c));
+        log.push_back("value " + std::to_string(tab) + " " + Key(key) + " " + std::to_string(code) + " " +
+                      std::to_string(flags) + " " + std::to_string(parent));
         return tab < tabs ? 2 : -1;
     }
-    void SetUserData(int32_t tab, int32_t column, int32_t player, int32_t value) override
+    void SetUserValue(int32_t tab, int32_t column, int32_t player, int32_t value) override
     {
         log.push_back("data " + std::to_string(tab) + " " + std::to_string(column) + " " + std::to_string(player) +
                       " " + std::to_string(value));
     }
-    void SetSortOrder(int32_t tab, int32_t column, int32_t order) override
+    int32_t SetSortOrder(int32_t tab, int32_t column, int32_t order) override
     {
         log.push_back("sort " + std::to_string(tab) + " " + std::to_string(column) + " " + std::to_string(order));
+        return order;
     }
-    static std::string Narrow(const CRefWString& text)
-    {
-        CRefString out;
-        text.ToNarrow(out);
-        return out.GetText();
-    }
+    static std::string Key(const char* key) { return key != nullptr ? key : "(none)"; }
     std::vector<std::string> log;
     int32_t tabs = 0;
 };
@@ -467,8 +463,9 @@ TEST_F(MissionBuiltinsTest, StatisticsBuiltinsPassTheirValuesToTheTable)
     table.log.clear(); // a new world empties the table
     Call(2147, world, {});
     EXPECT_EQ(Result(2146, world, {Text("translateTab"), 1, 2}), 0);
+    EXPECT_EQ(Result(2146, world, {0, 7, 0}), 1) << "a tab without a title key";
     EXPECT_EQ(Result(2145, world, {0, Text("translateCol"), 3}), 0);
-    EXPECT_EQ(Result(2145, world, {1, Text("translateCol"), 3}), -1) << "tab index = number of tabs";
+    EXPECT_EQ(Result(2145, world, {2, Text("translateCol"), 3}), -1) << "tab index = number of tabs";
     EXPECT_EQ(Result(2144, world, {0, 10, 11, 12}), 1);
     EXPECT_EQ(Result(2143, world, {0, 10, 11, 12, 13}), 1);
     EXPECT_EQ(Result(2142, world, {0, Text("translateMore"), 4, 5}), 2);
@@ -478,12 +475,13 @@ TEST_F(MissionBuiltinsTest, StatisticsBuiltinsPassTheirValuesToTheTable)
     EXPECT_EQ(table.log, (std::vector<std::string>{
                              "reset",
                              "tab translateTab 1 2",
-                             "text 0 translateCol 3",
-                             "text 1 translateCol 3",
-                             "value 0 10 11 12 -1",
-                             "value 0 10 11 12 13",
-                             "more 0 translateMore 4 5 -1",
-                             "more 0 translateMore 4 5 6",
+                             "tab (none) 7 0",
+                             "group 0 translateCol 3",
+                             "group 2 translateCol 3",
+                             "player 0 10 11 12 -1",
+                             "player 0 10 11 12 13",
+                             "value 0 translateMore 4 5 -1",
+                             "value 0 translateMore 4 5 6",
                              "data 0 1 15 99",
                              "sort 0 7 2",
                          }));
