@@ -34,10 +34,10 @@ public:
 // Units fill the kinds of a ground unit with a weapon: move on ground, enter, attack.
 class CBenchQueries : public ICursorObjectQueries {
 public:
-    void FillCursorTable(CGameObject& object, CCursorTable& table) override
+    void FillCursorTable(CGameObject& object, CCommandStateSet& table) override
     {
         for (int entry : {0, 2, 5, 54})
-            table[entry] = CursorKind::Move;
+            table[entry] = CommandState::Move;
         table[53] = table[46] = 6;
         table[38] = table[39] = 7;
         if ((object.GetPosition().x & 256) != 0)
@@ -72,7 +72,7 @@ void BM_RebuildCursorTable(benchmark::State& state)
     }
     for (auto _ : state) {
         controller->RebuildCursorTable();
-        benchmark::DoNotOptimize(TestAccess::CursorTable(*controller).kinds[24]);
+        benchmark::DoNotOptimize(TestAccess::CommandStates(*controller).kinds[24]);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     controller = TRefPtr<CGameInterface>();

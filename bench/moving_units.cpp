@@ -2,9 +2,9 @@
 // are sent on and on to new tiles, and with as many idle units: the mean, 99th percentile and
 // worst step, the step time per unit, the units whose tile changed (in the mean step and at least
 // once over the run, and the step in which the last of them first did) and the allocations a step
-// makes (over all steps, and over the last quarter, once the lists and routes have grown). Also a make-way evaluation that runs down
-// a one-tile corridor full of units, and the tiles the less crowded tile search looks at on
-// crowded flight levels.
+// makes (over all steps, and over the last quarter, once the lists and routes have grown). Also a make-way evaluation
+// that runs down a one-tile corridor full of units, and the tiles the less crowded tile search looks at on crowded
+// flight levels.
 
 #include "bench/loaded_terrain.h"
 #include "bench/unit_templates.h"
@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -246,6 +247,38 @@ BENCHMARK(BM_GameStepWithMovingUnits)
     ->Arg(5000)
     ->Arg(20000)
     ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+
+// One move order to a group of units standing together in the north-west of the map: each goes
+// to its place round one point in the south-east (its place in the group kept, as the group move
+// order's formation gives it); 100 steps. last_start is the step in which the last of them first
+// changed its tile: how long the order keeps units waiting.
+void BM_GroupOrderToOnePlace(benchmark::State& state)
+{
+    CBenchField field;
+    const int count = int(state.range(0));
+    const int side = int(std::ceil(std::sqrt(double(count) / 0.8)));
+    std::vector<std::pair<int, int>> places;
+    for (int y = 20; y < kSize - kMargin && int(places.size()) < count; ++y)
+        for (int x = 20; x < 20 + side && int(places.size()) < count; ++x) {
+            const uint32_t word = Planes().tileWord[TileIndex(x, y)];
+            if ((word & TileWord::kClassMask) == TileWord::kClassFree)
+                places.push_back({x, y});
+        }
+    const int goalX = kSize - kMargin - 10 - side / 2, goalY = kSize - kMargin - 10 - side / 2;
+    for (const auto& [x, y] : places) {
+        CUnit* unit = field.Place(x, y);
+        const int tx = std::clamp(goalX + (x - 20 - side / 2), kMargin + 1, kSize - kMargin - 2);
+        const int ty = std::clamp(goalY + (y - 20 - side / 2), kMargin + 1, kSize - kMargin - 2);
+        unit->SetOrderArgs(2, int16_t(tx), int16_t(ty), 0);
+    }
+    RunSteps(state, field, false);
+}
+BENCHMARK(BM_GroupOrderToOnePlace)
+    ->ArgName("units")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
 // The same units without orders.

@@ -55,7 +55,7 @@ struct GuestBench {
         vars = machine.Allocate(EGuestBlockKind::eVariables, uint32_t(image.m_variableSize)).address;
         machine.SetBuiltin(0, &Touch, nullptr, 1);
         machine.SetBuiltin(1, &Pair, nullptr, 2);
-        ok = module.events.size() == 4;
+        ok = module.events.size() == 7;
     }
 };
 
@@ -179,6 +179,7 @@ void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProg
     state.counters["native_us"] = 1e6 * native / double(state.iterations());
     state.counters["guest_per_native"] =
         benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["work"] = double(machine.WorkUsed());
 }
 
 // A fresh machine's first call of the interpreter program against the same call warm.
@@ -212,6 +213,25 @@ void BM_FirstCall(benchmark::State& state, EGuestEngine engine)
     state.counters["extra_us_per_code_kb"] = 1e6 * (first - warm) / n / (double(codeBytes) / 1024.0);
 }
 
+// A runaway entry (a loop of stores, of built-in calls, a jump to itself) until the budget of a
+// machine with the default settings stops it: how long a runaway holds the game up.
+void BM_Runaway(benchmark::State& state, EGuestEngine engine, int event)
+{
+    GuestBench b(engine);
+    if (!b.ok)
+        return state.SkipWithError("bench module missing");
+    const std::vector<uint32_t> words = {b.vars};
+    uint64_t work = 0;
+    for (auto _ : state) {
+        uint32_t result = 0;
+        if (b.machine.Call(b.module.events[size_t(event)], words, result))
+            return state.SkipWithError("the runaway returned");
+        work = b.machine.WorkUsed();
+    }
+    state.counters["budget"] = double(b.machine.Config().workBudget);
+    state.counters["work"] = double(work);
+}
+
 const bool g_registered = [] {
     for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
         const std::string suffix = std::string("/") + GuestEngineName(engine);
@@ -229,6 +249,13 @@ const bool g_registered = [] {
         benchmark::RegisterBenchmark(("BM_FirstCall" + suffix).c_str(), BM_FirstCall, engine)
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(20);
+        const char* const runaways[] = {"stores", "builtins", "jump"};
+        for (int i = 0; i < 3; ++i) {
+            benchmark::RegisterBenchmark((std::string("BM_Runaway/") + runaways[i] + suffix).c_str(), BM_Runaway,
+                                         engine, 4 + i)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
     }
     return true;
 }();

@@ -2,6 +2,7 @@
 
 #include "core/console/console.h"
 #include "interface/layout/chat_line.h"
+#include "interface/panels/bottom_panel.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
@@ -31,7 +32,12 @@ CDialog* CreatePlainPanel(const SUiRect& rect, uint32_t style, CSkin* skin, Dial
 
 CDialog* IInterfaceHost::CreateSelectionPanel(const SUiRect& rect, uint32_t style, CSkin* skin, bool /*besideMap*/)
 {
-    return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
+    TRefPtr<CBottomPanel> panel = TRefPtr<CBottomPanel>::Adopt(new CBottomPanel);
+    if (panel->Create(rect, (style & kDialogVisible) != 0, skin) == 0)
+        return nullptr;
+    CBottomPanel* made = panel.Get();
+    made->AddRef();
+    return made;
 }
 
 CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin)

@@ -130,10 +130,17 @@ public:
     // --- windows of the interface ---
     // The procedure of every interface window; null: the toolkit's default procedure.
     virtual DialogProc InterfaceWindowProc() { return nullptr; }
+    // The interface's common step of the panels' window procedures: every message of a panel
+    // window comes here first; non-zero when it was handled (the panel then does nothing more).
+    virtual int PanelPreDispatch(CDialog* /*window*/, uint32_t /*message*/, int32_t /*wparam*/, int32_t /*lparam*/)
+    {
+        return 0;
+    }
     // The editor list panel's procedure (opened with the controller as parameter).
     virtual DialogProc EditorListProc() { return nullptr; }
     // The game's selection panel and construction panel: a created window (one reference for the
-    // caller), or null when it cannot be made. The defaults make plain framed dialogs.
+    // caller), or null when it cannot be made. By default the selection panel is the bottom panel
+    // window (panels/bottom_panel.h) and the construction panel a plain framed dialog.
     virtual CDialog* CreateSelectionPanel(const SUiRect& rect, uint32_t style, CSkin* skin, bool besideMap);
     virtual CDialog* CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin);
     // Releases the controller's open dialog and opens the properties panel of an own object

@@ -104,6 +104,10 @@ struct SClickRecord {
     int32_t time = 0; // kNoClick: no click
 };
 
+// What the selection panels' preview shows: a unit's model with its name and bars, or six lines
+// of its statistics (interface/panels/command_panel.h).
+enum class EPreviewMode : int32_t { Model = 0, Statistics = 1 };
+
 struct SInterfaceState {
     int32_t mode = kInterfaceModeNone;
     uint32_t flags = kInterfaceInitialFlags;
@@ -166,6 +170,9 @@ struct SInterfaceState {
     int32_t wideVertPanel = 0;
     int32_t wheelZoomFactor = 36;
     int32_t leftRightZoomMap = 1;
+
+    // The preview mode every selection panel shows; a click on a preview switches it.
+    EPreviewMode panelPreview = EPreviewMode::Model;
 
     SInterfaceState() = default;
     ~SInterfaceState();

@@ -7,6 +7,7 @@
 #include "scene/scene_graphics.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -51,8 +52,15 @@ void CSceneModelPreview::Begin()
 {
     CCameraSystem& cameras = Cameras();
     m_savedView = cameras.currentViewIndex;
+    m_savedCamera = cameras.current;
+    m_savedViewRecord = cameras.currentView;
+    m_savedScreen = cameras.screen;
+    std::memcpy(m_savedViewMatrix, cameras.viewMatrix, sizeof m_savedViewMatrix);
+    m_savedFocalScale = cameras.focalScale;
     m_savedViewAngleAuto = cameras.settings.viewAngleAuto;
     m_savedLight = RenderState().sceneLight;
+    m_savedTransform = RenderState().modelTransform;
+    m_savedFrameSelector = RenderState().textureFrameSelector;
     m_begun = true;
 }
 
@@ -165,10 +173,17 @@ void CSceneModelPreview::End()
     if (!m_begun)
         return;
     CCameraSystem& cameras = Cameras();
-    if (m_savedView >= 0)
-        cameras.ActivateView(m_savedView);
+    cameras.current = m_savedCamera;
+    cameras.currentView = m_savedViewRecord;
+    cameras.currentViewIndex = m_savedView;
+    cameras.screen = m_savedScreen;
+    std::memcpy(cameras.viewMatrix, m_savedViewMatrix, sizeof m_savedViewMatrix);
+    cameras.focalScale = m_savedFocalScale;
+    m_savedCamera = CCamera();
     cameras.settings.viewAngleAuto = m_savedViewAngleAuto;
     RenderState().sceneLight = m_savedLight;
+    RenderState().modelTransform = m_savedTransform;
+    RenderState().textureFrameSelector = m_savedFrameSelector;
     SelectMeshTransform(1);
     m_begun = false;
 }

@@ -459,6 +459,164 @@ def cursors():
         f.write("\n".join(lines) + "\n")
 
 
+class Cell:
+    """A 24 x 24 cell of a picture: drawing in cell coordinates, cut at the cell's edges."""
+
+    SIZE = 24
+
+    def __init__(self, pic, ox, oy):
+        self.pic, self.ox, self.oy = pic, ox, oy
+
+    def set(self, x, y, colour):
+        if 0 <= x < self.SIZE and 0 <= y < self.SIZE:
+            self.pic.set(self.ox + x, self.oy + y, colour)
+
+    def rect(self, x0, y0, x1, y1, colour):
+        for y in range(max(y0, 0), min(y1, self.SIZE)):
+            for x in range(max(x0, 0), min(x1, self.SIZE)):
+                self.set(x, y, colour)
+
+    def shape(self, test, colour):
+        for y in range(self.SIZE):
+            for x in range(self.SIZE):
+                if test(x + 0.5, y + 0.5):
+                    self.set(x, y, colour)
+
+    def disc(self, cx, cy, r, colour):
+        self.shape(lambda x, y: math.hypot(x - cx, y - cy) <= r, colour)
+
+    def ring(self, cx, cy, r, width, colour):
+        self.shape(lambda x, y: abs(math.hypot(x - cx, y - cy) - r) <= width / 2, colour)
+
+    def poly(self, points, colour):
+        self.shape(lambda x, y: inside(points, x, y), colour)
+
+    def line(self, x0, y0, x1, y1, width, colour):
+        def near(x, y):
+            dx, dy = x1 - x0, y1 - y0
+            t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / float(dx * dx + dy * dy or 1)))
+            return math.hypot(x - (x0 + t * dx), y - (y0 + t * dy)) <= width / 2
+        self.shape(near, colour)
+
+
+WHITE, BLACK = (240, 236, 220, 255), (0, 0, 0, 255)
+RED, GREEN, BLUE = (220, 60, 50, 255), (70, 190, 80, 255), (80, 140, 240, 255)
+YELLOW, GREY, ORANGE = (240, 210, 60, 255), (130, 130, 130, 255), (230, 140, 40, 255)
+
+
+def icon_arrow(c, colour=WHITE):
+    c.poly([(4, 10), (13, 10), (13, 5), (20, 12), (13, 19), (13, 14), (4, 14)], colour)
+
+
+def icon_down(c, colour=WHITE):
+    c.poly([(10, 4), (14, 4), (14, 12), (19, 12), (12, 20), (5, 12), (10, 12)], colour)
+
+
+def icon_up(c, colour=WHITE):
+    c.poly([(10, 20), (14, 20), (14, 12), (19, 12), (12, 4), (5, 12), (10, 12)], colour)
+
+
+def icon_cross_hair(c, colour=RED):
+    c.ring(12, 12, 6.5, 2, colour)
+    for a, b in ((2, 8), (16, 22)):
+        c.rect(11, a, 13, b, colour)
+        c.rect(a, 11, b, 13, colour)
+
+
+def icon_mines(c, tiles):
+    for x, y in tiles:
+        c.disc(x, y, 2.6, ORANGE)
+        c.set(int(x), int(y), BLACK)
+
+
+def icon_bolt(c, colour):
+    c.poly([(13, 3), (6, 13), (11, 13), (9, 21), (18, 10), (13, 10), (15, 3)], colour)
+
+
+def icon_gate(c, bars, colour=WHITE):
+    c.rect(4, 5, 6, 20, colour)
+    c.rect(18, 5, 20, 20, colour)
+    for x in bars:
+        c.rect(x, 8, x + 2, 20, GREY)
+
+
+# The command buttons' pictures by skin number: each a 24 x 24 symbol on the button's face.
+COMMAND_ICONS = {
+    104: lambda c: (c.disc(12, 14, 6, ORANGE), c.disc(12, 10, 4, YELLOW)),
+    106: lambda c: (c.ring(12, 12, 7, 2.5, RED), c.line(7, 17, 17, 7, 2.5, RED)),
+    110: lambda c: c.poly([(8, 4), (16, 4), (20, 8), (20, 16), (16, 20), (8, 20), (4, 16), (4, 8)], RED),
+    111: icon_arrow,
+    112: lambda c: (c.poly([(12, 3), (15, 10), (21, 13), (15, 14), (13, 21), (11, 21), (9, 14), (3, 13), (9, 10)], WHITE)),
+    114: lambda c: (c.rect(10, 4, 14, 20, GREEN), c.rect(4, 10, 20, 14, GREEN)),
+    115: lambda c: (c.ring(12, 12, 7, 3, BLUE), c.poly([(15, 2), (21, 6), (15, 10)], BLUE)),
+    116: lambda c: (c.poly([(12, 3), (20, 11), (15, 11), (15, 20), (9, 20), (9, 11), (4, 11)], GREEN)),
+    117: lambda c: icon_mines(c, [(x, y) for x in (6, 12, 18) for y in (6, 12, 18)]),
+    118: lambda c: icon_mines(c, [(6, 6), (18, 6), (12, 12), (6, 18), (18, 18)]),
+    119: lambda c: icon_mines(c, [(6, 8), (17, 5), (13, 14), (5, 19), (19, 18)]),
+    120: lambda c: icon_mines(c, [(5, 19), (9.5, 14.5), (14.5, 9.5), (19, 5)]),
+    121: lambda c: (icon_up(c), c.rect(6, 20, 18, 22, GREY)),
+    122: lambda c: (icon_down(c), c.rect(6, 20, 18, 22, GREY)),
+    123: lambda c: (c.poly([(6, 4), (18, 4), (12, 12)], YELLOW), c.poly([(12, 12), (18, 20), (6, 20)], YELLOW)),
+    124: icon_cross_hair,
+    127: lambda c: (c.rect(5, 9, 19, 19, ORANGE), c.rect(5, 7, 19, 9, YELLOW), c.rect(11, 9, 13, 19, BLACK)),
+    134: lambda c: (c.ring(12, 12, 7.5, 2, BLUE), c.rect(4, 11, 20, 13, BLUE), c.rect(11, 4, 13, 20, BLUE)),
+    138: lambda c: icon_bolt(c, YELLOW),
+    139: lambda c: (icon_bolt(c, GREY), c.line(5, 19, 19, 5, 2.5, RED)),
+    143: lambda c: (c.rect(10, 5, 14, 19, YELLOW), c.rect(5, 10, 19, 14, YELLOW)),
+    144: lambda c: (c.line(5, 5, 19, 19, 3.5, RED), c.line(19, 5, 5, 19, 3.5, RED)),
+    145: lambda c: (c.rect(6, 4, 8, 21, WHITE), c.poly([(8, 4), (19, 8), (8, 12)], RED)),
+    146: lambda c: (c.disc(12, 12, 8, YELLOW), c.rect(11, 6, 13, 18, ORANGE), c.rect(8, 8, 15, 10, ORANGE),
+                   c.rect(9, 14, 16, 16, ORANGE)),
+    147: lambda c: (c.disc(12, 14, 6.5, GREY), c.rect(11, 3, 13, 8, ORANGE)),
+    148: lambda c: (c.poly([(12, 2), (16, 8), (16, 18), (8, 18), (8, 8)], WHITE), c.rect(9, 18, 15, 22, ORANGE)),
+    149: lambda c: (c.disc(9, 14, 5.5, YELLOW), c.disc(15, 10, 5.5, YELLOW), c.ring(15, 10, 5.5, 1, ORANGE)),
+    163: lambda c: (c.rect(5, 8, 19, 19, ORANGE), c.line(5, 8, 12, 4, 2, YELLOW), c.line(12, 4, 19, 8, 2, YELLOW)),
+    181: lambda c: (c.disc(12, 12, 7, WHITE), c.disc(12, 12, 3.5, BLUE), c.disc(12, 12, 1.5, BLACK)),
+    182: lambda c: c.poly([(12, 3), (14.5, 9.5), (21, 9.5), (16, 14), (18, 21), (12, 17), (6, 21), (8, 14), (3, 9.5),
+                          (9.5, 9.5)], YELLOW),
+    183: lambda c: (icon_down(c, GREEN), c.rect(4, 20, 20, 22, GREEN)),
+    189: lambda c: (c.poly([(3, 12), (12, 6), (21, 12), (12, 18)], WHITE), c.disc(12, 12, 3, BLUE)),
+    190: lambda c: icon_gate(c, []),
+    191: lambda c: icon_gate(c, [8, 11, 14]),
+    192: lambda c: (icon_gate(c, [11]), c.disc(12, 6, 2.5, GREEN)),
+}
+
+
+def command_face(c, pressed):
+    """The face of a command picture: a dark fill (lighter while pressed) in a light frame."""
+    c.rect(0, 0, 24, 24, (200, 180, 120, 255))
+    c.rect(1, 1, 23, 23, (70, 90, 130, 255) if pressed else (30, 40, 60, 255))
+
+
+def command_pictures():
+    """The command buttons' pictures in one 256 x 256 image: the normal faces in rows 0-3 (ten to a
+    row), the pressed faces in rows 4-7, and below them the page arrows and the bars' fills."""
+    p = Picture(256, 256)
+    for n, number in enumerate(sorted(COMMAND_ICONS)):
+        for pressed in (False, True):
+            c = Cell(p, (n % 10) * 24, (n // 10 + (4 if pressed else 0)) * 24)
+            command_face(c, pressed)
+            COMMAND_ICONS[number](c)
+    # Page arrows, 16 x 16 at y 192: forward (a right chevron), back (a left chevron), each
+    # normal and dimmed.
+    for i, (points, colour) in enumerate(((((5, 3), (11, 8), (5, 13)), WHITE), (((11, 3), (5, 8), (11, 13)), WHITE),
+                                          (((5, 3), (11, 8), (5, 13)), GREY), (((11, 3), (5, 8), (11, 13)), GREY))):
+        c = Cell(p, i * 16, 192)
+        c.rect(0, 0, 16, 16, (200, 180, 120, 255))
+        c.rect(1, 1, 15, 15, (30, 40, 60, 255))
+        c.poly(list(points), colour)
+    # Bar fills: health green and shield blue, 8 x 8 at y 208.
+    p.rect(0, 208, 8, 216, GREEN)
+    p.rect(8, 208, 16, 216, BLUE)
+    p.write(os.path.join(ROOT, "Interface", "Commands.png"))
+    order = ", ".join(str(number) for number in sorted(COMMAND_ICONS))
+    with open(os.path.join(ROOT, "Interface", "Commands.txt"), "w") as f:
+        f.write("# Interface\\Commands.tex: the command buttons' pictures (written by tools/sample_pictures.py):\n"
+                "# 24 x 24 faces for the skins %s in that order, ten to a row\n"
+                "# (pressed faces four rows below), page arrows at y 192, bar fills at y 208.\n"
+                "image png Commands.png\n" % order)
+
+
 if __name__ == "__main__":
     selection()
     tree_shadows()
@@ -469,3 +627,4 @@ if __name__ == "__main__":
     glows()
     effects()
     cursors()
+    command_pictures()

@@ -81,6 +81,7 @@ void CUIElement::Refresh()
 {
     if ((m_placement & kPlacedPlain) == 0)
         return;
+    Toolkit().CountRefresh();
     const int state = GetState();
     if (state < 0) {
         m_placement = (m_placement | kPlacedHidden) & ~kPlacedSkinBit;

@@ -94,6 +94,11 @@ public:
     IToolkitSystem& System() { return *m_system; }
 
     uint32_t GetFrameCounter() const { return m_frame; }
+    // How many times a placed element rebuilt its picture (every change of a control's text,
+    // state, position or value does): what a frame cost the interface, and what a frame in
+    // which nothing changed must leave as it was.
+    uint64_t GetRefreshCount() const { return m_refreshes; }
+    void CountRefresh() { ++m_refreshes; }
     void SetFrameCounter(uint32_t frame) { m_frame = frame; }
     // The interface phase: the animation step of interface meshes, advanced by 22 (of 256) once
     // a frame before any window is drawn.
@@ -192,6 +197,7 @@ private:
     IToolkitSystem* m_system;
     CFileSystem* m_files = nullptr;
     uint32_t m_frame = 0;
+    uint64_t m_refreshes = 0;
     uint8_t m_interfacePhase = 0;
     int32_t m_layoutVariant = 0;
     TRefPtrArray<CUIElement> m_windows;

@@ -647,6 +647,9 @@ private:
     // The route limiter's tick (CMoveLimiter::Now) of the turn held for the unit's refused route
     // search, -1 for none. Not saved: a loaded game starts with fresh limiters.
     int32_t m_routeTurn = -1;
+    // The last refused route search would have taken a shared plan (see SearchRoute): the unit
+    // asks again next tick. Set and read in one step, so never saved.
+    bool m_sharedRouteRefused = false;
 
     // --- air movement ---------------------------------------------------------------------------
     // The unit's stand height at the north-west corner point of a tile.
@@ -663,7 +666,8 @@ private:
     // --- route following and ground steps ---------------------------------------------------------
     int32_t HandOverWay(int tileX, int tileY, int layer, int afterStep);
     // A new route search from (x, y) to the target, which becomes the route target: 1 when it ran
-    // (routeSteps holds what it found), 0 when the route limiter allows no search now.
+    // (routeSteps holds what it found), 0 when the route limiter (or, for a route that takes a
+    // shared plan, the shared route limiter) allows no search now.
     int SearchRoute(int tileX, int tileY, int layer);
     int32_t AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep);
     // The dock's answer as a route step: a committed direction, a wait, or NoStep; NotDocked

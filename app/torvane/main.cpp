@@ -25,6 +25,7 @@
 #include "editor/editor_terrain.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
+#include "interface/panels/panel_console_variables.h"
 #include "interface/player_script_host.h"
 #include "interface/session/net_session_link.h"
 #include "lobby/lobby_service.h"
@@ -244,6 +245,8 @@ int main(int argc, char** argv)
     RegisterOpenGLCommands(Console());
     RegisterInterfaceConsoleVariables();
     RegisterControllerConsoleFlags(Console());
+    RegisterAnimButtonVariables(Console());
+    RegisterInterfacePanelVariables(Console());
     RegisterFormPlatoonCommand(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();

@@ -5,7 +5,7 @@
 struct vars {
     int state;
     int word1;
-    int x;
+    volatile int x;
 };
 SCRIPT_VARIABLES(struct vars);
 
@@ -29,3 +29,9 @@ SCRIPT_ENTRY int event_2(struct vars* v, unsigned n) {
 
 /* An entry that does nothing: the cost of a call itself. */
 SCRIPT_ENTRY int event_3(struct vars* v) { (void)v; return 0; }
+
+/* Runaways: a loop of stores, a loop of built-in calls and a jump to itself. */
+#pragma GCC diagnostic ignored "-Wreturn-type"
+SCRIPT_ENTRY int event_4(struct vars* v) { for (;;) v->x++; }
+SCRIPT_ENTRY int event_5(struct vars* v) { for (;;) v->x += Touch(v->x); }
+SCRIPT_ENTRY int event_6(struct vars* v) { (void)v; __asm__ volatile("1: jmp 1b"); return 0; }

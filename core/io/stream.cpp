@@ -510,6 +510,26 @@ void CStream::FlushCompressed(int zflush)
     m_cursor = left;
 }
 
+int CStream::SetCompressionLevel(int level)
+{
+    if (!IsGood())
+        return 0;
+    if (!IsCompressed() || (m_mode & kStreamWrite) == 0 || level < 1 || level > 9) {
+        m_error = kStreamRefused;
+        return 0;
+    }
+    // Only a zlib stream that has taken nothing yet: deflate then changes nothing written.
+    if (m_cursor != 0 || m_zstream->total_in != 0) {
+        m_error = kStreamRefused;
+        return 0;
+    }
+    if (deflateParams(m_zstream, level, Z_DEFAULT_STRATEGY) != Z_OK) {
+        m_error = kStreamFailed;
+        return 0;
+    }
+    return 1;
+}
+
 int CStream::RestartCompression()
 {
     if (!IsGood())

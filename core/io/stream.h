@@ -106,6 +106,10 @@ public:
     // (reading), so that independent zlib streams follow each other in the medium. A reading
     // stream first finishes the current zlib stream; bytes of it that were not read are dropped.
     int RestartCompression();
+    // Compressed writing streams only, at the start of a zlib stream (opened, or just after
+    // RestartCompression): the deflate level (1 fastest to 9 smallest) of that stream and of those
+    // RestartCompression starts after it. 0, and the stream refused, otherwise.
+    int SetCompressionLevel(int level);
 
     // Reads up to the stop byte (consumed, not stored) into dst, NUL-terminated, at most max - 1
     // bytes; the rest of a longer line is skipped. A last line without a stop byte reads like any

@@ -41,6 +41,8 @@ struct SSelectionState {
     // Bit w: world w's selection is refreshed at the next tick.
     int32_t refreshWorlds = 0;
     int32_t selectionCountdown = 0;
+    // Not saved: counts every change of the selection.
+    uint32_t changeCount = 0;
 
     // The address of a world's selection pointer (the world number taken modulo the worlds).
     CObjectRefArray** Slot(int world) { return &selections[world & (kControllerWorlds - 1)]; }

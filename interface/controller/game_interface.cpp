@@ -1,7 +1,6 @@
 #include "interface/controller/game_interface.h"
 
 #include "audio/packs/sound_set.h"
-
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "interface/session/order_session.h"

@@ -28,6 +28,7 @@
 #include "interface/controller/toolbar_state.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/controller/controller_services.h"
+#include "interface/cursor/command_state_set.h"
 #include "interface/cursor/cursor_table.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
@@ -125,6 +126,11 @@ public:
     void SubmitWaitingDesigns();
     // The address of the current world's selection pointer.
     CObjectRefArray** GetSelectionSlot() { return m_selection.Slot(m_player.currentWorld); }
+    // Counts the changes of the selection (every AfterSelectionChange), for the panels that look
+    // at it every frame.
+    uint32_t SelectionChangeCount() const { return m_selection.changeCount; }
+    // Whether the command panel shows the advanced commands of the selection too.
+    bool IsAdvancedMode() const { return m_panels.advancedCommands != 0; }
 
     int32_t PlayerIndex() const { return m_player.playerIndex; }
     // An action of the player: its tick is remembered and the cursor shows the feedback image.
@@ -405,7 +411,7 @@ private:
     SControllerCountdowns m_countdowns;
     SPanelState m_panels;
     SNetOrderState m_net;
-    CCursorTable m_cursorTable;
+    CCommandStateSet m_commandStates;
     CCommandList m_commandList;
     CWaitingDesigns m_waitingDesigns;
     CMusicPlaylist m_playlist;

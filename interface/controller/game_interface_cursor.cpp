@@ -47,7 +47,7 @@ bool IsCellHidden(int tileX, int tileY, int level, uint16_t playerBit)
     return (GetFogWord(level, tileX >> 2, tileY >> 2) & playerBit) != 0;
 }
 
-bool TableOffersMove(const CCursorTable& table) { return table[0] == CursorKind::Move || table[3] == CursorKind::Move; }
+bool TableOffersMove(const CCommandStateSet& table) { return table[0] == CommandState::Move || table[3] == CommandState::Move; }
 
 void PointerPixels(int32_t* x, int32_t* y)
 {
@@ -65,28 +65,28 @@ void CGameInterface::RebuildCursorTable()
         CObjectRefArray* selection = m_selection.selections[m_player.currentWorld & 3];
         CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
         if (first == nullptr || !IsOwnedBy(*first, m_player.playerIndex)) {
-            m_cursorTable = CCursorTable::ForeignRow();
+            m_commandStates = CCommandStateSet();
             break;
         }
         ICursorObjectQueries& queries = CursorObjectQueries();
-        m_cursorTable = CCursorTable::IdleRow();
+        m_commandStates = CCommandStateSet::OwnSelectionStates();
         for (int32_t i = 0; CGameObject* object = selection->LiveAt(i); ++i) {
-            CCursorTable scratch = CCursorTable::IdleRow();
+            CCommandStateSet scratch = CCommandStateSet::OwnSelectionStates();
             queries.FillCursorTable(*object, scratch);
-            m_cursorTable.Merge(scratch);
+            m_commandStates.Merge(scratch);
         }
         break;
     }
     case eBoxSelection:
-        m_cursorTable.Fill(CursorKind::Object);
+        m_commandStates.SetAll(CommandState::Object);
         break;
     case eTargetPending:
     case eTargetsPending:
-        m_cursorTable.Fill(static_cast<uint32_t>(m_order.pendingCursorKind));
+        m_commandStates.SetAll(m_order.pendingCursorKind);
         break;
     case ePlacing:
-        m_cursorTable.Fill(m_order.placementCheck != 0 ? static_cast<uint32_t>(m_order.pendingCursorKind)
-                                                       : CursorKind::Nothing);
+        m_commandStates.SetAll(m_order.placementCheck != 0 ? m_order.pendingCursorKind
+                                                       : CommandState::Nothing);
         break;
     default:
         break;
@@ -126,7 +126,7 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
     if (!unreachable)
         return -1;
     if (special)
-        return static_cast<int32_t>(CursorKind::Nothing);
+        return CommandState::Nothing;
     if (attackable != nullptr)
         *attackable = false;
     return -1;
@@ -135,7 +135,7 @@ int32_t CGameInterface::RangeRuleKind(CGameObject* /*target*/, int targetX, int 
 int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
 {
     if (!m_player.PlayableRect().Contains(x, y))
-        return CursorKind::Nothing;
+        return CommandState::Nothing;
     const int level = CurrentViewLevel();
     if (m_order.pendingCommand == CommandNumber::Attack || m_order.pendingCommand == CommandNumber::SuperAttack ||
         m_order.pendingCommand == CommandNumber::SpyFlight) {
@@ -143,20 +143,20 @@ int32_t CGameInterface::GetCellCursorKind(int32_t x, int32_t y)
         if (kind >= 0)
             return kind;
     }
-    if (IsCellHidden(x, y, level, uint16_t(1u << (m_player.playerIndex & 15))) && TableOffersMove(m_cursorTable))
-        return CursorKind::Move;
+    if (IsCellHidden(x, y, level, uint16_t(1u << (m_player.playerIndex & 15))) && TableOffersMove(m_commandStates))
+        return CommandState::Move;
     const int index = TileIndex(x, y);
     const uint32_t tileKind = TileWord::Class(Planes().tileWord[index], level);
     const int situation = TileCursorSituation(tileKind, level == 0 && Planes().effectMarks[index] > 0);
     if (situation < 0)
-        return CursorKind::Nothing;
-    return static_cast<int32_t>(m_cursorTable[situation]);
+        return CommandState::Nothing;
+    return static_cast<int32_t>(m_commandStates[situation]);
 }
 
 int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
 {
     if (object == nullptr)
-        return CursorKind::Nothing;
+        return CommandState::Nothing;
     ICursorObjectQueries& queries = CursorObjectQueries();
     SCursorObjectFacts f;
     f.classId = object->GetClassId();
@@ -187,13 +187,13 @@ int32_t CGameInterface::GetObjectCursorKind(CGameObject* object)
     f.transporterKind = queries.TransporterKind(*object);
     f.hasFreeSpace = queries.HasFreeSpace(*object);
 
-    const uint32_t kind = m_cursorTable[ObjectCursorSituation(f)];
-    if (IsKind(f.classId, ClassId::Passive) && kind == CursorKind::Nothing && TableOffersMove(m_cursorTable) &&
+    const uint32_t kind = m_commandStates[ObjectCursorSituation(f)];
+    if (IsKind(f.classId, ClassId::Passive) && kind == CommandState::Nothing && TableOffersMove(m_commandStates) &&
         IsCellHidden(object->GetTileX(), object->GetTileY(), object->GetLayer(),
                      uint16_t(1u << (m_player.playerIndex & 15))))
-        return CursorKind::Move;
-    if (kind == CursorKind::Object && (f.recordFlags & CursorRecordFlag::NotSelectable) != 0)
-        return CursorKind::Nothing;
+        return CommandState::Move;
+    if (kind == CommandState::Object && (f.recordFlags & CursorRecordFlag::NotSelectable) != 0)
+        return CommandState::Nothing;
     return static_cast<int32_t>(kind);
 }
 
@@ -224,7 +224,7 @@ uint32_t CGameInterface::AddCursorOverlays(uint32_t kind)
             return code;
         }
     }
-    if (first != nullptr && kind == CursorKind::Move)
+    if (first != nullptr && kind == CommandState::Move)
         code |= (m_order.formationKind == 3   ? kOverlayLine
                  : m_order.formationKind == 2 ? kOverlaySquare
                                               : kOverlayFormation)

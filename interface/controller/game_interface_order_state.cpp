@@ -179,6 +179,7 @@ void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int kee
         services.BuildCommandList(m_commandList, *selection);
     else
         m_commandList.Clear();
+    ++m_selection.changeCount;
     services.RefreshCommandPanels();
     services.UpdateOpenDialog(first == nullptr);
 
@@ -424,7 +425,7 @@ bool IsSelected(CGameInterface& gi, CGameObject* object)
 void CGameInterface::ClickCell(int32_t x, int32_t y)
 {
     const int32_t kind = GetCellCursorKind(x, y);
-    if (kind <= static_cast<int32_t>(CursorKind::Object) || !IssuerIsLocal(*this))
+    if (kind <= CommandState::Object || !IssuerIsLocal(*this))
         return;
     const int32_t number = TableCommand(*this, CursorKindInfo(static_cast<uint32_t>(kind)).groundCommand);
     if (number == kCursorCommandNone || number < 0)
@@ -441,10 +442,10 @@ void CGameInterface::ClickObject(CGameObject* object)
     // The caller's reference is taken over and let go when the click is done.
     const TRefPtr<CGameObject> held = TRefPtr<CGameObject>::Adopt(object);
     const int32_t kind = GetObjectCursorKind(object);
-    if (object == nullptr || kind == static_cast<int32_t>(CursorKind::Select) ||
-        kind == static_cast<int32_t>(CursorKind::Nothing))
+    if (object == nullptr || kind == CommandState::Select ||
+        kind == CommandState::Nothing)
         return;
-    if (kind == static_cast<int32_t>(CursorKind::Object) && IsKind(object->GetClassId(), ClassId::Active)) {
+    if (kind == CommandState::Object && IsKind(object->GetClassId(), ClassId::Active)) {
         ResetOrderState(0);
         const uint32_t keys = HeldInputFlags();
         const bool ctrl = (keys & kInputCtrl) != 0, alt = (keys & kInputAlt) != 0;
@@ -499,7 +500,7 @@ namespace {
 
 void PlacingClick(CGameInterface& gi, SOrderState& order, int32_t x, int32_t y)
 {
-    if (gi.GetCellCursorKind(x, y) == static_cast<int32_t>(CursorKind::Nothing))
+    if (gi.GetCellCursorKind(x, y) == CommandState::Nothing)
         return;
     gi.NoteAction(kFeedbackOther);
     IPlacementCursor* cursor = gi.GetPlacementCursor();

@@ -225,8 +225,8 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.Groups(m_groupState.groups);   // 7
     w.Word(m_groupState.lastMark);   // 8
     // 9: the placement cursor, which keeps nothing between sessions yet.
-    for (uint32_t& kind : m_cursorTable) // 10
-        w.Word(kind);
+    for (int32_t& state : m_commandStates) // 10
+        w.Word(state);
     w.Word(m_player.lastActionTick); // 11
     w.Word(m_panels.feedbackImage);
     w.Byte(m_order.state); // 12

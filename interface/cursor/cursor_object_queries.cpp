@@ -57,7 +57,7 @@ int32_t ICursorObjectQueries::WeaponRange(CGameObject& object)
     return active != nullptr ? active->GetLongestWeaponRange() : 0;
 }
 
-void ICursorObjectQueries::FillCursorTable(CGameObject& object, CCursorTable& table)
+void ICursorObjectQueries::FillCursorTable(CGameObject& object, CCommandStateSet& table)
 {
     CUnit* unit = dynamic_cast<CUnit*>(&object);
     if (unit == nullptr)

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class CGameObject;
-class CCursorTable;
+class CCommandStateSet;
 
 // The hover tooltip element that names a unit or building next to the pointer.
 class IObjectTooltip {
@@ -40,7 +40,7 @@ public:
     virtual int32_t TransporterKind(CGameObject& /*object*/) { return -1; }
     virtual bool HasFreeSpace(CGameObject& /*object*/) { return false; }
     // Lets the object write its own cursor kinds into a table that starts as the idle row.
-    virtual void FillCursorTable(CGameObject& object, CCursorTable& table);
+    virtual void FillCursorTable(CGameObject& object, CCommandStateSet& table);
     // The tooltip's text: a building's type name, a unit's design name; empty when there is
     // none. showMoney: a production building that still has money to take.
     virtual CRefWString TooltipText(CGameObject& object, bool* showMoney);

@@ -20,7 +20,7 @@ int32_t CGameObjectQueries::SuperWeaponRange(CGameObject& object)
     return building->GetStrikeRange();
 }
 
-void CGameObjectQueries::FillCursorTable(CGameObject& object, CCursorTable& table)
+void CGameObjectQueries::FillCursorTable(CGameObject& object, CCommandStateSet& table)
 {
     static_assert(CBuilding::kClickOrderEntries == kCursorSituations, "one pointer kind per cursor situation");
     static_assert(CAircraft::kPointerEntries == kCursorSituations, "one pointer kind per cursor situation");
@@ -34,7 +34,7 @@ void CGameObjectQueries::FillCursorTable(CGameObject& object, CCursorTable& tabl
         return;
     }
     for (int i = 0; i < kCursorSituations; ++i)
-        table[i] = uint32_t(kinds[i]);
+        table[i] = kinds[i];
 }
 
 CGameObject* CGameObjectQueries::PartStandIn(CGameObject& object)

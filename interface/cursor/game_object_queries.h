@@ -18,7 +18,7 @@ public:
     int32_t SuperWeaponRange(CGameObject& object) override;
     // Buildings give their click orders (the attack pointer when armed), bombers and transporters
     // their pointer tables, units their own.
-    void FillCursorTable(CGameObject& object, CCursorTable& table) override;
+    void FillCursorTable(CGameObject& object, CCommandStateSet& table) override;
 
     // --- the selection ---
     // A kind-15 building that is not the first of its template type stands for the part attached

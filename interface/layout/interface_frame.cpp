@@ -176,6 +176,10 @@ void UpdateInterfaceFrame(uint32_t /*frame*/)
 {
     SInterfaceState& s = InterfaceState();
     IInterfaceHost& host = InterfaceHost();
+    // The toolkit counts the frames: its windows' timers read the count (a tooltip shows once the
+    // pointer has rested a frame, animated buttons turn their models by it).
+    CToolkit& toolkit = Toolkit();
+    toolkit.SetFrameCounter(toolkit.GetFrameCounter() + 1);
     CCameraSystem& cameras = Cameras();
     if (s.Has(kInterfaceNoRotation) && s.currentViewport >= 0) {
         cameras.SetViewCamera(-1, -1, -1, 0, -1, 0, 1);

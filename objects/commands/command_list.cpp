@@ -114,6 +114,15 @@ void CCommandList::Clear()
         m_entries.SetSize(0, -1, 0);
 }
 
+void CCommandList::MoveToEnd(int32_t index)
+{
+    if (index < 0 || index >= m_entries.GetCount() - 1)
+        return;
+    const CCommandListEntry moved = m_entries[index];
+    m_entries.RemoveAt(index);
+    m_entries.Add(moved);
+}
+
 bool CCommandList::CompareEntries(const CCommandListEntry& a, const CCommandListEntry& b)
 {
     const bool aPicture = a.valueData >= 0;

@@ -61,6 +61,8 @@ public:
     void Update(const CCommandListEntry& entry);
     // Releases the texts of every entry and empties the list; the storage stays.
     void Clear();
+    // Moves entry `index` to the end of the list, the others keeping their order.
+    void MoveToEnd(int32_t index);
     void SetCompare(CompareFunction compare) { m_compare = compare; }
     // The stream form: count and grow step (-1 read keeps the list's), then each entry's seven
     // numbers, caption, value, option caption, option flags, value hint, title hint, value data

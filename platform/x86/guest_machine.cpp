@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/x86/guest_address_map.h"
+#include "platform/x86/guest_instruction_rules.h"
 #include "platform/x86/guest_translator.h"
 
 namespace {
@@ -67,6 +68,8 @@ constexpr uint64_t kDescriptors[] = {
 };
 constexpr uint16_t kKernelData = 0x10, kUserCode = 0x18 | 3, kUserData = 0x20 | 3;
 constexpr uint32_t kGeneralProtection = 13;
+constexpr uint32_t kDebugTrap = 1;
+constexpr uint32_t kTrapFlag = 1u << 8;
 // The state a 32-bit process starts with.
 constexpr uint16_t kStartControlWord = 0x037F; // all exceptions masked, 64-bit precision, round to nearest
 constexpr uint16_t kEmptyTagWord = 0xFFFF;
@@ -164,6 +167,15 @@ struct CGuestMachine::SImpl {
         // The page-fill hook's last refusal: the run ends with the engine's memory error.
         EGuestFault refused = EGuestFault::eNone;
         bool returned = false; // the guest reached the return trap
+        // A block with a refused instruction inside it: the engine stopped before the block, and
+        // runs it again up to the refused instruction (the instructions before it do their work,
+        // as in the translated processor), charged once.
+        struct SRefusal {
+            bool pending = false;
+            uint32_t block = 0, at = 0;
+            SGuestRefusal refusal;
+        } refusal;
+        bool rerunning = false;
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
@@ -207,11 +219,12 @@ struct CGuestMachine::SImpl {
     // only when that slot holds another block.
     struct SBlockCount {
         uint64_t key = ~uint64_t(0);
-        uint32_t count = 0;
+        uint32_t count = 0;   // what the block is charged (up to a refused instruction)
+        bool refused = false; // the block holds a refused instruction (its scan tells which)
     };
     static constexpr uint32_t kBlockCountSlots = 4096;
     std::unique_ptr<SBlockCount[]> recentBlockCounts = std::make_unique<SBlockCount[]>(kBlockCountSlots);
-    std::unordered_map<uint64_t, uint32_t> blockCounts;
+    std::unordered_map<uint64_t, SGuestBlockScan> blockCounts;
     void ForgetBlockCounts()
     {
         blockCounts.clear();
@@ -401,22 +414,28 @@ struct CGuestMachine::SImpl {
         return workUsed <= config.workBudget;
     }
 
-    uint32_t InstructionsOf(uint32_t address, uint32_t size)
+    SBlockCount& SlotOf(uint32_t address, uint32_t size)
+    {
+        return recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
+    }
+
+    // The scan of a block the engine runs, made once; its charge goes into the recent slots.
+    const SGuestBlockScan& ScanOf(uint32_t address, uint32_t size)
     {
         const uint64_t key = uint64_t(size) << 32 | address;
-        SBlockCount& slot = recentBlockCounts[(address ^ (address >> 12) ^ size) & (kBlockCountSlots - 1)];
-        if (slot.key == key)
-            return slot.count;
-        uint32_t count;
-        if (auto it = blockCounts.find(key); it != blockCounts.end()) {
-            count = it->second;
-        } else {
-            const uint8_t* code = self.HostPointer(address, size);
-            count = code ? CountGuestInstructions(code, size) : size;
-            blockCounts.emplace(key, count);
+        auto it = blockCounts.find(key);
+        if (it == blockCounts.end()) {
+            SGuestBlockScan scan;
+            if (const uint8_t* code = self.HostPointer(address, size))
+                scan = ScanGuestBlock(code, size);
+            else
+                scan.count = size;
+            it = blockCounts.emplace(key, scan).first;
         }
-        slot = {key, count};
-        return count;
+        const SGuestBlockScan& scan = it->second;
+        const bool refused = scan.refusal.fault != EGuestFault::eNone;
+        SlotOf(address, size) = {key, refused ? scan.countToRefused : scan.count, refused};
+        return scan;
     }
 
     // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
@@ -436,13 +455,34 @@ struct CGuestMachine::SImpl {
 
     // Charges each block by its count of guest instructions, as the translated processor does:
     // the work it does, the same on every machine.
-    static void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user)
+    // A block with a refused instruction is charged up to that instruction, as the translated
+    // processor's block ends there.
+    static void OnBlock(uc_engine* uc, uint64_t address, uint32_t size, void* user)
     {
         auto* engine = static_cast<SEngine*>(user);
         SImpl& m = *engine->owner;
-        m.workUsed += m.InstructionsOf(uint32_t(address), size);
+        if (engine->rerunning)
+            return;
+        // The budget asks once per block run: the recent slots answer first.
+        const SBlockCount& slot = m.SlotOf(uint32_t(address), size);
+        const bool known = slot.key == (uint64_t(size) << 32 | uint32_t(address));
+        if (known && !slot.refused) {
+            m.workUsed += slot.count;
+            if (m.workUsed > m.config.workBudget)
+                Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+            return;
+        }
+        const SGuestBlockScan& scan = m.ScanOf(uint32_t(address), size);
+        const bool refused = scan.refusal.fault != EGuestFault::eNone;
+        m.workUsed += refused ? scan.countToRefused : scan.count;
         if (m.workUsed > m.config.workBudget)
-            Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+            return Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
+        if (!refused)
+            return;
+        if (scan.refusedOffset == 0)
+            return Stop(engine, scan.refusal.fault, uint32_t(address), scan.refusal.detail);
+        engine->refusal = {true, uint32_t(address), uint32_t(address) + scan.refusedOffset, scan.refusal};
+        uc_emu_stop(uc);
     }
 
     // The rights of a page, from the block table; a refused access ends the run with the
@@ -477,6 +517,24 @@ struct CGuestMachine::SImpl {
         return true;
     }
 
+    // The byte a refused data access of the instruction at `eip` went for in `page`.
+    uint32_t ExactAddress(SEngine& engine, uint32_t eip, uint32_t page) const
+    {
+        static const int kRegs[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
+                                     UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
+        uint32_t regs[8] = {};
+        void* values[8];
+        for (int i = 0; i < 8; ++i)
+            values[i] = &regs[i];
+        uc_reg_read_batch(engine.uc, const_cast<int*>(kRegs), values, 8);
+        uint32_t start = 0;
+        const CGuestAddressMap::SBlock* block = map.Containing(eip, 1, &start);
+        if (!block)
+            return page;
+        const uint32_t room = std::min<uint32_t>(15, block->mapped - (eip - start));
+        return RefusedAccessAddress(block->host + (eip - start), room, regs, eip, page);
+    }
+
     static void OnInterrupt(uc_engine* uc, uint32_t number, void* user)
     {
         auto* engine = static_cast<SEngine*>(user);
@@ -485,6 +543,14 @@ struct CGuestMachine::SImpl {
         if (number == kGeneralProtection && eip == engine->owner->returnTrap) {
             engine->returned = true;
             uc_emu_stop(uc);
+            return;
+        }
+        // Single steps are not the script's to ask for (the translated processor keeps the trap
+        // flag off): the flag goes and the guest goes on after the instruction the trap followed.
+        uint32_t flags = 0;
+        if (number == kDebugTrap && uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags) == UC_ERR_OK && (flags & kTrapFlag)) {
+            flags &= ~kTrapFlag;
+            uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
             return;
         }
         const EGuestFault fault =
@@ -516,6 +582,65 @@ struct CGuestMachine::SImpl {
         if (onError)
             onError(lastError);
         return false;
+    }
+
+    // A thunk reached by translated code at `regs.eip`: the built-in's work, then the thunk's
+    // "ret" (EIP, ESP and EAX as the emulator leaves them). Any other byte of the thunk pages is
+    // a breakpoint, reported after it as the emulator reports an "int3". The error names why the
+    // call ends (fault eNone when it goes on).
+    SGuestError RunThunk(int level, SGuestRegisters& regs)
+    {
+        const uint32_t eip = regs.eip;
+        const auto fail = [&](EGuestFault fault, uint32_t at, uint32_t detail) {
+            return SGuestError{fault, at, 0, detail, level + 1};
+        };
+        // The thunk's first instruction ("ret", or a breakpoint byte) is one instruction of work.
+        if (++workUsed > config.workBudget)
+            return fail(EGuestFault::eBudgetExceeded, eip, 0);
+        const uint32_t offset = eip - kThunkBase;
+        const uint32_t index = offset / kThunkSize;
+        if (offset % kThunkSize != 0 || index >= config.builtinCount)
+            return fail(EGuestFault::eInterrupt, eip + 1, 3);
+        const SBuiltin& builtin = builtins[index];
+        if (!builtin.handler)
+            return fail(EGuestFault::eUnboundBuiltin, eip, index);
+        uint32_t sp = regs.r[SGuestRegisters::eEsp];
+        uint8_t* argWords = StackWords(sp, 4 * (builtin.wordCount + 1));
+        if (!argWords)
+            return fail(EGuestFault::eBadStack, eip, index);
+        if (!ChargeBuiltinCall())
+            return fail(EGuestFault::eBudgetExceeded, eip, 0);
+        CGuestCallFrame callFrame(self, index, argWords + 4, builtin.wordCount);
+        innerEsp[level] = sp;
+        uint32_t value = 0;
+        try {
+            value = builtin.handler(callFrame, builtin.context);
+        } catch (...) {
+            return fail(EGuestFault::eHandlerFailed, eip, index);
+        }
+        // Work the handler declared may have used up the budget.
+        if (workUsed > config.workBudget)
+            return fail(EGuestFault::eBudgetExceeded, eip, 0);
+        // Callee cleans: the return address moves up over the argument words, as in the emulator.
+        std::memmove(argWords + 4 * builtin.wordCount, argWords, 4);
+        uint32_t back = 0;
+        std::memcpy(&back, argWords + 4 * builtin.wordCount, 4);
+        sp += 4 * builtin.wordCount + 4;
+        regs.r[SGuestRegisters::eEsp] = sp;
+        regs.r[SGuestRegisters::eEax] = value;
+        regs.eip = back;
+        return {};
+    }
+
+    // Translated code calls a thunk directly (without leaving the code it runs): the thunk's
+    // work on the registers of the innermost call, with its budget handed over and back.
+    static bool OnTranslatedThunk(void* context, SGuestRegisters& regs, int64_t& budget, SGuestError& error)
+    {
+        SImpl& m = *static_cast<SImpl*>(context);
+        m.workUsed = uint64_t(int64_t(m.config.workBudget) - budget);
+        error = m.RunThunk(m.depth - 1, regs);
+        budget = int64_t(m.config.workBudget) - int64_t(m.workUsed);
+        return error.fault == EGuestFault::eNone;
     }
 
     // Call on the translated processor: it runs until control reaches a thunk or the return
@@ -557,62 +682,15 @@ struct CGuestMachine::SImpl {
                 ok = Report(f.fault, f.eip, f.address, f.detail, level + 1);
                 break;
             }
-            const uint32_t eip = regs.eip;
-            if (eip == returnTrap) {
+            if (regs.eip == returnTrap) {
                 result = regs.r[SGuestRegisters::eEax];
                 break;
             }
-            // A thunk: the built-in's work, then the thunk's "ret". Any other byte of the thunk
-            // pages is a breakpoint.
-            const uint32_t offset = eip - kThunkBase;
-            const uint32_t index = offset / kThunkSize;
-            if (offset % kThunkSize != 0 || index >= config.builtinCount) {
-                ok = Report(EGuestFault::eInterrupt, eip, 0, 3, level + 1);
+            const SGuestError error = RunThunk(level, regs);
+            if (error.fault != EGuestFault::eNone) {
+                ok = Report(error.fault, error.eip, error.address, error.detail, level + 1);
                 break;
             }
-            // The thunk's "ret" is one instruction of work.
-            if (++workUsed > config.workBudget) {
-                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
-                break;
-            }
-            const SBuiltin& builtin = builtins[index];
-            if (!builtin.handler) {
-                ok = Report(EGuestFault::eUnboundBuiltin, eip, 0, index, level + 1);
-                break;
-            }
-            uint32_t sp = regs.r[SGuestRegisters::eEsp];
-            const uint32_t bytes = 4 * (builtin.wordCount + 1);
-            uint8_t* argWords = StackWords(sp, bytes);
-            if (!argWords) {
-                ok = Report(EGuestFault::eBadStack, eip, 0, index, level + 1);
-                break;
-            }
-            if (!ChargeBuiltinCall()) {
-                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
-                break;
-            }
-            CGuestCallFrame callFrame(self, index, argWords + 4, builtin.wordCount);
-            innerEsp[level] = sp;
-            uint32_t value = 0;
-            try {
-                value = builtin.handler(callFrame, builtin.context);
-            } catch (...) {
-                ok = Report(EGuestFault::eHandlerFailed, eip, 0, index, level + 1);
-                break;
-            }
-            // Work the handler declared may have used up the budget.
-            if (workUsed > config.workBudget) {
-                ok = Report(EGuestFault::eBudgetExceeded, eip, 0, 0, level + 1);
-                break;
-            }
-            // Callee cleans: the return address moves up over the argument words, as in the emulator.
-            std::memmove(argWords + 4 * builtin.wordCount, argWords, 4);
-            uint32_t back = 0;
-            std::memcpy(&back, argWords + 4 * builtin.wordCount, 4);
-            sp += 4 * builtin.wordCount + 4;
-            regs.r[SGuestRegisters::eEsp] = sp;
-            regs.r[SGuestRegisters::eEax] = value;
-            regs.eip = back;
         }
         --depth;
         if (depth == 0 && !pendingFrees.empty()) {
@@ -689,6 +767,9 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config) : m_impl(std::ma
         if (systemView) {
             std::memcpy(thunkView, m.thunks, m.thunkMapped);
             std::memcpy(systemView, m.systemPage, CGuestAddressMap::kPageSize);
+            // Calls of the built-ins' thunks run their handlers straight from translated code.
+            translator->SetHostCall(&SImpl::OnTranslatedThunk, &m, kThunkBase,
+                                    kThunkBase + config.builtinCount * kThunkSize);
             m.translator = std::move(translator);
         }
     }
@@ -944,8 +1025,24 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->faultAddress = 0;
     engine->refused = EGuestFault::eNone;
     engine->returned = false;
+    engine->refusal = {};
     ++m.depth;
-    const uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
+    uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
+    if (engine->refusal.pending && engine->fault.fault == EGuestFault::eNone && engine->refused == EGuestFault::eNone) {
+        // The instructions before the refused one run; then the call ends at it.
+        // The block's translation without the stop in it must go, or the engine runs it whole.
+        const SImpl::SEngine::SRefusal refusal = engine->refusal;
+        uc_ctl_remove_cache(engine->uc, refusal.block, uint64_t(refusal.at) + 1);
+        engine->rerunning = true;
+        err = uc_emu_start(engine->uc, refusal.block, refusal.at, 0, 0);
+        engine->rerunning = false;
+        uc_ctl_remove_cache(engine->uc, refusal.block, uint64_t(refusal.at) + 1);
+        uint32_t at = 0;
+        uc_reg_read(engine->uc, UC_X86_REG_EIP, &at);
+        if (err == UC_ERR_OK && at == refusal.at && engine->fault.fault == EGuestFault::eNone &&
+            engine->refused == EGuestFault::eNone)
+            engine->fault = SGuestError{refusal.refusal.fault, refusal.at, 0, refusal.refusal.detail, 0};
+    }
     --m.depth;
 
     uint32_t eip = 0, eax = 0;
@@ -960,7 +1057,14 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
         const SGuestError& f = engine->fault;
         ok = m.Report(f.fault, f.eip, engine->faultAddress, f.detail, level + 1);
     } else if (engine->refused != EGuestFault::eNone) {
-        ok = m.Report(engine->refused, eip, engine->faultAddress, 0, level + 1);
+        // The page-fill hook knows only the page: a fetch went for the instruction's first byte
+        // when it lies in that page, a read or write for what its operands address.
+        uint32_t address = engine->faultAddress;
+        if (engine->refused == EGuestFault::eFetchUnmapped || engine->refused == EGuestFault::eFetchProtected)
+            address = (eip & ~(CGuestAddressMap::kPageSize - 1)) == address ? eip : address;
+        else
+            address = m.ExactAddress(*engine, eip, address);
+        ok = m.Report(engine->refused, eip, address, 0, level + 1);
     } else if (err == UC_ERR_EXCEPTION) {
         // Every exception but an invalid opcode reaches the interrupt hook first.
         ok = m.Report(EGuestFault::eInvalidInstruction, eip, 0, 0, level + 1);

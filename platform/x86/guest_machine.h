@@ -115,9 +115,12 @@ struct SGuestMachineConfig {
     uint32_t stackSize = 1u << 20; // bytes of guest stack shared by all nesting levels
     // Guest instructions one outermost call, with the calls it nests, may run before it is ended:
     // each block of code run is charged by its instruction count, the same in both processors and
-    // on every machine. About a second of the translated processor's tightest loop; a built-in
-    // call counts as its fixed cost below plus what its handler declares.
-    uint64_t workBudget = 2'000'000'000;
+    // on every machine; a built-in call counts as its fixed cost below plus what its handler
+    // declares. What a runaway loop of one-instruction blocks costs the emulator (some 5 ns a
+    // block) bounds it: such a loop ends within about half a second there, within a twentieth of
+    // a second in the translated processor, while a bytecode interpreter of 10,000 steps (29
+    // million instructions) fits three times over.
+    uint64_t workBudget = 100'000'000;
     // Work charged for every built-in call beside what its handler declares: about what a call
     // costs the translated processor in instructions, so a loop around built-ins is stopped about
     // as soon as a loop of plain code. Never measured time: every machine charges the same.

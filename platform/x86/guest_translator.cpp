@@ -9,6 +9,11 @@
 // The host stack pointer stays the host's. Guest flags live in the real flags register and no
 // inserted instruction changes them (lea, mov, sarx, xchg and jrcxz only).
 //
+// A direct call of a built-in's thunk does not leave translated code: it calls the gate
+// torvane_guest_host_call, which keeps the guest's registers and flags in the run state, hands
+// the units to the host and calls the built-in's handler through the host-call hook; the guest
+// goes on after the call when the handler returned where the call expects, else the run exits.
+//
 // A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
 // When the budget goes negative, r11 is -1 and the load touches the guard page below the run
 // state: the fault ends the call at the block's first instruction. The indirect entry in front
@@ -32,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/x86/guest_instruction_rules.h"
 #include "platform/x86/guest_machine.h"
 
 namespace {
@@ -63,11 +69,32 @@ struct alignas(64) SGuestRunState {
     uint16_t pad0;        // 134
     uint64_t exitDetail;  // 136: fault kind | detail << 8
     uint64_t exitAddress; // 144
-    uint8_t pad1[104];
+    uint64_t pad0b[2];    // 152
+    uint64_t hostCall;    // 168: torvane_guest_host_call, the gate translated code calls
+    void* impl;           // 176: the translator
+    void* thread;         // 184: the thread whose state this is
+    uint32_t guestMxcsr;  // 192: the guest's MXCSR during a host call
+    uint16_t guestFcw;    // 196: the guest's x87 control word during a host call
+    uint8_t fpuSaved;     // 198: a host call keeps the guest's x87 and SSE state in fpu
+    uint8_t fpuTouched;   // 199: the call ran an x87, MMX or SSE instruction
+    uint8_t fpuImage;     // 200: fpu holds the guest's state (else the guest has the start state)
+    uint8_t pad1[3];
+    uint32_t startMxcsr; // 204: MXCSR as a new process has it
+    uint16_t scratch;    // 208
+    uint8_t pad2[46];
     alignas(16) uint8_t fpu[512]; // 256: the guest's x87 and SSE state, in the fxsave layout
+    alignas(16) uint8_t xmm[128]; // 768: the guest's XMM0-7 during a host call
 };
 static_assert(offsetof(SGuestRunState, fpu) == 256);
 static_assert(offsetof(SGuestRunState, exitAddress) == 144);
+static_assert(offsetof(SGuestRunState, hostCall) == 168);
+static_assert(offsetof(SGuestRunState, guestMxcsr) == 192);
+static_assert(offsetof(SGuestRunState, fpuSaved) == 198);
+static_assert(offsetof(SGuestRunState, fpuTouched) == 199);
+static_assert(offsetof(SGuestRunState, fpuImage) == 200);
+static_assert(offsetof(SGuestRunState, startMxcsr) == 204);
+static_assert(offsetof(SGuestRunState, scratch) == 208);
+static_assert(offsetof(SGuestRunState, xmm) == 768);
 static_assert(sizeof(SGuestRunState) <= kPage);
 
 namespace {
@@ -82,10 +109,20 @@ enum : uint64_t {
 
 extern "C" void torvane_guest_enter(SGuestRunState* state, const void* code);
 extern "C" void torvane_guest_exit();
+extern "C" void torvane_guest_host_call();
+extern "C" uint32_t torvane_guest_host_call_entry(SGuestRunState* state, uint32_t target, uint32_t expected);
 
 // Entry saves the host's callee-saved registers and floating-point modes, loads the guest's
 // state and jumps to the block; exit stores the guest's state and returns to the caller of
 // entry. Translated code reaches the exit through a jump in the code cache.
+//
+// The floating-point units are handed over lazily: saving and loading their state costs more
+// than a short call. Until a call runs an x87, MMX or SSE instruction (the block marks
+// fpuTouched before it), the guest has the start state: the x87 unit as the exit leaves it for
+// the host (initialised, every register zero), MXCSR 0x1F80 and XMM0-7 zero, which entry sets
+// (the host uses SSE freely). Only a call that touched the units has its state saved at an exit
+// and loaded again at the entry that follows. Host code keeps the x87 unit as it finds it; should
+// it not (a control or status word other than the start's), entry initialises it again.
 __asm__(R"(
     .text
     .globl torvane_guest_enter
@@ -101,8 +138,26 @@ torvane_guest_enter:
     mov %rsp, 80(%r14)
     stmxcsr 128(%r14)
     fnstcw 132(%r14)
+    cmpb $0, 200(%r14)
+    je 1f
     fxrstor 256(%r14)
-    mov %rsi, %r11
+    jmp 3f
+1:  ldmxcsr 204(%r14)
+    xorps %xmm0, %xmm0
+    xorps %xmm1, %xmm1
+    xorps %xmm2, %xmm2
+    xorps %xmm3, %xmm3
+    xorps %xmm4, %xmm4
+    xorps %xmm5, %xmm5
+    xorps %xmm6, %xmm6
+    xorps %xmm7, %xmm7
+    fnstsw %ax
+    test %ax, %ax
+    jnz 2f
+    cmpw $0x037F, 132(%r14)
+    je 3f
+2:  call torvane_guest_clean_x87
+3:  mov %rsi, %r11
     mov 112(%r14), %r15
     mov 120(%r14), %r9
     mov 72(%r14), %r13
@@ -136,10 +191,13 @@ torvane_guest_exit:
     pushfq
     popq 64(%r14)
     cld
+    cmpb $0, 199(%r14)
+    je 1f
     fxsave 256(%r14)
-    fninit
-    ldmxcsr 128(%r14)
+    movb $1, 200(%r14)
+    call torvane_guest_clean_x87
     fldcw 132(%r14)
+1:  ldmxcsr 128(%r14)
     pop %r15
     pop %r14
     pop %r13
@@ -148,6 +206,119 @@ torvane_guest_exit:
     pop %rbx
     ret
     .size torvane_guest_exit, .-torvane_guest_exit
+
+    .type torvane_guest_clean_x87, @function
+torvane_guest_clean_x87:
+    fninit
+    fldz
+    fldz
+    fldz
+    fldz
+    fldz
+    fldz
+    fldz
+    fldz
+    fninit
+    ret
+    .size torvane_guest_clean_x87, .-torvane_guest_clean_x87
+
+    .globl torvane_guest_host_call
+    .type torvane_guest_host_call, @function
+torvane_guest_host_call:
+    mov %rax, 0(%r14)
+    mov %rcx, 8(%r14)
+    mov %rdx, 16(%r14)
+    mov %rbx, 24(%r14)
+    mov %r12, 32(%r14)
+    mov %rbp, 40(%r14)
+    mov %rsi, 48(%r14)
+    mov %rdi, 56(%r14)
+    mov %r13, 72(%r14)
+    pushfq
+    popq 64(%r14)
+    cld
+    cmpb $0, 199(%r14)
+    jne 6f
+    movb $2, 198(%r14)
+    jmp 2f
+6:  stmxcsr 192(%r14)
+    fnstcw 196(%r14)
+    fnstsw %ax
+    test $0x3800, %ax
+    jnz 1f
+    movzwl 196(%r14), %ecx
+    cmp 132(%r14), %cx
+    jne 1f
+    movups %xmm0, 768(%r14)
+    movups %xmm1, 784(%r14)
+    movups %xmm2, 800(%r14)
+    movups %xmm3, 816(%r14)
+    movups %xmm4, 832(%r14)
+    movups %xmm5, 848(%r14)
+    movups %xmm6, 864(%r14)
+    movups %xmm7, 880(%r14)
+    jmp 2f
+1:  fxsave 256(%r14)
+    fninit
+    fldcw 132(%r14)
+    movb $1, 198(%r14)
+2:  ldmxcsr 128(%r14)
+    mov %r14, %rdi
+    mov %r11d, %esi
+    mov %r8d, %edx
+    mov %rsp, %rbx
+    and $-16, %rsp
+    call torvane_guest_host_call_entry
+    mov %rbx, %rsp
+    mov %eax, %r11d
+    cmpb $0, 198(%r14)
+    je 7f
+    cmpb $1, 198(%r14)
+    je 3f
+    movb $0, 198(%r14)
+    xorps %xmm0, %xmm0
+    xorps %xmm1, %xmm1
+    xorps %xmm2, %xmm2
+    xorps %xmm3, %xmm3
+    xorps %xmm4, %xmm4
+    xorps %xmm5, %xmm5
+    xorps %xmm6, %xmm6
+    xorps %xmm7, %xmm7
+    ldmxcsr 204(%r14)
+    jmp 4f
+7:  movups 768(%r14), %xmm0
+    movups 784(%r14), %xmm1
+    movups 800(%r14), %xmm2
+    movups 816(%r14), %xmm3
+    movups 832(%r14), %xmm4
+    movups 848(%r14), %xmm5
+    movups 864(%r14), %xmm6
+    movups 880(%r14), %xmm7
+    ldmxcsr 192(%r14)
+    jmp 4f
+3:  movb $0, 198(%r14)
+    fxrstor 256(%r14)
+4:  mov 120(%r14), %r9
+    mov $63, %r10d
+    mov 0(%r14), %eax
+    mov 8(%r14), %ecx
+    mov 16(%r14), %edx
+    mov 24(%r14), %ebx
+    mov 32(%r14), %r12d
+    mov 40(%r14), %ebp
+    mov 48(%r14), %esi
+    mov 56(%r14), %edi
+    mov 72(%r14), %r13
+    mov 96(%r14), %r8d
+    test %r11d, %r11d
+    jnz 5f
+    pushq 64(%r14)
+    popfq
+    ret
+5:  pushq 64(%r14)
+    popfq
+    jmp torvane_guest_exit
+    .size torvane_guest_host_call, .-torvane_guest_host_call
 )");
 
 namespace {
@@ -254,21 +425,6 @@ const STranslatedGuestSupport& CheckTranslatedGuestSupport()
     return support;
 }
 
-uint32_t CountGuestInstructions(const uint8_t* code, uint32_t size)
-{
-    ZydisDecoder decoder;
-    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
-    uint32_t count = 0;
-    for (uint32_t at = 0; at < size; ++count) {
-        ZydisDecodedInstruction insn;
-        if (ZYAN_FAILED(ZydisDecoderDecodeInstruction(&decoder, nullptr, code + at, size - at, &insn)))
-            at += 1;
-        else
-            at += insn.length;
-    }
-    return count;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 CGuestTranslator::SThread::SThread()
@@ -278,6 +434,7 @@ CGuestTranslator::SThread::SThread()
         return;
     mprotect(p, kPage, PROT_NONE);
     state = new (static_cast<uint8_t*>(p) + kPage) SGuestRunState{};
+    state->startMxcsr = 0x1F80; // all exceptions masked, round to nearest
 }
 
 CGuestTranslator::SThread::~SThread()
@@ -318,6 +475,10 @@ struct CGuestTranslator::SImpl {
     uint64_t translatedBytes = 0;
     ZydisDecoder decoder{};
     bool valid = false;
+    // Calls served by the host from inside translated code (SetHostCall).
+    HostCall hostCall = nullptr;
+    void* hostCallContext = nullptr;
+    uint32_t hostCallBegin = 0, hostCallEnd = 0;
 
     SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
     ~SImpl()
@@ -470,11 +631,11 @@ struct CGuestTranslator::SImpl {
         e.Encode(r);
     }
     // Ends the call with a fault at `eip`.
-    void ExitFault(CEmitter& e, uint32_t eip, EGuestFault fault, uint32_t detail)
+    void ExitFault(CEmitter& e, uint32_t eip, EGuestFault fault, uint32_t detail, uint32_t address = 0)
     {
         StoreState(e, offsetof(SGuestRunState, exitEip), eip);
         StoreState(e, offsetof(SGuestRunState, exitDetail), uint32_t(fault) | detail << 8);
-        StoreState(e, offsetof(SGuestRunState, exitAddress), 0);
+        StoreState(e, offsetof(SGuestRunState, exitAddress), address);
         StoreState(e, offsetof(SGuestRunState, exitKind), kExitFault);
         e.Jump(exitJump);
     }
@@ -710,6 +871,7 @@ struct CGuestTranslator::SImpl {
         uint32_t eip = guest;
         uint32_t count = 0;
         bool ended = false;
+        bool fpuMarked = false;
         while (!ended) {
             if (count == kMaxBlockInstructions || Fetchable(eip, 1) != EGuestFault::eNone) {
                 pending.push_back({e.Jump(nullptr), eip});
@@ -725,13 +887,21 @@ struct CGuestTranslator::SImpl {
             ++count;
             const uint8_t* bytes = window.host + eip;
             if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, bytes, room, &insn, ops))) {
+                // An instruction cut by a page the guest may not fetch from faults at that page.
                 const bool truncated = room < ZYDIS_MAX_INSTRUCTION_LENGTH;
-                ExitFault(e, eip,
-                          truncated ? Fetchable(eip, ZYDIS_MAX_INSTRUCTION_LENGTH) : EGuestFault::eInvalidInstruction,
-                          0);
+                if (truncated)
+                    ExitFault(e, eip, Fetchable(eip, ZYDIS_MAX_INSTRUCTION_LENGTH), 0, eip + room);
+                else
+                    ExitFault(e, eip, EGuestFault::eInvalidInstruction, 0);
                 break;
             }
             const uint32_t next = eip + insn.length;
+            if (!fpuMarked && UsesFloatingPointUnits(insn)) {
+                e.Bytes({0x41, 0xC6, 0x86}); // mov byte [r14 + fpuTouched], 1
+                e.U32(uint32_t(offsetof(SGuestRunState, fpuTouched)));
+                e.Byte(1);
+                fpuMarked = true;
+            }
             ended = TranslateOne(e, insn, ops, eip, next, pending);
             if (!e.ok)
                 break;
@@ -802,6 +972,23 @@ struct CGuestTranslator::SImpl {
         pending.push_back({e.Jump(nullptr, condition), target});
     }
 
+    // Whether the instruction reads or writes the state of the x87, MMX or SSE units.
+    static bool UsesFloatingPointUnits(const ZydisDecodedInstruction& insn)
+    {
+        switch (insn.meta.isa_ext) {
+        case ZYDIS_ISA_EXT_X87:
+        case ZYDIS_ISA_EXT_MMX:
+        case ZYDIS_ISA_EXT_SSE:
+        case ZYDIS_ISA_EXT_SSE2:
+        case ZYDIS_ISA_EXT_SSE3:
+        case ZYDIS_ISA_EXT_SSSE3:
+        case ZYDIS_ISA_EXT_SSE4:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     // Translates one instruction; true when it ends the block.
     bool TranslateOne(CEmitter& e, const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops, uint32_t eip,
                       uint32_t next, std::vector<SPendingBranch>& pending)
@@ -814,79 +1001,13 @@ struct CGuestTranslator::SImpl {
             ExitFault(e, eip, EGuestFault::eInvalidInstruction, 0);
             return true;
         };
-        if (insn.attributes & ZYDIS_ATTRIB_IS_PRIVILEGED)
-            return privileged();
-        // Only the instruction sets a script may use pass; the rest (protection keys, state
-        // saves, direct stores, transactions, random numbers, the processor's identity...) would
-        // reach host state or differ between machines.
-        if (insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY || insn.mnemonic == ZYDIS_MNEMONIC_CPUID)
-            return invalid();
-        switch (insn.meta.isa_ext) {
-        case ZYDIS_ISA_EXT_BASE:
-        case ZYDIS_ISA_EXT_X87:
-        case ZYDIS_ISA_EXT_MMX:
-        case ZYDIS_ISA_EXT_SSE:
-        case ZYDIS_ISA_EXT_SSE2:
-        case ZYDIS_ISA_EXT_SSE3:
-        case ZYDIS_ISA_EXT_SSSE3:
-        case ZYDIS_ISA_EXT_SSE4:
-        case ZYDIS_ISA_EXT_PAUSE:
-        case ZYDIS_ISA_EXT_MOVBE:
-        case ZYDIS_ISA_EXT_LZCNT:
-            break;
-        default:
-            return invalid();
+        const SGuestRefusal refusal = RefusedGuestInstruction(insn, ops);
+        if (refusal.fault != EGuestFault::eNone) {
+            ExitFault(e, eip, refusal.fault, refusal.detail);
+            return true;
         }
         const ZydisDecodedOperand& op0 = ops[0];
         switch (insn.mnemonic) {
-        case ZYDIS_MNEMONIC_SYSCALL:
-            return privileged(0x0F05);
-        case ZYDIS_MNEMONIC_SYSENTER:
-            return privileged(0x0F34);
-        case ZYDIS_MNEMONIC_IN:
-        case ZYDIS_MNEMONIC_OUT:
-        case ZYDIS_MNEMONIC_INSB:
-        case ZYDIS_MNEMONIC_INSW:
-        case ZYDIS_MNEMONIC_INSD:
-        case ZYDIS_MNEMONIC_OUTSB:
-        case ZYDIS_MNEMONIC_OUTSW:
-        case ZYDIS_MNEMONIC_OUTSD:
-        case ZYDIS_MNEMONIC_CLI:
-        case ZYDIS_MNEMONIC_STI:
-        case ZYDIS_MNEMONIC_HLT:
-        case ZYDIS_MNEMONIC_RDTSC:
-        case ZYDIS_MNEMONIC_RDTSCP:
-        case ZYDIS_MNEMONIC_RDPMC:
-        case ZYDIS_MNEMONIC_IRET:
-        case ZYDIS_MNEMONIC_IRETD:
-        case ZYDIS_MNEMONIC_LDS:
-        case ZYDIS_MNEMONIC_LES:
-        case ZYDIS_MNEMONIC_LFS:
-        case ZYDIS_MNEMONIC_LGS:
-        case ZYDIS_MNEMONIC_LSS:
-        case ZYDIS_MNEMONIC_SGDT:
-        case ZYDIS_MNEMONIC_SIDT:
-        case ZYDIS_MNEMONIC_SLDT:
-        case ZYDIS_MNEMONIC_STR:
-        case ZYDIS_MNEMONIC_SMSW:
-        case ZYDIS_MNEMONIC_LAR:
-        case ZYDIS_MNEMONIC_LSL:
-        case ZYDIS_MNEMONIC_VERR:
-        case ZYDIS_MNEMONIC_VERW:
-        case ZYDIS_MNEMONIC_SYSEXIT:
-        case ZYDIS_MNEMONIC_SYSRET:
-        case ZYDIS_MNEMONIC_LGDT:
-        case ZYDIS_MNEMONIC_LIDT:
-        case ZYDIS_MNEMONIC_LLDT:
-        case ZYDIS_MNEMONIC_LTR:
-        case ZYDIS_MNEMONIC_LMSW:
-        case ZYDIS_MNEMONIC_INVLPG:
-        case ZYDIS_MNEMONIC_CLTS:
-        case ZYDIS_MNEMONIC_WBINVD:
-        case ZYDIS_MNEMONIC_INVD:
-        case ZYDIS_MNEMONIC_RDMSR:
-        case ZYDIS_MNEMONIC_WRMSR:
-            return privileged();
         // Software interrupts are traps: they report the address after the instruction.
         case ZYDIS_MNEMONIC_INT:
             ExitFault(e, next, EGuestFault::eInterrupt, uint32_t(op0.imm.value.u & 0xFF));
@@ -906,27 +1027,6 @@ struct CGuestTranslator::SImpl {
             *skip = uint8_t(e.p - (skip + 1));
             return false;
         }
-        case ZYDIS_MNEMONIC_BOUND:
-            ExitFault(e, eip, EGuestFault::eInterrupt, 5);
-            return true;
-        case ZYDIS_MNEMONIC_UD0:
-        case ZYDIS_MNEMONIC_UD1:
-        case ZYDIS_MNEMONIC_UD2:
-        case ZYDIS_MNEMONIC_DAA:
-        case ZYDIS_MNEMONIC_DAS:
-        case ZYDIS_MNEMONIC_AAA:
-        case ZYDIS_MNEMONIC_AAS:
-        case ZYDIS_MNEMONIC_AAM:
-        case ZYDIS_MNEMONIC_AAD:
-        case ZYDIS_MNEMONIC_SALC:
-        case ZYDIS_MNEMONIC_ARPL:
-        case ZYDIS_MNEMONIC_MASKMOVQ:
-        case ZYDIS_MNEMONIC_MASKMOVDQU:
-        case ZYDIS_MNEMONIC_PUSHA:
-        case ZYDIS_MNEMONIC_POPA:
-        case ZYDIS_MNEMONIC_PUSHF:
-        case ZYDIS_MNEMONIC_POPF:
-            return invalid();
         default:
             break;
         }
@@ -1058,6 +1158,18 @@ struct CGuestTranslator::SImpl {
                 return privileged();
             if (op0.type == ZYDIS_OPERAND_TYPE_IMMEDIATE) {
                 const uint32_t target = next + uint32_t(op0.imm.value.s);
+                if (call && hostCall && target >= hostCallBegin && target < hostCallEnd) {
+                    // The return address as the guest pushes it, then the host's call: it comes
+                    // back here when the guest goes on at `next`.
+                    MoveEsp(e, -4);
+                    StoreStackImm(e, 0, next);
+                    MovRegImm(e, ZYDIS_REGISTER_R11D, target);
+                    MovRegImm(e, ZYDIS_REGISTER_R8D, next);
+                    e.Bytes({0x41, 0xFF, 0x96}); // call qword [r14 + hostCall]
+                    e.U32(uint32_t(offsetof(SGuestRunState, hostCall)));
+                    DirectBranch(e, next, pending);
+                    return true;
+                }
                 if (call) {
                     MoveEsp(e, -4);
                     StoreStackImm(e, 0, next);
@@ -1158,6 +1270,54 @@ struct CGuestTranslator::SImpl {
         pending.push_back({e.Jump(nullptr), target});
     }
 };
+
+// ---- host calls from translated code ---------------------------------------------------------
+
+namespace {
+void EnsureGsBase(uint64_t window)
+{
+    if (t_gsBase != window) {
+        SetGsBase(window);
+        t_gsBase = window;
+    }
+}
+} // namespace
+
+// The gate torvane_guest_host_call has stored the guest's registers in the state and set the
+// host's floating-point modes; this runs the host's side of the call. 0: the guest goes on at
+// `expected`, back in translated code; 1: the run exits (exitKind and the exit fields say why).
+extern "C" uint32_t torvane_guest_host_call_entry(SGuestRunState* s, uint32_t target, uint32_t expected)
+{
+    auto& t = *static_cast<CGuestTranslator::SImpl*>(s->impl);
+    SGuestRegisters& regs = static_cast<CGuestTranslator::SThread*>(s->thread)->regs;
+    for (int i = 0; i < 8; ++i)
+        regs.r[i] = uint32_t(s->regs[i]);
+    regs.eflags = uint32_t(s->eflags);
+    regs.eip = target;
+    int64_t budget = s->budget;
+    const uint64_t generation = t.generation;
+    SGuestError error;
+    const bool ok = t.hostCall(t.hostCallContext, regs, budget, error);
+    // A nested call may have run another guest space, which moved the GS base.
+    EnsureGsBase(uint64_t(t.window.guest));
+    s->budget = budget;
+    for (int i = 0; i < 8; ++i)
+        s->regs[i] = regs.r[i];
+    if (!ok) {
+        s->exitKind = kExitFault;
+        s->exitEip = error.eip;
+        s->exitDetail = uint32_t(error.fault) | uint64_t(error.detail) << 8;
+        s->exitAddress = error.address;
+        return 1;
+    }
+    s->exitEip = regs.eip;
+    // The code to go back to is gone when a nested call flushed the cache.
+    if (regs.eip != expected || t.generation != generation) {
+        s->exitKind = kExitLookup;
+        return 1;
+    }
+    return 0;
+}
 
 // ---- signals ---------------------------------------------------------------------------------
 
@@ -1309,17 +1469,25 @@ std::unique_ptr<CGuestTranslator::SThread> CGuestTranslator::NewThread()
 void CGuestTranslator::Reset(SThread& thread)
 {
     thread.regs = SGuestRegisters{};
-    uint8_t* fpu = thread.state->fpu;
-    std::memset(fpu, 0, 512);
-    const uint16_t controlWord = 0x037F; // all exceptions masked, 64-bit precision, round to nearest
-    const uint32_t mxcsr = 0x1F80;
-    std::memcpy(fpu, &controlWord, 2);
-    std::memcpy(fpu + 24, &mxcsr, 4); // the tag byte at 4 stays 0: every register empty
+    // The units start as a new 32-bit process has them (see the entry routine).
+    thread.state->fpuTouched = 0;
+    thread.state->fpuImage = 0;
 }
 
 SGuestRegisters& CGuestTranslator::Registers(SThread& thread) { return thread.regs; }
 
 uint64_t CGuestTranslator::TranslatedBytes() const { return m_impl->translatedBytes; }
+
+void CGuestTranslator::SetHostCall(HostCall call, void* context, uint32_t begin, uint32_t end)
+{
+    SImpl& t = *m_impl;
+    if (t.valid)
+        t.Flush(); // code translated before calls the host range through the exit
+    t.hostCall = call;
+    t.hostCallContext = context;
+    t.hostCallBegin = begin;
+    t.hostCallEnd = end;
+}
 
 SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
 {
@@ -1329,10 +1497,7 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
         exit.error = {EGuestFault::eBadCall, thread.regs.eip, 0, 0, 0};
         return exit;
     }
-    if (t_gsBase != uint64_t(t.window.guest)) {
-        SetGsBase(uint64_t(t.window.guest));
-        t_gsBase = uint64_t(t.window.guest);
-    }
+    EnsureGsBase(uint64_t(t.window.guest));
     SGuestRunState& s = *thread.state;
     for (int i = 0; i < 8; ++i)
         s.regs[i] = thread.regs.r[i];
@@ -1341,6 +1506,10 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
     s.budget = budget;
     s.window = uint64_t(t.window.guest);
     s.table = uint64_t(t.table);
+    s.hostCall = uint64_t(reinterpret_cast<uintptr_t>(&torvane_guest_host_call));
+    s.impl = &t;
+    s.thread = &thread;
+    s.fpuSaved = 0;
     SImpl* const previous = t_running;
     SGuestRunState* const previousState = t_runningState;
     t_running = &t;

@@ -50,10 +50,6 @@ struct SGuestExit {
     SGuestError error;
 };
 
-// The number of whole instructions in [code, code + size) decoded as 32-bit code (an undecodable
-// byte counts as one instruction): what a block of that code is charged against the budget.
-uint32_t CountGuestInstructions(const uint8_t* code, uint32_t size);
-
 class CGuestTranslator {
 public:
     // `hostBegin`..`hostEnd`: guest addresses whose code the caller runs itself (a transfer there
@@ -88,6 +84,15 @@ public:
     // Registers and floating-point units as a new 32-bit process has them.
     static void Reset(SThread& thread);
     static SGuestRegisters& Registers(SThread& thread);
+
+    // Guest addresses [begin, end) inside the host range whose calls (a "call" with the address
+    // in the instruction) the host serves without leaving translated code: `call` gets the
+    // registers with EIP at the called address and the budget left, and returns true with EIP
+    // where the guest goes on (and the registers and budget as they are then), or false with the
+    // error that ends the call. A host call may run guest code of its own (nested calls on other
+    // threads of this translator or of another one).
+    using HostCall = bool (*)(void* context, SGuestRegisters& regs, int64_t& budget, SGuestError& error);
+    void SetHostCall(HostCall call, void* context, uint32_t begin, uint32_t end);
 
     // Runs from the thread's EIP until control reaches a host address, the call faults or
     // `budget` (guest instructions) runs out; `budget` is left with what remains.

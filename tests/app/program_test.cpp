@@ -385,6 +385,60 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
     EXPECT_EQ(stayed, 4);
 }
 
+// The selection panel of the running program: the player clicks the scout near the start, its
+// picture buttons show at the bottom of the screen (the first screenshot), the player sends it
+// off across the grass to the north-west and presses its stop button (the second of its column)
+// before it got far. The saved game finds every ground unit of player 0 within two tiles of where
+// the level put it: the button's order reached the scout (without it, it drives on ten tiles).
+TEST_F(ProgramTest, TheStopButtonOfTheSelectedUnitHaltsItOnItsWay)
+{
+    dir.Write("output/autoexec.con", "+20: Test.Enable\n"
+                                     "+21: Test.Mouse focus\n"
+                                     "+25: Test.Mouse tile 32 32\n"
+                                     "+30: Test.Mouse press left\n"
+                                     "+35: Test.Mouse release left\n"
+                                     "+40: Test.Mouse at 400 130\n"
+                                     "+45: Graph.ScreenShot\n"
+                                     "+50: Test.Mouse at 150 180\n"
+                                     "+55: Test.Mouse press left\n"
+                                     "+60: Test.Mouse release left\n"
+                                     "+72: Test.Mouse at 205 438\n"
+                                     "+75: Test.Mouse press left\n"
+                                     "+80: Test.Mouse release left\n"
+                                     "+85: Test.Mouse at 400 130\n"
+                                     "+400: Game.SaveGame Saves/Stopped.sav Stopped\n"
+                                     "+405: Quit\n");
+    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+
+    // The scout's buttons: the move arrow, white, over the red stop sign.
+    const std::vector<uint8_t> bmp = ReadScreenshot();
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
+    size_t white = 0, red = 0;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 193; x < 218; ++x) {
+            const uint8_t* arrow = Pixel(bmp, x, 400 + y);
+            white += std::min({arrow[0], arrow[1], arrow[2]}) > 200 ? 1 : 0;
+            const uint8_t* stop = Pixel(bmp, x, 426 + y);
+            red += stop[2] > 150 && stop[1] < 90 && stop[0] < 90 ? 1 : 0;
+        }
+    EXPECT_GT(white, 30u) << "the move button";
+    EXPECT_GT(red, 100u) << "the stop button";
+
+    std::vector<std::pair<int, int>> start;
+    ASSERT_TRUE(apptest::VisitSampleGame(Output(), nullptr, [&](CGameObject& object, int owner) {
+        const CUnit* unit = dynamic_cast<CUnit*>(&object);
+        if (owner == 0 && unit != nullptr && unit->IsAirUnit() == 0)
+            start.emplace_back(object.GetTileX(), object.GetTileY());
+    })) << out << err;
+    std::vector<std::pair<int, int>> ground;
+    ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Stopped.sav", &ground));
+    ASSERT_EQ(ground.size(), start.size());
+    for (const auto& [x, y] : ground)
+        EXPECT_TRUE(std::any_of(start.begin(), start.end(), [&](const std::pair<int, int>& s) {
+            return std::max(std::abs(x - s.first), std::abs(y - s.second)) <= 2;
+        })) << "a unit at " << x << "," << y << " far from every start";
+}
+
 // The hidden test commands that act at the pointer: the pointer placed over the units near the
 // start, "Test.KillAll" destroys what stands around it. The saved game afterwards holds none of
 // player 0's ground units.

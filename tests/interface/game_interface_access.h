@@ -15,7 +15,7 @@ struct SGameInterfaceTestAccess {
     static SControllerCountdowns& Countdowns(CGameInterface& c) { return c.m_countdowns; }
     static SPanelState& Panels(CGameInterface& c) { return c.m_panels; }
     static SNetOrderState& Net(CGameInterface& c) { return c.m_net; }
-    static CCursorTable& CursorTable(CGameInterface& c) { return c.m_cursorTable; }
+    static CCommandStateSet& CommandStates(CGameInterface& c) { return c.m_commandStates; }
     static CCommandList& CommandList(CGameInterface& c) { return c.m_commandList; }
     static CMusicPlaylist& Music(CGameInterface& c) { return c.m_playlist; }
 };

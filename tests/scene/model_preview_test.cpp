@@ -128,3 +128,30 @@ TEST_F(ModelPreviewTest, TheWorldViewAndItsSwitchesComeBack)
     EXPECT_EQ(cameras.currentViewIndex, -1);
     EXPECT_EQ(cameras.settings.viewAngleAuto, 1.0f);
 }
+
+TEST_F(ModelPreviewTest, TheWorldsProjectionObjectTransformAndTextureFrameComeBack)
+{
+    // Every later pass of the frame, the interface's quads too, draws through the object
+    // transform: a preview that left its own behind would draw them out of sight.
+    SRenderState& rs = RenderState();
+    rs.modelTransform = SMatrix44{};
+    for (int i = 0; i < 4; ++i)
+        rs.modelTransform.m[i][i] = 1.0f;
+    rs.modelTransform.m[3][0] = 7.0f;
+    rs.textureFrameSelector = 3;
+    Cameras().currentViewIndex = -1;
+    Cameras().current.x = 12.5f;
+    Cameras().viewMatrix[3][0] = 40.0f;
+    Cameras().focalScale = 2.0f;
+    SPreviewModel model;
+    model.chassis = &chassis;
+    preview.Begin();
+    preview.DrawModel(model, View(1.0f));
+    preview.End();
+    EXPECT_EQ(rs.modelTransform.m[3][0], 7.0f);
+    EXPECT_EQ(rs.modelTransform.m[0][0], 1.0f);
+    EXPECT_EQ(rs.textureFrameSelector, 3u);
+    EXPECT_EQ(Cameras().current.x, 12.5f) << "the world's camera, not the preview's";
+    EXPECT_EQ(Cameras().viewMatrix[3][0], 40.0f) << "the pointer commands project through it";
+    EXPECT_EQ(Cameras().focalScale, 2.0f);
+}

@@ -140,8 +140,7 @@ TEST(HostileModule, EachAttackEndsOnlyItsOwnCall)
             EXPECT_EQ(translated[i].fault, emulated[i].fault)
                 << DescribeGuestFault(translated[i].fault) << " / " << DescribeGuestFault(emulated[i].fault);
             EXPECT_EQ(translated[i].eip, emulated[i].eip);
-            // The emulator knows only the page of a refused access; the translator the byte.
-            EXPECT_EQ(translated[i].address & ~0xFFFu, emulated[i].address & ~0xFFFu);
+            EXPECT_EQ(translated[i].address, emulated[i].address);
             EXPECT_EQ(translated[i].detail, emulated[i].detail);
             EXPECT_EQ(translated[i].depth, emulated[i].depth);
         }

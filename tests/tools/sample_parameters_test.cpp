@@ -132,7 +132,9 @@ TEST_F(SampleParametersTest, LoadsCheckedAndLinked)
     // Special-update link 3 leads to the nine experience levels.
     EXPECT_EQ(database.GetSpecialUpdateLink(0), database.FindRecordByName("__SPECIAL_UPDATES_FIRST__"));
     EXPECT_EQ(database.GetSpecialUpdateLink(3), database.FindRecordByName("Veteran0"));
-    EXPECT_EQ(database.GetSpecialUpdateLink(1), -1);
+    // Links 1 and 2 lead to the animated buttons' preview settings.
+    EXPECT_EQ(database.GetSpecialUpdateLink(1), database.FindRecordByName("PreviewSetting0"));
+    EXPECT_EQ(database.GetSpecialUpdateLink(2), database.FindRecordByName("PreviewSetting0"));
     ExperienceTable levels;
     EXPECT_TRUE(database.BuildExperienceTable(levels));
     EXPECT_EQ(levels[8][0], 1300);

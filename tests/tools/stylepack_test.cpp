@@ -126,7 +126,10 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     // The bar's labels write in a font.
     ASSERT_NE(style.toolkit.GetSkin(24), nullptr);
     EXPECT_NE(style.toolkit.GetSkin(24)->GetPartFont(0), nullptr);
-    EXPECT_EQ(style.toolkit.GetTextureCount(), 1) << "the frame pieces";
+    EXPECT_EQ(style.toolkit.GetTextureCount(), 2) << "the frame pieces and the command pictures";
+    // The selection panel's grid cell, page arrows, bars and the first and last command pictures.
+    for (int32_t number : {41, 42, 68, 69, 100, 104, 192})
+        EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
     EXPECT_NE(style.toolkit.GetSkin(0)->FindPartRecord(0, 3), nullptr) << "dialogs slide";
     EXPECT_EQ(style.toolkit.GetSkin(1)->m_fixedHeight, 24);
     for (int32_t i = 0; i < style.toolkit.GetFontCount(); ++i)

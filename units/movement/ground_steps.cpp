@@ -387,7 +387,9 @@ int CUnit::PlanGroundStep()
                 plan.kind = EStep::Pause;
                 // A refused search comes back on its turn of the route limiter.
                 plan.pauseTicks = -r;
-                if (r == RouteResult::SearchesExhausted) {
+                if (r == RouteResult::SearchesExhausted && m_sharedRouteRefused) {
+                    plan.pauseTicks = 1; // the shared routes of the next tick
+                } else if (r == RouteResult::SearchesExhausted) {
                     bool held = false;
                     plan.pauseTicks = RouteLimiter().TurnOfRefused(-r, &held);
                     m_routeTurn = held ? RouteLimiter().Now() + plan.pauseTicks : -1;

@@ -108,14 +108,22 @@ CMoveLimiter& DetourLimiter()
     return limiter;
 }
 
+CMoveLimiter& SharedRouteLimiter()
+{
+    static CMoveLimiter limiter(50, 1000);
+    return limiter;
+}
+
 void ResetMoveLimiters()
 {
     RouteLimiter().Reset();
     DetourLimiter().Reset();
+    SharedRouteLimiter().Reset();
 }
 
 void AdvanceMoveLimiters()
 {
     RouteLimiter().Advance();
     DetourLimiter().Advance();
+    SharedRouteLimiter().Advance();
 }

@@ -61,6 +61,11 @@ private:
 
 CMoveLimiter& RouteLimiter();
 CMoveLimiter& DetourLimiter();
+// Routes that take the rest of a plan an earlier search made for the same goal (a group ordered to
+// one place, world/path/unit_route.h) search no region graph: the route limiter does not count
+// them. They still search tiles, so that many at once are spread over ticks by a limiter of their
+// own (50 a tick, 1,000 a window), which keeps a tick with thousands of them short.
+CMoveLimiter& SharedRouteLimiter();
 
 // Both limiters with zeroed counters (a game is initialised).
 void ResetMoveLimiters();

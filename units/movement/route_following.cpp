@@ -2,7 +2,9 @@
 // path of the world's route search and a queue of up to 19 tile steps; it searches anew when the
 // path lost a region, when the target moved too far from the one the path was built for, when
 // the queue ran out, and when the next tile is blocked (once plainly, once around the blocked
-// region). Every search is counted by the route limiter; a unit refused waits 40 ticks.
+// region). Every search is counted by the route limiter, one that takes a plan shared with earlier
+// searches for the same goal by the shared route limiter; a unit refused waits its turn (up to 40
+// ticks), one refused a shared plan a tick.
 #include "units/unit.h"
 
 #include "units/movement/directions.h"
@@ -111,10 +113,19 @@ int32_t CUnit::HandOverWay(int tileX, int tileY, int layer, int afterStep)
 int CUnit::SearchRoute(int tileX, int tileY, int layer)
 {
     SUnitMotion& m = m_motion;
-    // A unit whose turn has come takes the room held for it.
+    // A unit whose turn has come takes the room held for it. A route that takes the rest of a plan
+    // made for the same goal a few searches ago searches no region graph: the shared route limiter
+    // spreads those (a group ordered to one place), not the route limiter.
     const bool onTurn = m_routeTurn == RouteLimiter().Now();
     m_routeTurn = -1;
-    if (!(onTurn ? RouteLimiter().RequestOnTurn() : RouteLimiter().Request())) {
+    const bool shared =
+        !HasFlags(UnitFlag::WithPlatoon) && HasSharedRoutePlan(tileX, tileY, layer, m.targetTileX, m.targetTileY,
+                                                               (m.targetMode & TargetMode::TargetLayer) ? 1 : 0,
+                                                               GetMovementClass(), kStandardOccupancyCosts);
+    m_sharedRouteRefused = false;
+    if (shared ? !SharedRouteLimiter().Request()
+               : !(onTurn ? RouteLimiter().RequestOnTurn() : RouteLimiter().Request())) {
+        m_sharedRouteRefused = shared;
         m.guideSteps = m.routeSteps;
         return 0;
     }

@@ -183,7 +183,8 @@ int CUnit::RequestMakeWayCoded(int tileX, int tileY, int layerOrLevel, int direc
         // A fellow platoon member not yet at its place: the platoon re-seats this unit on its
         // next tick instead of pushing the other aside; wait for that.
         if (HasFlags(UnitFlag::WithPlatoon) && blocker->GetPlatoon() == GetPlatoon())
-            if (auto* platoon = dynamic_cast<CPlatoon*>(GetPlatoon()); platoon != nullptr && platoon->OnMemberBlocked(this, blocker))
+            if (auto* platoon = dynamic_cast<CPlatoon*>(GetPlatoon());
+                platoon != nullptr && platoon->OnMemberBlocked(this, blocker))
                 return -2;
     }
     m_motion.makeWayPass = NextMakeWayPass();

@@ -51,13 +51,15 @@ void NextGeneration()
 }
 
 // Pricing links by their occupants. A search that counts occupants prices each link (but a
-// passage's) by MeasureOccupiedLink: the way between the two regions' representative tiles with
-// every occupant on it counted, so that plans go round doors and gaps that occupants hold. The
-// price is kept on the link with a stamp of the occupants of its two sectors and of the
-// occupancy costs; it is measured again when the stamp no longer matches. Where neither sector
-// holds an occupant that costs anything, the plain cost is the price. The price is at most
-// kOccupiedExtraCap above the plain cost: the sums stay within the searches' 16-bit costs, and a
-// plan past a dear occupant still beats one that goes far round it.
+// passage's) by MeasureOccupiedLink: the way between the two regions' cheapest tiles near their
+// representative tiles with every occupant on it counted, so that plans go round doors and gaps
+// that occupants hold. The price is kept on the link with a stamp of the occupants of its two
+// sectors and of the occupancy costs; it is measured again when the stamp no longer matches.
+// Where neither sector holds an occupant that costs anything, the plain cost is the price. The
+// price is at most kOccupiedExtraCap above the plain cost: the sums stay within the searches'
+// 16-bit costs, and a plan past a dear occupant still beats one that goes far round it (a measure
+// between tiles that occupants part from the way through their region, as a bridge's, would
+// otherwise shut out a region the way passes freely).
 constexpr uint32_t kOccupiedExtraCap = 1024;
 
 uint64_t Mix(uint64_t h, uint64_t v)
@@ -183,10 +185,28 @@ struct SLinkPricing {
             return plain;
         const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
         if (fromStart || toGoal) {
-            const uint32_t measured = MeasureOccupiedWay(
-                p, fromStart ? ends->startX : p->x, fromStart ? ends->startY : p->y, q, toGoal ? ends->goalX : q->x,
-                toGoal ? ends->goalY : q->y, occupancyCosts, toGoal, std::min(useful, plain + kOccupiedExtraCap));
-            return measured == 0 ? plain + kOccupiedExtraCap : std::min(measured, plain + kOccupiedExtraCap);
+            // The other end as the links' measures take it: the region's cheapest tile near its
+            // representative, with half of what it costs.
+            int px = p->x, py = p->y, qx = q->x, qy = q->y;
+            uint32_t ends = 0;
+            if (fromStart) {
+                px = this->ends->startX;
+                py = this->ends->startY;
+            } else {
+                FindCheapTileNear(px, py, p, occupancyCosts);
+                ends += occupancyCosts[LayerField(px, py, p->Layer())] / 2u;
+            }
+            if (toGoal) {
+                qx = this->ends->goalX;
+                qy = this->ends->goalY;
+            } else {
+                FindCheapTileNear(qx, qy, q, occupancyCosts);
+                ends += occupancyCosts[LayerField(qx, qy, q->Layer())] / 2u;
+            }
+            const uint32_t limit = std::min(useful, plain + kOccupiedExtraCap);
+            const uint32_t measured =
+                ends >= limit ? 0 : MeasureOccupiedWay(p, px, py, q, qx, qy, occupancyCosts, toGoal, limit - ends);
+            return measured == 0 ? plain + kOccupiedExtraCap : std::min(measured + ends, plain + kOccupiedExtraCap);
         }
         // The same stamp from either end: the upper (or left) sector's first.
         const bool pFirst =

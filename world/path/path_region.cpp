@@ -8,12 +8,15 @@ void CountLink(uint16_t word, int change)
     if (word & CPathRegion::kPassageLink)
         PathSearchState().passageLinks += change;
 }
+
+void GraphChanged() { ++PathSearchState().graphVersion; }
 } // namespace
 
 int CPathRegion::PassageLinkCount() { return PathSearchState().passageLinks; }
 
 void CPathRegion::AddLink(CPathRegion* region, uint16_t word)
 {
+    GraphChanged();
     links.Add(region);
     linkWords.Add(word);
     occupiedCosts.Add(0);
@@ -42,6 +45,7 @@ void CPathRegion::RemoveLink(CPathRegion* region)
     const int i = FindLink(region);
     if (i < 0)
         return;
+    GraphChanged();
     CountLink(linkWords[i], -1);
     linkWords.RemoveAt(i);
     links.RemoveAt(i);
@@ -53,6 +57,7 @@ void CPathRegion::SetLinkClosed(int index, int flag)
 {
     if (index < 0 || index >= linkWords.GetCount())
         return;
+    GraphChanged();
     if (flag)
         linkWords[index] |= kClosedLink;
     else
@@ -63,6 +68,7 @@ void CPathRegion::Detach()
 {
     // Hold this region while neighbours drop their references to it.
     TRefPtr<CPathRegion> self(this);
+    GraphChanged();
     flags &= static_cast<uint8_t>(~kValid);
     for (int i = links.GetCount() - 1; i >= 0; --i) {
         CPathRegion* neighbour = links[i];

@@ -36,6 +36,22 @@ struct SPathSearchState {
     SSectorOccupants sectorOccupants[Path::kLayers][Path::kSectorsPerSide][Path::kSectorsPerSide];
     // Whether the last region search counted occupants (its path is traced by searchFrom).
     bool lastSearchOccupied = false;
+    // Counts every change of the links between regions (rebuilt sectors, links closed and opened):
+    // what was planned over the graph before holds while it stays the same.
+    uint32_t graphVersion = 0;
+    // Region plans of recent new plans, which later plans for the same goal share (see
+    // unit_route.cpp): the route search of one unit serves the units of a group going to one place,
+    // and a unit's own next plans along its way.
+    struct SSharedPlan {
+        CPathRegionArray path; // from the plan's start region to its goal region
+        uint64_t costsStamp = 0;
+        uint32_t graphVersion = 0;
+        uint16_t generation = 0; // of the search that made it
+        uint32_t lastUse = 0;    // of the plan clock, for the choice of the slot to overwrite
+    };
+    static constexpr int kSharedPlans = 32;
+    SSharedPlan sharedPlans[kSharedPlans];
+    uint32_t planClock = 0;
     CRegionOpenList regionOpen;
     uint16_t labels[kPlaneTiles] = {}; // of the tile searches (world/path/path_scratch.h)
     Path::CTileQueue tileOpen;

@@ -284,13 +284,52 @@ uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const
     return 0;
 }
 
+void FindCheapTileNear(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8])
+{
+    const int layer = region->Layer();
+    uint32_t bestCost = occupancyCosts[LayerField(x, y, layer)];
+    if (bestCost == 0)
+        return;
+    const int plane = region->Plane();
+    const int sx = region->SectorX(), sy = region->SectorY();
+    int bestX = x, bestY = y, bestDistance = 0;
+    for (int tx = region->left; tx < region->right; ++tx) {
+        for (int ty = region->top; ty < region->bottom; ++ty) {
+            if ((tx >> 4) != sx || (ty >> 4) != sy || RegionId(tx, ty, layer, plane) != region->id)
+                continue;
+            const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
+            const int distance = TileDistance(tx - x, ty - y);
+            if (cost < bestCost || (cost == bestCost && distance < bestDistance)) {
+                bestX = tx;
+                bestY = ty;
+                bestCost = cost;
+                bestDistance = distance;
+            }
+        }
+    }
+    x = bestX;
+    y = bestY;
+}
+
 uint16_t MeasureOccupiedLink(const CPathRegion* r, const CPathRegion* s, const uint16_t occupancyCosts[8],
                              uint32_t limit)
 {
     // Measured like the link itself: into the region of the upper (or left) sector.
     if (r->SectorY() > s->SectorY() || (r->SectorY() == s->SectorY() && r->SectorX() > s->SectorX()))
         std::swap(r, s);
-    return MeasureOccupiedWay(s, s->x, s->y, r, r->x, r->y, occupancyCosts, false, limit);
+    // Between the tiles of the two regions that cost least to enter, nearest to their
+    // representative tiles. A way through a region enters at least one of its tiles, so half what
+    // each end tile costs is counted too: a way through a region whose every tile is held by dear
+    // occupants (a gap a unit stands in) pays for it once.
+    int rx = r->x, ry = r->y, sx = s->x, sy = s->y;
+    FindCheapTileNear(rx, ry, r, occupancyCosts);
+    FindCheapTileNear(sx, sy, s, occupancyCosts);
+    const uint32_t ends =
+        (uint32_t(occupancyCosts[LayerField(rx, ry, r->Layer())]) + occupancyCosts[LayerField(sx, sy, s->Layer())]) / 2;
+    if (ends >= limit)
+        return 0;
+    const uint32_t way = MeasureOccupiedWay(s, sx, sy, r, rx, ry, occupancyCosts, false, limit - ends);
+    return way == 0 ? 0 : static_cast<uint16_t>(std::min<uint32_t>(way + ends, kLabelBlocked - 1));
 }
 
 void LinkPathSectors(int ax, int ay, int bx, int by, int layer)

@@ -24,6 +24,10 @@ uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane,
 // need not stand on it. Prepares its own window. 0 when no way costs `limit` or less.
 uint16_t MeasureOccupiedLink(const CPathRegion* r, const CPathRegion* s, const uint16_t occupancyCosts[8],
                              uint32_t limit);
+// Replaces (x, y), a tile of the region, with the region's tile nearest to it (the first column by
+// column, each top to bottom, among equally near ones) of those whose occupant costs least to
+// pass; the tile stays when its occupant costs nothing.
+void FindCheapTileNear(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8]);
 // The least cost from a tile of region `from` to a tile of the linked region `to` over the tiles
 // of the two, every occupant on the way counted, the one on the end tile only when
 // `countEndOccupant` is set. Prepares its own window. 0 when no way costs `limit` or less.

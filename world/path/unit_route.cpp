@@ -3,7 +3,9 @@
 #include "world/path/path_finder.h"
 #include "world/path/path_passages.h"
 #include "world/path/path_scratch.h"
+#include "world/path/path_search_state.h"
 #include "world/path/path_sectors.h"
+#include "world/path/path_sectors_local.h"
 #include "world/path/path_tiles.h"
 
 #include <algorithm>
@@ -63,6 +65,108 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
     }
 }
 
+// Shared plans. A new plan of BuildRoute that reached its goal's region is kept (the last
+// kSharedPlans of them, in the path search state); a later new plan from a region of a kept plan
+// to the same goal region, or to a goal region beside one of the kept plan's last regions, at
+// least kSharedPlanRegions regions before its end, takes the rest of that plan instead of
+// searching: a group of units ordered to one place shares the searches of its first members, and a
+// unit going on along its plan does not search it again. A kept plan serves while the path graph stays as it was, for
+// the same occupancy costs, and for the next kSharedPlanSearches region searches (unit_route.h): as long as a search
+// may see the occupants as an earlier search saw them (path_finder.cpp). The choice is a function of the searches made
+// before, the same on every machine.
+//
+// Only the first part of a long way is shared: near the goal the plan of the mover's own tile
+// (whose links out of its region are measured from that tile where occupants part it, see
+// path_finder.cpp) chooses better than one made from further back.
+constexpr int kSharedPlanRegions = 5;
+constexpr int32_t kSharedPlanRoom = 64;
+
+uint64_t OccupancyStamp(const uint16_t occupancyCosts[8])
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int field = 0; field < 8; ++field)
+        h = (h ^ occupancyCosts[field]) * 0x100000001B3ull;
+    return h | 1;
+}
+
+// The kept plan for a new plan from s to t: the slot and the range [from, to] of its path.
+bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8], int& slot, int& from,
+                    int& to)
+{
+    if (!s || !t || s == t)
+        return false;
+    SPathSearchState& state = PathSearchState();
+    const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    slot = -1;
+    uint32_t latest = 0;
+    for (int k = 0; k < SPathSearchState::kSharedPlans; ++k) {
+        const SPathSearchState::SSharedPlan& plan = state.sharedPlans[k];
+        const int count = plan.path.GetCount();
+        if (count < kSharedPlanRegions || plan.graphVersion != state.graphVersion || plan.costsStamp != stamp ||
+            static_cast<uint16_t>(state.generation - plan.generation) >= kSharedPlanSearches ||
+            (slot >= 0 && plan.lastUse <= latest))
+            continue;
+        int i = 0;
+        while (i < count && plan.path[i] != s)
+            ++i;
+        if (i == count)
+            continue;
+        // The goal on the plan, or beside one of its last regions (the places of a group round one
+        // point): the way there starts as the plan's does, and the mover plans on its own before
+        // it comes near.
+        int j = i;
+        while (j < count && plan.path[j] != t)
+            ++j;
+        for (int r = count - 1; j == count && r >= std::max(i, count - 3); --r)
+            if (plan.path[r]->FindLink(t) >= 0)
+                j = r;
+        if (j == count || j - i + 1 < kSharedPlanRegions)
+            continue;
+        slot = k;
+        from = i;
+        to = j;
+        latest = plan.lastUse;
+    }
+    return slot >= 0;
+}
+
+bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8], CPathRegionArray& path)
+{
+    int slot = 0, from = 0, to = 0;
+    if (!FindSharedPlan(s, t, occupancyCosts, slot, from, to))
+        return false;
+    SPathSearchState& state = PathSearchState();
+    SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
+    plan.lastUse = ++state.planClock;
+    // Room for any plan a slot keeps, from the first shared plan on: a steady tick allocates nothing.
+    if (path.GetCapacity() < kSharedPlanRoom)
+        path.SetSize(kSharedPlanRoom);
+    path.SetSize(0, -1, 0);
+    for (int k = from; k <= to; ++k)
+        path.Add(plan.path[k]);
+    return true;
+}
+
+void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[8])
+{
+    SPathSearchState& state = PathSearchState();
+    int slot = 0;
+    for (int k = 1; k < SPathSearchState::kSharedPlans; ++k)
+        if (state.sharedPlans[k].lastUse < state.sharedPlans[slot].lastUse)
+            slot = k;
+    SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
+    // The slot keeps its storage from plan to plan.
+    if (plan.path.GetCapacity() < kSharedPlanRoom)
+        plan.path.SetSize(kSharedPlanRoom);
+    plan.path.SetSize(0, -1, 0);
+    for (CPathRegion* r : path)
+        plan.path.Add(r);
+    plan.costsStamp = OccupancyStamp(occupancyCosts);
+    plan.graphVersion = state.graphVersion;
+    plan.generation = state.generation;
+    plan.lastUse = ++state.planClock;
+}
+
 // The highest occupancy cost that still lets a mover pass; 0xFFFF when none does.
 uint32_t DearestOccupancyCost(const uint16_t occupancyCosts[8])
 {
@@ -76,10 +180,9 @@ uint32_t DearestOccupancyCost(const uint16_t occupancyCosts[8])
 // Moves a waypoint inside a region off an occupied tile: the route must end on its waypoint, and
 // a waypoint on a dear occupant would draw the mover over it though a tile next to it does as
 // well. Takes the nearest tile of the region (the first column by column, each top to bottom,
-// among equally near ones) whose occupant costs less than `limit`, and of those the cheapest when
-// `cheapest` is set; a waypoint whose occupant costs less stays.
-void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8], uint32_t limit,
-                           bool cheapest)
+// among equally near ones) whose occupant costs less than `limit`; a waypoint whose occupant
+// costs less stays. (FindCheapTileNear takes the cheapest instead.)
+void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8], uint32_t limit)
 {
     const int layer = region->Layer();
     uint32_t bestCost = occupancyCosts[LayerField(x, y, layer)];
@@ -94,9 +197,7 @@ void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint
                 continue;
             const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
             const int distance = TileDistance(tx - x, ty - y);
-            const bool better = cheapest ? cost < bestCost || (cost == bestCost && distance < bestDistance)
-                                         : cost < limit && (bestCost >= limit || distance < bestDistance);
-            if (better) {
+            if (cost < limit && (bestCost >= limit || distance < bestDistance)) {
                 bestX = tx;
                 bestY = ty;
                 bestCost = cost;
@@ -121,16 +222,76 @@ int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, i
     return key;
 }
 
+// The highest occupancy cost that still lets a mover pass; 0xFFFF when none does.
+uint32_t DearestOccupancyCost(const uint16_t occupancyCosts[8]);
+
+// Whether the way the last tile search found from (x, y) down to its waypoint enters a tile
+// whose occupant costs the dearest a mover passes (a unit that stands in the way).
+bool RouteMeetsOccupants(int x, int y, int layer, const uint16_t occupancyCosts[8])
+{
+    const uint32_t dearest = DearestOccupancyCost(occupancyCosts);
+    if (dearest == 0xFFFF || dearest == 0)
+        return false;
+    uint16_t label = Label(x, y);
+    for (int steps = 0; label != 0 && steps < 4 * kSectorSize * kSectorsPerSide; ++steps) {
+        const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
+        int best = -1;
+        uint16_t bestLabel = label;
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d], ny = y + kDirY[d];
+            if (InSearchWindow(nx, ny) && (anyEdge || IsMoveOpen(x, y, layer, d)) && Label(nx, ny) < bestLabel) {
+                best = d;
+                bestLabel = Label(nx, ny);
+            }
+        }
+        if (best < 0)
+            return false;
+        x += kDirX[best];
+        y += kDirY[best];
+        label = bestLabel;
+        if (occupancyCosts[LayerField(x, y, layer)] == dearest)
+            return true;
+    }
+    return false;
+}
+
 // Runs the tile search from the waypoint in the window of path[0..n] and traces the moves. The
 // search keeps to the planned regions (the plan has counted their occupants already), unless
 // impassable occupants close every way through them: then it goes through anything in the window.
+// Occupants can part a planned region, so that the cheap way to the goal leaves it and comes
+// back (round a unit that stands in a gap). On the last leg (the waypoint is the goal), when the
+// way found meets occupants that cost something, the search also looks in the window grown by a
+// sector on every side and takes the way round when it costs less. Each such way is a least-cost
+// way to the goal itself, so the next leg, from further along it, goes on along it; a way round
+// to a waypoint short of the goal could lead off a plan that the next one leads back to.
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
-                           const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
+                           const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
+                           int goalX, int goalY, bool goalOnLayer)
 {
     n = std::min(n, 2);
     const int plane = PlaneOfClass(movementClass);
     int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
-    if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0) {
+    const uint16_t confined = SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    if (confined != 0 && goalOnLayer && RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
+        STileRect box{path[0]->left, path[0]->top, path[0]->right, path[0]->bottom};
+        for (int k = 1; k <= n; ++k) {
+            box.left = std::min(box.left, path[k]->left);
+            box.top = std::min(box.top, path[k]->top);
+            box.right = std::max(box.right, path[k]->right);
+            box.bottom = std::max(box.bottom, path[k]->bottom);
+        }
+        const STileRect round{box.left - kSectorSize, box.top - kSectorSize, box.right + kSectorSize,
+                              box.bottom + kSectorSize};
+        if (round.Contains(goalX, goalY)) {
+            PrepareWindow(round);
+            const uint16_t toGoal = SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts);
+            if (toGoal != 0 && (wx != goalX || wy != goalY || toGoal < confined))
+                return TraceRoute(x, y, layer, movementClass, -1, path);
+            PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
+            SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+        }
+    }
+    if (confined == 0) {
         key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane);
         if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
             return {};
@@ -418,6 +579,9 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
 
     int n = 0;
     bool viaPassage = false;
+    if (path.IsEmpty() && TakeSharedPlan(s, PathRegionAt(goalX, goalY, goalLayer, plane), occupancyCosts, path)) {
+        // A plan another search made for this goal leads from here: it is kept as the mover's own.
+    }
     if (path.IsEmpty()) {
         CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
         uint32_t bits = 0;
@@ -428,6 +592,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             // a plain plan.
             const SPlanEnds ends{x, y, goalX, goalY};
             uint16_t cost = SearchRegions(s, t, occupancyCosts, t ? &ends : nullptr);
+            const bool occupiedPlan = cost != 0;
             if (cost == 0 && t)
                 cost = SearchRegions(s, t);
             if (cost == 0) {
@@ -440,6 +605,8 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             TraceRegionPath(s, t, path, bits);
             if (path.IsEmpty())
                 return {};
+            if (occupiedPlan && t == PathRegionAt(goalX, goalY, goalLayer, plane))
+                ShareRoutePlan(path, occupancyCosts);
         }
         for (int k = 0; k < 2 && !viaPassage; ++k) {
             if (bits & (1u << k)) {
@@ -474,7 +641,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         n = 2;
         wx = path[2]->x;
         wy = path[2]->y;
-        AvoidOccupiedWaypoint(wx, wy, path[2], occupancyCosts, 0, true);
+        FindCheapTileNear(wx, wy, path[2], occupancyCosts);
         if (wx == x && wy == y && path[2]->Layer() == layer) {
             path.RemoveAll();
             return {};
@@ -485,12 +652,23 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             FindNearestRegionTile(wx, wy, path[n]);
             // The tile nearest to the goal stays unless a dearest occupant holds it: a waypoint
             // moved further from the goal could let the next plan lead back.
-            AvoidOccupiedWaypoint(wx, wy, path[n], occupancyCosts, DearestOccupancyCost(occupancyCosts), false);
+            AvoidOccupiedWaypoint(wx, wy, path[n], occupancyCosts, DearestOccupancyCost(occupancyCosts));
             if (wx == x && wy == y) {
                 path.RemoveAll();
                 return {};
             }
         }
     }
-    return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path);
+    return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path, goalX, goalY,
+                           !viaPassage && goalLayer == layer &&
+                               PathRegionAt(goalX, goalY, goalLayer, plane) != nullptr);
+}
+
+bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                        const uint16_t occupancyCosts[8])
+{
+    const int plane = PlaneOfClass(movementClass);
+    int slot = 0, from = 0, to = 0;
+    return FindSharedPlan(PathRegionAt(x, y, layer, plane), PathRegionAt(goalX, goalY, goalLayer, plane),
+                          occupancyCosts, slot, from, to);
 }

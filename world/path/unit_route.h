@@ -25,6 +25,13 @@ constexpr uint16_t kStandardOccupancyCosts[8] = {0, 64, 256, 4096, 0xFFFF, 0xFFF
 SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
                       const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path);
 
+// How many region searches a plan is shared for after the search that made it (see unit_route.cpp).
+constexpr uint16_t kSharedPlanSearches = 8;
+// Whether a new plan from (x, y, layer) to the goal would take the rest of a plan that an earlier
+// search made for the same goal (see unit_route.cpp): a route that costs no region search.
+bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                        const uint16_t occupancyCosts[8]);
+
 // Best-first search inside the prepared window from the waypoint back to the start. Returns the
 // start's cost, 0 when the start was not reached.
 uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],

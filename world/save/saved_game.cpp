@@ -34,6 +34,7 @@
 
 namespace {
 
+constexpr int kSaveBodyLevel = 1; // the deflate level of a saved game's body (see SaveGame)
 constexpr uint32_t kParameterFileVersion = 0x0300;
 constexpr uint32_t kTrustStoredKey = 0x10000;
 constexpr int kTicksPerSecond = 20;
@@ -521,6 +522,10 @@ int SaveGame(const char* name, const char16_t* description, int keepRestart)
         objects.SetError(kStreamFailed);
     else
         objects.WriteHeader(key, nullptr, kSaveValue, 1);
+    // The body deflates at the fastest level: a save runs inside a game tick, and the level costs
+    // several times the time for a file a few per cent smaller. Readers inflate any level; the
+    // header keeps the level its data offset is measured with.
+    objects.SetCompressionLevel(kSaveBodyLevel);
     WriteSaveSummary(objects, description);
     WriteGameBody(objects);
     // A failed part fails the file: the earlier save of that name stays as it was.

@@ -19,9 +19,10 @@ SCRIPT_BUILTIN(355, void, MoveGroupTo, (unsigned platoon, int x, int y, int laye
 #define KEEP_FORMATION 0x20000000
 
 /* The platoon's buttons: stop and move. */
-static const int no_picture = -1;
-SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
-SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+static const int stop_picture = 110;
+static const int move_picture = 111;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&move_picture, "translateCommandMove", "translateCommandMoveDescription"}});
 
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
 

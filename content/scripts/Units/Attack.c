@@ -24,11 +24,13 @@ SCRIPT_BUILTIN(70, void, ClearLastAttacker, (unsigned unit));
 SCRIPT_BUILTIN(71, unsigned, GetLastAttacker, (unsigned unit));
 SCRIPT_BUILTIN(2358, void, CommandAttack, (unsigned unit, unsigned target));
 
-/* The unit's buttons: stop and move, each a row without values (no picture yet). */
-static const int no_picture = -1;
-SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
-SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
-SCRIPT_OPTION_ROW(10, 0, 0, 0, 1, {{&no_picture, "translateCommandAttack", "translateCommandAttackDescription"}});
+/* The unit's buttons: stop and move, each a row without values; their pictures are skins of the interface style. */
+static const int stop_picture = 110;
+static const int move_picture = 111;
+static const int attack_picture = 124;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&move_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+SCRIPT_OPTION_ROW(10, 0, 0, 0, 1, {{&attack_picture, "translateCommandAttack", "translateCommandAttackDescription"}});
 
 /* Clean-up: nothing is kept outside the variables. */
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }

@@ -39,10 +39,11 @@ SCRIPT_BUILTIN(284, int, StopBuildWork, (unsigned unit));
 SCRIPT_BUILTIN(280, int, HasBuildPoints, (unsigned unit));
 SCRIPT_BUILTIN(279, int, NextBuildPoint, (unsigned unit));
 
-/* The unit's buttons: stop and move, each a row without values (no picture yet). */
-static const int no_picture = -1;
-SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
-SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+/* The unit's buttons: stop and move, each a row without values; their pictures are skins of the interface style. */
+static const int stop_picture = 110;
+static const int move_picture = 111;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&move_picture, "translateCommandMove", "translateCommandMoveDescription"}});
 
 /* Sends the unit to the work place of the next step; idle when nothing is left to do. */
 static int go(struct vars* v) {

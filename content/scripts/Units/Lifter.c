@@ -37,13 +37,16 @@ SCRIPT_BUILTIN(316, int, IsPickingUp, (unsigned unit));
 SCRIPT_BUILTIN(318, void, OrderPutDown, (unsigned unit, int x, int y, int layer));
 SCRIPT_BUILTIN(319, void, OrderPickUp, (unsigned unit, int x, int y, int layer));
 
-/* The unit's buttons: stop, move, pick up and the two ways of putting down (no pictures yet). */
-static const int no_picture = -1;
-SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
-SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
-SCRIPT_OPTION_ROW(40, 0, 0, 0, 1, {{&no_picture, "translateCommandPickUp", "translateCommandPickUpDescription"}});
-SCRIPT_OPTION_ROW(41, 0, 0, 0, 1, {{&no_picture, "translateCommandPutDown", "translateCommandPutDownDescription"}});
-SCRIPT_OPTION_ROW(42, 0, 0, 0, 1, {{&no_picture, "translateCommandPutDown", "translateCommandPutDownDescription"}});
+/* The unit's buttons: stop, move, pick up and the two ways of putting down; their pictures are skins of the interface style. */
+static const int stop_picture = 110;
+static const int move_picture = 111;
+static const int pick_up_picture = 121;
+static const int put_down_picture = 122;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&move_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+SCRIPT_OPTION_ROW(40, 0, 0, 0, 1, {{&pick_up_picture, "translateCommandPickUp", "translateCommandPickUpDescription"}});
+SCRIPT_OPTION_ROW(41, 0, 0, 0, 1, {{&put_down_picture, "translateCommandPutDown", "translateCommandPutDownDescription"}});
+SCRIPT_OPTION_ROW(42, 0, 0, 0, 1, {{&put_down_picture, "translateCommandPutDown", "translateCommandPutDownDescription"}});
 
 static void end_job(struct vars* v) {
     v->state = IDLE;

@@ -33,15 +33,20 @@ SCRIPT_BUILTIN(217, int, HasMines, (unsigned unit));
 SCRIPT_BUILTIN(218, int, IsLayingMines, (unsigned unit));
 SCRIPT_BUILTIN(219, void, LayMineHere, (unsigned unit));
 
-/* The unit's buttons: stop, move and the four ways of mining (no pictures yet). */
-static const int no_picture = -1;
-SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
-SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
-SCRIPT_OPTION_ROW(35, 0, 0, 0, 1, {{&no_picture, "translateCommandMineDense", "translateCommandMineDenseDescription"}});
+/* The unit's buttons: stop, move and the four ways of mining; their pictures are skins of the interface style. */
+static const int stop_picture = 110;
+static const int move_picture = 111;
+static const int dense_picture = 117;
+static const int checkered_picture = 118;
+static const int sparse_picture = 119;
+static const int line_picture = 120;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&move_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+SCRIPT_OPTION_ROW(35, 0, 0, 0, 1, {{&dense_picture, "translateCommandMineDense", "translateCommandMineDenseDescription"}});
 SCRIPT_OPTION_ROW(36, 0, 0, 0, 1,
-                  {{&no_picture, "translateCommandMineCheckered", "translateCommandMineCheckeredDescription"}});
-SCRIPT_OPTION_ROW(37, 0, 0, 0, 1, {{&no_picture, "translateCommandMineSparse", "translateCommandMineSparseDescription"}});
-SCRIPT_OPTION_ROW(38, 0, 0, 0, 1, {{&no_picture, "translateCommandMineLine", "translateCommandMineLineDescription"}});
+                  {{&checkered_picture, "translateCommandMineCheckered", "translateCommandMineCheckeredDescription"}});
+SCRIPT_OPTION_ROW(37, 0, 0, 0, 1, {{&sparse_picture, "translateCommandMineSparse", "translateCommandMineSparseDescription"}});
+SCRIPT_OPTION_ROW(38, 0, 0, 0, 1, {{&line_picture, "translateCommandMineLine", "translateCommandMineLineDescription"}});
 
 /* Drives to the plan's current tile; idle when there is no plan or no mine left. */
 static int go_to_tile(struct vars* v) {

@@ -12,10 +12,11 @@ SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
 
-/* The unit's buttons: stop and move, each a row without values (no picture yet). */
-static const int no_picture = -1;
-SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
-SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+/* The unit's buttons: stop and move, each a row without values; their pictures are skins of the interface style. */
+static const int stop_picture = 110;
+static const int move_picture = 111;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&move_picture, "translateCommandMove", "translateCommandMoveDescription"}});
 
 /* Clean-up: nothing is kept outside the variables. */
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }

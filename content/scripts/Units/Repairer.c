@@ -38,13 +38,17 @@ SCRIPT_BUILTIN(246, void, Upgrade, (unsigned unit, unsigned object));
 SCRIPT_BUILTIN(247, void, Convert, (unsigned unit, unsigned object));
 SCRIPT_BUILTIN(248, void, Repair, (unsigned unit, unsigned object));
 
-/* The unit's buttons: stop, move and the three jobs (no pictures yet). */
-static const int no_picture = -1;
-SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&no_picture, "translateCommandStop", "translateCommandStopDescription"}});
-SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&no_picture, "translateCommandMove", "translateCommandMoveDescription"}});
-SCRIPT_OPTION_ROW(15, 0, 0, 0, 1, {{&no_picture, "translateCommandRepair", "translateCommandRepairDescription"}});
-SCRIPT_OPTION_ROW(16, 0, 0, 0, 1, {{&no_picture, "translateCommandConvert", "translateCommandConvertDescription"}});
-SCRIPT_OPTION_ROW(17, 0, 0, 0, 1, {{&no_picture, "translateCommandUpgrade", "translateCommandUpgradeDescription"}});
+/* The unit's buttons: stop, move and the three jobs; their pictures are skins of the interface style. */
+static const int stop_picture = 110;
+static const int move_picture = 111;
+static const int repair_picture = 114;
+static const int convert_picture = 115;
+static const int upgrade_picture = 116;
+SCRIPT_OPTION_ROW(5, 0, 0, 0, 1, {{&stop_picture, "translateCommandStop", "translateCommandStopDescription"}});
+SCRIPT_OPTION_ROW(7, 0, 0, 0, 1, {{&move_picture, "translateCommandMove", "translateCommandMoveDescription"}});
+SCRIPT_OPTION_ROW(15, 0, 0, 0, 1, {{&repair_picture, "translateCommandRepair", "translateCommandRepairDescription"}});
+SCRIPT_OPTION_ROW(16, 0, 0, 0, 1, {{&convert_picture, "translateCommandConvert", "translateCommandConvertDescription"}});
+SCRIPT_OPTION_ROW(17, 0, 0, 0, 1, {{&upgrade_picture, "translateCommandUpgrade", "translateCommandUpgradeDescription"}});
 
 static int can_do(unsigned self, unsigned object, int job) {
     if (job == REPAIR)

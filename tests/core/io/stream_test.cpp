@@ -156,6 +156,43 @@ TEST(Stream, RoundTripsAcrossBufferBoundaries)
     }
 }
 
+// The level of the stream after a restart changes what deflate makes of it, not what it reads
+// back as; the first stream keeps its own level, and a stream that took bytes already refuses.
+TEST(Stream, CompressionLevelChangesOnlyAtTheStartOfAStream)
+{
+    const Bytes head = iotest::Pattern(3000, 3);
+    Bytes body;
+    for (int i = 0; i < 40000; ++i)
+        body.push_back(uint8_t((i * 7 + i / 13) & 0xFF));
+    auto write = [&](int level) {
+        return iotest::WriteToMemory(kStreamWriteCompressed, [&](CStream& s) {
+            s.Write(head.data(), int(head.size()));
+            EXPECT_EQ(s.RestartCompression(), 1);
+            if (level != 0) {
+                EXPECT_EQ(s.SetCompressionLevel(level), 1);
+            }
+            s.Write(body.data(), int(body.size()));
+        });
+    };
+    const Bytes six = write(0), one = write(1);
+    Bytes a, b;
+    size_t usedA = 0, usedB = 0, sixA = 0;
+    ASSERT_TRUE(iotest::InflateOne(one.data(), one.size(), &a, &usedA));
+    ASSERT_TRUE(iotest::InflateOne(one.data() + usedA, one.size() - usedA, &b, &usedB));
+    EXPECT_EQ(a, head);
+    EXPECT_EQ(b, body);
+    ASSERT_TRUE(iotest::InflateOne(six.data(), six.size(), &a, &sixA));
+    EXPECT_EQ(sixA, usedA) << "the first stream keeps its level";
+    EXPECT_NE(one.size(), six.size()) << "the second stream deflates at its own level";
+
+    iotest::WriteToMemory(kStreamWriteCompressed, [&](CStream& s) {
+        s.Write(head.data(), 10);
+        EXPECT_EQ(s.SetCompressionLevel(1), 0);
+        EXPECT_EQ(s.GetError(), kStreamRefused);
+    });
+    iotest::WriteToMemory(kStreamWrite, [&](CStream& s) { EXPECT_EQ(s.SetCompressionLevel(1), 0); });
+}
+
 TEST(Stream, RestartCompressionGivesIndependentStreams)
 {
     const Bytes first = iotest::Pattern(5000, 1);

@@ -56,7 +56,7 @@ struct SFilledController {
         TestAccess::Groups(c).groups[2].members.Add(objects[1]);
         TestAccess::Groups(c).lastMark = 0x00020001;
         for (int i = 0; i < kCursorSituations; ++i)
-            TestAccess::CursorTable(c)[i] = static_cast<uint32_t>(i * 3);
+            TestAccess::CommandStates(c)[i] = static_cast<uint32_t>(i * 3);
         TestAccess::Panels(c).feedbackImage = 7;
         TestAccess::Order(c).state = 1;
         TestAccess::Box(c).mode = 2;
@@ -126,7 +126,7 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     EXPECT_EQ(TestAccess::Groups(*loaded).groups[2].members[0], (*TestAccess::Selection(*loaded).selections[1])[1]);
     EXPECT_EQ(TestAccess::Order(*loaded).commandingObject.Get(), (*TestAccess::Selection(*loaded).selections[1])[0]);
     EXPECT_NE(TestAccess::Selection(*loaded).currentBuilders[3].Get(), nullptr);
-    EXPECT_EQ(TestAccess::CursorTable(*loaded)[54], 162u);
+    EXPECT_EQ(TestAccess::CommandStates(*loaded)[54], 162u);
     EXPECT_EQ(TestAccess::Order(*loaded).pendingCommand, 301);
     EXPECT_EQ(TestAccess::Order(*loaded).orderTemplate, kTemplate);
     EXPECT_EQ(TestAccess::Box(*loaded).start, (SMapPosition{0x1000, 0x2000, 0x2000}));

@@ -78,7 +78,7 @@ public:
     bool IsAirborne(CGameObject&) override { return false; }
     int32_t RecordFlags(CGameObject& o) override { return Of(o).recordFlags; }
     int32_t BuildingKind(CGameObject& o) override { return Of(o).buildingKind; }
-    void FillCursorTable(CGameObject&, CCursorTable&) override {}
+    void FillCursorTable(CGameObject&, CCommandStateSet&) override {}
 };
 
 class CPanelHost : public IInterfaceHost {

@@ -67,11 +67,11 @@ public:
     int32_t RecordFlags(CGameObject&) override { return 0; }
     int32_t SuperWeaponRange(CGameObject&) override { return superRange; }
     int32_t BuildingKind(CGameObject& o) override { return static_cast<COrderObject&>(o).buildingKind; }
-    void FillCursorTable(CGameObject&, CCursorTable& table) override
+    void FillCursorTable(CGameObject&, CCommandStateSet& table) override
     {
-        table[0] = CursorKind::Move;
+        table[0] = CommandState::Move;
         table[25] = 12;
-        table[52] = CursorKind::Move; // passives are entered
+        table[52] = CommandState::Move; // passives are entered
     }
 };
 
@@ -393,7 +393,7 @@ TEST_F(OrderStateTest, ASelectionChangeRebuildsTheCommandListAndTheCurrentBuilde
     c.AfterSelectionChange(0, 0, 0);
     EXPECT_EQ(TestAccess::CommandList(c).GetCount(), 0);
     EXPECT_EQ(TestAccess::Selection(c).currentBuilders[0].Get(), builder);
-    EXPECT_EQ(TestAccess::CursorTable(c)[0], CCursorTable::ForeignRow()[0]) << "the cursor follows the selection";
+    EXPECT_EQ(TestAccess::CommandStates(c)[0], CCommandStateSet()[0]) << "the cursor follows the selection";
 }
 
 TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
@@ -417,7 +417,7 @@ TEST_F(OrderStateTest, CancelLeavesEveryStateAndEmptiesTheSelectionWhenIdle)
     }
     c.Cancel();
     EXPECT_EQ(SelectionCount(), 0);
-    EXPECT_EQ(TestAccess::CursorTable(c)[0], CCursorTable::ForeignRow()[0]);
+    EXPECT_EQ(TestAccess::CommandStates(c)[0], CCommandStateSet()[0]);
 
     // While recording, an idle cancel only stops the recording.
     Select({m_unit});

@@ -29,24 +29,8 @@ namespace {
 
 // --- the kind table and the rows ------------------------------------------------------------------
 
-TEST(CursorTable, KindRowsPriorityAndCommands)
+TEST(CursorTable, KindRowsGivePicturesAndCommands)
 {
-    // Priorities: kind 1 lowest, kind 0 next, then rising, skipping 25, 29 and 33; all distinct.
-    std::vector<uint32_t> byPriority(kCursorKinds);
-    for (uint32_t k = 0; k < kCursorKinds; ++k)
-        byPriority[k] = k;
-    std::sort(byPriority.begin(), byPriority.end(),
-              [](uint32_t a, uint32_t b) { return CursorKindInfo(a).priority < CursorKindInfo(b).priority; });
-    EXPECT_EQ(byPriority[0], 1u);
-    EXPECT_EQ(byPriority[1], 0u);
-    std::set<int> priorities;
-    for (uint32_t k = 0; k < kCursorKinds; ++k)
-        priorities.insert(CursorKindInfo(k).priority);
-    EXPECT_EQ(priorities.size(), size_t(kCursorKinds));
-    for (int skipped : {25, 29, 33})
-        EXPECT_EQ(priorities.count(skipped), 0u) << skipped;
-    EXPECT_EQ(*priorities.rbegin(), 40);
-
     struct SRow {
         uint32_t kind;
         int picture, ground, object;
@@ -62,37 +46,9 @@ TEST(CursorTable, KindRowsPriorityAndCommands)
         EXPECT_EQ(CursorKindInfo(r.kind).groundCommand, r.ground);
         EXPECT_EQ(CursorKindInfo(r.kind).objectCommand, r.object);
     }
-    // A kind a damaged save may hold reads as kind 1.
+    // A state a damaged save may hold reads as state 1.
     EXPECT_EQ(CursorKindInfo(38).picture, 25);
-    EXPECT_EQ(CursorKindInfo(0xFFFFFFFFu).priority, 0);
-}
-
-TEST(CursorTable, RowsFillAndMergeByPriority)
-{
-    const CCursorTable& idle = CCursorTable::IdleRow();
-    const CCursorTable& foreign = CCursorTable::ForeignRow();
-    for (int i = 0; i < kCursorSituations; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(idle[i], i <= 5 || i >= 49 ? 1u : 2u);
-        EXPECT_EQ(foreign[i], i <= 5 ? 0u : i <= 48 ? 2u : 1u);
-        EXPECT_EQ(CCursorTable()[i], idle[i]) << "a new table is the idle row";
-    }
-
-    CCursorTable a, b;
-    a.Fill(1);
-    b.Fill(0);
-    b[3] = 12; // attack beats nothing
-    b[4] = 99; // an unknown kind never wins
-    a[5] = 37; // the highest priority is kept
-    b[5] = 36;
-    a[6] = 25; // priority 26 ...
-    b[6] = 26; // ... loses to 27
-    a.Merge(b);
-    EXPECT_EQ(a[0], 0u) << "kind 0 outranks kind 1";
-    EXPECT_EQ(a[3], 12u);
-    EXPECT_EQ(a[4], 1u);
-    EXPECT_EQ(a[5], 37u);
-    EXPECT_EQ(a[6], 26u);
+    EXPECT_EQ(CursorKindInfo(0xFFFFFFFFu).picture, 25);
 }
 
 // --- the situations -------------------------------------------------------------------------------
@@ -284,7 +240,7 @@ public:
     int32_t WeaponRange(CGameObject& o) override { return Of(o).weaponRange; }
     int32_t SuperWeaponRange(CGameObject& o) override { return Of(o).superRange; }
     int32_t BuildingKind(CGameObject& o) override { return Of(o).buildingKind; }
-    void FillCursorTable(CGameObject& o, CCursorTable& table) override
+    void FillCursorTable(CGameObject& o, CCommandStateSet& table) override
     {
         for (auto [situation, kind] : Of(o).fills)
             table[situation] = kind;
@@ -370,7 +326,7 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
     CGameInterface& c = *m_controller;
     c.RebuildCursorTable();
     for (int i = 0; i < kCursorSituations; ++i)
-        ASSERT_EQ(TestAccess::CursorTable(c)[i], CCursorTable::ForeignRow()[i]) << "no selection";
+        ASSERT_EQ(TestAccess::CommandStates(c)[i], CCommandStateSet()[i]) << "no selection";
     EXPECT_EQ(c.GetCellCursorKind(10, 10), 0) << "ground selects";
 
     // Own units: the idle row merged with each one's own kinds by priority; a dead one is
@@ -384,18 +340,18 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
     swimmer->fills = {{3, 4}, {24, 10}};
     Select({mover, dead, swimmer});
     c.RebuildCursorTable();
-    EXPECT_EQ(TestAccess::CursorTable(c)[0], 4u);
-    EXPECT_EQ(TestAccess::CursorTable(c)[1], 1u) << "the dead unit's kinds do not count";
-    EXPECT_EQ(TestAccess::CursorTable(c)[3], 4u);
-    EXPECT_EQ(TestAccess::CursorTable(c)[24], 12u) << "attack outranks upgrade";
-    EXPECT_EQ(TestAccess::CursorTable(c)[2], 1u) << "ground nobody fills does nothing";
-    EXPECT_EQ(TestAccess::CursorTable(c)[30], 2u);
+    EXPECT_EQ(TestAccess::CommandStates(c)[0], 4);
+    EXPECT_EQ(TestAccess::CommandStates(c)[1], 1) << "the dead unit's kinds do not count";
+    EXPECT_EQ(TestAccess::CommandStates(c)[3], 4);
+    EXPECT_EQ(TestAccess::CommandStates(c)[24], 12) << "attack outranks upgrade";
+    EXPECT_EQ(TestAccess::CommandStates(c)[2], 1) << "ground nobody fills does nothing";
+    EXPECT_EQ(TestAccess::CommandStates(c)[30], 2);
     EXPECT_EQ(TestAccess::Selection(c).selections[0]->GetCount(), 2);
 
     // A selection whose first live object is another player's shows the foreign row.
     Select({Make(ClassId::Unit, 0), mover});
     c.RebuildCursorTable();
-    EXPECT_EQ(TestAccess::CursorTable(c)[0], 0u);
+    EXPECT_EQ(TestAccess::CommandStates(c)[0], 0);
 
     struct SState {
         uint8_t state;
@@ -408,7 +364,7 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
         TestAccess::Order(c).state = s.state;
         TestAccess::Order(c).placementCheck = s.placementCheck;
         c.RebuildCursorTable();
-        EXPECT_TRUE(std::all_of(TestAccess::CursorTable(c).begin(), TestAccess::CursorTable(c).end(),
+        EXPECT_TRUE(std::all_of(TestAccess::CommandStates(c).begin(), TestAccess::CommandStates(c).end(),
                                 [&](uint32_t k) { return k == s.every; }));
     }
 }
@@ -416,11 +372,11 @@ TEST_F(CursorController, TheTableFollowsTheOrderStateAndTheSelection)
 TEST_F(CursorController, CellKindsByRectangleHiddenCellsAndTileKinds)
 {
     CGameInterface& c = *m_controller;
-    TestAccess::CursorTable(c).Fill(2);
-    TestAccess::CursorTable(c)[0] = 4;
-    TestAccess::CursorTable(c)[1] = 7;
-    TestAccess::CursorTable(c)[4] = 11;
-    TestAccess::CursorTable(c)[5] = 16;
+    TestAccess::CommandStates(c).SetAll(2);
+    TestAccess::CommandStates(c)[0] = 4;
+    TestAccess::CommandStates(c)[1] = 7;
+    TestAccess::CommandStates(c)[4] = 11;
+    TestAccess::CommandStates(c)[5] = 16;
     Planes().tileWord[TileIndex(10, 10)] = TileWord::kClassDeep;
     Planes().tileWord[TileIndex(11, 10)] = 13;
     Planes().tileWord[TileIndex(12, 10)] = TileWord::kClassRock;
@@ -441,10 +397,10 @@ TEST_F(CursorController, CellKindsByRectangleHiddenCellsAndTileKinds)
         SCOPED_TRACE(s.name);
         EXPECT_EQ(c.GetCellCursorKind(s.x, s.y), s.kind);
     }
-    TestAccess::CursorTable(c)[0] = 2;
+    TestAccess::CommandStates(c)[0] = 2;
     Planes().tileWord[TileIndex(20, 20)] = TileWord::kClassRock;
     EXPECT_EQ(c.GetCellCursorKind(20, 20), 7) << "without a move kind a hidden cell is what its tile is";
-    TestAccess::CursorTable(c)[3] = 4;
+    TestAccess::CommandStates(c)[3] = 4;
     EXPECT_EQ(c.GetCellCursorKind(20, 20), 4) << "entry 3 offers the move as well";
 }
 
@@ -455,7 +411,7 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     tower->weaponRange = 4;
     tower->superRange = 10;
     Select({tower});
-    TestAccess::CursorTable(c).Fill(12);
+    TestAccess::CommandStates(c).SetAll(12);
     struct SCase {
         const char* name;
         int32_t pending;
@@ -489,8 +445,8 @@ TEST_F(CursorController, ABuildingOnlyReachesTargetsInItsRangeAndLevel)
     // be attacked from here.
     ControllerFlags().checkCursorBuildingRange = 1;
     TestAccess::Order(c).pendingCommand = kNoPendingCommand;
-    TestAccess::CursorTable(c)[25] = 12;
-    TestAccess::CursorTable(c)[21] = 3;
+    TestAccess::CommandStates(c)[25] = 12;
+    TestAccess::CommandStates(c)[21] = 3;
     CCursorObject* far = Make(ClassId::Unit, 2, 40, 40);
     EXPECT_EQ(c.GetObjectCursorKind(far), 3);
     CCursorObject* near = Make(ClassId::Unit, 2, 22, 22);
@@ -507,12 +463,12 @@ TEST_F(CursorController, ObjectKindsRelationsSelectabilityAndHiddenPassives)
 {
     CGameInterface& c = *m_controller;
     for (int i = 0; i < kCursorSituations; ++i)
-        TestAccess::CursorTable(c)[i] = uint32_t(i % kCursorKinds);
-    TestAccess::CursorTable(c)[7] = 2;
-    TestAccess::CursorTable(c)[25] = 12;
-    TestAccess::CursorTable(c)[21] = 18;
-    TestAccess::CursorTable(c)[52] = 1;
-    TestAccess::CursorTable(c)[0] = 4;
+        TestAccess::CommandStates(c)[i] = uint32_t(i % kCommandStates);
+    TestAccess::CommandStates(c)[7] = 2;
+    TestAccess::CommandStates(c)[25] = 12;
+    TestAccess::CommandStates(c)[21] = 18;
+    TestAccess::CommandStates(c)[52] = 1;
+    TestAccess::CommandStates(c)[0] = 4;
     EXPECT_EQ(c.GetObjectCursorKind(Make(ClassId::Unit, kLocal)), 2) << "own";
     EXPECT_EQ(c.GetObjectCursorKind(Make(ClassId::Unit, 0)), 2) << "allied";
     EXPECT_EQ(c.GetObjectCursorKind(Make(ClassId::Unit, -1)), 2) << "ownerless";
@@ -532,7 +488,7 @@ TEST_F(CursorController, ObjectKindsRelationsSelectabilityAndHiddenPassives)
 TEST_F(CursorController, CursorCodesCarryTheirOverlays)
 {
     CGameInterface& c = *m_controller;
-    TestAccess::CursorTable(c).Fill(4); // move: picture 10
+    TestAccess::CommandStates(c).SetAll(4); // move: picture 10
     TestAccess::Panels(c).feedbackImage = 33;
     struct SCase {
         const char* name;
@@ -568,7 +524,7 @@ TEST_F(CursorController, CursorCodesCarryTheirOverlays)
     Select({Make(ClassId::Unit, kLocal)});
     TestAccess::Order(c).commandingObject = TRefPtr<CGameObject>();
     TestAccess::Panels(c).recordingState = 0;
-    TestAccess::CursorTable(c).Fill(12);
+    TestAccess::CommandStates(c).SetAll(12);
     EXPECT_EQ(uint32_t(c.SetHoverCell(10, 10)), 14u | 33u << 24);
 }
 
@@ -621,9 +577,9 @@ TEST_F(CursorController, TheTooltipOpensOnThe21stSteadyCall)
 TEST_F(CursorController, HoveringFindsSeenTileObjectsOutsideHiddenCells)
 {
     CGameInterface& c = *m_controller;
-    TestAccess::CursorTable(c).Fill(2);
-    TestAccess::CursorTable(c)[0] = 0;
-    TestAccess::CursorTable(c)[25] = 12;
+    TestAccess::CommandStates(c).SetAll(2);
+    TestAccess::CommandStates(c)[0] = 0;
+    TestAccess::CommandStates(c)[25] = 12;
     CCursorObject* enemy = Make(ClassId::Unit, 2, 12, 12);
     enemy->SetSingleTile(1);
     enemy->SetSeenMask(1u << kLocal);

@@ -5,6 +5,7 @@
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/status_line_handover.h"
 #include "ui/input.h"
+#include "ui/toolkit.h"
 #include "tests/interface/viewport_fixture.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,15 @@ TEST(InterfaceFrameTest, ThePointerInTheMiddleLeavesEveryViewStill)
         EXPECT_EQ(scope.Camera().panVelocityRight, 0.0f);
         EXPECT_EQ(scope.Camera().panVelocityDown, 0.0f);
     }
+}
+
+TEST(InterfaceFrameTest, EachFrameAdvancesTheToolkitsFrameCount)
+{
+    SFrameScope scope;
+    const uint32_t before = Toolkit().GetFrameCounter();
+    for (uint32_t frame = 0; frame < 3; ++frame)
+        UpdateInterfaceFrame(frame);
+    EXPECT_EQ(Toolkit().GetFrameCounter(), before + 3) << "tooltips and turning models read it";
 }
 
 TEST(InterfaceFrameTest, TheLeftEdgeScrollsLeftAndItsTopEighthAlsoUp)

@@ -208,3 +208,89 @@ TEST(GuestEnginesAgree, RandomSequencesLeaveTheSameRegistersFlagsAndMemory)
 }
 
 } // namespace guest_engines_agree_test
+
+namespace guest_engines_agree_test {
+
+// Hostile snippets: each ends its call, and both processors report the same outcome, fault,
+// instruction address, data address and detail.
+struct SSnippet {
+    const char* name;
+    std::vector<uint8_t> code; // the thunk of built-in 1 lies at kThunk1
+};
+
+constexpr uint32_t kThunk1Marker = 0xA5A5A5A5; // replaced by the address of built-in 1's thunk
+
+SOutcome RunSnippet(EGuestEngine engine, const SSnippet& snippet)
+{
+    SOutcome out;
+    CGuestMachine machine(
+        SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024, .workBudget = 100000, .engine = engine});
+    machine.SetErrorCallback([&](const SGuestError& e) { out.error = e; });
+    std::vector<uint8_t> code = snippet.code;
+    for (size_t i = 0; i + 4 <= code.size(); ++i) {
+        uint32_t w = 0;
+        std::memcpy(&w, &code[i], 4);
+        if (w == kThunk1Marker) {
+            w = machine.BuiltinAddress(1);
+            std::memcpy(&code[i], &w, 4);
+        }
+    }
+    const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(code.size()));
+    std::memcpy(block.host, code.data(), code.size());
+    machine.Protect(block.address, eGuestRead | eGuestExecute);
+    uint32_t result = 0;
+    out.ok = machine.Call(block.address, {}, result);
+    if (out.error.eip >= block.address && out.error.eip < block.address + 4096)
+        out.error.eip -= block.address; // the same offset in both machines' blocks
+    return out;
+}
+
+TEST(GuestEnginesAgree, HostileSnippetsEndAlike)
+{
+    const SSnippet snippets[] = {
+        {"mov ds, 0", {0x31, 0xC0, 0x8E, 0xD8, 0xC3}},
+        {"mov ds, the user data selector", {0x66, 0xB8, 0x23, 0x00, 0x8E, 0xD8, 0xC3}},
+        {"mov eax, ds", {0x8C, 0xD8, 0xC3}},
+        {"push ds", {0x1E, 0x58, 0xC3}},
+        {"pop es", {0x6A, 0x23, 0x07, 0xC3}},
+        {"in al, dx", {0xEC, 0xC3}},
+        {"out dx, al", {0xEE, 0xC3}},
+        {"in eax, 0x60", {0xE5, 0x60, 0xC3}},
+        {"insb", {0xBF, 0x00, 0x00, 0x00, 0x00, 0x6C, 0xC3}},
+        {"outsd", {0x6F, 0xC3}},
+        {"int3", {0x90, 0xCC, 0xC3}},
+        {"int 0x21", {0xCD, 0x21, 0xC3}},
+        {"into after an overflow", {0xB0, 0x7F, 0x04, 0x01, 0xCE, 0xC3}},
+        {"ud2", {0x0F, 0x0B}},
+        {"cpuid", {0x0F, 0xA2, 0xC3}},
+        {"far jump", {0xEA, 0, 0, 0, 0, 0x1B, 0x00}},
+        {"write far outside", {0xC7, 0x05, 0x23, 0x01, 0x00, 0x30, 0x01, 0, 0, 0, 0xC3}},
+        {"read far outside", {0xA1, 0x57, 0x34, 0x12, 0x30, 0xC3}},
+        {"read across the block end", {0x8B, 0x05, 0xFE, 0xFF, 0x0F, 0x00, 0xC3}},
+        {"push below the stack", {0xBC, 0x00, 0x10, 0x00, 0x30, 0x50, 0xC3}},
+        {"string copy into nothing",
+         {0xBE, 0x00, 0x00, 0x01, 0x00, 0xBF, 0x10, 0x20, 0x00, 0x30, 0xB9, 0x08, 0, 0, 0, 0xF3, 0xA5, 0xC3}},
+        {"trap flag on, then a fault", {0x9C, 0x81, 0x0C, 0x24, 0x00, 0x01, 0x00, 0x00, 0x9D, 0x90, 0x90, 0x0F, 0x0B}},
+        {"alignment check on, then a fault",
+         {0x9C, 0x81, 0x0C, 0x24, 0x00, 0x00, 0x04, 0x00, 0x9D, 0x8B, 0x44, 0x24, 0x01, 0x0F, 0x0B}},
+        {"jump into nothing", {0xB8, 0x34, 0x12, 0x00, 0x30, 0xFF, 0xE0}},
+        {"int3 in a thunk", {0xB8, 0xA5, 0xA5, 0xA5, 0xA5, 0x40, 0xFF, 0xE0}},
+        {"a call of an unbound built-in", {0xB8, 0xA5, 0xA5, 0xA5, 0xA5, 0xFF, 0xD0, 0xC3}},
+    };
+    for (const SSnippet& s : snippets) {
+        SCOPED_TRACE(s.name);
+        const SOutcome emulated = RunSnippet(EGuestEngine::eEmulated, s);
+        const SOutcome translated = RunSnippet(EGuestEngine::eTranslated, s);
+        EXPECT_FALSE(emulated.ok);
+        EXPECT_EQ(translated.ok, emulated.ok);
+        EXPECT_EQ(translated.error.fault, emulated.error.fault)
+            << DescribeGuestFault(translated.error.fault) << " / " << DescribeGuestFault(emulated.error.fault);
+        EXPECT_EQ(translated.error.eip, emulated.error.eip)
+            << std::hex << translated.error.eip << " / " << emulated.error.eip;
+        EXPECT_EQ(translated.error.address, emulated.error.address)
+            << std::hex << translated.error.address << " / " << emulated.error.address;
+        EXPECT_EQ(translated.error.detail, emulated.error.detail);
+    }
+}
+
+} // namespace guest_engines_agree_test

@@ -187,6 +187,98 @@ TEST_P(GuestMachine, BuiltinReadsItsWordsSetsEaxAndRemovesTheWords)
     EXPECT_EQ(again, result) << "the stack pointer after the built-in is the same every call";
 }
 
+// A handler whose host code changes the flags and the SSE registers and modes.
+uint32_t SpoilHostUnits(CGuestCallFrame& frame, void*)
+{
+    volatile double x = frame.Word(0);
+    for (int i = 0; i < 8; ++i)
+        x = x / 3.0 + 1e-300;
+    return uint32_t(x) + 5;
+}
+
+// The guest's flags, x87 stack and SSE registers are what they were before a built-in call,
+// whatever the handler's host code did with them: with the x87 stack in use, with only SSE in
+// use, and with neither (then the guest sees the start state after the call).
+TEST_P(GuestMachine, BuiltinCallsKeepTheGuestsFlagsAndUnits)
+{
+    ASSERT_TRUE(machine.SetBuiltin(1, &SpoilHostUnits, nullptr, 1));
+    SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);
+    // mov eax,[esp+4]; [fld1]; [mov ecx,0x12345678; movd xmm1,ecx]; push eax; push 7; stc; std;
+    // call 1; pushfd; pop ecx; cld; pop edx; mov [edx],ecx; mov [edx+12],eax;
+    // movd [edx+4],xmm1; [fstp dword [edx+8]]; ret 4
+    const struct {
+        const char* name;
+        bool x87, sse;
+        uint32_t xmm1;
+    } cases[] = {
+        {"x87 and SSE", true, true, 0x12345678}, {"SSE", false, true, 0x12345678}, {"neither", false, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuestCode code(machine);
+        code.Bytes({0x8B, 0x44, 0x24, 0x04});
+        if (c.x87)
+            code.Bytes({0xD9, 0xE8});
+        if (c.sse)
+            code.Bytes({0xB9, 0x78, 0x56, 0x34, 0x12, 0x66, 0x0F, 0x6E, 0xC9});
+        code.Bytes({0x50, 0x6A, 0x07, 0xF9, 0xFD}).CallBuiltin(1);
+        code.Bytes({0x9C, 0x59, 0xFC, 0x5A, 0x89, 0x0A, 0x89, 0x42, 0x0C, 0x66, 0x0F, 0x7E, 0x4A, 0x04});
+        if (c.x87)
+            code.Bytes({0xD9, 0x5A, 0x08});
+        const uint32_t entry = code.Ret(4).Load();
+        std::memset(data.host, 0xAA, 16);
+        uint32_t result = 0;
+        ASSERT_TRUE(machine.Call(entry, std::vector<uint32_t>{data.address}, result));
+        uint32_t words[4];
+        std::memcpy(words, data.host, 16);
+        EXPECT_EQ(words[0] & 0x401, 0x401u) << "carry and direction flags";
+        EXPECT_EQ(words[1], c.xmm1) << "XMM1";
+        EXPECT_EQ(words[2], c.x87 ? 0x3F800000u : 0xAAAAAAAAu) << "the x87 stack's top";
+        EXPECT_EQ(words[3], 5u) << "the handler's result";
+    }
+}
+
+uint32_t WriteGuestWord(CGuestCallFrame& frame, void*)
+{
+    return frame.Machine().WriteWord(frame.Word(0), frame.Word(1)) ? 1 : 0;
+}
+
+// A built-in that writes over its own return address sends the guest there.
+TEST_P(GuestMachine, ABuiltinMayChangeWhereItsCallReturns)
+{
+    ASSERT_TRUE(machine.SetBuiltin(2, &WriteGuestWord, nullptr, 2));
+    // call next; next: pop ebx; lea ecx,[ebx+21] (alt); push ecx; lea edx,[esp-8] (the return
+    // address's word); push edx; call 2; mov eax,1; ret; alt: mov eax,77; ret
+    const uint32_t entry = GuestCode(machine)
+                               .Bytes({0xE8, 0, 0, 0, 0, 0x5B, 0x8D, 0x4B, 0x15, 0x51, 0x8D, 0x54, 0x24, 0xF8, 0x52})
+                               .CallBuiltin(2)
+                               .Bytes({0xB8, 0x01, 0, 0, 0, 0xC3, 0xB8, 0x4D, 0, 0, 0, 0xC3})
+                               .Load();
+    for (int round = 0; round < 2; ++round) {
+        uint32_t result = 0;
+        ASSERT_TRUE(machine.Call(entry, {}, result));
+        EXPECT_EQ(result, 77u);
+    }
+}
+
+uint32_t ProtectAgain(CGuestCallFrame& frame, void* context)
+{
+    const uint32_t block = *static_cast<uint32_t*>(context);
+    return frame.Machine().Protect(block, eGuestRead | eGuestExecute) ? 1 : 0;
+}
+
+// A handler that sets the rights of the code that called it again (which drops what was
+// translated of it) returns into that code as it was.
+TEST_P(GuestMachine, CodeProtectedAgainByAHandlerGoesOn)
+{
+    uint32_t block = 0;
+    ASSERT_TRUE(machine.SetBuiltin(2, &ProtectAgain, &block, 0));
+    // call 2; add eax,8; ret
+    block = GuestCode(machine).CallBuiltin(2).Bytes({0x83, 0xC0, 0x08, 0xC3}).Load();
+    uint32_t result = 0;
+    ASSERT_TRUE(machine.Call(block, {}, result));
+    EXPECT_EQ(result, 9u);
+}
+
 struct Nest {
     CGuestMachine* machine;
     uint32_t entry;

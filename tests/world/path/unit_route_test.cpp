@@ -269,9 +269,10 @@ TEST_F(PathTest, PlansGoRoundDoorsThatDearOccupantsHold)
         EXPECT_EQ(at, goal);
         return doors;
     };
-    // Plans may see the occupants as a search a few searches before saw them.
+    // Plans may see the occupants as a search a few searches before saw them, and take a plan
+    // shared from as many searches before.
     auto laterSearches = [] {
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < kSharedPlanSearches; ++k)
             SearchRegions(nullptr, nullptr);
     };
     EXPECT_EQ(walk(), std::vector<STile>{nearDoor}) << "no occupant: the straight way";

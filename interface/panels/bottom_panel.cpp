@@ -1,0 +1,73 @@
+#include "interface/panels/bottom_panel.h"
+
+#include "interface/interface_host.h"
+#include "interface/interface_state.h"
+#include "interface/panels/panel_controller.h"
+#include "interface/session/pause_notice.h"
+#include "objects/game_object.h"
+#include "ui/controls/anim_button.h"
+#include "ui/controls/button.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/text/attached_text.h"
+
+namespace {
+
+constexpr uint32_t kMessageEnded = 2;
+constexpr uint32_t kMessageSlideFinished = 20;
+constexpr uint32_t kMessageTimer = 275;
+
+} // namespace
+
+CBottomPanel::CBottomPanel() : CCommandPanel(&m_held) { SetParent(this); }
+
+CBottomPanel::~CBottomPanel() = default;
+
+int CBottomPanel::Create(const SUiRect& rect, bool shown, CSkin* skin)
+{
+    if (CDialog::Create(shown ? kShownStyle : kHiddenStyle, rect, skin) == 0)
+        return 0;
+    if (Open(&BottomPanelProc, 0, 0, 0) != 1)
+        return 0;
+    m_seenChanges = PanelController().SelectionChangeCount();
+    Layout();
+    return 1;
+}
+
+void CBottomPanel::UpdateSelectionPanel()
+{
+    const uint32_t changes = PanelController().SelectionChangeCount();
+    CGameObject* held = GetHeldObject();
+    if (changes != m_seenChanges || (held != nullptr && !held->HasFlags(ObjectFlag::Initialised))) {
+        m_seenChanges = changes;
+        SelectPanelView(0);
+    }
+    CCommandPanel::UpdateSelectionPanel();
+}
+
+int CBottomPanel::SelectPanelView(int force) { return CCommandPanel::SelectPanelView(force); }
+
+int32_t BottomPanelProc(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    auto* panel = dynamic_cast<CBottomPanel*>(window);
+    if (panel == nullptr)
+        return DefaultDialogProc(window, message, wparam, lparam);
+    if (InterfaceHost().PanelPreDispatch(window, message, wparam, lparam) != 0)
+        return 1;
+    switch (message) {
+    case kMessageTimer:
+        panel->UpdateSelectionPanel();
+        return DefaultDialogProc(window, message, wparam, lparam);
+    case kMessageEnded:
+        panel->SelectionPanelCommand(message, wparam, lparam);
+        return 1;
+    case kMessageSlideFinished:
+        if (InterfaceState().Has(kInterfacePanelShown))
+            panel->RebuildTooltips(0);
+        return 1;
+    default:
+        if (IsInputBlockedByPause() != 0)
+            return 1;
+        return panel->SelectionPanelCommand(message, wparam, lparam);
+    }
+}

@@ -1,0 +1,87 @@
+#include "interface/panels/panel_controller.h"
+
+#include "interface/controller/game_interface.h"
+#include "objects/commands/command_list.h"
+#include "players/world/world_player.h"
+#include "world/game/game_record.h"
+
+namespace {
+
+IPanelController g_default;
+IPanelController* g_controller = &g_default;
+
+CGameInterface* Running() { return dynamic_cast<CGameInterface*>(GameRecord().interface); }
+
+} // namespace
+
+IPanelController& PanelController() { return *g_controller; }
+void SetPanelController(IPanelController* controller)
+{
+    g_controller = controller != nullptr ? controller : &g_default;
+}
+
+bool IPanelController::Exists() { return Running() != nullptr; }
+
+CObjectRefArray* IPanelController::Selection()
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? *c->GetSelectionSlot() : nullptr;
+}
+
+void IPanelController::DeleteSelection()
+{
+    if (CGameInterface* c = Running()) {
+        CObjectRefArray** slot = c->GetSelectionSlot();
+        delete *slot;
+        *slot = nullptr;
+    }
+}
+
+int32_t IPanelController::LocalPlayerNumber()
+{
+    CGameInterface* c = Running();
+    const CWorldPlayer* player = c != nullptr ? c->GetWorldPlayer() : nullptr;
+    return player != nullptr ? player->playerIndex : -1;
+}
+
+CCommandList* IPanelController::CommandList()
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? &c->GetCommandList() : nullptr;
+}
+
+bool IPanelController::IsAdvancedMode()
+{
+    CGameInterface* c = Running();
+    return c != nullptr && c->IsAdvancedMode();
+}
+
+uint32_t IPanelController::SelectionChangeCount()
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? c->SelectionChangeCount() : 0;
+}
+
+void IPanelController::ExecuteCommand(const CCommandListEntry& entry, int32_t row, CGameObject* target)
+{
+    if (CGameInterface* c = Running())
+        c->ExecuteCommand(&entry, row, target);
+}
+
+void IPanelController::SelectGroupMember(int32_t row)
+{
+    if (CGameInterface* c = Running())
+        c->SelectNthSelected(row);
+}
+
+void IPanelController::CentreOnGroupMember(int32_t row)
+{
+    if (CGameInterface* c = Running())
+        c->CentreOnNthSelected(row);
+}
+
+void IPanelController::CentreOnSelection()
+{
+    if (CGameInterface* c = Running())
+        c->CentreOnSelection();
+}

@@ -1,0 +1,235 @@
+#include "platform/x86/guest_instruction_rules.h"
+
+namespace {
+
+constexpr uint32_t kGeneralProtection = 13;
+
+SGuestRefusal Privileged(uint32_t detail = kGeneralProtection) { return {EGuestFault::ePrivilegedInstruction, detail}; }
+SGuestRefusal Invalid() { return {EGuestFault::eInvalidInstruction, 0}; }
+
+bool IsSegmentRegister(const ZydisDecodedOperand& o)
+{
+    return o.type == ZYDIS_OPERAND_TYPE_REGISTER && ZydisRegisterGetClass(o.reg.value) == ZYDIS_REGCLASS_SEGMENT;
+}
+
+} // namespace
+
+SGuestRefusal RefusedGuestInstruction(const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops)
+{
+    if (insn.attributes & ZYDIS_ATTRIB_IS_PRIVILEGED)
+        return Privileged();
+    // Only the instruction sets a script may use pass; the rest (protection keys, state saves,
+    // direct stores, transactions, random numbers, the processor's identity...) would reach host
+    // state or differ between machines.
+    if (insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY || insn.mnemonic == ZYDIS_MNEMONIC_CPUID)
+        return Invalid();
+    switch (insn.meta.isa_ext) {
+    case ZYDIS_ISA_EXT_BASE:
+    case ZYDIS_ISA_EXT_X87:
+    case ZYDIS_ISA_EXT_MMX:
+    case ZYDIS_ISA_EXT_SSE:
+    case ZYDIS_ISA_EXT_SSE2:
+    case ZYDIS_ISA_EXT_SSE3:
+    case ZYDIS_ISA_EXT_SSSE3:
+    case ZYDIS_ISA_EXT_SSE4:
+    case ZYDIS_ISA_EXT_PAUSE:
+    case ZYDIS_ISA_EXT_MOVBE:
+    case ZYDIS_ISA_EXT_LZCNT:
+        break;
+    default:
+        return Invalid();
+    }
+    const ZydisDecodedOperand& op0 = ops[0];
+    switch (insn.mnemonic) {
+    case ZYDIS_MNEMONIC_SYSCALL:
+        return Privileged(0x0F05);
+    case ZYDIS_MNEMONIC_SYSENTER:
+        return Privileged(0x0F34);
+    case ZYDIS_MNEMONIC_IN:
+    case ZYDIS_MNEMONIC_OUT:
+    case ZYDIS_MNEMONIC_INSB:
+    case ZYDIS_MNEMONIC_INSW:
+    case ZYDIS_MNEMONIC_INSD:
+    case ZYDIS_MNEMONIC_OUTSB:
+    case ZYDIS_MNEMONIC_OUTSW:
+    case ZYDIS_MNEMONIC_OUTSD:
+    case ZYDIS_MNEMONIC_CLI:
+    case ZYDIS_MNEMONIC_STI:
+    case ZYDIS_MNEMONIC_HLT:
+    case ZYDIS_MNEMONIC_RDTSC:
+    case ZYDIS_MNEMONIC_RDTSCP:
+    case ZYDIS_MNEMONIC_RDPMC:
+    case ZYDIS_MNEMONIC_IRET:
+    case ZYDIS_MNEMONIC_IRETD:
+    case ZYDIS_MNEMONIC_LDS:
+    case ZYDIS_MNEMONIC_LES:
+    case ZYDIS_MNEMONIC_LFS:
+    case ZYDIS_MNEMONIC_LGS:
+    case ZYDIS_MNEMONIC_LSS:
+    case ZYDIS_MNEMONIC_SGDT:
+    case ZYDIS_MNEMONIC_SIDT:
+    case ZYDIS_MNEMONIC_SLDT:
+    case ZYDIS_MNEMONIC_STR:
+    case ZYDIS_MNEMONIC_SMSW:
+    case ZYDIS_MNEMONIC_LAR:
+    case ZYDIS_MNEMONIC_LSL:
+    case ZYDIS_MNEMONIC_VERR:
+    case ZYDIS_MNEMONIC_VERW:
+    case ZYDIS_MNEMONIC_SYSEXIT:
+    case ZYDIS_MNEMONIC_SYSRET:
+    case ZYDIS_MNEMONIC_LGDT:
+    case ZYDIS_MNEMONIC_LIDT:
+    case ZYDIS_MNEMONIC_LLDT:
+    case ZYDIS_MNEMONIC_LTR:
+    case ZYDIS_MNEMONIC_LMSW:
+    case ZYDIS_MNEMONIC_INVLPG:
+    case ZYDIS_MNEMONIC_CLTS:
+    case ZYDIS_MNEMONIC_WBINVD:
+    case ZYDIS_MNEMONIC_INVD:
+    case ZYDIS_MNEMONIC_RDMSR:
+    case ZYDIS_MNEMONIC_WRMSR:
+        return Privileged();
+    // A bound check ends the call whatever the bounds say (a script has no use for it).
+    case ZYDIS_MNEMONIC_BOUND:
+        return {EGuestFault::eInterrupt, 5};
+    case ZYDIS_MNEMONIC_UD0:
+    case ZYDIS_MNEMONIC_UD1:
+    case ZYDIS_MNEMONIC_UD2:
+    case ZYDIS_MNEMONIC_DAA:
+    case ZYDIS_MNEMONIC_DAS:
+    case ZYDIS_MNEMONIC_AAA:
+    case ZYDIS_MNEMONIC_AAS:
+    case ZYDIS_MNEMONIC_AAM:
+    case ZYDIS_MNEMONIC_AAD:
+    case ZYDIS_MNEMONIC_SALC:
+    case ZYDIS_MNEMONIC_ARPL:
+    case ZYDIS_MNEMONIC_MASKMOVQ:
+    case ZYDIS_MNEMONIC_MASKMOVDQU:
+    case ZYDIS_MNEMONIC_PUSHA:
+    case ZYDIS_MNEMONIC_POPA:
+    case ZYDIS_MNEMONIC_PUSHF:
+    case ZYDIS_MNEMONIC_POPF:
+        return Invalid();
+    // Software interrupts end the call as the processor reports them, after the instruction.
+    case ZYDIS_MNEMONIC_INT:
+    case ZYDIS_MNEMONIC_INT1:
+    case ZYDIS_MNEMONIC_INT3:
+    case ZYDIS_MNEMONIC_INTO:
+    case ZYDIS_MNEMONIC_JCXZ:
+        return {};
+    default:
+        break;
+    }
+    if (insn.address_width == 16 && insn.meta.category != ZYDIS_CATEGORY_NOP)
+        return Invalid();
+    switch (insn.mnemonic) {
+    case ZYDIS_MNEMONIC_PUSH:
+        if (IsSegmentRegister(op0))
+            return Privileged();
+        if (op0.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && insn.operand_width == 16)
+            return Invalid();
+        return {};
+    case ZYDIS_MNEMONIC_POP:
+        return IsSegmentRegister(op0) ? Privileged() : SGuestRefusal{};
+    case ZYDIS_MNEMONIC_ENTER:
+        return ops[1].imm.value.u != 0 ? Invalid() : SGuestRefusal{};
+    case ZYDIS_MNEMONIC_CALL:
+    case ZYDIS_MNEMONIC_JMP:
+    case ZYDIS_MNEMONIC_RET:
+        if (insn.meta.branch_type == ZYDIS_BRANCH_TYPE_FAR || insn.operand_width == 16)
+            return Privileged();
+        if (insn.mnemonic != ZYDIS_MNEMONIC_RET && op0.type == ZYDIS_OPERAND_TYPE_MEMORY && op0.size != 32)
+            return Invalid();
+        return {};
+    case ZYDIS_MNEMONIC_PUSHAD:
+    case ZYDIS_MNEMONIC_POPAD:
+    case ZYDIS_MNEMONIC_PUSHFD:
+    case ZYDIS_MNEMONIC_POPFD:
+    case ZYDIS_MNEMONIC_LEAVE:
+    case ZYDIS_MNEMONIC_XLAT:
+    case ZYDIS_MNEMONIC_LOOP:
+    case ZYDIS_MNEMONIC_LOOPE:
+    case ZYDIS_MNEMONIC_LOOPNE:
+    case ZYDIS_MNEMONIC_JECXZ:
+        return {};
+    default:
+        break;
+    }
+    if (insn.meta.category == ZYDIS_CATEGORY_COND_BR || insn.meta.category == ZYDIS_CATEGORY_STRINGOP ||
+        insn.meta.category == ZYDIS_CATEGORY_NOP || insn.mnemonic == ZYDIS_MNEMONIC_NOP)
+        return {};
+    if (insn.attributes & ZYDIS_ATTRIB_IS_RELATIVE)
+        return Invalid();
+    for (uint8_t i = 0; i < insn.operand_count; ++i) {
+        const ZydisDecodedOperand& o = ops[i];
+        if (o.visibility == ZYDIS_OPERAND_VISIBILITY_EXPLICIT && IsSegmentRegister(o))
+            return Privileged();
+        if (o.type == ZYDIS_OPERAND_TYPE_MEMORY && o.visibility != ZYDIS_OPERAND_VISIBILITY_EXPLICIT &&
+            o.mem.type == ZYDIS_MEMOP_TYPE_MEM)
+            return Invalid(); // an implicit memory operand the translator does not rewrite
+    }
+    return {};
+}
+
+SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size)
+{
+    ZydisDecoder decoder;
+    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    SGuestBlockScan scan;
+    for (uint32_t at = 0; at < size; ++scan.count) {
+        ZydisDecodedInstruction insn;
+        ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+        if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, code + at, size - at, &insn, ops))) {
+            at += 1;
+            continue;
+        }
+        if (scan.refusedOffset == ~0u) {
+            const SGuestRefusal refusal = RefusedGuestInstruction(insn, ops);
+            if (refusal.fault != EGuestFault::eNone) {
+                scan.refusedOffset = at;
+                scan.countToRefused = scan.count + 1;
+                scan.refusal = refusal;
+            }
+        }
+        at += insn.length;
+    }
+    return scan;
+}
+
+uint32_t RefusedAccessAddress(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip, uint32_t page)
+{
+    constexpr uint64_t kPage = 4096;
+    ZydisDecoder decoder;
+    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    ZydisDecodedInstruction insn;
+    ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+    if (!code || ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, code, room, &insn, ops)))
+        return page;
+    static constexpr ZydisRegister kRegisters[8] = {ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_ECX, ZYDIS_REGISTER_EDX,
+                                                    ZYDIS_REGISTER_EBX, ZYDIS_REGISTER_ESP, ZYDIS_REGISTER_EBP,
+                                                    ZYDIS_REGISTER_ESI, ZYDIS_REGISTER_EDI};
+    ZydisRegisterContext context{};
+    for (int i = 0; i < 8; ++i)
+        context.values[kRegisters[i]] = regs[i];
+    for (uint8_t i = 0; i < insn.operand_count; ++i) {
+        const ZydisDecodedOperand& o = ops[i];
+        if (o.type != ZYDIS_OPERAND_TYPE_MEMORY || o.mem.type != ZYDIS_MEMOP_TYPE_MEM)
+            continue;
+        ZyanU64 at = 0;
+        if (ZYAN_FAILED(ZydisCalcAbsoluteAddressEx(&insn, &o, eip, &context, &at)))
+            continue;
+        // The stack operand of a push lies below ESP as the instruction finds it.
+        const bool pushes = insn.mnemonic == ZYDIS_MNEMONIC_PUSH || insn.mnemonic == ZYDIS_MNEMONIC_PUSHFD ||
+                            insn.mnemonic == ZYDIS_MNEMONIC_PUSHAD || insn.mnemonic == ZYDIS_MNEMONIC_CALL ||
+                            insn.mnemonic == ZYDIS_MNEMONIC_ENTER;
+        if (pushes && o.visibility == ZYDIS_OPERAND_VISIBILITY_HIDDEN && o.mem.base == ZYDIS_REGISTER_ESP &&
+            o.mem.disp.value == 0)
+            at = uint32_t(at - (o.size + 7) / 8);
+        const uint64_t first = uint32_t(at), end = first + (o.size + 7) / 8;
+        if ((first & ~(kPage - 1)) == page)
+            return uint32_t(first);
+        if (first < page && end > page)
+            return page; // the access began in the page before
+    }
+    return page;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Which guest instructions the sandbox refuses, and with which fault: the one rule both script
+// processors follow, so that a module's call ends at the same instruction with the same report
+// whichever processor runs it. Refused are the privileged and system instructions, port access,
+// segment registers and far transfers, the processor's identity and time stamps, instruction
+// sets a script may not use and the forms the translator does not rewrite. Software interrupts
+// (int, int3, into) are not refusals: both processors end the call after them as the processor
+// reports them. Only guest_machine.cpp and guest_translator.cpp use this header.
+
+#include <Zydis/Zydis.h>
+
+#include <cstdint>
+
+#include "platform/x86/guest_fault.h"
+
+struct SGuestRefusal {
+    EGuestFault fault = EGuestFault::eNone; // eNone: the instruction may run
+    uint32_t detail = 0;
+};
+
+// The refusal of a decoded 32-bit instruction, reported at the instruction's own address.
+SGuestRefusal RefusedGuestInstruction(const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops);
+
+// A block of guest code as the emulator runs it: its instructions (an undecodable byte counts as
+// one), and the first of them that is refused, with the count up to and including it.
+struct SGuestBlockScan {
+    uint32_t count = 0;
+    uint32_t refusedOffset = ~0u; // byte offset of the refused instruction; ~0 when none is
+    uint32_t countToRefused = 0;
+    SGuestRefusal refusal;
+};
+SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size);
+
+// The byte of a refused data access in the page `page`: the address the instruction at `code`
+// (decoded with the 32-bit registers `regs`, EAX to EDI, and its address `eip`) went for in that
+// page; `page` itself when none of its operands can be told to. The page-fill of the emulator
+// knows only the page.
+uint32_t RefusedAccessAddress(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip, uint32_t page);
