@@ -141,10 +141,13 @@ void CGameInterface::OnObjectJoinedPlatoon(CGameObject* /*platoon*/, CGameObject
     AfterSelectionChange(1, 0, 0);
 }
 
-void CGameInterface::OnUnitAdded(CGameObject* unit, int /*way*/, CGameObject* /*source*/)
+void CGameInterface::OnUnitAdded(CGameObject* unit, int way, CGameObject* source)
 {
     if (unit == nullptr)
         return;
+    // A unit a factory made: it joins the production group of its design.
+    if (way == 1 && source != nullptr)
+        OnUnitProduced(unit, source);
     if (IsBuilder(unit)) {
         const int world = WorldOfObject(unit);
         if (world >= 0 && world < kControllerWorlds && m_selection.currentBuilders[world].Get() == nullptr) {

@@ -7,6 +7,7 @@
 #include "interface/placement/placement_host.h"
 #include "interface/placement/placement_objects.h"
 #include "interface/placement/tile_marks.h"
+#include "objects/commands/command.h"
 #include "objects/game_object.h"
 #include "objects/sight/fog_planes.h"
 #include "players/world/world_player.h"
@@ -42,6 +43,11 @@ CPlacementCursor::CPlacementCursor(IPlacementHost* host, IPlacementObjects* obje
     m_host = host;
     m_objects = objects;
     RestoreMarkPalette();
+}
+
+CPlacementCursor::CPlacementCursor(std::unique_ptr<IPlacementHost> host) : CPlacementCursor(host.get(), nullptr)
+{
+    m_ownHost = std::move(host);
 }
 
 CPlacementCursor::~CPlacementCursor() = default;
@@ -202,14 +208,14 @@ void CPlacementCursor::StartBridgeKind(uint8_t kind, uint8_t state, int32_t temp
     MarkBridgeCandidates(1);
 }
 
-void CPlacementCursor::StartLinkedPlacement(int32_t templateRef, uint8_t layerMode)
+void CPlacementCursor::StartLinkedPlacement(int32_t templateRef, int32_t layerMode)
 {
-    StartBridgeKind(ePlacementWideBridge, ePlacementWideBridgeFirst, templateRef, layerMode);
+    StartBridgeKind(ePlacementWideBridge, ePlacementWideBridgeFirst, templateRef, uint8_t(layerMode));
 }
 
-void CPlacementCursor::StartAdjacentPlacement(int32_t templateRef, uint8_t layerMode)
+void CPlacementCursor::StartAdjacentPlacement(int32_t templateRef, int32_t layerMode)
 {
-    StartBridgeKind(ePlacementNarrowBridge, ePlacementNarrowBridgeFirst, templateRef, layerMode);
+    StartBridgeKind(ePlacementNarrowBridge, ePlacementNarrowBridgeFirst, templateRef, uint8_t(layerMode));
 }
 
 void CPlacementCursor::StartDiagonalTunnelPlacement(uint8_t layerMode)
@@ -240,9 +246,9 @@ void CPlacementCursor::ComputeFootprint()
     Objects().GetFootprint(m_preview.Get(), (r.right - r.left) / 2, (r.bottom - r.top) / 2, m_rotation, &m_footprint);
 }
 
-void CPlacementCursor::StartTemplatePlacement(int32_t templateRef, uint8_t layerMode)
+void CPlacementCursor::StartTemplatePlacement(int32_t templateRef, int32_t layerMode)
 {
-    StartTwoClickKind(ePlacementBuilding, ePlacementFollowing, layerMode, SLineMarks{});
+    StartTwoClickKind(ePlacementBuilding, ePlacementFollowing, uint8_t(layerMode), SLineMarks{});
     m_unit = nullptr;
     MakePreview(templateRef);
 }
@@ -494,4 +500,43 @@ void CPlacementCursor::RedrawOverlays(bool orderMarks)
         MarkTunnels(1);
     if (orderMarks && m_orderMarksShown)
         MarkAllGroups(1);
+}
+
+// --- the controller's names ----------------------------------------------------------------------
+
+void CPlacementCursor::StartPointPlacement(int32_t level, int32_t parameter, int32_t /*command*/)
+{
+    StartPointPlacement(uint8_t(level), parameter);
+}
+
+void CPlacementCursor::StartLinePlacement(int32_t mode, int32_t level, int32_t command)
+{
+    if (mode == 5)
+        StartDiagonalLinePlacement(uint8_t(level), command);
+    else
+        StartLinePlacement(uint8_t(level), command);
+}
+
+void CPlacementCursor::StartAnchoredPlacement(CGameObject* building, int32_t level)
+{
+    StartUnitBuildingPlacement(building, uint8_t(level));
+}
+
+void CPlacementCursor::StartMode7Placement(int32_t level, int32_t command) { StartAreaPlacement(uint8_t(level), command); }
+
+SMapPosition CPlacementCursor::GetPoint(int end) const
+{
+    const STilePosition& p = end == 0 ? m_pointA : m_pointB;
+    return SMapPosition{p.x, p.y, p.layer};
+}
+
+SPlacementResult CPlacementCursor::GetResult() const
+{
+    SPlacementResult result;
+    result.x = m_pointA.x;
+    result.y = m_pointA.y;
+    result.level = m_pointA.layer;
+    result.rotation = m_kind == ePlacementBuilding ? m_rotation : 0;
+    result.templateRef = m_templateRef;
+    return result;
 }

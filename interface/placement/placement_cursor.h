@@ -10,14 +10,17 @@
 // Marks of one layer share one field, so they are drawn in a fixed stacking order that every
 // erase restores: power discs, tunnel overlay, order marks, then the placement's own marks.
 //
-// IPlacementCursor is what the interface controller calls; the controller owns one
-// CPlacementCursor (tests may give it a fake). The cursor never issues orders: the controller
-// starts a placement, feeds mouse tiles and clicks, and builds the order from the result. The
-// level editor's tool state derives from CPlacementCursor.
+// The interface controller owns one CPlacementCursor and reaches it through IPlacementCursor
+// (interface/cursor/placement_cursor.h; its operations map onto the cursor's own below). The
+// cursor never issues orders: the controller starts a placement, feeds mouse tiles and clicks,
+// and builds the order from the result. The level editor's tool state derives from
+// CPlacementCursor.
 
 #include "core/containers/ref_object.h"
+#include "interface/cursor/placement_cursor.h"
 #include "interface/placement/order_marks.h"
 #include "interface/placement/placement_types.h"
+#include "world/tiles/tile_rect.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,132 +32,93 @@ class CWorldPlayer;
 class IPlacementHost;
 class IPlacementObjects;
 
-class IPlacementCursor {
-public:
-    virtual ~IPlacementCursor() = default;
-
-    // --- life ---
-    virtual void SetWorldPlayer(CWorldPlayer* /*worldPlayer*/) {}
-    virtual CWorldPlayer* GetWorldPlayer() const { return nullptr; }
-    // Ends a placement (its marks go), lets the preview and the unit go and drops the order marks.
-    virtual void Reset() {}
-    // Before the world goes: whatever the cursor holds of it is let go.
-    virtual void OnWorldRemoved(CWorld* /*world*/) {}
-
-    // --- starting a placement (layer mode 1 surface, 2 tunnel level, 3 both) ---
-    virtual void StartPointPlacement(uint8_t /*layerMode*/, int32_t /*pointMark*/) {}
-    virtual void StartLinePlacement(uint8_t /*layerMode*/, int32_t /*command*/) {}
-    virtual void StartDiagonalLinePlacement(uint8_t /*layerMode*/, int32_t /*command*/) {}
-    virtual void StartAreaPlacement(uint8_t /*layerMode*/, int32_t /*command*/) {}
-    virtual void StartLinkedPlacement(int32_t /*templateRef*/, uint8_t /*layerMode*/) {}
-    virtual void StartAdjacentPlacement(int32_t /*templateRef*/, uint8_t /*layerMode*/) {}
-    virtual void StartDiagonalTunnelPlacement(uint8_t /*layerMode*/) {}
-    virtual void StartTunnelPlacement(uint8_t /*layerMode*/) {}
-    virtual void StartTemplatePlacement(int32_t /*templateRef*/, uint8_t /*layerMode*/) {}
-    virtual void StartUnitBuildingPlacement(CGameObject* /*unit*/, uint8_t /*layerMode*/) {}
-
-    // --- during a placement ---
-    // The test at the tile: 0 invalid, 1 valid. force 0 answers a repeated tile from the cache;
-    // player slot -1 tests for the cursor's own world player.
-    virtual uint8_t CheckPlacement(int32_t /*x*/, int32_t /*y*/, int32_t /*layer*/, int /*force*/,
-                                   int32_t /*playerSlot*/)
-    {
-        return 0;
-    }
-    // 1 when the click finished the placement (the result is ready), 0 when it goes on or refuses.
-    virtual int OnClick(int32_t /*x*/, int32_t /*y*/, int32_t /*layer*/) { return 0; }
-    virtual int RotatePreview() { return 0; }
-    virtual int RotatePreviewBack() { return 0; }
-    // Ends the placement without a result.
-    virtual void HideMarks() {}
-    virtual int TracksMouse() const { return 0; }
-    virtual void RecheckAtMouse() {}
-    // Once a frame.
-    virtual void Update() {}
-    virtual void ResetUpdateCountdown() {}
-
-    // --- results ---
-    virtual void GetPosition(STilePosition* out) const { *out = {}; }
-    virtual void GetLineEnds(STilePosition* a, STilePosition* b) const
-    {
-        *a = {};
-        *b = {};
-    }
-    // The template, the first point and (building kind) the rotation; the preview and the unit
-    // are let go.
-    virtual void TakeResult(int32_t* templateRef, STilePosition* position, int32_t* rotation)
-    {
-        *templateRef = -1;
-        *position = {};
-        *rotation = 0;
-    }
-    virtual int32_t GetTemplate() const { return -1; }
-
-    // --- overlays ---
-    // The drag-selection rectangle between two tiles (selection kind 1 adds, 2 removes).
-    virtual void MarkDragRectangle(int /*draw*/, const STilePosition& /*a*/, const STilePosition& /*b*/,
-                                   int32_t /*cameraAngle*/, int /*selectionKind*/)
-    {
-    }
-    virtual void TogglePowerNetwork() {}
-    virtual void ToggleTunnels() {}
-    virtual void RefreshPowerNetwork(int /*oldMarksGone*/) {}
-    // A builder unit joined or left the controlled world player.
-    virtual void OnBuilderAdded(CGameObject* /*object*/) {}
-    virtual void OnBuilderRemoved(CGameObject* /*object*/) {}
-};
-
 class CPlacementCursor : public IPlacementCursor {
 public:
     // Without services the game's own are used (the controller's host comes with the
     // controller; tests pass their fakes).
     explicit CPlacementCursor(IPlacementHost* host = nullptr, IPlacementObjects* objects = nullptr);
+    // With a host of its own (the controller's).
+    explicit CPlacementCursor(std::unique_ptr<IPlacementHost> host);
     ~CPlacementCursor() override;
     CPlacementCursor(const CPlacementCursor&) = delete;
     CPlacementCursor& operator=(const CPlacementCursor&) = delete;
 
+    // --- life ---
     void SetWorldPlayer(CWorldPlayer* worldPlayer) override;
     CWorldPlayer* GetWorldPlayer() const override { return m_worldPlayer; }
-    void Reset() override;
-    void OnWorldRemoved(CWorld* world) override;
+    // Ends a placement (its marks go), lets the preview and the unit go and drops the order marks.
+    void Reset();
+    // Before the world goes: whatever the cursor holds of it is let go.
+    void OnWorldRemoved(CWorld* world);
     // After a saved game was read: the palette, the overlays that are on, the test at the mouse.
     void AfterLoad();
 
-    void StartPointPlacement(uint8_t layerMode, int32_t pointMark) override;
-    void StartLinePlacement(uint8_t layerMode, int32_t command) override;
-    void StartDiagonalLinePlacement(uint8_t layerMode, int32_t command) override;
-    void StartAreaPlacement(uint8_t layerMode, int32_t command) override;
-    void StartLinkedPlacement(int32_t templateRef, uint8_t layerMode) override;
-    void StartAdjacentPlacement(int32_t templateRef, uint8_t layerMode) override;
-    void StartDiagonalTunnelPlacement(uint8_t layerMode) override;
-    void StartTunnelPlacement(uint8_t layerMode) override;
-    void StartTemplatePlacement(int32_t templateRef, uint8_t layerMode) override;
-    void StartUnitBuildingPlacement(CGameObject* unit, uint8_t layerMode) override;
+    // --- starting a placement (layer mode 1 surface, 2 tunnel level, 3 both) ---
+    void StartPointPlacement(uint8_t layerMode, int32_t pointMark);
+    void StartLinePlacement(uint8_t layerMode, int32_t command);
+    void StartDiagonalLinePlacement(uint8_t layerMode, int32_t command);
+    void StartAreaPlacement(uint8_t layerMode, int32_t command);
+    void StartLinkedPlacement(int32_t templateRef, int32_t layerMode) override;
+    void StartAdjacentPlacement(int32_t templateRef, int32_t layerMode) override;
+    void StartDiagonalTunnelPlacement(uint8_t layerMode);
+    void StartTunnelPlacement(uint8_t layerMode);
+    void StartTemplatePlacement(int32_t templateRef, int32_t layerMode) override;
+    void StartUnitBuildingPlacement(CGameObject* unit, uint8_t layerMode);
 
-    uint8_t CheckPlacement(int32_t x, int32_t y, int32_t layer, int force, int32_t playerSlot) override;
-    int OnClick(int32_t x, int32_t y, int32_t layer) override;
-    int RotatePreview() override { return Rotate(1); }
-    int RotatePreviewBack() override { return Rotate(3); }
+    // --- during a placement ---
+    // The test at the tile: 0 invalid, 1 valid. force 0 answers a repeated tile from the cache;
+    // player slot -1 tests for the cursor's own world player.
+    uint8_t CheckPlacement(int32_t x, int32_t y, int32_t layer, int force, int32_t playerSlot);
+    // 1 when the click finished the placement (the result is ready), 0 when it goes on or refuses.
+    int OnClick(int32_t x, int32_t y, int32_t layer);
+    int RotatePreview() { return Rotate(1); }
+    int RotatePreviewBack() { return Rotate(3); }
+    // Ends the placement without a result.
     void HideMarks() override;
-    int TracksMouse() const override;
-    void RecheckAtMouse() override;
-    void Update() override;
-    void ResetUpdateCountdown() override { m_updateCountdown = 0; }
+    int TracksMouse() const;
+    void RecheckAtMouse();
+    // Once a frame.
+    void Update();
+    void ResetUpdateCountdown() { m_updateCountdown = 0; }
 
-    void GetPosition(STilePosition* out) const override { *out = m_pointA; }
-    void GetLineEnds(STilePosition* a, STilePosition* b) const override
+    // --- results ---
+    void GetPosition(STilePosition* out) const { *out = m_pointA; }
+    void GetLineEnds(STilePosition* a, STilePosition* b) const
     {
         *a = m_pointA;
         *b = m_pointB;
     }
-    void TakeResult(int32_t* templateRef, STilePosition* position, int32_t* rotation) override;
+    // The template, the first point and (building kind) the rotation; the preview and the unit
+    // are let go.
+    void TakeResult(int32_t* templateRef, STilePosition* position, int32_t* rotation);
     int32_t GetTemplate() const override { return m_templateRef; }
 
+    // --- overlays ---
+    // The drag-selection rectangle between two tiles (selection kind 1 adds, 2 removes).
     void MarkDragRectangle(int draw, const STilePosition& a, const STilePosition& b, int32_t cameraAngle,
-                           int selectionKind) override;
-    void TogglePowerNetwork() override;
-    void ToggleTunnels() override;
-    void RefreshPowerNetwork(int oldMarksGone) override;
+                           int selectionKind);
+    void TogglePowerNetwork();
+    void ToggleTunnels();
+    void RefreshPowerNetwork(int oldMarksGone);
+
+    // --- the controller's names of the operations above ---
+    void StartPointPlacement(int32_t level, int32_t parameter, int32_t command) override;
+    void StartLinePlacement(int32_t mode, int32_t level, int32_t command) override;
+    void StartAnchoredPlacement(CGameObject* building, int32_t level) override;
+    void StartMode7Placement(int32_t level, int32_t command) override;
+    int TakeClick(int32_t x, int32_t y, int32_t level) override { return OnClick(x, y, level); }
+    int32_t Check(int32_t x, int32_t y, int32_t level, uint32_t /*buttons*/) override
+    {
+        return CheckPlacement(x, y, level, 0, -1);
+    }
+    SMapPosition GetPoint(int end) const override;
+    SPlacementResult GetResult() const override;
+    void Clear() override { ResetUpdateCountdown(); }
+    void DropMarks() override { Reset(); }
+    void DrawBox(const SMapPosition& start, const SMapPosition& end, int32_t angle, int mode) override;
+    void EraseBox(const SMapPosition& start, const SMapPosition& end, int32_t angle, int mode) override;
+    void Tick() override { Update(); }
+    void ForgetWorld(CWorld* world) override { OnWorldRemoved(world); }
 
     // --- the line and area parameters of a command (placement_test.cpp); unit: the mine layer
     // whose value decides, null for the selection's ---
