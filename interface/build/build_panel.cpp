@@ -102,6 +102,8 @@ void CBuildPanel::CreateBuildingTabs()
         m_tabs->SelectPage(0);
     }
     RestoreScrollPositions();
+    // The pages and their controls take their looks from their skins.
+    Refresh();
 }
 
 CTabButtonPanel* CBuildPanel::GetPage(int32_t index) const

@@ -430,6 +430,7 @@ void CTabButtonPanel::Rebuild()
 
 void CTabButtonPanel::Refresh()
 {
+    CTabPage::Refresh();
     const bool tooltips = TooltipsOn();
     if (tooltips)
         DestroyTooltips();

@@ -82,8 +82,10 @@ public:
     void SaveScrollPosition() { m_savedFirstVisible = m_firstVisible; }
     // Destroys the slot controls and tooltips and makes them again from firstVisible.
     void Rebuild();
-    // Binds the existing controls to the entries from firstVisible.
-    void Refresh();
+    // Binds the existing controls to the entries from firstVisible. It is also the toolkit's
+    // refresh of the page's looks (an element's Refresh), which it does first, so that the page
+    // and its controls draw.
+    void Refresh() override;
     void SetEntryLabel(int32_t index, const CRefWString& text);
     void SetEntryExtraText(int32_t index, const CRefWString& text);
     void SetEntryCheckMark(int32_t index, int32_t checked);
