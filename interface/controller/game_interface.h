@@ -342,6 +342,9 @@ public:
     };
     // 1 when the mouse was over a production entry of the building panel and the key was used.
     int ToggleProductionGroup(int32_t group);
+    // Units of the design made in the world player's world join the group, or no longer when
+    // they joined it already; the group the design has now, -1 for none.
+    int32_t AssignProductionGroup(int32_t design, int32_t group);
     void OnUnitProduced(CGameObject* unit, CGameObject* producer);
     // The unit leaves group g (every group with -1).
     void RemoveFromUnitGroups(CGameObject* unit, int32_t group);

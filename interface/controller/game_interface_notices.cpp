@@ -145,8 +145,9 @@ void CGameInterface::OnUnitAdded(CGameObject* unit, int way, CGameObject* source
 {
     if (unit == nullptr)
         return;
-    // A unit a factory made: it joins the production group of its design.
-    if (way == 1 && source != nullptr)
+    // A unit a factory made, delivered at its landing zone (way 2): it joins the production
+    // group of its design.
+    if (way == 2 && source != nullptr)
         OnUnitProduced(unit, source);
     if (IsBuilder(unit)) {
         const int world = WorldOfObject(unit);

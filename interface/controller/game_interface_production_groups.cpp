@@ -66,13 +66,10 @@ int32_t CGameInterface::ProductionGroupOf(int32_t design) const
     return group >= 0 ? group : -1;
 }
 
-int CGameInterface::ToggleProductionGroup(int32_t group)
+int32_t CGameInterface::AssignProductionGroup(int32_t design, int32_t group)
 {
-    CBuildPanel* panel = RunningBuildPanel();
-    int32_t design = -1, index = -1;
-    CProductionTabPage* page = panel != nullptr ? panel->GetProductionEntryUnderCursor(&design, &index) : nullptr;
-    if (page == nullptr || design == -1 || m_player.worldPlayer == nullptr)
-        return 0;
+    if (m_player.worldPlayer == nullptr)
+        return -1;
     int32_t record = FindProductionGroups(m_player.worldPlayer);
     if (record < 0) {
         m_productionGroups.push_back(SProductionGroups{m_player.worldPlayer->GetWorldIndex(), {}});
@@ -86,13 +83,22 @@ int CGameInterface::ToggleProductionGroup(int32_t group)
     }
     if (pairs[size_t(pair)].second != group) {
         pairs[size_t(pair)].second = group;
-        page->SetEntryGroupLabel(index, group);
-        return 1;
+        return group;
     }
     pairs.erase(pairs.begin() + pair);
-    page->SetEntryGroupLabel(index, -1);
     if (pairs.empty())
         m_productionGroups.erase(m_productionGroups.begin() + record);
+    return -1;
+}
+
+int CGameInterface::ToggleProductionGroup(int32_t group)
+{
+    CBuildPanel* panel = RunningBuildPanel();
+    int32_t design = -1, index = -1;
+    CProductionTabPage* page = panel != nullptr ? panel->GetProductionEntryUnderCursor(&design, &index) : nullptr;
+    if (page == nullptr || design == -1 || m_player.worldPlayer == nullptr)
+        return 0;
+    page->SetEntryGroupLabel(index, AssignProductionGroup(design, group));
     return 1;
 }
 
