@@ -10,6 +10,7 @@
 // server (xwd). Skipped when Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs
 // them, with the window manager), but failed in CI.
 #include "build_config.h"
+#include "buildings/building.h"
 #include "core/app/game_app.h"
 #include "platform/process/process.h"
 #include "support/temp_dir.h"
@@ -543,6 +544,66 @@ TEST_F(XSessionTest, APlayerWithAWindowManager)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     Play(true);
+}
+
+// The building panel in the lower right corner: its buttons in window pixels (page 0 the buildings
+// ordered from the panel, page 1 the armed tanks).
+constexpr int kPanelFirstButtonX = 466, kPanelFirstButtonY = 345;
+constexpr int kTanksTabX = 495, kTanksTabY = 303;
+// The count a button shows in its lower right corner.
+constexpr int kCountLeft = 470, kCountTop = 362, kCountRight = 500, kCountBottom = 380;
+
+// The player orders a power plant from the building panel: the button starts the placement, the
+// footprint follows the pointer, a click on open grass places it, the button counts the order, and
+// the delivered building stands there in a later save. Then a gun tank is queued on the tanks page.
+TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
+    StartGame();
+    ASSERT_TRUE(FindWindow()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << Err();
+    const SPixel site = Pixels()[{kTargetAX, kTargetAY}];
+    SWindowPicture picture;
+    ASSERT_TRUE(Capture(&picture));
+    const int countBefore = picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light);
+
+    // The power plant is the building page's second entry; its footprint shows under the pointer.
+    Click(SPixel{kPanelFirstButtonX + 67, kPanelFirstButtonY, true});
+    ASSERT_TRUE(PointAt(site));
+    const auto footprintShown = [&] {
+        return Capture(&picture) && picture.Count(site.x - 30, site.y - 20, site.x + 30, site.y + 20,
+                                                  [](uint8_t r, uint8_t g, uint8_t b) { return g > r + 40 && g > b && g > 90; }) >
+                                        50;
+    };
+    EXPECT_TRUE(WaitFor(120s, footprintShown)) << "no footprint at the pointer";
+    ASSERT_NO_FATAL_FAILURE(ClickAt(site));
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kCountLeft + 67, kCountTop, kCountRight + 67, kCountBottom, Light) >
+                                        countBefore + 5;
+    })) << "the button does not count the order";
+
+    // A gun tank on the tanks page.
+    Click(SPixel{kTanksTabX, kTanksTabY, true});
+    Click(SPixel{kPanelFirstButtonX, kPanelFirstButtonY, true});
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light) >
+                                        countBefore + 5;
+    })) << "the tank button does not count the order";
+
+    // The delivered power plant stands on the site (the saves come every second).
+    const auto plantAtSite = [&] {
+        // A save read while the game writes the next one may fail: the wait reads again.
+        bool found = false;
+        const bool read = apptest::VisitSampleGame(dir.File("output"), "Saves\\Session.sav", [&](CGameObject& object, int owner) {
+            const CBuilding* building = CBuilding::From(&object);
+            if (owner == 0 && building != nullptr && building->Data().kind != eBuildingCopula &&
+                std::abs(object.GetTileX() - kTargetAX) <= 2 && std::abs(object.GetTileY() - kTargetAY) <= 2)
+                found = true;
+        });
+        return read && found;
+    };
+    EXPECT_TRUE(WaitFor(300s, plantAtSite)) << "no power plant was delivered to the site";
 }
 
 // The sample level played to its end: the player's base and units are destroyed (by the testing
