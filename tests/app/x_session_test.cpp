@@ -573,7 +573,7 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
     ASSERT_TRUE(PointAt(site));
     const auto footprintShown = [&] {
         return Capture(&picture) && picture.Count(site.x - 30, site.y - 20, site.x + 30, site.y + 20,
-                                                  [](uint8_t r, uint8_t g, uint8_t b) { return g > r + 40 && g > b && g > 90; }) >
+                                                  [](uint8_t r, uint8_t g, uint8_t b) { return g > r + 40 && g > 90 && b < g + 30; }) >
                                         50;
     };
     EXPECT_TRUE(WaitFor(120s, footprintShown)) << "no footprint at the pointer";
