@@ -17,8 +17,8 @@
 // field null. The lists hold their elements in memory order; nothing here is thread-safe.
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "world/save/save_walk.h"
 
 #include <algorithm>

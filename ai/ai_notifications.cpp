@@ -5,7 +5,7 @@
 // the units that arrive from a source and the buildings' slot words. The world's mission script
 // hears of buildings that join and of units and buildings that leave (its events 12, 13, 14).
 
-#include "ai/ai_building_slots.h"
+#include "ai/base/ai_building_slots.h"
 #include "ai/ai_command_log.h"
 #include "ai/ai_player.h"
 

@@ -1,8 +1,8 @@
 #include "ai/ai_player.h"
 
-#include "ai/ai_building_slots.h"
+#include "ai/base/ai_building_slots.h"
 #include "buildings/building.h"
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/commands/command.h"
 #include "objects/game_object.h"
 #include "objects/parameters/parameter_database.h"

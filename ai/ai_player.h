@@ -25,8 +25,8 @@
 // world player through IComputerPlayerEvents. All of it runs on the game thread.
 
 #include "ai/ai_lists.h"
-#include "ai/ai_team.h"
-#include "core/io/serializable.h"
+#include "ai/forces/ai_team.h"
+#include "core/io/saved/serializable.h"
 #include "players/tech/computer_player_view.h"
 #include "players/world/computer_players.h"
 

@@ -1,6 +1,6 @@
 #include "ai/ai_services.h"
 
-#include "ai/ai_builtins.h"
+#include "ai/script/ai_builtins.h"
 #include "ai/ai_player.h"
 #include "players/world/computer_players.h"
 #include "players/world/world_player.h"

@@ -4,13 +4,13 @@
 // refuses before walking the map), the rebuild of its two tile maps for 300 buildings and 50
 // plans, and the save and load of 64 computer players in one object stream.
 
-#include "ai/ai_placement.h"
+#include "ai/base/ai_placement.h"
 #include "ai/ai_player.h"
 #include "ai/ai_services.h"
 #include "bench/loaded_terrain.h"
 #include "buildings/building.h"
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/system/object_services.h"
 #include "players/player.h"
 #include "players/player_services.h"

@@ -5,7 +5,7 @@
 // re-derives the terrain classes of the tiles around the section).
 
 #include "bench/unit_templates.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/system/object_services.h"
 #include "units/builder/builder_unit.h"

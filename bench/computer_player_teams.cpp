@@ -4,7 +4,7 @@
 // estimate of 16 own units against 50, 200 and 500 enemies, and the survey of enemy units along
 // a long winding route with 500 enemy units on the map.
 
-#include "ai/ai_forces.h"
+#include "ai/forces/ai_forces.h"
 #include "ai/ai_services.h"
 #include "objects/active/active.h"
 #include "players/player.h"

@@ -1,7 +1,7 @@
 // File system: mounting 10,000 loose files and a set of archives, and name look-ups.
-#include "core/io/archive.h"
-#include "core/io/file_system.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/files/archive.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/raw_file_stream.h"
 
 #include <benchmark/benchmark.h>
 

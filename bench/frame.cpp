@@ -7,7 +7,7 @@
 // closest.
 
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/cpu/clock.h"
 #include "platform/window/main_window.h"
 #include "render/direct3d/direct3d_renderer.h"

@@ -1,7 +1,7 @@
 // Interface fonts: start-up per font with and without the width cache, drawing 2,000 distinct
 // glyphs on first use, and a steady-state frame of text, which must draw no glyph at all.
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "ui/draw_part.h"
 #include "ui/text/game_font.h"
 

@@ -2,7 +2,7 @@
 // into the line buffer) and the reply parser: about 20,000 lines in 1 MB, and a quarter and four
 // times as much. The time per line should stay flat as the burst grows (no quadratic pops from
 // the front of the buffer, no exact-size growth per append).
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "lobby/lobby_client.h"
 
 #include <benchmark/benchmark.h>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io/file_system.h"
-#include "core/io/memory_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/memory_stream.h"
 #include "scene/mesh/mesh.h"
 #include "scene/mesh/mesh_cache.h"
 #include "scene/mesh/mesh_text.h"

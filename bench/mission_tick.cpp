@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "platform/x86/guest_machine.h"
 #include "players/mission/mission_script.h"
 #include "script/builtins/builtin_dispatch.h"

@@ -2,7 +2,7 @@
 // words) and 384 kbit/s (stereo), from memory: frames a second and how many times faster than
 // real time (at least 100x). The same files decode with other decoders for a comparison.
 #include "audio/music/mpeg_audio_decoder.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 
 #include <benchmark/benchmark.h>
 

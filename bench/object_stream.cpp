@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/serializable.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/saved/serializable.h"
 #include "objects/system/class_registry.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/parameters/parameter_database.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "objects/commands/command.h"
 #include "objects/game_object.h"
 #include "objects/sight/fog_planes.h"
-#include "players/building_order.h"
+#include "players/production/building_order.h"
 #include "players/player.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"

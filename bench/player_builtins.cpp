@@ -7,7 +7,7 @@
 
 #include "bench/loaded_terrain.h"
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/designs/unit_script_source.h"
 #include "platform/x86/guest_machine.h"
 #include "script/builtins/builtin_dispatch.h"

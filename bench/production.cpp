@@ -4,10 +4,10 @@
 // placements, 20 kept units, 5 income instalments and 50 script values each).
 
 #include "bench/loaded_terrain.h"
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/designs/unit_design.h"
-#include "players/building_order.h"
+#include "players/production/building_order.h"
 #include "players/player.h"
 #include "players/player_services.h"
 #include "players/saved_unit_buffer.h"

@@ -3,7 +3,7 @@
 // counters give the file's size. An autosave runs inside a game tick, so a save should stay
 // within about one tick period (50 ms at the default rate).
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "world/game/game_record.h"
 #include "players/player.h"
 #include "players/player_services.h"

@@ -6,8 +6,8 @@
 #include "audio/mixing/mix_kernels.h"
 #include "audio/music/music_stream.h"
 #include "audio/samples/sample_cache.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "platform/sound/memory_sound_driver.h"
 

@@ -1,6 +1,6 @@
 // Throughput of the buffered streams, plain and compressed, against memcpy and raw zlib on the
 // same data. The compressed streams should stay within 2x of raw zlib.
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // passability pass over the whole map, the corner setter's worst case, the slope test, and
 // loading a 256 x 256 land against raw zlib on the same bytes.
 
-#include "core/io/file_system.h"
-#include "core/io/memory_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "editor/editor_terrain.h"
 #include "world/terrain/slope_tests.h"

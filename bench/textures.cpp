@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"

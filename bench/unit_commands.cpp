@@ -2,7 +2,7 @@
 // entry of the sample unit script in the emulated processor (the script sets the unit's pending
 // move order), and one world tick of the 200 units (base tick, state handler, script step).
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
 #include "objects/system/object_services.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/unit_templates.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/x86/guest_handles.h"
 #include "platform/x86/guest_machine.h"
 #include "script/builtins/builtin_dispatch.h"

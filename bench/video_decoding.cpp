@@ -11,7 +11,7 @@
 
 #include "audio/video/colour_conversion.h"
 #include "audio/video/video_decoder.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "intro_scene.h"
 #include "twv_encoder.h"
 

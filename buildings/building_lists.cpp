@@ -1,8 +1,8 @@
 #include "buildings/building_lists.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "world/tiles/cell_lists.h"
 
 namespace {

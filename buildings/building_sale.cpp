@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "buildings/building.h"
-#include "buildings/copula_frames.h"
+#include "buildings/copula/copula_frames.h"
 #include "objects/system/object_creation.h"
 #include "players/world/world_player.h"
 #include "units/linked_unit.h"

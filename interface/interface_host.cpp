@@ -1,5 +1,6 @@
 #include "interface/interface_host.h"
 
+#include "core/app/service_seam.h"
 #include "core/console/console.h"
 #include "interface/build/build_panel.h"
 #include "interface/controller/game_interface.h"
@@ -75,3 +76,8 @@ IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFram
 
 void SetInterfaceInput(CInput* input) { g_input = input; }
 CInput* InterfaceInput() { return g_input; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_interfaceHostSeam{"IInterfaceHost", [] { return IsRealService(&InterfaceHost()); }};
+} // namespace

@@ -1,6 +1,6 @@
 #include "interface/interface_services.h"
 
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "interface/controller/controller_placement_host.h"
 #include "interface/controller/game_interface.h"
 #include "interface/layout/input_dispatch.h"

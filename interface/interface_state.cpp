@@ -1,7 +1,7 @@
 #include "interface/interface_state.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "interface/interface_host.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"

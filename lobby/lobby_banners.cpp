@@ -1,7 +1,7 @@
 #include "lobby/lobby_banners.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 
 namespace {

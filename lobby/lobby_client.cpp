@@ -2,7 +2,7 @@
 // socket notifications, and the two framings (blocks and lines).
 #include "lobby/lobby_client.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/code_page.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // Payloads: integers little-endian; a text is a u32 byte count and that many bytes in the code
 // page, no terminator; an identifier is 16 raw bytes. The login answer is read whole before
 // anything is kept, so a damaged one changes nothing.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/code_page.h"
 #include "core/text/translate_callback.h"
 #include "lobby/lobby_client.h"

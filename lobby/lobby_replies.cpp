@@ -3,7 +3,7 @@
 // answers a command and so carries its last field); anything else is traced and read as a reply
 // to a command. Then come a word (compared without regard to case, but for the ladder words)
 // and the fields, as tokens (reply_tokens.h).
-#include "core/io/guid_text.h"
+#include "core/io/saved/guid_text.h"
 #include "core/text/code_page.h"
 #include "lobby/lobby_client.h"
 #include "lobby/reply_tokens.h"

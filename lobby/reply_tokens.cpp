@@ -1,6 +1,6 @@
 #include "lobby/reply_tokens.h"
 
-#include "core/io/guid_text.h"
+#include "core/io/saved/guid_text.h"
 #include "lobby/lobby_types.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "net/net_config.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "net/network_service.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "net/net_session.h"
 
 uint32_t DataCompatibilityOf(const uint8_t key[16])

@@ -4,7 +4,7 @@
 #include "net/net_session.h"
 #include "net/session_local.h"
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "net/net_config.h"
 #include "net/net_game_link.h"
 #include "net/turn_channel.h"

@@ -1,7 +1,7 @@
 #include "objects/cell_marker.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/map_object.h"
 #include "objects/system/class_registry.h"
 

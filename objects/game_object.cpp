@@ -1,8 +1,9 @@
 #include "objects/game_object.h"
 
 #include "audio/packs/sound_set.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/app/game_session_parts.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/map_object.h"
 #include "objects/system/random_streams.h"
@@ -11,7 +12,17 @@
 
 namespace {
 
-int g_liveGameObjects = 0;
+// The game objects alive in a session: made and destroyed while it was current. An object made or
+// destroyed while no session is current (the program's last moments) is not counted.
+struct SLiveGameObjects {
+    int count = 0;
+};
+
+void CountLiveObjects(int change)
+{
+    if (CGameSessionParts* parts = FindCurrentGameSessionParts())
+        parts->Get<SLiveGameObjects>().count += change;
+}
 
 // Ticks during which marked state events stay fresh for the sound update.
 constexpr uint32_t kStateEventLifetime = 20;
@@ -21,7 +32,7 @@ constexpr int kEffectMeshPoint = 45;
 
 } // namespace
 
-CGameObject::CGameObject() { ++g_liveGameObjects; }
+CGameObject::CGameObject() { CountLiveObjects(1); }
 
 CGameObject::~CGameObject()
 {
@@ -31,13 +42,18 @@ CGameObject::~CGameObject()
     if (m_soundSet)
         m_soundSet->Release();
     ReleaseMeshes();
-    --g_liveGameObjects;
+    CountLiveObjects(-1);
     // Another object may later be made at this address: views of alive objects that compare
     // addresses must not take it for this one.
     ++s_lifeEpoch;
 }
 
-int CGameObject::GetLiveObjectCount() { return g_liveGameObjects; }
+int CGameObject::GetLiveObjectCount()
+{
+    const CGameSessionParts* parts = FindCurrentGameSessionParts();
+    const SLiveGameObjects* live = parts != nullptr ? parts->Find<SLiveGameObjects>() : nullptr;
+    return live != nullptr ? live->count : 0;
+}
 
 void CGameObject::ReleaseMeshes()
 {

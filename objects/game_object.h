@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "objects/map_position.h"
 #include "objects/system/object_services.h"
 #include "objects/system/type_mask.h"
@@ -293,7 +293,7 @@ public:
     static uint64_t GetLifeEpoch() { return s_lifeEpoch; }
     bool HasFlags(uint32_t bits) const { return (m_flags & bits) == bits; }
 
-    // Game objects alive in the program (constructed and not yet destroyed).
+    // Game objects alive in the current game session (constructed and not yet destroyed).
     static int GetLiveObjectCount();
 
     // The object's index in the session's tick roster (objects/tick_roster.h), -1 when it has

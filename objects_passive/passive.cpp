@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/containers/tables.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/random_streams.h"

@@ -1,6 +1,7 @@
 // Joinable pieces (wall pieces and the like): each placed piece shows one of six variants, chosen
 // with its heading from the pieces of its type table on the four neighbouring tiles. Variants are
 // the records 0-5 of the piece's type table (the high half of the template reference).
+#include "core/app/service_seam.h"
 #include "objects_passive/passive.h"
 #include "objects_passive/pieces/pieces.h"
 #include "objects_passive/pieces/wall_line_ends.h"
@@ -165,3 +166,8 @@ void CPassive::JoinNeighbours()
     for (const TRefPtr<CPassive>& piece : neighbours)
         piece->Rejoin();
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_wallLineEndsSeam{"CWallLineEnds", [] { return IsRealService(&WallLineEnds::Get()); }};
+} // namespace

@@ -1,6 +1,6 @@
 #include "objects_special/animated_effect.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/random_streams.h"
 #include "objects_special/ballistic_fragment.h"

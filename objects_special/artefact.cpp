@@ -1,6 +1,7 @@
 #include "objects_special/artefact.h"
 
-#include "core/io/stream.h"
+#include "core/app/game_session_parts.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
@@ -42,8 +43,10 @@ void AnimateAndLight(CPassive& object, uint32_t tickFlags)
 
 int32_t& ArtefactRespawnRate()
 {
-    static int32_t rate = 4;
-    return rate;
+    struct SRespawnRate {
+        int32_t rate = 4;
+    };
+    return SessionPart<SRespawnRate>().rate;
 }
 
 uint16_t ArtefactOwnerSide(int index)

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/containers/tables.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/random_streams.h"
 #include "objects_special/animated_effect.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/random_streams.h"
 #include "objects_special/targeted_effect.h"

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/parameters/record_names.h"

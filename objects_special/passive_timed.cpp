@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"

@@ -1,7 +1,7 @@
 #include "objects_special/tunnel_entrance.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_services.h"
 #include "world/tiles/cell_lists.h"

@@ -39,9 +39,9 @@
 // off the map; the player saves them with the rest of its data (CPlayer::Save).
 
 #include "core/containers/dyn_array.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "core/text/ref_string.h"
-#include "players/income_instalment.h"
+#include "players/production/income_instalment.h"
 #include "players/production/delayed_action.h"
 #include "players/production/production_order.h"
 #include "players/production/ready_unit.h"
@@ -64,7 +64,7 @@ class CUnitDesign;
 class CWorld;
 class CWorldPlayer;
 struct STypeCountLimit;  // players/type_count_limit.h
-struct SBuildingOrder;   // players/building_order.h
+struct SBuildingOrder;   // players/production/building_order.h
 struct SSavedUnitBuffer; // players/saved_unit_buffer.h
 
 // The number 0..15 of the lowest set bit; 0 when no bit is set.

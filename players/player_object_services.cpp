@@ -1,5 +1,7 @@
 #include "players/player_object_services.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 CPlayerObjectServices g_none;
 CPlayerObjectServices* g_service = nullptr;
@@ -8,3 +10,9 @@ CPlayerObjectServices* g_service = nullptr;
 void PlayerObjectServices::Set(CPlayerObjectServices* service) { g_service = service; }
 
 CPlayerObjectServices& PlayerObjectServices::Get() { return g_service != nullptr ? *g_service : g_none; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_playerObjectServicesSeam{"CPlayerObjectServices",
+                                              [] { return IsRealService(&PlayerObjectServices::Get()); }};
+} // namespace

@@ -9,7 +9,7 @@
 #include "players/campaign/campaign_front_builtins.h"
 #include "players/player.h"
 #include "players/player_active_world.h"
-#include "players/player_economy_builtins.h"
+#include "players/builtins/player_economy_builtins.h"
 #include "players/profiles/profile_services.h"
 #include "players/profiles/profiles.h"
 #include "players/race_table.h"

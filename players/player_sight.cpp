@@ -4,7 +4,7 @@
 #include "players/player.h"
 
 #include "objects/active/active_services.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/sight/fog_planes.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"

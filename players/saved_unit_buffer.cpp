@@ -1,7 +1,7 @@
 #include "players/saved_unit_buffer.h"
 
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "players/production/record_list.h"
 
 int SSavedUnit::Save(CStream& stream) const

@@ -1,8 +1,8 @@
 #pragma once
 // What the renderers' mesh transforms share: the projection of a scene point through the current
 // camera and view, the scene light turned into a model's own axes, the screen box that clips, the
-// terrain light grid under a point (clamped into the visible window), the water depth under a
-// model and the scroll of animated texture coordinates.
+// terrain light grid and the terrain fog under a point (clamped into the visible window), the
+// water depth under a model and the scroll of animated texture coordinates.
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +175,33 @@ inline void ProjectPositions(const CMeshPart& part, int32_t n, bool lit, float b
             box[3] = std::max(box[3], r.screenY);
         }
         r.clipped = InsideScreen(r.screenX, r.screenY, r.depth, 0.001f) ? 0 : 1;
+    }
+}
+
+// The terrain's fog under a scene point, the record index clamped as a whole to the records.
+inline float SampleFog(float wx, float wy)
+{
+    const STerrainFrame& frame = TerrainFrame();
+    const STerrainWindow& window = frame.window;
+    const int32_t records = std::min(window.Count, frame.state.GetCount());
+    if (records <= 0 || window.IsEmpty())
+        return 255.0f;
+    const int32_t ix = Floor(wx), iy = Floor(wy);
+    const float fx = wx - static_cast<float>(ix), fy = wy - static_cast<float>(iy);
+    const int64_t index = static_cast<int64_t>(iy - window.Y0) * window.Width - window.X0 + ix;
+    auto at = [&](int64_t k) { return frame.state[static_cast<int32_t>(std::clamp<int64_t>(k, 0, records - 1))]; };
+    const SVertexState& c00 = at(index);
+    const float f00 = c00.fog, f10 = at(index + 1).fog, f01 = at(index + window.Width).fog,
+                f11 = at(index + window.Width + 1).fog;
+    switch (c00.quadFlags) {
+    case 1:
+        return f00 * (1 - fy) + f01 * fy;
+    case 2:
+        return f00 * (1 - fx) + f10 * fx;
+    case 3:
+        return f00;
+    default:
+        return f00 * (1 - fx) * (1 - fy) + f10 * fx * (1 - fy) + f01 * (1 - fx) * fy + f11 * fx * fy;
     }
 }
 

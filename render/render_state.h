@@ -3,6 +3,8 @@
 // size and scales set at open, the depth range, gamma, statistics, frame numbers, the model
 // transform with its stack, the scene light. Both sides read and write it; main thread only.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "render/matrix44.h"
@@ -26,6 +28,26 @@ struct SRectLight {
 struct SRectLights {
     SRectLight lights[4]; // 0, 1 and 3 are point lights; 2 is only a colour (the constant term)
     SColor3 colors[4];
+
+    // The light at a point of the screen (x, y as fractions of its width and height): the
+    // constant colour plus each point light's colour by radius^2 / distance^2, each channel
+    // clamped to 0..1 (1 where it is not a number).
+    void LightAt(float x, float y, float sum[3]) const
+    {
+        sum[0] = colors[2].red;
+        sum[1] = colors[2].green;
+        sum[2] = colors[2].blue;
+        for (int k : {0, 1, 3}) {
+            const SRectLight& light = lights[k];
+            const float dx = light.x - x, dy = light.y - y;
+            const float intensity = light.radius * light.radius / (dx * dx + dy * dy + 0.0001f);
+            sum[0] += colors[k].red * intensity;
+            sum[1] += colors[k].green * intensity;
+            sum[2] += colors[k].blue * intensity;
+        }
+        for (int c = 0; c < 3; ++c)
+            sum[c] = std::isfinite(sum[c]) ? std::clamp(sum[c], 0.0f, 1.0f) : 1.0f;
+    }
 };
 
 inline constexpr int kModelTransformStackDepth = 15;

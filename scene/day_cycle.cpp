@@ -1,5 +1,6 @@
 #include "scene/day_cycle.h"
 
+#include "core/app/service_seam.h"
 #include "core/containers/tables.h"
 #include "render/camera/views.h"
 #include "scene/terrain/terrain_scene.h"
@@ -216,3 +217,8 @@ void UpdateDayCycle()
     cycle.Update(input);
     cycle.ApplyTo(RenderState());
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_dayCycleHostSeam{"IDayCycleHost", [] { return IsRealService(&DayCycle().Host()); }};
+} // namespace

@@ -4,7 +4,7 @@
 
 #include "scene/day_cycle.h"
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "core/text/name_hash.h"
 #include "scene/mesh/mesh.h"
 #include "scene/mesh/mesh_cache.h"

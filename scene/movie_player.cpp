@@ -2,7 +2,7 @@
 
 #include "audio/video/colour_conversion.h"
 #include "audio/video/video_sound_track.h"
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "platform/cpu/clock.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"

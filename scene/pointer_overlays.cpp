@@ -1,5 +1,6 @@
 #include "scene/pointer_overlays.h"
 
+#include "core/app/service_seam.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
@@ -303,3 +304,8 @@ void DrawDialSprite(float left, float top, float right, float bottom, int32_t an
     texture->Bind(1, kFullDetail);
     DrawQuad(needle, u, v, white, false);
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_pointerHostSeam{"IPointerHost", [] { return IsRealService(&PointerHost()); }};
+} // namespace

@@ -1,6 +1,6 @@
 #include "script/object_instance_stream.h"
 
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "platform/x86/guest_handles.h"
 #include "script/modules/script_module.h"
 

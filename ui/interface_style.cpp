@@ -2,8 +2,8 @@
 
 #include "audio/engine/sound_engine.h"
 #include "audio/samples/sample_cache.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "ui/toolkit.h"
 

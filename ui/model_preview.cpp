@@ -1,5 +1,7 @@
 #include "ui/model_preview.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 
 IModelPreview g_none;
@@ -10,3 +12,8 @@ IModelPreview* g_bound = nullptr;
 IModelPreview& ModelPreview() { return g_bound != nullptr ? *g_bound : g_none; }
 
 void SetModelPreview(IModelPreview* preview) { g_bound = preview; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_modelPreviewSeam{"IModelPreview", [] { return IsRealService(&ModelPreview()); }};
+} // namespace

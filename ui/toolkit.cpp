@@ -1,8 +1,9 @@
 #include "ui/toolkit.h"
 
+#include "core/app/service_seam.h"
 #include "ui/model_preview.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "ui/text/game_font.h"
 #include "ui/interface_style.h"
 
@@ -442,3 +443,10 @@ CToolkit& Toolkit()
 CToolkitScope::CToolkitScope(CToolkit& toolkit) : m_previous(g_current) { g_current = &toolkit; }
 
 CToolkitScope::~CToolkitScope() { g_current = m_previous; }
+
+namespace {
+// The seams of the bindings above (core/app/service_seam.h).
+const CServiceSeam g_toolkitHostSeam{"IToolkitHost", [] { return IsRealService(&Toolkit().Host()); }};
+const CServiceSeam g_toolkitRendererSeam{"IToolkitRenderer", [] { return IsRealService(&Toolkit().Renderer()); }};
+const CServiceSeam g_toolkitSystemSeam{"IToolkitSystem", [] { return IsRealService(&Toolkit().System()); }};
+} // namespace

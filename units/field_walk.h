@@ -3,8 +3,8 @@
 // same list of calls, so the two directions cannot drift apart. Values are written as they lie
 // in memory (little-endian); object references go through the object stream.
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/game_object.h"
 
 struct SSavedFieldWriter {

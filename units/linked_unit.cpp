@@ -1,6 +1,7 @@
 #include "units/linked_unit.h"
 
-#include "core/io/object_stream.h"
+#include "core/app/service_seam.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_creation.h"
@@ -244,3 +245,8 @@ void CLinkedUnit::StopRoute()
     if (GetState() == LinkedUnitState::Unpacking || GetState() == LinkedUnitState::Placing)
         SetStateWord(LinkedUnitState::Ended);
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_carriedPlacementSeam{"CCarriedPlacement", [] { return IsRealService(&CarriedPlacement::Get()); }};
+} // namespace

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/system/class_registry.h"
 #include "units/movement/directions.h"
 #include "players/world/world_player.h"

@@ -1,5 +1,6 @@
 #include "units/unit_services.h"
 
+#include "core/app/service_seam.h"
 #include "units/builtins/unit_weapon_world.h"
 
 #include <cstring>
@@ -387,3 +388,10 @@ void BindUnitServices(CGuestHandles* handles)
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
     CreationServices::Set(&g_creation);
 }
+
+namespace {
+// The seams of the bindings above (core/app/service_seam.h).
+const CServiceSeam g_unitScriptWorldSeam{"CUnitScriptWorld", [] { return IsRealService(&UnitScriptWorld::Get()); }};
+const CServiceSeam g_unitPlayerServicesSeam{"CUnitPlayerServices",
+                                            [] { return IsRealService(&UnitPlayerServices::Get()); }};
+} // namespace

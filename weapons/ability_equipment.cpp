@@ -1,7 +1,7 @@
 #include "weapons/ability_equipment.h"
 
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/active/active_services.h"
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"

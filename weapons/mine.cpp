@@ -1,8 +1,8 @@
 #include "weapons/mine.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/active/active_services.h"
 #include "objects/sight/sight_table.h"
 #include "objects/system/class_registry.h"

@@ -1,9 +1,9 @@
 #include "weapons/spawn_sequence.h"
 
 #include "core/containers/tables.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/parameters/record_names.h"
 #include "objects/system/class_registry.h"
 #include "objects_special/animated_effect.h"

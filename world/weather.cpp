@@ -1,9 +1,10 @@
 #include "world/weather.h"
 
+#include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
 #include "core/containers/tables.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/map_object.h"
 #include "objects/parameters/parameter_database.h"
 #include "objects/parameters/parameter_files.h"
@@ -707,3 +708,9 @@ std::array<int32_t*, 15> CWeather::SavedValues()
             &m_overlap, &m_refreshOnce, &m_refreshCountdown, &m_snowActive,     &m_snowCountdown, &m_windCountdown,
             &m_gustX,   &m_gustY,       &m_gustCountdown};
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h); its stand-in is a class of its own.
+const CServiceSeam g_weatherProjectilesSeam{
+    "IWeatherProjectiles", [] { return dynamic_cast<CNoProjectiles*>(WeatherProjectiles()) == nullptr; }};
+} // namespace

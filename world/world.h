@@ -9,7 +9,7 @@
 // (mission script, terrain drawing, world-map picture, path sectors, weather) are reached through
 // world/world_services.h.
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "world/tiles/cell_lists.h"
 #include "world/save/level_info.h"
 #include "world/tiles/tile_rect.h"

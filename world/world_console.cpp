@@ -3,8 +3,8 @@
 // settings). Handlers act on the current world and do nothing (0) without one.
 
 #include "core/console/console.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "core/text/name_hash.h"
 #include "platform/file/disk.h"
 #include "world/game/game_flow_service.h"

@@ -1,9 +1,10 @@
 #include "world/world_map.h"
 
+#include "core/app/service_seam.h"
 #include "world/game/game_session.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "world/game/game_record.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
@@ -1167,3 +1168,9 @@ void IWorldMapServices::LoadState(CStream& s)
 }
 
 int32_t WorldMapScaleCommand(int32_t steps) { return WorldMap().ScaleCommand(steps); }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_worldMapHostSeam{
+    "IWorldMapHost", [] { return FindCurrentGameSession() != nullptr && IsRealService(&WorldMap().Host()); }};
+} // namespace

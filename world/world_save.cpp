@@ -4,10 +4,10 @@
 // sequences and track objects).
 
 #include "core/containers/array_stream.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "objects/parameters/record_names.h"
 #include "objects/system/class_registry.h"

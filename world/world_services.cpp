@@ -1,5 +1,6 @@
 #include "world/world_services.h"
 
+#include "core/app/service_seam.h"
 #include "objects/map_object.h"
 #include "world/tiles/map_object_tiles.h"
 #include "world/path/path_sectors.h"
@@ -56,3 +57,17 @@ SWorldServices g_services = Defaults();
 SWorldServices& WorldServices() { return g_services; }
 
 void ResetWorldServices() { g_services = Defaults(); }
+
+namespace {
+// The seams of the worlds' services (core/app/service_seam.h).
+const CServiceSeam g_missionScriptsSeam{"IMissionScriptFactory",
+                                        [] { return IsRealService(WorldServices().missionScripts); }};
+const CServiceSeam g_weatherSeam{"IWeatherFactory", [] { return IsRealService(WorldServices().weather); }};
+const CServiceSeam g_terrainSeam{"ITerrainServices", [] { return IsRealService(WorldServices().terrain); }};
+const CServiceSeam g_worldMapSeam{"IWorldMapServices", [] { return IsRealService(WorldServices().worldMap); }};
+const CServiceSeam g_pathSectorsSeam{"IPathSectorServices", [] { return IsRealService(WorldServices().pathSectors); }};
+const CServiceSeam g_progressSeam{"IProgressServices", [] { return IsRealService(WorldServices().progress); }};
+const CServiceSeam g_playersSeam{"IPlayerServices", [] { return IsRealService(WorldServices().players); }};
+const CServiceSeam g_editorSeam{"IEditorServices", [] { return IsRealService(WorldServices().editor); }};
+const CServiceSeam g_objectsSeam{"IMapObjectServices", [] { return IsRealService(WorldServices().objects); }};
+} // namespace

@@ -1,7 +1,7 @@
 #include "audio/music/mpeg_audio_decoder.h"
 
 #include "audio/music/mpeg_audio_tables.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include "audio/music/music_stream.h"
 #include "audio/samples/sample_cache.h"
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 
 #include <algorithm>
 #include <vector>

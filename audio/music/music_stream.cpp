@@ -1,6 +1,6 @@
 #include "audio/music/music_stream.h"
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 
 #include <cstdlib>
 

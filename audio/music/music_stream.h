@@ -10,7 +10,7 @@
 
 #include "audio/music/mpeg_audio_decoder.h"
 #include "audio/samples/sound_sample.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 
 #include <cstdint>
 #include <memory>

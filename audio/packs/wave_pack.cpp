@@ -5,8 +5,8 @@
 #include "audio/samples/sound_sample.h"
 #include "core/console/console.h"
 #include "core/containers/tables.h"
-#include "core/io/file_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/streams/stream.h"
 #include "platform/cpu/clock.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "audio/play/ambient_sounds.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 IAmbientSoundPass g_noPass;
 IAmbientSoundPass* g_pass = &g_noPass;
@@ -8,3 +10,8 @@ IAmbientSoundPass* g_pass = &g_noPass;
 void AmbientSounds::SetPass(IAmbientSoundPass* pass) { g_pass = pass != nullptr ? pass : &g_noPass; }
 
 IAmbientSoundPass& AmbientSounds::Pass() { return *g_pass; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_ambientSoundPassSeam{"IAmbientSoundPass", [] { return IsRealService(&AmbientSounds::Pass()); }};
+} // namespace

@@ -2,7 +2,7 @@
 
 #include "audio/samples/sample_cache.h"
 #include "audio/samples/wave_file.h"
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 
 CSoundSample::CSoundSample(std::string name, CSampleCache* cache, CFileSystem* files, int32_t outputRate)
     : m_name(std::move(name)), m_files(files), m_outputRate(outputRate), m_cache(cache)

@@ -1,6 +1,6 @@
 #include "audio/samples/wave_file.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "audio/video/inverse_dct.h"
 #include "audio/video/video_codes.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 
 #include <algorithm>
 #include <cstdio>

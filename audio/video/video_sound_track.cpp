@@ -1,5 +1,7 @@
 #include "audio/video/video_sound_track.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 
 IVideoSoundTrack g_silent;
@@ -15,3 +17,8 @@ IVideoSoundTrack* SetVideoSoundTrack(IVideoSoundTrack* soundTrack)
     g_bound = soundTrack;
     return previous;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_videoSoundTrackSeam{"IVideoSoundTrack", [] { return IsRealService(&VideoSoundTrack()); }};
+} // namespace

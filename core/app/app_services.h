@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/app/renderer_type.h"
+#include "core/app/service_seam.h"
 
 class IWindowSystem;
 
@@ -178,4 +179,20 @@ struct SAppServices {
     IPlayerProfiles* profiles = nullptr;
     IWorldLayer* world = nullptr;
     ILobbyService* lobby = nullptr;
+
+    // Calls visit(name, bound) for each service above: its interface's name and whether a real
+    // service is bound (not null, not the interface's own do-nothing class).
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        visit("IRendererCore", IsRealService(renderer));
+        visit("IScene", IsRealService(scene));
+        visit("IInterfaceToolkit", IsRealService(toolkit));
+        visit("IGameInterfaceService", IsRealService(gameInterface));
+        visit("ISoundEngine", IsRealService(sound));
+        visit("INetworkSession", IsRealService(network));
+        visit("IPlayerProfiles", IsRealService(profiles));
+        visit("IWorldLayer", IsRealService(world));
+        visit("ILobbyService", IsRealService(lobby));
+    }
 };

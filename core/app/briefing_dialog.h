@@ -1,5 +1,5 @@
 #pragma once
-// The briefing and goals dialog's program-wide state: whether it is open, whether it owes a
+// The briefing and goals dialog's state, kept in the current game session: whether it is open, whether it owes a
 // refresh, whether it paused the game, and the page it shows. ShowBriefingDialog opens the
 // dialog (the mission scripts' briefing built-ins, the interface's goals button and the game
 // menu call it) or, while it is open, asks it to refresh on its next frame; the mission manager

@@ -1,7 +1,7 @@
 #include "core/app/installation_check.h"
 
-#include "core/io/file_system.h"
-#include "core/io/guid_text.h"
+#include "core/io/files/file_system.h"
+#include "core/io/saved/guid_text.h"
 #include "core/text/resource_path.h"
 #include "platform/settings/settings.h"
 

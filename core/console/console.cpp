@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/console/console_parse.h"
-#include "core/io/file_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/name_hash.h"
 #include "core/text/translate_callback.h"
 #include "platform/settings/settings.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "core/text/ref_string.h"
 
 class CScheduledCommand : public CRefPersistent {

@@ -16,8 +16,8 @@
 #include <type_traits>
 
 #include "core/containers/dyn_array.h"
-#include "core/io/serializable.h"
-#include "core/io/stream.h"
+#include "core/io/saved/serializable.h"
+#include "core/io/streams/stream.h"
 #include "core/text/ref_string.h"
 #include "core/text/string_stream.h"
 

@@ -4,6 +4,6 @@
 // derive from it. The count itself is not part of the stream form.
 
 #include "core/containers/ref_object.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 
 class CRefObjectPersistent : public CSerializable, public CRefObject {};

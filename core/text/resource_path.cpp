@@ -1,6 +1,6 @@
 #include "core/text/resource_path.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/resources/resource_file.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "core/text/screen_print.h"
 
+#include "core/app/service_seam.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -48,3 +50,8 @@ int ScreenPrintNotice(const char* format, ...)
     va_end(args);
     return result;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_screenTextPrinterSeam{"IScreenTextPrinter", [] { return IsRealService(GetScreenTextPrinter()); }};
+} // namespace

@@ -1,6 +1,6 @@
 #include "core/text/string_stream.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/code_page.h"
 #include "core/text/ref_string.h"
 

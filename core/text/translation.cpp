@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/containers/string_array.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
-#include "core/io/stream.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/stream.h"
 #include "core/text/translate_callback.h"
 
 namespace {

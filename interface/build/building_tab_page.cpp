@@ -12,7 +12,7 @@
 #include "objects/commands/command.h"
 #include "objects/game_object.h"
 #include "objects/system/object_services.h"
-#include "players/building_order.h"
+#include "players/production/building_order.h"
 #include "players/player.h"
 #include "players/tech/sorted_int_list.h"
 #include "players/world/world_player.h"

@@ -1,8 +1,8 @@
 #include "interface/controller/console_text_displays.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"

@@ -1,5 +1,6 @@
 #include "interface/controller/controller_services.h"
 
+#include "core/app/service_seam.h"
 #include "players/player.h"
 #include "players/profiles/profiles.h"
 #include "world/game/game_record.h"
@@ -45,3 +46,8 @@ int IControllerServices::FirstAllianceRequester(int playerIndex)
     const CPlayer* player = playerIndex >= 0 && playerIndex < kPlayerSlots ? GetPlayerSlot(playerIndex) : nullptr;
     return player != nullptr ? player->GetFirstOfferFrom() : -1;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_controllerServicesSeam{"IControllerServices", [] { return IsRealService(&ControllerServices()); }};
+} // namespace

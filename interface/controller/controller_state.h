@@ -6,7 +6,7 @@
 // privately; most of their fields are part of the saved layout (game_interface_save.cpp).
 
 #include "core/containers/ref_object.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "interface/controller/controller_menu.h"
 #include "interface/controller/controller_services.h"
 #include "interface/controller/toolbar_state.h"

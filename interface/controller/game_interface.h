@@ -16,7 +16,7 @@
 // race's music playlist, are its own (console_text_displays.h, music_playlist.h).
 
 #include "core/containers/dyn_array.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "core/text/ref_string.h"
 #include "interface/controller/box_selection.h"
 #include "interface/controller/console_text_displays.h"

@@ -6,6 +6,7 @@
 // An active object keeps the number of the group it was last put in as its group byte (group
 // number + 1, 255 none). With "interface.UnitInOnlyOneGroup" set the byte is the object's only
 // membership; with it clear an object may sit in several groups and its byte names the last one.
+#include "core/app/service_seam.h"
 #include "interface/controller/game_interface.h"
 
 #include "interface/interface_host.h"
@@ -549,3 +550,8 @@ void CGameInterface::GoToThirdWorld()
     if (slot >= 0)
         ShowWorldInView(slot, -1, 0);
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_viewJumpQueriesSeam{"IViewJumpQueries", [] { return IsRealService(&ViewJumpQueries()); }};
+} // namespace

@@ -3,8 +3,8 @@
 #include "interface/controller/game_interface.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "objects/game_object.h"
 #include "objects/parameters/record_names.h"

@@ -1,9 +1,9 @@
 #include "interface/controller/music_playlist.h"
 
 #include "audio/engine/sound_engine.h"
-#include "core/io/file_system.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/resource_path.h"
 #include "objects/system/object_services.h"
 #include "players/race_table.h"

@@ -13,7 +13,7 @@
 // stops the music and every sound that is not kept playing.
 
 #include "audio/music/music_control.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 
 #include <cstdint>
 

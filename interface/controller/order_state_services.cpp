@@ -1,5 +1,6 @@
 #include "interface/controller/order_state_services.h"
 
+#include "core/app/service_seam.h"
 #include "objects/active/active.h"
 #include "objects/commands/command_list.h"
 #include "objects/game_object.h"
@@ -39,3 +40,8 @@ void SetOrderStateServices(IOrderStateServices* services)
 {
     g_services = services != nullptr ? services : &g_defaultServices;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_orderStateServicesSeam{"IOrderStateServices", [] { return IsRealService(&OrderStateServices()); }};
+} // namespace

@@ -1,5 +1,7 @@
 #include "interface/controller/shortcut_keys.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 
 IShortcutKeys* g_keys = nullptr;
@@ -13,3 +15,8 @@ IShortcutKeys& ShortcutKeys()
 }
 
 void SetShortcutKeys(IShortcutKeys* keys) { g_keys = keys; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_shortcutKeysSeam{"IShortcutKeys", [] { return IsRealService(&ShortcutKeys()); }};
+} // namespace

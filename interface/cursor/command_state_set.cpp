@@ -1,6 +1,6 @@
 #include "interface/cursor/command_state_set.h"
 
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream_values.h"
 
 #include <algorithm>
 #include <iterator>

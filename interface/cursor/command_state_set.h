@@ -9,7 +9,7 @@
 // A set is saved with the controller (its 55 words in situation order), so a loaded set may hold
 // any number: a state outside 0..37 has the lowest merge order and no command.
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "interface/cursor/cursor_object_queries.h"
 
+#include "core/app/service_seam.h"
 #include "core/text/translation.h"
 #include "interface/cursor/cursor_table.h"
 #include "objects/active/active.h"
@@ -92,3 +93,9 @@ void SetCursorObjectQueries(ICursorObjectQueries* queries)
 {
     g_queries = queries != nullptr ? queries : &g_defaultQueries;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_cursorObjectQueriesSeam{"ICursorObjectQueries",
+                                             [] { return IsRealService(&CursorObjectQueries()); }};
+} // namespace

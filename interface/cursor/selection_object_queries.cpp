@@ -1,5 +1,6 @@
 #include "interface/cursor/selection_object_queries.h"
 
+#include "core/app/service_seam.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/map_object.h"
@@ -45,3 +46,9 @@ void SetSelectionObjectQueries(ISelectionObjectQueries* queries)
 {
     g_queries = queries != nullptr ? queries : &g_defaultQueries;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_selectionObjectQueriesSeam{"ISelectionObjectQueries",
+                                                [] { return IsRealService(&SelectionObjectQueries()); }};
+} // namespace

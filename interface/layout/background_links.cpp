@@ -1,6 +1,6 @@
 #include "interface/layout/background_links.h"
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "core/text/resource_path.h"
 
 #include <cstring>

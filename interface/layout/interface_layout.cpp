@@ -1,7 +1,7 @@
 #include "interface/layout/interface_layout.h"
 
-#include "core/io/data_file_report.h"
-#include "core/io/file_stream.h"
+#include "core/io/files/data_file_report.h"
+#include "core/io/streams/file_stream.h"
 #include "core/text/resource_path.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"

@@ -1,5 +1,6 @@
 #include "interface/panels/panel_controller.h"
 
+#include "core/app/service_seam.h"
 #include "interface/controller/game_interface.h"
 #include "objects/commands/command_list.h"
 #include "players/world/world_player.h"
@@ -169,3 +170,9 @@ int32_t IPanelController::ProductionGroupOf(int32_t design)
     CGameInterface* c = Running();
     return c != nullptr ? c->ProductionGroupOf(design) : -1;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h). Its default is the real service, which
+// reaches the running interface itself; the setter puts fakes in for tests and benchmarks.
+const CServiceSeam g_panelControllerSeam{"IPanelController", [] { return true; }};
+} // namespace

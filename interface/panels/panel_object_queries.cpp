@@ -1,6 +1,7 @@
 #include "interface/panels/panel_object_queries.h"
 
 #include "buildings/building.h"
+#include "core/app/service_seam.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "objects/system/type_mask.h"
@@ -210,3 +211,9 @@ bool IPanelObjectQueries::TransporterStatus(CGameObject& object, STransporterSta
     *out = s;
     return true;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h). Its default is the real service, which
+// reaches the running interface itself; the setter puts fakes in for tests and benchmarks.
+const CServiceSeam g_panelObjectQueriesSeam{"IPanelObjectQueries", [] { return true; }};
+} // namespace

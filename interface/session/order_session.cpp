@@ -1,5 +1,6 @@
 #include "interface/session/order_session.h"
 
+#include "core/app/service_seam.h"
 #include "world/services/object_id_registry.h"
 
 namespace {
@@ -20,3 +21,8 @@ void SetOrderSession(IOrderSession* session) { g_session = session; }
 // The object id registry is filled exactly while orders name objects by id, so both follow the
 // same session flags.
 bool IsSessionOrderMode() { return IsObjectIdRegistryActive(); }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_orderSessionSeam{"IOrderSession", [] { return IsRealService(&OrderSession()); }};
+} // namespace

@@ -1,6 +1,6 @@
 #include "interface/session/player_information.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "interface/interface_host.h"
 #include "interface/session/net_messages.h"

@@ -3,8 +3,8 @@
 
 #include "audio/packs/sound_set.h"
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"

@@ -1,5 +1,7 @@
 #include "objects/active/active_services.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 
 CActiveWorld g_none;
@@ -10,3 +12,8 @@ CActiveWorld* g_service = nullptr;
 void ActiveServices::Set(CActiveWorld* service) { g_service = service; }
 
 CActiveWorld& ActiveServices::Get() { return g_service ? *g_service : g_none; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_activeWorldSeam{"CActiveWorld", [] { return IsRealService(&ActiveServices::Get()); }};
+} // namespace

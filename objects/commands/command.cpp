@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/game_object.h"
 #include "objects/parameters/record_names.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "objects/commands/command_numbers.h"
 #include "objects/system/object_pool.h"
 #include "objects/system/type_mask.h"

@@ -1,7 +1,7 @@
 #include "objects/commands/command_info.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/commands/command.h"
 
 namespace {

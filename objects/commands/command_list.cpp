@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/commands/command_info.h"
 
 namespace {

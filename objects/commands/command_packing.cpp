@@ -1,6 +1,6 @@
 #include "objects/commands/command_packing.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
 

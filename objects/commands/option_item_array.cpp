@@ -1,7 +1,7 @@
 #include "objects/commands/option_item_array.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/string_stream.h"
 
 int COptionItemArray::Load(CStream* stream)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_services.h"
 #include "objects/parameters/record_names.h"

@@ -1,12 +1,13 @@
 #include "objects/designs/unit_design.h"
 
+#include "core/app/service_seam.h"
 #include "core/text/string_stream.h"
 
 #include <cstring>
 #include <string>
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "objects/system/object_services.h"
@@ -361,3 +362,8 @@ void CUnitDesignEntry::SetFromDesign(const CUnitDesign& design)
     }
     extraPairs.CopyFrom(design.extraPairs);
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_unitDesignRulesSeam{"CUnitDesignRules", [] { return IsRealService(&UnitDesignRules::Get()); }};
+} // namespace

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "core/text/ref_string.h"
 
 class CGameObject;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/io/file_system.h"
+#include "core/app/service_seam.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "objects/game_object.h"
 #include "objects/system/object_creation.h"
@@ -272,3 +273,9 @@ void BuildScriptOptionList(const SKey16& key, SScriptOptionList* list, bool requ
     }
     scripts->ReleaseModule(module);
 }
+
+namespace {
+// The seams of the bindings above (core/app/service_seam.h).
+const CServiceSeam g_unitScriptSourceSeam{"CUnitScriptSource", [] { return IsRealService(UnitScriptSource::Get()); }};
+const CServiceSeam g_scriptOptionRowsSeam{"CScriptOptionRows", [] { return IsRealService(ScriptOptionRows::Get()); }};
+} // namespace

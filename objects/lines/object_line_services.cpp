@@ -1,5 +1,6 @@
 #include "objects/lines/object_line_services.h"
 
+#include "core/app/service_seam.h"
 #include "objects/active/active.h"
 #include "objects/system/object_creation.h"
 
@@ -27,3 +28,9 @@ CGameObject* CObjectLineServices::CreateBareObjectFromTemplate(int32_t templateR
 {
     return ::CreateBareObjectFromTemplate(templateRef);
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_objectLineServicesSeam{"CObjectLineServices",
+                                            [] { return IsRealService(&ObjectLineServices::Get()); }};
+} // namespace

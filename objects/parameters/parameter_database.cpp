@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/parameters/layout_registry.h"
 
 namespace {

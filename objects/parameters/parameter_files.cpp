@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/containers/string_array.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "objects/parameters/parameter_record.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 
 int32_t SParameterRecord::GetValue(int index) const
 {

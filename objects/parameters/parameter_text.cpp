@@ -1,6 +1,6 @@
 #include "objects/parameters/parameter_text.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 
 ParameterText ReadParameterText(CStream& stream, int32_t maxLength, size_t* memoryLeft)
 {

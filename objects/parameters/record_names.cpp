@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/object_services.h"
 
 void WriteSavedName(CStream* stream, const char* name)

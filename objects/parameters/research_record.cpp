@@ -1,6 +1,7 @@
 #include "objects/parameters/research_record.h"
 
-#include "core/io/stream.h"
+#include "core/app/service_seam.h"
+#include "core/io/streams/stream.h"
 
 #include <algorithm>
 
@@ -108,3 +109,8 @@ int32_t SResearchRecord::GetTimeTicks() const
         int64_t(GetTimeValue()) * kTicksPerTimeUnit / std::max(ResearchRules::Get().GetTimeDivisor(), 1);
     return int32_t(std::clamp<int64_t>(ticks, INT32_MIN, INT32_MAX));
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_researchRulesSeam{"CResearchRules", [] { return IsRealService(&ResearchRules::Get()); }};
+} // namespace

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "objects/parameters/parameter_text.h"
 
 class CStream;

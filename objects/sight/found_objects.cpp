@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/app/game_session_parts.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/game_object.h"
 
 void SFoundObjectElement::Release(SFoundObject* slot)
@@ -50,8 +51,10 @@ int CFoundObjectArray::Load(CStream* stream)
 
 CFoundObjectArray& FoundObjectsList()
 {
-    static CFoundObjectArray list;
-    return list;
+    struct SFoundObjects {
+        CFoundObjectArray list;
+    };
+    return SessionPart<SFoundObjects>().list;
 }
 
 void ClearFoundObjects()

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/app/service_seam.h"
 #include "objects/object_distance.h"
 
 namespace {
@@ -98,3 +99,9 @@ void TraceCellLine(const SMapPosition& startTile, const SMapPosition& endTile, i
             out.RemoveAt(n - 1);
     }
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_unitSearchServicesSeam{"CUnitSearchServices",
+                                            [] { return IsRealService(&SearchServices::Get()); }};
+} // namespace

@@ -1,8 +1,8 @@
 #include "objects/system/class_registry.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/serializable.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/saved/serializable.h"
+#include "core/io/streams/stream.h"
 
 #include <cassert>
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/app/service_seam.h"
 #include "objects/system/class_registry.h"
 #include "objects/game_object.h"
 #include "objects/designs/unit_design.h"
@@ -231,3 +232,8 @@ CGameObject* CreateObjectFromDesign(const CUnitDesign& design, CWorldPlayer* own
     object->ApplyDesign(&design);
     return object;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_creationServicesSeam{"CCreationServices", [] { return IsRealService(&CreationServices::Get()); }};
+} // namespace

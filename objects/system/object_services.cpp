@@ -1,5 +1,7 @@
 #include "objects/system/object_services.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 CMeshLibrary* g_meshLibrary = nullptr;
 CSoundLibrary* g_soundLibrary = nullptr;
@@ -57,3 +59,12 @@ int32_t ObjectServices::GetTableRecordCount(int32_t templateRef)
 }
 
 CObjectWorld& ObjectServices::World() { return g_world ? *g_world : g_noWorld; }
+
+namespace {
+// The seams of the bindings above (core/app/service_seam.h).
+const CServiceSeam g_meshLibrarySeam{"CMeshLibrary", [] { return IsRealService(ObjectServices::MeshLibrary()); }};
+const CServiceSeam g_soundLibrarySeam{"CSoundLibrary", [] { return IsRealService(ObjectServices::SoundLibrary()); }};
+const CServiceSeam g_templateSourceSeam{"CTemplateSource",
+                                        [] { return IsRealService(ObjectServices::TemplateSource()); }};
+const CServiceSeam g_objectWorldSeam{"CObjectWorld", [] { return IsRealService(&ObjectServices::World()); }};
+} // namespace

@@ -1,5 +1,6 @@
 #include "players/builtins/alive_unit_view.h"
 
+#include "core/app/game_session_parts.h"
 #include "objects/game_object.h"
 #include "players/builtins/player_script_lists.h"
 #include "players/world/world_player.h"
@@ -100,8 +101,4 @@ CGameObject* CAliveUnitView::At(CWorldPlayer& worldPlayer, int32_t n)
 
 void CAliveUnitView::Clear() { m_entries.clear(); }
 
-CAliveUnitView& AliveUnitView()
-{
-    static CAliveUnitView view;
-    return view;
-}
+CAliveUnitView& AliveUnitView() { return SessionPart<CAliveUnitView>(); }

@@ -1,5 +1,6 @@
 #include "players/builtins/player_script_host.h"
 
+#include "core/app/service_seam.h"
 #include "core/text/screen_print.h"
 #include "core/text/code_page.h"
 
@@ -49,3 +50,8 @@ IPlayerScriptHost& PlayerScriptHost() { return g_host != nullptr ? *g_host : g_d
 void SetPlayerScriptHost(IPlayerScriptHost* host) { g_host = host; }
 
 void SetPlayerMessageBox(PlayerMessageBox show) { g_messageBox = show; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_playerScriptHostSeam{"IPlayerScriptHost", [] { return IsRealService(&PlayerScriptHost()); }};
+} // namespace

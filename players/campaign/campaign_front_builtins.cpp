@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "core/app/service_seam.h"
 #include "core/containers/string_array.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "core/text/translate_callback.h"
 #include "objects/parameters/parameter_files.h"
@@ -400,3 +401,10 @@ void BindCampaignFrontBuiltins(bool bind)
             UnbindBuiltin(builtin.index);
     }
 }
+
+namespace {
+// The seams of the bindings above (core/app/service_seam.h).
+const CServiceSeam g_campaignViewsSeam{"ICampaignViews", [] { return IsRealService(&CampaignFront::Views()); }};
+const CServiceSeam g_campaignScreensSeam{"ICampaignScreens", [] { return IsRealService(&CampaignFront::Screens()); }};
+const CServiceSeam g_campaignSoundsSeam{"ICampaignSounds", [] { return IsRealService(&CampaignFront::Sounds()); }};
+} // namespace

@@ -18,7 +18,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "core/containers/string_array.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "core/text/ref_string.h"
 
 #include <cstdint>

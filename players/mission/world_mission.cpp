@@ -1,6 +1,6 @@
 #include "players/mission/world_mission.h"
 
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "players/mission/mission_builtins.h"
 #include "players/mission/mission_script.h"
 #include "players/player.h"

@@ -7,8 +7,8 @@
 #include "players/production/research_entry.h"
 #include "players/production/world_production_queue.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/parameters/record_names.h"
 
 namespace {

@@ -8,8 +8,8 @@
 // stream error.
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 
 #include <cstdint>
 #include <vector>

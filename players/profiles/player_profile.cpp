@@ -1,8 +1,8 @@
 #include "players/profiles/player_profile.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "platform/system/data_protection.h"
 

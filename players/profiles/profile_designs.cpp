@@ -1,7 +1,7 @@
 #include "players/profiles/profile_designs.h"
 
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/designs/unit_scripts.h"
 #include "objects/parameters/parameter_database.h"
 #include "objects/system/object_services.h"

@@ -14,7 +14,7 @@
 // business: it is handed to a submitter (the interface registers it or sends it to the other
 // players).
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "objects/designs/unit_design.h"
 #include "players/tech/player_tech.h"
 

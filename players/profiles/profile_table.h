@@ -12,8 +12,8 @@
 
 #include "core/containers/array_stream.h"
 #include "core/containers/string_array.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "players/tech/player_tech.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "players/profiles/profiles.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "core/text/name_hash.h"
 #include "core/text/resource_path.h"
 #include "core/text/translation.h"

@@ -24,7 +24,7 @@
 // parameter database and, for the pickers that weigh units, the computer player of the owner's
 // world player in the current world (computer_player_view.h).
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "objects/designs/research_variant.h"
 #include "objects/system/type_mask.h"
 

@@ -1,9 +1,9 @@
 #include "players/tech/player_tech.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/parameters/parameter_database.h"
 #include "objects/parameters/parameter_files.h"
 #include "objects/parameters/record_names.h"

@@ -19,7 +19,7 @@
 // model's design records; generated names are GetTypeName's (tech/design_names.h) unless a namer
 // is installed.
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "core/text/ref_string.h"
 #include "objects/designs/unit_design.h"
 #include "players/tech/sorted_int_list.h"

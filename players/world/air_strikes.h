@@ -12,14 +12,14 @@ class CGameObject;
 class CWorldPlayer;
 
 // Values of a carrier template (the plane that carries falling payloads).
-namespace CarrierValue {
+namespace StrikeCarrierValue {
 constexpr int Speed = 33;         // 1/256 tile per tick
 constexpr int AircraftFlags = 34; // low byte: bit 0 spinning rotor, bit 1 hatch
 constexpr int Capacity = 35;      // payload objects per carrier
 // Tiles of the pass: the carrier starts this far before its drop point and leaves this far past it.
 constexpr int PassLength = 36;
 constexpr int ApproachDistance = PassLength;
-} // namespace CarrierValue
+} // namespace StrikeCarrierValue
 
 // The class id every carrier record names (all its bits).
 constexpr uint32_t kCarrierClassId = 0x2040101;

@@ -1,5 +1,7 @@
 #include "players/world/building_services.h"
 
+#include "core/app/service_seam.h"
+
 namespace {
 CPlayerBuildingServices g_none;
 CPlayerBuildingServices* g_service = nullptr;
@@ -8,3 +10,9 @@ CPlayerBuildingServices* g_service = nullptr;
 void PlayerBuildingServices::Set(CPlayerBuildingServices* service) { g_service = service; }
 
 CPlayerBuildingServices& PlayerBuildingServices::Get() { return g_service != nullptr ? *g_service : g_none; }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_playerBuildingServicesSeam{"CPlayerBuildingServices",
+                                                [] { return IsRealService(&PlayerBuildingServices::Get()); }};
+} // namespace

@@ -1,7 +1,7 @@
 #include "players/world/talk_description_pack.h"
 
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "core/text/translation.h"
 #include "objects/game_object.h"

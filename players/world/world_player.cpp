@@ -2,7 +2,7 @@
 #include "players/world/computer_players.h"
 
 #include "audio/packs/sound_set.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/commands/command.h"
 #include "objects/designs/unit_design.h"
 #include "objects/game_object.h"

@@ -24,7 +24,7 @@
 // are virtual operations that do nothing here.
 
 #include "core/containers/dyn_array.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "players/object_call_guard.h"
 #include "players/player.h"
 #include "world/missions/player_statistics.h"

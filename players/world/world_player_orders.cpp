@@ -3,7 +3,7 @@
 #include "players/world/world_player.h"
 #include "players/world/computer_players.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/designs/unit_design.h"

@@ -2,6 +2,7 @@
 // planes that fly in a V over it and drop their load. The world player plans the points and the
 // payment; the falling objects and the carriers are made through IAirStrikeObjects.
 
+#include "core/app/service_seam.h"
 #include "players/world/world_player.h"
 
 #include "core/containers/tables.h"
@@ -223,7 +224,7 @@ int CWorldPlayer::SendCarriers(const SMapPosition& start, const SMapPosition& ta
     if (carrierRecord == nullptr ||
         (uint32_t(carrierRecord->GetValue(TemplateValue::ClassId)) & kCarrierClassId) != kCarrierClassId)
         return 0;
-    const int capacity = carrierRecord->GetValue(CarrierValue::Capacity);
+    const int capacity = carrierRecord->GetValue(StrikeCarrierValue::Capacity);
     if (capacity <= 0)
         return 0;
     const bool paid = charge != 0 && count > 0 && RecordValue(payload, kTemplatePriceValue) != 0;
@@ -234,7 +235,7 @@ int CWorldPlayer::SendCarriers(const SMapPosition& start, const SMapPosition& ta
     const float sinM = SinTable[m], cosM = CosTable[m];
     const int carriers = count == 0 ? 1 : int((int64_t(count) + capacity - 1) / capacity);
     const int t = std::max(int(int64_t(spacing) * 256 / (carriers + 1)), kMinCarrierSpacing);
-    const int approach = carrierRecord->GetValue(CarrierValue::ApproachDistance) * 256;
+    const int approach = carrierRecord->GetValue(StrikeCarrierValue::ApproachDistance) * 256;
     int remaining = count;
     for (int v = 0; v < carriers; ++v) {
         const int lateral = (v & 1) != 0 ? t * ((v + 1) / 2) : -t * (v / 2);
@@ -275,3 +276,8 @@ int CWorldPlayer::SendCarriers(const SMapPosition& start, const SMapPosition& ta
     }
     return 1;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_airStrikeObjectsSeam{"IAirStrikeObjects", [] { return IsRealService(AirStrikeObjects()); }};
+} // namespace

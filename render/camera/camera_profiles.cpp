@@ -8,7 +8,7 @@
 //
 // A block starts from the values the settings have when it begins; keys it leaves out keep them.
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "render/camera/views.h"
 
 #include <cctype>

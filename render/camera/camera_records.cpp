@@ -2,7 +2,7 @@
 // its ordinal among that world's cameras, so that loading restores each world's cameras onto the
 // cameras the interface made for the loaded worlds, whatever their order in the array.
 
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/game_object.h"
 #include "render/camera/views.h"
 

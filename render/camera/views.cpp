@@ -1,6 +1,7 @@
 #include "render/camera/views.h"
 
-#include "core/io/object_stream.h"
+#include "core/app/service_seam.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/game_object.h"
 #include "platform/cpu/clock.h"
 #include "render/render_state.h"
@@ -384,3 +385,8 @@ int CCameraSystem::DelayedLookAt(const char* text)
     SmoothViewCamera(steps, v[0], v[1], v[2], v[3], v[4], turn, -1);
     return 1;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_cameraHostSeam{"ICameraHost", [] { return IsRealService(&Cameras().Host()); }};
+} // namespace

@@ -4,6 +4,7 @@
 #include "render/direct3d/direct3d_terrain.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
+#include "render/terrain_batch_passes.h"
 #include "render/terrain_window.h"
 #include "render/textures/texture.h"
 
@@ -47,8 +48,6 @@ private:
     std::unique_ptr<IBuffer> m_indices;
 };
 
-int32_t Detail() { return kFullDetail - static_cast<int32_t>(GraphicsVariables().mipMapLevel); }
-
 // Draws one slot; the block's buffers are set as stream and indices when the block differs from
 // the one set last in this call.
 void DrawSlot(const STerrainBatches& store, int32_t s, int32_t& lastBlock)
@@ -69,25 +68,6 @@ void DrawSlot(const STerrainBatches& store, int32_t s, int32_t& lastBlock)
     SRenderState& rs = RenderState();
     rs.trianglesSubmitted += static_cast<int32_t>(2 * q);
     rs.trianglesDrawn += static_cast<int32_t>(2 * q);
-}
-
-CTexture* PassTexture(int32_t pass)
-{
-    const STerrainTextures& t = TerrainFrame().textures;
-    switch (pass) {
-    case eTerrainPassGround:
-        return t.terrainSet;
-    case eTerrainPassWater:
-        return t.water;
-    case eTerrainPassSymbols:
-        return t.symbols;
-    case eTerrainPassArrows:
-        return t.arrows;
-    case eTerrainPassResources:
-        return t.resources;
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace
@@ -116,34 +96,11 @@ void Direct3DDrawTerrainBatches(int32_t list)
     STerrainBatches& store = TerrainBatches();
     if (Direct3D().Device() == nullptr)
         return;
-    int32_t lastBlock = -1;
-    if (list >= 0) {
-        if (list >= store.SlotCount || store.slots[list].texture == nullptr)
-            return;
-        store.slots[list].texture->Bind(store.slots[list].frame, Detail());
-        // A chain is at most SlotCount long; the bound keeps a damaged link from looping.
-        for (int32_t s = list, steps = 0; s >= 0 && steps < store.SlotCount; s = store.slots[s].next, ++steps)
-            DrawSlot(store, s, lastBlock);
-        return;
-    }
     if (list == eTerrainPassFinish) {
         store.UnlockBlocks();
         return;
     }
-    if (list < eTerrainPassResources)
-        return;
-    if (list == eTerrainPassResources)
-        Direct3D().SetTextureWrap(0);
-    if (CTexture* texture = PassTexture(list)) {
-        const int32_t detail = Detail();
-        for (int32_t s = 0; s < store.SlotCount; ++s) {
-            const STerrainBatches::SSlot& slot = store.slots[s];
-            if (slot.texture != texture || !store.IsSlotDrawable(s))
-                continue;
-            texture->Bind(slot.frame, detail);
-            DrawSlot(store, s, lastBlock);
-        }
-    }
-    if (list == eTerrainPassResources)
-        Direct3D().SetTextureWrap(1);
+    int32_t lastBlock = -1;
+    DrawTerrainBatchList(
+        store, list, [&](int32_t s) { DrawSlot(store, s, lastBlock); }, [](int on) { Direct3D().SetTextureWrap(on); });
 }

@@ -190,33 +190,6 @@ int32_t TransformMeshLit(CMeshPart* part)
     return box[0] <= rs.hitTestX && rs.hitTestX <= box[1] && box[2] <= rs.hitTestY && rs.hitTestY <= box[3] ? 1 : 0;
 }
 
-// The terrain's fog under a scene point, the record index clamped as a whole to the records.
-float SampleFog(float wx, float wy)
-{
-    const STerrainFrame& frame = TerrainFrame();
-    const STerrainWindow& window = frame.window;
-    const int32_t records = std::min(window.Count, frame.state.GetCount());
-    if (records <= 0 || window.IsEmpty())
-        return 255.0f;
-    const int32_t ix = Floor(wx), iy = Floor(wy);
-    const float fx = wx - static_cast<float>(ix), fy = wy - static_cast<float>(iy);
-    const int64_t index = static_cast<int64_t>(iy - window.Y0) * window.Width - window.X0 + ix;
-    auto at = [&](int64_t k) { return frame.state[static_cast<int32_t>(std::clamp<int64_t>(k, 0, records - 1))]; };
-    const SVertexState& c00 = at(index);
-    const float f00 = c00.fog, f10 = at(index + 1).fog, f01 = at(index + window.Width).fog,
-                f11 = at(index + window.Width + 1).fog;
-    switch (c00.quadFlags) {
-    case 1:
-        return f00 * (1 - fy) + f01 * fy;
-    case 2:
-        return f00 * (1 - fx) + f10 * fx;
-    case 3:
-        return f00;
-    default:
-        return f00 * (1 - fx) * (1 - fy) + f10 * fx * (1 - fy) + f01 * (1 - fx) * fy + f11 * fx * fy;
-    }
-}
-
 template <bool kFogRecords>
 int32_t TransformEffectVertices(CMeshPart* part, const SColor4* colour, float fog)
 {

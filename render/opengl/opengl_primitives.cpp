@@ -179,17 +179,8 @@ void DrawScreenRectLit(float left, float right, float top, float bottom, float u
     SColor4 colours[4];
     for (int i = 0; i < 4; ++i) {
         const float cx = width > 0 ? xs[i] / width : 0.0f, cy = height > 0 ? ys[i] / height : 0.0f;
-        float sum[3] = {lights.colors[2].red, lights.colors[2].green, lights.colors[2].blue};
-        for (int k : {0, 1, 3}) {
-            const SRectLight& light = lights.lights[k];
-            const float dx = light.x - cx, dy = light.y - cy;
-            const float intensity = light.radius * light.radius / (dx * dx + dy * dy + 0.0001f);
-            sum[0] += lights.colors[k].red * intensity;
-            sum[1] += lights.colors[k].green * intensity;
-            sum[2] += lights.colors[k].blue * intensity;
-        }
-        for (float& s : sum)
-            s = std::isfinite(s) ? std::clamp(s, 0.0f, 1.0f) : 1.0f;
+        float sum[3];
+        lights.LightAt(cx, cy, sum);
         colours[i] = {c.red * sum[0], c.green * sum[1], c.blue * sum[2], c.alpha};
     }
     Rectangle(left, right, top, bottom, uLeft, uRight, vTop, vBottom, colours, depth);

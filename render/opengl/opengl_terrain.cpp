@@ -11,6 +11,7 @@
 #include "render/direct3d/direct3d_terrain.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
+#include "render/terrain_batch_passes.h"
 #include "render/terrain_batches.h"
 #include "render/terrain_window.h"
 #include "render/textures/texture.h"
@@ -89,8 +90,6 @@ private:
 
 std::unique_ptr<ITerrainBlockStorage> MakeOpenGLTerrainBlock() { return std::make_unique<COpenGLTerrainBlock>(); }
 
-int32_t Detail() { return kFullDetail - static_cast<int32_t>(GraphicsVariables().mipMapLevel); }
-
 // The block whose arrays are set (within one DrawTerrainBatches call).
 struct SArrays {
     const COpenGLTerrainBlock* block = nullptr;
@@ -122,56 +121,14 @@ void DrawSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
     rs.trianglesDrawn += 2 * quads;
 }
 
-CTexture* PassTexture(int32_t pass)
-{
-    const STerrainTextures& t = TerrainFrame().textures;
-    switch (pass) {
-    case eTerrainPassGround:
-        return t.terrainSet;
-    case eTerrainPassWater:
-        return t.water;
-    case eTerrainPassSymbols:
-        return t.symbols;
-    case eTerrainPassArrows:
-        return t.arrows;
-    case eTerrainPassResources:
-        return t.resources;
-    default:
-        return nullptr;
-    }
-}
-
 void DrawTerrainBatches(int32_t list)
 {
     STerrainBatches& store = TerrainBatches();
     if (!OpenGL().open || store.makeStorage != &MakeOpenGLTerrainBlock)
         return;
     SArrays arrays;
-    if (list >= 0) {
-        if (list >= store.SlotCount || store.slots[list].texture == nullptr)
-            return;
-        store.slots[list].texture->Bind(store.slots[list].frame, Detail());
-        // A chain is at most SlotCount long; the bound keeps a damaged link from looping.
-        for (int32_t s = list, steps = 0; s >= 0 && steps < store.SlotCount; s = store.slots[s].next, ++steps)
-            DrawSlot(store, s, arrays);
-        return;
-    }
-    if (list < eTerrainPassResources || list == eTerrainPassFinish)
-        return;
-    if (list == eTerrainPassResources)
-        OpenGLSetTextureWrap(0);
-    if (CTexture* texture = PassTexture(list)) {
-        const int32_t detail = Detail();
-        for (int32_t s = 0; s < store.SlotCount; ++s) {
-            const STerrainBatches::SSlot& slot = store.slots[s];
-            if (slot.texture != texture || !store.IsSlotDrawable(s))
-                continue;
-            texture->Bind(slot.frame, detail);
-            DrawSlot(store, s, arrays);
-        }
-    }
-    if (list == eTerrainPassResources)
-        OpenGLSetTextureWrap(1);
+    DrawTerrainBatchList(
+        store, list, [&](int32_t s) { DrawSlot(store, s, arrays); }, [](int on) { OpenGLSetTextureWrap(on); });
 }
 
 void DrawTerrain(int32_t drawGround, int32_t showArrows, int32_t, int32_t showResources)

@@ -1,7 +1,7 @@
 #include "render/textures/tex_file.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/streams/stream.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "render/textures/texture.h"
 
-#include "core/io/data_file_report.h"
+#include "core/io/files/data_file_report.h"
 
 #include "core/console/console_entry.h"
 #include "render/render_state.h"

@@ -1,7 +1,7 @@
 #include "render/textures/texture_surface.h"
 
 #include "core/containers/dyn_array.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"

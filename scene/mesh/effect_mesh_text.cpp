@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "render/render_state.h"
 #include "render/textures/texture.h"
 #include "scene/mesh/effect_mesh.h"

@@ -7,9 +7,9 @@
 
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
-#include "core/io/data_file_report.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/files/data_file_report.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "core/text/name_hash.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"

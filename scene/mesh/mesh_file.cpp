@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "render/render_state.h"
 #include "render/textures/texture.h"
 #include "scene/mesh/mesh.h"

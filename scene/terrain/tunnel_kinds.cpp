@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "core/text/name_hash.h"
 
 namespace {

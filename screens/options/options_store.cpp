@@ -3,7 +3,7 @@
 #include "audio/engine/sound_engine.h"
 #include "audio/music/music_control.h"
 #include "core/console/console.h"
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/resource_path.h"
 #include "interface/controller/game_interface.h"
 #include "interface/controller/interface_options.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/service_seam.h"
 #include "objects/system/random_streams.h"
 #include "core/text/screen_print.h"
 #include "script/script_error.h"
@@ -240,3 +241,9 @@ IScriptSerializeStream* SetScriptSerializeStream(IScriptSerializeStream* stream)
     g_serializeStream = stream;
     return previous;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_scriptGameServicesSeam{"IScriptGameServices",
+                                            [] { return IsRealService(GetScriptGameServices()); }};
+} // namespace

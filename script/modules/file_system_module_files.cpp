@@ -1,7 +1,7 @@
 #include "script/modules/file_system_module_files.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 
 #include <cstring>
 

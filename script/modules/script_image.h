@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "script/byte_array.h"
 
 class CStream;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/io/memory_stream.h"
-#include "core/io/stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/system/class_registry.h"
 #include "script/modules/script_image_check.h"
 #include "script/script_machine.h"
@@ -58,8 +58,15 @@ uint32_t TableEntry(const std::vector<uint32_t>& table, int32_t number)
 
 CScriptModule::~CScriptModule()
 {
-    ScriptModuleCache().Remove(m_key, this);
+    if (m_cache != nullptr)
+        m_cache->Remove(m_key, this);
     FreeBlocks();
+}
+
+void CScriptModule::EnterCache(CScriptModuleMap& cache)
+{
+    cache.Set(m_key, this);
+    m_cache = &cache;
 }
 
 void CScriptModule::FreeBlocks()
@@ -187,7 +194,7 @@ int CScriptModule::Load(CStream* stream)
         return 0;
     }
     if (!IsZeroKey(m_key))
-        ScriptModuleCache().Set(m_key, this);
+        EnterCache(ScriptModuleCache());
     return 1;
 }
 
@@ -209,7 +216,7 @@ CScriptModule* LoadScriptModuleByKey(const FileKey& key)
         return nullptr;
     }
     module->SetKey(key);
-    cache.Set(key, module);
+    module->EnterCache(cache);
     return module;
 }
 

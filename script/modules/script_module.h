@@ -24,13 +24,15 @@
 #include <span>
 #include <vector>
 
-#include "core/io/file_header.h"
-#include "core/io/serializable.h"
+#include "core/io/saved/file_header.h"
+#include "core/io/saved/serializable.h"
 #include "platform/x86/guest_machine.h"
 #include "script/modules/script_image.h"
 
 class CRefWString;
 class CScriptInstance;
+
+class CScriptModuleMap;
 
 class CScriptModule : public CRefPersistent {
 public:
@@ -71,6 +73,10 @@ public:
 
     const FileKey& GetKey() const { return m_key; }
     void SetKey(const FileKey& key) { m_key = key; }
+    // Enters the module into a cache under its key; it leaves that cache when it is destroyed,
+    // unless the cache forgot it first (ForgetCache: the cache's session ended).
+    void EnterCache(CScriptModuleMap& cache);
+    void ForgetCache() { m_cache = nullptr; }
     // The image being linked, then linked: its entry tables hold guest addresses afterwards; its
     // code and data live in guest memory (CodeAddress, DataAddress).
     CScriptImage& Image() { return m_image; }
@@ -124,6 +130,7 @@ private:
     void CheckOptionRows();
 
     FileKey m_key{};
+    CScriptModuleMap* m_cache = nullptr; // the cache it was entered into
     CScriptImage m_image;
     CScriptImage m_unlinked;
     CGuestMachine* m_machine = nullptr;

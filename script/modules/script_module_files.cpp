@@ -1,6 +1,7 @@
 #include "script/modules/script_module_files.h"
 
-#include "core/io/stream.h"
+#include "core/app/service_seam.h"
+#include "core/io/streams/stream.h"
 #include "script/modules/script_image.h"
 
 namespace {
@@ -47,3 +48,8 @@ int IsScriptImageFile(const FileKey& key)
     };
     return word(0) == kScriptImageMagic && word(4) == kScriptImageVersion ? 1 : 0;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_scriptModuleFilesSeam{"IScriptModuleFiles", [] { return IsRealService(GetScriptModuleFiles()); }};
+} // namespace

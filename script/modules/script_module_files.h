@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/io/file_header.h"
+#include "core/io/saved/file_header.h"
 
 class CStream;
 class CScriptImage;

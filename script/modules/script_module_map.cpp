@@ -1,5 +1,8 @@
 #include "script/modules/script_module_map.h"
 
+#include "core/app/game_session_parts.h"
+#include "script/modules/script_module.h"
+
 uint32_t CScriptModuleMap::Hash(const FileKey& key)
 {
     uint32_t h = 0;
@@ -91,9 +94,15 @@ void CScriptModuleMap::Free()
     m_count = 0;
 }
 
-CScriptModuleMap& ScriptModuleCache()
-{
-    // Never destroyed: modules held by static owners may still leave it during program exit.
-    static CScriptModuleMap* cache = new CScriptModuleMap;
-    return *cache;
-}
+namespace {
+// The session's cache; the modules still in it when the session ends forget it.
+struct SScriptModuleCache {
+    CScriptModuleMap map;
+    ~SScriptModuleCache()
+    {
+        map.ForEach([](CScriptModule* module) { module->ForgetCache(); });
+    }
+};
+} // namespace
+
+CScriptModuleMap& ScriptModuleCache() { return SessionPart<SScriptModuleCache>().map; }

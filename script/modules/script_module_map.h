@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/io/file_header.h"
+#include "core/io/saved/file_header.h"
 
 class CScriptModule;
 
@@ -39,6 +39,14 @@ public:
     bool HoldsMemory() const { return m_buckets != nullptr || m_blocks != nullptr; }
     // Releases all memory without touching the modules (program end).
     void Free();
+    // Calls visit(module) for each entry.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (uint32_t b = 0; m_buckets != nullptr && b < kBucketCount; ++b)
+            for (const SEntry* e = m_buckets[b]; e != nullptr; e = e->next)
+                visit(e->module);
+    }
 
 private:
     struct SEntry {
@@ -61,5 +69,7 @@ private:
     int m_count = 0;
 };
 
-// The program's module cache.
+// The module cache of the current game session: each session links the modules its objects use
+// for itself, so that what a module counts and saves (its references) is that session's alone.
+// A module that outlives its session's cache (a static owner at program exit) leaves no entry.
 CScriptModuleMap& ScriptModuleCache();

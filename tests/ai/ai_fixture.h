@@ -8,7 +8,7 @@
 #include "ai/ai_services.h"
 #include "platform/x86/guest_handles.h"
 #include "script/builtins/native_table.h"
-#include "tests/players/design_chooser_fixture.h"
+#include "tests/players/tech/design_chooser_fixture.h"
 #include "tests/script/script_test_fakes.h"
 #include "units/unit_services.h"
 #include "world/world.h"

@@ -2,7 +2,7 @@
 // form, and the tile bit maps.
 #include "ai/ai_player.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/owned_stream.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // built-ins that tune it.
 #include "tests/ai/ai_fixture.h"
 
-#include "ai/ai_builtins.h"
-#include "ai/ai_script.h"
+#include "ai/script/ai_builtins.h"
+#include "ai/script/ai_script.h"
 
 #include <gtest/gtest.h>
 

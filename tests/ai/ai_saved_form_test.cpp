@@ -3,9 +3,9 @@
 // bounds or leaking (the sanitizers). The script name check takes any bytes.
 #include "tests/ai/ai_fixture.h"
 
-#include "ai/ai_script.h"
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "ai/script/ai_script.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "support/fuzz.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 
 #include "ai/ai_services.h"
 #include "buildings/building_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "players/mission/world_mission.h"
 #include "players/player_services.h"
 #include "script/builtins/native_table.h"

@@ -4,7 +4,7 @@
 #include "platform/process/process.h"
 #include "support/temp_dir.h"
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/interface_services.h"
 #include "world/tiles/cell_lists.h"
@@ -567,7 +567,7 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
     EXPECT_LT(after.enemies.at(farTile).first, after.enemies.at(farTile).second) << "and hit it";
 }
 
-// A supply center ordered as the README shows, after the research that brings supply carriers,
+// A supply center ordered as docs/buildings.md shows, after the research that brings supply carriers,
 // stands and gets its first carrier from its player, which offers itself to the center.
 TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
 {
@@ -661,8 +661,9 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
     EXPECT_GT(ends, 3u);
 }
 
-// The start-up line of the log names the services still on their stand-in defaults. None of
-// them may have an implementation in the program's own folders: a service the tree implements
+// The start-up line of the log names the services still on their stand-in defaults, each with
+// the later work that binds it; a service found unbound with no such work named is a fault. None
+// of them may have an implementation in the program's own folders: a service the tree implements
 // is bound by the program.
 TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
 {
@@ -671,10 +672,20 @@ TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
     const std::string head = "Services on their stand-in defaults:";
     const size_t at = err.find(head);
     ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("Services unbound with no work named to bind them:"), std::string::npos) << err;
+    // "A (until W), B (until X)": the names, each with its work.
     std::vector<std::string> names;
-    std::istringstream line(err.substr(at + head.size(), err.find('\n', at) - at - head.size()));
-    for (std::string name; line >> name;)
-        names.push_back(name.back() == ',' ? name.substr(0, name.size() - 1) : name);
+    const std::string line = err.substr(at + head.size(), err.find('\n', at) - at - head.size());
+    for (size_t from = 0; from < line.size();) {
+        const size_t open = line.find(" (until ", from);
+        const size_t close = open == std::string::npos ? open : line.find(')', open);
+        ASSERT_NE(close, std::string::npos) << "each service names the work that binds it: " << line;
+        names.push_back(line.substr(line.find_first_not_of(", ", from), open - line.find_first_not_of(", ", from)));
+        EXPECT_GT(close, open + 8) << names.back();
+        from = close + 1;
+        if (line.find_first_not_of(", ", from) == std::string::npos)
+            break;
+    }
     ASSERT_FALSE(names.empty());
     // The computer players' steps are reported once: every one of them is built.
     const std::string steps = "Computer player steps: all built.";

@@ -3,7 +3,7 @@
 #include "ai/ai_services.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/interface_services.h"
 #include "interface/interface_state.h"

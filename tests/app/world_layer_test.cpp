@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/containers/tables.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/designs/unit_script_source.h"
 #include "objects/game_object.h"
 #include "platform/x86/guest_machine.h"

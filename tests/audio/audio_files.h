@@ -3,9 +3,9 @@
 // byte by byte (so that a test can make them wrong in exactly one place) and wave packs.
 
 #include "audio/packs/wave_pack.h"
-#include "core/io/file_stream.h"
-#include "core/io/memory_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/files/file_system.h"
 #include "support/temp_dir.h"
 
 #include <cstdint>

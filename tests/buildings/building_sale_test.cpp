@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "buildings/building.h"
-#include "buildings/copula_frames.h"
+#include "buildings/copula/copula_frames.h"
 #include "objects/active/active_services.h"
 #include "tests/buildings/building_fixture.h"
 #include "units/linked_unit.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "buildings/building.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/equipment.h"
 #include "objects_special/targeted_effect.h"
 #include "support/fuzz.h"

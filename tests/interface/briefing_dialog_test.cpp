@@ -4,7 +4,7 @@
 
 #include "interface/briefing_dialog.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/code_page.h"
 #include "platform/settings/settings.h"
 #include "ui/ui_fakes.h"

@@ -4,7 +4,7 @@
 // switches its tab and leaving the game is the program's quit.
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
 #include "interface/layout/interface_layout.h"

@@ -5,7 +5,7 @@
 #include "interface/end_of_game_message.h"
 #include "interface/player_script_host.h"
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "tests/interface/order_path_fixture.h"
 #include "tests/interface/viewport_fixture.h"

@@ -1,8 +1,8 @@
 #include "interface/interface_state.h"
 
 #include "core/console/console.h"
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "interface/layout/interface_mode.h"
 #include "interface_fakes.h"
 #include "render/camera/views.h"

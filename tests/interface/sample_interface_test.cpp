@@ -1,7 +1,7 @@
 // The sample data's interface scheme laid out by the program's own code: every file the layout
 // file names is found, and the game windows are built at every screen size.
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "interface/layout/background_links.h"
 #include "interface/layout/interface_layout.h"
 #include "interface_fakes.h"

@@ -1,6 +1,6 @@
 // The commands as the server receives them: the lines and their fields, the game phase they
 // move through, and the account blocks.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "lobby_fakes.h"
 #include "support/temp_dir.h"
 

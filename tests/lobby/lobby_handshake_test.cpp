@@ -1,6 +1,6 @@
 // The handshake blocks as the client reads and writes them: the server answer, the login block,
 // the login answer with its session record and banners. And a fuzz run over both answers.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "lobby_fakes.h"
 #include "support/fuzz.h"
 #include "support/temp_dir.h"

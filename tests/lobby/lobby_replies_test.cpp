@@ -1,5 +1,5 @@
 // The reply parser: which event each line raises, what it keeps, and what it ignores.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "lobby_fakes.h"
 #include "support/fuzz.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // The lobby client against the test lobby server of tools/, over loopback TLS: logins, chat,
 // channels, a game from its creation to its result, ladders and user information. The client's
 // pump runs on the test's thread, the server on its own; every wait is on a condition.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "lobby/lobby_service.h"
 #include "platform/settings/settings.h"
 #include "lobby_fakes.h"

@@ -1,6 +1,6 @@
 // The ladder and user-information replies.
 #include "core/app/system_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/translate_callback.h"
 #include "lobby_fakes.h"
 #include "support/temp_dir.h"

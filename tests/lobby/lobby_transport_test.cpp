@@ -1,7 +1,7 @@
 // The connection of the lobby client over a socket service the test drives: look-up, connect,
 // the four handshake blocks in whatever pieces they arrive, refused and damaged answers, and
 // the lines after the handshake.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "lobby_fakes.h"
 #include "support/fuzz.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // Damaged and hostile messages: the readers of turn and history messages, "NetConfig.cfg", and
 // whole sessions fed with mutated messages of every type from a player of the session.
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "net/net_config.h"
 #include "net_fixture.h"
 #include "support/fuzz.h"

@@ -1,6 +1,6 @@
 // The network lock, and the waiting status the players see while the turns do not come.
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "core/text/translation.h"
 #include "net_fixture.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/containers/tables.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/owned_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "tests/objects/object_fakes.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/containers/hash_map.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/streams/raw_file_stream.h"
 
 namespace objtest {
 

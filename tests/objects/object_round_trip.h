@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/system/class_registry.h"
 
 namespace objecttest {

@@ -1,4 +1,4 @@
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <zlib.h>
 
 #include "core/containers/tables.h"
-#include "core/io/memory_stream.h"
-#include "core/io/serializable.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/serializable.h"
 #include "tests/objects/object_fakes.h"
 #include "support/fuzz.h"
 #include "objects/system/class_registry.h"

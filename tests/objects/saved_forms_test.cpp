@@ -14,9 +14,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/serializable.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/saved/serializable.h"
 #include "objects/game_object.h"
 #include "objects/system/class_registry.h"
 #include "tests/objects/object_fakes.h"

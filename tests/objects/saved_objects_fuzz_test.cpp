@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/designs/research_variant.h"

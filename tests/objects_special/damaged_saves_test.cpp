@@ -11,8 +11,8 @@
 #include "objects_special/collapsible_passive.h"
 #include "objects_special/following_effect.h"
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/system/class_registry.h"
 #include "tests/objects/object_round_trip.h"
 #include "tests/objects_special/effect_fixture.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/system/random_streams.h"
 #include "world/game/game_record.h"
 #include "world/services/object_world_service.h"

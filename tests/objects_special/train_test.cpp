@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "tests/objects_special/effect_fixture.h"
 #include "tests/support/fuzz.h"
 #include "world/game/game_record.h"

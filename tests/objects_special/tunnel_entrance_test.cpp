@@ -4,11 +4,11 @@
 // forms load whole or not at all.
 #include "objects_special/tunnel_entrance.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/system/class_registry.h"
 #include "tests/objects/object_round_trip.h"
 #include "tests/objects_special/effect_fixture.h"

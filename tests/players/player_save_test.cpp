@@ -5,14 +5,14 @@
 #include "tests/players/players_fixture.h"
 #include "tests/objects/object_round_trip.h"
 
-#include "players/building_order.h"
+#include "players/production/building_order.h"
 #include "players/saved_unit_buffer.h"
 #include "players/profiles/profiles.h"
 #include "players/type_count_limit.h"
 
 #include "core/containers/array_stream.h"
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "support/fuzz.h"
 
 #include <algorithm>

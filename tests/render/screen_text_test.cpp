@@ -2,8 +2,8 @@
 // the screenshot files.
 
 #include "direct3d_fixture.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "platform/cpu/fake_clock.h"
 #include "render/screen_shots.h"
 #include "render/screen_text.h"

@@ -4,7 +4,7 @@
 #include "scene/day_cycle.h"
 
 #include "core/containers/tables.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "scene/mesh/mesh.h"
 #include "scene/terrain/terrain_scene.h"

@@ -1,7 +1,7 @@
 #include "scene/movie_player.h"
 
 #include "audio/video/video_sound_track.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/cpu/clock.h"
 #include "recording_table.h"
 #include "render/render_state.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "script/builtins/native_table.h"
 #include "script/campaign_scripts.h"
 #include "script/modules/file_system_module_files.h"

@@ -292,7 +292,7 @@ TEST_F(ScriptInstances, DamagedInstanceRecordsAreRefused)
 
 } // namespace
 
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/system/class_registry.h"
 #include "script/object_instance_stream.h"
 #include "support/fuzz.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "platform/x86/guest_machine.h"
 #include "script/builtins/builtin_dispatch.h"
 #include "script/modules/script_image.h"

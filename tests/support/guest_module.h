@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "platform/x86/guest_machine.h"
 #include "script/modules/script_image.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 
 namespace testsupport {
 

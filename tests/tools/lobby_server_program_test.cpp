@@ -1,7 +1,7 @@
 // The test lobby server as a program: it listens, writes its certificate, lets a client make an
 // account and log in over TLS, and ends on SIGTERM; the sample data's machine settings store it
 // as a lobby server and trust its certificate.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "lobby/lobby_fakes.h"
 #include "platform/sockets/socket_pump.h"
 #include "support/temp_dir.h"

@@ -1,8 +1,8 @@
 // The parameter-file tool as a program: a description in, a headed parameter file out that the
 // database loads; descriptions it cannot honour are refused without output.
-#include "core/io/file_header.h"
-#include "core/io/raw_file_stream.h"
-#include "core/io/stream_source.h"
+#include "core/io/saved/file_header.h"
+#include "core/io/streams/raw_file_stream.h"
+#include "core/io/streams/stream_source.h"
 #include "objects/parameters/parameter_database.h"
 #include "support/temp_dir.h"
 

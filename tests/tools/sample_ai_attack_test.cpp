@@ -3,7 +3,7 @@
 // against the first player's base.
 #include "ai/ai_player.h"
 #include "ai/ai_services.h"
-#include "ai/ai_team.h"
+#include "ai/forces/ai_team.h"
 #include "app/torvane/program_active_world.h"
 #include "objects/active/active_services.h"
 #include "objects/system/object_services.h"

@@ -6,7 +6,7 @@
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "buildings/building.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "players/mission/world_mission.h"
 #include "players/player.h"
 #include "players/tech/design_chooser.h"

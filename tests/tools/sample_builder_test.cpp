@@ -3,7 +3,7 @@
 // raised, paying for each from its player's money.
 #include "buildings/building.h"
 #include "buildings/building_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects/parameters/parameter_files.h"

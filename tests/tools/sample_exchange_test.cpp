@@ -3,7 +3,7 @@
 // on after a saved game is loaded; the field radar packs into its mobile form and unpacks again.
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"

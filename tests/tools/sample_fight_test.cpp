@@ -5,7 +5,7 @@
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
 #include "buildings/building_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects/parameters/parameter_files.h"

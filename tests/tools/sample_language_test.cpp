@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "build_config.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/streams/raw_file_stream.h"
 #include "core/text/translation.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The sample data's first level, started as the game starts a set-up game: through the file
 // system by the mission file's key, into world slot 0, classified by the editor's terrain passes.
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "players/player.h"
 #include "world/tiles/cell_lists.h"

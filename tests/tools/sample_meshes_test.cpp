@@ -12,7 +12,7 @@
 #include "render/direct3d_fixture.h"
 #include "render/renderer.h"
 #include "render/camera/views.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/name_hash.h"
 #include "render/textures/texture.h"
 #include "scene/mesh/effect_mesh.h"

@@ -20,7 +20,6 @@
 #include "support/memory_network.h"
 #include "tests/support/determinism.h"
 #include "tests/tools/sample_game_fixture.h"
-#include "units/movement/move_limiters.h"
 #include "weapons/weapon_object_services.h"
 #include "world/game/game_record.h"
 #include "world/game/game_session.h"
@@ -68,41 +67,20 @@ public:
 
 struct SGamePeer {
     CGameSession game;
-    // The movement limiters are program-wide, not part of a game session: each peer keeps its own
-    // and puts them in place while it runs.
-    CMoveLimiter route{5, 50};
-    CMoveLimiter detour{1, 4};
     CTestLink link;
     std::unique_ptr<CNetSession> net;
     std::vector<uint64_t> hashes; // after each game step
     bool playing = true;
 };
 
-// Makes a peer's game session current, its link the interface's order path and its movement
-// limiters the ones in use.
+// Makes a peer's game session current and its link the interface's order path.
 class CPeerScope {
 public:
-    explicit CPeerScope(SGamePeer& peer)
-        : m_peer(peer), m_scope(peer.game), m_route(RouteLimiter()), m_detour(DetourLimiter())
-    {
-        SetOrderSession(&peer.link);
-        RouteLimiter() = peer.route;
-        DetourLimiter() = peer.detour;
-    }
-    ~CPeerScope()
-    {
-        m_peer.route = RouteLimiter();
-        m_peer.detour = DetourLimiter();
-        RouteLimiter() = m_route;
-        DetourLimiter() = m_detour;
-        SetOrderSession(nullptr);
-    }
+    explicit CPeerScope(SGamePeer& peer) : m_scope(peer.game) { SetOrderSession(&peer.link); }
+    ~CPeerScope() { SetOrderSession(nullptr); }
 
 private:
-    SGamePeer& m_peer;
     CGameSessionScope m_scope;
-    CMoveLimiter m_route;
-    CMoveLimiter m_detour;
 };
 
 // What the peers must agree on: the game-logic and map-effect random streams (the visual

@@ -1,7 +1,7 @@
 // The sample data's parameter file, loaded as the game loads it: through the file system by the
 // key of "Parameters\Torvane.par".
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "interface/controller/music_playlist.h"
 #include "objects/active/active.h"
 #include "objects/parameters/parameter_files.h"

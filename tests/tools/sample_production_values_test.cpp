@@ -2,7 +2,7 @@
 // sample data's units, lifter and race hold there.
 #include "build_config.h"
 #include "buildings/building.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/active/active.h"
 #include "objects/designs/unit_design.h"
 #include "objects/equipment.h"

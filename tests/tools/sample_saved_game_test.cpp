@@ -3,7 +3,7 @@
 // world-map picture drawn with the sample data's palettes (saved as a PNG beside the test build to
 // look at).
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"

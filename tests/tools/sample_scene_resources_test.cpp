@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/cpu/fake_clock.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"

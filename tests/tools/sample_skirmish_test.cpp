@@ -8,7 +8,7 @@
 #include "weapons/weapon_object_services.h"
 #include "ai/ai_player.h"
 #include "ai/ai_services.h"
-#include "ai/ai_team.h"
+#include "ai/forces/ai_team.h"
 #include "buildings/building.h"
 #include "core/containers/tables.h"
 #include "players/mission/world_mission.h"

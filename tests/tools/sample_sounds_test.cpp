@@ -4,8 +4,8 @@
 #include "audio/music/mpeg_audio_decoder.h"
 #include "audio/samples/wave_file.h"
 #include "build_config.h"
-#include "core/io/memory_stream.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/streams/raw_file_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // sent to a recycler is taken in and paid back.
 #include "app/torvane/program_active_world.h"
 #include "buildings/building.h"
-#include "buildings/copula_orders.h"
+#include "buildings/copula/copula_orders.h"
 #include "core/console/console.h"
 #include "objects/active/active_services.h"
 #include "objects/system/object_creation.h"

@@ -1,7 +1,7 @@
 // The sample race's technology from the sample parameter file: what a player of race 1 has at
 // the start, what research brings, and a few designs built from it.
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/parameters/parameter_files.h"
 #include "players/tech/player_tech.h"
 

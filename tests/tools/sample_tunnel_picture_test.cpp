@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/cpu/fake_clock.h"
 #include "platform/png/png_codec.h"
 #include "render/direct3d_fixture.h"

@@ -1,7 +1,7 @@
 // The units of the sample level: made from the level's object lines with their default unit
 // scripts, they stand on their tiles for both players and come back from a saved game.
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects/parameters/parameter_files.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "players/player_services.h"
 #include "world/tiles/cell_lists.h"

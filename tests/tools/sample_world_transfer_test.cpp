@@ -3,7 +3,7 @@
 // through its own script; it leaves the main map, arrives in the outpost near the player's start
 // point there, belongs to the player's world player of that world and keeps its state.
 #include "app/torvane/program_active_world.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "players/player.h"

@@ -1,7 +1,7 @@
 // The style-file tool as a program, and the sample data's interface style files loaded as the
 // toolkit loads them.
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "support/temp_dir.h"
 #include "ui/controls/button.h"

@@ -1,5 +1,5 @@
 // The texture tool as a program, and the sample textures it builds.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/png/png_codec.h"
 #include "render/textures/tex_file.h"
 #include "render/textures/texture.h"

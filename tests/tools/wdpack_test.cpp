@@ -1,6 +1,6 @@
 // The archive tool as a program: a folder in, an archive out that the archive reader accepts.
-#include "core/io/archive.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/files/archive.h"
+#include "core/io/streams/raw_file_stream.h"
 #include "core/io/io_helpers.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "audio/video/video_sound_track.h"
 #include "controls_fixture.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "platform/cpu/fake_clock.h"
 #include "support/temp_dir.h"
 #include "twv_encoder.h"

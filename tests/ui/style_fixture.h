@@ -2,8 +2,8 @@
 // A file system on a fresh folder for style-file and font-cache tests: everything written goes
 // to its output folder and is found there by name.
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "support/temp_dir.h"
 #include "ui/interface_style.h"
 

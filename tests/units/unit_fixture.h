@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
 #include "objects/designs/unit_script_source.h"

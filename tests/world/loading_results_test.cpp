@@ -1,6 +1,6 @@
 #include "tests/world/game_fixture.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "tests/support/fuzz.h"
 #include "tests/support/owned_stream.h"
 

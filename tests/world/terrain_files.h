@@ -2,7 +2,7 @@
 // Terrain set files for world tests: the program's file system writes into a fresh folder and
 // finds what it wrote there; put back to empty afterwards.
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "support/temp_dir.h"
 #include "world/terrain/terrain_set.h"
 

@@ -1,7 +1,7 @@
 #include "world/weather.h"
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/system/random_streams.h"
 #include "world/world_fixture.h"
 

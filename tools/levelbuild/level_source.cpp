@@ -1,6 +1,6 @@
 #include "tools/levelbuild/level_source.h"
 
-#include "core/io/guid_text.h"
+#include "core/io/saved/guid_text.h"
 
 #include <cctype>
 #include <fstream>

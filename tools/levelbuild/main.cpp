@@ -9,7 +9,7 @@
 // would place them, so the standard parameter file ("Parameters\Torvane.par"), the meshes the
 // templates name ("Meshes") and the unit scripts ("Scripts/Units") must be in the data folder too.
 #include "buildings/building_services.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "objects/lines/object_lines.h"
 #include "objects/parameters/parameter_files.h"

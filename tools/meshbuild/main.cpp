@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io/file_system.h"
-#include "core/io/memory_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/memory_stream.h"
 #include "core/text/name_hash.h"
 #include "render/textures/texture.h"
 #include "scene/mesh/mesh.h"

@@ -11,7 +11,7 @@
 
 #include "elf_object.h"
 #include "module_layout.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "script/modules/script_image.h"
 
 namespace {

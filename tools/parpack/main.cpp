@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/parameters/parameter_database.h"
 #include "tools/parpack/parameter_source.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/io/guid_text.h"
+#include "core/io/saved/guid_text.h"
 #include "objects/parameters/layout_registry.h"
 #include "objects/system/type_mask.h"
 

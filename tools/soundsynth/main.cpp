@@ -9,7 +9,7 @@
 // with a message on a bad description or when the output cannot be written.
 
 #include "audio/samples/wave_file.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/streams/raw_file_stream.h"
 #include "sound_source.h"
 
 #include <cstdio>

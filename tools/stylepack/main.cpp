@@ -5,7 +5,7 @@
 // The description's statements are listed in style_source.h. Exit status 1 with a message on
 // a bad description or when the output cannot be written.
 
-#include "core/io/raw_file_stream.h"
+#include "core/io/streams/raw_file_stream.h"
 #include "style_source.h"
 
 #include <cstdio>

@@ -14,7 +14,7 @@
 //   patterns <n>          one texture tile for every corner pattern of the kinds 0..n - 1 that
 //                         differs from the others by more than turning or mirroring
 // Texture tiles are numbered in the order the lines give them; a set holds at most 512.
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "tools/terrainpack/terrain_table.h"
 #include "world/terrain/terrain_set.h"
 

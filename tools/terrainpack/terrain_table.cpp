@@ -1,6 +1,6 @@
 #include "tools/terrainpack/terrain_table.h"
 
-#include "core/io/guid_text.h"
+#include "core/io/saved/guid_text.h"
 
 #include <cstring>
 #include <fstream>

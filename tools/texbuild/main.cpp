@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "tools/texbuild/texture_source.h"
 
 int main(int argc, char** argv)

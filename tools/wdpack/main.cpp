@@ -13,9 +13,9 @@
 // begins with the common file header is packed as its body, and its entry takes the header's
 // display name, value, key and flags (a compressed body stays compressed).
 
-#include "core/io/archive.h"
-#include "core/io/raw_file_stream.h"
-#include "core/io/guid_text.h"
+#include "core/io/files/archive.h"
+#include "core/io/streams/raw_file_stream.h"
+#include "core/io/saved/guid_text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "audio/video/colour_conversion.h"
 #include "audio/video/video_sound_track.h"
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "core/text/code_page.h"
 #include "core/text/resource_path.h"
 #include "platform/cpu/clock.h"

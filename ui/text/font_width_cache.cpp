@@ -1,7 +1,7 @@
 #include "ui/text/font_width_cache.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "ui/text/game_font.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "platform/fonts/font_face.h"
 #include "ui/draw_part.h"
 #include "ui/toolkit.h"

@@ -1,6 +1,6 @@
 #include "units/aircraft/aircraft.h"
 
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/system/class_registry.h"
 #include "players/world/air_strikes.h"
 #include "world/tiles/cell_lists.h"
@@ -38,7 +38,7 @@ int CAircraft::InitFromTemplate(int32_t templateRef)
 {
     const int result = CActive::InitFromTemplate(templateRef);
     if (result != 0) {
-        m_rotorFlags = uint8_t(GetTemplateValue(CarrierValue::AircraftFlags));
+        m_rotorFlags = uint8_t(GetTemplateValue(StrikeCarrierValue::AircraftFlags));
         SetStateFlags(kRunning);
     }
     return result;

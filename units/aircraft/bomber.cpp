@@ -1,7 +1,7 @@
 #include "units/aircraft/bomber.h"
 
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/active/active_services.h"
 #include "objects/parameters/record_names.h"
 #include "objects/system/class_registry.h"
@@ -51,8 +51,8 @@ uint16_t CBomber::CellPresenceMask(int cellX, int cellY)
     return Planes().playerMask[CellIndex(cellX, cellY)];
 }
 
-int32_t CBomber::GetSpeed() const { return GetTemplateValue(CarrierValue::Speed); }
-int32_t CBomber::GetPassLength() const { return GetTemplateValue(CarrierValue::PassLength); }
+int32_t CBomber::GetSpeed() const { return GetTemplateValue(StrikeCarrierValue::Speed); }
+int32_t CBomber::GetPassLength() const { return GetTemplateValue(StrikeCarrierValue::PassLength); }
 
 int CBomber::Save(CStream* stream)
 {

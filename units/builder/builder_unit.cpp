@@ -1,8 +1,9 @@
 #include "units/builder/builder_unit.h"
 
+#include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects_special/targeted_effect.h"
@@ -382,3 +383,8 @@ int CBuilderUnit::Load(CStream* stream)
         stream->SetError(kStreamRefused);
     return 1;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_builderBuildingsSeam{"CBuilderBuildings", [] { return IsRealService(&BuilderBuildings::Get()); }};
+} // namespace

@@ -5,12 +5,13 @@
 //
 // Several queries leave up to three values (x, y and z or layer, or a heading) in result
 // registers that separate getter entries read back afterwards; each group has its own registers,
-// which are the program's (scripts run one at a time on the game thread).
+// which belong to the game session.
 
 #include "units/builtins/unit_builtins.h"
 
 #include <type_traits>
 
+#include "core/app/game_session_parts.h"
 #include "objects/active/active_services.h"
 #include "objects/lines/object_lines.h"
 #include "objects/sight/object_search.h"
@@ -40,10 +41,11 @@ struct SRegisters {
     }
 };
 
+// The registers of the game session the script runs in.
 struct SUnitRegisters {
     SRegisters leave, away, found, home, resupply, stop;
 };
-SUnitRegisters g_registers;
+SUnitRegisters& Registers() { return SessionPart<SUnitRegisters>(); }
 
 constexpr int kHoldingBuildingKind = 3;
 constexpr int kTalkMessages = 6;
@@ -163,7 +165,7 @@ int FoundTile(CUnit& unit, CGameObject* found)
 {
     CGameObject* at = found != nullptr ? found : &unit;
     const SMapPosition& p = at->GetPosition();
-    g_registers.found.Set(p.TileX(), p.TileY(), p.Layer());
+    Registers().found.Set(p.TileX(), p.TileY(), p.Layer());
     if (found == nullptr)
         return 0;
     found->Release();
@@ -272,7 +274,7 @@ struct SEntry {
     }
 #define REGISTER_ENTRY(n, group, field)                                                                                \
     {                                                                                                                  \
-        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit&) { return g_registers.group.field; }); } \
+        n, [](SBuiltinCall& call) -> uint32_t { return OnUnit(call, [](CUnit&) { return Registers().group.field; }); } \
     }
 
 const SEntry kEntries[] = {
@@ -285,12 +287,12 @@ const SEntry kEntries[] = {
                {
                    if ((u.GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0 || u.GetRecyclePercent() <= 0)
                        return 0;
-                   return PointAway(u, g_registers.leave);
+                   return PointAway(u, Registers().leave);
                }),
     REGISTER_ENTRY(24, away, z),
     REGISTER_ENTRY(25, away, y),
     REGISTER_ENTRY(26, away, x),
-    UNIT_ENTRY(27, { return PointAway(u, g_registers.away); }),
+    UNIT_ENTRY(27, { return PointAway(u, Registers().away); }),
     UNIT_ENTRY(28, { u.SetFlagBits(UnitFlag::LeavePending); }),
     UNIT_ENTRY(29, { return ObjectWord(u.FindOwnBuildingNear(call.Int(1))); }),
     UNIT_ENTRY(30, { return ObjectWord(u.FindOwnBuilding(call.Int(1))); }),
@@ -321,8 +323,8 @@ const SEntry kEntries[] = {
                    CGameObject* building = Occupant(u.GetTileX(), u.GetTileY(), u.GetLayer());
                    CGameObject* at = IsBuildingOfKind(building, kHoldingBuildingKind) ? building : &u;
                    const SMapPosition& p = at->GetPosition();
-                   g_registers.home.Set(p.TileX(), p.TileY(), p.Layer());
-                   return g_registers.home.x;
+                   Registers().home.Set(p.TileX(), p.TileY(), p.Layer());
+                   return Registers().home.x;
                }),
     REGISTER_ENTRY(44, resupply, z),
     REGISTER_ENTRY(45, resupply, y),
@@ -331,7 +333,7 @@ const SEntry kEntries[] = {
                {
                    CGameObject* building = u.FindOwnBuildingNear(kHoldingBuildingKind);
                    const SMapPosition p = building != nullptr ? ExitPointOf(building) : u.GetPosition();
-                   g_registers.resupply.Set(p.TileX(), p.TileY(), p.Layer());
+                   Registers().resupply.Set(p.TileX(), p.TileY(), p.Layer());
                    return building != nullptr ? 1 : 0;
                }),
     UNIT_ENTRY(48, { return u.GetFlags() & (UnitFlag::NotIdle | UnitFlag::HoldPosition) ? 0 : 1; }),
@@ -412,8 +414,8 @@ const SEntry kEntries[] = {
                    int layer = 0;
                    int heading = 0;
                    u.GetStopTile(&x, &y, &layer, &heading);
-                   g_registers.stop.Set(x, y, layer);
-                   g_registers.stop.heading = heading;
+                   Registers().stop.Set(x, y, layer);
+                   Registers().stop.heading = heading;
                    return x;
                }),
     UNIT_ENTRY(81, { return u.GetPosition().Layer(); }),
@@ -613,6 +615,6 @@ void BindUnitBuiltins(bool bind)
     BindUnitKindBuiltin(bind);
     BindUnitCommandBuiltins(bind);
     BindUnitObjectBuiltins(bind);
-    if (!bind)
-        g_registers = {};
+    if (CGameSessionParts* parts = FindCurrentGameSessionParts(); !bind && parts != nullptr)
+        parts->Get<SUnitRegisters>() = {};
 }

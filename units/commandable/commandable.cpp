@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/commands/command_info.h"
 #include "objects/designs/unit_design.h"
 #include "objects/designs/unit_script_source.h"
@@ -15,6 +15,7 @@
 #include "script/script_instance.h"
 #include "script/modules/script_module.h"
 #include "players/world/world_player.h"
+#include "units/commandable/script_entries.h"
 #include "units/unit_services.h"
 
 namespace {
@@ -26,20 +27,6 @@ TClassRegistration<CCommandable> s_commandableRegistration;
 constexpr uint16_t kOrderBlockingEffect = 0x0101;
 
 uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
-
-// The object's guest handle; 0 without a handle table.
-uint32_t HandleOf(CRefPersistent* object)
-{
-    CGuestHandles* handles = UnitScriptHandles();
-    return handles != nullptr && object != nullptr ? handles->HandleOf(object) : 0;
-}
-
-// An entry call of a script that may be missing: an object without a script answers 0.
-template <class Call, class... Words>
-uint32_t IfScript(CScriptInstance* script, Call call, int n, Words... words)
-{
-    return script != nullptr ? call(script, n, words...) : 0;
-}
 
 } // namespace
 
@@ -69,7 +56,7 @@ void CCommandable::DestroyScript()
 void CCommandable::PublishHandle()
 {
     if (m_script != nullptr)
-        m_script->SetOwnerHandle(HandleOf(this));
+        m_script->SetOwnerHandle(ScriptHandleOf(this));
 }
 
 // --- script ----------------------------------------------------------------------------------------
@@ -171,35 +158,8 @@ bool CCommandable::DispatchCommandToScript(CCommand* command)
     SetRunningCommand(command);
     uint32_t handled = 0;
     SCommandArguments arguments;
-    if (GetCommandScriptArguments(*command, &arguments)) {
-        const SCommandInfo* info = FindCommandInfo(number);
-        const int32_t* v = arguments.values;
-        switch (info->argumentShape) {
-        case 0:
-            handled = IfScript(m_script, CallScriptCommand, number);
-            break;
-        case 1:
-        case 2:
-            handled = IfScript(m_script, CallScriptCommand1, number, Word(v[0]));
-            SetFlagBits(CommandableFlag::ByteCommand);
-            break;
-        case 3:
-            handled = IfScript(m_script, CallScriptCommand1, number, HandleOf(arguments.target));
-            break;
-        case 4:
-            handled = IfScript(m_script, CallScriptCommand3, number, Word(v[0]), Word(v[1]), Word(v[2]));
-            break;
-        case 5:
-            // The commandable passes the command's own 32-bit parameter as the fifth argument.
-            handled = IfScript(m_script, CallScriptCommand5, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
-                               Word(command->m_parameter));
-            break;
-        default:
-            handled = IfScript(m_script, CallScriptCommand6, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
-                               Word(v[4]), Word(v[5]));
-            break;
-        }
-    }
+    if (GetCommandScriptArguments(*command, &arguments))
+        handled = CallScriptCommandEntry(m_script, *this, *command, arguments);
     if (handled != 0)
         return false;
     command->AddRef(); // the queue may drop its own reference

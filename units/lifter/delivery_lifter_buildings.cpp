@@ -6,6 +6,7 @@
 // that the building will cover. What happens to the building itself is the buildings' own
 // (LifterBuildings).
 
+#include "core/app/service_seam.h"
 #include "units/lifter/delivery_lifter.h"
 
 #include <algorithm>
@@ -471,3 +472,8 @@ void CDeliveryLifter::PayBuildingRecyclingValue(CGameObject* load)
         value = value * load->GetHitPoints() / maximum;
     owner->AddRecyclingValue(value / 100);
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_lifterBuildingsSeam{"CLifterBuildings", [] { return IsRealService(&LifterBuildings::Get()); }};
+} // namespace

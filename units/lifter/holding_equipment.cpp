@@ -1,6 +1,6 @@
 #include "units/lifter/holding_equipment.h"
 
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/system/class_registry.h"
 #include "objects/system/object_services.h"
 #include "units/lifter/lifter_unit.h"

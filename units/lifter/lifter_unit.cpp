@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app/game_session_parts.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command.h"
 #include "objects/system/class_registry.h"
@@ -49,8 +50,10 @@ uint32_t TileWordAt(int x, int y) { return IsPlaneTile(x, y) ? Planes().tileWord
 
 STilePlace& FoundPutDownPlace()
 {
-    static STilePlace place;
-    return place;
+    struct SPutDownPlace {
+        STilePlace place;
+    };
+    return SessionPart<SPutDownPlace>().place;
 }
 
 CLifterUnit::~CLifterUnit() { SetHolder(nullptr); }

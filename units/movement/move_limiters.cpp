@@ -1,5 +1,7 @@
 #include "units/movement/move_limiters.h"
 
+#include "core/app/game_session_parts.h"
+
 #include <algorithm>
 
 int CMoveLimiter::Request()
@@ -96,17 +98,17 @@ void CMoveLimiter::Reset()
     m_firstRoom = 0;
 }
 
-CMoveLimiter& RouteLimiter()
-{
-    static CMoveLimiter limiter(5, 50);
-    return limiter;
-}
+namespace {
+// The limiters of the game session.
+struct SMoveLimiters {
+    CMoveLimiter route{5, 50};
+    CMoveLimiter detour{1, 4};
+};
+} // namespace
 
-CMoveLimiter& DetourLimiter()
-{
-    static CMoveLimiter limiter(1, 4);
-    return limiter;
-}
+CMoveLimiter& RouteLimiter() { return SessionPart<SMoveLimiters>().route; }
+
+CMoveLimiter& DetourLimiter() { return SessionPart<SMoveLimiters>().detour; }
 
 CMoveLimiter& SharedRouteLimiter()
 {

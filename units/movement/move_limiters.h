@@ -15,7 +15,7 @@
 // turn, and requests are served in the order they were first refused. With no turn given, the
 // limits are the plain counts above.
 //
-// Both are program-wide and used on the game thread only, by one unit at a time. The game flow
+// Both belong to the game session and are used on the game thread only, by one unit at a time. The game flow
 // resets them when a game starts and advances them once per game tick, before the players' ticks
 // (BindUnitServices installs both through the world's unit counters).
 

@@ -9,6 +9,7 @@
 #include <bit>
 #include <memory>
 
+#include "core/app/game_session_parts.h"
 #include "units/movement/directions.h"
 #include "units/platoon/platoon.h"
 #include "units/unit.h"
@@ -34,8 +35,13 @@ constexpr uint32_t kOnTileLayer = UnitFlag::StandsOnLayer | UnitFlag::Airborne;
 // Set when an air unit is put on level 0 with levels 0 and 1 of its tile taken.
 constexpr uint32_t kPutOnLevelZero = 0x100000;
 
-uint16_t g_makeWayPass = 0;
-uint32_t g_uncrowdedVisits = 0;
+// The pass number of the last request and the count of uncrowded-tile searches, of the game
+// session (the units' cached passes are the session's too).
+struct SMakeWayState {
+    uint16_t pass = 0;
+    uint32_t uncrowdedVisits = 0;
+};
+SMakeWayState& MakeWayState() { return SessionPart<SMakeWayState>(); }
 
 CUnit* AsUnit(CMapObject* object)
 {
@@ -125,7 +131,8 @@ void PutOnLevelZero(CUnit& unit, int x, int y)
 
 int16_t NextMakeWayPass()
 {
-    if (g_makeWayPass >= 0xFFFD) {
+    uint16_t& pass = MakeWayState().pass;
+    if (pass >= 0xFFFD) {
         // A cached pass must never meet a new pass of the same number.
         for (int cy = 0; cy < kCellGridSize; ++cy)
             for (int cx = 0; cx < kCellGridSize; ++cx)
@@ -133,12 +140,12 @@ int16_t NextMakeWayPass()
                     if (IsKind(object.GetClassId(), ClassId::Unit))
                         static_cast<CUnit&>(object).Motion().makeWayPass = 0;
                 });
-        g_makeWayPass = 0;
+        pass = 0;
     }
-    return int16_t(++g_makeWayPass);
+    return int16_t(++pass);
 }
 
-uint32_t UncrowdedTileVisits() { return g_uncrowdedVisits; }
+uint32_t UncrowdedTileVisits() { return MakeWayState().uncrowdedVisits; }
 
 bool CUnit::IsStanding() const
 {
@@ -204,9 +211,10 @@ int CUnit::RequestMakeWayCoded(int tileX, int tileY, int layerOrLevel, int direc
 int CUnit::EvaluateMakeWay(int depth, uint64_t steps, int rise)
 {
     SUnitMotion& m = m_motion;
-    if (m.makeWayPass == int16_t(g_makeWayPass))
+    const int16_t pass = int16_t(MakeWayState().pass);
+    if (m.makeWayPass == pass)
         return m.makeWayCost;
-    m.makeWayPass = int16_t(g_makeWayPass);
+    m.makeWayPass = pass;
     m.makeWayCost = -1; // what a cycle back to this unit finds while it is being evaluated
     if ((GetFlags() & MakeWay::BusyMask) != 0)
         return MakeWay::Refused;
@@ -600,7 +608,7 @@ int32_t SUncrowdedSearch::Search(int depth, uint64_t depthSteps, int* tileX, int
         }
         return slot->answer;
     }
-    ++g_uncrowdedVisits;
+    ++MakeWayState().uncrowdedVisits;
     const int index = TileIndex(x, y);
     const int crowding = std::popcount(Planes().flightMask[index]);
     const int floor = GetHeightClass(x, y);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/translate_callback.h"
 #include "objects/active/active_services.h"
 #include "objects/commands/command_info.h"
@@ -19,6 +19,7 @@
 #include "script/modules/script_module.h"
 #include "script/object_instance_stream.h"
 #include "script/script_instance.h"
+#include "units/commandable/script_entries.h"
 #include "units/unit.h"
 #include "units/unit_services.h"
 #include "world/world.h"
@@ -32,20 +33,6 @@ constexpr uint8_t kDefaultScriptKeys[2][16] = {
     {0xF0, 0xE8, 0xD9, 0xB9, 0x62, 0x35, 0x26, 0x59, 0x72, 0x12, 0x66, 0x26, 0x28, 0x54, 0x55, 0x45},
     {0xD1, 0xD9, 0xD9, 0xF2, 0x83, 0x37, 0x54, 0x06, 0x62, 0x29, 0x26, 0x58, 0x77, 0x84, 0x89, 0x56},
 };
-
-uint32_t HandleOf(CRefPersistent* object)
-{
-    CGuestHandles* handles = UnitScriptHandles();
-    return handles != nullptr && object != nullptr ? handles->HandleOf(object) : 0;
-}
-
-template <class Call, class... Words>
-uint32_t IfScript(CScriptInstance* script, Call call, int n, Words... words)
-{
-    return script != nullptr ? call(script, n, words...) : 0;
-}
-
-uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
 
 // The movement class of a unit (bits 3 to 5 of its movement word).
 int ClassOf(CUnit* unit) { return unit->GetMovementClass(); }
@@ -98,7 +85,7 @@ void CPlatoon::DestroyScript()
 void CPlatoon::PublishHandle()
 {
     if (m_script != nullptr)
-        m_script->SetOwnerHandle(HandleOf(this));
+        m_script->SetOwnerHandle(ScriptHandleOf(this));
 }
 
 void CPlatoon::SetCommand(CCommand* command)
@@ -248,33 +235,7 @@ int CPlatoon::ExecuteCommand(CCommand* command)
     SCommandArguments arguments;
     if (!GetCommandScriptArguments(*command, &arguments))
         return 0;
-    const SCommandInfo* info = FindCommandInfo(number);
-    uint32_t handled = 0;
-    const int32_t* v = arguments.values;
-    switch (info != nullptr ? info->argumentShape : 0) {
-    case 0:
-        handled = IfScript(m_script, CallScriptCommand, number);
-        break;
-    case 1:
-    case 2:
-        handled = IfScript(m_script, CallScriptCommand1, number, Word(v[0]));
-        SetFlagBits(CommandableFlag::ByteCommand);
-        break;
-    case 3:
-        handled = IfScript(m_script, CallScriptCommand1, number, HandleOf(arguments.target));
-        break;
-    case 4:
-        handled = IfScript(m_script, CallScriptCommand3, number, Word(v[0]), Word(v[1]), Word(v[2]));
-        break;
-    case 5:
-        handled = IfScript(m_script, CallScriptCommand5, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
-                           Word(command->m_parameter));
-        break;
-    default:
-        handled = IfScript(m_script, CallScriptCommand6, number, Word(v[0]), Word(v[1]), Word(v[2]), Word(v[3]),
-                           Word(v[4]), Word(v[5]));
-        break;
-    }
+    const uint32_t handled = CallScriptCommandEntry(m_script, *this, *command, arguments);
     if (handled != 0)
         return int(handled);
     command->AddRef();

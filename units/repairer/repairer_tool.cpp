@@ -1,6 +1,6 @@
 #include "units/repairer/repairer_tool.h"
 
-#include "core/io/stream_values.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/system/class_registry.h"
 
 int CRepairerTool::FrameCount() const

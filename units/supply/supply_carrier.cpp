@@ -4,9 +4,10 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/active/active_services.h"
 #include "objects/parameters/record_names.h"
 #include "objects/system/class_registry.h"
@@ -941,4 +942,9 @@ int CSupplyCarrier::UpdateState()
 
 namespace {
 TClassRegistration<CSupplyCarrier> s_supplyCarrierRegistration;
+} // namespace
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_supplyCenterLinkSeam{"CSupplyCenterLink", [] { return IsRealService(&SupplyCenterLink::Get()); }};
 } // namespace

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
 #include "objects_special/targeted_effect.h"

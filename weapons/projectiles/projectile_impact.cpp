@@ -1,9 +1,11 @@
 // What a projectile touches and what happens then: the point and tile tests, direct hits,
 // ground impacts, blasts and their waves, damage over time, kill credits and impact effects.
 #include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/app/game_session_parts.h"
 #include "core/containers/tables.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
@@ -156,8 +158,10 @@ bool NearObstacle(const STileRect& rect, int x, int y, int layer)
 
 uint64_t& TestCounter()
 {
-    static uint64_t count = 0;
-    return count;
+    struct STestCounter {
+        uint64_t count = 0;
+    };
+    return SessionPart<STestCounter>().count;
 }
 
 int TestPoint(const SMapPosition& point, CGameObject** out, CGameObject* target, const CGameObject* ignored,

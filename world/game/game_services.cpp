@@ -1,7 +1,8 @@
 #include "world/game/game_services.h"
 
 #include "core/app/game_pacing.h"
-#include "core/io/stream.h"
+#include "core/app/service_seam.h"
+#include "core/io/streams/stream.h"
 #include "core/text/ref_string.h"
 
 uint32_t CGamePacingService::GameRate() { return m_pacing.GameRate(); }
@@ -56,3 +57,18 @@ void ResetGameServices()
     g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
                   &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
 }
+
+namespace {
+// The seams of the game flow's services (core/app/service_seam.h).
+const CServiceSeam g_pacingSeam{"IGamePacingService", [] { return IsRealService(GameServices().pacing); }};
+const CServiceSeam g_flowSeam{"IGameFlowServices", [] { return IsRealService(GameServices().flow); }};
+const CServiceSeam g_interfaceSeam{"IInterfaceServices", [] { return IsRealService(GameServices().interface); }};
+const CServiceSeam g_sceneSeam{"ISceneServices", [] { return IsRealService(GameServices().scene); }};
+const CServiceSeam g_screensSeam{"IScreenServices", [] { return IsRealService(GameServices().screens); }};
+const CServiceSeam g_statisticsTableSeam{"IStatisticsTable",
+                                         [] { return IsRealService(GameServices().statisticsTable); }};
+const CServiceSeam g_playersSeam{"IPlayerSubsystem", [] { return IsRealService(GameServices().players); }};
+const CServiceSeam g_objectsSeam{"IObjectModelServices", [] { return IsRealService(GameServices().objects); }};
+const CServiceSeam g_loadingSeam{"ILoadingScreenServices", [] { return IsRealService(GameServices().loading); }};
+const CServiceSeam g_campaignsSeam{"ICampaignScripts", [] { return IsRealService(GameServices().campaigns); }};
+} // namespace

@@ -30,6 +30,7 @@ void FreePart(std::unique_ptr<T>& part)
 void MakeCurrent(CGameSession* session)
 {
     g_current = session;
+    SetCurrentGameSessionParts(session ? &session->Parts() : nullptr);
     SetCurrentRandomStates(session ? &session->Random() : nullptr);
     SetCurrentFogPlanes(session ? &session->Fog() : nullptr);
     SetCurrentWorldPlanes(session ? &session->Planes() : nullptr);
@@ -58,6 +59,7 @@ CGameSession::~CGameSession()
     CGameSessionScope scope(*this);
     FreePart(m_missions);
     DeleteAllCellLists();
+    m_parts.Clear();
     FreePart(m_objectIds);
     FreePart(m_results);
     FreePart(m_hiddenCommands);

@@ -25,6 +25,8 @@
 // The layers below world cannot name this class; each keeps a pointer to the part it owns
 // (core/app/game_session_part.h), which the scope sets together with the session.
 
+#include "core/app/game_session_parts.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -69,8 +71,12 @@ public:
     // The log that records the computer players' commands in this session; null records nothing.
     // The session does not own it.
     CAICommandLog*& AICommandLog() { return m_aiCommandLog; }
+    // The parts the subsystems keep for themselves (core/app/game_session_parts.h).
+    CGameSessionParts& Parts() { return m_parts; }
 
 private:
+    // Declared first, freed last: what the other parts release may still ask for a part.
+    CGameSessionParts m_parts;
     // Made in this order; the destructor frees what holds objects (the mission manager, the cell
     // lists, the object id registry) first, then the rest in the reverse order.
     std::unique_ptr<SRandomStates> m_random;

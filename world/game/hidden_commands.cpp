@@ -2,6 +2,7 @@
 
 #include "world/game/hidden_commands.h"
 
+#include "core/app/service_seam.h"
 #include "world/game/game_session.h"
 
 #include "core/console/console.h"
@@ -449,3 +450,9 @@ int32_t ConsoleTakeControl(int32_t index)
     map.RedrawAll();
     return 1;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_hiddenCommandTargetsSeam{"IHiddenCommandTargets",
+                                              [] { return IsRealService(&HiddenCommandTargets()); }};
+} // namespace

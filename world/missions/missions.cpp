@@ -1,10 +1,12 @@
 #include "world/missions/missions.h"
+#include "core/app/service_seam.h"
 #include "script/modules/script_module.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
-#include "core/io/guid_text.h"
-#include "core/io/stream_values.h"
+#include "core/app/game_session_parts.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/saved/guid_text.h"
+#include "core/io/streams/stream_values.h"
 #include "core/containers/string_array.h"
 #include "core/text/name_hash.h"
 #include "core/text/translation.h"
@@ -34,7 +36,10 @@ constexpr uint32_t kCampaignKindA = 14;
 constexpr uint32_t kCampaignKindB = 18;
 constexpr int kRestartPointRate = 20;
 
-int32_t g_tuning[5] = {8, 250, 4, 1, 1};
+// The game's tuning values (saved with the game): of the game session.
+struct SGameTuning {
+    int32_t values[5] = {8, 250, 4, 1, 1};
+};
 
 // What every start does first.
 void CommonStart(bool leaveGame, bool setup)
@@ -55,8 +60,7 @@ void CommonStart(bool leaveGame, bool setup)
             CloseResultsIfPending(1);
         GameServices().flow->ResetHiddenCommandState();
         WorldServices().editor->ResetEditorState();
-        const int32_t tuning[5] = {8, 250, 4, 1, 1};
-        std::copy(tuning, tuning + 5, g_tuning);
+        SessionPart<SGameTuning>() = SGameTuning{};
     }
     ClearResultsForNewGame();
     record.campaignTag = -1;
@@ -200,7 +204,7 @@ void CMissionSlots::SetScript(const uint8_t key[16], CScriptModule* script, int 
                 (randomStarts ? kRandomStarts : 0);
 }
 
-int32_t* GameTuningValues() { return g_tuning; }
+int32_t* GameTuningValues() { return SessionPart<SGameTuning>().values; }
 
 void DrawStartPositions(const CMissionSlots& setup, int positions[16])
 {
@@ -606,3 +610,8 @@ void ListCampaignLevels(const char* name, std::vector<std::string>* levels, int*
     *levels = std::move(texts);
     *current = value;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_campaignProfileSeam{"ICampaignProfile", [] { return IsRealService(&CampaignProfile()); }};
+} // namespace

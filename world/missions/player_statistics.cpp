@@ -1,6 +1,6 @@
 #include "world/missions/player_statistics.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/string_stream.h"
 
 void SPlayerStatistics::Reset()

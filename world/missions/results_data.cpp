@@ -1,6 +1,6 @@
 #include "world/missions/results_data.h"
 
-#include "core/io/stream.h"
+#include "core/io/streams/stream.h"
 #include "core/text/string_stream.h"
 #include "world/game/game_record.h"
 #include "world/game/game_session.h"

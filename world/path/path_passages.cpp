@@ -1,5 +1,6 @@
 #include "world/path/path_passages.h"
 
+#include "core/app/service_seam.h"
 #include "world/path/path_tiles.h"
 
 namespace {
@@ -27,3 +28,8 @@ int GetPassageEnd(int index, int& x, int& y, int& layer)
     layer = end.Layer();
     return kPassageEndFound;
 }
+
+namespace {
+// The seam of the binding above (core/app/service_seam.h).
+const CServiceSeam g_pathPassagesSeam{"IPathPassages", [] { return IsRealService(&PathPassages()); }};
+} // namespace

@@ -1,9 +1,9 @@
 // Land files: reading a land body into a world and writing a world's land.
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
-#include "core/io/guid_text.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/saved/guid_text.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "world/save/level_files.h"
 #include "world/missions/loading_progress.h"

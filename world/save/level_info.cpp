@@ -1,8 +1,8 @@
 #include "world/save/level_info.h"
 
-#include "core/io/file_system.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 
 #include <cstring>

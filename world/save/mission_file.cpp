@@ -1,8 +1,8 @@
 // Mission files: the body after the level-info record (land differences, markers, object lines),
 // written from a world and read into one.
 
-#include "core/io/file_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "objects/lines/object_lines.h"
 #include "objects/system/type_mask.h"

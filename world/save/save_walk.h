@@ -6,9 +6,9 @@
 // goes on with the next member, as loaders of saved games do; the caller judges the stream.
 
 #include "core/containers/array_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "objects/parameters/record_names.h"
 #include "world/tiles/cell_lists.h"

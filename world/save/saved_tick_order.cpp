@@ -1,7 +1,7 @@
 #include "world/save/saved_tick_order.h"
 
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "objects/game_object.h"
 #include "objects/tick_roster.h"
 #include "world/tiles/tile_planes.h"

@@ -1,5 +1,6 @@
 #include "world/services/object_world_service.h"
 
+#include "core/app/game_session_parts.h"
 #include "objects/map_object.h"
 #include "world/tiles/footprint.h"
 #include "world/game/game_record.h"
@@ -11,20 +12,24 @@
 #include "world/services/player_objects.h"
 
 namespace {
-uint32_t g_visitCounters[2] = {1, 1};
+// The two visit pass counters of the game session.
+struct SVisitCounters {
+    uint32_t pass[2] = {1, 1};
+};
+uint32_t* VisitCounters() { return SessionPart<SVisitCounters>().pass; }
 } // namespace
 
-void InitVisitCounters() { g_visitCounters[0] = g_visitCounters[1] = 1; }
+void InitVisitCounters() { VisitCounters()[0] = VisitCounters()[1] = 1; }
 
 void AdvanceVisitPass(int pass)
 {
     if (pass == 0 || pass == 1)
-        ++g_visitCounters[pass];
+        ++VisitCounters()[pass];
 }
 
 uint32_t CWorldObjectService::GetPassCounter(int index)
 {
-    return index == 0 || index == 1 ? g_visitCounters[index] : 0;
+    return index == 0 || index == 1 ? VisitCounters()[index] : 0;
 }
 
 void CWorldObjectService::RegisterId(CMapObject* object)

@@ -1,9 +1,9 @@
 #include "world/terrain/terrain_set.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
-#include "core/io/guid_text.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/saved/guid_text.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world_services.h"

@@ -1,22 +1,30 @@
 #include "world/tiles/unit_stamp.h"
 
+#include "core/app/game_session_parts.h"
+
 namespace {
-uint16_t g_stamp = 0;
 UnitStampClearer g_clearer = nullptr;
+
+// The last stamp given in the game session.
+struct SUnitStamp {
+    uint16_t stamp = 0;
+};
+uint16_t& Stamp() { return SessionPart<SUnitStamp>().stamp; }
 } // namespace
 
 void SetUnitStampClearer(UnitStampClearer clearer) { g_clearer = clearer; }
 
 uint16_t NextUnitStamp()
 {
-    if (g_stamp >= 0xFFFE) {
+    uint16_t& stamp = Stamp();
+    if (stamp >= 0xFFFE) {
         if (g_clearer)
             g_clearer();
-        g_stamp = 1;
-        return g_stamp;
+        stamp = 1;
+        return stamp;
     }
-    g_stamp = static_cast<uint16_t>(g_stamp + 2);
-    return g_stamp;
+    stamp = static_cast<uint16_t>(stamp + 2);
+    return stamp;
 }
 
-void ResetUnitStamp() { g_stamp = 0; }
+void ResetUnitStamp() { Stamp() = 0; }

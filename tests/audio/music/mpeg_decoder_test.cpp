@@ -1,6 +1,6 @@
 #include "audio/music/mpeg_audio_decoder.h"
 #include "audio/music/synthesis_filter.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "audio/layer2_stream.h"
 #include "support/fuzz.h"
 

@@ -4,7 +4,7 @@
 #include "audio/samples/sound_sample.h"
 #include "audio/audio_files.h"
 #include "core/console/console.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/fuzz.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "audio/samples/sound_sample.h"
 #include "audio/samples/wave_file.h"
 #include "audio/audio_files.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/fuzz.h"
 
 #include <gtest/gtest.h>

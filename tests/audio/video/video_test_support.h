@@ -3,7 +3,7 @@
 // and a short sequence of generated pictures with motion, flat areas and detail.
 
 #include "audio/video/video_decoder.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "twv_encoder.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "core/containers/ref_object_persistent.h"
 #include "core/containers/string_array.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/fuzz.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // Helpers of the stream tests: memory images written through streams, and raw zlib to check
 // what the streams produce.
 
-#include "core/io/memory_stream.h"
-#include "core/io/raw_file_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/streams/raw_file_stream.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "core/text/resource_path.h"
-#include "../io/vfs_fixture.h"
+#include "core/io/files/vfs_fixture.h"
 
 #include <gtest/gtest.h>
 

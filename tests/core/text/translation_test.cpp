@@ -8,7 +8,7 @@
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "core/containers/string_array.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "core/text/translate_callback.h"
 #include "core/text/translation.h"
 #include "support/fuzz.h"

@@ -4,7 +4,7 @@
 #include "interface/build/building_tab_page.h"
 #include "interface/panels/panel_controller.h"
 #include "objects/commands/command.h"
-#include "players/building_order.h"
+#include "players/production/building_order.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
 

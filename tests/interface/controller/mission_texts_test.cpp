@@ -4,8 +4,8 @@
 // damaged saved lists refused. The toolbar fields follow the mission's interface flags; tooltips
 // are not replaced by one equal but for case; coloured texts carry the side colour's markup.
 
-#include "core/io/file_system.h"
-#include "core/io/memory_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/memory_stream.h"
 #include "interface/controller/game_interface.h"
 #include "interface/layout/interface_layout.h"
 #include "tests/interface/interface_fakes.h"

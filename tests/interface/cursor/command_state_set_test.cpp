@@ -1,7 +1,7 @@
 // The command state set: defaults, merge order, filling, and its saved form.
 #include "interface/cursor/command_state_set.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/fuzz.h"
 #include "support/owned_stream.h"
 

@@ -2,7 +2,7 @@
 
 #include "interface/layout/background_links.h"
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "platform/settings/settings.h"
 #include "ui/style_fixture.h"
 

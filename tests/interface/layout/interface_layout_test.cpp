@@ -7,7 +7,7 @@
 #include "ui/text/attached_text.h"
 #include "ui/controls/control.h"
 
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "tests/interface/interface_fakes.h"
 #include "platform/settings/settings.h"
 #include "ui/style_fixture.h"

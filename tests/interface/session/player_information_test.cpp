@@ -6,7 +6,7 @@
 #include "interface/session/pause_notice.h"
 #include "interface/session/player_information.h"
 #include "interface/layout/viewport_placement.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "support/temp_dir.h"
 #include "tests/objects/headed_file.h"
 #include "world/game/game_record.h"

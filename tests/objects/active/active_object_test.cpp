@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "core/containers/tables.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/owned_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "objects/active/active.h"
 #include "tests/objects/active/active_fakes.h"
 

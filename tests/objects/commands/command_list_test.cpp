@@ -5,7 +5,7 @@
 #include <vector>
 #include <string>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/fuzz.h"
 #include "support/owned_stream.h"
 #include "objects/commands/command_info.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/owned_stream.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/containers/array_stream.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "support/fuzz.h"

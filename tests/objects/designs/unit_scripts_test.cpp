@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "tests/objects/system/creation_fakes.h"
 #include "tests/objects/headed_file.h"
 #include "tests/objects/object_fakes.h"

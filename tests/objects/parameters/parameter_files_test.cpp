@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/containers/string_array.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "tests/objects/headed_file.h"
 #include "tests/objects/parameters/parameter_fixture.h"
 #include "support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/sight/found_objects.h"
 #include "objects/sight/object_search.h"
 #include "tests/objects/sight/sight_fakes.h"

@@ -1,6 +1,6 @@
 #include "objects/system/class_registry.h"
 
-#include "core/io/serializable.h"
+#include "core/io/saved/serializable.h"
 #include "objects/system/object_pool.h"
 
 #include "objects/game_object.h"

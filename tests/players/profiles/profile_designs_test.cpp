@@ -1,9 +1,9 @@
 // Profile designs: the library operations on a race's list and the designs that wait in a game
 // until the player's technology can build them.
 
-#include "tests/players/tech_fixture.h"
+#include "tests/players/tech/tech_fixture.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/designs/unit_scripts.h"
 #include "players/profiles/profile_designs.h"
 #include "players/profiles/profiles.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/file_system.h"
-#include "core/io/memory_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/memory_stream.h"
 #include "platform/system/data_protection.h"
 #include "players/profiles/profiles.h"
 #include "support/temp_dir.h"

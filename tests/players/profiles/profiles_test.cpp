@@ -4,7 +4,7 @@
 #include "tests/players/profiles/profile_fixture.h"
 
 #include "core/app/command_line.h"
-#include "core/io/file_stream.h"
+#include "core/io/streams/file_stream.h"
 #include "players/profiles/profile_services.h"
 
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 
 #include "tests/players/profiles/profile_fixture.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "core/text/string_stream.h"
 #include "support/fuzz.h"
 #include "support/owned_stream.h"

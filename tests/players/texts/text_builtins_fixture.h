@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/app/briefing_dialog.h"
-#include "tests/players/mission_text_fake.h"
+#include "tests/players/mission/mission_text_fake.h"
 #include "script/builtins/native_table.h"
-#include "tests/players/mission_fixture.h"
+#include "tests/players/mission/mission_fixture.h"
 #include "world/game/game_services.h"
 
 namespace texttest {

@@ -1,7 +1,7 @@
 #include "tests/render/camera_fixture.h"
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 
 #include <memory>
 #include <cmath>

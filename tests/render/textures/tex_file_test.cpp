@@ -1,7 +1,7 @@
 // The ".tex" reader and writer: round trips, the layouts of the format, and damaged files.
 #include "render/textures/tex_file.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "support/fuzz.h"
 

@@ -3,8 +3,8 @@
 #include "tests/render/render_fixture.h"
 
 #include "core/console/console.h"
-#include "core/io/data_file_report.h"
-#include "core/io/file_system.h"
+#include "core/io/files/data_file_report.h"
+#include "core/io/files/file_system.h"
 #include "render/textures/tex_file.h"
 #include "render/textures/texture_uploads.h"
 #include "support/temp_dir.h"

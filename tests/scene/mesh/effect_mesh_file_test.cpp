@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/file_system.h"
-#include "core/io/memory_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/memory_stream.h"
 #include "render/textures/texture.h"
 #include "scene/mesh/effect_mesh.h"
 #include "scene/mesh/mesh_cache.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/file_system.h"
-#include "core/io/memory_stream.h"
+#include "core/io/files/file_system.h"
+#include "core/io/streams/memory_stream.h"
 #include "render/render_state.h"
 #include "render/textures/texture.h"
 #include "scene/mesh/mesh.h"

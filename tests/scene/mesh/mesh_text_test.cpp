@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "render/render_state.h"
 #include "scene/mesh/mesh.h"
 #include "scene/mesh/mesh_text.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "core/io/file_system.h"
+#include "core/io/files/file_system.h"
 #include "scene/terrain/tunnel_kinds.h"
 #include "support/fuzz.h"
 #include "support/owned_stream.h"

@@ -7,8 +7,8 @@
 
 #include "audio/engine_rig.h"
 #include "core/console/console.h"
-#include "core/io/file_stream.h"
-#include "core/io/file_system.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/files/file_system.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "screens/options/option_command.h"

@@ -12,7 +12,7 @@
 #include "render/render_state.h"
 #include "scene/scene_graphics.h"
 #include "scene/terrain/terrain_scene.h"
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "support/owned_stream.h"
 #include "world/game/game_record.h"
 

@@ -1,5 +1,6 @@
 // The built-in table: order, signatures and word counts that compiled modules rely on.
 
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <string>
@@ -278,3 +279,30 @@ TEST(BuiltinTable, GlobalTypeRowsInOrder)
 }
 
 } // namespace
+
+// The whole table, row by row (index, label, receiver, result, flags, shared handler, every
+// parameter slot), is the one the compiled modules were made against: a hash of it pinned when
+// the table was first written in its compact form.
+TEST(BuiltinTable, EveryRowIsTheOneModulesWereCompiledAgainst)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto feed = [&](uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+    const auto feedWord = [&](int16_t word) {
+        feed(static_cast<uint8_t>(word & 0xFF));
+        feed(static_cast<uint8_t>((word >> 8) & 0xFF));
+    };
+    for (const SBuiltinDescriptor& d : BuiltinDescriptors()) {
+        feedWord(d.index);
+        for (const char* c = d.name; *c != 0; ++c)
+            feed(static_cast<uint8_t>(*c));
+        feed(0);
+        feed(static_cast<uint8_t>(d.receiver));
+        feed(static_cast<uint8_t>(d.result));
+        feed(d.flags);
+        feedWord(d.sharedHandler);
+        for (EScriptType param : d.params)
+            feed(static_cast<uint8_t>(param));
+    }
+    EXPECT_EQ(BuiltinDescriptors().size(), 2515u);
+    EXPECT_EQ(hash, 0xbba61c1978b3f494ull);
+}

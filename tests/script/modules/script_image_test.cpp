@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "script/modules/script_image_check.h"
 #include "support/fuzz.h"
 

@@ -1,6 +1,7 @@
 // Linked into the test program of core, which cannot make a whole game session: each test runs
-// with the session part of core (the random states) fresh and current, made before its fixture
-// and destroyed after it.
+// with the session parts of core (the random states and the subsystems' own parts) fresh and current, made before its
+// fixture and destroyed after it.
+#include "core/app/game_session_parts.h"
 #include "core/containers/tables.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ class CSessionPartsPerTest : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override
     {
+        m_parts = std::make_unique<CGameSessionParts>();
+        SetCurrentGameSessionParts(m_parts.get());
         m_random = std::make_unique<SRandomStates>();
         SetCurrentRandomStates(m_random.get());
     }
@@ -20,9 +23,12 @@ public:
     {
         SetCurrentRandomStates(nullptr);
         m_random.reset();
+        m_parts.reset();
+        SetCurrentGameSessionParts(nullptr);
     }
 
 private:
+    std::unique_ptr<CGameSessionParts> m_parts;
     std::unique_ptr<SRandomStates> m_random;
 };
 

@@ -1,7 +1,8 @@
 // Linked into the test programs of objects and script, which cannot make a whole game session
 // (both lie below the world): each test runs
-// with the session parts of core and objects (the random states and the fog planes) fresh and
-// current, made before its fixture and destroyed after it.
+// with the session parts of core and objects (the random states, the fog planes and the subsystems' own parts) fresh
+// and current, made before its fixture and destroyed after it.
+#include "core/app/game_session_parts.h"
 #include "core/containers/tables.h"
 #include "objects/sight/fog_planes.h"
 
@@ -15,6 +16,8 @@ class CSessionPartsPerTest : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override
     {
+        m_parts = std::make_unique<CGameSessionParts>();
+        SetCurrentGameSessionParts(m_parts.get());
         m_random = std::make_unique<SRandomStates>();
         m_fog = std::make_unique<SFogPlanes>();
         SetCurrentRandomStates(m_random.get());
@@ -26,9 +29,12 @@ public:
         SetCurrentRandomStates(nullptr);
         m_fog.reset();
         m_random.reset();
+        m_parts.reset();
+        SetCurrentGameSessionParts(nullptr);
     }
 
 private:
+    std::unique_ptr<CGameSessionParts> m_parts;
     std::unique_ptr<SRandomStates> m_random;
     std::unique_ptr<SFogPlanes> m_fog;
 };

@@ -36,12 +36,12 @@ protected:
         objtest::FakeRecord& plane = services.AddRecord(kPlane, "Plane", "unit", int32_t(ClassId::Aircraft));
         plane.numbers[16] = 100;
         plane.numbers[25] = plane.numbers[27] = -1;
-        plane.numbers[CarrierValue::AircraftFlags] = 1; // a rotor
+        plane.numbers[StrikeCarrierValue::AircraftFlags] = 1; // a rotor
         objtest::FakeRecord& bomber = services.AddRecord(kBomber, "Bomber", "unit", int32_t(CBomber::kClassId));
         bomber.numbers = plane.numbers;
         bomber.numbers[0] = int32_t(CBomber::kClassId);
-        bomber.numbers[CarrierValue::Speed] = 64;
-        bomber.numbers[CarrierValue::PassLength] = 20;
+        bomber.numbers[StrikeCarrierValue::Speed] = 64;
+        bomber.numbers[StrikeCarrierValue::PassLength] = 20;
         objtest::FakeRecord& bomb = services.AddRecord(kBomb, "Bomb", "unit", int32_t(ClassId::Projectile));
         bomb.numbers[23] = 8; // falls
         bomb.numbers[29] = 32;
@@ -126,7 +126,7 @@ TEST_F(AircraftTest, RotorAndDisabling)
     EXPECT_EQ(static_cast<CGameObject*>(rotor)->GetSpinAngle(), 12 * 22 % 256) << "the angle the drawer turns by";
     rotor->SpinRotor(0);
     EXPECT_EQ(rotor->GetRotorAngle(), 0);
-    services.records[kPlane].numbers[CarrierValue::AircraftFlags] = 2; // a hatch, no rotor
+    services.records[kPlane].numbers[StrikeCarrierValue::AircraftFlags] = 2; // a hatch, no rotor
     CAircraft* still = Make<CAircraft>(kPlane);
     still->SpinRotor(1);
     EXPECT_EQ(still->GetRotorAngle(), 0);
@@ -195,7 +195,7 @@ TEST_F(AircraftTest, TheBomberPlansItsDropsOnceNearTheTarget)
 TEST_F(AircraftTest, ABomberWithoutSpeedOrDistanceStillFlies)
 {
     // A record without a speed must not divide by 0 when the drops are planned.
-    services.records[kBomber].numbers[CarrierValue::Speed] = 0;
+    services.records[kBomber].numbers[StrikeCarrierValue::Speed] = 0;
     CBomber* stuck = Make<CBomber>(kBomber);
     stuck->Launch(At(30 * 256, 30 * 256, 0), At(30 * 256, 30 * 256, 0), kBomb, 4, 3, 0);
     EXPECT_EQ(stuck->Tick(0), 1);
@@ -204,8 +204,8 @@ TEST_F(AircraftTest, ABomberWithoutSpeedOrDistanceStillFlies)
     EXPECT_LT(stuck->GetBombsLeft(), 4);
 
     // Start on the target: it flies diagonally at speed / 2 a tick along each axis.
-    services.records[kBomber].numbers[CarrierValue::Speed] = 64;
-    services.records[kBomber].numbers[CarrierValue::PassLength] = 255;
+    services.records[kBomber].numbers[StrikeCarrierValue::Speed] = 64;
+    services.records[kBomber].numbers[StrikeCarrierValue::PassLength] = 255;
     CBomber* diagonal = Make<CBomber>(kBomber);
     diagonal->Launch(At(30 * 256, 30 * 256, 0), At(30 * 256, 30 * 256, 0), kBomb, 0, 0, 0);
     int32_t velocity[3];

@@ -14,7 +14,7 @@
 #include "objects/commands/command.h"
 #include "objects/commands/command_numbers.h"
 #include "platform/x86/guest_handles.h"
-#include "players/building_order.h"
+#include "players/production/building_order.h"
 #include "players/player.h"
 #include "players/player_object_services.h"
 #include "players/world/computer_players.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 #include "objects/system/random_streams.h"
 #include "platform/x86/guest_handles.h"
 #include "script/builtins/native_table.h"

@@ -4,8 +4,8 @@
 // SendScriptEvent to the running missions. Numbers outside the accepted ranges change nothing.
 #include <gtest/gtest.h>
 
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "script/builtins/native_table.h"
 #include "support/fuzz.h"
 #include "tests/script/script_test_fakes.h"

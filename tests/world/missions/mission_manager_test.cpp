@@ -5,8 +5,8 @@
 #include "tests/world/terrain_files.h"
 
 #include "core/console/console.h"
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
 #include "world/missions/mission_manager.h"
 #include "world/save/saved_game.h"
 

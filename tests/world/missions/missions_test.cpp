@@ -2,8 +2,8 @@
 #include "tests/world/terrain_files.h"
 #include "tests/world/world_fixture.h"
 
-#include "core/io/file_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/containers/tables.h"
 #include "world/game/game_record.h"
 #include "world/game/game_state.h"

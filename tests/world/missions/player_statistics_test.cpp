@@ -3,7 +3,7 @@
 
 #include "world/missions/player_statistics.h"
 
-#include "core/io/memory_stream.h"
+#include "core/io/streams/memory_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The tick-order block at the end of a saved game: a file written before it existed ends where the
 // block would start and loads with the order of its cell lists; a damaged block is refused.
-#include "core/io/memory_stream.h"
-#include "core/io/object_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/memory_stream.h"
+#include "core/io/saved/object_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "world/save/saved_tick_order.h"
 
 #include <gtest/gtest.h>

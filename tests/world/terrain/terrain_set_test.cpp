@@ -2,8 +2,8 @@
 #include "tests/world/terrain_files.h"
 #include "tests/world/world_fixture.h"
 #include "world/terrain/terrain_set.h"
-#include "core/io/file_stream.h"
-#include "core/io/stream_values.h"
+#include "core/io/streams/file_stream.h"
+#include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 
 #include <algorithm>
