@@ -46,6 +46,8 @@ constexpr const char* kWindowManager = "openbox";
 constexpr int kScoutX = 32, kScoutY = 32;
 constexpr int kTargetAX = 40, kTargetAY = 31;
 constexpr int kTargetBX = 42, kTargetBY = 34;
+// Open grass north of the start, where a power plant fits.
+constexpr int kSiteX = 42, kSiteY = 37;
 
 bool Installed(const char* program)
 {
@@ -255,7 +257,7 @@ protected:
 
     static std::vector<std::pair<int, int>> Tiles()
     {
-        return {{kScoutX, kScoutY}, {33, 33}, {35, 35}, {kTargetAX, kTargetAY}, {kTargetBX, kTargetBY}};
+        return {{kScoutX, kScoutY}, {33, 33}, {35, 35}, {kTargetAX, kTargetAY}, {kTargetBX, kTargetBY}, {kSiteX, kSiteY}};
     }
 
     // The last printed pixel of each tile, and how many times tile positions were printed.
@@ -563,17 +565,18 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
     StartGame();
     ASSERT_TRUE(FindWindow()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << Err();
-    const SPixel site = Pixels()[{kTargetAX, kTargetAY}];
+    const SPixel site = Pixels()[{kSiteX, kSiteY}];
     SWindowPicture picture;
     ASSERT_TRUE(Capture(&picture));
     const int countBefore = picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light);
 
-    // The power plant is the building page's second entry; its footprint shows under the pointer.
+    // The power plant is the building page's second entry; its footprint shows under the pointer,
+    // in the colour of a placeable result.
     Click(SPixel{kPanelFirstButtonX + 67, kPanelFirstButtonY, true});
     ASSERT_TRUE(PointAt(site));
     const auto footprintShown = [&] {
         return Capture(&picture) && picture.Count(site.x - 30, site.y - 20, site.x + 30, site.y + 20,
-                                                  [](uint8_t r, uint8_t g, uint8_t b) { return g > r + 40 && g > 90 && b < g + 30; }) >
+                                                  [](uint8_t r, uint8_t g, uint8_t b) { return r < 120 && g > 120 && b > 120; }) >
                                         50;
     };
     EXPECT_TRUE(WaitFor(120s, footprintShown)) << "no footprint at the pointer";
@@ -598,7 +601,7 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
         const bool read = apptest::VisitSampleGame(dir.File("output"), "Saves\\Session.sav", [&](CGameObject& object, int owner) {
             const CBuilding* building = CBuilding::From(&object);
             if (owner == 0 && building != nullptr && building->Data().kind != eBuildingCopula &&
-                std::abs(object.GetTileX() - kTargetAX) <= 2 && std::abs(object.GetTileY() - kTargetAY) <= 2)
+                std::abs(object.GetTileX() - kSiteX) <= 2 && std::abs(object.GetTileY() - kSiteY) <= 2)
                 found = true;
         });
         return read && found;
