@@ -1,21 +1,23 @@
 #pragma once
 // The end of a game as the local player sees it: the victory or defeat text that the players'
 // built-ins hand over (through the program's player script host, interface/player_script_host.h)
-// is shown in a small modal box in the middle of the screen, the game stands still behind it, and
-// its OK button, Return or Escape end the game, which without a front end to go back to ends the
-// program as "Quit" does.
-
-#include "ui/dialog.h"
+// is shown once per game in the standard message box with an OK button; the game goes on behind
+// it. The box's answer goes to the interface's end-mission answer, which the interface windows'
+// procedure reads on the next frame: OK ends the game and the front end comes back
+// (front_end/interface_window_proc.h). A script's end without a text ends the game at once.
+//
+// The quit request of a script that ends the game: the program ends when the current front-end
+// dialog ends, or as soon as the front end is shown.
 
 #include <cstdint>
 
-// The box's OK button.
-constexpr int32_t kEndOfGameOk = 1;
+// Skin record of the end-of-game message box.
+constexpr int32_t kSkinEndMessage = 61;
 
-// Opens the box with the text; false when it could not be made.
-bool OpenEndOfGameBox(const char16_t* text);
-// Ends the game at once (a script's end of the game without a text).
-void EndTheGame();
-
-// The box's procedure: it pauses the game when it opens and ends the game when it ends.
-int32_t EndOfGameDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
+// Shows the text (null: the answer becomes Yes at once, which ends the game); 1.
+int ShowEndGameMessage(const char16_t* text);
+// The same for network games.
+void ShowEndGameMessageNet(const char16_t* text);
+// afterDialog 1: the program ends when the current front-end dialog ends (flag 0x400000); 0: it
+// ends as soon as the front end is shown (flag 0x200000).
+void SetQuitRequest(int afterDialog);

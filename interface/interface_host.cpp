@@ -4,7 +4,13 @@
 #include "core/console/console.h"
 #include "interface/build/build_panel.h"
 #include "interface/controller/game_interface.h"
+#include "interface/front_end/front_end.h"
+#include "interface/interface_state.h"
+#include "interface/front_end/interface_window_proc.h"
 #include "interface/layout/chat_line.h"
+#include "interface/layout/console_window.h"
+#include "interface/layout/interface_bar.h"
+#include "interface/layout/panel_docking.h"
 #include "interface/panels/bottom_panel.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
@@ -50,6 +56,38 @@ bool IInterfaceHost::ToggleProductionItemGroup(int32_t group)
 }
 
 void IInterfaceHost::ShowConsoleLine(const char16_t* text) { Console().PrintWide(text); }
+
+void IInterfaceHost::RefreshInterfaceBar() { ::RefreshInterfaceBar(); }
+void IInterfaceHost::ResetChatAddressee() { InterfaceState().chatAddressee = 0; }
+void IInterfaceHost::SetBarItemChecked(int32_t item, bool checked) { SetBarButtonChecked(item, checked); }
+
+void IInterfaceHost::ShowInterfacePanel(int shown) { ShowInterfacePanelWindow(shown); }
+void IInterfaceHost::ShowInterfaceMap(int shown) { ShowInterfaceMapWindow(shown); }
+void IInterfaceHost::ShowInterfaceList(int shown) { ShowInterfaceListWindow(shown); }
+
+void IInterfaceHost::ShowPanelVariant(bool editor, int shown)
+{
+    editor ? ShowInfoPanelEditor(shown) : ShowInfoPanelGame(shown);
+}
+
+void IInterfaceHost::ShowMapVariant(bool editor, int shown) { editor ? ShowMiniMapEditor(shown) : ShowMiniMapGame(shown); }
+
+void IInterfaceHost::ScrollConsoleWindow() { ScrollMessageLines(); }
+
+DialogProc IInterfaceHost::InterfaceWindowProc() { return ::InterfaceWindowProc; }
+
+int IInterfaceHost::PanelPreDispatch(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    // The per-frame message steps the docked windows' slides, the panel's among them; the panel's
+    // own per-frame update still follows.
+    if (message == 275) {
+        InterfacePanelProc(window, message, wparam, lparam);
+        return 0;
+    }
+    return InterfacePanelProc(window, message, wparam, lparam);
+}
+
+int IInterfaceHost::ShowFrontEndScreen(int code) { return ::ShowFrontEndScreen(code); }
 
 int IInterfaceHost::OpenChatLine() { return ::OpenChatLine(); }
 

@@ -60,16 +60,22 @@ public:
     virtual void SetViewportCameraMode(int mode);
 
     // --- docking of the panels ---
-    virtual void ShowInterfacePanel(int /*shown*/) {}
-    virtual void ShowInterfaceMap(int /*shown*/) {}
-    virtual void ShowInterfaceList(int /*shown*/) {}
+    // By default the interface's own docking (layout/panel_docking.h).
+    virtual void ShowInterfacePanel(int shown);
+    virtual void ShowInterfaceMap(int shown);
+    virtual void ShowInterfaceList(int shown);
+    // How much higher the selection panel stands than its frame while the mini-map slides, and
+    // the construction panel's extra reach (the panels' own; 0 until they say otherwise).
+    virtual int32_t SelectionPanelExtraHeight() { return 0; }
+    virtual int32_t ConstructionPanelExtra() { return 0; }
     // The editor's or the game's variant of showing the information panel and the mini-map.
-    virtual void ShowPanelVariant(bool /*editor*/, int /*shown*/) {}
-    virtual void ShowMapVariant(bool /*editor*/, int /*shown*/) {}
+    virtual void ShowPanelVariant(bool editor, int shown);
+    virtual void ShowMapVariant(bool editor, int shown);
 
     // --- front end and game screens ---
-    // Shows the front-end screen of a code (-1: the exit); the layout's result.
-    virtual int ShowFrontEndScreen(int /*code*/) { return 1; }
+    // Shows the front-end screen of a code (-1: the exit); the layout's result. By default the
+    // interface's own screen machine (front_end/front_end.h).
+    virtual int ShowFrontEndScreen(int code);
     virtual void CloseCornerWindow() {}
     virtual void ClearCornerWindowState() {}
     virtual void CloseMissionLoadingPicture() {}
@@ -80,9 +86,9 @@ public:
     // Rejoins the lobby channel the player came from; false when the lobby client has none.
     virtual bool RejoinLobbyChannel() { return false; }
     // The chat line's addressee back to everybody.
-    virtual void ResetChatAddressee() {}
-    // The bar shows the current world's state again.
-    virtual void RefreshInterfaceBar() {}
+    virtual void ResetChatAddressee();
+    // The bar shows the current world's state again; by default the bar's own.
+    virtual void RefreshInterfaceBar();
     // The corner window follows the compass box of a viewport showing a world.
     virtual void UpdateCornerWindow(bool /*mainViewport*/, int /*worldSlot*/) {}
     // The editor's controller is told that a viewport's camera changes level.
@@ -92,8 +98,8 @@ public:
     // --- the frame ---
     // The campaign globe's per-frame step: nonzero while it is up.
     virtual int StepCampaignGlobe() { return 0; }
-    // Moves the console window's lines up by one.
-    virtual void ScrollConsoleWindow() {}
+    // Moves the console window's lines up by one (layout/console_window.h).
+    virtual void ScrollConsoleWindow();
     virtual void StartMusicTheme(int /*theme*/) {}
     // The world-map picture's per-frame step; `redraw`: redraw it all (while the game is paused).
     virtual void StepWorldMap(bool /*redraw*/) {}
@@ -117,8 +123,9 @@ public:
     virtual uint32_t SideColourValue(int index);
     // Installs a banner file as the banner picture of a side colour.
     virtual void InstallPlayerBanner(const char* /*path*/, int /*colour*/) {}
-    // Sets the check mark of a bar item (the tunnels button).
-    virtual void SetBarItemChecked(int32_t /*item*/, bool /*checked*/) {}
+    // Sets the check mark of a bar item (the map, panel and tunnels buttons); by default the
+    // bar's own (layout/interface_bar.h).
+    virtual void SetBarItemChecked(int32_t item, bool checked);
 
     // The mouse pointer texture of the scheme; 1 when the texture exists.
     virtual int SetPointerTexture(const char* /*name*/) { return 0; }
@@ -128,14 +135,14 @@ public:
     virtual void LoadPanelLights(const char* path);
 
     // --- windows of the interface ---
-    // The procedure of every interface window; null: the toolkit's default procedure.
-    virtual DialogProc InterfaceWindowProc() { return nullptr; }
+    // The procedure of every interface window; by default the interface's own
+    // (front_end/interface_window_proc.h).
+    virtual DialogProc InterfaceWindowProc();
     // The interface's common step of the panels' window procedures: every message of a panel
     // window comes here first; non-zero when it was handled (the panel then does nothing more).
-    virtual int PanelPreDispatch(CDialog* /*window*/, uint32_t /*message*/, int32_t /*wparam*/, int32_t /*lparam*/)
-    {
-        return 0;
-    }
+    // By default the docking of the interface's windows (layout/panel_docking.h): it slides the
+    // docked panel with the others once a frame and moves the chain on when its slide ends.
+    virtual int PanelPreDispatch(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam);
     // The editor list panel's procedure (opened with the controller as parameter).
     virtual DialogProc EditorListProc() { return nullptr; }
     // The game's selection panel and construction panel: a created window (one reference for the

@@ -110,16 +110,21 @@ void CloseInterfaceWindows(uint32_t modeBits)
         CloseWindow(s.miniMap, true);
         CloseWindow(s.infoPanel, true);
         CloseWindow(s.listPanel, true);
+        if (s.barMenu) {
+            s.barMenu->Dismiss();
+            s.barMenu = TRefPtr<CMenu>();
+        }
         CloseWindow(s.bar, false);
         CloseWindow(s.verticalDivider, false);
         CloseWindow(s.horizontalDivider, false);
         s.messageLines.SetSize(0);
         CloseWindow(s.consoleStrip, false);
         InterfaceHost().CloseCornerWindow();
-        if ((modeBits & 1) == 0) {
-            CloseWindow(s.frontEndBackground, false);
-            CloseWindow(s.frontEndScreen, false);
-        }
+    }
+    // The front-end screen machine replaces its windows with CloseInterfaceWindows(2).
+    if ((modeBits & 1) == 0) {
+        CloseWindow(s.frontEndBackground, false);
+        CloseWindow(s.frontEndScreen, false);
     }
 }
 
@@ -133,6 +138,9 @@ int DestroyInterface()
     host.ClearViewportCameras();
     CloseInterfaceWindows(0);
     s.ReleaseCompass();
+    // No interface, no mode: a layout pass later in the shutdown (the end of a kept video
+    // background) only stores the size, and no picture is taken again after the textures went.
+    s.mode = kInterfaceModeNone;
 
     CToolkit& toolkit = Toolkit();
     while (toolkit.GetWindowCount() > 0)

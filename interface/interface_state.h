@@ -43,7 +43,9 @@
 #include "interface/layout/view_camera.h"
 #include "objects/map_position.h"
 #include "ui/dialog.h"
+#include "ui/menu.h"
 #include "ui/ui_rect.h"
+#include "world/tiles/cell_lists.h"
 
 #include <cstdint>
 #include <memory>
@@ -123,6 +125,12 @@ struct SInterfaceState {
     TRefPtr<CDialog> verticalDivider;
     TRefPtr<CDialog> horizontalDivider;
     TRefPtr<CDialog> consoleStrip;
+    // The controller's game menu on the bar, dismissed with the bar.
+    TRefPtr<CMenu> barMenu;
+    // The chat line's addressee in a network game (chat_addressee.h) and the player bits it
+    // names; back to everybody with every mode change.
+    int32_t chatAddressee = 0;
+    uint16_t chatMask = 0;
 
     int32_t currentViewport = -1;
     // The viewports (0 the main view, 1 and 2 the side views; viewports.h) and the view cameras
@@ -141,6 +149,9 @@ struct SInterfaceState {
     int32_t cursorChoice = 28;
     // Frames the interface frame update ran.
     uint32_t frameCounter = 0;
+    // The frame the docking coordinators (game and editor) last stepped the docked windows in.
+    uint32_t dockingFrameStamp = ~0u;
+    uint32_t editorDockingFrameStamp = ~0u;
     // The message line's text posted from any thread (interface_frame.h).
     CStatusLineHandover statusLine;
     TRefPtrArray<CUIElement> messageLines;
@@ -152,6 +163,12 @@ struct SInterfaceState {
     SUiRect cornerBox;
     // Low 16 bits the front-end screen code; bits 16-23 survive screen changes.
     uint32_t screenCode = 0;
+    // The video screen's background kept on the screen after its video, and whether a
+    // full-screen dialog is up during a game.
+    TRefPtr<CDialog> keptVideoBackground;
+    int32_t fullScreenDialog = 0;
+    // What the own procedure of the current front-end screen keeps while the screen is shown.
+    std::shared_ptr<void> screenState;
     int32_t musicCountdown = 0;
     int32_t exitAnswer = -1;
     int32_t endMissionAnswer = -1;
@@ -173,6 +190,14 @@ struct SInterfaceState {
 
     // The preview mode every selection panel shows; a click on a preview switches it.
     EPreviewMode panelPreview = EPreviewMode::Model;
+
+    // The designer's shared values: the objects of its building strip, its current building and
+    // the further buildings that take the same upgrade (counted references), and the full-screen
+    // flag, 1 while a full-screen screen (designer, research tree, results, video) is open.
+    CObjectRefArray upgradableObjects;
+    TRefPtr<CGameObject> designerBuilding;
+    CObjectRefArray designerMultiSelection;
+    int32_t fullScreenDialogOpen = 0;
 
     SInterfaceState() = default;
     ~SInterfaceState();
@@ -218,8 +243,8 @@ void SetInterfaceScreenSize(int32_t width, int32_t height);
 void SkipProfilesWhenPlayerKnown();
 // The same once the caller knows that a player was chosen.
 void SkipProfileScreenForPlayer();
-// Bit 2 clear: the game windows; bit 1 clear as well: the front-end windows too. So 0 closes
-// everything, 1 the game windows, 2 the front-end windows.
+// Value 2 clear: the game windows close; value 1 clear: the front-end windows close. So 0
+// closes everything, 1 the game windows, 2 the front-end windows.
 void CloseInterfaceWindows(uint32_t modeBits);
 // Closes every window, the views and the toolkit's window set; 1.
 int DestroyInterface();

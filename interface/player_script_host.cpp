@@ -4,6 +4,7 @@
 #include "interface/end_of_game_message.h"
 #include "core/text/code_page.h"
 #include "players/campaign/campaign_front.h"
+#include "world/game/game_record.h"
 
 void CInterfacePlayerScriptHost::ShowMessageBox(const char16_t* text)
 {
@@ -12,16 +13,17 @@ void CInterfacePlayerScriptHost::ShowMessageBox(const char16_t* text)
 
 void CInterfacePlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
 {
-    if (text == nullptr) {
-        EndTheGame();
-        return;
+    if (text != nullptr) {
+        if (m_endMessageShown)
+            return;
+        m_endMessageShown = true;
+        // The log keeps the text too.
+        ScreenPrintf("\n%s", ToUtf8(text).c_str());
     }
-    if (m_endMessageShown)
-        return;
-    m_endMessageShown = true;
-    // The log keeps the text too.
-    ScreenPrintf("\n%s", ToUtf8(text).c_str());
-    OpenEndOfGameBox(text);
+    if (GameRecord().state == eGameNetwork)
+        ShowEndGameMessageNet(text);
+    else
+        ShowEndGameMessage(text);
 }
 
 // The current view (-1) shows the world of the player's world slot.

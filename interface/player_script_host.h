@@ -3,7 +3,7 @@
 // player_script_host.h), answered by the interface: the camera of this machine's view moves
 // through the campaign's camera service, as the campaign built-ins move it, and message boxes
 // (the elimination of a player among them) go where the campaign's messages go
-// (ICampaignScreens::ShowMessage), and the end-of-game message shows once a game in the box of
+// (ICampaignScreens::ShowMessage), and the end-of-game message shows once a game in the message box of
 // interface/end_of_game_message.h (a script's end without a text ends the game at once). The
 // lobby's play status keeps the host's own answer. The program binds one at start-up.
 

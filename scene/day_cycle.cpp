@@ -186,6 +186,12 @@ void CDayCycle::ApplyTo(SRenderState& state) const
         light.direction[i] = d.sun[i];
     state.underwaterColor = d.water;
     state.underwaterLightColor = d.underwater;
+    ApplyPanelLightsTo(state);
+}
+
+void CDayCycle::ApplyPanelLightsTo(SRenderState& state) const
+{
+    const SDayLight& d = current;
     SRectLights& panel = state.rectLights;
     for (int i = 0; i < 2; ++i) {
         panel.lights[i] = {d.panelPosition[i].red, d.panelPosition[i].green, d.panelPosition[i].blue};
@@ -204,7 +210,15 @@ CDayCycle& DayCycle()
 }
 
 int LoadEnvironmentLighting(const char* texturePath) { return DayCycle().LoadEnvironmentLighting(texturePath); }
-int LoadPanelLights(const char* path) { return DayCycle().LoadPanelLights(path); }
+// The renderer's lit rectangles take the new lights at once: outside a game no world frame
+// updates the day cycle, and the front end's windows are drawn in these lights.
+int LoadPanelLights(const char* path)
+{
+    CDayCycle& cycle = DayCycle();
+    const int result = cycle.LoadPanelLights(path);
+    cycle.ApplyPanelLightsTo(RenderState());
+    return result;
+}
 
 void UpdateDayCycle()
 {

@@ -133,6 +133,8 @@ public:
     // Hands the current values to the renderer state: scene light, underwater colours, panel
     // lights.
     void ApplyTo(SRenderState& state) const;
+    // Only the panel lights (the lit screen rectangles' lights).
+    void ApplyPanelLightsTo(SRenderState& state) const;
 
 private:
     IDayCycleHost* m_host;
@@ -141,6 +143,7 @@ private:
 // The program's day cycle.
 CDayCycle& DayCycle();
 int LoadEnvironmentLighting(const char* texturePath);
+// The program's panel lights, read and handed to the renderer state.
 int LoadPanelLights(const char* path);
 // The update for the current view of the program: the game tick, the renderer's frame counter
 // and the current camera's tunnel view; the result goes to the renderer state.

@@ -561,6 +561,39 @@ def cursors():
         f.write("\n".join(lines) + "\n")
 
 
+def bar_icons():
+    """The interface bar's button pictures, 8 cells of 32 x 32 on the dark fill of the frames, each
+    drawn in the middle 20 x 20 texels: next land (an arrow), tunnels (an arch), the information
+    panel (a framed page), research (a flask), simple or advanced commands (a plus), alliances (two
+    rings), giving money (a coin) and objectives (a flag)."""
+    fill = (0x18, 0x24, 0x30, 255)
+    ink = (240, 232, 200, 255)
+    p = Picture(256, 32, fill)
+    none = ink  # the shapes have no dark outline: they stand on the dark fill
+    fill_poly(p, 0, 0, [(9, 13), (17, 13), (17, 9), (24, 16), (17, 23), (17, 19), (9, 19)], ink, none)
+    ring(p, 32, 0, 16, 20, 7, 3, ink)
+    p.rect(32, 20, 64, 32, fill)
+    p.rect(32 + 7, 20, 32 + 10, 25, ink)
+    p.rect(32 + 22, 20, 32 + 25, 25, ink)
+    p.rect(32 + 6, 25, 32 + 26, 26, ink)
+    p.rect(64 + 9, 8, 64 + 23, 24, ink)
+    p.rect(64 + 11, 10, 64 + 21, 22, fill)
+    for y in (12, 15, 18):
+        p.rect(64 + 12, y, 64 + 20, y + 1, ink)
+    fill_poly(p, 96, 0, [(14, 7), (18, 7), (18, 13), (24, 24), (8, 24), (14, 13)], ink, none)
+    p.rect(96 + 15, 8, 96 + 17, 13, fill)
+    p.rect(128 + 14, 8, 128 + 18, 24, ink)
+    p.rect(128 + 8, 14, 128 + 24, 18, ink)
+    ring(p, 160, 0, 12, 16, 5, 2, ink)
+    ring(p, 160, 0, 20, 16, 5, 2, ink)
+    disc(p, 192, 0, 16, 16, 8, ink)
+    disc(p, 192, 0, 16, 16, 6, fill)
+    p.rect(192 + 15, 11, 192 + 17, 21, ink)
+    p.rect(224 + 10, 7, 224 + 12, 25, ink)
+    fill_poly(p, 224, 0, [(12, 8), (24, 11), (12, 15)], ink, none)
+    p.write(os.path.join(ROOT, "Interface", "BarIcons.png"))
+
+
 class Cell:
     """A 24 x 24 cell of a picture: drawing in cell coordinates, cut at the cell's edges."""
 
@@ -729,5 +762,6 @@ if __name__ == "__main__":
     glows()
     effects()
     cursors()
+    bar_icons()
     command_pictures()
     tab_pictures()

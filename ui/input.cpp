@@ -306,6 +306,17 @@ void CInput::StepRepeats(uint32_t now)
     m_flags = m_repeats.empty() ? (m_flags & ~kInputRepeatsPending) : (m_flags | kInputRepeatsPending);
 }
 
+uint8_t CInput::ScanCodeOfKey(uint32_t key) const
+{
+    const uint32_t vk = key & 0xFF;
+    if (vk == 0)
+        return 0;
+    for (uint32_t scan = 1; scan < 256; ++scan)
+        if ((TranslateKey(static_cast<uint8_t>(scan), false, false) & 0xFF) == vk)
+            return static_cast<uint8_t>(scan);
+    return 0;
+}
+
 uint32_t CInput::TranslateKey(uint8_t scanCode, bool pressed, bool /*repeat*/) const
 {
     const uint32_t windowsCode = (scanCode & 0x7Fu) + (scanCode >= 0x80 ? 0x100u : 0u);

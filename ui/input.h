@@ -78,6 +78,9 @@ public:
     void RegisterInputVariables();
     // The key word of a scan code, 0 when it has no virtual key.
     uint32_t TranslateKey(uint8_t scanCode, bool pressed, bool repeat) const;
+    // The first scan code whose key word carries the virtual key of `key` (its low byte), 0 when
+    // none does: dialogs hear key words, the shortcut table is kept in scan codes.
+    uint8_t ScanCodeOfKey(uint32_t key) const;
 
     // Settings.
     int32_t m_reverseMouse = 0;

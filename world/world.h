@@ -184,6 +184,9 @@ public:
     int32_t landModified = 0;
     CLevelInfo levelInfo;
     int32_t hasTunnels = 0;
+    // 1 when the world admits chassis of the second movement kind (the designer offers them and
+    // their design page only then); the level's properties are to set it, 0 until they do.
+    uint8_t secondKindChassis = 0;
     // The wind: base x, y and strength, then the current (gusting) x, y and strength. The
     // weather sets them; the rain and snow drawing reads the current vector.
     int32_t wind[6] = {};

@@ -7,7 +7,7 @@
 #include "audio/sound_system.h"
 #include "build_config.h"
 #include "buildings/building_services.h"
-#include "first_screen.h"
+#include "sample_skirmish.h"
 #include "core/console/console.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_sounds.h"
@@ -19,6 +19,8 @@
 #include "interface/profile_host.h"
 #include "interface/controller/game_interface.h"
 #include "interface/interface_services.h"
+#include "interface/front_end/front_end_screens.h"
+#include "interface/loading_screen.h"
 #include "interface/cursor/scripted_pointer.h"
 #include "interface/cursor/game_object_queries.h"
 #include "core/app/game_app.h"
@@ -56,6 +58,7 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
+#include "screens/designer/unit_designer_screen.h"
 #include "screens/options/key_bindings.h"
 #include "screens/options/option_command.h"
 #include "screens/options/options_store.h"
@@ -151,7 +154,7 @@ int main(int argc, char** argv)
     CRendererCoreService renderer;
     CSceneService scene;
     CInterfaceToolkitService toolkit;
-    CFirstScreenInterface gameInterface(&toolkit);
+    CProgramInterface gameInterface(&toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
     // The game objects' and the races' sound sets, from the sound-pack records of the parameters.
@@ -198,11 +201,18 @@ int main(int argc, char** argv)
     RegisterCameraCommands();
     RegisterCameraVariables();
     // The scene draws the worlds the game flow starts, the interface gives them their viewports
-    // and the local player's controller; until the front end exists a stand-in starts the first
-    // level.
+    // and the local player's controller. The program starts at the front end; its screens above
+    // the interface (the credits, the game settings' stand-in) and the game flow's loading
+    // dialog, results and video screens are bound here.
     BindSceneServices();
     CInterfaceServices interfaceServices;
     GameServices().interface = &interfaceServices;
+    CProgramFrontEndScreens frontEndScreens;
+    SetFrontEndScreens(&frontEndScreens);
+    CScreenServices screenServices;
+    GameServices().screens = &screenServices;
+    CLoadingScreenServices loadingScreen;
+    GameServices().loading = &loadingScreen;
     // The campaign scripts' cameras, views and interface flags, and their music and sounds.
     CInterfaceCampaignViews campaignViews;
     CampaignFront::SetViews(&campaignViews);
@@ -233,6 +243,9 @@ int main(int argc, char** argv)
     SetProfileOptions(&profileOptions);
     CShortcutKeysService shortcutKeys;
     SetShortcutKeys(&shortcutKeys);
+    // The designer's toggles make the designer screen.
+    CUnitDesignerScreenFactory designerFactory;
+    SetUnitDesignerFactory(&designerFactory);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     // The players' scripts announce in the toolkit's message box.
@@ -266,6 +279,7 @@ int main(int argc, char** argv)
     SetOrderSession(nullptr);
     netLink.SetPacing(nullptr);
     ResetGameServices();
+    SetFrontEndScreens(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);
     ObjectServices::SetSoundLibrary(nullptr);
@@ -276,6 +290,7 @@ int main(int argc, char** argv)
     SetBriefingDialogOpener(nullptr);
     SetControllerServices(nullptr);
     SetShortcutKeys(nullptr);
+    SetUnitDesignerFactory(nullptr);
     SetProfileOptions(nullptr);
     SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(nullptr);

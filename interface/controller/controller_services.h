@@ -59,6 +59,12 @@ public:
     virtual int Requester() { return -1; }
     // The periodic update of the kinds that have one (8, 10, 11, 13, 20), every 15 ticks.
     virtual void PeriodicUpdate() {}
+    // The unit designer's mode (0 units, 1 building upgrades); -1 for other dialogs.
+    virtual int DesignerMode() { return -1; }
+    // A network pause message changed the pause state: the dialog's paused text follows.
+    virtual void UpdatePausedInfo() {}
+    // The player's design list changed (a design added, changed, moved or removed).
+    virtual void OnDesignListChanged() {}
 
     // --- notices of the unit designer (8) and the research tree (10) ---
     virtual void OnBuildingAdded(CGameObject* /*building*/) {}
@@ -100,6 +106,9 @@ public:
     virtual void RemoveDesignerEntries(int /*world*/) {}
     // The gift dialog's remembered position.
     virtual void ResetGiftDialogPosition() {}
+    // The construction panel's tab tooltips: made again (1) or hidden and released (0), while a
+    // full-screen screen covers the panel.
+    virtual void ConstructionPanelTabTooltips(int /*rebuild*/) {}
 
     // --- construction panel notices (null panel: not shown) and the command panel's ---
     virtual void PanelBuildingAdded(CGameObject* /*building*/) {}

@@ -65,6 +65,7 @@ int RegisterControllerConsoleFlags(CConsole& console)
         {&f.unitInOnlyOneGroup, "interface.UnitInOnlyOneGroup"},
         {&f.showBuildingTooltips, "interface.ShowBuildingTooltips"},
         {&f.showUnitTooltips, "interface.ShowUnitTooltips"},
+        {&f.showOtherToolTips, "interface.ShowOtherToolTips"},
     };
     for (const auto& row : table)
         if (CConsoleEntry().MakeIntVariable(row.value, "%s", row.name).Register(console) == 0)
@@ -139,6 +140,6 @@ void CGameInterface::AfterLoad()
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_player.lastActionTick; }
 
-int CGameInterface::OnKeyDown(uint32_t /*scanCode*/, uint32_t /*extra*/) { return 0; }
+int CGameInterface::OnKeyDown(uint32_t scanCode, uint32_t /*extra*/) { return RunScreenShortcut(scanCode); }
 int CGameInterface::OnKeyUp(uint32_t /*scanCode*/) { return 0; }
 int CGameInterface::OnMenuCommand(uint32_t /*message*/, int32_t /*command*/) { return 0; }

@@ -107,6 +107,20 @@ public:
     virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
     // The controller menu; null while none is loaded (or its resource is damaged).
     virtual const CControllerMenu* GetMenu() { return m_panels.menu.get(); }
+    // The end-of-game message is shown once a game; this marks it shown and answers whether it
+    // was already.
+    bool MarkEndMessageShown()
+    {
+        const bool shown = m_countdowns.endMessageShown != 0;
+        m_countdowns.endMessageShown = 1;
+        return shown;
+    }
+    // Whether the command panel shows the advanced commands; the switch between the two lists.
+    int32_t AdvancedCommands() const { return m_panels.advancedCommands; }
+    void SetAdvancedCommands(int32_t advanced) { m_panels.advancedCommands = advanced != 0 ? 1 : 0; }
+    // The mission's toolbar texts and tooltips of each world (the land name, money and energy
+    // slots), which the bar attaches when it is built.
+    const SToolbarState& Toolbar() const { return m_toolbar; }
 
     // --- the cursor (game_interface_cursor.cpp) ---
     // Ends a hover in progress: the tooltip closes and its object is let go.
@@ -302,6 +316,26 @@ public:
     // pause state.
     void LoadPlayerBanners() override;
 
+    // --- the screens the controller opens (game_interface_screens.cpp) ---
+    // The unit designer (mode 0); a shown research tree or building upgrade designer is closed
+    // first. Refused while the mission disables it, and in a session until every player's
+    // information arrived.
+    void OpenUnitDesigner();
+    // The building upgrade designer (mode 1) for the first selected own building that carries
+    // equipment (none when there is no such selection); a shown unit designer is closed first.
+    void OpenDesignerForSelection();
+    // The shortcuts a full-screen screen lets through (the designers and the pause) for a released
+    // key's scan code: 1 when consumed; *pauseChanged is set when the pause changed.
+    int HandleDialogShortcut(uint32_t scanCode, int* pauseChanged);
+    // The keys of the map view that open a designer: 1 when the key was one of them.
+    int RunScreenShortcut(uint32_t scanCode);
+    // The shown screen dialog shows the pause state anew.
+    void RefreshOpenDialogPausedInfo();
+    // The shown screen dialog, or null.
+    IScreenDialog* ShownScreenDialog() const;
+    void OnDesignAdded(int32_t designId) override;
+    void OnDesignChanged(int32_t designId, int32_t number, int32_t how) override;
+
     // --- world-player notices and world clean-up (game_interface_notices.cpp) ---
     void OnUnitAdded(CGameObject* unit, int way, CGameObject* source) override;
     void OnUnitRemoved(CGameObject* unit) override;
@@ -455,6 +489,8 @@ private:
     // Loads the menu of that resource in place of the one held (none when it does not load).
     void LoadMenu();
     void ReleaseSessionObjects();
+    // Opens the designer in a mode unless a screen dialog is shown.
+    void OpenDesignerScreen(int32_t mode, CGameObject* building);
     // The cursor's steps (game_interface_cursor.cpp).
     uint32_t AddCursorOverlays(uint32_t kind);
     void StepHoverTooltip(CGameObject* object);
@@ -499,5 +535,7 @@ struct SControllerFlags {
     int32_t unitInOnlyOneGroup = 1;
     int32_t showBuildingTooltips = 1;
     int32_t showUnitTooltips = 1;
+    // Tooltips of the interface bar and the mini-map.
+    int32_t showOtherToolTips = 1;
 };
 SControllerFlags& ControllerFlags();

@@ -5,6 +5,7 @@
 // voice chat, a player leaving and a sign on the world map.
 
 #include "interface/controller/game_interface.h"
+#include "interface/controller/game_speed.h"
 
 #include "core/text/translation.h"
 #include "interface/controller/colour_text.h"
@@ -81,15 +82,6 @@ void ShowPlayerNotice(const char* key, const CPlayer* player)
     CRefWString line;
     CRefString::FormatWide(line, Translate(key), name.GetText());
     InterfaceHost().ShowConsoleLine(line.GetText());
-}
-
-uint32_t StepUp(uint32_t rate) { return std::min(rate + 5, kMaxRate); }
-uint32_t StepDown(uint32_t rate)
-{
-    if (rate >= 10)
-        return rate - 5;
-    // A rate below 5 can only come from the console: it stays (never 0).
-    return rate >= kMinRate ? kMinRate : std::max(rate, 1u);
 }
 
 } // namespace
@@ -229,21 +221,21 @@ void CGameInterface::ExecuteNetOrder(CWorldPlayer* worldPlayer, CCommand* comman
         return;
     case CommandNumber::SpeedUp: {
         const uint32_t rate = pacing.GameRate();
-        pacing.SetGameRate(StepUp(rate));
+        IncreaseGameSpeedNet();
         if (rate < kMaxRate)
             ShowPlayerNotice("translateNetMessageSpeedUp", senderPlayer);
         return;
     }
     case CommandNumber::SpeedDown: {
         const uint32_t rate = pacing.GameRate();
-        pacing.SetGameRate(StepDown(rate));
+        DecreaseGameSpeedNet();
         if (rate > kMinRate)
             ShowPlayerNotice("translateNetMessageSpeedDown", senderPlayer);
         return;
     }
     case CommandNumber::SpeedDefault: {
         const uint32_t rate = pacing.GameRate();
-        pacing.SetGameRate(kDefaultRate);
+        ResetGameSpeedNet();
         if (rate != kDefaultRate)
             ShowPlayerNotice("translateNetMessageSpeedDefault", senderPlayer);
         return;

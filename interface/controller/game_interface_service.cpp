@@ -2,7 +2,9 @@
 
 #include "core/text/code_page.h"
 #include "core/text/ref_string.h"
+#include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"
+#include "interface/layout/console_window.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_frame.h"
 #include "interface/layout/interface_layout.h"
@@ -47,6 +49,9 @@ void CGameInterfaceService::ShowConsoleLine(const char16_t* text)
 {
     if (text == nullptr || text[0] == 0)
         return;
+    // The console window beside the console strip, while there is one.
+    if (m_shell)
+        ::ShowConsoleLine(text);
     const std::u16string plain = MarkupPlainText(text);
     std::string line = ToUtf8(plain.c_str());
     if (line.empty() || line.back() != '\n')
@@ -151,3 +156,9 @@ const char* CGameInterfaceService::ProfileScheme(int mode)
 }
 
 uint32_t CGameInterfaceService::HideMask() { return MissionManager().State().interfaceFlags & kInterfacePartMask; }
+
+void CGameInterfaceService::RefreshDialogPausedInfo()
+{
+    if (CGameInterface* controller = InterfaceController())
+        controller->RefreshOpenDialogPausedInfo();
+}

@@ -48,6 +48,8 @@ public:
     const char* ProfileScheme(int mode) override;
     // The mission's part mask, kept with the campaign state that games save.
     uint32_t HideMask() override;
+    // The controller's shown screen dialog (the designer, for one) shows the pause state anew.
+    void RefreshDialogPausedInfo() override;
 
 private:
     CInterfaceToolkitService* m_toolkit;

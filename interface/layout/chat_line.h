@@ -4,8 +4,9 @@
 // Return ends it; Esc closes it without running anything. Opening any other dialog closes it
 // (the toolkit removes a focused dialog that holds item 8484).
 //
-// In a network game the line would go to the chosen addressees as a chat message; the session's
-// chat path does not exist yet, so there it opens nothing.
+// In a network game a label in front of the edit box names the addressee (chat_addressee.h); Up
+// and Down step through those that can receive, and Return sends the text to them through the
+// session. With nobody left to receive the line does not open.
 
 #include "ui/dialog.h"
 #include "ui/ui_rect.h"

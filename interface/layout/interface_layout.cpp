@@ -5,6 +5,7 @@
 #include "core/text/resource_path.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
+#include "interface/layout/interface_bar.h"
 #include "render/textures/texture.h"
 #include "render/camera/views.h"
 #include "render/screen_text.h"
@@ -33,12 +34,6 @@ constexpr int32_t kStripClockItem = 8482;
 constexpr int32_t kStripWindItem = 8483;
 constexpr int32_t kStripMessageItem = 8484;
 constexpr uint32_t kHiddenStyle = 0x400001;
-// The bar's labels: visible, centred text in the skin's font.
-constexpr uint32_t kBarLabelStyle = 0x90800201;
-constexpr int32_t kSkinBarLabel = 24;
-constexpr int32_t kBarLandNameItem = 8452;
-constexpr int32_t kBarMoneyItem = 8482;
-constexpr int32_t kBarEnergyItem = 8483;
 constexpr int32_t kLineLength = 260;
 
 CSkin* SkinOr(int32_t index, int32_t fallback)
@@ -145,56 +140,6 @@ int BuildViewDividers()
     if (!s.verticalDivider || !s.horizontalDivider)
         return 0;
     InterfaceHost().AddDividerElements(s.verticalDivider.Get(), s.horizontalDivider.Get());
-    return 1;
-}
-
-// The width of an average character of a skin's font: the advance of '0' (0 without a font).
-int32_t AverageCharacterWidth(const CSkin* skin)
-{
-    const CGameFont* font = skin != nullptr ? skin->GetPartFont(0) : nullptr;
-    return font != nullptr ? font->GetAdvance(u'0') : 0;
-}
-
-// The bar's three text labels: the land name at the left, then the energy and the money from
-// the right edge in, each the client's full height, a margin of half that height between them.
-// The controller writes their texts (the money and energy of the controlled player, or the
-// mission script's toolbar texts).
-void AddBarLabels(CDialog* bar)
-{
-    const SUiRect client = bar->GetClientRect();
-    const int32_t margin = client.Height() / 2;
-    CSkin* skin = GetSkinRecord(kSkinBarLabel);
-    const int32_t average = AverageCharacterWidth(skin);
-    const auto addLabel = [&](int32_t id, int32_t left, int32_t right) {
-        TRefPtr<CStaticText> label = TRefPtr<CStaticText>::Adopt(new CStaticText);
-        label->Create(CRefWString(u""), kBarLabelStyle, {left, client.top, right, client.bottom}, bar, id, skin);
-    };
-    if (!MissionHides(0x400)) {
-        const int32_t left = client.left + margin;
-        addLabel(kBarLandNameItem, left, left + 10 * average);
-    }
-    if (IsEditor())
-        return;
-    int32_t right = client.right - margin;
-    for (const auto& [id, hideBit] : {std::pair{kBarEnergyItem, 0x100000u}, std::pair{kBarMoneyItem, 0x80000u}}) {
-        if (MissionHides(hideBit))
-            continue;
-        addLabel(id, right - 7 * average, right);
-        right -= 7 * average + margin;
-    }
-}
-
-int BuildInterfaceBar()
-{
-    SInterfaceState& s = InterfaceState();
-    if (MissionHides(0x40))
-        return 1;
-    s.bar = OpenWindow(kShownStyle, BarRect(), GetSkinRecord(kSkinBar), WindowProc(), 0);
-    if (!s.bar)
-        return 0;
-    AddBarLabels(s.bar.Get());
-    InterfaceHost().AddBarElements(s.bar.Get());
-    Toolkit().ReorderWindow(s.bar.Get(), s.horizontalDivider.Get());
     return 1;
 }
 
@@ -364,6 +309,9 @@ void CentreVertically(CDialog* dialog, int32_t mid)
 } // namespace
 
 CSkin* GetSkinRecord(int32_t index) { return Toolkit().GetSkin(index); }
+
+int RebuildInfoPanel() { return IsEditor() ? BuildEditorPanel() : BuildInfoPanel(); }
+int RebuildEditorListPanel() { return BuildEditorListPanel(); }
 
 int32_t SkinCentreHeight(const CSkin* skin) { return R0h(skin); }
 int32_t SkinBottomWidth(const CSkin* skin) { return R2w(skin); }

@@ -61,6 +61,10 @@ int32_t SetInterfaceScheme(int32_t value);
 int RebuildGameInterface();
 // The build sequence alone: 1, or 0 at the first window that could not be built.
 int BuildInterfaceWindows();
+// The information panel (the editor's panel in the editor) and the editor's list panel built
+// anew with the current flags: 1, or 0 when it could not be built.
+int RebuildInfoPanel();
+int RebuildEditorListPanel();
 // Moves the view dividers to the room the panels leave.
 void PlaceViewDividers();
 

@@ -57,6 +57,10 @@ int32_t BottomPanelProc(CDialog* window, uint32_t message, int32_t wparam, int32
     switch (message) {
     case kMessageTimer:
         panel->UpdateSelectionPanel();
+        // The docked panel slides with the interface's other docked windows (the pre-dispatch
+        // stepped it); a panel outside the docking slides on its own.
+        if (window == InterfaceState().infoPanel.Get())
+            return 1;
         return DefaultDialogProc(window, message, wparam, lparam);
     case kMessageEnded:
         panel->SelectionPanelCommand(message, wparam, lparam);

@@ -33,6 +33,17 @@ void CNetSessionLink::RemoveSlotPlayer(int slot)
         m_session->RemoveSessionPlayer(m_session->Player(slot).id);
 }
 
+int CNetSessionLink::SendChatText(const char16_t* text, uint32_t mask)
+{
+    return m_session != nullptr ? m_session->SendChatText(text, mask) : 0;
+}
+
+void CNetSessionLink::CloseSession()
+{
+    if (m_session != nullptr)
+        m_session->CloseSession();
+}
+
 uint32_t CNetSessionLink::GameTick() { return m_pacing != nullptr ? m_pacing->GameThreadTick() : 0; }
 
 uint32_t CNetSessionLink::GameRate() { return m_pacing != nullptr ? m_pacing->GameRate() : 20; }

@@ -27,6 +27,8 @@ public:
     void RemoveSlotPlayer(int slot) override;
     int UseNetVoice() override { return m_useNetVoice; }
     void SetUseNetVoice(int on) override { m_useNetVoice = on != 0 ? 1 : 0; }
+    int SendChatText(const char16_t* text, uint32_t mask) override;
+    void CloseSession() override;
 
     // INetGameLink.
     uint32_t GameTick() override;

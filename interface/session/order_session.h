@@ -33,6 +33,15 @@ public:
     virtual int FindPlayerSlot(int /*playerIndex*/) { return -1; }
     // Removes the player of a slot from the session.
     virtual void RemoveSlotPlayer(int /*slot*/) {}
+    // Leaves the session (the end of a network game, or of a replayed session).
+    virtual void CloseSession() {}
+    // Sends a chat text to the present players whose game player bits are in the mask.
+    virtual int SendChatText(const char16_t* /*text*/, uint32_t /*mask*/) { return 0; }
+    // The voice client: active while it is connected and talking; the players it talks to.
+    // There is no voice client yet: never active.
+    virtual bool VoiceChatActive() { return false; }
+    virtual uint32_t VoiceTargets() { return 0; }
+    virtual void SetVoiceTargets(uint32_t /*mask*/) {}
 };
 
 // The session in use; null restores the default.

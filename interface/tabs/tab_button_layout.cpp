@@ -430,6 +430,8 @@ void CTabButtonPanel::Rebuild()
 
 void CTabButtonPanel::Refresh()
 {
+    // The name is the toolkit's refresh as well: the page's own draw blocks are made first, or
+    // the page (and with it every slot) would never be drawn.
     CTabPage::Refresh();
     const bool tooltips = TooltipsOn();
     if (tooltips)

@@ -83,8 +83,7 @@ public:
     // Destroys the slot controls and tooltips and makes them again from firstVisible.
     void Rebuild();
     // Binds the existing controls to the entries from firstVisible. It is also the toolkit's
-    // refresh of the page's looks (an element's Refresh), which it does first, so that the page
-    // and its controls draw.
+    // refresh of the page (the element's draw blocks), which it runs first.
     void Refresh() override;
     void SetEntryLabel(int32_t index, const CRefWString& text);
     void SetEntryExtraText(int32_t index, const CRefWString& text);

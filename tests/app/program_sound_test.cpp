@@ -1,7 +1,8 @@
-// The game program is heard: run headless on the sample data with SDL's disk audio driver, which
-// writes what the program plays into a file, it plays the sample campaign's music.
-#include "platform/process/process.h"
+// The game program is heard: run on the sample data with SDL's disk audio driver, which writes
+// what the program plays into a file, it plays the sample campaign's music once the campaign is
+// started from the main menu (under an X server of its own).
 #include "support/temp_dir.h"
+#include "x_program.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ int Loudest(const std::string& path)
 
 TEST(ProgramSound, TheSampleCampaignsMusicIsHeard)
 {
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     testsupport::TempDir dir;
     const std::string output = dir.File("output");
     dir.Write("config/torvane/user.reg",
@@ -41,15 +43,12 @@ TEST(ProgramSound, TheSampleCampaignsMusicIsHeard)
                   "\"\n[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
                   "\"ShowOnStart\"=dword:00000000\n");
     // The campaign starts its music with its mission (whose briefing then waits for the player).
-    dir.Write("output/autoexec.con", "+5: Game.StartCampaign Training\n");
     const std::string audio = dir.File("audio.raw");
-    const std::string command = "echo $$ >'" + dir.File("game.pid") + "'; exec env -u DISPLAY XDG_CONFIG_HOME='" +
-                                dir.File("config") +
-                                "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + audio +
-                                "' ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" + std::string(TORVANE_BUILD_DIR) +
-                                "/app/torvane' >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
-    CChildProcess game;
-    ASSERT_TRUE(game.Start("/bin/sh", {"-c", command}));
+    apptest::CXProgram game(dir);
+    ASSERT_TRUE(game.StartServer());
+    ASSERT_TRUE(game.Start("-player Ann", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + audio + "'"));
+    ASSERT_TRUE(game.FindWindow()) << game.Err();
+    ASSERT_TRUE(game.StartCampaign()) << game.Err();
     // Wait for the music, however slowly the machine runs the level's start.
     bool heard = false;
     const auto end = std::chrono::steady_clock::now() + 300s;
@@ -57,10 +56,7 @@ TEST(ProgramSound, TheSampleCampaignsMusicIsHeard)
         std::this_thread::sleep_for(500ms);
         heard = Loudest(audio) > 1000;
     }
-    const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
-    ASSERT_FALSE(pid.empty());
-    std::system(("kill -TERM " + pid).c_str());
-    EXPECT_EQ(game.Wait(), 0) << testsupport::ReadTextFile(dir.File("err.txt"));
+    EXPECT_EQ(game.Terminate(), 0) << game.Err();
     EXPECT_TRUE(heard) << testsupport::ReadTextFile(dir.File("err.txt"));
 }
 

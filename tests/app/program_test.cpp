@@ -22,6 +22,7 @@
 #include "buildings/building.h"
 #include "weapons/weapon.h"
 #include "saved_game_reader.h"
+#include "x_program.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,11 @@
 #include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// The runs that play a game start it from the front end under an X server.
+#define SKIP_WITHOUT_X() REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd")
 
 std::string ReadText(const std::string& path)
 {
@@ -93,6 +99,26 @@ protected:
         const int code = child.Wait();
         out = ReadText(dir.File("out.txt"));
         err = ReadText(dir.File("err.txt"));
+        return code;
+    }
+
+    // Runs the program under an X server of its own, as the player "Ann" (so the front end opens
+    // on its main menu), and plays the sample skirmish, started from the main menu through the
+    // game settings screen as a player starts it; the start script's timed lines run with the
+    // game (they count the game's ticks). The exit code, with the output in out and err; -1 when
+    // the menu did not lead into the game.
+    int PlaySkirmish(const std::string& script)
+    {
+        dir.Write("output/autoexec.con", script);
+        apptest::CXProgram program(dir);
+        if (!program.StartServer() || !program.Start("-player Ann") || !program.FindWindow() ||
+            !program.StartSkirmish()) {
+            err = program.Err();
+            return -1;
+        }
+        const int code = program.Wait();
+        out = program.Out();
+        err = program.Err();
         return code;
     }
 
@@ -183,8 +209,7 @@ TEST_F(ProgramTest, SecondInstanceEndsWithOneLine)
 }
 
 // Starts that cannot lead to a game are refused in the same way: without a display, without the
-// parameter file that every game's templates come from, without the level the first screen
-// starts.
+// parameter file that every game's templates come from.
 TEST_F(ProgramTest, StartsWithoutADisplayOrTheirGameDataEndWithOneLine)
 {
     EXPECT_EQ(RunProgram("", ""), 1);
@@ -210,11 +235,35 @@ TEST_F(ProgramTest, StartsWithoutADisplayOrTheirGameDataEndWithOneLine)
     EXPECT_EQ(err, "Error: Torvane isn't properly installed. Please reinstall program. The parameter file "
                    "Parameters\\Torvane.par is missing or damaged.\n");
     EXPECT_EQ(out, "");
+}
 
-    dataWithout("Levels", "First.lnd");
-    EXPECT_EQ(RunProgram("", "offscreen"), 1);
-    EXPECT_EQ(err, "Torvane cannot start the sample level \"First\": its file Levels\\First.lnd is missing or "
-                   "damaged.\n");
+// Without the sample level the front end still opens: the game settings screen's "Start the game"
+// says on the terminal that the level cannot be started and stays, and the program quits as
+// usual.
+TEST_F(ProgramTest, WithoutTheSampleLevelTheSkirmishSaysSoAndTheMenuStays)
+{
+    SKIP_WITHOUT_X();
+    const std::filesystem::path sample = std::string(TORVANE_BUILD_DIR) + "/data";
+    const std::filesystem::path data = dir.Path() / "without-level";
+    std::filesystem::create_directories(data / "Levels");
+    for (const auto& entry : std::filesystem::directory_iterator(sample))
+        if (entry.path().filename() != "Levels")
+            std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(sample / "Levels"))
+        if (entry.path().filename() != "First.lnd")
+            std::filesystem::create_symlink(entry.path(), data / "Levels" / entry.path().filename());
+    UseDataFolder(data.string());
+    apptest::CXProgram program(dir);
+    ASSERT_TRUE(program.StartServer());
+    ASSERT_TRUE(program.Start("-player Ann"));
+    ASSERT_TRUE(program.FindWindow()) << program.Err();
+    ASSERT_TRUE(program.StartSkirmish()) << program.Err();
+    const std::string line =
+        "Torvane cannot start the sample level \"First\": its file Levels\\First.lnd is missing or damaged.\n";
+    EXPECT_TRUE(apptest::WaitFor(120s, [&] { return program.Err().find(line) != std::string::npos; }))
+        << program.Err();
+    EXPECT_TRUE(program.Shows(apptest::FrontEnd::kStartTheGame)) << "the game settings screen stays";
+    EXPECT_EQ(program.Terminate(), 0) << program.Err();
 }
 
 TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
@@ -230,12 +279,12 @@ TEST_F(ProgramTest, MissingArchivesGiveTheInstallationMessage)
     EXPECT_NE(err.find(" is missing."), std::string::npos) << err;
 }
 
-// The first picture: the program starts the sample level, draws its terrain in the day cycle and
-// takes a screenshot of it (a 24-bit BMP, rows bottom-up).
+// The first picture: the sample skirmish, started from the main menu, draws the level's terrain
+// in the day cycle, and a screenshot is taken of it (a 24-bit BMP, rows bottom-up).
 TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
 {
-    dir.Write("output/autoexec.con", "+30: Graph.ScreenShot\n+40: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+30: Graph.ScreenShot\n+40: Quit\n"), 0) << err;
     const std::vector<uint8_t> bmp = ReadScreenshot();
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
     const auto word = [&](size_t at) {
@@ -262,8 +311,8 @@ TEST_F(ProgramTest, DrawsTheSampleLevelsTerrain)
 // each message and each console answer a line of its own.
 TEST_F(ProgramTest, TheTerminalShowsPlainTranslatedLines)
 {
-    dir.Write("output/autoexec.con", "+30: Game.SetTime 128\n+40: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+30: Game.SetTime 128\n+40: Quit\n"), 0) << err;
     // A key is "translate" and a capital letter.
     const auto hasKey = [](const std::string& text) {
         for (size_t at = text.find("translate"); at != std::string::npos; at = text.find("translate", at + 1))
@@ -284,8 +333,8 @@ TEST_F(ProgramTest, TheTerminalShowsPlainTranslatedLines)
 // east of the power plant is free and powered (grade 3).
 TEST_F(ProgramTest, TheReadmesBuildingOrderFindsItsSiteFreeAndPowered)
 {
-    dir.Write("output/autoexec.con", "+15: Test.Enable\n+20: Test.Build 38, 38, 0 Factory\n+22: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+15: Test.Enable\n+20: Test.Build 38, 38, 0 Factory\n+22: Quit\n"), 0) << err;
     EXPECT_NE(out.find("Test.Build(\"38, 38, 0 Factory\") -> 3\n"), std::string::npos) << out;
 }
 
@@ -293,6 +342,7 @@ TEST_F(ProgramTest, TheReadmesBuildingOrderFindsItsSiteFreeAndPowered)
 // player's start, loaded by a console line, shows white flakes over the green land.
 TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
 {
+    SKIP_WITHOUT_X();
     {
         DeleteAllCellLists();
         std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
@@ -324,8 +374,7 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
         FileSystem().Reset();
         ASSERT_TRUE(saved);
     }
-    dir.Write("output/autoexec.con", "+5: Game.LoadGame Saves/Snow.sav\n+60: Graph.ScreenShot\n+70: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    ASSERT_EQ(PlaySkirmish("+5: Game.LoadGame Saves/Snow.sav\n+60: Graph.ScreenShot\n+70: Quit\n"), 0) << err;
     const std::vector<uint8_t> bmp = ReadScreenshot();
     ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u) << out << err;
     size_t white = 0;
@@ -345,30 +394,32 @@ TEST_F(ProgramTest, SnowOfALoadedGameFallsOverTheSampleLevel)
 TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 {
     constexpr int kTargetX = 40, kTargetY = 31;
-    dir.Write("output/autoexec.con", "+20: Test.Enable\n"
-                                     "+21: Test.Mouse focus\n"
-                                     "+25: Test.Mouse tile 32 32\n"
-                                     "+30: Test.Mouse press left\n"
-                                     "+35: Test.Mouse release left\n"
-                                     "+40: Test.Mouse tile 30 30\n"
-                                     "+45: Test.Mouse press left\n"
-                                     "+50: Test.Mouse tile 32 32\n"
-                                     "+55: Test.Mouse tile 34 35\n"
-                                     "+60: Test.Mouse release left\n"
-                                     "+62: Graph.ScreenShot\n"
-                                     "+65: Test.Mouse tile 40 31\n"
-                                     "+70: Test.Mouse press left\n"
-                                     "+75: Test.Mouse release left\n"
-                                     "+600: Graph.ScreenShot\n"
-                                     "+601: Game.SaveGame Saves/Moved.sav Moved\n"
-                                     "+605: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+20: Test.Enable\n"
+                           "+21: Test.Mouse focus\n"
+                           "+25: Test.Mouse tile 32 32\n"
+                           "+30: Test.Mouse press left\n"
+                           "+35: Test.Mouse release left\n"
+                           "+40: Test.Mouse tile 30 30\n"
+                           "+45: Test.Mouse press left\n"
+                           "+50: Test.Mouse tile 32 32\n"
+                           "+55: Test.Mouse tile 34 35\n"
+                           "+60: Test.Mouse release left\n"
+                           "+62: Graph.ScreenShot\n"
+                           "+65: Test.Mouse tile 40 31\n"
+                           "+70: Test.Mouse press left\n"
+                           "+75: Test.Mouse release left\n"
+                           "+600: Graph.ScreenShot\n"
+                           "+601: Game.SaveGame Saves/Moved.sav Moved\n"
+                           "+605: Quit\n"),
+              0)
+        << err;
 
     std::vector<std::pair<int, int>> ground;
     int secondPlayers = 0;
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Moved.sav", &ground, &secondPlayers));
-    // The stand-in first screen starts the level's second player too: its three units, its
-    // builder and its supply carrier stand.
+    // The skirmish starts the level's second player too: its three units, its builder and its
+    // supply carrier stand.
     EXPECT_EQ(secondPlayers, 5);
     // The scout and the tank went; the builder, the repairer, the minelayer and the lifter,
     // outside the box, stay where the level put them.
@@ -392,23 +443,25 @@ TEST_F(ProgramTest, UnitsSelectedWithTheMouseGoWhereTheGroundWasClicked)
 // the level put it: the button's order reached the scout (without it, it drives on ten tiles).
 TEST_F(ProgramTest, TheStopButtonOfTheSelectedUnitHaltsItOnItsWay)
 {
-    dir.Write("output/autoexec.con", "+20: Test.Enable\n"
-                                     "+21: Test.Mouse focus\n"
-                                     "+25: Test.Mouse tile 32 32\n"
-                                     "+30: Test.Mouse press left\n"
-                                     "+35: Test.Mouse release left\n"
-                                     "+40: Test.Mouse at 400 130\n"
-                                     "+45: Graph.ScreenShot\n"
-                                     "+50: Test.Mouse at 150 180\n"
-                                     "+55: Test.Mouse press left\n"
-                                     "+60: Test.Mouse release left\n"
-                                     "+72: Test.Mouse at 205 438\n"
-                                     "+75: Test.Mouse press left\n"
-                                     "+80: Test.Mouse release left\n"
-                                     "+85: Test.Mouse at 400 130\n"
-                                     "+400: Game.SaveGame Saves/Stopped.sav Stopped\n"
-                                     "+405: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+20: Test.Enable\n"
+                           "+21: Test.Mouse focus\n"
+                           "+25: Test.Mouse tile 32 32\n"
+                           "+30: Test.Mouse press left\n"
+                           "+35: Test.Mouse release left\n"
+                           "+40: Test.Mouse at 400 130\n"
+                           "+45: Graph.ScreenShot\n"
+                           "+50: Test.Mouse at 150 180\n"
+                           "+55: Test.Mouse press left\n"
+                           "+60: Test.Mouse release left\n"
+                           "+72: Test.Mouse at 205 438\n"
+                           "+75: Test.Mouse press left\n"
+                           "+80: Test.Mouse release left\n"
+                           "+85: Test.Mouse at 400 130\n"
+                           "+400: Game.SaveGame Saves/Stopped.sav Stopped\n"
+                           "+405: Quit\n"),
+              0)
+        << err;
 
     // The scout's buttons: the move arrow, white, over the red stop sign.
     const std::vector<uint8_t> bmp = ReadScreenshot();
@@ -447,9 +500,11 @@ TEST_F(ProgramTest, TheStopButtonOfTheSelectedUnitHaltsItOnItsWay)
 // the game.
 TEST_F(ProgramTest, TheComputerPlayerRaisesABuildingOfItsBase)
 {
-    dir.Write("output/autoexec.con", "+1600: Game.SaveGame Saves/Base.sav Base\n"
-                                     "+1602: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+1600: Game.SaveGame Saves/Base.sav Base\n"
+                           "+1602: Quit\n"),
+              0)
+        << err;
     const auto buildingsOfPlayer1 = [this](const char* save) {
         std::vector<std::pair<int32_t, std::pair<int, int>>> found;
         EXPECT_TRUE(apptest::VisitSampleGame(Output(), save, [&](CGameObject& object, int owner) {
@@ -470,16 +525,18 @@ TEST_F(ProgramTest, TheComputerPlayerRaisesABuildingOfItsBase)
 
 TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
 {
+    SKIP_WITHOUT_X();
     // "Test.KillAll" acts on the ground picked under the pointer, which the frames after the move
     // take in and draw: twenty ticks leave room for them however loaded the machine is (a batch
     // of late ticks ends once the frame it waits behind has lasted the longest frame period).
-    dir.Write("output/autoexec.con", "+20: Test.Enable\n"
-                                     "+21: Test.Mouse focus\n"
-                                     "+25: Test.Mouse tile 32 32\n"
-                                     "+45: Test.KillAll\n"
-                                     "+75: Game.SaveGame Saves/Killed.sav Killed\n"
-                                     "+80: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    ASSERT_EQ(PlaySkirmish("+20: Test.Enable\n"
+                           "+21: Test.Mouse focus\n"
+                           "+25: Test.Mouse tile 32 32\n"
+                           "+45: Test.KillAll\n"
+                           "+75: Game.SaveGame Saves/Killed.sav Killed\n"
+                           "+80: Quit\n"),
+              0)
+        << err;
 
     std::vector<std::pair<int, int>> ground;
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Killed.sav", &ground));
@@ -501,7 +558,8 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
     constexpr int kFarX = 28, kFarY = 39;   // the one the player points at
     const std::string tower = std::to_string(kTowerX) + " " + std::to_string(kTowerY);
     const std::string far = std::to_string(kFarX) + " " + std::to_string(kFarY);
-    dir.Write("output/autoexec.con",
+    SKIP_WITHOUT_X();
+    const std::string script =
               "+20: Test.Enable\n"
               "+21: Test.Mouse focus\n"
               "+22: Test.MoveUnits 64 20\n"
@@ -527,8 +585,8 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
                   "+135: Test.Mouse press left\n"
                   "+140: Test.Mouse release left\n"
                   "+400: Game.SaveGame Saves/After.sav After\n"
-                  "+405: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+                  "+405: Quit\n";
+    ASSERT_EQ(PlaySkirmish(script), 0) << err;
     ASSERT_NE(out.find("Test.Place(\"" + std::to_string(kFarX) + ", " + std::to_string(kFarY) + " Barracks\") -> 1"),
               std::string::npos)
         << out;
@@ -571,14 +629,16 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
 // stands and gets its first carrier from its player, which offers itself to the center.
 TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
 {
-    dir.Write("output/autoexec.con", "+5: Test.Enable\n"
-                                     "+6: Test.ResearchAll 1\n"
-                                     "+7: Test.Research Engineering\n"
-                                     "+8: Test.Money 10000\n"
-                                     "+30: Test.Build 20, 20, 0 SupplyCenter\n"
-                                     "+2000: Game.SaveGame Saves/Supply.sav Supply\n"
-                                     "+2002: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+5: Test.Enable\n"
+                           "+6: Test.ResearchAll 1\n"
+                           "+7: Test.Research Engineering\n"
+                           "+8: Test.Money 10000\n"
+                           "+30: Test.Build 20, 20, 0 SupplyCenter\n"
+                           "+2000: Game.SaveGame Saves/Supply.sav Supply\n"
+                           "+2002: Quit\n"),
+              0)
+        << err;
     EXPECT_NE(out.find("Test.Build(\"20, 20, 0 SupplyCenter\") -> 3\n"), std::string::npos) << out;
     int centers = 0, carriers = 0, free = 0;
     EXPECT_TRUE(apptest::VisitSampleGame(Output(), "Saves\\Supply.sav", [&](CGameObject& object, int owner) {
@@ -602,11 +662,11 @@ TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)
 // in money every 50 ticks, as a mission script reads them, sees them fall.
 TEST_F(ProgramTest, MiningLowersTheResourcesLeftThatTheMissionScriptReads)
 {
+    SKIP_WITHOUT_X();
     std::filesystem::create_directories(dir.File("output/Scripts/GameTypes"));
     std::filesystem::copy_file(std::string(TORVANE_BUILD_DIR) + "/tests/app_game_types/Skirmish.qso",
                                dir.File("output/Scripts/GameTypes/Skirmish.qso"));
-    dir.Write("output/autoexec.con", "+330: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    ASSERT_EQ(PlaySkirmish("+330: Quit\n"), 0) << err;
     std::vector<int> left;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);)
@@ -623,6 +683,7 @@ TEST_F(ProgramTest, MiningLowersTheResourcesLeftThatTheMissionScriptReads)
 // than theirs, so the sample's units run it.
 TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
 {
+    SKIP_WITHOUT_X();
     const std::filesystem::path faulty = std::string(TORVANE_BUILD_DIR) + "/tests/faulty_unit_scripts";
     std::filesystem::create_directories(dir.File("output/Scripts/Units"));
     for (const char* name : {"ArmedGroundA", "ArmedGroundB", "UnarmedGroundA", "UnarmedGroundB"}) {
@@ -631,8 +692,7 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
         std::ofstream copy(dir.File(std::string("output/Scripts/Units/") + name + ".qso"), std::ios::binary);
         copy << in.rdbuf();
     }
-    dir.Write("output/autoexec.con", "+40: Graph.ScreenShot\n+45: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    ASSERT_EQ(PlaySkirmish("+40: Graph.ScreenShot\n+45: Quit\n"), 0) << err;
     EXPECT_NE(err.find("Error in script -> "), std::string::npos) << err;
 
     // Without asking for the screen text, the error lines show in white letters (at least 250: a
@@ -667,8 +727,8 @@ TEST_F(ProgramTest, AScriptErrorShowsOnTheScreenAndInTheLog)
 // is bound by the program.
 TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
 {
-    dir.Write("output/autoexec.con", "+5: Quit\n");
-    ASSERT_EQ(RunProgram("", "offscreen"), 0) << err;
+    SKIP_WITHOUT_X();
+    ASSERT_EQ(PlaySkirmish("+5: Quit\n"), 0) << err;
     const std::string head = "Services on their stand-in defaults:";
     const size_t at = err.find(head);
     ASSERT_NE(at, std::string::npos) << err;

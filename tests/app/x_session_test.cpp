@@ -1,14 +1,16 @@
 // The game program under a real X server (Xvfb), driven through the server as a player drives it
-// (xdotool): from the first frame the pointer resting on an own unit names it in a box, a click
-// selects an own unit and a click on the ground sends it there, a box drawn with the left button
-// selects and a ground click sends that selection, an arrow key held down scrolls the view;
-// SIGTERM then ends the game through its own quit. The
-// sample level played to the computer player's victory, and the sample campaign's briefing paged
-// and closed. Each once without a window manager and once with one. The program's pointer
-// positions come from its own console ("Test.Mouse where", printed every half second); the orders
-// are read back from the game it saves every second; what the window shows is read back from the
-// server (xwd). Skipped when Xvfb, xdotool or xwd is not installed (tools/install-deps.sh installs
-// them, with the window manager), but failed in CI.
+// (xdotool): a new player typed on the profile screen reaches the main menu; a player goes from
+// the main menu through the game settings screen into the sample skirmish, where from the first
+// frame the pointer resting on an
+// own unit names it in a box, a click selects an own unit and a click on the ground sends it
+// there, a box drawn with the left button selects and a ground click sends that selection, an
+// arrow key held down scrolls the view and the chat line runs a console line; SIGTERM then ends
+// the game through its own quit. The sample level played to the computer player's victory and
+// back to the front end, the sample campaign started from the main menu with its briefing paged
+// and closed, each once without a window manager and once with one; the credits shown and left. The program's pointer positions come from its own console ("Test.Mouse where", printed
+// every half second); the orders are read back from the game it saves every second; what the
+// window shows is read back from the server (xwd). Skipped when Xvfb, xdotool or xwd is not
+// installed (tools/install-deps.sh installs them, with the window manager), but failed in CI.
 #include "build_config.h"
 #include "buildings/building.h"
 #include "core/app/game_app.h"
@@ -16,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "saved_game_reader.h"
 #include "units/unit.h"
+#include "x_program.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +28,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -38,8 +39,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The window manager the second run starts (installed by tools/install-deps.sh).
-constexpr const char* kWindowManager = "openbox";
+using apptest::BoxFill;
+using apptest::Caption;
+using apptest::CXProgram;
+using apptest::Installed;
+using apptest::kWindowManager;
+using apptest::Light;
+using apptest::SWindowPicture;
+using apptest::WaitFor;
+namespace FrontEnd = apptest::FrontEnd;
 
 // Tiles of the sample level "First": the local player's scout, gun tank and gunship stand at
 // (32, 32), (33, 33) and (31, 34); the two targets are open grass beyond them, in the start view.
@@ -49,102 +57,6 @@ constexpr int kTargetBX = 42, kTargetBY = 34;
 // Open grass north of the start, where a power plant fits.
 constexpr int kSiteX = 42, kSiteY = 37;
 
-bool Installed(const char* program)
-{
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The programs of the list that are not installed, by name ("" when all are).
-std::string Missing(std::initializer_list<const char*> programs)
-{
-    std::string missing;
-    for (const char* program : programs)
-        if (!Installed(program))
-            missing += (missing.empty() ? "" : ", ") + std::string(program);
-    return missing;
-}
-
-// CI sets CI=true (.ci/run): there tools/install-deps.sh has installed the X tools, so a missing
-// one is a fault of the machine's set-up and fails the test instead of skipping it.
-bool InCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
-// Skips the test when a program it drives the game with is missing, or fails it in CI.
-#define REQUIRE_PROGRAMS(...)                                                                              \
-    do {                                                                                                   \
-        const std::string missing = Missing({__VA_ARGS__});                                                \
-        if (!missing.empty() && InCi())                                                                    \
-            FAIL() << "Not installed: " << missing << " (tools/install-deps.sh installs it; CI needs it)"; \
-        if (!missing.empty())                                                                              \
-            GTEST_SKIP() << "Not installed: " << missing << " (tools/install-deps.sh installs it)";        \
-    } while (false)
-
-// What a window showed, as the X server's window dump (xwd) writes it: red, green and blue a
-// pixel, rows from the top.
-struct SWindowPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-    // The pixels of the rectangle (left and top included) for which test(red, green, blue) holds.
-    template <class Test>
-    int Count(int left, int top, int right, int bottom, Test test) const
-    {
-        int count = 0;
-        for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
-            for (int x = std::max(left, 0); x < std::min(right, width); ++x)
-                count += test(At(x, y)[0], At(x, y)[1], At(x, y)[2]) ? 1 : 0;
-        return count;
-    }
-};
-
-// Reads an XWD file of a true-colour window; false when it is not one.
-bool ReadXwd(const std::string& path, SWindowPicture* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto field = [&](size_t index) {
-        const size_t at = index * 4;
-        return at + 4 <= bytes.size() ? uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
-                                            uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3])
-                                      : 0u;
-    };
-    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-    const uint32_t masks[3] = {field(14), field(15), field(16)};
-    const size_t pixelBytes = bitsPerPixel / 8;
-    const size_t start = size_t(headerSize) + size_t(colours) * 12;
-    if (headerSize < 100 || width == 0 || height == 0 || width > 4096 || height > 4096 || pixelBytes < 3 ||
-        pixelBytes > 4 || start + size_t(bytesPerLine) * height > bytes.size() || masks[0] == 0)
-        return false;
-    out->width = int(width);
-    out->height = int(height);
-    out->rgb.assign(size_t(width) * height * 3, 0);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = &bytes[start + size_t(y) * bytesPerLine + size_t(x) * pixelBytes];
-            uint32_t value = 0;
-            for (size_t b = 0; b < pixelBytes; ++b)
-                value |= uint32_t(p[byteOrder == 0 ? b : pixelBytes - 1 - b]) << (8 * b);
-            for (int c = 0; c < 3; ++c) {
-                uint32_t channel = value & masks[c];
-                for (uint32_t mask = masks[c]; (mask & 1) == 0; mask >>= 1)
-                    channel >>= 1;
-                out->rgb[(size_t(y) * width + x) * 3 + size_t(c)] = uint8_t(channel);
-            }
-        }
-    return true;
-}
-
-// The fill of the sample interface's framed boxes (the hover texts' look) and of its dialogs.
-bool BoxFill(uint8_t r, uint8_t g, uint8_t b) { return r < 40 && g > 25 && g < 50 && b > 35 && b < 62 && b > r + 12; }
-// Letters: light on every channel.
-bool Light(uint8_t r, uint8_t g, uint8_t b) { return std::min({r, g, b}) > 150; }
-
 // A tile's pixel in the window, as the program last printed it.
 struct SPixel {
     int x = 0, y = 0;
@@ -153,67 +65,6 @@ struct SPixel {
 
 class XSessionTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        // Whatever is still running goes, the game first.
-        for (const char* pidFile : {"game.pid", "wm.pid", "xvfb.pid"}) {
-            const std::string pid = testsupport::ReadTextFile(dir.File(pidFile));
-            if (!pid.empty())
-                std::system(("kill -9 " + pid + " 2>/dev/null").c_str());
-        }
-    }
-
-    // Runs a shell command with the test's display; its exit code.
-    int Shell(const std::string& command) { return std::system(("DISPLAY=:" + display + " " + command).c_str()); }
-    // Its standard output instead (the first line).
-    std::string ShellOutput(const std::string& command)
-    {
-        Shell(command + " >'" + dir.File("shell.txt") + "' 2>/dev/null");
-        std::string text = testsupport::ReadTextFile(dir.File("shell.txt"));
-        const size_t end = text.find('\n');
-        return end == std::string::npos ? text : text.substr(0, end);
-    }
-    // Polls until the condition holds; false after the time is up.
-    template <class Condition>
-    static bool WaitFor(std::chrono::seconds limit, Condition condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(100ms);
-        }
-        return true;
-    }
-
-    // An X server of its own on a free display number.
-    bool StartServer()
-    {
-        std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + dir.File("display.txt") + "' >'" +
-                     dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + dir.File("xvfb.pid") + "'")
-                        .c_str());
-        return WaitFor(120s, [&] {
-            std::string text = testsupport::ReadTextFile(dir.File("display.txt"));
-            if (text.empty() || text.back() != '\n')
-                return false;
-            display = text.substr(0, text.size() - 1);
-            return true;
-        });
-    }
-
-    void StartWindowManager()
-    {
-        Shell(std::string(kWindowManager) + " >'" + dir.File("wm.txt") + "' 2>&1 & echo $! >'" + dir.File("wm.pid") +
-              "'");
-        // The manager owns the root window's redirection once it has made the window that tells
-        // it is there (its class is the manager's name): a second manager is refused.
-        EXPECT_TRUE(WaitFor(120s, [&] { return !ShellOutput(std::string("xdotool search --class ") + kWindowManager).empty(); }))
-            << testsupport::ReadTextFile(dir.File("wm.txt"));
-    }
-
-    // The game with the sample data, its own settings and output folder, and a start script that
-    // prints the pixels of the tiles the test clicks every half second and saves the game every
-    // second.
     // The user settings of a run: the sample data, an output folder of the test's own, and more
     // REGEDIT4 lines.
     void WriteSettings(const std::string& more)
@@ -229,30 +80,30 @@ protected:
                       output + "\"\n" + more);
     }
 
-    void StartGame()
+    // The server (and the window manager when asked), then the game with the sample data, its
+    // own settings and output folder and the start script, with its arguments; its window.
+    void StartProgram(bool windowManager, const std::string& script, const std::string& arguments = "-player Ann")
+    {
+        ASSERT_TRUE(program.StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
+        if (windowManager)
+            program.StartWindowManager();
+        WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
+                      "\"ShowOnStart\"=dword:00000000\n");
+        dir.Write("output/autoexec.con", script);
+        ASSERT_TRUE(program.Start(arguments));
+        ASSERT_TRUE(program.FindWindow()) << Err();
+    }
+
+    // A start script that prints the pixels of the tiles the test clicks every half second and
+    // saves the game every second, once the game runs.
+    static std::string TileScript()
     {
         std::string script = "+5: Test.Enable\n";
         for (const auto& [x, y] : Tiles())
             script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
         script += "+10,10,0: Test.Mouse pointer\n";
         script += "+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
-        StartProgram(script);
-    }
-
-    // The game with the sample data and the given start script.
-    void StartProgram(const std::string& script)
-    {
-        WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Intro]\n"
-                      "\"ShowOnStart\"=dword:00000000\n");
-        dir.Write("output/autoexec.con", script);
-        // The sanitizer build's leak check cannot tell the X and OpenGL libraries' allocations
-        // left at exit from leaks; the other checks stay on.
-        const std::string command =
-            "echo $$ >'" + dir.File("game.pid") + "'; exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME='" +
-            dir.File("config") + "' DISPLAY=:" + display +
-            " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" + std::string(TORVANE_BUILD_DIR) +
-            "/app/torvane' >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
-        ASSERT_TRUE(game.Start("/bin/sh", {"-c", command}));
+        return script;
     }
 
     static std::vector<std::pair<int, int>> Tiles()
@@ -264,7 +115,7 @@ protected:
     std::map<std::pair<int, int>, SPixel> Pixels(size_t* prints = nullptr)
     {
         std::map<std::pair<int, int>, SPixel> pixels;
-        std::istringstream lines(testsupport::ReadTextFile(dir.File("out.txt")));
+        std::istringstream lines(program.Out());
         std::string line;
         size_t count = 0;
         while (std::getline(lines, line)) {
@@ -279,24 +130,16 @@ protected:
         return pixels;
     }
 
-    // xdotool on the game's window: coordinates are the window's own.
-    void MoveTo(const SPixel& p)
-    {
-        Shell("xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y));
-    }
-    void Click(const SPixel& p)
-    {
-        MoveTo(p);
-        std::this_thread::sleep_for(500ms);
-        Shell("xdotool click 1");
-        std::this_thread::sleep_for(1s);
-    }
-    // The pointer where the game last printed it ("Test.Mouse pointer" of StartGame's script,
+    void MoveTo(const SPixel& p) { program.MoveTo(p.x, p.y); }
+    void Click(const SPixel& p) { program.Click(p.x, p.y); }
+    bool Capture(SWindowPicture* picture) { return program.Capture(picture); }
+    int Shell(const std::string& command) { return program.Shell(command); }
+    // The pointer where the game last printed it ("Test.Mouse pointer" of TileScript,
     // every ten ticks), and how many times it did.
     SPixel PrintedPointer(size_t* prints = nullptr)
     {
         SPixel pointer;
-        std::istringstream lines(testsupport::ReadTextFile(dir.File("out.txt")));
+        std::istringstream lines(program.Out());
         std::string line;
         size_t count = 0;
         int x, y, tileX, tileY;
@@ -332,17 +175,17 @@ protected:
             return printed.known && printed.x == p.x && printed.y == p.y;
         });
     }
-    // A click where the game has taken the pointer (with StartGame's script).
+    // A click where the game has taken the pointer (with TileScript).
     void ClickAt(const SPixel& p)
     {
         ASSERT_TRUE(PointAt(p)) << "the pointer did not reach " << p.x << "," << p.y;
         Shell("xdotool click 1");
     }
 
-    std::filesystem::file_time_type SaveTime()
+    std::filesystem::file_time_type SaveTime(const char* name = "output/Saves/Session.sav")
     {
         std::error_code error;
-        return std::filesystem::last_write_time(dir.File("output/Saves/Session.sav"), error);
+        return std::filesystem::last_write_time(dir.File(name), error);
     }
 
     // The ground units of player 0 read back from the last save (but the builder, which stands
@@ -352,31 +195,15 @@ protected:
     };
     std::vector<SUnitState> ReadSavedUnits();
 
-    // The game's window as it shows now; false when it cannot be read.
-    bool Capture(SWindowPicture* picture)
-    {
-        const std::string file = dir.File("window.xwd");
-        std::filesystem::remove(file);
-        return Shell("xwd -silent -id " + window + " -out '" + file + "' 2>/dev/null") == 0 && ReadXwd(file, picture);
-    }
-    // The window, found by its title.
-    bool FindWindow()
-    {
-        return WaitFor(120s, [&] {
-            window = ShellOutput("xdotool search --name '^Torvane$'");
-            return !window.empty();
-        });
-    }
-    std::string Err() { return testsupport::ReadTextFile(dir.File("err.txt")); }
+    std::string Err() { return program.Err(); }
 
     void Play(bool windowManager);
     void PlayToTheEnd(bool windowManager);
     void ReadTheBriefing(bool windowManager);
+    void WatchTheCredits(bool windowManager);
 
     testsupport::TempDir dir;
-    std::string display;
-    std::string window;
-    CChildProcess game;
+    CXProgram program{dir};
 };
 
 std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
@@ -393,22 +220,17 @@ std::vector<XSessionTest::SUnitState> XSessionTest::ReadSavedUnits()
 
 void XSessionTest::Play(bool windowManager)
 {
-    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
-    if (windowManager)
-        StartWindowManager();
-    StartGame();
-    // The window, then the level with the tiles' pixels.
-    ASSERT_TRUE(WaitFor(120s, [&] {
-        window = ShellOutput("xdotool search --name '^Torvane$'");
-        return !window.empty();
-    })) << testsupport::ReadTextFile(dir.File("err.txt"));
-    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); }))
-        << testsupport::ReadTextFile(dir.File("out.txt")) << testsupport::ReadTextFile(dir.File("err.txt"));
+    // The player given on the command line: the main menu's skirmish and the game settings
+    // screen's start lead into the game.
+    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, TileScript()));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    // The level with the tiles' pixels.
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << program.Out() << Err();
     std::map<std::pair<int, int>, SPixel> at = Pixels();
 
     // The pointer resting on an own unit names it in a box just above the pointer.
     const SPixel tank = at[{33, 33}];
-    ASSERT_TRUE(PointAt(SPixel{tank.x - 30, tank.y, true}));
+    ASSERT_TRUE(PointAt(SPixel{tank.x - 30, tank.y, true})) << "the tank at " << tank.x << "," << tank.y;
     ASSERT_TRUE(PointAt(tank));
     SWindowPicture picture;
     EXPECT_TRUE(WaitFor(120s, [&] {
@@ -448,25 +270,33 @@ void XSessionTest::Play(bool windowManager)
 
     // A resize from outside (the manager, or any program where there is none) is undone: the
     // window keeps the size the game draws at, so the picture never sits in a corner of black.
-    Shell("xdotool windowsize " + window + " 900 700");
+    Shell("xdotool windowsize " + program.Window() + " 900 700");
     EXPECT_TRUE(WaitForTicks(20)) << "the game stopped";
     std::string geometry;
     EXPECT_TRUE(WaitFor(120s, [&] {
-        geometry = ShellOutput("xdotool getwindowgeometry --shell " + window +
-                               " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '");
+        geometry = program.ShellOutput("xdotool getwindowgeometry --shell " + program.Window() +
+                                       " | grep -E '^(WIDTH|HEIGHT)=' | tr '\\n' ' '");
         return geometry == "WIDTH=640 HEIGHT=480 ";
     })) << geometry;
+
+    // Return over the view opens the chat line; in a game without a session the typed line runs
+    // as a console line.
+    MoveTo(SPixel{320, 200, true});
+    std::this_thread::sleep_for(500ms);
+    Shell("xdotool key Return");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool type --delay 50 'Game.SaveGame Saves/Typed.sav Typed'");
+    std::this_thread::sleep_for(500ms);
+    Shell("xdotool key Return");
+    EXPECT_TRUE(WaitFor(120s, [&] { return std::filesystem::exists(dir.File("output/Saves/Typed.sav")); }))
+        << "the chat line's console line saved the game";
 
     // Two saves after the orders, then SIGTERM: the game quits as "Quit" does, with code 0.
     for (int save = 0; save < 2; ++save) {
         const auto last = SaveTime();
         EXPECT_TRUE(WaitFor(120s, [&] { return SaveTime() != last; })) << "no save";
     }
-    const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
-    ASSERT_FALSE(pid.empty());
-    std::system(("kill -TERM " + pid).c_str());
-    EXPECT_EQ(game.Wait(), 0) << testsupport::ReadTextFile(dir.File("err.txt"));
-    std::filesystem::remove(dir.File("game.pid"));
+    EXPECT_EQ(program.Terminate(), 0) << Err();
     // Settings saved at the quit (the console history's key), the instance lock free.
     const std::string user = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));
     EXPECT_NE(user.find("\\Console]"), std::string::npos) << user;
@@ -499,20 +329,12 @@ void XSessionTest::Play(bool windowManager)
 TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool");
-    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(program.StartServer());
     WriteSettings("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Setup]\n"
                   "\"TestLength\"=dword:00000014\n");
     const std::string marker = dir.File("started.txt");
-    const std::string command = "echo $$ >'" + dir.File("game.pid") +
-                                "'; exec env -u SDL_VIDEODRIVER XDG_CONFIG_HOME='" + dir.File("config") +
-                                "' DISPLAY=:" + display + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" +
-                                std::string(TORVANE_BUILD_DIR) + "/app/setup' /bin/sh -c 'echo started >" + marker +
-                                "' >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
-    ASSERT_TRUE(game.Start("/bin/sh", {"-c", command}));
-    ASSERT_TRUE(WaitFor(120s, [&] {
-        window = ShellOutput("xdotool search --onlyvisible --name '^Torvane Setup$'");
-        return !window.empty();
-    })) << testsupport::ReadTextFile(dir.File("err.txt"));
+    ASSERT_TRUE(program.Start("/bin/sh -c 'echo started >" + marker + "'", "", "setup"));
+    ASSERT_TRUE(program.FindWindow(120s, "^Torvane Setup$")) << Err();
     std::this_thread::sleep_for(1s);
 
     // Buttons by their place in dialog units (6 x 13 pixels per 4 x 8 units): Test at 117,152
@@ -524,8 +346,8 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     Click(button(14, 152));
     ASSERT_TRUE(WaitFor(120s, [&] { return !testsupport::ReadTextFile(marker).empty(); }))
         << "the program on the command line was started\n"
-        << testsupport::ReadTextFile(dir.File("err.txt"));
-    EXPECT_EQ(game.Wait(), 0) << testsupport::ReadTextFile(dir.File("err.txt"));
+        << Err();
+    EXPECT_EQ(program.Wait(), 0) << Err();
     const std::string settings = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));
     EXPECT_NE(settings.find("[HKEY_CURRENT_USER\\Software\\Kestrune\\Torvane\\BaseGame\\Graphics\\Default]"),
               std::string::npos)
@@ -536,13 +358,26 @@ TEST_F(XSessionTest, SetupTestsADisplayModeAndStartsTheGameAfterOk)
     EXPECT_NE(settings.find("\"SoundType\"=dword:00000002"), std::string::npos) << settings;
 }
 
-TEST_F(XSessionTest, APlayerWithoutAWindowManager)
+// A new player: the profile screen comes first; the name typed there makes the profile and loads
+// it (which lays the front end out again with the profile's options), and the main menu follows.
+TEST_F(XSessionTest, ANewPlayerTypedOnTheProfileScreenReachesTheMainMenu)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, "", ""));
+    ASSERT_TRUE(program.EnterProfile("Ann")) << Err();
+    EXPECT_TRUE(WaitFor(120s, [&] { return program.Shows(FrontEnd::kPlayers) && program.Shows(FrontEnd::kSkirmish); }))
+        << "the main menu";
+    EXPECT_TRUE(std::filesystem::exists(dir.File("output/Players/Ann/UserInfo.dat")));
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
+TEST_F(XSessionTest, APlayerGoesFromTheFrontEndIntoTheSkirmishWithoutAWindowManager)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
     Play(false);
 }
 
-TEST_F(XSessionTest, APlayerWithAWindowManager)
+TEST_F(XSessionTest, APlayerGoesFromTheFrontEndIntoTheSkirmishWithAWindowManager)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     Play(true);
@@ -613,12 +448,10 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
 // commands at the pointer, a grid over the north-west of the map, so that the end comes in
 // seconds instead of the minutes the computer player's tanks take), the computer player is the
 // last one left, and the defeat shows in a box in the middle of the window over the game, which
-// stands still, until the player clicks its OK: then the program ends through its own quit.
+// stands still, until the player clicks its OK: then the front end comes back, and its exit ends
+// the program through its own quit once the question is answered.
 void XSessionTest::PlayToTheEnd(bool windowManager)
 {
-    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
-    if (windowManager)
-        StartWindowManager();
     std::string script = "+20: Test.Enable\n+21: Test.Mouse focus\n";
     int tick = 22;
     for (int x = 16; x <= 40; x += 8)
@@ -627,8 +460,8 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
                       std::to_string(y) + "\n";
             script += "+" + std::to_string(tick++) + ": Test.KillAll\n";
         }
-    StartProgram(script);
-    ASSERT_TRUE(FindWindow()) << Err();
+    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, script));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Defeat. You have lost the game.\n") != std::string::npos; }))
         << Err();
     // The box (400 x 104 pixels in the middle of the window): its fill round the text and the
@@ -640,14 +473,28 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
     })) << "no defeat on the screen";
     EXPECT_EQ(Err().find("Victory"), std::string::npos) << Err();
 
-    Click(SPixel{320, 266, true});
-    EXPECT_EQ(game.Wait(), 0) << Err();
-    std::filesystem::remove(dir.File("game.pid"));
+    // Its OK (the caption below the text, in the middle) ends the game: the front end comes back
+    // on the game settings screen the game was started from, whose exit asks first; Return
+    // presses the question's first button, yes, and the program quits.
+    int okTop = -1, okBottom = -1;
+    for (int y = 236; y < 300; ++y)
+        if (picture.Count(300, y, 340, y + 1, Caption) > 0) {
+            okTop = okTop < 0 ? y : okTop;
+            okBottom = y;
+        }
+    ASSERT_GE(okTop, 0) << "the OK button's caption";
+    Click(SPixel{320, (okTop + okBottom) / 2, true});
+    ASSERT_TRUE(program.Press(FrontEnd::kSettingsExit)) << "the game settings screen after the game";
+    SWindowPicture question;
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&question) && question.Count(200, 212, 440, 232, Caption) > 30; }))
+        << "the exit question";
+    Shell("xdotool key Return");
+    EXPECT_EQ(program.Wait(), 0) << Err();
     const std::string user = testsupport::ReadTextFile(dir.File("config/torvane/user.reg"));
     EXPECT_NE(user.find("\\Console]"), std::string::npos) << "the settings were saved at the quit: " << user;
 }
 
-// The sample campaign started as a player starts it, from the chat line: its script makes the
+// The sample campaign started as a player starts it, from the main menu: its script makes the
 // mission's players, registers the training mission and starts it in world slot 0, then gives the
 // commander the interface and sets the morning (the game time it reads back). The mission's
 // script adds its two briefing pages, which open the briefing dialog: it shows the newest page,
@@ -659,19 +506,8 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
 // tooltip through a player built-in of the world player that GetPlayer gives it.
 void XSessionTest::ReadTheBriefing(bool windowManager)
 {
-    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
-    if (windowManager)
-        StartWindowManager();
-    StartProgram("");
-    ASSERT_TRUE(FindWindow()) << Err();
-    ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("The outpost is open.") != std::string::npos; })) << Err();
-    MoveTo(SPixel{320, 200, true});
-    std::this_thread::sleep_for(500ms);
-    Shell("xdotool key Return");
-    std::this_thread::sleep_for(1s);
-    Shell("xdotool type --delay 50 'Game.StartCampaign Training'");
-    std::this_thread::sleep_for(500ms);
-    Shell("xdotool key Return");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, ""));
+    ASSERT_TRUE(program.StartCampaign()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: rain is coming.") != std::string::npos; })) << Err();
 
     // The dialog (440 x 320 pixels in the middle): the text of a page in its text box, its tabs
@@ -723,11 +559,7 @@ void XSessionTest::ReadTheBriefing(bool windowManager)
     EXPECT_TRUE(WaitFor(120s, [&] { return clockLines() > clocks + 1; })) << Err();
     EXPECT_TRUE(Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) < 10000);
 
-    const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
-    ASSERT_FALSE(pid.empty());
-    std::system(("kill -TERM " + pid).c_str());
-    EXPECT_EQ(game.Wait(), 0) << Err();
-    std::filesystem::remove(dir.File("game.pid"));
+    EXPECT_EQ(program.Terminate(), 0) << Err();
 
     const std::string log = Err();
     const size_t started = log.find("Training: the mission has started.");
@@ -765,6 +597,30 @@ TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithAWindowManager
     ReadTheBriefing(true);
 }
 
+// The credits from the main menu: the video plays with the names scrolling over it until Escape
+// brings the main menu back.
+void XSessionTest::WatchTheCredits(bool windowManager)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, ""));
+    ASSERT_TRUE(program.PressOn(FrontEnd::kPlayers, FrontEnd::kCredits)) << Err();
+    // The video area (640 x 320 at the height 80): the menu has left it, and letters scroll
+    // through its upper left, where the picture (its sky) is dark.
+    SWindowPicture picture;
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.width == 640 && !program.Shows(FrontEnd::kPlayers) &&
+               picture.Count(0, 80, 380, 240, Caption) > 100;
+    })) << "the names over the credits video";
+    Shell("xdotool key Escape");
+    EXPECT_TRUE(WaitFor(120s, [&] { return program.Shows(FrontEnd::kPlayers); })) << "the main menu again";
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
+TEST_F(XSessionTest, TheCreditsScrollAndEscapeReturnsToTheMenu)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    WatchTheCredits(false);
+}
+
 // The training mission's texts as a player sees them: after the briefing its first clock adds a
 // console text display in row 1, right below the info line at the top, and its clock shows in the
 // bar's first field, which the campaign gave to the mission. An option typed into the chat line
@@ -774,9 +630,8 @@ TEST_F(XSessionTest, TheSampleCampaignsBriefingIsReadAndClosedWithAWindowManager
 TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
-    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
-    StartProgram("+5: Game.StartCampaign Training\n");
-    ASSERT_TRUE(FindWindow()) << Err();
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, ""));
+    ASSERT_TRUE(program.StartCampaign()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: rain is coming.") != std::string::npos; })) << Err();
     MoveTo(SPixel{320, 200, true});
     SWindowPicture picture;
@@ -800,9 +655,9 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
     std::this_thread::sleep_for(500ms);
     Shell("xdotool key Return");
     ASSERT_TRUE(WaitFor(120s, [&] {
-        return testsupport::ReadTextFile(dir.File("out.txt")).find("interface.SetOption(\"InterfaceScheme 0 1 0\") -> 1") !=
+        return program.Out().find("interface.SetOption(\"InterfaceScheme 0 1 0\") -> 1") !=
                std::string::npos;
-    })) << testsupport::ReadTextFile(dir.File("out.txt"));
+    })) << program.Out();
     EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.Count(0, 0, 140, 22, Light) > 30 && picture.Count(8, 38, 500, 56, Light) > 60 &&
                picture.Count(0, 452, 140, 480, Light) < 10;
@@ -814,25 +669,20 @@ TEST_F(XSessionTest, TheTrainingMissionsTextsShowAndAnOptionMovesThem)
             Shell(std::string("convert '") + dir.File(std::string(name) + ".xwd") + "' '" +
                   std::string(TORVANE_BUILD_DIR) + "/screenshots/" + name + ".png' 2>/dev/null");
 
-    const std::string pid = testsupport::ReadTextFile(dir.File("game.pid"));
-    ASSERT_FALSE(pid.empty());
-    std::system(("kill -TERM " + pid).c_str());
-    EXPECT_EQ(game.Wait(), 0) << Err();
-    std::filesystem::remove(dir.File("game.pid"));
+    EXPECT_EQ(program.Terminate(), 0) << Err();
     EXPECT_EQ(Err().find("Error in script"), std::string::npos) << Err();
 }
 
 // The training mission's first look at the resource field glides the commander's camera there
 // through the player's own camera built-in: the field's tile comes from outside the window into it.
-// The campaign is started by the console script, Return closes its briefing and the script quits.
+// The campaign is started from the main menu, Return closes its briefing and the script quits.
 TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
-    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
     // The field's tile is printed every 5 ticks once the mission plays.
-    StartProgram("+5: Game.StartCampaign Training\n+40: Test.Enable\n+45,5,0: Test.Mouse where 40 40\n"
-                 "+260: Quit\n");
-    ASSERT_TRUE(FindWindow()) << Err();
+    ASSERT_NO_FATAL_FAILURE(
+        StartProgram(false, "+40: Test.Enable\n+45,5,0: Test.Mouse where 40 40\n+260: Quit\n"));
+    ASSERT_TRUE(program.StartCampaign()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Training: the mission has started.") != std::string::npos; }))
         << Err();
     MoveTo(SPixel{320, 240, true});
@@ -841,15 +691,15 @@ TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
     ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && picture.Count(130, 126, 510, 300, BoxFill) > 10000; }))
         << "the briefing dialog is shown";
     Shell("xdotool key Return");
-    ASSERT_EQ(game.Wait(), 0) << Err();
+    ASSERT_EQ(program.Wait(), 0) << Err();
     std::vector<std::pair<int, int>> field;
-    std::istringstream out(testsupport::ReadTextFile(dir.File("out.txt")));
+    std::istringstream out(program.Out());
     for (std::string line; std::getline(out, line);) {
         int px = 0, py = 0;
         if (std::sscanf(line.c_str(), "Tile 40 40 is at pixel %d %d", &px, &py) == 2)
             field.emplace_back(px, py);
     }
-    ASSERT_GE(field.size(), 2u) << testsupport::ReadTextFile(dir.File("out.txt"));
+    ASSERT_GE(field.size(), 2u) << program.Out();
     const auto inside = [](const std::pair<int, int>& p) {
         return p.first >= 0 && p.first < 640 && p.second >= 0 && p.second < 480;
     };

@@ -109,7 +109,7 @@ TEST(InterfaceStateTest, ClosingWindowsByModeBits)
         uint32_t bits;
         bool gameClosed;
         bool frontEndClosed;
-    } cases[] = {{0, true, true}, {1, true, false}, {2, false, false}};
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, true}};
     for (const SCase& c : cases) {
         SInterfaceScope scope;
         SInterfaceState& s = scope.state;
@@ -224,6 +224,7 @@ TEST(InterfaceStateTest, TruncatedRecordFailsTheLoad)
 } // namespace
 
 #include "interface/controller/game_interface_service.h"
+#include "interface/layout/interface_layout.h"
 #include "world/missions/mission_manager.h"
 #include "interface/interface_host.h"
 #include "ui/input.h"
@@ -249,9 +250,16 @@ TEST(GameInterfaceServiceTest, StartUpPreparesAndShutdownTearsDown)
     service.LayoutInterface(1024, 768); // before any mode: nothing to build
     EXPECT_EQ(state.screenWidth, 1024);
     EXPECT_FALSE(state.bar);
+    state.mode = kInterfaceModeFrontEnd;
     service.DestroyInterface();
     EXPECT_FALSE(service.HasInterface());
     EXPECT_NE(&InterfaceHost(), static_cast<IInterfaceHost*>(&service));
+    // Without an interface there is no mode: a layout pass that comes later in the shutdown (the
+    // game flow's end of a kept video background) builds nothing and holds no compass picture,
+    // which would otherwise outlive the texture table.
+    EXPECT_EQ(state.mode, kInterfaceModeNone);
+    LayoutInterface(1024, 768, "Default", 0);
+    EXPECT_EQ(state.compass, nullptr);
 }
 
 // The program's host answers the mission's mask of hidden parts from the campaign state, where

@@ -373,4 +373,23 @@ TEST(DayCycleFiles, TheProgramsDayCycleLightsTheTerrainScene)
     FileSystem().Reset();
 }
 
+// Outside a game no world frame updates the day cycle: the lit rectangles of the front end's
+// windows are drawn in the panel lights that the interface's layout loaded (black before the fault
+// was mended, since the renderer state kept the zero lights of its start).
+TEST(DayCycleFiles, LoadedPanelLightsReachTheRendererWithoutAWorldFrame)
+{
+    FileSystem().Reset();
+    FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+    const SRectLights before = RenderState().rectLights;
+    RenderState().rectLights = SRectLights{};
+    EXPECT_EQ(LoadPanelLights("Interface\\Default.ild"), 1);
+    ExpectColor(RenderState().rectLights.colors[2], DayCycle().current.panelColor[2].red,
+                DayCycle().current.panelColor[2].green, DayCycle().current.panelColor[2].blue, "the scheme's light 2");
+    EXPECT_GT(RenderState().rectLights.colors[2].red, 0.5f);
+    EXPECT_EQ(LoadPanelLights(nullptr), 1);
+    ExpectColor(RenderState().rectLights.colors[2], 1, 1, 1, "the default light 2");
+    RenderState().rectLights = before;
+    FileSystem().Reset();
+}
+
 } // namespace

@@ -121,12 +121,14 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     ASSERT_EQ(style.result, 1);
     EXPECT_EQ(style.toolkit.GetHorizontalScale(), 1.0f);
     EXPECT_EQ(style.toolkit.GetFontCount(), 4);
-    for (int32_t number : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 17, 19, 24, 54, 60, 61, 99})
+    for (int32_t number : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 17, 19, 24, 54, 58, 61, 99, 242, 243})
         EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
     // The bar's labels write in a font.
     ASSERT_NE(style.toolkit.GetSkin(24), nullptr);
     EXPECT_NE(style.toolkit.GetSkin(24)->GetPartFont(0), nullptr);
-    EXPECT_EQ(style.toolkit.GetTextureCount(), 2) << "the frame pieces and the command pictures";
+    // So do the menus' titles and items (the bar's game menu).
+    EXPECT_NE(style.toolkit.GetSkin(1)->GetPartFont(0), nullptr);
+    EXPECT_EQ(style.toolkit.GetTextureCount(), 3) << "the frame pieces, the command pictures and the bar's pictures";
     // The selection panel's grid cell, page arrows, bars and the first and last command pictures.
     for (int32_t number : {41, 42, 68, 69, 100, 104, 192})
         EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;

@@ -714,6 +714,12 @@ int CEditBox::OnVScroll(int32_t position, int)
     return 1;
 }
 
+void CEditBox::SetOffsetY(int32_t pixels)
+{
+    m_offsetY = std::max(pixels, 0);
+    Refresh();
+}
+
 int CEditBox::OnHScroll(int32_t position, int)
 {
     m_offsetX = std::max(position, 0);

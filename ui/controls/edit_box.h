@@ -92,6 +92,8 @@ public:
     void SetSelectionRange(int32_t start, int32_t end);
     int32_t GetOffsetX() const { return m_offsetX; }
     int32_t GetOffsetY() const { return m_offsetY; }
+    // Scrolls the text to a pixel offset (not lines, as the scroll bar does) and redraws.
+    void SetOffsetY(int32_t pixels);
     int32_t GetMaxLength() const { return m_maxLength; }
     void SetMaxLength(int32_t length) { m_maxLength = length; }
     const std::u16string& Text() const { return m_text; }

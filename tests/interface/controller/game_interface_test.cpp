@@ -242,7 +242,7 @@ TEST(GameInterfaceTest, ConsoleFlagsRegisterInOrder)
     CConsole console;
     const int before = console.GetEntryCount();
     EXPECT_EQ(RegisterControllerConsoleFlags(console), 1);
-    EXPECT_EQ(console.GetEntryCount(), before + 13);
+    EXPECT_EQ(console.GetEntryCount(), before + 14);
     // A second registration meets its own first name and stops there.
     EXPECT_EQ(RegisterControllerConsoleFlags(console), 0);
 }

@@ -1,15 +1,18 @@
+#include "sample_skirmish.h"
+
 #include "ai/ai_services.h"
-#include "first_screen.h"
 #include "stand_in_services.h"
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 
+#include "core/text/translation.h"
+#include "interface/front_end/front_end.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
 #include "scene/terrain/terrain_scene.h"
 #include "script/script_runtime.h"
+#include "ui/message_box.h"
 #include "world/missions/missions.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -19,21 +22,34 @@ namespace {
 constexpr const char* kSampleLevel = "First";
 // The sample game's mission world (world slot 1).
 constexpr const char* kSampleMissionWorld = "Outpost";
+// The game settings screen's "start game" button.
+constexpr int32_t kStartGame = 26;
+
+int32_t SampleSkirmishProc(CDialog* /*dialog*/, uint32_t message, int32_t wparam, int32_t /*lparam*/)
+{
+    if (message != 0 || wparam != kStartGame)
+        return 1;
+    if (!StartSampleSkirmish())
+        std::fprintf(stderr, "Torvane cannot start the sample level \"%s\": its file Levels\\%s.lnd is missing or "
+                             "damaged.\n",
+                     kSampleLevel, kSampleLevel);
+    return 0;
+}
+
 } // namespace
 
-void CFirstScreenInterface::LayoutInterface(int width, int height)
+DialogProc CProgramFrontEndScreens::ScreenProcedure(int32_t kind)
+{
+    return kind == ScreenKind::GameSettings ? SampleSkirmishProc : CFrontEndScreenServices::ScreenProcedure(kind);
+}
+
+void CProgramInterface::LayoutInterface(int width, int height)
 {
     CGameInterfaceService::LayoutInterface(width, height);
-    if (m_shown)
+    if (m_reported)
         return;
-    m_shown = true;
-    if (!ShowFirstScreen(kSampleLevel)) {
-        // The start ends with this line alone.
-        m_failure = std::string("Torvane cannot start the sample level \"") + kSampleLevel + "\": its file Levels\\" +
-                    kSampleLevel + ".lnd is missing or damaged.";
-        return;
-    }
-    if (m_scripts != nullptr && m_scripts->IsRunning())
+    m_reported = true;
+    if (m_scripts != nullptr)
         std::fprintf(stderr, "%s\n", m_scripts->ProcessorLine().c_str());
     if (m_services != nullptr)
         std::fprintf(stderr, "%s\n", StandInServicesLine(*m_services).c_str());
@@ -41,13 +57,13 @@ void CFirstScreenInterface::LayoutInterface(int width, int height)
     std::fprintf(stderr, "%s\n", AIStepSeamsLine().c_str());
 }
 
-bool ShowFirstScreen(const char* level)
+bool StartSampleSkirmish()
 {
     // The level's second start gets its player too: a computer player, which runs the sample
     // computer-player script and orders units at its landing zone. The skirmish game type ends
     // the game with a victory and a defeat. The small outpost level is the game's mission world:
     // it opens beside the main world on the interface's next frame, and units can be sent there.
-    if (StartLevelWithLocalPlayer(level, 1, "Skirmish", kSampleMissionWorld) == 0)
+    if (StartLevelWithLocalPlayer(kSampleLevel, 1, "Skirmish", kSampleMissionWorld) == 0)
         return false;
     // No unit explores the map yet, so fog of war would cover all of it.
     TerrainScene().SetFogMode(eFogNone);
