@@ -10,7 +10,9 @@
 // and closed, each once without a window manager and once with one; the credits shown and left. The program's pointer positions come from its own console ("Test.Mouse where", printed
 // every half second); the orders are read back from the game it saves every second; what the
 // window shows is read back from the server (xwd). Skipped when Xvfb, xdotool or xwd is not
-// installed (tools/install-deps.sh installs them, with the window manager), but failed in CI.
+// installed (tools/install-deps.sh installs them, with the window manager), but failed in CI. A
+// player also builds from the building panel: a power plant placed by its footprint is delivered
+// where it was placed, and a gun tank queued at the landing zone shows its count.
 #include "build_config.h"
 #include "buildings/building.h"
 #include "core/app/game_app.h"
@@ -393,13 +395,13 @@ constexpr int kCountLeft = 470, kCountTop = 362, kCountRight = 500, kCountBottom
 // The player orders a power plant from the building panel: the button starts the placement, the
 // footprint follows the pointer, a click on open grass places it, the button counts the order, and
 // the delivered building stands there in a later save. Then a gun tank is queued on the tanks page.
+// The skirmish is started from the front end, as a player starts it.
 TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
-    ASSERT_TRUE(StartServer()) << testsupport::ReadTextFile(dir.File("xvfb.txt"));
-    StartGame();
-    ASSERT_TRUE(FindWindow()) << Err();
-    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << Err();
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, TileScript()));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << program.Out() << Err();
     const SPixel site = Pixels()[{kSiteX, kSiteY}];
     SWindowPicture picture;
     ASSERT_TRUE(Capture(&picture));
