@@ -12,7 +12,7 @@
 
 namespace {
 
-class CFakeController : public IPanelController {
+class CPageController : public IPanelController {
 public:
     CWorldPlayer* worldPlayer = nullptr;
     CWorldPlayer* WorldPlayer() override { return worldPlayer; }
@@ -51,7 +51,7 @@ protected:
     CPlayer m_player;
     CWorldPlayer m_worldPlayer;
     CWorldPlayer m_other;
-    CFakeController m_controller;
+    CPageController m_controller;
     CBuildingTabPage m_page;
 };
 
