@@ -1,17 +1,10 @@
 #include "editor/editor_terrain.h"
 
+#include "editor/level_editor.h"
 #include "editor/terrain_update.h"
 #include "objects/system/random_streams.h"
 
-SEditorTerrainOptions& EditorTerrainOptions()
-{
-    static SEditorTerrainOptions options;
-    return options;
-}
-
 int EditorRandom() { return DrawFromStream(RandomStream::Editor); }
-
-void ResetEditorState() { EditorTerrainOptions() = SEditorTerrainOptions{}; }
 
 int CEditorServices::ClassifyTerrainRect(CWorld& world, const STileRect& rect, int layer)
 {
@@ -19,6 +12,14 @@ int CEditorServices::ClassifyTerrainRect(CWorld& world, const STileRect& rect, i
 }
 
 void CEditorServices::ResetEditorState() { ::ResetEditorState(); }
+
+IGameInterface* CEditorServices::CreateLevelEditor() { return new CLevelEditor(); }
+
+void CEditorServices::SetupNewMap(IGameInterface* editor, int width, int height)
+{
+    if (auto* levelEditor = dynamic_cast<CLevelEditor*>(editor))
+        levelEditor->NewMap(width, height, 0);
+}
 
 void BindEditorServices()
 {

@@ -19,6 +19,7 @@
 // random_streams.h). The choice also decides the split of a tile and with it its joins, so
 // every peer of a network game, whose streams start alike, derives the same passability.
 
+#include "editor/editor_state.h"
 #include "world/tiles/tile_rect.h"
 #include "world/world_services.h"
 
@@ -26,26 +27,16 @@
 
 class CWorld;
 
-// The editor's options that the terrain operations read.
-struct SEditorTerrainOptions {
-    // Steep tiles are painted with the rock kinds.
-    bool autoRock = false;
-    // Corners of kind k may be repainted only while kindEnabled[k] is set.
-    bool kindEnabled[8] = {true, true, true, true, true, true, true, true};
-};
-SEditorTerrainOptions& EditorTerrainOptions();
-
 // One draw (0..32767) of the editor's random stream.
 int EditorRandom();
-
-// Resets the options (every game start does).
-void ResetEditorState();
 
 // The editor's side of the world's services: classification and the editor state reset.
 class CEditorServices : public IEditorServices {
 public:
     int ClassifyTerrainRect(CWorld& world, const STileRect& rect, int layer) override;
     void ResetEditorState() override;
+    IGameInterface* CreateLevelEditor() override;
+    void SetupNewMap(IGameInterface* editor, int width, int height) override;
 };
 // Installs the editor service into WorldServices() (start-up and tools).
 void BindEditorServices();

@@ -57,7 +57,7 @@ public:
     int Paint(int kind)
     {
         m_kinds[2][2] = kind;
-        const SEditorTerrainOptions& options = EditorTerrainOptions();
+        const SEditorState& options = EditorState();
         for (int i = 0; i < 8; ++i) {
             SNeighbour& n = m_neighbours[i];
             const int c = m_kinds[kNeighbour[i][0]][kNeighbour[i][1]];
@@ -242,7 +242,7 @@ int SetTerrainCorner(CWorld& world, int kind, int trash, int x, int y)
     g_lastLookUps = 0;
     if (!world.rect.Contains(x, y) || kind < -1 || kind > 7)
         return 0;
-    if (!EditorTerrainOptions().kindEnabled[KindOf(x, y)])
+    if (!EditorState().kindEnabled[KindOf(x, y)])
         return 0;
     CCornerPaint paint(world, x, y);
     if (kind == -1 || kind == paint.Kind(2, 2))

@@ -39,7 +39,11 @@ void PaintCorners(CWorld& world, int x, int y, int kind)
 // One row's walk over the tiles of the rectangle: texture, split and class of each tile.
 class CTileDeriver {
 public:
-    CTileDeriver(CWorld& world, bool wholeMap) : m_world(world), m_map(world.rect), m_wholeMap(wholeMap) {}
+    // An editor pass chooses textures and classes with the editor's rules (editMode).
+    CTileDeriver(CWorld& world, bool wholeMap, bool editMode = false)
+        : m_world(world), m_map(world.rect), m_wholeMap(wholeMap), m_editMode(editMode)
+    {
+    }
 
     void StartRow() { m_split = 0; }
 
@@ -103,6 +107,8 @@ private:
         if (!m_wholeMap && present <= 0xFFFF && std::binary_search(list, list + n, static_cast<uint16_t>(present)))
             return present;
         int index = EditorRandom() % n;
+        if (m_editMode)
+            return ChooseForEdit(x, y, list, n, index);
         if (x > m_map.left && y > m_map.top) {
             // Avoid the textures of the neighbours above and on the left.
             const uint32_t around[3] = {Texture(x - 1, y - 1) & kTextureMask, Texture(x, y - 1) & kTextureMask,
@@ -124,6 +130,31 @@ private:
         }
         m_split = index;
         return list[index];
+    }
+
+    // The editor's walk avoids the textures of the four neighbours above and on the left; tiles
+    // on the left and top edges take the drawn candidate and keep the split state.
+    uint32_t ChooseForEdit(int x, int y, const uint16_t* list, int n, int index)
+    {
+        if (!(x > m_map.left && x < m_map.right && y > m_map.top))
+            return list[index];
+        const uint32_t around[4] = {Texture(x - 1, y - 1) & kTextureMask, Texture(x - 1, y) & kTextureMask,
+                                    Texture(x, y - 1) & kTextureMask, Texture(x + 1, y - 1) & kTextureMask};
+        int best = index, bestCount = 5;
+        for (int step = 0; step < n; ++step) {
+            const int i = (index + step) % n;
+            int count = 0;
+            for (const uint32_t t : around)
+                count += t == list[i] ? 1 : 0;
+            if (count < bestCount) {
+                best = i;
+                bestCount = count;
+                if (count == 0)
+                    break;
+            }
+        }
+        m_split = best;
+        return list[best];
     }
 
     void Split(int x, int y, const int a[4], int low, int high, uint32_t chosen)
@@ -168,11 +199,20 @@ private:
     void Classify(int x, int y, int k[4], int low, int high)
     {
         const uint32_t present = ClassOf(x, y);
-        if (present == TileWord::kClassConditional || present == TileWord::kClassBridge)
-            return;
         const STerrainThresholds& limits = TerrainThresholds();
-        const bool autoRock = EditorTerrainOptions().autoRock;
+        const bool autoRock = EditorState().Has(EditorFlag::kAutoRock);
         const int span = high - low;
+        if (present == TileWord::kClassBridge)
+            return;
+        if (present == TileWord::kClassConditional) {
+            if (!m_editMode)
+                return;
+            // The editor keeps a conditional tile only where its corner kinds would class it.
+            if (span <= STerrainThresholds::kSlopeSpan && !(autoRock && GetCornerKindClass(k) == 11)) {
+                ApplyMargin(x, y);
+                return;
+            }
+        }
         uint32_t tileClass;
         if (span > STerrainThresholds::kSlopeSpan) {
             const int c = GetCornerKindClass(k);
@@ -196,6 +236,11 @@ private:
             if (autoRock && !AllKinds(k, 3))
                 PaintCorners(m_world, x, y, 2);
         }
+        ApplyMargin(x, y);
+    }
+
+    void ApplyMargin(int x, int y)
+    {
         const int margin = m_world.margin;
         if (y <= m_map.top + margin || y >= m_map.bottom - margin - 1 || x <= m_map.left + margin ||
             x >= m_map.right - margin - 1)
@@ -231,13 +276,15 @@ private:
     CWorld& m_world;
     const STileRect m_map;
     const bool m_wholeMap;
+    const bool m_editMode;
     int m_split = 0;
 };
 
 bool LiquidJoins(const CWorld& world) { return world.levelInfo.waterKind != CLevelInfo::kLiquidNeverJoins; }
 
-// Classes and joins of tiles under or at the water surface; bounds inclusive.
-void WaterPass(CWorld& world, const STileRect& r)
+// Classes and joins of tiles under or at the water surface; bounds inclusive. The editor's pass
+// makes a tile fully under lava rock.
+void WaterPass(CWorld& world, const STileRect& r, bool editMode = false)
 {
     const bool joins = LiquidJoins(world);
     const int deep = TerrainThresholds().deepWater;
@@ -269,7 +316,10 @@ void WaterPass(CWorld& world, const STileRect& r)
                 }
                 if (x > r.left)
                     setJoin(t, TileWord::kJoinLeft, joins && joinable(x - 1, y));
-                SetClass(world, x, y, -lowest >= deep ? TileWord::kClassDeep : TileWord::kClassShallow);
+                if (editMode && !joins)
+                    SetClass(world, x, y, TileWord::kClassRock);
+                else
+                    SetClass(world, x, y, -lowest >= deep ? TileWord::kClassDeep : TileWord::kClassShallow);
             } else if (below > 0 && ClassOf(x, y) != TileWord::kClassRock) {
                 SetClass(world, x, y, joins ? TileWord::kClassShore : TileWord::kClassRock);
                 if (!joins) {
@@ -355,3 +405,15 @@ int UpdateTerrainAfterEdit(CWorld& world, const STileRect& rect, int layer)
     }
     return result;
 }
+
+void DeriveEditedTiles(CWorld& world, const STileRect& r)
+{
+    CTileDeriver deriver(world, false, true);
+    for (int y = r.top; y < r.bottom; ++y) {
+        deriver.StartRow();
+        for (int x = r.left; x < r.right; ++x)
+            deriver.Derive(x, y);
+    }
+}
+
+void DeriveEditedWater(CWorld& world, const STileRect& inclusive) { WaterPass(world, inclusive, true); }

@@ -14,5 +14,11 @@ class CWorld;
 // texture that still fits its corners.
 int UpdateTerrainAfterEdit(CWorld& world, const STileRect& rect, int layer);
 
+// The editor's stages of the same, for its pass-selective re-derivation: the per-tile stage over
+// x = left .. right - 1, y = top .. bottom - 1 (a tile keeps its texture while it fits), and the
+// water classes over an inclusive rectangle.
+void DeriveEditedTiles(CWorld& world, const STileRect& rect);
+void DeriveEditedWater(CWorld& world, const STileRect& inclusive);
+
 // The class four corner kinds suggest: 0, 1 (sand) or 11 (rock).
 int GetCornerKindClass(const int kinds[4]);

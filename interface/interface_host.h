@@ -33,6 +33,9 @@ public:
     virtual void RefreshInfoLine() = 0;
     // The status text of the info line became empty (1) or not (0).
     virtual void SetStatusLineFree(int32_t flag) = 0;
+    // Once a frame on the main thread, after the input was read: the controller's own work of
+    // the frame (the level editor carries out its messages here).
+    virtual void StepFrame() {}
 };
 
 // The running controller's frame side, or null while no controller runs.

@@ -25,6 +25,7 @@
 #include "interface/cursor/game_object_queries.h"
 #include "core/app/game_app.h"
 #include "editor/editor_terrain.h"
+#include "editor/level_editor.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/layout/world_map_host.h"
 #include "interface/panels/panel_console_variables.h"
@@ -261,6 +262,7 @@ int main(int argc, char** argv)
     RegisterAnimButtonVariables(Console());
     RegisterInterfacePanelVariables(Console());
     RegisterFormPlatoonCommand(Console());
+    RegisterEditorConsoleEntries(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();
     RegisterSoundVariables(Console(), sound.Engine());

@@ -1,12 +1,14 @@
 #include "sample_skirmish.h"
 
 #include "ai/ai_services.h"
+#include "editor_tool_buttons.h"
 #include "stand_in_services.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "core/text/translation.h"
+#include "editor/level_editor.h"
 #include "interface/front_end/front_end.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
@@ -42,6 +44,12 @@ DialogProc CProgramFrontEndScreens::ScreenProcedure(int32_t kind)
 {
     return kind == ScreenKind::GameSettings ? SampleSkirmishProc : CFrontEndScreenServices::ScreenProcedure(kind);
 }
+
+bool CProgramFrontEndScreens::StartLevelEditor() { return StartEditorOnSampleLevel(); }
+
+void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolButtons(panel); }
+
+DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorToolButtonsProc; }
 
 void CProgramInterface::LayoutInterface(int width, int height)
 {
@@ -91,5 +99,22 @@ bool StartSampleSkirmish()
     cameras.SetViewCamera(-1.0f, -1.0f, cameras.ZoomTop(), alpha, cameras.settings.viewAngleMax, viewport->viewIndex,
                           1);
     cameras.ActivateView(viewport->viewIndex);
+    return true;
+}
+
+bool StartEditorOnSampleLevel()
+{
+    if (StartEditor() == 0)
+        return false;
+    // The editor shows all of the land.
+    TerrainScene().SetFogMode(eFogNone);
+    // The level opens the way the editor's open dialog opens one: through the editor's queue,
+    // in its first frames.
+    auto* open = new CEditorPropertiesRecord(412);
+    if (open == nullptr)
+        return true;
+    open->fileName = CRefString(kSampleLevel);
+    if (PostEditorMessage(open) == 0)
+        open->Release();
     return true;
 }

@@ -18,12 +18,18 @@ struct SAppServices;
 class CProgramFrontEndScreens final : public CFrontEndScreenServices {
 public:
     DialogProc ScreenProcedure(int32_t kind) override;
+    // The main menu's editor opens the sample level in the level editor (the stand-in for the
+    // editor's open dialog).
+    bool StartLevelEditor() override;
 };
 
 class CProgramInterface final : public CGameInterfaceService {
 public:
     using CGameInterfaceService::CGameInterfaceService;
     void LayoutInterface(int width, int height) override;
+    // The editor's panel carries the stand-in tool buttons (editor_tool_buttons.h).
+    void AddEditorPanelElements(CDialog* panel) override;
+    DialogProc InterfaceWindowProc() override;
     void ReportStandInsOf(const SAppServices* services, const CScriptRuntime* scripts)
     {
         m_services = services;
@@ -39,3 +45,6 @@ private:
 // Starts the sample skirmish and points the main view over the local player's start; false when
 // the level cannot be started.
 bool StartSampleSkirmish();
+// Starts the level editor (interface mode 3) and opens the sample level in it; false when the
+// editor cannot start.
+bool StartEditorOnSampleLevel();

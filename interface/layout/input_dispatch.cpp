@@ -23,7 +23,8 @@ constexpr int kPendingRelease = 3;
 constexpr int32_t kCursorNone = 28;
 constexpr int32_t kCursorNoTarget = 25;
 
-bool InGameMode() { return InterfaceState().mode < kInterfaceModeEditor; }
+// The game's modes and the editor's: the controller takes the keys and the mouse over the views.
+bool ControllerTakesInput() { return InterfaceState().mode <= kInterfaceModeEditor; }
 
 bool HasFocusElement() { return Toolkit().GetFocusElement() != nullptr; }
 bool FocusTakesMouse() { return HasFocusElement() && Toolkit().GetCapture() != 0; }
@@ -164,7 +165,7 @@ int DispatchInterfaceInput(const SInputMessage& m)
     SInterfaceState& s = InterfaceState();
     if (s.Has(kInterfaceInputOff))
         return 0;
-    const bool game = InGameMode();
+    const bool game = ControllerTakesInput();
     if (game && s.currentViewport >= 0)
         SetCurrentWorld(CurrentCameraWorld());
 
@@ -231,7 +232,7 @@ int32_t UpdateCursorAndHover()
     CInput* input = InterfaceInput();
     const uint32_t buttons = input != nullptr ? input->GetFlags() : 0;
     CGameInterface* controller = InterfaceController();
-    if (InGameMode()) {
+    if (ControllerTakesInput()) {
         int row = ViewportRowAt(x, y);
         if (((buttons & kInputLeft) != 0 && s.leftPress.z != kNotPressed) ||
             ((buttons & kInputMiddle) != 0 && s.middlePress.z != kNotPressed))

@@ -220,6 +220,8 @@ void UpdateInterfaceFrame(uint32_t /*frame*/)
         host.StartMusicTheme(0);
     if (GameRecord().state <= eGameEditor)
         host.StepWorldMap(GameServices().pacing->IsGamePaused() && s.frameCounter % 11 == 0);
+    if (IControllerFrame* controller = RunningControllerFrame())
+        controller->StepFrame();
     GameServices().flow->RunQueuedMissionStarts();
     Toolkit().SendTimerToTopWindows();
 }

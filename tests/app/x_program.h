@@ -89,6 +89,7 @@ constexpr SScreenButton kEnterTheGame{220, 320, 420, 344};  // player profiles
 constexpr SScreenButton kProfileName{220, 280, 420, 298};   // player profiles: the new name
 constexpr SScreenButton kFirstCampaign{220, 140, 420, 164}; // main menu
 constexpr SScreenButton kSkirmish{220, 232, 420, 256};      // main menu
+constexpr SScreenButton kEditor{220, 316, 420, 340};        // main menu
 constexpr SScreenButton kCredits{220, 344, 420, 368};       // main menu
 constexpr SScreenButton kPlayers{220, 388, 420, 412};       // main menu
 constexpr SScreenButton kExit{220, 420, 420, 444};          // main menu and player profiles

@@ -709,4 +709,34 @@ TEST_F(XSessionTest, TheTrainingMissionGlidesTheCommandersCameraToTheField)
     EXPECT_TRUE(inside(field.back())) << field.back().first << "," << field.back().second;
 }
 
+// The level editor from the main menu, as its user shapes the land: the editor opens the sample
+// level, "A" chooses the altitude brush, the held left button raises the ground under the pointer
+// (the tile's ground, drawn higher, moves up the window) and with Shift held lowers it again.
+TEST_F(XSessionTest, TheEditorsAltitudeBrushRaisesAndLowersTheSampleLevel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(
+        StartProgram(false, "+5: Test.Enable\n+10,10,0: Test.Mouse where 64 63\n+10,10,0: Test.Mouse pointer\n"));
+    ASSERT_TRUE(program.PressOn(FrontEnd::kPlayers, FrontEnd::kEditor)) << Err();
+    const auto tile = [&] { return Pixels()[{64, 63}]; };
+    // The editor opens the level in its first frames, its view over the middle of the map.
+    ASSERT_TRUE(WaitFor(120s, [&] {
+        const SPixel p = tile();
+        return p.known && p.x > 60 && p.x < 580 && p.y > 40 && p.y < 320;
+    })) << program.Out() << Err();
+    const SPixel start = tile();
+    ASSERT_TRUE(PointAt(start));
+    Shell("xdotool key a");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool mousedown 1");
+    EXPECT_TRUE(WaitFor(120s, [&] { return tile().y < start.y - 10; })) << "the ground rises";
+    Shell("xdotool mouseup 1");
+    const SPixel raised = tile();
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool keydown shift mousedown 1");
+    EXPECT_TRUE(WaitFor(120s, [&] { return tile().y > raised.y + 5; })) << "the ground sinks with Shift";
+    Shell("xdotool mouseup 1 keyup shift");
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
 } // namespace

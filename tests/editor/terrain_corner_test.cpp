@@ -72,7 +72,7 @@ TEST_F(CornerTest, KindWithoutTexturesFailsAndChangesNothing)
     EXPECT_LE(LastCornerLookUps(), 121);
     EXPECT_EQ(Snapshot(), before);
     // A write-protected present kind is refused before anything is looked up.
-    EditorTerrainOptions().kindEnabled[3] = false;
+    EditorState().kindEnabled[3] = 0;
     EXPECT_EQ(SetTerrainCorner(world, 0, 0, 12, 12), 0);
     EXPECT_EQ(LastCornerLookUps(), 0);
     EXPECT_EQ(Snapshot(), before);
@@ -86,12 +86,12 @@ TEST_F(CornerTest, ProtectedNeighboursKeepTheirKind)
     for (int y = 0; y <= 32; ++y)
         for (int x = 0; x <= 32; ++x)
             SetKind(x, y, 5);
-    EditorTerrainOptions().kindEnabled[5] = false;
+    EditorState().kindEnabled[5] = 0;
     const std::vector<uint8_t> before = Snapshot();
     EXPECT_EQ(SetTerrainCorner(world, 4, 0, 12, 12), 0);
     EXPECT_EQ(Snapshot(), before);
     // Unprotected, the neighbours give way and every tile around fits its corners.
-    EditorTerrainOptions().kindEnabled[5] = true;
+    EditorState().kindEnabled[5] = 1;
     ASSERT_EQ(SetTerrainCorner(world, 4, 0, 12, 12), 1);
     EXPECT_EQ(Kind(12, 12), 4);
     for (int y = 10; y < 14; ++y)

@@ -75,7 +75,7 @@ TEST_F(UpdateTest, AutomaticRockOption)
             SetKind(x, y, 1);
     Update({12, 12, 18, 18});
     EXPECT_EQ(ClassAt(14, 14), TileWord::kClassRock);
-    EditorTerrainOptions().autoRock = true;
+    EditorState().Set(EditorFlag::kAutoRock, true);
     Update({12, 12, 18, 18});
     EXPECT_LE(ClassAt(14, 14), TileWord::kClassFreeInner);
     EXPECT_NE(ClassAt(14, 14), TileWord::kClassSand);

@@ -1,0 +1,51 @@
+#include "editor_tool_buttons.h"
+
+#include "core/text/translation.h"
+#include "editor/level_editor.h"
+#include "interface/front_end/interface_window_proc.h"
+#include "ui/controls/button.h"
+#include "ui/controls/control.h"
+#include "world/game/game_record.h"
+
+namespace {
+
+constexpr int32_t kFirstButtonId = 0x7E00;
+constexpr uint32_t kButtonStyle = kStyleVisible | kStylePopup;
+constexpr int32_t kButtonWidth = 86, kButtonHeight = 22, kGap = 4;
+
+struct SToolButton {
+    int tool;
+    const char* key;
+};
+constexpr SToolButton kButtons[] = {
+    {EditorTool::kView, "translateEditorTabView"},          {EditorTool::kAltitudes, "translateEditorTabAltitudes"},
+    {EditorTool::kTerrain, "translateEditorTabTextures"},   {EditorTool::kResources, "translateEditorResources"},
+    {EditorTool::kTunnels, "translateEditorTabTunnels"},    {EditorTool::kWater, "translateEditorTabSpecials"},
+};
+constexpr int32_t kButtonCount = static_cast<int32_t>(sizeof kButtons / sizeof kButtons[0]);
+
+} // namespace
+
+void AddEditorToolButtons(CDialog* panel)
+{
+    if (panel == nullptr)
+        return;
+    const SUiRect client = panel->GetClientRect();
+    for (int32_t i = 0; i < kButtonCount; ++i) {
+        const int32_t left = client.left + kGap + (i % 3) * (kButtonWidth + kGap);
+        const int32_t top = client.top + kGap + (i / 3) * (kButtonHeight + kGap);
+        TRefPtr<CButton> button = TRefPtr<CButton>::Adopt(new CButton);
+        button->Create(CRefWString(Translate(kButtons[i].key)), kButtonStyle,
+                       {left, top, left + kButtonWidth, top + kButtonHeight}, panel, kFirstButtonId + i, nullptr);
+    }
+}
+
+int32_t EditorToolButtonsProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    if (message == 0 && wparam >= kFirstButtonId && wparam < kFirstButtonId + kButtonCount &&
+        GameRecord().state == eGameEditor) {
+        PostEditorMessage(364, kButtons[wparam - kFirstButtonId].tool);
+        return 1;
+    }
+    return InterfaceWindowProc(dialog, message, wparam, lparam);
+}

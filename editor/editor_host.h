@@ -1,0 +1,37 @@
+#pragma once
+// What the level editor reads of the interface around it: the map cell under the pointer, the
+// level the current view shows, the held mouse buttons and the left Shift key. The program's
+// answers come from the interface (CInterfaceEditorHost); tests give their own.
+
+#include <cstdint>
+
+class IEditorHost {
+public:
+    virtual ~IEditorHost() = default;
+    // The map cell under the pointer; negative coordinates when the pointer is over no tile.
+    virtual void CursorCell(int* x, int* y)
+    {
+        *x = -1;
+        *y = -1;
+    }
+    // Whether there is a current viewport, and whether its camera shows the tunnel level.
+    virtual bool HasViewport() { return false; }
+    virtual bool ShowsTunnelLevel() { return false; }
+    virtual bool LeftButtonHeld() { return false; }
+    virtual bool RightButtonHeld() { return false; }
+    virtual bool LeftShiftHeld() { return false; }
+
+    // 1 when the current view shows the tunnel level, else 0 (also without a viewport).
+    int ViewLayer() { return HasViewport() && ShowsTunnelLevel() ? 1 : 0; }
+};
+
+// The interface's answers.
+class CInterfaceEditorHost final : public IEditorHost {
+public:
+    void CursorCell(int* x, int* y) override;
+    bool HasViewport() override;
+    bool ShowsTunnelLevel() override;
+    bool LeftButtonHeld() override;
+    bool RightButtonHeld() override;
+    bool LeftShiftHeld() override;
+};

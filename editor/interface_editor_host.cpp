@@ -1,0 +1,42 @@
+#include "editor/editor_host.h"
+
+#include "interface/interface_host.h"
+#include "interface/interface_state.h"
+#include "interface/layout/viewport_placement.h"
+#include "interface/layout/viewports.h"
+#include "ui/input.h"
+
+namespace {
+
+constexpr uint8_t kScanLeftShift = 42;
+
+uint32_t HeldButtons()
+{
+    CInput* input = InterfaceInput();
+    return input != nullptr ? input->GetFlags() : 0;
+}
+
+} // namespace
+
+void CInterfaceEditorHost::CursorCell(int* x, int* y)
+{
+    const SMapPosition position = MapPositionUnderCursor();
+    if (position.z == kNoTileUnderCursor) {
+        *x = -1;
+        *y = -1;
+        return;
+    }
+    *x = position.TileX();
+    *y = position.TileY();
+}
+
+bool CInterfaceEditorHost::HasViewport() { return CurrentViewport() != nullptr; }
+bool CInterfaceEditorHost::ShowsTunnelLevel() { return HasViewport() && IsViewportCameraFlagClear(-1) == 0; }
+bool CInterfaceEditorHost::LeftButtonHeld() { return (HeldButtons() & kInputLeft) != 0; }
+bool CInterfaceEditorHost::RightButtonHeld() { return (HeldButtons() & kInputRight) != 0; }
+
+bool CInterfaceEditorHost::LeftShiftHeld()
+{
+    CInput* input = InterfaceInput();
+    return input != nullptr && input->IsKeyDown(kScanLeftShift);
+}

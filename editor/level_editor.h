@@ -1,0 +1,267 @@
+#pragma once
+// CLevelEditor: the interface controller of the level editor (interface mode 3). It keeps the
+// game interface's camera, cursor and selection handling and replaces what reacts to the mouse,
+// the keyboard, menu commands and the per-frame step: panels, dialogs and keys post editor
+// messages (editor_state.h), and the per-frame step carries out one a frame (editor_messages.cpp).
+// It owns the brush state (CEditorToolState) and the values of every tool; the terrain tools
+// work on the grids of the current world and clip to its rectangle, the edit rectangle:
+//   altitude_brush.cpp   tool 1: brush mask, the eleven altitude kinds, Crack, undo snapshots
+//   terrain_tools.cpp    tools 2, 8, 9: terrain kinds and trash, resources, tunnel tiles;
+//                        removal of objects from a rectangle; trash scatter and kind fill
+//   water_tools.cpp      tool 10 and the deposit count: flood fills over explicit stacks
+//   terrain_rect_update.cpp  the re-derivation of an edited rectangle by chosen passes
+//   editor_input.cpp     tool selection, held button, clicks and keys
+//   editor_messages.cpp  the per-frame step and the messages
+//   level_loading.cpp    opening a level in place of the editor's world
+//   editor_pending.cpp   what the tools call of the slope limit, object settling, whole-map
+//                        commands and tool panel, which change nothing yet
+// There is one editor at a time, the program's controller while the game state is 3; all its
+// work runs on the main thread.
+
+#include "editor/editor_host.h"
+#include "editor/editor_state.h"
+#include "editor/editor_tool_state.h"
+#include "core/containers/ref_object.h"
+#include "interface/controller/game_interface.h"
+#include "objects/commands/command.h"
+#include "world/tiles/tile_rect.h"
+
+#include <cstdint>
+#include <memory>
+
+class CConsole;
+class CGameObject;
+class CWorld;
+
+// Editor tools.
+namespace EditorTool {
+constexpr int kView = 0;
+constexpr int kAltitudes = 1;
+constexpr int kTerrain = 2;
+constexpr int kStartPoints = 3;
+constexpr int kMarkPoints = 4;
+constexpr int kObjects = 5;
+constexpr int kScatter = 6;
+constexpr int kBridges = 7;
+constexpr int kResources = 8;
+constexpr int kTunnels = 9;
+constexpr int kWater = 10;
+} // namespace EditorTool
+
+// Altitude kinds of tool 1.
+namespace AltitudeKind {
+constexpr int kSmooth = 0;
+constexpr int kCone = 1;
+constexpr int kRandom = 2;
+constexpr int kFlat = 3;
+constexpr int kMinMax = 4;
+constexpr int kAverage = 5;
+constexpr int kEnlarge = 6;
+constexpr int kPassable = 7;
+constexpr int kConstance = 8;
+constexpr int kCrack = 9;
+constexpr int kNormalize = 10;
+} // namespace AltitudeKind
+
+// Pass bits of UpdateTerrainRect.
+namespace TerrainPass {
+constexpr uint32_t kTiles = 0x01;
+constexpr uint32_t kInnerClasses = 0x02;
+constexpr uint32_t kSmallRegions = 0x04;
+constexpr uint32_t kJoins = 0x08;
+constexpr uint32_t kWater = 0x10;
+constexpr uint32_t kTilesAfterAltitudes = 0x20;
+constexpr uint32_t kDropCells = 0x40;
+constexpr uint32_t kAll = 0xFFFF;
+} // namespace TerrainPass
+
+// The tunnel pieces: 64 no piece, 65 marked for a tunnel.
+constexpr uint8_t kTunnelPieceNone = 64;
+constexpr uint8_t kTunnelPieceMarked = 65;
+
+// The bit number of the n-th set bit of the variant set (n = 1 + (random AND 15)), counted
+// cyclically over bits 0..15; -1 for an empty set, which has no variant to give.
+int ChooseTunnelVariant(uint32_t variants, int random);
+
+// The sum of the resource bytes of the edit rectangle (which 0) or of the deposit under the
+// cell (which 1), as money.
+int CountResources(int which, int cellX = -1, int cellY = -1);
+// Resource counts as money, by the game's resource value ratio.
+int ResourcesAsMoney(int units);
+// Trash on corners spread over the edit rectangle in blocks of terrain size + 4.
+void ScatterTrash(int terrainSize);
+
+// The game's operations on the editor's behalf that live in higher or neighbouring layers: the
+// immediate bridges and tunnels of the builder. The program binds them.
+class IEditorLineBuilder {
+public:
+    virtual ~IEditorLineBuilder() = default;
+    virtual int BuildBridge(int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/, int32_t /*templateRef*/) { return 0; }
+    virtual int BuildLinkedBridge(int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/, int32_t /*templateRef*/) { return 0; }
+    virtual int DigTunnel(int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/, int /*piece*/) { return 0; }
+    virtual int DigWideTunnel(int /*x1*/, int /*y1*/, int /*x2*/, int /*y2*/, int /*piece*/) { return 0; }
+};
+
+// The builder's immediate bridges and tunnel lines (units/builder/immediate_lines.h).
+class CBuilderEditorLines final : public IEditorLineBuilder {
+public:
+    int BuildBridge(int x1, int y1, int x2, int y2, int32_t templateRef) override;
+    int BuildLinkedBridge(int x1, int y1, int x2, int y2, int32_t templateRef) override;
+    int DigTunnel(int x1, int y1, int x2, int y2, int piece) override;
+    int DigWideTunnel(int x1, int y1, int x2, int y2, int piece) override;
+};
+
+// The editor's properties record: the new-level, map-settings and terrain-generation messages.
+class CEditorPropertiesRecord : public CCommand {
+    TORVANE_POOLED_CLASS(CEditorPropertiesRecord)
+public:
+    explicit CEditorPropertiesRecord(uint16_t number) : CCommand(number) {}
+    CRefString fileName;
+    CRefString title;
+    int32_t value1 = 0, value2 = 0, value3 = 0, value4 = 0, value5 = 0;
+};
+
+class CLevelEditor : public CGameInterface {
+public:
+    explicit CLevelEditor(std::unique_ptr<IEditorHost> host = nullptr,
+                          std::unique_ptr<IPlacementCursor> cursor = nullptr);
+    ~CLevelEditor() override;
+
+    // --- the controller's operations ---
+    // The game step's update has nothing to do in the editor: its per-frame step runs on the main
+    // thread with the interface's frame (StepFrame: ProcessEditorMessages), where loading a level
+    // may load textures.
+    void Update(uint32_t flags) override;
+    void StepFrame() override;
+    void OnWorldActivated(CWorld* world) override;
+    void OnWorldChanged(CWorld* world, int kept) override;
+    int OnKeyDown(uint32_t scanCode, uint32_t extra) override;
+    int OnLeftHeld(const SMapPosition& position, uint32_t buttons) override;
+    int OnLeftDown(const SMapPosition& position, uint32_t extra) override;
+    int OnLeftUp(const SMapPosition& position, uint32_t extra) override;
+    int OnLeftDrag(const SMapPosition& press, const SMapPosition& current, uint32_t buttons) override;
+    int OnMenuCommand(uint32_t message, int32_t command) override;
+    void ClickObject(CGameObject* object) override;
+    void ClickCell(int32_t x, int32_t y) override;
+    int32_t GetCellCursorKind(int32_t x, int32_t y) override;
+    int32_t GetObjectCursorKind(CGameObject* object) override;
+
+    // Prepares the editor for a new level in the current world; 1.
+    int NewMap(int width, int height, int random);
+    // Opens "Levels\<name>.mis" (or its land alone) in place of the editor's world: 1, or 0
+    // when neither file loads (the world is then as the loading left it).
+    int LoadLevel(const char* name);
+    // Carries out the oldest queued message and moves the brush; 0.
+    int ProcessEditorMessages();
+    void HandleMessage(CCommand& message);
+
+    // --- tool selection and input (editor_input.cpp) ---
+    void SelectTool(int tool);
+    int SelectPaletteValue(int value);
+    void SetToolValue(int value);
+    void OnGroundClick(int x, int y);
+    void ExtendDirtyRect(const STileRect& r);
+
+    // --- altitudes (altitude_brush.cpp) ---
+    void BuildBrushMask();
+    void UpdateBrushMask();
+    void ApplyAltitudeBrush(const STileRect& rect, int mode);
+    void DigCrack(const STileRect& rect, int mode);
+    int IsAreaPassable(int left, int top, int right, int bottom) const;
+    void SnapshotOrRestoreUndo(int restore, int tool);
+    // Writes an altitude by the editor's range rule: 0 when the tile was left unchanged.
+    int WriteAltitude(int x, int y, int value);
+    void JitterAltitudes();
+
+    // --- other tile data (terrain_tools.cpp, water_tools.cpp) ---
+    void PaintTerrainKinds(const STileRect& rect, int mode);
+    void PaintResources(const STileRect& rect, int mode);
+    void PaintTunnels(const STileRect& rect, int mode);
+    void RemoveObjectsInRect(const STileRect& rect, int layer, uint32_t kindMask);
+    STileRect ApplyWaterTool(int x, int y, int mode);
+    void FillTerrainKind();
+
+    // --- re-derivation (terrain_rect_update.cpp) ---
+    void UpdateTerrainRect(const STileRect& rect, uint32_t passes);
+
+    // --- operations whose own code comes with the editor's slope limit, whole-map commands,
+    // object placement and tool panel; until then they change nothing (editor_pending.cpp) ---
+    int LimitSlopes(const STileRect& rect, int extend, int limit);
+    void FitAltitudeRange(int type);
+    STileRect SettleObjects(const STileRect& rect);
+    void RefloodWater(const STileRect& rect);
+    void RemoveObject(CGameObject* object);
+    void ShowResourceAmount(int field, int amount);
+
+    CEditorToolState& ToolState() { return m_toolState; }
+    IEditorHost& Host() { return *m_host; }
+    // Null gives back the builder's lines.
+    void SetLineBuilder(IEditorLineBuilder* builder) { m_lineBuilder = builder != nullptr ? builder : &m_builderLines; }
+    const int8_t* BrushMask() const { return &m_brushMask[0][0]; }
+
+    // --- the fields (public: the editor's Parts share them as one data model) ---
+    int32_t currentTool = EditorTool::kTerrain;
+    int32_t modified = 0;
+    int32_t altitudeKind = AltitudeKind::kSmooth;
+    int32_t altitudeForce = 15;
+    int32_t altitudeBrushSize = 3;
+    int32_t forceSinceNormalize = 0;
+    int32_t terrainKind = 4;
+    int32_t terrainSize = 2;
+    int32_t pendingAnswer = -1;
+    int32_t firstPlayer = 0;
+    int32_t currentPlayer = 0;
+    int32_t paletteRow = 0, paletteColumn = 0, paletteItem = -1;
+    int32_t hitPoints = 100;
+    int32_t damaged = 0;
+    int32_t cornerState = 0;
+    int32_t objectState = 0;
+    int32_t scatterCycle = 0;
+    int32_t currentMark = 0;
+    int32_t scatterObjectSize = 0;
+    int32_t scatterDensity = 2;
+    int32_t scatterBrush = 1;
+    int32_t bridgeSize = 1;
+    int32_t tool8Kind = 0;
+    int32_t resourceStep = 10;
+    int32_t resourceBrush = 2;
+    int32_t resourceTotal = 0;
+    int32_t tunnelKind = 0;
+    uint32_t tunnelVariants = 1;
+    int32_t tunnelSize = 1;
+    // The active object clicked last; the passive objects picked by a click whose template data
+    // has flag 4 (A) or 0x80 (B).
+    TRefPtr<CGameObject> selectedObject, heldObjectA, heldObjectB;
+
+    // The camera values at construction: zoom override, "Graph.Zoom.A", "Graph.ViewAngle.A",
+    // "Graph.Limit"; and bit 0x8000 of the interface flags word.
+    float savedCamera[4] = {};
+    uint32_t savedInterfaceFlag = 0;
+
+private:
+    void SaveCameraValues();
+    void RestoreCameraValues();
+    void SetEditorCameraValues();
+    // One raised or lowered tile of a water fill; the fills themselves (water_tools.cpp).
+    STileRect WaterFill(int x, int y, int level, bool raise);
+
+    std::unique_ptr<IEditorHost> m_host;
+    CEditorToolState m_toolState;
+    CBuilderEditorLines m_builderLines;
+    IEditorLineBuilder* m_lineBuilder = &m_builderLines;
+    int8_t m_brushMask[25][25] = {};
+};
+
+// The editor's console entries: "Editor.LoadBmp", "Editor.Singleplayer", "Editor.SetObjectPlayer",
+// "Editor.Update", "Editor.CreateMargins". 1 when all were registered.
+int RegisterEditorConsoleEntries(CConsole& console);
+
+// The handlers of "Editor.LoadBmp" and "Editor.SetObjectPlayer" (editor_pending.cpp).
+void ImportHeightmapBmp(const char* path);
+void SetObjectPlayerCommand(int32_t player);
+// The terrain set number of a terrain set's file name ("Teren3.dat" gives 2), -1 when the name
+// says none.
+int TerrainSetIndexFromFileName(const char* name);
+
+// The world-map picture follows a changed tile when it shows the current world.
+void ReportEditorMapChange(int kind, int x, int y, int layer = 0);
