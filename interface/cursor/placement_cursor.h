@@ -27,6 +27,8 @@ public:
     // --- the placements the order modes start (level: 1 surface, 2 tunnels, 3 either) ---
     virtual void StartPointPlacement(int32_t /*level*/, int32_t /*parameter*/, int32_t /*command*/) {}
     // mode 4 a line, 5 a diagonal line (roads); the command chooses the marks and terrain rules.
+    // Without a command (0, the level editor's tunnel tools) mode 5 is a diagonal tunnel line and
+    // mode 6 a tunnel line.
     virtual void StartLinePlacement(int32_t /*mode*/, int32_t /*level*/, int32_t /*command*/) {}
     // The extension the building's template names, placed beside it.
     virtual void StartAnchoredPlacement(CGameObject* /*building*/, int32_t /*level*/) {}

@@ -511,7 +511,11 @@ void CPlacementCursor::StartPointPlacement(int32_t level, int32_t parameter, int
 
 void CPlacementCursor::StartLinePlacement(int32_t mode, int32_t level, int32_t command)
 {
-    if (mode == 5)
+    if (mode == 6)
+        StartTunnelPlacement(uint8_t(level));
+    else if (mode == 5 && command == 0)
+        StartDiagonalTunnelPlacement(uint8_t(level));
+    else if (mode == 5)
         StartDiagonalLinePlacement(uint8_t(level), command);
     else
         StartLinePlacement(uint8_t(level), command);
