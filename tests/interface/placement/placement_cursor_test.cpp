@@ -330,6 +330,26 @@ TEST_F(PlacementCursor, ALineOverInvalidTilesIsShownButStillAnswersItsVisibleEnd
     EXPECT_EQ(Mark(15, 10), MarkCode::WallValid);
 }
 
+TEST_F(PlacementCursor, TheControllersLineModesStartTheirKinds)
+{
+    // Mode 4 a line, 5 a road (with its command) or, without a command as the level editor
+    // starts them, 5 and 6 the tunnel lines.
+    struct SCase {
+        int32_t mode, command;
+        uint8_t kind, state;
+    };
+    for (const SCase c : {SCase{4, 31, ePlacementLine, ePlacementLineFirst},
+                          SCase{5, 32, ePlacementDiagonalLine, ePlacementLineFirst},
+                          SCase{5, 0, ePlacementDiagonalTunnel, ePlacementDiagonalTunnelFirst},
+                          SCase{6, 0, ePlacementTunnel, ePlacementTunnelFirst}}) {
+        IPlacementCursor& cursor = m_cursor;
+        cursor.StartLinePlacement(c.mode, kLayerModeBoth, c.command);
+        EXPECT_EQ(m_cursor.GetKind(), c.kind) << c.mode << " " << c.command;
+        EXPECT_EQ(m_cursor.GetState(), c.state) << c.mode << " " << c.command;
+        m_cursor.HideMarks();
+    }
+}
+
 TEST(PlacementTerrainRules, EachFlagSetJudgesTheTileClasses)
 {
     std::fill(std::begin(Planes().tileWord), std::end(Planes().tileWord), 0u);
