@@ -129,6 +129,8 @@ uint32_t CNetSession::OnDestroyPlayer(const SPlayerMsg& message)
         (player.flags & ~SessionPlayerFlag::kJoined) | SessionPlayerFlag::kLeft | SessionPlayerFlag::kChanged;
     if (message.playerId == m_hostId)
         m_hostId = 0xFFFFFFFFu;
+    RemoveSendersOfPlayer(message.playerId);
+    RemoveReceiversOfPlayer(message.playerId);
     if ((m_status & SessionStatus::kHosting) != 0 && (m_status & SessionStatus::kGameRunning) != 0 &&
         m_hostChannel.Get() != nullptr && m_turns.Spread() != 0)
         m_hostChannel->flags |= CTurnChannel::kHold;

@@ -53,11 +53,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+class CFileReceiver;
+class CFileSender;
+class CFileSystem;
 class CNetObject;
 class CStream;
+class CVoiceChat;
+class IVoiceAudio;
 class CTurnChannel;
 class CTurnReceiver;
 class INetGameLink;
@@ -113,6 +119,13 @@ struct SSessionCallbacks {
     std::function<void(int slot, const char16_t* name)> playerListEntry;
     // null starts a list; then one call per live enumerated session.
     std::function<void(const CSessionEntry* entry)> sessionList;
+};
+
+// What SendFile did with a file.
+enum EFileSend : int {
+    kFileRefused = 0, // it cannot be read, or the queue of files waiting for that player is full
+    kFileSending = 1,
+    kFileQueued = 2, // it follows the file being sent to that player
 };
 
 // A handler of setup messages (type 16), registered for the whole first word.
@@ -216,6 +229,45 @@ public:
     bool IsWaitingForTurn();
     bool IsPaused() const { return m_turns.paused != 0; }
 
+    // ---- file transfer (transfer/file_transfer.cpp) ----
+    // Sends a registered file to the player of a slot, or to a player id; under the lock.
+    EFileSend SendFileToSlot(int slot, const char* name);
+    EFileSend SendFile(uint32_t targetId, const char* name);
+    // Types 6 and 7 for the sender to their sender; types 1 to 5 for the receiver from theirs.
+    void HandleFileSenderMessage(uint32_t senderId, const uint8_t* data, uint32_t size);
+    void HandleFileReceiverMessage(uint32_t senderId, const uint8_t* data, uint32_t size);
+    // Cancels every transfer with a player that left.
+    void RemoveSendersOfPlayer(uint32_t playerId);
+    void RemoveReceiversOfPlayer(uint32_t playerId);
+    // Received files are kept only when their key is one the session expects: one this peer
+    // asked for, or one the host announced. Forgotten when the session closes.
+    void ExpectFile(const uint8_t key[16]);
+    bool IsFileExpected(const uint8_t key[16]) const;
+    // Where this session's received files land, below the output folder ("Downloads\<16 hex
+    // digits>", new for every session).
+    const std::string& DownloadFolder() const { return m_downloadFolder; }
+    // The file system files are sent from and received into (the program's unless set).
+    void SetFileSystem(CFileSystem* files) { m_files = files; }
+    CFileSystem* Files() const { return m_files; }
+    // A received file was kept: the file-received notification with the sender's slot.
+    void OnFileReceived(uint32_t senderId, const uint8_t key[16]);
+    CFileSender* FindFileSender(uint32_t targetId) const;
+    CFileReceiver* FindFileReceiver(uint32_t senderId) const;
+
+    // ---- voice chat (voice/voice_session.cpp) ----
+    // The audio device of the voice chat (none: no voice chat).
+    void SetVoiceAudio(IVoiceAudio* audio) { m_voiceAudio = audio; }
+    CVoiceChat* Voice() const { return m_voice.Get(); }
+    // The local player talks to the game players of the mask (bit n: game player n, 0 to 15),
+    // never to muted ones; true when the targets were set, false without a connected client.
+    bool UpdateVoicePlayers(uint32_t targetMask);
+    // unmute 0 mutes game player n, else unmutes him; the targets follow.
+    void SetVoiceMuted(int gamePlayer, int unmute);
+    uint32_t VoiceTargetMask() const { return m_voiceTargetMask; }
+    uint32_t VoiceMuteMask() const { return m_voiceMuteMask; }
+    // Whether frames of the player are played: a present player who is not muted.
+    bool HearsVoiceOf(uint32_t playerId) const;
+
     // ---- waiting status and clock correction (wait_status.cpp) ----
     void ShowNetWaitStatus();
     void UpdateNetClockCorrection();
@@ -290,6 +342,12 @@ private:
     // turn_issue.cpp
     void ResendToLaggingPlayers(IPeerTransport* peer);
     void HandOverDepartedPlayers();
+    // transfer/file_transfer.cpp: a new download folder; every transfer cancelled.
+    void StartFileTransfers();
+    void EndFileTransfers();
+    // voice/voice_session.cpp: the voice chat starts (host or joined) and stops with the session.
+    void StartVoice(bool host);
+    void StopVoice();
     // resync.cpp
     void SendHistorySince(int32_t number);
     int32_t OwnLastExecuted() const;
@@ -352,6 +410,19 @@ private:
     TRefPtr<CTurnReceiver> m_executor;
     STurnBook m_turns;
     uint64_t m_gameStartMs = 0;
+
+    // The file transfers, by player id and transfer id.
+    std::map<std::pair<uint32_t, uint16_t>, TRefPtr<CFileSender>> m_fileSenders;
+    std::map<std::pair<uint32_t, uint16_t>, TRefPtr<CFileReceiver>> m_fileReceivers;
+    std::vector<SKey16> m_expectedFiles;
+    std::string m_downloadFolder;
+    CFileSystem* m_files = nullptr;
+
+    // The voice chat of the session and its masks of game players.
+    IVoiceAudio* m_voiceAudio = nullptr;
+    TRefPtr<CVoiceChat> m_voice;
+    uint32_t m_voiceTargetMask = 0;
+    uint32_t m_voiceMuteMask = 0;
 
     // Waiting status and clock correction.
     uint64_t m_waitStartMs = 0;

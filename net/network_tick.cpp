@@ -10,6 +10,7 @@
 #include "net/net_game_link.h"
 #include "net/turn_channel.h"
 #include "net/turn_receiver.h"
+#include "net/voice/voice_chat.h"
 
 #include <string>
 
@@ -47,6 +48,7 @@ void CNetSession::NetworkTick()
     }
     if ((m_status & SessionStatus::kConnecting) != 0 && (m_status & SessionStatus::kJoined) != 0) {
         m_status &= ~SessionStatus::kConnecting;
+        StartVoice(false);
         m_game.HandSessionToVoice();
         if (m_callbacks.connectResult)
             m_callbacks.connectResult(0);
@@ -80,6 +82,8 @@ void CNetSession::NetworkTick()
     }
     UpdateNetClockCorrection();
     RunTimers();
+    if (m_voice.Get() != nullptr)
+        m_voice->Pump();
 }
 
 void CNetSession::ReportSessionList()
@@ -203,9 +207,23 @@ void CNetSession::DispatchMessage(const SReceived& received)
         }
         return;
     }
+    case SessionMsg::kFileChunk:
+    case SessionMsg::kFileStart:
+    case 3:
+    case 4:
+    case SessionMsg::kFileWindowSlide:
+        HandleFileReceiverMessage(message.senderId, message.data, message.size);
+        return;
+    case SessionMsg::kFileResendRequest:
+    case SessionMsg::kFileWindowAck:
+        HandleFileSenderMessage(message.senderId, message.data, message.size);
+        return;
+    case VoiceMsg::kType:
+        if (m_voice.Get() != nullptr)
+            TRefPtr<CVoiceChat>(m_voice)->OnMessage(message.senderId, message.data, message.size);
+        return;
     default:
-        // The file transfer's messages (1 to 7) have no receiver here yet; 8 to 10 and the
-        // types above 16 are never sent.
+        // 8 to 10 and the types above 17 are never sent.
         return;
     }
 }

@@ -8,7 +8,10 @@
 #include "net/net_config.h"
 #include "net/net_game_link.h"
 #include "net/turn_channel.h"
+#include "net/transfer/file_receiver.h"
+#include "net/transfer/file_sender.h"
 #include "net/turn_receiver.h"
+#include "net/voice/voice_chat.h"
 
 #include <algorithm>
 
@@ -69,6 +72,7 @@ int CNetSession::StartSession(int /*mode*/)
     m_earlyReportMask = 0;
     m_migrating = false;
     m_historyFrom = 0;
+    StartFileTransfers();
     StartSendThread();
     for (SSessionPlayer& player : m_players)
         player = SSessionPlayer{};
@@ -101,6 +105,10 @@ int CNetSession::CloseSession()
         m_sendWake.notify_all();
         active = (m_status & (SessionStatus::kJoined | SessionStatus::kHosting)) != 0;
         m_status = 0;
+        EndFileTransfers();
+        StopVoice();
+        m_voiceTargetMask = 0;
+        m_voiceMuteMask = 0;
         ReleaseTurnObjects();
     }
     if (active && m_peer != nullptr)
@@ -228,6 +236,8 @@ int CNetSession::HostSession(const char16_t* sessionName, const char16_t* player
     if (hosted)
         m_status |= SessionStatus::kHosting;
     CreateHostTurnObjects();
+    if (hosted)
+        StartVoice(true);
     return hosted ? 1 : 0;
 }
 

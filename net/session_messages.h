@@ -14,6 +14,7 @@
 //   15 resync history   u32 15, u16 p, u8 e, p bytes (oldest entry first), a zero byte; bit 16
 //                       of the first word is set on every message of a history but its last
 //   16 setup            u32 (sub-type << 16) | 16, then the setup message's own layout
+//   17 voice            u32 (sub-type << 16) | 17, then the voice chat's own layouts
 //
 // CTurnWire builds and reads the turn and history messages; it keeps its buffers (and the
 // codec's streams) from one message to the next.

@@ -1,6 +1,10 @@
 #include "setup/voice_codecs.h"
 
+#include "platform/net/voice_audio.h"
+#include "platform/net/voice_codec.h"
 #include "platform/settings/settings.h"
+
+#include <cstring>
 
 #include <cstdio>
 
@@ -50,6 +54,28 @@ bool ParseVoiceGuid(const std::string& text, SVoiceGuid* out)
         g[8 + i] = uint8_t(d[i]);
     *out = g;
     return true;
+}
+
+bool CVoiceServiceCodecs::GetCompressionTypes(std::vector<SVoiceCodec>* out)
+{
+    out->clear();
+    for (const SVoiceCompressionType& type : VoiceCompressionTypes()) {
+        SVoiceCodec codec;
+        std::memcpy(codec.guid.data(), type.type.bytes, 16);
+        codec.name = type.name;
+        codec.maxBitRate = type.maxBitsPerSecond;
+        out->push_back(std::move(codec));
+    }
+    return true;
+}
+
+uint32_t CVoiceServiceCodecs::RunAudioSetup()
+{
+    std::unique_ptr<IVoiceAudio> audio = CreateSdlVoiceAudio();
+    if (!audio->CheckAudioSetup() || !audio->Open())
+        return 0x80004005; // no device that captures and plays
+    audio->Close();
+    return 0;
 }
 
 SVoiceGuid ReadVoiceCodec()

@@ -1,8 +1,9 @@
 #pragma once
 // The setup program's voice dialog: the codec of the voice chat chosen from the compression types
 // the voice service offers ("Network\NetVoice" "Codec", a GUID as text), and the service's audio
-// set-up wizard. The voice service itself belongs to the network game; until the program has it,
-// a stand-in offers no codecs and no wizard.
+// set-up check. The voice service is the network game's: its compression types and its check of
+// the capture and playback devices (CVoiceServiceCodecs); a stand-in offers no codecs and no
+// wizard (tests and the setup dialog without a service).
 //
 // Depends on the dialogs (platform/dialogs) and the settings.
 
@@ -36,6 +37,14 @@ class CNoVoiceCodecs final : public IVoiceCodecs {
 public:
     bool GetCompressionTypes(std::vector<SVoiceCodec>*) override { return false; }
     uint32_t RunAudioSetup() override { return 0x80004001; }
+};
+
+// The network game's voice service: its compression types, and a check that opens the default
+// capture and playback devices (0 when both work).
+class CVoiceServiceCodecs final : public IVoiceCodecs {
+public:
+    bool GetCompressionTypes(std::vector<SVoiceCodec>* out) override;
+    uint32_t RunAudioSetup() override;
 };
 
 // The stored codec (all zero when none, or the text is not a whole GUID).

@@ -27,6 +27,8 @@ packages=(
   libssl-dev
   # the multiplayer session's peer transport over UDP (platform/net)
   libenet-dev
+  # the voice chat's codec (platform/net)
+  libopus-dev
   # the setup program's dialogs (platform/dialogs)
   libgtk-3-dev
   # resource scripts compiled at build time (platform/resources)

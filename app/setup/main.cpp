@@ -8,16 +8,14 @@
 #include "setup/setup_program.h"
 #include "setup/voice_codecs.h"
 
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> commandLine(argv + 1, argv + argc);
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
-    // The voice chat belongs to the network game, which this build does not have yet.
-    CNoVoiceCodecs voice;
-    std::fprintf(stderr, "Services on their stand-in defaults: IVoiceCodecs\n");
+    // The network game's voice service: its codecs and its check of the audio devices.
+    CVoiceServiceCodecs voice;
     SSetupEnvironment environment;
     environment.window = window.get();
     environment.userSettingsPath = DefaultUserSettingsPath();

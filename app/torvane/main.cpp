@@ -44,6 +44,8 @@
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/net/enet_transport.h"
+#include "platform/net/voice_audio.h"
+#include "screens/multiplayer/multiplayer_screens.h"
 #include "platform/process/process.h"
 #include "platform/process/quit_signals.h"
 #include "platform/settings/settings.h"
@@ -166,6 +168,9 @@ int main(int argc, char** argv)
     CNetSessionLink netLink;
     CNetSession netSession([] { return CreateEnetTransport(); }, netLink);
     netLink.Bind(&netSession);
+    // Its voice chat speaks through the system's default capture and playback devices.
+    std::unique_ptr<IVoiceAudio> voiceAudio = CreateSdlVoiceAudio();
+    netSession.SetVoiceAudio(voiceAudio.get());
     CNetworkSessionService network(netSession);
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
@@ -210,6 +215,9 @@ int main(int argc, char** argv)
     GameServices().interface = &interfaceServices;
     CProgramFrontEndScreens frontEndScreens;
     SetFrontEndScreens(&frontEndScreens);
+    // The multiplayer screens set games up over the session.
+    CMultiplayerScreens multiplayerScreens(netSession);
+    SetMultiplayerScreens(&multiplayerScreens);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
     CLoadingScreenServices loadingScreen;
@@ -281,6 +289,7 @@ int main(int argc, char** argv)
     SetOrderSession(nullptr);
     netLink.SetPacing(nullptr);
     ResetGameServices();
+    SetMultiplayerScreens(nullptr);
     SetFrontEndScreens(nullptr);
     CampaignFront::SetViews(nullptr);
     CampaignFront::SetSounds(nullptr);

@@ -12,6 +12,7 @@
 #include "interface/front_end/front_end.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
+#include "screens/multiplayer/multiplayer_screens.h"
 #include "scene/terrain/terrain_scene.h"
 #include "script/script_runtime.h"
 #include "ui/message_box.h"
@@ -42,7 +43,11 @@ int32_t SampleSkirmishProc(CDialog* /*dialog*/, uint32_t message, int32_t wparam
 
 DialogProc CProgramFrontEndScreens::ScreenProcedure(int32_t kind)
 {
-    return kind == ScreenKind::GameSettings ? SampleSkirmishProc : CFrontEndScreenServices::ScreenProcedure(kind);
+    if (kind == ScreenKind::GameSettings)
+        return SampleSkirmishProc;
+    if (DialogProc multiplayer = MultiplayerScreenProcedure(kind))
+        return multiplayer;
+    return CFrontEndScreenServices::ScreenProcedure(kind);
 }
 
 bool CProgramFrontEndScreens::StartLevelEditor() { return StartEditorOnSampleLevel(); }

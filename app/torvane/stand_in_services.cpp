@@ -22,10 +22,6 @@ constexpr SAwaitedService kAwaited[] = {
     // The lobby's client: OpenLobby makes it from the multiplayer screen and the lobby screens
     // show it (the lobby's socket pump runs).
     {"CGameLobbyClient", "the lobby screens", true},
-    // The multiplayer session's notifications: the multiplayer setup screens fill them and host,
-    // join and start its games (the session is bound: orders go through it and its network tick
-    // runs every frame).
-    {"SSessionCallbacks", "the multiplayer setup screens", true},
     // The level editor's tool panel: a row of tool buttons in the editor's panel stands in for
     // its pages (editor_tool_buttons.h).
     {"CEditorObjectPanel", "the editor's tool panel", true},
@@ -41,8 +37,6 @@ constexpr SAwaitedService kAwaited[] = {
     {"CSaveLoadScreen", "the save and load screens", true},
     {"CMissionSelectionScreen", "the campaign's mission selection", true},
     {"IStatisticsTable", "the results screen's statistics"},
-    // The voice client of network games, which the chat line's addressees steer.
-    {"CVoiceClient", "the voice chat", true},
     // Macro recording, the construction and dialog panels and the values the classes do not give.
     {"IOrderStateServices", "the command, construction and dialog panels"},
     // The scripts a unit design may be given: the designer offers the chassis' default script

@@ -6,6 +6,7 @@
 #include "interface/interface_host.h"
 #include "interface/layout/input_dispatch.h"
 #include "net/net_session.h"
+#include "net/voice/voice_chat.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
@@ -110,4 +111,24 @@ void CNetSessionLink::ShowNetStatusText(const char16_t* text)
         return;
     m_lastStatus = CRefWString(text);
     InterfaceHost().SetStatusText(text);
+}
+
+void CNetSessionLink::UpdateVoicePlayers(int mask)
+{
+    if (m_session != nullptr)
+        m_session->UpdateVoicePlayers(static_cast<uint32_t>(mask));
+}
+
+bool CNetSessionLink::VoiceChatActive()
+{
+    return m_session != nullptr && m_session->Voice() != nullptr &&
+           m_session->Voice()->State() == CVoiceChat::kConnected;
+}
+
+uint32_t CNetSessionLink::VoiceTargets() { return m_session != nullptr ? m_session->VoiceTargetMask() : 0; }
+
+void CNetSessionLink::SetVoiceTargets(uint32_t mask)
+{
+    if (m_session != nullptr)
+        m_session->UpdateVoicePlayers(mask);
 }

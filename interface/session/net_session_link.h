@@ -5,8 +5,8 @@
 // to the local interface controller, departed players are handed over through it, the waiting
 // status goes to the info line, and the game thread's clock is the program's pacing).
 //
-// The program makes one and binds it (main.cpp); the voice settings stay at "no voice" until the
-// voice chat exists.
+// The program makes one and binds it (main.cpp); the chat line's addressees steer the session's
+// voice chat through it.
 
 #include "interface/session/order_session.h"
 #include "net/net_game_link.h"
@@ -27,6 +27,10 @@ public:
     void RemoveSlotPlayer(int slot) override;
     int UseNetVoice() override { return m_useNetVoice; }
     void SetUseNetVoice(int on) override { m_useNetVoice = on != 0 ? 1 : 0; }
+    void UpdateVoicePlayers(int mask) override;
+    bool VoiceChatActive() override;
+    uint32_t VoiceTargets() override;
+    void SetVoiceTargets(uint32_t mask) override;
     int SendChatText(const char16_t* text, uint32_t mask) override;
     void CloseSession() override;
 

@@ -105,6 +105,8 @@ protected:
         callbacks.chatReceived = [p](int slot, const char16_t* text) {
             p->chat.push_back(std::to_string(slot) + " " + Narrow(text));
         };
+        if (preparePeer)
+            preparePeer(*p);
         peers.push_back(std::move(peer));
         return *p;
     }
@@ -231,6 +233,8 @@ protected:
     // Another transport (the sessions then run on the system clock unless the test says so).
     std::function<std::unique_ptr<IPeerTransport>()> makeTransport;
     IClock* sessionClock = &clock;
+    // Called for every peer made, before its session starts.
+    std::function<void(SPeer&)> preparePeer;
     std::vector<std::unique_ptr<SPeer>> peers;
 };
 

@@ -1,0 +1,764 @@
+#include "screens/multiplayer/multiplayer_screens.h"
+
+#include "core/io/files/file_system.h"
+#include "core/text/translation.h"
+#include "net/net_session.h"
+#include "players/profiles/profiles.h"
+#include "players/race_table.h"
+#include "screens/multiplayer/setup_texts.h"
+#include "ui/controls/button.h"
+#include "ui/controls/combo_box.h"
+#include "ui/controls/edit_box.h"
+#include "ui/controls/list_box.h"
+
+#include <string>
+
+namespace {
+
+CMultiplayerScreens* g_screens = nullptr; // bound by the program at start-up
+
+// The controls of the screens.
+constexpr int32_t kProviderList = 1196;
+constexpr int32_t kAddress = 1199;
+constexpr int32_t kConfirmProvider = 65285;
+constexpr int32_t kSessionList = 1235;
+constexpr int32_t kSessionName = 1234;
+constexpr int32_t kPassword = 1205;
+constexpr int32_t kCreateSession = 65286;
+constexpr int32_t kJoinSession = 65287;
+constexpr int32_t kSessionStatus = 1236;
+constexpr int32_t kSlotName = 1325;
+constexpr int32_t kSlotRace = 1342;
+constexpr int32_t kSlotPing = 1460;
+constexpr int32_t kGameType = 1316;
+constexpr int32_t kMapList = 1297;
+constexpr int32_t kMapTerrain = 1157;
+constexpr int32_t kMapSize = 1341;
+constexpr int32_t kStartPositions = 1159;
+constexpr int32_t kRandomPositions = 1363;
+constexpr int32_t kChatList = 1372;
+constexpr int32_t kChatInput = 1373;
+constexpr int32_t kOwnReady = 1048;
+constexpr int32_t kBack = 65285;
+constexpr int32_t kStart = 65307;
+constexpr int32_t kHostReady[kSetupSlots] = {1048, 1440, 1441, 1442, 1443, 1451, 1452, 1453,
+                                             1444, 1445, 1446, 1447, 1448, 1449, 1450};
+constexpr int32_t kClientReady[kSetupSlots] = {1049, 1050, 1051, 1052, 1053, 1054, 1056, 1057,
+                                               1058, 1059, 1060, 1061, 1062, 1063, 1064};
+constexpr int32_t kProviderScreen = 0xFF04;
+constexpr int32_t kSessionScreen = 0xFF05;
+constexpr int32_t kHostScreen = 0xFF06;
+constexpr int32_t kClientScreen = 0xFF07;
+
+template <class T>
+T* Item(CDialog* dialog, int32_t id)
+{
+    return dialog != nullptr ? dynamic_cast<T*>(dialog->GetItem(id)) : nullptr;
+}
+
+void Show(CDialog* dialog, int32_t id, bool show)
+{
+    if (auto* control = Item<CControl>(dialog, id))
+        control->ShowControl(show ? 1 : 0);
+}
+
+std::u16string Text(CDialog* dialog, int32_t id)
+{
+    CRefWString text;
+    if (dialog != nullptr)
+        dialog->GetItemText(id, &text);
+    return text.GetText();
+}
+
+std::u16string Trim(std::u16string text)
+{
+    while (!text.empty() && text.front() == u' ')
+        text.erase(text.begin());
+    while (!text.empty() && text.back() == u' ')
+        text.pop_back();
+    return text;
+}
+
+// "name:port" into its parts; port 0 when none is given.
+void SplitPort(const std::u16string& text, std::u16string* name, uint32_t* port)
+{
+    const size_t colon = text.find(u':');
+    *name = text.substr(0, colon);
+    *port = 0;
+    if (colon == std::u16string::npos)
+        return;
+    for (size_t i = colon + 1; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && *port < 65536; ++i)
+        *port = *port * 10 + static_cast<uint32_t>(text[i] - u'0');
+    if (*port > 65535)
+        *port = 0;
+}
+
+std::u16string Number(uint32_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+void Append(CListBox* list, const CRefWString& text) { list->InsertString(list->GetCount(), text); }
+
+void FillCombo(CComboBox* combo, const std::vector<CRefWString>& texts)
+{
+    if (combo == nullptr || combo->GetList() == nullptr)
+        return;
+    combo->GetList()->ResetContent();
+    for (const CRefWString& text : texts)
+        Append(combo->GetList(), text);
+}
+
+int32_t ProviderProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
+{
+    return g_screens != nullptr ? g_screens->ProviderScreen(d, m, w, l) : 1;
+}
+int32_t SessionProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
+{
+    return g_screens != nullptr ? g_screens->SessionListScreen(d, m, w, l) : 1;
+}
+int32_t HostProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
+{
+    return g_screens != nullptr ? g_screens->SetupScreen(d, m, w, l, true) : 1;
+}
+int32_t ClientProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
+{
+    return g_screens != nullptr ? g_screens->SetupScreen(d, m, w, l, false) : 1;
+}
+
+} // namespace
+
+void SetMultiplayerScreens(CMultiplayerScreens* screens) { g_screens = screens; }
+
+DialogProc MultiplayerScreenProcedure(int32_t kind)
+{
+    if (g_screens == nullptr)
+        return nullptr;
+    switch (kind) {
+    case 4:
+        return ProviderProc;
+    case 5:
+        return SessionProc;
+    case 6:
+        return HostProc;
+    case 7:
+        return ClientProc;
+    default:
+        return nullptr;
+    }
+}
+
+CMultiplayerScreens::CMultiplayerScreens(CNetSession& session) : m_session(session), m_setup(session, m_world) {}
+
+CMultiplayerScreens::~CMultiplayerScreens()
+{
+    m_setup.SetView(nullptr);
+    SSessionCallbacks& callbacks = m_session.Callbacks();
+    callbacks = SSessionCallbacks{};
+}
+
+std::u16string CMultiplayerScreens::PlayerName() const
+{
+    const std::u16string name = CurrentProfile().name.GetText();
+    return name.empty() ? u"Player" : name;
+}
+
+void CMultiplayerScreens::FillCallbacks()
+{
+    CNetworkLockScope lock(m_session.Lock());
+    SSessionCallbacks& c = m_session.Callbacks();
+    c.streamMode = 0x6000;
+    c.fileReceived = [this](int slot, const uint8_t key[16]) { m_setup.OnFileReceived(slot, key); };
+    c.connectResult = [this](uint32_t result) { OnConnectResult(result); };
+    c.playerLeft = [this](int slot, const char16_t*) { m_setup.OnPlayerLeft(slot); };
+    c.playerJoined = [this](int slot, const char16_t*) { m_setup.OnPlayerJoined(slot); };
+    c.chatReceived = [this](int slot, const char16_t* text) {
+        const SSessionPlayer& player = m_session.Player(slot);
+        AddChatLine(ChatLine(player.name.GetText(), text));
+    };
+    c.hostMigrated = [this](uint32_t) {
+        if (m_session.IsGameRunning())
+            return 1;
+        // The setup cannot go on without its host.
+        Leave();
+        if (m_screen)
+            m_screen->EndDialog(kProviderScreen);
+        return 0;
+    };
+    c.sessionList = [this](const CSessionEntry* entry) { AddSessionLine(entry); };
+    SFileInfo info;
+    SNetGuid key;
+    if (FileSystem().FindFile("Torvane.exe", &info) != nullptr && info.hasKey)
+        std::copy(std::begin(info.key.bytes), std::end(info.key.bytes), key.bytes);
+    m_session.SetApplicationKey(key);
+}
+
+// ---- the provider screen ----------------------------------------------------------------------
+
+int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, int32_t wparam, int32_t /*lparam*/)
+{
+    switch (message) {
+    case 1: {
+        m_screen = TRefPtr<CDialog>(dialog);
+        if (m_mode != MultiplayerMode::kSessions)
+            m_session.StartSession();
+        if (auto* list = Item<CListBox>(dialog, kProviderList)) {
+            list->ResetContent();
+            Append(list, CRefWString(u"TCP/IP"));
+            Append(list, CRefWString(u"Corvanet"));
+            list->SetCurSel(0);
+        }
+        m_mode = MultiplayerMode::kProviders;
+        m_setup.Reset();
+        FillCallbacks();
+        return 1;
+    }
+    case 0:
+    case kMessageListActivate:
+        if (wparam != kConfirmProvider && !(message == kMessageListActivate && wparam == kProviderList))
+            return 1;
+        {
+            auto* list = Item<CListBox>(dialog, kProviderList);
+            // The online service's screens come with the lobby client: only TCP/IP goes on here.
+            if (list == nullptr || list->GetCurSel() != 0)
+                return 0;
+            m_session.SelectServiceProvider(0);
+            const std::u16string address = Trim(Text(dialog, kAddress));
+            if (address.empty()) {
+                m_mode = MultiplayerMode::kSessions;
+                dialog->EndDialog(kSessionScreen);
+                return 0;
+            }
+            // A typed address: the session found there is joined at once.
+            std::u16string host;
+            uint32_t port = 0;
+            SplitPort(address, &host, &port);
+            m_setup.Reset();
+            CNetworkLockScope lock(m_session.Lock());
+            m_session.StopHostEnumeration();
+            if (m_session.BuildHostAddress(host.c_str(), port != 0 ? port : 0xFFFF, PlayerName().c_str(), u"", 0) &&
+                m_session.StartHostEnumeration()) {
+                m_mode = MultiplayerMode::kConnecting;
+                dialog->EndDialog(kSessionScreen);
+            }
+        }
+        return 0;
+    case 2:
+        if (m_mode != MultiplayerMode::kSessions && m_mode != MultiplayerMode::kConnecting) {
+            m_sessions.clear();
+            m_session.CloseSession();
+            m_mode = MultiplayerMode::kNone;
+        }
+        m_screen = TRefPtr<CDialog>();
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+// ---- the session list ---------------------------------------------------------------------------
+
+int32_t CMultiplayerScreens::SessionListScreen(CDialog* dialog, uint32_t message, int32_t wparam, int32_t /*lparam*/)
+{
+    switch (message) {
+    case 1:
+        m_screen = TRefPtr<CDialog>(dialog);
+        m_selectedSession = -1;
+        if (m_mode == MultiplayerMode::kConnecting) {
+            dialog->SetItemText(kSessionStatus, Translate("translateConnecting"));
+        } else {
+            m_mode = MultiplayerMode::kSessions;
+            m_session.ReleaseHostAddress();
+            m_session.StartHostEnumeration();
+        }
+        return 1;
+    case 0:
+        if (wparam == kCreateSession) {
+            CreateSession(dialog);
+            return 0;
+        }
+        if (wparam == kJoinSession) {
+            JoinSelected(dialog);
+            return 0;
+        }
+        return 1;
+    case kMessageListActivate:
+        if (wparam == kSessionList)
+            JoinSelected(dialog);
+        return 1;
+    case 2:
+        m_sessions.clear();
+        if (m_mode != MultiplayerMode::kConnecting)
+            m_session.StopHostEnumeration();
+        m_screen = TRefPtr<CDialog>();
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+void CMultiplayerScreens::AddSessionLine(const CSessionEntry* entry)
+{
+    auto* list = Item<CListBox>(m_mode == MultiplayerMode::kSessions ? m_screen.Get() : nullptr, kSessionList);
+    // The player's selection is kept while the lines are made again.
+    if (list != nullptr && list->GetCurSel() >= 0)
+        m_selectedSession = list->GetCurSel();
+    if (entry == nullptr) {
+        m_sessions.clear();
+        if (list != nullptr)
+            list->ResetContent();
+        return;
+    }
+    SSessionLineInfo info;
+    const std::u16string name = entry->name.GetText();
+    info.sessionName = name;
+    info.roundTripMs = entry->latency;
+    info.players = entry->desc.currentPlayers;
+    info.maxPlayers = entry->desc.maxPlayers;
+    const std::vector<uint8_t>& data = entry->desc.gameData;
+    info.hasData = !data.empty();
+    info.started = info.hasData && data[0] != 0;
+    std::u16string map;
+    for (size_t i = 1; i + 1 < data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        if (c == 0)
+            break;
+        map.push_back(c);
+    }
+    info.mapName = map;
+    m_sessions.push_back(TRefPtr<CSessionEntry>(const_cast<CSessionEntry*>(entry)));
+    if (list != nullptr) {
+        Append(list, CRefWString(SessionLine(info).c_str()));
+        const int32_t wanted = std::min<int32_t>(m_selectedSession, static_cast<int32_t>(m_sessions.size()) - 1);
+        if (m_selectedSession >= 0 && wanted != list->GetCurSel())
+            list->SetCurSel(wanted);
+    }
+}
+
+void CMultiplayerScreens::CreateSession(CDialog* dialog)
+{
+    const std::u16string text = Trim(Text(dialog, kSessionName));
+    if (text.empty())
+        return;
+    std::u16string name;
+    uint32_t port = 0;
+    SplitPort(text, &name, &port);
+    m_setup.Reset();
+    CNetworkLockScope lock(m_session.Lock());
+    if (m_session.HostSession(name.c_str(), PlayerName().c_str(), Text(dialog, kPassword).c_str(),
+                              port != 0 ? static_cast<int32_t>(port) : -1) == 0) {
+        m_session.ReleaseHostAddress();
+        m_session.StartHostEnumeration();
+        return;
+    }
+    m_sessions.clear();
+    m_mode = MultiplayerMode::kConnecting;
+    dialog->EndDialog(kHostScreen);
+}
+
+void CMultiplayerScreens::JoinSelected(CDialog* dialog)
+{
+    auto* list = Item<CListBox>(dialog, kSessionList);
+    const int32_t index = list != nullptr ? list->GetCurSel() : -1;
+    if (index < 0 || index >= static_cast<int32_t>(m_sessions.size()))
+        return;
+    CSessionEntry* entry = m_sessions[static_cast<size_t>(index)].Get();
+    // A game that has started, or has not published its setup yet, cannot be joined.
+    if (entry->desc.gameData.empty() || entry->desc.gameData[0] != 0)
+        return;
+    m_setup.Reset();
+    CNetworkLockScope lock(m_session.Lock());
+    m_session.JoinSession(entry, PlayerName().c_str(), Text(dialog, kPassword).c_str());
+    m_mode = MultiplayerMode::kConnecting;
+    dialog->SetItemText(kSessionStatus, Translate("translateConnecting"));
+}
+
+void CMultiplayerScreens::OnConnectResult(uint32_t result)
+{
+    m_sessions.clear();
+    if (static_cast<int32_t>(result) >= 0) {
+        if (m_screen)
+            m_screen->EndDialog(kClientScreen);
+        return;
+    }
+    m_mode = MultiplayerMode::kSessions;
+    const char* key = result == PeerResult::kInvalidPassword ? "translateInvalidPassword"
+                      : result == 0xFFFFFFFFu                 ? "translateConnectionFailed"
+                                                              : nullptr;
+    if (m_screen && key != nullptr)
+        m_screen->SetItemText(kSessionStatus, Translate(key));
+    m_session.ReleaseHostAddress();
+    m_session.StartHostEnumeration();
+}
+
+// ---- the game setup screens --------------------------------------------------------------------
+
+std::vector<CRefWString> CMultiplayerScreens::RaceChoices() const
+{
+    std::vector<CRefWString> texts;
+    const std::vector<int> races = const_cast<CProgramSetupWorld&>(m_world).PlayableRaces();
+    if (races.size() >= 2)
+        texts.emplace_back(Translate("translateChooseRaceRandom"));
+    for (int race : races) {
+        CRefWString name;
+        texts.push_back(GetRaceName(name, race));
+    }
+    if (races.size() >= 3)
+        for (int race : races) {
+            const std::string key = std::string("translateChooseRaceNo") + RaceTable().GetKey(race);
+            texts.emplace_back(Translate(key.c_str()));
+        }
+    return texts;
+}
+
+std::u16string CMultiplayerScreens::SlotName(int slot) const
+{
+    const SSetupSlot& s = const_cast<CMultiplayerSetup&>(m_setup).Slot(slot);
+    switch (s.type) {
+    case SlotType::kOpen:
+        return Translate("translateInterfacePlayerNone");
+    case SlotType::kClosed:
+        return Translate("translateMultiplayerSlotClosed");
+    case SlotType::kComputer: {
+        CRefString file;
+        FileSystem().GetNameByKey(&file, s.computer.data());
+        std::string name = file.GetText();
+        const size_t slash = name.find_last_of('\\');
+        name = name.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (name.size() > 4)
+            name.resize(name.size() - 4);
+        return name.empty() ? std::u16string(Translate("translateDownloadingFile")) : ToWideString(name.c_str()).GetText();
+    }
+    default:
+        return s.occupant >= 0 ? m_session.Player(s.occupant).name.GetText() : u"";
+    }
+}
+
+void CMultiplayerScreens::InitSetup(CDialog* dialog, bool host)
+{
+    m_screen = TRefPtr<CDialog>(dialog);
+    m_host = host;
+    m_sessions.clear();
+    m_mode = host ? MultiplayerMode::kHostSetup : MultiplayerMode::kClientSetup;
+    m_setup.SetView(this);
+    m_setup.RegisterHandlers();
+    const std::vector<CRefWString> races = RaceChoices();
+    m_computers = m_world.ComputerPlayers();
+    for (int i = 0; i < kSetupSlots; ++i) {
+        FillCombo(Item<CComboBox>(dialog, kSlotRace + i), races);
+        if (host) {
+            std::vector<CRefWString> choices = {CRefWString(Translate("translateInterfacePlayerNone")),
+                                                CRefWString(Translate("translateMultiplayerSlotClosed")),
+                                                CRefWString(PlayerName().c_str())};
+            for (const FileKey& key : m_computers) {
+                CRefString file;
+                FileSystem().GetNameByKey(&file, key.data());
+                std::string name = file.GetText();
+                const size_t slash = name.find_last_of('\\');
+                name = name.substr(slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+                if (name.size() > 4)
+                    name.resize(name.size() - 4);
+                choices.push_back(ToWideString(name.c_str()));
+            }
+            FillCombo(Item<CComboBox>(dialog, kSlotName + i), choices);
+        }
+    }
+    if (host) {
+        m_gameTypes = m_world.ScanGameTypes();
+        m_maps = m_world.ScanMaps();
+        std::vector<CRefWString> names;
+        for (const SSetupChoice& type : m_gameTypes)
+            names.emplace_back(type.name.c_str());
+        FillCombo(Item<CComboBox>(dialog, kGameType), names);
+        if (auto* list = Item<CListBox>(dialog, kMapList)) {
+            list->ResetContent();
+            for (const SSetupChoice& map : m_maps)
+                Append(list, CRefWString(map.name.c_str()));
+        }
+    }
+    // The game types of the sample data offer no option rows: the option controls stay hidden.
+    for (int i = 0; i < kSetupOptions; ++i) {
+        Show(dialog, 1357 + i, false);
+        Show(dialog, 1118 + i, false);
+    }
+    m_setup.OpenScreen();
+    if (host && !m_gameTypes.empty() && !m_maps.empty()) {
+        const int32_t options[kSetupOptions] = {};
+        m_setup.SendCompleteSettings(m_gameTypes[0].key, m_maps[0].key, options);
+    }
+    if (auto* box = Item<CButton>(dialog, 1390))
+        box->SetChecked(1);
+    RefreshSlots();
+}
+
+int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam, bool host)
+{
+    switch (message) {
+    case 1:
+        InitSetup(dialog, host);
+        return 1;
+    case 275: {
+        m_setup.OnScreenTimer();
+        if (m_setup.GameStarted()) {
+            // The game has taken the screen over: its windows are gone.
+            m_mode = MultiplayerMode::kNone;
+            m_screen = TRefPtr<CDialog>();
+            return 1;
+        }
+        const uint64_t now = m_session.NowMs();
+        if (now - m_lastRedrawMs > 1000) {
+            m_lastRedrawMs = now;
+            RefreshSlots();
+        }
+        return 1;
+    }
+    case 0:
+        if (wparam == kBack) {
+            Leave();
+            dialog->EndDialog(kProviderScreen);
+            return 0;
+        }
+        // Every command of these screens is their own (no button names a screen).
+        SetupCommand(dialog, wparam, -1, host);
+        return 0;
+    case kMessageComboChange:
+    case kMessageListSelection:
+        SetupCommand(dialog, wparam, lparam, host);
+        return 1;
+    case kMessageEditEnter:
+        if (wparam == kChatInput)
+            SendChat(dialog, host);
+        return 0;
+    case 2:
+        m_setup.UnregisterHandlers();
+        m_setup.SetView(nullptr);
+        m_screen = TRefPtr<CDialog>();
+        if (m_mode == MultiplayerMode::kHostSetup || m_mode == MultiplayerMode::kClientSetup)
+            m_mode = MultiplayerMode::kProviders;
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+void CMultiplayerScreens::SetupCommand(CDialog* dialog, int32_t id, int32_t value, bool host)
+{
+    // The ready indicators only show: a click on one is undone at once.
+    for (int i = 0; i < kSetupSlots; ++i)
+        if (id == (host ? kHostReady : kClientReady)[i] && !(id == kOwnReady && !host)) {
+            ShowSlot(i);
+            return;
+        }
+    if (m_setup.CountdownRunning())
+        return;
+    const int local = m_session.LocalSlot();
+    if (host && id == kStart) {
+        m_setup.PressStart();
+    } else if (!host && id == kOwnReady) {
+        if (auto* box = Item<CButton>(dialog, kOwnReady))
+            m_setup.SendReady(box->IsChecked() != 0);
+    } else if (host && id == kRandomPositions) {
+        auto* box = Item<CButton>(dialog, kRandomPositions);
+        SSettingsMessage m;
+        m.mask = SettingsMask::kRandomPositions;
+        m.randomPositions = box != nullptr && box->IsChecked() != 0 ? 1 : 0;
+        m_setup.SendSettings(m);
+        if (box != nullptr)
+            box->SetChecked(m_setup.Settings().randomPositions);
+    } else if (host && id == kGameType && value >= 0 && value < static_cast<int32_t>(m_gameTypes.size())) {
+        SSettingsMessage m;
+        m.mask = SettingsMask::kGameType;
+        m.gameType = m_gameTypes[static_cast<size_t>(value)].key;
+        m_setup.SendSettings(m);
+    } else if (host && id == kMapList && value >= 0 && value < static_cast<int32_t>(m_maps.size())) {
+        SSettingsMessage m;
+        m.mask = SettingsMask::kMap;
+        m.map = m_maps[static_cast<size_t>(value)].key;
+        m_setup.SendSettings(m);
+    } else if (host && id >= kSlotName && id < kSlotName + kSetupSlots && value >= 0) {
+        HostSlotChoice(id - kSlotName, value);
+    } else if (id >= kSlotRace && id < kSlotRace + kSetupSlots && value >= 0) {
+        const int slot = id - kSlotRace;
+        const SSetupSlot& s = m_setup.Slot(slot);
+        if (host && s.type == SlotType::kComputer)
+            m_setup.SendSlot(slot, value, SlotType::kComputer, 3, s.computer);
+        else if (s.type == SlotType::kHuman && s.occupant == local)
+            m_setup.SendSlot(slot, value, SlotType::kHuman, m_session.LocalId());
+    }
+}
+
+void CMultiplayerScreens::HostSlotChoice(int slot, int choice)
+{
+    const SSetupSlot& s = m_setup.Slot(slot);
+    const int race = s.race;
+    int open = -1;
+    for (int i = 0; i < kSetupSlots && open < 0; ++i)
+        if (i != slot && m_setup.Slot(i).type == SlotType::kOpen)
+            open = i;
+    const uint32_t self = m_session.LocalId();
+    const auto moveHuman = [&] {
+        if (s.type == SlotType::kHuman && s.occupant != m_session.LocalSlot() && open >= 0)
+            m_setup.SendSlot(open, race, SlotType::kHuman, m_session.Player(s.occupant).id);
+    };
+    if (choice == 0) {
+        m_setup.SendSlot(slot, race, SlotType::kOpen, 0);
+    } else if (choice == 1) {
+        moveHuman();
+        m_setup.SendSlot(slot, race, SlotType::kClosed, 1);
+    } else if (choice == 2) {
+        if (s.type == SlotType::kHuman && s.occupant != m_session.LocalSlot() && open < 0)
+            return;
+        moveHuman();
+        m_setup.SendSlot(slot, race, SlotType::kHuman, self);
+    } else if (choice - 3 < static_cast<int>(m_computers.size())) {
+        moveHuman();
+        m_setup.SendSlot(slot, race, SlotType::kComputer, static_cast<uint32_t>(choice),
+                         m_computers[static_cast<size_t>(choice - 3)]);
+    }
+}
+
+void CMultiplayerScreens::SendChat(CDialog* dialog, bool host)
+{
+    std::u16string text = Text(dialog, kChatInput);
+    dialog->SetItemText(kChatInput, u"");
+    if (text.empty())
+        return;
+    if (host)
+        text = StripChatMarkup(text);
+    m_session.SendChatTextToSlot(-1, text.c_str());
+}
+
+void CMultiplayerScreens::Leave()
+{
+    m_setup.UnregisterHandlers();
+    m_session.CloseSession();
+    m_setup.Reset();
+    m_mode = MultiplayerMode::kProviders;
+}
+
+// ---- the view -----------------------------------------------------------------------------------
+
+void CMultiplayerScreens::ShowSlot(int slot)
+{
+    CDialog* dialog = m_screen.Get();
+    if (dialog == nullptr || (m_mode != MultiplayerMode::kHostSetup && m_mode != MultiplayerMode::kClientSetup))
+        return;
+    const SSetupSlot& s = m_setup.Slot(slot);
+    const int local = m_session.LocalSlot();
+    if (m_host) {
+        if (auto* combo = Item<CComboBox>(dialog, kSlotName + slot)) {
+            int entry = s.type == SlotType::kOpen ? 0 : s.type == SlotType::kClosed ? 1 : -1;
+            if (s.type == SlotType::kHuman && s.occupant == local)
+                entry = 2;
+            for (size_t i = 0; s.type == SlotType::kComputer && i < m_computers.size(); ++i)
+                if (m_computers[i] == s.computer)
+                    entry = 3 + static_cast<int>(i);
+            if (!combo->IsListShown()) {
+                if (entry >= 0)
+                    combo->SetCurSel(entry);
+                else
+                    combo->SetText(CRefWString(SlotName(slot).c_str()));
+            }
+        }
+    } else {
+        dialog->SetItemText(kSlotName + slot, SlotName(slot).c_str());
+    }
+    const bool occupied = s.type == SlotType::kComputer || s.type == SlotType::kHuman;
+    const bool choose = m_setup.HasGameType() && m_world.PlayersChooseRaces(m_setup.Settings().gameType);
+    Show(dialog, kSlotRace + slot, occupied && RaceChoices().size() >= 2);
+    if (auto* race = Item<CComboBox>(dialog, kSlotRace + slot)) {
+        const bool own = s.type == SlotType::kHuman && s.occupant == local;
+        race->Enable(choose && (own || (m_host && s.type == SlotType::kComputer)) ? 1 : 0);
+        if (!race->IsListShown())
+            race->SetCurSel(s.race);
+    }
+    const int32_t readyId = (m_host ? kHostReady : kClientReady)[slot];
+    const bool showReady = s.type == SlotType::kHuman && s.occupant >= 0 &&
+                           m_session.Player(s.occupant).id != m_session.HostId();
+    Show(dialog, readyId, showReady);
+    if (auto* box = Item<CButton>(dialog, readyId))
+        box->SetChecked((m_setup.Readiness() >> slot) & 1);
+    const bool ping = s.type == SlotType::kHuman && s.occupant >= 0 && s.occupant != local;
+    Show(dialog, kSlotPing + slot, ping);
+    if (ping)
+        dialog->SetItemText(kSlotPing + slot, Number(m_session.GetPlayerLatency(s.occupant)).c_str());
+}
+
+void CMultiplayerScreens::RefreshSlots()
+{
+    CDialog* dialog = m_screen.Get();
+    if (dialog == nullptr || (m_mode != MultiplayerMode::kHostSetup && m_mode != MultiplayerMode::kClientSetup))
+        return;
+    SSetupMap map;
+    const int shown = m_setup.HasMap() && m_world.ReadMap(m_setup.Settings().map, &map) ? map.UsedCount() : 0;
+    for (int i = 0; i < kSetupSlots; ++i) {
+        const bool visible = i < shown;
+        Show(dialog, kSlotName + i, visible);
+        if (visible) {
+            ShowSlot(i);
+        } else {
+            Show(dialog, kSlotRace + i, false);
+            Show(dialog, (m_host ? kHostReady : kClientReady)[i], false);
+            Show(dialog, kSlotPing + i, false);
+        }
+    }
+}
+
+void CMultiplayerScreens::ShowSettings()
+{
+    CDialog* dialog = m_screen.Get();
+    if (dialog == nullptr || (m_mode != MultiplayerMode::kHostSetup && m_mode != MultiplayerMode::kClientSetup))
+        return;
+    const SSettingsMessage& settings = m_setup.Settings();
+    if (m_host) {
+        for (size_t i = 0; i < m_gameTypes.size(); ++i)
+            if (m_setup.HasGameType() && m_gameTypes[i].key == settings.gameType)
+                if (auto* combo = Item<CComboBox>(dialog, kGameType); combo != nullptr && !combo->IsListShown())
+                    combo->SetCurSel(static_cast<int32_t>(i));
+        for (size_t i = 0; i < m_maps.size(); ++i)
+            if (m_setup.HasMap() && m_maps[i].key == settings.map)
+                if (auto* list = Item<CListBox>(dialog, kMapList))
+                    list->SetCurSel(static_cast<int32_t>(i));
+    } else {
+        const auto nameOf = [&](bool has, const FileKey& key) -> std::u16string {
+            if (!has)
+                return Translate("translateDownoading");
+            const std::string file = m_world.FileOfKey(key);
+            if (file.empty())
+                return Translate("translateDownloadingFile");
+            const size_t slash = file.find_last_of('\\');
+            std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+            if (name.size() > 4)
+                name.resize(name.size() - 4);
+            return ToWideString(name.c_str()).GetText();
+        };
+        dialog->SetItemText(kGameType, nameOf(m_setup.HasGameType(), settings.gameType).c_str());
+        dialog->SetItemText(kMapList, nameOf(m_setup.HasMap(), settings.map).c_str());
+    }
+    if (auto* box = Item<CButton>(dialog, kRandomPositions))
+        box->SetChecked(settings.randomPositions);
+    SSetupMap map;
+    if (m_setup.HasMap() && m_world.ReadMap(settings.map, &map)) {
+        const char* size = map.width <= 96    ? "translateEditorNewSmall"
+                           : map.width <= 160 ? "translateEditorNewMedium"
+                           : map.width <= 192 ? "translateEditorNewLarge"
+                                              : "translateEditorNewExtraLarge";
+        dialog->SetItemText(kMapSize, Translate(size));
+        dialog->SetItemText(kStartPositions, Number(static_cast<uint32_t>(map.UsedCount())).c_str());
+        dialog->SetItemText(kMapTerrain, map.name.c_str());
+    }
+}
+
+void CMultiplayerScreens::AddChatLine(const std::u16string& line)
+{
+    if (auto* list = Item<CListBox>(m_screen.Get(), kChatList)) {
+        Append(list, CRefWString(line.c_str()));
+        list->ScrollToItem(list->GetCount() - 1);
+    }
+}
+
+void CMultiplayerScreens::OnCountdown(uint32_t count)
+{
+    AddChatLine(count < 6 ? Number(6 - count) : std::u16string(Translate("translateMultiplayerStartSession")));
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The multiplayer screens of the front end: the provider choice (screen 0xFF04), the sessions
+// found on the network (0xFF05) with hosting and joining, the connecting dialog (170), and the
+// game setup of the host (0xFF06) and of a joined player (0xFF07). They drive the session
+// (net/net_session.h) and show the common setup (multiplayer_setup.h); the program makes one
+// CMultiplayerScreens and binds it (SetMultiplayerScreens), and the front end's screen machine
+// calls the procedures of screen kinds 4 to 7 (MultiplayerScreenProcedure).
+
+#include "screens/multiplayer/multiplayer_setup.h"
+#include "screens/multiplayer/setup_world.h"
+#include "ui/dialog.h"
+
+#include <cstdint>
+#include <vector>
+
+class CNetSession;
+class CSessionEntry;
+
+namespace MultiplayerMode {
+constexpr uint32_t kNone = 0;
+constexpr uint32_t kProviders = 1;
+constexpr uint32_t kSessions = 2;
+constexpr uint32_t kHostSetup = 3;
+constexpr uint32_t kClientSetup = 4;
+constexpr uint32_t kConnecting = 5;
+} // namespace MultiplayerMode
+
+class CMultiplayerScreens final : public ISetupView {
+public:
+    explicit CMultiplayerScreens(CNetSession& session);
+    ~CMultiplayerScreens() override;
+
+    int32_t ProviderScreen(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
+    int32_t SessionListScreen(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
+    int32_t SetupScreen(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam, bool host);
+    int32_t ConnectingDialog(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
+
+    uint32_t Mode() const { return m_mode; }
+    CMultiplayerSetup& Setup() { return m_setup; }
+
+    // ISetupView.
+    void ShowSlot(int slot) override;
+    void RefreshSlots() override;
+    void ShowSettings() override;
+    void AddChatLine(const std::u16string& line) override;
+    void OnCountdown(uint32_t count) override;
+
+private:
+    void FillCallbacks();
+    void OnConnectResult(uint32_t result);
+    void AddSessionLine(const CSessionEntry* entry);
+    void CreateSession(CDialog* dialog);
+    void JoinSelected(CDialog* dialog);
+    void InitSetup(CDialog* dialog, bool host);
+    void SetupCommand(CDialog* dialog, int32_t id, int32_t value, bool host);
+    void HostSlotChoice(int slot, int choice);
+    void SendChat(CDialog* dialog, bool host);
+    void Leave();
+    std::u16string PlayerName() const;
+    std::u16string SlotName(int slot) const;
+    std::vector<CRefWString> RaceChoices() const;
+
+    CNetSession& m_session;
+    CProgramSetupWorld m_world;
+    CMultiplayerSetup m_setup;
+    uint32_t m_mode = MultiplayerMode::kNone;
+    TRefPtr<CDialog> m_screen;
+    TRefPtr<CDialog> m_connecting;
+    std::vector<TRefPtr<CSessionEntry>> m_sessions;
+    int32_t m_selectedSession = -1;
+    std::vector<SSetupChoice> m_gameTypes;
+    std::vector<SSetupChoice> m_maps;
+    std::vector<FileKey> m_computers;
+    uint64_t m_lastRedrawMs = 0;
+    bool m_host = false;
+};
+
+// The screens in use; null unbinds them.
+void SetMultiplayerScreens(CMultiplayerScreens* screens);
+// The procedure of a multiplayer screen kind (4 to 7), or null.
+DialogProc MultiplayerScreenProcedure(int32_t kind);
