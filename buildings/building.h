@@ -422,6 +422,9 @@ public:
     void GetFootprintMasks(int tileX, int tileY, int heading, uint64_t* mask, uint64_t* marks, int* anchorColumn,
                            int* anchorRow, uint64_t* secondMask, int* secondAnchorColumn, int* secondAnchorRow, int* dx,
                            int* dy);
+    // The same as the twelve words of a building order: the main part's mask (low half first),
+    // marks and anchor column and row, the second part's mask and anchor, and its offset.
+    void GetFootprintRecord(int tileX, int tileY, int heading, int32_t words[12]);
 
     // --- the copula: construction and deployment (copula*.cpp) ------------------------------------
     // Sets up a paid construction of `building` at the site {tile x, tile y, height}.

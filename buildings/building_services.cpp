@@ -74,24 +74,8 @@ public:
         CBuilding* building = CBuilding::From(CreateObjectFromTemplate(templateRef, owner, 0));
         if (building == nullptr)
             return;
-        uint64_t mask = 0, marks = 0, secondMask = 0;
-        int column = 0, row = 0, secondColumn = 0, secondRow = 0, dx = 0, dy = 0;
-        building->GetFootprintMasks(x, y, (quarter & 3) * 64, &mask, &marks, &column, &row, &secondMask, &secondColumn,
-                                    &secondRow, &dx, &dy);
+        building->GetFootprintRecord(x, y, (quarter & 3) * 64, footprint);
         building->Release();
-        const int32_t words[12] = {int32_t(uint32_t(mask)),
-                                   int32_t(uint32_t(mask >> 32)),
-                                   int32_t(uint32_t(marks)),
-                                   int32_t(uint32_t(marks >> 32)),
-                                   column,
-                                   row,
-                                   int32_t(uint32_t(secondMask)),
-                                   int32_t(uint32_t(secondMask >> 32)),
-                                   secondColumn,
-                                   secondRow,
-                                   dx,
-                                   dy};
-        std::copy(words, words + 12, footprint);
     }
     // A production airport holds the unit it brings in while that unit waits in its dock.
     CGameObject* GetHeldUnit(CGameObject* object) override

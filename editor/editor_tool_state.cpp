@@ -101,7 +101,7 @@ int CEditorToolState::CursorCheck(int x, int y, int layer)
 void CEditorToolState::StartTunnelLine()
 {
     m_cursor->HideMarks();
-    m_cursor->StartLinePlacement(m_brushSize > 1 ? kWideLine : kNarrowLine, kCursorTunnels);
+    m_cursor->StartLinePlacement(m_brushSize > 1 ? kWideLine : kNarrowLine, kCursorTunnels, 0);
 }
 
 void CEditorToolState::StartBridgeLine()

@@ -2,6 +2,8 @@
 
 #include "core/app/service_seam.h"
 #include "core/console/console.h"
+#include "interface/build/build_panel.h"
+#include "interface/controller/game_interface.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
 #include "interface/front_end/interface_window_proc.h"
@@ -25,16 +27,6 @@ IInterfaceHost& DefaultHost()
     return host;
 }
 
-CDialog* CreatePlainPanel(const SUiRect& rect, uint32_t style, CSkin* skin, DialogProc procedure)
-{
-    CDialog* dialog = new CDialog;
-    if (dialog->Create(style, rect, skin) == 0 || dialog->Open(procedure, 0, 0, 0) != 1) {
-        dialog->Release();
-        return nullptr;
-    }
-    return dialog;
-}
-
 } // namespace
 
 CDialog* IInterfaceHost::CreateSelectionPanel(const SUiRect& rect, uint32_t style, CSkin* skin, bool /*besideMap*/)
@@ -47,9 +39,20 @@ CDialog* IInterfaceHost::CreateSelectionPanel(const SUiRect& rect, uint32_t styl
     return made;
 }
 
-CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin)
+CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* /*skin*/)
 {
-    return CreatePlainPanel(rect, style, skin, InterfaceWindowProc());
+    TRefPtr<CBuildPanel> panel = TRefPtr<CBuildPanel>::Adopt(new CBuildPanel);
+    if (panel->Create(rect, (style & kDialogVisible) != 0) == 0)
+        return nullptr;
+    CBuildPanel* made = panel.Get();
+    made->AddRef();
+    return made;
+}
+
+bool IInterfaceHost::ToggleProductionItemGroup(int32_t group)
+{
+    auto* controller = dynamic_cast<CGameInterface*>(GameRecord().interface);
+    return controller != nullptr && controller->ToggleProductionGroup(group) != 0;
 }
 
 void IInterfaceHost::ShowConsoleLine(const char16_t* text) { Console().PrintWide(text); }

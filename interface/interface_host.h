@@ -150,7 +150,7 @@ public:
     virtual DialogProc EditorListProc() { return nullptr; }
     // The game's selection panel and construction panel: a created window (one reference for the
     // caller), or null when it cannot be made. By default the selection panel is the bottom panel
-    // window (panels/bottom_panel.h) and the construction panel a plain framed dialog.
+    // window (panels/bottom_panel.h) and the construction panel the building panel (build/build_panel.h).
     virtual CDialog* CreateSelectionPanel(const SUiRect& rect, uint32_t style, CSkin* skin, bool besideMap);
     virtual CDialog* CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin);
     // Releases the controller's open dialog and opens the properties panel of an own object
@@ -170,7 +170,8 @@ public:
     // The numbered group key over the construction panel: binds the production item chosen
     // there to group n, or unbinds it when it is bound to n already; false when no item is
     // chosen (the key then makes a group of the selection).
-    virtual bool ToggleProductionItemGroup(int32_t /*group*/) { return false; }
+    // By default the running controller's production groups.
+    virtual bool ToggleProductionItemGroup(int32_t group);
     // The command panel's group list shows the groups anew (when the panel is shown).
     virtual void RefreshGroupList() {}
 

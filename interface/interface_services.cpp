@@ -1,6 +1,7 @@
 #include "interface/interface_services.h"
 
 #include "core/io/saved/object_stream.h"
+#include "interface/controller/controller_placement_host.h"
 #include "interface/controller/game_interface.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_layout.h"
@@ -11,7 +12,12 @@
 
 void CInterfaceServices::SetInterfaceMode(int state, int newLayout) { ::SetInterfaceMode(state, newLayout); }
 
-IGameInterface* CInterfaceServices::CreateInterface() { return new CGameInterface; }
+IGameInterface* CInterfaceServices::CreateInterface()
+{
+    CGameInterface* controller = new CGameInterface;
+    InstallPlacementCursor(*controller);
+    return controller;
+}
 
 void CInterfaceServices::LayOutInterface()
 {

@@ -298,6 +298,10 @@ public:
     // human player's order whose footprint overlaps one of its orders on the same layer is
     // dropped.
     void AddBuildingOrder(CCommand* command, CWorldPlayer* worldPlayer, CGameObject* building, int32_t retryCount);
+    // 1 when a footprint (the twelve words of a building order) standing at (x, y) overlaps that of
+    // a building the player ordered and has not placed yet for the world player on that layer:
+    // an order in payment or a placement waiting for its delivery.
+    int OverlapsPendingBuilding(CWorldPlayer* worldPlayer, int x, int y, int layer, const int32_t footprint[12]) const;
     // A command 347 for the template at (x, y) on the building's layer, ordered for its owner.
     void OrderBuildingAt(CGameObject* building, int32_t templateRef, int x, int y, int orientation);
     void OrderBuildingMove(CGameObject* building);

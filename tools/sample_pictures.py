@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the PNG sources of the sample textures that are drawn shapes rather than generated
 noise: the selection atlas, tree shadows, logos, default banners, the edge-grid arrows, the map
-symbols, the glow textures of mesh lights and the pictures of the effect meshes. The build does
-not run this; run it after changing a shape and commit the pictures (texbuild turns them into
+symbols with the placement marks, the building panel's tabs, the glow textures of mesh lights
+and the pictures of the effect meshes. The build does not run this; run it after changing a shape and commit the pictures (texbuild turns them into
 ".tex" files at every build).
 
     tools/sample_pictures.py            (from the repository root)
@@ -195,9 +195,41 @@ def arrows():
     p.write(os.path.join(ROOT, "Textures", "Arrows.png"))
 
 
+# The frames of the map symbols after the first eight shapes: the pictures of the placement
+# marks (the game's mark palette names these frames). Each is (kind, colour): "fill" a tile filled
+# with a see-through colour in a brighter outline, "cross" a red cross, "ring" a point, "arrow"
+# the front of a building (frames 20-23: up, right, down, left).
+MARK_FRAMES = {
+    8: ("fill", (230, 50, 40)),     # building footprint, result 0 (refused)
+    9: ("fill", (60, 200, 70)),     # result 1
+    10: ("fill", (200, 210, 60)),   # result 2
+    11: ("fill", (60, 200, 200)),   # result 3
+    12: ("ring", (80, 140, 240)),   # patrol point
+    13: ("fill", (150, 100, 50)),   # tunnel line
+    14: ("fill", (170, 170, 180)),  # wall line
+    15: ("cross", (230, 50, 40)),   # wall line, refused
+    16: ("fill", (210, 180, 120)),  # flattening and road line
+    17: ("cross", (230, 50, 40)),   # refused
+    18: ("fill", (110, 80, 50)),    # trench line
+    19: ("cross", (230, 50, 40)),   # refused
+    20: ("arrow", 0), 21: ("arrow", 1), 22: ("arrow", 2), 23: ("arrow", 3),
+    24: ("ring", (60, 200, 220)),   # bridge candidate, piece code 2
+    25: ("fill", (60, 200, 220)),   # bridge piece
+    26: ("cross", (230, 50, 40)),   # bridge piece impossible
+    27: ("fill", (240, 150, 40)),   # mine line or area
+    29: ("ring", (60, 200, 70)),    # first point
+    30: ("ring", (80, 140, 240)),   # second point
+    31: ("fill", (170, 90, 220)),   # air-bridge line
+    61: ("fill", (90, 50, 120)),    # tunnel overlay
+    63: ("cross", (240, 150, 40)),  # mine line or area, refused
+}
+
+
 def symbols():
-    """Map symbols, 8 frames of 32 x 32: ring, cross, square, triangle, diamond, star, arrow, dot."""
-    p = Picture(256, 32)
+    """Map symbols, 64 frames of 32 x 32 in an 8 x 8 grid: eight shapes (ring, cross, square,
+    triangle, diamond, star, arrow, dot), then the placement marks (MARK_FRAMES); the frames the
+    table leaves out stay empty."""
+    p = Picture(256, 256)
     ink = (255, 230, 80, 255)
     for f in range(8):
         x0 = f * 32
@@ -218,7 +250,77 @@ def symbols():
                 ][f]
                 if inside:
                     p.set(x0 + x, y, ink)
+    for f, (kind, colour) in MARK_FRAMES.items():
+        x0, y0 = (f % 8) * 32, (f // 8) * 32
+        for y in range(32):
+            for x in range(32):
+                u, v = x + 0.5 - 16, y + 0.5 - 16
+                edge = min(x, y, 31 - x, 31 - y) < 2
+                if kind == "fill":
+                    p.set(x0 + x, y0 + y, tuple(min(255, c + 40) for c in colour) + (230,) if edge else colour + (130,))
+                elif kind == "cross":
+                    if abs(abs(u) - abs(v)) < 3 and max(abs(u), abs(v)) < 13:
+                        p.set(x0 + x, y0 + y, colour + (255,))
+                    elif edge:
+                        p.set(x0 + x, y0 + y, colour + (200,))
+                elif kind == "ring":
+                    if 8 <= math.hypot(u, v) <= 12:
+                        p.set(x0 + x, y0 + y, colour + (255,))
+                else:
+                    # A white arrow pointing out of the building, turned a quarter per rotation.
+                    for _ in range(colour):
+                        u, v = v, -u
+                    if (abs(u) < 3 and -2 < v < 12) or (-12 < v <= -2 and abs(u) < 12 + v):
+                        p.set(x0 + x, y0 + y, (250, 250, 250, 255))
     p.write(os.path.join(ROOT, "Textures", "Symbolic.png"))
+    with open(os.path.join(ROOT, "Textures", "Symbolic.txt"), "w") as f:
+        f.write("# Textures\\Symbolic.tex: the map symbols drawn on tiles (written by tools/sample_pictures.py):\n"
+                "# eight shapes (ring, cross, square, triangle, diamond, star, arrow, dot), then the pictures\n"
+                "# of the placement marks; the mark palette maps mark codes to these frames.\n"
+                "frames 64\n")
+        for n in range(64):
+            f.write("image png Symbolic.png part %d %d 32 32 alpha\n" % ((n % 8) * 32, (n // 8) * 32))
+
+
+TAB_PICTURES = ("building", "tank", "helicopter", "civil", "builder")
+
+
+def tab_pictures():
+    """The tabs of the building panel, 40 x 20 each side by side: buildings, armed tanks, armed
+    helicopters, civil units and the builder, on the dark fill (row 0) and, for the current tab,
+    on the pressed fill (row 1)."""
+    p = Picture(200, 40)
+    for row, fill in ((0, (24, 36, 48, 255)), (1, (64, 88, 120, 255))):
+        for i, what in enumerate(TAB_PICTURES):
+            x0, y0 = i * 40, row * 20
+            p.rect(x0, y0, x0 + 40, y0 + 20, (200, 180, 120, 255))
+            p.rect(x0 + 1, y0 + 1, x0 + 39, y0 + 20, fill)
+            ink = WHITE if row == 1 else (200, 200, 190, 255)
+            cx, cy = x0 + 20, y0 + 11
+            if what == "building":
+                p.rect(cx - 8, cy - 2, cx + 8, cy + 6, ink)
+                for k in range(9):
+                    p.rect(cx - k, cy - 2 - (8 - k) // 2, cx + k, cy - 1 - (8 - k) // 2, ink)
+            elif what == "tank":
+                p.rect(cx - 9, cy + 1, cx + 9, cy + 6, ink)
+                p.rect(cx - 4, cy - 3, cx + 4, cy + 1, ink)
+                p.rect(cx + 4, cy - 2, cx + 12, cy, ink)
+            elif what == "helicopter":
+                p.rect(cx - 12, cy - 6, cx + 12, cy - 5, ink)
+                p.rect(cx - 1, cy - 5, cx + 1, cy - 2, ink)
+                p.rect(cx - 6, cy - 2, cx + 4, cy + 4, ink)
+                p.rect(cx + 4, cy - 1, cx + 12, cy + 1, ink)
+            elif what == "civil":
+                p.rect(cx - 9, cy - 4, cx + 3, cy + 4, ink)
+                p.rect(cx + 3, cy - 1, cx + 9, cy + 4, ink)
+                for wx in (cx - 6, cx + 5):
+                    p.rect(wx - 2, cy + 4, wx + 2, cy + 7, ink)
+            else:
+                p.rect(cx - 9, cy + 2, cx + 5, cy + 6, ink)
+                for k in range(10):
+                    p.rect(cx - 2 + k, cy + 1 - k, cx + k, cy + 3 - k, ink)
+                p.rect(cx + 7, cy - 9, cx + 11, cy - 6, ink)
+    p.write(os.path.join(ROOT, "Interface", "Tabs.png"))
 
 
 def glows():
@@ -697,3 +799,4 @@ if __name__ == "__main__":
     bar_icons()
     map_buttons()
     command_pictures()
+    tab_pictures()

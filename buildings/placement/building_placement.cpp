@@ -20,6 +20,7 @@
 #include "world/world.h"
 #include "world/world_services.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -554,6 +555,21 @@ void CBuilding::GetFootprintMasks(int tileX, int tileY, int heading, uint64_t* m
     *secondAnchorRow = FootprintRowOffset(second);
     *dx = hookX - tileX;
     *dy = hookY - tileY;
+}
+
+void CBuilding::GetFootprintRecord(int tileX, int tileY, int heading, int32_t words[12])
+{
+    uint64_t mask = 0, marks = 0, secondMask = 0;
+    int column = 0, row = 0, secondColumn = 0, secondRow = 0, dx = 0, dy = 0;
+    GetFootprintMasks(tileX, tileY, heading, &mask, &marks, &column, &row, &secondMask, &secondColumn, &secondRow, &dx,
+                      &dy);
+    const int32_t record[12] = {int32_t(uint32_t(mask)),       int32_t(uint32_t(mask >> 32)),
+                                int32_t(uint32_t(marks)),      int32_t(uint32_t(marks >> 32)),
+                                column,                        row,
+                                int32_t(uint32_t(secondMask)), int32_t(uint32_t(secondMask >> 32)),
+                                secondColumn,                  secondRow,
+                                dx,                            dy};
+    std::copy(record, record + 12, words);
 }
 
 namespace {

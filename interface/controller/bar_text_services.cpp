@@ -1,5 +1,6 @@
 #include "interface/controller/bar_text_services.h"
 
+#include "interface/build/build_panel.h"
 #include "interface/interface_state.h"
 #include "ui/text/attached_text.h"
 #include "ui/controls/control.h"
@@ -55,4 +56,47 @@ CRefWString CBarTextServices::BarItemTooltip(int32_t item)
 void CBarTextServices::SetStripItemText(int32_t item, const char16_t* text)
 {
     SetItemText(InterfaceState().consoleStrip.Get(), item, text);
+}
+
+int CBarTextServices::BottomPanelKind() { return RunningBuildPanel() != nullptr ? CBuildPanel::kDialogKind : 0; }
+
+bool CBarTextServices::IsConstructionPanelShown()
+{
+    return RunningBuildPanel() != nullptr && InterfaceState().Has(kInterfaceListShown);
+}
+
+void CBarTextServices::StoreBottomPanelState()
+{
+    if (CBuildPanel* panel = RunningBuildPanel())
+        panel->SaveScrollPositions();
+}
+
+void CBarTextServices::BottomPanelTakePlayer(CWorldPlayer* /*worldPlayer*/)
+{
+    if (CBuildPanel* panel = RunningBuildPanel())
+        panel->OnWorldPlayerChanged();
+}
+
+void CBarTextServices::RefreshBottomPanel()
+{
+    if (CBuildPanel* panel = RunningBuildPanel(); panel != nullptr && !panel->IsReady())
+        panel->MarkReady();
+}
+
+void CBarTextServices::PanelBuildingAdded(CGameObject* building)
+{
+    if (CBuildPanel* panel = RunningBuildPanel())
+        panel->OnBuildingAdded(building);
+}
+
+void CBarTextServices::PanelBuildingRemoved(CGameObject* building)
+{
+    if (CBuildPanel* panel = RunningBuildPanel())
+        panel->OnBuildingRemoved(building);
+}
+
+void CBarTextServices::PanelResearchCompleted(int32_t /*item*/, bool /*shown*/)
+{
+    if (CBuildPanel* panel = RunningBuildPanel())
+        panel->OnResearchChanged();
 }

@@ -11,6 +11,8 @@
 
 class CDialog;
 
+// The panels and dialogs other than the building panel keep the defaults until their own code
+// exists.
 class CBarTextServices : public IControllerServices {
 public:
     bool HasBarItem(int32_t item) override;
@@ -19,6 +21,16 @@ public:
     void SetBarItemTooltip(int32_t item, const char16_t* text) override;
     CRefWString BarItemTooltip(int32_t item) override;
     void SetStripItemText(int32_t item, const char16_t* text) override;
+
+    // The building panel (build/build_panel.h) when the layout holds one.
+    int BottomPanelKind() override;
+    bool IsConstructionPanelShown() override;
+    void StoreBottomPanelState() override;
+    void BottomPanelTakePlayer(CWorldPlayer* worldPlayer) override;
+    void RefreshBottomPanel() override;
+    void PanelBuildingAdded(CGameObject* building) override;
+    void PanelBuildingRemoved(CGameObject* building) override;
+    void PanelResearchCompleted(int32_t item, bool shown) override;
 
 private:
     static void SetItemText(CDialog* window, int32_t item, const char16_t* text);

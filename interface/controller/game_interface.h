@@ -410,6 +410,26 @@ public:
     void OrderCancelResearch(int32_t item);
     void OrderToggleResearchPause(int32_t item);
     void ChangeProduction(int32_t design, int add);
+
+    // --- production groups (game_interface_production_groups.cpp): units produced from a design
+    // in a world join the group the player marked for it with the group key over the design ---
+    struct SProductionGroups {
+        int32_t world = -1;
+        std::vector<std::pair<int32_t, int32_t>> assignments; // {design, group}
+    };
+    // 1 when the mouse was over a production entry of the building panel and the key was used.
+    int ToggleProductionGroup(int32_t group);
+    // Units of the design made in the world player's world join the group, or no longer when
+    // they joined it already; the group the design has now, -1 for none.
+    int32_t AssignProductionGroup(int32_t design, int32_t group);
+    void OnUnitProduced(CGameObject* unit, CGameObject* producer);
+    // The unit leaves group g (every group with -1).
+    void RemoveFromUnitGroups(CGameObject* unit, int32_t group);
+    int32_t FindProductionGroups(CWorldPlayer* worldPlayer) const;
+    int32_t FindProductionAssignment(int32_t design, int32_t record) const;
+    const std::vector<SProductionGroups>& GetProductionGroups() const { return m_productionGroups; }
+    // The group new units of the design join in the world player's world; -1 when none.
+    int32_t ProductionGroupOf(int32_t design) const;
     // The builder whose construction list the panel shows for a world (null: none).
     CGameObject* CurrentBuilder(int world) const { return m_selection.Builder(world); }
 
@@ -500,6 +520,7 @@ private:
     SHoverState m_hover;
     SToolbarState m_toolbar;
     SGroupState m_groupState;
+    std::vector<SProductionGroups> m_productionGroups;
     SOrderState m_order;
 
     template <class Walk>

@@ -140,10 +140,14 @@ void CGameInterface::OnObjectJoinedPlatoon(CGameObject* /*platoon*/, CGameObject
     AfterSelectionChange(1, 0, 0);
 }
 
-void CGameInterface::OnUnitAdded(CGameObject* unit, int /*way*/, CGameObject* /*source*/)
+void CGameInterface::OnUnitAdded(CGameObject* unit, int way, CGameObject* source)
 {
     if (unit == nullptr)
         return;
+    // A unit a factory made, delivered at its landing zone (way 2): it joins the production
+    // group of its design.
+    if (way == 2 && source != nullptr)
+        OnUnitProduced(unit, source);
     if (IsBuilder(unit)) {
         const int world = WorldOfObject(unit);
         if (world >= 0 && world < kControllerWorlds && m_selection.currentBuilders[world].Get() == nullptr) {

@@ -304,7 +304,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     case 5:
         m_order.EnterPlacing(ePlaceLine, number, object, cursorKind);
         if (cursor != nullptr)
-            cursor->StartLinePlacement(info->inputMode, level);
+            cursor->StartLinePlacement(info->inputMode, level, number);
         break;
     case 6: {
         CGameObject* building = object;
@@ -317,7 +317,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
             break;
         m_order.EnterPlacing(ePlaceAnchored, number, object, cursorKind);
         if (cursor != nullptr)
-            cursor->StartAnchoredPlacement(building);
+            cursor->StartAnchoredPlacement(building, level);
         m_order.placementCheck = 0;
         UpdatePlacementCheck(0);
         break;
@@ -325,7 +325,7 @@ void CGameInterface::ExecuteCommand(const CCommandListEntry* entry, int32_t /*in
     case 7:
         m_order.EnterPlacing(ePlaceMode7, number, object, cursorKind);
         if (cursor != nullptr)
-            cursor->StartMode7Placement(level);
+            cursor->StartMode7Placement(level, number);
         break;
     case 8:
     case 9: {

@@ -3,7 +3,7 @@
 // where a building, a line or a point order will land, checks whether it fits, draws the
 // selection box and keeps its own marks per world. The controller starts a placement, hands it
 // the clicks and reads the result back; every call answers "nothing placed" until a cursor is
-// installed (the running game has none yet, tests install a fake).
+// installed (the program installs interface/placement's CPlacementCursor; tests install fakes).
 
 #include "objects/map_position.h"
 
@@ -26,10 +26,14 @@ public:
 
     // --- the placements the order modes start (level: 1 surface, 2 tunnels, 3 either) ---
     virtual void StartPointPlacement(int32_t /*level*/, int32_t /*parameter*/, int32_t /*command*/) {}
-    // mode 4 a line, 5 an area.
-    virtual void StartLinePlacement(int32_t /*mode*/, int32_t /*level*/) {}
-    virtual void StartAnchoredPlacement(CGameObject* /*building*/) {}
-    virtual void StartMode7Placement(int32_t /*level*/) {}
+    // mode 4 a line, 5 a diagonal line (roads); the command chooses the marks and terrain rules.
+    // Without a command (0, the level editor's tunnel tools) mode 5 is a diagonal tunnel line and
+    // mode 6 a tunnel line.
+    virtual void StartLinePlacement(int32_t /*mode*/, int32_t /*level*/, int32_t /*command*/) {}
+    // The extension the building's template names, placed beside it.
+    virtual void StartAnchoredPlacement(CGameObject* /*building*/, int32_t /*level*/) {}
+    // An area (mine areas) of the command.
+    virtual void StartMode7Placement(int32_t /*level*/, int32_t /*command*/) {}
     virtual void StartLinkedPlacement(int32_t /*templateRef*/, int32_t /*level*/) {}
     virtual void StartAdjacentPlacement(int32_t /*templateRef*/, int32_t /*level*/) {}
     virtual void StartTemplatePlacement(int32_t /*templateRef*/, int32_t /*level*/) {}

@@ -240,6 +240,10 @@ int32_t UpdateCursorAndHover()
             ((buttons & kInputMiddle) != 0 && s.middlePress.z != kNotPressed))
             row = kPendingRelease;
         const bool rightHeld = (buttons & kInputRight) != 0 && s.rightPress.z != kNotPressed;
+        // A placement follows the pointer over the views (the test answers a tile it has seen from
+        // its cache); with the left button held the press does it below.
+        if (row >= 0 && (buttons & kInputLeft) == 0 && !FocusTakesMouse() && controller != nullptr)
+            controller->UpdatePlacementCheck(buttons & 0xFF);
         if ((rightHeld || row >= 0) && !FocusTakesMouse() && controller != nullptr) {
             if ((buttons & kInputLeft) != 0)
                 controller->OnLeftHeld(MapPositionUnderCursor(), buttons);

@@ -4,6 +4,7 @@
 #include "interface/controller/game_interface.h"
 #include "objects/commands/command_list.h"
 #include "players/world/world_player.h"
+#include "world/tiles/cell_lists.h"
 #include "world/game/game_record.h"
 
 namespace {
@@ -85,6 +86,89 @@ void IPanelController::CentreOnSelection()
 {
     if (CGameInterface* c = Running())
         c->CentreOnSelection();
+}
+
+CWorldPlayer* IPanelController::WorldPlayer()
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? c->GetWorldPlayer() : nullptr;
+}
+
+void IPanelController::StartBuildingPlacement(int32_t templateRef)
+{
+    if (CGameInterface* c = Running())
+        c->StartConstructionPlacement(templateRef);
+}
+
+void IPanelController::StartBuilderPlacement(int32_t templateRef)
+{
+    if (CGameInterface* c = Running())
+        c->StartBuilderPlacement(templateRef);
+}
+
+void IPanelController::OrderCancelPurchase(int32_t templateRef)
+{
+    if (CGameInterface* c = Running())
+        c->OrderCancelPurchase(templateRef);
+}
+
+void IPanelController::OrderProduction(int32_t design, int add)
+{
+    if (CGameInterface* c = Running())
+        c->ChangeProduction(design, add);
+}
+
+CGameObject* IPanelController::KeptBuilder()
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? c->GetKeptBuilder() : nullptr;
+}
+
+bool IPanelController::IsSelected(CGameObject* object)
+{
+    CObjectRefArray* selection = Selection();
+    if (selection == nullptr || object == nullptr)
+        return false;
+    for (int32_t i = 0; CGameObject* member = selection->LiveAt(i); ++i)
+        if (member == object)
+            return true;
+    return false;
+}
+
+void IPanelController::SelectObject(CGameObject* object)
+{
+    if (CGameInterface* c = Running())
+        c->SelectObject(object);
+}
+
+int32_t IPanelController::SavedPagePosition(int world, int page)
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? c->GetSavedPagePosition(world, page) : 0;
+}
+
+void IPanelController::SetSavedPagePosition(int world, int page, int32_t value)
+{
+    if (CGameInterface* c = Running())
+        c->SetSavedPagePosition(world, page, value);
+}
+
+int32_t IPanelController::SavedPageIndex()
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? c->GetSavedPageIndex() : 0;
+}
+
+void IPanelController::SetSavedPageIndex(int32_t index)
+{
+    if (CGameInterface* c = Running())
+        c->SetSavedPageIndex(index);
+}
+
+int32_t IPanelController::ProductionGroupOf(int32_t design)
+{
+    CGameInterface* c = Running();
+    return c != nullptr ? c->ProductionGroupOf(design) : -1;
 }
 
 namespace {

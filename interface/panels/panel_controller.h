@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CCommandList;
+class CWorldPlayer;
 struct CCommandListEntry;
 class CGameObject;
 class CObjectRefArray;
@@ -33,6 +34,31 @@ public:
     virtual void SelectGroupMember(int32_t row);
     virtual void CentreOnGroupMember(int32_t row);
     virtual void CentreOnSelection();
+
+    // --- what the building panel's pages ask ---
+    // The world player the controller acts for; null without one.
+    virtual CWorldPlayer* WorldPlayer();
+    // The placement of a building type ordered from the panel (command 347), and of one raised
+    // by the selected builder (command 28).
+    virtual void StartBuildingPlacement(int32_t templateRef);
+    virtual void StartBuilderPlacement(int32_t templateRef);
+    // The newest pending order of the type in this world is cancelled (command 348).
+    virtual void OrderCancelPurchase(int32_t templateRef);
+    // One unit of the design more (add) or less at the player's factory (commands 303, 304).
+    virtual void OrderProduction(int32_t design, int add);
+    // The builder unit the controller keeps for the current world; null when none.
+    virtual CGameObject* KeptBuilder();
+    // Whether the object is in the current selection; making it the selection.
+    virtual bool IsSelected(CGameObject* object);
+    virtual void SelectObject(CGameObject* object);
+    // The saved first visible entry of a page (world 0..3, page 0..4) and the saved page.
+    virtual int32_t SavedPagePosition(int world, int page);
+    virtual void SetSavedPagePosition(int world, int page, int32_t value);
+    virtual int32_t SavedPageIndex();
+    virtual void SetSavedPageIndex(int32_t index);
+    // The production group that new units of the design join in the world player's world, -1
+    // when none.
+    virtual int32_t ProductionGroupOf(int32_t design);
 };
 
 IPanelController& PanelController();

@@ -222,23 +222,21 @@ void FillFromBuilding(SBuildingOrder& order, CGameObject* building, CWorldPlayer
 
 uint64_t Word64(const int32_t* words) { return uint64_t(uint32_t(words[0])) | uint64_t(uint32_t(words[1])) << 32; }
 
-// Whether the footprints of two orders (main parts and second parts) overlap.
-bool OrdersOverlap(const SBuildingOrder& a, const SBuildingOrder& b)
+// Whether two footprints (main parts and second parts) standing at their tiles overlap.
+bool FootprintsOverlap(int xa, int ya, const int32_t* fa, int xb, int yb, const int32_t* fb)
 {
     struct SPart {
         int x, y;
         uint64_t mask, marks;
         int column, row;
     };
-    auto parts = [](const SBuildingOrder& order, SPart out[2]) {
-        const int x = order.command->m_bytes[0], y = order.command->m_bytes[1];
-        const int32_t* f = order.footprint;
+    auto parts = [](int x, int y, const int32_t* f, SPart out[2]) {
         out[0] = SPart{x, y, Word64(f), Word64(f + 2), f[4], f[5]};
         out[1] = SPart{x + f[10], y + f[11], Word64(f + 6), 0, f[8], f[9]};
         return out[1].mask != 0 ? 2 : 1;
     };
     SPart pa[2], pb[2];
-    const int na = parts(a, pa), nb = parts(b, pb);
+    const int na = parts(xa, ya, fa, pa), nb = parts(xb, yb, fb, pb);
     CPlayerBuildingServices& services = PlayerBuildingServices::Get();
     for (int i = 0; i < na; ++i)
         for (int j = 0; j < nb; ++j)
@@ -246,6 +244,13 @@ bool OrdersOverlap(const SBuildingOrder& a, const SBuildingOrder& b)
                                            pb[j].y, pb[j].mask, pb[j].marks, pb[j].column, pb[j].row) != 0)
                 return true;
     return false;
+}
+
+// Whether the footprints of two orders overlap.
+bool OrdersOverlap(const SBuildingOrder& a, const SBuildingOrder& b)
+{
+    return FootprintsOverlap(a.command->m_bytes[0], a.command->m_bytes[1], a.footprint, b.command->m_bytes[0],
+                             b.command->m_bytes[1], b.footprint);
 }
 
 } // namespace
@@ -273,6 +278,18 @@ void CPlayer::AddBuildingOrder(CCommand* command, CWorldPlayer* worldPlayer, CGa
                 other.command->m_bytes[2] == command->m_bytes[2] && OrdersOverlap(other, order))
                 return;
     buildingOrders.push_back(order);
+}
+
+int CPlayer::OverlapsPendingBuilding(CWorldPlayer* worldPlayer, int x, int y, int layer,
+                                     const int32_t footprint[12]) const
+{
+    for (const std::vector<SBuildingOrder>* list : {&buildingOrders, &buildingPlacements})
+        for (const SBuildingOrder& order : *list)
+            if (order.command != nullptr && order.worldPlayer == worldPlayer && order.command->m_bytes[2] == layer &&
+                FootprintsOverlap(x, y, footprint, order.command->m_bytes[0], order.command->m_bytes[1],
+                                  order.footprint))
+                return 1;
+    return 0;
 }
 
 void CPlayer::OrderBuildingAt(CGameObject* building, int32_t templateRef, int x, int y, int orientation)

@@ -10,8 +10,11 @@
 // and closed, each once without a window manager and once with one; the credits shown and left. The program's pointer positions come from its own console ("Test.Mouse where", printed
 // every half second); the orders are read back from the game it saves every second; what the
 // window shows is read back from the server (xwd). Skipped when Xvfb, xdotool or xwd is not
-// installed (tools/install-deps.sh installs them, with the window manager), but failed in CI.
+// installed (tools/install-deps.sh installs them, with the window manager), but failed in CI. A
+// player also builds from the building panel: a power plant placed by its footprint is delivered
+// where it was placed, and a gun tank queued at the landing zone shows its count.
 #include "build_config.h"
+#include "buildings/building.h"
 #include "core/app/game_app.h"
 #include "platform/process/process.h"
 #include "support/temp_dir.h"
@@ -53,6 +56,8 @@ namespace FrontEnd = apptest::FrontEnd;
 constexpr int kScoutX = 32, kScoutY = 32;
 constexpr int kTargetAX = 40, kTargetAY = 31;
 constexpr int kTargetBX = 42, kTargetBY = 34;
+// Open grass north of the start, where a power plant fits.
+constexpr int kSiteX = 42, kSiteY = 37;
 
 // A tile's pixel in the window, as the program last printed it.
 struct SPixel {
@@ -105,7 +110,7 @@ protected:
 
     static std::vector<std::pair<int, int>> Tiles()
     {
-        return {{kScoutX, kScoutY}, {33, 33}, {35, 35}, {kTargetAX, kTargetAY}, {kTargetBX, kTargetBY}};
+        return {{kScoutX, kScoutY}, {33, 33}, {35, 35}, {kTargetAX, kTargetAY}, {kTargetBX, kTargetBY}, {kSiteX, kSiteY}};
     }
 
     // The last printed pixel of each tile, and how many times tile positions were printed.
@@ -378,6 +383,67 @@ TEST_F(XSessionTest, APlayerGoesFromTheFrontEndIntoTheSkirmishWithAWindowManager
 {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd", kWindowManager);
     Play(true);
+}
+
+// The building panel in the lower right corner: its buttons in window pixels (page 0 the buildings
+// ordered from the panel, page 1 the armed tanks).
+constexpr int kPanelFirstButtonX = 466, kPanelFirstButtonY = 345;
+constexpr int kTanksTabX = 495, kTanksTabY = 303;
+// The count a button shows in its lower right corner.
+constexpr int kCountLeft = 470, kCountTop = 362, kCountRight = 500, kCountBottom = 380;
+
+// The player orders a power plant from the building panel: the button starts the placement, the
+// footprint follows the pointer, a click on open grass places it, the button counts the order, and
+// the delivered building stands there in a later save. Then a gun tank is queued on the tanks page.
+// The skirmish is started from the front end, as a player starts it.
+TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, TileScript()));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << program.Out() << Err();
+    const SPixel site = Pixels()[{kSiteX, kSiteY}];
+    SWindowPicture picture;
+    ASSERT_TRUE(Capture(&picture));
+    const int countBefore = picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light);
+
+    // The power plant is the building page's second entry; its footprint shows under the pointer,
+    // in the colour of a placeable result.
+    Click(SPixel{kPanelFirstButtonX + 67, kPanelFirstButtonY, true});
+    ASSERT_TRUE(PointAt(site));
+    const auto footprintShown = [&] {
+        return Capture(&picture) && picture.Count(site.x - 30, site.y - 20, site.x + 30, site.y + 20,
+                                                  [](uint8_t r, uint8_t g, uint8_t b) { return r < 120 && g > 120 && b > 120; }) >
+                                        50;
+    };
+    EXPECT_TRUE(WaitFor(120s, footprintShown)) << "no footprint at the pointer";
+    ASSERT_NO_FATAL_FAILURE(ClickAt(site));
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kCountLeft + 67, kCountTop, kCountRight + 67, kCountBottom, Light) >
+                                        countBefore + 5;
+    })) << "the button does not count the order";
+
+    // A gun tank on the tanks page.
+    Click(SPixel{kTanksTabX, kTanksTabY, true});
+    Click(SPixel{kPanelFirstButtonX, kPanelFirstButtonY, true});
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light) >
+                                        countBefore + 5;
+    })) << "the tank button does not count the order";
+
+    // The delivered power plant stands on the site (the saves come every second).
+    const auto plantAtSite = [&] {
+        // A save read while the game writes the next one may fail: the wait reads again.
+        bool found = false;
+        const bool read = apptest::VisitSampleGame(dir.File("output"), "Saves\\Session.sav", [&](CGameObject& object, int owner) {
+            const CBuilding* building = CBuilding::From(&object);
+            if (owner == 0 && building != nullptr && building->Data().kind != eBuildingCopula &&
+                std::abs(object.GetTileX() - kSiteX) <= 2 && std::abs(object.GetTileY() - kSiteY) <= 2)
+                found = true;
+        });
+        return read && found;
+    };
+    EXPECT_TRUE(WaitFor(300s, plantAtSite)) << "no power plant was delivered to the site";
 }
 
 // The sample level played to its end: the player's base and units are destroyed (by the testing

@@ -250,8 +250,9 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
 // each with a start point, a chosen enemy (0: none) and its relations to the others.
 struct SSkirmishPlayers {
     enum ERelation { Neutral, Enemy };
-    static constexpr int kBuiltins[] = {2205, 1223, 1220, 1135, 1136, 1138, 1165, 1247, 1212, 1213, 1214, 2208};
+    static constexpr int kBuiltins[] = {2205, 1223, 1220, 1135, 1136, 1138, 1165, 1247, 1212, 1213, 1214, 2208, 1113};
     static inline std::vector<int> startX;
+    static inline std::vector<int> designs; // designs given to each player
     static inline std::vector<uint32_t> chosen;
     static inline std::vector<std::vector<ERelation>> relation; // [player][other]
 
@@ -260,6 +261,7 @@ struct SSkirmishPlayers {
         const size_t n = starts.size();
         startX = std::move(starts);
         chosen.assign(n, 0);
+        designs.assign(n, 0);
         relation.assign(n, std::vector<ERelation>(n, Neutral)); // computer players make peace first
         for (int index : kBuiltins)
             BindBuiltin(index, &Call);
@@ -293,6 +295,9 @@ struct SSkirmishPlayers {
             return 0;
         case 1213:
             return uint32_t(startX[p]);
+        case 1113:
+            ++designs[p];
+            return 1;
         default:
             return 0;
         }
@@ -301,7 +306,8 @@ struct SSkirmishPlayers {
 
 // The skirmish gives each computer player without an enemy the nearest one it is at peace with,
 // and the war it starts is mutual: with three computer players, everyone holds as enemy everyone
-// who holds it as enemy, and each fights the one it chose.
+// who holds it as enemy, and each fights the one it chose. At its first check every player gets
+// the gun-tank design once.
 TEST(SampleScripts, TheSkirmishsWarsAreMutual)
 {
     SScriptMachine script;
@@ -323,6 +329,9 @@ TEST(SampleScripts, TheSkirmishsWarsAreMutual)
             for (size_t o = 0; o < n; ++o)
                 EXPECT_EQ(SSkirmishPlayers::relation[p][o], SSkirmishPlayers::relation[o][p]) << p << " and " << o;
         }
+        CallScriptEvent(skirmish, 0);
+        for (size_t p = 0; p < n; ++p)
+            EXPECT_EQ(SSkirmishPlayers::designs[p], 1) << "player " << p << " is given its design at the first check";
         DestroyScriptInstance(skirmish);
     }
     EXPECT_TRUE(script.errors.empty());

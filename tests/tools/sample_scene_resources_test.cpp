@@ -39,7 +39,7 @@ TEST_F(SampleSceneResources, EveryNamedTextureIsThereInItsLayout)
         {"Textures\\sidecolor.tex", 0, 16, 8, 8},      {"Textures\\logo1.tex", 0, 0, 192, 192},
         {"Textures\\logo2.tex", 0, 0, 192, 192},       {"Textures\\logo3.tex", 0, 0, 192, 192},
         {"Banners\\BannerDef.tex", 0, 0, 32, 32},      {"Banners\\BannerDefDemo.tex", 0, 0, 32, 32},
-        {"Textures\\Arrows.tex", 16, 0, 32, 32},       {"Textures\\Symbolic.tex", 8, 0, 32, 32},
+        {"Textures\\Arrows.tex", 16, 0, 32, 32},       {"Textures\\Symbolic.tex", 64, 0, 32, 32},
         {"Textures\\resource.tex", 0, 0, 32, 32},      {"Textures\\TunnelFloor.tex", 64, 0, 64, 64},
         {"Textures\\TunnelWall.tex", 64, 0, 64, 64},   {"Textures\\TunnelForbidden.tex", 0, 0, 32, 32},
         {"Textures\\TunnelAllowed.tex", 0, 0, 32, 32}, {"Terrains\\Lava.tex", 0, 0, 64, 64},

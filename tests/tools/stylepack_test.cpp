@@ -128,10 +128,11 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     EXPECT_NE(style.toolkit.GetSkin(24)->GetPartFont(0), nullptr);
     // So do the menus' titles and items (the bar's game menu).
     EXPECT_NE(style.toolkit.GetSkin(1)->GetPartFont(0), nullptr);
-    EXPECT_EQ(style.toolkit.GetTextureCount(), 4)
-        << "the frame pieces, the command pictures and the bar's and the mini-map's button pictures";
-    // The mini-map's button pictures.
-    for (int32_t number = 72; number <= 83; ++number)
+    EXPECT_EQ(style.toolkit.GetTextureCount(), 5)
+        << "the frame pieces, the command pictures, the bar's and the mini-map's button pictures and the building panel's tabs";
+    // The mini-map's button pictures, and the building panel's frame, page, tab control, five tabs,
+    // overlay bars and buttons.
+    for (int32_t number : {72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 165, 167, 168, 169, 170, 171, 172, 173, 174, 179})
         EXPECT_NE(style.toolkit.GetSkin(number), nullptr) << number;
     // The selection panel's grid cell, page arrows, bars and the first and last command pictures.
     for (int32_t number : {41, 42, 68, 69, 100, 104, 192})

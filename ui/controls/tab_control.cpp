@@ -134,8 +134,9 @@ int CTabControl::InsertPage(int32_t index, CTabPage* page, const CRefWString* ti
     int32_t width = 0;
     if (title == nullptr || (name.IsEmpty() && fixedWidth > borders))
         width = fixedWidth;
-    else
+    else if (tabSkin != nullptr)
         width = borders + MeasureMarkupText(name.View(), 0, tabSkin->GetPartFont(0), 0).width;
+    // Without a tab skin (an interface scheme without one) the tab has no width.
     width = std::max(width, 0);
 
     const int32_t topBorder = m_skin != nullptr ? m_skin->GetFrame().top : 0;

@@ -11,7 +11,10 @@
  * player that still holds any player in the game as its enemy is left as it is.
  * Computer players that fight each other no longer pool their money: the lowest-numbered one
  * shares the money of all computer players in the game evenly, which suits allies against people
- * but not sides at war, so a player given an enemy here has that switched off. */
+ * but not sides at war, so a player given an enemy here has that switched off.
+ * At the first check every player in the game is given the sample race's gun-tank design (a
+ * light cannon on the gun-tank chassis), so that a person can produce tanks at a landing zone
+ * from the start; a computer player that has the same design already keeps its own. */
 #include "script_module.h"
 
 struct vars {
@@ -25,6 +28,10 @@ struct vars {
 SCRIPT_VARIABLES(struct vars);
 
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
+SCRIPT_BUILTIN(1113, int, AddObjectTemplate,
+               (unsigned player, const char* name, const char* script, int count, const char* chassis,
+                const char* weapon0, const char* sub0, const char* weapon1, const char* sub1, const char* weapon2,
+                const char* sub2, const char* weapon3, const char* sub3));
 SCRIPT_BUILTIN(1135, unsigned, GetChosenEnemy, (unsigned player));
 SCRIPT_BUILTIN(1136, int, IsNeutral, (unsigned player, unsigned other));
 SCRIPT_BUILTIN(1138, int, IsEnemy, (unsigned player, unsigned other));
@@ -125,9 +132,13 @@ SCRIPT_ENTRY int event_0(struct vars* v) {
         return 0;
     if (!v->started) {
         v->started = 1;
-        for (n = 0; n < max_players; n++)
-            if (GetPlayer(mission, n) != 0)
-                v->present |= 1 << n;
+        for (n = 0; n < max_players; n++) {
+            unsigned player = GetPlayer(mission, n);
+            if (player == 0)
+                continue;
+            v->present |= 1 << n;
+            AddObjectTemplate(player, "Gun tank", 0, -1, "GunTank", "LightCannon", 0, 0, 0, 0, 0, 0, 0);
+        }
     }
     for (n = 0; n < max_players; n++) {
         unsigned player;

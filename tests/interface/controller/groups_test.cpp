@@ -596,4 +596,49 @@ TEST_F(GroupsTest, SecondaryAndThirdWorldsAreThePlayersOtherWorldsTheMissionShow
     EXPECT_EQ(ShownWorld(), 1);
 }
 
+// --- production groups -----------------------------------------------------------------------------
+
+TEST_F(GroupsTest, AProductionGroupTakesTheUnitsOfItsDesignAndAPressAgainEndsIt)
+{
+    constexpr int32_t kDesign = 77, kOtherDesign = 78;
+    EXPECT_EQ(controller->AssignProductionGroup(kDesign, 2), 2);
+    EXPECT_EQ(controller->ProductionGroupOf(kDesign), 2);
+    EXPECT_EQ(controller->ProductionGroupOf(kOtherDesign), -1);
+    CActive* factory = Unit<Building>(local->GetWorldPlayer(0), 30, 30);
+    CActive* first = units[0];
+    CActive* second = units[1];
+    first->SetDesignNumber(kDesign);
+    second->SetDesignNumber(kDesign);
+    units[2]->SetDesignNumber(kOtherDesign);
+    controller->OnUnitProduced(first, factory);
+    controller->OnUnitProduced(units[2], factory);
+    EXPECT_EQ(Members(2), (std::vector<CGameObject*>{first}));
+    EXPECT_EQ(Byte(first), 3);
+    // The group held units of the other world: it starts afresh in the produced unit's world.
+    TestAccess::Groups(*controller).groups[2].world = 1;
+    controller->OnUnitProduced(second, factory);
+    EXPECT_EQ(Members(2), (std::vector<CGameObject*>{second}));
+    EXPECT_EQ(TestAccess::Groups(*controller).groups[2].world, 0);
+    EXPECT_EQ(Byte(first), 255);
+    // The key pressed again over the design ends the assignment (and the table's record).
+    EXPECT_EQ(controller->AssignProductionGroup(kDesign, 2), -1);
+    EXPECT_TRUE(controller->GetProductionGroups().empty());
+    controller->OnUnitProduced(first, factory);
+    EXPECT_EQ(Byte(first), 255);
+}
+
+TEST_F(GroupsTest, AProducedUnitLeavesEveryGroupWhenUnitsMayBeInSeveral)
+{
+    ControllerFlags().unitInOnlyOneGroup = 0;
+    CActive* a = units[0];
+    Select({a});
+    controller->CreateGroup(1);
+    controller->CreateGroup(3);
+    EXPECT_EQ(Members(1), (std::vector<CGameObject*>{a}));
+    controller->RemoveFromUnitGroups(a, -1);
+    EXPECT_TRUE(Members(1).empty());
+    EXPECT_TRUE(Members(3).empty());
+    EXPECT_EQ(Byte(a), 255);
+}
+
 } // namespace

@@ -124,9 +124,9 @@ public:
     {
         Log("point " + N(level) + " " + N(parameter) + " " + N(command));
     }
-    void StartLinePlacement(int32_t mode, int32_t level) override { Log("line " + N(mode) + " " + N(level)); }
-    void StartAnchoredPlacement(CGameObject*) override { Log("anchored"); }
-    void StartMode7Placement(int32_t level) override { Log("mode7 " + N(level)); }
+    void StartLinePlacement(int32_t mode, int32_t level, int32_t) override { Log("line " + N(mode) + " " + N(level)); }
+    void StartAnchoredPlacement(CGameObject*, int32_t) override { Log("anchored"); }
+    void StartMode7Placement(int32_t level, int32_t) override { Log("mode7 " + N(level)); }
     void StartLinkedPlacement(int32_t t, int32_t level) override { Log("linked " + N(t) + " " + N(level)); }
     void StartAdjacentPlacement(int32_t t, int32_t level) override { Log("adjacent " + N(t) + " " + N(level)); }
     void StartTemplatePlacement(int32_t t, int32_t level) override

@@ -202,6 +202,17 @@ TEST_F(TabControlTest, PagesAreInsertedShownAndDeleted)
     EXPECT_EQ(tabs->GetCurrent(), -1);
 }
 
+TEST_F(TabControlTest, ATitledPageTakesAnEmptyTabWhenTheSchemeHasNoTabSkin)
+{
+    f.toolkit.SetSkin(8, nullptr);
+    TRefPtr<CTabControl> bare = TRefPtr<CTabControl>::Adopt(new CTabControl);
+    ASSERT_TRUE(bare->Create(kStyleVisible | kStylePopup, {50, 50, 350, 250}, dialog.Get(), 41, nullptr));
+    TRefPtr<CTabPage> page = Page(u"Titled");
+    const CRefWString title(u"Titled");
+    ASSERT_EQ(bare->InsertPage(0, page.Get(), &title, nullptr), 1);
+    EXPECT_EQ(bare->GetTab(0)->GetRect().Width(), 0);
+}
+
 TEST_F(TabControlTest, SelectPageClampsItsIndex)
 {
     EXPECT_EQ(tabs->SelectPage(2), -1); // no pages: nothing to show
