@@ -45,16 +45,17 @@ TEST(ProgramSetupWorld, ReadsTheSampleMapsAndScripts)
     EXPECT_FALSE(world.PlayersChooseRaces(FileKey{}));
     EXPECT_TRUE(world.FileOfKey(FileKey{{9, 9, 9}}).empty());
 
-    // The host's lists: both game types are built in; of the levels only one has two starts.
-    EXPECT_EQ(CProgramSetupWorld::BuiltInGameTypes().size(), 2u);
+    // The host's lists: both game types are built in (beside the skirmish the game settings
+    // screen offers from its own folder); the two skirmish levels are offered.
+    EXPECT_EQ(CProgramSetupWorld::BuiltInGameTypes().size(), 3u);
     const std::vector<SSetupChoice> types = world.ScanGameTypes();
     ASSERT_EQ(types.size(), 2u);
     EXPECT_EQ(types[0].file, "Scripts\\GameTypes\\Conquest.qso");
     EXPECT_EQ(types[0].name, u"Conquest");
     EXPECT_EQ(types[1].name, u"Skirmish");
     const std::vector<SSetupChoice> maps = world.ScanMaps();
-    ASSERT_EQ(maps.size(), 1u);
-    EXPECT_EQ(maps[0].key, map);
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_TRUE(maps[0].key == map || maps[1].key == map);
 }
 
 } // namespace setup_world_test
