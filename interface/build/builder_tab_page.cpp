@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t kTemplateBuiltByBuilder = 0x2;
-constexpr int32_t kButtonSkin = 179;
 // A builder takes orders once it is initialised and working.
 constexpr uint32_t kBuilderReady = 0x4 | 0x10;
 
@@ -130,18 +129,3 @@ bool CBuilderTabPage::GetEntryModel(int32_t entry, CPreviewMeshes& meshes, SPrev
     return work >= 0 && LoadRacePreviewMeshes(work, meshes, 0, view);
 }
 
-int32_t CBuilderTabPage::GetColumnGap()
-{
-    if (m_columnGap < 0)
-        m_columnGap = (GetGridRect().Width() % 3) / 2;
-    return m_columnGap;
-}
-
-int32_t CBuilderTabPage::GetRowGap()
-{
-    if (m_rowGap < 0)
-        m_rowGap = GetGridRect().Height() % 2;
-    return m_rowGap;
-}
-
-CSkin* CBuilderTabPage::GetButtonSkin() { return PanelSkinAt(kButtonSkin); }

@@ -5,12 +5,12 @@
 // bridge, flat terrain, trench, road. A click selects the builder and starts the placement or the
 // terrain work's command.
 
-#include "interface/tabs/tab_button_panel.h"
+#include "interface/build/build_panel_page.h"
 
 #include <cstdint>
 #include <vector>
 
-class CBuilderTabPage : public CTabButtonPanel {
+class CBuilderTabPage : public CBuildPanelPage {
 public:
     static constexpr int32_t kDialogKind = 7;
     // The terrain works, in entry order: their command numbers (the last one has none).
@@ -29,14 +29,6 @@ public:
     void FormatDetailText(const CRefWString& stored, CRefWString& out) override { out = stored; }
     int OnEntryClicked(int32_t entry, int doubleClick) override;
     bool GetEntryModel(int32_t entry, CPreviewMeshes& meshes, SPreviewSetting* view) override;
-    int32_t IsVertical() override { return 1; }
-    int32_t GetRowCount() override { return 2; }
-    int32_t GetColumnCount() override { return 3; }
-    int32_t GetColumnGap() override;
-    int32_t GetRowGap() override;
-    int32_t GetOverlayInset() override { return 0; }
-    CSkin* GetButtonSkin() override;
-    bool HasGridMargin() override { return false; }
     bool WrapTooltipText() override { return m_descriptionsShown == 0; }
     bool KeepTooltipMarkup() override { return true; }
     bool LabelLeftAligned() override { return true; }
@@ -49,6 +41,4 @@ private:
     int32_t m_extraCount = 0;
     int32_t m_extraMask = 0;
     int32_t m_descriptionsShown = 0;
-    int32_t m_columnGap = -1;
-    int32_t m_rowGap = -1;
 };

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int32_t kTemplateOrderedFromPanel = 0x1;
 constexpr int32_t kAirportKind = 15;
-constexpr int32_t kOverlaySkin = 174;
-constexpr int32_t kButtonSkin = 179;
 
 const CTemplateRecord* Record(int32_t templateRef)
 {
@@ -249,20 +247,5 @@ bool CBuildingTabPage::GetEntryModel(int32_t entry, CPreviewMeshes& meshes, SPre
     return LoadTemplatePreviewMeshes(m_types[size_t(entry)], meshes, 0, view);
 }
 
-int32_t CBuildingTabPage::GetColumnGap()
-{
-    if (m_columnGap < 0)
-        m_columnGap = (GetGridRect().Width() % 3) / 2;
-    return m_columnGap;
-}
+CSkin* CBuildingTabPage::GetOverlaySkin() { return OverlayBarSkin(); }
 
-int32_t CBuildingTabPage::GetRowGap()
-{
-    if (m_rowGap < 0)
-        m_rowGap = GetGridRect().Height() % 2;
-    return m_rowGap;
-}
-
-CSkin* CBuildingTabPage::GetOverlaySkin() { return PanelSkinAt(kOverlaySkin); }
-
-CSkin* CBuildingTabPage::GetButtonSkin() { return PanelSkinAt(kButtonSkin); }

@@ -5,7 +5,7 @@
 // badge for the type's limit category. A click starts the placement of the type; a right click
 // cancels the newest order of it.
 
-#include "interface/tabs/tab_button_panel.h"
+#include "interface/build/build_panel_page.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +19,7 @@ struct SBuildingOrderStatus {
     int32_t left = 0;
 };
 
-class CBuildingTabPage : public CTabButtonPanel {
+class CBuildingTabPage : public CBuildPanelPage {
 public:
     static constexpr int32_t kDialogKind = 3;
 
@@ -41,15 +41,7 @@ public:
     int OnEntryRightClicked(int32_t entry) override;
     bool GetEntryModel(int32_t entry, CPreviewMeshes& meshes, SPreviewSetting* view) override;
     bool HasLabel() override { return true; }
-    int32_t IsVertical() override { return 1; }
-    int32_t GetRowCount() override { return 2; }
-    int32_t GetColumnCount() override { return 3; }
-    int32_t GetColumnGap() override;
-    int32_t GetRowGap() override;
-    int32_t GetOverlayInset() override { return 0; }
     CSkin* GetOverlaySkin() override;
-    CSkin* GetButtonSkin() override;
-    bool HasGridMargin() override { return false; }
     bool WrapTooltipText() override { return m_descriptionsShown == 0; }
     bool KeepTooltipMarkup() override { return true; }
     bool HasBadges() override { return true; }
@@ -61,8 +53,6 @@ private:
     std::vector<int32_t> m_categories;
     std::vector<int32_t> m_badgeEnabled;
     int32_t m_descriptionsShown = 0;
-    int32_t m_columnGap = -1;
-    int32_t m_rowGap = -1;
 };
 
 // The texts the building and builder pages share: the price and name formats and the type's

@@ -22,8 +22,6 @@ constexpr int32_t kSiteKind13 = 0x100;
 constexpr int32_t kSiteKind15 = 0x200;
 constexpr int32_t kRepeated = std::numeric_limits<int32_t>::max();
 constexpr int32_t kPageSkin = 167;
-constexpr int32_t kOverlaySkin = 174;
-constexpr int32_t kButtonSkin = 179;
 
 const CRefWString& Fixed(const char* key)
 {
@@ -265,20 +263,5 @@ bool CProductionTabPage::GetEntryModel(int32_t entry, CPreviewMeshes& meshes, SP
     return design != nullptr && LoadTypePreviewMeshes(*design, meshes, 0, view);
 }
 
-int32_t CProductionTabPage::GetColumnGap()
-{
-    if (m_columnGap < 0)
-        m_columnGap = (GetGridRect().Width() % 3) / 2;
-    return m_columnGap;
-}
+CSkin* CProductionTabPage::GetOverlaySkin() { return OverlayBarSkin(); }
 
-int32_t CProductionTabPage::GetRowGap()
-{
-    if (m_rowGap < 0)
-        m_rowGap = GetGridRect().Height() % 2;
-    return m_rowGap;
-}
-
-CSkin* CProductionTabPage::GetOverlaySkin() { return PanelSkinAt(kOverlaySkin); }
-
-CSkin* CProductionTabPage::GetButtonSkin() { return PanelSkinAt(kButtonSkin); }

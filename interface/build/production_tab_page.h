@@ -6,12 +6,12 @@
 // join. A click queues one more unit at the factory (command 303); a right click takes one off
 // the queue (command 304).
 
-#include "interface/tabs/tab_button_panel.h"
+#include "interface/build/build_panel_page.h"
 
 #include <cstdint>
 #include <vector>
 
-class CProductionTabPage : public CTabButtonPanel {
+class CProductionTabPage : public CBuildPanelPage {
 public:
     static constexpr int32_t kDialogKind = 6;
 
@@ -41,15 +41,7 @@ public:
     int OnEntryRightClicked(int32_t entry) override;
     bool GetEntryModel(int32_t entry, CPreviewMeshes& meshes, SPreviewSetting* view) override;
     bool HasLabel() override { return true; }
-    int32_t IsVertical() override { return 1; }
-    int32_t GetRowCount() override { return 2; }
-    int32_t GetColumnCount() override { return 3; }
-    int32_t GetColumnGap() override;
-    int32_t GetRowGap() override;
-    int32_t GetOverlayInset() override { return 0; }
     CSkin* GetOverlaySkin() override;
-    CSkin* GetButtonSkin() override;
-    bool HasGridMargin() override { return false; }
     bool WrapTooltipText() override { return true; }
     bool KeepTooltipMarkup() override { return true; }
     bool HasBadges() override { return true; }
@@ -72,6 +64,4 @@ private:
     int32_t m_siteMask = kAllSites;
     std::vector<int32_t> m_designs;
     std::vector<SEntryState> m_entries;
-    int32_t m_columnGap = -1;
-    int32_t m_rowGap = -1;
 };
