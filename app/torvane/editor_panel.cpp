@@ -1,0 +1,54 @@
+#include "editor_panel.h"
+
+#include "editor/editor_object_panel.h"
+#include "editor/level_editor.h"
+#include "interface/front_end/interface_window_proc.h"
+#include "interface/interface_state.h"
+#include "interface/layout/input_dispatch.h"
+#include "ui/controls/combo_box.h"
+#include "ui/controls/list_box.h"
+#include "ui/controls/tab_control.h"
+#include "world/game/game_record.h"
+
+namespace {
+
+constexpr uint32_t kDialogInit = 272;
+constexpr uint32_t kPanelStyle = 0x90000000;
+
+CLevelEditor* Editor()
+{
+    return GameRecord().state == eGameEditor ? dynamic_cast<CLevelEditor*>(InterfaceController()) : nullptr;
+}
+
+} // namespace
+
+void AddEditorToolPanel(CDialog* panel)
+{
+    CLevelEditor* editor = Editor();
+    if (panel == nullptr || editor == nullptr)
+        return;
+    TRefPtr<CTabControl> tabs = TRefPtr<CTabControl>::Adopt(new CTabControl);
+    if (!tabs->Create(kPanelStyle, panel->GetClientRect(), panel, kToolPanelTabsId, nullptr))
+        return;
+    editor->OnDialogMessage(panel, kDialogInit, 0, 1);
+}
+
+int32_t EditorPanelProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    CLevelEditor* editor = Editor();
+    if (editor != nullptr && dialog != nullptr && dialog == InterfaceState().infoPanel.Get()) {
+        switch (message) {
+        case 0:
+        case kMessageComboChange:
+        case kMessageListSelection:
+        case 276:
+        case 277:
+        case kMessageTabChanging:
+            editor->OnDialogMessage(dialog, message, wparam, lparam);
+            return 1;
+        default:
+            break;
+        }
+    }
+    return InterfaceWindowProc(dialog, message, wparam, lparam);
+}
