@@ -32,6 +32,7 @@
 
 class CConsole;
 class CGameObject;
+class CLevelInfo;
 class CWorld;
 
 // Editor tools.
@@ -324,6 +325,7 @@ private:
     void SaveCameraValues();
     void ResetPanelSelections();
     void AttachFirstPlayer(CWorld* world);
+    void TakeSlotPlayers(const CLevelInfo& level);
     // Save: 1 when the level was written, 0 when a check stopped it or it waits for a name.
     int SaveCommand();
     void RestoreCameraValues();

@@ -4,6 +4,7 @@
 #include "editor/level_editor.h"
 
 #include "core/io/files/file_system.h"
+#include "interface/interface_host.h"
 #include "core/text/translation.h"
 #include "objects/system/type_mask.h"
 #include "players/player.h"
@@ -168,6 +169,22 @@ void CLevelEditor::AttachFirstPlayer(CWorld* world)
     }
 }
 
+// The level's players: every used slot has its player, of the slot's race, so that the level is
+// saved again with the races it was made with.
+void CLevelEditor::TakeSlotPlayers(const CLevelInfo& level)
+{
+    for (int i = 0; i < kPlayerSlots; ++i) {
+        const uint32_t flags = level.slots[i].slotFlags;
+        if ((flags & CLevelInfo::kSlotUsed) == 0)
+            continue;
+        const int race = static_cast<int>((flags & CLevelInfo::kRaceMask) >> CLevelInfo::kRaceShift);
+        if (CPlayer* player = GetPlayerSlot(i))
+            player->race = race;
+        else
+            CreatePlayerObject(i, i, race, 16, 0, 0, nullptr);
+    }
+}
+
 int CLevelEditor::LoadLevel(const char* name)
 {
     m_toolState.Deactivate();
@@ -185,6 +202,8 @@ int CLevelEditor::LoadLevel(const char* name)
     const bool hasMission = FindLevelFile("Levels\\%s.mis", name, &info) && ReadLevelHeader(info.key.bytes, &header, 0);
     if (hasMission) {
         RemoveWorld(nullptr, 0);
+        // The players come first, so that the level's units have their owners.
+        TakeSlotPlayers(header);
         loaded = LoadMission(info.key.bytes, nullptr, kAllResources, 0, -1);
     }
     if (loaded == 0 && FindLevelFile("Levels\\%s.lnd", name, &info))
@@ -207,6 +226,8 @@ int CLevelEditor::LoadLevel(const char* name)
     s.terrainSetIndex = TerrainSetIndexFromFileName(setName.GetText());
     EnterGameState(eGameEditor);
     OnWorldActivated(world);
+    if (world != nullptr)
+        TakeSlotPlayers(world->levelInfo);
     if (ControlledWorldPlayer() == nullptr)
         AttachFirstPlayer(world);
     if (world != nullptr) {
@@ -243,6 +264,7 @@ void CLevelEditor::ApplyMapSettings(const CEditorPropertiesRecord& message)
     if (s.levelTitle.IsEmpty())
         s.levelTitle = ToWideString(s.levelFileName.GetText());
     NameWorld(world, s.levelTitle);
+    InterfaceHost().RefreshInterfaceBar();
     modified = 1;
     if (world != nullptr) {
         m_panel.SetLiquidKind(world->levelInfo.waterKind);

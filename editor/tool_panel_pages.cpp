@@ -285,7 +285,12 @@ int CEditorObjectPanel::BuildPages(CDialog* dialog, const SUiRect& R)
             title.Left(first, 1);
             title = first;
         }
-        if (tabs->InsertPage(n, page.Get(), &title, nullptr) == 0) {
+        // The tabs look like the panel's buttons, so that their titles show in every interface
+        // scheme; a scheme whose button look does not fit a tab takes its own tab look, which may
+        // fix the tab's size.
+        page->m_title = title;
+        if (tabs->InsertPage(n, page.Get(), &title, Toolkit().GetSkin(kPushButtonSkin)) == 0 &&
+            tabs->InsertPage(n, page.Get(), nullptr, nullptr) == 0) {
             m_pageCount = n;
             return 0;
         }

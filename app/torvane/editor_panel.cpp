@@ -5,6 +5,7 @@
 #include "interface/front_end/interface_window_proc.h"
 #include "interface/interface_state.h"
 #include "interface/layout/input_dispatch.h"
+#include "interface/layout/interface_layout.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/list_box.h"
 #include "ui/controls/tab_control.h"
@@ -24,13 +25,10 @@ CLevelEditor* Editor()
 
 void AddEditorToolPanel(CDialog* panel)
 {
-    CLevelEditor* editor = Editor();
-    if (panel == nullptr || editor == nullptr)
+    if (panel == nullptr)
         return;
     TRefPtr<CTabControl> tabs = TRefPtr<CTabControl>::Adopt(new CTabControl);
-    if (!tabs->Create(kPanelStyle, panel->GetClientRect(), panel, kToolPanelTabsId, nullptr))
-        return;
-    editor->OnDialogMessage(panel, kDialogInit, 0, 1);
+    tabs->Create(kPanelStyle, panel->GetClientRect(), panel, kToolPanelTabsId, nullptr);
 }
 
 int32_t EditorPanelProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
@@ -38,6 +36,11 @@ int32_t EditorPanelProc(CDialog* dialog, uint32_t message, int32_t wparam, int32
     CLevelEditor* editor = Editor();
     if (editor != nullptr && dialog != nullptr && dialog == InterfaceState().infoPanel.Get()) {
         switch (message) {
+        case kMessagePanelBuilt:
+            // The interface built the panel: the editor builds its pages in it.
+            InterfaceWindowProc(dialog, message, wparam, lparam);
+            editor->OnDialogMessage(dialog, kDialogInit, 0, 1);
+            return 1;
         case 0:
         case kMessageComboChange:
         case kMessageListSelection:
