@@ -9,9 +9,17 @@
 #include "ui/controls/button.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/dialog.h"
+#include "interface/interface_host.h"
+#include "players/player.h"
+#include "players/race_table.h"
+#include "ui/controls/control.h"
+#include "world/game/game_record.h"
 #include "world/world.h"
 #include "world/world_list.h"
 #include "world/world_services.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -140,9 +148,132 @@ int32_t SaveAsDialogProc(CDialog* dialog, uint32_t message, int32_t id, int32_t 
     return DefaultDialogProc(dialog, message, id, value);
 }
 
+std::vector<int32_t> PresentRaces()
+{
+    std::vector<int32_t> races;
+    for (int32_t race = 0; race < RaceTable().GetCount(); ++race)
+        if (RaceTable().GetRecord(race) != nullptr)
+            races.push_back(race);
+    return races;
+}
+
+SPlayerBlock PlayerBlockFromChoices(const std::vector<SPlayerRow>& rows, const std::vector<int32_t>& races)
+{
+    SPlayerBlock block;
+    for (int32_t& race : block.races)
+        race = -1;
+    for (const SPlayerRow& row : rows) {
+        if (row.player < 0 || row.player >= 16)
+            continue;
+        // The column's race: the same race-list index the row was checked by when it opened.
+        block.races[row.player] =
+            row.column >= 0 && row.column < static_cast<int>(races.size()) ? races[static_cast<size_t>(row.column)] : 0;
+        if (row.deleted)
+            block.deleteMask |= 1u << row.player;
+    }
+    return block;
+}
+
+namespace {
+
+constexpr int32_t kFirstRaceButton = 1307;
+constexpr int32_t kFirstDeleteBox = 1376;
+constexpr uint32_t kChild = 0x90000000;
+constexpr uint32_t kRadio = 0x1009, kCheckBox = 0x1003;
+
+// The players in the list: the existing players, numbers 0..15 in order.
+std::vector<int> ListedPlayers()
+{
+    std::vector<int> players;
+    for (int i = 0; i < 16; ++i)
+        if (GetPlayerSlot(i) != nullptr)
+            players.push_back(i);
+    return players;
+}
+
+} // namespace
+
 int32_t PlayerListDialogProc(CDialog* dialog, uint32_t message, int32_t id, int32_t value)
 {
+    CLevelEditor* editor = Editor();
+    if (editor == nullptr)
+        return DefaultDialogProc(dialog, message, id, value);
+    SEditorDialogs& d = editor->GetToolPanel().Dialogs();
+    const std::vector<int32_t> races = PresentRaces();
+    const std::vector<int> players = ListedPlayers();
+    if (message == 1) {
+        d.playerList = TRefPtr<CCommand>();
+        // A table, one text line a row: the player number, a button per race, the delete box.
+        const SUiRect client = dialog->GetClientRect();
+        const int32_t line = 20, columnWidth = std::max<int32_t>(60, client.Width() / int32_t(races.size() + 3));
+        auto cell = [&](int column, int row) {
+            const int32_t x = client.left + 8 + column * columnWidth, y = client.top + 8 + row * (line + 4);
+            return SUiRect{x, y, x + columnWidth - 4, y + line};
+        };
+        auto label = [&](const CRefWString& text, const SUiRect& r) {
+            TRefPtr<CStaticText> t = TRefPtr<CStaticText>::Adopt(new CStaticText);
+            t->Create(text, kChild, r, dialog, 0, nullptr);
+        };
+        label(CRefWString(Translate("translateEditorPlayer")), cell(0, 0));
+        for (size_t c = 0; c < races.size(); ++c) {
+            CRefWString name;
+            label(GetRaceName(name, races[c]), cell(int(c) + 1, 0));
+        }
+        label(CRefWString(Translate("translateEditorDelete")), cell(int(races.size()) + 1, 0));
+        int32_t id = kFirstRaceButton;
+        for (size_t r = 0; r < players.size(); ++r) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%d", players[r]);
+            label(ToWideString(number), cell(0, int(r) + 1));
+            const int32_t race = GetPlayerSlot(players[r])->race;
+            for (size_t c = 0; c < races.size(); ++c, ++id) {
+                TRefPtr<CButton> button = TRefPtr<CButton>::Adopt(new CButton);
+                button->Create(CRefWString(), kChild | kRadio | (c == 0 ? kStyleGroup : 0), cell(int(c) + 1, int(r) + 1),
+                               dialog, id, nullptr);
+                button->SetChecked(races[c] == race ? 1 : 0);
+            }
+            TRefPtr<CButton> remove = TRefPtr<CButton>::Adopt(new CButton);
+            remove->Create(CRefWString(Translate("translateEditorDelete")), kChild | kCheckBox,
+                           cell(int(races.size()) + 1, int(r) + 1), dialog, kFirstDeleteBox + players[r], nullptr);
+        }
+        const int row = int(players.size()) + 2;
+        TRefPtr<CButton> ok = TRefPtr<CButton>::Adopt(new CButton);
+        ok->Create(CRefWString(Translate("translateDialogButtonOK")), kChild, cell(0, row), dialog, 1, nullptr);
+        TRefPtr<CButton> cancel = TRefPtr<CButton>::Adopt(new CButton);
+        cancel->Create(CRefWString(Translate("translateDialogButtonCancel")), kChild, cell(1, row), dialog, 2, nullptr);
+    } else if (message == 0 && id == 1) {
+        std::vector<SPlayerRow> rows;
+        int32_t button = kFirstRaceButton;
+        for (const int player : players) {
+            SPlayerRow row{player, -1, false};
+            for (size_t c = 0; c < races.size(); ++c, ++button)
+                if (auto* radio = dynamic_cast<CButton*>(dialog->GetItem(button)); radio != nullptr && radio->IsChecked())
+                    row.column = int(c);
+            auto* remove = dynamic_cast<CButton*>(dialog->GetItem(kFirstDeleteBox + player));
+            row.deleted = remove != nullptr && remove->IsChecked() != 0;
+            rows.push_back(row);
+        }
+        auto* record = new CEditorPlayerRecord();
+        record->block = PlayerBlockFromChoices(rows, races);
+        d.playerList = TRefPtr<CCommand>::Adopt(record);
+        dialog->EndDialog(-1);
+    } else if (message == 0 && id == 2) {
+        d.playerList = TRefPtr<CCommand>();
+        dialog->EndDialog(-1);
+    } else if (message == 2) {
+        PostHeld(d.playerList);
+        InterfaceHost().ShowInterfacePanel(0);
+    }
     return DefaultDialogProc(dialog, message, id, value);
 }
 
-void CEditorObjectPanel::OpenPlayerListDialog(int /*players*/) {}
+void CEditorObjectPanel::OpenPlayerListDialog(int players)
+{
+    const size_t races = PresentRaces().size();
+    const int32_t width = std::max<int32_t>(320, static_cast<int32_t>(races + 3) * 80);
+    const int32_t height = (players + 4) * 24 + 16;
+    TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
+    if (dialog->Create(kDialogVisible | kDialogPixels | kDialogFrame, CenterRectOnScreen(width, height), nullptr) == 0)
+        return;
+    dialog->Open(&PlayerListDialogProc, players, 1, 0);
+}

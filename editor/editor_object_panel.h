@@ -90,6 +90,25 @@ SLevelList ListEditorLevels(bool listHidden);
 // equal keys kept first; answers where the entry at `selection` went (-1 stays -1).
 int SortLevelList(SLevelList& list, bool byTitle, int selection);
 
+// A row of the player list as the user left it: the player, the checked race column (-1 none)
+// and the delete box.
+struct SPlayerRow {
+    int player = 0;
+    int column = -1;
+    bool deleted = false;
+};
+// The races of the race list that have a record, in list order: the player list's columns.
+std::vector<int32_t> PresentRaces();
+// The player list's answer: the race of each player slot (-1 for an empty slot) and the slots to
+// delete (bit i for slot i).
+struct SPlayerBlock {
+    int32_t races[16];
+    uint32_t deleteMask = 0;
+};
+// The player list's answer from its rows: each listed player's race is the race of its checked
+// column (0 with none checked; -1 for players not listed), the deleted ones in the mask.
+SPlayerBlock PlayerBlockFromChoices(const std::vector<SPlayerRow>& rows, const std::vector<int32_t>& races);
+
 // The data of the editor's dialogs, from their opening to their end (one of each is open at a
 // time).
 struct SEditorDialogs {

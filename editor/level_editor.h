@@ -135,15 +135,12 @@ constexpr int kDefaultLevelSide = 64;
 // A name a level may be saved and opened under: not empty, not too long, no folder separators,
 // drive colons, wildcards or control characters, no "..", no trailing dot or space.
 bool IsValidLevelName(const char* name);
+// Whether a unit of the movement kind may be saved where it stands: on a wet tile only kinds 1
+// and 2, on a dry one kinds 3-5 anywhere and the others but on steep tiles (classes 11 and 12)
+// of the surface.
+bool UnitStandsRightOnTile(int movementKind, bool wet, int layer, uint32_t tileClass);
 // A sea level within the altitudes the editor writes.
 int ClampSeaLevel(int level);
-
-// The player list's answer: the race of each player slot (-1 for an empty slot) and the slots to
-// delete (bit i for slot i).
-struct SPlayerBlock {
-    int32_t races[16];
-    uint32_t deleteMask = 0;
-};
 
 // The editor's properties record: the new-level, map-settings and terrain-generation messages.
 class CEditorPropertiesRecord : public CCommand {

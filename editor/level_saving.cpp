@@ -46,7 +46,7 @@ bool UnitStandsRight(int movementKind, bool wet, int layer, uint32_t tileClass)
 
 } // namespace
 
-bool UnitStandsRightForTest(int movementKind, bool wet, int layer, uint32_t tileClass)
+bool UnitStandsRightOnTile(int movementKind, bool wet, int layer, uint32_t tileClass)
 {
     return UnitStandsRight(movementKind, wet, layer, tileClass);
 }

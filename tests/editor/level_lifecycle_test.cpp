@@ -70,6 +70,25 @@ TEST(LevelNames, OnlyNamesOfFilesInTheLevelsFolderAreLevelNames)
     EXPECT_FALSE(IsValidLevelName(std::string(kMaxLevelNameLength + 1, 'a').c_str()));
 }
 
+TEST(WrongObjects, WhereAUnitMayStand)
+{
+    struct SCase {
+        int kind;
+        bool wet;
+        int layer;
+        uint32_t tileClass;
+        bool right;
+    };
+    const SCase cases[] = {
+        {2, false, 0, 0, true},   {0, false, 0, 0, true},  {0, true, 0, 0, false}, {1, true, 0, 0, true},
+        {2, true, 0, 0, true},    {3, true, 0, 0, false},  {0, false, 0, 11, false}, {0, false, 0, 12, false},
+        {0, false, 1, 12, true},  {4, false, 0, 11, true}, {6, false, 0, 11, false},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(UnitStandsRightOnTile(c.kind, c.wet, c.layer, c.tileClass), c.right)
+            << c.kind << " " << c.wet << " " << c.layer << " " << c.tileClass;
+}
+
 TEST_F(LevelLifecycleTest, SaveOfANamelessLevelWaitsForSaveAsAndCancelKeepsItModified)
 {
     editor->modified = 1;

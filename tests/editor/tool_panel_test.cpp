@@ -107,4 +107,16 @@ TEST(LevelList, SortingCarriesTheSelectionAndKeepsEqualKeysInOrder)
     EXPECT_EQ(SortLevelList(list, false, -1), -1);
 }
 
+TEST(PlayerList, TheAnswerTakesTheRaceOfTheCheckedColumnAndTheDeletedPlayers)
+{
+    // Races 1 and 3 are present (the list has no race 0 or 2): columns 0 and 1.
+    const std::vector<int32_t> races{1, 3};
+    const SPlayerBlock block = PlayerBlockFromChoices({{0, 1, false}, {3, 0, true}, {5, -1, false}}, races);
+    EXPECT_EQ(block.races[0], 3) << "the race of the column, not the column's number";
+    EXPECT_EQ(block.races[3], 1);
+    EXPECT_EQ(block.races[5], 0) << "no button checked";
+    EXPECT_EQ(block.races[1], -1) << "a player that is not listed";
+    EXPECT_EQ(block.deleteMask, 8u);
+}
+
 } // namespace
