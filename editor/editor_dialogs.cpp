@@ -273,7 +273,6 @@ void CEditorObjectPanel::OpenPlayerListDialog(int players)
     const int32_t width = std::max<int32_t>(320, static_cast<int32_t>(races + 3) * 80);
     const int32_t height = (players + 4) * 24 + 16;
     TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
-    if (dialog->Create(kDialogVisible | kDialogPixels | kDialogFrame, CenterRectOnScreen(width, height), nullptr) == 0)
-        return;
-    dialog->Open(&PlayerListDialogProc, players, 1, 0);
+    if (dialog->Create(kDialogVisible | kDialogPixels | kDialogFrame, CenterRectOnScreen(width, height), nullptr) != 0)
+        dialog->Open(&PlayerListDialogProc, players, 1, 0);
 }

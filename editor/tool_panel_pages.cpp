@@ -136,6 +136,10 @@ void ObjectsPage(CDialog* p, const SUiRect& R)
     const int32_t C = R.left + 2 * start.width - start.width / 4;
     const int32_t x1 = R.left + player.height / 2, y1 = R.top + 4 * player.height + player.height / 2;
     const int32_t y2 = y1 + player.height + 4;
+    // The combo boxes' rectangles reach down over their drop-down lists: they come first, so that
+    // the player row lies above them and takes its clicks.
+    Combo(p, 1435, {R.left, R.top + start.height + start.height / 2, C, R.bottom + 5});
+    Combo(p, 1434, {R.left, R.top, C, R.bottom + 5});
     Label(p, "translateEditorPlayer", {x1, y1, x1 + player.width, y1 + player.height}, 1373);
     const int32_t xe = x1 + player.width;
     Edit(p, 1280, {xe, y1, xe + player.width / 2, y2});
@@ -143,8 +147,6 @@ void ObjectsPage(CDialog* p, const SUiRect& R)
     Button(p, 1281, kLabelStyle, ToWideString("<"), {xa, y1, xa + a, y2});
     Button(p, 1282, kLabelStyle, ToWideString(">"), {xa + a, y1, xa + 2 * a, y2});
     Button(p, 1327, kLabelStyle, ToWideString("?"), {xa + 2 * a + a / 2, y1, std::max(C, xa + 3 * a + a / 2), y2});
-    Combo(p, 1435, {R.left, R.top + start.height + start.height / 2, C, R.bottom + 5});
-    Combo(p, 1434, {R.left, R.top, C, R.bottom + 5});
     const int32_t hb = Measure("translateEditorBuildings").height;
     const int32_t x2 = C + hb / 2, v = static_cast<int32_t>(static_cast<float>(R.Width()) * 0.41666666f);
     List(p, 1436, kBorderedListStyle, {x2, R.top, x2 + v, R.bottom});
