@@ -31,6 +31,8 @@ constexpr uint32_t kReadOnlyEditStyle = 0x90000800;
 constexpr uint32_t kTrackStyle = 0x90000008;
 constexpr uint32_t kCheck = 0x1003, kRadio = 0x1009, kPush = 0;
 constexpr int32_t kStaticTextSkin = 2;
+// The interface scheme's tab pages (frameless).
+constexpr int32_t kTabPageSkinRecord = 29;
 
 struct SPageKind {
     const char* switchName;
@@ -278,7 +280,7 @@ int CEditorObjectPanel::BuildPages(CDialog* dialog, const SUiRect& R)
         if (!Switch(kPageKinds[kind].switchName))
             continue;
         TRefPtr<CTabPage> page = TRefPtr<CTabPage>::Adopt(new CTabPage);
-        page->Create(kPageStyle, R, nullptr);
+        page->Create(kPageStyle, R, Toolkit().GetSkin(kTabPageSkinRecord));
         m_pages[n] = page;
         m_pageOfKind[kind] = n;
         CRefWString title(Translate(kPageKinds[kind].titleKey));
@@ -287,12 +289,10 @@ int CEditorObjectPanel::BuildPages(CDialog* dialog, const SUiRect& R)
             title.Left(first, 1);
             title = first;
         }
-        // The tabs look like the panel's buttons, so that their titles show in every interface
-        // scheme; a scheme whose button look does not fit a tab takes its own tab look, which may
-        // fix the tab's size.
+        // The tab shows the page's title; a tab look of a fixed width that does not fit the title
+        // takes the page with the look's own width.
         page->m_title = title;
-        if (tabs->InsertPage(n, page.Get(), &title, Toolkit().GetSkin(kPushButtonSkin)) == 0 &&
-            tabs->InsertPage(n, page.Get(), nullptr, nullptr) == 0) {
+        if (tabs->InsertPage(n, page.Get(), &title, nullptr) == 0 && tabs->InsertPage(n, page.Get(), nullptr, nullptr) == 0) {
             m_pageCount = n;
             return 0;
         }

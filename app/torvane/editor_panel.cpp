@@ -14,7 +14,8 @@
 namespace {
 
 constexpr uint32_t kDialogInit = 272;
-constexpr uint32_t kPanelStyle = 0x90000000;
+// The interface scheme's tab control: a frame round the body, whose record names the tabs' look.
+constexpr int32_t kSkinTabControl = 27;
 
 CLevelEditor* Editor()
 {
@@ -28,7 +29,8 @@ void AddEditorToolPanel(CDialog* panel)
     if (panel == nullptr)
         return;
     TRefPtr<CTabControl> tabs = TRefPtr<CTabControl>::Adopt(new CTabControl);
-    tabs->Create(kPanelStyle, panel->GetClientRect(), panel, kToolPanelTabsId, nullptr);
+    tabs->Create(kInterfaceControlStyle, panel->GetClientRect(), panel, kItemEditorTabs,
+                 GetSkinRecord(kSkinTabControl));
 }
 
 int32_t EditorPanelProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
