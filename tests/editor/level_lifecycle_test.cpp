@@ -238,6 +238,35 @@ TEST_F(LevelLifecycleTest, MapSettingsKeepTheLiquidClampTheSeaLevelAndNameByTheF
     EXPECT_EQ(EditorState().terrainSetIndex, set);
 }
 
+TEST_F(LevelLifecycleTest, ANewLevelTakesTheRecordsSizeSeaLevelNamesAndLiquid)
+{
+    CEditorPropertiesRecord level(411);
+    level.fileName = CRefString("Fresh");
+    level.title = CRefString("A fresh level");
+    level.value1 = 0;
+    level.value2 = 2;
+    level.value3 = 12800;
+    level.value4 = 192;
+    level.value5 = 256;
+    ASSERT_EQ(editor->CreateNewLevel(level), 1);
+    CWorld* fresh = ::CurrentWorld();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, &world);
+    EXPECT_EQ(fresh->rect.right - fresh->rect.left, 192);
+    EXPECT_EQ(fresh->rect.bottom - fresh->rect.top, 256);
+    EXPECT_EQ(fresh->waterLevel, kMaxEditorAltitude) << "the sea level stays within the editor's altitudes";
+    EXPECT_EQ(fresh->levelInfo.waterKind, 2);
+    EXPECT_EQ(fresh->levelInfo.name, "A fresh level");
+    EXPECT_STREQ(EditorState().levelFileName.GetText(), "Fresh");
+    EXPECT_EQ(editor->modified, 1);
+    // A size the editor does not make changes nothing.
+    level.value4 = 4096;
+    EXPECT_EQ(editor->CreateNewLevel(level), 0);
+    EXPECT_EQ(::CurrentWorld(), fresh);
+    RemoveWorld(nullptr, 1);
+    SetCurrentWorld(&world);
+}
+
 TEST_F(LevelLifecycleTest, ALevelThatDoesNotReadKeepsTheLevelBeingEditedAndItsName)
 {
     EditorState().levelFileName = CRefString("Current");
