@@ -1,5 +1,8 @@
 #include "screens/multiplayer/multiplayer_screens.h"
 
+#include "audio/engine/sound_engine.h"
+#include "audio/play/sound_play.h"
+#include "audio/samples/sample_cache.h"
 #include "core/io/files/file_system.h"
 #include "core/text/translation.h"
 #include "net/net_session.h"
@@ -10,7 +13,13 @@
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/list_box.h"
+#include "ui/message_box.h"
+#include "interface/front_end/front_end.h"
+#include "interface/interface_state.h"
+#include "interface/layout/interface_layout.h"
+#include "platform/resources/dialog_template.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -49,6 +58,9 @@ constexpr int32_t kProviderScreen = 0xFF04;
 constexpr int32_t kSessionScreen = 0xFF05;
 constexpr int32_t kHostScreen = 0xFF06;
 constexpr int32_t kClientScreen = 0xFF07;
+constexpr uint16_t kConnectingDialog = 170;
+constexpr int32_t kConnectingBack = 2;
+constexpr int32_t kMessageClick = 528;
 
 template <class T>
 T* Item(CDialog* dialog, int32_t id)
@@ -126,6 +138,10 @@ int32_t ClientProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
 {
     return g_screens != nullptr ? g_screens->SetupScreen(d, m, w, l, false) : 1;
 }
+int32_t ConnectingProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
+{
+    return g_screens != nullptr ? g_screens->ConnectingDialog(d, m, w, l) : DefaultDialogProc(d, m, w, l);
+}
 
 } // namespace
 
@@ -201,6 +217,7 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
     switch (message) {
     case 1: {
         m_screen = TRefPtr<CDialog>(dialog);
+        m_screenCode = kProviderScreen;
         if (m_mode != MultiplayerMode::kSessions)
             m_session.StartSession();
         if (auto* list = Item<CListBox>(dialog, kProviderList)) {
@@ -237,11 +254,10 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
             m_setup.Reset();
             CNetworkLockScope lock(m_session.Lock());
             m_session.StopHostEnumeration();
+            // The connecting dialog waits over this screen for the outcome.
             if (m_session.BuildHostAddress(host.c_str(), port != 0 ? port : 0xFFFF, PlayerName().c_str(), u"", 0) &&
-                m_session.StartHostEnumeration()) {
-                m_mode = MultiplayerMode::kConnecting;
-                dialog->EndDialog(kSessionScreen);
-            }
+                m_session.StartHostEnumeration())
+                OpenConnectingDialog();
         }
         return 0;
     case 2:
@@ -264,14 +280,11 @@ int32_t CMultiplayerScreens::SessionListScreen(CDialog* dialog, uint32_t message
     switch (message) {
     case 1:
         m_screen = TRefPtr<CDialog>(dialog);
+        m_screenCode = kSessionScreen;
         m_selectedSession = -1;
-        if (m_mode == MultiplayerMode::kConnecting) {
-            dialog->SetItemText(kSessionStatus, Translate("translateConnecting"));
-        } else {
-            m_mode = MultiplayerMode::kSessions;
-            m_session.ReleaseHostAddress();
-            m_session.StartHostEnumeration();
-        }
+        m_mode = MultiplayerMode::kSessions;
+        m_session.ReleaseHostAddress();
+        m_session.StartHostEnumeration();
         return 1;
     case 0:
         if (wparam == kCreateSession) {
@@ -370,26 +383,87 @@ void CMultiplayerScreens::JoinSelected(CDialog* dialog)
     m_setup.Reset();
     CNetworkLockScope lock(m_session.Lock());
     m_session.JoinSession(entry, PlayerName().c_str(), Text(dialog, kPassword).c_str());
-    m_mode = MultiplayerMode::kConnecting;
-    dialog->SetItemText(kSessionStatus, Translate("translateConnecting"));
+    // The list stays behind the connecting dialog until the outcome opens the next screen.
+    if (auto* sessions = Item<CListBox>(dialog, kSessionList))
+        sessions->ResetContent();
+    OpenConnectingDialog();
 }
 
 void CMultiplayerScreens::OnConnectResult(uint32_t result)
 {
     m_sessions.clear();
+    // An outcome nobody waits for (the player went back from the connecting dialog) changes
+    // nothing.
+    if (m_mode != MultiplayerMode::kConnecting)
+        return;
+    CloseConnectingDialog();
     if (static_cast<int32_t>(result) >= 0) {
         if (m_screen)
             m_screen->EndDialog(kClientScreen);
         return;
     }
-    m_mode = MultiplayerMode::kSessions;
     const char* key = result == PeerResult::kInvalidPassword ? "translateInvalidPassword"
                       : result == 0xFFFFFFFFu                 ? "translateConnectionFailed"
                                                               : nullptr;
-    if (m_screen && key != nullptr)
-        m_screen->SetItemText(kSessionStatus, Translate(key));
-    m_session.ReleaseHostAddress();
-    m_session.StartHostEnumeration();
+    if (key != nullptr)
+        ShowMessageBox(CRefWString(Translate(key)), 0, nullptr, nullptr, GetSkinRecord(kSkinQuestionBox));
+    ShowSessionList();
+}
+
+void CMultiplayerScreens::ShowSessionList()
+{
+    m_mode = MultiplayerMode::kSessions;
+    if (m_screen && m_screenCode == kSessionScreen) {
+        m_session.ReleaseHostAddress();
+        m_session.StartHostEnumeration();
+    } else if (m_screen) {
+        m_screen->EndDialog(kSessionScreen);
+    }
+}
+
+// ---- the connecting dialog ----------------------------------------------------------------------
+
+void CMultiplayerScreens::OpenConnectingDialog()
+{
+    m_mode = MultiplayerMode::kConnecting;
+    CloseConnectingDialog();
+    TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
+    platform::SDialogTemplate layout;
+    if (!platform::LoadProgramDialog(kConnectingDialog, &layout) || dialog->CreateFromTemplate(layout, nullptr) == 0 ||
+        dialog->Open(ConnectingProc, 0, 1, 0) != 1)
+        return;
+    const SUiRect& r = dialog->GetRect();
+    const SInterfaceState& state = InterfaceState();
+    dialog->MoveTo((state.screenWidth - r.Width()) / 2, (state.screenHeight - r.Height()) / 2, 0);
+    m_connecting = dialog;
+}
+
+void CMultiplayerScreens::CloseConnectingDialog()
+{
+    TRefPtr<CDialog> dialog = m_connecting;
+    m_connecting = TRefPtr<CDialog>();
+    if (dialog)
+        dialog->EndDialog(-1);
+}
+
+int32_t CMultiplayerScreens::ConnectingDialog(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    if (message == 0 && wparam == kConnectingBack) {
+        if (m_connecting.Get() != dialog)
+            return 0;
+        m_connecting = TRefPtr<CDialog>();
+        // The attempt is given up: a fresh session, so that a late answer joins nothing.
+        m_sessions.clear();
+        m_session.CloseSession();
+        m_session.StartSession();
+        m_session.SelectServiceProvider(0);
+        dialog->EndDialog(-1);
+        ShowSessionList();
+        return 0;
+    }
+    if (message == 2 && m_connecting.Get() == dialog)
+        m_connecting = TRefPtr<CDialog>();
+    return DefaultDialogProc(dialog, message, wparam, lparam);
 }
 
 // ---- the game setup screens --------------------------------------------------------------------
@@ -438,6 +512,7 @@ std::u16string CMultiplayerScreens::SlotName(int slot) const
 void CMultiplayerScreens::InitSetup(CDialog* dialog, bool host)
 {
     m_screen = TRefPtr<CDialog>(dialog);
+    m_screenCode = host ? kHostScreen : kClientScreen;
     m_host = host;
     m_sessions.clear();
     m_mode = host ? MultiplayerMode::kHostSetup : MultiplayerMode::kClientSetup;
@@ -530,6 +605,10 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
         if (wparam == kChatInput)
             SendChat(dialog, host);
         return 0;
+    case kMessageClick:
+        if (!host && wparam >= kSlotName && wparam < kSlotName + kSetupSlots)
+            AskForSeat(wparam - kSlotName);
+        return 1;
     case 2:
         m_setup.UnregisterHandlers();
         m_setup.SetView(nullptr);
@@ -586,6 +665,15 @@ void CMultiplayerScreens::SetupCommand(CDialog* dialog, int32_t id, int32_t valu
         else if (s.type == SlotType::kHuman && s.occupant == local)
             m_setup.SendSlot(slot, value, SlotType::kHuman, m_session.LocalId());
     }
+}
+
+void CMultiplayerScreens::AskForSeat(int slot)
+{
+    // Only an open seat, and not once the countdown runs; the race the player has goes along.
+    if (m_setup.CountdownRunning() || m_setup.Slot(slot).type != SlotType::kOpen)
+        return;
+    const int own = m_setup.SlotOf(m_session.LocalSlot());
+    m_setup.SendSlot(slot, own >= 0 ? m_setup.Slot(own).race : 0, SlotType::kHuman, m_session.LocalId());
 }
 
 void CMultiplayerScreens::HostSlotChoice(int slot, int choice)
@@ -670,8 +758,10 @@ void CMultiplayerScreens::ShowSlot(int slot)
     if (auto* race = Item<CComboBox>(dialog, kSlotRace + slot)) {
         const bool own = s.type == SlotType::kHuman && s.occupant == local;
         race->Enable(choose && (own || (m_host && s.type == SlotType::kComputer)) ? 1 : 0);
-        if (!race->IsListShown())
-            race->SetCurSel(s.race);
+        // A game type that does not let players choose gives each the race of its start position.
+        const int32_t entry = choose ? s.race : m_positionEntry[slot];
+        if (!race->IsListShown() && entry >= 0)
+            race->SetCurSel(entry);
     }
     const int32_t readyId = (m_host ? kHostReady : kClientReady)[slot];
     const bool showReady = s.type == SlotType::kHuman && s.occupant >= 0 &&
@@ -692,16 +782,38 @@ void CMultiplayerScreens::RefreshSlots()
         return;
     SSetupMap map;
     const int shown = m_setup.HasMap() && m_world.ReadMap(m_setup.Settings().map, &map) ? map.UsedCount() : 0;
+    // The race entry of each shown slot's start position (the used positions in order).
+    const std::vector<int> races = m_world.PlayableRaces();
+    std::fill(std::begin(m_positionEntry), std::end(m_positionEntry), -1);
+    for (int position = 0, slot = 0; position < kSetupSlots && slot < shown; ++position) {
+        if (!map.used[position])
+            continue;
+        const auto at = std::find(races.begin(), races.end(), map.race[position]);
+        if (at != races.end())
+            m_positionEntry[slot] = static_cast<int32_t>(at - races.begin()) + (races.size() >= 2 ? 1 : 0);
+        ++slot;
+    }
     for (int i = 0; i < kSetupSlots; ++i) {
         const bool visible = i < shown;
         Show(dialog, kSlotName + i, visible);
         if (visible) {
             ShowSlot(i);
-        } else {
-            Show(dialog, kSlotRace + i, false);
-            Show(dialog, (m_host ? kHostReady : kClientReady)[i], false);
-            Show(dialog, kSlotPing + i, false);
+            continue;
         }
+        Show(dialog, kSlotRace + i, false);
+        Show(dialog, (m_host ? kHostReady : kClientReady)[i], false);
+        Show(dialog, kSlotPing + i, false);
+        // A human in a seat the map does not have moves to the first open seat it has (the host
+        // moves anybody, a joined player asks for himself).
+        const SSetupSlot& s = m_setup.Slot(i);
+        if (s.type != SlotType::kHuman || s.occupant < 0 || (!m_host && s.occupant != m_session.LocalSlot()))
+            continue;
+        int open = -1;
+        for (int j = 0; j < shown && open < 0; ++j)
+            if (m_setup.Slot(j).type == SlotType::kOpen)
+                open = j;
+        if (open >= 0)
+            m_setup.SendSlot(open, s.race, SlotType::kHuman, m_session.Player(s.occupant).id);
     }
 }
 
@@ -761,4 +873,11 @@ void CMultiplayerScreens::AddChatLine(const std::u16string& line)
 void CMultiplayerScreens::OnCountdown(uint32_t count)
 {
     AddChatLine(count < 6 ? Number(6 - count) : std::u16string(Translate("translateMultiplayerStartSession")));
+    if (m_sounds == nullptr)
+        return;
+    if (CSoundSample* sample = m_sounds->GetSamples()->LoadWave("Interface\\Countdown.wav", 1)) {
+        PlayInterfaceSound(*m_sounds, sample);
+        // The voice keeps its own reference.
+        sample->Release();
+    }
 }

@@ -163,6 +163,8 @@ public:
     uint32_t Seed() const { return m_seed; }
     CSharedFileList& Files() { return m_files; }
     bool IsHost() const;
+    // The slot of the human with the player index; -1 when he has none.
+    int SlotOf(int playerIndex) const;
     // Joined players ask for missing files at once (the screen's automatic download box).
     void SetAutomaticDownload(bool on) { m_autoDownload = on; }
 
@@ -183,7 +185,6 @@ private:
     uint32_t PlayerIdOf(int playerIndex) const;
     int PlayerIndexOf(uint32_t playerId) const;
     int LowestOpenSlot() const;
-    int SlotOf(int playerIndex) const;
     void SendToHostOrAll(const std::vector<uint8_t>& message);
     void SendToAll(const std::vector<uint8_t>& message);
     void SendToPlayer(const std::vector<uint8_t>& message, uint32_t playerId);
