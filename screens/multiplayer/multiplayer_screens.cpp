@@ -17,7 +17,6 @@
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"
-#include "platform/resources/dialog_template.h"
 
 #include <algorithm>
 #include <string>
@@ -58,7 +57,7 @@ constexpr int32_t kProviderScreen = 0xFF04;
 constexpr int32_t kSessionScreen = 0xFF05;
 constexpr int32_t kHostScreen = 0xFF06;
 constexpr int32_t kClientScreen = 0xFF07;
-constexpr uint16_t kConnectingDialog = 170;
+constexpr const char* kConnectingDialog = "DIALOG170";
 constexpr int32_t kConnectingBack = 2;
 constexpr int32_t kMessageClick = 528;
 
@@ -428,9 +427,7 @@ void CMultiplayerScreens::OpenConnectingDialog()
     m_mode = MultiplayerMode::kConnecting;
     CloseConnectingDialog();
     TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
-    platform::SDialogTemplate layout;
-    if (!platform::LoadProgramDialog(kConnectingDialog, &layout) || dialog->CreateFromTemplate(layout, nullptr) == 0 ||
-        dialog->Open(ConnectingProc, 0, 1, 0) != 1)
+    if (dialog->CreateFromResource(kConnectingDialog, GetSkinRecord(kSkinQuestionBox)) == 0 || dialog->Open(ConnectingProc, 0, 1, 0) != 1)
         return;
     const SUiRect& r = dialog->GetRect();
     const SInterfaceState& state = InterfaceState();

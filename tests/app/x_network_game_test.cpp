@@ -39,6 +39,7 @@ constexpr SScreenButton kCreateSession{400, 288, 580, 312}; // session list
 constexpr SScreenButton kStartSession{420, 448, 620, 472};  // the host's setup
 constexpr SScreenButton kReady{420, 448, 620, 472};         // the joined player's setup
 constexpr SScreenButton kSetupBack{20, 448, 220, 472};      // both setups
+constexpr SScreenButton kConnectingBack{272, 248, 372, 272}; // the connecting dialog, in the middle
 
 // A game program with its own settings, output folder and start script.
 struct SPlayer {
@@ -161,6 +162,29 @@ TEST(XNetworkGameTest, APlayerHostsAnotherJoinsByAddressAndBothPlayTheSameGame)
 
     EXPECT_EQ(guest.program.Terminate(), 0) << guest.program.Err();
     EXPECT_EQ(host.program.Terminate(), 0) << host.program.Err();
+}
+
+// An address where no game is hosted: the connecting dialog stays over the provider screen until
+// its button gives the attempt up and the session list follows.
+TEST(XNetworkGameTest, TheConnectingDialogWaitsForAnAddressWithoutAGameAndItsBackShowsTheSessionList)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    const unsigned port = 20000 + std::random_device{}() % 20000;
+    SPlayer player;
+    ASSERT_NO_FATAL_FAILURE(player.Start("Ann"));
+    ASSERT_TRUE(player.OpenProviders()) << player.program.Err();
+    player.Type(kAddress, "127.0.0.1:" + std::to_string(port));
+    player.program.Click(kInitialize.X(), kInitialize.Y());
+    ASSERT_TRUE(WaitFor(180s, [&] { return player.program.Shows(kConnectingBack); })) << player.program.Err();
+    // Nothing answers there: it still waits a while later.
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(player.program.Shows(kConnectingBack));
+    EXPECT_FALSE(player.program.Shows(kCreateSession));
+    player.program.Click(kConnectingBack.X(), kConnectingBack.Y());
+    player.program.MoveTo(10, 10); // the pointer's own light pixels are not the dialog's
+    EXPECT_TRUE(WaitFor(180s, [&] { return player.program.Shows(kCreateSession) && !player.program.Shows(kConnectingBack); }))
+        << player.program.Err();
+    EXPECT_EQ(player.program.Terminate(), 0) << player.program.Err();
 }
 
 } // namespace
