@@ -44,6 +44,8 @@ constexpr int32_t kMapTerrain = 1157;
 constexpr int32_t kMapSize = 1341;
 constexpr int32_t kStartPositions = 1159;
 constexpr int32_t kRandomPositions = 1363;
+constexpr int32_t kOptionCaption = 1357;
+constexpr int32_t kOptionValue = 1118;
 constexpr int32_t kChatList = 1372;
 constexpr int32_t kChatInput = 1373;
 constexpr int32_t kOwnReady = 1048;
@@ -549,14 +551,14 @@ void CMultiplayerScreens::InitSetup(CDialog* dialog, bool host)
                 Append(list, CRefWString(map.name.c_str()));
         }
     }
-    // The game types of the sample data offer no option rows: the option controls stay hidden.
-    for (int i = 0; i < kSetupOptions; ++i) {
-        Show(dialog, 1357 + i, false);
-        Show(dialog, 1118 + i, false);
-    }
+    // The option rows show once a game type is chosen.
+    m_options.clear();
+    m_optionsOf = FileKey{};
+    ShowOptions();
     m_setup.OpenScreen();
     if (host && !m_gameTypes.empty() && !m_maps.empty()) {
-        const int32_t options[kSetupOptions] = {};
+        int32_t options[kSetupOptions] = {};
+        DefaultOptions(m_gameTypes[0].key, options);
         m_setup.SendCompleteSettings(m_gameTypes[0].key, m_maps[0].key, options);
     }
     if (auto* box = Item<CButton>(dialog, 1390))
@@ -643,9 +645,22 @@ void CMultiplayerScreens::SetupCommand(CDialog* dialog, int32_t id, int32_t valu
         if (box != nullptr)
             box->SetChecked(m_setup.Settings().randomPositions);
     } else if (host && id == kGameType && value >= 0 && value < static_cast<int32_t>(m_gameTypes.size())) {
+        // Another game type starts at its own options' values.
         SSettingsMessage m;
-        m.mask = SettingsMask::kGameType;
+        m.mask = SettingsMask::kGameType | SettingsMask::kOptions;
         m.gameType = m_gameTypes[static_cast<size_t>(value)].key;
+        for (int i = 0; i < kSetupOptions; ++i)
+            m.mask |= 1u << (16 + i);
+        DefaultOptions(m.gameType, m.options);
+        m_setup.SendSettings(m);
+    } else if (host && id >= kOptionValue && id < kOptionValue + kSetupOptions && value >= 0) {
+        const int option = id - kOptionValue;
+        if (option >= static_cast<int>(m_options.size()) ||
+            value >= static_cast<int32_t>(m_options[static_cast<size_t>(option)].values.size()))
+            return;
+        SSettingsMessage m;
+        m.mask = SettingsMask::kOptions | 1u << (16 + option);
+        m.options[option] = value;
         m_setup.SendSettings(m);
     } else if (host && id == kMapList && value >= 0 && value < static_cast<int32_t>(m_maps.size())) {
         SSettingsMessage m;
@@ -724,7 +739,17 @@ void CMultiplayerScreens::Leave()
 
 // ---- the view -----------------------------------------------------------------------------------
 
-void CMultiplayerScreens::ShowSlot(int slot)
+CMultiplayerScreens::SSlotRules CMultiplayerScreens::SlotRules()
+{
+    SSlotRules rules;
+    rules.choose = m_setup.HasGameType() && m_world.PlayersChooseRaces(m_setup.Settings().gameType);
+    rules.raceBox = m_world.PlayableRaces().size() >= 2; // the race list has two entries or more
+    return rules;
+}
+
+void CMultiplayerScreens::ShowSlot(int slot) { ShowSlot(slot, SlotRules()); }
+
+void CMultiplayerScreens::ShowSlot(int slot, const SSlotRules& rules)
 {
     CDialog* dialog = m_screen.Get();
     if (dialog == nullptr || (m_mode != MultiplayerMode::kHostSetup && m_mode != MultiplayerMode::kClientSetup))
@@ -750,8 +775,8 @@ void CMultiplayerScreens::ShowSlot(int slot)
         dialog->SetItemText(kSlotName + slot, SlotName(slot).c_str());
     }
     const bool occupied = s.type == SlotType::kComputer || s.type == SlotType::kHuman;
-    const bool choose = m_setup.HasGameType() && m_world.PlayersChooseRaces(m_setup.Settings().gameType);
-    Show(dialog, kSlotRace + slot, occupied && RaceChoices().size() >= 2);
+    const bool choose = rules.choose;
+    Show(dialog, kSlotRace + slot, occupied && rules.raceBox);
     if (auto* race = Item<CComboBox>(dialog, kSlotRace + slot)) {
         const bool own = s.type == SlotType::kHuman && s.occupant == local;
         race->Enable(choose && (own || (m_host && s.type == SlotType::kComputer)) ? 1 : 0);
@@ -790,11 +815,13 @@ void CMultiplayerScreens::RefreshSlots()
             m_positionEntry[slot] = static_cast<int32_t>(at - races.begin()) + (races.size() >= 2 ? 1 : 0);
         ++slot;
     }
+    // The game type's race rule is asked once for all the slots.
+    const SSlotRules rules = SlotRules();
     for (int i = 0; i < kSetupSlots; ++i) {
         const bool visible = i < shown;
         Show(dialog, kSlotName + i, visible);
         if (visible) {
-            ShowSlot(i);
+            ShowSlot(i, rules);
             continue;
         }
         Show(dialog, kSlotRace + i, false);
@@ -847,6 +874,7 @@ void CMultiplayerScreens::ShowSettings()
     }
     if (auto* box = Item<CButton>(dialog, kRandomPositions))
         box->SetChecked(settings.randomPositions);
+    ShowOptions();
     SSetupMap map;
     if (m_setup.HasMap() && m_world.ReadMap(settings.map, &map)) {
         const char* size = map.width <= 96    ? "translateEditorNewSmall"
@@ -856,6 +884,50 @@ void CMultiplayerScreens::ShowSettings()
         dialog->SetItemText(kMapSize, Translate(size));
         dialog->SetItemText(kStartPositions, Number(static_cast<uint32_t>(map.UsedCount())).c_str());
         dialog->SetItemText(kMapTerrain, map.name.c_str());
+    }
+}
+
+void CMultiplayerScreens::DefaultOptions(const FileKey& gameType, int32_t options[kSetupOptions])
+{
+    const std::vector<SSetupOption> rows = m_world.OptionRows(gameType);
+    for (int i = 0; i < kSetupOptions; ++i)
+        options[i] = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)].value : 0;
+}
+
+void CMultiplayerScreens::ShowOptions()
+{
+    CDialog* dialog = m_screen.Get();
+    if (dialog == nullptr)
+        return;
+    // The rows are read again only when the game type changed (or its script has just arrived).
+    const FileKey gameType = m_setup.HasGameType() ? m_setup.Settings().gameType : FileKey{};
+    if (gameType != m_optionsOf || m_options.empty()) {
+        m_optionsOf = gameType;
+        m_options = gameType != FileKey{} ? m_world.OptionRows(gameType) : std::vector<SSetupOption>{};
+        if (m_host)
+            for (size_t k = 0; k < m_options.size() && k < kSetupOptions; ++k) {
+                std::vector<CRefWString> texts;
+                for (const std::u16string& text : m_options[k].values)
+                    texts.emplace_back(text.c_str());
+                FillCombo(Item<CComboBox>(dialog, kOptionValue + static_cast<int32_t>(k)), texts);
+            }
+    }
+    for (int k = 0; k < kSetupOptions; ++k) {
+        const bool shown = k < static_cast<int>(m_options.size());
+        Show(dialog, kOptionCaption + k, shown);
+        Show(dialog, kOptionValue + k, shown);
+        if (!shown)
+            continue;
+        const SSetupOption& option = m_options[static_cast<size_t>(k)];
+        const int32_t value = m_setup.Settings().options[k];
+        dialog->SetItemText(kOptionCaption + k, option.caption.c_str());
+        if (m_host) {
+            if (auto* combo = Item<CComboBox>(dialog, kOptionValue + k); combo != nullptr && !combo->IsListShown())
+                combo->SetCurSel(value);
+        } else {
+            const bool known = value >= 0 && value < static_cast<int32_t>(option.values.size());
+            dialog->SetItemText(kOptionValue + k, known ? option.values[static_cast<size_t>(value)].c_str() : u"");
+        }
     }
 }
 

@@ -64,6 +64,16 @@ private:
     void HostSlotChoice(int slot, int choice);
     // A joined player's click on a seat: an open one is asked for.
     void AskForSeat(int slot);
+    // What every slot's redraw asks of the game type and the races.
+    struct SSlotRules {
+        bool choose = false;  // the game type lets players choose races (its event 9)
+        bool raceBox = false; // the race lists offer a choice
+    };
+    SSlotRules SlotRules();
+    void ShowSlot(int slot, const SSlotRules& rules);
+    // The option rows of the chosen game type with the settings' values (host: combo boxes).
+    void ShowOptions();
+    void DefaultOptions(const FileKey& gameType, int32_t options[kSetupOptions]);
     void SendChat(CDialog* dialog, bool host);
     void Leave();
     std::u16string PlayerName() const;
@@ -82,6 +92,8 @@ private:
     std::vector<SSetupChoice> m_gameTypes;
     std::vector<SSetupChoice> m_maps;
     std::vector<FileKey> m_computers;
+    std::vector<SSetupOption> m_options; // the rows of the game type m_optionsOf
+    FileKey m_optionsOf{};
     uint64_t m_lastRedrawMs = 0;
     int32_t m_positionEntry[kSetupSlots] = {}; // race entry of each shown slot's start position, -1 none
     CSoundEngine* m_sounds = nullptr;
