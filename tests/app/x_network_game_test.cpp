@@ -1,7 +1,8 @@
 // A network game of two game programs on this machine, each under an X server of its own and
 // driven as its player drives it (xdotool): the first player hosts a session from the main menu's
 // "Multiplayer" (provider, session list, the host's game setup), the second types the host's
-// address on the provider screen and joins (the connecting dialog, the joined player's setup),
+// address on the provider screen and joins (the connecting dialog, the joined player's setup);
+// the host frees the guest's seat and the guest's click on the open seat takes it again; the guest
 // ticks Ready, and the host presses Start; after the countdown both programs play the sample
 // level in lockstep. Each program prints the hash of its game state every 20 game ticks
 // ("Test.StateHash 20" in its start script), and the two copies of the game must agree at every
@@ -40,6 +41,9 @@ constexpr SScreenButton kStartSession{420, 448, 620, 472};  // the host's setup
 constexpr SScreenButton kReady{420, 448, 620, 472};         // the joined player's setup
 constexpr SScreenButton kSetupBack{20, 448, 220, 472};      // both setups
 constexpr SScreenButton kConnectingBack{272, 248, 372, 272}; // the connecting dialog, in the middle
+constexpr SScreenButton kSecondSeat{20, 64, 170, 80};        // both setups: the second slot's name
+constexpr SScreenButton kSecondSeatNone{20, 86, 170, 100};   // the host's: its list's first entry
+constexpr SScreenButton kSecondReady{292, 66, 306, 80};      // the host's: the second slot's ready box
 
 // A game program with its own settings, output folder and start script.
 struct SPlayer {
@@ -94,6 +98,14 @@ struct SPlayer {
         }
         return hashes;
     }
+    // The host's ready box of the second seat shows (someone sits there): its frame's light pixels.
+    bool SecondSeatTaken()
+    {
+        apptest::SWindowPicture picture;
+        return program.Capture(&picture) && picture.width == 640 &&
+               picture.Count(kSecondReady.left, kSecondReady.top, kSecondReady.right, kSecondReady.bottom,
+                             [](uint8_t r, uint8_t g, uint8_t b) { return r > 120 && g > 100 && b > 70; }) > 10;
+    }
     unsigned LastTick() const
     {
         const auto hashes = Hashes();
@@ -131,8 +143,17 @@ TEST(XNetworkGameTest, APlayerHostsAnotherJoinsByAddressAndBothPlayTheSameGame)
     ASSERT_TRUE(WaitFor(180s, [&] { return guest.program.Shows(kReady) && guest.program.Shows(kSetupBack); }))
         << "the joined player's setup did not open\n"
         << guest.program.Err();
+    // The host frees the guest's seat; a click on the open seat gives it back to him.
+    ASSERT_TRUE(WaitFor(180s, [&] { return host.SecondSeatTaken(); })) << "the guest is not seated";
+    host.program.Click(kSecondSeat.X(), kSecondSeat.Y());
+    host.program.Click(kSecondSeatNone.X(), kSecondSeatNone.Y());
+    host.program.MoveTo(10, 10);
+    ASSERT_TRUE(WaitFor(180s, [&] { return !host.SecondSeatTaken(); })) << "the seat was not freed";
+    guest.program.Click(320, 250); // away from the seat, which then takes the click
+    guest.program.Click(kSecondSeat.X(), kSecondSeat.Y());
+    ASSERT_TRUE(WaitFor(180s, [&] { return host.SecondSeatTaken(); })) << "the guest did not get his seat back";
     // Ready: the host can start once that has reached it (Start does nothing before), so it
-    // presses Start until the game runs.
+    // presses Start until the game runs (with the guest seated: two humans are needed).
     guest.program.Click(kReady.X(), kReady.Y());
     bool started = false;
     for (int press = 0; press < 20 && !started; ++press) {
