@@ -34,7 +34,6 @@ constexpr int32_t kSessionName = 1234;
 constexpr int32_t kPassword = 1205;
 constexpr int32_t kCreateSession = 65286;
 constexpr int32_t kJoinSession = 65287;
-constexpr int32_t kSessionStatus = 1236;
 constexpr int32_t kSlotName = 1325;
 constexpr int32_t kSlotRace = 1342;
 constexpr int32_t kSlotPing = 1460;
