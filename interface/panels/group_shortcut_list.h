@@ -75,6 +75,7 @@ public:
     CLatchButton* GetRowButton(int32_t row) const;
     CStaticText* GetRowCountText(int32_t row) const;
     bool IsRowShown(int32_t row) const { return row >= 0 && row < m_rowCount && m_rows[row].shown; }
+    int32_t GetRowUnits(int32_t row) const { return row >= 0 && row < m_rowCount ? m_rows[row].count : 0; }
 
 private:
     struct SRow {
