@@ -334,6 +334,12 @@ public:
     // unless its kind keeps it open (`selectionEmpty`: the selection has no live object).
     void UpdateOpenDialog(bool selectionEmpty);
     IScreenDialog* OpenDialog() const { return m_panels.openDialog.Get(); }
+    // The dialog (one reference added) replaces the open one, which is closed first.
+    void ReplaceOpenDialog(IScreenDialog* dialog)
+    {
+        CloseOpenDialog();
+        m_panels.openDialog = TRefPtr<IScreenDialog>(dialog);
+    }
 
     // --- formations and macro recording (actions/game_interface_recording.cpp) ---
     void CycleFormation();

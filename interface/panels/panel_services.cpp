@@ -2,6 +2,7 @@
 
 #include "interface/interface_state.h"
 #include "interface/panels/bottom_panel.h"
+#include "interface/panels/panel_frame.h"
 
 namespace {
 
@@ -11,6 +12,8 @@ void ForEachSelectionPanel(F&& f)
 {
     if (auto* bottom = dynamic_cast<CBottomPanel*>(InterfaceState().infoPanel.Get()))
         f(*static_cast<CCommandPanel*>(bottom));
+    if (CPanelFrame* frame = CurrentPanelFrame(); frame != nullptr && frame->IsSelectionMode())
+        f(*static_cast<CCommandPanel*>(frame));
 }
 
 } // namespace
