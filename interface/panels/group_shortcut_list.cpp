@@ -11,6 +11,7 @@
 #include "objects/system/type_mask.h"
 #include "ui/controls/control.h"
 #include "ui/input.h"
+#include "ui/skin.h"
 #include "ui/toolkit.h"
 #include "units/platoon/platoon.h"
 
@@ -41,6 +42,13 @@ int32_t LabelFont() { return Toolkit().GetSkinCount() < kLabelFont + 1 ? 2 : kLa
 IGroupShortcutHost* g_host = nullptr;
 
 CGameInterface* Controller() { return InterfaceController(); }
+
+// How far the strip reaches down over the bottom panel: the top edge of the panel's frame.
+int32_t PanelOverlap()
+{
+    const CSkin* skin = PanelSkinAt(kFrameSkin);
+    return skin != nullptr && skin->GetPart(0) != nullptr ? skin->GetFrame().top : 0;
+}
 
 bool KeyHeld(uint8_t a, uint8_t b)
 {
@@ -151,11 +159,11 @@ void CGroupShortcutList::ComputePosition(CDialog* bottomPanel, int32_t* x, int32
     const int32_t height = GetRect().Height();
     if (bottomPanel == nullptr) {
         *x = 0;
-        *y = InterfaceState().screenHeight + PanelSkinPartHeight(kFrameSkin) - height;
+        *y = InterfaceState().screenHeight + PanelOverlap() - height;
         return;
     }
     *x = bottomPanel->GetRect().left;
-    *y = bottomPanel->GetRect().top + PanelSkinPartHeight(kFrameSkin) - height;
+    *y = bottomPanel->GetRect().top + PanelOverlap() - height;
 }
 
 int CGroupShortcutList::Create(CDialog* bottomPanel)
@@ -169,7 +177,7 @@ int CGroupShortcutList::Create(CDialog* bottomPanel)
         m_rowCount = GroupShortcutRows(bottomPanel->GetRect().Width(), rowWidth, frameWidth);
     const int32_t width = m_rowCount * rowWidth + frameWidth;
     const int32_t height = rowHeight + frameHeight;
-    const int32_t h = PanelSkinPartHeight(kFrameSkin);
+    const int32_t h = PanelOverlap();
     int32_t left = 0;
     int32_t bottom = InterfaceState().screenHeight + h;
     if (bottomPanel != nullptr) {

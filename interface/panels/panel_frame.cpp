@@ -283,16 +283,21 @@ int32_t PanelFrameProc(CDialog* window, uint32_t message, int32_t wparam, int32_
     case kMessageTimer:
         frame->UpdateSelectionPanel();
         return DefaultDialogProc(window, message, wparam, lparam);
-    case kMessageKeyDown:
-        if ((lparam & 0xFF) == kEscape || wparam == kEscape) {
+    case kMessageKeyDown: {
+        const int32_t key = lparam & 0xFF;
+        if (key == kEscape) {
             frame->End();
             return 1;
         }
-        // Any other key closes the window and goes on to the controller's shortcuts.
+        // The modifier keys alone do nothing (Shift is held while the window opens); any other
+        // key closes the window and goes on to the controller's shortcuts.
+        if (key == 16 || key == 17 || key == 18 || (key >= 160 && key <= 165))
+            return 1;
         frame->End();
         if (CGameInterface* c = InterfaceController())
             c->DispatchShortcut(uint32_t(wparam), 1);
         return 1;
+    }
     default:
         break;
     }
@@ -349,7 +354,8 @@ void OpenPropertiesWindow(CGameObject* object)
     if (c == nullptr || object == nullptr)
         return;
     TRefPtr<CPanelFrame> frame = TRefPtr<CPanelFrame>::Adopt(new CPanelFrame);
-    if (frame->Open(object) == 0) {
+    const int opened = frame->Open(object);
+    if (opened == 0) {
         c->ReplaceOpenDialog(nullptr);
         return;
     }
