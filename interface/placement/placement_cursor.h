@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class CCommand;
 class CGameObject;
 class CWorld;
 class CWorldPlayer;
@@ -154,6 +155,28 @@ public:
     void MarkAllGroups(int draw);
     void MarkGroup(SOrderMarkGroup& group, int draw);
     void MarkOrder(SOrderMark& mark, int draw, bool builderGroup);
+    // --- keeping the order marks in step with the objects (order_mark_sync.cpp); the change
+    // flags: 1 marks added, 2 marks removed ---
+    int SyncSelectionGroups(bool buildersAdded);
+    int AddBuilderGroups();
+    void FillUnitGroup(CGameObject* unit, SOrderMarkGroup& group, int32_t kind);
+    void FillBuildingGroup(CGameObject* building, SOrderMarkGroup& group);
+    // The mark of a command of the unit (current or queued); false when it shows none.
+    bool MakeCommandMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out);
+    int SyncUnitGroup(SOrderMarkGroup& group);
+    int SyncAssemblyPointMark(SOrderMarkGroup& group);
+    void RedrawAfterChange(int flags);
+    void ToggleOrderMarks();
+    void ToggleAllOrders();
+    void OnBuilderAdded(CGameObject* object);
+    void OnBuilderRemoved(CGameObject* object);
+    bool AreAllOrdersShown() const { return m_allOrdersShown != 0; }
+    // The controller's names of the same.
+    void OnSelectionChanged() override { RedrawAfterChange(SyncSelectionGroups(false)); }
+    void ToggleCommandSelection() override { ToggleOrderMarks(); }
+    void ToggleExtendedCommandSelection() override { ToggleAllOrders(); }
+    void OnObjectAdded(CGameObject* unit) override { OnBuilderAdded(unit); }
+    void OnObjectRemoved(CGameObject* unit) override { OnBuilderRemoved(unit); }
     // The overlays below the placement's own marks, drawn again in their order: discs, tunnels
     // and (with `orderMarks`) the order marks.
     void RedrawOverlays(bool orderMarks = true);
@@ -198,6 +221,10 @@ private:
     void RefreshCandidates(const STileRect& view);
     // The order-mark groups brought up to date; the change flags (1 added, 2 removed).
     int UpdateOrderGroups();
+    // The object is alive in a world, and in the cursor's world when it has an owner.
+    bool LiesInWorld(CGameObject* object) const;
+    // A selected object whose orders are shown.
+    bool IsShownObject(CGameObject& object);
     // placement_test.cpp: the tests of each kind.
     uint8_t CheckPoint(const STilePosition& at);
     uint8_t CheckLine(const STilePosition& at);
