@@ -28,6 +28,7 @@
 
 class CCommand;
 class CGameObject;
+class CStream;
 class CWorld;
 class CWorldPlayer;
 class IPlacementHost;
@@ -53,6 +54,14 @@ public:
     void OnWorldRemoved(CWorld* world);
     // After a saved game was read: the palette, the overlays that are on, the test at the mouse.
     void AfterLoad();
+    // The cursor's block of the saved game (placement_cursor_save.cpp); 1 when the stream is still
+    // good. A damaged block (positions off the grid, layers other than 0 and 1, unknown kinds or
+    // states) refuses the stream and leaves the cursor idle without order marks.
+    int Save(CStream& stream);
+    int Load(CStream& stream);
+    int SaveState(CStream* stream) override { return Save(*stream); }
+    int LoadState(CStream* stream) override { return Load(*stream); }
+    void AfterStateLoaded() override { AfterLoad(); }
 
     // --- starting a placement (layer mode 1 surface, 2 tunnel level, 3 both) ---
     void StartPointPlacement(uint8_t layerMode, int32_t pointMark);
@@ -221,6 +230,7 @@ private:
     void RefreshCandidates(const STileRect& view);
     // The order-mark groups brought up to date; the change flags (1 added, 2 removed).
     int UpdateOrderGroups();
+    bool IsLoadedStateValid() const;
     // The object is alive in a world, and in the cursor's world when it has an owner.
     bool LiesInWorld(CGameObject* object) const;
     // A selected object whose orders are shown.
