@@ -42,3 +42,29 @@ TEST(PanelFramePlacement, AFreeAreaNarrowerThanTheWindowOpensOnTheSideWithMoreRo
 }
 
 } // namespace
+
+#include "interface/panels/credits_text_box.h"
+
+namespace {
+
+// The credits' scroll limit: from the first line with characters to the bottom of the last, less
+// four fifths of the box.
+TEST(CreditsMaxScroll, CountsOnlyTheLinesWithCharacters)
+{
+    struct Case {
+        const char16_t* text;
+        int32_t limit;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {u"", 0},
+             {u"\n\n\n", 0},
+             {u"a", 10 - 80},
+             {u"a\nb\nc", 30 - 80},
+             {u"\n\na\n\nb\n\n\n\n", 30 - 80}, // leading and trailing empty lines do not count
+             {u"a\n\n\n\n\n\n\n\n\n\n\n\nb", 130 - 80},
+         })
+        EXPECT_EQ(CreditsMaxScroll(c.text, 10, 100), c.limit) << std::u16string_view(c.text).size();
+    EXPECT_EQ(CreditsMaxScroll(u"a", 10, 99), 10 - 79) << "four fifths truncated";
+}
+
+} // namespace
