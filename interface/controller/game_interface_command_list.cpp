@@ -144,6 +144,7 @@ void CGameInterface::BuildCommandList(CCommandList& list, CObjectRefArray** slot
         return;
     // The objects' own entries (the queries walk the live objects and drop the dead ones).
     CursorObjectQueries().BuildCommandList(list, *objects);
+    const int32_t ownEntries = list.GetCount();
     int32_t live = 0;
     bool firstOwnUnit = false;
     for (int32_t i = 0;; ++i) {
@@ -178,7 +179,10 @@ void CGameInterface::BuildCommandList(CCommandList& list, CObjectRefArray** slot
         (InterfaceHost().HideMask() & kHideGiveUnits) == 0)
         list.Add(GroupEntry(kGiveUnits, {0, 0, 0, 0, 0, 1}, "translateCommandGiveUnits", 0, 255, 184));
 
-    list.Sort();
+    // The objects' entries came sorted; the sort (which keeps no order among equal entries) runs
+    // again only when group entries joined them.
+    if (list.GetCount() != ownEntries)
+        list.Sort();
 
     if (m_player.worldPlayer == nullptr)
         return;
