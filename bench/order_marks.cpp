@@ -6,7 +6,7 @@
 #include "interface/controller/game_interface.h"
 #include "interface/placement/placement_cursor.h"
 #include "interface/placement/placement_host.h"
-#include "interface/placement/placement_objects.h"
+#include "bench/placement_objects_fake.h"
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "objects/commands/command_info.h"
@@ -26,44 +26,6 @@
 #include <vector>
 
 namespace {
-
-class CGroundObjects : public IPlacementObjects {
-public:
-    CGameObject* CreatePreview(int32_t, CWorldPlayer*) override { return nullptr; }
-    int32_t UnitBuildingTemplate(CGameObject*) override { return -1; }
-    void GetFootprint(CGameObject*, int32_t, int32_t, int32_t, SPlacementFootprint* out) override { *out = {}; }
-    void SetOwner(CGameObject*, CWorldPlayer*) override {}
-    bool IsExtension(CGameObject*) override { return false; }
-    int32_t CheckExtension(CGameObject*, const STilePosition&) override { return 0; }
-    bool IsOrderedWithoutBuilder(CGameObject*) override { return false; }
-    int32_t CheckWithBuilder(CGameObject*, const STilePosition&, int32_t, const STilePosition&) override { return 1; }
-    int32_t CanPlaceAt(CGameObject*, const STilePosition&, int32_t) override { return 1; }
-    int32_t IsTilePassable(CGameObject*, CGameObject*, const STilePosition&) override { return 1; }
-    bool OverlapsPendingBuilding(CWorldPlayer*, int32_t, int32_t, int32_t, const SPlacementFootprint&) override
-    {
-        return false;
-    }
-    uint32_t FootprintWord(CGameObject*, int32_t) override { return 0; }
-    int32_t BuildingKind(CGameObject*) override { return 0; }
-    CGameObject* GetOrCreatePart(CGameObject*) override { return nullptr; }
-    void GetHookPosition(CGameObject*, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*) override {}
-    void GetMeshPointPair(CGameObject*, int32_t, int32_t, int32_t, int32_t out[4]) override
-    {
-        out[0] = out[1] = out[2] = out[3] = -1;
-    }
-    void GetFrontTiles(CGameObject*, const STilePosition&, int32_t, std::vector<STilePosition>&) override {}
-    int32_t CheckNeighbourJoin(uint8_t, const STilePosition&, int32_t) override { return 0; }
-    int32_t FillBridgeRow(uint8_t, const STilePosition&, const STilePosition&, int32_t, CPositionArray&) override
-    {
-        return 0;
-    }
-    int32_t CanStartDigging(const STilePosition&) override { return 0; }
-    int32_t FillTunnelLine(uint8_t, const STilePosition&, const STilePosition&, CPositionArray&) override { return 0; }
-    bool ShowsPowerNetwork(CWorldPlayer*) override { return false; }
-    void CollectPowerDiscs(CWorldPlayer*, std::vector<SPowerDisc>& out) override { out.clear(); }
-    int32_t MineLayerValue(CGameObject*) override { return -1; }
-    bool IsAloft(CGameObject*) override { return false; }
-};
 
 class CSelectionHost : public IPlacementHost {
 public:
@@ -130,7 +92,7 @@ void BM_OrderMarkSyncNothingChanged(benchmark::State& state)
     worldPlayer.world = &world;
     worldPlayer.playerBit = 1;
     CSelectionHost host;
-    CGroundObjects objects;
+    CBenchObjects objects;
     std::vector<TRefPtr<CBenchUnit>> units;
     for (int u = 0; u < 200; ++u) {
         units.push_back(TRefPtr<CBenchUnit>::Adopt(new CBenchUnit));
