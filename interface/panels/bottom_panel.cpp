@@ -1,6 +1,6 @@
 #include "interface/panels/bottom_panel.h"
 
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/interface_host.h"
 #include "interface/panels/group_shortcut_list.h"
 #include "interface/interface_state.h"

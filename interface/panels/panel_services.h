@@ -4,7 +4,7 @@
 // after the command list changed they choose and fill their view anew, or only refresh their
 // buttons, or one button. The bar's texts and the building panel come from CBarTextServices.
 
-#include "interface/controller/bar_text_services.h"
+#include "interface/controller/texts/bar_text_services.h"
 
 class CPanelControllerServices : public CBarTextServices {
 public:

@@ -1,7 +1,7 @@
 #include "screens/diplomacy/alliance_dialogs.h"
 
 #include "core/text/translation.h"
-#include "interface/controller/colour_text.h"
+#include "interface/controller/texts/colour_text.h"
 #include "interface/controller/game_interface.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/panels/panel_frame.h"

@@ -1,6 +1,6 @@
 // The command list of the selection: the group entries of a selection of several, the commands
 // the mission disabled, the per-frame follow-up of the objects' change bits and the mixed marks.
-#include "tests/interface/controller/order_state_fixture.h"
+#include "tests/interface/controller/orders/order_state_fixture.h"
 #include "core/io/streams/memory_stream.h"
 #include "core/text/translation.h"
 
