@@ -12,6 +12,7 @@
 #include "interface/layout/interface_bar.h"
 #include "interface/layout/panel_docking.h"
 #include "interface/panels/bottom_panel.h"
+#include "interface/panels/panel_frame.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
@@ -38,6 +39,8 @@ CDialog* IInterfaceHost::CreateSelectionPanel(const SUiRect& rect, uint32_t styl
     made->AddRef();
     return made;
 }
+
+void IInterfaceHost::OpenPropertiesPanel(CGameObject* object) { OpenPropertiesWindow(object); }
 
 CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* /*skin*/)
 {

@@ -155,7 +155,7 @@ public:
     virtual CDialog* CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin);
     // Releases the controller's open dialog and opens the properties panel of an own object
     // (nothing while no panel exists).
-    virtual void OpenPropertiesPanel(CGameObject* /*object*/) {}
+    virtual void OpenPropertiesPanel(CGameObject* object);
     // Fills built windows with their elements (bar buttons and labels, the map view and its
     // buttons, the console strip's texts, the divider buttons and picture).
     virtual void AddBarElements(CDialog* /*bar*/) {}

@@ -1,5 +1,8 @@
 #include "screens/screen_services.h"
 
+#include "screens/diplomacy/alliance_dialogs.h"
+#include "screens/diplomacy/change_script_dialog.h"
+
 #include "core/text/ref_string.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
@@ -67,12 +70,27 @@ bool CFrontEndScreenServices::StartLevelEditor() { return StartEditor() != 0; }
 
 IScreenDialog* CScreenControllerServices::CreateScreenDialog(int kind, int mode, CGameObject* /*factory*/)
 {
+    switch (kind) {
+    case DialogKind::Diplomacy:
+        return CreateAllianceDialog();
+    case DialogKind::Kind13:
+        return CreateGiftDialog(mode, &m_giftStep);
+    case DialogKind::ChangeScript:
+        return CreateChangeScriptDialog();
+    default:
+        break;
+    }
     if (kind != DialogKind::SaveLoad)
         return nullptr;
     TRefPtr<CSaveLoadDialog> dialog = ShowSaveLoadDialog(mode, -1, nullptr);
     if (!dialog)
         return nullptr;
     return new CSaveLoadScreenDialog(std::move(dialog));
+}
+
+IScreenDialog* CScreenControllerServices::CreateAllianceRequestDialog(int requester)
+{
+    return ::CreateAllianceRequestDialog(requester);
 }
 
 void CScreenServices::CloseVideoScreen(int closeFlag, int frontEndFlag) { ::CloseVideoScreen(closeFlag, frontEndFlag); }

@@ -5,7 +5,7 @@
 // interface controller opens (the save and load dialog) and the game flow's closing of the
 // results and video screens. The program binds them at start-up.
 
-#include "interface/controller/texts/bar_text_services.h"
+#include "interface/panels/panel_services.h"
 #include "interface/front_end/front_end_screens.h"
 #include "world/game/game_services.h"
 
@@ -20,9 +20,17 @@ public:
 
 // The controller's services with the in-game screens of this folder: the bar's texts as the
 // interface's own services write them, and the save (mode 0) and load (1) dialog over the game.
-class CScreenControllerServices : public CBarTextServices {
+// The diplomacy dialogs too (diplomacy/): the alliance dialog, the alliance request, the gifts
+// (whose amount step the services keep between openings) and the change-script dialog.
+class CScreenControllerServices : public CPanelControllerServices {
 public:
     IScreenDialog* CreateScreenDialog(int kind, int mode, CGameObject* factory) override;
+    IScreenDialog* CreateAllianceRequestDialog(int requester) override;
+    // The gift amount goes back to its first step.
+    void ResetGiftDialogPosition() override { m_giftStep = 0; }
+
+private:
+    int32_t m_giftStep = 0;
 };
 
 class CScreenServices : public IScreenServices {
