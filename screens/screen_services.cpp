@@ -5,6 +5,7 @@
 #include "interface/interface_state.h"
 #include "screens/campaign/campaign_selection_dialog.h"
 #include "screens/game_settings/game_settings_screen.h"
+#include "screens/options/settings_dialog.h"
 #include "screens/saves/save_load_dialog.h"
 #include "screens/video_screen.h"
 #include "world/missions/missions.h"
@@ -64,6 +65,8 @@ TRefPtr<CDialog> CFrontEndScreenServices::OpenCreditsScreen(uint32_t backgroundC
 }
 
 bool CFrontEndScreenServices::StartLevelEditor() { return StartEditor() != 0; }
+
+bool CFrontEndScreenServices::OpenOptionsDialog() { return ShowSettingsDialog(); }
 
 IScreenDialog* CScreenControllerServices::CreateScreenDialog(int kind, int mode, CGameObject* /*factory*/)
 {

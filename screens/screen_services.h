@@ -1,9 +1,9 @@
 #pragma once
 // The screens as the layers below reach them: the front end's screens that live here (the game
 // settings screen's procedure, the save and load screen over its background, the campaign
-// choice, the credits video screen; the level editor's start), the in-game screens the
-// interface controller opens (the save and load dialog) and the game flow's closing of the
-// results and video screens. The program binds them at start-up.
+// choice, the credits video screen; the level editor's start; the game menu's settings dialog),
+// the in-game screens the interface controller opens (the save and load dialog) and the game
+// flow's closing of the results and video screens. The program binds them at start-up.
 
 #include "interface/controller/bar_text_services.h"
 #include "interface/front_end/front_end_screens.h"
@@ -16,6 +16,7 @@ public:
     TRefPtr<CDialog> OpenMissionSelection(const SCampaignMissionLists& missions, int32_t campaigns) override;
     TRefPtr<CDialog> OpenCreditsScreen(uint32_t backgroundCode, uint32_t returnCode) override;
     bool StartLevelEditor() override;
+    bool OpenOptionsDialog() override;
 };
 
 // The controller's services with the in-game screens of this folder: the bar's texts as the
