@@ -607,7 +607,7 @@ void CMissionGlobe::BuildMissionDialogControls(CDialog* dialog)
     const SUiRect panel{m, v.bottom - m - h, m + w, v.bottom - m};
     constexpr uint32_t kControl = kStyleVisible | kStylePopup;
     TRefPtr<CStaticText> frame = TRefPtr<CStaticText>::Adopt(new CStaticText);
-    frame->Create(CRefWString(u""), kControl | kPlacePixels, panel, dialog, 0, GetSkinRecord(0));
+    frame->Create(CRefWString(u""), kControl, panel, dialog, 0, GetSkinRecord(0));
     const CSkin* frameSkin = GetSkinRecord(0);
     const SUiRect border = frameSkin != nullptr ? const_cast<CSkin*>(frameSkin)->GetFrame() : SUiRect{};
     const int32_t lc = panel.left + border.left + 4, tc = panel.top + border.top + 4;
@@ -622,13 +622,13 @@ void CMissionGlobe::BuildMissionDialogControls(CDialog* dialog)
     row = std::max(row, 18);
     const int32_t middle = rc - (rc - lc) / 2;
     TRefPtr<CListBox> description = TRefPtr<CListBox>::Adopt(new CListBox);
-    description->Create(0x90004C44 | kPlacePixels, {lc, tc, middle - 3, bc - 3 - row}, dialog, MissionItem::Description,
+    description->Create(0x90004C44, {lc, tc, middle - 3, bc - 3 - row}, dialog, MissionItem::Description,
                         nullptr);
     TRefPtr<CListBox> list = TRefPtr<CListBox>::Adopt(new CListBox);
-    list->Create(0x90000400 | 0x1 | kPlacePixels, {middle, tc, rc, bc - 3 - row}, dialog, MissionItem::List, nullptr);
+    list->Create(0x90000400 | 0x1, {middle, tc, rc, bc - 3 - row}, dialog, MissionItem::List, nullptr);
     const int32_t u = (rc - middle) / 3;
     TRefPtr<CComboBox> difficulty = TRefPtr<CComboBox>::Adopt(new CComboBox);
-    if (difficulty->Create(0x90000003 | kPlacePixels, {lc + u, bc - row, lc + 2 * u, bc + 3 * row}, dialog,
+    if (difficulty->Create(0x90000003, {lc + u, bc - row, lc + 2 * u, bc + 3 * row}, dialog,
                            MissionItem::Difficulty, nullptr) &&
         difficulty->GetList() != nullptr) {
         for (const char* key : {"translateAIPLayerEasy", "translateAIPlayerMedium", "translateAIPlayerHard"})
@@ -636,10 +636,10 @@ void CMissionGlobe::BuildMissionDialogControls(CDialog* dialog)
         difficulty->SetCurSel(DifficultySelection(Campaign().level));
     }
     TRefPtr<CButton> start = TRefPtr<CButton>::Adopt(new CButton);
-    start->Create(CRefWString(Translate("translateChooseMission")), kControl | kPlacePixels,
+    start->Create(CRefWString(Translate("translateChooseMission")), kControl,
                   {lc + 2 * u + 3, bc - row, rc - 2 * u - 3, bc}, dialog, MissionItem::Start, nullptr);
     TRefPtr<CButton> cancel = TRefPtr<CButton>::Adopt(new CButton);
-    cancel->Create(CRefWString(Translate("translateDialogButtonCancel")), kControl | kPlacePixels,
+    cancel->Create(CRefWString(Translate("translateDialogButtonCancel")), kControl,
                    {rc - 2 * u, bc - row, rc - u, bc}, dialog, MissionItem::Cancel, nullptr);
     for (const SMissionEntry& mission : Campaign().missions)
         if (IsMissionSelectable(mission.flags, AllMissions()))

@@ -1,5 +1,6 @@
 #include "screens/screen_services.h"
 
+#include "core/io/files/file_system.h"
 #include "core/text/ref_string.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
@@ -67,6 +68,17 @@ TRefPtr<CDialog> CFrontEndScreenServices::OpenCreditsScreen(uint32_t backgroundC
 bool CFrontEndScreenServices::StartLevelEditor() { return StartEditor() != 0; }
 
 bool CFrontEndScreenServices::OpenOptionsDialog() { return ShowSettingsDialog(); }
+
+bool CScreenControllerServices::VideoFileExists(const std::string& file)
+{
+    SFileInfo info;
+    return FileSystem().FindFile(("Video\\" + file).c_str(), &info) != nullptr;
+}
+
+void CScreenControllerServices::ShowVideoScreen(const std::string& name)
+{
+    ::ShowVideoScreen(name.c_str(), nullptr, 0, 0, -1, -1);
+}
 
 IScreenDialog* CScreenControllerServices::CreateScreenDialog(int kind, int mode, CGameObject* /*factory*/)
 {

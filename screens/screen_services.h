@@ -20,10 +20,15 @@ public:
 };
 
 // The controller's services with the in-game screens of this folder: the bar's texts as the
-// interface's own services write them, and the save (mode 0) and load (1) dialog over the game.
+// interface's own services write them, the save (mode 0) and load (1) dialog over the game, and
+// the videos the game plays.
 class CScreenControllerServices : public CBarTextServices {
 public:
     IScreenDialog* CreateScreenDialog(int kind, int mode, CGameObject* factory) override;
+    // "Video\<file>" in the program's file system.
+    bool VideoFileExists(const std::string& file) override;
+    // The video screen over the game, back to the game when it ends.
+    void ShowVideoScreen(const std::string& name) override;
 };
 
 class CScreenServices : public IScreenServices {

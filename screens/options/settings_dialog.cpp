@@ -329,11 +329,9 @@ void CSettingsDialog::PlaceAutosaveSpin()
     const int32_t left = at.left + boxWidth + 4 + textWidth + 10;
     const int32_t top = (at.top + at.bottom) / 2 - height / 2;
     TRefPtr<CAutosaveSpin> spin = TRefPtr<CAutosaveSpin>::Adopt(new CAutosaveSpin);
-    if (!spin->Create(kStyleVisible | kStylePopup | 0x2, {0, 0, width, height}, page, SettingsItem::AutosaveSpin,
-                      nullptr))
-        return;
-    // Made in the page's units, then moved to its place in pixels.
-    spin->OffsetBy(left - spin->GetRect().left, top - spin->GetRect().top);
+    // Vertical (style bit 0), placed in pixels.
+    spin->Create(kStyleVisible | kStylePopup | 0x1, {left, top, left + width, top + height}, page,
+                 SettingsItem::AutosaveSpin, nullptr);
 }
 
 void CSettingsDialog::UpdateAutosaveText()
