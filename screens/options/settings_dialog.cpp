@@ -5,6 +5,7 @@
 #include "core/text/resource_path.h"
 #include "core/text/translate_format.h"
 #include "core/text/translation.h"
+#include "interface/controller/controller_services.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"
@@ -458,6 +459,8 @@ void CSettingsDialog::OnSlider(int32_t id, int32_t position)
 
 void CSettingsDialog::OnEnd()
 {
+    if (GameRecord().state != eGameEditor)
+        ControllerServices().ConstructionPanelTabTooltips(1);
     if (m_ok) {
         const bool keysChanged = m_keyboard != nullptr && m_keyboard->BindingsChanged();
         ApplyOptions(m_block);
@@ -479,6 +482,8 @@ int32_t CSettingsDialog::HandleMessage(uint32_t message, int32_t wparam, int32_t
     switch (message) {
     case 1: {
         m_ok = false;
+        if (GameRecord().state != eGameEditor)
+            ControllerServices().ConstructionPanelTabTooltips(0);
         GatherOptions(&m_block);
         if (!Build())
             return 0;
