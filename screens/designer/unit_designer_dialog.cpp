@@ -58,6 +58,7 @@ bool KeyHeld(uint8_t left, uint8_t right)
     return input != nullptr && (input->IsKeyDown(left) || input->IsKeyDown(right));
 }
 bool ShiftHeld() { return KeyHeld(0x2A, 0x36); }
+bool CtrlKeyHeld() { return KeyHeld(0x1D, 0x9D); }
 
 bool GamePaused()
 {
@@ -184,6 +185,12 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
         case DesignerItem::ElementForward:
             ScrollElementsForward(page1);
             return 1;
+        case DesignerItem::BuildingBack:
+            ScrollBuildingsBack(page1);
+            return 1;
+        case DesignerItem::BuildingForward:
+            ScrollBuildingsForward(page1);
+            return 1;
         case DesignerItem::SecondaryAction:
             if (m_edit.addEnabled != 0 && m_edit.updateEnabled != 0)
                 AddDesignToList();
@@ -196,6 +203,8 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
                     AddDesignToList();
             } else if (m_edit.updateEnabled != 0 && IsUnitMode()) {
                 UpdateDesign();
+            } else if (m_edit.updateEnabled != 0) {
+                ApplyUpgrade();
             }
             return 1;
         case DesignerItem::Preview:
@@ -259,6 +268,8 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
         } else if (id >= DesignerItem::Radio0 && id < DesignerItem::Radio0 + GetRadioCount()) {
             m_edit.currentRadioItem = id - DesignerItem::Radio0;
             ShowRadioItem();
+        } else if (id >= DesignerItem::Building0 && id < DesignerItem::Building0 + GetBuildingButtonCount()) {
+            SelectBuilding(id - DesignerItem::Building0, CtrlKeyHeld(), false);
         } else if (id >= DesignerItem::Element0 && id < DesignerItem::Element0 + GetElementButtonCount()) {
             PickElementButton(id - DesignerItem::Element0, false);
         } else if (id >= DesignerItem::Command0 &&
@@ -464,6 +475,7 @@ void CUnitDesignerDialog::UpdateDesigner()
         }
         return;
     }
+    UpdateBuildingBars();
     if (player->money != m_edit.shownMoney) {
         m_edit.shownMoney = player->money;
         if (m_moneyText) {
