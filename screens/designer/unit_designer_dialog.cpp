@@ -3,6 +3,8 @@
 
 #include "screens/designer/unit_designer_dialog.h"
 
+#include "screens/designer/designer_rules.h"
+
 #include "core/text/format.h"
 #include "core/text/translate_callback.h"
 #include "interface/controller/controller_services.h"
@@ -274,7 +276,10 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
             PickElementButton(id - DesignerItem::Element0, false);
         } else if (id >= DesignerItem::Command0 &&
                    id < DesignerItem::Command0 + static_cast<int32_t>(m_edit.commands.size())) {
-            // Cycling the options of a command belongs with the command list, which stays empty.
+            const SDesignerCommand& command = m_edit.commands[size_t(id - DesignerItem::Command0)];
+            CycleCommandOption(m_edit.editedEntry.extraPairs, command.number, int32_t(command.options.size()));
+            ShowCommandPage(m_edit.firstCommand);
+            CheckEditedDesign();
         }
         return 1;
     }
