@@ -329,8 +329,11 @@ void CMissionGlobe::ShowMissionButton()
     }
     if (add == 0 || InterfaceState().currentViewport != 0)
         return;
-    // The end state takes over a window that showed the choice.
-    if (add == MissionScreen::kEndState && m_buttonWindow) {
+    // One window at a time: the end state takes over a window that shows the choice, and a
+    // window in the end state keeps it while a choice is pending too.
+    if (m_buttonWindow && m_buttonWindow->IsAlive() != 0) {
+        if (add != MissionScreen::kEndState || (m_flags & MissionScreen::kEndState) != 0)
+            return;
         m_flags &= ~(MissionScreen::kChooseState | MissionScreen::kEndState);
         EndButtonWindow();
     }
@@ -392,8 +395,9 @@ void CMissionGlobe::RelayoutMissionButton(bool firstViewportShown, bool worldSet
 
 int32_t CMissionGlobe::MissionButtonProc(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam)
 {
-    const bool choose = (m_flags & MissionScreen::kChooseState) != 0;
+    // The end state wins over the choice.
     const bool end = (m_flags & MissionScreen::kEndState) != 0;
+    const bool choose = !end && (m_flags & MissionScreen::kChooseState) != 0;
     switch (message) {
     case 1: {
         const SUiRect at = window->GetClientRect();

@@ -14,6 +14,7 @@
 #include "ui/ui_fakes.h"
 #include "world/game/game_services.h"
 #include "world/missions/mission_manager.h"
+#include "players/mission/world_mission.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,40 @@ TEST(MissionGlobeDialogTest, NoButtonWhileAFullScreenScreenIsUpOrInANetworkGame)
     GameRecord().state = eGameSingle;
     EXPECT_EQ(MissionGlobe().UpdateMissionScreen(), 0);
     EXPECT_NE(MissionGlobe().ButtonWindow(), nullptr) << "once the screen is free the button shows";
+}
+
+// A world that lets the player end its mission while a choice is pending: the button takes the
+// end state, stays the only one, and a yes to its question ends the mission, not the choice.
+TEST(MissionGlobeDialogTest, TheEndStateWinsAndItsYesEndsTheMission)
+{
+    SGlobeScope scope;
+    CWorld* world = scope.AddWorld(0);
+    world->missionScript = std::make_unique<CWorldMission>(*world, nullptr);
+    world->missionScript->EnableEndMissionButton(1);
+    SetCurrentWorld(world);
+    MissionManager().State().missionEndPending = 0;
+    EXPECT_EQ(MissionGlobe().UpdateMissionScreen(), 0);
+    CDialog* window = MissionGlobe().ButtonWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(MissionGlobe().Flags() & MissionScreen::kEndState, 0u);
+    const int32_t windows = scope.toolkit.GetWindowCount();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(MissionGlobe().UpdateMissionScreen(), 0);
+    EXPECT_EQ(scope.toolkit.GetWindowCount(), windows) << "no second button";
+    EXPECT_EQ(MissionGlobe().ButtonWindow(), window);
+    // The question's yes arrives as the answer 6, which the window's next timer acts on.
+    window->SendMessage(0, MissionItem::Button, 0);
+    for (int32_t i = scope.toolkit.GetWindowCount() - 1; i >= 0; --i)
+        if (auto* box = dynamic_cast<CDialog*>(scope.toolkit.GetWindow(i)); box != nullptr && box != window &&
+                                                                         box->GetItem(6) != nullptr)
+            box->SendMessage(0, 6, 0);
+    window->SendMessage(275, 0, 0);
+    EXPECT_EQ(MissionGlobe().ButtonWindow(), nullptr);
+    EXPECT_NE(MissionManager().State().missionEndPending, 0) << "the mission is asked to end";
+    EXPECT_EQ(MissionGlobe().Flags() & MissionScreen::kDialogWanted, 0u) << "no mission dialog";
+    MissionManager().State().missionEndPending = 0;
+    MissionManager().State().endedFromInterface = 0;
+    SetCurrentWorld(nullptr);
 }
 
 } // namespace mission_globe_test
