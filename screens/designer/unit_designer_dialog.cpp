@@ -210,6 +210,7 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
             }
             return 1;
         case DesignerItem::Preview:
+            OnPreviewClicked();
             return 1;
         case DesignerItem::NewDesign:
             NewDesign();
@@ -489,6 +490,35 @@ void CUnitDesignerDialog::UpdateDesigner()
             m_moneyText->SetText(text);
         }
     }
+}
+
+void CUnitDesignerDialog::OnPreviewClicked()
+{
+    if (m_edit.addEnabled != 0) {
+        AddDesignToList();
+        return;
+    }
+    if (m_edit.updateEnabled != 0) {
+        if (IsBuildingMode())
+            ApplyUpgrade();
+        else
+            UpdateDesign();
+        return;
+    }
+    if (IsBuildingMode()) {
+        if (m_edit.selectedIndex != -1)
+            ShowBuilding(m_edit.selectedIndex);
+        return;
+    }
+    // A listed design: its page comes forward with the design in view.
+    if (m_edit.editState != DesignerEdit::ListedDesign)
+        return;
+    CDesignTabPanel* page = GetPage(m_edit.selectedPage);
+    if (page == nullptr)
+        return;
+    if (page != CurrentPage())
+        SwitchToPage(m_edit.selectedPage);
+    page->ScrollToEntry(m_edit.selectedIndex);
 }
 
 void CUnitDesignerDialog::UpdatePausedInfo()

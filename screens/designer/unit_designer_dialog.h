@@ -270,6 +270,10 @@ public:
     // Clears the check mark and the checked button of the selected design.
     void ClearDesignSelection();
 
+    // A click on the preview: adds or updates the edit when it can be, else shows the current
+    // building in its strip or the selected design in its page.
+    void OnPreviewClicked();
+
     // --- the building strip and the upgrade (designer_buildings.cpp) ---
     // Lists the upgradable objects again and remakes the strip; keep: the multi-selection keeps
     // what is still listed (else it is made again from the current building).
