@@ -11,6 +11,7 @@
 #include "interface/layout/console_window.h"
 #include "interface/layout/interface_bar.h"
 #include "interface/layout/panel_docking.h"
+#include "interface/mission_globe.h"
 #include "interface/panels/bottom_panel.h"
 #include "interface/panels/panel_frame.h"
 #include "scene/day_cycle.h"
@@ -93,6 +94,8 @@ int IInterfaceHost::PanelPreDispatch(CDialog* window, uint32_t message, int32_t 
 int IInterfaceHost::ShowFrontEndScreen(int code) { return ::ShowFrontEndScreen(code); }
 
 int IInterfaceHost::OpenChatLine() { return ::OpenChatLine(); }
+
+int IInterfaceHost::StepCampaignGlobe() { return MissionGlobe().UpdateMissionScreen(); }
 
 void IInterfaceHost::ShowPauseText(bool paused)
 {

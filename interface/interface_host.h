@@ -99,8 +99,9 @@ public:
     // The game flow refreshes the current map world after its drawing layers changed.
     virtual void RefreshMapWorld() {}
     // --- the frame ---
-    // The campaign globe's per-frame step: nonzero while it is up.
-    virtual int StepCampaignGlobe() { return 0; }
+    // The campaign globe's per-frame step: nonzero while it is up; by default the mission
+    // globe's (mission_globe.h).
+    virtual int StepCampaignGlobe();
     // Moves the console window's lines up by one (layout/console_window.h).
     virtual void ScrollConsoleWindow();
     virtual void StartMusicTheme(int /*theme*/) {}

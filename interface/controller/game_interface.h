@@ -58,6 +58,9 @@ int32_t ControllerGameTick();
 
 constexpr uint32_t kGameInterfaceClassId = 0x104;
 
+// Whether the building's type carries equipment: a mount on one of its four mount places.
+bool CarriesEquipment(CGameObject* building);
+
 class CGameInterface : public CRefPersistent, public IGameInterface, public IControllerFrame {
 public:
     static constexpr uint32_t kClassId = kGameInterfaceClassId;
