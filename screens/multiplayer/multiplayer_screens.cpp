@@ -210,6 +210,7 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
             list->SetCurSel(0);
         }
         m_mode = MultiplayerMode::kProviders;
+        m_lobbyGame = false;
         m_setup.Reset();
         FillCallbacks();
         return 1;
@@ -220,7 +221,10 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
             return 1;
         {
             auto* list = Item<CListBox>(dialog, kProviderList);
-            // The online service's screens come with the lobby client: only TCP/IP goes on here.
+            if (list != nullptr && list->GetCurSel() == 1) {
+                OpenLobby(dialog);
+                return 0;
+            }
             if (list == nullptr || list->GetCurSel() != 0)
                 return 0;
             m_session.SelectServiceProvider(0);
@@ -386,6 +390,10 @@ void CMultiplayerScreens::OnConnectResult(uint32_t result)
     const char* key = result == PeerResult::kInvalidPassword ? "translateInvalidPassword"
                       : result == 0xFFFFFFFFu                 ? "translateConnectionFailed"
                                                               : nullptr;
+    if (m_lobbyGame) {
+        LeaveLobbyGame(key != nullptr ? key : "translateConnectionFailed", nullptr);
+        return;
+    }
     if (m_screen && key != nullptr)
         m_screen->SetItemText(kSessionStatus, Translate(key));
     m_session.ReleaseHostAddress();
@@ -497,11 +505,13 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
     switch (message) {
     case 1:
         InitSetup(dialog, host);
+        AttachLobbyChat(dialog, true);
         return 1;
     case 275: {
         m_setup.OnScreenTimer();
         if (m_setup.GameStarted()) {
             // The game has taken the screen over: its windows are gone.
+            OnLobbyGameStarted();
             m_mode = MultiplayerMode::kNone;
             m_screen = TRefPtr<CDialog>();
             return 1;
@@ -516,7 +526,10 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
     case 0:
         if (wparam == kBack) {
             Leave();
-            dialog->EndDialog(kProviderScreen);
+            if (m_lobbyGame)
+                LeaveLobbyGame(nullptr, dialog);
+            else
+                dialog->EndDialog(kProviderScreen);
             return 0;
         }
         // Every command of these screens is their own (no button names a screen).
@@ -531,6 +544,7 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
             SendChat(dialog, host);
         return 0;
     case 2:
+        AttachLobbyChat(dialog, false);
         m_setup.UnregisterHandlers();
         m_setup.SetView(nullptr);
         m_screen = TRefPtr<CDialog>();
@@ -626,6 +640,8 @@ void CMultiplayerScreens::SendChat(CDialog* dialog, bool host)
         return;
     if (host)
         text = StripChatMarkup(text);
+    if (m_lobbyGame && SendLobbyChat(text))
+        return;
     m_session.SendChatTextToSlot(-1, text.c_str());
 }
 
