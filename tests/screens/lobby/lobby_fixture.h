@@ -52,7 +52,19 @@ public:
         } else if (screen->CreateFromResource(name, nullptr) == 0) {
             return 0;
         }
-        return screen->Open(LobbyScreenProcedure(kind), 0, 0, 0) == 1 ? 1 : 0;
+        s_host = this;
+        m_kind = kind;
+        return screen->Open(&ScreenProc, 0, 0, 0) == 1 ? 1 : 0;
+    }
+    // The screen a lobby screen ended with, shown as the screen machine would; false when none.
+    bool ShowPending()
+    {
+        if (pending < 0)
+            return false;
+        const int32_t code = pending;
+        pending = -1;
+        ShowScreen(code);
+        return true;
     }
 
     int hosted = 0;
@@ -64,6 +76,20 @@ public:
     std::vector<int32_t> shown;
     bool openScreens = false;
     TRefPtr<CDialog> screen;
+    int32_t pending = -1;
+
+private:
+    static int32_t ScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+    {
+        CRecordingGameHost* host = s_host;
+        DialogProc own = LobbyScreenProcedure(host != nullptr ? host->m_kind : 0);
+        const int32_t answer = own != nullptr ? own(dialog, message, wparam, lparam) : 1;
+        if (message == 2 && lparam >= 0 && host != nullptr)
+            host->pending = lparam;
+        return answer;
+    }
+    static inline CRecordingGameHost* s_host = nullptr;
+    int32_t m_kind = 0;
 };
 
 class LobbyScreensTest : public controlsfixture::ControlsTest {
