@@ -222,7 +222,7 @@ int BuildChannelScreen(CDialog* dialog, const char* banner1, const char* banner2
     auto S = [s](double v) { return int32_t(std::lround(v * s)); };
     const int32_t L = area.left, T = area.top, R = area.right, B = area.bottom;
     const int32_t line = LineHeight();
-    const int32_t margin = 4;
+    const int32_t margin = 12;
     const int32_t buttonHeight = ButtonHeight(s);
     const int32_t bandFrame = S(4);
     const int32_t x0 = L + S(15), x1 = R - S(15), y0 = T + S(15);
@@ -364,6 +364,9 @@ int32_t ChannelScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int
         screens->SetActiveDialog(dialog);
         if (client != nullptr && !client->Session().loginMessage.IsEmpty())
             AddLobbyChatLine(QuoteMarkup(client->Session().loginMessage.View()).c_str());
+        if (client != nullptr)
+            for (const CRefWString& line : client->TakeChatQueue())
+                AddLobbyChatLine(line.GetText());
         return 1;
     case 275:
         screens->ReleaseRetired();

@@ -3,7 +3,9 @@
 #include "core/text/code_page.h"
 #include "core/text/translate_format.h"
 #include "core/text/translation.h"
+#include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
+#include "interface/layout/interface_layout.h"
 #include "platform/resources/dialog_template.h"
 #include "screens/lobby/lobby_dialogs.h"
 #include "screens/lobby/lobby_screens.h"
@@ -150,7 +152,9 @@ TRefPtr<CDialog> OpenLobbyDialog(uint16_t resource, DialogProc procedure)
 {
     platform::SDialogTemplate layout;
     TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
-    if (!platform::LoadProgramDialog(resource, &layout) || dialog->CreateFromTemplate(layout, nullptr) == 0)
+    // The front end's question boxes' frame and background.
+    if (!platform::LoadProgramDialog(resource, &layout) ||
+        dialog->CreateFromTemplate(layout, GetSkinRecord(kSkinQuestionBox)) == 0)
         return {};
     if (dialog->Open(procedure, 0, 1, 0) != 1)
         return {};

@@ -314,8 +314,8 @@ int CGameLobbyClient::OnGameCreated(int /*unused*/)
         return 1;
     screens->SetActiveDialog(nullptr);
     if (!screens->Host().HostLobbyGame()) {
-        CRefWString line(Translate("translateConnectionFailed"));
-        QueueMessage(line, true);
+        // The player stays in the lobby and reads why.
+        QueueChatLine(CRefWString(Translate("translateConnectionFailed")));
         RejoinLobbyChannel();
     }
     return 1;
@@ -334,8 +334,8 @@ int CGameLobbyClient::OnJoinGameResult(int result)
         CLobbyScreens* screens = LobbyScreens();
         if (it != games.end() && screens != nullptr) {
             const uint32_t address = it->hostAddress;
-            screens->SetActiveDialog(nullptr);
-            screens->Host().JoinLobbyGame(address);
+            if (!screens->Host().JoinLobbyGame(address))
+                Chat(CRefWString(Translate("translateConnectionFailed")));
         }
         return 1;
     }

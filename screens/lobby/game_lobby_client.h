@@ -71,6 +71,9 @@ public:
     // Appends the text unless the same text waits already (unique) or always.
     void QueueMessage(const CRefWString& text, bool unique);
     CLobbyIgnoreList& Ignored() { return m_ignored; }
+    // Chat lines for the channel screen's next opening (a lobby game that failed to start).
+    void QueueChatLine(const CRefWString& text) { m_chatQueue.push_back(text); }
+    std::vector<CRefWString> TakeChatQueue() { return std::move(m_chatQueue); }
     // The channel screen's selected entry ("$game", "#channel" or a user) and the game to join.
     CRefWString& Selection() { return m_selection; }
     CRefWString& GameToJoin() { return m_gameToJoin; }
@@ -120,6 +123,7 @@ private:
     LobbyList* m_currentList = nullptr;
     std::vector<SLobbyServer> m_servers;
     std::vector<CRefWString> m_pending;
+    std::vector<CRefWString> m_chatQueue;
     CLobbyIgnoreList m_ignored;
     CRefWString m_selection;
     CRefWString m_gameToJoin;

@@ -41,7 +41,17 @@ uint32_t ILobbyGameHost::TickCount()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-int ILobbyGameHost::ShowScreen(int32_t code) { return ShowFrontEndScreen(code); }
+int ILobbyGameHost::ShowScreen(int32_t code) { return ReplaceFrontEndScreen(code); }
+
+int ReplaceFrontEndScreen(int32_t code)
+{
+    SInterfaceState& s = InterfaceState();
+    if (s.frontEndScreen && s.frontEndScreen->IsAlive()) {
+        TRefPtr<CDialog> screen(s.frontEndScreen);
+        return screen->EndDialog(code);
+    }
+    return ShowFrontEndScreen(code);
+}
 
 CLobbyScreens::CLobbyScreens(CLobbyService& service, ILobbyGameHost* host) : m_service(service), m_host(host) {}
 

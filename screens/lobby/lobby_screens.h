@@ -117,6 +117,9 @@ DialogProc LobbyScreenProcedure(int32_t kind);
 // screen (ending the calling front-end screen with its code, when given); the screen machine's
 // result.
 int OpenLobby(CDialog* from = nullptr);
+// Shows a front-end screen from outside the screen machine's own procedures: the open front-end
+// screen ends with the code (the machine then shows it), or the screen is shown when none is open.
+int ReplaceFrontEndScreen(int32_t code);
 // The screen code of a lobby screen kind: the current screen code's index byte and the kind.
 int32_t MakeLobbyScreenCode(int32_t kind);
 // Shows a lobby screen of a kind: ends the open lobby screen with its code, or shows the screen.

@@ -23,10 +23,12 @@ constexpr int32_t kHostScreen = 0xFF06;
 constexpr int32_t kProviderScreen = 0xFF04;
 constexpr const char16_t* kLobbySessionName = u"CorvanetSession";
 
-// Starts the session layer when it has no providers yet and selects TCP/IP.
+bool SessionExists(const CNetSession& session) { return (session.Status() & SessionStatus::kExists) != 0; }
+
+// Starts the session layer when it is not running and selects TCP/IP.
 bool SelectTcpIp(CNetSession& session)
 {
-    if (session.ServiceProviderCount() == 0)
+    if (!SessionExists(session))
         session.StartSession();
     return session.ServiceProviderCount() > 0 && session.SelectServiceProvider(0) != 0;
 }
@@ -55,7 +57,7 @@ bool CMultiplayerScreens::HostLobbyGame()
     }
     m_sessions.clear();
     m_mode = MultiplayerMode::kConnecting;
-    ShowFrontEndScreen(kHostScreen);
+    ReplaceFrontEndScreen(kHostScreen);
     return true;
 }
 
@@ -78,11 +80,11 @@ bool CMultiplayerScreens::JoinLobbyGame(uint32_t address)
         return true;
     }
     m_mode = MultiplayerMode::kConnecting;
-    ShowFrontEndScreen(kSessionScreen);
+    ReplaceFrontEndScreen(kSessionScreen);
     return true;
 }
 
-bool CMultiplayerScreens::IsNetworkActive() { return m_session.ServiceProviderCount() > 0; }
+bool CMultiplayerScreens::IsNetworkActive() { return SessionExists(m_session); }
 
 void CMultiplayerScreens::CloseSession()
 {
@@ -106,9 +108,10 @@ void CMultiplayerScreens::LeaveLobbyGame(const char* key, CDialog* from)
         from->EndDialog(code);
         return;
     }
-    ShowFrontEndScreen(code);
-    if (key != nullptr)
-        AddLobbyChatLine(Translate(key));
+    ReplaceFrontEndScreen(code);
+    // The channel screen shows the failure when it opens.
+    if (key != nullptr && LobbyScreens() != nullptr && LobbyScreens()->Current() != nullptr)
+        LobbyScreens()->Current()->QueueChatLine(CRefWString(Translate(key)));
 }
 
 void CMultiplayerScreens::AttachLobbyChat(CDialog* dialog, bool attach)

@@ -195,7 +195,7 @@ TEST_F(LobbyClientEventsTest, ACreatedGameIsHostedByTheMultiplayerScreens)
     EXPECT_EQ(Client().CurrentList(), nullptr);
     host.hostSucceeds = false;
     Client().OnGameCreated(0);
-    EXPECT_EQ(Client().PendingMessages().size(), 1u);
+    EXPECT_EQ(Client().TakeChatQueue().size(), 1u);
 }
 
 } // namespace
