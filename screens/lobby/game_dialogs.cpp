@@ -21,6 +21,9 @@ namespace lobbyui {
 
 std::u16string Text(CDialog* dialog, int32_t id)
 {
+    // An edit box's own text: a password box shows only stars.
+    if (auto* edit = Item<CEditBox>(dialog, id))
+        return edit->Text();
     CRefWString text;
     if (dialog != nullptr)
         dialog->GetItemText(id, &text);

@@ -12,6 +12,7 @@
 #include "tests/lobby/lobby_fakes.h"
 #include "tests/screens/lobby/lobby_fixture.h"
 #include "tools/lobby_server/lobby_server.h"
+#include "ui/toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,16 @@ TEST_F(LobbyScreensServerTest, APlayerLogsInChatsAndCreatesAGame)
     EXPECT_TRUE(Client().IsIdle());
     EXPECT_EQ(RejoinLobbyChannel(), 1);
     EXPECT_EQ(host.shown.back(), MakeLobbyScreenCode(LobbyScreen::kChannel));
+    // The ladder has Ann's victory, in the own row's colour.
+    ASSERT_TRUE(PumpUntil([&] { return screens.ActiveDialog() == Screen(); }));
+    const int32_t windows = Toolkit().GetWindowCount();
+    Screen()->SendMessage(0, 1024, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Toolkit().GetWindowCount() > windows; }));
+    auto* ladder = dynamic_cast<CDialog*>(Toolkit().GetWindow(Toolkit().GetWindowCount() - 1));
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_NE(lobbyui::Text(ladder, 1438).find(u"translateCVMyLadderColor1. <t+>Ann<t+>"), std::u16string::npos)
+        << ToUtf8(lobbyui::Text(ladder, 1438).c_str());
+    ladder->SendMessage(0, 1417, 0);
 }
 
 TEST_F(LobbyScreensServerTest, AListedGameIsJoinedAtItsHostsAddress)
