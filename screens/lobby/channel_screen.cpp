@@ -355,6 +355,8 @@ int32_t ChannelScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int
         return 1;
     switch (message) {
     case 1:
+        // No setup screen is open beside the channel screen: its chat is the chat again.
+        SetLobbyChatTarget(nullptr);
         if (screens->Host().IsNetworkActive())
             screens->Host().CloseSession();
         BuildChannelScreen(dialog, client != nullptr ? client->BannerFile(0).GetText() : nullptr,

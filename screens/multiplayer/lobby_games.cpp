@@ -119,10 +119,8 @@ void CMultiplayerScreens::AttachLobbyChat(CDialog* dialog, bool attach)
     if (!m_lobbyGame)
         return;
     auto* list = dialog != nullptr ? dynamic_cast<CListBox*>(dialog->GetItem(kLobbyChatList)) : nullptr;
-    if (attach && list != nullptr)
-        SetLobbyChatTarget(list);
-    else if (!attach && LobbyScreens() != nullptr && LobbyScreens()->ChatTarget() == list)
-        SetLobbyChatTarget(nullptr);
+    // The setup's chat list goes with its screen (and its skin with the front end's).
+    SetLobbyChatTarget(attach ? list : nullptr);
 }
 
 bool CMultiplayerScreens::SendLobbyChat(const std::u16string& text)
@@ -137,6 +135,8 @@ void CMultiplayerScreens::OnLobbyGameStarted()
 {
     if (!m_lobbyGame)
         return;
+    // The setup screen's windows are gone with its chat list.
+    SetLobbyChatTarget(nullptr);
     if (m_host)
         AnnounceLobbyGameStart();
     RegisterLobbyWithSession();
