@@ -121,6 +121,11 @@ TEST_F(LobbyClientEventsTest, TheChatKeepsTheLastHundredLines)
     EXPECT_EQ(SetLobbyChatTarget(nullptr), 1) << "the channel screen has its chat";
     AddLobbyChatLine(u"back");
     EXPECT_EQ(Chat().back(), u"back");
+    // A channel screen that opens takes the chat back from a setup screen that went without
+    // saying so (a started game takes the front end's windows and skins with it).
+    SetLobbyChatTarget(other.Get());
+    ChannelScreenProc(dialog.Get(), 1, 0, 0);
+    EXPECT_EQ(screens.ChatTarget(), nullptr);
 }
 
 TEST_F(LobbyClientEventsTest, TheCountsFollowTheStatistics)
