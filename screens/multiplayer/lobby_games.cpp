@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int32_t kLobbyChatList = 1372;
-constexpr int32_t kSessionScreen = 0xFF05;
 constexpr int32_t kHostScreen = 0xFF06;
 constexpr int32_t kProviderScreen = 0xFF04;
 constexpr const char16_t* kLobbySessionName = u"CorvanetSession";
@@ -79,8 +78,8 @@ bool CMultiplayerScreens::JoinLobbyGame(uint32_t address)
         m_session.ReleaseHostAddress();
         return true;
     }
-    m_mode = MultiplayerMode::kConnecting;
-    ReplaceFrontEndScreen(kSessionScreen);
+    // The connecting dialog waits over the lobby's screen for the outcome.
+    OpenConnectingDialog();
     return true;
 }
 
