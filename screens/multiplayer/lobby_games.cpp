@@ -45,6 +45,7 @@ std::u16string CMultiplayerScreens::LobbyPlayerName() const
 bool CMultiplayerScreens::HostLobbyGame()
 {
     m_lobbyGame = true;
+    m_setup.SetLobbyGame(m_lobbyGame);
     if (!SelectTcpIp(m_session))
         return false;
     m_setup.Reset();
@@ -63,6 +64,7 @@ bool CMultiplayerScreens::HostLobbyGame()
 bool CMultiplayerScreens::JoinLobbyGame(uint32_t address)
 {
     m_lobbyGame = true;
+    m_setup.SetLobbyGame(m_lobbyGame);
     if (!SelectTcpIp(m_session))
         return false;
     char dotted[16];
@@ -99,6 +101,7 @@ bool CMultiplayerScreens::IsFrontEnd() { return GameRecord().state == eGameFront
 void CMultiplayerScreens::LeaveLobbyGame(const char* key, CDialog* from)
 {
     m_lobbyGame = false;
+    m_setup.SetLobbyGame(m_lobbyGame);
     m_setup.UnregisterHandlers();
     CloseSession();
     m_setup.Reset();

@@ -228,6 +228,7 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
         }
         m_mode = MultiplayerMode::kProviders;
         m_lobbyGame = false;
+        m_setup.SetLobbyGame(m_lobbyGame);
         m_setup.Reset();
         FillCallbacks();
         return 1;

@@ -297,7 +297,7 @@ void CMultiplayerSetup::ApplySettings(const SSettingsMessage& m)
     if ((m.mask & SettingsMask::kRandomPositions) != 0)
         m_settings.randomPositions = m.randomPositions;
     // The host lists its game with the chosen map; a started game says so instead.
-    if (IsHost() && m_hasMap && !m_countdown)
+    if (IsHost() && m_hasMap && !m_countdown && !m_lobbyGame)
         Publish(0);
     if (m_view != nullptr) {
         m_view->ShowSettings();

@@ -132,6 +132,9 @@ public:
     CMultiplayerSetup& operator=(const CMultiplayerSetup&) = delete;
 
     void SetView(ISetupView* view) { m_view = view; }
+    // A game of the online lobby: its host lists no map while the game is set up (the lobby
+    // lists the game); at the start it says so like any host.
+    void SetLobbyGame(bool lobbyGame) { m_lobbyGame = lobbyGame; }
     // Every slot open, nothing chosen, random positions off, nobody ready.
     void Reset();
     // The handlers of the setup messages; registering stops at a sub-type already registered.
@@ -220,6 +223,7 @@ private:
     SSettingsMessage m_settings;
     bool m_hasGameType = false;
     bool m_hasMap = false;
+    bool m_lobbyGame = false;
     bool m_autoDownload = true;
     CSharedFileList m_files;
     bool m_registered = false;

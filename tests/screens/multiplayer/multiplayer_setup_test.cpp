@@ -26,6 +26,36 @@ TEST_F(MultiplayerSetupTest, TheHostSeatsEveryoneAndEveryComputerAgrees)
     }
 }
 
+// A host lists its game with the map's name while the game is set up; the host of a lobby game
+// (which the lobby lists) publishes nothing until the game starts.
+TEST_F(MultiplayerSetupTest, OnlyAHostOutsideTheLobbyListsItsMapDuringTheSetup)
+{
+    const auto published = [this] {
+        SSessionDesc desc;
+        EXPECT_EQ(Session(0).Peer()->GetApplicationDesc(&desc), PeerResult::kOk);
+        return desc.gameData;
+    };
+    const int32_t options[kSetupOptions] = {1, 2, 3, 4, 5, 6};
+    for (const bool lobby : {false, true}) {
+        StartSetup(2);
+        SSessionDesc cleared;
+        ASSERT_EQ(Session(0).Peer()->GetApplicationDesc(&cleared), PeerResult::kOk);
+        cleared.gameData.clear();
+        ASSERT_EQ(Session(0).Peer()->SetApplicationDesc(cleared), PeerResult::kOk);
+        Host().SetLobbyGame(lobby);
+        Host().SendCompleteSettings(kGameType, kMap, options);
+        Pump(3);
+        const std::vector<uint8_t> data = published();
+        if (lobby) {
+            EXPECT_TRUE(data.empty());
+        } else {
+            ASSERT_GE(data.size(), 3u);
+            EXPECT_EQ(data[0], 0);
+            EXPECT_EQ(data[1], 'T'); // "Test map" in UTF-16
+        }
+    }
+}
+
 // What a joined player may ask the host for, and what a joined player sends to everybody that
 // nobody may take from it.
 TEST_F(MultiplayerSetupTest, OnlyTheHostChangesTheSetup)
