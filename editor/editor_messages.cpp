@@ -156,19 +156,24 @@ void CLevelEditor::HandleMessage(CCommand& message)
         damaged = p != 0 ? 100 : 0;
         break;
     case 416:
-        SnapshotOrRestoreUndo(1, currentTool);
+        UndoOrClearWater(0);
         break;
     case 417:
-        for (int y = edit.top; y < edit.bottom; ++y)
-            for (int x = edit.left; x < edit.right; ++x) {
-                uint16_t& water = Planes().waterHeight[TileIndex(x, y)];
-                water = static_cast<uint16_t>(water & ~kWaterLevelMask);
-            }
-        if (world != nullptr)
-            world->OnTerrainChanged(edit, 0, 1);
+        UndoOrClearWater(1);
+        break;
+    case 418:
+        if (auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message))
+            ApplyNoise(p, record->value1, record->value2, record->value3);
         break;
     case 419:
         JitterAltitudes();
+        break;
+    case 420:
+        SnapshotOrRestoreUndo(0, EditorTool::kAltitudes);
+        InvertAltitudes();
+        break;
+    case 421:
+        AutoTextureByAltitude();
         break;
     case 422:
         SnapshotOrRestoreUndo(p, EditorTool::kAltitudes);

@@ -1,20 +1,11 @@
 // The editor operations that the terrain tools call but whose own work comes with the editor's
-// slope limit and object settling, its whole-map commands and height-map import, its object
-// placement and its tool panel. Until then they leave the level as it is, so the tools that
+// object placement and its tool panel. Until then they leave the level as it is, so the tools that
 // call them still do all of their own work.
 
 #include "editor/level_editor.h"
 
 #include "objects/game_object.h"
 #include "units/builder/immediate_lines.h"
-
-int CLevelEditor::LimitSlopes(const STileRect& /*rect*/, int /*extend*/, int /*limit*/) { return 0; }
-
-void CLevelEditor::FitAltitudeRange(int /*type*/) {}
-
-STileRect CLevelEditor::SettleObjects(const STileRect& rect) { return rect; }
-
-void CLevelEditor::RefloodWater(const STileRect& /*rect*/) {}
 
 // The object leaves the level (its stage 0 takes it out of its cell and the id table).
 void CLevelEditor::RemoveObject(CGameObject* object)
@@ -24,8 +15,6 @@ void CLevelEditor::RemoveObject(CGameObject* object)
 }
 
 void CLevelEditor::ShowResourceAmount(int /*field*/, int /*amount*/) {}
-
-void ImportHeightmapBmp(const char* /*path*/) {}
 
 void SetObjectPlayerCommand(int32_t /*player*/) {}
 

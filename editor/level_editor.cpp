@@ -4,6 +4,7 @@
 #include "core/console/console_entry.h"
 #include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
+#include "editor/heightmap_import.h"
 #include "interface/front_end/interface_window_proc.h"
 #include "interface/interface_state.h"
 #include "objects/system/random_streams.h"
@@ -223,7 +224,7 @@ void CreateMarginsCommand(const char* /*argument*/) {}
 int RegisterEditorConsoleEntries(CConsole& console)
 {
     int all = 1;
-    all &= CConsoleEntry().MakeCommandString(&ImportHeightmapBmp, "Editor.LoadBmp").Register(console);
+    all &= CConsoleEntry().MakeCommandString(+[](const char* arguments) { ImportHeightmapBmp(arguments); }, "Editor.LoadBmp").Register(console);
     all &= CConsoleEntry()
                .MakeIntVariable(&EditorState().singlePlayerLevel, "Editor.Singleplayer")
                .SetRange(0, 1)

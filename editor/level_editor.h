@@ -13,8 +13,12 @@
 //   editor_input.cpp     tool selection, held button, clicks and keys
 //   editor_messages.cpp  the per-frame step and the messages
 //   level_loading.cpp    opening a level in place of the editor's world
-//   editor_pending.cpp   what the tools call of the slope limit, object settling, whole-map
-//                        commands and tool panel, which change nothing yet
+//   slope_limit.cpp      the slope limit, object settling and reflooding
+//   whole_map_commands.cpp  range fit, water clearing, inversion, noise, textures by altitude
+//   terrain_generation.cpp  gradient noise and spectral synthesis (complex_fft.cpp)
+//   heightmap_import.cpp "Editor.LoadBmp"
+//   editor_pending.cpp   what the tools call of the object placement and tool panel, which
+//                        change nothing yet
 // There is one editor at a time, the program's controller while the game state is 3; all its
 // work runs on the main thread.
 
@@ -184,12 +188,31 @@ public:
     // --- re-derivation (terrain_rect_update.cpp) ---
     void UpdateTerrainRect(const STileRect& rect, uint32_t passes);
 
-    // --- operations whose own code comes with the editor's slope limit, whole-map commands,
-    // object placement and tool panel; until then they change nothing (editor_pending.cpp) ---
+    // --- slope limit, object settling and reflooding (slope_limit.cpp) ---
+    // The walk over the triangles of the rectangle (extend 0) or outward over the whole edit
+    // rectangle while it still changes altitudes (extend 1); then settling, reflooding and the
+    // re-derivation of what changed. 1 when an altitude changed.
     int LimitSlopes(const STileRect& rect, int extend, int limit);
-    void FitAltitudeRange(int type);
     STileRect SettleObjects(const STileRect& rect);
     void RefloodWater(const STileRect& rect);
+    // Settling puts every object of the rectangle (widened by 1) back onto the ground and
+    // flattens the ground under buildings to the mean of their footprint; the result is the
+    // rectangle widened to whole cells and 4 tiles more when ground was flattened.
+
+    // --- whole-map commands (whole_map_commands.cpp) ---
+    // Type 2 clamps into 768..6719, type 0 fits only a map outside it, type 1 always re-centres:
+    // 1 when the map was shifted (or clamped).
+    int FitAltitudeRange(int type);
+    // 0: the undo snapshot of the current tool back; 1: every water level of the map to 0.
+    void UndoOrClearWater(int what);
+    void InvertAltitudes();
+    // Kind 0 gradient noise (amplitude, persistence: float bits), 1 spectral synthesis (largest
+    // scale, exponent); value3 flattens the map first.
+    void ApplyNoise(int kind, int32_t value1, int32_t value2, int32_t value3);
+    void AutoTextureByAltitude();
+
+    // --- operations whose own code comes with the editor's object placement and tool panel;
+    // until then they change nothing (editor_pending.cpp) ---
     void RemoveObject(CGameObject* object);
     void ShowResourceAmount(int field, int amount);
 
@@ -256,8 +279,8 @@ private:
 // "Editor.Update", "Editor.CreateMargins". 1 when all were registered.
 int RegisterEditorConsoleEntries(CConsole& console);
 
-// The handlers of "Editor.LoadBmp" and "Editor.SetObjectPlayer" (editor_pending.cpp).
-void ImportHeightmapBmp(const char* path);
+// The handler of "Editor.SetObjectPlayer" (editor_pending.cpp); "Editor.LoadBmp" is
+// ImportHeightmapBmp (heightmap_import.h).
 void SetObjectPlayerCommand(int32_t player);
 // The terrain set number of a terrain set's file name ("Teren3.dat" gives 2), -1 when the name
 // says none.
