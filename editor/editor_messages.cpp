@@ -184,6 +184,21 @@ void CLevelEditor::HandleMessage(CCommand& message)
         for (const uint32_t bit : {EditorFlag::kTunnelMarking, EditorFlag::kLineMode, EditorFlag::kTunnelsShown})
             s.Set(bit, (static_cast<uint32_t>(p) & bit) != 0);
         break;
+    case 424:
+        // The option of the selected item: a corner or edge piece's corner state, or the state
+        // of an object the editor holds by click.
+        switch (m_palette.GetItemKind(paletteRow, paletteColumn, paletteItem)) {
+        case 11:
+            cornerState = p & 3;
+            break;
+        case 14:
+            if (p >= 0 && p <= 2)
+                objectState = 2 * p;
+            break;
+        default:
+            break;
+        }
+        break;
     case 425:
         if (CGameObject* held = heldObjectA.Get())
             held->MoveBy(0, 0, p != 0 ? 10 : -10);

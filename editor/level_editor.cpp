@@ -71,6 +71,7 @@ CLevelEditor::CLevelEditor(std::unique_ptr<IEditorHost> host, std::unique_ptr<IP
     s.flags = 0;
     s.terrainSetIndex = -1;
     BuildBrushMask();
+    m_palette.BuildObjectPalette();
     SaveCameraValues();
     SInterfaceState& ui = InterfaceState();
     savedInterfaceFlag = ui.flags & kInterfaceSavedBit;

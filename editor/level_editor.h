@@ -23,6 +23,7 @@
 // work runs on the main thread.
 
 #include "editor/editor_host.h"
+#include "editor/editor_palette.h"
 #include "editor/editor_state.h"
 #include "editor/editor_tool_state.h"
 #include "core/containers/ref_object.h"
@@ -217,6 +218,7 @@ public:
     void ShowResourceAmount(int field, int amount);
 
     CEditorToolState& ToolState() { return m_toolState; }
+    CEditorPalette& Palette() { return m_palette; }
     IEditorHost& Host() { return *m_host; }
     // Null gives back the builder's lines.
     void SetLineBuilder(IEditorLineBuilder* builder) { m_lineBuilder = builder != nullptr ? builder : &m_builderLines; }
@@ -270,6 +272,7 @@ private:
 
     std::unique_ptr<IEditorHost> m_host;
     CEditorToolState m_toolState;
+    CEditorPalette m_palette;
     CBuilderEditorLines m_builderLines;
     IEditorLineBuilder* m_lineBuilder = &m_builderLines;
     int8_t m_brushMask[25][25] = {};

@@ -11,6 +11,7 @@
 #include "objects/game_object.h"
 #include "objects/map_object.h"
 #include "objects/system/type_mask.h"
+#include "objects_passive/passive.h"
 #include "world/terrain/terrain_height.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
@@ -59,7 +60,6 @@ STileRect Clipped(const STileRect& r, const STileRect& to)
             std::min(r.bottom, to.bottom)};
 }
 
-const STileRect kNoRect{};
 
 } // namespace
 
@@ -238,7 +238,7 @@ STileRect CLevelEditor::SettleObjects(const STileRect& rect)
                 const bool passive = IsKind(id, ClassId::Passive);
                 if (!IsKind(id, ClassId::Active) && !passive)
                     return;
-                const uint32_t dataFlags = static_cast<uint32_t>(object->GetTemplateValue(TemplateValue::Flags));
+                const uint32_t dataFlags = passive ? static_cast<uint32_t>(object->GetTemplateValue(PassiveValue::Flags)) : 0;
                 if (passive && ((dataFlags & 7) != 0 || (dataFlags & 0x1400000) == 0x1400000 ||
                                 (dataFlags & 0x10000000) != 0))
                     return;
