@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -201,7 +202,9 @@ void BM_GenerateTerrain(benchmark::State& state)
         else
             GenerateSpectralTerrain(*map.world, 1.0e6f, 0.8f, 1);
     }
-    state.counters["grid hash"] = static_cast<double>(AltitudeHash());
+    char label[32];
+    std::snprintf(label, sizeof label, "grid hash %08x", AltitudeHash());
+    state.SetLabel(label);
 }
 BENCHMARK(BM_GenerateTerrain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -136,6 +136,9 @@ void CLevelEditor::HandleMessage(CCommand& message)
     case 407:
         hitPoints = p;
         break;
+    case 408:
+        StepCurrentNumber(p);
+        break;
     case 412:
         if (auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message))
             LoadLevel(record->fileName.GetText());

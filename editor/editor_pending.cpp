@@ -1,5 +1,5 @@
 // The editor operations that the terrain tools call but whose own work comes with the editor's
-// object placement and its tool panel. Until then they leave the level as it is, so the tools that
+// tool panel. Until then they leave the level as it is, so the tools that
 // call them still do all of their own work.
 
 #include "editor/level_editor.h"
@@ -7,16 +7,7 @@
 #include "objects/game_object.h"
 #include "units/builder/immediate_lines.h"
 
-// The object leaves the level (its stage 0 takes it out of its cell and the id table).
-void CLevelEditor::RemoveObject(CGameObject* object)
-{
-    if (object != nullptr)
-        object->OnStage(0);
-}
-
 void CLevelEditor::ShowResourceAmount(int /*field*/, int /*amount*/) {}
-
-void SetObjectPlayerCommand(int32_t /*player*/) {}
 
 int CBuilderEditorLines::BuildBridge(int x1, int y1, int x2, int y2, int32_t templateRef)
 {

@@ -191,6 +191,8 @@ void CLevelEditor::OnWorldActivated(CWorld* world)
         const STileRect& r = world->rect;
         EditorState().undo.assign(static_cast<size_t>((r.right - r.left) * (r.bottom - r.top)), 0);
     }
+    ActivateLevelPlayers(world);
+    modified = 0;
     SnapshotOrRestoreUndo(0, currentTool);
 }
 
@@ -200,6 +202,7 @@ void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
     selectedObject = TRefPtr<CGameObject>();
     heldObjectA = TRefPtr<CGameObject>();
     heldObjectB = TRefPtr<CGameObject>();
+    ReleaseLevelPlayers();
     CGameInterface::OnWorldChanged(world, kept);
 }
 
@@ -230,7 +233,7 @@ int RegisterEditorConsoleEntries(CConsole& console)
                .MakeIntVariable(&EditorState().singlePlayerLevel, "Editor.Singleplayer")
                .SetRange(0, 1)
                .Register(console);
-    all &= CConsoleEntry().MakeCommandInt(&SetObjectPlayerCommand, "Editor.SetObjectPlayer").Register(console);
+    all &= CConsoleEntry().MakeCommandInt(+[](int32_t player) { SetObjectPlayerCommand(player); }, "Editor.SetObjectPlayer").Register(console);
     all &= CConsoleEntry().MakeCommand(&UpdateCommand, "Editor.Update").Register(console);
     all &= CConsoleEntry().MakeCommandString(&CreateMarginsCommand, "Editor.CreateMargins").Register(console);
     return all;

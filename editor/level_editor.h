@@ -33,10 +33,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CConsole;
 class CGameObject;
 class CWorld;
+class CWorldPlayer;
 
 // Editor tools.
 namespace EditorTool {
@@ -212,9 +215,37 @@ public:
     void ApplyNoise(int kind, int32_t value1, int32_t value2, int32_t value3);
     void AutoTextureByAltitude();
 
-    // --- operations whose own code comes with the editor's object placement and tool panel;
-    // until then they change nothing (editor_pending.cpp) ---
+    // --- objects (object_placement.cpp) ---
+    // The palette's selected object for the player on the tile: buildings and units through the
+    // editor's object line, passive objects from their template.
+    void PlaceObject(int player, int x, int y, int layer);
+    // Takes the object out of the level (a building with what it holds; a player's start marker
+    // stays); the reference stays the caller's.
     void RemoveObject(CGameObject* object);
+    void RemoveBuilding(CGameObject* building);
+    void RefreshPlayerLists(CWorldPlayer* worldPlayer);
+    // The selected scatter set's objects on the free tiles of the rectangle, one draw a tile.
+    void ScatterObjects(const STileRect& rect, int layer, int fill);
+
+    // --- players, start and mark points (level_players.cpp) ---
+    int EnsurePlayer(int player, int placeStart);
+    int ChooseNewPlayerRace();
+    void PlaceStartPoint(int player, int x, int y, int layer);
+    void ListMarkPoints();
+    void PlaceMarkPoint(int number, int x, int y, int layer);
+    void RemoveMarkObject(int number);
+    // Takes over one reference to the marker.
+    void RemoveMarkPoint(CGameObject* marker);
+    void ShowNumberedPoint(int number);
+    void StepCurrentNumber(int delta);
+    bool IsMarkPointMarker(CGameObject* object) const;
+    // The players, start markers and mark points of a world becoming the edited one; and their
+    // release when it is left.
+    void ActivateLevelPlayers(CWorld* world);
+    void ReleaseLevelPlayers();
+
+    // --- operations whose own code comes with the editor's tool panel; until then they change
+    // nothing (editor_pending.cpp) ---
     void ShowResourceAmount(int field, int amount);
 
     CEditorToolState& ToolState() { return m_toolState; }
@@ -257,6 +288,8 @@ public:
     // The active object clicked last; the passive objects picked by a click whose template data
     // has flag 4 (A) or 0x80 (B).
     TRefPtr<CGameObject> selectedObject, heldObjectA, heldObjectB;
+    // The start point marker of each player number.
+    TRefPtr<CGameObject> startMarkers[16];
 
     // The camera values at construction: zoom override, "Graph.Zoom.A", "Graph.ViewAngle.A",
     // "Graph.Limit"; and bit 0x8000 of the interface flags word.
@@ -264,6 +297,7 @@ public:
     uint32_t savedInterfaceFlag = 0;
 
 private:
+    CGameObject* MakeMarker(int32_t templateRef, CWorldPlayer* owner, int x, int y, int layer);
     void SaveCameraValues();
     void RestoreCameraValues();
     void SetEditorCameraValues();
@@ -273,6 +307,12 @@ private:
     std::unique_ptr<IEditorHost> m_host;
     CEditorToolState m_toolState;
     CEditorPalette m_palette;
+    // The mark point markers and their numbers.
+    struct SMarkMarker {
+        TRefPtr<CGameObject> object;
+        int number = 0;
+    };
+    std::vector<SMarkMarker> m_markMarkers;
     CBuilderEditorLines m_builderLines;
     IEditorLineBuilder* m_lineBuilder = &m_builderLines;
     int8_t m_brushMask[25][25] = {};
@@ -282,9 +322,14 @@ private:
 // "Editor.Update", "Editor.CreateMargins". 1 when all were registered.
 int RegisterEditorConsoleEntries(CConsole& console);
 
-// The handler of "Editor.SetObjectPlayer" (editor_pending.cpp); "Editor.LoadBmp" is
-// ImportHeightmapBmp (heightmap_import.h).
-void SetObjectPlayerCommand(int32_t player);
+// "Editor.SetObjectPlayer": the editor's selected object (else the one under the pointer) goes
+// to the player. 1, or 0 outside the editor, for a player outside 0..15 or missing, or without
+// an active object. "Editor.LoadBmp" is ImportHeightmapBmp (heightmap_import.h).
+int SetObjectPlayerCommand(int32_t player);
+// The object line of a placed building or unit.
+std::string EditorObjectLine(int x, int y, int rotation, int player, int hitPoints, int damaged, const char* name);
+// Whether a start point may stand on the tile: dry, neither rock nor wall, joined to a neighbour.
+bool IsUsableStartTile(int x, int y);
 // The terrain set number of a terrain set's file name ("Teren3.dat" gives 2), -1 when the name
 // says none.
 int TerrainSetIndexFromFileName(const char* name);
