@@ -1,6 +1,8 @@
 #include "editor/editor_terrain.h"
 
 #include "editor/level_editor.h"
+#include "interface/controller/controller_placement_host.h"
+#include "interface/placement/placement_cursor.h"
 #include "editor/terrain_update.h"
 #include "objects/system/random_streams.h"
 
@@ -13,7 +15,15 @@ int CEditorServices::ClassifyTerrainRect(CWorld& world, const STileRect& rect, i
 
 void CEditorServices::ResetEditorState() { ::ResetEditorState(); }
 
-IGameInterface* CEditorServices::CreateLevelEditor() { return new CLevelEditor(); }
+// The editor tests its placements with the game's placement cursor, which asks the editor (as
+// its controller) for the player and the selection.
+IGameInterface* CEditorServices::CreateLevelEditor()
+{
+    auto* editor = new CLevelEditor();
+    editor->ToolState().SetPlacementCursor(
+        std::make_unique<CPlacementCursor>(std::make_unique<CControllerPlacementHost>(*editor)));
+    return editor;
+}
 
 void CEditorServices::SetupNewMap(IGameInterface* editor, int width, int height)
 {

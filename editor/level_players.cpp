@@ -10,6 +10,7 @@
 #include "interface/layout/view_camera.h"
 #include "interface/layout/viewports.h"
 #include "objects/map_object.h"
+#include "objects/sight/fog_planes.h"
 #include "objects/system/type_mask.h"
 #include "players/player.h"
 #include "players/race_table.h"
@@ -57,6 +58,26 @@ void MakeAllEnemies()
             p->MakeEnemy(static_cast<uint16_t>(all & ~(1u << i)));
 }
 
+// The editor shows the whole map to a player: its bit (and its allies') leaves the fog words of
+// the cells of the edit rectangle on both layers.
+void RevealMapFor(int player)
+{
+    const CWorld* world = ::CurrentWorld();
+    CPlayer* p = GetPlayerSlot(player);
+    if (world == nullptr || p == nullptr)
+        return;
+    const uint16_t bits = static_cast<uint16_t>((1u << player) | p->allyMask);
+    const STileRect& r = world->rect;
+    for (int layer = 0; layer < 2; ++layer) {
+        uint16_t* plane = FogPlane(layer);
+        if (plane == nullptr)
+            continue;
+        for (int cy = r.top / 4; cy < (r.bottom + 3) / 4 && cy < kFogGridSize; ++cy)
+            for (int cx = r.left / 4; cx < (r.right + 3) / 4 && cx < kFogGridSize; ++cx)
+                plane[cy * kFogGridSize + cx] &= static_cast<uint16_t>(~bits);
+    }
+}
+
 // The first race with a record, 0 when there is none.
 int FirstRace()
 {
@@ -95,6 +116,7 @@ int CLevelEditor::EnsurePlayer(int player, int placeStart)
     if (CreatePlayerObject(player, player, ChooseNewPlayerRace(), 16, 0, 0, nullptr) == nullptr)
         return 0;
     MakeAllEnemies();
+    RevealMapFor(player);
     if (placeStart != 0) {
         int x, y;
         m_host->CursorCell(&x, &y);
@@ -295,6 +317,7 @@ void CLevelEditor::ActivateLevelPlayers(CWorld* world)
         }
         if (player == nullptr)
             continue;
+        RevealMapFor(j);
         startMarkers[j] = TRefPtr<CGameObject>::Adopt(MakeMarker(m_palette.startPointTemplate, player->GetWorldPlayer(0), x, y, 0));
         m_palette.AddEntry(EditorTool::kStartPoints, j, StartPointText(j));
         if (GetWorldPlayer() == nullptr) {

@@ -63,6 +63,13 @@ STileRect Clipped(const STileRect& r, const STileRect& to)
 
 } // namespace
 
+int SettledHeight(int movementKind, int ground, int water)
+{
+    // Kind 1 stands in water or on the ground; kind 2 keeps to the water but never sinks below
+    // dry ground.
+    return movementKind == 1 || movementKind == 2 ? std::max(water, ground) : ground;
+}
+
 int ClampTriangleApex(int32_t values[3], int apex, int limit)
 {
     const int n = apex == 2 ? 0 : apex + 1;
@@ -288,9 +295,7 @@ STileRect CLevelEditor::SettleObjects(const STileRect& rect)
                     const int water = editor_grid::WaterLevel(tx, ty);
                     const int movement = object->GetTemplateValue(TemplateValue::MovementKind) & 7;
                     if (IsKind(id, ClassId::Unit) || !IsKind(id, 0x80101)) {
-                        // A boat keeps to the water, but never sinks below dry ground.
-                        if (movement == 2 || movement == 1)
-                            z = std::max(water, z);
+                        z = SettledHeight(movement, z, water);
                     } else if (editor_grid::ClassOf(tx, ty) == TileWord::kClassBridge) {
                         z = SurfaceHeightAtTile(tx, ty);
                     }

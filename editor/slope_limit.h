@@ -20,6 +20,9 @@
 // midpoint when that band is empty): 1 when it wrote a value (always for an empty band), else 0.
 int ClampTriangleApex(int32_t values[3], int apex, int limit);
 
+// The height an active object of a movement kind settles at over its tile's ground and water.
+int SettledHeight(int movementKind, int ground, int water);
+
 // What a walk did, for tests: how often each triangle was evaluated (index 2 * tile index + half
 // - 1 of the walk area, row by row), and every evaluation's corner values as it read them and the
 // apex value it wrote (-1 for none).

@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in for the level editor's tool panel until its pages exist: a row of buttons in the
 // editor's panel, one for each tool whose brush works (view, altitudes, terrain, resources,
-// tunnels, water). A button posts the tool choice to the editor's queue, as the panel's pages
-// do; keys and brushes do the rest.
+// tunnels, water), the palette's buildings and scenery groups (their first object or scatter
+// set), the start and mark point tools and the spectral generator. A button posts its messages
+// to the editor's queue, as the panel's pages do; keys and brushes do the rest.
 
 #include "ui/dialog.h"
 

@@ -38,6 +38,20 @@ TEST(ClampTriangleApexTest, PullsTheApexIntoTheBandOfItsNeighbours)
     }
 }
 
+TEST(SettledHeightTest, WaterUnitsFloatButNeverSinkBelowDryGround)
+{
+    struct Case {
+        int kind, ground, water, z;
+    };
+    const Case cases[] = {
+        {2, 3000, 3400, 3400}, // a boat on water
+        {2, 3000, 0, 3000},    // a boat on dry ground stays on it, not at the water level below
+        {1, 3000, 3400, 3400}, {1, 3000, 2000, 3000}, {0, 3000, 3400, 3000}, {3, 3000, 3400, 3000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettledHeight(c.kind, c.ground, c.water), c.z) << c.kind << " " << c.ground << " " << c.water;
+}
+
 class SlopeLimitTest : public LevelEditorTest {
 protected:
     // Random heights, diagonals and water over the whole map.
