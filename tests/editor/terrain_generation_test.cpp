@@ -235,4 +235,30 @@ TEST_F(TerrainGenerationTest, SpectralTexturesChangeOnlyKinds4And5AndScatterTras
         }
 }
 
+// The whole 256 x 256 map from seed 1, as the benchmark generates it in the optimised build: the
+// same grid in both builds (and on every machine).
+TEST_F(TerrainGenerationTest, AFullMapIsTheSameInEveryBuild)
+{
+    CWorld large;
+    ASSERT_EQ(large.NewLand(256, 256, 0, 0), 1);
+    SetCurrentWorld(&large);
+    auto hash = [] {
+        uint32_t h = 2166136261u;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const int a = Altitude(x, y);
+                h = (h ^ static_cast<uint32_t>(a & 0xFF)) * 16777619u;
+                h = (h ^ static_cast<uint32_t>(a >> 8)) * 16777619u;
+            }
+        return h;
+    };
+    RandomStates().state[RandomStream::Editor] = 1;
+    GeneratePerlinTerrain(large, 1500.0f, 0.5f, 8, 1);
+    EXPECT_EQ(hash(), 0x37338488u);
+    RandomStates().state[RandomStream::Editor] = 1;
+    GenerateSpectralTerrain(large, 1.0e6f, 0.8f, 1);
+    EXPECT_EQ(hash(), 0x9418ca62u);
+    SetCurrentWorld(&world);
+}
+
 } // namespace
