@@ -326,6 +326,9 @@ void CLevelEditor::ActivateLevelPlayers(CWorld* world)
             firstPlayer = j;
         }
     }
+    // The tool state places for the interface's player (also one the level's loading chose).
+    if (GetWorldPlayer() != nullptr)
+        m_toolState.SetWorldPlayer(GetWorldPlayer());
     MakeAllEnemies();
     ListMarkPoints();
     resourceTotal = CountResources(0);
