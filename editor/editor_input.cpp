@@ -5,7 +5,7 @@
 
 #include "editor/level_editor.h"
 
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "objects/system/type_mask.h"
 #include "objects_passive/passive.h"
 #include "interface/layout/viewport_placement.h"
