@@ -105,13 +105,13 @@ void CLevelEditor::SelectTool(int tool)
         UpdateBrushMask();
         break;
     case EditorTool::kStartPoints:
-        m_toolState.SetObjectTemplate(m_palette.startPointTemplate);
+        m_toolState.SetObjectTemplate(m_objectPalette.startPointTemplate);
         break;
     case EditorTool::kMarkPoints:
-        m_toolState.SetObjectTemplate(m_palette.markPointTemplate);
+        m_toolState.SetObjectTemplate(m_objectPalette.markPointTemplate);
         break;
     case EditorTool::kObjects:
-        m_toolState.SetObjectTemplate(paletteItem < 0 ? -1 : m_palette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1));
+        m_toolState.SetObjectTemplate(paletteItem < 0 ? -1 : m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1));
         break;
     case EditorTool::kScatter:
         scatterCycle = 0;
@@ -140,7 +140,7 @@ int CLevelEditor::SelectPaletteValue(int value)
     case EditorTool::kStartPoints:
     case EditorTool::kMarkPoints: {
         int number = value;
-        if (m_palette.GetEntryValue(currentTool, &number))
+        if (m_objectPalette.GetEntryValue(currentTool, &number))
             ShowNumberedPoint(number);
         break;
     }
@@ -149,19 +149,19 @@ int CLevelEditor::SelectPaletteValue(int value)
     case EditorTool::kScatter:
     case EditorTool::kBridges: {
         paletteItem = value;
-        if (m_palette.IsInRowRange(paletteRow, paletteColumn, value)) {
+        if (m_objectPalette.IsInRowRange(paletteRow, paletteColumn, value)) {
             if (currentTool != EditorTool::kScatter)
                 SelectTool(EditorTool::kScatter);
-            scatterObjectSize = m_palette.GetScatterSize(paletteRow, paletteColumn, value);
+            scatterObjectSize = m_objectPalette.GetScatterSize(paletteRow, paletteColumn, value);
             m_toolState.SetBrushSize(EditorTool::kScatter, scatterObjectSize * scatterBrush);
             break;
         }
-        const int tool = m_palette.GetItemTool(paletteRow, paletteColumn, value);
+        const int tool = m_objectPalette.GetItemTool(paletteRow, paletteColumn, value);
         if (tool != currentTool)
             SelectTool(tool);
-        m_toolState.SetObjectTemplate(m_palette.GetItemTemplate(paletteRow, paletteColumn, value, -1));
+        m_toolState.SetObjectTemplate(m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, value, -1));
         if (tool == EditorTool::kObjects) {
-            const int kind = m_palette.GetItemKind(paletteRow, paletteColumn, value);
+            const int kind = m_objectPalette.GetItemKind(paletteRow, paletteColumn, value);
             if (kind == 14 && objectState != 0 && objectState != 2 && objectState != 4)
                 objectState = 0;
         } else if (tool == EditorTool::kBridges) {

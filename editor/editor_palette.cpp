@@ -282,6 +282,39 @@ void CEditorPalette::CheckObjectLine(const std::string& line, SPaletteGroup* gro
         group->tool = 0;
 }
 
+std::vector<CRefWString> CEditorPalette::RowNames() const
+{
+    std::vector<CRefWString> out;
+    for (const SPaletteRace& race : m_races)
+        out.emplace_back(race.name.c_str());
+    return out;
+}
+
+std::vector<CRefWString> CEditorPalette::ColumnNames(int row) const
+{
+    std::vector<CRefWString> out;
+    if (row >= 0 && row < RaceCount())
+        for (const SPaletteGroup& g : m_races[static_cast<size_t>(row)].groups)
+            out.emplace_back(g.name.c_str());
+    return out;
+}
+
+std::vector<CRefWString> CEditorPalette::ItemNames(int row, int column) const
+{
+    std::vector<CRefWString> out;
+    for (int i = -1; NextItem(row, column, &i);)
+        out.emplace_back(GetItemName(row, column, i).c_str());
+    return out;
+}
+
+int CEditorPalette::TabSwitch(const char* name) const
+{
+    for (int i = 0; i < kTabCount; ++i)
+        if (name != nullptr && std::strcmp(name, kTabNames[i]) == 0)
+            return GetPaletteTabValue(i);
+    return 1;
+}
+
 bool CEditorPalette::NextRace(int* i) const { return ++*i < RaceCount(); }
 
 bool CEditorPalette::NextGroup(int row, int* i) const

@@ -13,6 +13,8 @@
 //                         TabSpecials, TabTunnels, TabGenerator, TabView, Lava, Resources)
 // A race key that comes again continues the race of its first block.
 
+#include "editor/editor_object_panel.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,9 +52,17 @@ int PaletteKindOfTemplate(int32_t templateRef);
 // The tab switches 0..8 (1 unless the palette file set them).
 int GetPaletteTabValue(int index);
 
-class CEditorPalette {
+class CEditorPalette : public IToolPanelPalette {
 public:
     static constexpr int kTabCount = 9;
+
+    // --- what the tool panel reads: races, their groups, a group's items, a group's tool, the
+    // tab switches by name ---
+    std::vector<CRefWString> RowNames() const override;
+    std::vector<CRefWString> ColumnNames(int row) const override;
+    std::vector<CRefWString> ItemNames(int row, int column) const override;
+    int CellType(int row, int column) const override { return GetGroupTool(row, column); }
+    int TabSwitch(const char* name) const override;
 
     // Reads the palette file through the file system: 1 (also when the file is missing), 0 when
     // a race block is malformed (the races read before stay).

@@ -1,9 +1,8 @@
 #include "editor/editor_terrain.h"
 
 #include "editor/level_editor.h"
-#include "interface/controller/controller_placement_host.h"
-#include "interface/placement/placement_cursor.h"
 #include "editor/terrain_update.h"
+#include "interface/placement/placement_cursor.h"
 #include "objects/system/random_streams.h"
 
 int EditorRandom() { return DrawFromStream(RandomStream::Editor); }
@@ -15,14 +14,11 @@ int CEditorServices::ClassifyTerrainRect(CWorld& world, const STileRect& rect, i
 
 void CEditorServices::ResetEditorState() { ::ResetEditorState(); }
 
-// The editor tests its placements with the game's placement cursor, which asks the editor (as
-// its controller) for the player and the selection.
+// The editor's lines (bridges, tunnel runs) are placed with the interface's placement cursor, as
+// the game's are.
 IGameInterface* CEditorServices::CreateLevelEditor()
 {
-    auto* editor = new CLevelEditor();
-    editor->ToolState().SetPlacementCursor(
-        std::make_unique<CPlacementCursor>(std::make_unique<CControllerPlacementHost>(*editor)));
-    return editor;
+    return new CLevelEditor(nullptr, std::make_unique<CPlacementCursor>());
 }
 
 void CEditorServices::SetupNewMap(IGameInterface* editor, int width, int height)

@@ -22,6 +22,7 @@
 #include <cstring>
 
 TORVANE_DEFINE_POOL(CEditorPropertiesRecord, true)
+TORVANE_DEFINE_POOL(CEditorPlayerRecord, true)
 
 namespace {
 
@@ -71,8 +72,10 @@ CLevelEditor::CLevelEditor(std::unique_ptr<IEditorHost> host, std::unique_ptr<IP
     s.flags = 0;
     s.terrainSetIndex = -1;
     BuildBrushMask();
-    m_palette.BuildObjectPalette();
+    m_objectPalette.BuildObjectPalette();
+    SetPalette(&m_objectPalette);
     SaveCameraValues();
+    m_panel.ResetMenu();
     SInterfaceState& ui = InterfaceState();
     savedInterfaceFlag = ui.flags & kInterfaceSavedBit;
     ui.flags &= ~kInterfaceSavedBit;
@@ -205,10 +208,6 @@ void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
     ReleaseLevelPlayers();
     CGameInterface::OnWorldChanged(world, kept);
 }
-
-// The menu's End asks whether to leave the editor (the interface asks once the editor answers
-// 1); the editor's own save question before it comes with its save checks.
-int CLevelEditor::OnMenuCommand(uint32_t /*message*/, int32_t command) { return command == GameMenuCommand::End ? 1 : 0; }
 
 int32_t CLevelEditor::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return m_toolState.CursorSlot(0); }
 int32_t CLevelEditor::GetObjectCursorKind(CGameObject* /*object*/) { return m_toolState.CursorSlot(0); }

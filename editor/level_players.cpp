@@ -130,7 +130,7 @@ int CLevelEditor::EnsurePlayer(int player, int placeStart)
 int CLevelEditor::ChooseNewPlayerRace()
 {
     if (currentTool == EditorTool::kObjects) {
-        if (const int race = m_palette.GetRaceIndex(paletteRow); race > 0)
+        if (const int race = m_objectPalette.GetRaceIndex(paletteRow); race > 0)
             return race;
     }
     return FirstRace();
@@ -158,21 +158,23 @@ void CLevelEditor::PlaceStartPoint(int player, int x, int y, int layer)
         TRefPtr<CGameObject>& slot = startMarkers[player];
         // A player's start moves: its slot and list entry are written afresh.
         world->levelInfo.SetPlayerStart(player, -1, -1);
-        m_palette.RemoveEntry(EditorTool::kStartPoints, player);
+        m_objectPalette.RemoveEntry(EditorTool::kStartPoints, player);
         if (CGameObject* marker = slot.Get())
             marker->SetCellPosition(x, y, 0, 0, 1);
         else if (CPlayer* p = GetPlayerSlot(player)) {
-            slot = TRefPtr<CGameObject>::Adopt(MakeMarker(m_palette.startPointTemplate, p->GetWorldPlayer(0), x, y, 0));
+            slot = TRefPtr<CGameObject>::Adopt(MakeMarker(m_objectPalette.startPointTemplate, p->GetWorldPlayer(0), x, y, 0));
         }
         world->levelInfo.SetPlayerStart(player, x - world->rect.left, y - world->rect.top);
-        m_palette.AddEntry(EditorTool::kStartPoints, player, StartPointText(player));
+        m_objectPalette.AddEntry(EditorTool::kStartPoints, player, StartPointText(player));
     }
 }
+
+void CLevelEditor::RemoveStartPointEntry(int player) { m_objectPalette.RemoveEntry(EditorTool::kStartPoints, player); }
 
 void CLevelEditor::ListMarkPoints()
 {
     CWorld* world = ::CurrentWorld();
-    m_palette.RemoveEntriesByKey(EditorTool::kMarkPoints);
+    m_objectPalette.RemoveEntriesByKey(EditorTool::kMarkPoints);
     for (SMarkMarker& m : m_markMarkers)
         if (CGameObject* object = m.object.Get())
             object->OnStage(0);
@@ -184,9 +186,9 @@ void CLevelEditor::ListMarkPoints()
     int x = 0, y = 0, layer = 0, value = 0;
     for (int32_t node = world->NextMarker(-1, &id, &x, &y, &layer, &value); node != -1;
          node = world->NextMarker(node, &id, &x, &y, &layer, &value)) {
-        CGameObject* marker = MakeMarker(m_palette.markPointTemplate, owner, x, y, layer);
+        CGameObject* marker = MakeMarker(m_objectPalette.markPointTemplate, owner, x, y, layer);
         m_markMarkers.push_back({TRefPtr<CGameObject>::Adopt(marker), static_cast<int>(id)});
-        m_palette.AddEntry(EditorTool::kMarkPoints, static_cast<int>(id), MarkPointText(static_cast<int>(id), x, y, layer));
+        m_objectPalette.AddEntry(EditorTool::kMarkPoints, static_cast<int>(id), MarkPointText(static_cast<int>(id), x, y, layer));
     }
 }
 
@@ -198,10 +200,10 @@ void CLevelEditor::PlaceMarkPoint(int number, int x, int y, int layer)
     int fx, fy, fl, fv;
     const bool existed = world->FindMarker(static_cast<uint32_t>(number), &fx, &fy, &fl, &fv) != 0;
     RemoveMarkObject(number);
-    CGameObject* marker = MakeMarker(m_palette.markPointTemplate, GetWorldPlayer(), x, y, layer);
+    CGameObject* marker = MakeMarker(m_objectPalette.markPointTemplate, GetWorldPlayer(), x, y, layer);
     m_markMarkers.push_back({TRefPtr<CGameObject>::Adopt(marker), number});
     world->SetMarker(static_cast<uint32_t>(number), x, y, layer, 0);
-    m_palette.AddEntry(EditorTool::kMarkPoints, number, MarkPointText(number, x, y, layer));
+    m_objectPalette.AddEntry(EditorTool::kMarkPoints, number, MarkPointText(number, x, y, layer));
     if (currentTool == EditorTool::kMarkPoints && !existed &&
         world->FindMarker(static_cast<uint32_t>(number + 1), &fx, &fy, &fl, &fv) == 0)
         currentMark = number + 1;
@@ -222,7 +224,7 @@ void CLevelEditor::RemoveMarkObject(int number)
             m_markMarkers.erase(it);
             break;
         }
-    m_palette.RemoveEntry(EditorTool::kMarkPoints, number);
+    m_objectPalette.RemoveEntry(EditorTool::kMarkPoints, number);
     world->markers.Remove(static_cast<uint32_t>(number));
 }
 
@@ -299,7 +301,7 @@ void CLevelEditor::ActivateLevelPlayers(CWorld* world)
         if (CPlayer* p = GetPlayerSlot(j); p != nullptr && p->GetWorldPlayer(0) == GetWorldPlayer() &&
                                            (info.slots[j].slotFlags & CLevelInfo::kSlotUsed) == 0)
             info.SetPlayerStart(j, width / 2, height / 2);
-    m_palette.RemoveEntriesByKey(EditorTool::kStartPoints);
+    m_objectPalette.RemoveEntriesByKey(EditorTool::kStartPoints);
     for (TRefPtr<CGameObject>& marker : startMarkers) {
         if (CGameObject* old = marker.Get())
             old->OnStage(0);
@@ -318,8 +320,8 @@ void CLevelEditor::ActivateLevelPlayers(CWorld* world)
         if (player == nullptr)
             continue;
         RevealMapFor(j);
-        startMarkers[j] = TRefPtr<CGameObject>::Adopt(MakeMarker(m_palette.startPointTemplate, player->GetWorldPlayer(0), x, y, 0));
-        m_palette.AddEntry(EditorTool::kStartPoints, j, StartPointText(j));
+        startMarkers[j] = TRefPtr<CGameObject>::Adopt(MakeMarker(m_objectPalette.startPointTemplate, player->GetWorldPlayer(0), x, y, 0));
+        m_objectPalette.AddEntry(EditorTool::kStartPoints, j, StartPointText(j));
         if (GetWorldPlayer() == nullptr) {
             CGameInterface::SetWorldPlayer(player->GetWorldPlayer(0), -1);
             m_toolState.SetWorldPlayer(player->GetWorldPlayer(0));

@@ -55,7 +55,7 @@ void CLevelEditor::PlaceObject(int player, int x, int y, int layer)
 {
     if (paletteRow < 0 || paletteColumn < 0 || paletteItem < 0)
         return;
-    int32_t ref = m_palette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1);
+    int32_t ref = m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1);
     const int32_t id = ClassOfTemplate(ref);
     if (id == -1)
         return;
@@ -144,7 +144,7 @@ void CLevelEditor::ScatterObjects(const STileRect& rect, int layer, int fill)
     if (paletteRow < 0 || paletteColumn < 0 || paletteItem < 0)
         return;
     const int density = scatterBrush == 1 && fill != 0 ? 32767 : scatterDensity * 32767 / 8;
-    const int entries = std::max(1, m_palette.GetEntryCount(paletteRow, paletteColumn));
+    const int entries = std::max(1, m_objectPalette.GetEntryCount(paletteRow, paletteColumn));
     for (int y = rect.top; y < rect.bottom; ++y)
         for (int x = rect.left; x < rect.right; ++x) {
             if (density < EditorRandom())
@@ -167,7 +167,7 @@ void CLevelEditor::ScatterObjects(const STileRect& rect, int layer, int fill)
             });
             if (occupied)
                 continue;
-            const int32_t ref = m_palette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, scatterCycle);
+            const int32_t ref = m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, scatterCycle);
             scatterCycle = (scatterCycle + 1) % entries;
             if (CGameObject* object = ObjectServices::World().CreateObjectFromTemplate(ref, nullptr, 1)) {
                 object->SetCellPosition(x, y, layer, 0, 1);
