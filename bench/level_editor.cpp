@@ -5,6 +5,8 @@
 #include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
 #include "editor/level_editor.h"
+#include "editor/slope_limit.h"
+#include "editor/terrain_generation.h"
 #include "editor/terrain_update.h"
 #include "objects/system/random_streams.h"
 #include "world/terrain/terrain_set.h"
@@ -14,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -130,5 +134,78 @@ void BM_CountResourcesDeposit(benchmark::State& state)
         benchmark::DoNotOptimize(CountResources(1, 128, 128));
 }
 BENCHMARK(BM_CountResourcesDeposit)->Unit(benchmark::kMicrosecond);
+
+// The worst case of the slope limit: a checkerboard of the lowest and highest altitudes over the
+// whole 256 x 256 map, so that every triangle's apex is pulled (most of them to the midpoint of an
+// empty band). The walk alone, then the whole operation (settling, reflooding, re-derivation).
+void ResetCheckerboard()
+{
+    SWorldPlanes& p = Planes();
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            p.groundHeight[TileIndex(x, y)] = static_cast<uint16_t>((x + y) % 2 == 0 ? 768 : 6719);
+}
+
+void BM_LimitSlopesWalkWorstCase(benchmark::State& state)
+{
+    CEditorMap map;
+    SSlopeWalkLog log;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetCheckerboard();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(WalkSlopes(map.world->rect, map.world->rect, 1, 512));
+    }
+    ResetCheckerboard();
+    WalkSlopes(map.world->rect, map.world->rect, 1, 512, &log);
+    uint16_t most = 0;
+    for (const uint16_t v : log.visits)
+        most = std::max(most, v);
+    state.counters["triangles"] = static_cast<double>(log.evaluations.size());
+    state.counters["most visits"] = most;
+}
+BENCHMARK(BM_LimitSlopesWalkWorstCase)->Unit(benchmark::kMillisecond);
+
+void BM_LimitSlopesWorstCase(benchmark::State& state)
+{
+    CEditorMap map;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetCheckerboard();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(map.editor->LimitSlopes(map.world->rect, 1, 512));
+    }
+}
+BENCHMARK(BM_LimitSlopesWorstCase)->Unit(benchmark::kMillisecond);
+
+uint32_t AltitudeHash()
+{
+    uint32_t hash = 2166136261u;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int a = Planes().groundHeight[TileIndex(x, y)];
+            hash = (hash ^ static_cast<uint32_t>(a & 0xFF)) * 16777619u;
+            hash = (hash ^ static_cast<uint32_t>(a >> 8)) * 16777619u;
+        }
+    return hash;
+}
+
+// Generation over the whole 256 x 256 map from seed 1 (the hash of the grid is the same each
+// run and on every machine): 0 eight octaves of gradient noise, 1 spectral synthesis.
+void BM_GenerateTerrain(benchmark::State& state)
+{
+    CEditorMap map;
+    for (auto _ : state) {
+        RandomStates().state[RandomStream::Editor] = 1;
+        if (state.range(0) == 0)
+            GeneratePerlinTerrain(*map.world, 1500.0f, 0.5f, 8, 1);
+        else
+            GenerateSpectralTerrain(*map.world, 1.0e6f, 0.8f, 1);
+    }
+    char label[32];
+    std::snprintf(label, sizeof label, "grid hash %08x", AltitudeHash());
+    state.SetLabel(label);
+}
+BENCHMARK(BM_GenerateTerrain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "editor/level_editor.h"
 
 #include "editor/editor_terrain.h"
+#include "editor/terrain_grid_local.h"
 #include "editor/terrain_passes.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
@@ -31,16 +32,7 @@ const STileRect& EditRect()
 
 int AltitudeAt(int x, int y) { return Planes().groundHeight[TileIndex(x, y)]; }
 
-// Writes an altitude without the range test: stand height and world map follow.
-void StoreAltitude(int x, int y, int value)
-{
-    SWorldPlanes& p = Planes();
-    const int i = TileIndex(x, y);
-    const int difference = value - p.groundHeight[i];
-    p.groundHeight[i] = static_cast<uint16_t>(value);
-    p.topHeight[0][i] = static_cast<uint16_t>(p.topHeight[0][i] + difference);
-    ReportEditorMapChange(kMapAltitude, x, y);
-}
+using editor_grid::StoreAltitude;
 
 void ClearKindBits(int x, int y)
 {

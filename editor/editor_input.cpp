@@ -6,6 +6,8 @@
 #include "editor/level_editor.h"
 
 #include "interface/controller/options/shortcut_keys.h"
+#include "objects/system/type_mask.h"
+#include "objects_passive/passive.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/interface_state.h"
 #include "objects/system/random_streams.h"
@@ -36,6 +38,9 @@ constexpr int32_t kShortcutTerrain = 382;
 constexpr int32_t kShortcutResources = 383;
 constexpr int32_t kShortcutNormalize = 384;
 constexpr int32_t kShortcutUpdateAll = 385;
+constexpr int32_t kShortcutZeroLevel = 386;
+constexpr int32_t kShortcutNextAngle = 129;
+constexpr int32_t kShortcutPrevAngle = 130;
 constexpr int32_t kShortcutRangeUp = 396;
 constexpr int32_t kShortcutRangeDown = 397;
 // The altitude kinds of the commands 374..380.
@@ -95,12 +100,28 @@ void CLevelEditor::SelectTool(int tool)
         break;
     }
     m_toolState.SelectTool(tool, kind, size);
-    if (tool == EditorTool::kAltitudes)
+    switch (tool) {
+    case EditorTool::kAltitudes:
         UpdateBrushMask();
-    else if (tool == EditorTool::kScatter)
+        break;
+    case EditorTool::kStartPoints:
+        m_toolState.SetObjectTemplate(m_objectPalette.startPointTemplate);
+        break;
+    case EditorTool::kMarkPoints:
+        m_toolState.SetObjectTemplate(m_objectPalette.markPointTemplate);
+        break;
+    case EditorTool::kObjects:
+        m_toolState.SetObjectTemplate(paletteItem < 0 ? -1 : m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1));
+        break;
+    case EditorTool::kScatter:
         scatterCycle = 0;
-    else if (tool == EditorTool::kTunnels)
+        break;
+    case EditorTool::kTunnels:
         m_toolState.ShowTunnels(s.Has(EditorFlag::kTunnelsShown));
+        break;
+    default:
+        break;
+    }
 }
 
 int CLevelEditor::SelectPaletteValue(int value)
@@ -116,6 +137,39 @@ int CLevelEditor::SelectPaletteValue(int value)
     case EditorTool::kTunnels:
         tunnelKind = value;
         break;
+    case EditorTool::kStartPoints:
+    case EditorTool::kMarkPoints: {
+        int number = value;
+        if (m_objectPalette.GetEntryValue(currentTool, &number))
+            ShowNumberedPoint(number);
+        break;
+    }
+    case EditorTool::kView:
+    case EditorTool::kObjects:
+    case EditorTool::kScatter:
+    case EditorTool::kBridges: {
+        paletteItem = value;
+        if (m_objectPalette.IsInRowRange(paletteRow, paletteColumn, value)) {
+            if (currentTool != EditorTool::kScatter)
+                SelectTool(EditorTool::kScatter);
+            scatterObjectSize = m_objectPalette.GetScatterSize(paletteRow, paletteColumn, value);
+            m_toolState.SetBrushSize(EditorTool::kScatter, scatterObjectSize * scatterBrush);
+            break;
+        }
+        const int tool = m_objectPalette.GetItemTool(paletteRow, paletteColumn, value);
+        if (tool != currentTool)
+            SelectTool(tool);
+        m_toolState.SetObjectTemplate(m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, value, -1));
+        if (tool == EditorTool::kObjects) {
+            const int kind = m_objectPalette.GetItemKind(paletteRow, paletteColumn, value);
+            if (kind == 14 && objectState != 0 && objectState != 2 && objectState != 4)
+                objectState = 0;
+        } else if (tool == EditorTool::kBridges) {
+            EditorState().Set(EditorFlag::kLineMode, true);
+            m_toolState.SetLineMode(true, EditorTool::kBridges, bridgeSize);
+        }
+        break;
+    }
     default:
         break;
     }
@@ -201,6 +255,16 @@ int CLevelEditor::OnLeftHeld(const SMapPosition& position, uint32_t /*buttons*/)
     case EditorTool::kWater:
         ExtendDirtyRect(ApplyWaterTool(position.TileX(), position.TileY(), mode));
         break;
+    case EditorTool::kScatter:
+        if (mode == 2) {
+            RemoveObjectsInRect(m_toolState.GetBrushRect(), m_host->ViewLayer(), 8);
+            m_toolState.RequestRefresh();
+            m_toolState.FollowCursor(EditorTool::kScatter);
+        } else {
+            ScatterObjects(m_toolState.GetClipRect(), m_host->ViewLayer(), 0);
+            modified = 1;
+        }
+        break;
     default:
         break;
     }
@@ -233,15 +297,59 @@ int CLevelEditor::OnLeftDrag(const SMapPosition& /*press*/, const SMapPosition& 
     return 1;
 }
 
+// A click on an object: Shift takes it away; otherwise an active object becomes (or stops being)
+// the selected one, a passive one may become a held one; the scatter tool scatters. A drag that
+// ends over an object is re-derived first, as over the ground. Takes over one reference.
 void CLevelEditor::ClickObject(CGameObject* object)
 {
-    // The object's own clicks come with the editor's object tools; the ground under it takes the
-    // click meanwhile, so that a drag over objects still ends.
-    if (object != nullptr) {
-        const int x = object->GetTileX(), y = object->GetTileY();
+    if (object == nullptr)
+        return;
+    SEditorState& s = EditorState();
+    if (s.dirty.left < s.dirty.right && s.dirty.top < s.dirty.bottom) {
+        OnGroundClick(object->GetTileX(), object->GetTileY());
         object->Release();
-        OnGroundClick(x, y);
+        return;
     }
+    const CTypeMask id = object->GetClassId();
+    if (m_host->LeftShiftHeld()) {
+        switch (currentTool) {
+        case EditorTool::kStartPoints:
+        case EditorTool::kMarkPoints:
+        case EditorTool::kObjects:
+        case EditorTool::kBridges:
+            RemoveObject(object);
+            m_toolState.RequestRefresh();
+            m_toolState.FollowCursor(currentTool);
+            break;
+        case EditorTool::kScatter:
+            RemoveObjectsInRect(m_toolState.GetBrushRect(), m_host->ViewLayer(), 8);
+            m_toolState.RequestRefresh();
+            m_toolState.FollowCursor(EditorTool::kScatter);
+            break;
+        default:
+            OnGroundClick(object->GetTileX(), object->GetTileY());
+            break;
+        }
+    } else if (IsKind(id, ClassId::Active)) {
+        if (selectedObject.Get() == object) {
+            SelectObject(nullptr);
+            selectedObject = TRefPtr<CGameObject>();
+        } else {
+            SelectObject(object);
+            selectedObject = TRefPtr<CGameObject>(object);
+        }
+    } else if (IsKind(id, ClassId::Passive)) {
+        const auto flags = static_cast<uint32_t>(object->GetTemplateValue(PassiveValue::Flags));
+        if (currentTool == EditorTool::kScatter)
+            ScatterObjects(m_toolState.GetClipRect(), m_host->ViewLayer(), 1);
+        else if ((flags & 0x4) != 0)
+            heldObjectA = TRefPtr<CGameObject>(object);
+        else if ((flags & 0x80) != 0)
+            heldObjectB = TRefPtr<CGameObject>(object);
+        else
+            OnGroundClick(object->GetTileX(), object->GetTileY());
+    }
+    object->Release();
 }
 
 void CLevelEditor::ClickCell(int32_t x, int32_t y) { OnGroundClick(x, y); }
@@ -261,10 +369,42 @@ void CLevelEditor::OnGroundClick(int x, int y)
         s.dirty = STileRect{1000, 1000, 0, 0};
         modified = 1;
     }
-    if (m_host->LeftShiftHeld())
+    const int layer = m_host->ViewLayer();
+    if (m_host->LeftShiftHeld()) {
+        if (currentTool == EditorTool::kStartPoints || currentTool == EditorTool::kMarkPoints ||
+            currentTool == EditorTool::kObjects) {
+            RemoveObjectsInRect({x, y, x + 1, y + 1}, layer, 240);
+            m_toolState.RequestRefresh();
+            m_toolState.FollowCursor(currentTool);
+        } else if (currentTool == EditorTool::kScatter) {
+            RemoveObjectsInRect(m_toolState.GetBrushRect(), layer, 8);
+            m_toolState.RequestRefresh();
+            m_toolState.FollowCursor(EditorTool::kScatter);
+        }
         return;
+    }
     const bool surfaceView = m_host->HasViewport() && m_host->ViewLayer() == 0;
     switch (currentTool) {
+    case EditorTool::kStartPoints:
+        if (m_toolState.IsPlacementValid()) {
+            PlaceStartPoint(currentPlayer, x, y, layer);
+            modified = 1;
+        }
+        break;
+    case EditorTool::kMarkPoints:
+        PlaceMarkPoint(currentMark, x, y, layer);
+        modified = 1;
+        break;
+    case EditorTool::kObjects:
+        if (m_toolState.IsPlacementValid()) {
+            PlaceObject(currentPlayer, x, y, layer);
+            modified = 1;
+        }
+        break;
+    case EditorTool::kScatter:
+        ScatterObjects(m_toolState.GetClipRect(), layer, 1);
+        modified = 1;
+        break;
     case EditorTool::kTerrain:
         if (surfaceView) {
             PaintTerrainKinds(m_toolState.GetBrushRect(), 1);
@@ -324,7 +464,8 @@ int CLevelEditor::OnKeyDown(uint32_t scanCode, uint32_t extra)
                                             376,                    377,                 378,
                                             379,                    380,                 kShortcutAltitudes,
                                             kShortcutTerrain,       kShortcutResources,  kShortcutNormalize,
-                                            kShortcutUpdateAll,     kShortcutRangeUp,    kShortcutRangeDown};
+                                            kShortcutUpdateAll,     kShortcutRangeUp,    kShortcutRangeDown,
+                                            kShortcutZeroLevel,     kShortcutNextAngle,  kShortcutPrevAngle};
     int32_t command = -1;
     for (const int32_t c : kCommands) {
         const int32_t action = keys.CommandAction(c);
@@ -357,14 +498,29 @@ int CLevelEditor::OnKeyDown(uint32_t scanCode, uint32_t extra)
         PostEditorMessage(365, value);
         break;
     }
+    // The tool keys work while the palette file leaves their tabs on.
     case kShortcutAltitudes:
-        PostEditorMessage(364, EditorTool::kAltitudes);
+        if (GetPaletteTabValue(1) != 0)
+            PostEditorMessage(364, EditorTool::kAltitudes);
         break;
     case kShortcutTerrain:
-        PostEditorMessage(364, EditorTool::kTerrain);
+        if (GetPaletteTabValue(0) != 0)
+            PostEditorMessage(364, EditorTool::kTerrain);
         break;
     case kShortcutResources:
-        PostEditorMessage(364, EditorTool::kResources);
+        if (GetPaletteTabValue(3) != 0 && GetPaletteTabValue(8) != 0)
+            PostEditorMessage(364, EditorTool::kResources);
+        break;
+    case kShortcutZeroLevel:
+        FitAltitudeRange(0);
+        break;
+    case kShortcutNextAngle:
+        if (currentTool == EditorTool::kObjects)
+            m_toolState.RotateRight();
+        break;
+    case kShortcutPrevAngle:
+        if (currentTool == EditorTool::kObjects)
+            m_toolState.RotateLeft();
         break;
     case kShortcutNormalize:
         LimitSlopes(EditRect(), 0, 512);
@@ -411,6 +567,10 @@ int CLevelEditor::OnKeyDown(uint32_t scanCode, uint32_t extra)
     default: // the altitude kinds
         if (command >= kShortcutAltitudeKinds && command < kShortcutAltitudeKinds + 7) {
             const int kind = kCommandAltitudeKind[command - kShortcutAltitudeKinds];
+            if (GetPaletteTabValue(1) == 0) {
+                BuildBrushMask();
+                break;
+            }
             if (currentTool != EditorTool::kAltitudes) {
                 altitudeKind = kind;
                 PostEditorMessage(364, EditorTool::kAltitudes);

@@ -138,6 +138,9 @@ void CLevelEditor::HandleMessage(CCommand& message)
     case 407:
         hitPoints = p;
         break;
+    case 408:
+        StepCurrentNumber(p);
+        break;
     case 409:
         OpenPlayerList();
         break;
@@ -173,19 +176,24 @@ void CLevelEditor::HandleMessage(CCommand& message)
         damaged = p != 0 ? 100 : 0;
         break;
     case 416:
-        SnapshotOrRestoreUndo(1, currentTool);
+        UndoOrClearWater(0);
         break;
     case 417:
-        for (int y = edit.top; y < edit.bottom; ++y)
-            for (int x = edit.left; x < edit.right; ++x) {
-                uint16_t& water = Planes().waterHeight[TileIndex(x, y)];
-                water = static_cast<uint16_t>(water & ~kWaterLevelMask);
-            }
-        if (world != nullptr)
-            world->OnTerrainChanged(edit, 0, 1);
+        UndoOrClearWater(1);
+        break;
+    case 418:
+        if (auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message))
+            ApplyNoise(p, record->value1, record->value2, record->value3);
         break;
     case 419:
         JitterAltitudes();
+        break;
+    case 420:
+        SnapshotOrRestoreUndo(0, EditorTool::kAltitudes);
+        InvertAltitudes();
+        break;
+    case 421:
+        AutoTextureByAltitude();
         break;
     case 422:
         SnapshotOrRestoreUndo(p, EditorTool::kAltitudes);
@@ -195,6 +203,21 @@ void CLevelEditor::HandleMessage(CCommand& message)
         m_toolState.SetLineMode((p & EditorFlag::kLineMode) != 0, EditorTool::kTunnels, tunnelSize);
         for (const uint32_t bit : {EditorFlag::kTunnelMarking, EditorFlag::kLineMode, EditorFlag::kTunnelsShown})
             s.Set(bit, (static_cast<uint32_t>(p) & bit) != 0);
+        break;
+    case 424:
+        // The option of the selected item: a corner or edge piece's corner state, or the state
+        // of an object the editor holds by click.
+        switch (m_objectPalette.GetItemKind(paletteRow, paletteColumn, paletteItem)) {
+        case 11:
+            cornerState = p & 3;
+            break;
+        case 14:
+            if (p >= 0 && p <= 2)
+                objectState = 2 * p;
+            break;
+        default:
+            break;
+        }
         break;
     case 425:
         if (CGameObject* held = heldObjectA.Get())

@@ -1,6 +1,5 @@
 // The editor operations that the terrain tools call but whose own work comes with the editor's
-// slope limit and object settling, its whole-map commands and height-map import, its object
-// placement and its tool panel. Until then they leave the level as it is, so the tools that
+// tool panel. Until then they leave the level as it is, so the tools that
 // call them still do all of their own work.
 
 #include "editor/level_editor.h"
@@ -10,26 +9,7 @@
 #include "world/world.h"
 #include "world/world_list.h"
 
-int CLevelEditor::LimitSlopes(const STileRect& /*rect*/, int /*extend*/, int /*limit*/) { return 0; }
-
-void CLevelEditor::FitAltitudeRange(int /*type*/) {}
-
-STileRect CLevelEditor::SettleObjects(const STileRect& rect) { return rect; }
-
-void CLevelEditor::RefloodWater(const STileRect& /*rect*/) {}
-
-// The object leaves the level (its stage 0 takes it out of its cell and the id table).
-void CLevelEditor::RemoveObject(CGameObject* object)
-{
-    if (object != nullptr)
-        object->OnStage(0);
-}
-
 void CLevelEditor::ShowResourceAmount(int /*field*/, int /*amount*/) {}
-
-void ImportHeightmapBmp(const char* /*path*/) {}
-
-void SetObjectPlayerCommand(int32_t /*player*/) {}
 
 int CBuilderEditorLines::BuildBridge(int x1, int y1, int x2, int y2, int32_t templateRef)
 {
@@ -51,9 +31,8 @@ int CBuilderEditorLines::DigWideTunnel(int x1, int y1, int x2, int y2, int piece
     return EditorDigTunnelLine(x1, y1, x2, y2, piece);
 }
 
-// The player tools' own work on players without objects, start positions and mark points comes
-// with them; until then every player stays, a start stands where it was set, and the marks are
-// not listed.
+// The start point check's own work on players without objects and start positions comes with
+// the checks before saving; until then every player stays and a start stands where it was set.
 void CLevelEditor::RemovePlayersWithoutObjects() {}
 
 int CLevelEditor::FindStartNear(int player)
@@ -66,6 +45,3 @@ int CLevelEditor::FindStartNear(int player)
            world->rect.Contains(world->rect.left + slot.startX, world->rect.top + slot.startY);
 }
 
-void CLevelEditor::ListMarkPoints() {}
-
-void CLevelEditor::RemoveStartPointEntry(int /*player*/) {}

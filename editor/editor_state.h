@@ -67,6 +67,9 @@ struct SEditorState {
     // The altitude the Constance brush samples, -1 none; the tile of the last Crack step.
     int32_t constantLevel = -1;
     int32_t lastCrackX = 0, lastCrackY = 0;
+    // The tool tab switches of the palette file (editor_palette.h); they keep the values read
+    // last, also across resets.
+    int32_t tabSwitches[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     // The ratio by which resource counts show as money: units, money.
     int32_t resourceUnits = 8, resourceMoney = 250;
 

@@ -66,6 +66,11 @@ public:
     CEditorToolState& operator=(const CEditorToolState&) = delete;
 
     void SetBridgeTests(IBridgeJoinTests* tests) { m_bridgeTests = tests; }
+    // The placement cursor that tests the object and line placements (null: one that refuses).
+    void SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor)
+    {
+        m_cursor = cursor ? std::move(cursor) : std::make_unique<IPlacementCursor>();
+    }
 
     void SelectTool(int tool, int kind, int value);
     // Writes the mouse cursor numbers of the tool into the cursor slots; the slot-0 number.

@@ -4,6 +4,7 @@
 #include "core/console/console_entry.h"
 #include "core/io/files/file_system.h"
 #include "editor/editor_terrain.h"
+#include "editor/heightmap_import.h"
 #include "interface/front_end/interface_window_proc.h"
 #include "interface/interface_state.h"
 #include "objects/system/random_streams.h"
@@ -71,6 +72,8 @@ CLevelEditor::CLevelEditor(std::unique_ptr<IEditorHost> host, std::unique_ptr<IP
     s.flags = 0;
     s.terrainSetIndex = -1;
     BuildBrushMask();
+    m_objectPalette.BuildObjectPalette();
+    SetPalette(&m_objectPalette);
     SaveCameraValues();
     m_panel.ResetMenu();
     SInterfaceState& ui = InterfaceState();
@@ -191,6 +194,8 @@ void CLevelEditor::OnWorldActivated(CWorld* world)
         const STileRect& r = world->rect;
         EditorState().undo.assign(static_cast<size_t>((r.right - r.left) * (r.bottom - r.top)), 0);
     }
+    ActivateLevelPlayers(world);
+    modified = 0;
     SnapshotOrRestoreUndo(0, currentTool);
 }
 
@@ -200,6 +205,7 @@ void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
     selectedObject = TRefPtr<CGameObject>();
     heldObjectA = TRefPtr<CGameObject>();
     heldObjectB = TRefPtr<CGameObject>();
+    ReleaseLevelPlayers();
     CGameInterface::OnWorldChanged(world, kept);
 }
 
@@ -221,12 +227,12 @@ void CreateMarginsCommand(const char* /*argument*/) {}
 int RegisterEditorConsoleEntries(CConsole& console)
 {
     int all = 1;
-    all &= CConsoleEntry().MakeCommandString(&ImportHeightmapBmp, "Editor.LoadBmp").Register(console);
+    all &= CConsoleEntry().MakeCommandString(+[](const char* arguments) { ImportHeightmapBmp(arguments); }, "Editor.LoadBmp").Register(console);
     all &= CConsoleEntry()
                .MakeIntVariable(&EditorState().singlePlayerLevel, "Editor.Singleplayer")
                .SetRange(0, 1)
                .Register(console);
-    all &= CConsoleEntry().MakeCommandInt(&SetObjectPlayerCommand, "Editor.SetObjectPlayer").Register(console);
+    all &= CConsoleEntry().MakeCommandInt(+[](int32_t player) { SetObjectPlayerCommand(player); }, "Editor.SetObjectPlayer").Register(console);
     all &= CConsoleEntry().MakeCommand(&UpdateCommand, "Editor.Update").Register(console);
     all &= CConsoleEntry().MakeCommandString(&CreateMarginsCommand, "Editor.CreateMargins").Register(console);
     return all;

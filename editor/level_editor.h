@@ -13,13 +13,18 @@
 //   editor_input.cpp     tool selection, held button, clicks and keys
 //   editor_messages.cpp  the per-frame step and the messages
 //   level_loading.cpp    opening a level in place of the editor's world
-//   editor_pending.cpp   what the tools call of the slope limit, object settling, whole-map
-//                        commands and tool panel, which change nothing yet
+//   slope_limit.cpp      the slope limit, object settling and reflooding
+//   whole_map_commands.cpp  range fit, water clearing, inversion, noise, textures by altitude
+//   terrain_generation.cpp  gradient noise and spectral synthesis (complex_fft.cpp)
+//   heightmap_import.cpp "Editor.LoadBmp"
+//   editor_pending.cpp   what the tools call of the object placement and tool panel, which
+//                        change nothing yet
 // There is one editor at a time, the program's controller while the game state is 3; all its
 // work runs on the main thread.
 
 #include "editor/editor_host.h"
 #include "editor/editor_object_panel.h"
+#include "editor/editor_palette.h"
 #include "editor/editor_state.h"
 #include "editor/editor_tool_state.h"
 #include "core/containers/ref_object.h"
@@ -29,11 +34,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CConsole;
 class CGameObject;
 class CLevelInfo;
 class CWorld;
+class CWorldPlayer;
 
 // Editor tools.
 namespace EditorTool {
@@ -258,22 +266,69 @@ public:
     // --- re-derivation (terrain_rect_update.cpp) ---
     void UpdateTerrainRect(const STileRect& rect, uint32_t passes);
 
-    // --- operations whose own code comes with the editor's slope limit, whole-map commands,
-    // object placement and tool panel; until then they change nothing (editor_pending.cpp) ---
+    // --- slope limit, object settling and reflooding (slope_limit.cpp) ---
+    // The walk over the triangles of the rectangle (extend 0) or outward over the whole edit
+    // rectangle while it still changes altitudes (extend 1); then settling, reflooding and the
+    // re-derivation of what changed. 1 when an altitude changed.
     int LimitSlopes(const STileRect& rect, int extend, int limit);
-    void FitAltitudeRange(int type);
     STileRect SettleObjects(const STileRect& rect);
     void RefloodWater(const STileRect& rect);
+    // Settling puts every object of the rectangle (widened by 1) back onto the ground and
+    // flattens the ground under buildings to the mean of their footprint; the result is the
+    // rectangle widened to whole cells and 4 tiles more when ground was flattened.
+
+    // --- whole-map commands (whole_map_commands.cpp) ---
+    // Type 2 clamps into 768..6719, type 0 fits only a map outside it, type 1 always re-centres:
+    // 1 when the map was shifted (or clamped).
+    int FitAltitudeRange(int type);
+    // 0: the undo snapshot of the current tool back; 1: every water level of the map to 0.
+    void UndoOrClearWater(int what);
+    void InvertAltitudes();
+    // Kind 0 gradient noise (amplitude, persistence: float bits), 1 spectral synthesis (largest
+    // scale, exponent); value3 flattens the map first.
+    void ApplyNoise(int kind, int32_t value1, int32_t value2, int32_t value3);
+    void AutoTextureByAltitude();
+
+    // --- objects (object_placement.cpp) ---
+    // The palette's selected object for the player on the tile: buildings and units through the
+    // editor's object line, passive objects from their template.
+    void PlaceObject(int player, int x, int y, int layer);
+    // Takes the object out of the level (a building with what it holds; a player's start marker
+    // stays); the reference stays the caller's.
     void RemoveObject(CGameObject* object);
+    void RemoveBuilding(CGameObject* building);
+    void RefreshPlayerLists(CWorldPlayer* worldPlayer);
+    // The selected scatter set's objects on the free tiles of the rectangle, one draw a tile.
+    void ScatterObjects(const STileRect& rect, int layer, int fill);
+
+    // --- players, start and mark points (level_players.cpp) ---
+    int EnsurePlayer(int player, int placeStart);
+    int ChooseNewPlayerRace();
+    void PlaceStartPoint(int player, int x, int y, int layer);
+    void ListMarkPoints();
+    void PlaceMarkPoint(int number, int x, int y, int layer);
+    void RemoveMarkObject(int number);
+    // Takes over one reference to the marker.
+    void RemoveMarkPoint(CGameObject* marker);
+    void ShowNumberedPoint(int number);
+    void StepCurrentNumber(int delta);
+    bool IsMarkPointMarker(CGameObject* object) const;
+    // The players, start markers and mark points of a world becoming the edited one; and their
+    // release when it is left.
+    void ActivateLevelPlayers(CWorld* world);
+    void ReleaseLevelPlayers();
+
+    // --- operations whose own code comes with the editor's tool panel; until then they change
+    // nothing (editor_pending.cpp) ---
     void ShowResourceAmount(int field, int amount);
     // The players, start points and mark points of the editor's player tools.
     void RemovePlayersWithoutObjects();
     // 1 when the player's start point stands (or was moved to) where a start may be.
     int FindStartNear(int player);
-    void ListMarkPoints();
     void RemoveStartPointEntry(int player);
 
     CEditorToolState& ToolState() { return m_toolState; }
+    CEditorPalette& Palette() { return m_objectPalette; }
     IEditorHost& Host() { return *m_host; }
     // Null gives back the builder's lines.
     void SetLineBuilder(IEditorLineBuilder* builder) { m_lineBuilder = builder != nullptr ? builder : &m_builderLines; }
@@ -312,6 +367,8 @@ public:
     // The active object clicked last; the passive objects picked by a click whose template data
     // has flag 4 (A) or 0x80 (B).
     TRefPtr<CGameObject> selectedObject, heldObjectA, heldObjectB;
+    // The start point marker of each player number.
+    TRefPtr<CGameObject> startMarkers[16];
 
     // The camera values at construction: zoom override, "Graph.Zoom.A", "Graph.ViewAngle.A",
     // "Graph.Limit"; and bit 0x8000 of the interface flags word.
@@ -319,6 +376,7 @@ public:
     uint32_t savedInterfaceFlag = 0;
 
 private:
+    CGameObject* MakeMarker(int32_t templateRef, CWorldPlayer* owner, int x, int y, int layer);
     void SaveCameraValues();
     void ResetPanelSelections();
     void AttachFirstPlayer(CWorld* world);
@@ -332,6 +390,13 @@ private:
 
     std::unique_ptr<IEditorHost> m_host;
     CEditorToolState m_toolState;
+    CEditorPalette m_objectPalette;
+    // The mark point markers and their numbers.
+    struct SMarkMarker {
+        TRefPtr<CGameObject> object;
+        int number = 0;
+    };
+    std::vector<SMarkMarker> m_markMarkers;
     CBuilderEditorLines m_builderLines;
     CEditorObjectPanel m_panel;
     const IToolPanelPalette* m_palette = nullptr;
@@ -343,9 +408,14 @@ private:
 // "Editor.Update", "Editor.CreateMargins". 1 when all were registered.
 int RegisterEditorConsoleEntries(CConsole& console);
 
-// The handlers of "Editor.LoadBmp" and "Editor.SetObjectPlayer" (editor_pending.cpp).
-void ImportHeightmapBmp(const char* path);
-void SetObjectPlayerCommand(int32_t player);
+// "Editor.SetObjectPlayer": the editor's selected object (else the one under the pointer) goes
+// to the player. 1, or 0 outside the editor, for a player outside 0..15 or missing, or without
+// an active object. "Editor.LoadBmp" is ImportHeightmapBmp (heightmap_import.h).
+int SetObjectPlayerCommand(int32_t player);
+// The object line of a placed building or unit.
+std::string EditorObjectLine(int x, int y, int rotation, int player, int hitPoints, int damaged, const char* name);
+// Whether a start point may stand on the tile: dry, neither rock nor wall, joined to a neighbour.
+bool IsUsableStartTile(int x, int y);
 // The terrain set number of a terrain set's file name ("Teren3.dat" gives 2), -1 when the name
 // says none.
 int TerrainSetIndexFromFileName(const char* name);

@@ -5,6 +5,11 @@
 #include "world/world.h"
 #include "world/world_services.h"
 
+#include <cstdint>
+
+// The world-map picture follows a changed tile when it shows the current world (level_editor.cpp).
+void ReportEditorMapChange(int kind, int x, int y, int layer);
+
 namespace editor_grid {
 
 inline uint32_t& Tile(int x, int y) { return Planes().tileWord[TileIndex(x, y)]; }
@@ -27,6 +32,18 @@ inline void ReportMap(const CWorld& world, int kind, int x, int y)
     IWorldMapServices& map = *WorldServices().worldMap;
     if (map.ShownWorld() == &world)
         map.UpdateTile(kind, x, y, 0);
+}
+
+// Writes an altitude as it stands (no range test): the layer-0 stand height moves by the same
+// difference and the world-map picture follows.
+inline void StoreAltitude(int x, int y, int value)
+{
+    SWorldPlanes& p = Planes();
+    const int i = TileIndex(x, y);
+    const int difference = value - p.groundHeight[i];
+    p.groundHeight[i] = static_cast<uint16_t>(value);
+    p.topHeight[0][i] = static_cast<uint16_t>(p.topHeight[0][i] + difference);
+    ReportEditorMapChange(kMapAltitude, x, y, 0);
 }
 
 inline void SetClass(const CWorld& world, int x, int y, uint32_t tileClass)

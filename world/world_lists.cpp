@@ -27,6 +27,20 @@ bool CMarkerMap::Find(uint32_t id, uint32_t* packed) const
     return false;
 }
 
+bool CMarkerMap::Remove(uint32_t id)
+{
+    const int bucket = Bucket(id);
+    for (int32_t* link = &m_heads[bucket]; *link != kNone; link = &m_nodes[*link].next) {
+        if (m_nodes[*link].id != id)
+            continue;
+        *link = m_nodes[*link].next;
+        if (--m_count == 0)
+            Clear();
+        return true;
+    }
+    return false;
+}
+
 int32_t CMarkerMap::Next(int32_t node, uint32_t* id, uint32_t* packed) const
 {
     int32_t next = kNone;

@@ -38,6 +38,9 @@ public:
     void Set(uint32_t id, uint32_t packed);
     // The packed value of an id; false when there is none.
     bool Find(uint32_t id, uint32_t* packed) const;
+    // Takes the id out (its node stays unused in the pool until the last id goes, which frees
+    // the pool); false when there is none.
+    bool Remove(uint32_t id);
     int32_t GetCount() const { return m_count; }
     // The node after `node` (kNone: the first one) in bucket order, each chain from its head;
     // kNone at the end.
