@@ -391,6 +391,13 @@ constexpr int kPanelFirstButtonX = 466, kPanelFirstButtonY = 345;
 constexpr int kTanksTabX = 495, kTanksTabY = 303;
 // The count a button shows in its lower right corner.
 constexpr int kCountLeft = 470, kCountTop = 362, kCountRight = 500, kCountBottom = 380;
+// The part of the first button above its texts, where its model turns.
+constexpr int kModelLeft = kPanelFirstButtonX - 26, kModelTop = kPanelFirstButtonY - 26;
+constexpr int kModelRight = kPanelFirstButtonX + 26, kModelBottom = kPanelFirstButtonY + 14;
+// A model's lit faces over the buttons' dark face: the buildings' roofs and walls, the tank's
+// green.
+inline bool Lit(uint8_t r, uint8_t g, uint8_t b) { return std::max({r, g, b}) > 70; }
+inline bool Green(uint8_t r, uint8_t g, uint8_t b) { return g > 50 && g > r + 8 && g > b + 20; }
 
 // The player orders a power plant from the building panel: the button starts the placement, the
 // footprint follows the pointer, a click on open grass places it, the button counts the order, and
@@ -406,6 +413,10 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
     SWindowPicture picture;
     ASSERT_TRUE(Capture(&picture));
     const int countBefore = picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light);
+    // The buttons show their buildings inside them.
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kModelLeft, kModelTop, kModelRight, kModelBottom, Lit) > 200;
+    })) << "no building in the first button";
 
     // The power plant is the building page's second entry; its footprint shows under the pointer,
     // in the colour of a placeable result.
@@ -425,6 +436,9 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
 
     // A gun tank on the tanks page.
     Click(SPixel{kTanksTabX, kTanksTabY, true});
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kModelLeft, kModelTop, kModelRight, kModelBottom, Green) > 200;
+    })) << "no tank in the tanks page's button";
     Click(SPixel{kPanelFirstButtonX, kPanelFirstButtonY, true});
     EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light) >
