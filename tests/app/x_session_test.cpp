@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -458,6 +459,62 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
         return read && found;
     };
     EXPECT_TRUE(WaitFor(300s, plantAtSite)) << "no power plant was delivered to the site";
+}
+
+// The player designs a tank in the unit designer (F1): a chassis, its weapon, "Add to the list";
+// the design joins the designer's design page and the building panel's tanks page, where a click
+// queues it, and the factory delivers a unit of that design.
+TEST_F(XSessionTest, APlayerDesignsATankAndProducesItFromTheBuildingPanel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, TileScript()));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << program.Out() << Err();
+    // The designs the player's units have at the start.
+    std::set<int32_t> designsBefore;
+    const auto readDesigns = [&](std::set<int32_t>& designs) {
+        designs.clear();
+        return apptest::VisitSampleGame(dir.File("output"), "Saves\\Session.sav", [&](CGameObject& object, int owner) {
+            if (owner == 0 && object.GetDesignNumber() != -1)
+                designs.insert(object.GetDesignNumber());
+        });
+    };
+    ASSERT_TRUE(WaitFor(120s, [&] { return readDesigns(designsBefore); }));
+
+    SWindowPicture picture;
+    const auto shows = [&](int left, int top, int right, int bottom, bool (*test)(uint8_t, uint8_t, uint8_t),
+                           int least) {
+        return WaitFor(120s, [&] { return Capture(&picture) && picture.Count(left, top, right, bottom, test) > least; });
+    };
+    MoveTo(SPixel{300, 200, true});
+    Shell("xdotool key F1");
+    // The chassis strip's cells show their models; the second is the gun tank.
+    ASSERT_TRUE(shows(280, 40, 352, 90, Green, 200)) << "no designer with its chassis";
+    Click(SPixel{316, 60, true});
+    // Its weapon slot is the third radio item; the first weapon is the light cannon.
+    ASSERT_TRUE(shows(30, 76, 110, 89, Light, 20)) << "no weapon slot";
+    Click(SPixel{60, 82, true});
+    Click(SPixel{235, 60, true});
+    // "Add to the list" at the bottom of the action area.
+    ASSERT_TRUE(shows(8, 357, 148, 374, Light, 40)) << "no add button";
+    Click(SPixel{76, 365, true});
+    EXPECT_TRUE(shows(152, 424, 200, 470, Green, 150)) << "the new design is not on the design page";
+    Shell("xdotool key Escape");
+
+    // The tanks page holds the new design second.
+    Click(SPixel{kTanksTabX, kTanksTabY, true});
+    ASSERT_TRUE(shows(kModelLeft + 67, kModelTop, kModelRight + 67, kModelBottom, Green, 200))
+        << "the new design is not on the tanks page";
+    Click(SPixel{kPanelFirstButtonX + 67, kPanelFirstButtonY, true});
+    std::set<int32_t> designsAfter;
+    EXPECT_TRUE(WaitFor(300s, [&] {
+        if (!readDesigns(designsAfter))
+            return false;
+        for (int32_t design : designsAfter)
+            if (designsBefore.count(design) == 0)
+                return true;
+        return false;
+    })) << "no unit of the new design was delivered";
 }
 
 // The sample level played to its end: the player's base and units are destroyed (by the testing
