@@ -491,9 +491,11 @@ TEST_F(XSessionTest, APlayerDesignsATankAndProducesItFromTheBuildingPanel)
     // The chassis strip's cells show their models; the second is the gun tank.
     ASSERT_TRUE(shows(280, 40, 352, 90, Green, 200)) << "no designer with its chassis";
     Click(SPixel{316, 60, true});
-    // Its weapon slot is the third radio item; the first weapon is the light cannon.
+    // Its weapon slot is the third radio item; the strip then offers the two weapons (the shield
+    // strip before it has one cell), the first the light cannon.
     ASSERT_TRUE(shows(30, 76, 110, 89, Light, 20)) << "no weapon slot";
     Click(SPixel{60, 82, true});
+    ASSERT_TRUE(shows(318, 90, 354, 105, Light, 10)) << "no weapons in the strip";
     Click(SPixel{235, 60, true});
     // "Add to the list" at the bottom of the action area.
     ASSERT_TRUE(shows(8, 357, 148, 374, Light, 40)) << "no add button";
