@@ -461,7 +461,8 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
     EXPECT_TRUE(WaitFor(300s, plantAtSite)) << "no power plant was delivered to the site";
 }
 
-// The player designs a tank in the unit designer (F1): a chassis, its weapon, "Add to the list";
+// The player designs a tank in the unit designer (F1): a chassis, its shield and its weapon (the
+// gun tank the player has is the same without the shield), "Add to the list";
 // the design joins the designer's design page and the building panel's tanks page, where a click
 // queues it, and the factory delivers a unit of that design.
 TEST_F(XSessionTest, APlayerDesignsATankAndProducesItFromTheBuildingPanel)
@@ -491,6 +492,13 @@ TEST_F(XSessionTest, APlayerDesignsATankAndProducesItFromTheBuildingPanel)
     // The chassis strip's cells show their models; the second is the gun tank.
     ASSERT_TRUE(shows(280, 40, 352, 90, Green, 200)) << "no designer with its chassis";
     Click(SPixel{316, 60, true});
+    // Its shield slot is the second radio item: the strip offers the one shield (the chassis
+    // strip before it has three cells); it is chosen.
+    ASSERT_TRUE(shows(30, 57, 110, 70, Light, 20)) << "no shield slot";
+    Click(SPixel{60, 63, true});
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && picture.Count(318, 90, 354, 105, Light) < 3; }))
+        << "no shield strip";
+    Click(SPixel{235, 60, true});
     // Its weapon slot is the third radio item; the strip then offers the two weapons (the shield
     // strip before it has one cell), the first the light cannon.
     ASSERT_TRUE(shows(30, 76, 110, 89, Light, 20)) << "no weapon slot";
