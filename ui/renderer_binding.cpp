@@ -83,6 +83,7 @@ CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
 float CRendererToolkit::GetScreenWidth() const { return RenderState().screenWidthF; }
 float CRendererToolkit::GetScreenHeight() const { return RenderState().screenHeightF; }
 bool CRendererToolkit::GetDepthTestForInterface() const { return RenderState().depthAlwaysAvailable != 0; }
+float CRendererToolkit::GetInterfaceDepth() const { return RenderState().depthFar; }
 
 CToolkitTexture* CRendererToolkit::GetTexture(const char* name)
 {

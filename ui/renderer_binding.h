@@ -1,7 +1,7 @@
 #pragma once
 // CRendererToolkit: the toolkit's renderer interface answered by the renderer core: the lit
 // screen rectangle and the state switches through the renderer's function table (slots left
-// empty by the open renderer do nothing), screen size and the interface depth setting from the
+// empty by the open renderer do nothing), screen size, the interface depth and its setting from the
 // render state, textures by name through the texture manager (kept in its retained list), and
 // the toolkit's in-memory images (glyph pages) copied into renderer textures whenever they
 // changed, just before they are bound.
@@ -13,6 +13,10 @@ public:
     float GetScreenWidth() const override;
     float GetScreenHeight() const override;
     bool GetDepthTestForInterface() const override;
+    // The back of the current depth range: what the toolkit draws just in front of it with the
+    // depth test off (an animated button's clearing rectangle) takes back the depth that the
+    // interface's quads and the world wrote there, so the button's model is drawn over them.
+    float GetInterfaceDepth() const override;
     CToolkitTexture* GetTexture(const char* name) override;
     void BindTexture(CToolkitTexture* texture, int32_t image) override;
     void DrawScreenRectLit(float left, float right, float top, float bottom, float leftU, float rightU, float topV,

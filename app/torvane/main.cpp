@@ -67,6 +67,7 @@
 #include "scene/scene_graphics.h"
 #include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
+#include "screens/designer/design_scripts.h"
 #include "screens/designer/unit_designer_screen.h"
 #include "screens/options/key_bindings.h"
 #include "screens/options/option_command.h"
@@ -291,6 +292,9 @@ int main(int argc, char** argv)
     // The designer's toggles make the designer screen.
     CUnitDesignerScreenFactory designerFactory;
     SetUnitDesignerFactory(&designerFactory);
+    // Its script box offers the compiled unit scripts that suit the chassis.
+    CUnitScriptCatalogue designScripts;
+    SetDesignScripts(&designScripts);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     WorldMap().SetHost(&WorldMapHost());
     // The players' scripts announce in the toolkit's message box.
@@ -344,6 +348,7 @@ int main(int argc, char** argv)
     SetControllerServices(nullptr);
     SetShortcutKeys(nullptr);
     SetUnitDesignerFactory(nullptr);
+    SetDesignScripts(nullptr);
     SetProfileOptions(nullptr);
     SetPlayerMessageBox(nullptr);
     SetScreenTextPrinter(nullptr);

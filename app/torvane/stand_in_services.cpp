@@ -27,9 +27,6 @@ constexpr SAwaitedService kAwaited[] = {
     // the mission flow ends a mission.
     {"CResultsScreen", "the front end's results screen", true},
     {"IStatisticsTable", "the results screen's statistics"},
-    // The scripts a unit design may be given: the designer offers the chassis' default script
-    // alone until the design data lists the scripts that fit a chassis.
-    {"IDesignScripts", "the design data's unit script catalogue"},
 };
 
 const SAwaitedService* Awaited(const std::string& name)

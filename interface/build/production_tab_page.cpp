@@ -127,6 +127,9 @@ void CProductionTabPage::Fill()
             CRefWString name = Formatted("translateProductionUnitNameFormat", SFormatArg(design.name));
             name += u'\n';
             name += Formatted("translateProductionUnitPriceFormat", SFormatArg(int32_t(design.price)));
+            // The entry's design is known before the entry is added: a shown entry gets its button
+            // (and asks for its model) while it is added.
+            m_designs.push_back(entry.design);
             const int32_t index = AddEntry(name, CRefWString(), CRefWString(), CountText(entry.queued),
                                            LabelFor(entry), -1, -1, -1, 1);
             if (entry.inProduction != 0) {
@@ -135,7 +138,6 @@ void CProductionTabPage::Fill()
                 SetOverlayShown(index, true);
                 SetOverlayRange(index, entry.total, entry.total - entry.left);
             }
-            m_designs.push_back(entry.design);
             m_entries.push_back(entry);
         }
     }

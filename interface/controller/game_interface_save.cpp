@@ -17,6 +17,9 @@ namespace {
 // A member that failed marks the stream and the walk goes on, so the stream stays in step.
 void Fail(CStream& s) { s.SetError(kStreamRefused); }
 
+// The group keys number the unit groups below this.
+constexpr int32_t kProductionGroupLimit = 127;
+
 class CSaveWalk {
 public:
     explicit CSaveWalk(CStream& stream) : s(stream) {}
@@ -75,6 +78,22 @@ public:
     {
         if (!texts.Save(s))
             Fail(s);
+    }
+    // The production group table: per world, the designs whose new units join a group.
+    template <class Table>
+    void ProductionGroups(Table& table)
+    {
+        WriteValue(s, static_cast<int32_t>(table.size()));
+        WriteValue(s, int32_t{0});
+        for (auto& record : table) {
+            WriteValue(s, record.world);
+            WriteValue(s, static_cast<int32_t>(record.assignments.size()));
+            WriteValue(s, int32_t{0});
+            for (auto& [design, group] : record.assignments) {
+                WriteValue(s, design);
+                WriteValue(s, group);
+            }
+        }
     }
     // A member array whose records no code makes yet: always empty.
     void EmptyArray()
@@ -185,6 +204,46 @@ public:
         if (s.IsGood() && !texts.Load(s))
             Fail(s);
     }
+    // The production group table. A saved empty array (what earlier saves hold) reads as an
+    // empty table. Records come one at a time, so a damaged count ends with the stream; a group
+    // number no group key gives is refused, since a produced unit would make the group table
+    // that long.
+    template <class Table>
+    void ProductionGroups(Table& table)
+    {
+        table.clear();
+        uint32_t count = 0;
+        int32_t growStep = 0;
+        ReadValue(s, count);
+        ReadValue(s, growStep);
+        if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
+            Fail(s);
+            return;
+        }
+        for (uint32_t i = 0; i < count && s.IsGood(); ++i) {
+            auto& record = table.emplace_back();
+            uint32_t pairs = 0;
+            ReadValue(s, record.world);
+            ReadValue(s, pairs);
+            ReadValue(s, growStep);
+            if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
+                Fail(s);
+                return;
+            }
+            for (uint32_t k = 0; k < pairs && s.IsGood(); ++k) {
+                int32_t design = 0, group = 0;
+                ReadValue(s, design);
+                ReadValue(s, group);
+                if (group < -1 || group >= kProductionGroupLimit) {
+                    Fail(s);
+                    return;
+                }
+                record.assignments.emplace_back(design, group);
+            }
+        }
+        if (!s.IsGood())
+            table.clear();
+    }
     void Cursor(IPlacementCursor* cursor)
     {
         if (!s.IsGood())
@@ -291,7 +350,7 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.Object(m_panels.designerObject);    // 38
     w.EmptyArray();                       // 39: designer second list
     w.Object(m_hover.tooltipObject);      // 40
-    w.EmptyArray();                       // 41: production group bindings
+    w.ProductionGroups(m_productionGroups); // 41
     w.Word(m_selection.selectionRefresh); // 42
     w.Word(m_selection.refreshWorlds);
     w.Word(m_countdowns.placementCountdown);

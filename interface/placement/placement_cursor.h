@@ -81,8 +81,8 @@ public:
     uint8_t CheckPlacement(int32_t x, int32_t y, int32_t layer, int force, int32_t playerSlot);
     // 1 when the click finished the placement (the result is ready), 0 when it goes on or refuses.
     int OnClick(int32_t x, int32_t y, int32_t layer);
-    int RotatePreview() { return Rotate(1); }
-    int RotatePreviewBack() { return Rotate(3); }
+    int RotatePreview() override { return Rotate(1); }
+    int RotatePreviewBack() override { return Rotate(3); }
     // Ends the placement without a result.
     void HideMarks() override;
     int TracksMouse() const;
@@ -107,7 +107,7 @@ public:
     // The drag-selection rectangle between two tiles (selection kind 1 adds, 2 removes).
     void MarkDragRectangle(int draw, const STilePosition& a, const STilePosition& b, int32_t cameraAngle,
                            int selectionKind);
-    void TogglePowerNetwork();
+    void TogglePowerNetwork() override;
     void ToggleTunnels();
     void RefreshPowerNetwork(int oldMarksGone);
 
@@ -116,6 +116,7 @@ public:
     void StartLinePlacement(int32_t mode, int32_t level, int32_t command) override;
     void StartAnchoredPlacement(CGameObject* building, int32_t level) override;
     void StartMode7Placement(int32_t level, int32_t command) override;
+    void ToggleTunnelOverlay() override { ToggleTunnels(); }
     int TakeClick(int32_t x, int32_t y, int32_t level) override { return OnClick(x, y, level); }
     int32_t Check(int32_t x, int32_t y, int32_t level, uint32_t /*buttons*/) override
     {

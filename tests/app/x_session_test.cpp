@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -391,6 +392,13 @@ constexpr int kPanelFirstButtonX = 466, kPanelFirstButtonY = 345;
 constexpr int kTanksTabX = 495, kTanksTabY = 303;
 // The count a button shows in its lower right corner.
 constexpr int kCountLeft = 470, kCountTop = 362, kCountRight = 500, kCountBottom = 380;
+// The part of the first button above its texts, where its model turns.
+constexpr int kModelLeft = kPanelFirstButtonX - 26, kModelTop = kPanelFirstButtonY - 26;
+constexpr int kModelRight = kPanelFirstButtonX + 26, kModelBottom = kPanelFirstButtonY + 14;
+// A model's lit faces over the buttons' dark face: the buildings' roofs and walls, the tank's
+// green.
+inline bool Lit(uint8_t r, uint8_t g, uint8_t b) { return std::max({r, g, b}) > 70; }
+inline bool Green(uint8_t r, uint8_t g, uint8_t b) { return g > 50 && g > r + 8 && g > b + 20; }
 
 // The player orders a power plant from the building panel: the button starts the placement, the
 // footprint follows the pointer, a click on open grass places it, the button counts the order, and
@@ -406,6 +414,10 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
     SWindowPicture picture;
     ASSERT_TRUE(Capture(&picture));
     const int countBefore = picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light);
+    // The buttons show their buildings inside them.
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kModelLeft, kModelTop, kModelRight, kModelBottom, Lit) > 200;
+    })) << "no building in the first button";
 
     // The power plant is the building page's second entry; its footprint shows under the pointer,
     // in the colour of a placeable result.
@@ -425,6 +437,9 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
 
     // A gun tank on the tanks page.
     Click(SPixel{kTanksTabX, kTanksTabY, true});
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return Capture(&picture) && picture.Count(kModelLeft, kModelTop, kModelRight, kModelBottom, Green) > 200;
+    })) << "no tank in the tanks page's button";
     Click(SPixel{kPanelFirstButtonX, kPanelFirstButtonY, true});
     EXPECT_TRUE(WaitFor(120s, [&] {
         return Capture(&picture) && picture.Count(kCountLeft, kCountTop, kCountRight, kCountBottom, Light) >
@@ -444,6 +459,72 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
         return read && found;
     };
     EXPECT_TRUE(WaitFor(300s, plantAtSite)) << "no power plant was delivered to the site";
+}
+
+// The player designs a tank in the unit designer (F1): a chassis, its shield and its weapon (the
+// gun tank the player has is the same without the shield), "Add to the list";
+// the design joins the designer's design page and the building panel's tanks page, where a click
+// queues it, and the factory delivers a unit of that design.
+TEST_F(XSessionTest, APlayerDesignsATankAndProducesItFromTheBuildingPanel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, TileScript()));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == Tiles().size(); })) << program.Out() << Err();
+    // The designs the player's units have at the start.
+    std::set<int32_t> designsBefore;
+    const auto readDesigns = [&](std::set<int32_t>& designs) {
+        designs.clear();
+        return apptest::VisitSampleGame(dir.File("output"), "Saves\\Session.sav", [&](CGameObject& object, int owner) {
+            if (owner == 0 && object.GetDesignNumber() != -1)
+                designs.insert(object.GetDesignNumber());
+        });
+    };
+    ASSERT_TRUE(WaitFor(120s, [&] { return readDesigns(designsBefore); }));
+
+    SWindowPicture picture;
+    const auto shows = [&](int left, int top, int right, int bottom, bool (*test)(uint8_t, uint8_t, uint8_t),
+                           int least) {
+        return WaitFor(120s, [&] { return Capture(&picture) && picture.Count(left, top, right, bottom, test) > least; });
+    };
+    MoveTo(SPixel{300, 200, true});
+    Shell("xdotool key F1");
+    // The chassis strip's cells show their models; the second is the gun tank.
+    ASSERT_TRUE(shows(280, 40, 352, 90, Green, 200)) << "no designer with its chassis";
+    Click(SPixel{316, 60, true});
+    // Its shield slot is the second radio item: the strip offers the one shield (the chassis
+    // strip before it has three cells); it is chosen.
+    ASSERT_TRUE(shows(30, 57, 110, 70, Light, 20)) << "no shield slot";
+    Click(SPixel{60, 63, true});
+    ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&picture) && picture.Count(318, 90, 354, 105, Light) < 3; }))
+        << "no shield strip";
+    Click(SPixel{235, 60, true});
+    // Its weapon slot is the third radio item; the strip then offers the two weapons (the shield
+    // strip before it has one cell), the first the light cannon.
+    ASSERT_TRUE(shows(30, 76, 110, 89, Light, 20)) << "no weapon slot";
+    Click(SPixel{60, 82, true});
+    ASSERT_TRUE(shows(318, 90, 354, 105, Light, 10)) << "no weapons in the strip";
+    Click(SPixel{235, 60, true});
+    // "Add to the list" at the bottom of the action area.
+    ASSERT_TRUE(shows(8, 357, 148, 374, Light, 40)) << "no add button";
+    Click(SPixel{76, 365, true});
+    EXPECT_TRUE(shows(152, 424, 200, 470, Green, 150)) << "the new design is not on the design page";
+    Shell("xdotool key Escape");
+
+    // The tanks page holds the new design second.
+    Click(SPixel{kTanksTabX, kTanksTabY, true});
+    ASSERT_TRUE(shows(kModelLeft + 67, kModelTop, kModelRight + 67, kModelBottom, Green, 200))
+        << "the new design is not on the tanks page";
+    Click(SPixel{kPanelFirstButtonX + 67, kPanelFirstButtonY, true});
+    std::set<int32_t> designsAfter;
+    EXPECT_TRUE(WaitFor(300s, [&] {
+        if (!readDesigns(designsAfter))
+            return false;
+        for (int32_t design : designsAfter)
+            if (designsBefore.count(design) == 0)
+                return true;
+        return false;
+    })) << "no unit of the new design was delivered";
 }
 
 // The sample level played to its end: the player's base and units are destroyed (by the testing

@@ -18,5 +18,9 @@ struct SGameInterfaceTestAccess {
     static CCommandStateSet& CommandStates(CGameInterface& c) { return c.m_commandStates; }
     static CCommandList& CommandList(CGameInterface& c) { return c.m_commandList; }
     static CMusicPlaylist& Music(CGameInterface& c) { return c.m_playlist; }
+    static std::vector<CGameInterface::SProductionGroups>& ProductionGroups(CGameInterface& c)
+    {
+        return c.m_productionGroups;
+    }
 };
 using TestAccess = SGameInterfaceTestAccess;

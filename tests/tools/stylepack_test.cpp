@@ -220,6 +220,20 @@ TEST(SampleInterface, ControlSkinsMakeWorkingControls)
     }
     EXPECT_EQ(tabs->GetTab(1)->GetRect().Height(), 20);
     EXPECT_GT(tabs->GetTab(1)->GetFirstBlock()->m_textQuads.GetCount(), 0);
+    // The default tab control (the designer's design pages) takes titled tabs, each as wide as its
+    // title: a tab look of a fixed width would refuse every title but one.
+    TRefPtr<CTabControl> plain = TRefPtr<CTabControl>::Adopt(new CTabControl);
+    ASSERT_TRUE(plain->Create(0x90000000, at(10, 250, 400, 290), dialog.Get(), 7, nullptr));
+    for (const char16_t* title : {u"Armed vehicles", u"Civil units", u"A"}) {
+        TRefPtr<CTabPage> page = TRefPtr<CTabPage>::Adopt(new CTabPage);
+        ASSERT_EQ(page->Create(1, {0, 0, 200, 20}, nullptr), 1);
+        const CRefWString name(title);
+        ASSERT_EQ(plain->InsertPage(plain->GetPageCount(), page.Get(), &name, nullptr), 1) << "a tab for a title";
+    }
+    EXPECT_GT(plain->GetTab(0)->GetRect().Width(), plain->GetTab(1)->GetRect().Width());
+    EXPECT_GT(plain->GetTab(1)->GetRect().Width(), plain->GetTab(2)->GetRect().Width());
+    EXPECT_EQ(plain->GetTab(1)->GetRect().left, plain->GetTab(0)->GetRect().right);
+    EXPECT_GT(plain->GetTab(2)->GetFirstBlock()->m_textQuads.GetCount(), 0);
 
     TRefPtr<CScrollBar> bar = TRefPtr<CScrollBar>::Adopt(new CScrollBar);
     ASSERT_TRUE(bar->Create(0x90000000, at(10, 200, 200, 216), dialog.Get(), 5, nullptr));

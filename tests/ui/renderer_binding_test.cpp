@@ -1,6 +1,7 @@
 // The toolkit drawn through the renderer core: glyph-page pixels copied into renderer textures
 // when they changed, and draw parts reaching the renderer table's slots.
 
+#include "render/render_state.h"
 #include "render/renderer_table.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
@@ -14,11 +15,13 @@
 
 namespace {
 
-std::vector<float> g_drawn; // left, right, top, bottom of each rectangle
+std::vector<float> g_drawn;  // left, right, top, bottom of each rectangle
+std::vector<float> g_depths; // the depth of each rectangle
 
-void RecordRect(float left, float right, float top, float bottom, float, float, float, float, uint32_t, float)
+void RecordRect(float left, float right, float top, float bottom, float, float, float, float, uint32_t, float depth)
 {
     g_drawn.insert(g_drawn.end(), {left, right, top, bottom});
+    g_depths.push_back(depth);
 }
 
 TEST(RendererBinding, ChangedImagesAreCopiedIntoTheRendererTexture)
@@ -84,6 +87,33 @@ TEST(RendererBinding, OnlyTheAlphaBitChangesTheBlendingAfterTheBind)
         part->Draw(renderer, 0, 0);
     }
     EXPECT_EQ(g_blending, (std::vector<std::string>{"alpha"}));
+
+    RendererTable() = saved;
+}
+
+// What the toolkit draws just in front of the interface depth (an animated button's clearing
+// rectangle, an overlay part) lies inside the renderer's depth range and behind the interface's
+// own quads: it takes back the depth they wrote, so a button's model drawn next is not hidden by
+// the panel under it, and it is not cut away before the near plane.
+TEST(RendererBinding, TheInterfaceDepthIsBehindTheInterfacesQuadsAndInsideTheDepthRange)
+{
+    const SRendererTable saved = RendererTable();
+    ClearRendererTable(RendererTable());
+    RendererTable().DrawScreenRectLit = &RecordRect;
+    g_depths.clear();
+
+    CRendererToolkit renderer;
+    TRefPtr<CToolkitTexture> page = TRefPtr<CToolkitTexture>::Adopt(new CToolkitTexture("", 4, 4, 1));
+    const float uv[4] = {0, 1, 0, 1};
+    for (const uint32_t flags : {0u, kDrawOverlay}) {
+        TRefPtr<CDrawPart> part = TRefPtr<CDrawPart>::Adopt(new CDrawPart(SUiRect{0, 0, 4, 4}));
+        part->Set(uv, page.Get(), 0, 0xFFFFFFFF, 0, false, true, 0, 0);
+        part->Draw(renderer, 0, flags);
+    }
+    ASSERT_EQ(g_depths.size(), 2u);
+    EXPECT_GT(g_depths[1], g_depths[0]) << "behind the quads";
+    EXPECT_GE(g_depths[1], RenderState().depthNear);
+    EXPECT_LE(g_depths[1], RenderState().depthFar);
 
     RendererTable() = saved;
 }

@@ -101,6 +101,7 @@ struct SFilledController {
         c.WaitingDesigns().active = 1;
         c.WaitingDesigns().submitted = 1;
         c.WaitingDesigns().enabled = 1;
+        TestAccess::ProductionGroups(c) = {{1, {{0x10005, 3}, {0x10007, 0}}}, {2, {{0x10009, 126}}}};
         for (CGameObject* object : objects)
             object->Release();
     }
@@ -161,6 +162,12 @@ TEST(GameInterfaceTest, SavedLayoutComesBackAndSavesTheSameBytes)
     EXPECT_EQ(loaded->WaitingDesigns().active, 1);
     EXPECT_EQ(loaded->WaitingDesigns().submitted, 1);
     EXPECT_EQ(loaded->WaitingDesigns().enabled, 1);
+    const auto& production = loaded->GetProductionGroups();
+    ASSERT_EQ(production.size(), 2u);
+    EXPECT_EQ(production[0].world, 1);
+    EXPECT_EQ(production[0].assignments, (std::vector<std::pair<int32_t, int32_t>>{{0x10005, 3}, {0x10007, 0}}));
+    EXPECT_EQ(production[1].world, 2);
+    EXPECT_EQ(production[1].assignments, (std::vector<std::pair<int32_t, int32_t>>{{0x10009, 126}}));
     // Loading starts the last-action clock afresh.
     EXPECT_EQ(loaded->GetTicksSinceLastAction(), 10000);
 
@@ -266,6 +273,25 @@ TEST(GameInterfaceTest, ASaveWhosePanelHoldsTheControllerItselfIsRefused)
     EXPECT_EQ(loaded, nullptr);
     if (loaded != nullptr)
         loaded->Release();
+}
+
+// A production group that no group key gives (a produced unit would make the unit group table
+// that long) refuses the save; the groups the keys give load.
+TEST(GameInterfaceTest, AProductionGroupBeyondTheGroupKeysRefusesTheSave)
+{
+    for (const int32_t group : {127, -2, 1 << 30}) {
+        SFilledController filled;
+        TestAccess::ProductionGroups(*filled.controller) = {{1, {{0x10005, 3}, {0x10007, group}}}};
+        std::vector<uint8_t> bytes = SaveObject(filled.controller.Get());
+        void* block = bytes.data();
+        int length = static_cast<int>(bytes.size());
+        CObjectStream reader(std::make_unique<CMemoryStream>(&block, &length, kStreamRead));
+        CRefPersistent* loaded = nullptr;
+        reader.ReadReference(&loaded);
+        EXPECT_FALSE(reader.IsGood()) << group;
+        if (loaded != nullptr)
+            loaded->Release();
+    }
 }
 
 TEST(GameInterfaceTest, DamagedSavesNeverCrashTheLoad)

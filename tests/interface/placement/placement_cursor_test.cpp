@@ -292,6 +292,27 @@ TEST_F(PlacementCursor, TheRotationTurnsOnlyABuildingAndOutlivesItsPlacement)
     EXPECT_EQ(rotation, 0);
 }
 
+// The controller reaches the cursor through its interface: the rotation shortcuts turn the
+// preview, the overlay shortcuts switch the power discs and the tunnel overlay.
+TEST_F(PlacementCursor, TheControllersShortcutsReachTheCursorThroughItsInterface)
+{
+    IPlacementCursor& seen = m_cursor;
+    m_cursor.StartTemplatePlacement(3, kLayerModeBoth);
+    m_cursor.CheckPlacement(12, 12, 0, 0, -1);
+    EXPECT_EQ(seen.RotatePreview(), 1);
+    EXPECT_EQ(seen.RotatePreviewBack(), 1);
+    EXPECT_EQ(m_cursor.GetRotation(), 0);
+    m_cursor.HideMarks();
+    seen.TogglePowerNetwork();
+    EXPECT_TRUE(m_cursor.IsPowerNetworkShown());
+    seen.ToggleTunnelOverlay();
+    EXPECT_TRUE(m_cursor.AreTunnelsShown());
+    seen.ToggleTunnelOverlay();
+    seen.TogglePowerNetwork();
+    EXPECT_FALSE(m_cursor.AreTunnelsShown());
+    EXPECT_FALSE(m_cursor.IsPowerNetworkShown());
+}
+
 // --- lines -----------------------------------------------------------------------------------------------
 
 TEST_F(PlacementCursor, TheSecondEndIsWhereTheMouseWasLastTested)
