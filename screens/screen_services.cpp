@@ -5,6 +5,8 @@
 #include "interface/interface_state.h"
 #include "screens/campaign/campaign_selection_dialog.h"
 #include "screens/game_settings/game_settings_screen.h"
+#include "screens/research/research_tree_screen.h"
+#include "screens/results/results_screen.h"
 #include "screens/saves/save_load_dialog.h"
 #include "screens/video_screen.h"
 #include "world/missions/missions.h"
@@ -34,6 +36,8 @@ DialogProc CFrontEndScreenServices::ScreenProcedure(int32_t kind)
 {
     return kind == ScreenKind::GameSettings ? GameSettingsScreenProc : nullptr;
 }
+
+TRefPtr<CDialog> CFrontEndScreenServices::OpenResultsScreen() { return OpenFrontEndResultsScreen(); }
 
 TRefPtr<CDialog> CFrontEndScreenServices::OpenSaveLoadScreen(uint32_t code, int32_t mode)
 {
@@ -67,6 +71,8 @@ bool CFrontEndScreenServices::StartLevelEditor() { return StartEditor() != 0; }
 
 IScreenDialog* CScreenControllerServices::CreateScreenDialog(int kind, int mode, CGameObject* /*factory*/)
 {
+    if (kind == DialogKind::ResearchTree)
+        return CreateResearchTreeScreen();
     if (kind != DialogKind::SaveLoad)
         return nullptr;
     TRefPtr<CSaveLoadDialog> dialog = ShowSaveLoadDialog(mode, -1, nullptr);
@@ -74,5 +80,7 @@ IScreenDialog* CScreenControllerServices::CreateScreenDialog(int kind, int mode,
         return nullptr;
     return new CSaveLoadScreenDialog(std::move(dialog));
 }
+
+void CScreenServices::CloseResultsScreen() { ::CloseResultsScreen(); }
 
 void CScreenServices::CloseVideoScreen(int closeFlag, int frontEndFlag) { ::CloseVideoScreen(closeFlag, frontEndFlag); }

@@ -1,6 +1,6 @@
 #pragma once
 // The screens as the layers below reach them: the front end's screens that live here (the game
-// settings screen's procedure, the save and load screen over its background, the campaign
+// settings screen's procedure, the results after a game, the save and load screen over its background, the campaign
 // choice, the credits video screen; the level editor's start), the in-game screens the
 // interface controller opens (the save and load dialog) and the game flow's closing of the
 // results and video screens. The program binds them at start-up.
@@ -12,6 +12,7 @@
 class CFrontEndScreenServices : public IFrontEndScreens {
 public:
     DialogProc ScreenProcedure(int32_t kind) override;
+    TRefPtr<CDialog> OpenResultsScreen() override;
     TRefPtr<CDialog> OpenSaveLoadScreen(uint32_t code, int32_t mode) override;
     TRefPtr<CDialog> OpenMissionSelection(const SCampaignMissionLists& missions, int32_t campaigns) override;
     TRefPtr<CDialog> OpenCreditsScreen(uint32_t backgroundCode, uint32_t returnCode) override;
@@ -19,7 +20,8 @@ public:
 };
 
 // The controller's services with the in-game screens of this folder: the bar's texts as the
-// interface's own services write them, and the save (mode 0) and load (1) dialog over the game.
+// interface's own services write them, the research tree and the save (mode 0) and load (1)
+// dialog over the game.
 class CScreenControllerServices : public CBarTextServices {
 public:
     IScreenDialog* CreateScreenDialog(int kind, int mode, CGameObject* factory) override;
@@ -27,5 +29,6 @@ public:
 
 class CScreenServices : public IScreenServices {
 public:
+    void CloseResultsScreen() override;
     void CloseVideoScreen(int closeFlag, int frontEndFlag) override;
 };
