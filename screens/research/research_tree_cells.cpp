@@ -30,7 +30,7 @@ namespace {
 constexpr uint32_t kNodeStyle = 0x90001002;
 constexpr uint32_t kPlainStyle = 0x90000000;
 constexpr uint32_t kRightStyle = 0x90000002;
-constexpr int32_t kLabelSkin = 2;
+constexpr int32_t kLabelSkin = PanelSkin::NameFont;
 constexpr int32_t kProgressSkin = 17;
 constexpr int32_t kVerticalLineSkin = 84;
 constexpr int32_t kHorizontalLineSkin = 87;

@@ -44,7 +44,8 @@ constexpr int kRaceBannerValue = 44;
 constexpr uint32_t kShownStyle = 0x10000001;
 constexpr uint32_t kHiddenStyle = 0x00000001;
 constexpr uint32_t kControlStyle = 0x90000000;
-constexpr uint32_t kNameStyle = 0x9000000C;
+// Kind 12 (left, one line) with markup: the name is written in its player's colour.
+constexpr uint32_t kNameStyle = 0x9080000C;
 constexpr int32_t kTabsSkin = 27;
 constexpr int32_t kCloseSkin = 45;
 constexpr int32_t kStripSkin = 57;

@@ -166,6 +166,7 @@ TEST_F(ResearchDialogTest, QueuedStartedAndPausedResearchShowTheirNumberBarAndSt
     tree->Update();
     const int32_t cell = CellOf(Optics);
     EXPECT_EQ(TextOf(tree->CellQueueLabel(cell)), u"2");
+    EXPECT_TRUE(Shown(tree->CellQueueLabel(cell)));
     EXPECT_EQ(tree->CellProgress(cell), nullptr);
     const SUiRect low = tree->CellQueueLabel(cell)->GetRect();
 
