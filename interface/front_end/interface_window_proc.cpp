@@ -259,9 +259,9 @@ int AnswerEndMission()
             PlayerScriptHost().SetLobbyPlayStatus(kLobbyNoLongerPlaying);
         if (state == eGameNetwork || IsSessionOrderMode())
             OrderSession().CloseSession();
-        // A player who leaves sees the game's results in the front end (mission result 0).
-        if (answer == kIdYes)
-            SnapshotResults(0, LocalPlayerIndex());
+        // The game's results follow in the front end (mission result 0); the map is revealed to
+        // a player who leaves.
+        SnapshotResults(0, answer == kIdYes ? LocalPlayerIndex() : -1);
     }
     SetGameState(eGameFrontEnd);
     return 1;
