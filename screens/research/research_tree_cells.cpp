@@ -389,11 +389,14 @@ void ResearchTreeDialog::AdjustShownNode(SResearchNode& node, const SResearchFig
     } else if (fresh.timeLeft != old.timeLeft || fresh.totalTime != old.totalTime) {
         cell.progress->SetPos(ResearchProgressPercent(fresh));
     }
+    // The labels stand above the bar while there is one.
     const bool bar = static_cast<bool>(cell.progress);
-    if (cell.queueLabel)
-        cell.queueLabel->SetRectangle(LabelRect(rect, bar, true));
-    if (cell.statusLabel)
-        cell.statusLabel->SetRectangle(LabelRect(rect, bar, false));
+    const auto place = [](CStaticText* label, const SUiRect& to) {
+        if (label != nullptr && (label->GetRect().left != to.left || label->GetRect().top != to.top))
+            label->OffsetBy(to.left - label->GetRect().left, to.top - label->GetRect().top);
+    };
+    place(cell.queueLabel.Get(), LabelRect(rect, bar, true));
+    place(cell.statusLabel.Get(), LabelRect(rect, bar, false));
     if ((fresh.state != old.state || fresh.started != old.started) && cell.statusLabel) {
         SResearchFigures shown = fresh;
         shown.started = old.started || fresh.started;
