@@ -5,7 +5,7 @@
 
 #include "editor/level_editor.h"
 
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/interface_state.h"
 #include "objects/system/random_streams.h"

@@ -9,6 +9,7 @@
 #include "platform/x86/guest_handles.h"
 #include "players/mission/mission_builtin_frame.h"
 #include "players/mission/mission_script.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 #include "world/missions/mission_manager.h"
 #include "world/tiles/cell_lists.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-constexpr int kCreateArtefact2 = 2168;
-constexpr int kRemoveArtefactNamed = 2166;
+constexpr int kCreateArtefact2 = BuiltinIndex(EScriptType::Mission, "CreateArtefact2");
+constexpr int kRemoveArtefactNamed = BuiltinIndex(EScriptType::Mission, "RemoveArtefact");
 
 uint32_t HandleOf(CGameObject* object)
 {

@@ -5,7 +5,7 @@
 // interface controller opens (the save and load dialog) and the game flow's closing of the
 // results and video screens. The program binds them at start-up.
 
-#include "interface/controller/bar_text_services.h"
+#include "interface/controller/texts/bar_text_services.h"
 #include "interface/front_end/front_end_screens.h"
 #include "world/game/game_services.h"
 

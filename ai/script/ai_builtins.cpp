@@ -10,6 +10,7 @@
 #include "platform/x86/guest_handles.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "script/script_error.h"
 #include "units/unit_services.h"
@@ -247,31 +248,31 @@ struct SAIBuiltin {
 };
 
 constexpr SAIBuiltin kBuiltins[] = {
-    {1068, &SetAIParam2},
-    {1069, &SetAIParam1},
-    {1070, &AddAITemplateValue},
-    {1135, &GetChosenEnemy},
-    {1139, &IsInGame},
-    {1142, &GetAIInterval},
-    {1143, &SetAIInterval},
-    {1144, &ClearAIValueList},
-    {1145, &AddAIValue},
-    {1146, &ClearAIUnitList},
-    {1147, &AddAIUnit},
-    {1152, &SetAIScript},
-    {1153, &SetAIPair},
-    {1154, &SetTeamLimit<3>},
-    {1156, &SetTeamLimit<2>},
-    {1157, &SetTeamLimit<1>},
-    {1159, &SetTeamLimit<0>},
-    {1165, &ChooseEnemy},
-    {1187, &SetPoint<&CAIPlayer::quarterPoints>},
-    {1188, &SetPoint<&CAIPlayer::avoidPoints>},
-    {1189, &SetPoint<&CAIPlayer::guardPoints>},
-    {1190, &SetPoint<&CAIPlayer::assemblePoints>},
-    {1214, &AIEnableFeatures2},
-    {1215, &AIEnableFeatures},
-    {1216, &AIEnable},
+    {BuiltinIndex(EScriptType::Player, "SetAIParam2"), &SetAIParam2},
+    {BuiltinIndex(EScriptType::Player, "SetAIParam1"), &SetAIParam1},
+    {BuiltinIndex(EScriptType::Player, "AddAITemplateValue"), &AddAITemplateValue},
+    {BuiltinIndex(EScriptType::Player, "GetChosenEnemy"), &GetChosenEnemy},
+    {BuiltinIndex(EScriptType::Player, "IsInGame"), &IsInGame},
+    {BuiltinIndex(EScriptType::Player, "GetAIInterval"), &GetAIInterval},
+    {BuiltinIndex(EScriptType::Player, "SetAIInterval"), &SetAIInterval},
+    {BuiltinIndex(EScriptType::Player, "ClearAIValueList"), &ClearAIValueList},
+    {BuiltinIndex(EScriptType::Player, "AddAIValue"), &AddAIValue},
+    {BuiltinIndex(EScriptType::Player, "ClearAIUnitList"), &ClearAIUnitList},
+    {BuiltinIndex(EScriptType::Player, "AddAIUnit"), &AddAIUnit},
+    {BuiltinIndex(EScriptType::Player, "SetAIScript"), &SetAIScript},
+    {BuiltinIndex(EScriptType::Player, "SetAIPair"), &SetAIPair},
+    {BuiltinIndex(EScriptType::Player, "SetAISetting4"), &SetTeamLimit<3>},
+    {BuiltinIndex(EScriptType::Player, "SetAISetting3"), &SetTeamLimit<2>},
+    {BuiltinIndex(EScriptType::Player, "SetAISetting2"), &SetTeamLimit<1>},
+    {BuiltinIndex(EScriptType::Player, "SetAISetting1"), &SetTeamLimit<0>},
+    {BuiltinIndex(EScriptType::Player, "ChooseEnemy"), &ChooseEnemy},
+    {BuiltinIndex(EScriptType::Player, "SetPointToQuarter"), &SetPoint<&CAIPlayer::quarterPoints>},
+    {BuiltinIndex(EScriptType::Player, "SetPointToAvoid"), &SetPoint<&CAIPlayer::avoidPoints>},
+    {BuiltinIndex(EScriptType::Player, "SetPointToGuard"), &SetPoint<&CAIPlayer::guardPoints>},
+    {BuiltinIndex(EScriptType::Player, "SetPointToAssemble"), &SetPoint<&CAIPlayer::assemblePoints>},
+    {BuiltinIndex(EScriptType::Player, "AIEnableFeatures2"), &AIEnableFeatures2},
+    {BuiltinIndex(EScriptType::Player, "AIEnableFeatures"), &AIEnableFeatures},
+    {BuiltinIndex(EScriptType::Player, "AIEnable"), &AIEnable},
 };
 
 } // namespace

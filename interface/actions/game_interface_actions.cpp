@@ -9,7 +9,7 @@
 #include "interface/actions/shortcut_dispatch.h"
 #include "interface/controller/controller_services.h"
 #include "interface/controller/game_interface.h"
-#include "interface/controller/game_speed.h"
+#include "interface/controller/options/game_speed.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/front_end/interface_window_proc.h"
 #include "interface/interface_host.h"

@@ -1,5 +1,5 @@
 // The controller's key handlers: a key over a game view is matched against the shortcut table
-// (the player's bindings, interface/controller/shortcut_keys.h) row by row. A row of an interface
+// (the player's bindings, interface/controller/options/shortcut_keys.h) row by row. A row of an interface
 // action (129-288) runs the action; a row of a command presses the command's button on the
 // command panel when the selection offers the command (enabled); otherwise the scan goes on, so a
 // key bound to several commands goes to the first one the selection has. Auto-repeated key
@@ -9,7 +9,7 @@
 #include "interface/actions/shortcut_dispatch.h"
 #include "interface/controller/controller_services.h"
 #include "interface/controller/game_interface.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "interface/interface_host.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/session/order_session.h"

@@ -4,7 +4,7 @@
 #include "core/text/translate_callback.h"
 #include "core/text/translate_format.h"
 #include "core/text/translation.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/interface_state.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_skins.h"

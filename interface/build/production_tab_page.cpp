@@ -2,7 +2,7 @@
 
 #include "core/text/translate_callback.h"
 #include "core/text/translate_format.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/preview_meshes.h"

@@ -2,7 +2,7 @@
 
 #include "world/game/game_services.h"
 #include "interface/controller/game_interface.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/interface_state.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/camera.h"

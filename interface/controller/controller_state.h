@@ -9,7 +9,7 @@
 #include "core/io/saved/serializable.h"
 #include "interface/controller/controller_menu.h"
 #include "interface/controller/controller_services.h"
-#include "interface/controller/toolbar_state.h"
+#include "interface/controller/orders/toolbar_state.h"
 #include "objects/game_object.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_rect.h"

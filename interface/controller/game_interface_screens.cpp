@@ -4,7 +4,7 @@
 #include "interface/controller/game_interface.h"
 
 #include "interface/controller/controller_services.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "interface/controller/unit_designer_factory.h"
 #include "interface/interface_host.h"
 #include "interface/layout/viewport_placement.h"

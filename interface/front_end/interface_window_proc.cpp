@@ -6,7 +6,7 @@
 #include "core/text/resource_path.h"
 #include "core/text/translation.h"
 #include "interface/controller/game_interface.h"
-#include "interface/controller/game_speed.h"
+#include "interface/controller/options/game_speed.h"
 #include "interface/minimap/mini_map.h"
 #include "interface/front_end/front_end.h"
 #include "interface/front_end/front_end_screens.h"

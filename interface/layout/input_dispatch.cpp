@@ -1,6 +1,6 @@
 #include "interface/layout/input_dispatch.h"
 
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 
 #include "interface/controller/game_interface.h"
 #include "interface/interface_host.h"

@@ -3,7 +3,7 @@
 #include "core/text/translation.h"
 #include "interface/controller/controller_menu.h"
 #include "interface/controller/game_interface.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/input_dispatch.h"

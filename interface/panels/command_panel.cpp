@@ -7,7 +7,7 @@
 #include "interface/panels/panel_console_variables.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_object_queries.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/preview_meshes.h"
 #include "objects/commands/command_info.h"

@@ -10,7 +10,7 @@
 #include "core/text/translation.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_object_queries.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/styled_text.h"
 #include "objects/game_object.h"

@@ -5,7 +5,7 @@
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/panels/panel_console_variables.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "players/player.h"
 #include "players/world/world_player.h"

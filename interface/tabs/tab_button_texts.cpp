@@ -5,7 +5,7 @@
 
 #include "interface/tabs/tab_button_panel.h"
 
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/styled_text.h"
 #include "ui/controls/anim_button.h"

@@ -10,6 +10,7 @@
 #include "players/mission/mission_script.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 #include "world/game/game_services.h"
 #include "world/missions/results_data.h"
@@ -162,10 +163,19 @@ uint32_t DefeatBuiltin(SBuiltinCall& call)
 }
 
 constexpr SBinding kBindings[] = {
-    {1213, &GetStartingPoint}, {1212, &GetStartingPoint},   {1211, &IsPointLocated},     {1210, &IsPointLocated},
-    {1209, &DefeatBuiltin},    {1208, &VictoryBuiltin},     {1207, &SetCamera},          {1206, &MoveCamera},
-    {1151, &EnableStatistics}, {1150, &IsEnabledStatistics}, {1149, &SetStatisticBitmap}, {1120, &SetStartAreaRadius},
-    {1119, &GetStartAreaRadius},
+    {BuiltinIndex(EScriptType::Player, "GetStartingPointX"), &GetStartingPoint},
+    {BuiltinIndex(EScriptType::Player, "GetStartingPointY"), &GetStartingPoint},
+    {BuiltinIndex(EScriptType::Player, "IsPointLocated", 1), &IsPointLocated},
+    {BuiltinIndex(EScriptType::Player, "IsPointLocated"), &IsPointLocated},
+    {BuiltinIndex(EScriptType::Player, "Defeat"), &DefeatBuiltin},
+    {BuiltinIndex(EScriptType::Player, "Victory"), &VictoryBuiltin},
+    {BuiltinIndex(EScriptType::Player, "SetCamera"), &SetCamera},
+    {BuiltinIndex(EScriptType::Player, "MoveCamera"), &MoveCamera},
+    {BuiltinIndex(EScriptType::Player, "EnableStatistics"), &EnableStatistics},
+    {BuiltinIndex(EScriptType::Player, "IsEnabledStatistics"), &IsEnabledStatistics},
+    {BuiltinIndex(EScriptType::Player, "SetStatisticBitmap"), &SetStatisticBitmap},
+    {BuiltinIndex(EScriptType::Player, "SetStartAreaRadius"), &SetStartAreaRadius},
+    {BuiltinIndex(EScriptType::Player, "GetStartAreaRadius"), &GetStartAreaRadius},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "objects/system/type_mask.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
@@ -187,10 +188,22 @@ uint32_t GetUnit(SBuiltinCall& call)
 }
 
 constexpr SBinding kBindings[] = {
-    {1244, &SetScriptData},    {1243, &GetScriptData},       {1242, &ScriptUnit},         {1241, &ScriptUnit},
-    {1240, &ScriptUnit},       {1228, &GiveAllUnitsTo},      {1227, &GiveAllUnitsTo},     {1226, &GiveAllBuildingsTo},
-    {1225, &GiveAllBuildingsTo}, {1224, &GiveTo},            {1220, &GetNumberOfBuildings}, {1219, &GetNumberOfBuildings},
-    {1218, &GetNumberOfBuildings}, {1223, &GetNumberOfUnits}, {1221, &GetNumberOfUnits},  {1217, &GetUnit},
+    {BuiltinIndex(EScriptType::Player, "SetScriptData"), &SetScriptData},
+    {BuiltinIndex(EScriptType::Player, "GetScriptData"), &GetScriptData},
+    {BuiltinIndex(EScriptType::Player, "GetScriptUnit", 2), &ScriptUnit},
+    {BuiltinIndex(EScriptType::Player, "GetScriptUnit", 1), &ScriptUnit},
+    {BuiltinIndex(EScriptType::Player, "GetScriptUnit"), &ScriptUnit},
+    {BuiltinIndex(EScriptType::Player, "GiveAllUnitsTo", 1), &GiveAllUnitsTo},
+    {BuiltinIndex(EScriptType::Player, "GiveAllUnitsTo"), &GiveAllUnitsTo},
+    {BuiltinIndex(EScriptType::Player, "GiveAllBuildingsTo", 1), &GiveAllBuildingsTo},
+    {BuiltinIndex(EScriptType::Player, "GiveAllBuildingsTo"), &GiveAllBuildingsTo},
+    {BuiltinIndex(EScriptType::Player, "GiveTo"), &GiveTo},
+    {BuiltinIndex(EScriptType::Player, "GetNumberOfBuildings", 2), &GetNumberOfBuildings},
+    {BuiltinIndex(EScriptType::Player, "GetNumberOfBuildings", 1), &GetNumberOfBuildings},
+    {BuiltinIndex(EScriptType::Player, "GetNumberOfBuildings"), &GetNumberOfBuildings},
+    {BuiltinIndex(EScriptType::Player, "GetNumberOfUnits", 2), &GetNumberOfUnits},
+    {BuiltinIndex(EScriptType::Player, "GetNumberOfUnits"), &GetNumberOfUnits},
+    {BuiltinIndex(EScriptType::Player, "GetUnit"), &GetUnit},
 };
 
 } // namespace

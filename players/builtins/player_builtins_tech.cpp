@@ -10,6 +10,7 @@
 #include "players/tech/design_chooser.h"
 #include "players/tech/script_design.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 
 #include <string>
@@ -306,29 +307,29 @@ uint32_t AddVariantResearch(SBuiltinCall& call)
 }
 
 constexpr SBinding kBindings[] = {
-    {1182, &EnableResearch},
-    {1181, &AddResearch},
-    {1180, &EnableBuilding},
-    {1179, &ResearchQuery},
-    {1178, &ResearchQuery},
-    {1177, &EnableCommand},
-    {1176, &CommandQuery},
-    {1175, &CommandQuery},
-    {1148, &CopyResearchFrom},
-    {1115, &AddObjectTemplate},
-    {1114, &AddObjectTemplate},
-    {1113, &AddObjectTemplate},
-    {1112, &AddObjectTemplate},
-    {1111, &RemoveObjectTemplateById},
-    {1110, &RemoveObjectTemplate},
-    {1109, &RemoveObjectTemplate},
-    {1108, &SetCommandStateForObjectTemplate},
-    {1107, &SetObjectTemplateCountLimit},
-    {1106, &SetObjectTemplateCountLimit},
-    {1074, &SetResearchVariantsCount},
-    {1073, &AddNewResearchToVariant},
-    {1072, &SetResearchVariantValue},
-    {1071, &AddVariantResearch},
+    {BuiltinIndex(EScriptType::Player, "EnableResearch"), &EnableResearch},
+    {BuiltinIndex(EScriptType::Player, "AddResearch"), &AddResearch},
+    {BuiltinIndex(EScriptType::Player, "EnableBuilding"), &EnableBuilding},
+    {BuiltinIndex(EScriptType::Player, "IsResearchEnabled"), &ResearchQuery},
+    {BuiltinIndex(EScriptType::Player, "IsResearchInvented"), &ResearchQuery},
+    {BuiltinIndex(EScriptType::Player, "EnableCommand"), &EnableCommand},
+    {BuiltinIndex(EScriptType::Player, "IsCommandEnabled"), &CommandQuery},
+    {BuiltinIndex(EScriptType::Player, "IsCommandDisabled"), &CommandQuery},
+    {BuiltinIndex(EScriptType::Player, "CopyResearchFrom"), &CopyResearchFrom},
+    {BuiltinIndex(EScriptType::Player, "AddObjectTemplate_1", 1), &AddObjectTemplate},
+    {BuiltinIndex(EScriptType::Player, "AddObjectTemplate_1"), &AddObjectTemplate},
+    {BuiltinIndex(EScriptType::Player, "AddObjectTemplate_2", 1), &AddObjectTemplate},
+    {BuiltinIndex(EScriptType::Player, "AddObjectTemplate_2"), &AddObjectTemplate},
+    {BuiltinIndex(EScriptType::Player, "QS_RemoveObjectTemplate_1"), &RemoveObjectTemplateById},
+    {BuiltinIndex(EScriptType::Player, "RemoveObjectTemplate_2"), &RemoveObjectTemplate},
+    {BuiltinIndex(EScriptType::Player, "RemoveObjectTemplate_3"), &RemoveObjectTemplate},
+    {BuiltinIndex(EScriptType::Player, "SetCommandStateForObjectTemplate"), &SetCommandStateForObjectTemplate},
+    {BuiltinIndex(EScriptType::Player, "SetObjectTemplateCountLimit", 1), &SetObjectTemplateCountLimit},
+    {BuiltinIndex(EScriptType::Player, "SetObjectTemplateCountLimit"), &SetObjectTemplateCountLimit},
+    {BuiltinIndex(EScriptType::Player, "SetResearchVariantsCount"), &SetResearchVariantsCount},
+    {BuiltinIndex(EScriptType::Player, "AddNewResearchToVariant"), &AddNewResearchToVariant},
+    {BuiltinIndex(EScriptType::Player, "SetResearchVariantValue"), &SetResearchVariantValue},
+    {BuiltinIndex(EScriptType::Player, "AddVariantResearch"), &AddVariantResearch},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "players/player.h"
 #include "players/tech/script_design.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 
 #include <string>
@@ -22,8 +23,8 @@ using namespace playerbuiltins;
 
 namespace {
 
-constexpr int kCreateUnitExact = 1134;
-constexpr int kCreateUnitNearest = 1131;
+constexpr int kCreateUnitExact = BuiltinIndex(EScriptType::Player, "CreateUnit", 3);
+constexpr int kCreateUnitNearest = BuiltinIndex(EScriptType::Player, "CreateUnit");
 constexpr uint32_t kAboardCarrier = 0x4000000;
 
 // The layout of one unit form: words after the receiver are x, y, layer, script, chassis, then
@@ -207,25 +208,25 @@ uint32_t AppendSavedUnitsBuffer(SBuiltinCall& call)
 }
 
 constexpr SBinding kBindings[] = {
-    {1134, &CreateUnit},
-    {1133, &CreateUnit},
-    {1132, &CreateUnit},
-    {1131, &CreateUnit},
-    {1130, &CreateUnitTransported},
-    {1129, &CreateUnitTransported},
-    {1128, &CreateUnitTransported},
-    {1127, &CreateUnitTransported},
-    {1239, &SaveUnitsBuiltin},
-    {1238, &SaveUnitsBuiltin},
-    {1237, &SaveUnitsFromArea},
-    {1236, &SaveUnitsFromArea},
-    {1235, &SaveUnitBuiltin},
-    {1234, &SaveUnitBuiltin},
-    {1233, &SaveUnitBuiltin},
-    {1232, &RestoreUnitsAtBuiltin},
-    {1231, &RestoreUnitsAtBuiltin},
-    {1230, &ResetSavedUnitsBuiltin},
-    {1229, &AppendSavedUnitsBuffer},
+    {BuiltinIndex(EScriptType::Player, "CreateUnit", 3), &CreateUnit},
+    {BuiltinIndex(EScriptType::Player, "CreateUnit", 2), &CreateUnit},
+    {BuiltinIndex(EScriptType::Player, "CreateUnit", 1), &CreateUnit},
+    {BuiltinIndex(EScriptType::Player, "CreateUnit"), &CreateUnit},
+    {BuiltinIndex(EScriptType::Player, "CreateUnitTransported", 3), &CreateUnitTransported},
+    {BuiltinIndex(EScriptType::Player, "CreateUnitTransported", 2), &CreateUnitTransported},
+    {BuiltinIndex(EScriptType::Player, "CreateUnitTransported", 1), &CreateUnitTransported},
+    {BuiltinIndex(EScriptType::Player, "CreateUnitTransported"), &CreateUnitTransported},
+    {BuiltinIndex(EScriptType::Player, "SaveUnits", 1), &SaveUnitsBuiltin},
+    {BuiltinIndex(EScriptType::Player, "SaveUnits"), &SaveUnitsBuiltin},
+    {BuiltinIndex(EScriptType::Player, "SaveUnitsFromArea", 1), &SaveUnitsFromArea},
+    {BuiltinIndex(EScriptType::Player, "SaveUnitsFromArea"), &SaveUnitsFromArea},
+    {BuiltinIndex(EScriptType::Player, "SaveUnit", 2), &SaveUnitBuiltin},
+    {BuiltinIndex(EScriptType::Player, "SaveUnit", 1), &SaveUnitBuiltin},
+    {BuiltinIndex(EScriptType::Player, "SaveUnit"), &SaveUnitBuiltin},
+    {BuiltinIndex(EScriptType::Player, "RestoreUnitsAt", 1), &RestoreUnitsAtBuiltin},
+    {BuiltinIndex(EScriptType::Player, "RestoreUnitsAt"), &RestoreUnitsAtBuiltin},
+    {BuiltinIndex(EScriptType::Player, "ResetSavedUnits"), &ResetSavedUnitsBuiltin},
+    {BuiltinIndex(EScriptType::Player, "AppendSavedUnitsBuffer"), &AppendSavedUnitsBuffer},
 };
 
 } // namespace

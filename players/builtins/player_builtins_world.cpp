@@ -8,6 +8,7 @@
 #include "objects/system/object_services.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 #include "world/game/game_record.h"
 #include "world/world.h"
@@ -272,35 +273,37 @@ uint32_t SetIsMainBasePlayer(SBuiltinCall& call)
 }
 
 constexpr SBinding kBindings[] = {
-    {1105, &SpyPlayer},
-    {1104, &SpyPlayer},
-    {1103, &IsSpyingPlayer},
-    {1102, &IsSpyingPlayer},
-    {1101, &GetStatisticValue},
-    {1100, &GetStatisticValue},
-    {1097, &AddWorldMapSign},
-    {1096, &RemoveWorldMapSign},
-    {1095, &MakeBombingAttack},
-    {1094, &MakeBombingAttack},
-    {1093, &SetBuildingsTransportDir},
-    {1092, &GetBuildingsTransportDir},
-    {1091, &SetUnitsTransportDir},
-    {1090, &GetUnitsTransportDir},
-    {1089, &SetMaxBuildingTransporters},
-    {1088, &GetMaxBuildingTransporters},
-    {1087, &SetMaxBuildingsVirtualFactoryCnt},
-    {1086, &GetMaxBuildingsVirtualFactoryCnt},
-    {1085, &SetMaxUnitTransporters},
-    {1084, &GetMaxUnitTransporters},
-    {1083, &SetMaxUnitsVirtualFactoryCnt},
-    {1082, &GetMaxUnitsVirtualFactoryCnt},
-    {1081, &SetMaxUnitsVirtualFactoryReadyQueueCnt},
-    {1080, &GetMaxUnitsVirtualFactoryReadyQueueCnt},
-    {1079, &SetAllowTransportFromWorldToWorld},
-    {1078, &SetAllowTransportBetweenWorlds},
-    {1077, &SetAllowTransportFromToWorld},
-    {1076, &IsAllowedTransportFromWorldToWorld},
-    {1075, &SetIsMainBasePlayer},
+    {BuiltinIndex(EScriptType::Player, "QS_SpyPlayer", 1), &SpyPlayer},
+    {BuiltinIndex(EScriptType::Player, "QS_SpyPlayer"), &SpyPlayer},
+    {BuiltinIndex(EScriptType::Player, "QS_IsSpyingPlayer", 1), &IsSpyingPlayer},
+    {BuiltinIndex(EScriptType::Player, "QS_IsSpyingPlayer"), &IsSpyingPlayer},
+    {BuiltinIndex(EScriptType::Player, "QS_GetStatisticValue", 1), &GetStatisticValue},
+    {BuiltinIndex(EScriptType::Player, "QS_GetStatisticValue"), &GetStatisticValue},
+    {BuiltinIndex(EScriptType::Player, "AddWorldMapSign"), &AddWorldMapSign},
+    {BuiltinIndex(EScriptType::Player, "RemoveWorldMapSign"), &RemoveWorldMapSign},
+    {BuiltinIndex(EScriptType::Player, "MakeBombingAttack", 1), &MakeBombingAttack},
+    {BuiltinIndex(EScriptType::Player, "MakeBombingAttack"), &MakeBombingAttack},
+    {BuiltinIndex(EScriptType::Player, "SetBuildingsTransportDir"), &SetBuildingsTransportDir},
+    {BuiltinIndex(EScriptType::Player, "GetBuildingsTransportDir"), &GetBuildingsTransportDir},
+    {BuiltinIndex(EScriptType::Player, "SetUnitsTransportDir"), &SetUnitsTransportDir},
+    {BuiltinIndex(EScriptType::Player, "GetUnitsTransportDir"), &GetUnitsTransportDir},
+    {BuiltinIndex(EScriptType::Player, "SetMaxBuildingTransporters"), &SetMaxBuildingTransporters},
+    {BuiltinIndex(EScriptType::Player, "GetMaxBuildingTransporters"), &GetMaxBuildingTransporters},
+    {BuiltinIndex(EScriptType::Player, "SetMaxBuildingsVirtualFactoryCnt"), &SetMaxBuildingsVirtualFactoryCnt},
+    {BuiltinIndex(EScriptType::Player, "GetMaxBuildingsVirtualFactoryCnt"), &GetMaxBuildingsVirtualFactoryCnt},
+    {BuiltinIndex(EScriptType::Player, "SetMaxUnitTransporters"), &SetMaxUnitTransporters},
+    {BuiltinIndex(EScriptType::Player, "GetMaxUnitTransporters"), &GetMaxUnitTransporters},
+    {BuiltinIndex(EScriptType::Player, "SetMaxUnitsVirtualFactoryCnt"), &SetMaxUnitsVirtualFactoryCnt},
+    {BuiltinIndex(EScriptType::Player, "GetMaxUnitsVirtualFactoryCnt"), &GetMaxUnitsVirtualFactoryCnt},
+    {BuiltinIndex(EScriptType::Player, "SetMaxUnitsVirtualFactoryReadyQueueCnt"),
+     &SetMaxUnitsVirtualFactoryReadyQueueCnt},
+    {BuiltinIndex(EScriptType::Player, "GetMaxUnitsVirtualFactoryReadyQueueCnt"),
+     &GetMaxUnitsVirtualFactoryReadyQueueCnt},
+    {BuiltinIndex(EScriptType::Player, "SetAllowTransportFromWorldToWorld"), &SetAllowTransportFromWorldToWorld},
+    {BuiltinIndex(EScriptType::Player, "SetAllowTransportBetweenWorlds"), &SetAllowTransportBetweenWorlds},
+    {BuiltinIndex(EScriptType::Player, "SetAllowTransportFromToWorld"), &SetAllowTransportFromToWorld},
+    {BuiltinIndex(EScriptType::Player, "IsAllowedTransportFromWorldToWorld"), &IsAllowedTransportFromWorldToWorld},
+    {BuiltinIndex(EScriptType::Player, "SetIsMainBasePlayer"), &SetIsMainBasePlayer},
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "players/texts/text_targets.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -144,10 +145,10 @@ struct SFlagSwitch {
 };
 
 constexpr SFlagSwitch kFlagSwitches[] = {
-    {2180, MissionFlag::kEndMissionButton, true},
-    {2178, MissionFlag::kGoalsButton, true},
-    {2152, MissionFlag::kUnitTalkOff, false},
-    {2151, MissionFlag::kBuildingTalkOff, false},
+    {BuiltinIndex(EScriptType::Mission, "EnableEndMissionButton", 1), MissionFlag::kEndMissionButton, true},
+    {BuiltinIndex(EScriptType::Mission, "EnableMissionGoalsButton"), MissionFlag::kGoalsButton, true},
+    {BuiltinIndex(EScriptType::Mission, "EnableUnitSounds"), MissionFlag::kUnitTalkOff, false},
+    {BuiltinIndex(EScriptType::Mission, "EnableBuildingSounds"), MissionFlag::kBuildingTalkOff, false},
 };
 
 uint32_t SwitchFlag(SBuiltinCall& call)
@@ -420,40 +421,40 @@ struct SBinding {
 };
 
 constexpr SBinding kBindings[] = {
-    {2210, &GetWorldNum},
-    {2205, &GetPlayer},
-    {2206, &GetMissionTime},
-    {2161, &RegisterGoal},
-    {2204, &EnableGoal},
-    {2203, &SetGoalState},
-    {2202, &GetGoalState},
-    {2177, &IsGoalEnabled},
-    {2180, &SwitchFlag},
-    {2179, &EnableEndMissionButtonWithValue},
-    {2178, &SwitchFlag},
-    {2152, &SwitchFlag},
-    {2151, &SwitchFlag},
-    {2170, &ResourcesLeftInMoney},
-    {2150, &GetTerrainType},
-    {2175, &SetResourceMoneyDivisor},
-    {2154, &AddConsoleTextDisplay},
-    {2153, &RemoveConsoleTextDisplay},
-    {2159, &SetConsoleText},
-    {2158, &SetConsoleTextCol},
-    {2157, &SetToolbarText},
-    {2156, &SetToolbarTextCol},
-    {2155, &SetToolbarTooltip},
-    {2149, &SetStatisticShowDelay},
-    {2148, &SetStatisticBitmap},
-    {2147, &StatisticReset},
-    {2146, &StatisticAddTab},
-    {2145, &StatisticAddColumn1},
-    {2144, &StatisticAddColumn2},
-    {2143, &StatisticAddColumn3},
-    {2142, &StatisticAddColumn4},
-    {2141, &StatisticAddColumn5},
-    {2140, &StatisticSetUserData},
-    {2139, &StatisticSetSortOrder},
+    {BuiltinIndex(EScriptType::Mission, "GetWorldNum"), &GetWorldNum},
+    {BuiltinIndex(EScriptType::Mission, "GetPlayer"), &GetPlayer},
+    {BuiltinIndex(EScriptType::Mission, "GetMissionTime"), &GetMissionTime},
+    {BuiltinIndex(EScriptType::Mission, "RegisterGoal", 126), &RegisterGoal},
+    {BuiltinIndex(EScriptType::Mission, "EnableGoal"), &EnableGoal},
+    {BuiltinIndex(EScriptType::Mission, "SetGoalState"), &SetGoalState},
+    {BuiltinIndex(EScriptType::Mission, "GetGoalState"), &GetGoalState},
+    {BuiltinIndex(EScriptType::Mission, "IsGoalEnabled"), &IsGoalEnabled},
+    {BuiltinIndex(EScriptType::Mission, "EnableEndMissionButton", 1), &SwitchFlag},
+    {BuiltinIndex(EScriptType::Mission, "EnableEndMissionButton"), &EnableEndMissionButtonWithValue},
+    {BuiltinIndex(EScriptType::Mission, "EnableMissionGoalsButton"), &SwitchFlag},
+    {BuiltinIndex(EScriptType::Mission, "EnableUnitSounds"), &SwitchFlag},
+    {BuiltinIndex(EScriptType::Mission, "EnableBuildingSounds"), &SwitchFlag},
+    {BuiltinIndex(EScriptType::Mission, "ResourcesLeftInMoney"), &ResourcesLeftInMoney},
+    {BuiltinIndex(EScriptType::Mission, "GetTerrainType"), &GetTerrainType},
+    {BuiltinIndex(EScriptType::Mission, "SetResourceMoneyDivisor"), &SetResourceMoneyDivisor},
+    {BuiltinIndex(EScriptType::Mission, "AddConsoleTextDisplay", 1), &AddConsoleTextDisplay},
+    {BuiltinIndex(EScriptType::Mission, "AddConsoleTextDisplay"), &RemoveConsoleTextDisplay},
+    {BuiltinIndex(EScriptType::Mission, "SetConsoleText"), &SetConsoleText},
+    {BuiltinIndex(EScriptType::Mission, "SetConsoleTextCol"), &SetConsoleTextCol},
+    {BuiltinIndex(EScriptType::Mission, "SetToolbarText"), &SetToolbarText},
+    {BuiltinIndex(EScriptType::Mission, "SetToolbarTextCol"), &SetToolbarTextCol},
+    {BuiltinIndex(EScriptType::Mission, "SetToolbarTooltip"), &SetToolbarTooltip},
+    {BuiltinIndex(EScriptType::Mission, "SetStatisticShowDelay"), &SetStatisticShowDelay},
+    {BuiltinIndex(EScriptType::Mission, "SetStatisticBitmap"), &SetStatisticBitmap},
+    {BuiltinIndex(EScriptType::Mission, "StatisticReset"), &StatisticReset},
+    {BuiltinIndex(EScriptType::Mission, "StatisticAddTab"), &StatisticAddTab},
+    {BuiltinIndex(EScriptType::Mission, "StatisticAddColumn_1"), &StatisticAddColumn1},
+    {BuiltinIndex(EScriptType::Mission, "StatisticAddColumn_2"), &StatisticAddColumn2},
+    {BuiltinIndex(EScriptType::Mission, "StatisticAddColumn_3"), &StatisticAddColumn3},
+    {BuiltinIndex(EScriptType::Mission, "StatisticAddColumn_4"), &StatisticAddColumn4},
+    {BuiltinIndex(EScriptType::Mission, "StatisticAddColumn_5"), &StatisticAddColumn5},
+    {BuiltinIndex(EScriptType::Mission, "StatisticSetUserData"), &StatisticSetUserData},
+    {BuiltinIndex(EScriptType::Mission, "StatisticSetSortOrder"), &StatisticSetSortOrder},
 };
 
 } // namespace

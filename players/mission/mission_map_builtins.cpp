@@ -10,6 +10,7 @@
 #include "players/mission/mission_builtin_frame.h"
 #include "players/mission/mission_script.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -376,36 +377,36 @@ struct SBinding {
 };
 
 constexpr SBinding kBindings[] = {
-    {2201, &Rain},
-    {2200, &Rain},
-    {2199, &Storm},
-    {2198, &MeteorRain},
-    {2197, &Wind},
-    {2196, &RemoveCloud},
-    {2195, &Strike},
-    {2194, &Strike},
-    {2193, &AreaAction},
-    {2192, &AreaAction},
-    {2191, &AreaAction},
-    {2190, &AreaAction},
-    {2189, &AreaAction},
-    {2188, &AreaAction},
-    {2185, &IsUnitNearPoint},
-    {2184, &Bound},
-    {2183, &Bound},
-    {2182, &Bound},
-    {2181, &Bound},
-    {2136, &SetGameRect},
-    {2176, &CallCamera},
-    {2174, &PointExist},
-    {2173, &GetPoint},
-    {2172, &GetPoint},
-    {2171, &GetPoint},
-    {2187, &GetUnit},
-    {2186, &GetUnit},
-    {2164, &SelectUnit},
-    {2138, &AddWorldMapSign},
-    {2137, &RemoveWorldMapSign},
+    {BuiltinIndex(EScriptType::Mission, "Rain"), &Rain},
+    {BuiltinIndex(EScriptType::Mission, "Snow"), &Rain},
+    {BuiltinIndex(EScriptType::Mission, "Storm"), &Storm},
+    {BuiltinIndex(EScriptType::Mission, "MeteorRain"), &MeteorRain},
+    {BuiltinIndex(EScriptType::Mission, "Wind"), &Wind},
+    {BuiltinIndex(EScriptType::Mission, "RemoveCloud"), &RemoveCloud},
+    {BuiltinIndex(EScriptType::Mission, "Lighting"), &Strike},
+    {BuiltinIndex(EScriptType::Mission, "Meteor"), &Strike},
+    {BuiltinIndex(EScriptType::Mission, "KillArea"), &AreaAction},
+    {BuiltinIndex(EScriptType::Mission, "ClearArea"), &AreaAction},
+    {BuiltinIndex(EScriptType::Mission, "DamageArea"), &AreaAction},
+    {BuiltinIndex(EScriptType::Mission, "ShowArea", 1), &AreaAction},
+    {BuiltinIndex(EScriptType::Mission, "ShowArea"), &AreaAction},
+    {BuiltinIndex(EScriptType::Mission, "HideArea"), &AreaAction},
+    {BuiltinIndex(EScriptType::Mission, "IsUnitNearPoint"), &IsUnitNearPoint},
+    {BuiltinIndex(EScriptType::Mission, "GetLeft"), &Bound},
+    {BuiltinIndex(EScriptType::Mission, "GetRight"), &Bound},
+    {BuiltinIndex(EScriptType::Mission, "GetTop"), &Bound},
+    {BuiltinIndex(EScriptType::Mission, "GetBottom"), &Bound},
+    {BuiltinIndex(EScriptType::Mission, "SetGameRect"), &SetGameRect},
+    {BuiltinIndex(EScriptType::Mission, "CallCamera"), &CallCamera},
+    {BuiltinIndex(EScriptType::Mission, "PointExist"), &PointExist},
+    {BuiltinIndex(EScriptType::Mission, "GetPointX"), &GetPoint},
+    {BuiltinIndex(EScriptType::Mission, "GetPointY"), &GetPoint},
+    {BuiltinIndex(EScriptType::Mission, "GetPointZ"), &GetPoint},
+    {BuiltinIndex(EScriptType::Mission, "GetUnit", 1), &GetUnit},
+    {BuiltinIndex(EScriptType::Mission, "GetUnit"), &GetUnit},
+    {BuiltinIndex(EScriptType::Mission, "SelectUnit"), &SelectUnit},
+    {BuiltinIndex(EScriptType::Mission, "AddWorldMapSign"), &AddWorldMapSign},
+    {BuiltinIndex(EScriptType::Mission, "RemoveWorldMapSign"), &RemoveWorldMapSign},
 };
 
 } // namespace

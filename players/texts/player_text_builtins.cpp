@@ -11,6 +11,7 @@
 #include "players/texts/text_builtin_frame.h"
 #include "players/texts/text_targets.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/script_error.h"
 
 namespace {
@@ -73,11 +74,12 @@ struct SPlainText {
 };
 
 constexpr SPlainText kPlain[] = {
-    {1098, ETextTarget::ConsoleTextCol, 1, 2, 3}, // SetConsoleTextCol (display, colour, key)
-    {1099, ETextTarget::ConsoleText, 1, 0, 2},    // SetConsoleText (display, key)
-    {1116, ETextTarget::ToolbarTooltip, 1, 0, 2}, // SetToolbarTooltip (slot, key)
-    {1117, ETextTarget::ToolbarTextCol, 2, 1, 3}, // SetToolbarTextCol (colour, slot, key)
-    {1118, ETextTarget::ToolbarText, 1, 0, 2},    // SetToolbarText (slot, key)
+    {BuiltinIndex(EScriptType::Player, "SetConsoleTextCol"), ETextTarget::ConsoleTextCol, 1, 2,
+     3},                                                                                      // display, colour, key
+    {BuiltinIndex(EScriptType::Player, "SetConsoleText"), ETextTarget::ConsoleText, 1, 0, 2}, // display, key
+    {BuiltinIndex(EScriptType::Player, "SetToolbarTooltip"), ETextTarget::ToolbarTooltip, 1, 0, 2}, // slot, key
+    {BuiltinIndex(EScriptType::Player, "SetToolbarTextCol"), ETextTarget::ToolbarTextCol, 2, 1, 3}, // colour, slot, key
+    {BuiltinIndex(EScriptType::Player, "SetToolbarText"), ETextTarget::ToolbarText, 1, 0, 2},       // slot, key
 };
 
 uint32_t PlainTextCall(SBuiltinCall& call)

@@ -12,6 +12,8 @@
 //
 // The families follow text_builtin_frame.h; the texts go where text_targets.h says.
 
+#include "script/builtins/builtin_rows.h"
+
 // Binds (or unbinds) the player type's text built-ins.
 void BindPlayerTextBuiltins(bool bind);
 // Binds (or unbinds) the mission type's text built-ins.
@@ -19,17 +21,17 @@ void BindMissionTextBuiltins(bool bind);
 
 // The first index of each family, in table order.
 namespace TextFamily {
-constexpr int kPlayerToolbarTooltip = 438;
-constexpr int kPlayerToolbarTextCol = 564;
-constexpr int kPlayerToolbarText = 690;
-constexpr int kPlayerConsoleTextCol = 816;
-constexpr int kPlayerConsoleText = 942;
-constexpr int kMissionToolbarTooltip = 1254;
-constexpr int kMissionToolbarTextCol = 1380;
-constexpr int kMissionToolbarText = 1506;
-constexpr int kMissionConsoleTextCol = 1632;
-constexpr int kMissionConsoleText = 1758;
-constexpr int kMissionBriefing = 1884;
-constexpr int kMissionGoal = 2010;
-constexpr int kMissionBriefingKeyOnly = 2160;
+constexpr int kPlayerToolbarTooltip = BuiltinIndex(EScriptType::Player, "SetToolbarTooltip2");
+constexpr int kPlayerToolbarTextCol = BuiltinIndex(EScriptType::Player, "SetToolbarTextCol2");
+constexpr int kPlayerToolbarText = BuiltinIndex(EScriptType::Player, "SetToolbarText2");
+constexpr int kPlayerConsoleTextCol = BuiltinIndex(EScriptType::Player, "SetConsoleTextCol2");
+constexpr int kPlayerConsoleText = BuiltinIndex(EScriptType::Player, "SetConsoleText2");
+constexpr int kMissionToolbarTooltip = BuiltinIndex(EScriptType::Mission, "SetToolbarTooltip2");
+constexpr int kMissionToolbarTextCol = BuiltinIndex(EScriptType::Mission, "SetToolbarTextCol2");
+constexpr int kMissionToolbarText = BuiltinIndex(EScriptType::Mission, "SetToolbarText2");
+constexpr int kMissionConsoleTextCol = BuiltinIndex(EScriptType::Mission, "SetConsoleTextCol2");
+constexpr int kMissionConsoleText = BuiltinIndex(EScriptType::Mission, "SetConsoleText2");
+constexpr int kMissionBriefing = BuiltinIndex(EScriptType::Mission, "AddBriefing");
+constexpr int kMissionGoal = BuiltinIndex(EScriptType::Mission, "RegisterGoal");
+constexpr int kMissionBriefingKeyOnly = BuiltinIndex(EScriptType::Mission, "AddBriefing", 126);
 } // namespace TextFamily

@@ -10,10 +10,10 @@
 // code), the 14 reserved keys that are never bound, the modifier keys in their priority order,
 // the reverse index from command numbers to actions, the text of a binding and the dispatch rule
 // the key handlers follow (ShortcutMatchesKey). CShortcutKeysService gives the interface what it
-// needs of them (interface/controller/shortcut_keys.h).
+// needs of them (interface/controller/options/shortcut_keys.h).
 
 #include "core/text/ref_string.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "audio/music/music_control.h"
 #include "core/console/console.h"
 #include "core/text/name_hash.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"

@@ -6,7 +6,7 @@
 #include "core/io/streams/stream.h"
 #include "core/text/resource_path.h"
 #include "interface/controller/game_interface.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"

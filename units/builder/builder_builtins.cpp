@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "units/builder/builder_unit.h"
 #include "units/unit_services.h"
@@ -61,9 +62,9 @@ struct SEntry {
 
 // The builder's methods in the order of its table, from the last index down.
 const SEntry kEntries[] = {
-    BUILDER_ENTRY(298, { b.OrderBuild(); }),
-    BUILDER_ENTRY(297, { b.OrderWork(); }),
-    BUILDER_ENTRY(296,
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "SetOrder21"), { b.OrderBuild(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "SetOrder22"), { b.OrderWork(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "IsRouteState"),
                   {
                       const int32_t s = b.GetState();
                       return b.GetJobKind() != BuildJob::None &&
@@ -72,31 +73,36 @@ const SEntry kEntries[] = {
                                  ? 1
                                  : 0;
                   }),
-    BUILDER_ENTRY(295, { b.SetBuildingJob(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5)); }),
-    BUILDER_ENTRY(294, { return b.SetBuildJobKind(call.Int(1)); }),
-    BUILDER_ENTRY(293, { return b.GetJobKind(); }),
-    BUILDER_ENTRY(292, { return b.CanWorkAt(b.GetTileX(), b.GetTileY(), b.GetLayer()); }),
-    BUILDER_ENTRY(291, { return b.CanWorkAt(call.Int(1), call.Int(2), call.Int(3)); }),
-    BUILDER_ENTRY(290, { return b.FindWorkPoint(); }),
-    BUILDER_ENTRY(289, { return b.GetWorkY(); }),
-    BUILDER_ENTRY(288, { return b.GetWorkLayer(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "SetRouteJob"),
+                  { b.SetBuildingJob(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5)); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "SetRouteMode"), { return b.SetBuildJobKind(call.Int(1)); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "GetRouteMode"), { return b.GetJobKind(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "CheckRoutePosition"),
+                  { return b.CanWorkAt(b.GetTileX(), b.GetTileY(), b.GetLayer()); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "IsOnRoute"),
+                  { return b.CanWorkAt(call.Int(1), call.Int(2), call.Int(3)); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "GetRouteTarget"), { return b.FindWorkPoint(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "GetRouteFlagA"), { return b.GetWorkY(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "GetRouteFlagB"), { return b.GetWorkLayer(); }),
     BUILDER_ENTRY(
         287, { return b.AddBuildLine(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6)); }),
-    BUILDER_ENTRY(286, { return b.AddBuildPoint(call.Int(1), call.Int(2), call.Int(3)); }),
-    BUILDER_ENTRY(285, { return CanBuildPoint(b, call.Int(1), call.Int(2), call.Int(3)); }),
-    BUILDER_ENTRY(284,
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "AddRoutePointA"),
+                  { return b.AddBuildPoint(call.Int(1), call.Int(2), call.Int(3)); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "AddRoutePointB"),
+                  { return CanBuildPoint(b, call.Int(1), call.Int(2), call.Int(3)); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "RestartRoute"),
                   {
                       const int kind = b.GetJobKind();
                       b.CancelBuildWork(1);
                       b.SetJobKind(kind);
                       return -1;
                   }),
-    BUILDER_ENTRY(283, { return b.GetBuildPointX(); }),
-    BUILDER_ENTRY(282, { return b.GetBuildPointY(); }),
-    BUILDER_ENTRY(281, { return b.GetBuildPointZ(); }),
-    BUILDER_ENTRY(280, { return b.HasBuildPoints(); }),
-    BUILDER_ENTRY(279, { return b.NextBuildPoint(); }),
-    BUILDER_ENTRY(278, { return b.IsLastBuildPoint(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "GetRouteX"), { return b.GetBuildPointX(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "GetRouteY"), { return b.GetBuildPointY(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "IsRouteFinished"), { return b.GetBuildPointZ(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "HasRoutePoints"), { return b.HasBuildPoints(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "GetRouteValue"), { return b.NextBuildPoint(); }),
+    BUILDER_ENTRY(BuiltinIndex(EScriptType::Builder, "IsRouteDoneB"), { return b.IsLastBuildPoint(); }),
 };
 
 #undef BUILDER_ENTRY

@@ -6,6 +6,7 @@
 
 #include "objects/active/active_services.h"
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "script/script_error.h"
 #include "units/unit_services.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kCreateMine = 1123;
+constexpr int kCreateMine = BuiltinIndex(EScriptType::Player, "CreateMine");
 
 CWorldPlayer* ReceivingPlayer(const SBuiltinCall& call)
 {

@@ -16,6 +16,7 @@
 #include "objects/lines/object_lines.h"
 #include "objects/sight/object_search.h"
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "units/movement/point_heading.h"
 #include "units/unit.h"
@@ -278,47 +279,51 @@ struct SEntry {
     }
 
 const SEntry kEntries[] = {
-    UNIT_ENTRY(18, { u.SetFlagBits(UnitFlag::SelfDestruct); }),
-    UNIT_ENTRY(19, { u.QueueForStore(); }),
-    REGISTER_ENTRY(20, leave, z),
-    REGISTER_ENTRY(21, leave, y),
-    REGISTER_ENTRY(22, leave, x),
-    UNIT_ENTRY(23,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetStateFlagA"), { u.SetFlagBits(UnitFlag::SelfDestruct); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "RunFlagAction"), { u.QueueForStore(); }),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetAwayPointZ"), leave, z),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetAwayPointY"), leave, y),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetAwayPointX"), leave, x),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindAwayPoint"),
                {
                    if ((u.GetTemplateValue(UnitValue::Kind) & UnitKind::NotStorable) != 0 || u.GetRecyclePercent() <= 0)
                        return 0;
                    return PointAway(u, Registers().leave);
                }),
-    REGISTER_ENTRY(24, away, z),
-    REGISTER_ENTRY(25, away, y),
-    REGISTER_ENTRY(26, away, x),
-    UNIT_ENTRY(27, { return PointAway(u, Registers().away); }),
-    UNIT_ENTRY(28, { u.SetFlagBits(UnitFlag::LeavePending); }),
-    UNIT_ENTRY(29, { return ObjectWord(u.FindOwnBuildingNear(call.Int(1))); }),
-    UNIT_ENTRY(30, { return ObjectWord(u.FindOwnBuilding(call.Int(1))); }),
-    UNIT_ENTRY(31, { return IsHoldingBuilding(call.Int(1), call.Int(2), call.Int(3)); }),
-    UNIT_ENTRY(32, { return IsHoldingBuilding(u.GetTileX(), u.GetTileY(), u.GetLayer()); }),
-    {33,
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetDirectionPointZ"), away, z),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetDirectionPointY"), away, y),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetDirectionPointX"), away, x),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindDirectionPoint"), { return PointAway(u, Registers().away); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetStateFlagB"), { u.SetFlagBits(UnitFlag::LeavePending); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindCellObjectAt"),
+               { return ObjectWord(u.FindOwnBuildingNear(call.Int(1))); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindCellObject"),
+               { return ObjectWord(u.FindOwnBuilding(call.Int(1))); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetBuildingAtPoint"),
+               { return IsHoldingBuilding(call.Int(1), call.Int(2), call.Int(3)); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetBuildingHere"),
+               { return IsHoldingBuilding(u.GetTileX(), u.GetTileY(), u.GetLayer()); }),
+    {BuiltinIndex(EScriptType::Cmd, "HasLinkedObject"),
      [](SBuiltinCall& call) -> uint32_t {
          auto* active = dynamic_cast<CActive*>(ObjectArg(call, 0));
          return active != nullptr && active->GetPlatoon() != nullptr ? 1 : 0;
      }},
-    UNIT_ENTRY(34,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetMoveStep"),
                {
                    const int message = call.Int(1);
                    if (message >= 0 && message < kTalkMessages && u.GetOwner() != nullptr)
                        ActiveServices::Get().PlayUnitTalk(u.GetOwner(), &u, u.GetVoiceSet(), message,
                                                           u.GetHitPoints() <= u.GetMaxHitPoints() / 2);
                }),
-    UNIT_ENTRY(35, { return u.HasAbility(8, 1); }),
-    UNIT_ENTRY(36, { return u.HasAbility(8, 0); }),
-    UNIT_ENTRY(37, { return u.HasAbility(4, 0); }),
-    UNIT_ENTRY(38, { return u.HasAbility(2, 0); }),
-    UNIT_ENTRY(39, { return u.HasAbility(1, 1); }),
-    UNIT_ENTRY(40, { return u.HasAbility(1, 0); }),
-    REGISTER_ENTRY(41, home, z),
-    REGISTER_ENTRY(42, home, y),
-    UNIT_ENTRY(43,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "HasUnusedAbility8"), { return u.HasAbility(8, 1); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "HasAbility8"), { return u.HasAbility(8, 0); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "HasAbilityEquipmentC"), { return u.HasAbility(4, 0); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "HasAbilityEquipmentB"), { return u.HasAbility(2, 0); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "HasUnusedAbility1"), { return u.HasAbility(1, 1); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "HasAbility1"), { return u.HasAbility(1, 0); }),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetExitPointB"), home, z),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetExitPointA"), home, y),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindExitPoint"),
                {
                    CGameObject* building = Occupant(u.GetTileX(), u.GetTileY(), u.GetLayer());
                    CGameObject* at = IsBuildingOfKind(building, kHoldingBuildingKind) ? building : &u;
@@ -326,40 +331,44 @@ const SEntry kEntries[] = {
                    Registers().home.Set(p.TileX(), p.TileY(), p.Layer());
                    return Registers().home.x;
                }),
-    REGISTER_ENTRY(44, resupply, z),
-    REGISTER_ENTRY(45, resupply, y),
-    REGISTER_ENTRY(46, resupply, x),
-    UNIT_ENTRY(47,
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetEntryPointZ"), resupply, z),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetEntryPointY"), resupply, y),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetEntryPointX"), resupply, x),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindEntryPoint"),
                {
                    CGameObject* building = u.FindOwnBuildingNear(kHoldingBuildingKind);
                    const SMapPosition p = building != nullptr ? ExitPointOf(building) : u.GetPosition();
                    Registers().resupply.Set(p.TileX(), p.TileY(), p.Layer());
                    return building != nullptr ? 1 : 0;
                }),
-    UNIT_ENTRY(48, { return u.GetFlags() & (UnitFlag::NotIdle | UnitFlag::HoldPosition) ? 0 : 1; }),
-    UNIT_ENTRY(49, { u.SetHoldPosition(call.Int(1)); }),
-    REGISTER_ENTRY(50, found, z),
-    REGISTER_ENTRY(51, found, y),
-    REGISTER_ENTRY(52, found, x),
-    UNIT_ENTRY(53,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "IsNotBusy"),
+               { return u.GetFlags() & (UnitFlag::NotIdle | UnitFlag::HoldPosition) ? 0 : 1; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOnGrid"), { u.SetHoldPosition(call.Int(1)); }),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetNearPointZ"), found, z),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetNearPointY"), found, y),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetNearPointX"), found, x),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindNearPoint"),
                {
                    return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies,
                                                         SearchCriterion::Nearest, 15, call.Int(2) / 4));
                }),
-    UNIT_ENTRY(54,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetMountsRange"),
                {
                    return FoundTile(u, u.FindBestObject(uint32_t(call.Int(1)), SearchPlayers::Enemies,
                                                         SearchCriterion::Nearest, 15, u.GetSearchRange()));
                }),
-    UNIT_ENTRY(55, { return FoundWord(u.FindNearestEnemy(call.Word(1), u.GetSearchRange())); }),
-    UNIT_ENTRY(56, { return FoundWord(u.FindNearestTargetFiltered(call.Word(1), u.GetSearchRange())); }),
-    UNIT_ENTRY(57, { return FoundWord(u.FindNearestTarget(u.GetSearchRange())); }),
-    UNIT_ENTRY(58, { u.ClearFoundObjects(); }),
-    UNIT_ENTRY(59, { return ObjectWord(u.NextFoundObject()); }),
-    UNIT_ENTRY(60, { return u.BeginFoundObjects() ? 1 : 0; }),
-    UNIT_ENTRY(61, { return u.GetFoundCount(); }),
-    UNIT_ENTRY(62, { u.SortFoundObjects(); }),
-    UNIT_ENTRY(63,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindEnemyInRangeB"),
+               { return FoundWord(u.FindNearestEnemy(call.Word(1), u.GetSearchRange())); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindEnemyInRangeA"),
+               { return FoundWord(u.FindNearestTargetFiltered(call.Word(1), u.GetSearchRange())); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindEnemyInRange"),
+               { return FoundWord(u.FindNearestTarget(u.GetSearchRange())); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "ClearFoundObjects"), { u.ClearFoundObjects(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetNextFoundObject"), { return ObjectWord(u.NextFoundObject()); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "StartFoundObjects"), { return u.BeginFoundObjects() ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetFoundObjectsCount"), { return u.GetFoundCount(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SortFoundObjects"), { u.SortFoundObjects(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindObjectsAround"),
                {
                    SMapPosition centre;
                    centre.x = uint16_t(call.Int(4) * 256 + 128);
@@ -369,45 +378,50 @@ const SEntry kEntries[] = {
                    u.FindObjects(call.Word(1), call.Word(2), call.Word(3), centre,
                                  range > 0 ? (range + 3) / 4 : range / 4);
                }),
-    UNIT_ENTRY(64, { u.FindObjectsAround(call.Word(1), call.Word(2), call.Word(3), u.GetSearchRange()); }),
-    UNIT_ENTRY(65,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindObjectsInRange"),
+               { u.FindObjectsAround(call.Word(1), call.Word(2), call.Word(3), u.GetSearchRange()); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "FindObjectInArea"),
                {
                    return FoundWord(
                        u.FindBestObject(call.Word(1), call.Word(2), call.Int(3), call.Word(4), u.GetSearchRange()));
                }),
-    UNIT_ENTRY(66,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetDirectionToPoint"),
                {
                    const int x = call.Int(1);
                    const int y = call.Int(2);
                    return u.IsInsideWorld(x, y, call.Int(3)) ? HeadingTo(u, x * 256, y * 256) : 0;
                }),
-    UNIT_ENTRY(67,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetDirectionToObject"),
                {
                    CGameObject* target = ObjectArg(call, 1);
                    return target != nullptr ? HeadingTo(u, target->GetPosition().x, target->GetPosition().y) : 0;
                }),
-    UNIT_ENTRY(68, { u.SetMarkPosition(call.Int(1), call.Int(2), call.Int(3)); }),
-    UNIT_ENTRY(69, { u.SetLinkedObject(ObjectArg(call, 1)); }),
-    UNIT_ENTRY(70, { u.ClearLastAttacker(); }),
-    UNIT_ENTRY(71, { return ObjectWord(u.GetLastAttacker()); }),
-    UNIT_ENTRY(72,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetStoredPoint"),
+               { u.SetMarkPosition(call.Int(1), call.Int(2), call.Int(3)); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetTargetObject"), { u.SetLinkedObject(ObjectArg(call, 1)); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "ClearHeldObject"), { u.ClearLastAttacker(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetTarget"), { return ObjectWord(u.GetLastAttacker()); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "AssignToBuilding"),
                {
                    if (u.HasRegisteredWeaponMount() && !u.IsAirUnit() && u.GetOwner() != nullptr)
                        ActiveServices::Get().AssignUnitToBuilding(u.GetOwner(), &u, 1);
                }),
-    UNIT_ENTRY(73, { return (u.GetMovementWord() & MovementWord::Liftable) != 0 ? 1 : 0; }),
-    UNIT_ENTRY(74, { return !u.IsAirUnit() || (u.GetFlags() & kOnGroundFlags) != 0 ? 1 : 0; }),
-    UNIT_ENTRY(75, { return u.CanEnterTile(call.Int(1), call.Int(2), call.Int(3)); }),
-    UNIT_ENTRY(76,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "IsTemplateFlagSet"),
+               { return (u.GetMovementWord() & MovementWord::Liftable) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "CanMoveNow"),
+               { return !u.IsAirUnit() || (u.GetFlags() & kOnGroundFlags) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "CanStandAt"),
+               { return u.CanEnterTile(call.Int(1), call.Int(2), call.Int(3)); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetActiveFlag"),
                {
                    const int flag = call.Int(1);
                    if (flag == 0 || flag == 1)
                        u.SetActiveFlag(flag);
                }),
-    REGISTER_ENTRY(77, stop, heading),
-    REGISTER_ENTRY(78, stop, z),
-    REGISTER_ENTRY(79, stop, y),
-    UNIT_ENTRY(80,
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetPositionAngle"), stop, heading),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetPositionZ"), stop, z),
+    REGISTER_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetPositionY"), stop, y),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetPositionX"),
                {
                    int x = 0;
                    int y = 0;
@@ -418,69 +432,72 @@ const SEntry kEntries[] = {
                    Registers().stop.heading = heading;
                    return x;
                }),
-    UNIT_ENTRY(81, { return u.GetPosition().Layer(); }),
-    UNIT_ENTRY(82, { return u.GetPosition().TileY(); }),
-    UNIT_ENTRY(83, { return u.GetPosition().TileX(); }),
-    UNIT_ENTRY(84, { return u.GetMaxHitPoints() & 0xFFFF; }),
-    UNIT_ENTRY(85, { return u.GetHitPoints() & 0xFFFF; }),
-    UNIT_ENTRY(86, { return (u.GetFlags() & ObjectFlag::Disabled) != 0 ? 1 : 0; }),
-    UNIT_ENTRY(87, { return (u.GetFlags() & ObjectFlag::Alive) != 0 ? 1 : 0; }),
-    UNIT_ENTRY(88, { return CanDeploy(u) ? 1 : 0; }),
-    UNIT_ENTRY(89, { return IsDeployed(u) ? 1 : 0; }),
-    UNIT_ENTRY(90, { return u.GetState() == 5 || u.GetState() == 7 ? 1 : 0; }),
-    UNIT_ENTRY(91, { return u.IsMoving(); }),
-    UNIT_ENTRY(92,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetLocationZ"), { return u.GetPosition().Layer(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetLocationY"), { return u.GetPosition().TileY(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetLocationX"), { return u.GetPosition().TileX(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetMaxHP"), { return u.GetMaxHitPoints() & 0xFFFF; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "GetHP"), { return u.GetHitPoints() & 0xFFFF; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "IsFlagged"),
+               { return (u.GetFlags() & ObjectFlag::Disabled) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "IsStateFlag"),
+               { return (u.GetFlags() & ObjectFlag::Alive) != 0 ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "CanDeploy"), { return CanDeploy(u) ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "IsDeployed"), { return IsDeployed(u) ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "IsMovingState"),
+               { return u.GetState() == 5 || u.GetState() == 7 ? 1 : 0; }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "IsBusyFlag"), { return u.IsMoving(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "Undeploy"),
                {
                    if (IsDeployed(u)) {
                        u.SetDeployed(0);
                        u.SetStateWord(CommandableState::Idle);
                    }
                }),
-    UNIT_ENTRY(93,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "Deploy"),
                {
                    if (CanDeploy(u)) {
                        u.SetDeployed(1);
                        u.SetStateWord(kDeployedState);
                    }
                }),
-    ORDER_ENTRY(94, Order::LandOnBuilding),
-    UNIT_ENTRY(95,
+    ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderIdle"), Order::LandOnBuilding),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderWait"),
                {
                    u.ClearFlagBits(UnitFlag::ApproachingEntry);
                    u.SetOrderArg4(Order::TurnTo, int16_t(call.Int(1)));
                }),
-    ORDER_ENTRY(96, Order::LiftOff),
-    ORDER_ENTRY(97, Order::Stop),
-    UNIT_ENTRY(98, { u.MoveToObject(ObjectArg(call, 1)); }),
-    {99,
+    ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderHold"), Order::LiftOff),
+    ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderStop"), Order::Stop),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderObject"), { u.MoveToObject(ObjectArg(call, 1)); }),
+    {BuiltinIndex(EScriptType::Cmd, "SetOrderAttackPoint4"),
      [](SBuiltinCall& call) -> uint32_t {
          GiveTileOrder(call, Order::MoveGivingUp, int16_t(call.Int(4)), true);
          return 0;
      }},
     TILE_ORDER4_ENTRY(100, Order::MoveGivingUp, 1),
-    TILE_ORDER_ENTRY(101, Order::MoveBand3Pushing),
-    TILE_ORDER_ENTRY(102, Order::MoveBand3),
-    TILE_ORDER_ENTRY(103, Order::MoveBand2Pushing),
-    TILE_ORDER_ENTRY(104, Order::MoveBand2),
+    TILE_ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderPoint9"), Order::MoveBand3Pushing),
+    TILE_ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderPoint8"), Order::MoveBand3),
+    TILE_ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderPoint7"), Order::MoveBand2Pushing),
+    TILE_ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderPoint6"), Order::MoveBand2),
     TILE_ORDER4_ENTRY(105, Order::MoveBand1Pushing, kAnyHeading),
     TILE_ORDER4_ENTRY(106, Order::MoveBand1, kAnyHeading),
-    TILE_ORDER_ENTRY(107, Order::MovePushing),
-    TILE_ORDER_ENTRY(108, Order::MoveTo),
+    TILE_ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderPoint3"), Order::MovePushing),
+    TILE_ORDER_ENTRY(BuiltinIndex(EScriptType::Cmd, "SetOrderPoint2"), Order::MoveTo),
 
     // Armed units.
-    UNIT_ENTRY(172, { return u.CountAmmunition(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetAmmo"), { return u.CountAmmunition(); }),
     // A unit of the store-carrying class needs resupply for its store as well as for its weapons.
-    UNIT_ENTRY(173,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "NeedsReload"),
                {
                    return u.HasWeaponNeedingAmmo() != 0 || (IsKind(u.GetClassId(), kSpecialAmmoKind) &&
                                                             UnitScriptWorld::Get().StoreNeedsRefill(&u) != 0);
                }),
-    UNIT_ENTRY(174,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponFlag"),
                {
                    return WeaponFigure(u, call.Int(1),
                                        [](CGameObject* w) { return UnitScriptWorld::Get().IsWeaponLevelled(w); });
                }),
-    UNIT_ENTRY(175,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "CanWeaponReachPoint"),
                {
                    const int x = call.Int(2);
                    const int y = call.Int(3);
@@ -491,14 +508,14 @@ const SEntry kEntries[] = {
                        return UnitScriptWorld::Get().WeaponCanHitPoint(w, x * 256, y * 256, layer);
                    });
                }),
-    UNIT_ENTRY(176,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "CanWeaponReachObject"),
                {
                    CGameObject* target = ObjectArg(call, 2);
                    return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
                        return UnitScriptWorld::Get().WeaponCanHitObject(w, target);
                    });
                }),
-    UNIT_ENTRY(177,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponValueB"),
                {
                    const int value =
                        call.Int(1) < 0 ? u.GetWeaponElectricSum() : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
@@ -506,7 +523,7 @@ const SEntry kEntries[] = {
                        });
                    return value < 0 ? 0 : value;
                }),
-    UNIT_ENTRY(178,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponValueA"),
                {
                    const int value =
                        call.Int(1) < 0 ? u.GetWeaponDamageSum() : WeaponFigure(u, call.Int(1), [](CGameObject* w) {
@@ -514,19 +531,21 @@ const SEntry kEntries[] = {
                        });
                    return value < 0 ? 0 : value;
                }),
-    UNIT_ENTRY(179, { return WeaponFlag(u, call.Int(1), kWeaponBusy); }),
-    UNIT_ENTRY(180, { return WeaponFlag(u, call.Int(1), kWeaponFlag2); }),
-    UNIT_ENTRY(181, { return WeaponFlag(u, call.Int(1), kWeaponFlag1); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "HasWeaponFlagC"), { return WeaponFlag(u, call.Int(1), kWeaponBusy); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "HasWeaponFlagB"),
+               { return WeaponFlag(u, call.Int(1), kWeaponFlag2); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "HasWeaponFlagA"),
+               { return WeaponFlag(u, call.Int(1), kWeaponFlag1); }),
     UNIT_ENTRY(
         182, { ForWeapons(u, call.Int(1), [](CGameObject* w, int) { UnitScriptWorld::Get().ClearWeaponTarget(w); }); }),
-    UNIT_ENTRY(183,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "SetWeaponFireMode"),
                {
                    const int mode = call.Int(2);
                    if (mode == 0 || mode == 1)
                        ForWeapons(u, call.Int(1),
                                   [&](CGameObject* w, int) { ActiveServices::Get().SetFireMode(w, mode); });
                }),
-    UNIT_ENTRY(184,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "CanWeaponAttackPoint"),
                {
                    const int x = call.Int(2);
                    const int y = call.Int(3);
@@ -537,14 +556,14 @@ const SEntry kEntries[] = {
                        return UnitScriptWorld::Get().WeaponAimTile(w, x, y, layer) & 0xFF;
                    });
                }),
-    UNIT_ENTRY(185,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "CanWeaponAttackObject"),
                {
                    CGameObject* target = ObjectArg(call, 2);
                    return WeaponFigure(u, call.Int(1), [&](CGameObject* w) {
                        return UnitScriptWorld::Get().WeaponAimObject(w, target) & 0xFF;
                    });
                }),
-    UNIT_ENTRY(186,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "WeaponFireAtPoint"),
                {
                    const int x = call.Int(2);
                    const int y = call.Int(3);
@@ -555,7 +574,7 @@ const SEntry kEntries[] = {
                            UnitScriptWorld::Get().WeaponTargetPoint(w, x, y, layer, mode, index);
                        });
                }),
-    UNIT_ENTRY(187,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "WeaponFireAtObject"),
                {
                    const int weapon = call.Int(1);
                    CGameObject* target = ObjectArg(call, 2);
@@ -566,33 +585,33 @@ const SEntry kEntries[] = {
                        UnitScriptWorld::Get().WeaponTargetSeen(w, target, value, index);
                    });
                }),
-    UNIT_ENTRY(188,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponValueD"),
                {
                    return WeaponFigure(u, call.Int(1), [](CGameObject* w) {
                        return UnitScriptWorld::Get().GetWeaponThirdRange(w) * 4;
                    });
                }),
-    UNIT_ENTRY(189,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponRange"),
                {
                    return WeaponFigure(u, call.Int(1), [](CGameObject* w) {
                        return UnitScriptWorld::Get().GetWeaponMinRange(w) / 256;
                    });
                }),
-    UNIT_ENTRY(190,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponMinRange"),
                {
                    return WeaponFigure(u, call.Int(1),
                                        [](CGameObject* w) { return ActiveServices::Get().GetWeaponRange(w) / 256; });
                }),
-    UNIT_ENTRY(191,
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponValueE"),
                {
                    return WeaponFigure(u, call.Int(1),
                                        [](CGameObject* w) { return ActiveServices::Get().GetWeaponKind(w); });
                }),
-    UNIT_ENTRY(192, { return u.CountWeapons(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Armed, "GetWeaponsCount"), { return u.CountWeapons(); }),
 
     // Units carrying an object.
-    UNIT_ENTRY(323, { return u.IsDeployingCarried(); }),
-    UNIT_ENTRY(324, { u.StartDeployCarried(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Linked, "IsLinkedState"), { return u.IsDeployingCarried(); }),
+    UNIT_ENTRY(BuiltinIndex(EScriptType::Linked, "SetOrder26"), { u.StartDeployCarried(); }),
 };
 
 #undef UNIT_ENTRY

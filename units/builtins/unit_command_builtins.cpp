@@ -16,6 +16,7 @@
 #include "objects/active/active.h"
 #include "objects/commands/command.h"
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/builtin_table.h"
 #include "script/builtins/native_table.h"
 #include "script/script_error.h"
@@ -39,12 +40,12 @@ struct SOrder {
     EShape shape = EShape::None;
 };
 
-constexpr int kFirstUnitOrder = 2252;
-constexpr int kLastUnitOrder = 2363;
+constexpr int kFirstUnitOrder = BuiltinIndex(EScriptType::Unit, "CommandBuildingSetGateMode");
+constexpr int kLastUnitOrder = BuiltinIndex(EScriptType::Unit, "CommandStop");
 constexpr int kCommandsTypeOffset = 148; // index n of the unit type is n + 148 of the unit-command type
 constexpr int kOrderCount = kLastUnitOrder - kFirstUnitOrder + 1;
-constexpr int kFirstRecording = 2373;
-constexpr int kLastRecording = 2378;
+constexpr int kFirstRecording = BuiltinIndex(EScriptType::Unit, "ExecuteRecord");
+constexpr int kLastRecording = BuiltinIndex(EScriptType::Unit, "BeginRecord");
 
 // The command and shape of each shared handler, by unit-type index.
 constexpr std::array<SOrder, kOrderCount> MakeOrders()
@@ -54,18 +55,18 @@ constexpr std::array<SOrder, kOrderCount> MakeOrders()
         t[size_t(index - kFirstUnitOrder)] = {command, shape};
     };
     // Building commands, executed at once by the receiver.
-    set(2252, 309, EShape::Value); // SetGateMode
-    set(2253, 308, EShape::None);  // MakeActiveTransportAirport
-    set(2254, 307, EShape::None);  // MakeActiveProductionAirport
-    set(2255, 306, EShape::None);  // MakeActive
-    set(2256, 305, EShape::None);  // ToMobileMode
-    set(2257, 302, EShape::None);  // SoldBuilding
-    set(2258, 301, EShape::None);  // Autodestruction
-    set(2259, 296, EShape::Point); // SpyFlight
-    set(2260, 295, EShape::Point); // SuperAttack
-    set(2261, 304, EShape::Param); // RemoveObjectFromProduction
-    set(2262, 303, EShape::Param); // AddObjectToProduction
-    set(2263, 300, EShape::Value); // TurnOnOff
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingSetGateMode"), 309, EShape::Value);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingMakeActiveTransportAirport"), 308, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingMakeActiveProductionAirport"), 307, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingMakeActive"), 306, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingToMobileMode"), 305, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandSoldBuilding"), 302, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingAutodestruction"), 301, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingSpyFlight"), 296, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingSuperAttack"), 295, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingRemoveObjectFromProduction"), 304, EShape::Param);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingAddObjectToProduction"), 303, EShape::Param);
+    set(BuiltinIndex(EScriptType::Unit, "CommandBuildingTurnOnOff"), 300, EShape::Value);
     // User commands: six families of ten, member k at the family's last index minus k.
     for (int k = 0; k < 10; ++k) {
         set(2323 - k, uint16_t(59 + k), EShape::None);
@@ -76,38 +77,38 @@ constexpr std::array<SOrder, kOrderCount> MakeOrders()
         set(2273 - k, uint16_t(119 + k), EShape::Line);
     }
     // The unit orders.
-    set(2363, 5, EShape::None);    // Stop
-    set(2362, 6, EShape::None);    // Land
-    set(2361, 7, EShape::Point);   // Move
-    set(2360, 8, EShape::Point);   // MoveToSpecialDestination
-    set(2359, 9, EShape::Value);   // MoveToWorld
-    set(2358, 10, EShape::Target); // Attack
-    set(2357, 11, EShape::Point);  // AttackOnPoint
-    set(2356, 12, EShape::Target); // Escort
-    set(2355, 13, EShape::None);   // HoldPosition
-    set(2354, 14, EShape::Point);  // Patrol
-    set(2353, 15, EShape::Target); // Repair
-    set(2352, 16, EShape::Target); // Convert
-    set(2351, 17, EShape::Target); // Upgrade
-    set(2350, 24, EShape::Target); // Enter
-    set(2349, 25, EShape::None);   // SupplyAmmo
-    set(2348, 26, EShape::None);   // RecycleUnit
-    set(2347, 27, EShape::Value);  // SiegeMode
+    set(BuiltinIndex(EScriptType::Unit, "CommandStop"), 5, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandLand"), 6, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandMove"), 7, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandMoveToSpecialDestination"), 8, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandMoveToWorld"), 9, EShape::Value);
+    set(BuiltinIndex(EScriptType::Unit, "CommandAttack"), 10, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandAttackOnPoint"), 11, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandEscort"), 12, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandHoldPosition"), 13, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandPatrol"), 14, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandRepair"), 15, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandConvert"), 16, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandUpgrade"), 17, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandEnter"), 24, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandSupplyAmmo"), 25, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandRecycleUnit"), 26, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandSiegeMode"), 27, EShape::Value);
     for (int i = 0; i < 10; ++i)   // BuildTrench 29 ... MineTerrainLine 38
         set(2346 - i, uint16_t(29 + i), EShape::Line);
-    set(2336, 39, EShape::Target); // MoveToSupplyCenterForLoading
-    set(2335, 40, EShape::Target); // TransporterGetUnit
-    set(2334, 41, EShape::None);   // TransporterPutUnit
-    set(2333, 42, EShape::Point);  // TransporterPutUnitToPoint
-    set(2332, 43, EShape::None);   // TransporterDropUnit
-    set(2331, 44, EShape::Point);  // TransporterDropUnitToPoint
-    set(2330, 46, EShape::Point);  // TransporterSetAutoGetUnit
-    set(2329, 47, EShape::Point);  // TransporterSetAutoPutUnit
-    set(2328, 48, EShape::Line);   // TransporterAirBridgeLine
-    set(2327, 49, EShape::None);   // MovingBuildingToSiegeMode
-    set(2326, 51, EShape::Value);  // SetLights
-    set(2325, 52, EShape::Value);  // SetAttackMode
-    set(2324, 53, EShape::Value);  // SetMovementMode
+    set(BuiltinIndex(EScriptType::Unit, "CommandMoveToSupplyCenterForLoading"), 39, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterGetUnit"), 40, EShape::Target);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterPutUnit"), 41, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterPutUnitToPoint"), 42, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterDropUnit"), 43, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterDropUnitToPoint"), 44, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterSetAutoGetUnit"), 46, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterSetAutoPutUnit"), 47, EShape::Point);
+    set(BuiltinIndex(EScriptType::Unit, "CommandTransporterAirBridgeLine"), 48, EShape::Line);
+    set(BuiltinIndex(EScriptType::Unit, "CommandMovingBuildingToSiegeMode"), 49, EShape::None);
+    set(BuiltinIndex(EScriptType::Unit, "CommandSetLights"), 51, EShape::Value);
+    set(BuiltinIndex(EScriptType::Unit, "CommandSetAttackMode"), 52, EShape::Value);
+    set(BuiltinIndex(EScriptType::Unit, "CommandSetMovementMode"), 53, EShape::Value);
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include "objects/system/type_mask.h"
 #include "platform/x86/guest_handles.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "script/script_error.h"
 #include "units/unit.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kGetNumberOfUnitsByKind = 1222;
+constexpr int kGetNumberOfUnitsByKind = BuiltinIndex(EScriptType::Player, "GetNumberOfUnits", 1);
 
 // The category bit of a unit: the first of these tests that holds.
 uint32_t CategoryBit(CUnit& unit)

@@ -14,6 +14,7 @@
 #include "objects/active/active_services.h"
 #include "platform/x86/guest_handles.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/builtin_table.h"
 #include "script/builtins/native_table.h"
 #include "script/script_error.h"
@@ -307,33 +308,33 @@ struct SEntry {
 };
 
 const SEntry kEntries[] = {
-    {2364, &IsTrainGone},
-    {2365, &IsTrainMoving},
-    {2366, &StopMoving},
-    {2367, &StartTrain},
-    {2368, &SetUnitLevel},
-    {2369, &GetUnitLevel},
-    {2370, &SetUnitScript},
-    {2371, &GetRecyclePercent},
-    {2372, &SetRecyclePercent},
-    {2379, &Repaint},
-    {2380, &ChangePlayer},
-    {2381, &IsInWorld},
-    {2382, &DamageUnit},
-    {2383, &RemoveUnit},
-    {2384, &KillUnit},
-    {2385, &RefillHandler<&CActive::ClearDamage>},
-    {2386, &FigureHandler<&CGameObject::GetDisableThreshold>},
-    {2387, &FigureHandler<&CGameObject::GetDisableCounter>},
-    {2388, &RefillHandler<&CActive::RestoreShield>},
-    {2389, &FigureHandler<&CGameObject::GetMaxShieldPoints>},
-    {2390, &FigureHandler<&CGameObject::GetShieldPoints>},
-    {2391, &RefillHandler<&CActive::ReloadWeaponMounts>},
-    {2392, &AmmoHandler<&CGameObject::CountMaxAmmunition>},
-    {2393, &AmmoHandler<&CGameObject::CountAmmunition>},
-    {2394, &RefillHandler<&CActive::RefillToMaximum>},
-    {2395, &FigureHandler<&CGameObject::GetMaxHitPoints>},
-    {2396, &FigureHandler<&CGameObject::GetHitPoints>},
+    {BuiltinIndex(EScriptType::Unit, "IsTrainGone"), &IsTrainGone},
+    {BuiltinIndex(EScriptType::Unit, "IsTrainMoving"), &IsTrainMoving},
+    {BuiltinIndex(EScriptType::Unit, "StopMoving"), &StopMoving},
+    {BuiltinIndex(EScriptType::Unit, "StartTrain"), &StartTrain},
+    {BuiltinIndex(EScriptType::Unit, "SetUnitLevel"), &SetUnitLevel},
+    {BuiltinIndex(EScriptType::Unit, "GetUnitLevel"), &GetUnitLevel},
+    {BuiltinIndex(EScriptType::Unit, "SetUnitScript"), &SetUnitScript},
+    {BuiltinIndex(EScriptType::Unit, "GetObjectRecyclePercent"), &GetRecyclePercent},
+    {BuiltinIndex(EScriptType::Unit, "SetObjectRecyclePercent"), &SetRecyclePercent},
+    {BuiltinIndex(EScriptType::Unit, "Repaint"), &Repaint},
+    {BuiltinIndex(EScriptType::Unit, "ChangePlayer"), &ChangePlayer},
+    {BuiltinIndex(EScriptType::Unit, "IsInWorld"), &IsInWorld},
+    {BuiltinIndex(EScriptType::Unit, "DamageUnit"), &DamageUnit},
+    {BuiltinIndex(EScriptType::Unit, "RemoveUnit"), &RemoveUnit},
+    {BuiltinIndex(EScriptType::Unit, "KillUnit"), &KillUnit},
+    {BuiltinIndex(EScriptType::Unit, "RegenerateElectronics"), &RefillHandler<&CActive::ClearDamage>},
+    {BuiltinIndex(EScriptType::Unit, "GetMaxElectronics"), &FigureHandler<&CGameObject::GetDisableThreshold>},
+    {BuiltinIndex(EScriptType::Unit, "GetElectronics"), &FigureHandler<&CGameObject::GetDisableCounter>},
+    {BuiltinIndex(EScriptType::Unit, "RegenerateShield"), &RefillHandler<&CActive::RestoreShield>},
+    {BuiltinIndex(EScriptType::Unit, "GetMaxShield"), &FigureHandler<&CGameObject::GetMaxShieldPoints>},
+    {BuiltinIndex(EScriptType::Unit, "GetShield"), &FigureHandler<&CGameObject::GetShieldPoints>},
+    {BuiltinIndex(EScriptType::Unit, "RegenerateAmmo"), &RefillHandler<&CActive::ReloadWeaponMounts>},
+    {BuiltinIndex(EScriptType::Unit, "GetMaxAmmo"), &AmmoHandler<&CGameObject::CountMaxAmmunition>},
+    {BuiltinIndex(EScriptType::Unit, "GetAmmo"), &AmmoHandler<&CGameObject::CountAmmunition>},
+    {BuiltinIndex(EScriptType::Unit, "RegenerateHP"), &RefillHandler<&CActive::RefillToMaximum>},
+    {BuiltinIndex(EScriptType::Unit, "GetMaxHP"), &FigureHandler<&CGameObject::GetMaxHitPoints>},
+    {BuiltinIndex(EScriptType::Unit, "GetHP"), &FigureHandler<&CGameObject::GetHitPoints>},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "objects/sight/fog_planes.h"
 #include "objects/system/object_creation.h"
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "units/commandable/commandable.h"
 #include "units/unit.h"
@@ -296,60 +297,77 @@ struct SEntry {
 };
 
 const SEntry kEntries[] = {
-    {0, &RootDistance},
-    {1, &HighestPlayer},
-    {2, &Location<0>},
-    {3, &Location<1>},
-    {4, &Location<2>},
-    {14, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Root, "Distance"), &RootDistance},
+    {BuiltinIndex(EScriptType::Root, "GetMaxPlayerNum"), &HighestPlayer},
+    {BuiltinIndex(EScriptType::Root, "GetLocationZ"), &Location<0>},
+    {BuiltinIndex(EScriptType::Root, "GetLocationY"), &Location<1>},
+    {BuiltinIndex(EScriptType::Root, "GetLocationX"), &Location<2>},
+    {BuiltinIndex(EScriptType::Object, "MarkObject"),
+     [](SBuiltinCall& call) -> uint32_t {
          if (CGameObject* object = ObjectArg(call, 0))
              object->SetFlagBits(kChangedFlag);
          return 0;
      }},
-    {33, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "HasLinkedObject"),
+     [](SBuiltinCall& call) -> uint32_t {
          auto* unit = dynamic_cast<CUnit*>(ActiveArg(call, 0));
          return ResultOf(unit != nullptr && unit->GetLinkedObject() != nullptr);
      }},
-    {109, &GetUnitName},
-    {110, &SetUnitName},
-    {111, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "GetUnitName"), &GetUnitName},
+    {BuiltinIndex(EScriptType::Cmd, "SetUnitName"), &SetUnitName},
+    {BuiltinIndex(EScriptType::Cmd, "GetBuildingKind"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* o = ObjectArg(call, 0);
          return Is(o, ClassId::Building) ? uint32_t(o->GetTemplateValue(kBuildingValue136)) : 0;
      }},
-    {112, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "GetBuildingState"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* o = ObjectArg(call, 0);
          return Is(o, ClassId::Building) ? uint32_t(o->GetTemplateValue(LineValue::BuildingKind)) : 0;
      }},
-    {113, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "IsPlayerPresent"),
+     [](SBuiltinCall& call) -> uint32_t {
          const int index = call.Int(0);
          return ResultOf(index >= 0 && index <= 15 && GameRecord().players[index] != nullptr);
      }},
-    {114, [](SBuiltinCall& call) -> uint32_t { return OnObject(call, [](CGameObject* o) { return o->GetFlags() & kCarriedFlag; }); }},
-    {115, [](SBuiltinCall& call) -> uint32_t { return OnObject(call, [](CGameObject* o) { return o->GetHeading() & 0xFF; }); }},
-    {116, &DistanceTo<&SpaceDistance, true>},
-    {117, &DistanceTo<&PlaneDistance, true>},
-    {118, &DistanceTo<&TileDistance, true>},
-    {119, &DistanceTo<&SpaceDistance, false>},
-    {120, &DistanceTo<&PlaneDistance, false>},
-    {121, &DistanceTo<&TileDistance, false>},
-    {122, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "IsFlag26Set"),
+     [](SBuiltinCall& call) -> uint32_t {
+         return OnObject(call, [](CGameObject* o) { return o->GetFlags() & kCarriedFlag; });
+     }},
+    {BuiltinIndex(EScriptType::Cmd, "GetDirection"),
+     [](SBuiltinCall& call) -> uint32_t {
+         return OnObject(call, [](CGameObject* o) { return o->GetHeading() & 0xFF; });
+     }},
+    {BuiltinIndex(EScriptType::Cmd, "GetLayerDistanceTo"), &DistanceTo<&SpaceDistance, true>},
+    {BuiltinIndex(EScriptType::Cmd, "GetPointDistanceTo"), &DistanceTo<&PlaneDistance, true>},
+    {BuiltinIndex(EScriptType::Cmd, "GetTileDistanceToFound"), &DistanceTo<&TileDistance, true>},
+    {BuiltinIndex(EScriptType::Cmd, "GetDistanceInLayer"), &DistanceTo<&SpaceDistance, false>},
+    {BuiltinIndex(EScriptType::Cmd, "GetDistanceTo"), &DistanceTo<&PlaneDistance, false>},
+    {BuiltinIndex(EScriptType::Cmd, "GetTileDistanceTo"), &DistanceTo<&TileDistance, false>},
+    {BuiltinIndex(EScriptType::Cmd, "GetDistanceToPointZ"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* u = ObjectArg(call, 0);
          return u != nullptr ? uint32_t(SpaceDistanceToTile(u, call.Int(1), call.Int(2))) : 0;
      }},
-    {123, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "GetDistanceToPoint"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* u = ObjectArg(call, 0);
          if (u == nullptr)
              return 0;
          return uint32_t(PlaneEstimate(Diff(u->GetPosition().x, TileCentre(call.Int(1))),
                                        Diff(u->GetPosition().y, TileCentre(call.Int(2)))));
      }},
-    {124, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "GetTileDistanceToPoint"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* u = ObjectArg(call, 0);
          return u != nullptr ? uint32_t(PlaneEstimate(Diff(u->GetTileX(), call.Int(1)), Diff(u->GetTileY(), call.Int(2)))) : 0;
      }},
-    {137, [](SBuiltinCall& call) -> uint32_t { return ResourceAt(call, false); }},
-    {138, [](SBuiltinCall& call) -> uint32_t { return ResourceAt(call, true); }},
-    {139, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "GetResourceAt"),
+     [](SBuiltinCall& call) -> uint32_t { return ResourceAt(call, false); }},
+    {BuiltinIndex(EScriptType::Cmd, "HasResourceAt"),
+     [](SBuiltinCall& call) -> uint32_t { return ResourceAt(call, true); }},
+    {BuiltinIndex(EScriptType::Cmd, "IsPointVisible"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* u = ObjectArg(call, 0);
          const int x = call.Int(1);
          const int y = call.Int(2);
@@ -358,52 +376,63 @@ const SEntry kEntries[] = {
              return 0;
          return ResultOf(IsHidden(u, x, y, layer));
      }},
-    {140, [](SBuiltinCall& call) -> uint32_t { return OnObject(call, [](CGameObject* o) { return PlayerNumberOf(o); }); }},
-    {141, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "GetOwnerSideColor"),
+     [](SBuiltinCall& call) -> uint32_t { return OnObject(call, [](CGameObject* o) { return PlayerNumberOf(o); }); }},
+    {BuiltinIndex(EScriptType::Cmd, "GetPaintColor"),
+     [](SBuiltinCall& call) -> uint32_t {
          CActive* a = ActiveArg(call, 0);
          if (a == nullptr)
              return 0;
          return uint32_t(a->GetColour() != 255 ? a->GetColour() : PlayerNumberOf(a));
      }},
-    {142, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "IsIdle"),
+     [](SBuiltinCall& call) -> uint32_t {
          CCommandable* c = CommandableArg(call, 0);
          return c != nullptr ? ResultOf(c->GetOrder().command == OrderNumber::None) : 0;
      }},
-    {144, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "IsInGroup"),
+     [](SBuiltinCall& call) -> uint32_t {
          CCommandable* c = CommandableArg(call, 0);
          return c != nullptr ? ResultOf(c->GetState() == CommandableState::Waiting) : 0;
      }},
-    {145, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "SetOrderCommand"),
+     [](SBuiltinCall& call) -> uint32_t {
          if (CCommandable* c = CommandableArg(call, 0))
              c->SetOrderArg4(OrderNumber::Wait, int16_t(call.Int(1)));
          return 0;
      }},
-    {146, &KindTest<kTrainClass>},
-    {147, [](SBuiltinCall& call) -> uint32_t { return ResultOf(IsEntryTunnel(ObjectArg(call, 0))); }},
-    {148, &KindTest<kPassiveClass>},
-    {149, &KindTest<kMilitaryClass>},
-    {150, &KindTest<ClassId::LinkedUnit>},
-    {151, &KindTest<kDeliveryLifterClass>},
-    {152, &KindTest<kLifterClass>},
-    {153, &KindTest<kSupplyCarrierClass>},
-    {154, &KindTest<kMineLayerClass>},
-    {155, &KindTest<kRepairerClass>},
-    {156, &KindTest<kBuilderClass>},
-    {157, [](SBuiltinCall& call) -> uint32_t { return ResultOf(IsFlyingUnit(ObjectArg(call, 0))); }},
-    {158, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "IsTrain"), &KindTest<kTrainClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsSpecialPassive"),
+     [](SBuiltinCall& call) -> uint32_t { return ResultOf(IsEntryTunnel(ObjectArg(call, 0))); }},
+    {BuiltinIndex(EScriptType::Cmd, "IsPassive"), &KindTest<kPassiveClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsUnitClassA"), &KindTest<kMilitaryClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsLinkedUnit"), &KindTest<ClassId::LinkedUnit>},
+    {BuiltinIndex(EScriptType::Cmd, "IsUnitClassB"), &KindTest<kDeliveryLifterClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsUnitType10"), &KindTest<kLifterClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsUnitType5"), &KindTest<kSupplyCarrierClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsUnitType3"), &KindTest<kMineLayerClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsUnitType4"), &KindTest<kRepairerClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsBuilderUnit"), &KindTest<kBuilderClass>},
+    {BuiltinIndex(EScriptType::Cmd, "IsMobileUnit"),
+     [](SBuiltinCall& call) -> uint32_t { return ResultOf(IsFlyingUnit(ObjectArg(call, 0))); }},
+    {BuiltinIndex(EScriptType::Cmd, "IsStaticUnit"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* o = ObjectArg(call, 0);
          return ResultOf(Is(o, ClassId::Unit) && !IsFlyingUnit(o));
      }},
-    {159, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "IsGroundObject"),
+     [](SBuiltinCall& call) -> uint32_t {
          CGameObject* o = ObjectArg(call, 0);
          return ResultOf((Is(o, ClassId::Unit) && !IsFlyingUnit(o)) || Is(o, ClassId::Building) || Is(o, kPassiveClass));
      }},
-    {160, &KindTest<ClassId::Building>},
-    {161, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "IsBuilding"), &KindTest<ClassId::Building>},
+    {BuiltinIndex(EScriptType::Cmd, "GetOwnerNumber"),
+     [](SBuiltinCall& call) -> uint32_t {
          CActive* a = ActiveArg(call, 0);
          return a != nullptr ? uint32_t(PlayerNumberOf(a)) : uint32_t(-1);
      }},
-    {162, [](SBuiltinCall& call) -> uint32_t {
+    {BuiltinIndex(EScriptType::Cmd, "GetOwnerIFF"),
+     [](SBuiltinCall& call) -> uint32_t {
          CActive* a = ActiveArg(call, 0);
          return a != nullptr ? PlayerBitOf(a) : 0;
      }},

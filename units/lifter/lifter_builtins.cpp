@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "units/lifter/lifter_unit.h"
 #include "units/unit_services.h"
@@ -44,24 +45,33 @@ struct SEntry {
     }
 
 const SEntry kEntries[] = {
-    LIFTER_ENTRY(302, { return l.AcceptsLoad(dynamic_cast<CGameObject*>(ObjectOfWord(call.Word(1)))); }),
-    LIFTER_ENTRY(303, { l.ClearSecondMark(); }),
-    LIFTER_ENTRY(304, { l.SetSecondMark(call.Int(1), call.Int(2), call.Int(3)); }),
-    LIFTER_ENTRY(305, { l.ClearFirstMark(); }),
-    LIFTER_ENTRY(306, { l.SetFirstMark(call.Int(1), call.Int(2), call.Int(3)); }),
-    LIFTER_ENTRY(307, { return int(FoundPutDownPlace().layer); }),
-    LIFTER_ENTRY(308, { return int(FoundPutDownPlace().y); }),
-    LIFTER_ENTRY(309, { return int(FoundPutDownPlace().x); }),
-    LIFTER_ENTRY(310, { return l.FindPutDownPlace(call.Int(1), call.Int(2), call.Int(3), call.Int(4)); }),
-    LIFTER_ENTRY(311, { return l.CanPickUpAt(call.Int(1), call.Int(2), call.Int(3)); }),
-    LIFTER_ENTRY(312, { return l.CanPutDownAt(call.Int(1), call.Int(2), call.Int(3)); }),
-    LIFTER_ENTRY(313, { return l.IsCarrying(); }),
-    LIFTER_ENTRY(314, { return l.IsDropping(); }),
-    LIFTER_ENTRY(315, { return l.IsPuttingDown(); }),
-    LIFTER_ENTRY(316, { return l.IsPickingUp(); }),
-    LIFTER_ENTRY(317, { l.OrderLift(LifterOrder::Drop, call.Int(1), call.Int(2), call.Int(3)); }),
-    LIFTER_ENTRY(318, { l.OrderLift(LifterOrder::PutDown, call.Int(1), call.Int(2), call.Int(3)); }),
-    LIFTER_ENTRY(319, { l.OrderLift(LifterOrder::PickUp, call.Int(1), call.Int(2), call.Int(3)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "IsNotNull"),
+                 { return l.AcceptsLoad(dynamic_cast<CGameObject*>(ObjectOfWord(call.Word(1)))); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "ClearTargetPointB"), { l.ClearSecondMark(); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "SetTargetPointB"),
+                 { l.SetSecondMark(call.Int(1), call.Int(2), call.Int(3)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "ClearTargetPointA"), { l.ClearFirstMark(); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "SetTargetPointA"),
+                 { l.SetFirstMark(call.Int(1), call.Int(2), call.Int(3)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "GetFoundPointZ"), { return int(FoundPutDownPlace().layer); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "GetFoundPointY"), { return int(FoundPutDownPlace().y); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "GetFoundPointX"), { return int(FoundPutDownPlace().x); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "FindFreePoint"),
+                 { return l.FindPutDownPlace(call.Int(1), call.Int(2), call.Int(3), call.Int(4)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "FindUnitAt"),
+                 { return l.CanPickUpAt(call.Int(1), call.Int(2), call.Int(3)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "CanEnterAt"),
+                 { return l.CanPutDownAt(call.Int(1), call.Int(2), call.Int(3)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "HasPassenger"), { return l.IsCarrying(); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "IsState43C"), { return l.IsDropping(); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "IsState43B"), { return l.IsPuttingDown(); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "IsState43A"), { return l.IsPickingUp(); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "SetOrder25"),
+                 { l.OrderLift(LifterOrder::Drop, call.Int(1), call.Int(2), call.Int(3)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "SetOrder24"),
+                 { l.OrderLift(LifterOrder::PutDown, call.Int(1), call.Int(2), call.Int(3)); }),
+    LIFTER_ENTRY(BuiltinIndex(EScriptType::Type10, "SetOrder23"),
+                 { l.OrderLift(LifterOrder::PickUp, call.Int(1), call.Int(2), call.Int(3)); }),
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "units/minelayer/minelayer.h"
 #include "units/unit_services.h"
@@ -45,36 +46,52 @@ int AreaPlan(const SBuiltinCall& call, CMineLayer& m, int pattern)
 }
 
 const SEntry kEntries[] = {
-    MINELAYER_ENTRY(199, { return m.GetPlanMode() == MinePlan::TileList ? 1 : 0; }),
-    MINELAYER_ENTRY(200, { return m.GetPlanMode() == MinePlan::RandomArea ? 1 : 0; }),
-    MINELAYER_ENTRY(201, { return m.GetPlanMode() == MinePlan::CheckeredArea ? 1 : 0; }),
-    MINELAYER_ENTRY(202, { return m.GetPlanMode() == MinePlan::FullArea ? 1 : 0; }),
-    MINELAYER_ENTRY(203, { return MinePlan::IsArea(m.GetPlanMode()) ? 1 : 0; }),
-    MINELAYER_ENTRY(204, { return m.NextPlanTile() ? 1 : 0; }),
-    MINELAYER_ENTRY(205, { return int(m.CurrentPlanTile().layer); }),
-    MINELAYER_ENTRY(206, { return int(m.CurrentPlanTile().y); }),
-    MINELAYER_ENTRY(207, { return int(m.CurrentPlanTile().x); }),
-    MINELAYER_ENTRY(208, { return m.GetPlanMode() != MinePlan::None ? 1 : 0; }),
-    MINELAYER_ENTRY(209, { m.ClearMinePlan(); }),
-    MINELAYER_ENTRY(210, { return m.AddMineTile(call.Int(1), call.Int(2), call.Int(3)) ? 1 : 0; }),
-    MINELAYER_ENTRY(211, {
-        return m.AddMineLine(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6)) ? 1 : 0;
-    }),
-    MINELAYER_ENTRY(212, { return AreaPlan(call, m, MinePlan::RandomArea); }),
-    MINELAYER_ENTRY(213, { return AreaPlan(call, m, MinePlan::CheckeredArea); }),
-    MINELAYER_ENTRY(214, { return AreaPlan(call, m, MinePlan::FullArea); }),
-    MINELAYER_ENTRY(215, {
-        return m.IsInsideWorld(call.Int(1), call.Int(2), call.Int(3)) && m.IsMineTile(call.Int(1), call.Int(2), call.Int(3))
-                   ? 1
-                   : 0;
-    }),
-    MINELAYER_ENTRY(216, { return m.GetMinesLeft(); }),
-    MINELAYER_ENTRY(217, { return m.GetMinesLeft() > 0 ? 1 : 0; }),
-    MINELAYER_ENTRY(218, {
-        const int32_t s = m.GetState();
-        return s == MineLayerState::Descend || (s >= MineLayerState::Lower && s <= MineLayerState::Raise) ? 1 : 0;
-    }),
-    MINELAYER_ENTRY(219, { m.SetOrder(MineLayerOrder::LayMine); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "IsBuildJob4"),
+                    { return m.GetPlanMode() == MinePlan::TileList ? 1 : 0; }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "IsBuildJob3"),
+                    { return m.GetPlanMode() == MinePlan::RandomArea ? 1 : 0; }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "IsBuildJob2"),
+                    { return m.GetPlanMode() == MinePlan::CheckeredArea ? 1 : 0; }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "IsBuildJob1"),
+                    { return m.GetPlanMode() == MinePlan::FullArea ? 1 : 0; }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "IsBuildJobLine"),
+                    { return MinePlan::IsArea(m.GetPlanMode()) ? 1 : 0; }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "StepBuildJob"), { return m.NextPlanTile() ? 1 : 0; }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "GetBuildJobZ"), { return int(m.CurrentPlanTile().layer); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "GetBuildJobY"), { return int(m.CurrentPlanTile().y); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "GetBuildJobX"), { return int(m.CurrentPlanTile().x); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "HasBuildJob"),
+                    { return m.GetPlanMode() != MinePlan::None ? 1 : 0; }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "ClearBuildJob"), { m.ClearMinePlan(); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "AddBuildPoint"),
+                    { return m.AddMineTile(call.Int(1), call.Int(2), call.Int(3)) ? 1 : 0; }),
+    MINELAYER_ENTRY(
+        BuiltinIndex(EScriptType::Type3, "StartBuildArea"),
+        {
+            return m.AddMineLine(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5), call.Int(6)) ? 1 : 0;
+        }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "StartBuildLine3"),
+                    { return AreaPlan(call, m, MinePlan::RandomArea); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "StartBuildLine2"),
+                    { return AreaPlan(call, m, MinePlan::CheckeredArea); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "StartBuildLine1"),
+                    { return AreaPlan(call, m, MinePlan::FullArea); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "CanBuildAt"),
+                    {
+                        return m.IsInsideWorld(call.Int(1), call.Int(2), call.Int(3)) &&
+                                       m.IsMineTile(call.Int(1), call.Int(2), call.Int(3))
+                                   ? 1
+                                   : 0;
+                    }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "GetBuildCounter"), { return m.GetMinesLeft(); }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "HasBuildCounter"), { return m.GetMinesLeft() > 0 ? 1 : 0; }),
+    MINELAYER_ENTRY(
+        BuiltinIndex(EScriptType::Type3, "IsBuildingState"),
+        {
+            const int32_t s = m.GetState();
+            return s == MineLayerState::Descend || (s >= MineLayerState::Lower && s <= MineLayerState::Raise) ? 1 : 0;
+        }),
+    MINELAYER_ENTRY(BuiltinIndex(EScriptType::Type3, "SetOrderBuild"), { m.SetOrder(MineLayerOrder::LayMine); }),
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "platform/x86/guest_handles.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "units/platoon/platoon.h"
 #include "units/unit.h"
@@ -254,99 +255,109 @@ struct SEntry {
     }
 
 const SEntry kEntries[] = {
-    PLATOON_ENTRY(331,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "FindCellObjectAtFirst"),
                   {
                       CUnit* leader = p.GetLeader();
                       return leader != nullptr ? FoundWord(leader->FindOwnBuildingNear(call.Int(1))) : 0u;
                   }),
-    PLATOON_ENTRY(332,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "FindCellObjectFirst"),
                   {
                       CUnit* leader = p.GetLeader();
                       return leader != nullptr ? FoundWord(leader->FindOwnBuilding(call.Int(1))) : 0u;
                   }),
-    PLATOON_ENTRY(333, { return p.GetGroupFlags() & GroupFlag::ClassMask; }),
-    PLATOON_ENTRY(334, { p.SwapMembers(call.Int(1), call.Int(2)); }),
-    PLATOON_ENTRY(335, { p.RotateFormation(call.Int(1)); }),
-    PLATOON_ENTRY(336,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetFormation"),
+                  { return p.GetGroupFlags() & GroupFlag::ClassMask; }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "SwapMembers"), { p.SwapMembers(call.Int(1), call.Int(2)); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "SetFormationDirection"), { p.RotateFormation(call.Int(1)); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "SetPlatoonFlags"),
                   {
                       const uint32_t mask = call.Word(1) & GroupFlag::ScriptModes;
                       p.SetGroupFlags(call.Int(2) != 0 ? p.GetGroupFlags() | mask : p.GetGroupFlags() & ~mask);
                   }),
-    PLATOON_ENTRY(337, {
-        CGameObject* object = ObjectArg(call, 1);
-        return object != nullptr && p.FindMember(object) >= 0 ? 1 : 0;
-    }),
-    PLATOON_ENTRY(338, { p.MakeLeader(call.Int(1)); }),
-    PLATOON_ENTRY(339, {
-        const SPlatoonMember* m = p.GetMemberEntry(call.Int(1));
-        return m != nullptr ? int32_t(m->offsetY) : 0;
-    }),
-    PLATOON_ENTRY(340, {
-        const SPlatoonMember* m = p.GetMemberEntry(call.Int(1));
-        return m != nullptr ? int32_t(m->offsetX) : 0;
-    }),
-    PLATOON_ENTRY(341,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "IsMember"),
+                  {
+                      CGameObject* object = ObjectArg(call, 1);
+                      return object != nullptr && p.FindMember(object) >= 0 ? 1 : 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "RemoveMemberAt"), { p.MakeLeader(call.Int(1)); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetMemberValueB"),
+                  {
+                      const SPlatoonMember* m = p.GetMemberEntry(call.Int(1));
+                      return m != nullptr ? int32_t(m->offsetY) : 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetMemberValueA"),
+                  {
+                      const SPlatoonMember* m = p.GetMemberEntry(call.Int(1));
+                      return m != nullptr ? int32_t(m->offsetX) : 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "SetMemberValues"),
                   {
                       if (SPlatoonMember* m = p.GetMemberEntry(call.Int(1))) {
                           m->offsetX = int16_t(call.Int(2));
                           m->offsetY = int16_t(call.Int(3));
                       }
                   }),
-    PLATOON_ENTRY(342, { return ObjectWord(p.GetMember(call.Int(1))); }),
-    PLATOON_ENTRY(343, { return p.GetMemberCount(); }),
-    PLATOON_ENTRY(344, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        if (unit == nullptr || !unit->IsInsideWorld(call.Int(3), call.Int(4), call.Int(5)))
-            return 0u;
-        return AskMember(call, *unit, UnitEntry::PointSector, 2);
-    }),
-    PLATOON_ENTRY(345, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        if (unit == nullptr || ObjectArg(call, 3) == nullptr)
-            return 0u;
-        return AskMember(call, *unit, UnitEntry::ObjectSector, 2);
-    }),
-    PLATOON_ENTRY(346,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetMember"), { return ObjectWord(p.GetMember(call.Int(1))); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetMembersCount"), { return p.GetMemberCount(); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberCanWeaponReachPoint"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      if (unit == nullptr || !unit->IsInsideWorld(call.Int(3), call.Int(4), call.Int(5)))
+                          return 0u;
+                      return AskMember(call, *unit, UnitEntry::PointSector, 2);
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberCanWeaponReachObject"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      if (unit == nullptr || ObjectArg(call, 3) == nullptr)
+                          return 0u;
+                      return AskMember(call, *unit, UnitEntry::ObjectSector, 2);
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberClearHeldObject"),
                   {
                       ForMembers(p, call.Int(1), [](CUnit& u) {
                           u.ClearLastAttacker();
                           return 0;
                       });
                   }),
-    PLATOON_ENTRY(347, {
-        const int index = call.Int(1);
-        if (index != -1) {
-            CUnit* unit = p.GetMember(index);
-            return unit != nullptr ? ObjectWord(unit->GetLastAttacker()) : 0u;
-        }
-        for (int i = 0; i < p.GetMemberCount(); ++i)
-            if (CGameObject* attacker = p.GetMember(i)->GetLastAttacker())
-                return ObjectWord(attacker);
-        return 0u;
-    }),
-    PLATOON_ENTRY(348, {
-        for (int i = 0; i < p.GetMemberCount(); ++i)
-            if (p.GetMember(i)->GetState() == 1)
-                return 1;
-        return 0;
-    }),
-    PLATOON_ENTRY(349, { return p.GetLayer(); }),
-    PLATOON_ENTRY(350, { return p.GetTileY(); }),
-    PLATOON_ENTRY(351, { return p.GetTileX(); }),
-    PLATOON_ENTRY(353,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberGetTarget"),
+                  {
+                      const int index = call.Int(1);
+                      if (index != -1) {
+                          CUnit* unit = p.GetMember(index);
+                          return unit != nullptr ? ObjectWord(unit->GetLastAttacker()) : 0u;
+                      }
+                      for (int i = 0; i < p.GetMemberCount(); ++i)
+                          if (CGameObject* attacker = p.GetMember(i)->GetLastAttacker())
+                              return ObjectWord(attacker);
+                      return 0u;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "CountMembers"),
+                  {
+                      for (int i = 0; i < p.GetMemberCount(); ++i)
+                          if (p.GetMember(i)->GetState() == 1)
+                              return 1;
+                      return 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetPlatoonZ"), { return p.GetLayer(); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetPlatoonY"), { return p.GetTileY(); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetPlatoonX"), { return p.GetTileX(); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "UpdatePlatoonPosition"),
                   {
                       if (p.GetMemberCount() > 0)
                           p.Stop();
                   }),
-    PLATOON_ENTRY(354, { return p.GetMemberCount() > 0 ? p.IsInMotion() : 0; }),
-    PLATOON_ENTRY(355, { p.MoveTo(call.Int(1), call.Int(2), call.Int(3)); }),
-    PLATOON_ENTRY(356,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "IsAnyMemberBusy"),
+                  { return p.GetMemberCount() > 0 ? p.IsInMotion() : 0; }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "PlatoonMoveTo"),
+                  { p.MoveTo(call.Int(1), call.Int(2), call.Int(3)); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "PlatoonAttack"),
                   {
                       auto* unit = dynamic_cast<CUnit*>(ObjectArg(call, 1));
                       if (unit != nullptr && unit->GetPlatoon() == &p)
                           p.RemoveMember(unit, false, false);
                   }),
-    PLATOON_ENTRY(357,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "AddMember"),
                   {
                       auto* unit = dynamic_cast<CUnit*>(ObjectArg(call, 1));
                       if (unit == nullptr || unit->GetOwner() != p.GetOwner())
@@ -355,18 +366,20 @@ const SEntry kEntries[] = {
                           p.GetOwner()->GetInterface() != nullptr)
                           p.GetOwner()->GetInterface()->OnObjectJoinedPlatoon(&p, unit);
                   }),
-    PLATOON_ENTRY(358, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? NonNegative(AskMember(call, *unit, UnitEntry::ElectricDamage, 2)) : 0;
-    }),
-    PLATOON_ENTRY(359, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? NonNegative(AskMember(call, *unit, UnitEntry::Damage, 2)) : 0;
-    }),
-    {360, MemberQuery<UnitEntry::Flag80>},
-    {361, MemberQuery<UnitEntry::Flag2>},
-    {362, MemberQuery<UnitEntry::Flag1>},
-    PLATOON_ENTRY(363,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberGetWeaponValueB"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr ? NonNegative(AskMember(call, *unit, UnitEntry::ElectricDamage, 2)) : 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberGetWeaponValueA"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr ? NonNegative(AskMember(call, *unit, UnitEntry::Damage, 2)) : 0;
+                  }),
+    {BuiltinIndex(EScriptType::Platoon, "MemberHasWeaponFlagC"), MemberQuery<UnitEntry::Flag80>},
+    {BuiltinIndex(EScriptType::Platoon, "MemberHasWeaponFlagB"), MemberQuery<UnitEntry::Flag2>},
+    {BuiltinIndex(EScriptType::Platoon, "MemberHasWeaponFlagA"), MemberQuery<UnitEntry::Flag1>},
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberSetActiveFlag"),
                   {
                       const int index = call.Int(1);
                       const int value = call.Int(2);
@@ -379,7 +392,7 @@ const SEntry kEntries[] = {
                           unit->SetActiveFlag(value);
                       }
                   }),
-    PLATOON_ENTRY(364,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberAssignToBuilding"),
                   {
                       ForMembers(p, call.Int(1), [](CUnit& u) {
                           if (!u.IsAirUnit())
@@ -387,8 +400,8 @@ const SEntry kEntries[] = {
                           return 0;
                       });
                   }),
-    {365, MemberAction<UnitEntry::ClearTarget>},
-    PLATOON_ENTRY(366,
+    {BuiltinIndex(EScriptType::Platoon, "MemberReloadWeapon"), MemberAction<UnitEntry::ClearTarget>},
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberSetWeaponFireMode"),
                   {
                       // 407 shares this handler with an object word as the mode: only 0 and 1 act.
                       const int32_t mode = call.Int(3);
@@ -399,19 +412,21 @@ const SEntry kEntries[] = {
                           return 0;
                       });
                   }),
-    PLATOON_ENTRY(367, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        if (unit == nullptr || !unit->IsInsideWorld(call.Int(3), call.Int(4), call.Int(5)))
-            return 0u;
-        return AskMember(call, *unit, UnitEntry::TestTile, 2) & 0xFF;
-    }),
-    PLATOON_ENTRY(368, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        if (unit == nullptr || ObjectArg(call, 3) == nullptr)
-            return 0u;
-        return AskMember(call, *unit, UnitEntry::TestObject, 2) & 0xFF;
-    }),
-    PLATOON_ENTRY(369,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberCanWeaponAttackPoint"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      if (unit == nullptr || !unit->IsInsideWorld(call.Int(3), call.Int(4), call.Int(5)))
+                          return 0u;
+                      return AskMember(call, *unit, UnitEntry::TestTile, 2) & 0xFF;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberCanWeaponAttackObject"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      if (unit == nullptr || ObjectArg(call, 3) == nullptr)
+                          return 0u;
+                      return AskMember(call, *unit, UnitEntry::TestObject, 2) & 0xFF;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberWeaponFireAtPoint"),
                   {
                       ForMembers(p, call.Int(1), [&](CUnit& u) {
                           if (u.IsInsideWorld(call.Int(3), call.Int(4), call.Int(5)))
@@ -419,7 +434,7 @@ const SEntry kEntries[] = {
                           return 0;
                       });
                   }),
-    PLATOON_ENTRY(370,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberWeaponFireAtObject"),
                   {
                       if (ObjectArg(call, 3) == nullptr)
                           return;
@@ -428,87 +443,99 @@ const SEntry kEntries[] = {
                           return 0;
                       });
                   }),
-    {371, MemberQuery<UnitEntry::ScanRange>},
-    {372, MemberQuery<UnitEntry::MinRange>},
-    {373, MemberQuery<UnitEntry::Range>},
-    {374, MemberQuery<UnitEntry::Kind>},
-    PLATOON_ENTRY(375, { return ForMembers(p, call.Int(1), [](CUnit& u) { return u.CountWeapons(); }); }),
-    PLATOON_ENTRY(376, { p.ClearFlagBits(ObjectFlag::Alive); }),
-    PLATOON_ENTRY(377, { p.SetFormationFromPositions(call.Int(1) != 0); }),
-    PLATOON_ENTRY(378, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? FoundWord(unit->FindBestObject(uint32_t(call.Int(2)), 1, 1, 15, LeaderSightRadius(p)))
-                               : 0u;
-    }),
-    PLATOON_ENTRY(379, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? FoundWord(unit->FindBestObject(15, 1, 1, 15, LeaderSightRadius(p))) : 0u;
-    }),
-    PLATOON_ENTRY(380,
+    {BuiltinIndex(EScriptType::Platoon, "MemberGetWeaponValueD"), MemberQuery<UnitEntry::ScanRange>},
+    {BuiltinIndex(EScriptType::Platoon, "MemberGetWeaponRange"), MemberQuery<UnitEntry::MinRange>},
+    {BuiltinIndex(EScriptType::Platoon, "MemberGetWeaponMinRange"), MemberQuery<UnitEntry::Range>},
+    {BuiltinIndex(EScriptType::Platoon, "MemberGetWeaponValueE"), MemberQuery<UnitEntry::Kind>},
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberQuery1"),
+                  { return ForMembers(p, call.Int(1), [](CUnit& u) { return u.CountWeapons(); }); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "ClearPlatoonFlag"), { p.ClearFlagBits(ObjectFlag::Alive); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "SetPlatoonMode"),
+                  { p.SetFormationFromPositions(call.Int(1) != 0); }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberFindEnemyInRangeA"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr ? FoundWord(unit->FindBestObject(uint32_t(call.Int(2)), 1, 1, 15,
+                                                                              LeaderSightRadius(p)))
+                                             : 0u;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberFindEnemyInRange"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr ? FoundWord(unit->FindBestObject(15, 1, 1, 15, LeaderSightRadius(p))) : 0u;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberClearFoundObjects"),
                   {
                       if (CUnit* unit = p.GetMember(call.Int(1)))
                           unit->ClearFoundObjects();
                   }),
-    PLATOON_ENTRY(381, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? ObjectWord(unit->NextFoundObject()) : 0u;
-    }),
-    PLATOON_ENTRY(382, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr && unit->BeginFoundObjects() ? 1 : 0;
-    }),
-    PLATOON_ENTRY(383, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? unit->GetFoundCount() : 0;
-    }),
-    PLATOON_ENTRY(384,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberGetNextFoundObject"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr ? ObjectWord(unit->NextFoundObject()) : 0u;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberStartFoundObjects"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr && unit->BeginFoundObjects() ? 1 : 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberGetFoundObjectsCount"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr ? unit->GetFoundCount() : 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberSortFoundObjects"),
                   {
                       if (CUnit* unit = p.GetMember(call.Int(1)))
                           unit->SortFoundObjects();
                   }),
-    PLATOON_ENTRY(385,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberFindObjectsInRange"),
                   {
                       if (CUnit* unit = p.GetMember(call.Int(1)))
                           unit->FindObjectsAround(call.Word(2), call.Word(3), call.Word(4), LeaderSightRadius(p));
                   }),
-    PLATOON_ENTRY(386, {
-        CUnit* unit = p.GetMember(call.Int(1));
-        return unit != nullptr ? FoundWord(unit->FindBestObject(call.Word(2), call.Word(3), call.Int(4), call.Word(5),
-                                                                LeaderSightRadius(p)))
-                               : 0u;
-    }),
-    {387, AbilityEntry<8, 0>},
-    {388, AbilityEntry<4, 1>},
-    {389, AbilityEntry<2, 1>},
-    {390, AbilityEntry<1, 0>},
-    PLATOON_ENTRY(391, { return p.GetMemberCount() > 0 ? p.GetDistance(call.Int(1), call.Int(2)) : 0; }),
-    {392, BoundEntry<&STileRect::bottom>},
-    {393, BoundEntry<&STileRect::right>},
-    {394, BoundEntry<&STileRect::top>},
-    {395, BoundEntry<&STileRect::left>},
-    {396, BoundEntry<&STileRect::bottom>},
-    {397, BoundEntry<&STileRect::right>},
-    {398, BoundEntry<&STileRect::top>},
-    {399, BoundEntry<&STileRect::left>},
-    {400, SeenEntry},
-    {401, RelationEntry<ERelation::Friendly>},
-    {402, RelationEntry<ERelation::Neutral>},
-    {403, RelationEntry<ERelation::Enemy>},
-    PLATOON_ENTRY(404, {
-        CWorldPlayer* owner = p.GetOwner();
-        return owner != nullptr && owner->owner != nullptr ? owner->owner->sideColour : 0;
-    }),
-    PLATOON_ENTRY(405, {
-        CUnit* leader = p.GetLeader();
-        if (leader == nullptr)
-            return 0;
-        if (leader->GetColour() != 255)
-            return leader->GetColour();
-        CWorldPlayer* owner = p.GetOwner();
-        return owner != nullptr && owner->owner != nullptr ? owner->owner->sideColour : 0;
-    }),
-    {406, FinishEntry},
-    PLATOON_ENTRY(408,
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "MemberFindObjectInArea"),
+                  {
+                      CUnit* unit = p.GetMember(call.Int(1));
+                      return unit != nullptr ? FoundWord(unit->FindBestObject(call.Word(2), call.Word(3), call.Int(4),
+                                                                              call.Word(5), LeaderSightRadius(p)))
+                                             : 0u;
+                  }),
+    {BuiltinIndex(EScriptType::Platoon, "HasAbility8"), AbilityEntry<8, 0>},
+    {BuiltinIndex(EScriptType::Platoon, "HasAbilityEquipmentC"), AbilityEntry<4, 1>},
+    {BuiltinIndex(EScriptType::Platoon, "HasAbilityEquipmentB"), AbilityEntry<2, 1>},
+    {BuiltinIndex(EScriptType::Platoon, "HasAbility1"), AbilityEntry<1, 0>},
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetTileDistanceToPoint"),
+                  { return p.GetMemberCount() > 0 ? p.GetDistance(call.Int(1), call.Int(2)) : 0; }),
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMaxYInner"), BoundEntry<&STileRect::bottom>},
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMaxXInner"), BoundEntry<&STileRect::right>},
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMinYInner"), BoundEntry<&STileRect::top>},
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMinXInner"), BoundEntry<&STileRect::left>},
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMaxY"), BoundEntry<&STileRect::bottom>},
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMaxX"), BoundEntry<&STileRect::right>},
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMinY"), BoundEntry<&STileRect::top>},
+    {BuiltinIndex(EScriptType::Platoon, "GetMapMinX"), BoundEntry<&STileRect::left>},
+    {BuiltinIndex(EScriptType::Platoon, "IsFriendOf"), SeenEntry},
+    {BuiltinIndex(EScriptType::Platoon, "IsAllyOf"), RelationEntry<ERelation::Friendly>},
+    {BuiltinIndex(EScriptType::Platoon, "IsNeutralTo"), RelationEntry<ERelation::Neutral>},
+    {BuiltinIndex(EScriptType::Platoon, "IsEnemyOf"), RelationEntry<ERelation::Enemy>},
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetPlatoonOwner"),
+                  {
+                      CWorldPlayer* owner = p.GetOwner();
+                      return owner != nullptr && owner->owner != nullptr ? owner->owner->sideColour : 0;
+                  }),
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "GetPaintColor"),
+                  {
+                      CUnit* leader = p.GetLeader();
+                      if (leader == nullptr)
+                          return 0;
+                      if (leader->GetColour() != 255)
+                          return leader->GetColour();
+                      CWorldPlayer* owner = p.GetOwner();
+                      return owner != nullptr && owner->owner != nullptr ? owner->owner->sideColour : 0;
+                  }),
+    {BuiltinIndex(EScriptType::Platoon, "RunQueuedOrder"), FinishEntry},
+    PLATOON_ENTRY(BuiltinIndex(EScriptType::Platoon, "AllMembersWeaponFireAtObject"),
                   {
                       CGameObject* target = ObjectArg(call, 1);
                       if (target == nullptr)

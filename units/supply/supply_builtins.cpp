@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "platform/x86/guest_handles.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "units/supply/supply_carrier.h"
 #include "units/unit_services.h"
@@ -51,35 +52,37 @@ struct SEntry {
     }
 
 const SEntry kEntries[] = {
-    CARRIER_ENTRY(252, { return HandleOf(c.FindNearestSupplyCenter()); }),
-    CARRIER_ENTRY(253, { c.AlertRecipient(); }),
-    CARRIER_ENTRY(254, {
-        int height = 0;
-        return c.IsAtRecipient(&height);
-    }),
-    CARRIER_ENTRY(255, { return c.ServicePlace().Layer(); }),
-    CARRIER_ENTRY(256, { return c.ServicePlace().TileY(); }),
-    CARRIER_ENTRY(257, { return c.ComputeServicePlace(); }),
-    CARRIER_ENTRY(258, { return c.NextRecipient(); }),
-    CARRIER_ENTRY(259, { return c.IsRecipientLost(); }),
-    CARRIER_ENTRY(260, { return c.IsRecipientServable(); }),
-    CARRIER_ENTRY(261, { return HandleOf(c.GetRecipient()); }),
-    CARRIER_ENTRY(262, { return int32_t(c.GetSupplyCenterTile().z); }),
-    CARRIER_ENTRY(263, { return int32_t(c.GetSupplyCenterTile().y); }),
-    CARRIER_ENTRY(264, { return c.GetSupplyCenterTileX(); }),
-    CARRIER_ENTRY(265, { return c.GetDockPosition().Layer(); }),
-    CARRIER_ENTRY(266, { return c.GetDockPosition().TileY(); }),
-    CARRIER_ENTRY(267, { return c.GetDockX(); }),
-    CARRIER_ENTRY(268, { return HandleOf(c.GetSupplyCenter()); }),
-    CARRIER_ENTRY(269, {
-        auto* building = dynamic_cast<CGameObject*>(ObjectOfWord(call.Word(1)));
-        return building != nullptr ? c.SetSupplyCenter(building) : 0;
-    }),
-    CARRIER_ENTRY(270, { return c.HasOrders(); }),
-    CARRIER_ENTRY(271, { return c.IsServing(); }),
-    CARRIER_ENTRY(272, { return c.IsDocking(); }),
-    CARRIER_ENTRY(273, { c.SetOrder(SupplyOrder::Serve); }),
-    CARRIER_ENTRY(274, { c.SetOrder(SupplyOrder::Dock); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetCellUnit"), { return HandleOf(c.FindNearestSupplyCenter()); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "ApproachCurrentTarget"), { c.AlertRecipient(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetTargetStatus"),
+                  {
+                      int height = 0;
+                      return c.IsAtRecipient(&height);
+                  }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetResultLayer"), { return c.ServicePlace().Layer(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetResultValue"), { return c.ServicePlace().TileY(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "FindTargetPoint"), { return c.ComputeServicePlace(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "NextTarget"), { return c.NextRecipient(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "IsTargetActive"), { return c.IsRecipientLost(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "CheckTarget"), { return c.IsRecipientServable(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetCurrentTarget"), { return HandleOf(c.GetRecipient()); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetStoredValueB"), { return int32_t(c.GetSupplyCenterTile().z); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetStoredValueA"), { return int32_t(c.GetSupplyCenterTile().y); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "StoreHomePoint"), { return c.GetSupplyCenterTileX(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetHomeLayer"), { return c.GetDockPosition().Layer(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetHomeValue"), { return c.GetDockPosition().TileY(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetHomePoint"), { return c.GetDockX(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "GetLinkedTarget"), { return HandleOf(c.GetSupplyCenter()); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "AssignTarget"),
+                  {
+                      auto* building = dynamic_cast<CGameObject*>(ObjectOfWord(call.Word(1)));
+                      return building != nullptr ? c.SetSupplyCenter(building) : 0;
+                  }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "HasTargets"), { return c.HasOrders(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "IsState25B"), { return c.IsServing(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "IsState25A"), { return c.IsDocking(); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "SetOrder20"), { c.SetOrder(SupplyOrder::Serve); }),
+    CARRIER_ENTRY(BuiltinIndex(EScriptType::Type5, "SetOrder19"), { c.SetOrder(SupplyOrder::Dock); }),
 };
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "world/game/research_settings.h"
 
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "world/game/game_record.h"
 #include "world/missions/missions.h"
 
 namespace {
 
-constexpr int kSetResearchTimeDivisor = 2162;
-constexpr int kSetResearchCostDivisor = 2163;
+constexpr int kSetResearchTimeDivisor = BuiltinIndex(EScriptType::Mission, "SetResearchTimeDivisor");
+constexpr int kSetResearchCostDivisor = BuiltinIndex(EScriptType::Mission, "SetResearchCostDivisor");
 
 int32_t Divisor(int which)
 {

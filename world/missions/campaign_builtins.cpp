@@ -1,6 +1,7 @@
 #include "world/missions/campaign_builtins.h"
 
 #include "core/text/translate_callback.h"
+#include "script/builtins/builtin_rows.h"
 #include "script/builtins/native_table.h"
 #include "world/missions/mission_manager.h"
 #include "world/world_list.h"
@@ -214,36 +215,36 @@ struct SCampaignBuiltin {
 
 // SetMission's five forms share nothing in the table, so each index is bound on its own.
 constexpr SCampaignBuiltin kCampaignBuiltins[] = {
-    {2249, &SetMission},
-    {2248, &SetMission},
-    {2247, &SetMission},
-    {2246, &SetMission},
-    {2245, &SetMission},
-    {2218, &SetMissionState},
-    {2217, &GetMissionState},
-    {2243, &SetMissionFlag<kFlagA>},
-    {2244, &SetMissionFlag<kFlagB>},
-    {2237, &IsMissionFlag<kFlagA>},
-    {2238, &IsMissionFlag<kFlagB>},
-    {2239, &SetMissionsFlag<kFlagA>},
-    {2240, &SetMissionsFlagEqual<kFlagA>},
-    {2241, &SetMissionsFlag<kFlagB>},
-    {2242, &SetMissionsFlagEqual<kFlagB>},
-    {2235, &IsAnyMissionFlag<kFlagA>},
-    {2236, &IsAnyMissionFlag<kFlagB>},
-    {2233, &IsAnyMissionFlagEqual<kFlagA>},
-    {2234, &IsAnyMissionFlagEqual<kFlagB>},
-    {2232, &GetMissionWord},
-    {2230, &StartMission<-1>},
-    {2229, &StartMission<0>},
-    {2231, &GetCurrentMission},
-    {2225, &SetCampaignTimer},
-    {2219, &SetCampaignValue},
-    {2220, &GetCampaignValue},
-    {2224, &SetCampaignButton},
-    {425, &SetMissionSetMask},
-    {420, &GetCampaignLevel},
-    {419, &SendScriptEvent},
+    {BuiltinIndex(EScriptType::Global, "SetMission", 4), &SetMission},
+    {BuiltinIndex(EScriptType::Global, "SetMission", 3), &SetMission},
+    {BuiltinIndex(EScriptType::Global, "SetMission", 2), &SetMission},
+    {BuiltinIndex(EScriptType::Global, "SetMission", 1), &SetMission},
+    {BuiltinIndex(EScriptType::Global, "SetMission"), &SetMission},
+    {BuiltinIndex(EScriptType::Global, "SetMissionState"), &SetMissionState},
+    {BuiltinIndex(EScriptType::Global, "GetMissionState"), &GetMissionState},
+    {BuiltinIndex(EScriptType::Global, "SetMissionFlagA"), &SetMissionFlag<kFlagA>},
+    {BuiltinIndex(EScriptType::Global, "SetMissionFlagB"), &SetMissionFlag<kFlagB>},
+    {BuiltinIndex(EScriptType::Global, "IsMissionFlagA"), &IsMissionFlag<kFlagA>},
+    {BuiltinIndex(EScriptType::Global, "IsMissionFlagB"), &IsMissionFlag<kFlagB>},
+    {BuiltinIndex(EScriptType::Global, "SetMissionsFlagA"), &SetMissionsFlag<kFlagA>},
+    {BuiltinIndex(EScriptType::Global, "SetMissionsFlagAEqual"), &SetMissionsFlagEqual<kFlagA>},
+    {BuiltinIndex(EScriptType::Global, "SetMissionsFlagB"), &SetMissionsFlag<kFlagB>},
+    {BuiltinIndex(EScriptType::Global, "SetMissionsFlagBEqual"), &SetMissionsFlagEqual<kFlagB>},
+    {BuiltinIndex(EScriptType::Global, "IsAnyMissionFlagA"), &IsAnyMissionFlag<kFlagA>},
+    {BuiltinIndex(EScriptType::Global, "IsAnyMissionFlagB"), &IsAnyMissionFlag<kFlagB>},
+    {BuiltinIndex(EScriptType::Global, "IsAnyMissionFlagAEqual"), &IsAnyMissionFlagEqual<kFlagA>},
+    {BuiltinIndex(EScriptType::Global, "IsAnyMissionFlagBEqual"), &IsAnyMissionFlagEqual<kFlagB>},
+    {BuiltinIndex(EScriptType::Global, "GetMissionWord"), &GetMissionWord},
+    {BuiltinIndex(EScriptType::Global, "StartMission"), &StartMission<-1>},
+    {BuiltinIndex(EScriptType::Global, "StartMission2"), &StartMission<0>},
+    {BuiltinIndex(EScriptType::Global, "GetCurrentMission"), &GetCurrentMission},
+    {BuiltinIndex(EScriptType::Global, "SetCampaignTimer"), &SetCampaignTimer},
+    {BuiltinIndex(EScriptType::Global, "SetCampaignValue"), &SetCampaignValue},
+    {BuiltinIndex(EScriptType::Global, "GetCampaignValue"), &GetCampaignValue},
+    {BuiltinIndex(EScriptType::Global, "SetCampaignButton"), &SetCampaignButton},
+    {BuiltinIndex(EScriptType::Campaign, "SetMissionSetMask"), &SetMissionSetMask},
+    {BuiltinIndex(EScriptType::Campaign, "GetCampaignLevel"), &GetCampaignLevel},
+    {BuiltinIndex(EScriptType::Campaign, "SendScriptEvent"), &SendScriptEvent},
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "interface/actions/shortcut_dispatch.h"
 #include "interface/controller/unit_designer_factory.h"
-#include "tests/interface/controller/order_state_fixture.h"
+#include "tests/interface/controller/orders/order_state_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "interface/layout/interface_bar.h"
 
 #include "interface/controller/game_interface.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "interface/layout/interface_layout.h"
 #include "tests/interface/layout/layout_fixture.h"
 #include "tests/ui/text_fixture.h"

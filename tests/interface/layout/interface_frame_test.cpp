@@ -1,5 +1,5 @@
 #include "interface/interface_host.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "interface/layout/interface_frame.h"
 
 #include "interface/layout/input_dispatch.h"

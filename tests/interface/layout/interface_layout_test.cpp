@@ -3,7 +3,7 @@
 
 #include "interface/layout/interface_layout.h"
 
-#include "interface/controller/bar_text_services.h"
+#include "interface/controller/texts/bar_text_services.h"
 #include "ui/text/attached_text.h"
 #include "ui/controls/control.h"
 

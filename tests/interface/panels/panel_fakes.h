@@ -7,7 +7,7 @@
 #include "interface/panels/command_panel.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/panels/panel_object_queries.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "core/text/translate_callback.h"
 #include "objects/active/active.h"
 #include "objects/commands/command_list.h"

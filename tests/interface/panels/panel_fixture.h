@@ -11,7 +11,7 @@
 // standard tooltip width of 50), 19 tooltips, 20 animated buttons, 41/42 page buttons, 52 names,
 // 68/69 bars, 85 separator (2 wide), 100 grid cell (24 x 24), 150-159 command pictures (24 x 24).
 
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/panels/bottom_panel.h"
 #include "interface/panels/panel_console_variables.h"
 #include "objects/commands/command_info.h"

@@ -6,7 +6,7 @@
 // 17 overlay bars (6 high), 121 first bars (4 high), 122 badges (8 x 8).
 
 #include "interface/panels/panel_console_variables.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/tabs/tab_button_panel.h"
 #include "tests/ui/controls_fixture.h"
 #include "ui/controls/anim_button.h"

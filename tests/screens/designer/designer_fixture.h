@@ -13,7 +13,7 @@
 // hidden from the radio list and whose first slot (0x3) keeps its weapon.
 
 #include "interface/controller/game_interface.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/interface_host.h"
 #include "interface/panels/panel_console_variables.h"
 #include "objects/parameters/parameter_files.h"

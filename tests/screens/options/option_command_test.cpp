@@ -6,7 +6,7 @@
 #include "tests/screens/options/options_fixture.h"
 
 #include "audio/music/music_control.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "render/camera/views.h"
 #include "scene/scene_graphics.h"
 #include "scene/terrain/terrain_scene.h"

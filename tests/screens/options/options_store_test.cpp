@@ -6,7 +6,7 @@
 #include "tests/screens/options/options_fixture.h"
 
 #include "audio/music/music_control.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "players/profiles/profiles.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"

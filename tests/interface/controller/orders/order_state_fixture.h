@@ -4,7 +4,7 @@
 #include "interface/controller/game_interface.h"
 #include "tests/interface/game_interface_access.h"
 #include "interface/controller/controller_services.h"
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 #include "interface/cursor/cursor_object_queries.h"
 #include "interface/actions/shortcut_dispatch.h"
 #include "interface/interface_host.h"

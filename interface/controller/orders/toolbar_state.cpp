@@ -1,4 +1,4 @@
-#include "interface/controller/toolbar_state.h"
+#include "interface/controller/orders/toolbar_state.h"
 
 #include "interface/controller/controller_services.h"
 

@@ -15,7 +15,7 @@
 
 #include "core/containers/dyn_array.h"
 #include "core/text/ref_string.h"
-#include "interface/controller/toolbar_state.h"
+#include "interface/controller/orders/toolbar_state.h"
 
 #include <cstdint>
 

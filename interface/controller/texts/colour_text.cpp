@@ -1,4 +1,4 @@
-#include "interface/controller/colour_text.h"
+#include "interface/controller/texts/colour_text.h"
 
 #include "interface/interface_host.h"
 

@@ -1,6 +1,6 @@
 // The controller's order state: commands by order mode, the clicks of every state, the placement
 // flow against a fake placement cursor, and how resets and selection changes keep the state.
-#include "tests/interface/controller/order_state_fixture.h"
+#include "tests/interface/controller/orders/order_state_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "interface/controller/order_state.h"
+#include "interface/controller/orders/order_state.h"
 
 void SOrderState::Leave()
 {

@@ -1,4 +1,4 @@
-#include "interface/controller/game_speed.h"
+#include "interface/controller/options/game_speed.h"
 
 #include "interface/controller/game_interface.h"
 #include "interface/layout/input_dispatch.h"

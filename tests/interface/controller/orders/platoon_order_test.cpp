@@ -1,7 +1,7 @@
 // Forming a platoon from the selection: command 332 reaches the world player with the selection,
 // and a selection of fewer than two objects sends nothing.
 
-#include "interface/controller/platoon_order.h"
+#include "interface/controller/orders/platoon_order.h"
 #include "objects/commands/command_numbers.h"
 #include "tests/interface/selection_fixture.h"
 

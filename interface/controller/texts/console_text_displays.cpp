@@ -1,4 +1,4 @@
-#include "interface/controller/console_text_displays.h"
+#include "interface/controller/texts/console_text_displays.h"
 
 #include "core/containers/array_stream.h"
 #include "core/io/streams/stream.h"

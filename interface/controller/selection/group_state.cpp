@@ -1,4 +1,4 @@
-#include "interface/controller/group_state.h"
+#include "interface/controller/selection/group_state.h"
 
 #include "objects/active/active.h"
 #include "players/world/world_player.h"

@@ -1,4 +1,4 @@
-#include "interface/controller/bar_text_services.h"
+#include "interface/controller/texts/bar_text_services.h"
 
 #include "interface/build/build_panel.h"
 #include "interface/interface_state.h"

@@ -5,10 +5,10 @@
 // voice chat, a player leaving and a sign on the world map.
 
 #include "interface/controller/game_interface.h"
-#include "interface/controller/game_speed.h"
+#include "interface/controller/options/game_speed.h"
 
 #include "core/text/translation.h"
-#include "interface/controller/colour_text.h"
+#include "interface/controller/texts/colour_text.h"
 #include "interface/interface_host.h"
 #include "interface/session/order_session.h"
 #include "objects/commands/command.h"

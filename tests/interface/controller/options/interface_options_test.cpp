@@ -3,7 +3,7 @@
 // ranges; the local race's unit sound sets acquired once each; the usable world rectangle inside
 // the border and the view limits.
 
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 
 #include "interface/controller/game_interface.h"
 #include "objects/parameters/parameter_files.h"

@@ -1,4 +1,4 @@
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 
 #include "interface/controller/game_interface.h"
 #include "interface/interface_state.h"

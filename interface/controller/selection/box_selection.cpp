@@ -1,4 +1,4 @@
-#include "interface/controller/box_selection.h"
+#include "interface/controller/selection/box_selection.h"
 
 #include "interface/cursor/placement_cursor.h"
 

@@ -5,7 +5,7 @@
 #include "interface/controller/game_interface.h"
 
 #include "core/text/name_hash.h"
-#include "interface/controller/colour_text.h"
+#include "interface/controller/texts/colour_text.h"
 #include "interface/interface_host.h"
 #include "interface/layout/interface_layout.h"
 #include "world/game/game_services.h"

@@ -1,4 +1,4 @@
-#include "interface/controller/shortcut_keys.h"
+#include "interface/controller/options/shortcut_keys.h"
 
 #include "core/app/service_seam.h"
 

@@ -1,4 +1,4 @@
-#include "interface/controller/platoon_order.h"
+#include "interface/controller/orders/platoon_order.h"
 
 #include "core/console/console_entry.h"
 #include "interface/controller/game_interface.h"

@@ -1,4 +1,4 @@
-#include "interface/controller/hover_state.h"
+#include "interface/controller/selection/hover_state.h"
 
 #include <cstdlib>
 

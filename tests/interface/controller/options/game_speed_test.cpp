@@ -1,7 +1,7 @@
 // The game speed steps: 5 to 50 in steps of 5, a rate below 5 kept (never 0), SetGameSpeed(0)
 // refused, and in a network game only the network steps change the rate.
 
-#include "interface/controller/game_speed.h"
+#include "interface/controller/options/game_speed.h"
 
 #include "tests/interface/order_path_fixture.h"
 #include "world/game/game_record.h"
