@@ -2,7 +2,7 @@
 
 #include "core/text/format.h"
 #include "core/text/translate_callback.h"
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/styled_text.h"
 #include "objects/parameters/research_record.h"

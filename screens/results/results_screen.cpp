@@ -3,7 +3,7 @@
 #include "audio/music/music_control.h"
 #include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
-#include "interface/controller/colour_text.h"
+#include "interface/controller/texts/colour_text.h"
 #include "interface/controller/controller_services.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_host.h"

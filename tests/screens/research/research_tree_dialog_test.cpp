@@ -6,7 +6,7 @@
 
 #include "tests/screens/designer/designer_fixture.h"
 
-#include "interface/controller/interface_options.h"
+#include "interface/controller/options/interface_options.h"
 #include "objects/parameters/research_record.h"
 #include "screens/research/research_tree_dialog.h"
 #include "screens/research/research_tree_screen.h"

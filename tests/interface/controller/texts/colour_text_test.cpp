@@ -1,7 +1,7 @@
 // Texts in a side colour: the colour tag is one the toolkit's markup reads (eight hexadecimal
 // digits, opaque), whatever the side colour picture holds in its alpha byte.
 
-#include "interface/controller/colour_text.h"
+#include "interface/controller/texts/colour_text.h"
 #include "interface/interface_host.h"
 #include "ui/text/text_markup.h"
 
