@@ -3,7 +3,11 @@
 // level the current view shows, the held mouse buttons and the left Shift key. The program's
 // answers come from the interface (CInterfaceEditorHost); tests give their own.
 
+#include "core/text/ref_string.h"
+
 #include <cstdint>
+
+class CEditorObjectPanel;
 
 class IEditorHost {
 public:
@@ -21,6 +25,12 @@ public:
     virtual bool RightButtonHeld() { return false; }
     virtual bool LeftShiftHeld() { return false; }
 
+    // A message box (button set as the toolkit's message box) whose pressed button goes to the
+    // answer, when given.
+    virtual void ShowMessage(const CRefWString& /*text*/, uint32_t /*buttons*/, int32_t* /*answer*/) {}
+    // The panel opens the dialog of a menu command (or the player list).
+    virtual void OpenCommandDialog(CEditorObjectPanel& /*panel*/, int /*command*/, intptr_t /*parameter*/) {}
+
     // 1 when the current view shows the tunnel level, else 0 (also without a viewport).
     int ViewLayer() { return HasViewport() && ShowsTunnelLevel() ? 1 : 0; }
 };
@@ -34,4 +44,6 @@ public:
     bool LeftButtonHeld() override;
     bool RightButtonHeld() override;
     bool LeftShiftHeld() override;
+    void ShowMessage(const CRefWString& text, uint32_t buttons, int32_t* answer) override;
+    void OpenCommandDialog(CEditorObjectPanel& panel, int command, intptr_t parameter) override;
 };

@@ -23,10 +23,12 @@ void SetFlagFrom(uint32_t flag, int32_t p) { EditorState().Set(flag, p != 0); }
 int CLevelEditor::ProcessEditorMessages()
 {
     SEditorState& s = EditorState();
-    // An answer to the editor's open question goes to the save checks, which act on it; none
-    // asks yet, so the answer is only taken.
-    if (s.Has(EditorFlag::kQuestionOpen) && pendingAnswer != -1)
+    // An answer to the editor's open question goes on with the command it interrupted.
+    if (s.Has(EditorFlag::kQuestionOpen) && pendingAnswer != -1) {
+        const int32_t answer = pendingAnswer;
         pendingAnswer = -1;
+        OnQuestionAnswered(answer);
+    }
     if (CCommand* message = s.messages[0]) {
         HandleMessage(*message);
         // The handler may have posted messages or emptied the queue; slot 0 is what is left of it.
@@ -136,6 +138,21 @@ void CLevelEditor::HandleMessage(CCommand& message)
     case 407:
         hitPoints = p;
         break;
+    case 409:
+        OpenPlayerList();
+        break;
+    case 410:
+        if (auto* record = dynamic_cast<CEditorPlayerRecord*>(&message))
+            SetPlayerValues(record->block);
+        break;
+    case 411:
+        if (auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message))
+            CreateNewLevel(*record);
+        break;
+    case 413:
+        if (auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message))
+            ApplyMapSettings(*record);
+        break;
     case 412:
         if (auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message))
             LoadLevel(record->fileName.GetText());
@@ -185,16 +202,9 @@ void CLevelEditor::HandleMessage(CCommand& message)
         break;
     case 426: {
         // Save as: the name comes in a properties record (a plain message carries none and
-        // cancels the pending save and open actions).
+        // cancels the waiting commands).
         auto* record = dynamic_cast<CEditorPropertiesRecord*>(&message);
-        if (record == nullptr || record->fileName.GetLength() == 0) {
-            s.flags &= ~(EditorFlag::kQuestionOpen | EditorFlag::kPendingActions);
-            break;
-        }
-        const uint8_t freshKey[16] = {};
-        if (SaveLevel(record->fileName.GetText(), freshKey, 0) != 0)
-            modified = 0;
-        s.flags &= ~(EditorFlag::kQuestionOpen | EditorFlag::kPendingSave);
+        SaveAs(record != nullptr ? record->fileName.GetText() : nullptr);
         break;
     }
     default:

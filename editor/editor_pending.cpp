@@ -7,6 +7,8 @@
 
 #include "objects/game_object.h"
 #include "units/builder/immediate_lines.h"
+#include "world/world.h"
+#include "world/world_list.h"
 
 int CLevelEditor::LimitSlopes(const STileRect& /*rect*/, int /*extend*/, int /*limit*/) { return 0; }
 
@@ -48,3 +50,22 @@ int CBuilderEditorLines::DigWideTunnel(int x1, int y1, int x2, int y2, int piece
 {
     return EditorDigTunnelLine(x1, y1, x2, y2, piece);
 }
+
+// The player tools' own work on players without objects, start positions and mark points comes
+// with them; until then every player stays, a start stands where it was set, and the marks are
+// not listed.
+void CLevelEditor::RemovePlayersWithoutObjects() {}
+
+int CLevelEditor::FindStartNear(int player)
+{
+    const CWorld* world = ::CurrentWorld();
+    if (world == nullptr || player < 0 || player >= 16)
+        return 0;
+    const SLevelPlayerSlot& slot = world->levelInfo.slots[player];
+    return (slot.slotFlags & CLevelInfo::kSlotUsed) != 0 &&
+           world->rect.Contains(world->rect.left + slot.startX, world->rect.top + slot.startY);
+}
+
+void CLevelEditor::ListMarkPoints() {}
+
+void CLevelEditor::RemoveStartPointEntry(int /*player*/) {}

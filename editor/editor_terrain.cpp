@@ -2,6 +2,7 @@
 
 #include "editor/level_editor.h"
 #include "editor/terrain_update.h"
+#include "interface/placement/placement_cursor.h"
 #include "objects/system/random_streams.h"
 
 int EditorRandom() { return DrawFromStream(RandomStream::Editor); }
@@ -13,7 +14,12 @@ int CEditorServices::ClassifyTerrainRect(CWorld& world, const STileRect& rect, i
 
 void CEditorServices::ResetEditorState() { ::ResetEditorState(); }
 
-IGameInterface* CEditorServices::CreateLevelEditor() { return new CLevelEditor(); }
+// The editor's lines (bridges, tunnel runs) are placed with the interface's placement cursor, as
+// the game's are.
+IGameInterface* CEditorServices::CreateLevelEditor()
+{
+    return new CLevelEditor(nullptr, std::make_unique<CPlacementCursor>());
+}
 
 void CEditorServices::SetupNewMap(IGameInterface* editor, int width, int height)
 {

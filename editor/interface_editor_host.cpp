@@ -1,5 +1,8 @@
 #include "editor/editor_host.h"
 
+#include "editor/editor_object_panel.h"
+#include "ui/message_box.h"
+
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/layout/viewport_placement.h"
@@ -39,4 +42,14 @@ bool CInterfaceEditorHost::LeftShiftHeld()
 {
     CInput* input = InterfaceInput();
     return input != nullptr && input->IsKeyDown(kScanLeftShift);
+}
+
+void CInterfaceEditorHost::ShowMessage(const CRefWString& text, uint32_t buttons, int32_t* answer)
+{
+    ShowMessageBox(text, buttons, nullptr, answer);
+}
+
+void CInterfaceEditorHost::OpenCommandDialog(CEditorObjectPanel& panel, int command, intptr_t parameter)
+{
+    panel.OpenCommandDialog(command, parameter);
 }

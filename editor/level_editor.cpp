@@ -21,6 +21,7 @@
 #include <cstring>
 
 TORVANE_DEFINE_POOL(CEditorPropertiesRecord, true)
+TORVANE_DEFINE_POOL(CEditorPlayerRecord, true)
 
 namespace {
 
@@ -71,6 +72,7 @@ CLevelEditor::CLevelEditor(std::unique_ptr<IEditorHost> host, std::unique_ptr<IP
     s.terrainSetIndex = -1;
     BuildBrushMask();
     SaveCameraValues();
+    m_panel.ResetMenu();
     SInterfaceState& ui = InterfaceState();
     savedInterfaceFlag = ui.flags & kInterfaceSavedBit;
     ui.flags &= ~kInterfaceSavedBit;
@@ -200,10 +202,6 @@ void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
     heldObjectB = TRefPtr<CGameObject>();
     CGameInterface::OnWorldChanged(world, kept);
 }
-
-// The menu's End asks whether to leave the editor (the interface asks once the editor answers
-// 1); the editor's own save question before it comes with its save checks.
-int CLevelEditor::OnMenuCommand(uint32_t /*message*/, int32_t command) { return command == GameMenuCommand::End ? 1 : 0; }
 
 int32_t CLevelEditor::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return m_toolState.CursorSlot(0); }
 int32_t CLevelEditor::GetObjectCursorKind(CGameObject* /*object*/) { return m_toolState.CursorSlot(0); }

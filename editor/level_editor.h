@@ -19,6 +19,7 @@
 // work runs on the main thread.
 
 #include "editor/editor_host.h"
+#include "editor/editor_object_panel.h"
 #include "editor/editor_state.h"
 #include "editor/editor_tool_state.h"
 #include "core/containers/ref_object.h"
@@ -31,6 +32,7 @@
 
 class CConsole;
 class CGameObject;
+class CLevelInfo;
 class CWorld;
 
 // Editor tools.
@@ -111,6 +113,35 @@ public:
     int DigWideTunnel(int x1, int y1, int x2, int y2, int piece) override;
 };
 
+// The commands of the editor's menu.
+namespace EditorMenu {
+constexpr int kEnd = 8202;
+constexpr int kOptions = 8201;
+constexpr int kSave = 40324;
+constexpr int kNew = 40352;
+constexpr int kOpen = 40353;
+constexpr int kProperties = 40355;
+constexpr int kSaveAs = 40359;
+constexpr int kPlayerList = 1327;
+} // namespace EditorMenu
+
+// Level names are file names in the levels folder: at most this long, and not every text is one
+// (IsValidLevelName).
+constexpr int kMaxLevelNameLength = 64;
+// The largest side of a level the editor makes, and the side of the land it falls back on.
+constexpr int kMaxLevelSide = 256;
+constexpr int kDefaultLevelSide = 64;
+
+// A name a level may be saved and opened under: not empty, not too long, no folder separators,
+// drive colons, wildcards or control characters, no "..", no trailing dot or space.
+bool IsValidLevelName(const char* name);
+// Whether a unit of the movement kind may be saved where it stands: on a wet tile only kinds 1
+// and 2, on a dry one kinds 3-5 anywhere and the others but on steep tiles (classes 11 and 12)
+// of the surface.
+bool UnitStandsRightOnTile(int movementKind, bool wet, int layer, uint32_t tileClass);
+// A sea level within the altitudes the editor writes.
+int ClampSeaLevel(int level);
+
 // The editor's properties record: the new-level, map-settings and terrain-generation messages.
 class CEditorPropertiesRecord : public CCommand {
     TORVANE_POOLED_CLASS(CEditorPropertiesRecord)
@@ -119,6 +150,15 @@ public:
     CRefString fileName;
     CRefString title;
     int32_t value1 = 0, value2 = 0, value3 = 0, value4 = 0, value5 = 0;
+};
+
+// The player list's message 410: the block travels in the record (a 32-bit parameter holds no
+// pointer).
+class CEditorPlayerRecord : public CCommand {
+    TORVANE_POOLED_CLASS(CEditorPlayerRecord)
+public:
+    CEditorPlayerRecord() : CCommand(410) {}
+    SPlayerBlock block;
 };
 
 class CLevelEditor : public CGameInterface {
@@ -141,6 +181,8 @@ public:
     int OnLeftUp(const SMapPosition& position, uint32_t extra) override;
     int OnLeftDrag(const SMapPosition& press, const SMapPosition& current, uint32_t buttons) override;
     int OnMenuCommand(uint32_t message, int32_t command) override;
+    int OnDialogMessage(CDialog* dialog, uint32_t message, int32_t id, int32_t extra) override;
+    const CControllerMenu* GetMenu() override { return m_panel.GetMenu(); }
     void ClickObject(CGameObject* object) override;
     void ClickCell(int32_t x, int32_t y) override;
     int32_t GetCellCursorKind(int32_t x, int32_t y) override;
@@ -148,9 +190,41 @@ public:
 
     // Prepares the editor for a new level in the current world; 1.
     int NewMap(int width, int height, int random);
+    // --- the level as a whole (level_loading.cpp) ---
     // Opens "Levels\<name>.mis" (or its land alone) in place of the editor's world: 1, or 0
-    // when neither file loads (the world is then as the loading left it).
+    // when the name is not a level name or neither file loads (reported; the level being edited
+    // and its name stay when the files do not even read as a level).
     int LoadLevel(const char* name);
+    // A new world of the record's size, terrain set, sea level, liquid, title and file name: 1,
+    // or 0 for a size the editor does not make.
+    int CreateNewLevel(const CEditorPropertiesRecord& message);
+    void ApplyMapSettings(const CEditorPropertiesRecord& message);
+    void SetPlayerValues(const SPlayerBlock& block);
+    void DeletePlayerObjects(int player);
+    void RestoreToolCursor();
+
+    // --- the menu and saving (level_saving.cpp) ---
+    int OnQuestionAnswered(int32_t answer);
+    int CheckWrongObjects(int remove);
+    int CheckStartPoints(int report);
+    // The numbers of the players of the set (bit i for player i) without a usable start, each
+    // followed by a comma.
+    CRefWString MissingStartPoints(uint32_t players);
+    // Message 426: the name of the Save As dialog, or null when it was cancelled.
+    void SaveAs(const char* name);
+    // Writes the level's two files under the name: 1, or 0 (reported).
+    int WriteLevel(const char* name);
+
+    // --- the panel and its dialogs (editor_panel_hooks.cpp) ---
+    SToolPanelState GetPanelState() const;
+    CEditorObjectPanel& GetToolPanel() { return m_panel; }
+    void SetPalette(const IToolPanelPalette* palette) { m_palette = palette; }
+    int OnPanelSlide(int value);
+    void OnViewLayerChanged();
+    // Message 409: the players without objects go, then the player list opens.
+    void OpenPlayerList();
+    // A message box with the translated key and the name.
+    void ReportEditorError(const char* key, const char* name);
     // Carries out the oldest queued message and moves the brush; 0.
     int ProcessEditorMessages();
     void HandleMessage(CCommand& message);
@@ -192,6 +266,12 @@ public:
     void RefloodWater(const STileRect& rect);
     void RemoveObject(CGameObject* object);
     void ShowResourceAmount(int field, int amount);
+    // The players, start points and mark points of the editor's player tools.
+    void RemovePlayersWithoutObjects();
+    // 1 when the player's start point stands (or was moved to) where a start may be.
+    int FindStartNear(int player);
+    void ListMarkPoints();
+    void RemoveStartPointEntry(int player);
 
     CEditorToolState& ToolState() { return m_toolState; }
     IEditorHost& Host() { return *m_host; }
@@ -240,6 +320,11 @@ public:
 
 private:
     void SaveCameraValues();
+    void ResetPanelSelections();
+    void AttachFirstPlayer(CWorld* world);
+    void TakeSlotPlayers(const CLevelInfo& level);
+    // Save: 1 when the level was written, 0 when a check stopped it or it waits for a name.
+    int SaveCommand();
     void RestoreCameraValues();
     void SetEditorCameraValues();
     // One raised or lowered tile of a water fill; the fills themselves (water_tools.cpp).
@@ -248,6 +333,8 @@ private:
     std::unique_ptr<IEditorHost> m_host;
     CEditorToolState m_toolState;
     CBuilderEditorLines m_builderLines;
+    CEditorObjectPanel m_panel;
+    const IToolPanelPalette* m_palette = nullptr;
     IEditorLineBuilder* m_lineBuilder = &m_builderLines;
     int8_t m_brushMask[25][25] = {};
 };

@@ -44,6 +44,7 @@
 #include "players/builtins/player_script_host.h"
 #include "players/mission/world_mission.h"
 #include "players/player_services.h"
+#include "players/world/game_state_hash.h"
 #include "players/profiles/profile_services.h"
 #include "platform/cpu/cpu_info.h"
 #include "platform/net/enet_transport.h"
@@ -245,6 +246,7 @@ int main(int argc, char** argv)
     SetFrontEndScreens(&frontEndScreens);
     // The multiplayer screens set games up over the session.
     CMultiplayerScreens multiplayerScreens(netSession);
+    multiplayerScreens.SetSoundEngine(&sound.Engine());
     SetMultiplayerScreens(&multiplayerScreens);
     GameSettingsScreen().SetStartFunction(&StartSkirmishGame);
     CScreenServices screenServices;
@@ -300,6 +302,7 @@ int main(int argc, char** argv)
     RegisterAnimButtonVariables(Console());
     RegisterInterfacePanelVariables(Console());
     RegisterFormPlatoonCommand(Console());
+    RegisterStateHashCommand();
     RegisterEditorConsoleEntries(Console());
     RegisterScriptedPointerCommand();
     RegisterSceneGraphicsVariables();

@@ -1,7 +1,7 @@
 #include "sample_skirmish.h"
 
 #include "ai/ai_services.h"
-#include "editor_tool_buttons.h"
+#include "editor_panel.h"
 #include "stand_in_services.h"
 
 #include <cmath>
@@ -35,9 +35,9 @@ DialogProc CProgramFrontEndScreens::ScreenProcedure(int32_t kind)
 
 bool CProgramFrontEndScreens::StartLevelEditor() { return StartEditorOnSampleLevel(); }
 
-void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolButtons(panel); }
+void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolPanel(panel); }
 
-DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorToolButtonsProc; }
+DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorPanelProc; }
 
 void CProgramInterface::LayoutInterface(int width, int height)
 {

@@ -29,7 +29,7 @@ class CProgramInterface final : public CGameInterfaceService {
 public:
     using CGameInterfaceService::CGameInterfaceService;
     void LayoutInterface(int width, int height) override;
-    // The editor's panel carries the stand-in tool buttons (editor_tool_buttons.h).
+    // The editor's panel carries the editor's tool panel (editor_panel.h).
     void AddEditorPanelElements(CDialog* panel) override;
     DialogProc InterfaceWindowProc() override;
     void ReportStandInsOf(const SAppServices* services, const CScriptRuntime* scripts)

@@ -22,9 +22,6 @@ constexpr SAwaitedService kAwaited[] = {
     // The lobby's client: OpenLobby makes it from the multiplayer screen and the lobby screens
     // show it (the lobby's socket pump runs).
     {"CGameLobbyClient", "the lobby screens", true},
-    // The level editor's tool panel: a row of tool buttons in the editor's panel stands in for
-    // its pages (editor_tool_buttons.h).
-    {"CEditorObjectPanel", "the editor's tool panel", true},
     // The sounds of units, buildings and talk, the sounds objects ask for, rain and wind.
     {"CSoundLibrary", "the wave packs and sound sets"},
     {"IAmbientSoundPass", "the wave packs and sound sets"},

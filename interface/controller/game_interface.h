@@ -45,6 +45,7 @@
 #include <vector>
 
 class CCommand;
+class CDialog;
 class CSoundSet;
 struct SPlayerProfile;
 class CGameObject;
@@ -107,6 +108,12 @@ public:
     virtual int32_t GetCellCursorKind(int32_t x, int32_t y);
     // The controller menu; null while none is loaded (or its resource is damaged).
     virtual const CControllerMenu* GetMenu() { return m_panels.menu.get(); }
+    // The messages of the interface's windows that a controller handles itself (the editor's
+    // panel and menu): the answer, or -1 when the interface handles the message as usual.
+    virtual int OnDialogMessage(CDialog* /*dialog*/, uint32_t /*message*/, int32_t /*id*/, int32_t /*extra*/)
+    {
+        return -1;
+    }
     // The end-of-game message is shown once a game; this marks it shown and answers whether it
     // was already.
     bool MarkEndMessageShown()

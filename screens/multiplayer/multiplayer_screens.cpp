@@ -1,5 +1,8 @@
 #include "screens/multiplayer/multiplayer_screens.h"
 
+#include "audio/engine/sound_engine.h"
+#include "audio/play/sound_play.h"
+#include "audio/samples/sample_cache.h"
 #include "core/io/files/file_system.h"
 #include "core/text/translation.h"
 #include "net/net_session.h"
@@ -10,7 +13,12 @@
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_box.h"
 #include "ui/controls/list_box.h"
+#include "ui/message_box.h"
+#include "interface/front_end/front_end.h"
+#include "interface/interface_state.h"
+#include "interface/layout/interface_layout.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -26,7 +34,6 @@ constexpr int32_t kSessionName = 1234;
 constexpr int32_t kPassword = 1205;
 constexpr int32_t kCreateSession = 65286;
 constexpr int32_t kJoinSession = 65287;
-constexpr int32_t kSessionStatus = 1236;
 constexpr int32_t kSlotName = 1325;
 constexpr int32_t kSlotRace = 1342;
 constexpr int32_t kSlotPing = 1460;
@@ -36,6 +43,8 @@ constexpr int32_t kMapTerrain = 1157;
 constexpr int32_t kMapSize = 1341;
 constexpr int32_t kStartPositions = 1159;
 constexpr int32_t kRandomPositions = 1363;
+constexpr int32_t kOptionCaption = 1357;
+constexpr int32_t kOptionValue = 1118;
 constexpr int32_t kChatList = 1372;
 constexpr int32_t kChatInput = 1373;
 constexpr int32_t kOwnReady = 1048;
@@ -49,6 +58,9 @@ constexpr int32_t kProviderScreen = 0xFF04;
 constexpr int32_t kSessionScreen = 0xFF05;
 constexpr int32_t kHostScreen = 0xFF06;
 constexpr int32_t kClientScreen = 0xFF07;
+constexpr const char* kConnectingDialog = "DIALOG170";
+constexpr int32_t kConnectingBack = 2;
+constexpr int32_t kMessageClick = 528;
 
 template <class T>
 T* Item(CDialog* dialog, int32_t id)
@@ -126,6 +138,10 @@ int32_t ClientProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
 {
     return g_screens != nullptr ? g_screens->SetupScreen(d, m, w, l, false) : 1;
 }
+int32_t ConnectingProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
+{
+    return g_screens != nullptr ? g_screens->ConnectingDialog(d, m, w, l) : DefaultDialogProc(d, m, w, l);
+}
 
 } // namespace
 
@@ -201,6 +217,7 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
     switch (message) {
     case 1: {
         m_screen = TRefPtr<CDialog>(dialog);
+        m_screenCode = kProviderScreen;
         if (m_mode != MultiplayerMode::kSessions)
             m_session.StartSession();
         if (auto* list = Item<CListBox>(dialog, kProviderList)) {
@@ -237,11 +254,10 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
             m_setup.Reset();
             CNetworkLockScope lock(m_session.Lock());
             m_session.StopHostEnumeration();
+            // The connecting dialog waits over this screen for the outcome.
             if (m_session.BuildHostAddress(host.c_str(), port != 0 ? port : 0xFFFF, PlayerName().c_str(), u"", 0) &&
-                m_session.StartHostEnumeration()) {
-                m_mode = MultiplayerMode::kConnecting;
-                dialog->EndDialog(kSessionScreen);
-            }
+                m_session.StartHostEnumeration())
+                OpenConnectingDialog();
         }
         return 0;
     case 2:
@@ -264,14 +280,11 @@ int32_t CMultiplayerScreens::SessionListScreen(CDialog* dialog, uint32_t message
     switch (message) {
     case 1:
         m_screen = TRefPtr<CDialog>(dialog);
+        m_screenCode = kSessionScreen;
         m_selectedSession = -1;
-        if (m_mode == MultiplayerMode::kConnecting) {
-            dialog->SetItemText(kSessionStatus, Translate("translateConnecting"));
-        } else {
-            m_mode = MultiplayerMode::kSessions;
-            m_session.ReleaseHostAddress();
-            m_session.StartHostEnumeration();
-        }
+        m_mode = MultiplayerMode::kSessions;
+        m_session.ReleaseHostAddress();
+        m_session.StartHostEnumeration();
         return 1;
     case 0:
         if (wparam == kCreateSession) {
@@ -370,26 +383,85 @@ void CMultiplayerScreens::JoinSelected(CDialog* dialog)
     m_setup.Reset();
     CNetworkLockScope lock(m_session.Lock());
     m_session.JoinSession(entry, PlayerName().c_str(), Text(dialog, kPassword).c_str());
-    m_mode = MultiplayerMode::kConnecting;
-    dialog->SetItemText(kSessionStatus, Translate("translateConnecting"));
+    // The list stays behind the connecting dialog until the outcome opens the next screen.
+    if (auto* sessions = Item<CListBox>(dialog, kSessionList))
+        sessions->ResetContent();
+    OpenConnectingDialog();
 }
 
 void CMultiplayerScreens::OnConnectResult(uint32_t result)
 {
     m_sessions.clear();
+    // An outcome nobody waits for (the player went back from the connecting dialog) changes
+    // nothing.
+    if (m_mode != MultiplayerMode::kConnecting)
+        return;
+    CloseConnectingDialog();
     if (static_cast<int32_t>(result) >= 0) {
         if (m_screen)
             m_screen->EndDialog(kClientScreen);
         return;
     }
-    m_mode = MultiplayerMode::kSessions;
     const char* key = result == PeerResult::kInvalidPassword ? "translateInvalidPassword"
                       : result == 0xFFFFFFFFu                 ? "translateConnectionFailed"
                                                               : nullptr;
-    if (m_screen && key != nullptr)
-        m_screen->SetItemText(kSessionStatus, Translate(key));
-    m_session.ReleaseHostAddress();
-    m_session.StartHostEnumeration();
+    if (key != nullptr)
+        ShowMessageBox(CRefWString(Translate(key)), 0, nullptr, nullptr, GetSkinRecord(kSkinQuestionBox));
+    ShowSessionList();
+}
+
+void CMultiplayerScreens::ShowSessionList()
+{
+    m_mode = MultiplayerMode::kSessions;
+    if (m_screen && m_screenCode == kSessionScreen) {
+        m_session.ReleaseHostAddress();
+        m_session.StartHostEnumeration();
+    } else if (m_screen) {
+        m_screen->EndDialog(kSessionScreen);
+    }
+}
+
+// ---- the connecting dialog ----------------------------------------------------------------------
+
+void CMultiplayerScreens::OpenConnectingDialog()
+{
+    m_mode = MultiplayerMode::kConnecting;
+    CloseConnectingDialog();
+    TRefPtr<CDialog> dialog = TRefPtr<CDialog>::Adopt(new CDialog);
+    if (dialog->CreateFromResource(kConnectingDialog, GetSkinRecord(kSkinQuestionBox)) == 0 || dialog->Open(ConnectingProc, 0, 1, 0) != 1)
+        return;
+    const SUiRect& r = dialog->GetRect();
+    const SInterfaceState& state = InterfaceState();
+    dialog->MoveTo((state.screenWidth - r.Width()) / 2, (state.screenHeight - r.Height()) / 2, 0);
+    m_connecting = dialog;
+}
+
+void CMultiplayerScreens::CloseConnectingDialog()
+{
+    TRefPtr<CDialog> dialog = m_connecting;
+    m_connecting = TRefPtr<CDialog>();
+    if (dialog)
+        dialog->EndDialog(-1);
+}
+
+int32_t CMultiplayerScreens::ConnectingDialog(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    if (message == 0 && wparam == kConnectingBack) {
+        if (m_connecting.Get() != dialog)
+            return 0;
+        m_connecting = TRefPtr<CDialog>();
+        // The attempt is given up: a fresh session, so that a late answer joins nothing.
+        m_sessions.clear();
+        m_session.CloseSession();
+        m_session.StartSession();
+        m_session.SelectServiceProvider(0);
+        dialog->EndDialog(-1);
+        ShowSessionList();
+        return 0;
+    }
+    if (message == 2 && m_connecting.Get() == dialog)
+        m_connecting = TRefPtr<CDialog>();
+    return DefaultDialogProc(dialog, message, wparam, lparam);
 }
 
 // ---- the game setup screens --------------------------------------------------------------------
@@ -438,6 +510,7 @@ std::u16string CMultiplayerScreens::SlotName(int slot) const
 void CMultiplayerScreens::InitSetup(CDialog* dialog, bool host)
 {
     m_screen = TRefPtr<CDialog>(dialog);
+    m_screenCode = host ? kHostScreen : kClientScreen;
     m_host = host;
     m_sessions.clear();
     m_mode = host ? MultiplayerMode::kHostSetup : MultiplayerMode::kClientSetup;
@@ -477,14 +550,14 @@ void CMultiplayerScreens::InitSetup(CDialog* dialog, bool host)
                 Append(list, CRefWString(map.name.c_str()));
         }
     }
-    // The game types of the sample data offer no option rows: the option controls stay hidden.
-    for (int i = 0; i < kSetupOptions; ++i) {
-        Show(dialog, 1357 + i, false);
-        Show(dialog, 1118 + i, false);
-    }
+    // The option rows show once a game type is chosen.
+    m_options.clear();
+    m_optionsOf = FileKey{};
+    ShowOptions();
     m_setup.OpenScreen();
     if (host && !m_gameTypes.empty() && !m_maps.empty()) {
-        const int32_t options[kSetupOptions] = {};
+        int32_t options[kSetupOptions] = {};
+        DefaultOptions(m_gameTypes[0].key, options);
         m_setup.SendCompleteSettings(m_gameTypes[0].key, m_maps[0].key, options);
     }
     if (auto* box = Item<CButton>(dialog, 1390))
@@ -530,6 +603,10 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
         if (wparam == kChatInput)
             SendChat(dialog, host);
         return 0;
+    case kMessageClick:
+        if (!host && wparam >= kSlotName && wparam < kSlotName + kSetupSlots)
+            AskForSeat(wparam - kSlotName);
+        return 1;
     case 2:
         m_setup.UnregisterHandlers();
         m_setup.SetView(nullptr);
@@ -567,9 +644,22 @@ void CMultiplayerScreens::SetupCommand(CDialog* dialog, int32_t id, int32_t valu
         if (box != nullptr)
             box->SetChecked(m_setup.Settings().randomPositions);
     } else if (host && id == kGameType && value >= 0 && value < static_cast<int32_t>(m_gameTypes.size())) {
+        // Another game type starts at its own options' values.
         SSettingsMessage m;
-        m.mask = SettingsMask::kGameType;
+        m.mask = SettingsMask::kGameType | SettingsMask::kOptions;
         m.gameType = m_gameTypes[static_cast<size_t>(value)].key;
+        for (int i = 0; i < kSetupOptions; ++i)
+            m.mask |= 1u << (16 + i);
+        DefaultOptions(m.gameType, m.options);
+        m_setup.SendSettings(m);
+    } else if (host && id >= kOptionValue && id < kOptionValue + kSetupOptions && value >= 0) {
+        const int option = id - kOptionValue;
+        if (option >= static_cast<int>(m_options.size()) ||
+            value >= static_cast<int32_t>(m_options[static_cast<size_t>(option)].values.size()))
+            return;
+        SSettingsMessage m;
+        m.mask = SettingsMask::kOptions | 1u << (16 + option);
+        m.options[option] = value;
         m_setup.SendSettings(m);
     } else if (host && id == kMapList && value >= 0 && value < static_cast<int32_t>(m_maps.size())) {
         SSettingsMessage m;
@@ -586,6 +676,15 @@ void CMultiplayerScreens::SetupCommand(CDialog* dialog, int32_t id, int32_t valu
         else if (s.type == SlotType::kHuman && s.occupant == local)
             m_setup.SendSlot(slot, value, SlotType::kHuman, m_session.LocalId());
     }
+}
+
+void CMultiplayerScreens::AskForSeat(int slot)
+{
+    // Only an open seat, and not once the countdown runs; the race the player has goes along.
+    if (m_setup.CountdownRunning() || m_setup.Slot(slot).type != SlotType::kOpen)
+        return;
+    const int own = m_setup.SlotOf(m_session.LocalSlot());
+    m_setup.SendSlot(slot, own >= 0 ? m_setup.Slot(own).race : 0, SlotType::kHuman, m_session.LocalId());
 }
 
 void CMultiplayerScreens::HostSlotChoice(int slot, int choice)
@@ -639,7 +738,17 @@ void CMultiplayerScreens::Leave()
 
 // ---- the view -----------------------------------------------------------------------------------
 
-void CMultiplayerScreens::ShowSlot(int slot)
+CMultiplayerScreens::SSlotRules CMultiplayerScreens::SlotRules()
+{
+    SSlotRules rules;
+    rules.choose = m_setup.HasGameType() && m_world.PlayersChooseRaces(m_setup.Settings().gameType);
+    rules.raceBox = m_world.PlayableRaces().size() >= 2; // the race list has two entries or more
+    return rules;
+}
+
+void CMultiplayerScreens::ShowSlot(int slot) { ShowSlot(slot, SlotRules()); }
+
+void CMultiplayerScreens::ShowSlot(int slot, const SSlotRules& rules)
 {
     CDialog* dialog = m_screen.Get();
     if (dialog == nullptr || (m_mode != MultiplayerMode::kHostSetup && m_mode != MultiplayerMode::kClientSetup))
@@ -665,13 +774,15 @@ void CMultiplayerScreens::ShowSlot(int slot)
         dialog->SetItemText(kSlotName + slot, SlotName(slot).c_str());
     }
     const bool occupied = s.type == SlotType::kComputer || s.type == SlotType::kHuman;
-    const bool choose = m_setup.HasGameType() && m_world.PlayersChooseRaces(m_setup.Settings().gameType);
-    Show(dialog, kSlotRace + slot, occupied && RaceChoices().size() >= 2);
+    const bool choose = rules.choose;
+    Show(dialog, kSlotRace + slot, occupied && rules.raceBox);
     if (auto* race = Item<CComboBox>(dialog, kSlotRace + slot)) {
         const bool own = s.type == SlotType::kHuman && s.occupant == local;
         race->Enable(choose && (own || (m_host && s.type == SlotType::kComputer)) ? 1 : 0);
-        if (!race->IsListShown())
-            race->SetCurSel(s.race);
+        // A game type that does not let players choose gives each the race of its start position.
+        const int32_t entry = choose ? s.race : m_positionEntry[slot];
+        if (!race->IsListShown() && entry >= 0)
+            race->SetCurSel(entry);
     }
     const int32_t readyId = (m_host ? kHostReady : kClientReady)[slot];
     const bool showReady = s.type == SlotType::kHuman && s.occupant >= 0 &&
@@ -692,16 +803,40 @@ void CMultiplayerScreens::RefreshSlots()
         return;
     SSetupMap map;
     const int shown = m_setup.HasMap() && m_world.ReadMap(m_setup.Settings().map, &map) ? map.UsedCount() : 0;
+    // The race entry of each shown slot's start position (the used positions in order).
+    const std::vector<int> races = m_world.PlayableRaces();
+    std::fill(std::begin(m_positionEntry), std::end(m_positionEntry), -1);
+    for (int position = 0, slot = 0; position < kSetupSlots && slot < shown; ++position) {
+        if (!map.used[position])
+            continue;
+        const auto at = std::find(races.begin(), races.end(), map.race[position]);
+        if (at != races.end())
+            m_positionEntry[slot] = static_cast<int32_t>(at - races.begin()) + (races.size() >= 2 ? 1 : 0);
+        ++slot;
+    }
+    // The game type's race rule is asked once for all the slots.
+    const SSlotRules rules = SlotRules();
     for (int i = 0; i < kSetupSlots; ++i) {
         const bool visible = i < shown;
         Show(dialog, kSlotName + i, visible);
         if (visible) {
-            ShowSlot(i);
-        } else {
-            Show(dialog, kSlotRace + i, false);
-            Show(dialog, (m_host ? kHostReady : kClientReady)[i], false);
-            Show(dialog, kSlotPing + i, false);
+            ShowSlot(i, rules);
+            continue;
         }
+        Show(dialog, kSlotRace + i, false);
+        Show(dialog, (m_host ? kHostReady : kClientReady)[i], false);
+        Show(dialog, kSlotPing + i, false);
+        // A human in a seat the map does not have moves to the first open seat it has (the host
+        // moves anybody, a joined player asks for himself).
+        const SSetupSlot& s = m_setup.Slot(i);
+        if (s.type != SlotType::kHuman || s.occupant < 0 || (!m_host && s.occupant != m_session.LocalSlot()))
+            continue;
+        int open = -1;
+        for (int j = 0; j < shown && open < 0; ++j)
+            if (m_setup.Slot(j).type == SlotType::kOpen)
+                open = j;
+        if (open >= 0)
+            m_setup.SendSlot(open, s.race, SlotType::kHuman, m_session.Player(s.occupant).id);
     }
 }
 
@@ -738,6 +873,7 @@ void CMultiplayerScreens::ShowSettings()
     }
     if (auto* box = Item<CButton>(dialog, kRandomPositions))
         box->SetChecked(settings.randomPositions);
+    ShowOptions();
     SSetupMap map;
     if (m_setup.HasMap() && m_world.ReadMap(settings.map, &map)) {
         const char* size = map.width <= 96    ? "translateEditorNewSmall"
@@ -747,6 +883,50 @@ void CMultiplayerScreens::ShowSettings()
         dialog->SetItemText(kMapSize, Translate(size));
         dialog->SetItemText(kStartPositions, Number(static_cast<uint32_t>(map.UsedCount())).c_str());
         dialog->SetItemText(kMapTerrain, map.name.c_str());
+    }
+}
+
+void CMultiplayerScreens::DefaultOptions(const FileKey& gameType, int32_t options[kSetupOptions])
+{
+    const std::vector<SSetupOption> rows = m_world.OptionRows(gameType);
+    for (int i = 0; i < kSetupOptions; ++i)
+        options[i] = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)].value : 0;
+}
+
+void CMultiplayerScreens::ShowOptions()
+{
+    CDialog* dialog = m_screen.Get();
+    if (dialog == nullptr)
+        return;
+    // The rows are read again only when the game type changed (or its script has just arrived).
+    const FileKey gameType = m_setup.HasGameType() ? m_setup.Settings().gameType : FileKey{};
+    if (gameType != m_optionsOf || m_options.empty()) {
+        m_optionsOf = gameType;
+        m_options = gameType != FileKey{} ? m_world.OptionRows(gameType) : std::vector<SSetupOption>{};
+        if (m_host)
+            for (size_t k = 0; k < m_options.size() && k < kSetupOptions; ++k) {
+                std::vector<CRefWString> texts;
+                for (const std::u16string& text : m_options[k].values)
+                    texts.emplace_back(text.c_str());
+                FillCombo(Item<CComboBox>(dialog, kOptionValue + static_cast<int32_t>(k)), texts);
+            }
+    }
+    for (int k = 0; k < kSetupOptions; ++k) {
+        const bool shown = k < static_cast<int>(m_options.size());
+        Show(dialog, kOptionCaption + k, shown);
+        Show(dialog, kOptionValue + k, shown);
+        if (!shown)
+            continue;
+        const SSetupOption& option = m_options[static_cast<size_t>(k)];
+        const int32_t value = m_setup.Settings().options[k];
+        dialog->SetItemText(kOptionCaption + k, option.caption.c_str());
+        if (m_host) {
+            if (auto* combo = Item<CComboBox>(dialog, kOptionValue + k); combo != nullptr && !combo->IsListShown())
+                combo->SetCurSel(value);
+        } else {
+            const bool known = value >= 0 && value < static_cast<int32_t>(option.values.size());
+            dialog->SetItemText(kOptionValue + k, known ? option.values[static_cast<size_t>(value)].c_str() : u"");
+        }
     }
 }
 
@@ -761,4 +941,11 @@ void CMultiplayerScreens::AddChatLine(const std::u16string& line)
 void CMultiplayerScreens::OnCountdown(uint32_t count)
 {
     AddChatLine(count < 6 ? Number(6 - count) : std::u16string(Translate("translateMultiplayerStartSession")));
+    if (m_sounds == nullptr)
+        return;
+    if (CSoundSample* sample = m_sounds->GetSamples()->LoadWave("Interface\\Countdown.wav", 1)) {
+        PlayInterfaceSound(*m_sounds, sample);
+        // The voice keeps its own reference.
+        sample->Release();
+    }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CNetSession;
+class CSoundEngine;
 class CSessionEntry;
 
 namespace MultiplayerMode {
@@ -35,6 +36,9 @@ public:
     int32_t SetupScreen(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam, bool host);
     int32_t ConnectingDialog(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
 
+    // The sound engine the countdown plays its sound through (null: silent).
+    void SetSoundEngine(CSoundEngine* sounds) { m_sounds = sounds; }
+
     uint32_t Mode() const { return m_mode; }
     CMultiplayerSetup& Setup() { return m_setup; }
 
@@ -50,10 +54,26 @@ private:
     void OnConnectResult(uint32_t result);
     void AddSessionLine(const CSessionEntry* entry);
     void CreateSession(CDialog* dialog);
+    void OpenConnectingDialog();
+    void CloseConnectingDialog();
+    // Back to the session list (restarting its search when it is the open screen).
+    void ShowSessionList();
     void JoinSelected(CDialog* dialog);
     void InitSetup(CDialog* dialog, bool host);
     void SetupCommand(CDialog* dialog, int32_t id, int32_t value, bool host);
     void HostSlotChoice(int slot, int choice);
+    // A joined player's click on a seat: an open one is asked for.
+    void AskForSeat(int slot);
+    // What every slot's redraw asks of the game type and the races.
+    struct SSlotRules {
+        bool choose = false;  // the game type lets players choose races (its event 9)
+        bool raceBox = false; // the race lists offer a choice
+    };
+    SSlotRules SlotRules();
+    void ShowSlot(int slot, const SSlotRules& rules);
+    // The option rows of the chosen game type with the settings' values (host: combo boxes).
+    void ShowOptions();
+    void DefaultOptions(const FileKey& gameType, int32_t options[kSetupOptions]);
     void SendChat(CDialog* dialog, bool host);
     void Leave();
     std::u16string PlayerName() const;
@@ -65,13 +85,18 @@ private:
     CMultiplayerSetup m_setup;
     uint32_t m_mode = MultiplayerMode::kNone;
     TRefPtr<CDialog> m_screen;
+    int32_t m_screenCode = 0; // the code of the open screen
     TRefPtr<CDialog> m_connecting;
     std::vector<TRefPtr<CSessionEntry>> m_sessions;
     int32_t m_selectedSession = -1;
     std::vector<SSetupChoice> m_gameTypes;
     std::vector<SSetupChoice> m_maps;
     std::vector<FileKey> m_computers;
+    std::vector<SSetupOption> m_options; // the rows of the game type m_optionsOf
+    FileKey m_optionsOf{};
     uint64_t m_lastRedrawMs = 0;
+    int32_t m_positionEntry[kSetupSlots] = {}; // race entry of each shown slot's start position, -1 none
+    CSoundEngine* m_sounds = nullptr;
     bool m_host = false;
 };
 

@@ -689,6 +689,7 @@ bool CMultiplayerSetup::BuildMissionRows(uint32_t seed, SSetupRows* rows)
         return false;
     rows->map = m_settings.map;
     rows->gameType = m_settings.gameType;
+    std::copy(std::begin(m_settings.options), std::end(m_settings.options), rows->options);
     rows->randomPositions = m_settings.randomPositions != 0;
     rows->host = IsHost();
     const std::vector<int> races = m_world.PlayableRaces();

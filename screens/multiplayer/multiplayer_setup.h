@@ -39,6 +39,14 @@ struct SSetupMap {
     int UsedCount() const;
 };
 
+// An option row of a game type: its caption, the texts of its values and the value it starts at.
+struct SSetupOption {
+    int32_t row = 0;
+    std::u16string caption;
+    std::vector<std::u16string> values;
+    int32_t value = 0;
+};
+
 class ISetupWorld {
 public:
     virtual ~ISetupWorld() = default;
@@ -48,6 +56,9 @@ public:
     virtual std::string FileOfKey(const FileKey& key) = 0;
     // Whether the game type lets players choose races (its event 9); false without its script.
     virtual bool PlayersChooseRaces(const FileKey& gameType) = 0;
+    // The option rows (4 to 9) the game type offers, those with a valid value, in row order; the
+    // k-th of them is option k of the settings. None without its script.
+    virtual std::vector<SSetupOption> OptionRows(const FileKey& /*gameType*/) { return {}; }
     // The playable races, in table order.
     virtual std::vector<int> PlayableRaces() = 0;
     // The computer player scripts this computer has, in the order of the slot choices.
@@ -105,6 +116,7 @@ struct SSetupRows {
     } rows[16];
     FileKey map{};
     FileKey gameType{};
+    int32_t options[kSetupOptions] = {}; // the values of the game type's option rows, in row order
     bool randomPositions = false;
     bool host = false; // this computer hosts the session
 };
@@ -163,6 +175,8 @@ public:
     uint32_t Seed() const { return m_seed; }
     CSharedFileList& Files() { return m_files; }
     bool IsHost() const;
+    // The slot of the human with the player index; -1 when he has none.
+    int SlotOf(int playerIndex) const;
     // Joined players ask for missing files at once (the screen's automatic download box).
     void SetAutomaticDownload(bool on) { m_autoDownload = on; }
 
@@ -183,7 +197,6 @@ private:
     uint32_t PlayerIdOf(int playerIndex) const;
     int PlayerIndexOf(uint32_t playerId) const;
     int LowestOpenSlot() const;
-    int SlotOf(int playerIndex) const;
     void SendToHostOrAll(const std::vector<uint8_t>& message);
     void SendToAll(const std::vector<uint8_t>& message);
     void SendToPlayer(const std::vector<uint8_t>& message, uint32_t playerId);

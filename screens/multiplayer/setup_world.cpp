@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int32_t kFirstOptionRow = 4;
+
 // The game type's script with an instance made as the setup makes it (command 2 after
 // creation); both go when it ends.
 class CGameTypeInstance {
@@ -37,7 +39,15 @@ public:
             m_module->Release();
     }
     CScriptModule* Module() const { return m_module; }
+    CScriptInstance* Instance() const { return m_instance; }
     bool Event(int number) const { return m_instance != nullptr && CallScriptEvent(m_instance, number) != 0; }
+    // The instance goes to the caller, who destroys it (or hands it on).
+    CScriptInstance* TakeInstance()
+    {
+        CScriptInstance* instance = m_instance;
+        m_instance = nullptr;
+        return instance;
+    }
 
 private:
     CScriptModule* m_module = nullptr;
@@ -216,6 +226,28 @@ std::vector<FileKey> CProgramSetupWorld::ComputerPlayers()
     return keys;
 }
 
+std::vector<SSetupOption> CProgramSetupWorld::OptionRows(const FileKey& gameType)
+{
+    std::vector<SSetupOption> rows;
+    const CGameTypeInstance type(gameType);
+    for (int32_t row = kFirstOptionRow; row < kFirstOptionRow + kSetupOptions && type.Instance() != nullptr; ++row) {
+        if (!type.Module()->HasOptionRow(row))
+            continue;
+        SSetupOption option;
+        option.row = row;
+        option.value = type.Module()->GetOptionValue(row, *type.Instance());
+        if (option.value < 0)
+            continue;
+        CRefWString text;
+        type.Module()->GetOptionCaption(row, &text);
+        option.caption = text.GetText();
+        for (int32_t v = 0; type.Module()->GetOptionValueText(row, v, &text); ++v)
+            option.values.emplace_back(text.GetText());
+        rows.push_back(std::move(option));
+    }
+    return rows;
+}
+
 std::vector<FileKey> CProgramSetupWorld::SharedFiles() { return {}; }
 
 bool CProgramSetupWorld::StartGame(const SSetupRows& rows)
@@ -240,9 +272,15 @@ bool CProgramSetupWorld::StartGame(const SSetupRows& rows)
     }
     setup.SetScript(rows.map.data(), gameType.Module(), gameType.Event(8) ? 0 : kResourcesAsStored, gameType.Event(9),
                     true, rows.randomPositions);
+    // The chosen options go to the game type's instance, which becomes the game's.
+    const std::vector<SSetupOption> options = OptionRows(rows.gameType);
+    for (size_t k = 0; k < options.size() && gameType.Instance() != nullptr; ++k)
+        CallScriptCommand1(gameType.Instance(), options[k].row, static_cast<uint32_t>(rows.options[k]));
+    setup.gameTypeInstance = gameType.TakeInstance();
     // The game's objects are numbered for the session's orders from the start (hosting 4, joined 2).
     GameSessionFlags() = rows.host ? 4u : 2u;
     const int started = StartSetupGame(setup);
+    setup.gameTypeInstance = nullptr; // the world took it or destroyed it
     // Every player announces itself at once: the host issues no turn before it has heard every
     // player, and the game steps no tick before the first turn.
     if (started != 0)

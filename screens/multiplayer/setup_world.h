@@ -27,6 +27,7 @@ public:
     bool ReadMap(const FileKey& map, SSetupMap* out) override;
     std::string FileOfKey(const FileKey& key) override;
     bool PlayersChooseRaces(const FileKey& gameType) override;
+    std::vector<SSetupOption> OptionRows(const FileKey& gameType) override;
     std::vector<int> PlayableRaces() override;
     std::vector<FileKey> ComputerPlayers() override;
     std::vector<FileKey> SharedFiles() override;

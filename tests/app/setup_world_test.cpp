@@ -44,6 +44,16 @@ TEST(ProgramSetupWorld, ReadsTheSampleMapsAndScripts)
     EXPECT_FALSE(world.PlayersChooseRaces(KeyOf("Scripts\\GameTypes\\Skirmish.qso")));
     EXPECT_FALSE(world.PlayersChooseRaces(FileKey{}));
     EXPECT_TRUE(world.FileOfKey(FileKey{{9, 9, 9}}).empty());
+    // The conquest game type offers its defeat rule (row 4, two values, the first at the start);
+    // the skirmish and a missing script offer none.
+    const std::vector<SSetupOption> options = world.OptionRows(KeyOf("Scripts\\GameTypes\\Conquest.qso"));
+    ASSERT_EQ(options.size(), 1u);
+    EXPECT_EQ(options[0].row, 4);
+    EXPECT_EQ(options[0].values.size(), 2u);
+    EXPECT_EQ(options[0].value, 0);
+    EXPECT_FALSE(options[0].caption.empty());
+    EXPECT_TRUE(world.OptionRows(KeyOf("Scripts\\GameTypes\\Skirmish.qso")).empty());
+    EXPECT_TRUE(world.OptionRows(FileKey{}).empty());
 
     // The host's lists: both game types are built in (beside the skirmish the game settings
     // screen offers from its own folder); the two skirmish levels are offered.

@@ -748,4 +748,75 @@ TEST_F(XSessionTest, TheEditorsAltitudeBrushRaisesAndLowersTheSampleLevel)
     EXPECT_EQ(program.Terminate(), 0) << Err();
 }
 
+// A level made in the editor is played: the editor opens the sample level, its properties dialog
+// (from the editor's menu at the bar's right) names it "Made", the held left button with the
+// altitude brush raises a hill, the menu's Save writes "Levels\Made.mis" and its land, End leaves
+// the editor after the interface's question, and the game settings screen lists "Made", whose
+// game starts on the saved land. The menu opens upwards from the bar; its items and the dialog's
+// controls stand where the sample's skin puts them in a 640 x 480 window.
+TEST_F(XSessionTest, ALevelSavedInTheEditorIsPlayedAsASkirmish)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(
+        StartProgram(false, "+5: Test.Enable\n+10,10,0: Test.Mouse where 64 63\n+10,10,0: Test.Mouse pointer\n"
+                            "+40,40,0: Game.SaveGame Saves/Made.sav Made\n"));
+    ASSERT_TRUE(program.PressOn(FrontEnd::kPlayers, FrontEnd::kEditor)) << Err();
+    const auto tile = [&] { return Pixels()[{64, 63}]; };
+    ASSERT_TRUE(WaitFor(120s, [&] {
+        const SPixel p = tile();
+        return p.known && p.x > 60 && p.x < 580 && p.y > 40 && p.y < 320;
+    })) << program.Out() << Err();
+    constexpr int kMenuX = 578, kMenuY = 469, kItemX = 480;
+    constexpr int kPropertiesY = 408, kSaveY = 440, kEndY = 376;
+    const auto menu = [&](int itemY) {
+        program.Click(kMenuX, kMenuY);
+        program.Click(kItemX, itemY);
+    };
+    const auto retype = [&](int x, int y, const char* text) {
+        program.Click(x, y);
+        Shell("xdotool key End");
+        for (int i = 0; i < 16; ++i)
+            Shell("xdotool key BackSpace");
+        Shell(std::string("xdotool type --delay 60 ") + text);
+    };
+    menu(kPropertiesY);
+    retype(425, 133, "Made");
+    retype(425, 154, "Made");
+    program.Click(260, 351);
+    // A hill where the view looks.
+    const SPixel start = tile();
+    ASSERT_TRUE(PointAt(start));
+    Shell("xdotool key a");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool mousedown 1");
+    EXPECT_TRUE(WaitFor(120s, [&] { return tile().y < start.y - 10; })) << "the ground rises";
+    Shell("xdotool mouseup 1");
+    menu(kSaveY);
+    const std::string saved = dir.File("output/Levels/Made.mis");
+    ASSERT_TRUE(WaitFor(60s, [&] { return std::filesystem::exists(saved); })) << program.Out() << Err();
+    EXPECT_TRUE(std::filesystem::exists(dir.File("output/Levels/Made.lnd")));
+    // End: the level is saved, so only the interface asks; its Yes leaves for the main menu.
+    menu(kEndY);
+    program.Click(288, 254);
+    ASSERT_TRUE(program.PressOn(FrontEnd::kPlayers, FrontEnd::kSkirmish)) << Err();
+    ASSERT_TRUE(WaitFor(60s, [&] { return program.Shows(FrontEnd::kStartTheGame); }));
+    const std::string game = dir.File("output/Saves/Made.sav");
+    std::filesystem::remove(game);
+    // The levels list: "First", "Made", "Ridge".
+    program.Click(40, 66);
+    ASSERT_TRUE(program.Press(FrontEnd::kStartTheGame)) << Err();
+    // The game on the saved level goes on with both sides' starting forces: the level kept the
+    // races of its players (a player without one would have none and be defeated at once).
+    ASSERT_TRUE(WaitFor(180s, [&] { return std::filesystem::exists(game); })) << program.Out() << Err();
+    std::this_thread::sleep_for(2s);
+    int units[2] = {};
+    EXPECT_TRUE(apptest::ReadSavedGame(dir.File("output"), "Saves\\Made.sav", [&](CUnit&, int owner) {
+        if (owner == 0 || owner == 1)
+            ++units[owner];
+    }));
+    EXPECT_GT(units[0], 0);
+    EXPECT_GT(units[1], 0);
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
 } // namespace

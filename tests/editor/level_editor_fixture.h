@@ -8,6 +8,8 @@
 #include "tests/editor/editor_fixture.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace editortest {
 
@@ -23,7 +25,23 @@ public:
     bool LeftButtonHeld() override { return left; }
     bool RightButtonHeld() override { return right; }
     bool LeftShiftHeld() override { return shift; }
+    void ShowMessage(const CRefWString& text, uint32_t buttons, int32_t* answer) override
+    {
+        messages.push_back(ToNarrowString(text.GetText()).GetText());
+        messageButtons.push_back(buttons);
+        answerSlot = answer;
+    }
+    void OpenCommandDialog(CEditorObjectPanel& /*panel*/, int command, intptr_t parameter) override
+    {
+        dialogs.push_back(command);
+        dialogParameters.push_back(parameter);
+    }
 
+    std::vector<std::string> messages;
+    std::vector<uint32_t> messageButtons;
+    int32_t* answerSlot = nullptr;
+    std::vector<int> dialogs;
+    std::vector<intptr_t> dialogParameters;
     int cellX = -1, cellY = -1;
     bool viewport = true, tunnels = false, left = false, right = false, shift = false;
 };

@@ -16,6 +16,7 @@
 #include "platform/net/enet_transport.h"
 #include "players/mission/world_mission.h"
 #include "players/player.h"
+#include "players/world/game_state_hash.h"
 #include "players/world/world_player.h"
 #include "support/memory_network.h"
 #include "tests/support/determinism.h"
@@ -83,35 +84,6 @@ private:
     CGameSessionScope m_scope;
 };
 
-// What the peers must agree on: the game-logic and map-effect random streams (the visual
-// variants follow each peer's own view), the tick, and every player's money and live units and
-// buildings (id, position, hit points).
-uint64_t StateHash()
-{
-    const uint32_t streams[] = {RandomStates().state[0], RandomStates().state[1]};
-    uint64_t hash = determinism::HashBytes(streams, sizeof streams);
-    const uint32_t tick = GameRecord().tickCount;
-    hash = determinism::HashBytes(&tick, sizeof tick, hash);
-    for (int p = 0; p < kPeers; ++p) {
-        CPlayer* player = GetPlayerSlot(p);
-        if (player == nullptr)
-            continue;
-        hash = determinism::HashBytes(&player->money, sizeof player->money, hash);
-        CWorldPlayer* worldPlayer = player->GetWorldPlayer(0);
-        if (worldPlayer == nullptr)
-            continue;
-        for (CObjectRefArray** list : {worldPlayer->GetUnitList(), worldPlayer->GetBuildingList()})
-            for (int32_t i = -1; NextLiveObject(list, &i);) {
-                auto* object = dynamic_cast<CMapObject*>((**list)[i]);
-                if (object == nullptr)
-                    continue;
-                const SMapPosition& at = object->GetPosition();
-                const int32_t words[] = {object->GetObjectId(), at.x, at.y, at.z, object->GetHitPoints()};
-                hash = determinism::HashBytes(words, sizeof words, hash);
-            }
-    }
-    return hash;
-}
 
 class SampleNetworkGameTest : public sampletest::SampleGameTest {
 protected:
@@ -272,7 +244,7 @@ protected:
             s.NetworkTick();
             if (static_cast<int32_t>(peer.link.tick - s.AllowedTick()) < 0 && !s.IsPaused()) {
                 GameStep(0);
-                peer.hashes.push_back(StateHash());
+                peer.hashes.push_back(GameStepHash());
             }
             ++peer.link.tick;
         }

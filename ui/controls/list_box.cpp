@@ -359,6 +359,9 @@ bool CListBox::MoveTop(int32_t top)
 
 int CListBox::InsertString(int32_t index, const CRefWString& text, uint8_t data)
 {
+    // -1 appends, as the count does: callers that append that way must not lose their item.
+    if (index == -1)
+        index = GetCount();
     if (index < 0 || index > GetCount())
         return 0;
     const STextSize size = Measure(text);

@@ -94,6 +94,7 @@ public:
     // A null skin means entry 6.
     bool Create(uint32_t style, const SUiRect& rect, CDialog* parent, int32_t id, CSkin* skin);
 
+    // At the index (the count or -1 appends); 0 for any other index outside 0..count.
     int InsertString(int32_t index, const CRefWString& text, uint8_t data = 0);
     int DeleteString(int32_t index);
     int AddStrings(const std::vector<CRefWString>& texts);

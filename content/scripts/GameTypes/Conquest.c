@@ -1,9 +1,11 @@
 /* The conquest game type, made for network games: every player is at war with every other from
  * the start; once a player has a building, it is defeated when its last building falls (its
  * units no longer keep it in the game), and before that when it has neither units nor
- * buildings (nobody before its first units have arrived); the last player left wins. Players choose their races on the setup screen (event
+ * buildings (nobody before its first units have arrived); the last player left wins. Its option
+ * (row 4) can keep a player in the game as long as it has units, buildings or not. Players choose their races on the setup screen (event
  * 9). Every 50 ticks (timer 0) it looks at the players of the world. */
 #include "script_module.h"
+#include <stddef.h>
 
 struct vars {
     int state;
@@ -14,6 +16,7 @@ struct vars {
     int defeats;  /* defeats announced */
     int built;    /* players that have had a building, one bit per player number */
     int owned;    /* players that have had units or buildings */
+    int rule;     /* 0: a player falls with its last building; 1: only when nothing is left */
 };
 SCRIPT_VARIABLES(struct vars);
 
@@ -28,6 +31,12 @@ SCRIPT_BUILTIN(2208, void, SetTimer, (unsigned mission, int timer, int period));
 
 enum { check_period = 50, max_players = 16 };
 
+static const int buildings_rule = 0, everything_rule = 1, title = 0;
+SCRIPT_OPTION_ROW(4, 2, offsetof(struct vars, rule), 0, 0,
+                  {{&buildings_rule, "translateConquestRuleBuildings", "translateConquestRuleBuildingsHint"},
+                   {&everything_rule, "translateConquestRuleEverything", "translateConquestRuleEverythingHint"},
+                   {&title, "translateConquestRule", "translateConquestRuleHint"}});
+
 SCRIPT_ENTRY int command_0(struct vars* v) { (void)v; return 0; }
 
 SCRIPT_ENTRY int command_1(struct vars* v) {
@@ -38,6 +47,14 @@ SCRIPT_ENTRY int command_1(struct vars* v) {
     SerializeScriptInt(&v->defeats);
     SerializeScriptInt(&v->built);
     SerializeScriptInt(&v->owned);
+    SerializeScriptInt(&v->rule);
+    return 1;
+}
+
+/* The setup's choice of the rule. */
+SCRIPT_ENTRY int command_4(struct vars* v, int rule) {
+    if (rule < 0 || rule > 1) return 0;
+    v->rule = rule;
     return 1;
 }
 
@@ -80,7 +97,7 @@ SCRIPT_ENTRY int event_0(struct vars* v) {
             last = n;
             continue;
         }
-        if (player == 0 || (buildings == 0 && ((v->built & (1 << n)) || units == 0))) {
+        if (player == 0 || (buildings == 0 && (((v->built & (1 << n)) && v->rule == 0) || units == 0))) {
             v->present &= ~(1 << n);
             v->defeats++;
             if (player != 0)

@@ -63,7 +63,17 @@ TEST_F(ListBoxTest, SortedListsPutEqualTextsAfterEachOther)
     EXPECT_EQ(list->GetItemElement(1)->GetState(), (1 << 8) + 1);
     EXPECT_EQ(list->GetItemElement(2)->GetState(), (3 << 8) + 1); // the later b is last
     EXPECT_EQ(list->InsertString(5, CRefWString(u"c")), 0);
+    EXPECT_EQ(list->InsertString(-2, CRefWString(u"c")), 0);
     EXPECT_EQ(list->DeleteString(3), 0);
+}
+
+TEST_F(ListBoxTest, MinusOneAppendsLikeTheCount)
+{
+    TRefPtr<CListBox> list = List(0, 3);
+    EXPECT_EQ(list->InsertString(-1, CRefWString(u"last"), 7), 1);
+    ASSERT_EQ(list->GetCount(), 4);
+    EXPECT_EQ(Text(list.Get(), 3), "last");
+    EXPECT_EQ(Text(list.Get(), 2), "item2");
 }
 
 TEST_F(ListBoxTest, InsertingAboveTheTopKeepsTheRowsOnScreen)
