@@ -509,12 +509,11 @@ int32_t ResearchTreeDialog::HandleMessage(uint32_t message, int32_t wparam, int3
     }
 }
 
-int ResearchTreeDialog::OnMouseWheel(int32_t x, int32_t y, int32_t delta, uint32_t buttons)
+int ResearchTreeDialog::OnMouseWheel(int32_t /*x*/, int32_t /*y*/, int32_t delta, uint32_t /*buttons*/)
 {
-    if (IsInputBlockedByPause() != 0)
-        return 1;
-    Scroll(0, delta < 0 ? 1 : -1);
-    (void)x, (void)y, (void)buttons;
+    // Anywhere over the dialog: down shows the next row, up the previous one.
+    if (IsInputBlockedByPause() == 0)
+        Scroll(0, delta < 0 ? 1 : -1);
     return 1;
 }
 
