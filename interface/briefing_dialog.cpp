@@ -1,6 +1,8 @@
 #include "interface/briefing_dialog.h"
 
+#include "audio/engine/sound_engine.h"
 #include "core/text/translation.h"
+#include "interface/controller/controller_services.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/viewport_placement.h"
 #include "players/mission/mission_script.h"
@@ -319,6 +321,7 @@ int32_t BriefingDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, in
     uint32_t& state = BriefingDialogState();
     switch (message) {
     case 1:
+        ControllerServices().ConstructionPanelTabTooltips(0);
         if (!BuildBriefingDialog(dialog, lparam))
             return 0;
         state |= BriefingState::kOpen;
@@ -371,7 +374,11 @@ int32_t BriefingDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, in
         }
         break;
     case 2:
+        ControllerServices().ConstructionPanelTabTooltips(1);
         state &= ~BriefingState::kOpen;
+        // The briefing's speech stops with the dialog.
+        if (CSoundEngine* engine = SoundEngine())
+            engine->StopSampleVoices();
         if ((state & BriefingState::kPausedGame) != 0) {
             PauseGame(0);
             state &= ~BriefingState::kPausedGame;

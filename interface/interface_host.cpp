@@ -11,7 +11,9 @@
 #include "interface/layout/console_window.h"
 #include "interface/layout/interface_bar.h"
 #include "interface/layout/panel_docking.h"
+#include "interface/mission_globe.h"
 #include "interface/panels/bottom_panel.h"
+#include "interface/panels/panel_frame.h"
 #include "scene/day_cycle.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
@@ -38,6 +40,8 @@ CDialog* IInterfaceHost::CreateSelectionPanel(const SUiRect& rect, uint32_t styl
     made->AddRef();
     return made;
 }
+
+void IInterfaceHost::OpenPropertiesPanel(CGameObject* object) { OpenPropertiesWindow(object); }
 
 CDialog* IInterfaceHost::CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* /*skin*/)
 {
@@ -90,6 +94,8 @@ int IInterfaceHost::PanelPreDispatch(CDialog* window, uint32_t message, int32_t 
 int IInterfaceHost::ShowFrontEndScreen(int code) { return ::ShowFrontEndScreen(code); }
 
 int IInterfaceHost::OpenChatLine() { return ::OpenChatLine(); }
+
+int IInterfaceHost::StepCampaignGlobe() { return MissionGlobe().UpdateMissionScreen(); }
 
 void IInterfaceHost::ShowPauseText(bool paused)
 {

@@ -99,8 +99,9 @@ public:
     // The game flow refreshes the current map world after its drawing layers changed.
     virtual void RefreshMapWorld() {}
     // --- the frame ---
-    // The campaign globe's per-frame step: nonzero while it is up.
-    virtual int StepCampaignGlobe() { return 0; }
+    // The campaign globe's per-frame step: nonzero while it is up; by default the mission
+    // globe's (mission_globe.h).
+    virtual int StepCampaignGlobe();
     // Moves the console window's lines up by one (layout/console_window.h).
     virtual void ScrollConsoleWindow();
     virtual void StartMusicTheme(int /*theme*/) {}
@@ -155,7 +156,7 @@ public:
     virtual CDialog* CreateConstructionPanel(const SUiRect& rect, uint32_t style, CSkin* skin);
     // Releases the controller's open dialog and opens the properties panel of an own object
     // (nothing while no panel exists).
-    virtual void OpenPropertiesPanel(CGameObject* /*object*/) {}
+    virtual void OpenPropertiesPanel(CGameObject* object);
     // Fills built windows with their elements (bar buttons and labels, the map view and its
     // buttons, the console strip's texts, the divider buttons and picture).
     virtual void AddBarElements(CDialog* /*bar*/) {}

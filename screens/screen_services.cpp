@@ -1,10 +1,14 @@
 #include "screens/screen_services.h"
 
+#include "core/io/files/file_system.h"
+#include "screens/diplomacy/alliance_dialogs.h"
+#include "screens/diplomacy/change_script_dialog.h"
 #include "core/text/ref_string.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_state.h"
 #include "screens/campaign/campaign_selection_dialog.h"
 #include "screens/game_settings/game_settings_screen.h"
+#include "screens/options/settings_dialog.h"
 #include "screens/research/research_tree_screen.h"
 #include "screens/results/results_screen.h"
 #include "screens/saves/save_load_dialog.h"
@@ -69,16 +73,44 @@ TRefPtr<CDialog> CFrontEndScreenServices::OpenCreditsScreen(uint32_t backgroundC
 
 bool CFrontEndScreenServices::StartLevelEditor() { return StartEditor() != 0; }
 
+bool CFrontEndScreenServices::OpenOptionsDialog() { return ShowSettingsDialog(); }
+
+bool CScreenControllerServices::VideoFileExists(const std::string& file)
+{
+    SFileInfo info;
+    return FileSystem().FindFile(("Video\\" + file).c_str(), &info) != nullptr;
+}
+
+void CScreenControllerServices::ShowVideoScreen(const std::string& name)
+{
+    ::ShowVideoScreen(name.c_str(), nullptr, 0, 0, -1, -1);
+}
+
 IScreenDialog* CScreenControllerServices::CreateScreenDialog(int kind, int mode, CGameObject* /*factory*/)
 {
-    if (kind == DialogKind::ResearchTree)
+    switch (kind) {
+    case DialogKind::ResearchTree:
         return CreateResearchTreeScreen();
+    case DialogKind::Diplomacy:
+        return CreateAllianceDialog();
+    case DialogKind::Kind13:
+        return CreateGiftDialog(mode, &m_giftStep);
+    case DialogKind::ChangeScript:
+        return CreateChangeScriptDialog();
+    default:
+        break;
+    }
     if (kind != DialogKind::SaveLoad)
         return nullptr;
     TRefPtr<CSaveLoadDialog> dialog = ShowSaveLoadDialog(mode, -1, nullptr);
     if (!dialog)
         return nullptr;
     return new CSaveLoadScreenDialog(std::move(dialog));
+}
+
+IScreenDialog* CScreenControllerServices::CreateAllianceRequestDialog(int requester)
+{
+    return ::CreateAllianceRequestDialog(requester);
 }
 
 void CScreenServices::CloseResultsScreen() { ::CloseResultsScreen(); }

@@ -1,5 +1,7 @@
 #include "screens/video_screen.h"
 
+#include "interface/panels/credits_text_box.h"
+
 #include "core/text/resource_path.h"
 #include "interface/front_end/front_end.h"
 #include "interface/interface_host.h"
@@ -86,8 +88,8 @@ TRefPtr<FrontEndBackgroundWindow> MakeBackground(const char* picture, int32_t ba
 } // namespace
 
 // The scrolling text of the credits: a read-only, multi-line, centred edit box moved two pixels
-// a frame.
-class CCreditsBox : public CEditBox {
+// a frame, whose text fixes how far it scrolls.
+class CCreditsBox : public CCreditsTextBox {
 public:
     void ScrollTo(int32_t pixels) { SetOffsetY(pixels); }
 };

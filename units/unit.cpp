@@ -180,7 +180,8 @@ void CUnit::ResetStep(int tileX, int tileY, int layer)
     if (!IsAirUnit())
         m.targetMode = uint16_t((m.targetMode & ~3u) | (layer != 0 ? 3u : 0u));
     m.routeSteps = m.guideSteps = m.routeLevels = 0;
-    m_routeRegions.SetSize(0, -1, 1);
+    // Emptied, not freed: the next route reuses the room.
+    m_routeRegions.SetSize(0, -1, 0);
     ClearFlagBits(UnitFlag::Moving | UnitFlag::StepCommitted);
     m.makeWayPass = m.makeWayCost = 0;
     m.makeWayRequest = 0;

@@ -345,7 +345,7 @@ void CUnit::PlaceAt(const SMapPosition& position, int heading, CWorldPlayer* own
     m.targetTileY = uint8_t(position.TileY());
     m.targetMode = position.Layer() == 0 ? kRestingTargetLayer0 : kRestingTargetAbove;
     SetIdle(1);
-    m_routeRegions.SetSize(0, -1, 1);
+    m_routeRegions.SetSize(0, -1, 0);
     if (IsAirUnit())
         SetFlagBits(UnitFlag::StandsOnLayer);
     if (owner != nullptr) {
@@ -425,7 +425,7 @@ void CUnit::StartFalling(const SMapPosition& position, int heading)
     m.targetTileY = uint8_t(position.TileY());
     m.targetMode = position.Layer() == 0 ? kRestingTargetLayer0 : kRestingTargetAbove;
     SetIdle(1);
-    m_routeRegions.SetSize(0, -1, 1);
+    m_routeRegions.SetSize(0, -1, 0);
 }
 
 // --- step time and interpolation -----------------------------------------------------------------

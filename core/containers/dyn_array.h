@@ -176,6 +176,20 @@ public:
     // Releases every element and frees the storage.
     void RemoveAll() { SetSize(0, -1, 1); }
 
+    // Makes room for at least `capacity` elements without changing the count, so that later
+    // growth up to it does not allocate.
+    void Reserve(int32_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        const int32_t count = m_count;
+        const int32_t growStep = m_growStep;
+        m_growStep = 1; // exactly the room asked for
+        SetSize(capacity, -1, 0);
+        SetSize(count, -1, 0);
+        m_growStep = growStep;
+    }
+
     // Replaces element i (releasing the old one; counted pointers take a new reference).
     void SetAt(int32_t i, const T& value)
     {

@@ -348,7 +348,7 @@ void CGameInterface::SetCommandPanelMode(int advanced)
     CObjectRefArray* selection = *GetSelectionSlot();
     CGameObject* first = selection != nullptr ? selection->LiveAt(0) : nullptr;
     if (first != nullptr && first->GetOwner() != nullptr && first->GetOwner()->playerIndex == m_player.playerIndex)
-        CursorObjectQueries().BuildCommandList(m_commandList, *selection);
+        BuildCommandList(m_commandList, GetSelectionSlot(), 1);
     else
         m_commandList.Clear();
     ControllerServices().RefreshCommandPanels();

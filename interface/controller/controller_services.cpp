@@ -1,6 +1,7 @@
 #include "interface/controller/controller_services.h"
 
 #include "core/app/service_seam.h"
+#include "interface/controller/game_interface.h"
 #include "players/player.h"
 #include "players/profiles/profiles.h"
 #include "world/game/game_record.h"
@@ -18,22 +19,17 @@ IControllerServices& DefaultServices()
     return services;
 }
 
-std::u16string Widen(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
 } // namespace
 
 std::u16string IControllerServices::FormatClockText(int hours, int minutes)
 {
-    char text[24];
-    std::snprintf(text, sizeof(text), "%d:%02d", hours, minutes);
-    return Widen(text);
+    return CGameInterface::FormatClockText(hours, minutes);
 }
 
-std::u16string IControllerServices::FormatWindText(int strength, int32_t /*x*/, int32_t /*y*/)
+std::u16string IControllerServices::FormatWindText(int strength, int32_t x, int32_t y)
 {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%d", strength);
-    return Widen(text);
+    return CGameInterface::FormatWindText(strength, x, y);
 }
 
 void IControllerServices::RecordVideoName(const std::string& name) { Profiles().AddSeenVideo(name.c_str()); }

@@ -118,6 +118,8 @@ public:
     // --- what the order state and the actions ask of the panels ---
     // The command panel and the command list of an open command dialog show the new list.
     virtual void RefreshCommandPanels() {}
+    // The same panels only refresh their buttons (the list kept its entries).
+    virtual void RefreshCommandPanelButtons() {}
     // The construction panel's builder page shows the current builder anew (when it is shown).
     virtual void RefreshBuilderPage() {}
     // The templates of the construction panel's buildings page, in page order; and of its

@@ -136,6 +136,8 @@ void CGameInterface::AfterLoad()
         m_player.worldPlayer->SetInterface(this);
     ShowPauseState(GameServices().pacing->IsGamePaused() ? 1 : 0);
     PreloadRaceSoundSets();
+    if (m_placementCursor)
+        m_placementCursor->AfterStateLoaded();
 }
 
 int32_t CGameInterface::GetTicksSinceLastAction() { return ControllerGameTick() - m_player.lastActionTick; }

@@ -58,6 +58,9 @@ int32_t ControllerGameTick();
 
 constexpr uint32_t kGameInterfaceClassId = 0x104;
 
+// Whether the building's type carries equipment: a mount on one of its four mount places.
+bool CarriesEquipment(CGameObject* building);
+
 class CGameInterface : public CRefPersistent, public IGameInterface, public IControllerFrame {
 public:
     static constexpr uint32_t kClassId = kGameInterfaceClassId;
@@ -341,6 +344,12 @@ public:
     // unless its kind keeps it open (`selectionEmpty`: the selection has no live object).
     void UpdateOpenDialog(bool selectionEmpty);
     IScreenDialog* OpenDialog() const { return m_panels.openDialog.Get(); }
+    // The dialog (one reference added) replaces the open one, which is closed first.
+    void ReplaceOpenDialog(IScreenDialog* dialog)
+    {
+        CloseOpenDialog();
+        m_panels.openDialog = TRefPtr<IScreenDialog>(dialog);
+    }
 
     // --- formations and macro recording (actions/game_interface_recording.cpp) ---
     void CycleFormation();
@@ -469,6 +478,12 @@ public:
     {
         return m_toolbar.tooltips[world & 3][field % 3];
     }
+    // The console strip's wind text (the strength, then the sector the wind vector points
+    // from), the clock text of an hour 0..23 and a minute in the language's 12-hour form, and
+    // the question asked before a mission ends (game_interface_wind_clock.cpp).
+    static std::u16string FormatWindText(int speed, int32_t x, int32_t y);
+    static std::u16string FormatClockText(int hour, int minute);
+    static CRefWString GetEndMissionQuestion();
     // The clock and the wind are written again at the next update.
     void ForgetClockAndWind() { m_toolbar.ForgetClockAndWind(); }
 
@@ -485,6 +500,13 @@ public:
     // becomes the screen dialog.
     void ShowResultsScreen();
     CCommandList& GetCommandList() { return m_commandList; }
+    // The command list of the objects in the slot (game_interface_command_list.cpp): their own
+    // entries, the group entries of a selection of several, without the commands the mission
+    // disabled; `clear` clears the objects' change bits 8 to 10. Dead objects leave the list.
+    void BuildCommandList(CCommandList& list, CObjectRefArray** slot, int clear);
+    // Once a frame: the interface's list follows the first own selected object that changed
+    // (bit 9 rebuilds the list, bit 8 refreshes the entries' texts, pictures and mixed marks).
+    void UpdateCommandList();
     CDynArray<SSelectionGroup>& GetUnitGroups() { return m_groupState.groups; }
     CGameObject* GetKeptBuilder() const { return m_selection.Builder(m_player.currentWorld); }
     // The building panel's saved first entry of a page (world 0..3, page 0..4); 0 outside.
@@ -558,7 +580,22 @@ private:
     void ForgetWorld(CWorld* world, int index);
     void PeriodicChecks();
     void RegisterPlayerBanners();
+    // The entries shown for several objects are compared between the objects again: a command
+    // whose label or picture differs is marked mixed (the building case asks the first object's
+    // list).
+    void RefreshMixedEntries(bool building);
 };
+
+// The byte angle (256 to the turn, from the negative y axis towards the positive x axis) of a
+// wind vector, and the translation key of its compass sector.
+int32_t WindDirection(int32_t x, int32_t y);
+const char* WindDirectionKey(int32_t direction);
+// Removes dead objects from the front of the list until a live one leads; an emptied list is
+// deleted and the slot cleared.
+void DropDeadLeadingObjects(CObjectRefArray** slot);
+// The formation mode's label key and picture on the formation button.
+const char* FormationLabelKey(int32_t mode);
+int32_t FormationSkin(int32_t mode);
 
 // Queues one copy of the command per live target (dead entries leave the list), each with no
 // units.

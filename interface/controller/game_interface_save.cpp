@@ -1,6 +1,7 @@
 // The saved layout of the controller: one walk over the members in their saved order, run by a
 // writer or a reader, so that the two directions cannot drift apart.
 #include "interface/controller/game_interface.h"
+#include "interface/placement/placement_cursor.h"
 
 #include "core/containers/array_stream.h"
 #include "core/io/saved/object_stream.h"
@@ -80,6 +81,15 @@ public:
     {
         WriteValue(s, int32_t{0});
         WriteValue(s, int32_t{0});
+    }
+    // The placement cursor's block; a cursor that keeps none writes an idle cursor's.
+    void Cursor(IPlacementCursor* cursor)
+    {
+        if (cursor != nullptr && cursor->SaveState(&s) >= 0)
+            return;
+        CPlacementCursor idle;
+        if (idle.Save(s) == 0)
+            Fail(s);
     }
 
     CStream& s;
@@ -175,6 +185,15 @@ public:
         if (s.IsGood() && !texts.Load(s))
             Fail(s);
     }
+    void Cursor(IPlacementCursor* cursor)
+    {
+        if (!s.IsGood())
+            return;
+        if (cursor != nullptr && cursor->LoadState(&s) >= 0)
+            return;
+        CPlacementCursor idle;
+        idle.Load(s);
+    }
     // Records of a kind this program cannot read yet: only an empty array is accepted.
     void EmptyArray()
     {
@@ -224,7 +243,7 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     w.Word(m_countdowns.firstFrame); // 6
     w.Groups(m_groupState.groups);   // 7
     w.Word(m_groupState.lastMark);   // 8
-    // 9: the placement cursor, which keeps nothing between sessions yet.
+    w.Cursor(m_placementCursor.get()); // 9
     for (int32_t& state : m_commandStates) // 10
         w.Word(state);
     w.Word(m_player.lastActionTick); // 11

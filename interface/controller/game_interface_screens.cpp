@@ -25,7 +25,8 @@ constexpr int32_t kActionPause = 163;
 constexpr uint32_t kHideUnitDesigner = 0x02;
 constexpr uint32_t kHideUpgradeDesigner = 0x04;
 
-// Whether the building's type carries equipment: a mount on one of its four mount places.
+} // namespace
+
 bool CarriesEquipment(CGameObject* building)
 {
     const CTemplateRecord* record = ObjectServices::GetRecord(building->GetTemplateRef());
@@ -36,6 +37,8 @@ bool CarriesEquipment(CGameObject* building)
             return true;
     return false;
 }
+
+namespace {
 
 // Whether the key fires the shortcut action of a command number.
 bool KeyFires(IShortcutKeys& keys, int32_t command, uint32_t scanCode)

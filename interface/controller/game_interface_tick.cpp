@@ -218,6 +218,7 @@ void CGameInterface::Update(uint32_t /*flags*/)
     }
     if (m_placementCursor)
         m_placementCursor->Tick();
+    UpdateCommandList();
     if (m_selection.selectionRefresh != 0) {
         RefreshSelectionsAfterCommand();
         m_selection.ClearRefreshMarks();

@@ -8,6 +8,7 @@
 #include "objects/system/object_services.h"
 #include "world/tiles/cell_lists.h"
 #include "objects/game_object.h"
+#include "interface/panels/building_tooltip.h"
 #include "ui/tooltips/object_tooltip.h"
 #include "ui/toolkit.h"
 #include "units/unit.h"
@@ -24,16 +25,17 @@ constexpr int32_t kTooltipSkin = 19;
 class CToolkitObjectTooltip final : public IObjectTooltip {
 public:
     CToolkitObjectTooltip(int32_t x, int32_t y)
-        : m_box(TRefPtr<CObjectTooltip>::Adopt(new CObjectTooltip(Toolkit(), Toolkit().GetSkin(kTooltipSkin), x, y)))
+        : m_box(TRefPtr<CBuildingTooltip>::Adopt(
+              new CBuildingTooltip(Toolkit(), Toolkit().GetSkin(kTooltipSkin), x, y)))
     {
     }
     ~CToolkitObjectTooltip() override { m_box->Hide(); }
-    // The rest money of a building is not added yet: no object answers showMoney.
-    void SetText(const CRefWString& text, bool /*showMoney*/) override { m_box->Show(text); }
+    // A building's text gets its rest money, which follows the building while the text shows.
+    void SetText(const CRefWString& text, bool showMoney) override { m_box->Show(text, showMoney); }
     void Hide() override { m_box->Hide(); }
 
 private:
-    TRefPtr<CObjectTooltip> m_box;
+    TRefPtr<CBuildingTooltip> m_box;
 };
 
 ICursorObjectQueries g_defaultQueries;
@@ -74,7 +76,8 @@ void ICursorObjectQueries::FillCursorTable(CGameObject& object, CCommandStateSet
 
 CRefWString ICursorObjectQueries::TooltipText(CGameObject& object, bool* showMoney)
 {
-    *showMoney = false;
+    // The text of a building not yet paid adds the money still to pay for it.
+    *showMoney = BuildingRestMoney(&object) > 0;
     if (const CCommandable* unit = dynamic_cast<const CCommandable*>(&object))
         return unit->GetName();
     const CTemplateRecord* record = object.GetTemplateRecord();

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CGameObject;
+class CStream;
 class CWorld;
 class CWorldPlayer;
 
@@ -80,4 +81,10 @@ public:
     virtual void ToggleCommandSelection() {}
     virtual void ToggleExtendedCommandSelection() {}
     virtual void ToggleTunnelOverlay() {}
+    // The cursor's block of the saved game; -1 for a cursor that keeps none (the controller then
+    // writes and reads the block of an idle cursor in its place).
+    virtual int SaveState(CStream* /*stream*/) { return -1; }
+    virtual int LoadState(CStream* /*stream*/) { return -1; }
+    // After the whole game was read: the marks are drawn again.
+    virtual void AfterStateLoaded() {}
 };

@@ -1,6 +1,8 @@
 #include "interface/panels/bottom_panel.h"
 
+#include "interface/controller/options/interface_options.h"
 #include "interface/interface_host.h"
+#include "interface/panels/group_shortcut_list.h"
 #include "interface/interface_state.h"
 #include "interface/panels/panel_controller.h"
 #include "interface/session/pause_notice.h"
@@ -19,9 +21,43 @@ constexpr uint32_t kMessageTimer = 275;
 
 } // namespace
 
-CBottomPanel::CBottomPanel() : CCommandPanel(&m_held) { SetParent(this); }
+CBottomPanel::CBottomPanel() : CCommandPanel(&m_held), m_lastShowGroupsDialog(PanelOptions().showGroupsDialog)
+{
+    SetParent(this);
+}
 
-CBottomPanel::~CBottomPanel() = default;
+CBottomPanel::~CBottomPanel() { EndGroupList(); }
+
+void CBottomPanel::MakeGroupList()
+{
+    EndGroupList();
+    TRefPtr<CGroupShortcutList> list = TRefPtr<CGroupShortcutList>::Adopt(new CGroupShortcutList);
+    if (list->Create(this) != 0)
+        m_groupList = list;
+}
+
+void CBottomPanel::EndGroupList()
+{
+    if (!m_groupList)
+        return;
+    m_groupList->EndDialog(-1);
+    m_groupList = TRefPtr<CGroupShortcutList>();
+}
+
+int32_t CBottomPanel::GetGroupListHeight() const { return m_groupList ? m_groupList->GetRect().Height() : 0; }
+
+int CBottomPanel::RefreshGroupShortcuts(int kind) { return m_groupList ? m_groupList->Refresh(0) : kind; }
+
+void CBottomPanel::FollowWithGroupList()
+{
+    if (!m_groupList)
+        return;
+    int32_t x = 0, y = 0;
+    m_groupList->ComputePosition(this, &x, &y);
+    if (x == m_groupList->GetRect().left && y == m_groupList->GetRect().top)
+        return;
+    m_groupList->OffsetBy(x - m_groupList->GetRect().left, y - m_groupList->GetRect().top);
+}
 
 int CBottomPanel::Create(const SUiRect& rect, bool shown, CSkin* skin)
 {
@@ -31,6 +67,11 @@ int CBottomPanel::Create(const SUiRect& rect, bool shown, CSkin* skin)
         return 0;
     m_seenChanges = PanelController().SelectionChangeCount();
     Layout();
+    m_lastShowGroupsDialog = PanelOptions().showGroupsDialog;
+    if (m_lastShowGroupsDialog != 0)
+        MakeGroupList();
+    else
+        EndGroupList();
     return 1;
 }
 
@@ -43,9 +84,27 @@ void CBottomPanel::UpdateSelectionPanel()
         SelectPanelView(0);
     }
     CCommandPanel::UpdateSelectionPanel();
+    const int32_t option = PanelOptions().showGroupsDialog;
+    if (option != m_lastShowGroupsDialog) {
+        m_lastShowGroupsDialog = option;
+        if (option != 0 && !m_groupList)
+            MakeGroupList();
+        else if (option == 0)
+            EndGroupList();
+    }
+    if (m_groupList) {
+        FollowWithGroupList();
+        m_groupList->Refresh(0);
+    }
 }
 
-int CBottomPanel::SelectPanelView(int force) { return CCommandPanel::SelectPanelView(force); }
+int CBottomPanel::SelectPanelView(int force)
+{
+    const int result = CCommandPanel::SelectPanelView(force);
+    if (m_groupList)
+        m_groupList->Refresh(0);
+    return result;
+}
 
 int32_t BottomPanelProc(CDialog* window, uint32_t message, int32_t wparam, int32_t lparam)
 {
@@ -63,6 +122,7 @@ int32_t BottomPanelProc(CDialog* window, uint32_t message, int32_t wparam, int32
             return 1;
         return DefaultDialogProc(window, message, wparam, lparam);
     case kMessageEnded:
+        panel->EndGroupList();
         panel->SelectionPanelCommand(message, wparam, lparam);
         return 1;
     case kMessageSlideFinished:

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class CGameObject;
+class CGroupShortcutList;
 
 class CBottomPanel : public CDialog, public CCommandPanel {
 public:
@@ -32,8 +33,25 @@ public:
 
     void UpdateSelectionPanel() override;
     int SelectPanelView(int force) override;
+    int32_t GetDialogKind() const { return 1; }
+    // The group shortcut list follows the window (each frame, when the window moved).
+    void FollowWithGroupList();
+
+    // The group shortcut strip above the panel (null while "ShowGroupsDialog" is off) and its
+    // height, 0 without one.
+    CGroupShortcutList* GetGroupShortcuts() const { return m_groupList.Get(); }
+    int32_t GetGroupListHeight() const;
+    // After the controller changed a group: the strip shows the groups anew.
+    int RefreshGroupShortcuts(int kind);
+    // The strip is ended and let go (the panel's window ends).
+    void EndGroupList();
 
 private:
+    // Makes the strip in place of one held before.
+    void MakeGroupList();
+
+    TRefPtr<CGroupShortcutList> m_groupList;
+    int32_t m_lastShowGroupsDialog = 0;
     // The object the panel describes (one reference).
     TRefPtr<CGameObject> m_held;
     uint32_t m_seenChanges = 0;

@@ -106,6 +106,8 @@ public:
     // 1: page buttons that cannot be used stay visible but disabled.
     virtual int KeepsPageButtons() { return 1; }
 
+    // The command list the buttons show (the properties window's own list of one object).
+    void UseCommandList(CCommandList* list) { m_commandList = list; }
     // The dialog that receives the children (the deriving window's own dialog part).
     void SetParent(CDialog* parent) { m_parent = parent; }
     CDialog* GetParent() const { return m_parent; }

@@ -5,6 +5,7 @@
 #include "interface/placement/placement_cursor.h"
 
 #include "interface/placement/tile_marks.h"
+#include "objects/game_object.h"
 
 void CPlacementCursor::MarkAllGroups(int draw)
 {
@@ -14,6 +15,9 @@ void CPlacementCursor::MarkAllGroups(int draw)
 
 void CPlacementCursor::MarkGroup(SOrderMarkGroup& group, int draw)
 {
+    // A selected builder's orders show in its selection group.
+    if (group.kind == eOrderGroupBuilder && group.object && group.object->HasFlags(ObjectFlag::Selected))
+        return;
     for (SOrderMark& mark : group.marks)
         MarkOrder(mark, draw, group.kind == eOrderGroupBuilder);
 }

@@ -67,4 +67,6 @@ struct SOrderMarkGroup {
     int32_t queueLength = -1;
     int32_t repeat = 0;
     std::vector<SOrderMark> marks;
+    // Not saved: the object's current command when the marks were made (0 none).
+    TRefPtr<CCommand> current;
 };

@@ -472,9 +472,8 @@ void CPlacementCursor::Update()
     if (m_updateCountdown-- > 0)
         return;
     m_updateCountdown = m_allOrdersShown == 1 ? kUpdatePeriodAllOrders : kUpdatePeriodBuildOrders;
-    if (UpdateOrderGroups() != 0) {
-        MarkAllGroups(0);
-        RedrawOverlays();
+    if (const int flags = UpdateOrderGroups(); flags != 0) {
+        RedrawAfterChange(flags);
         return;
     }
     if ((m_kind == ePlacementWideBridge && m_state == ePlacementWideBridgeFirst) ||
@@ -483,13 +482,6 @@ void CPlacementCursor::Update()
         if (ClampedViewRect(&view))
             RefreshCandidates(view);
     }
-}
-
-int CPlacementCursor::UpdateOrderGroups()
-{
-    // The groups are kept in step with the objects' queues by the order marks; the flags say
-    // whether marks were added (1) or removed (2). Groups that nobody changes need no redraw.
-    return 0;
 }
 
 void CPlacementCursor::RedrawOverlays(bool orderMarks)

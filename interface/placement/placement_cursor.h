@@ -26,7 +26,9 @@
 #include <memory>
 #include <vector>
 
+class CCommand;
 class CGameObject;
+class CStream;
 class CWorld;
 class CWorldPlayer;
 class IPlacementHost;
@@ -52,6 +54,14 @@ public:
     void OnWorldRemoved(CWorld* world);
     // After a saved game was read: the palette, the overlays that are on, the test at the mouse.
     void AfterLoad();
+    // The cursor's block of the saved game (placement_cursor_save.cpp); 1 when the stream is still
+    // good. A damaged block (positions off the grid, layers other than 0 and 1, unknown kinds or
+    // states) refuses the stream and leaves the cursor idle without order marks.
+    int Save(CStream& stream);
+    int Load(CStream& stream);
+    int SaveState(CStream* stream) override { return Save(*stream); }
+    int LoadState(CStream* stream) override { return Load(*stream); }
+    void AfterStateLoaded() override { AfterLoad(); }
 
     // --- starting a placement (layer mode 1 surface, 2 tunnel level, 3 both) ---
     void StartPointPlacement(uint8_t layerMode, int32_t pointMark);
@@ -154,6 +164,28 @@ public:
     void MarkAllGroups(int draw);
     void MarkGroup(SOrderMarkGroup& group, int draw);
     void MarkOrder(SOrderMark& mark, int draw, bool builderGroup);
+    // --- keeping the order marks in step with the objects (order_mark_sync.cpp); the change
+    // flags: 1 marks added, 2 marks removed ---
+    int SyncSelectionGroups(bool buildersAdded);
+    int AddBuilderGroups();
+    void FillUnitGroup(CGameObject* unit, SOrderMarkGroup& group, int32_t kind);
+    void FillBuildingGroup(CGameObject* building, SOrderMarkGroup& group);
+    // The mark of a command of the unit (current or queued); false when it shows none.
+    bool MakeCommandMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out);
+    int SyncUnitGroup(SOrderMarkGroup& group);
+    int SyncAssemblyPointMark(SOrderMarkGroup& group);
+    void RedrawAfterChange(int flags);
+    void ToggleOrderMarks();
+    void ToggleAllOrders();
+    void OnBuilderAdded(CGameObject* object);
+    void OnBuilderRemoved(CGameObject* object);
+    bool AreAllOrdersShown() const { return m_allOrdersShown != 0; }
+    // The controller's names of the same.
+    void OnSelectionChanged() override { RedrawAfterChange(SyncSelectionGroups(false)); }
+    void ToggleCommandSelection() override { ToggleOrderMarks(); }
+    void ToggleExtendedCommandSelection() override { ToggleAllOrders(); }
+    void OnObjectAdded(CGameObject* unit) override { OnBuilderAdded(unit); }
+    void OnObjectRemoved(CGameObject* unit) override { OnBuilderRemoved(unit); }
     // The overlays below the placement's own marks, drawn again in their order: discs, tunnels
     // and (with `orderMarks`) the order marks.
     void RedrawOverlays(bool orderMarks = true);
@@ -198,6 +230,11 @@ private:
     void RefreshCandidates(const STileRect& view);
     // The order-mark groups brought up to date; the change flags (1 added, 2 removed).
     int UpdateOrderGroups();
+    bool IsLoadedStateValid() const;
+    // The object is alive in a world, and in the cursor's world when it has an owner.
+    bool LiesInWorld(CGameObject* object) const;
+    // A selected object whose orders are shown.
+    bool IsShownObject(CGameObject& object);
     // placement_test.cpp: the tests of each kind.
     uint8_t CheckPoint(const STilePosition& at);
     uint8_t CheckLine(const STilePosition& at);

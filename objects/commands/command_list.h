@@ -59,6 +59,10 @@ public:
     int32_t Find(int32_t command) const;
     // Merges one contributor's entry into the list.
     void Update(const CCommandListEntry& entry);
+    // Appends the entry as it is (no merge); its index.
+    int32_t Add(const CCommandListEntry& entry) { return m_entries.Add(entry); }
+    // Takes entry `index` out (its texts released), the others keeping their order.
+    void RemoveAt(int32_t index) { m_entries.RemoveAt(index); }
     // Releases the texts of every entry and empties the list; the storage stays.
     void Clear();
     // Moves entry `index` to the end of the list, the others keeping their order.

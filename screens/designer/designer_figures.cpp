@@ -73,8 +73,7 @@ void CUnitDesignerDialog::UpdatePreviewAndFigures(bool reloadMeshes)
     ShowBodyFigures(1, hp, shield, armour, speed);
     ShowWeaponFigures(1, figures);
     if (IsBuildingMode()) {
-        // The price of an upgrade belongs with the building upgrade; until it is ordered it is 0.
-        ShowCost(1, 0);
+        ShowCost(1, GetUpgradeCost());
         ShowBuildTime(0, -1);
         return;
     }

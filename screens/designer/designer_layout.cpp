@@ -285,6 +285,16 @@ void CUnitDesignerDialog::BuildUnitDesigner()
         m_edit.awaitingDesign = 0;
         m_edit.awaitedDesignId = -1;
         StartNewDesignRadio();
+    } else {
+        // The strip of the upgradable objects, and the building the designer was opened for.
+        RefreshUpgradableList(false);
+        if (CGameObject* building = DesignerBuilding().Get()) {
+            const int32_t index = UpgradableObjects().IndexOf(building);
+            m_edit.selectedIndex = index;
+            ShowBuilding(index);
+            CheckVisibleSelection();
+            LoadFromBuilding(building);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "objects/system/object_services.h"
 #include "players/tech/player_tech.h"
 
+#include <algorithm>
+
 int32_t StripButtonOfElement(int32_t element, int32_t count, int32_t visible, int32_t first)
 {
     if (element < 0 || element >= count || visible <= 0)
@@ -171,4 +173,22 @@ CRefWString FormatBuildTime(int32_t ticks, uint32_t gameRate)
     if (seconds > 59)
         return Formatted("translateConstructorTimeMin", {seconds / 60});
     return Formatted("translateConstructorTimeSec", {seconds});
+}
+
+int32_t CycleCommandOption(CPairArray& options, int32_t number, int32_t optionCount)
+{
+    if (optionCount <= 0)
+        return 0;
+    // Kept sorted by command number: the first pair not below the number.
+    int32_t at = 0;
+    while (at < options.GetCount() && options[at].first < number)
+        ++at;
+    if (at == options.GetCount() || options[at].first != number)
+        options.InsertAt(at, SDesignPair{number, 0});
+    SDesignPair& pair = options[at];
+    pair.second = (std::max(pair.second, 0) + 1) % optionCount;
+    const int32_t option = pair.second;
+    if (option == 0)
+        options.RemoveAt(at);
+    return option;
 }

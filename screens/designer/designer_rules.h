@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class CPairArray;
+
 class CTemplateRecord;
 class CUnitDesignEntry;
 struct SDesignFigures;
@@ -67,3 +69,10 @@ CRefWString FormatCostFigure(int32_t cost);
 CRefWString FormatBuildTime(int32_t ticks, uint32_t gameRate);
 // A damage shown from two parts: the one that is set, their sum when both are, -1 when neither.
 int32_t CombineDamage(int32_t first, int32_t second);
+
+// A click on a command of the design steps its default option: the pair of the command's number
+// (inserted in number order at option 0 when missing) takes the next of its `optionCount`
+// options, and leaves the list again when it comes back to option 0, so that an unchanged design
+// still equals the one it was loaded from. Answers the new option (0 for a command without
+// options, which is never cycled).
+int32_t CycleCommandOption(CPairArray& options, int32_t number, int32_t optionCount);

@@ -3,6 +3,8 @@
 
 #include "screens/designer/unit_designer_dialog.h"
 
+#include "screens/designer/designer_rules.h"
+
 #include "core/text/format.h"
 #include "core/text/translate_callback.h"
 #include "interface/controller/controller_services.h"
@@ -58,6 +60,7 @@ bool KeyHeld(uint8_t left, uint8_t right)
     return input != nullptr && (input->IsKeyDown(left) || input->IsKeyDown(right));
 }
 bool ShiftHeld() { return KeyHeld(0x2A, 0x36); }
+bool CtrlKeyHeld() { return KeyHeld(0x1D, 0x9D); }
 
 bool GamePaused()
 {
@@ -184,6 +187,12 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
         case DesignerItem::ElementForward:
             ScrollElementsForward(page1);
             return 1;
+        case DesignerItem::BuildingBack:
+            ScrollBuildingsBack(page1);
+            return 1;
+        case DesignerItem::BuildingForward:
+            ScrollBuildingsForward(page1);
+            return 1;
         case DesignerItem::SecondaryAction:
             if (m_edit.addEnabled != 0 && m_edit.updateEnabled != 0)
                 AddDesignToList();
@@ -196,9 +205,12 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
                     AddDesignToList();
             } else if (m_edit.updateEnabled != 0 && IsUnitMode()) {
                 UpdateDesign();
+            } else if (m_edit.updateEnabled != 0) {
+                ApplyUpgrade();
             }
             return 1;
         case DesignerItem::Preview:
+            OnPreviewClicked();
             return 1;
         case DesignerItem::NewDesign:
             NewDesign();
@@ -259,11 +271,16 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
         } else if (id >= DesignerItem::Radio0 && id < DesignerItem::Radio0 + GetRadioCount()) {
             m_edit.currentRadioItem = id - DesignerItem::Radio0;
             ShowRadioItem();
+        } else if (id >= DesignerItem::Building0 && id < DesignerItem::Building0 + GetBuildingButtonCount()) {
+            SelectBuilding(id - DesignerItem::Building0, CtrlKeyHeld(), false);
         } else if (id >= DesignerItem::Element0 && id < DesignerItem::Element0 + GetElementButtonCount()) {
             PickElementButton(id - DesignerItem::Element0, false);
         } else if (id >= DesignerItem::Command0 &&
                    id < DesignerItem::Command0 + static_cast<int32_t>(m_edit.commands.size())) {
-            // Cycling the options of a command belongs with the command list, which stays empty.
+            const SDesignerCommand& command = m_edit.commands[size_t(id - DesignerItem::Command0)];
+            CycleCommandOption(m_edit.editedEntry.extraPairs, command.number, int32_t(command.options.size()));
+            ShowCommandPage(m_edit.firstCommand);
+            CheckEditedDesign();
         }
         return 1;
     }
@@ -464,6 +481,7 @@ void CUnitDesignerDialog::UpdateDesigner()
         }
         return;
     }
+    UpdateBuildingBars();
     if (player->money != m_edit.shownMoney) {
         m_edit.shownMoney = player->money;
         if (m_moneyText) {
@@ -472,6 +490,35 @@ void CUnitDesignerDialog::UpdateDesigner()
             m_moneyText->SetText(text);
         }
     }
+}
+
+void CUnitDesignerDialog::OnPreviewClicked()
+{
+    if (m_edit.addEnabled != 0) {
+        AddDesignToList();
+        return;
+    }
+    if (m_edit.updateEnabled != 0) {
+        if (IsBuildingMode())
+            ApplyUpgrade();
+        else
+            UpdateDesign();
+        return;
+    }
+    if (IsBuildingMode()) {
+        if (m_edit.selectedIndex != -1)
+            ShowBuilding(m_edit.selectedIndex);
+        return;
+    }
+    // A listed design: its page comes forward with the design in view.
+    if (m_edit.editState != DesignerEdit::ListedDesign)
+        return;
+    CDesignTabPanel* page = GetPage(m_edit.selectedPage);
+    if (page == nullptr)
+        return;
+    if (page != CurrentPage())
+        SwitchToPage(m_edit.selectedPage);
+    page->ScrollToEntry(m_edit.selectedIndex);
 }
 
 void CUnitDesignerDialog::UpdatePausedInfo()

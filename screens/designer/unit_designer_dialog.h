@@ -270,6 +270,34 @@ public:
     // Clears the check mark and the checked button of the selected design.
     void ClearDesignSelection();
 
+    // A click on the preview: adds or updates the edit when it can be, else shows the current
+    // building in its strip or the selected design in its page.
+    void OnPreviewClicked();
+
+    // --- the building strip and the upgrade (designer_buildings.cpp) ---
+    // Lists the upgradable objects again and remakes the strip; keep: the multi-selection keeps
+    // what is still listed (else it is made again from the current building).
+    void RefreshUpgradableList(bool keep);
+    void FillBuildingStrip(int32_t first);
+    void ClearBuildingStrip();
+    void UpdateBuildingArrows();
+    // A click on cell `cell`: with sameEquipment (Ctrl) every listed building of the same
+    // equipment joins; with keep the multi-selection stays; the building is loaded.
+    void SelectBuilding(int32_t cell, bool sameEquipment, bool keep);
+    void ScrollBuildingsBack(int page);
+    void ScrollBuildingsForward(int page);
+    void ShowBuilding(int32_t index);
+    void LoadFromBuilding(CGameObject* building);
+    void SelectSameBuildings(CGameObject* building);
+    // The price of the edit's change over the current building and the multi-selection.
+    int32_t GetUpgradeCost();
+    // Orders the change for every building concerned; nothing when nothing changes.
+    void ApplyUpgrade();
+    // The per-frame HP and shield bars.
+    void UpdateBuildingBars();
+    int32_t GetBuildingButtonCount() const;
+    CAnimButton* GetBuildingButton(int32_t cell) const;
+
     // --- what the dialog holds ---
     const SEdit& Edit() const { return m_edit; }
     SEdit& MutableEdit() { return m_edit; }
@@ -295,6 +323,17 @@ public:
 private:
     friend class CDesignTabPanel;
 
+    // The controls of the building strip's cells and the values their bars show.
+    struct SBuildingStrip {
+        std::vector<TRefPtr<CAnimButton>> buttons;
+        std::vector<TRefPtr<CStaticText>> names;
+        std::vector<TRefPtr<CStaticText>> states;
+        std::vector<TRefPtr<CProgressBar>> hpBars;
+        std::vector<TRefPtr<CProgressBar>> shieldBars;
+        std::vector<int32_t> lastHp;
+        std::vector<int32_t> lastShield;
+    };
+
     void CleanUp();
     void ReleaseTooltips(std::vector<TRefPtr<CAttachedText>>& tooltips);
     void SetControlText(int32_t id, const CRefWString& text);
@@ -313,6 +352,10 @@ private:
     void CreateDesignListButtons(const SUiRect& area);
     void CreateNewDesignButton(const SUiRect& square);
     void AddFixedTooltip(CUIElement* control, const CRefWString& text);
+    // designer_buildings.cpp
+    void AddBuildingCell(int32_t cell, CGameObject* object);
+    // Checks the buttons of the visible selected buildings, unchecks the others.
+    void CheckVisibleSelection();
     // designer_element_strip.cpp
     void AddElementButton(int32_t column, int32_t row, int32_t element);
     int32_t OfferedCount() const { return static_cast<int32_t>(m_edit.elementRefs.size()); }
@@ -344,6 +387,7 @@ private:
     std::vector<TRefPtr<CButton>> m_commandButtons;
     std::vector<TRefPtr<CAttachedText>> m_commandTooltips;
     std::vector<TRefPtr<CDesignTabPanel>> m_pages;
+    SBuildingStrip m_buildingStrip;
 };
 
 // The dialog procedure of the designer.

@@ -60,16 +60,6 @@ void SetInterfaceFlag(uint32_t flag, bool on)
 
 void SelectCameraPreset() { Cameras().ApplyCameraProfile(InterfaceState().Has(kInterfaceAutoZoom) ? 1 : 0); }
 
-void ApplyGamma(float red, float green, float blue)
-{
-    SRenderState& state = RenderState();
-    state.gammaRed = red;
-    state.gammaGreen = green;
-    state.gammaBlue = blue;
-    if (state.gammaSupported != 0 && RendererTable().SetGamma != nullptr)
-        RendererTable().SetGamma(red, green, blue);
-}
-
 // The speed request: the tick rate, except in a network game, whose peers keep the rate they
 // agreed on.
 void RequestGameRate(int32_t rate)
@@ -142,6 +132,32 @@ SOptionsBlock SanitizeOptions(const SOptionsBlock& in)
                             &b.briefingVolume})
         *volume = ClampVolume(*volume);
     return b;
+}
+
+void SetLiveGamma(float red, float green, float blue)
+{
+    SRenderState& state = RenderState();
+    state.gammaRed = red;
+    state.gammaGreen = green;
+    state.gammaBlue = blue;
+    if (state.gammaSupported != 0 && RendererTable().SetGamma != nullptr)
+        RendererTable().SetGamma(red, green, blue);
+}
+
+void SetLiveTunnelLight(float light) { TerrainScene().environment.tunnelAmbient = {light, light, light}; }
+
+void SetLiveMouseSensitivity(float sensitivity)
+{
+    if (CInput* input = InterfaceInput())
+        input->m_sensitivity = sensitivity;
+}
+
+void SetLiveMusicVolume(int32_t volume)
+{
+    if (CSoundEngine* engine = SoundEngine()) {
+        engine->Variables().trackVolume = volume;
+        engine->RefreshMusicLevel(eMusicGameTrack);
+    }
 }
 
 void SetDetailsLevel(int32_t level)
@@ -241,8 +257,8 @@ void ApplyOptions(SOptionsBlock& block)
         engine->Variables().generalVolume = b.masterVolume;
     // 4 to 8: drawing, the game speed and the autosave period.
     SetDetailsLevel(b.detailsLevel);
-    ApplyGamma(b.gamma[0], b.gamma[1], b.gamma[2]);
-    TerrainScene().environment.tunnelAmbient = {b.tunnelAmbient, b.tunnelAmbient, b.tunnelAmbient};
+    SetLiveGamma(b.gamma[0], b.gamma[1], b.gamma[2]);
+    SetLiveTunnelLight(b.tunnelAmbient);
     RequestGameRate(b.gameSpeed);
     AutoSaveSettings().minutes = b.autosavePeriod;
     // 9 to 11: the toolbar position, the selection, the mouse and the scheme.
@@ -301,7 +317,7 @@ void ResetOptionsToDefaults()
     if (engine != nullptr)
         engine->Variables().generalVolume = 128;
     SetDetailsLevel(1);
-    ApplyGamma(1.0f, 1.0f, 1.0f);
+    SetLiveGamma(1.0f, 1.0f, 1.0f);
     TerrainScene().environment.tunnelAmbient = {0.3f, 0.3f, 0.3f};
     RequestGameRate(20);
     AutoSaveSettings().minutes = 5;

@@ -53,6 +53,14 @@ void ApplyOptions(SOptionsBlock& block);
 void ResetOptionsToDefaults();
 void SetDetailsLevel(int32_t level);
 
+// The live settings the settings dialog previews while its sliders move and puts back on Cancel:
+// the gamma (sent to the renderer when it supports gamma), the light in tunnels (all three
+// components), the mouse sensitivity and the music volume (the playing game music follows).
+void SetLiveGamma(float red, float green, float blue);
+void SetLiveTunnelLight(float light);
+void SetLiveMouseSensitivity(float sensitivity);
+void SetLiveMusicVolume(int32_t volume);
+
 // The effective music volume of a track source (0 game music, 1 movie track, 2 interface track)
 // for the volumes.
 int32_t EffectiveMusicVolume(int32_t source, int32_t masterVolume, int32_t musicVolume, int32_t movieVolume,

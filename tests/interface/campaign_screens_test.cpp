@@ -7,6 +7,7 @@
 #include "core/io/files/file_system.h"
 #include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
+#include "interface/controller/controller_services.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/interface_mode.h"
 #include "interface/player_script_host.h"
@@ -120,6 +121,32 @@ TEST(CampaignScreensTest, TheTabbedPanelSwitchesToTheTab)
     scope.state.listPanel = TRefPtr<CDialog>();
     scope.toolkit.FreeInterfaceStyle();
     FileSystem().Reset();
+}
+
+
+// The controller's screens as a test sees them: the videos it finds and shows.
+class CVideoServices : public IControllerServices {
+public:
+    bool VideoFileExists(const std::string& file) override { return file == "intro0.twv"; }
+    void RecordVideoName(const std::string& name) override { seen.push_back(name); }
+    void ShowVideoScreen(const std::string& name) override { shown.push_back(name); }
+    std::vector<std::string> seen, shown;
+};
+
+TEST(CampaignScreensTest, ACampaignsVideoPlaysWhenItsFileIsThere)
+{
+    SViewportScope scope;
+    scope.AddWorld(0);
+    scope.MakeController();
+    CVideoServices services;
+    SetControllerServices(&services);
+    CInterfaceCampaignScreens screens;
+    screens.ShowVideo("intro0", "", 0);
+    screens.ShowVideo("missing", "", 0);
+    screens.ShowVideo("", "", 0);
+    EXPECT_EQ(services.shown, (std::vector<std::string>{"intro0"}));
+    EXPECT_EQ(services.seen, (std::vector<std::string>{"intro0"})) << "the profile notes the video as seen";
+    SetControllerServices(nullptr);
 }
 
 } // namespace

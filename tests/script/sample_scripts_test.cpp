@@ -65,7 +65,7 @@ struct SCampaignCalls {
     static inline std::vector<std::string> music; // the tracks asked for
     static inline int32_t gameTime = 0;
 
-    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421, 425, 415};
+    static constexpr int kSetUpBuiltins[] = {2223, 2221, 2226, 433, 422, 421, 425, 415, 2218, 2243, 2244, 2224, 2219};
 
     SCampaignCalls()
     {
@@ -214,23 +214,33 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     // The bar's first text field goes to the mission (interface part 0x200000).
     EXPECT_EQ(SCampaignCalls::setUp,
               (std::vector<std::string>{"CreatePlayer 0 1 0", "CreatePlayer 1 1 1", "SetPlayerSideColor 1 3",
-                                        "SetMissionSetMask 1", "ShowInterfaceParts 2097152 1"}));
+                                        "SetMissionSetMask 1", "ShowInterfaceParts 2097152 1", "SetCampaignValue 1"}));
     SCampaignCalls::setUp.clear();
     StepScriptInstance(campaign);
     EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
     EXPECT_TRUE(SCampaignCalls::setUp.empty()) << "the first state waits 10 ticks";
     for (int i = 0; i < 10; ++i)
         StepScriptInstance(campaign);
-    // With the mission in play: the commander's interface, an eighth of a turn, the morning.
+    // With the mission in play: the commander's interface, an eighth of a turn, the morning; then
+    // the ridge joins the missions, both are open on the mission globe (the training marked as
+    // played) and the next mission is left to the player.
     EXPECT_EQ(SCampaignCalls::setUp,
               (std::vector<std::string>{"SetLocalPlayer 0 0", "SetCamera -1 -1 -1 32 -1 1 0", "SetGameTime 80",
-                                        "GetGameTime"}));
+                                        "GetGameTime", "SetMissionState 0 1", "SetMissionFlagA 0 1",
+                                        "SetMissionFlagB 0 1", "SetMissionState 1 0", "SetMissionFlagA 1 1",
+                                        "SetMissionFlagB 1 1", "SetCampaignButton 1"}));
+    EXPECT_EQ(SCampaignCalls::missions,
+              (std::vector<std::string>{"0 Training TrainingMission translateMissionTraining 1",
+                                        "1 Ridge TrainingMission translateMissionRidge 1"}));
     SCampaignCalls::setUp.clear();
     for (int i = 0; i < 40; ++i)
         StepScriptInstance(campaign);
     EXPECT_TRUE(SCampaignCalls::setUp.empty()) << "once";
 
+    // The mission chosen on the globe takes world slot 0; an unknown one is refused.
+    EXPECT_EQ(CallScriptEvent1(campaign, 0, 5), 0u);
     EXPECT_EQ(CallScriptEvent1(campaign, 0, 1), 1u);
+    EXPECT_EQ(SCampaignCalls::starts, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
     EXPECT_EQ(campaign->GetVariableWord(kMission), 1u);
     EXPECT_EQ(campaign->GetVariableWord(kState), 1u);
     EXPECT_EQ(CallScriptEvent2(campaign, 2, 1, 0), 1u);
@@ -240,7 +250,7 @@ TEST(SampleScripts, TrainingCampaignFollowsItsMission)
     // A campaign that has played its mission starts no other.
     for (int i = 0; i < 11; ++i)
         StepScriptInstance(campaign);
-    EXPECT_EQ(SCampaignCalls::starts.size(), 1u);
+    EXPECT_EQ(SCampaignCalls::starts.size(), 2u);
     EXPECT_EQ(SCampaignCalls::music.size(), 1u);
     DestroyScriptInstance(campaign);
     EXPECT_TRUE(script.errors.empty());

@@ -462,7 +462,7 @@ int32_t CUnit::GuidedMoveStep(int tileX, int tileY, int* entryZ, int* exitZ, int
 void CUnit::RebuildAirRoute(int tileX, int tileY)
 {
     SUnitMotion& m = m_motion;
-    m_routeRegions.SetSize(0, -1, 1);
+    m_routeRegions.SetSize(0, -1, 0);
     m.routeTargetTileX = m.targetTileX;
     m.routeTargetTileY = m.targetTileY;
     ReleasePlannedLevels(tileX, tileY, GetLevelRadius());

@@ -452,7 +452,7 @@ int CUnit::PlanGroundStep()
             m.targetTileY = m.routeTargetTileY = uint8_t(tileY);
             m.targetMode = uint16_t((m.targetMode & ~3u) | (layer != 0 ? 3u : 0u));
         }
-        m_routeRegions.SetSize(0, -1, 1);
+        m_routeRegions.SetSize(0, -1, 0);
         break;
     default:
         break;

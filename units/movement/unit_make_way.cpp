@@ -422,13 +422,13 @@ int CUnit::PerformMakeWay(int requesterCost, int requesterCode)
         if (other != nullptr && other != this)
             other->PerformMakeWay(requesterCost, action);
         WaitForNextBlocker();
-        m_routeRegions.SetSize(0, -1, 1);
+        m_routeRegions.SetSize(0, -1, 0);
         return stepTime;
     }
     queue |= RouteSteps::StepAside;
     m.routeSteps = m.guideSteps = queue;
     SetFlagBits(UnitFlag::LiftPending);
-    m_routeRegions.SetSize(0, -1, 1);
+    m_routeRegions.SetSize(0, -1, 0);
     const int plane = GetMovementClass() & 1;
     CPathRegion* here = PathRegionAt(x, y, layer, plane);
     CPathRegion* there = PathRegionAt(nx, ny, layer, plane);

@@ -295,16 +295,13 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
     return best != 0xFFFF ? goal->searchCost : 0;
 }
 
-constexpr int32_t kFirstPathRoom = 32;
-
 void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& path, uint32_t& passageBits)
 {
     passageBits = 0;
     // Emptied, not freed: a unit's path keeps its storage from search to search, and has room
     // for a long path from its first search on.
-    if (path.GetCapacity() < kFirstPathRoom)
-        path.SetSize(kFirstPathRoom);
     path.SetSize(0, -1, 0);
+    path.Reserve(kRegionPathRoom);
     if (!WasReached(start) || !WasReached(goal))
         return;
     path.Add(goal);

@@ -34,6 +34,9 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
 // start to goal; bit k of `passageBits` tells whether the link from path[k] to path[k + 1] is a
 // passage. The path is left empty when goal was not reached.
 void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& path, uint32_t& passageBits);
+// The room a unit's region path has from its first search on, so that later searches and shared
+// plans reuse it instead of allocating in the game step.
+inline constexpr int32_t kRegionPathRoom = 64;
 // Among the regions (of the plane) of the nine tiles around (x, y) on the layer that the last
 // search reached, the one of least cost; none when there is none.
 CPathRegion* FindReachedRegionNear(int x, int y, int layer, int plane);

@@ -79,7 +79,6 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
 // (whose links out of its region are measured from that tile where occupants part it, see
 // path_finder.cpp) chooses better than one made from further back.
 constexpr int kSharedPlanRegions = 5;
-constexpr int32_t kSharedPlanRoom = 64;
 
 uint64_t OccupancyStamp(const uint16_t occupancyCosts[8])
 {
@@ -139,9 +138,8 @@ bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupan
     SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
     plan.lastUse = ++state.planClock;
     // Room for any plan a slot keeps, from the first shared plan on: a steady tick allocates nothing.
-    if (path.GetCapacity() < kSharedPlanRoom)
-        path.SetSize(kSharedPlanRoom);
     path.SetSize(0, -1, 0);
+    path.Reserve(kRegionPathRoom);
     for (int k = from; k <= to; ++k)
         path.Add(plan.path[k]);
     return true;
@@ -156,9 +154,8 @@ void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[
             slot = k;
     SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
     // The slot keeps its storage from plan to plan.
-    if (plan.path.GetCapacity() < kSharedPlanRoom)
-        plan.path.SetSize(kSharedPlanRoom);
     plan.path.SetSize(0, -1, 0);
+    plan.path.Reserve(kRegionPathRoom);
     for (CPathRegion* r : path)
         plan.path.Add(r);
     plan.costsStamp = OccupancyStamp(occupancyCosts);

@@ -4,7 +4,9 @@
  * computer opponent of the sample race) and makes world slot 0 available to the campaign before
  * the mission loads; once the mission is in play it gives the commander the interface of world
  * slot 0, turns the camera, and sets the morning. Its music, the calm track, starts with the
- * mission. The level chosen on the campaign screen (option row 4) is kept for the missions. */
+ * mission. The level chosen on the campaign screen (option row 4) is kept for the missions.
+ * Once the training is in play the campaign leaves the next mission to the player: the mission
+ * globe offers the ridge and the training again, and the chosen one takes world slot 0. */
 #include "script_module.h"
 #include <stddef.h>
 
@@ -34,8 +36,15 @@ SCRIPT_BUILTIN(2245, void, SetMission,
                (int mission, const char* level, const char* script, const char* text, int mask, int a5, int a6,
                 int a8, int a9, int a10));
 SCRIPT_BUILTIN(2230, void, StartMission, (int slot, int mission));
+SCRIPT_BUILTIN(2218, void, SetMissionState, (int mission, int state));
+SCRIPT_BUILTIN(2243, void, SetMissionFlagA, (int mission, int on));
+SCRIPT_BUILTIN(2244, void, SetMissionFlagB, (int mission, int on));
+SCRIPT_BUILTIN(2224, void, SetCampaignButton, (int value));
+SCRIPT_BUILTIN(2219, void, SetCampaignValue, (int value));
 
-enum { training_mission = 0 };
+enum { training_mission = 0, ridge_mission = 1 };
+/* Where the missions lie on the mission globe: longitude and latitude in whole degrees. */
+enum { training_longitude = 20, training_latitude = 30, ridge_longitude = 60, ridge_latitude = 10 };
 enum { commander = 0, opponent = 1, sample_race = 1, morning = 80 };
 /* The interface part bit that gives the bar's first text field to the mission's toolbar text. */
 enum { mission_text_field = 0x200000 };
@@ -113,7 +122,9 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
         SetMissionSetMask(1 << 0);
         /* The bar's first text field belongs to the mission (its clock). */
         ShowInterfaceParts(mission_text_field, 1);
-        SetMission(training_mission, "Training", "TrainingMission", "translateMissionTraining", 1, 0, 0, 0, 0, 0);
+        SetCampaignValue(1);
+        SetMission(training_mission, "Training", "TrainingMission", "translateMissionTraining", 1, training_longitude,
+                   training_latitude, 0, 0, 0);
         StartMission(0, training_mission);
         StartMusic("Music\\Calm1.tws");
         v->mission = training_mission;
@@ -124,7 +135,9 @@ SCRIPT_ENTRY int state_0(struct vars* v) {
 }
 
 /* A mission is in play: the first time, the commander gets the interface of world slot 0, the
- * view turns an eighth and the day moves on to the morning. */
+ * view turns an eighth and the day moves on to the morning. Then the campaign leaves the next
+ * mission to the player: the ridge (the training's script on the level "Ridge") and the
+ * training again are open on the mission globe, the mission in play is marked as played. */
 SCRIPT_ENTRY int state_1(struct vars* v) {
     v->ticks++;
     if (!v->local) {
@@ -133,15 +146,28 @@ SCRIPT_ENTRY int state_1(struct vars* v) {
         SetCamera(-1, -1, -1, 32, -1, 1, 0);
         SetGameTime(morning);
         NoteMorning(GetGameTime());
+        SetMission(ridge_mission, "Ridge", "TrainingMission", "translateMissionRidge", 1, ridge_longitude,
+                   ridge_latitude, 0, 0, 0);
+        for (int m = training_mission; m <= ridge_mission; m++) {
+            SetMissionState(m, m == v->mission ? 1 : 0);
+            SetMissionFlagA(m, 1);
+            SetMissionFlagB(m, 1);
+        }
+        SetCampaignButton(1);
+        ScriptPrintText("Training: the next mission may be chosen.\n");
     }
     return 30;
 }
 
-/* A mission was chosen. */
+/* A mission was chosen on the mission globe: it takes world slot 0 in place of the one in play. */
 SCRIPT_ENTRY int event_0(struct vars* v, int mission) {
+    if (mission < training_mission || mission > ridge_mission) return 0;
+    StartMission(0, mission);
     v->mission = mission;
+    v->local = 0;
     v->state = 1;
-    ScriptPrintText("Training: the mission has started.\n");
+    ScriptPrintText(mission == ridge_mission ? "Training: the ridge mission has started.\n"
+                                             : "Training: the mission has started.\n");
     return 1;
 }
 

@@ -176,7 +176,7 @@ void CGameInterface::AfterSelectionChange(int keepRecording, int forced, int kee
 
     const CWorldPlayer* owner = first != nullptr ? first->GetOwner() : nullptr;
     if (owner != nullptr && owner->playerIndex == m_player.playerIndex)
-        CursorObjectQueries().BuildCommandList(m_commandList, *selection);
+        BuildCommandList(m_commandList, &m_selection.selections[m_player.currentWorld & 3], 1);
     else
         m_commandList.Clear();
     ++m_selection.changeCount;

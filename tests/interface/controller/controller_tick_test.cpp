@@ -493,11 +493,13 @@ TEST_F(ControllerTickTest, ClockAndWindAreWrittenWhenTheyChange)
         int32_t windX, windY, strength;
         std::vector<std::string> written;
     } steps[] = {
-        {6144, 0, 0, 0, {"strip 8482 9:00", "strip 8483 "}},
+        // No language is loaded: the texts are the format keys themselves (the wind's with its
+        // sector's key), so only when they are written shows here.
+        {6144, 0, 0, 0, {"strip 8482 translateClockTimeAM", "strip 8483 "}},
         {6144 + 80, 0, 0, 0, {}}, // 9:07: the tens are unchanged
-        {6144 + 120, 3, -4, 5, {"strip 8482 9:10", "strip 8483 5"}},
+        {6144 + 120, 3, -4, 5, {"strip 8482 translateClockTimeAM", "strip 8483 translateWindFormat translateWindDirectionSW"}},
         {6144 + 121, 3, -4, 7, {}}, // only the strength changed
-        {16383, 3, 0, 0, {"strip 8482 23:50", "strip 8483 "}},
+        {16383, 3, 0, 0, {"strip 8482 translateClockTimePM", "strip 8483 "}},
     };
     for (const auto& step : steps) {
         services.log.clear();

@@ -3,6 +3,7 @@
 
 #include "screens/designer/designer_layout.h"
 #include "screens/designer/designer_rules.h"
+#include "objects/designs/unit_design.h"
 
 #include "core/text/translate_callback.h"
 #include "players/tech/player_tech.h"
@@ -244,6 +245,27 @@ TEST(DesignerSpeedTest, TheMovementKindChoosesTheValue)
                            {ChassisValue::ThirdMovement, row.third}};
         EXPECT_EQ(GetChassisSpeed(chassis), row.speed) << std::hex << row.word;
     }
+}
+
+// Cycling a command through all its options puts its pair in number order and takes it out
+// again at option 0, so the list equals the untouched one; other pairs stay as they were.
+TEST(DesignerRulesTest, CyclingACommandsOptionsComesBackToTheUntouchedList)
+{
+    CPairArray options;
+    options.Add(SDesignPair{10, 2});
+    options.Add(SDesignPair{30, 1});
+    CPairArray untouched;
+    untouched.CopyFrom(options);
+    EXPECT_EQ(CycleCommandOption(options, 20, 3), 1);
+    ASSERT_EQ(options.GetCount(), 3);
+    EXPECT_EQ(options[1], (SDesignPair{20, 1}));
+    EXPECT_EQ(CycleCommandOption(options, 20, 3), 2);
+    EXPECT_EQ(CycleCommandOption(options, 20, 3), 0);
+    EXPECT_TRUE(options.SameAs(untouched));
+    EXPECT_EQ(CycleCommandOption(options, 10, 3), 0) << "option 2 of 3 steps back to 0";
+    EXPECT_EQ(options.GetCount(), 1);
+    EXPECT_EQ(CycleCommandOption(options, 40, 0), 0) << "a command without options is not cycled";
+    EXPECT_EQ(options.GetCount(), 1);
 }
 
 } // namespace

@@ -77,7 +77,8 @@ TEST_F(OrderStateTest, ASelectionChangeRebuildsTheCommandListAndTheCurrentBuilde
 
     Select({m_unit, builder});
     c.AfterSelectionChange(0, 0, 0);
-    EXPECT_EQ(TestAccess::CommandList(c).GetCount(), 2);
+    // The two offered commands and the group's formation, rotate and rotate back.
+    EXPECT_EQ(TestAccess::CommandList(c).GetCount(), 5);
     EXPECT_EQ(TestAccess::Selection(c).currentBuilders[0].Get(), builder);
 
     // Another player's selection offers no commands and leaves the current builder as it was.
