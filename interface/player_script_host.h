@@ -9,7 +9,7 @@
 
 #include "players/builtins/player_script_host.h"
 
-class CInterfacePlayerScriptHost final : public IPlayerScriptHost {
+class CInterfacePlayerScriptHost : public IPlayerScriptHost {
 public:
     void ShowMessageBox(const char16_t* text) override;
     void ShowEndOfGameMessage(const char16_t* text) override;

@@ -74,6 +74,8 @@ public:
     const uint8_t* GetClientInfo(int* size) const;
     bool FreeClientInfo();
     bool IsIdle() const { return m_gamePhase == eGamePhaseIdle; }
+    // Whether a socket is open (from Connect until Disconnect or a lost connection).
+    bool IsSocketOpen() const { return m_socket != 0; }
     int32_t GetGamePhase() const { return m_gamePhase; }
     int32_t GetState() const { return m_state; }
 

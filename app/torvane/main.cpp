@@ -35,6 +35,7 @@
 #include "interface/player_script_host.h"
 #include "interface/session/net_session_link.h"
 #include "lobby/lobby_service.h"
+#include "lobby_play_status.h"
 #include "lobby_textures.h"
 #include "net/net_session.h"
 #include "net/network_service.h"
@@ -201,7 +202,6 @@ int main(int argc, char** argv)
     CPlayerProfilesService profiles;
     CGameWorldLayer world;
     // The online lobby: the main loop pumps its sockets; its banners are the renderer's textures.
-    // Its client comes with the lobby screens.
     CLobbyService lobby;
     CRendererLobbyTextures lobbyTextures;
     lobby.SetTextures(&lobbyTextures);
@@ -248,6 +248,10 @@ int main(int argc, char** argv)
     CMultiplayerScreens multiplayerScreens(netSession);
     multiplayerScreens.SetSoundEngine(&sound.Engine());
     SetMultiplayerScreens(&multiplayerScreens);
+    // The online lobby's screens, entered from the provider screen; its games are set up on the
+    // multiplayer screens.
+    CLobbyScreens lobbyScreens(lobby, &multiplayerScreens);
+    SetLobbyScreens(&lobbyScreens);
     GameSettingsScreen().SetStartFunction(&StartSkirmishGame);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
@@ -262,7 +266,7 @@ int main(int argc, char** argv)
     // victory or defeat, which shows on the screen and ends the game when the player has read it.
     CInterfaceCampaignScreens campaignScreens;
     CampaignFront::SetScreens(&campaignScreens);
-    CInterfacePlayerScriptHost playerScriptHost;
+    CLobbyPlayerScriptHost playerScriptHost;
     SetPlayerScriptHost(&playerScriptHost);
     // The hidden console commands act on the players' areas around the pointer and on platoons.
     CPlatoonHiddenCommandTargets hiddenCommandTargets;
@@ -322,6 +326,7 @@ int main(int argc, char** argv)
     SetOrderSession(nullptr);
     netLink.SetPacing(nullptr);
     ResetGameServices();
+    SetLobbyScreens(nullptr);
     SetMultiplayerScreens(nullptr);
     SetFrontEndScreens(nullptr);
     GameSettingsScreen().SetStartFunction(nullptr);

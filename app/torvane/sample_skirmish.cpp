@@ -30,6 +30,8 @@ DialogProc CProgramFrontEndScreens::ScreenProcedure(int32_t kind)
 {
     if (DialogProc multiplayer = MultiplayerScreenProcedure(kind))
         return multiplayer;
+    if (DialogProc lobby = LobbyScreenProcedure(kind))
+        return lobby;
     return CFrontEndScreenServices::ScreenProcedure(kind);
 }
 
@@ -38,6 +40,8 @@ bool CProgramFrontEndScreens::StartLevelEditor() { return StartEditorOnSampleLev
 void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolPanel(panel); }
 
 DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorPanelProc; }
+
+bool CProgramInterface::RejoinLobbyChannel() { return ::RejoinLobbyChannel(false) != 0; }
 
 void CProgramInterface::LayoutInterface(int width, int height)
 {

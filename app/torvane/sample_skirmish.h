@@ -18,7 +18,8 @@ struct SAppServices;
 
 class CProgramFrontEndScreens final : public CFrontEndScreenServices {
 public:
-    // The multiplayer screens (kinds 4 to 7) before the front end's own.
+    // The multiplayer screens (kinds 4 to 7) and the lobby's (10 to 12, 14) before the front
+    // end's own.
     DialogProc ScreenProcedure(int32_t kind) override;
     // The main menu's editor opens the sample level in the level editor (the stand-in for the
     // editor's open dialog).
@@ -32,6 +33,9 @@ public:
     // The editor's panel carries the editor's tool panel (editor_panel.h).
     void AddEditorPanelElements(CDialog* panel) override;
     DialogProc InterfaceWindowProc() override;
+    // Back from a lobby game: the lobby's channel is joined again (the front end then shows the
+    // channel screen).
+    bool RejoinLobbyChannel() override;
     void ReportStandInsOf(const SAppServices* services, const CScriptRuntime* scripts)
     {
         m_services = services;

@@ -19,9 +19,6 @@ struct SAwaitedService {
 };
 
 constexpr SAwaitedService kAwaited[] = {
-    // The lobby's client: OpenLobby makes it from the multiplayer screen and the lobby screens
-    // show it (the lobby's socket pump runs).
-    {"CGameLobbyClient", "the lobby screens", true},
     // The sounds of units, buildings and talk, the sounds objects ask for, rain and wind.
     {"CSoundLibrary", "the wave packs and sound sets"},
     {"IAmbientSoundPass", "the wave packs and sound sets"},

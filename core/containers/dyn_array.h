@@ -182,12 +182,16 @@ public:
     {
         if (capacity <= m_capacity)
             return;
-        const int32_t count = m_count;
-        const int32_t growStep = m_growStep;
-        m_growStep = 1; // exactly the room asked for
-        SetSize(capacity, -1, 0);
-        SetSize(count, -1, 0);
-        m_growStep = growStep;
+        if (m_data == nullptr) {
+            m_data = Allocate(capacity);
+            m_count = 0;
+        } else {
+            // As in SetSize: the slots past the count come back zeroed.
+            std::memset(static_cast<void*>(m_data + m_count), 0, sizeof(T) * (m_capacity - m_count));
+            m_data = static_cast<T*>(ReallocateZeroed(m_data, sizeof(T) * static_cast<size_t>(m_capacity),
+                                                      sizeof(T) * static_cast<size_t>(capacity)));
+        }
+        m_capacity = capacity;
     }
 
     // Replaces element i (releasing the old one; counted pointers take a new reference).

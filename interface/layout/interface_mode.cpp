@@ -57,7 +57,8 @@ void ChooseReturnScreen(int leftMode)
         else if (sub == 0)
             code = high | 3;
         else if (sub == 255)
-            code = InterfaceHost().RejoinLobbyChannel() ? c : (high | (255u << 8) | 4);
+            // A game of the online lobby goes back to its channel screen (kind 12).
+            code = high | (255u << 8) | (InterfaceHost().RejoinLobbyChannel() ? 12u : 4u);
         else
             code = high | 1;
     }

@@ -227,6 +227,7 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
             list->SetCurSel(0);
         }
         m_mode = MultiplayerMode::kProviders;
+        m_lobbyGame = false;
         m_setup.Reset();
         FillCallbacks();
         return 1;
@@ -237,7 +238,10 @@ int32_t CMultiplayerScreens::ProviderScreen(CDialog* dialog, uint32_t message, i
             return 1;
         {
             auto* list = Item<CListBox>(dialog, kProviderList);
-            // The online service's screens come with the lobby client: only TCP/IP goes on here.
+            if (list != nullptr && list->GetCurSel() == 1) {
+                OpenLobby(dialog);
+                return 0;
+            }
             if (list == nullptr || list->GetCurSel() != 0)
                 return 0;
             m_session.SelectServiceProvider(0);
@@ -400,11 +404,17 @@ void CMultiplayerScreens::OnConnectResult(uint32_t result)
     if (static_cast<int32_t>(result) >= 0) {
         if (m_screen)
             m_screen->EndDialog(kClientScreen);
+        else if (m_lobbyGame)
+            ReplaceFrontEndScreen(kClientScreen);
         return;
     }
     const char* key = result == PeerResult::kInvalidPassword ? "translateInvalidPassword"
                       : result == 0xFFFFFFFFu                 ? "translateConnectionFailed"
                                                               : nullptr;
+    if (m_lobbyGame) {
+        LeaveLobbyGame(key != nullptr ? key : "translateConnectionFailed", nullptr);
+        return;
+    }
     if (key != nullptr)
         ShowMessageBox(CRefWString(Translate(key)), 0, nullptr, nullptr, GetSkinRecord(kSkinQuestionBox));
     ShowSessionList();
@@ -450,6 +460,11 @@ int32_t CMultiplayerScreens::ConnectingDialog(CDialog* dialog, uint32_t message,
         if (m_connecting.Get() != dialog)
             return 0;
         m_connecting = TRefPtr<CDialog>();
+        if (m_lobbyGame) {
+            dialog->EndDialog(-1);
+            LeaveLobbyGame(nullptr, nullptr);
+            return 0;
+        }
         // The attempt is given up: a fresh session, so that a late answer joins nothing.
         m_sessions.clear();
         m_session.CloseSession();
@@ -570,11 +585,13 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
     switch (message) {
     case 1:
         InitSetup(dialog, host);
+        AttachLobbyChat(dialog, true);
         return 1;
     case 275: {
         m_setup.OnScreenTimer();
         if (m_setup.GameStarted()) {
             // The game has taken the screen over: its windows are gone.
+            OnLobbyGameStarted();
             m_mode = MultiplayerMode::kNone;
             m_screen = TRefPtr<CDialog>();
             return 1;
@@ -589,7 +606,10 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
     case 0:
         if (wparam == kBack) {
             Leave();
-            dialog->EndDialog(kProviderScreen);
+            if (m_lobbyGame)
+                LeaveLobbyGame(nullptr, dialog);
+            else
+                dialog->EndDialog(kProviderScreen);
             return 0;
         }
         // Every command of these screens is their own (no button names a screen).
@@ -608,6 +628,7 @@ int32_t CMultiplayerScreens::SetupScreen(CDialog* dialog, uint32_t message, int3
             AskForSeat(wparam - kSlotName);
         return 1;
     case 2:
+        AttachLobbyChat(dialog, false);
         m_setup.UnregisterHandlers();
         m_setup.SetView(nullptr);
         m_screen = TRefPtr<CDialog>();
@@ -725,6 +746,8 @@ void CMultiplayerScreens::SendChat(CDialog* dialog, bool host)
         return;
     if (host)
         text = StripChatMarkup(text);
+    if (m_lobbyGame && SendLobbyChat(text))
+        return;
     m_session.SendChatTextToSlot(-1, text.c_str());
 }
 

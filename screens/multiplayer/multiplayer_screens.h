@@ -6,6 +6,7 @@
 // CMultiplayerScreens and binds it (SetMultiplayerScreens), and the front end's screen machine
 // calls the procedures of screen kinds 4 to 7 (MultiplayerScreenProcedure).
 
+#include "screens/lobby/lobby_screens.h"
 #include "screens/multiplayer/multiplayer_setup.h"
 #include "screens/multiplayer/setup_world.h"
 #include "ui/dialog.h"
@@ -26,7 +27,7 @@ constexpr uint32_t kClientSetup = 4;
 constexpr uint32_t kConnecting = 5;
 } // namespace MultiplayerMode
 
-class CMultiplayerScreens final : public ISetupView {
+class CMultiplayerScreens final : public ISetupView, public ILobbyGameHost {
 public:
     explicit CMultiplayerScreens(CNetSession& session);
     ~CMultiplayerScreens() override;
@@ -49,7 +50,25 @@ public:
     void AddChatLine(const std::u16string& line) override;
     void OnCountdown(uint32_t count) override;
 
+    // ILobbyGameHost (lobby_games.cpp): a game of the online lobby is set up on these screens.
+    static constexpr int32_t kLobbyGamePort = 17771;
+    bool HostLobbyGame() override;
+    bool JoinLobbyGame(uint32_t address) override;
+    bool IsNetworkActive() override;
+    void CloseSession() override;
+    int AddSessionTimer(CNetTimer* timer) override;
+    void RemoveSessionTimer(CNetTimer* timer) override;
+    bool IsFrontEnd() override;
+    bool IsLobbyGame() const { return m_lobbyGame; }
+
 private:
+    // A lobby game's setup: left (back to the lobby's channel; the text, when given, goes to the
+    // lobby's chat), its chat target, its '/' lines, its start.
+    void LeaveLobbyGame(const char* key, CDialog* from);
+    void AttachLobbyChat(CDialog* dialog, bool attach);
+    bool SendLobbyChat(const std::u16string& text);
+    void OnLobbyGameStarted();
+    std::u16string LobbyPlayerName() const;
     void FillCallbacks();
     void OnConnectResult(uint32_t result);
     void AddSessionLine(const CSessionEntry* entry);
@@ -98,6 +117,7 @@ private:
     int32_t m_positionEntry[kSetupSlots] = {}; // race entry of each shown slot's start position, -1 none
     CSoundEngine* m_sounds = nullptr;
     bool m_host = false;
+    bool m_lobbyGame = false;
 };
 
 // The screens in use; null unbinds them.

@@ -60,6 +60,28 @@ TEST(DynArray, ShrinkKeepsOrFreesAndRegrowthZeroes)
     EXPECT_EQ(a.GetGrowStep(), 7);
 }
 
+TEST(DynArray, ReserveKeepsTheElementsAndLaterGrowthInPlace)
+{
+    CIntArray a;
+    a.Reserve(8); // from no storage
+    EXPECT_EQ(a.GetCount(), 0);
+    EXPECT_EQ(a.GetCapacity(), 8);
+    a.Add(5);
+    a.Add(6);
+    a.SetSize(1, -1, 0); // a dropped slot that the reserve must hand back zeroed
+    a.Reserve(64);
+    EXPECT_EQ(a.GetCount(), 1);
+    EXPECT_EQ(a.GetCapacity(), 64);
+    EXPECT_EQ(a[0], 5);
+    const int* data = a.GetData();
+    a.SetSize(64, -1, 0);
+    EXPECT_EQ(a.GetData(), data);
+    for (int i = 1; i < 64; ++i)
+        EXPECT_EQ(a[i], 0) << i;
+    a.Reserve(10); // never shrinks
+    EXPECT_EQ(a.GetCapacity(), 64);
+}
+
 TEST(DynArray, InsertRemoveAndSelfAdd)
 {
     CIntArray a;
