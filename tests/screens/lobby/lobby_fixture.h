@@ -10,6 +10,7 @@
 #include "screens/lobby/lobby_dialogs.h"
 #include "screens/lobby/lobby_screens.h"
 #include "tests/ui/controls_fixture.h"
+#include "ui/controls/edit_box.h"
 #include "ui/controls/list_box.h"
 
 #include <cstdio>
