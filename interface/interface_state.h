@@ -200,6 +200,9 @@ struct SInterfaceState {
     TRefPtr<CGameObject> designerBuilding;
     CObjectRefArray designerMultiSelection;
     int32_t fullScreenDialogOpen = 0;
+    // The background of a closed results screen that stays up while the game flow keeps it
+    // (SResultsData::keepBackground), until the results screen's close ends it.
+    TRefPtr<CDialog> keptResultsBackground;
 
     SInterfaceState() = default;
     ~SInterfaceState();

@@ -9,6 +9,8 @@
 #include "screens/campaign/campaign_selection_dialog.h"
 #include "screens/game_settings/game_settings_screen.h"
 #include "screens/options/settings_dialog.h"
+#include "screens/research/research_tree_screen.h"
+#include "screens/results/results_screen.h"
 #include "screens/saves/save_load_dialog.h"
 #include "screens/video_screen.h"
 #include "world/missions/missions.h"
@@ -38,6 +40,8 @@ DialogProc CFrontEndScreenServices::ScreenProcedure(int32_t kind)
 {
     return kind == ScreenKind::GameSettings ? GameSettingsScreenProc : nullptr;
 }
+
+TRefPtr<CDialog> CFrontEndScreenServices::OpenResultsScreen() { return OpenFrontEndResultsScreen(); }
 
 TRefPtr<CDialog> CFrontEndScreenServices::OpenSaveLoadScreen(uint32_t code, int32_t mode)
 {
@@ -85,6 +89,8 @@ void CScreenControllerServices::ShowVideoScreen(const std::string& name)
 IScreenDialog* CScreenControllerServices::CreateScreenDialog(int kind, int mode, CGameObject* /*factory*/)
 {
     switch (kind) {
+    case DialogKind::ResearchTree:
+        return CreateResearchTreeScreen();
     case DialogKind::Diplomacy:
         return CreateAllianceDialog();
     case DialogKind::Kind13:
@@ -106,5 +112,7 @@ IScreenDialog* CScreenControllerServices::CreateAllianceRequestDialog(int reques
 {
     return ::CreateAllianceRequestDialog(requester);
 }
+
+void CScreenServices::CloseResultsScreen() { ::CloseResultsScreen(); }
 
 void CScreenServices::CloseVideoScreen(int closeFlag, int frontEndFlag) { ::CloseVideoScreen(closeFlag, frontEndFlag); }

@@ -1,9 +1,10 @@
 #pragma once
 // The screens as the layers below reach them: the front end's screens that live here (the game
-// settings screen's procedure, the save and load screen over its background, the campaign
-// choice, the credits video screen; the level editor's start; the game menu's settings dialog),
-// the in-game screens the interface controller opens (the save and load dialog) and the game
-// flow's closing of the results and video screens. The program binds them at start-up.
+// settings screen's procedure, the results after a game, the save and load screen over its
+// background, the campaign choice, the credits video screen; the level editor's start; the game
+// menu's settings dialog), the in-game screens the interface controller opens (the research
+// tree, the save and load dialog) and the game flow's closing of the results and video screens.
+// The program binds them at start-up.
 
 #include "interface/panels/panel_services.h"
 #include "interface/front_end/front_end_screens.h"
@@ -12,6 +13,7 @@
 class CFrontEndScreenServices : public IFrontEndScreens {
 public:
     DialogProc ScreenProcedure(int32_t kind) override;
+    TRefPtr<CDialog> OpenResultsScreen() override;
     TRefPtr<CDialog> OpenSaveLoadScreen(uint32_t code, int32_t mode) override;
     TRefPtr<CDialog> OpenMissionSelection(const SCampaignMissionLists& missions, int32_t campaigns) override;
     TRefPtr<CDialog> OpenCreditsScreen(uint32_t backgroundCode, uint32_t returnCode) override;
@@ -20,10 +22,10 @@ public:
 };
 
 // The controller's services with the in-game screens of this folder: the bar's texts as the
-// interface's own services write them, the save (mode 0) and load (1) dialog over the game, and
-// the videos the game plays. The diplomacy dialogs too (diplomacy/): the alliance dialog, the
-// alliance request, the gifts (whose amount step the services keep between openings) and the
-// change-script dialog.
+// interface's own services write them, the research tree, the save (mode 0) and load (1) dialog
+// over the game, and the videos the game plays. The diplomacy dialogs too (diplomacy/): the
+// alliance dialog, the alliance request, the gifts (whose amount step the services keep between
+// openings) and the change-script dialog.
 class CScreenControllerServices : public CPanelControllerServices {
 public:
     IScreenDialog* CreateScreenDialog(int kind, int mode, CGameObject* factory) override;
@@ -41,5 +43,6 @@ private:
 
 class CScreenServices : public IScreenServices {
 public:
+    void CloseResultsScreen() override;
     void CloseVideoScreen(int closeFlag, int frontEndFlag) override;
 };

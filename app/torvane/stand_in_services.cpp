@@ -23,9 +23,6 @@ constexpr SAwaitedService kAwaited[] = {
     {"CSoundLibrary", "the wave packs and sound sets"},
     {"IAmbientSoundPass", "the wave packs and sound sets"},
     {"ITalkSounds", "the wave packs and sound sets"},
-    // The front end's results screen (after leaving a game): the results screen shows in the game when
-    // the mission flow ends a mission.
-    {"CResultsScreen", "the front end's results screen", true},
     {"IStatisticsTable", "the results screen's statistics"},
 };
 

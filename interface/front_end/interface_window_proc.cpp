@@ -32,6 +32,8 @@
 #include "world/game/game_services.h"
 #include "world/game/game_state.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/results_data.h"
+#include "world/services/player_objects.h"
 #include "world/world_list.h"
 
 namespace {
@@ -229,6 +231,16 @@ int32_t FrontEndProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t 
     return DefaultDialogProc(dialog, message, wparam, lparam);
 }
 
+// The player slot of the controller's world player, -1 without one.
+int32_t LocalPlayerIndex()
+{
+    CGameInterface* controller = InterfaceController();
+    CWorldPlayer* worldPlayer = controller != nullptr ? controller->GetWorldPlayer() : nullptr;
+    IPlayerObjects& players = PlayerObjects::Get();
+    const CPlayer* owner = worldPlayer != nullptr ? players.GetOwner(worldPlayer) : nullptr;
+    return owner != nullptr ? players.GetFacts(owner).index : -1;
+}
+
 // The pending end-mission answer, once a frame; 1 when the game ends.
 int AnswerEndMission()
 {
@@ -247,6 +259,9 @@ int AnswerEndMission()
             PlayerScriptHost().SetLobbyPlayStatus(kLobbyNoLongerPlaying);
         if (state == eGameNetwork || IsSessionOrderMode())
             OrderSession().CloseSession();
+        // The game's results follow in the front end (mission result 0); the map is revealed to
+        // a player who leaves.
+        SnapshotResults(0, answer == kIdYes ? LocalPlayerIndex() : -1);
     }
     SetGameState(eGameFrontEnd);
     return 1;

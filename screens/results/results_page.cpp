@@ -2,8 +2,10 @@
 
 #include "interface/layout/interface_layout.h"
 #include "platform/cpu/clock.h"
+#include "screens/results/results_screen.h"
 #include "players/race_table.h"
 #include "ui/controls/control.h"
+#include "ui/controls/picture_controls.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/skin.h"
 #include "ui/text/game_font.h"
@@ -20,6 +22,10 @@ constexpr uint32_t kHeaderStyle = 0x90000001;
 constexpr uint32_t kNumberStyle = 0x90000001;
 constexpr uint32_t kBarStyle = 0x90800000;
 constexpr int32_t kHeaderId = 24656;
+// A player's banner as a column header: the whole picture, the banner pictures' id.
+constexpr uint32_t kBannerStyle = 0x90000032;
+constexpr uint32_t kWholePicture = 0x0000FFFF;
+constexpr int32_t kBannerId = 0xFFFF;
 constexpr int32_t kFirstBarId = 0x6C00;
 constexpr int32_t kFirstNumberId = 0x6C80;
 constexpr int32_t kPageSkin = 29;
@@ -292,11 +298,19 @@ void CResultsPage::Layout()
         if (inGroup[c]) {
             AddText(this, column.title.View(), {x, line2, x + w, line2 + line}, kHeaderId, kHeaderStyle, kHeaderSkin);
         } else if (column.Has(StatisticsFlag::kPicture)) {
-            // The header names the column's player, whose banner leads its row in the player list.
+            // The header is the banner of the column's player, as in the screen's player list; a
+            // player without one is named instead.
             for (const SPlayerStatistics& row : m_rows)
                 if (StatisticsWord::Get(row, StatisticsWord::kPlayerNumber) == column.picturePlayer) {
-                    AddText(this, ResultPlayerName(row).View(), {x, middle, x + w, middle + line}, kHeaderId,
-                            kHeaderStyle, kHeaderSkin);
+                    const CRefString banner = ResultBannerPicture(row);
+                    const int32_t side = std::min(Scaled(32), 2 * line);
+                    const int32_t left = x + (w - side) / 2, top = middle + (line - side) / 2;
+                    if (banner.IsEmpty() ||
+                        !TRefPtr<CTextureImage>::Adopt(new CTextureImage)
+                             ->CreateA(banner.GetText(), kBannerStyle, kWholePicture,
+                                       {left, top, left + side, top + side}, this, kBannerId))
+                        AddText(this, ResultPlayerName(row).View(), {x, middle, x + w, middle + line}, kHeaderId,
+                                kHeaderStyle, kHeaderSkin);
                     break;
                 }
         } else if (TitleLines(header, column.title.View(), w) < 2) {

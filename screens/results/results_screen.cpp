@@ -3,9 +3,17 @@
 #include "audio/music/music_control.h"
 #include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
+#include "interface/controller/texts/colour_text.h"
+#include "interface/controller/controller_services.h"
+#include "interface/front_end/front_end.h"
+#include "interface/interface_host.h"
+#include "interface/interface_state.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/viewport_placement.h"
+#include "interface/session/player_information.h"
 #include "platform/cpu/clock.h"
+#include "players/race_table.h"
+#include "screens/front_end_background.h"
 #include "screens/results/results_page.h"
 #include "ui/controls/button.h"
 #include "ui/controls/control.h"
@@ -16,6 +24,7 @@
 #include "ui/text/game_font.h"
 #include "ui/toolkit.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 #include "world/game/game_services.h"
 #include "world/missions/results_data.h"
 
@@ -23,15 +32,20 @@
 
 namespace {
 
-constexpr uint32_t kBackgroundStyle = 0x10400001;
 constexpr uint32_t kPictureStyle = 0x90000032;
-constexpr int32_t kPictureId = 55539;
+constexpr int32_t kBannerId = 0xFFFF;
 // The texture rectangle of the whole picture: u from 0 to 255/255, v likewise.
 constexpr uint32_t kWholePicture = 0x0000FFFF;
+// The scheme the screen lays the interface out with while it stands over the game.
+constexpr const char* kFrontEndScheme = "Interface";
+constexpr uint32_t kTexturesFolderString = 4096;
+// The race record's text that names the race's banner texture (in "Textures").
+constexpr int kRaceBannerValue = 44;
 constexpr uint32_t kShownStyle = 0x10000001;
 constexpr uint32_t kHiddenStyle = 0x00000001;
 constexpr uint32_t kControlStyle = 0x90000000;
-constexpr uint32_t kNameStyle = 0x9000000C;
+// Kind 12 (left, one line) with markup: the name is written in its player's colour.
+constexpr uint32_t kNameStyle = 0x9080000C;
 constexpr int32_t kTabsSkin = 27;
 constexpr int32_t kCloseSkin = 45;
 constexpr int32_t kStripSkin = 57;
@@ -48,27 +62,52 @@ constexpr int32_t kEscape = 27;
 int32_t Scaled(int32_t length) { return static_cast<int32_t>(static_cast<float>(length) * Toolkit().GetHorizontalScale()); }
 
 // The dialog knows its screen (not counted: the screen holds the dialog and clears it first).
+// In the front end, which holds only the dialog, the dialog also holds its screen (owner) until
+// it has ended.
 class CResultsDialog final : public CDialog {
 public:
     CResultsScreen* screen = nullptr;
+    TRefPtr<CResultsScreen> owner;
 };
 
 int32_t ResultsScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
 {
     auto* results = dynamic_cast<CResultsDialog*>(dialog);
-    if (results != nullptr && results->screen != nullptr)
-        return results->screen->HandleMessage(dialog, message, wparam, lparam);
-    return DefaultDialogProc(dialog, message, wparam, lparam);
-}
-
-CRefString BackgroundPath(int32_t code)
-{
-    CRefString path;
-    FormatResourcePath(&path, kBackgroundFolderString, nullptr, code);
-    return path;
+    if (results == nullptr || results->screen == nullptr)
+        return DefaultDialogProc(dialog, message, wparam, lparam);
+    const TRefPtr<CResultsScreen> held(results->screen);
+    const int32_t answer = results->screen->HandleMessage(dialog, message, wparam, lparam);
+    if (message == kMessageEnded)
+        results->owner = TRefPtr<CResultsScreen>();
+    return answer;
 }
 
 bool Known(const CRefString& path) { return !path.IsEmpty() && FileSystem().FindFile(path.GetText(), nullptr) != nullptr; }
+
+uint32_t BackgroundCode(int32_t localRace, int32_t missionResult)
+{
+    return uint32_t(((localRace & 0xFF) << 8) | (missionResult != 0 ? 0x20 : 0x21));
+}
+
+const SUiRect& ScreenRect(SUiRect& out)
+{
+    IToolkitRenderer& renderer = Toolkit().Renderer();
+    out = {0, 0, static_cast<int32_t>(renderer.GetScreenWidth()), static_cast<int32_t>(renderer.GetScreenHeight())};
+    return out;
+}
+
+// The interface as the game mode's profile record lays it out, after the screen stood over it.
+void LayOutGameInterface()
+{
+    const SInterfaceState& s = InterfaceState();
+    LayoutInterface(s.screenWidth, s.screenHeight, InterfaceHost().ProfileScheme(GameRecord().state), 0);
+}
+
+void EndFullScreen()
+{
+    InterfaceState().fullScreenDialogOpen = 0;
+    ControllerServices().ConstructionPanelTabTooltips(1);
+}
 
 } // namespace
 
@@ -114,36 +153,65 @@ CRefString ResultsBackgroundName(const CRefString& missionPicture, int32_t local
 {
     if (Known(missionPicture))
         return missionPicture;
-    const int32_t code = ((localRace & 0xFF) << 8) | (missionResult != 0 ? 0x20 : 0x21);
-    for (const int32_t candidate : {code, code & 0xFF00})
-        if (CRefString path = BackgroundPath(candidate); Known(path))
-            return path;
-    return BackgroundPath(0);
+    CRefString picture;
+    FrontEndBackgroundWindow::PictureForScreen(BackgroundCode(localRace, missionResult), -1, &picture);
+    return picture;
+}
+
+CRefString ResultBannerPicture(const SPlayerStatistics& row)
+{
+    CRefString path;
+    if (!IsZeroFileKey(row.bannerKey) && LocalFileOfKey(row.bannerKey, &path))
+        return path;
+    if (StatisticsWord::Get(row, StatisticsWord::kOwnPlayer) != 0 && FindStatBannerFile(&path) != 0)
+        return path;
+    const int32_t race = StatisticsWord::Get(row, StatisticsWord::kRace);
+    const SParameterRecord* record = race >= 0 && race < RaceTable().GetCount() ? GetRaceRecord(race) : nullptr;
+    const char* texture = record != nullptr ? record->GetText(kRaceBannerValue) : nullptr;
+    path.Empty();
+    if (texture != nullptr && *texture != 0)
+        FormatResourcePath(&path, kTexturesFolderString, "%s", texture);
+    return path;
+}
+
+void CloseResultsScreen()
+{
+    EndFullScreen();
+    SInterfaceState& s = InterfaceState();
+    ResultsData().keepBackground = 0;
+    if (!s.keptResultsBackground)
+        return;
+    const TRefPtr<CDialog> kept = std::move(s.keptResultsBackground);
+    if (kept->IsAlive() != 0)
+        kept->EndDialog(-1);
+    LayOutGameInterface();
 }
 
 CResultsScreen::CResultsScreen(bool inGame, IClock& clock) : m_inGame(inGame), m_clock(clock)
 {
-    if (m_inGame && GameServices().pacing != nullptr && !GameServices().pacing->IsGamePaused()) {
-        PauseGame(1);
-        m_pausedGame = true;
+    SUiRect screen;
+    ScreenRect(screen);
+    if (m_inGame) {
+        if (GameServices().pacing != nullptr && !GameServices().pacing->IsGamePaused()) {
+            PauseGame(1);
+            m_pausedGame = true;
+        }
+        // The game's windows go while the screen covers them.
+        LayoutInterface(screen.Width(), screen.Height(), kFrontEndScheme, 1);
     }
-    IToolkitRenderer& renderer = Toolkit().Renderer();
-    const SUiRect screen{0, 0, static_cast<int32_t>(renderer.GetScreenWidth()),
-                         static_cast<int32_t>(renderer.GetScreenHeight())};
     SResultsData& data = ResultsData();
     m_localRace = data.localSide;
     m_result = data.missionResult;
     m_showDelay = data.showDelay;
 
     // The background behind the screen.
-    m_background = TRefPtr<CDialog>::Adopt(new CDialog);
-    if (m_background->Create(kBackgroundStyle, screen, nullptr) != 0) {
-        m_background->Open(DefaultDialogProc, 0, 1, 0);
-        TRefPtr<CTextureImage> picture = TRefPtr<CTextureImage>::Adopt(new CTextureImage);
-        const CRefString name = ResultsBackgroundName(data.bitmapName, m_localRace, m_result);
-        picture->CreateA(name.GetText(), kPictureStyle, kWholePicture, m_background->GetClientRect(),
-                         m_background.Get(), kPictureId);
-    }
+    auto background = TRefPtr<FrontEndBackgroundWindow>::Adopt(new FrontEndBackgroundWindow);
+    const int opened = Known(data.bitmapName)
+                           ? background->OpenWithPicture(screen, data.bitmapName.GetText(), m_inGame ? 1 : 0)
+                           : background->OpenForScreen(screen, BackgroundCode(m_localRace, m_result), -1,
+                                                       m_inGame ? 1 : 0);
+    if (opened != 0)
+        m_background = TRefPtr<CDialog>(background.Get());
 
     // The screen's own copies of the snapshot and the table.
     for (int32_t i = 0; i < data.rows.GetCount(); ++i)
@@ -153,6 +221,10 @@ CResultsScreen::CResultsScreen(bool inGame, IClock& clock) : m_inGame(inGame), m
     SortResultRows(m_rows, m_table);
     RemoveHiddenColumns(m_table, m_rows);
     m_createdNs = m_clock.NowNs();
+
+    // The build panel's tab tooltips would show through.
+    InterfaceState().fullScreenDialogOpen = 1;
+    ControllerServices().ConstructionPanelTabTooltips(0);
 
     auto* dialog = new CResultsDialog;
     dialog->screen = this;
@@ -188,8 +260,14 @@ int CResultsScreen::IsShown() { return m_showDelay == 0 ? 1 : 0; }
 
 void CResultsScreen::Close(int result)
 {
-    if (m_background && m_background->IsAlive() != 0)
+    m_closedByPlayer = true;
+    if (m_background && ResultsData().keepBackground != 0) {
+        // The background stays up until the game flow's next step ends it.
+        InterfaceState().keptResultsBackground = m_background;
+    } else if (m_background && m_background->IsAlive() != 0) {
         m_background->EndDialog(-1);
+    }
+    m_background = TRefPtr<CDialog>();
     if (m_dialog && m_dialog->IsAlive() != 0)
         m_dialog->EndDialog(result);
 }
@@ -253,13 +331,30 @@ void CResultsScreen::BuildPlayerList(CDialog* dialog, const SUiRect& client)
     const int32_t picture = std::min(rowHeight, Scaled(22));
     const int32_t right = client.left + client.Width() / 5;
     for (size_t i = 0; i < m_rows.size(); ++i) {
+        const SPlayerStatistics& row = m_rows[i];
         const int32_t y = rowTop + static_cast<int32_t>(i) * (rowHeight + Scaled(3));
+        // The banner; one that cannot be made is left out.
+        if (const CRefString banner = ResultBannerPicture(row); !banner.IsEmpty())
+            TRefPtr<CTextureImage>::Adopt(new CTextureImage)
+                ->CreateA(banner.GetText(), kPictureStyle, kWholePicture,
+                          {client.left, y, client.left + picture, y + picture}, dialog, kBannerId);
+        // The name in the player's colour.
         const int32_t top = y + (picture - line) / 2;
         TRefPtr<CStaticText> name = TRefPtr<CStaticText>::Adopt(new CStaticText);
-        name->Create(ResultPlayerName(m_rows[i]), kNameStyle,
-                     {client.left + picture + Scaled(4), top, right, top + line}, dialog, kTextId,
+        name->Create(ColorTextByPlayer(ResultPlayerName(row), StatisticsWord::Get(row, StatisticsWord::kColour)),
+                     kNameStyle, {client.left + picture + Scaled(4), top, right, top + line}, dialog, kTextId,
                      GetSkinRecord(kNameSkin));
     }
+}
+
+int32_t NextScreenAfterResults(uint32_t screenCode, bool lobbyRejoined)
+{
+    const uint32_t index = (screenCode >> 8) & 0xFF;
+    if (index == 0)
+        return 3;
+    if (index == 255)
+        return lobbyRejoined ? -1 : 0xFF04;
+    return int32_t(index << 8 | 1);
 }
 
 void CResultsScreen::Ended()
@@ -271,7 +366,22 @@ void CResultsScreen::Ended()
             PauseGame(0);
             m_pausedGame = false;
         }
+        if (ResultsData().keepBackground != 0)
+            return;
+        EndFullScreen();
+        LayOutGameInterface();
+        return;
     }
+    // In the front end the player goes on to the screen the game came from; a screen the front
+    // end itself replaced the results with is already on its way.
+    if (m_closedByPlayer) {
+        const uint32_t code = InterfaceState().screenCode;
+        const bool multiplayer = ((code >> 8) & 0xFF) == 255;
+        const int32_t next = NextScreenAfterResults(code, multiplayer && InterfaceHost().RejoinLobbyChannel());
+        if (next != -1)
+            ShowFrontEndScreen(next);
+    }
+    EndFullScreen();
 }
 
 int32_t CResultsScreen::HandleMessage(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
@@ -325,3 +435,13 @@ int32_t CResultsScreen::HandleMessage(CDialog* dialog, uint32_t message, int32_t
 }
 
 IScreenDialog* CreateResultsScreen(bool inGame) { return new CResultsScreen(inGame, SystemClock()); }
+
+TRefPtr<CDialog> OpenFrontEndResultsScreen()
+{
+    TRefPtr<CResultsScreen> screen = TRefPtr<CResultsScreen>::Adopt(new CResultsScreen(false, SystemClock()));
+    if (screen->IsAlive() == 0)
+        return {};
+    // The front end holds the screen's dialog, which holds the screen until it ends.
+    static_cast<CResultsDialog*>(screen->Dialog())->owner = screen;
+    return TRefPtr<CDialog>(screen->Dialog());
+}

@@ -5,7 +5,8 @@
 // grow to their values over two seconds whenever a page comes to the front.
 //
 // Made when a mission ends with at least one player in the snapshot (in the game the game
-// interface holds it as its open dialog): the screen copies the snapshot (sorted by the table's
+// interface holds it as its open dialog), or by the front end after the player left a game: the
+// screen copies the snapshot (sorted by the table's
 // sort column) and the statistics table (without the columns flagged kHideIfZero that no player
 // has a value in), then empties both; what it shows is its own copy. In the game it pauses the
 // game until it is closed (close button or Esc), starts the results music of the local race
@@ -37,6 +38,18 @@ void RemoveHiddenColumns(CStatisticsTable& table, std::span<const SPlayerStatist
 // The background picture's name for a mission result of a local race; the mission's own picture
 // when the file system has it.
 CRefString ResultsBackgroundName(const CRefString& missionPicture, int32_t localRace, int32_t missionResult);
+// The banner picture of a player's row: the file its banner key names, else the profile's
+// statistics banner for the profile's own player, else the race's banner texture; empty when
+// there is none.
+CRefString ResultBannerPicture(const SPlayerStatistics& row);
+// The front-end screen after the results: the game settings (3) after a skirmish (index 0), the
+// multiplayer screen (0xFF04) after a network game unless the online lobby took the player back
+// (-1: no screen), otherwise the campaign's screen (index << 8 | 1).
+int32_t NextScreenAfterResults(uint32_t screenCode, bool lobbyRejoined);
+// Ends what a closed results screen left: the full-screen flag, and a background kept by the game
+// flow (the interface is laid out again then). Every step that leaves or replaces the game calls
+// it.
+void CloseResultsScreen();
 
 class CResultsScreen final : public IScreenDialog {
 public:
@@ -71,6 +84,7 @@ private:
     CResultsPage* CurrentPage() const;
     void Ended();
 
+    bool m_closedByPlayer = false;
     bool m_inGame;
     IClock& m_clock;
     std::vector<SPlayerStatistics> m_rows;
@@ -89,3 +103,6 @@ private:
 // The program's results screen (IControllerServices::CreateResultsScreen): one reference for
 // the caller; null when it cannot be made.
 IScreenDialog* CreateResultsScreen(bool inGame);
+// The front end's results screen (screen kind 9): its dialog, which keeps the screen until it
+// ends; null when it cannot be made.
+TRefPtr<CDialog> OpenFrontEndResultsScreen();

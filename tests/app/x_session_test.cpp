@@ -557,8 +557,9 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
     EXPECT_EQ(Err().find("Victory"), std::string::npos) << Err();
 
     // Its OK (the caption below the text, in the middle) ends the game: the front end comes back
-    // on the game settings screen the game was started from, whose exit asks first; Return
-    // presses the question's first button, yes, and the program quits.
+    // with the game's results, whose close button (the top-right corner) leads to the game
+    // settings screen the game was started from, whose exit asks first; Return presses the
+    // question's first button, yes, and the program quits.
     int okTop = -1, okBottom = -1;
     for (int y = 236; y < 300; ++y)
         if (picture.Count(300, y, 340, y + 1, Caption) > 0) {
@@ -567,6 +568,12 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
         }
     ASSERT_GE(okTop, 0) << "the OK button's caption";
     Click(SPixel{320, (okTop + okBottom) / 2, true});
+    ASSERT_TRUE(WaitFor(120s, [&] {
+        if (program.Shows(FrontEnd::kSettingsExit))
+            return true;
+        program.Click(628, 10);
+        return false;
+    })) << "the results, then the game settings screen after the game";
     ASSERT_TRUE(program.Press(FrontEnd::kSettingsExit)) << "the game settings screen after the game";
     SWindowPicture question;
     ASSERT_TRUE(WaitFor(120s, [&] { return Capture(&question) && question.Count(200, 212, 440, 232, Caption) > 30; }))

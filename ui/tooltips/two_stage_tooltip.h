@@ -25,10 +25,12 @@ public:
     int IsExpanded() const { return m_expanded; }
     uint32_t GetShownFrame() const { return m_shownFrame; }
 
-private:
+protected:
     // Sizes the box to the current text: a text larger than the box, or more than 10 pixels
     // smaller, sets the box to the text's size plus the skin's frame, kept on the screen.
     void FitToText(int32_t screenWidth, int32_t screenHeight);
+
+private:
     void PlaceAtPointer(int32_t x, int32_t y, int32_t screenWidth, int32_t screenHeight);
 
     CRefWString m_short;

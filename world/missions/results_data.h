@@ -16,6 +16,9 @@ struct SResultsData {
     int32_t missionResult = 0;
     int32_t showDelay = 0;
     CRefString bitmapName;
+    // While set (by the game flow), closing the results screen leaves its background up until the
+    // next step that leaves or replaces the game ends it.
+    int32_t keepBackground = 0;
 
     void ResetValues() { localSide = missionResult = showDelay = 0; }
 };

@@ -1,7 +1,7 @@
 // The results screen and its pages: the players sorted by the table's sort column, the columns
 // that no player has a value in removed, the cells' bars and count-up, the background chosen by
-// the mission's result, and the screen itself made from a mission's snapshot (pages, the show
-// delay, the animation, Esc).
+// the mission's result, the front-end screen that follows, and the screen itself made from a
+// mission's snapshot (pages, the show delay, the animation, Esc, the kept background).
 
 #include "screens/results/results_page.h"
 #include "screens/results/results_screen.h"
@@ -10,6 +10,7 @@
 #include "platform/cpu/fake_clock.h"
 #include "support/temp_dir.h"
 #include "ui/ui_fakes.h"
+#include "interface/interface_state.h"
 #include "world/game/game_session.h"
 #include "world/missions/player_statistics.h"
 #include "world/missions/results_data.h"
@@ -167,6 +168,23 @@ TEST(ResultsBackground, TheMissionsPictureOrTheScreenCodesPictureOrTheDefault)
     files.Reset();
 }
 
+TEST(ResultsNextScreen, TheScreenTheGameCameFrom)
+{
+    const struct {
+        uint32_t code;
+        bool lobby;
+        int32_t expected;
+    } cases[] = {
+        {0x0009, false, 3},        // a skirmish: the game settings
+        {0x0209, false, 0x0201},   // campaign index 2
+        {0xFF09, false, 0xFF04},   // a network game without the lobby
+        {0xFF09, true, -1},        // the lobby took the player back
+        {0x120009, false, 3},      // the upper bits do not count
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextScreenAfterResults(c.code, c.lobby), c.expected) << std::hex << c.code;
+}
+
 // The screen made from a mission's snapshot: the table's tabs as pages, the copies taken and the
 // mission's emptied, a show delay, the count-up of the front page, a tab change, and Esc.
 struct SResultsRig : SToolkitFixture {
@@ -247,6 +265,32 @@ TEST(ResultsScreen, ATableWithoutTabsGivesAScreenWithoutPages)
     screen->HandleMessage(screen->Dialog(), 275, 0, 0);
     screen->HandleMessage(screen->Dialog(), 0, CResultsScreen::kCloseButton, 0);
     EXPECT_EQ(screen->IsAlive(), 0) << "the close button closes it";
+}
+
+TEST(ResultsScreen, AKeptBackgroundStaysUpUntilTheGameFlowEndsIt)
+{
+    for (const int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        SResultsRig rig;
+        ResultsData().keepBackground = keep;
+        auto screen = TRefPtr<CResultsScreen>::Adopt(new CResultsScreen(false, rig.clock));
+        ASSERT_EQ(screen->IsAlive(), 1);
+        EXPECT_EQ(InterfaceState().fullScreenDialogOpen, 1);
+        screen->HandleMessage(screen->Dialog(), 257, 0, 27);
+        EXPECT_EQ(screen->IsAlive(), 0);
+        const TRefPtr<CDialog> kept = InterfaceState().keptResultsBackground;
+        EXPECT_EQ(static_cast<bool>(kept), keep != 0);
+        if (kept) {
+            EXPECT_EQ(kept->IsAlive(), 1) << "the background is still up";
+        }
+        CloseResultsScreen();
+        EXPECT_FALSE(InterfaceState().keptResultsBackground);
+        if (kept) {
+            EXPECT_EQ(kept->IsAlive(), 0);
+        }
+        EXPECT_EQ(ResultsData().keepBackground, 0);
+        EXPECT_EQ(InterfaceState().fullScreenDialogOpen, 0);
+    }
 }
 
 } // namespace

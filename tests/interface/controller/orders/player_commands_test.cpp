@@ -132,7 +132,7 @@ TEST_F(PlayerCommandsTest, PauseNoticeNamesTheSenderInItsColour)
     Receive(2, 163, 1);
     Translations().Clear();
     ASSERT_EQ(host.lines.size(), 2u);
-    EXPECT_EQ(host.lines[1], u"<0x105>Bo<*> paused");
+    EXPECT_EQ(host.lines[1], u"<0xFF000105>Bo<*> paused") << "an opaque colour tag of eight digits";
 }
 
 TEST_F(PlayerCommandsTest, VoiceAndSignsUseTheSessionsSender)
