@@ -736,10 +736,11 @@ TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
     const size_t at = err.find(head);
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("Services unbound with no work named to bind them:"), std::string::npos) << err;
-    // "A (until W), B (until X)": the names, each with its work.
+    // "A (until W), B (until X)": the names, each with its work; "none" once every service is bound.
     std::vector<std::string> names;
     const std::string line = err.substr(at + head.size(), err.find('\n', at) - at - head.size());
-    for (size_t from = 0; from < line.size();) {
+    const bool none = line == " none";
+    for (size_t from = 0; !none && from < line.size();) {
         const size_t open = line.find(" (until ", from);
         const size_t close = open == std::string::npos ? open : line.find(')', open);
         ASSERT_NE(close, std::string::npos) << "each service names the work that binds it: " << line;
@@ -749,7 +750,7 @@ TEST_F(ProgramTest, TheServicesOnTheirStandInsHaveNoImplementationInTheTree)
         if (line.find_first_not_of(", ", from) == std::string::npos)
             break;
     }
-    ASSERT_FALSE(names.empty());
+    ASSERT_TRUE(none || !names.empty()) << line;
     // The computer players' steps are reported once: every one of them is built.
     const std::string steps = "Computer player steps: all built.";
     ASSERT_NE(err.find(steps), std::string::npos) << err;
