@@ -1,7 +1,5 @@
 #include "objects_special/object_class_services.h"
 
-#include "objects_special/mission_artefact_builtins.h"
-
 #include "objects/system/class_registry.h"
 #include "objects_passive/construction_site.h"
 #include "objects_passive/passive.h"
@@ -13,7 +11,7 @@
 #include "objects_special/following_effect.h"
 #include "objects_special/mark_point_object.h"
 #include "objects_special/object_passages.h"
-#include "objects_special/mission_artefact_builtins.h"
+#include "objects_special/map_object_script_builtins.h"
 #include "objects_special/passive_timed.h"
 #include "objects_special/targeted_effect.h"
 #include "objects_special/train.h"

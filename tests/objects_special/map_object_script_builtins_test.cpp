@@ -13,7 +13,7 @@
 #include "tests/script/script_test_fakes.h"
 #include "world/missions/mission_manager.h"
 
-namespace mission_artefact_test {
+namespace map_object_script_test {
 namespace {
 
 constexpr int32_t kCrate = 0x50000;
@@ -148,4 +148,4 @@ TEST_F(MissionArtefactBuiltinsTest, CreatePassiveTurnsToFourDirections)
 }
 
 } // namespace
-} // namespace mission_artefact_test
+} // namespace map_object_script_test

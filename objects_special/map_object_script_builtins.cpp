@@ -1,4 +1,4 @@
-#include "objects_special/mission_artefact_builtins.h"
+#include "objects_special/map_object_script_builtins.h"
 
 #include <string>
 
