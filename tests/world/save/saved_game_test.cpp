@@ -97,6 +97,7 @@ protected:
     }
     std::vector<uint8_t> DiskBytes(int number)
     {
+        FileSystem().SettleWrites();
         std::string path = files.dir.Path().string() + "/" + Name(number);
         for (char& c : path)
             if (c == '\\')
