@@ -6,6 +6,7 @@
 #include "world/path/unit_route.h"
 #include "world/tiles/unit_stamp.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace pathtest {
@@ -295,10 +296,11 @@ TEST_F(PathTest, PlansGoRoundDoorsThatDearOccupantsHold)
         EXPECT_EQ(at, goal);
         return doors;
     };
-    // Plans may see the occupants as a search a few searches before saw them, and take a plan
-    // shared from as many searches before.
+    // Plans may see the occupants as a search a few searches before saw them (and price links
+    // as they were measured that many searches before), and take a plan shared from as many
+    // searches before.
     auto laterSearches = [] {
-        for (int k = 0; k < kSharedPlanSearches; ++k)
+        for (int k = 0; k < std::max<int>(kSharedPlanSearches, kOccupiedPriceSearches); ++k)
             SearchRegions(nullptr, nullptr);
     };
     EXPECT_EQ(walk(), std::vector<STile>{nearDoor}) << "no occupant: the straight way";
