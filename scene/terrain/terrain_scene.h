@@ -285,6 +285,15 @@ private:
     int32_t m_minX = 256, m_maxX = 0, m_minY = 256, m_maxY = 0;
     float m_largestDepth = 0;
     bool m_accepted = false;
+    // The screen box of each tile corner's ground and water surface as the current surface fill
+    // projected them, at y * 257 + x: every corner is shared by four tiles, and a tile refused
+    // may be tested again from each neighbour. An entry holds for the fill whose stamp it has.
+    struct SCornerBox {
+        float x0, x1, y0, y1;
+        uint32_t stamp;
+    };
+    std::unique_ptr<SCornerBox[]> m_corners;
+    uint32_t m_cornerStamp = 0;
     // Normal factors per tile, y * 256 + x.
     std::unique_ptr<float[]> m_normals;
 };
