@@ -263,11 +263,12 @@ void CUnitDesignerDialog::OnTechnologyChanged()
         const CUnitDesignEntry own = m_edit.editedEntry;
         putBack = PutBackEdit(copy, own, false);
     }
-    if (scripts != nullptr && script >= 0) {
+    const bool choseAgain = CheckAgain(code, ref);
+    // The script box was filled again when the design became complete: the player's script stays.
+    if (scripts != nullptr && script >= 0 && script < int32_t(m_edit.scriptChoices.size())) {
         scripts->SetCurSel(script);
         RebuildCommandList(0);
     }
-    const bool choseAgain = CheckAgain(code, ref);
     if (box != nullptr) {
         CRefWString name;
         if (defaultName) {

@@ -211,6 +211,8 @@ TEST_F(DesignerRefreshTest, TheChosenScriptsCommandsAreOfferedAsFarAsTheDesignSe
 
 TEST_F(DesignerRefreshTest, AResearchReplacesTheChosenWeaponByItsNewVersionAndKeepsTheChoice)
 {
+    CTestScripts scripts;
+    SetDesignScripts(&scripts);
     Open();
     Choose(RadioCode::Chassis, K(techtest::Rover, 0));
     Choose(1, K(techtest::Radar, 0));
@@ -218,6 +220,10 @@ TEST_F(DesignerRefreshTest, AResearchReplacesTheChosenWeaponByItsNewVersionAndKe
     const int32_t item = designer->Edit().currentRadioItem;
     ASSERT_EQ(designer->Edit().radioCodes[size_t(item)], 0);
     TypeName(u"Hunter");
+    CComboBox* box = dynamic_cast<CComboBox*>(designer->GetItem(DesignerItem::ScriptBox));
+    ASSERT_TRUE(box != nullptr && box->GetList() != nullptr);
+    box->SetCurSel(1);
+    designer->HandleMessage(kMessageComboChange, DesignerItem::ScriptBox, 1);
 
     // The research makes the gun's second version the one the technology offers.
     player->tech->CompleteResearch(techtest::Optics);
@@ -232,6 +238,8 @@ TEST_F(DesignerRefreshTest, AResearchReplacesTheChosenWeaponByItsNewVersionAndKe
     ASSERT_GE(chosen, 0);
     EXPECT_EQ(designer->Edit().elementRefs[size_t(chosen)], K(techtest::Gun, 1)) << "and so does its element";
     EXPECT_EQ(NameBoxText(), u"Hunter") << "a typed name stays";
+    EXPECT_EQ(box->GetList()->GetCurSel(), 1) << "and so does the script";
+    EXPECT_EQ(Numbers(designer->Edit().commands), (std::vector<int32_t>{5})) << "with its commands";
 }
 
 } // namespace
