@@ -12,6 +12,7 @@
 #include "players/tech/player_tech.h"
 #include "screens/designer/building_upgrade.h"
 #include "screens/designer/design_tab_panel.h"
+#include "ui/controls/anim_button.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_box.h"
@@ -104,10 +105,12 @@ bool CUnitDesignerDialog::CheckAgain(int32_t code, int32_t ref)
         if (code == RadioCode::Shield ? offered != ref : TableOf(offered) != TableOf(ref))
             continue;
         ShowElement(int32_t(i));
-        const int32_t button = ElementButtonIndex(int32_t(i));
-        if (button == -1)
-            return false;
-        PickElementButton(button, false);
+        if (CAnimButton* previous = GetElementButton(ElementButtonIndex(m_edit.chosenElement)))
+            previous->SetChecked(0);
+        ChooseElement(int32_t(i));
+        m_edit.chosenElement = int32_t(i);
+        if (CAnimButton* button = GetElementButton(ElementButtonIndex(int32_t(i))))
+            button->SetChecked(1);
         return true;
     }
     return false;
@@ -264,7 +267,9 @@ void CUnitDesignerDialog::OnTechnologyChanged()
         putBack = PutBackEdit(copy, own, false);
     }
     const bool choseAgain = CheckAgain(code, ref);
-    // The script box was filled again when the design became complete: the player's script stays.
+    // The script box is filled again once the design is complete: the player's script stays.
+    if (!choseAgain)
+        CheckEditedDesign();
     if (scripts != nullptr && script >= 0 && script < int32_t(m_edit.scriptChoices.size())) {
         scripts->SetCurSel(script);
         RebuildCommandList(0);
