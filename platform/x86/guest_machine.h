@@ -125,6 +125,10 @@ struct SGuestMachineConfig {
     // costs the translated processor in instructions, so a loop around built-ins is stopped about
     // as soon as a loop of plain code. Never measured time: every machine charges the same.
     uint32_t builtinCallWork = 1000;
+    // The compiler's helpers for 64-bit division and bit counts (script_helpers.h) run as native
+    // operations where a module holds them as the module builder makes them, charged a fixed work
+    // each (guest_helper_routines.h); off, their bodies run as any code.
+    bool nativeHelpers = true;
     int maxDepth = 16;                   // deepest nesting of calls
     uint32_t textArenaLimit = 16u << 20; // bytes of distinct texts the arena may hold
     EGuestEngine engine = EGuestEngine::eAutomatic;

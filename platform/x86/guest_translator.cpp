@@ -479,6 +479,10 @@ struct CGuestTranslator::SImpl {
     HostCall hostCall = nullptr;
     void* hostCallContext = nullptr;
     uint32_t hostCallBegin = 0, hostCallEnd = 0;
+    // Recognised helpers (SetHelpers).
+    HelperAt helperAt = nullptr;
+    void* helperContext = nullptr;
+    uint32_t stackBegin = 0, stackEnd = 0;
 
     SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
     ~SImpl()
@@ -856,6 +860,12 @@ struct CGuestTranslator::SImpl {
         e.Jump(missStub);            // 5 bytes
         e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
         block.direct = e.p;
+        if (helperAt) {
+            if (const EGuestHelper helper = helperAt(helperContext, guest); helper != EGuestHelper::eNone) {
+                marks.push_back({uint32_t(e.p - cache), guest});
+                NativeHelper(e, helper);
+            }
+        }
         uint8_t* charge = nullptr; // the budget's lea, patched with the count at the end
         {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
@@ -945,6 +955,163 @@ struct CGuestTranslator::SImpl {
         else
             codeRanges.emplace_back(guest, std::max(eip, guest + 1));
         return &blocks.back();
+    }
+
+    // A recognised helper's entry (guest_helper_routines.h): when its frame allows, the helper's
+    // result computed on 64-bit registers, its fixed work charged and its "ret"; else the code
+    // falls through to the body's translation with everything as it was. The checks run on R8
+    // and R11 with the guest's flags kept on the host stack (lahf and seto: popfq costs more than
+    // a division); nothing in here can fault. Words are read as the guest stored them, 32 bits at
+    // a time: a wider read of two narrower stores waits for them to reach the cache.
+    void NativeHelper(CEmitter& e, EGuestHelper helper)
+    {
+        const SGuestHelperShape shape = GuestHelperShape(helper);
+        std::vector<uint8_t*> fallback;
+        const auto jumpIf = [&](int condition) { fallback.push_back(e.Jump(nullptr, condition)); };
+        const auto binary = [&](ZydisMnemonic mnemonic, ZydisRegister to, ZydisRegister from) {
+            auto r = Request(mnemonic);
+            Reg(r, to);
+            Reg(r, from);
+            e.Encode(r);
+        };
+        const auto withImm = [&](ZydisMnemonic mnemonic, ZydisRegister to, int64_t value) {
+            auto r = Request(mnemonic);
+            Reg(r, to);
+            Imm(r, value);
+            e.Encode(r);
+        };
+        const auto load = [&](ZydisMnemonic mnemonic, ZydisRegister to, int32_t disp, uint16_t size) {
+            auto r = Request(mnemonic);
+            Reg(r, to);
+            Mem(r, ZYDIS_REGISTER_R12D, disp, size);
+            Guest(r);
+            e.Encode(r);
+        };
+        const auto storeRemainder = [&] { // *R8D = RDX unless R8D is 0
+            e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
+            e.Byte(0x74);                // jz over the store
+            uint8_t* skip = e.p;
+            e.Byte(0);
+            auto r = Request(ZYDIS_MNEMONIC_MOV);
+            Mem(r, ZYDIS_REGISTER_R8D, 0, 8);
+            Reg(r, ZYDIS_REGISTER_RDX);
+            Guest(r);
+            e.Encode(r);
+            *skip = uint8_t(e.p - (skip + 1));
+        };
+        // The flags the guest has, back from the image on the host stack (RAX's value kept).
+        const auto restoreFlags = [&] {
+            e.Bytes({0x41, 0x5B}); // pop r11
+            e.Bytes({0x49, 0x93}); // xchg rax, r11
+            e.Bytes({0x04, 0x7F}); // add al, 0x7f: OF from the seto byte
+            e.Byte(0x9E);          // sahf
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
+        };
+        // A 64-bit word of the frame into `to`, its low half read through `low`.
+        const auto load64 = [&](ZydisRegister to, ZydisRegister to32, ZydisRegister low, ZydisRegister low32,
+                                int32_t disp) {
+            load(ZYDIS_MNEMONIC_MOV, low32, disp, 4);
+            load(ZYDIS_MNEMONIC_MOV, to32, disp + 4, 4);
+            withImm(ZYDIS_MNEMONIC_SHL, to, 32);
+            binary(ZYDIS_MNEMONIC_OR, to, low);
+        };
+        constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7, kLess = 0xC;
+        binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
+        e.Byte(0x9F);               // lahf
+        e.Bytes({0x0F, 0x90, 0xC0}); // seto al
+        e.Bytes({0x49, 0x93});       // xchg rax, r11
+        e.Bytes({0x41, 0x53});       // push r11
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
+        jumpIf(kLess);
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin));
+        jumpIf(kBelow);
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackEnd - 4 - shape.argumentBytes));
+        jumpIf(kAbove);
+        if (shape.divides) {
+            load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
+            binary(ZYDIS_MNEMONIC_TEST, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11);
+            jumpIf(kZero);
+        }
+        if (shape.remainder) {
+            load(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R8D, 20, 4);
+            e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
+            e.Byte(0x74);                // jz over the checks
+            uint8_t* none = e.p;
+            e.Byte(0);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_R8D, ZYDIS_REGISTER_R12D);
+            jumpIf(kBelow); // below ESP
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R8D, int32_t(4 + shape.argumentBytes));
+            jumpIf(kBelow); // on the return address or the arguments
+            binary(ZYDIS_MNEMONIC_ADD, ZYDIS_REGISTER_R8D, ZYDIS_REGISTER_R12D);
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R8D, int32_t(stackEnd - 8));
+            jumpIf(kAbove);
+            *none = uint8_t(e.p - (none + 1));
+        }
+        const bool isSigned = helper == EGuestHelper::eDivdi3 || helper == EGuestHelper::eModdi3 ||
+                              helper == EGuestHelper::eDivmoddi4;
+        if (shape.divides && isSigned) {
+            // Magnitudes divided unsigned; the signs' masks wait on the host stack.
+            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_RAX);
+            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            e.Byte(0x52); // push rdx: the dividend's sign, the remainder's
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
+            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
+            e.Bytes({0x48, 0x33, 0x14, 0x24}); // xor rdx, [rsp]: the quotient's sign
+            e.Byte(0x52);                      // push rdx
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+            auto d = Request(ZYDIS_MNEMONIC_DIV);
+            Reg(d, ZYDIS_REGISTER_R11);
+            e.Encode(d);
+            e.Bytes({0x41, 0x5B}); // pop r11
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
+            e.Bytes({0x41, 0x5B}); // pop r11
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
+        } else if (shape.divides) {
+            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+            auto d = Request(ZYDIS_MNEMONIC_DIV);
+            Reg(d, ZYDIS_REGISTER_R11);
+            e.Encode(d);
+        } else {
+            load(ZYDIS_MNEMONIC_POPCNT, ZYDIS_REGISTER_EAX, 4, 4);
+            if (shape.argumentBytes == 8) {
+                load(ZYDIS_MNEMONIC_POPCNT, ZYDIS_REGISTER_R11D, 8, 4);
+                binary(ZYDIS_MNEMONIC_ADD, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_R11D);
+            }
+            if (helper == EGuestHelper::eParitysi2 || helper == EGuestHelper::eParitydi2)
+                withImm(ZYDIS_MNEMONIC_AND, ZYDIS_REGISTER_EAX, 1);
+        }
+        if (shape.remainder)
+            storeRemainder();
+        if (helper == EGuestHelper::eUmoddi3 || helper == EGuestHelper::eModdi3)
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+        if (shape.wide) {
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_RAX);
+            withImm(ZYDIS_MNEMONIC_SHR, ZYDIS_REGISTER_RDX, 32);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_EAX);
+        }
+        auto charge = Request(ZYDIS_MNEMONIC_LEA);
+        Reg(charge, ZYDIS_REGISTER_R13);
+        Mem(charge, ZYDIS_REGISTER_R13, -int64_t(kGuestHelperWork), 8);
+        e.Encode(charge);
+        restoreFlags();
+        LoadStack(e, ZYDIS_REGISTER_R8D, 0);
+        MoveEsp(e, 4);
+        Lookup(e);
+        for (uint8_t* field : fallback) {
+            const uint32_t rel = uint32_t(e.p - (field + 4));
+            std::memcpy(field, &rel, 4);
+        }
+        restoreFlags(); // the body runs
     }
 
     // Branch to a guest address known at translation time.
@@ -1487,6 +1654,17 @@ void CGuestTranslator::SetHostCall(HostCall call, void* context, uint32_t begin,
     t.hostCallContext = context;
     t.hostCallBegin = begin;
     t.hostCallEnd = end;
+}
+
+void CGuestTranslator::SetHelpers(HelperAt at, void* context, uint32_t stackBegin, uint32_t stackEnd)
+{
+    SImpl& t = *m_impl;
+    t.helperAt = at;
+    t.helperContext = context;
+    t.stackBegin = stackBegin;
+    t.stackEnd = stackEnd;
+    if (t.valid)
+        t.Flush();
 }
 
 SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)

@@ -9,8 +9,11 @@
 
 /* Division by zero faults like the processor's own division: the call ends with a script error. */
 static inline unsigned script_divide_by_zero(void) {
-    volatile unsigned zero = 0;
-    return 1u / zero;
+    /* In assembly: the compiler would fold a division by a zero it can see, or by a volatile zero,
+     * into a comparison that never faults. */
+    unsigned lo = 1, hi = 0, zero = 0;
+    __asm__ volatile("divl %2" : "+a"(lo), "+d"(hi) : "r"(zero));
+    return lo;
 }
 
 /* The processor's own division of the 64-bit hi:lo by d; the quotient must fit in 32 bits. */
