@@ -48,6 +48,7 @@ constexpr uint32_t kPageCount = uint32_t(kFourGigabytes / kPage);
 constexpr size_t kCacheSize = 64u << 20;
 constexpr size_t kCacheReserve = 64u << 10; // room a block may need at most
 constexpr uint32_t kMaxBlockInstructions = 200;
+constexpr uint32_t kMaxBlockParts = 8; // a block and the fall-through parts after its conditional branches
 constexpr uint32_t kLookupEntries = 1u << 16;
 
 } // namespace
@@ -479,6 +480,9 @@ struct CGuestTranslator::SImpl {
     HostCall hostCall = nullptr;
     void* hostCallContext = nullptr;
     uint32_t hostCallBegin = 0, hostCallEnd = 0;
+    // Translate's word to TranslateOne: a conditional branch may leave its fall-through to the
+    // block (joinFallThrough), and did (fellThrough).
+    bool joinFallThrough = false, fellThrough = false;
     // Recognised helpers (SetHelpers).
     HelperAt helperAt = nullptr;
     void* helperContext = nullptr;
@@ -866,21 +870,30 @@ struct CGuestTranslator::SImpl {
                 NativeHelper(e, helper);
             }
         }
-        uint8_t* charge = nullptr; // the budget's lea, patched with the count at the end
-        {
+        // The budget's charge of a part, its lea patched with the part's count when it ends.
+        const auto charge = [&] {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R13);
             Mem(l, ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
             e.Encode(l);
-            charge = e.p - 4;
+            uint8_t* field = e.p - 4;
             e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDD}); // sarx r11, r13, r10
             e.Bytes({0x4F, 0x8B, 0x1C, 0x1E});       // mov r11, [r14 + r11]
-        }
+            return field;
+        };
+        const auto patchCharge = [](uint8_t* field, uint32_t partCount) {
+            const int32_t minus = -int32_t(partCount);
+            std::memcpy(field, &minus, 4);
+        };
+        uint8_t* partCharge = charge();
 
+        // A block runs on past its conditional branches: the code that follows each is a part of
+        // its own, charged at its start as a block is (where the emulator starts a block), laid out
+        // straight after the branch instead of behind a jump.
         std::vector<SPendingBranch> pending;
         uint32_t eip = guest;
-        uint32_t count = 0;
-        bool ended = false;
+        uint32_t count = 0, partCount = 0, parts = 1;
+        bool ended = false, newPart = false;
         bool fpuMarked = false;
         while (!ended) {
             if (count == kMaxBlockInstructions || Fetchable(eip, 1) != EGuestFault::eNone) {
@@ -894,7 +907,15 @@ struct CGuestTranslator::SImpl {
             ZydisDecodedInstruction insn;
             ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
             marks.push_back({uint32_t(e.p - cache), eip});
+            if (newPart) {
+                // After the mark: a budget fault here ends the call at the part's first instruction.
+                patchCharge(partCharge, partCount);
+                partCharge = charge();
+                partCount = 0;
+                newPart = false;
+            }
             ++count;
+            ++partCount;
             const uint8_t* bytes = window.host + eip;
             if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, bytes, room, &insn, ops))) {
                 // An instruction cut by a page the guest may not fetch from faults at that page.
@@ -912,10 +933,17 @@ struct CGuestTranslator::SImpl {
                 e.Byte(1);
                 fpuMarked = true;
             }
+            joinFallThrough = parts < kMaxBlockParts;
+            fellThrough = false;
             ended = TranslateOne(e, insn, ops, eip, next, pending);
             if (!e.ok)
                 break;
             eip = next;
+            if (ended && fellThrough) {
+                ended = false;
+                newPart = true;
+                ++parts;
+            }
         }
         if (!e.ok) {
             // Only an instruction of unusual size fills the reserve: end the block before it.
@@ -940,8 +968,7 @@ struct CGuestTranslator::SImpl {
         }
         if (!e.ok)
             return nullptr;
-        const int32_t minus = -int32_t(count);
-        std::memcpy(charge, &minus, 4);
+        patchCharge(partCharge, partCount);
         block.end = e.p;
         block.guestEnd = eip;
         block.markCount = uint32_t(marks.size()) - block.firstMark;
@@ -1384,7 +1411,10 @@ struct CGuestTranslator::SImpl {
             const uint32_t target = next + uint32_t(op0.imm.value.s);
             const int condition = insn.opcode & 0x0F; // 7x and 0F 8x carry the condition in the low nibble
             DirectBranch(e, target, pending, condition);
-            DirectBranch(e, next, pending);
+            if (joinFallThrough && !(next >= hostBegin && next < hostEnd))
+                fellThrough = true; // the block goes on at `next` (Translate)
+            else
+                DirectBranch(e, next, pending);
             return true;
         }
         if (insn.meta.category == ZYDIS_CATEGORY_STRINGOP) {
