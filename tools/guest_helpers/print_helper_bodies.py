@@ -14,8 +14,11 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# As tools/module_builder/module_builder.cpp compiles a script.
 FLAGS = ("-m32 -c -std=gnu11 -ffreestanding -fno-builtin -fno-pic -fno-pie -march=pentium2 -mno-sse -mno-sse2"
-         " -mno-mmx -mno-3dnow -mpreferred-stack-boundary=2 -O2 -fno-common -fno-optimize-sibling-calls").split()
+         " -mno-mmx -mno-3dnow -mpreferred-stack-boundary=2 -O2 -fno-common -fno-optimize-sibling-calls"
+         " -fno-jump-tables -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector"
+         " -fcf-protection=none -fno-tree-loop-distribute-patterns -Wall").split()
 HELPERS = ["__udivmoddi4", "__udivdi3", "__umoddi3", "__divdi3", "__moddi3", "__divmoddi4",
            "__popcountsi2", "__popcountdi2", "__paritysi2", "__paritydi2"]
 ENUM = {"__udivmoddi4": "eUdivmoddi4", "__udivdi3": "eUdivdi3", "__umoddi3": "eUmoddi3", "__divdi3": "eDivdi3",

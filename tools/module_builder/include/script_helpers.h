@@ -1,7 +1,9 @@
 /* script_helpers.h: the helper functions the compiler calls for what a 32-bit processor has no
  * instruction for: 64-bit division and remainder, and bit counts. A script has no C library, so
  * a module that divides 64-bit numbers or counts bits includes this header in its source; the
- * helpers then come with the module (about a kilobyte of code). */
+ * helpers then come with the module (about a kilobyte of code). The guest machine recognises
+ * their compiled bodies and runs them as native operations: a change here wants
+ * platform/x86/guest_helper_bodies.inc made again (tools/guest_helpers/print_helper_bodies.py). */
 #ifndef SCRIPT_HELPERS_H
 #define SCRIPT_HELPERS_H
 
