@@ -441,6 +441,9 @@ struct CGuestMachine::SImpl {
             else
                 scanned.scan.count = size;
             scanned.helper = HelperAt(address);
+            // The return trap is no script's work: the translated processor leaves its code there.
+            if (address == returnTrap)
+                scanned.scan.count = 0;
             it = blockCounts.emplace(key, scanned).first;
         }
         const SScannedBlock& scanned = it->second;
@@ -470,7 +473,7 @@ struct CGuestMachine::SImpl {
     // The emulator at a recognised helper's entry: true when the call was served natively (its
     // work charged, the registers set, the engine stopped to go on at the return address: a new
     // EIP written in a block's hook would not keep the engine from running the block).
-    bool ServeHelper(SEngine& engine, EGuestHelper helper)
+    __attribute__((noinline)) bool ServeHelper(SEngine& engine, EGuestHelper helper)
     {
         if (workUsed + kGuestHelperWork > config.workBudget || !stackBlock || !(stackBlock->protection & eGuestWrite))
             return false;
@@ -513,14 +516,11 @@ struct CGuestMachine::SImpl {
         SImpl& m = *engine->owner;
         if (engine->rerunning)
             return;
-        // The return trap is no script's work: the translated processor leaves its code for it.
-        if (uint32_t(address) == m.returnTrap)
-            return;
         // The budget asks once per block run: the recent slots answer first.
         const SBlockCount& slot = m.SlotOf(uint32_t(address), size);
         const bool known = slot.key == (uint64_t(size) << 32 | uint32_t(address));
         if (known && !slot.refused) {
-            if (slot.helper != EGuestHelper::eNone && m.ServeHelper(*engine, slot.helper))
+            if (slot.helper != EGuestHelper::eNone && m.ServeHelper(*engine, slot.helper)) [[unlikely]]
                 return;
             m.workUsed += slot.count;
             if (m.workUsed > m.config.workBudget)
