@@ -181,6 +181,9 @@ struct CGuestMachine::SImpl {
         // goes on at the helper's return address.
         bool resume = false;
         uint32_t resumeAt = 0;
+        // Where the last block falls through after its conditional jump (0: it does not): a block
+        // starting there is charged without the budget's check (GuestFallThroughUnchecked).
+        uint32_t fallAt = 0;
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
@@ -227,6 +230,7 @@ struct CGuestMachine::SImpl {
         uint32_t count = 0;   // what the block is charged (up to a refused instruction)
         bool refused = false; // the block holds a refused instruction (its scan tells which)
         EGuestHelper helper = EGuestHelper::eNone; // the block is a recognised helper's entry
+        bool fallThroughUnchecked = false;          // it ends in a conditional jump
     };
     struct SScannedBlock {
         SGuestBlockScan scan;
@@ -449,7 +453,7 @@ struct CGuestMachine::SImpl {
         const SScannedBlock& scanned = it->second;
         const bool refused = scanned.scan.refusal.fault != EGuestFault::eNone;
         SlotOf(address, size) = {key, refused ? scanned.scan.countToRefused : scanned.scan.count, refused,
-                                 scanned.helper};
+                                 scanned.helper, scanned.scan.fallThroughUnchecked};
         return scanned;
     }
 
@@ -487,6 +491,7 @@ struct CGuestMachine::SImpl {
         uc_reg_write_batch(engine.uc, regs, values, 3);
         engine.resume = true;
         engine.resumeAt = call.eip;
+        engine.fallAt = 0;
         uc_emu_stop(engine.uc);
         return true;
     }
@@ -516,24 +521,28 @@ struct CGuestMachine::SImpl {
         SImpl& m = *engine->owner;
         if (engine->rerunning)
             return;
+        // Reached by falling through a conditional jump: charged, not checked (nor a helper's entry).
+        const bool fell = uint32_t(address) == engine->fallAt;
         // The budget asks once per block run: the recent slots answer first.
         const SBlockCount& slot = m.SlotOf(uint32_t(address), size);
         const bool known = slot.key == (uint64_t(size) << 32 | uint32_t(address));
         if (known && !slot.refused) {
-            if (slot.helper != EGuestHelper::eNone && m.ServeHelper(*engine, slot.helper)) [[unlikely]]
+            if (slot.helper != EGuestHelper::eNone && !fell && m.ServeHelper(*engine, slot.helper)) [[unlikely]]
                 return;
+            engine->fallAt = slot.fallThroughUnchecked ? uint32_t(address) + size : 0;
             m.workUsed += slot.count;
-            if (m.workUsed > m.config.workBudget)
+            if (m.workUsed > m.config.workBudget && !fell)
                 Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
             return;
         }
         const SScannedBlock& scanned = m.ScanOf(uint32_t(address), size);
-        if (scanned.helper != EGuestHelper::eNone && m.ServeHelper(*engine, scanned.helper))
+        if (scanned.helper != EGuestHelper::eNone && !fell && m.ServeHelper(*engine, scanned.helper))
             return;
         const SGuestBlockScan& scan = scanned.scan;
+        engine->fallAt = scan.fallThroughUnchecked ? uint32_t(address) + size : 0;
         const bool refused = scan.refusal.fault != EGuestFault::eNone;
         m.workUsed += refused ? scan.countToRefused : scan.count;
-        if (m.workUsed > m.config.workBudget)
+        if (m.workUsed > m.config.workBudget && !fell)
             return Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
         if (!refused)
             return;
@@ -1092,6 +1101,7 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->refused = EGuestFault::eNone;
     engine->returned = false;
     engine->refusal = {};
+    engine->fallAt = 0;
     ++m.depth;
     uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
     while (engine->resume && err == UC_ERR_OK) {

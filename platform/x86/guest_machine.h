@@ -115,7 +115,9 @@ struct SGuestMachineConfig {
     uint32_t stackSize = 1u << 20; // bytes of guest stack shared by all nesting levels
     // Guest instructions one outermost call, with the calls it nests, may run before it is ended:
     // each block of code run is charged by its instruction count, the same in both processors and
-    // on every machine; a built-in call counts as its fixed cost below plus what its handler
+    // on every machine, and the call ends at the first block reached by a jump, call or return
+    // once the charges pass the budget (code reached by falling through a conditional jump is
+    // charged unchecked); a built-in call counts as its fixed cost below plus what its handler
     // declares. What a runaway loop of one-instruction blocks costs the emulator (some 5 ns a
     // block) bounds it: such a loop ends within about half a second there, within a twentieth of
     // a second in the translated processor, while a bytecode interpreter of 10,000 steps (29

@@ -16,7 +16,9 @@
 //
 // A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
 // When the budget goes negative, r11 is -1 and the load touches the guard page below the run
-// state: the fault ends the call at the block's first instruction. The indirect entry in front
+// state: the fault ends the call at the block's first instruction. Code reached by falling
+// through a conditional jump (the parts of a block after its conditional jumps, a block's fall
+// entry) is charged with the lea alone, as the emulator charges it (GuestFallThroughUnchecked). The indirect entry in front
 // of it checks that R8 holds the block's guest address (the look-up table is indexed by the low
 // 16 bits and only remembers the last block of each index).
 
@@ -104,6 +106,7 @@ enum : uint64_t {
     kExitLookup = 1, // an indirect transfer missed the table: target in exitEip
     kExitDirect = 2, // a direct branch to a block not translated yet: exitSite is its rel32 field
     kExitFault = 3,  // an exit instruction or a signal: exitDetail, exitEip, exitAddress
+    kExitFall = 4,   // as kExitDirect, a conditional jump's fall-through (to the fall entry)
 };
 
 } // namespace
@@ -450,6 +453,7 @@ struct CGuestTranslator::SImpl {
         uint32_t guestEnd = 0;
         uint8_t* indirect = nullptr; // entry that checks R8
         uint8_t* direct = nullptr;   // entry of chained branches (the budget charge)
+        uint8_t* fall = nullptr;     // entry after a conditional jump falls through: charged, unchecked
         uint8_t* end = nullptr;
         uint32_t firstMark = 0; // index in marks
         uint32_t markCount = 0;
@@ -662,6 +666,7 @@ struct CGuestTranslator::SImpl {
     struct SPendingBranch {
         uint8_t* field; // rel32 field to point at the stub
         uint32_t target;
+        bool fall = false; // a conditional jump's fall-through: to the target's fall entry
     };
 
     bool Setup()
@@ -871,25 +876,30 @@ struct CGuestTranslator::SImpl {
             }
         }
         // The budget's charge of a part, its lea patched with the part's count when it ends.
-        const auto charge = [&] {
+        const auto charge = [&](bool check) {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R13);
             Mem(l, ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
             e.Encode(l);
             uint8_t* field = e.p - 4;
-            e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDD}); // sarx r11, r13, r10
-            e.Bytes({0x4F, 0x8B, 0x1C, 0x1E});       // mov r11, [r14 + r11]
+            if (check) {
+                e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDD}); // sarx r11, r13, r10
+                e.Bytes({0x4F, 0x8B, 0x1C, 0x1E});       // mov r11, [r14 + r11]
+            }
             return field;
         };
         const auto patchCharge = [](uint8_t* field, uint32_t partCount) {
             const int32_t minus = -int32_t(partCount);
             std::memcpy(field, &minus, 4);
         };
-        uint8_t* partCharge = charge();
+        uint8_t* partCharge = charge(true);
+        uint8_t* firstCharge = partCharge;
+        uint32_t firstCount = 0;
+        uint8_t* body = e.p;
 
-        // A block runs on past its conditional branches: the code that follows each is a part of
-        // its own, charged at its start as a block is (where the emulator starts a block), laid out
-        // straight after the branch instead of behind a jump.
+        // A block runs on past its conditional jumps: the code that follows each is a part of its
+        // own, charged at its start as a block is (where the emulator starts a block) but without
+        // the check (GuestFallThroughUnchecked), laid out straight after the jump.
         std::vector<SPendingBranch> pending;
         uint32_t eip = guest;
         uint32_t count = 0, partCount = 0, parts = 1;
@@ -897,7 +907,7 @@ struct CGuestTranslator::SImpl {
         bool fpuMarked = false;
         while (!ended) {
             if (count == kMaxBlockInstructions || Fetchable(eip, 1) != EGuestFault::eNone) {
-                pending.push_back({e.Jump(nullptr), eip});
+                pending.push_back({e.Jump(nullptr), eip, newPart});
                 break;
             }
             // Decode at most up to the end of what may be fetched.
@@ -908,9 +918,10 @@ struct CGuestTranslator::SImpl {
             ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
             marks.push_back({uint32_t(e.p - cache), eip});
             if (newPart) {
-                // After the mark: a budget fault here ends the call at the part's first instruction.
+                if (partCharge == firstCharge)
+                    firstCount = partCount;
                 patchCharge(partCharge, partCount);
-                partCharge = charge();
+                partCharge = charge(false);
                 partCount = 0;
                 newPart = false;
             }
@@ -961,14 +972,20 @@ struct CGuestTranslator::SImpl {
             Mem(s, ZYDIS_REGISTER_R14, offsetof(SGuestRunState, exitSite), 8);
             Reg(s, ZYDIS_REGISTER_R11);
             e.Encode(s);
-            StoreState(e, offsetof(SGuestRunState, exitKind), kExitDirect);
+            StoreState(e, offsetof(SGuestRunState, exitKind), b.fall ? kExitFall : kExitDirect);
             e.Jump(exitJump);
             const uint32_t rel = uint32_t(stub - (b.field + 4));
             std::memcpy(b.field, &rel, 4);
         }
+        if (partCharge == firstCharge)
+            firstCount = partCount;
+        patchCharge(partCharge, partCount);
+        // The fall entry: the first part's charge without its check (nor a helper's service).
+        block.fall = e.p;
+        patchCharge(charge(false), firstCount);
+        e.Jump(body);
         if (!e.ok)
             return nullptr;
-        patchCharge(partCharge, partCount);
         block.end = e.p;
         block.guestEnd = eip;
         block.markCount = uint32_t(marks.size()) - block.firstMark;
@@ -1410,11 +1427,18 @@ struct CGuestTranslator::SImpl {
         if (insn.meta.category == ZYDIS_CATEGORY_COND_BR) {
             const uint32_t target = next + uint32_t(op0.imm.value.s);
             const int condition = insn.opcode & 0x0F; // 7x and 0F 8x carry the condition in the low nibble
-            DirectBranch(e, target, pending, condition);
-            if (joinFallThrough && !(next >= hostBegin && next < hostEnd))
-                fellThrough = true; // the block goes on at `next` (Translate)
-            else
+            const bool host = next >= hostBegin && next < hostEnd;
+            // A jump to the next instruction goes on there either way, unchecked as it falls.
+            if (target != next || host)
+                DirectBranch(e, target, pending, condition);
+            if (host)
                 DirectBranch(e, next, pending);
+            else if (joinFallThrough)
+                fellThrough = true; // the block goes on at `next` (Translate)
+            else if (const SBlock* b = Find(next))
+                e.Jump(b->fall);
+            else
+                pending.push_back({e.Jump(nullptr), next, true});
             return true;
         }
         if (insn.meta.category == ZYDIS_CATEGORY_STRINGOP) {
@@ -1724,6 +1748,7 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
     t_runningState = &s;
 
     uint32_t eip = thread.regs.eip;
+    bool enterFalling = false; // the last exit was a conditional jump's fall-through to `eip`
     for (;;) {
         if (eip >= t.hostBegin && eip < t.hostEnd) {
             exit.kind = SGuestExit::eHostAddress;
@@ -1744,10 +1769,12 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
         }
         const uint64_t generation = t.generation;
         s.exitKind = 0;
-        torvane_guest_enter(&s, block->direct);
+        torvane_guest_enter(&s, enterFalling ? block->fall : block->direct);
+        enterFalling = false;
         if (s.exitKind == kExitLookup) {
             eip = uint32_t(s.exitEip);
-        } else if (s.exitKind == kExitDirect) {
+        } else if (s.exitKind == kExitDirect || s.exitKind == kExitFall) {
+            const bool falling = s.exitKind == kExitFall;
             eip = uint32_t(s.exitEip);
             uint8_t* site = reinterpret_cast<uint8_t*>(s.exitSite);
             EGuestFault fault = EGuestFault::eNone;
@@ -1756,9 +1783,11 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
                 target = t.Translate(eip, fault);
             // Chain the branch, unless the cache was flushed since the branch was made.
             if (target && t.generation == generation) {
-                const uint32_t rel = uint32_t(target->direct - (site + 4));
+                const uint32_t rel = uint32_t((falling ? target->fall : target->direct) - (site + 4));
                 std::memcpy(site, &rel, 4);
             }
+            // A falling branch into the thunks goes through the look-up (Translate): never here.
+            enterFalling = falling && target;
         } else {
             const auto fault = EGuestFault(s.exitDetail & 0xFF);
             exit.error = {fault, uint32_t(s.exitEip), uint32_t(s.exitAddress), uint32_t(s.exitDetail >> 8), 0};
