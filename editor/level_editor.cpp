@@ -205,8 +205,10 @@ void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
     selectedObject = TRefPtr<CGameObject>();
     heldObjectA = TRefPtr<CGameObject>();
     heldObjectB = TRefPtr<CGameObject>();
-    ReleaseLevelPlayers();
     CGameInterface::OnWorldChanged(world, kept);
+    ReleaseLevelPlayers();
+    EditorState().undo.clear();
+    EditorState().undo.shrink_to_fit();
 }
 
 int32_t CLevelEditor::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return m_toolState.CursorSlot(0); }

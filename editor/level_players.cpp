@@ -14,12 +14,14 @@
 #include "objects/system/type_mask.h"
 #include "players/player.h"
 #include "players/race_table.h"
+#include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/game/world_slots.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/world_services.h"
 
 #include <algorithm>
 
@@ -85,6 +87,19 @@ int FirstRace()
         if (RaceTable().GetRecord(r) != nullptr)
             return r;
     return 0;
+}
+
+// The start of a player as the level has it: its slot's position, or (player, player) for a
+// player without one.
+void StartOf(const CWorld& world, int player, int* x, int* y)
+{
+    const SLevelPlayerSlot& slot = world.levelInfo.slots[player];
+    if ((slot.slotFlags & CLevelInfo::kSlotUsed) != 0) {
+        *x = world.rect.left + slot.startX;
+        *y = world.rect.top + slot.startY;
+    } else {
+        *x = *y = player;
+    }
 }
 
 } // namespace
@@ -166,6 +181,94 @@ void CLevelEditor::PlaceStartPoint(int player, int x, int y, int layer)
         }
         world->levelInfo.SetPlayerStart(player, x - world->rect.left, y - world->rect.top);
         m_objectPalette.AddEntry(EditorTool::kStartPoints, player, StartPointText(player));
+    }
+}
+
+int CLevelEditor::FindStartNear(int player)
+{
+    using namespace editor_grid;
+    CWorld* world = ::CurrentWorld();
+    if (world == nullptr || player < 0 || player >= kPlayerSlots)
+        return 0;
+    const STileRect& r = world->rect;
+    int sx, sy;
+    StartOf(*world, player, &sx, &sy);
+    if (r.Contains(sx, sy) && WaterLevel(sx, sy) < Altitude(sx, sy) && !IsRockOrWall(ClassOf(sx, sy)))
+        return 1;
+    // Square rings around the start, each walked clockwise from its top-left corner: the top side
+    // to the right, the right side down, the bottom side to the left, the left side up. A tile
+    // qualifies where a start may be placed, so the start found is always taken.
+    for (int k = 1;; ++k) {
+        const int steps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        int x = sx - k, y = sy - k;
+        bool anyInside = false;
+        for (const auto& step : steps) {
+            for (int i = 0; i < 2 * k; ++i, x += step[0], y += step[1]) {
+                if (!r.Contains(x, y))
+                    continue;
+                anyInside = true;
+                if (ClassOf(x, y) < 8 && IsUsableStartTile(x, y)) {
+                    PlaceStartPoint(player, x, y, 0);
+                    return 1;
+                }
+            }
+        }
+        if (!anyInside)
+            break;
+    }
+    if (CGameObject* marker = startMarkers[player].Get())
+        marker->OnStage(0);
+    startMarkers[player] = TRefPtr<CGameObject>();
+    world->levelInfo.SetPlayerStart(player, -1, -1);
+    RemoveStartPointEntry(player);
+    return 0;
+}
+
+void CLevelEditor::RemovePlayersWithoutObjects()
+{
+    CWorld* world = ::CurrentWorld();
+    if (world == nullptr)
+        return;
+    int objects[kPlayerSlots] = {};
+    ForEachLiveInRect(world->rect, [&](CGameObject& entry) {
+        CMapObject* object = HostMapObject(entry);
+        if (object == nullptr || object != &entry || !IsKind(object->GetClassId(), ClassId::Active))
+            return;
+        if (const CWorldPlayer* owner = object->GetOwner(); owner != nullptr && owner->playerIndex >= 0 &&
+                                                           owner->playerIndex < kPlayerSlots)
+            ++objects[owner->playerIndex];
+    });
+    for (int j = 0; j < kPlayerSlots; ++j) {
+        CPlayer* player = GetPlayerSlot(j);
+        if (player == nullptr || objects[j] != 0)
+            continue;
+        if (GetWorldPlayer() != nullptr && GetWorldPlayer() == player->GetWorldPlayer(0)) {
+            CGameInterface::SetWorldPlayer(nullptr, -1);
+            m_toolState.SetWorldPlayer(nullptr);
+        }
+        if ((world->levelInfo.slots[j].slotFlags & CLevelInfo::kSlotUsed) != 0)
+            world->levelInfo.SetPlayerStart(j, -1, -1);
+        RemoveStartPointEntry(j);
+        if (CGameObject* marker = startMarkers[j].Get())
+            marker->OnStage(0);
+        startMarkers[j] = TRefPtr<CGameObject>();
+        RemovePlayer(player);
+        modified = 1;
+    }
+    if (GetWorldPlayer() != nullptr)
+        return;
+    firstPlayer = 0;
+    while (firstPlayer < kPlayerSlots && GetPlayerSlot(firstPlayer) == nullptr)
+        ++firstPlayer;
+    if (firstPlayer == kPlayerSlots) {
+        firstPlayer = 0;
+        EnsurePlayer(0, 1);
+    }
+    if (CPlayer* player = GetPlayerSlot(firstPlayer)) {
+        CGameInterface::SetWorldPlayer(player->GetWorldPlayer(0), -1);
+        m_toolState.SetWorldPlayer(player->GetWorldPlayer(0));
+        MakeAllEnemies();
+        WorldServices().worldMap->SetMapPlayer(player);
     }
 }
 
@@ -335,11 +438,21 @@ void CLevelEditor::ActivateLevelPlayers(CWorld* world)
     ListMarkPoints();
     resourceTotal = CountResources(0);
     FitAltitudeRange(0);
+    RemovePlayersWithoutObjects();
+    MakeAllEnemies();
+    if (CPlayer* player = GetPlayerSlot(firstPlayer); player != nullptr && player->GetWorldPlayer(0) == GetWorldPlayer())
+        WorldServices().worldMap->SetMapPlayer(player);
 }
 
 void CLevelEditor::ReleaseLevelPlayers()
 {
+    // The level's players go with it: none of them is met again in the next level.
+    CGameInterface::SetWorldPlayer(nullptr, -1);
+    m_toolState.SetWorldPlayer(nullptr);
     for (TRefPtr<CGameObject>& marker : startMarkers)
         marker = TRefPtr<CGameObject>();
     m_markMarkers.clear();
+    for (int j = 0; j < kPlayerSlots; ++j)
+        if (CPlayer* player = GetPlayerSlot(j))
+            RemovePlayer(player);
 }
