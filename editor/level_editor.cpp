@@ -199,13 +199,15 @@ void CLevelEditor::OnWorldActivated(CWorld* world)
     SnapshotOrRestoreUndo(0, currentTool);
 }
 
-void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
+void CLevelEditor::OnWorldChanged(CWorld* world, int /*kept*/)
 {
     m_toolState.Deactivate();
     selectedObject = TRefPtr<CGameObject>();
     heldObjectA = TRefPtr<CGameObject>();
     heldObjectB = TRefPtr<CGameObject>();
-    CGameInterface::OnWorldChanged(world, kept);
+    // The level's players go with the world below, so the interface keeps none of its objects,
+    // even when the world is only being replaced.
+    CGameInterface::OnWorldChanged(world, 0);
     ReleaseLevelPlayers();
     EditorState().undo.clear();
     EditorState().undo.shrink_to_fit();

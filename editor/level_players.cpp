@@ -182,6 +182,17 @@ void CLevelEditor::PlaceStartPoint(int player, int x, int y, int layer)
         world->levelInfo.SetPlayerStart(player, x - world->rect.left, y - world->rect.top);
         m_objectPalette.AddEntry(EditorTool::kStartPoints, player, StartPointText(player));
     }
+    if (currentTool == EditorTool::kStartPoints)
+        ShowListNumber(player, EditorTool::kStartPoints);
+}
+
+void CLevelEditor::ShowListNumber(int number, int tool, bool refill)
+{
+    if (refill)
+        m_panel.RefillItemList();
+    int index = number;
+    m_objectPalette.FindEntry(tool, &index);
+    m_panel.SelectItem(index);
 }
 
 int CLevelEditor::FindStartNear(int player)
@@ -272,7 +283,12 @@ void CLevelEditor::RemovePlayersWithoutObjects()
     }
 }
 
-void CLevelEditor::RemoveStartPointEntry(int player) { m_objectPalette.RemoveEntry(EditorTool::kStartPoints, player); }
+void CLevelEditor::RemoveStartPointEntry(int player)
+{
+    m_objectPalette.RemoveEntry(EditorTool::kStartPoints, player);
+    if (currentTool == EditorTool::kStartPoints)
+        m_panel.RefillItemList();
+}
 
 void CLevelEditor::ListMarkPoints()
 {
@@ -307,9 +323,16 @@ void CLevelEditor::PlaceMarkPoint(int number, int x, int y, int layer)
     m_markMarkers.push_back({TRefPtr<CGameObject>::Adopt(marker), number});
     world->SetMarker(static_cast<uint32_t>(number), x, y, layer, 0);
     m_objectPalette.AddEntry(EditorTool::kMarkPoints, number, MarkPointText(number, x, y, layer));
-    if (currentTool == EditorTool::kMarkPoints && !existed &&
-        world->FindMarker(static_cast<uint32_t>(number + 1), &fx, &fy, &fl, &fv) == 0)
+    if (currentTool != EditorTool::kMarkPoints)
+        return;
+    ShowListNumber(number, EditorTool::kMarkPoints);
+    if (!existed && world->FindMarker(static_cast<uint32_t>(number + 1), &fx, &fy, &fl, &fv) == 0) {
+        // The next click places the next number.
         currentMark = number + 1;
+        m_panel.ShowNumber(currentMark, 4);
+        ShowListNumber(currentMark, EditorTool::kMarkPoints, false);
+        m_panel.ShowObjectOptions(4, 0, 0);
+    }
 }
 
 void CLevelEditor::RemoveMarkObject(int number)
@@ -329,6 +352,8 @@ void CLevelEditor::RemoveMarkObject(int number)
         }
     m_objectPalette.RemoveEntry(EditorTool::kMarkPoints, number);
     world->markers.Remove(static_cast<uint32_t>(number));
+    if (currentTool == EditorTool::kMarkPoints)
+        ShowListNumber(currentMark, EditorTool::kMarkPoints);
 }
 
 void CLevelEditor::RemoveMarkPoint(CGameObject* marker)
@@ -372,22 +397,30 @@ void CLevelEditor::ShowNumberedPoint(int number)
 
 void CLevelEditor::StepCurrentNumber(int delta)
 {
+
+    int shown = 0;
     switch (currentTool) {
     case EditorTool::kStartPoints:
         currentPlayer = std::clamp(currentPlayer + delta, 0, 14);
         ShowNumberedPoint(currentPlayer);
+        ShowListNumber(currentPlayer, EditorTool::kStartPoints, false);
+        shown = currentPlayer;
         break;
     case EditorTool::kMarkPoints:
         currentMark = std::max(currentMark + delta, 0);
         ShowNumberedPoint(currentMark);
+        ShowListNumber(currentMark, EditorTool::kMarkPoints, false);
+        shown = currentMark;
         break;
     case EditorTool::kObjects:
         currentPlayer = std::clamp(currentPlayer + delta, 0, 14);
+        shown = currentPlayer;
         break;
     default:
         break;
     }
     m_toolState.SetPlacementPlayer(currentPlayer);
+    m_panel.ShowNumber(shown, 0);
 }
 
 void CLevelEditor::ActivateLevelPlayers(CWorld* world)
