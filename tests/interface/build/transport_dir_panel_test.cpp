@@ -2,6 +2,7 @@
 // a click on a direction orders it and moves the check mark at once (a checked one does nothing,
 // the centre has no action), the docking strip slides the panel between its two places, and a
 // scheme without the direction skins gives a panel without buttons.
+#include "interface/build/build_panel.h"
 #include "interface/build/transport_dir_panel.h"
 #include "interface/interface_state.h"
 #include "interface/panels/latch_button.h"
@@ -59,7 +60,7 @@ protected:
         SetPanelController(nullptr);
         InterfaceState().flags = m_savedState;
     }
-    void InstallDirectionSkins()
+    void InstallDirectionSkins(bool slideTable = true)
     {
         for (int32_t skin = 87; skin <= 95; ++skin) {
             TRefPtr<CSkin> cell = MakeSkin(0, kCell, kCell);
@@ -69,7 +70,9 @@ protected:
         TRefPtr<CSkin> strip = MakeSkin(0, 40, kStrip);
         strip->m_fixedHeight = kStrip;
         f.toolkit.SetSkin(96, strip.Get());
-        f.toolkit.SetSkin(97, MakeSkin(kBorder, 32, 32, {4, 0, 30, 60, 85, 100}).Get());
+        f.toolkit.SetSkin(97, MakeSkin(kBorder, 32, 32, slideTable ? std::vector<int32_t>{4, 0, 30, 60, 85, 100}
+                                                                 : std::vector<int32_t>{})
+                                  .Get());
     }
     void MakePanel()
     {
@@ -93,6 +96,8 @@ protected:
                 checked.push_back(d);
         return checked;
     }
+    // Undocks the panel and docks it again with the strip, watching where it stands.
+    void CheckStripSlides();
     // Frames until the slide stands still; false when it does not end.
     bool SlideToTheEnd()
     {
@@ -153,9 +158,35 @@ TEST_F(TransportDirPanel, ADirectionClickOrdersItAndMovesTheCheckAtOnce)
     EXPECT_EQ(Checked(), std::vector<int32_t>{7});
 }
 
+// Both with the frame's slide table and without one (a tenth of the way each frame): the strip
+// slides the panel down and up again.
 TEST_F(TransportDirPanel, TheStripSlidesThePanelBetweenItsTwoPlaces)
 {
+    for (bool slideTable : {true, false}) {
+        SCOPED_TRACE(slideTable ? "slide table" : "no slide table");
+        m_controller.docked = true;
+        if (m_panel) {
+            m_panel->SetSlide(0, 0, 0);
+            m_panel->EndDialog(-1);
+        }
+        InstallDirectionSkins(slideTable);
+        CheckStripSlides();
+    }
+}
+
+TEST_F(TransportDirPanel, APanelMadeWhileUndockedStandsUndocked)
+{
     InstallDirectionSkins();
+    m_controller.docked = false;
+    MakePanel();
+    const SUiRect& panel = m_buildPanel->GetRect();
+    EXPECT_EQ(m_panel->GetRect().top, panel.top + kBorder - kStrip - 2 * kBorder);
+    EXPECT_EQ(m_panel->GetDockButton()->IsChecked(), 0);
+    EXPECT_EQ(m_panel->GetHeight(), kStrip + kBorder);
+}
+
+void TransportDirPanel::CheckStripSlides()
+{
     MakePanel();
     const int32_t dockedTop = m_panel->GetRect().top;
     const int32_t height = m_panel->GetRect().Height();
@@ -180,15 +211,6 @@ TEST_F(TransportDirPanel, TheStripSlidesThePanelBetweenItsTwoPlaces)
     EXPECT_GT(between, dockedTop);
     ASSERT_TRUE(SlideToTheEnd());
     EXPECT_EQ(m_panel->GetRect().top, dockedTop);
-
-    // A panel made while undocked stands undocked.
-    Click(m_panel->GetDockButton());
-    ASSERT_TRUE(SlideToTheEnd());
-    m_panel->SetSlide(0, 0, 0);
-    m_panel->EndDialog(-1);
-    MakePanel();
-    EXPECT_EQ(m_panel->GetRect().top, undockedTop);
-    EXPECT_EQ(m_panel->GetDockButton()->IsChecked(), 0);
 }
 
 TEST_F(TransportDirPanel, WithoutTheDirectionSkinsThePanelHasNoButtons)
@@ -200,6 +222,32 @@ TEST_F(TransportDirPanel, WithoutTheDirectionSkinsThePanelHasNoButtons)
     EXPECT_EQ(m_panel->GetDockButton(), nullptr);
     // Skin 0 stands in for the frame.
     EXPECT_EQ(m_panel->GetRect().Width(), 4);
+}
+
+TEST_F(TransportDirPanel, ItFollowsTheBuildingPanelAndEndsWithIt)
+{
+    InstallDirectionSkins();
+    TRefPtr<CBuildPanel> buildPanel = TRefPtr<CBuildPanel>::Adopt(new CBuildPanel);
+    ASSERT_EQ(buildPanel->Create({500, 400, 800, 600}, true), 1);
+    CTransportDirPanel* direction = buildPanel->GetDirectionPanel();
+    ASSERT_NE(direction, nullptr);
+    TRefPtr<CTransportDirPanel> held(direction);
+    EXPECT_EQ(direction->GetRect().bottom, buildPanel->GetRect().top + kBorder);
+    EXPECT_EQ(buildPanel->GetDirectionPanelHeight(), direction->GetRect().Height() - kBorder);
+
+    // The building panel slides down: the direction panel goes with it.
+    buildPanel->OffsetBy(0, 150);
+    EXPECT_EQ(direction->GetRect().bottom, buildPanel->GetRect().top + kBorder);
+    // Hidden and shown with it.
+    buildPanel->SetSlide(0, 0, 0);
+    buildPanel->ShowWindow(0);
+    EXPECT_EQ(direction->GetStyle() & kDialogVisible, 0u);
+    buildPanel->ShowWindow(5);
+    EXPECT_NE(direction->GetStyle() & kDialogVisible, 0u);
+
+    buildPanel->EndDialog(-1);
+    EXPECT_EQ(buildPanel->GetDirectionPanel(), nullptr);
+    EXPECT_EQ(direction->IsAlive(), 0) << "ended with the building panel";
 }
 
 } // namespace
