@@ -26,7 +26,7 @@ CActive* AsActive(CGameObject* o)
 bool IsPatrolling(CGameObject* unit)
 {
     CActive* active = AsActive(unit);
-    CCommand* current = active != nullptr ? active->GetCurrentCommand() : nullptr;
+    CCommand* current = active != nullptr ? CurrentOrderOf(active) : nullptr;
     return current != nullptr && current->GetNumber() == kPatrolCommand;
 }
 

@@ -5,10 +5,12 @@
 #include "interface/placement/placement_objects.h"
 
 #include "buildings/building.h"
+#include "objects/active/active.h"
 #include "players/player.h"
 #include "players/production/building_order.h"
 #include "players/world/world_player.h"
 #include "units/builder/builder_unit.h"
+#include "units/commandable/commandable.h"
 #include "units/lifter/lifter_unit.h"
 #include "units/minelayer/minelayer.h"
 #include "units/unit.h"
@@ -28,6 +30,16 @@ bool ToTile(int32_t x, int32_t y, int32_t layer, STilePosition* out)
 }
 
 } // namespace
+
+CCommand* CurrentOrderOf(CGameObject* object)
+{
+    if (const auto* commandable = dynamic_cast<const CCommandable*>(object))
+        if (CCommand* running = commandable->GetRunningCommand())
+            return running;
+    if (object == nullptr || !IsKind(object->GetClassId(), ClassId::Active))
+        return nullptr;
+    return static_cast<CActive*>(object)->GetCurrentCommand();
+}
 
 bool CGamePlacementObjects::IsBuildingStarted(CGameObject* builder)
 {
@@ -53,6 +65,45 @@ bool CGamePlacementObjects::GetCurrentJobTile(CGameObject* builder, STilePositio
     const CBuilderUnit* unit = AsBuilder(builder);
     SBuildPoint point;
     return unit != nullptr && unit->GetCurrentPoint(&point) != 0 && ToTile(point.x, point.y, 0, tile);
+}
+
+int32_t CGamePlacementObjects::JobCommand(CGameObject* unit)
+{
+    if (const CBuilderUnit* builder = AsBuilder(unit)) {
+        switch (builder->GetJobKind()) {
+        case BuildJob::Trench:
+            return 29;
+        case BuildJob::FlatTerrain:
+            return 30;
+        case BuildJob::Wall:
+            return 31;
+        case BuildJob::Road:
+            return 32;
+        case BuildJob::WideBridge:
+            return 33;
+        case BuildJob::NarrowBridge:
+            return 34;
+        default:
+            return 0;
+        }
+    }
+    if (const CMineLayer* layer = AsMineLayer(unit)) {
+        if (MinePlan::IsArea(layer->GetPlanMode()))
+            return 35;
+        if (layer->GetPlanMode() == MinePlan::TileList)
+            return 38;
+    }
+    return 0;
+}
+
+bool CGamePlacementObjects::GetMineArea(CGameObject* unit, STilePosition* a, STilePosition* b)
+{
+    const CMineLayer* layer = AsMineLayer(unit);
+    if (layer == nullptr || !MinePlan::IsArea(layer->GetPlanMode()))
+        return false;
+    const SPlanTile& min = layer->GetPlanMin();
+    const SPlanTile& max = layer->GetPlanMax();
+    return ToTile(min.x, min.y, min.layer & 1, a) && ToTile(max.x, max.y, max.layer & 1, b);
 }
 
 bool CGamePlacementObjects::GetMineLineTiles(CGameObject* unit, CPositionArray& cells)

@@ -211,9 +211,9 @@ void CPlacementCursor::FillUnitGroup(CGameObject* unit, SOrderMarkGroup& group, 
     CActive* active = AsActive(unit);
     if (active == nullptr)
         return;
-    CCommand* current = active->GetCurrentCommand();
+    CCommand* current = CurrentOrderOf(active);
     SOrderMark mark;
-    if (current != nullptr && MakeCommandMark(unit, current, true, &mark))
+    if (current != nullptr ? MakeCommandMark(unit, current, true, &mark) : MakeJobInWorkMark(unit, &mark))
         group.marks.push_back(std::move(mark));
     const TRefPtrArray<CCommand>& queue = active->GetQueue();
     group.queuePosition = active->GetQueuePosition();
@@ -247,13 +247,46 @@ void CPlacementCursor::FillBuildingGroup(CGameObject* building, SOrderMarkGroup&
     group.marks.push_back(std::move(mark));
 }
 
+bool CPlacementCursor::MakeJobInWorkMark(CGameObject* unit, SOrderMark* out)
+{
+    // A builder or mine layer works a job its script took from an order that has ended: the job
+    // shows as the current order would.
+    const bool builder = IsBuilder(*unit), mineLayer = !builder && IsMineLayer(*unit);
+    if (!builder && !mineLayer)
+        return false;
+    const int32_t number = Objects().JobCommand(unit);
+    *out = SOrderMark{};
+    out->state = 1;
+    if (builder && number >= 29 && number <= 34) {
+        out->kind = number >= 33 ? eOrderMarkBridgeRow : eOrderMarkLine;
+        const SLineMarks marks = GetCommandMarks(number, nullptr);
+        out->validMark = marks.validMark;
+        out->invalidMark = marks.invalidMark;
+        return Objects().GetJobTiles(unit, out->cells);
+    }
+    if (!mineLayer || (number != 35 && number != 38))
+        return false;
+    const SLineMarks marks = GetCommandMarks(number, unit);
+    out->checkTerrain = marks.checkTerrain;
+    out->terrainFlags = marks.terrainFlags;
+    out->validMark = marks.validMark;
+    out->invalidMark = marks.invalidMark;
+    if (number == 38) {
+        out->kind = eOrderMarkMineLine;
+        return Objects().GetMineLineTiles(unit, out->cells);
+    }
+    out->kind = eOrderMarkMineArea;
+    return Objects().GetMineArea(unit, &out->areaA, &out->areaB) &&
+           Objects().GetMineAreaProgress(unit, &out->progress, &out->shape);
+}
+
 int CPlacementCursor::SyncUnitGroup(SOrderMarkGroup& group)
 {
     CActive* active = AsActive(group.object.Get());
     if (active == nullptr || !LiesInWorld(active))
         return 2;
     CGameObject* unit = active;
-    CCommand* current = active->GetCurrentCommand();
+    CCommand* current = CurrentOrderOf(active);
     std::vector<SOrderMark>& marks = group.marks;
     int flags = 0;
 
@@ -374,6 +407,12 @@ int CPlacementCursor::SyncUnitGroup(SOrderMarkGroup& group)
                 marks.insert(marks.begin(), std::move(mark));
                 flags |= 1;
             }
+        }
+    } else if (!keptCurrent) {
+        SOrderMark mark;
+        if (MakeJobInWorkMark(unit, &mark)) {
+            marks.insert(marks.begin(), std::move(mark));
+            flags |= 1;
         }
     }
     group.current = TRefPtr<CCommand>(current);

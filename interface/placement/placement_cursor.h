@@ -177,6 +177,8 @@ public:
     bool MakeCommandMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out);
     bool MakeBuilderJobMark(CGameObject* builder, CCommand* command, bool current, SOrderMark* out);
     bool MakeMineJobMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out);
+    // The job a builder or mine layer works without a current order, as its current mark.
+    bool MakeJobInWorkMark(CGameObject* unit, SOrderMark* out);
     // The target object, patrol point and carrier points the unit has now, each unless the
     // group's flags hold it already; true when one was added.
     bool AddUnitStateMarks(CGameObject* unit, SOrderMarkGroup& group);

@@ -107,6 +107,11 @@ public:
     virtual bool GetJobTiles(CGameObject* /*builder*/, CPositionArray& /*cells*/) { return false; }
     // The tile a builder's line or bridge job works on now.
     virtual bool GetCurrentJobTile(CGameObject* /*builder*/, STilePosition* /*tile*/) { return false; }
+    // The order (29 to 34 builders, 35 area and 38 line mine layers) the job a builder or mine
+    // layer works now stands for; 0 without a job.
+    virtual int32_t JobCommand(CGameObject* /*unit*/) { return 0; }
+    // A mine layer's area in work: its corners, the smaller first.
+    virtual bool GetMineArea(CGameObject* /*unit*/, STilePosition* /*a*/, STilePosition* /*b*/) { return false; }
     // A mine layer's line: the tiles still to do (third word the layer) and the current one.
     virtual bool GetMineLineTiles(CGameObject* /*unit*/, CPositionArray& /*cells*/) { return false; }
     virtual bool GetMineLineTile(CGameObject* /*unit*/, STilePosition* /*tile*/) { return false; }
@@ -170,6 +175,8 @@ public:
     bool IsBuildingStarted(CGameObject* builder) override;
     bool GetJobTiles(CGameObject* builder, CPositionArray& cells) override;
     bool GetCurrentJobTile(CGameObject* builder, STilePosition* tile) override;
+    int32_t JobCommand(CGameObject* unit) override;
+    bool GetMineArea(CGameObject* unit, STilePosition* a, STilePosition* b) override;
     bool GetMineLineTiles(CGameObject* unit, CPositionArray& cells) override;
     bool GetMineLineTile(CGameObject* unit, STilePosition* tile) override;
     bool GetMineAreaProgress(CGameObject* unit, STilePosition* point, int32_t* shape) override;

@@ -67,6 +67,7 @@ public:
     bool IsAloft(CGameObject*) override { return false; }
 
     // What the test sets of the objects' jobs, targets and points, and of the player's orders.
+    int32_t jobCommand = 0;
     std::vector<SMapPosition> jobTiles;
     bool hasJobTile = false;
     STilePosition jobTile;
@@ -88,6 +89,7 @@ public:
             cells.Add(p);
         return !jobTiles.empty();
     }
+    int32_t JobCommand(CGameObject*) override { return jobCommand; }
     bool GetCurrentJobTile(CGameObject*, STilePosition* tile) override
     {
         *tile = jobTile;
@@ -349,6 +351,28 @@ TEST_F(OrderMarks, ABuildersLineInWorkLosesTheTilesItHasDone)
     Sync();
     EXPECT_EQ(Mark(20, 30), wall);
     EXPECT_EQ(Mark(23, 30), wall);
+}
+
+TEST_F(OrderMarks, AJobTheScriptTookShowsWithoutACurrentOrder)
+{
+    CQueueUnit* builder = MakeUnit(10, 10);
+    builder->classId = ClassId::BuilderUnit;
+    Select(builder);
+    EXPECT_TRUE(m_cursor.OrderGroups().at(0)->marks.empty());
+    // The script took the road order and set the job up; the order itself has ended.
+    m_objects.jobCommand = 32;
+    for (int x = 30; x <= 33; ++x)
+        m_objects.jobTiles.push_back(SMapPosition{uint16_t(x), 12, 1});
+    m_objects.hasJobTile = true;
+    m_objects.jobTile = STilePosition{30, 12, 0};
+    Sync();
+    const uint32_t road = uint32_t(m_cursor.GetCommandMarks(32, nullptr).validMark);
+    EXPECT_EQ(Mark(30, 12), road);
+    EXPECT_EQ(Mark(33, 12), road);
+    m_objects.jobTile = STilePosition{32, 12, 0};
+    Sync();
+    EXPECT_EQ(Mark(31, 12), 0u);
+    EXPECT_EQ(Mark(32, 12), road);
 }
 
 TEST_F(OrderMarks, AMineAreaInWorkShowsWhatIsLeftAndFollowsTheProgress)
