@@ -49,7 +49,11 @@ void FillOrKeep(Page* page, bool ready)
 
 CBuildPanel::CBuildPanel() = default;
 
-CBuildPanel::~CBuildPanel() { CloseDirectionPanel(); }
+CBuildPanel::~CBuildPanel()
+{
+    // Ended without asking the controller: the window may go after the game session did.
+    CloseDirectionPanel(false);
+}
 
 int CBuildPanel::Create(const SUiRect& rect, bool shown)
 {
@@ -106,20 +110,20 @@ void CBuildPanel::CreateBuildingTabs()
     // The pages and their controls take their looks from their skins.
     Refresh();
 
-    CloseDirectionPanel();
+    CloseDirectionPanel(true);
     m_directionPanel = TRefPtr<CTransportDirPanel>::Adopt(new CTransportDirPanel);
     if (m_directionPanel->Create(this, (GetStyle() & kDialogVisible) != 0) == 0)
         m_directionPanel = TRefPtr<CTransportDirPanel>();
 }
 
-void CBuildPanel::CloseDirectionPanel()
+void CBuildPanel::CloseDirectionPanel(bool hideUnlessDocked)
 {
     if (!m_directionPanel)
         return;
     TRefPtr<CTransportDirPanel> panel = m_directionPanel;
     m_directionPanel = TRefPtr<CTransportDirPanel>();
     panel->DetachBuildPanel();
-    if (!panel->IsDocked())
+    if (hideUnlessDocked && !panel->IsDocked())
         panel->FollowVisibility(false);
     // Ended at once, without sliding out.
     panel->SetSlide(0, 0, 0);
@@ -345,7 +349,7 @@ int32_t BuildPanelProc(CDialog* window, uint32_t message, int32_t wparam, int32_
         return DefaultDialogProc(window, message, wparam, lparam);
     case kMessageEnded:
         panel->SaveScrollPositions();
-        panel->CloseDirectionPanel();
+        panel->CloseDirectionPanel(true);
         for (int32_t i = 0; CTabButtonPanel* page = panel->GetPage(i); ++i)
             page->OnPanelMessage(message, wparam, lparam);
         return 1;

@@ -63,8 +63,8 @@ public:
     // above the window (0 without one).
     CTransportDirPanel* GetDirectionPanel() const { return m_directionPanel.Get(); }
     int32_t GetDirectionPanelHeight() const;
-    // The window ends: the direction panel is hidden unless docked, and ended.
-    void CloseDirectionPanel();
+    // The window ends: the direction panel is hidden unless docked (when asked), and ended.
+    void CloseDirectionPanel(bool hideUnlessDocked);
 
     // The direction panel follows the window when it moves and when it is shown or hidden.
     int OnOffset(int32_t dx, int32_t dy) override;
