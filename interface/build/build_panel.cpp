@@ -3,6 +3,7 @@
 #include "interface/build/builder_tab_page.h"
 #include "interface/build/building_tab_page.h"
 #include "interface/build/production_tab_page.h"
+#include "interface/build/transport_dir_panel.h"
 #include "interface/interface_host.h"
 #include "interface/interface_state.h"
 #include "interface/panels/panel_controller.h"
@@ -48,7 +49,11 @@ void FillOrKeep(Page* page, bool ready)
 
 CBuildPanel::CBuildPanel() = default;
 
-CBuildPanel::~CBuildPanel() = default;
+CBuildPanel::~CBuildPanel()
+{
+    // Ended without asking the controller: the window may go after the game session did.
+    CloseDirectionPanel(false);
+}
 
 int CBuildPanel::Create(const SUiRect& rect, bool shown)
 {
@@ -104,6 +109,53 @@ void CBuildPanel::CreateBuildingTabs()
     RestoreScrollPositions();
     // The pages and their controls take their looks from their skins.
     Refresh();
+
+    CloseDirectionPanel(true);
+    m_directionPanel = TRefPtr<CTransportDirPanel>::Adopt(new CTransportDirPanel);
+    if (m_directionPanel->Create(this, (GetStyle() & kDialogVisible) != 0) == 0)
+        m_directionPanel = TRefPtr<CTransportDirPanel>();
+}
+
+void CBuildPanel::CloseDirectionPanel(bool hideUnlessDocked)
+{
+    if (!m_directionPanel)
+        return;
+    TRefPtr<CTransportDirPanel> panel = m_directionPanel;
+    m_directionPanel = TRefPtr<CTransportDirPanel>();
+    panel->DetachBuildPanel();
+    if (hideUnlessDocked && !panel->IsDocked())
+        panel->FollowVisibility(false);
+    // Ended at once, without sliding out.
+    panel->SetSlide(0, 0, 0);
+    panel->EndDialog(-1);
+}
+
+int32_t CBuildPanel::GetDirectionPanelHeight() const
+{
+    return m_directionPanel ? m_directionPanel->GetHeight() : 0;
+}
+
+int CBuildPanel::OnOffset(int32_t dx, int32_t dy)
+{
+    if (m_directionPanel) {
+        // A slide of the direction panel stops: it stands where the window puts it.
+        m_directionPanel->SetStateWord(m_directionPanel->GetStateWord() & ~0xFF000000u);
+        int32_t x = 0, y = 0;
+        m_directionPanel->ComputePosition(&x, &y);
+        const SUiRect& now = m_directionPanel->GetRect();
+        m_directionPanel->OffsetBy(x - now.left, y - now.top);
+    }
+    return CDialog::OnOffset(dx, dy);
+}
+
+int CBuildPanel::ShowWindow(int command)
+{
+    const bool wasVisible = (GetStyle() & kDialogVisible) != 0;
+    const int answer = CDialog::ShowWindow(command);
+    const bool visible = (GetStyle() & kDialogVisible) != 0;
+    if (m_directionPanel && visible != wasVisible)
+        m_directionPanel->FollowVisibility(visible);
+    return answer;
 }
 
 CTabButtonPanel* CBuildPanel::GetPage(int32_t index) const
@@ -153,6 +205,9 @@ void CBuildPanel::MarkReady()
 
 void CBuildPanel::Update()
 {
+    // A script may have turned the world player's direction.
+    if (m_directionPanel)
+        m_directionPanel->SetDirection(-1);
     if (m_ready == 0) {
         if (WorldIsReady())
             MarkReady();
@@ -181,6 +236,8 @@ void CBuildPanel::OnWorldPlayerChanged()
     if (m_ready != 0)
         RefillPages(true, true, true);
     RestoreScrollPositions();
+    if (m_directionPanel)
+        m_directionPanel->SetDirection(-1);
 }
 
 void CBuildPanel::SaveScrollPositions()
@@ -292,6 +349,7 @@ int32_t BuildPanelProc(CDialog* window, uint32_t message, int32_t wparam, int32_
         return DefaultDialogProc(window, message, wparam, lparam);
     case kMessageEnded:
         panel->SaveScrollPositions();
+        panel->CloseDirectionPanel(true);
         for (int32_t i = 0; CTabButtonPanel* page = panel->GetPage(i); ++i)
             page->OnPanelMessage(message, wparam, lparam);
         return 1;

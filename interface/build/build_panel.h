@@ -18,6 +18,7 @@ class CGameObject;
 class CProductionTabPage;
 class CTabButtonPanel;
 class CTabControl;
+class CTransportDirPanel;
 
 class CBuildPanel : public CDialog {
 public:
@@ -58,6 +59,16 @@ public:
     // mouse is not over one.
     CProductionTabPage* GetProductionEntryUnderCursor(int32_t* design, int32_t* index);
     bool IsReady() const { return m_ready != 0; }
+    // The transport direction panel on top of the window (null while none) and the height it adds
+    // above the window (0 without one).
+    CTransportDirPanel* GetDirectionPanel() const { return m_directionPanel.Get(); }
+    int32_t GetDirectionPanelHeight() const;
+    // The window ends: the direction panel is hidden unless docked (when asked), and ended.
+    void CloseDirectionPanel(bool hideUnlessDocked);
+
+    // The direction panel follows the window when it moves and when it is shown or hidden.
+    int OnOffset(int32_t dx, int32_t dy) override;
+    int ShowWindow(int command) override;
 
     int OnMouseMove(int32_t x, int32_t y, uint32_t buttons) override;
     int OnMouseWheel(int32_t x, int32_t y, int32_t delta, uint32_t buttons) override;
@@ -69,6 +80,7 @@ private:
     void WatchFactories();
 
     TRefPtr<CTabControl> m_tabs;
+    TRefPtr<CTransportDirPanel> m_directionPanel;
     int32_t m_ready = 0;
     int32_t m_factoryKinds = -1;
     int32_t m_designCount = -1;

@@ -95,7 +95,9 @@ struct SPanelState {
     int32_t bottomPanelTab = 0; // the bottom panel's current tab, kept with its page values
     int32_t mapTerrainMode = 0; // the mini-map's terrain mode (application flags 0x600000)
     int32_t reservedWord = 0;   // saved and loaded; nothing reads it
-    int32_t reservedFlag = 1;   // saved and loaded; nothing reads it
+    // The transport direction panel stands docked (extended above the building panel); kept
+    // here so that a panel made anew takes it.
+    int32_t transportPanelDocked = 1;
     // Not saved: the one in-game screen or dialog the controller opened (its kind tells which)
     // and the controller menu (null while none is loaded).
     TRefPtr<IScreenDialog> openDialog;

@@ -514,6 +514,8 @@ public:
     void SetSavedPagePosition(int world, int page, int32_t value);
     int32_t GetSavedPageIndex() const { return m_panels.bottomPanelTab; }
     void SetSavedPageIndex(int32_t index) { m_panels.bottomPanelTab = index; }
+    bool IsTransportPanelDocked() const { return m_panels.transportPanelDocked != 0; }
+    void SetTransportPanelDocked(bool docked) { m_panels.transportPanelDocked = docked ? 1 : 0; }
     // The local player's profile; null while none is loaded.
     SPlayerProfile* GetPlayerProfile() const;
     // The profile design list of the local player's race holds a design of that shape; the

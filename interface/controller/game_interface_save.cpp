@@ -360,7 +360,7 @@ void CGameInterface::WalkSavedLayout(Walk& w)
     for (auto& pages : m_panels.panelPages) // 43
         for (int32_t& page : pages)
             w.Word(page);
-    w.Word(m_panels.reservedFlag); // 44
+    w.Word(m_panels.transportPanelDocked); // 44
     w.Word(m_panels.bottomPanelTab);
     w.Word(m_panels.mapTerrainMode);
     w.Object(m_hover.object); // 45

@@ -165,6 +165,24 @@ void IPanelController::SetSavedPageIndex(int32_t index)
         c->SetSavedPageIndex(index);
 }
 
+bool IPanelController::IsTransportPanelDocked()
+{
+    CGameInterface* c = Running();
+    return c != nullptr && c->IsTransportPanelDocked();
+}
+
+void IPanelController::SetTransportPanelDocked(bool docked)
+{
+    if (CGameInterface* c = Running())
+        c->SetTransportPanelDocked(docked);
+}
+
+void IPanelController::OrderSetTransportDirection(int32_t direction)
+{
+    if (CGameInterface* c = Running())
+        c->OrderSetTransportDirection(direction);
+}
+
 int32_t IPanelController::ProductionGroupOf(int32_t design)
 {
     CGameInterface* c = Running();

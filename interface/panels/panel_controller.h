@@ -56,6 +56,11 @@ public:
     virtual void SetSavedPagePosition(int world, int page, int32_t value);
     virtual int32_t SavedPageIndex();
     virtual void SetSavedPageIndex(int32_t index);
+    // The transport direction panel's docking flag, and the player command that sets the world
+    // player's transport direction of buildings (0..7).
+    virtual bool IsTransportPanelDocked();
+    virtual void SetTransportPanelDocked(bool docked);
+    virtual void OrderSetTransportDirection(int32_t direction);
     // The production group that new units of the design join in the world player's world, -1
     // when none.
     virtual int32_t ProductionGroupOf(int32_t design);

@@ -86,71 +86,10 @@ bool CPlacementCursor::MakeCommandMark(CGameObject* unit, CCommand* command, boo
     if (unit == nullptr || command == nullptr)
         return false;
     const uint32_t number = command->GetNumber();
-    *out = SOrderMark{};
-    out->state = current ? 1 : 2;
-    out->command = TRefPtr<CCommand>(command);
-    if (number >= 35 && number <= 38 && IsMineLayer(*unit)) {
-        const SLineMarks marks = GetCommandMarks(int32_t(number), nullptr);
-        out->checkTerrain = marks.checkTerrain;
-        out->terrainFlags = marks.terrainFlags;
-        out->validMark = marks.validMark;
-        out->invalidMark = marks.invalidMark;
-        STilePosition a = BytesAt(*command, 0), b = BytesAt(*command, 3);
-        if (number == 38) {
-            out->kind = eOrderMarkMineLine;
-            CDynArray<SMapPosition> trace;
-            TraceCellLine(SMapPosition{a.x, a.y, 0}, SMapPosition{b.x, b.y, 0}, kSingleLine, trace);
-            for (const SMapPosition& tile : trace)
-                out->cells.Add(SMapPosition{tile.x, tile.y, a.layer});
-            return true;
-        }
-        if (a.x > b.x)
-            std::swap(a.x, b.x);
-        if (a.y > b.y)
-            std::swap(a.y, b.y);
-        out->kind = eOrderMarkMineArea;
-        out->areaA = a;
-        out->areaB = b;
-        out->shape = -1;
-        return true;
-    }
-    if (number >= 28 && number <= 34 && IsBuilder(*unit)) {
-        const STilePosition a = BytesAt(*command, 0);
-        if (number == 28) {
-            CGameObject* preview = Objects().CreatePreview(command->m_templateA, m_worldPlayer);
-            if (preview == nullptr)
-                return false;
-            out->kind = eOrderMarkBuilding;
-            out->preview = TRefPtr<CGameObject>::Adopt(preview);
-            out->x = a.x;
-            out->y = a.y;
-            out->layer = a.layer;
-            out->rotation = command->m_bytes[3] & 3;
-            const SMapPosition& p = unit->GetPosition();
-            const STilePosition builder{uint16_t(p.x >> 8), uint16_t(p.y >> 8), uint16_t(p.z >> 13)};
-            out->result =
-                IsHidden(a.x, a.y, a.layer) ? 0 : Objects().CheckWithBuilder(preview, a, out->rotation, builder);
-            return true;
-        }
-        const STilePosition b = BytesAt(*command, 3);
-        out->layer = 0;
-        if (number == 33 || number == 34) {
-            out->kind = eOrderMarkBridgeRow;
-            Objects().FillBridgeRow(uint8_t(number == 33 ? 3 : 4), a, b, Objects().UnitBuildingTemplate(unit), out->cells);
-            return true;
-        }
-        out->kind = eOrderMarkLine;
-        CDynArray<SMapPosition> trace;
-        TraceCellLine(SMapPosition{a.x, a.y, 0}, SMapPosition{b.x, b.y, 0}, number == 32 ? kSingleLine + 1 : kSingleLine,
-                      trace);
-        for (const SMapPosition& tile : trace)
-            out->cells.Add(tile);
-        const SLineMarks marks = GetCommandMarks(int32_t(number), nullptr);
-        out->validMark = marks.validMark;
-        out->invalidMark = marks.invalidMark;
-        CheckLineCells(out->cells, 0, marks.checkTerrain, marks.terrainFlags);
-        return true;
-    }
+    if (number >= 35 && number <= 38 && IsMineLayer(*unit))
+        return MakeMineJobMark(unit, command, current, out);
+    if (number >= 28 && number <= 34 && IsBuilder(*unit))
+        return MakeBuilderJobMark(unit, command, current, out);
     if (number >= 28 && number <= 38)
         return false;
     if (m_allOrdersShown == 0)
@@ -158,6 +97,9 @@ bool CPlacementCursor::MakeCommandMark(CGameObject* unit, CCommand* command, boo
     const SCommandInfo* info = FindCommandInfo(number);
     if (info == nullptr)
         return false;
+    *out = SOrderMark{};
+    out->state = current ? 1 : 2;
+    out->command = TRefPtr<CCommand>(command);
     out->validMark = TargetCode(number);
     if (info->argumentShape == kArgumentTarget) {
         if (command->GetTarget() == nullptr)
@@ -174,6 +116,92 @@ bool CPlacementCursor::MakeCommandMark(CGameObject* unit, CCommand* command, boo
     return false;
 }
 
+bool CPlacementCursor::MakeMineJobMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out)
+{
+    const uint32_t number = command->GetNumber();
+    *out = SOrderMark{};
+    out->state = current ? 1 : 2;
+    out->command = TRefPtr<CCommand>(command);
+    const SLineMarks marks = GetCommandMarks(int32_t(number), nullptr);
+    out->checkTerrain = marks.checkTerrain;
+    out->terrainFlags = marks.terrainFlags;
+    out->validMark = marks.validMark;
+    out->invalidMark = marks.invalidMark;
+    STilePosition a = BytesAt(*command, 0), b = BytesAt(*command, 3);
+    if (number == 38) {
+        out->kind = eOrderMarkMineLine;
+        // The line in work shows the tiles still to do, each on its own layer.
+        if (current)
+            return Objects().GetMineLineTiles(unit, out->cells);
+        CDynArray<SMapPosition> trace;
+        TraceCellLine(SMapPosition{a.x, a.y, 0}, SMapPosition{b.x, b.y, 0}, kSingleLine, trace);
+        for (const SMapPosition& tile : trace)
+            out->cells.Add(SMapPosition{tile.x, tile.y, a.layer});
+        return true;
+    }
+    if (a.x > b.x)
+        std::swap(a.x, b.x);
+    if (a.y > b.y)
+        std::swap(a.y, b.y);
+    out->kind = eOrderMarkMineArea;
+    out->areaA = a;
+    out->areaB = b;
+    out->shape = -1;
+    // The area in work shows only what is left of it.
+    return !current || Objects().GetMineAreaProgress(unit, &out->progress, &out->shape);
+}
+
+bool CPlacementCursor::MakeBuilderJobMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out)
+{
+    const uint32_t number = command->GetNumber();
+    // A building whose site stands already shows itself.
+    if (number == 28 && current && Objects().IsBuildingStarted(unit))
+        return false;
+    *out = SOrderMark{};
+    out->state = current ? 1 : 2;
+    out->command = TRefPtr<CCommand>(command);
+    const STilePosition a = BytesAt(*command, 0);
+    if (number == 28) {
+        CGameObject* preview = Objects().CreatePreview(command->m_templateA, m_worldPlayer);
+        if (preview == nullptr)
+            return false;
+        out->kind = eOrderMarkBuilding;
+        out->preview = TRefPtr<CGameObject>::Adopt(preview);
+        out->x = a.x;
+        out->y = a.y;
+        out->layer = a.layer;
+        out->rotation = command->m_bytes[3] & 3;
+        const SMapPosition& p = unit->GetPosition();
+        const STilePosition builder{uint16_t(p.x >> 8), uint16_t(p.y >> 8), uint16_t(p.z >> 13)};
+        out->result = IsHidden(a.x, a.y, a.layer) ? 0 : Objects().CheckWithBuilder(preview, a, out->rotation, builder);
+        return true;
+    }
+    const STilePosition b = BytesAt(*command, 3);
+    out->layer = 0;
+    const bool bridge = number == 33 || number == 34;
+    out->kind = bridge ? eOrderMarkBridgeRow : eOrderMarkLine;
+    if (!bridge) {
+        const SLineMarks marks = GetCommandMarks(int32_t(number), nullptr);
+        out->validMark = marks.validMark;
+        out->invalidMark = marks.invalidMark;
+    }
+    // The job in work shows the tiles still to do, with the results the builder keeps.
+    if (current)
+        return Objects().GetJobTiles(unit, out->cells);
+    if (bridge) {
+        Objects().FillBridgeRow(uint8_t(number == 33 ? 3 : 4), a, b, Objects().UnitBuildingTemplate(unit), out->cells);
+        return true;
+    }
+    CDynArray<SMapPosition> trace;
+    TraceCellLine(SMapPosition{a.x, a.y, 0}, SMapPosition{b.x, b.y, 0}, number == 32 ? kSingleLine + 1 : kSingleLine,
+                  trace);
+    for (const SMapPosition& tile : trace)
+        out->cells.Add(tile);
+    const SLineMarks marks = GetCommandMarks(int32_t(number), nullptr);
+    CheckLineCells(out->cells, 0, marks.checkTerrain, marks.terrainFlags);
+    return true;
+}
+
 void CPlacementCursor::FillUnitGroup(CGameObject* unit, SOrderMarkGroup& group, int32_t kind)
 {
     group.marks.clear();
@@ -183,9 +211,9 @@ void CPlacementCursor::FillUnitGroup(CGameObject* unit, SOrderMarkGroup& group, 
     CActive* active = AsActive(unit);
     if (active == nullptr)
         return;
-    CCommand* current = active->GetCurrentCommand();
+    CCommand* current = CurrentOrderOf(active);
     SOrderMark mark;
-    if (current != nullptr && MakeCommandMark(unit, current, true, &mark))
+    if (current != nullptr ? MakeCommandMark(unit, current, true, &mark) : MakeJobInWorkMark(unit, &mark))
         group.marks.push_back(std::move(mark));
     const TRefPtrArray<CCommand>& queue = active->GetQueue();
     group.queuePosition = active->GetQueuePosition();
@@ -198,6 +226,8 @@ void CPlacementCursor::FillUnitGroup(CGameObject* unit, SOrderMarkGroup& group, 
         if (queued != current && MakeCommandMark(unit, queued, false, &mark))
             group.marks.push_back(std::move(mark));
     }
+    if (m_allOrdersShown != 0 && kind != eOrderGroupBuilder)
+        AddUnitStateMarks(unit, group);
 }
 
 void CPlacementCursor::FillBuildingGroup(CGameObject* building, SOrderMarkGroup& group)
@@ -217,32 +247,176 @@ void CPlacementCursor::FillBuildingGroup(CGameObject* building, SOrderMarkGroup&
     group.marks.push_back(std::move(mark));
 }
 
+bool CPlacementCursor::MakeJobInWorkMark(CGameObject* unit, SOrderMark* out)
+{
+    // A builder or mine layer works a job its script took from an order that has ended: the job
+    // shows as the current order would.
+    const bool builder = IsBuilder(*unit), mineLayer = !builder && IsMineLayer(*unit);
+    if (!builder && !mineLayer)
+        return false;
+    const int32_t number = Objects().JobCommand(unit);
+    *out = SOrderMark{};
+    out->state = 1;
+    if (builder && number >= 29 && number <= 34) {
+        out->kind = number >= 33 ? eOrderMarkBridgeRow : eOrderMarkLine;
+        const SLineMarks marks = GetCommandMarks(number, nullptr);
+        out->validMark = marks.validMark;
+        out->invalidMark = marks.invalidMark;
+        return Objects().GetJobTiles(unit, out->cells);
+    }
+    if (!mineLayer || (number != 35 && number != 38))
+        return false;
+    const SLineMarks marks = GetCommandMarks(number, unit);
+    out->checkTerrain = marks.checkTerrain;
+    out->terrainFlags = marks.terrainFlags;
+    out->validMark = marks.validMark;
+    out->invalidMark = marks.invalidMark;
+    if (number == 38) {
+        out->kind = eOrderMarkMineLine;
+        return Objects().GetMineLineTiles(unit, out->cells);
+    }
+    out->kind = eOrderMarkMineArea;
+    return Objects().GetMineArea(unit, &out->areaA, &out->areaB) &&
+           Objects().GetMineAreaProgress(unit, &out->progress, &out->shape);
+}
+
 int CPlacementCursor::SyncUnitGroup(SOrderMarkGroup& group)
 {
     CActive* active = AsActive(group.object.Get());
     if (active == nullptr || !LiesInWorld(active))
         return 2;
-    const int32_t repeat = (active->GetQueueMode() & QueueMode::Repeat) != 0 ? 1 : 0;
-    if (active->GetCurrentCommand() == group.current.Get() && active->GetQueuePosition() == group.queuePosition &&
-        active->GetQueue().GetCount() == group.queueLength && repeat == group.repeat) {
-        // The queue is as it was: only a target that moved to another tile is drawn again.
-        int flags = 0;
-        for (SOrderMark& mark : group.marks) {
-            if (mark.kind != eOrderMarkTarget)
-                continue;
-            CGameObject* target = mark.target.Get();
-            if (!LiesInWorld(target))
-                return 3;
-            const SMapPosition& p = target->GetPosition();
-            if ((p.x >> 8) != mark.point.x || (p.y >> 8) != mark.point.y)
-                flags |= 3;
+    CGameObject* unit = active;
+    CCommand* current = CurrentOrderOf(active);
+    std::vector<SOrderMark>& marks = group.marks;
+    int flags = 0;
+
+    // The current command's mark follows the job, or goes when the unit moved on.
+    bool keptCurrent = false;
+    if (!marks.empty() && marks.front().state == 1) {
+        SOrderMark& first = marks.front();
+        if (first.command.Get() == current) {
+            bool keep = true;
+            if (first.kind <= eOrderMarkBridgeRow && IsBuilder(*unit))
+                flags |= SyncBuilderJobMark(unit, group, first, &keep);
+            else if ((first.kind == eOrderMarkMineLine || first.kind == eOrderMarkMineArea) && IsMineLayer(*unit))
+                flags |= SyncMineJobMark(unit, group, first, &keep);
+            else
+                flags |= SyncTargetMark(unit, group, first, &keep);
+            if (keep)
+                keptCurrent = true;
+            else
+                marks.erase(marks.begin());
+        } else {
+            EraseMark(group, first);
+            marks.erase(marks.begin());
+            flags |= 2;
         }
-        return flags;
     }
-    const bool hadMarks = !group.marks.empty();
-    MarkGroup(group, 0);
-    FillUnitGroup(active, group, group.kind);
-    return (hadMarks ? 2 : 0) | (group.marks.empty() ? 0 : 1);
+
+    // Targets and points of the queued commands, and the unit's own state marks.
+    if (m_allOrdersShown != 0 && group.kind != eOrderGroupBuilder) {
+        for (size_t i = keptCurrent ? 1 : 0; i < marks.size();) {
+            SOrderMark& mark = marks[i];
+            if (mark.kind < eOrderMarkTarget) {
+                ++i;
+                continue;
+            }
+            bool keep = true;
+            flags |= SyncTargetMark(unit, group, mark, &keep);
+            if (keep) {
+                ++i;
+                continue;
+            }
+            if (mark.state == 0)
+                group.flags &= ~(mark.kind == eOrderMarkTarget ? 1 : mark.kind == eOrderMarkPoint ? 2 : 4);
+            marks.erase(marks.begin() + std::ptrdiff_t(i));
+        }
+        if (AddUnitStateMarks(unit, group))
+            flags |= 1;
+    }
+
+    // The queue moved: the marks of commands no longer shown go, the new ones come.
+    const TRefPtrArray<CCommand>& queue = active->GetQueue();
+    const int32_t repeat = (active->GetQueueMode() & QueueMode::Repeat) != 0 ? 1 : 0;
+    if (active->GetQueuePosition() != group.queuePosition || queue.GetCount() != group.queueLength ||
+        repeat != group.repeat) {
+        group.queuePosition = active->GetQueuePosition();
+        group.queueLength = queue.GetCount();
+        group.repeat = repeat;
+        const int32_t from = FirstQueuedShown(group.queuePosition, current != nullptr, repeat);
+        auto shown = [&](CCommand* command) {
+            if (from < 0 || command == nullptr)
+                return false;
+            for (int32_t i = from; i < queue.GetCount(); ++i)
+                if (queue[i] == command)
+                    return true;
+            return false;
+        };
+        for (auto it = marks.begin(); it != marks.end();) {
+            if (it->state != 2 || shown(it->command.Get())) {
+                ++it;
+                continue;
+            }
+            EraseMark(group, *it);
+            it = marks.erase(it);
+            flags |= 2;
+        }
+        for (int32_t i = std::max(from, 0); from >= 0 && i < queue.GetCount(); ++i) {
+            CCommand* queued = queue[i];
+            if (queued == current || std::any_of(marks.begin(), marks.end(), [queued](const SOrderMark& m) {
+                    return m.state == 2 && m.command.Get() == queued;
+                }))
+                continue;
+            SOrderMark mark;
+            if (MakeCommandMark(unit, queued, false, &mark)) {
+                marks.push_back(std::move(mark));
+                flags |= 1;
+            }
+        }
+    }
+
+    // A new current command: its queued mark becomes current, the commands before it are done.
+    if (!keptCurrent && current != nullptr) {
+        auto found = std::find_if(marks.begin(), marks.end(),
+                                  [current](const SOrderMark& m) { return m.state != 0 && m.command.Get() == current; });
+        if (found != marks.end()) {
+            const size_t at = size_t(found - marks.begin());
+            SOrderMark mark = std::move(*found);
+            marks.erase(found);
+            mark.state = 1;
+            if (mark.kind == eOrderMarkMineArea && IsMineLayer(*unit)) {
+                EraseMark(group, mark);
+                if (!Objects().GetMineAreaProgress(unit, &mark.progress, &mark.shape))
+                    mark.shape = -1;
+                flags |= 2;
+            }
+            auto it = marks.begin();
+            for (size_t visited = 0; visited < at && it != marks.end(); ++visited) {
+                if (it->state == 0) {
+                    ++it;
+                    continue;
+                }
+                EraseMark(group, *it);
+                it = marks.erase(it);
+                flags |= 2;
+            }
+            marks.insert(marks.begin(), std::move(mark));
+        } else {
+            SOrderMark mark;
+            if (MakeCommandMark(unit, current, true, &mark)) {
+                marks.insert(marks.begin(), std::move(mark));
+                flags |= 1;
+            }
+        }
+    } else if (!keptCurrent) {
+        SOrderMark mark;
+        if (MakeJobInWorkMark(unit, &mark)) {
+            marks.insert(marks.begin(), std::move(mark));
+            flags |= 1;
+        }
+    }
+    group.current = TRefPtr<CCommand>(current);
+    return flags;
 }
 
 int CPlacementCursor::SyncAssemblyPointMark(SOrderMarkGroup& group)
@@ -289,6 +463,8 @@ int CPlacementCursor::SyncSelectionGroups(bool buildersAdded)
     if (m_orderMarksShown == 0)
         return 0;
     int flags = buildersAdded ? 3 : 0;
+    if (m_pendingBuildingsShown != 0 && AddPendingGroup())
+        flags |= 1;
     for (auto it = m_orderGroups.begin(); it != m_orderGroups.end();) {
         SOrderMarkGroup& group = **it;
         CGameObject* object = group.object.Get();
@@ -433,6 +609,9 @@ int CPlacementCursor::UpdateOrderGroups()
             break;
         case eOrderGroupBuilding:
             flags |= SyncAssemblyPointMark(*group);
+            break;
+        case eOrderGroupPending:
+            flags |= SyncPendingGroup(*group);
             break;
         default:
             break;

@@ -22,8 +22,11 @@ void CPlacementCursor::MarkGroup(SOrderMarkGroup& group, int draw)
         MarkOrder(mark, draw, group.kind == eOrderGroupBuilder);
 }
 
-void CPlacementCursor::MarkOrder(SOrderMark& mark, int draw, bool /*builderGroup*/)
+void CPlacementCursor::MarkOrder(SOrderMark& mark, int draw, bool builderGroup)
 {
+    // A builder shown while not selected shows its build orders only.
+    if (builderGroup && (mark.kind == eOrderMarkMineLine || mark.kind >= eOrderMarkAssemblyPoint))
+        return;
     const STilePosition at{uint16_t(mark.x), uint16_t(mark.y), uint16_t(mark.layer)};
     switch (mark.kind) {
     case eOrderMarkBuilding:

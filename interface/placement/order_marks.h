@@ -16,6 +16,10 @@
 class CCommand;
 class CGameObject;
 
+// The order an object carries out now: the command whose script entry runs, else the queued one
+// it starts next; null when none.
+CCommand* CurrentOrderOf(CGameObject* object);
+
 // Mark kinds.
 enum EOrderMarkKind : int32_t {
     eOrderMarkBuilding = 0,      // a building order: its footprint

@@ -102,7 +102,7 @@ void CPlacementCursor::SetWorldPlayer(CWorldPlayer* worldPlayer)
         if (m_orderMarksShown)
             MarkAllGroups(0);
     } else if (worldPlayer != nullptr) {
-        m_pendingBuildingsShown = worldPlayer->HasFlaggedBuildingType();
+        m_pendingBuildingsShown = Objects().ShowsPendingBuildings(worldPlayer) ? 1 : 0;
     }
     m_worldPlayer = worldPlayer;
     if (worldPlayer != nullptr) {
@@ -111,8 +111,10 @@ void CPlacementCursor::SetWorldPlayer(CWorldPlayer* worldPlayer)
         // The builder groups of the new world player and the pending-buildings group are the
         // order marks' to make; what belonged to the old world player goes.
         bool buildersAdded = false;
-        if (m_orderMarksShown && Host().DrawNotSelectedBuilder() != 0)
+        if (m_orderMarksShown && Host().DrawNotSelectedBuilder() != 0) {
             std::erase_if(m_orderGroups, [](const auto& g) { return g->kind == eOrderGroupBuilder; });
+            buildersAdded = AddBuilderGroups() != 0;
+        }
         for (auto it = m_orderGroups.begin(); it != m_orderGroups.end(); ++it)
             if ((*it)->kind == eOrderGroupPending) {
                 m_orderGroups.erase(it);

@@ -33,6 +33,7 @@ class CWorld;
 class CWorldPlayer;
 class IPlacementHost;
 class IPlacementObjects;
+struct SPendingBuilding;
 
 class CPlacementCursor : public IPlacementCursor {
 public:
@@ -171,10 +172,32 @@ public:
     int AddBuilderGroups();
     void FillUnitGroup(CGameObject* unit, SOrderMarkGroup& group, int32_t kind);
     void FillBuildingGroup(CGameObject* building, SOrderMarkGroup& group);
-    // The mark of a command of the unit (current or queued); false when it shows none.
+    // The mark of a command of the unit (current or queued); false when it shows none. The build
+    // and mine orders of builders and mine layers show their job as far as it is left to do.
     bool MakeCommandMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out);
+    bool MakeBuilderJobMark(CGameObject* builder, CCommand* command, bool current, SOrderMark* out);
+    bool MakeMineJobMark(CGameObject* unit, CCommand* command, bool current, SOrderMark* out);
+    // The job a builder or mine layer works without a current order, as its current mark.
+    bool MakeJobInWorkMark(CGameObject* unit, SOrderMark* out);
+    // The target object, patrol point and carrier points the unit has now, each unless the
+    // group's flags hold it already; true when one was added.
+    bool AddUnitStateMarks(CGameObject* unit, SOrderMarkGroup& group);
     int SyncUnitGroup(SOrderMarkGroup& group);
     int SyncAssemblyPointMark(SOrderMarkGroup& group);
+    // Following one mark: the change flags; *keep false when the mark went (its tiles erased).
+    int SyncBuilderJobMark(CGameObject* builder, SOrderMarkGroup& group, SOrderMark& mark, bool* keep);
+    int SyncMineJobMark(CGameObject* unit, SOrderMarkGroup& group, SOrderMark& mark, bool* keep);
+    int SyncTargetMark(CGameObject* unit, SOrderMarkGroup& group, SOrderMark& mark, bool* keep);
+    // The player's building orders not placed yet (order_mark_pending.cpp): the group made after
+    // the builder groups when there is none (true), its marks, and its sync.
+    bool AddPendingGroup();
+    void FillPendingGroup(SOrderMarkGroup& group);
+    bool MakePendingMark(const SPendingBuilding& entry, SOrderMark* out);
+    int SyncPendingGroup(SOrderMarkGroup& group);
+    // The building marks of the pending and builder groups rated again for their power reach.
+    void RecheckBuildingMarks();
+    // A mark that goes away is erased from the tiles, unless its group does not show it.
+    void EraseMark(const SOrderMarkGroup& group, SOrderMark& mark);
     void RedrawAfterChange(int flags);
     void ToggleOrderMarks();
     void ToggleAllOrders();

@@ -10,8 +10,18 @@
 #include <cstdint>
 #include <vector>
 
+class CCommand;
 class CGameObject;
 class CWorldPlayer;
+
+// One of the player's building orders not placed yet: the order (null for a building that waits
+// for a free spot without one), the unit that carries it out (null when none) and whether it
+// comes from the list of waiting placements.
+struct SPendingBuilding {
+    CCommand* command = nullptr; // not counted: the player's list holds it
+    CGameObject* unit = nullptr; // not counted
+    bool waiting = false;
+};
 
 class IPlacementObjects {
 public:
@@ -87,6 +97,45 @@ public:
     virtual int32_t MineLayerValue(CGameObject* unit) = 0;
     // The object flies and is in the air (not landed): its tile is not marked.
     virtual bool IsAloft(CGameObject* object) = 0;
+
+    // --- what the order marks read of the objects; the defaults answer as for objects that have
+    // none of it ---
+    // The building order of a builder's current job has put its site on the map.
+    virtual bool IsBuildingStarted(CGameObject* /*builder*/) { return true; }
+    // The tiles still to do of a builder's line or bridge job (third word the tile's result or
+    // piece code); false without such a job.
+    virtual bool GetJobTiles(CGameObject* /*builder*/, CPositionArray& /*cells*/) { return false; }
+    // The tile a builder's line or bridge job works on now.
+    virtual bool GetCurrentJobTile(CGameObject* /*builder*/, STilePosition* /*tile*/) { return false; }
+    // The order (29 to 34 builders, 35 area and 38 line mine layers) the job a builder or mine
+    // layer works now stands for; 0 without a job.
+    virtual int32_t JobCommand(CGameObject* /*unit*/) { return 0; }
+    // A mine layer's area in work: its corners, the smaller first.
+    virtual bool GetMineArea(CGameObject* /*unit*/, STilePosition* /*a*/, STilePosition* /*b*/) { return false; }
+    // A mine layer's line: the tiles still to do (third word the layer) and the current one.
+    virtual bool GetMineLineTiles(CGameObject* /*unit*/, CPositionArray& /*cells*/) { return false; }
+    virtual bool GetMineLineTile(CGameObject* /*unit*/, STilePosition* /*tile*/) { return false; }
+    // A mine layer's area: the tile it has reached and the shape (0..7) of what is left.
+    virtual bool GetMineAreaProgress(CGameObject* /*unit*/, STilePosition* /*point*/, int32_t* /*shape*/)
+    {
+        return false;
+    }
+    // A unit's target object (not counted; null without one) and its target point.
+    virtual CGameObject* GetTargetObject(CGameObject* /*unit*/) { return nullptr; }
+    virtual bool GetTargetPoint(CGameObject* /*unit*/, STilePosition* /*point*/) { return false; }
+    // A carrier unit's first (which 0) or second (1) point, when set.
+    virtual bool GetCarrierPoint(CGameObject* /*unit*/, int /*which*/, STilePosition* /*point*/) { return false; }
+    // The preview's power reach at the tile: 3 within reach of what it needs, else 1 or 2.
+    virtual int32_t CheckReach(CGameObject* /*preview*/, const STilePosition& /*at*/) { return 3; }
+    // The race of the world player orders buildings without a builder: its orders not placed yet
+    // are shown.
+    virtual bool ShowsPendingBuildings(CWorldPlayer* /*worldPlayer*/) { return false; }
+    // The owner's building orders not placed yet, in payment first, then the waiting ones; only
+    // those of the world player.
+    virtual void CollectPendingBuildings(CWorldPlayer* /*worldPlayer*/, std::vector<SPendingBuilding>& out)
+    {
+        out.clear();
+    }
 };
 
 // The game's answers.
@@ -123,4 +172,18 @@ public:
     void CollectPowerDiscs(CWorldPlayer* worldPlayer, std::vector<SPowerDisc>& out) override;
     int32_t MineLayerValue(CGameObject* unit) override;
     bool IsAloft(CGameObject* object) override;
+    bool IsBuildingStarted(CGameObject* builder) override;
+    bool GetJobTiles(CGameObject* builder, CPositionArray& cells) override;
+    bool GetCurrentJobTile(CGameObject* builder, STilePosition* tile) override;
+    int32_t JobCommand(CGameObject* unit) override;
+    bool GetMineArea(CGameObject* unit, STilePosition* a, STilePosition* b) override;
+    bool GetMineLineTiles(CGameObject* unit, CPositionArray& cells) override;
+    bool GetMineLineTile(CGameObject* unit, STilePosition* tile) override;
+    bool GetMineAreaProgress(CGameObject* unit, STilePosition* point, int32_t* shape) override;
+    CGameObject* GetTargetObject(CGameObject* unit) override;
+    bool GetTargetPoint(CGameObject* unit, STilePosition* point) override;
+    bool GetCarrierPoint(CGameObject* unit, int which, STilePosition* point) override;
+    int32_t CheckReach(CGameObject* preview, const STilePosition& at) override;
+    bool ShowsPendingBuildings(CWorldPlayer* worldPlayer) override;
+    void CollectPendingBuildings(CWorldPlayer* worldPlayer, std::vector<SPendingBuilding>& out) override;
 };

@@ -116,6 +116,8 @@ void CPlacementCursor::RefreshPowerNetwork(int oldMarksGone)
 {
     if (m_orderMarksShown == 0 && m_powerNetworkShown == 0)
         return;
+    if (m_orderMarksShown != 0)
+        RecheckBuildingMarks();
     if (m_powerNetworkShown != 0) {
         if (oldMarksGone == 0)
             MarkPowerDiscs(0);

@@ -33,7 +33,7 @@ constexpr uint32_t kRightStyle = 0x90000002;
 constexpr int32_t kLabelSkin = PanelSkin::NameFont;
 constexpr int32_t kProgressSkin = 17;
 constexpr int32_t kVerticalLineSkin = 84;
-constexpr int32_t kHorizontalLineSkin = 87;
+constexpr int32_t kHorizontalLineSkin = 98;
 constexpr int32_t kLineFallbackSkin = 2;
 constexpr int kMeshButtonValues = 5;
 

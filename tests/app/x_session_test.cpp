@@ -461,6 +461,39 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
     EXPECT_TRUE(WaitFor(300s, plantAtSite)) << "no power plant was delivered to the site";
 }
 
+// The transport direction panel above the building panel: a click on its east button checks it
+// at once, and it stays checked over the next frames only because the world player took the
+// order (the panel reads the direction back every frame); its strip slides it down so that only
+// the strip shows, and a click on the strip there brings it back up.
+TEST_F(XSessionTest, ThePlayerTurnsTheTransportDirectionAndSlidesItsPanel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, ""));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    const auto cream = [](uint8_t r, uint8_t g, uint8_t b) { return r > 215 && g > 205 && b > 175 && b < 220; };
+    const auto pressed = [](uint8_t r, uint8_t g, uint8_t b) {
+        return r > 50 && r < 85 && g > 75 && g < 105 && b > 105 && b < 140;
+    };
+    SWindowPicture picture;
+    const auto count = [&](int left, int top, int right, int bottom, auto test) {
+        return Capture(&picture) ? picture.Count(left, top, right, bottom, test) : -1;
+    };
+    const auto stripDocked = [&] { return count(580, 221, 632, 226, cream) > 150; };
+    const auto eastChecked = [&] { return count(620, 254, 632, 264, pressed) > 60; };
+    ASSERT_TRUE(WaitFor(120s, stripDocked)) << "no docked direction panel above the building panel";
+    EXPECT_FALSE(eastChecked());
+
+    Click(SPixel{626, 259, true});
+    ASSERT_TRUE(WaitFor(60s, eastChecked)) << "the east button is not checked";
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(eastChecked()) << "the world player did not take the direction";
+
+    Click(SPixel{606, 223, true});
+    EXPECT_TRUE(WaitFor(60s, [&] { return !stripDocked() && !eastChecked(); })) << "the panel did not slide down";
+    Click(SPixel{606, 284, true});
+    EXPECT_TRUE(WaitFor(60s, [&] { return stripDocked() && eastChecked(); })) << "the panel did not come back up";
+}
+
 // The player designs a tank in the unit designer (F1): a chassis, its shield and its weapon (the
 // gun tank the player has is the same without the shield), "Add to the list";
 // the design joins the designer's design page and the building panel's tanks page, where a click
