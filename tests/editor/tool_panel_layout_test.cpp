@@ -1,0 +1,118 @@
+// The tool panel laid out in the editor's panel of the sample interface scheme: at every screen
+// size, the smallest included, each page holds all of its controls, its buttons inside the page,
+// and the pages take the scheme's tab looks.
+
+#include "core/io/files/file_system.h"
+#include "core/text/translation.h"
+#include "editor/editor_object_panel.h"
+#include "editor/editor_state.h"
+#include "interface/layout/interface_layout.h"
+#include "platform/settings/settings.h"
+#include "tests/interface/interface_fakes.h"
+#include "tests/ui/ui_fakes.h"
+#include "ui/controls/button.h"
+#include "ui/controls/tab_control.h"
+#include "world/game/game_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<int32_t> Ids(std::initializer_list<std::pair<int32_t, int32_t>> ranges)
+{
+    std::vector<int32_t> ids;
+    for (const auto& [first, last] : ranges)
+        for (int32_t id = first; id <= last; ++id)
+            ids.push_back(id);
+    return ids;
+}
+
+// The controls of each page kind, in kind order.
+const std::vector<int32_t> kPageControls[PanelPage::kCount] = {
+    Ids({{1439, 1440}, {1052, 1053}, {1168, 1168}, {1268, 1269}, {1056, 1056}}),
+    Ids({{1072, 1082}, {1236, 1236}, {1097, 1097}, {1057, 1057}}),
+    Ids({{1373, 1373}, {1280, 1282}, {1327, 1327}, {1434, 1436}, {1443, 1446}, {1108, 1108}, {1449, 1454}}),
+    Ids({{1248, 1248}, {1267, 1267}, {1238, 1238}, {1389, 1389}, {1447, 1448}, {1325, 1326}}),
+    Ids({{1209, 1231}, {1239, 1239}, {1316, 1316}, {1324, 1324}}),
+    Ids({{1302, 1307}, {1317, 1318}, {1321, 1321}}),
+    Ids({{1308, 1310}}),
+};
+
+class ToolPanelLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Settings().UseMemory();
+        FileSystem().Reset();
+        FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+        // The sample texts: the panel measures the captions as they are shown.
+        ASSERT_EQ(LoadLanguageFiles(), 1);
+        scope.toolkit.SetRenderer(&renderer);
+        GameRecord().state = eGameEditor;
+    }
+    void TearDown() override
+    {
+        panel.Destroy();
+        CloseInterfaceWindows(0);
+        scope.state.ReleaseCompass();
+        scope.toolkit.FreeInterfaceStyle();
+        ResetEditorState();
+        Translations().Clear();
+        GameRecord().state = eGameStarting;
+        FileSystem().Reset();
+    }
+    // The editor's windows at that screen size, with the tab control the program puts into the
+    // editor's panel.
+    CDialog* LayOut(int width, int height)
+    {
+        renderer.width = float(width);
+        renderer.height = float(height);
+        scope.state.mode = kInterfaceModeEditor;
+        scope.state.flags = kInterfaceInitialFlags | kInterfacePanelShown | kInterfaceMapShown;
+        if (LayoutInterface(width, height, "Default", 0) != 1)
+            return nullptr;
+        CDialog* dialog = scope.state.infoPanel.Get();
+        if (dialog == nullptr)
+            return nullptr;
+        TRefPtr<CTabControl> tabs = TRefPtr<CTabControl>::Adopt(new CTabControl);
+        tabs->Create(kInterfaceControlStyle, dialog->GetClientRect(), dialog, kToolPanelTabsId, GetSkinRecord(27));
+        return dialog;
+    }
+
+    SInterfaceScope scope;
+    CRecordingRenderer renderer;
+    CEditorObjectPanel panel;
+};
+
+TEST_F(ToolPanelLayoutTest, EveryPageHoldsAllItsControlsAtEveryScreenSize)
+{
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{800, 600}, std::pair{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        CDialog* dialog = LayOut(width, height);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(panel.BuildToolPanel(dialog, SToolPanelState{}), 1);
+        ASSERT_EQ(panel.PageCount(), PanelPage::kCount);
+        for (int kind = 0; kind < PanelPage::kCount; ++kind) {
+            CTabPage* page = panel.Page(kind);
+            ASSERT_NE(page, nullptr) << kind;
+            EXPECT_EQ(page->GetSkin(), GetSkinRecord(29)) << "the scheme's tab pages";
+            const SUiRect area = page->GetClientRect();
+            for (const int32_t id : kPageControls[kind]) {
+                const CUIElement* control = page->GetItem(id);
+                ASSERT_NE(control, nullptr) << "page " << kind << " control " << id;
+                if (dynamic_cast<const CButton*>(control) == nullptr)
+                    continue;
+                const SUiRect r = control->GetRect();
+                EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+                    << "page " << kind << " button " << id << " at " << r.left << "," << r.top << "-" << r.right << ","
+                    << r.bottom;
+            }
+        }
+        panel.Destroy();
+    }
+}
+
+} // namespace
