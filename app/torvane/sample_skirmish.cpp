@@ -41,6 +41,8 @@ void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolPa
 
 DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorPanelProc; }
 
+DialogProc CProgramInterface::EditorListProc() { return &EditorObjectPanelProc; }
+
 bool CProgramInterface::RejoinLobbyChannel() { return ::RejoinLobbyChannel(false) != 0; }
 
 void CProgramInterface::LayoutInterface(int width, int height)

@@ -1,6 +1,6 @@
 // The tool panel laid out in the editor's panel of the sample interface scheme: at every screen
 // size, the smallest included, each page holds all of its controls, its buttons inside the page,
-// and the pages take the scheme's tab looks.
+// and the pages take the scheme's tab looks. The object panel's previews show the recent picks.
 
 #include "core/io/files/file_system.h"
 #include "core/text/translation.h"
@@ -9,8 +9,12 @@
 #include "interface/layout/interface_layout.h"
 #include "platform/settings/settings.h"
 #include "tests/interface/interface_fakes.h"
+#include "tests/objects/object_fakes.h"
 #include "tests/ui/ui_fakes.h"
+#include "ui/controls/anim_button.h"
 #include "ui/controls/button.h"
+#include "ui/controls/combo_box.h"
+#include "ui/controls/list_box.h"
 #include "ui/controls/tab_control.h"
 #include "world/game/game_record.h"
 
@@ -113,6 +117,101 @@ TEST_F(ToolPanelLayoutTest, EveryPageHoldsAllItsControlsAtEveryScreenSize)
         }
         panel.Destroy();
     }
+}
+
+// A palette of one row with an object group (column 0, four items) and a start point group
+// (column 1); each object item's preview is a mesh of its own.
+class CPreviewPalette final : public IToolPanelPalette {
+public:
+    std::vector<CRefWString> RowNames() const override { return {CRefWString(u"Race")}; }
+    std::vector<CRefWString> ColumnNames(int) const override { return {CRefWString(u"Things"), CRefWString(u"Starts")}; }
+    std::vector<CRefWString> ItemNames(int, int column) const override
+    {
+        if (column != 0)
+            return {};
+        return {CRefWString(u"a"), CRefWString(u"b"), CRefWString(u"c"), CRefWString(u"d")};
+    }
+    int CellType(int, int column) const override { return column == 1 ? 3 : 5; }
+    int ItemPreview(int, int column, int item, CPreviewMeshes& meshes, SPreviewSetting* view) const override
+    {
+        if (column != 0 || item < 0 || item >= 4)
+            return 0;
+        objtest::FakeMesh* mesh = const_cast<objtest::FakeMesh*>(&this->meshes[item]);
+        ++mesh->refs;
+        meshes.Adopt(0, mesh);
+        *view = SPreviewSetting{};
+        return 1;
+    }
+    objtest::FakeMesh meshes[4];
+};
+
+TEST_F(ToolPanelLayoutTest, TheObjectPanelShowsTheRecentPicksAndPicksThemAgain)
+{
+    CDialog* dialog = LayOut(640, 480);
+    ASSERT_NE(dialog, nullptr);
+    CPreviewPalette palette;
+    SToolPanelState state;
+    state.palette = &palette;
+    ASSERT_EQ(panel.BuildToolPanel(dialog, state), 1);
+    TRefPtr<CDialog> list = TRefPtr<CDialog>::Adopt(new CDialog);
+    ASSERT_EQ(list->Create(0x90000000, {560, 0, 640, 300}, nullptr), 1);
+    panel.OpenPreviews(list.Get());
+    ASSERT_TRUE(panel.PreviewsOpen());
+    CAnimButton* buttons[3];
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = dynamic_cast<CAnimButton*>(list->GetItem(kFirstPreviewButton + i));
+        ASSERT_NE(buttons[i], nullptr) << i;
+    }
+    // The most recent pick at the bottom; three squares of the window's width.
+    EXPECT_GT(buttons[0]->GetRect().top, buttons[1]->GetRect().top);
+    EXPECT_GT(buttons[1]->GetRect().top, buttons[2]->GetRect().top);
+    EXPECT_EQ(buttons[0]->GetRect().Width(), 80);
+    EXPECT_EQ(buttons[0]->GetRect().Height(), 80);
+
+    const auto pick = [&](int item) { panel.HandleMessage(dialog, kMessageListSelection, 1436, item); };
+    const auto shows = [&](int button) -> int {
+        for (int item = 0; item < 4; ++item)
+            if (buttons[button]->GetMesh(0) == &palette.meshes[item])
+                return item;
+        return buttons[button]->GetMesh(0) == nullptr ? -1 : -2;
+    };
+    pick(1);
+    ASSERT_EQ(panel.RecentCount(), 2) << "the build's pick and the new one";
+    EXPECT_EQ(shows(0), 1);
+    EXPECT_EQ(shows(1), 0);
+    EXPECT_TRUE(buttons[0]->IsChecked());
+    // The same pick again only moves the highlight.
+    pick(0);
+    EXPECT_EQ(panel.RecentCount(), 2);
+    EXPECT_EQ(shows(0), 1);
+    EXPECT_FALSE(buttons[0]->IsChecked());
+    EXPECT_TRUE(buttons[1]->IsChecked());
+    // A fourth distinct pick drops the oldest.
+    pick(2);
+    pick(3);
+    EXPECT_EQ(panel.RecentCount(), 3);
+    EXPECT_EQ(shows(0), 3);
+    EXPECT_EQ(shows(1), 2);
+    EXPECT_EQ(shows(2), 1);
+    // The oldest preview picks its object again.
+    panel.ChooseRecent(2);
+    auto* items = dynamic_cast<CListBox*>(panel.Page(PanelPage::kObjects)->GetItem(1436));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->GetCurSel(), 1);
+    EXPECT_TRUE(buttons[2]->IsChecked());
+    EXPECT_FALSE(buttons[0]->IsChecked());
+    // The start point group is a pick of its own, shown empty.
+    panel.HandleMessage(dialog, kMessageComboChange, 1435, 0);
+    if (auto* columns = dynamic_cast<CComboBox*>(panel.Page(PanelPage::kObjects)->GetItem(1435)))
+        columns->SetCurSel(1);
+    panel.HandleMessage(dialog, kMessageComboChange, 1435, 1);
+    EXPECT_EQ(panel.RecentPicks()[0], (SRecentPick{0, 1, 0}));
+    EXPECT_EQ(shows(0), -1);
+    panel.ClosePreviews();
+    EXPECT_FALSE(panel.PreviewsOpen());
+    pick(0);
+    EXPECT_EQ(shows(1), 3) << "closed, the previews stay as they were";
+    list = TRefPtr<CDialog>();
 }
 
 } // namespace
