@@ -12,12 +12,19 @@
 #include "ui/controls/list_box.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/tab_control.h"
+#include "ui/skin.h"
+#include "ui/text/attached_text.h"
+#include "ui/text/text_measure.h"
+#include "ui/toolkit.h"
 #include "ui/dialog.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The interface skin's static texts, whose font measures the tips.
+constexpr int32_t kStaticTextSkin = 2;
 
 // The eight terrain kind texts, in kind order.
 constexpr const char* kTerrainKindKeys[kTerrainKinds] = {
@@ -105,6 +112,25 @@ void Post(uint16_t number, int32_t parameter) { PostEditorMessage(number, parame
 bool IsPickCell(int type) { return type == 3 || type == 4; }
 
 } // namespace
+
+void SetTextWithOverflowTip(CUIElement* element, const CRefWString& text, const CRefWString& tip)
+{
+    auto* control = As<CControl>(element);
+    if (control == nullptr)
+        return;
+    control->SetText(text);
+    // A tip of an earlier caption never stays with this one.
+    control->AttachText(nullptr);
+    if (tip.GetLength() == 0)
+        return;
+    CSkin* skin = Toolkit().GetSkin(kStaticTextSkin);
+    const STextSize size =
+        MeasureMarkupText(std::u16string_view(tip.GetText()), 0, skin != nullptr ? skin->GetPartFont(0) : nullptr, 0);
+    if (size.width <= control->GetRect().Width())
+        return;
+    TRefPtr<CAttachedText> attached = TRefPtr<CAttachedText>::Adopt(new CAttachedText(Toolkit()));
+    attached->Attach(tip, control);
+}
 
 CEditorObjectPanel::CEditorObjectPanel() = default;
 
@@ -576,9 +602,9 @@ void CEditorObjectPanel::ShowObjectOptions(int kind, int value1, int value2)
         Show(Control(kObjects, id), true);
         SetTrack(Control(kObjects, id), low, high, position);
     };
-    auto option = [&](int32_t id, const CRefWString& text, bool checked) {
+    auto option = [&](int32_t id, const CRefWString& text, bool checked, const CRefWString& tip = CRefWString()) {
         Show(Control(kObjects, id), true);
-        SetText(Control(kObjects, id), text);
+        SetTextWithOverflowTip(Control(kObjects, id), text, tip);
         SetChecked(Control(kObjects, id), checked);
     };
     switch (kind) {
@@ -618,9 +644,10 @@ void CEditorObjectPanel::ShowObjectOptions(int kind, int value1, int value2)
     case 14:
         label(1446, "translateEditorLocomotiveMode");
         for (int mode = 0; mode < 3; ++mode) {
-            char key[64];
+            char key[64], tipKey[64];
             std::snprintf(key, sizeof key, "translateEditorLocomotiveMode%dshort", mode);
-            option(1449 + mode, CRefWString(Translate(key)), mode == value2);
+            std::snprintf(tipKey, sizeof tipKey, "translateEditorLocomotiveMode%d", mode);
+            option(1449 + mode, CRefWString(Translate(key)), mode == value2, CRefWString(Translate(tipKey)));
         }
         break;
     default:

@@ -141,6 +141,10 @@ int32_t EditorObjectPanelProc(CDialog* dialog, uint32_t message, int32_t id, int
 // The object panel's preview buttons: recent pick i is shown by button kFirstPreviewButton + i.
 constexpr int32_t kFirstPreviewButton = 1239;
 
+// Sets a control's caption; a tip wider than the control is attached to it as its hover text
+// (one that fits leaves none), and no tip takes an attached one away.
+void SetTextWithOverflowTip(CUIElement* control, const CRefWString& text, const CRefWString& tip);
+
 class CEditorObjectPanel {
 public:
     CEditorObjectPanel();

@@ -9,6 +9,7 @@
 
 #include "core/text/translation.h"
 #include "editor/level_editor.h"
+#include "world/game/game_record.h"
 #include "interface/front_end/front_end.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
@@ -42,6 +43,12 @@ void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolPa
 DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorPanelProc; }
 
 DialogProc CProgramInterface::EditorListProc() { return &EditorObjectPanelProc; }
+
+int CProgramInterface::OnEditorPanelShown(int shown)
+{
+    auto* editor = dynamic_cast<CLevelEditor*>(GameRecord().interface);
+    return editor != nullptr ? editor->OnPanelSlide(shown) : 0;
+}
 
 bool CProgramInterface::RejoinLobbyChannel() { return ::RejoinLobbyChannel(false) != 0; }
 

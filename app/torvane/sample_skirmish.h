@@ -35,6 +35,7 @@ public:
     DialogProc InterfaceWindowProc() override;
     // The editor's list window is its object panel, with the previews of the recent picks.
     DialogProc EditorListProc() override;
+    int OnEditorPanelShown(int shown) override;
     // Back from a lobby game: the lobby's channel is joined again (the front end then shows the
     // channel screen).
     bool RejoinLobbyChannel() override;

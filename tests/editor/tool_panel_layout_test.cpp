@@ -4,6 +4,7 @@
 
 #include "core/io/files/file_system.h"
 #include "core/text/translation.h"
+#include "ui/text/attached_text.h"
 #include "editor/editor_object_panel.h"
 #include "editor/editor_state.h"
 #include "interface/layout/interface_layout.h"
@@ -212,6 +213,36 @@ TEST_F(ToolPanelLayoutTest, TheObjectPanelShowsTheRecentPicksAndPicksThemAgain)
     pick(0);
     EXPECT_EQ(shows(1), 3) << "closed, the previews stay as they were";
     list = TRefPtr<CDialog>();
+}
+
+// The option buttons of the objects page: the locomotive modes carry their long names as hover
+// texts (they do not fit the buttons), the orientations none; a tip that fits is not attached.
+TEST_F(ToolPanelLayoutTest, OptionCaptionsCarryTheTipsThatDoNotFitThem)
+{
+    CDialog* dialog = LayOut(640, 480);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(panel.BuildToolPanel(dialog, SToolPanelState{}), 1);
+    CTabPage* page = panel.Page(PanelPage::kObjects);
+    const auto button = [&](int32_t id) { return dynamic_cast<CButton*>(page->GetItem(id)); };
+    panel.ShowObjectOptions(14, 0, 1);
+    for (int mode = 0; mode < 3; ++mode) {
+        CButton* b = button(1449 + mode);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->IsChecked() != 0, mode == 1);
+        EXPECT_EQ(std::u16string(b->GetText().View()), std::u16string(Translate(
+                                                           ("translateEditorLocomotiveMode" + std::to_string(mode) + "short").c_str())));
+        ASSERT_NE(b->GetAttached(), nullptr) << mode;
+    }
+    panel.ShowObjectOptions(11, 0, 2);
+    EXPECT_EQ(std::u16string(button(1449)->GetText().View()), u"Up");
+    EXPECT_EQ(button(1449)->GetAttached(), nullptr) << "the orientations have no tips";
+    EXPECT_TRUE(button(1453)->IsChecked());
+    SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString(u"U"));
+    EXPECT_EQ(button(1449)->GetAttached(), nullptr) << "a tip that fits";
+    SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString(u"Up, towards the top of the map"));
+    EXPECT_NE(button(1449)->GetAttached(), nullptr);
+    SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString());
+    EXPECT_EQ(button(1449)->GetAttached(), nullptr);
 }
 
 } // namespace
