@@ -56,15 +56,7 @@ void CInterfaceEditorHost::OpenCommandDialog(CEditorObjectPanel& panel, int comm
     panel.OpenCommandDialog(command, parameter);
 }
 
-void CInterfaceEditorHost::TurnViewNorth()
-{
-    CCameraSystem& cameras = Cameras();
-    if (cameras.currentViewIndex < 0)
-        return;
-    float x = 0, y = 0, distance = 0, alpha = 0, angle = 0;
-    cameras.GetViewCamera(&x, &y, &distance, &alpha, &angle, cameras.currentViewIndex);
-    cameras.SetViewCamera(x, y, distance, 0.0f, angle, cameras.currentViewIndex, 1);
-}
+void CInterfaceEditorHost::TurnViewNorth() { Cameras().TurnCurrentViewNorth(); }
 
 void CInterfaceEditorHost::ToggleMiniMap()
 {
