@@ -111,6 +111,9 @@ void CLevelEditor::SelectTool(int tool)
     }
     m_toolState.SelectTool(tool, kind, size);
     switch (tool) {
+    case EditorTool::kView:
+        m_panel.ShowObjectOptions(0, 0, 0);
+        break;
     case EditorTool::kAltitudes:
         UpdateBrushMask();
         break;
@@ -121,10 +124,16 @@ void CLevelEditor::SelectTool(int tool)
         m_toolState.SetObjectTemplate(m_objectPalette.markPointTemplate);
         break;
     case EditorTool::kObjects:
+        m_panel.ShowNumber(currentPlayer, EditorTool::kObjects);
         m_toolState.SetObjectTemplate(paletteItem < 0 ? -1 : m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1));
+        m_panel.ShowObjectOptions(5, hitPoints, 0);
         break;
     case EditorTool::kScatter:
+        m_panel.ShowObjectOptions(6, scatterBrush, scatterDensity);
         scatterCycle = 0;
+        break;
+    case EditorTool::kBridges:
+        m_panel.ShowObjectOptions(7, bridgeSize, 0);
         break;
     case EditorTool::kTunnels:
         m_toolState.ShowTunnels(s.Has(EditorFlag::kTunnelsShown));
@@ -174,9 +183,13 @@ int CLevelEditor::SelectPaletteValue(int value)
             const int kind = m_objectPalette.GetItemKind(paletteRow, paletteColumn, value);
             if (kind == 14 && objectState != 0 && objectState != 2 && objectState != 4)
                 objectState = 0;
+            // The option shown: a corner piece's corner, a held object's state (0, 2, 4 as 0..2).
+            const int state = kind == 11 ? cornerState : kind == 14 ? objectState / 2 : 0;
+            m_panel.ShowObjectOptions(kind, hitPoints, state);
         } else if (tool == EditorTool::kBridges) {
             EditorState().Set(EditorFlag::kLineMode, true);
             m_toolState.SetLineMode(true, EditorTool::kBridges, bridgeSize);
+            m_panel.ShowObjectOptions(m_objectPalette.GetItemKind(paletteRow, paletteColumn, value), bridgeSize, 0);
         }
         break;
     }

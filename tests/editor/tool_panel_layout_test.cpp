@@ -237,12 +237,13 @@ TEST_F(ToolPanelLayoutTest, OptionCaptionsCarryTheTipsThatDoNotFitThem)
     EXPECT_EQ(std::u16string(button(1449)->GetText().View()), u"Up");
     EXPECT_EQ(button(1449)->GetAttached(), nullptr) << "the orientations have no tips";
     EXPECT_TRUE(button(1453)->IsChecked());
-    SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString(u"U"));
-    EXPECT_EQ(button(1449)->GetAttached(), nullptr) << "a tip that fits";
     SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString(u"Up, towards the top of the map"));
     EXPECT_NE(button(1449)->GetAttached(), nullptr);
     SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString());
     EXPECT_EQ(button(1449)->GetAttached(), nullptr);
+    SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString(u"Up, towards the top of the map"));
+    SetTextWithOverflowTip(button(1449), CRefWString(u"Up"), CRefWString(u"U"));
+    EXPECT_EQ(button(1449)->GetAttached(), nullptr) << "a tip that fits, and none of the caption before";
 }
 
 } // namespace
