@@ -263,7 +263,10 @@ TEST_F(PaletteTest, MalformedBlocks)
 TEST_F(PaletteTest, FuzzedFilesNeverCrash)
 {
     const std::string text = kFile;
-    testsupport::FuzzReader({testsupport::Bytes(text.begin(), text.end())}, 1500, [](const uint8_t* data, size_t size) {
+    // Object lines with parts and the parts they hold, for the previews.
+    const std::string parts = "race r\n{\n group g\n {\n  Tank # Tree@Rock House Tank@Tree Rock\n  House\n }\n}\n";
+    testsupport::FuzzReader({testsupport::Bytes(text.begin(), text.end()), testsupport::Bytes(parts.begin(), parts.end())},
+                            1500, [](const uint8_t* data, size_t size) {
         CEditorPalette p;
         p.BuildFromLines(Lines(std::string(reinterpret_cast<const char*>(data), size)));
         int row = -1;
@@ -275,6 +278,9 @@ TEST_F(PaletteTest, FuzzedFilesNeverCrash)
                     p.GetItemName(row, column, item);
                     p.GetItemTemplate(row, column, item, -1);
                     p.GetScatterSize(row, column, item);
+                    CPreviewMeshes meshes;
+                    SPreviewSetting view;
+                    p.GetItemMeshes(row, column, item, meshes, &view);
                 }
             }
         }
