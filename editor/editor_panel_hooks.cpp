@@ -74,6 +74,12 @@ void CLevelEditor::ShowResourceAmount(int field, int amount)
     m_panel.ShowResourceAmount(field, static_cast<uint32_t>(std::max(amount, 0)));
 }
 
+// The resource total (field 8) or the deposit under the cursor (9) on the panel's specials page.
+void CLevelEditor::ShowResourceAmount(int field, int amount)
+{
+    m_panel.ShowResourceAmount(field, static_cast<uint32_t>(amount));
+}
+
 void CLevelEditor::OnViewLayerChanged() { m_toolState.RefreshAfterViewLayerChange(currentTool); }
 
 void CLevelEditor::OpenPlayerList()
