@@ -10,8 +10,6 @@
 #include "players/player.h"
 #include "world/game/game_record.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr uint32_t kDialogInit = 272;
@@ -67,11 +65,6 @@ int CLevelEditor::OnPanelSlide(int value)
     // The panel went out on the objects page: the object panel beside it goes too.
     InterfaceHost().ShowInterfaceList(0);
     return 0;
-}
-
-void CLevelEditor::ShowResourceAmount(int field, int amount)
-{
-    m_panel.ShowResourceAmount(field, static_cast<uint32_t>(std::max(amount, 0)));
 }
 
 // The resource total (field 8) or the deposit under the cursor (9) on the panel's specials page.
