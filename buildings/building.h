@@ -757,6 +757,8 @@ public:
     void SetPendingExtension(CBuilding* building) { Hold(m_pendingExtension, building); }
     CPositionArray& OrderedExtensionTiles() { return m_orderedExtensionTiles; }
     CBuilding* GetParent() const { return m_parent; }
+    // The extension leaves its parent's extensions (OnStage, change of owner, the level editor).
+    void LeaveParent();
     void SetParent(CBuilding* building) { Hold(m_parent, building); }
     CObjectRefArray& Extensions() { return m_extensions; }
     // The network root's two arrays (made on first use, deleted when they empty).
@@ -830,8 +832,6 @@ private:
     void PayIncome(int32_t amount, int incomeWord);
     bool QualifiesForRecycling(CGameObject* unit);
     CGameObject* UnitOnEntryTile();
-    // The extension leaves its parent's extensions (OnStage, change of owner).
-    void LeaveParent();
     // The weapons in the four mount slots and on the objects mounted there, in mount order.
     template <class Visit>
     void ForEachMountedWeapon(Visit visit);

@@ -145,7 +145,11 @@ void CLevelEditor::HandleMessage(CCommand& message)
     case 406:
         paletteColumn = p;
         paletteItem = -1;
-        SelectTool(EditorTool::kView);
+        // On the objects page a group brings its tool along (the start and mark point lists
+        // theirs); elsewhere the view tool.
+        SelectTool(m_panel.CurrentPage() >= 0 && m_panel.CurrentPage() == m_panel.PageOfKind(PanelPage::kObjects)
+                       ? std::max(m_objectPalette.GetGroupTool(paletteRow, paletteColumn), 0)
+                       : EditorTool::kView);
         break;
     case 407:
         hitPoints = p;

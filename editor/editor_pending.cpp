@@ -28,18 +28,3 @@ int CBuilderEditorLines::DigWideTunnel(int x1, int y1, int x2, int y2, int piece
 {
     return EditorDigTunnelLine(x1, y1, x2, y2, piece);
 }
-
-// The start point check's own work on players without objects and start positions comes with
-// the checks before saving; until then every player stays and a start stands where it was set.
-void CLevelEditor::RemovePlayersWithoutObjects() {}
-
-int CLevelEditor::FindStartNear(int player)
-{
-    const CWorld* world = ::CurrentWorld();
-    if (world == nullptr || player < 0 || player >= 16)
-        return 0;
-    const SLevelPlayerSlot& slot = world->levelInfo.slots[player];
-    return (slot.slotFlags & CLevelInfo::kSlotUsed) != 0 &&
-           world->rect.Contains(world->rect.left + slot.startX, world->rect.top + slot.startY);
-}
-

@@ -202,14 +202,18 @@ void CLevelEditor::OnWorldActivated(CWorld* world)
     SnapshotOrRestoreUndo(0, currentTool);
 }
 
-void CLevelEditor::OnWorldChanged(CWorld* world, int kept)
+void CLevelEditor::OnWorldChanged(CWorld* world, int /*kept*/)
 {
     m_toolState.Deactivate();
     selectedObject = TRefPtr<CGameObject>();
     heldObjectA = TRefPtr<CGameObject>();
     heldObjectB = TRefPtr<CGameObject>();
+    // The level's players go with the world below, so the interface keeps none of its objects,
+    // even when the world is only being replaced.
+    CGameInterface::OnWorldChanged(world, 0);
     ReleaseLevelPlayers();
-    CGameInterface::OnWorldChanged(world, kept);
+    EditorState().undo.clear();
+    EditorState().undo.shrink_to_fit();
 }
 
 int32_t CLevelEditor::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return m_toolState.CursorSlot(0); }

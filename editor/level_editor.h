@@ -317,6 +317,9 @@ public:
     // release when it is left.
     void ActivateLevelPlayers(CWorld* world);
     void ReleaseLevelPlayers();
+    // The panel's item list shows the entries of the start (tool 3) or mark point (tool 4) list
+    // again and selects the one of the number; refill false keeps the list as it is.
+    void ShowListNumber(int number, int tool, bool refill = true);
 
     // --- operations whose own code comes with the editor's tool panel; until then they change
     // nothing (editor_pending.cpp) ---

@@ -130,8 +130,13 @@ int CLevelEditor::CreateNewLevel(const CEditorPropertiesRecord& message)
         return 0;
     SetCurrentWorld(world);
     s.terrainSetIndex = message.value1;
-    if (message.value1 >= 0)
-        LoadTerrainSetNamed(TerrainSetName(message.value1).GetText());
+    if (message.value1 >= 0) {
+        // The land names its terrain set, as the level lists show it.
+        const CRefString setName = TerrainSetName(message.value1);
+        LoadTerrainSetNamed(setName.GetText());
+        world->terrainName = setName.GetText();
+        world->terrainNameWide = ToWideString(setName.GetText()).GetText();
+    }
     world->waterLevel = ClampSeaLevel(message.value3);
     RedrawWorldMap(world);
     s.levelTitle = ToWideString(message.title.GetText());

@@ -14,12 +14,14 @@
 #include "objects/system/type_mask.h"
 #include "players/player.h"
 #include "players/race_table.h"
+#include "players/world/world_player.h"
 #include "world/game/game_record.h"
 #include "world/game/world_slots.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/world_services.h"
 
 #include <algorithm>
 
@@ -85,6 +87,19 @@ int FirstRace()
         if (RaceTable().GetRecord(r) != nullptr)
             return r;
     return 0;
+}
+
+// The start of a player as the level has it: its slot's position, or (player, player) for a
+// player without one.
+void StartOf(const CWorld& world, int player, int* x, int* y)
+{
+    const SLevelPlayerSlot& slot = world.levelInfo.slots[player];
+    if ((slot.slotFlags & CLevelInfo::kSlotUsed) != 0) {
+        *x = world.rect.left + slot.startX;
+        *y = world.rect.top + slot.startY;
+    } else {
+        *x = *y = player;
+    }
 }
 
 } // namespace
@@ -167,9 +182,113 @@ void CLevelEditor::PlaceStartPoint(int player, int x, int y, int layer)
         world->levelInfo.SetPlayerStart(player, x - world->rect.left, y - world->rect.top);
         m_objectPalette.AddEntry(EditorTool::kStartPoints, player, StartPointText(player));
     }
+    if (currentTool == EditorTool::kStartPoints)
+        ShowListNumber(player, EditorTool::kStartPoints);
 }
 
-void CLevelEditor::RemoveStartPointEntry(int player) { m_objectPalette.RemoveEntry(EditorTool::kStartPoints, player); }
+void CLevelEditor::ShowListNumber(int number, int tool, bool refill)
+{
+    if (refill)
+        m_panel.RefillItemList();
+    int index = number;
+    m_objectPalette.FindEntry(tool, &index);
+    m_panel.SelectItem(index);
+}
+
+int CLevelEditor::FindStartNear(int player)
+{
+    using namespace editor_grid;
+    CWorld* world = ::CurrentWorld();
+    if (world == nullptr || player < 0 || player >= kPlayerSlots)
+        return 0;
+    const STileRect& r = world->rect;
+    int sx, sy;
+    StartOf(*world, player, &sx, &sy);
+    if (r.Contains(sx, sy) && WaterLevel(sx, sy) < Altitude(sx, sy) && !IsRockOrWall(ClassOf(sx, sy)))
+        return 1;
+    // Square rings around the start, each walked clockwise from its top-left corner: the top side
+    // to the right, the right side down, the bottom side to the left, the left side up. A tile
+    // qualifies where a start may be placed, so the start found is always taken.
+    for (int k = 1;; ++k) {
+        const int steps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        int x = sx - k, y = sy - k;
+        bool anyInside = false;
+        for (const auto& step : steps) {
+            for (int i = 0; i < 2 * k; ++i, x += step[0], y += step[1]) {
+                if (!r.Contains(x, y))
+                    continue;
+                anyInside = true;
+                if (ClassOf(x, y) < 8 && IsUsableStartTile(x, y)) {
+                    PlaceStartPoint(player, x, y, 0);
+                    return 1;
+                }
+            }
+        }
+        if (!anyInside)
+            break;
+    }
+    if (CGameObject* marker = startMarkers[player].Get())
+        marker->OnStage(0);
+    startMarkers[player] = TRefPtr<CGameObject>();
+    world->levelInfo.SetPlayerStart(player, -1, -1);
+    RemoveStartPointEntry(player);
+    return 0;
+}
+
+void CLevelEditor::RemovePlayersWithoutObjects()
+{
+    CWorld* world = ::CurrentWorld();
+    if (world == nullptr)
+        return;
+    int objects[kPlayerSlots] = {};
+    ForEachLiveInRect(world->rect, [&](CGameObject& entry) {
+        CMapObject* object = HostMapObject(entry);
+        if (object == nullptr || object != &entry || !IsKind(object->GetClassId(), ClassId::Active))
+            return;
+        if (const CWorldPlayer* owner = object->GetOwner(); owner != nullptr && owner->playerIndex >= 0 &&
+                                                           owner->playerIndex < kPlayerSlots)
+            ++objects[owner->playerIndex];
+    });
+    for (int j = 0; j < kPlayerSlots; ++j) {
+        CPlayer* player = GetPlayerSlot(j);
+        if (player == nullptr || objects[j] != 0)
+            continue;
+        if (GetWorldPlayer() != nullptr && GetWorldPlayer() == player->GetWorldPlayer(0)) {
+            CGameInterface::SetWorldPlayer(nullptr, -1);
+            m_toolState.SetWorldPlayer(nullptr);
+        }
+        if ((world->levelInfo.slots[j].slotFlags & CLevelInfo::kSlotUsed) != 0)
+            world->levelInfo.SetPlayerStart(j, -1, -1);
+        RemoveStartPointEntry(j);
+        if (CGameObject* marker = startMarkers[j].Get())
+            marker->OnStage(0);
+        startMarkers[j] = TRefPtr<CGameObject>();
+        RemovePlayer(player);
+        modified = 1;
+    }
+    if (GetWorldPlayer() != nullptr)
+        return;
+    firstPlayer = 0;
+    while (firstPlayer < kPlayerSlots && GetPlayerSlot(firstPlayer) == nullptr)
+        ++firstPlayer;
+    if (firstPlayer == kPlayerSlots) {
+        firstPlayer = 0;
+        EnsurePlayer(0, 1);
+    }
+    if (CPlayer* player = GetPlayerSlot(firstPlayer)) {
+        CGameInterface::SetWorldPlayer(player->GetWorldPlayer(0), -1);
+        m_toolState.SetWorldPlayer(player->GetWorldPlayer(0));
+        MakeAllEnemies();
+        WorldServices().worldMap->SetMapPlayer(player);
+    }
+}
+
+void CLevelEditor::RemoveStartPointEntry(int player)
+{
+    m_objectPalette.RemoveEntry(EditorTool::kStartPoints, player);
+    if (currentTool == EditorTool::kStartPoints)
+        m_panel.RefillItemList();
+}
 
 void CLevelEditor::ListMarkPoints()
 {
@@ -204,9 +323,16 @@ void CLevelEditor::PlaceMarkPoint(int number, int x, int y, int layer)
     m_markMarkers.push_back({TRefPtr<CGameObject>::Adopt(marker), number});
     world->SetMarker(static_cast<uint32_t>(number), x, y, layer, 0);
     m_objectPalette.AddEntry(EditorTool::kMarkPoints, number, MarkPointText(number, x, y, layer));
-    if (currentTool == EditorTool::kMarkPoints && !existed &&
-        world->FindMarker(static_cast<uint32_t>(number + 1), &fx, &fy, &fl, &fv) == 0)
+    if (currentTool != EditorTool::kMarkPoints)
+        return;
+    ShowListNumber(number, EditorTool::kMarkPoints);
+    if (!existed && world->FindMarker(static_cast<uint32_t>(number + 1), &fx, &fy, &fl, &fv) == 0) {
+        // The next click places the next number.
         currentMark = number + 1;
+        m_panel.ShowNumber(currentMark, 4);
+        ShowListNumber(currentMark, EditorTool::kMarkPoints, false);
+        m_panel.ShowObjectOptions(4, 0, 0);
+    }
 }
 
 void CLevelEditor::RemoveMarkObject(int number)
@@ -226,6 +352,8 @@ void CLevelEditor::RemoveMarkObject(int number)
         }
     m_objectPalette.RemoveEntry(EditorTool::kMarkPoints, number);
     world->markers.Remove(static_cast<uint32_t>(number));
+    if (currentTool == EditorTool::kMarkPoints)
+        ShowListNumber(currentMark, EditorTool::kMarkPoints);
 }
 
 void CLevelEditor::RemoveMarkPoint(CGameObject* marker)
@@ -269,22 +397,30 @@ void CLevelEditor::ShowNumberedPoint(int number)
 
 void CLevelEditor::StepCurrentNumber(int delta)
 {
+
+    int shown = 0;
     switch (currentTool) {
     case EditorTool::kStartPoints:
         currentPlayer = std::clamp(currentPlayer + delta, 0, 14);
         ShowNumberedPoint(currentPlayer);
+        ShowListNumber(currentPlayer, EditorTool::kStartPoints, false);
+        shown = currentPlayer;
         break;
     case EditorTool::kMarkPoints:
         currentMark = std::max(currentMark + delta, 0);
         ShowNumberedPoint(currentMark);
+        ShowListNumber(currentMark, EditorTool::kMarkPoints, false);
+        shown = currentMark;
         break;
     case EditorTool::kObjects:
         currentPlayer = std::clamp(currentPlayer + delta, 0, 14);
+        shown = currentPlayer;
         break;
     default:
         break;
     }
     m_toolState.SetPlacementPlayer(currentPlayer);
+    m_panel.ShowNumber(shown, 0);
 }
 
 void CLevelEditor::ActivateLevelPlayers(CWorld* world)
@@ -335,11 +471,21 @@ void CLevelEditor::ActivateLevelPlayers(CWorld* world)
     ListMarkPoints();
     resourceTotal = CountResources(0);
     FitAltitudeRange(0);
+    RemovePlayersWithoutObjects();
+    MakeAllEnemies();
+    if (CPlayer* player = GetPlayerSlot(firstPlayer); player != nullptr && player->GetWorldPlayer(0) == GetWorldPlayer())
+        WorldServices().worldMap->SetMapPlayer(player);
 }
 
 void CLevelEditor::ReleaseLevelPlayers()
 {
+    // The level's players go with it: none of them is met again in the next level.
+    CGameInterface::SetWorldPlayer(nullptr, -1);
+    m_toolState.SetWorldPlayer(nullptr);
     for (TRefPtr<CGameObject>& marker : startMarkers)
         marker = TRefPtr<CGameObject>();
     m_markMarkers.clear();
+    for (int j = 0; j < kPlayerSlots; ++j)
+        if (CPlayer* player = GetPlayerSlot(j))
+            RemovePlayer(player);
 }

@@ -15,6 +15,7 @@
 #include "objects/system/type_mask.h"
 #include "objects_passive/passive.h"
 #include "players/player.h"
+#include "players/world/world_player.h"
 #include "render/camera/views.h"
 #include "world/game/game_record.h"
 #include "world/tiles/cell_lists.h"
@@ -128,15 +129,36 @@ void CLevelEditor::RemoveBuilding(CGameObject* object)
     TRefPtr<CGameObject> hold(object);
     if (CBuilding* attached = building->GetAttachedObject())
         attached->OnStage(0);
+    building->LeaveParent();
+    // What the building holds goes with it: its extensions and the unit docked in it. They are
+    // copied first, because each one leaving changes the building's own lists.
+    std::vector<TRefPtr<CGameObject>> held;
+    CObjectRefArray& extensions = building->Extensions();
+    for (int32_t i = 0; CGameObject* extension = extensions.LiveAt(i); ++i)
+        held.emplace_back(extension);
+    if (CGameObject* docked = building->GetDockedUnit())
+        held.emplace_back(docked);
+    building->SetDockedUnit(nullptr);
+    for (TRefPtr<CGameObject>& entry : held) {
+        if (auto* extension = dynamic_cast<CBuilding*>(entry.Get()))
+            extension->LeaveParent();
+        entry->OnStage(0);
+    }
+    held.clear();
     CWorldPlayer* owner = building->GetOwner();
     building->OnStage(0);
     RefreshPlayerLists(owner);
 }
 
-void CLevelEditor::RefreshPlayerLists(CWorldPlayer* /*worldPlayer*/)
+void CLevelEditor::RefreshPlayerLists(CWorldPlayer* worldPlayer)
 {
-    // The owner's lists drop their dead entries as they are walked; the buildings' links are
-    // made again by the world's next pass.
+    // The walks drop the entries of buildings that are gone. (No building here waits for a link
+    // to be made again: extensions find their parent when they are placed.)
+    if (worldPlayer == nullptr)
+        return;
+    for (CObjectRefArray** list : {worldPlayer->GetBuildingList(), worldPlayer->GetSecondaryBuildingList()})
+        for (int32_t i = -1; NextLiveObject(list, &i) != 0;) {
+        }
 }
 
 void CLevelEditor::ScatterObjects(const STileRect& rect, int layer, int fill)

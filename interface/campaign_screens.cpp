@@ -1,9 +1,9 @@
 #include "interface/campaign_screens.h"
 
-#include "core/console/console.h"
 #include "core/text/code_page.h"
 #include "core/text/screen_print.h"
 #include "interface/controller/game_interface.h"
+#include "interface/interface_state.h"
 #include "interface/layout/input_dispatch.h"
 #include "interface/layout/interface_mode.h"
 #include "ui/message_box.h"
@@ -23,5 +23,6 @@ void CInterfaceCampaignScreens::ShowVideo(const char* name, const char* /*text*/
         controller->PlayVideoIfPresent(name);
 }
 
-// No front end to go back to: leaving the game is the program's own quit, as the console's.
-void CInterfaceCampaignScreens::RequestLeaveGame() { ExecuteConsoleLine("Quit", 0); }
+// A yes to leaving the game, as the game menu's question gets: the interface carries it out on its
+// next timer message and goes back to the front end.
+void CInterfaceCampaignScreens::RequestLeaveGame() { InterfaceState().endMissionAnswer = kIdYes; }

@@ -138,6 +138,10 @@ int DestroyInterface()
     host.ClearViewportCameras();
     CloseInterfaceWindows(0);
     s.ReleaseCompass();
+    // The designer's lists hold game objects: they go with the interface, while the objects do.
+    s.upgradableObjects.RemoveAll();
+    s.designerBuilding = TRefPtr<CGameObject>();
+    s.designerMultiSelection.RemoveAll();
     // No interface, no mode: a layout pass later in the shutdown (the end of a kept video
     // background) only stores the size, and no picture is taken again after the textures went.
     s.mode = kInterfaceModeNone;

@@ -290,9 +290,13 @@ int CMissionGlobe::UpdateMissionScreen()
         }
         Toolkit().SetFocusElement(dialog.Get(), 1);
     }
-    if ((m_flags & MissionScreen::kBlink) != 0 && ++m_blink > int32_t(kMarkerBlinkTicks)) {
-        m_blink = 0;
-        m_flags &= ~MissionScreen::kBlink;
+    if ((m_flags & MissionScreen::kBlink) != 0) {
+        if (++m_blink > int32_t(kMarkerBlinkTicks)) {
+            m_blink = 0;
+            m_flags &= ~MissionScreen::kBlink;
+        }
+        // The markers' meshes blink through the interface's animation counters.
+        Toolkit().SetMeshAnimationCounters(uint16_t(m_blink));
     }
     return 1;
 }
@@ -449,6 +453,7 @@ int32_t CMissionGlobe::MissionButtonProc(CDialog* window, uint32_t message, int3
             MissionManager().RequestMissionEndFromInterface();
         }
         m_blink = 0;
+        Toolkit().SetMeshAnimationCounters(0);
         if (auto* button = dynamic_cast<CControl*>(window->GetItem(MissionItem::Button)))
             button->AttachText(nullptr);
         if (m_buttonWindow.Get() == window)
@@ -709,6 +714,7 @@ void CMissionGlobe::StartMissionGlobeTurn(CDialog* dialog)
         }
         m_flags |= MissionScreen::kBlink;
         m_blink = 1;
+        Toolkit().SetMeshAnimationCounters(1);
     } else {
         if (const SMissionEntry* previous = Mission(m_previousMission); previous != nullptr && globe != nullptr) {
             float pa = 0, pb = 0;
@@ -724,6 +730,7 @@ void CMissionGlobe::StartMissionGlobeTurn(CDialog* dialog)
         m_flags &= ~MissionScreen::kBlink;
         m_flags |= MissionScreen::kPointerLongitude | MissionScreen::kPointerLatitude;
         m_blink = 1;
+        Toolkit().SetMeshAnimationCounters(1);
     }
     // The globe turns so that the mission comes to the front, when it is far from there.
     float spin = 0;

@@ -115,7 +115,7 @@ int CSceneModelPreview::DrawModel(const SPreviewModel& model, const SPreviewView
                        kTarget + view.offsetY - (s * px + c * py) / 256.0f, 0.0f);
     rs.modelTransform = placed;
     rs.textureFrameSelector = static_cast<uint32_t>(view.variant) << 12;
-    int hit = chassis->Draw(nullptr, 0, 0) != 0 ? 1 : 0;
+    int hit = DrawAnimated(*chassis);
     for (int32_t i = 0; i < 4; ++i) {
         CMeshBase* mount = SceneMesh(model.mounts[i]);
         if (mount == nullptr)
@@ -142,7 +142,20 @@ int CSceneModelPreview::DrawMounted(CMeshBase* mesh, const int16_t point[3])
     SMatrix44 local;
     BuildPreviewMatrix(local, 0.0f, 0.0f, 0.0f, point[0] / 256.0f, point[1] / 256.0f, point[2] / 256.0f);
     rs.modelTransform.Multiply(local);
-    return mesh->Draw(nullptr, 0, 0) != 0 ? 1 : 0;
+    return DrawAnimated(*mesh);
+}
+
+void CSceneModelPreview::SetMeshAnimationCounters(const uint16_t* counters)
+{
+    for (int i = 0; i < 4; ++i)
+        m_counters[i] = counters != nullptr ? counters[i] : 0;
+}
+
+int CSceneModelPreview::DrawAnimated(CMeshBase& mesh)
+{
+    for (int i = 0; i < 4; ++i)
+        mesh.currentFrames[i] = m_counters[i];
+    return mesh.Draw(nullptr, 0, 0) != 0 ? 1 : 0;
 }
 
 int CSceneModelPreview::DrawAttachment(IObjectMesh* attached, float yaw, float pitch, float roll, float offsetX,
@@ -156,7 +169,7 @@ int CSceneModelPreview::DrawAttachment(IObjectMesh* attached, float yaw, float p
     SMatrix44 local;
     BuildPreviewMatrix(local, yaw, pitch, roll, offsetX, offsetY, offsetZ);
     rs.modelTransform.Multiply(local);
-    const int hit = mesh->Draw(nullptr, 0, 0) != 0 ? 1 : 0;
+    const int hit = DrawAnimated(*mesh);
     rs.modelTransform = saved;
     return hit;
 }

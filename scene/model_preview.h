@@ -20,6 +20,7 @@ class CMeshBase;
 class CSceneModelPreview final : public IModelPreview {
 public:
     void SetInterfacePhase(uint8_t phase) override { m_phase = phase; }
+    void SetMeshAnimationCounters(const uint16_t* counters) override;
     void Begin() override;
     void SetLighting(uint32_t diffuse, uint32_t ambient, float x, float y, float z) override;
     int DrawModel(const SPreviewModel& model, const SPreviewView& view) override;
@@ -31,8 +32,11 @@ public:
 
 private:
     int DrawMounted(CMeshBase* mesh, const int16_t point[3]);
+    // Draws a mesh at the current transform with the interface's animation counters as frames.
+    int DrawAnimated(CMeshBase& mesh);
 
     uint8_t m_phase = 0;
+    uint16_t m_counters[4] = {};
     bool m_begun = false;
     // The world's camera, view and view index as they stood at Begin: a button's model replaces
     // all three, and the frame draws the world views only while the index names one.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the text meshes of the campaign's mission globe (content/meshes/NEX*.aod): the globe,
 its glow and the space sphere behind it, the markers of the missions (open, in the three later
-states, the current one and the pointer) and the three meshes of the mission button (its turning
+states, the current one, which rises and sinks with the interface's animation counters, and the
+pointer) and the three meshes of the mission button (its turning
 frame, the choose and the end pictures). Like tools/building_meshes.py (whose writer it uses) the
 build does not run it: run it after changing a shape and commit the meshes.
 
@@ -102,7 +103,16 @@ def main():
                                   ("NEXMISSION3", "MarkerRed.tex", 0.1), ("NEXMISSION4", "MarkerOrange.tex", 0.1),
                                   ("NEXMISSION5", "MarkerCyan.tex", 0.1)):
         marker = Part("Marker")
-        spike(marker, height, 0.06, 0)
+        if name == "NEXMISSION2":
+            # The current mission's spike rises and sinks back with the interface's animation
+            # counters while the pointer's arrival blinks (frames 0 to 12).
+            blink = Part("Blink")
+            spike(blink, height, 0.06, 0)
+            blink.animation = ["Animation 0,13", "{", "  Translation 0,0.0000,0.0000,0.0000",
+                               "  Translation 6,0.0800,0.0000,0.0000", "  Translation 12,0.0000,0.0000,0.0000", "}"]
+            marker.children.append(blink)
+        else:
+            spike(marker, height, 0.06, 0)
         write(name, [texture], marker, [])
     pointer = Part("Pointer")
     spike(pointer, 0.25, 0.03, 0, start=RADIUS + 0.02)

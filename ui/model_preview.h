@@ -6,7 +6,8 @@
 // default draws nothing. Meshes are the scene's counted meshes as the objects see them.
 //
 // The interface phase is the toolkit's one-byte animation counter that the mesh drawer reads for
-// the animated pieces of interface meshes.
+// the animated pieces of interface meshes; the toolkit's four mesh animation counters are the
+// frames the models' animated parts show.
 
 #include "ui/ui_rect.h"
 
@@ -42,6 +43,8 @@ public:
     virtual ~IModelPreview() = default;
     // Hands the interface phase to the mesh drawer.
     virtual void SetInterfacePhase(uint8_t /*phase*/) {}
+    // The four animation counters the meshes of the next models are drawn with.
+    virtual void SetMeshAnimationCounters(const uint16_t* /*counters*/) {}
     // Remembers the world view before a button draws its model.
     virtual void Begin() {}
     // Packed colours (red in bits 0-7) and the light's direction.

@@ -104,6 +104,14 @@ public:
     // a frame before any window is drawn.
     uint8_t GetInterfacePhase() const { return m_interfacePhase; }
     void AdvanceInterfacePhase();
+    // The four 16-bit mesh animation counters handed to the meshes the animated buttons draw (the
+    // frames of their animated pieces); a screen sets them all to one value.
+    const uint16_t* GetMeshAnimationCounters() const { return m_meshAnimationCounters; }
+    void SetMeshAnimationCounters(uint16_t value)
+    {
+        for (uint16_t& counter : m_meshAnimationCounters)
+            counter = value;
+    }
     // The low two bits of the interface flags: the screen side the interface is docked to, which
     // dialogs never slide to.
     int32_t GetLayoutVariant() const { return m_layoutVariant; }
@@ -199,6 +207,7 @@ private:
     uint32_t m_frame = 0;
     uint64_t m_refreshes = 0;
     uint8_t m_interfacePhase = 0;
+    uint16_t m_meshAnimationCounters[4] = {};
     int32_t m_layoutVariant = 0;
     TRefPtrArray<CUIElement> m_windows;
     CUIElement* m_focus = nullptr; // counted

@@ -171,6 +171,21 @@ SGuestRefusal RefusedGuestInstruction(const ZydisDecodedInstruction& insn, const
     return {};
 }
 
+bool GuestFallThroughUnchecked(const ZydisDecodedInstruction& insn)
+{
+    switch (insn.mnemonic) {
+    case ZYDIS_MNEMONIC_JCXZ:
+    case ZYDIS_MNEMONIC_JECXZ:
+    case ZYDIS_MNEMONIC_JRCXZ:
+    case ZYDIS_MNEMONIC_LOOP:
+    case ZYDIS_MNEMONIC_LOOPE:
+    case ZYDIS_MNEMONIC_LOOPNE:
+        return false;
+    default:
+        return insn.meta.category == ZYDIS_CATEGORY_COND_BR;
+    }
+}
+
 SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size)
 {
     ZydisDecoder decoder;
@@ -192,6 +207,7 @@ SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size)
             }
         }
         at += insn.length;
+        scan.fallThroughUnchecked = at >= size && GuestFallThroughUnchecked(insn);
     }
     return scan;
 }

@@ -21,10 +21,18 @@ struct SGuestRefusal {
 // The refusal of a decoded 32-bit instruction, reported at the instruction's own address.
 SGuestRefusal RefusedGuestInstruction(const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops);
 
+// Whether the code after the instruction, where it falls through, is charged to the budget without
+// the check that ends a call over its budget (a conditional jump; not jecxz or the loops). Both
+// processors check the budget where code is reached by a jump, call or return, and charge code
+// reached by falling through a conditional jump unchecked: a runaway loop jumps, so it is stopped
+// all the same, at the same instruction on both, and straight code pays one check for its run.
+bool GuestFallThroughUnchecked(const ZydisDecodedInstruction& insn);
+
 // A block of guest code as the emulator runs it: its instructions (an undecodable byte counts as
 // one), and the first of them that is refused, with the count up to and including it.
 struct SGuestBlockScan {
     uint32_t count = 0;
+    bool fallThroughUnchecked = false; // its last instruction is a conditional jump (above)
     uint32_t refusedOffset = ~0u; // byte offset of the refused instruction; ~0 when none is
     uint32_t countToRefused = 0;
     SGuestRefusal refusal;

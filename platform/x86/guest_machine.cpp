@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/x86/guest_address_map.h"
+#include "platform/x86/guest_helper_routines.h"
 #include "platform/x86/guest_instruction_rules.h"
 #include "platform/x86/guest_translator.h"
 
@@ -176,6 +177,13 @@ struct CGuestMachine::SImpl {
             SGuestRefusal refusal;
         } refusal;
         bool rerunning = false;
+        // A helper served natively at a block's start: the engine stopped before the block, and
+        // goes on at the helper's return address.
+        bool resume = false;
+        uint32_t resumeAt = 0;
+        // Where the last block falls through after its conditional jump (0: it does not): a block
+        // starting there is charged without the budget's check (GuestFallThroughUnchecked).
+        uint32_t fallAt = 0;
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
@@ -221,10 +229,16 @@ struct CGuestMachine::SImpl {
         uint64_t key = ~uint64_t(0);
         uint32_t count = 0;   // what the block is charged (up to a refused instruction)
         bool refused = false; // the block holds a refused instruction (its scan tells which)
+        EGuestHelper helper = EGuestHelper::eNone; // the block is a recognised helper's entry
+        bool fallThroughUnchecked = false;          // it ends in a conditional jump
+    };
+    struct SScannedBlock {
+        SGuestBlockScan scan;
+        EGuestHelper helper = EGuestHelper::eNone;
     };
     static constexpr uint32_t kBlockCountSlots = 4096;
     std::unique_ptr<SBlockCount[]> recentBlockCounts = std::make_unique<SBlockCount[]>(kBlockCountSlots);
-    std::unordered_map<uint64_t, SGuestBlockScan> blockCounts;
+    std::unordered_map<uint64_t, SScannedBlock> blockCounts;
     void ForgetBlockCounts()
     {
         blockCounts.clear();
@@ -420,22 +434,66 @@ struct CGuestMachine::SImpl {
     }
 
     // The scan of a block the engine runs, made once; its charge goes into the recent slots.
-    const SGuestBlockScan& ScanOf(uint32_t address, uint32_t size)
+    const SScannedBlock& ScanOf(uint32_t address, uint32_t size)
     {
         const uint64_t key = uint64_t(size) << 32 | address;
         auto it = blockCounts.find(key);
         if (it == blockCounts.end()) {
-            SGuestBlockScan scan;
+            SScannedBlock scanned;
             if (const uint8_t* code = self.HostPointer(address, size))
-                scan = ScanGuestBlock(code, size);
+                scanned.scan = ScanGuestBlock(code, size);
             else
-                scan.count = size;
-            it = blockCounts.emplace(key, scan).first;
+                scanned.scan.count = size;
+            scanned.helper = HelperAt(address);
+            // The return trap is no script's work: the translated processor leaves its code there.
+            if (address == returnTrap)
+                scanned.scan.count = 0;
+            it = blockCounts.emplace(key, scanned).first;
         }
-        const SGuestBlockScan& scan = it->second;
-        const bool refused = scan.refusal.fault != EGuestFault::eNone;
-        SlotOf(address, size) = {key, refused ? scan.countToRefused : scan.count, refused};
-        return scan;
+        const SScannedBlock& scanned = it->second;
+        const bool refused = scanned.scan.refusal.fault != EGuestFault::eNone;
+        SlotOf(address, size) = {key, refused ? scanned.scan.countToRefused : scanned.scan.count, refused,
+                                 scanned.helper, scanned.scan.fallThroughUnchecked};
+        return scanned;
+    }
+
+    // The recognised helper whose entry is `address` (guest_helper_routines.h): its body must lie
+    // in a block the guest may run and not write, so that it stays what was recognised.
+    EGuestHelper HelperAt(uint32_t address) const
+    {
+        if (!config.nativeHelpers)
+            return EGuestHelper::eNone;
+        uint32_t start = 0;
+        const CGuestAddressMap::SBlock* block = map.Containing(address, 1, &start);
+        if (!block || !(block->protection & eGuestExecute) || (block->protection & eGuestWrite))
+            return EGuestHelper::eNone;
+        return RecogniseGuestHelper(block->host, block->mapped, address - start);
+    }
+    static EGuestHelper TranslatedHelperAt(void* context, uint32_t address)
+    {
+        return static_cast<const SImpl*>(context)->HelperAt(address);
+    }
+
+    // The emulator at a recognised helper's entry: true when the call was served natively (its
+    // work charged, the registers set, the engine stopped to go on at the return address: a new
+    // EIP written in a block's hook would not keep the engine from running the block).
+    __attribute__((noinline)) bool ServeHelper(SEngine& engine, EGuestHelper helper)
+    {
+        if (workUsed + kGuestHelperWork > config.workBudget || !stackBlock || !(stackBlock->protection & eGuestWrite))
+            return false;
+        static int regs[3] = {UC_X86_REG_EAX, UC_X86_REG_EDX, UC_X86_REG_ESP};
+        SGuestHelperCall call;
+        void* values[3] = {&call.eax, &call.edx, &call.esp};
+        uc_reg_read_batch(engine.uc, regs, values, 3);
+        if (!ServeGuestHelper(helper, stack.host, stack.address, stack.address + stack.size, call))
+            return false;
+        workUsed += kGuestHelperWork;
+        uc_reg_write_batch(engine.uc, regs, values, 3);
+        engine.resume = true;
+        engine.resumeAt = call.eip;
+        engine.fallAt = 0;
+        uc_emu_stop(engine.uc);
+        return true;
     }
 
     // Host pointer to a built-in's return address and argument words at `esp`, when they lie in
@@ -463,19 +521,28 @@ struct CGuestMachine::SImpl {
         SImpl& m = *engine->owner;
         if (engine->rerunning)
             return;
+        // Reached by falling through a conditional jump: charged, not checked (nor a helper's entry).
+        const bool fell = uint32_t(address) == engine->fallAt;
         // The budget asks once per block run: the recent slots answer first.
         const SBlockCount& slot = m.SlotOf(uint32_t(address), size);
         const bool known = slot.key == (uint64_t(size) << 32 | uint32_t(address));
         if (known && !slot.refused) {
+            if (slot.helper != EGuestHelper::eNone && !fell && m.ServeHelper(*engine, slot.helper)) [[unlikely]]
+                return;
+            engine->fallAt = slot.fallThroughUnchecked ? uint32_t(address) + size : 0;
             m.workUsed += slot.count;
-            if (m.workUsed > m.config.workBudget)
+            if (m.workUsed > m.config.workBudget && !fell)
                 Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
             return;
         }
-        const SGuestBlockScan& scan = m.ScanOf(uint32_t(address), size);
+        const SScannedBlock& scanned = m.ScanOf(uint32_t(address), size);
+        if (scanned.helper != EGuestHelper::eNone && !fell && m.ServeHelper(*engine, scanned.helper))
+            return;
+        const SGuestBlockScan& scan = scanned.scan;
+        engine->fallAt = scan.fallThroughUnchecked ? uint32_t(address) + size : 0;
         const bool refused = scan.refusal.fault != EGuestFault::eNone;
         m.workUsed += refused ? scan.countToRefused : scan.count;
-        if (m.workUsed > m.config.workBudget)
+        if (m.workUsed > m.config.workBudget && !fell)
             return Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
         if (!refused)
             return;
@@ -779,6 +846,8 @@ CGuestMachine::CGuestMachine(const SGuestMachineConfig& config) : m_impl(std::ma
     m.stack = Allocate(EGuestBlockKind::eStack, config.stackSize);
     m.stackBlock = m.map.Find(m.stack.address);
     m.valid = bool(m.stack);
+    if (m.valid && m.translator && config.nativeHelpers)
+        m.translator->SetHelpers(&SImpl::TranslatedHelperAt, &m, m.stack.address, m.stack.address + m.stack.size);
 }
 
 CGuestMachine::~CGuestMachine() = default;
@@ -884,7 +953,13 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection)
     if (m.translator) {
         if (!m.translator->Protect(address, block->mapped, protection))
             return false;
+        // The translated helpers store remainders on the stack unchecked: they need it writable.
+        const bool helpersBefore = (block->protection & eGuestWrite) != 0;
         block->protection = protection;
+        if (address == m.stack.address && m.config.nativeHelpers && helpersBefore != ((protection & eGuestWrite) != 0)) {
+            m.translator->SetHelpers((protection & eGuestWrite) ? &SImpl::TranslatedHelperAt : nullptr, &m,
+                                     m.stack.address, m.stack.address + m.stack.size);
+        }
         return true;
     }
     for (auto& engine : m.engines) {
@@ -1026,8 +1101,14 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->refused = EGuestFault::eNone;
     engine->returned = false;
     engine->refusal = {};
+    engine->fallAt = 0;
     ++m.depth;
     uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
+    while (engine->resume && err == UC_ERR_OK) {
+        engine->resume = false;
+        err = uc_emu_start(engine->uc, engine->resumeAt, m.enterGate + kStopOffset, 0, 0);
+    }
+    engine->resume = false;
     if (engine->refusal.pending && engine->fault.fault == EGuestFault::eNone && engine->refused == EGuestFault::eNone) {
         // The instructions before the refused one run; then the call ends at it.
         // The block's translation without the stop in it must go, or the engine runs it whole.

@@ -115,7 +115,9 @@ struct SGuestMachineConfig {
     uint32_t stackSize = 1u << 20; // bytes of guest stack shared by all nesting levels
     // Guest instructions one outermost call, with the calls it nests, may run before it is ended:
     // each block of code run is charged by its instruction count, the same in both processors and
-    // on every machine; a built-in call counts as its fixed cost below plus what its handler
+    // on every machine, and the call ends at the first block reached by a jump, call or return
+    // once the charges pass the budget (code reached by falling through a conditional jump is
+    // charged unchecked); a built-in call counts as its fixed cost below plus what its handler
     // declares. What a runaway loop of one-instruction blocks costs the emulator (some 5 ns a
     // block) bounds it: such a loop ends within about half a second there, within a twentieth of
     // a second in the translated processor, while a bytecode interpreter of 10,000 steps (29
@@ -125,6 +127,10 @@ struct SGuestMachineConfig {
     // costs the translated processor in instructions, so a loop around built-ins is stopped about
     // as soon as a loop of plain code. Never measured time: every machine charges the same.
     uint32_t builtinCallWork = 1000;
+    // The compiler's helpers for 64-bit division and bit counts (script_helpers.h) run as native
+    // operations where a module holds them as the module builder makes them, charged a fixed work
+    // each (guest_helper_routines.h); off, their bodies run as any code.
+    bool nativeHelpers = true;
     int maxDepth = 16;                   // deepest nesting of calls
     uint32_t textArenaLimit = 16u << 20; // bytes of distinct texts the arena may hold
     EGuestEngine engine = EGuestEngine::eAutomatic;

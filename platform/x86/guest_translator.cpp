@@ -16,7 +16,9 @@
 //
 // A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
 // When the budget goes negative, r11 is -1 and the load touches the guard page below the run
-// state: the fault ends the call at the block's first instruction. The indirect entry in front
+// state: the fault ends the call at the block's first instruction. Code reached by falling
+// through a conditional jump (the parts of a block after its conditional jumps, a block's fall
+// entry) is charged with the lea alone, as the emulator charges it (GuestFallThroughUnchecked). The indirect entry in front
 // of it checks that R8 holds the block's guest address (the look-up table is indexed by the low
 // 16 bits and only remembers the last block of each index).
 
@@ -48,6 +50,7 @@ constexpr uint32_t kPageCount = uint32_t(kFourGigabytes / kPage);
 constexpr size_t kCacheSize = 64u << 20;
 constexpr size_t kCacheReserve = 64u << 10; // room a block may need at most
 constexpr uint32_t kMaxBlockInstructions = 200;
+constexpr uint32_t kMaxBlockParts = 8; // a block and the fall-through parts after its conditional branches
 constexpr uint32_t kLookupEntries = 1u << 16;
 
 } // namespace
@@ -103,6 +106,7 @@ enum : uint64_t {
     kExitLookup = 1, // an indirect transfer missed the table: target in exitEip
     kExitDirect = 2, // a direct branch to a block not translated yet: exitSite is its rel32 field
     kExitFault = 3,  // an exit instruction or a signal: exitDetail, exitEip, exitAddress
+    kExitFall = 4,   // as kExitDirect, a conditional jump's fall-through (to the fall entry)
 };
 
 } // namespace
@@ -449,6 +453,7 @@ struct CGuestTranslator::SImpl {
         uint32_t guestEnd = 0;
         uint8_t* indirect = nullptr; // entry that checks R8
         uint8_t* direct = nullptr;   // entry of chained branches (the budget charge)
+        uint8_t* fall = nullptr;     // entry after a conditional jump falls through: charged, unchecked
         uint8_t* end = nullptr;
         uint32_t firstMark = 0; // index in marks
         uint32_t markCount = 0;
@@ -479,6 +484,13 @@ struct CGuestTranslator::SImpl {
     HostCall hostCall = nullptr;
     void* hostCallContext = nullptr;
     uint32_t hostCallBegin = 0, hostCallEnd = 0;
+    // Translate's word to TranslateOne: a conditional branch may leave its fall-through to the
+    // block (joinFallThrough), and did (fellThrough).
+    bool joinFallThrough = false, fellThrough = false;
+    // Recognised helpers (SetHelpers).
+    HelperAt helperAt = nullptr;
+    void* helperContext = nullptr;
+    uint32_t stackBegin = 0, stackEnd = 0;
 
     SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
     ~SImpl()
@@ -654,6 +666,7 @@ struct CGuestTranslator::SImpl {
     struct SPendingBranch {
         uint8_t* field; // rel32 field to point at the stub
         uint32_t target;
+        bool fall = false; // a conditional jump's fall-through: to the target's fall entry
     };
 
     bool Setup()
@@ -856,25 +869,45 @@ struct CGuestTranslator::SImpl {
         e.Jump(missStub);            // 5 bytes
         e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
         block.direct = e.p;
-        uint8_t* charge = nullptr; // the budget's lea, patched with the count at the end
-        {
+        if (helperAt) {
+            if (const EGuestHelper helper = helperAt(helperContext, guest); helper != EGuestHelper::eNone) {
+                marks.push_back({uint32_t(e.p - cache), guest});
+                NativeHelper(e, helper);
+            }
+        }
+        // The budget's charge of a part, its lea patched with the part's count when it ends.
+        const auto charge = [&](bool check) {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R13);
             Mem(l, ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
             e.Encode(l);
-            charge = e.p - 4;
-            e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDD}); // sarx r11, r13, r10
-            e.Bytes({0x4F, 0x8B, 0x1C, 0x1E});       // mov r11, [r14 + r11]
-        }
+            uint8_t* field = e.p - 4;
+            if (check) {
+                e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDD}); // sarx r11, r13, r10
+                e.Bytes({0x4F, 0x8B, 0x1C, 0x1E});       // mov r11, [r14 + r11]
+            }
+            return field;
+        };
+        const auto patchCharge = [](uint8_t* field, uint32_t partCount) {
+            const int32_t minus = -int32_t(partCount);
+            std::memcpy(field, &minus, 4);
+        };
+        uint8_t* partCharge = charge(true);
+        uint8_t* firstCharge = partCharge;
+        uint32_t firstCount = 0;
+        uint8_t* body = e.p;
 
+        // A block runs on past its conditional jumps: the code that follows each is a part of its
+        // own, charged at its start as a block is (where the emulator starts a block) but without
+        // the check (GuestFallThroughUnchecked), laid out straight after the jump.
         std::vector<SPendingBranch> pending;
         uint32_t eip = guest;
-        uint32_t count = 0;
-        bool ended = false;
+        uint32_t count = 0, partCount = 0, parts = 1;
+        bool ended = false, newPart = false;
         bool fpuMarked = false;
         while (!ended) {
             if (count == kMaxBlockInstructions || Fetchable(eip, 1) != EGuestFault::eNone) {
-                pending.push_back({e.Jump(nullptr), eip});
+                pending.push_back({e.Jump(nullptr), eip, newPart});
                 break;
             }
             // Decode at most up to the end of what may be fetched.
@@ -884,7 +917,16 @@ struct CGuestTranslator::SImpl {
             ZydisDecodedInstruction insn;
             ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
             marks.push_back({uint32_t(e.p - cache), eip});
+            if (newPart) {
+                if (partCharge == firstCharge)
+                    firstCount = partCount;
+                patchCharge(partCharge, partCount);
+                partCharge = charge(false);
+                partCount = 0;
+                newPart = false;
+            }
             ++count;
+            ++partCount;
             const uint8_t* bytes = window.host + eip;
             if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, bytes, room, &insn, ops))) {
                 // An instruction cut by a page the guest may not fetch from faults at that page.
@@ -902,10 +944,17 @@ struct CGuestTranslator::SImpl {
                 e.Byte(1);
                 fpuMarked = true;
             }
+            joinFallThrough = parts < kMaxBlockParts;
+            fellThrough = false;
             ended = TranslateOne(e, insn, ops, eip, next, pending);
             if (!e.ok)
                 break;
             eip = next;
+            if (ended && fellThrough) {
+                ended = false;
+                newPart = true;
+                ++parts;
+            }
         }
         if (!e.ok) {
             // Only an instruction of unusual size fills the reserve: end the block before it.
@@ -923,15 +972,20 @@ struct CGuestTranslator::SImpl {
             Mem(s, ZYDIS_REGISTER_R14, offsetof(SGuestRunState, exitSite), 8);
             Reg(s, ZYDIS_REGISTER_R11);
             e.Encode(s);
-            StoreState(e, offsetof(SGuestRunState, exitKind), kExitDirect);
+            StoreState(e, offsetof(SGuestRunState, exitKind), b.fall ? kExitFall : kExitDirect);
             e.Jump(exitJump);
             const uint32_t rel = uint32_t(stub - (b.field + 4));
             std::memcpy(b.field, &rel, 4);
         }
+        if (partCharge == firstCharge)
+            firstCount = partCount;
+        patchCharge(partCharge, partCount);
+        // The fall entry: the first part's charge without its check (nor a helper's service).
+        block.fall = e.p;
+        patchCharge(charge(false), firstCount);
+        e.Jump(body);
         if (!e.ok)
             return nullptr;
-        const int32_t minus = -int32_t(count);
-        std::memcpy(charge, &minus, 4);
         block.end = e.p;
         block.guestEnd = eip;
         block.markCount = uint32_t(marks.size()) - block.firstMark;
@@ -945,6 +999,163 @@ struct CGuestTranslator::SImpl {
         else
             codeRanges.emplace_back(guest, std::max(eip, guest + 1));
         return &blocks.back();
+    }
+
+    // A recognised helper's entry (guest_helper_routines.h): when its frame allows, the helper's
+    // result computed on 64-bit registers, its fixed work charged and its "ret"; else the code
+    // falls through to the body's translation with everything as it was. The checks run on R8
+    // and R11 with the guest's flags kept on the host stack (lahf and seto: popfq costs more than
+    // a division); nothing in here can fault. Words are read as the guest stored them, 32 bits at
+    // a time: a wider read of two narrower stores waits for them to reach the cache.
+    void NativeHelper(CEmitter& e, EGuestHelper helper)
+    {
+        const SGuestHelperShape shape = GuestHelperShape(helper);
+        std::vector<uint8_t*> fallback;
+        const auto jumpIf = [&](int condition) { fallback.push_back(e.Jump(nullptr, condition)); };
+        const auto binary = [&](ZydisMnemonic mnemonic, ZydisRegister to, ZydisRegister from) {
+            auto r = Request(mnemonic);
+            Reg(r, to);
+            Reg(r, from);
+            e.Encode(r);
+        };
+        const auto withImm = [&](ZydisMnemonic mnemonic, ZydisRegister to, int64_t value) {
+            auto r = Request(mnemonic);
+            Reg(r, to);
+            Imm(r, value);
+            e.Encode(r);
+        };
+        const auto load = [&](ZydisMnemonic mnemonic, ZydisRegister to, int32_t disp, uint16_t size) {
+            auto r = Request(mnemonic);
+            Reg(r, to);
+            Mem(r, ZYDIS_REGISTER_R12D, disp, size);
+            Guest(r);
+            e.Encode(r);
+        };
+        const auto storeRemainder = [&] { // *R8D = RDX unless R8D is 0
+            e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
+            e.Byte(0x74);                // jz over the store
+            uint8_t* skip = e.p;
+            e.Byte(0);
+            auto r = Request(ZYDIS_MNEMONIC_MOV);
+            Mem(r, ZYDIS_REGISTER_R8D, 0, 8);
+            Reg(r, ZYDIS_REGISTER_RDX);
+            Guest(r);
+            e.Encode(r);
+            *skip = uint8_t(e.p - (skip + 1));
+        };
+        // The flags the guest has, back from the image on the host stack (RAX's value kept).
+        const auto restoreFlags = [&] {
+            e.Bytes({0x41, 0x5B}); // pop r11
+            e.Bytes({0x49, 0x93}); // xchg rax, r11
+            e.Bytes({0x04, 0x7F}); // add al, 0x7f: OF from the seto byte
+            e.Byte(0x9E);          // sahf
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
+        };
+        // A 64-bit word of the frame into `to`, its low half read through `low`.
+        const auto load64 = [&](ZydisRegister to, ZydisRegister to32, ZydisRegister low, ZydisRegister low32,
+                                int32_t disp) {
+            load(ZYDIS_MNEMONIC_MOV, low32, disp, 4);
+            load(ZYDIS_MNEMONIC_MOV, to32, disp + 4, 4);
+            withImm(ZYDIS_MNEMONIC_SHL, to, 32);
+            binary(ZYDIS_MNEMONIC_OR, to, low);
+        };
+        constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7, kLess = 0xC;
+        binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
+        e.Byte(0x9F);               // lahf
+        e.Bytes({0x0F, 0x90, 0xC0}); // seto al
+        e.Bytes({0x49, 0x93});       // xchg rax, r11
+        e.Bytes({0x41, 0x53});       // push r11
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
+        jumpIf(kLess);
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin));
+        jumpIf(kBelow);
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackEnd - 4 - shape.argumentBytes));
+        jumpIf(kAbove);
+        if (shape.divides) {
+            load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
+            binary(ZYDIS_MNEMONIC_TEST, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11);
+            jumpIf(kZero);
+        }
+        if (shape.remainder) {
+            load(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R8D, 20, 4);
+            e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
+            e.Byte(0x74);                // jz over the checks
+            uint8_t* none = e.p;
+            e.Byte(0);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_R8D, ZYDIS_REGISTER_R12D);
+            jumpIf(kBelow); // below ESP
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R8D, int32_t(4 + shape.argumentBytes));
+            jumpIf(kBelow); // on the return address or the arguments
+            binary(ZYDIS_MNEMONIC_ADD, ZYDIS_REGISTER_R8D, ZYDIS_REGISTER_R12D);
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R8D, int32_t(stackEnd - 8));
+            jumpIf(kAbove);
+            *none = uint8_t(e.p - (none + 1));
+        }
+        const bool isSigned = helper == EGuestHelper::eDivdi3 || helper == EGuestHelper::eModdi3 ||
+                              helper == EGuestHelper::eDivmoddi4;
+        if (shape.divides && isSigned) {
+            // Magnitudes divided unsigned; the signs' masks wait on the host stack.
+            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_RAX);
+            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            e.Byte(0x52); // push rdx: the dividend's sign, the remainder's
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
+            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
+            e.Bytes({0x48, 0x33, 0x14, 0x24}); // xor rdx, [rsp]: the quotient's sign
+            e.Byte(0x52);                      // push rdx
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+            auto d = Request(ZYDIS_MNEMONIC_DIV);
+            Reg(d, ZYDIS_REGISTER_R11);
+            e.Encode(d);
+            e.Bytes({0x41, 0x5B}); // pop r11
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
+            e.Bytes({0x41, 0x5B}); // pop r11
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
+            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
+        } else if (shape.divides) {
+            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+            auto d = Request(ZYDIS_MNEMONIC_DIV);
+            Reg(d, ZYDIS_REGISTER_R11);
+            e.Encode(d);
+        } else {
+            load(ZYDIS_MNEMONIC_POPCNT, ZYDIS_REGISTER_EAX, 4, 4);
+            if (shape.argumentBytes == 8) {
+                load(ZYDIS_MNEMONIC_POPCNT, ZYDIS_REGISTER_R11D, 8, 4);
+                binary(ZYDIS_MNEMONIC_ADD, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_R11D);
+            }
+            if (helper == EGuestHelper::eParitysi2 || helper == EGuestHelper::eParitydi2)
+                withImm(ZYDIS_MNEMONIC_AND, ZYDIS_REGISTER_EAX, 1);
+        }
+        if (shape.remainder)
+            storeRemainder();
+        if (helper == EGuestHelper::eUmoddi3 || helper == EGuestHelper::eModdi3)
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
+        if (shape.wide) {
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_RAX);
+            withImm(ZYDIS_MNEMONIC_SHR, ZYDIS_REGISTER_RDX, 32);
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_EAX);
+        }
+        auto charge = Request(ZYDIS_MNEMONIC_LEA);
+        Reg(charge, ZYDIS_REGISTER_R13);
+        Mem(charge, ZYDIS_REGISTER_R13, -int64_t(kGuestHelperWork), 8);
+        e.Encode(charge);
+        restoreFlags();
+        LoadStack(e, ZYDIS_REGISTER_R8D, 0);
+        MoveEsp(e, 4);
+        Lookup(e);
+        for (uint8_t* field : fallback) {
+            const uint32_t rel = uint32_t(e.p - (field + 4));
+            std::memcpy(field, &rel, 4);
+        }
+        restoreFlags(); // the body runs
     }
 
     // Branch to a guest address known at translation time.
@@ -1216,8 +1427,18 @@ struct CGuestTranslator::SImpl {
         if (insn.meta.category == ZYDIS_CATEGORY_COND_BR) {
             const uint32_t target = next + uint32_t(op0.imm.value.s);
             const int condition = insn.opcode & 0x0F; // 7x and 0F 8x carry the condition in the low nibble
-            DirectBranch(e, target, pending, condition);
-            DirectBranch(e, next, pending);
+            const bool host = next >= hostBegin && next < hostEnd;
+            // A jump to the next instruction goes on there either way, unchecked as it falls.
+            if (target != next || host)
+                DirectBranch(e, target, pending, condition);
+            if (host)
+                DirectBranch(e, next, pending);
+            else if (joinFallThrough)
+                fellThrough = true; // the block goes on at `next` (Translate)
+            else if (const SBlock* b = Find(next))
+                e.Jump(b->fall);
+            else
+                pending.push_back({e.Jump(nullptr), next, true});
             return true;
         }
         if (insn.meta.category == ZYDIS_CATEGORY_STRINGOP) {
@@ -1489,6 +1710,17 @@ void CGuestTranslator::SetHostCall(HostCall call, void* context, uint32_t begin,
     t.hostCallEnd = end;
 }
 
+void CGuestTranslator::SetHelpers(HelperAt at, void* context, uint32_t stackBegin, uint32_t stackEnd)
+{
+    SImpl& t = *m_impl;
+    t.helperAt = at;
+    t.helperContext = context;
+    t.stackBegin = stackBegin;
+    t.stackEnd = stackEnd;
+    if (t.valid)
+        t.Flush();
+}
+
 SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
 {
     SImpl& t = *m_impl;
@@ -1516,6 +1748,7 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
     t_runningState = &s;
 
     uint32_t eip = thread.regs.eip;
+    bool enterFalling = false; // the last exit was a conditional jump's fall-through to `eip`
     for (;;) {
         if (eip >= t.hostBegin && eip < t.hostEnd) {
             exit.kind = SGuestExit::eHostAddress;
@@ -1536,10 +1769,12 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
         }
         const uint64_t generation = t.generation;
         s.exitKind = 0;
-        torvane_guest_enter(&s, block->direct);
+        torvane_guest_enter(&s, enterFalling ? block->fall : block->direct);
+        enterFalling = false;
         if (s.exitKind == kExitLookup) {
             eip = uint32_t(s.exitEip);
-        } else if (s.exitKind == kExitDirect) {
+        } else if (s.exitKind == kExitDirect || s.exitKind == kExitFall) {
+            const bool falling = s.exitKind == kExitFall;
             eip = uint32_t(s.exitEip);
             uint8_t* site = reinterpret_cast<uint8_t*>(s.exitSite);
             EGuestFault fault = EGuestFault::eNone;
@@ -1548,9 +1783,11 @@ SGuestExit CGuestTranslator::Run(SThread& thread, int64_t& budget)
                 target = t.Translate(eip, fault);
             // Chain the branch, unless the cache was flushed since the branch was made.
             if (target && t.generation == generation) {
-                const uint32_t rel = uint32_t(target->direct - (site + 4));
+                const uint32_t rel = uint32_t((falling ? target->fall : target->direct) - (site + 4));
                 std::memcpy(site, &rel, 4);
             }
+            // A falling branch into the thunks goes through the look-up (Translate): never here.
+            enterFalling = falling && target;
         } else {
             const auto fault = EGuestFault(s.exitDetail & 0xFF);
             exit.error = {fault, uint32_t(s.exitEip), uint32_t(s.exitAddress), uint32_t(s.exitDetail >> 8), 0};

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/x86/guest_fault.h"
+#include "platform/x86/guest_helper_routines.h"
 
 // Whether this process can run the translated processor, and if not, why.
 struct STranslatedGuestSupport {
@@ -93,6 +94,13 @@ public:
     // threads of this translator or of another one).
     using HostCall = bool (*)(void* context, SGuestRegisters& regs, int64_t& budget, SGuestError& error);
     void SetHostCall(HostCall call, void* context, uint32_t begin, uint32_t end);
+
+    // Recognised helper routines (guest_helper_routines.h) run as native operations at their
+    // entry: `at` names the helper whose entry is a guest address (asked when code there is
+    // translated), [stackBegin, stackEnd) is the guest stack, writable. A null `at` turns them off.
+    // Every translation made before is dropped.
+    using HelperAt = EGuestHelper (*)(void* context, uint32_t address);
+    void SetHelpers(HelperAt at, void* context, uint32_t stackBegin, uint32_t stackEnd);
 
     // Runs from the thread's EIP until control reaches a host address, the call faults or
     // `budget` (guest instructions) runs out; `budget` is left with what remains.

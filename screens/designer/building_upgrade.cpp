@@ -1,5 +1,6 @@
 #include "screens/designer/building_upgrade.h"
 
+#include "buildings/building.h"
 #include "interface/controller/game_interface.h"
 #include "objects/commands/command_numbers.h"
 #include "objects/game_object.h"
@@ -77,7 +78,7 @@ void CollectUpgradableBuildings(CWorldPlayer& player, CObjectRefArray& list)
 void CollectUpgradableObjects(CWorldPlayer& player, const CPlayerTech* tech, CObjectRefArray& list)
 {
     CollectUpgradableBuildings(player, list);
-    if (tech != nullptr && !tech->shieldTypes.GetCount() == 0) {
+    if (tech != nullptr && tech->shieldTypes.GetCount() > 0) {
         CObjectRefArray others;
         CollectFrom(*player.GetSecondaryBuildingList(), others);
         for (CGameObject* object : others)
@@ -144,3 +145,27 @@ std::vector<SUpgradeOrder> UpgradeOrdersOf(const CUnitDesignEntry& entry, const 
 }
 
 int32_t PercentOf(int32_t value, int32_t maximum) { return maximum > 0 ? int32_t(int64_t(value) * 100 / maximum) : 0; }
+
+SBuildingCellState BuildingCellStateOf(CGameObject& object)
+{
+    SBuildingCellState state;
+    state.disabled = object.HasFlags(ObjectFlag::Disabled);
+    for (int slot = 0; slot < kDesignPlaces && !state.upgrading; ++slot)
+        if (CGameObject* mounted = object.GetMountedObject(slot, 0))
+            state.upgrading = IsKind(mounted->GetClassId(), ClassId::ReEquipment);
+    if (auto* building = dynamic_cast<CBuilding*>(&object);
+        building != nullptr && building->GetTemplateValue(BuildingValue::PowerNeed) != 0) {
+        state.noPower[0] = building->Data().working == 0;
+        state.noPower[1] = building->Data().switchedOn == 0;
+    }
+    return state;
+}
+
+const char* BuildingCellStateKey(const SBuildingCellState& state)
+{
+    if (state.noPower[0] || state.noPower[1])
+        return "translateBuildingNoPower";
+    if (state.disabled)
+        return "translateBuildingDisabled";
+    return nullptr;
+}

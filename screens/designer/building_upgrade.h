@@ -62,3 +62,15 @@ int32_t UpgradeCostOf(const CUnitDesignEntry& entry, const std::vector<CUnitDesi
 std::vector<SUpgradeOrder> UpgradeOrdersOf(const CUnitDesignEntry& entry, const CUnitDesign& old);
 // value x 100 / maximum (integer division); 0 for a maximum of 0 or less.
 int32_t PercentOf(int32_t value, int32_t maximum);
+
+// What a cell of the building strip tells of its object: the building has no power (it needs
+// power and has none, or it is switched off), it is disabled, or one of its mounts is being
+// exchanged (an upgrade under way).
+struct SBuildingCellState {
+    bool noPower[2] = {false, false};
+    bool disabled = false;
+    bool upgrading = false;
+};
+SBuildingCellState BuildingCellStateOf(CGameObject& object);
+// The text key of the cell's state line: no power before disabled; null for neither.
+const char* BuildingCellStateKey(const SBuildingCellState& state);

@@ -6,6 +6,7 @@
 #include "screens/designer/unit_designer_dialog.h"
 
 #include "core/text/format.h"
+#include "core/text/translate_callback.h"
 #include "core/text/translation.h"
 #include "interface/controller/game_interface.h"
 #include "interface/layout/input_dispatch.h"
@@ -13,6 +14,7 @@
 #include "interface/panels/panel_console_variables.h"
 #include "interface/panels/panel_skins.h"
 #include "interface/panels/preview_meshes.h"
+#include "interface/panels/styled_text.h"
 #include "objects/commands/command.h"
 #include "objects/game_object.h"
 #include "objects/system/object_services.h"
@@ -21,6 +23,7 @@
 #include "screens/designer/building_upgrade.h"
 #include "screens/designer/designer_rules.h"
 #include "ui/controls/anim_button.h"
+#include "ui/text/attached_text.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/toolkit.h"
 
@@ -33,7 +36,8 @@ constexpr uint32_t kNameStyle = 0x90800001;
 constexpr uint32_t kBarStyle = 0x90000000;
 constexpr int32_t kHpBarSkin = 69;
 constexpr int32_t kShieldBarSkin = 68;
-constexpr int32_t kUpgradingClasses = 0x802;
+// A cell's name takes at most three lines.
+constexpr int32_t kNameLines = 3;
 constexpr int32_t kShieldPriceValue = 0;
 
 const CTemplateRecord* RecordOf(int32_t ref) { return ref < 0 ? nullptr : ObjectServices::GetRecord(ref); }
@@ -58,14 +62,11 @@ int32_t ShieldPriceOf(int32_t chassis, int32_t index)
 }
 
 
-// A building is being upgraded while one of its mounts holds a combined part.
-bool IsUpgrading(CGameObject* object)
+CRefWString TranslatedKey(const char* key)
 {
-    for (int slot = 0; slot < kDesignPlaces; ++slot)
-        if (CGameObject* mounted = object->GetMountedObject(slot, 0);
-            mounted != nullptr && (mounted->GetClassId() & kUpgradingClasses) == uint32_t(kUpgradingClasses))
-            return true;
-    return false;
+    CRefWString text;
+    TranslateKey(text, key);
+    return text;
 }
 
 int32_t BarHeight(int32_t skin, float s)
@@ -127,20 +128,25 @@ void CUnitDesignerDialog::CheckVisibleSelection()
 
 void CUnitDesignerDialog::ClearBuildingStrip()
 {
-    for (auto* list : {&m_buildingStrip.names, &m_buildingStrip.states})
+    for (auto* list : {&m_buildingStrip.names, &m_buildingStrip.states, &m_buildingStrip.upgrades})
         for (TRefPtr<CStaticText>& text : *list)
             if (text)
                 text->Destroy();
-    for (auto* list : {&m_buildingStrip.hpBars, &m_buildingStrip.shieldBars})
+    for (auto* list : {&m_buildingStrip.hpBars, &m_buildingStrip.hpBarsLow, &m_buildingStrip.shieldBars})
         for (TRefPtr<CProgressBar>& bar : *list)
             if (bar)
                 bar->Destroy();
+    ReleaseTooltips(m_buildingStrip.tooltips);
     for (TRefPtr<CAnimButton>& button : m_buildingStrip.buttons)
-        if (button)
+        if (button) {
+            button->AttachText(nullptr);
             button->Destroy();
+        }
     m_buildingStrip.names.clear();
     m_buildingStrip.states.clear();
+    m_buildingStrip.upgrades.clear();
     m_buildingStrip.hpBars.clear();
+    m_buildingStrip.hpBarsLow.clear();
     m_buildingStrip.shieldBars.clear();
     m_buildingStrip.buttons.clear();
     SetArrowUsable(DesignerItem::BuildingBack, false);
@@ -156,6 +162,23 @@ void CUnitDesignerDialog::FillBuildingStrip(int32_t first)
         AddBuildingCell(i - first, objects[i]);
 }
 
+void CUnitDesignerDialog::LoadCellPreview(CAnimButton& button, CGameObject& object)
+{
+    CPreviewMeshes meshes;
+    SPreviewSetting setting;
+    const bool found = LoadObjectPreviewMeshes(object, meshes, 1, &setting);
+    const SPreviewSetting view = PreviewView(found ? &setting : nullptr);
+    CWorldPlayer* worldPlayer = WorldPlayer();
+    const CPlayer* player = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
+    button.SetMeshes(meshes.Slots(), player != nullptr ? player->GetSideColor() : 0, view.z, view.x, view.y,
+                     view.alpha, view.beta);
+    const SPanelConsoleVariables& console = PanelConsoleVariables();
+    if (console.animUseConsole != 0)
+        button.SetRotation(console.animSpeedAlpha, console.animSpeedBeta, console.animSpeedPhi);
+    else
+        button.SetRotation(0.1f, 0.0f, 0.0f);
+}
+
 void CUnitDesignerDialog::AddBuildingCell(int32_t cell, CGameObject* object)
 {
     const float s = Toolkit().GetVerticalScale();
@@ -165,55 +188,132 @@ void CUnitDesignerDialog::AddBuildingCell(int32_t cell, CGameObject* object)
     TRefPtr<CAnimButton> button = TRefPtr<CAnimButton>::Adopt(new CAnimButton);
     if (!button->Create(kCellStyle, rect, this, DesignerItem::Building0 + cell, nullptr))
         return;
-    CPreviewMeshes meshes;
-    SPreviewSetting setting;
-    const bool found = LoadObjectPreviewMeshes(*object, meshes, 1, &setting);
-    const SPreviewSetting view = PreviewView(found ? &setting : nullptr);
-    CWorldPlayer* worldPlayer = WorldPlayer();
-    const CPlayer* player = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
-    button->SetMeshes(meshes.Slots(), player != nullptr ? player->GetSideColor() : 0, view.z, view.x, view.y,
-                      view.alpha, view.beta);
-    button->SetRotation(0.1f, 0.0f, 0.0f);
+    LoadCellPreview(*button, *object);
     m_buildingStrip.buttons.push_back(button);
+
+    const int32_t index = m_geometry.firstBuilding + cell;
+    const SBuildingCellState state = BuildingCellStateOf(*object);
+    const int32_t maxShield = object->GetMaxShieldPoints() & 0xFFFF;
+    const bool hasShield = maxShield != 0;
+    const bool tooltips = m_options.descriptionsAsTooltips != 0;
+    const bool hpSkin = GetSkinRecord(kHpBarSkin) != nullptr, shieldSkin = GetSkinRecord(kShieldBarSkin) != nullptr;
+    const bool showHp = m_options.showHpBars != 0 && hpSkin;
+    const bool showShield = m_options.showShieldBars != 0 && shieldSkin && (m_options.showHpBars == 0 || hpSkin);
+    const int32_t gap = DesignerScaled(2, s);
+    const int32_t hpHeight = BarHeight(kHpBarSkin, s), shieldHeight = BarHeight(kShieldBarSkin, s);
 
     CDialog* over = button->GetOverlay() != nullptr ? button->GetOverlay() : this;
     const SUiRect q = button->GetRect();
     const int32_t line = PanelTextSize(CRefWString(u" "), PanelSkin::NameFont, false).height;
-    TRefPtr<CStaticText> name = TRefPtr<CStaticText>::Adopt(new CStaticText);
-    name->Create(RecordNameCaption(object->GetTemplateRef()), kNameStyle, {q.left, q.top, q.right, q.top + line}, over,
-                 DesignerItem::Building0 + 0x80 + cell, PanelSkinAt(PanelSkin::NameFont));
-    m_buildingStrip.names.push_back(name);
-    TRefPtr<CStaticText> state = TRefPtr<CStaticText>::Adopt(new CStaticText);
-    state->Create(IsUpgrading(object) ? CRefWString(Translate("translateBuildingStateUpgrading")) : CRefWString(),
-                  kNameStyle, {q.left, q.top + line, q.right, q.top + 2 * line}, over,
-                  DesignerItem::Building0 + 0x200 + cell, PanelSkinAt(PanelSkin::NameFont));
-    m_buildingStrip.states.push_back(state);
+    const CRefWString name = RecordNameCaption(object->GetTemplateRef());
+    const char* stateKey = BuildingCellStateKey(state);
+    TRefPtr<CAttachedText> tooltip;
+    TRefPtr<CStaticText> nameText, stateText;
+    if (tooltips) {
+        CRefWString tip = name;
+        StripTextMarkup(tip);
+        WrapStyledText(tip, 2 * q.Width(), PanelSkinAt(PanelSkin::Tooltip), -1, false, false);
+        if (stateKey != nullptr) {
+            tip += u'\n';
+            tip += TranslatedKey(stateKey);
+        }
+        tooltip = TRefPtr<CAttachedText>::Adopt(new CAttachedText(Toolkit()));
+        if (tip.IsEmpty() || tooltip->Attach(tip, button.Get(), CAttachedText::kPlaceMarkup) == 0)
+            tooltip = TRefPtr<CAttachedText>();
+    } else {
+        CRefWString wrapped = name;
+        const int32_t lines = std::clamp(
+            WrapStyledText(wrapped, q.Width(), PanelSkinAt(PanelSkin::NameFont), kNameLines, true, false), 1,
+            kNameLines);
+        nameText = TRefPtr<CStaticText>::Adopt(new CStaticText);
+        nameText->Create(wrapped, kNameStyle, {q.left, q.top, q.right, q.top + lines * line}, over,
+                         DesignerItem::Building0 + 0x80 + cell, PanelSkinAt(PanelSkin::NameFont));
+        stateText = TRefPtr<CStaticText>::Adopt(new CStaticText);
+        stateText->Create(stateKey != nullptr ? TranslatedKey(stateKey) : CRefWString(), kNameStyle,
+                          {q.left, q.top + lines * line, q.right, q.top + (lines + 1) * line}, over,
+                          DesignerItem::Building0 + 0x180 + cell, PanelSkinAt(PanelSkin::NameFont));
+    }
+    m_buildingStrip.tooltips.push_back(tooltip);
+    m_buildingStrip.names.push_back(nameText);
+    m_buildingStrip.states.push_back(stateText);
 
-    // The bars stand at the bottom, the shield above the hit points, two thirds of the cell wide.
-    const int32_t index = m_geometry.firstBuilding + cell;
+    // The upgrading caption rests at the bottom, above the bars that are shown.
+    int32_t raise = 0;
+    if (!tooltips) {
+        if (m_options.showHpBars != 0 && hpSkin)
+            raise += hpHeight + gap;
+        if (m_options.showShieldBars != 0 && shieldSkin && hasShield)
+            raise += shieldHeight + gap;
+    }
+    TRefPtr<CStaticText> upgrading = TRefPtr<CStaticText>::Adopt(new CStaticText);
+    upgrading->Create(state.upgrading ? TranslatedKey("translateBuildingStateUpgrading") : CRefWString(),
+                      kNameStyle, {q.left, q.bottom - raise - line, q.left + q.Width() * 3 / 4, q.bottom - raise},
+                      over, DesignerItem::Building0 + 0x200 + cell, PanelSkinAt(PanelSkin::NameFont));
+    m_buildingStrip.upgrades.push_back(upgrading);
+
+    // Two thirds of the cell wide. With tooltips the bars stand at the top, else at the bottom,
+    // the shield bar above the HP bar that is shown with it.
     const int32_t width = q.Width() * 2 / 3;
-    const int32_t hpHeight = BarHeight(kHpBarSkin, s);
-    const int32_t gap = DesignerScaled(2, s);
-    TRefPtr<CProgressBar> hp = TRefPtr<CProgressBar>::Adopt(new CProgressBar);
-    TRefPtr<CProgressBar> shield = TRefPtr<CProgressBar>::Adopt(new CProgressBar);
-    if (m_options.showHpBars != 0 &&
-        hp->Create(kBarStyle, {q.left + gap, q.bottom - gap - hpHeight, q.left + gap + width, q.bottom - gap}, over,
-                   DesignerItem::Building0 + 0x280 + cell, GetSkinRecord(kHpBarSkin))) {
-        hp->SetRange(0, 100);
-        hp->SetPos(PercentOf(m_buildingStrip.lastHp[size_t(index)], object->GetMaxHitPoints() & 0xFFFF));
+    const int32_t hpPercent = PercentOf(m_buildingStrip.lastHp[size_t(index)], object->GetMaxHitPoints() & 0xFFFF);
+    TRefPtr<CProgressBar> hp, hpLow, shield;
+    const auto makeBar = [&](TRefPtr<CProgressBar>& bar, int32_t id, int32_t skin, int32_t top, int32_t height,
+                             int32_t position, bool shown) {
+        bar = TRefPtr<CProgressBar>::Adopt(new CProgressBar);
+        if (!bar->Create(kBarStyle, {q.left + gap, top, q.left + gap + width, top + height}, over, id,
+                         GetSkinRecord(skin))) {
+            bar = TRefPtr<CProgressBar>();
+            return;
+        }
+        bar->SetRange(0, 100);
+        bar->SetPos(position);
+        bar->ShowControl(shown ? 1 : 0);
+    };
+    if (showHp) {
+        const int32_t top = tooltips ? q.top + gap : q.bottom - gap - hpHeight;
+        const int32_t lowTop = tooltips && m_options.showShieldBars != 0 ? q.top + shieldHeight + gap + gap : top;
+        makeBar(hp, DesignerItem::Building0 + 0x280 + cell, kHpBarSkin, top, hpHeight, hpPercent, !hasShield);
+        makeBar(hpLow, DesignerItem::Building0 + 0x280 + m_geometry.visibleBuildings + cell, kHpBarSkin, lowTop,
+                hpHeight, hpPercent, hasShield);
+    }
+    if (showShield) {
+        const int32_t bottom = q.bottom - gap - (m_options.showHpBars != 0 ? hpHeight + gap : 0);
+        const int32_t top = tooltips ? q.top + gap : bottom - shieldHeight;
+        makeBar(shield, DesignerItem::Building0 + 0x300 + cell, kShieldBarSkin, top, shieldHeight,
+                PercentOf(m_buildingStrip.lastShield[size_t(index)], maxShield), hasShield);
     }
     m_buildingStrip.hpBars.push_back(hp);
-    const int32_t shieldHeight = BarHeight(kShieldBarSkin, s);
-    const int32_t shieldBottom = q.bottom - gap - (m_options.showHpBars != 0 ? hpHeight + gap : 0);
-    if (m_options.showShieldBars != 0 &&
-        shield->Create(kBarStyle, {q.left + gap, shieldBottom - shieldHeight, q.left + gap + width, shieldBottom},
-                       over, DesignerItem::Building0 + 0x300 + cell, GetSkinRecord(kShieldBarSkin))) {
-        shield->SetRange(0, 100);
-        const int32_t maximum = object->GetMaxShieldPoints() & 0xFFFF;
-        shield->SetPos(PercentOf(m_buildingStrip.lastShield[size_t(index)], maximum));
-        shield->ShowControl(maximum > 0 ? 1 : 0);
-    }
+    m_buildingStrip.hpBarsLow.push_back(hpLow);
     m_buildingStrip.shieldBars.push_back(shield);
+}
+
+void CUnitDesignerDialog::ShowCellShield(int32_t cell, bool shield)
+{
+    if (TRefPtr<CProgressBar>& bar = m_buildingStrip.shieldBars[size_t(cell)])
+        bar->ShowControl(shield ? 1 : 0);
+    if (TRefPtr<CProgressBar>& bar = m_buildingStrip.hpBarsLow[size_t(cell)])
+        bar->ShowControl(shield ? 1 : 0);
+    if (TRefPtr<CProgressBar>& bar = m_buildingStrip.hpBars[size_t(cell)])
+        bar->ShowControl(shield ? 0 : 1);
+    if (m_options.descriptionsAsTooltips == 0)
+        if (TRefPtr<CStaticText>& upgrading = m_buildingStrip.upgrades[size_t(cell)]) {
+            const int32_t step = BarHeight(kShieldBarSkin, Toolkit().GetVerticalScale()) +
+                                 DesignerScaled(2, Toolkit().GetVerticalScale());
+            upgrading->OffsetBy(0, shield ? -step : step);
+        }
+}
+
+void CUnitDesignerDialog::RefreshBuildingCell(CGameObject* building)
+{
+    const int32_t index = UpgradableObjects().IndexOf(building);
+    const int32_t cell = index - m_geometry.firstBuilding;
+    if (building == nullptr || index < 0 || cell < 0 || cell >= GetBuildingButtonCount())
+        return;
+    if (CAnimButton* button = GetBuildingButton(cell))
+        LoadCellPreview(*button, *building);
+    if (size_t(cell) < m_buildingStrip.upgrades.size() && m_buildingStrip.upgrades[size_t(cell)])
+        m_buildingStrip.upgrades[size_t(cell)]->SetText(
+            BuildingCellStateOf(*building).upgrading ? TranslatedKey("translateBuildingStateUpgrading")
+                                                     : CRefWString());
 }
 
 void CUnitDesignerDialog::UpdateBuildingArrows()
@@ -371,8 +471,11 @@ void CUnitDesignerDialog::UpdateBuildingBars()
             const int32_t hp = object->GetHitPoints() & 0xFFFF;
             if (hp != m_buildingStrip.lastHp[size_t(i)]) {
                 m_buildingStrip.lastHp[size_t(i)] = hp;
-                if (visible && m_buildingStrip.hpBars[size_t(cell)])
-                    m_buildingStrip.hpBars[size_t(cell)]->SetPos(PercentOf(hp, object->GetMaxHitPoints() & 0xFFFF));
+                const int32_t percent = PercentOf(hp, object->GetMaxHitPoints() & 0xFFFF);
+                if (visible)
+                    for (auto* bars : {&m_buildingStrip.hpBars, &m_buildingStrip.hpBarsLow})
+                        if (TRefPtr<CProgressBar>& bar = (*bars)[size_t(cell)])
+                            bar->SetPos(percent);
             }
         }
         if (m_options.showShieldBars != 0) {
@@ -380,9 +483,15 @@ void CUnitDesignerDialog::UpdateBuildingBars()
             if (shield != m_buildingStrip.lastShield[size_t(i)]) {
                 m_buildingStrip.lastShield[size_t(i)] = shield;
                 const int32_t maximum = object->GetMaxShieldPoints() & 0xFFFF;
-                if (visible && m_buildingStrip.shieldBars[size_t(cell)]) {
-                    m_buildingStrip.shieldBars[size_t(cell)]->ShowControl(maximum > 0 ? 1 : 0);
-                    m_buildingStrip.shieldBars[size_t(cell)]->SetPos(PercentOf(shield, maximum));
+                TRefPtr<CProgressBar>* bar = visible ? &m_buildingStrip.shieldBars[size_t(cell)] : nullptr;
+                if (bar != nullptr && *bar) {
+                    const bool shown = ((*bar)->GetStateBits() & kControlHidden) == 0;
+                    if (maximum > 0 && !shown)
+                        ShowCellShield(cell, true);
+                    else if (maximum == 0 && shown)
+                        ShowCellShield(cell, false);
+                    if (maximum > 0)
+                        (*bar)->SetPos(PercentOf(shield, maximum));
                 }
             }
         }

@@ -269,6 +269,7 @@ void CUnitDesignerDialog::RefreshScriptChoices(const uint8_t key[16])
                 if (std::memcmp(m_edit.scriptChoices[i].words, key, 16) == 0)
                     selected = static_cast<int32_t>(i);
         box->SetCurSel(selected);
+        RebuildCommandList(1);
     }
     const bool shown = m_edit.scriptChoices.size() >= 2;
     if (box != nullptr)
@@ -355,7 +356,14 @@ void CUnitDesignerDialog::OnDesignListChanged()
 void CUnitDesignerDialog::RebuildCommandList(int resetScroll)
 {
     m_edit.commands.clear();
-    std::memcpy(m_edit.scriptKey, m_edit.editedEntry.identifier, sizeof m_edit.scriptKey);
+    std::memset(m_edit.scriptKey, 0, sizeof m_edit.scriptKey);
+    CComboBox* box = ScriptBox();
+    const int32_t selected = box != nullptr && box->GetList() != nullptr ? box->GetList()->GetCurSel() : -1;
+    if (selected >= 0 && selected < static_cast<int32_t>(m_edit.scriptChoices.size())) {
+        DesignScripts().ListDesignCommands(m_edit.scriptChoices[size_t(selected)], m_edit.editedEntry,
+                                           m_edit.scriptKey, &m_edit.commands);
+        DropUnservedCommands(m_edit.editedEntry, &m_edit.commands);
+    }
     ShowCommandPage(resetScroll != 0 ? 0 : m_edit.firstCommand);
 }
 

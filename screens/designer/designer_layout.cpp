@@ -279,6 +279,8 @@ void CUnitDesignerDialog::BuildUnitDesigner()
     m_edit.selectedPage = -1;
     m_geometry.firstBuilding = 0;
     m_geometry.firstElement = 0;
+    // The reset lets go of the current building: the one the designer was opened for is kept.
+    const TRefPtr<CGameObject> openedFor = DesignerBuilding();
     ResetEdit();
     UpdatePausedInfo();
     if (IsUnitMode()) {
@@ -288,7 +290,7 @@ void CUnitDesignerDialog::BuildUnitDesigner()
     } else {
         // The strip of the upgradable objects, and the building the designer was opened for.
         RefreshUpgradableList(false);
-        if (CGameObject* building = DesignerBuilding().Get()) {
+        if (CGameObject* building = openedFor.Get()) {
             const int32_t index = UpgradableObjects().IndexOf(building);
             m_edit.selectedIndex = index;
             ShowBuilding(index);

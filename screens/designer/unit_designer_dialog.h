@@ -259,8 +259,8 @@ public:
     void RefreshScriptChoices(const uint8_t key[16]);
     void UpdateActionButtons();
     void ResetEdit();
-    // The command list of the chosen script is left empty: the scripts' command catalogue is not
-    // read by this designer; the grid and its arrows follow the empty list.
+    // The commands of the chosen script that the edited design can serve, with their options;
+    // the grid shows them from the start (resetScroll) or from where it stood.
     void RebuildCommandList(int resetScroll);
     void ShowCommandPage(int32_t first);
     void ClearCommandTooltips();
@@ -295,6 +295,19 @@ public:
     void ApplyUpgrade();
     // The per-frame HP and shield bars.
     void UpdateBuildingBars();
+    // The preview and the upgrading caption of a listed building's visible cell follow it.
+    void RefreshBuildingCell(CGameObject* building);
+
+    // --- what the designer is told while it is shown (designer_refresh.cpp) ---
+    // The building list or the list of attached buildings gained (added) or lost an object.
+    void OnObjectListChanged(CGameObject* object, bool added);
+    void OnBuildingAdded(CGameObject* object);
+    void OnUpgradableAdded(CGameObject* object);
+    void OnUpgradableRemoved(CGameObject* object);
+    // An object's state changed (a building started or ended an upgrade, bought a shield).
+    void OnObjectStateChanged(CGameObject* object, int32_t argument);
+    // A research completed: the edit is rebuilt against the new technology.
+    void OnTechnologyChanged();
     int32_t GetBuildingButtonCount() const;
     CAnimButton* GetBuildingButton(int32_t cell) const;
 
@@ -326,9 +339,14 @@ private:
     // The controls of the building strip's cells and the values their bars show.
     struct SBuildingStrip {
         std::vector<TRefPtr<CAnimButton>> buttons;
+        std::vector<TRefPtr<CAttachedText>> tooltips;
         std::vector<TRefPtr<CStaticText>> names;
         std::vector<TRefPtr<CStaticText>> states;
+        std::vector<TRefPtr<CStaticText>> upgrades;
+        // Per cell: the HP bar shown while the building has no shield, the one shown (below the
+        // shield bar) while it has one, and the shield bar.
         std::vector<TRefPtr<CProgressBar>> hpBars;
+        std::vector<TRefPtr<CProgressBar>> hpBarsLow;
         std::vector<TRefPtr<CProgressBar>> shieldBars;
         std::vector<int32_t> lastHp;
         std::vector<int32_t> lastShield;
@@ -354,6 +372,20 @@ private:
     void AddFixedTooltip(CUIElement* control, const CRefWString& text);
     // designer_buildings.cpp
     void AddBuildingCell(int32_t cell, CGameObject* object);
+    // The preview of a visible cell shows the object's meshes.
+    void LoadCellPreview(CAnimButton& button, CGameObject& object);
+    // Switches a visible cell between its shielded and unshielded bars.
+    void ShowCellShield(int32_t cell, bool shield);
+    // designer_refresh.cpp: the edit is loaded again by `reload` and what the player had chosen
+    // is put back where the building or the technology still allows it.
+    template <class Reload>
+    void CarryEditOver(Reload reload);
+    // Puts back the copied shield and the copied parts, re-mapped to the technology; whether
+    // anything was put back.
+    bool PutBackEdit(const CUnitDesignEntry& copy, const CUnitDesignEntry& own, bool remapAll);
+    // Checks the radio item of the code and chooses the element of the reference again; whether
+    // an element was chosen.
+    bool CheckAgain(int32_t code, int32_t ref);
     // Checks the buttons of the visible selected buildings, unchecks the others.
     void CheckVisibleSelection();
     // designer_element_strip.cpp

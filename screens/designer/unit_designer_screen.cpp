@@ -30,9 +30,38 @@ void CUnitDesignerScreen::OnDesignListChanged()
 
 void CUnitDesignerScreen::OnResearchCompleted(int32_t /*item*/)
 {
-    // New versions may be offered now: the checked radio item lists its elements again.
-    if (IsAlive() != 0 && m_dialog->Edit().editState != DesignerEdit::None)
-        m_dialog->ShowRadioItem();
+    if (IsAlive() != 0)
+        m_dialog->OnTechnologyChanged();
+}
+
+void CUnitDesignerScreen::OnBuildingAdded(CGameObject* building)
+{
+    if (IsAlive() != 0)
+        m_dialog->OnBuildingAdded(building);
+}
+
+void CUnitDesignerScreen::OnBuildingRemoved(CGameObject* building)
+{
+    if (IsAlive() != 0)
+        m_dialog->OnObjectListChanged(building, false);
+}
+
+void CUnitDesignerScreen::OnListObjectAdded(CGameObject* object)
+{
+    if (IsAlive() != 0)
+        m_dialog->OnUpgradableAdded(object);
+}
+
+void CUnitDesignerScreen::OnListObjectRemoved(CGameObject* object)
+{
+    if (IsAlive() != 0)
+        m_dialog->OnUpgradableRemoved(object);
+}
+
+void CUnitDesignerScreen::OnObjectNotice(CGameObject* object, int32_t value)
+{
+    if (IsAlive() != 0)
+        m_dialog->OnObjectStateChanged(object, value);
 }
 
 IScreenDialog* CUnitDesignerScreenFactory::CreateUnitDesigner(int32_t mode, CGameObject* building)

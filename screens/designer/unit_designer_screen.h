@@ -23,6 +23,11 @@ public:
     void UpdatePausedInfo() override;
     void OnDesignListChanged() override;
     void OnResearchCompleted(int32_t item) override;
+    void OnBuildingAdded(CGameObject* building) override;
+    void OnBuildingRemoved(CGameObject* building) override;
+    void OnListObjectAdded(CGameObject* object) override;
+    void OnListObjectRemoved(CGameObject* object) override;
+    void OnObjectNotice(CGameObject* object, int32_t value) override;
 
     CUnitDesignerDialog* Dialog() const { return m_dialog.Get(); }
 

@@ -627,6 +627,59 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
     EXPECT_LT(after.enemies.at(farTile).first, after.enemies.at(farTile).second) << "and hit it";
 }
 
+// The gun tower, selected with the mouse, offers the upgrade designer among its commands; the
+// designer opens with the tower loaded, a click on the flare launcher in the element strip and
+// one on "Update" order the change, and the tower takes the new weapon (or is exchanging its
+// cannon for it). The designer here leaves the game running, so that the timed lines go on.
+TEST_F(ProgramTest, TheGunTowersUpgradeCommandOpensTheDesignerWhoseUpdateReEquipsTheTower)
+{
+    SKIP_WITHOUT_X();
+    const std::string script = "+20: Test.Enable\n"
+                               "+21: Test.Mouse focus\n"
+                               "+22: interface.SetOption PauseInUpgradeDialog 0\n"
+                               "+23: Test.MoveUnits 64 20\n"
+                               "+60: Test.Mouse at 320 479\n"
+                               "+72: Test.Mouse at 320 240\n"
+                               "+115: Test.Mouse tile 25 36\n"
+                               "+120: Test.Mouse press left\n"
+                               "+125: Test.Mouse release left\n"
+                               // The command panel's fourth button: the upgrade designer.
+                               "+140: Test.Mouse at 233 438\n"
+                               "+145: Test.Mouse press left\n"
+                               "+150: Test.Mouse release left\n"
+                               "+190: Graph.ScreenShot\n"
+                               // The second element of the strip (the flare launcher), then "Update".
+                               "+200: Test.Mouse at 316 75\n"
+                               "+205: Test.Mouse press left\n"
+                               "+210: Test.Mouse release left\n"
+                               "+220: Test.Mouse at 120 361\n"
+                               "+225: Test.Mouse press left\n"
+                               "+230: Test.Mouse release left\n"
+                               "+300: Game.SaveGame Saves/Upgraded.sav Upgraded\n"
+                               "+305: Quit\n";
+    ASSERT_EQ(PlaySkirmish(script), 0) << err;
+
+    // The designer covers the view: the frame of the element strip is the designer's black.
+    const std::vector<uint8_t> shot = ReadScreenshot();
+    ASSERT_EQ(shot.size(), 54u + 640u * 480u * 3u) << out;
+    int dark = 0;
+    for (int y = 40; y < 180; y += 4)
+        for (int x = 380; x < 600; x += 4) {
+            const uint8_t* p = Pixel(shot, x, y);
+            dark += std::max({p[0], p[1], p[2]}) < 30;
+        }
+    EXPECT_GT(dark, 35 * 55 / 2) << "the upgrade designer is open over the game";
+
+    std::string weapon;
+    EXPECT_TRUE(apptest::VisitSampleGame(Output(), "Saves\\Upgraded.sav", [&](CGameObject& object, int owner) {
+        CBuilding* building = CBuilding::From(&object);
+        if (owner == 0 && building != nullptr && building->GetTileX() == 25 && building->GetTileY() == 36)
+            if (CGameObject* mounted = object.GetMountedObject(0, 0); mounted && mounted->GetTemplateRecord())
+                weapon = mounted->GetTemplateRecord()->GetName();
+    })) << out << err;
+    EXPECT_TRUE(weapon == "FlareLauncher" || weapon == "TurretExchange") << weapon;
+}
+
 // A supply center ordered as docs/buildings.md shows, after the research that brings supply carriers,
 // stands and gets its first carrier from its player, which offers itself to the center.
 TEST_F(ProgramTest, ASupplyCenterOrderedOnTheConsoleGetsItsFirstCarrier)

@@ -900,4 +900,102 @@ TEST_F(XSessionTest, ALevelSavedInTheEditorIsPlayedAsASkirmish)
     EXPECT_EQ(program.Terminate(), 0) << Err();
 }
 
+// A level made from nothing in the editor is played: "New level" from the editor's menu makes
+// "Fresh"; on the objects page the start points group places player 1's start beside player 0's
+// (which the new level has in its middle), the buildings group a power plant for each player
+// (the player row's arrows choose the player); the menu's Save writes the level, End leaves the
+// editor, the game settings screen offers "Fresh", and its game plays with both players' power
+// plants where the editor put them. The dialog's and the panel's controls stand where the sample's
+// skin puts them in a 640 x 480 window.
+TEST_F(XSessionTest, ANewLevelMadeInTheEditorIsPlayedAsASkirmish)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(
+        false, "+5: Test.Enable\n+10,10,0: Test.Mouse pointer\n+40,40,0: Game.SaveGame Saves/Fresh.sav Fresh\n"));
+    ASSERT_TRUE(program.PressOn(FrontEnd::kPlayers, FrontEnd::kEditor)) << Err();
+    // The editor runs once the pointer is printed over a tile of its level.
+    ASSERT_TRUE(WaitFor(120s, [&] { return PrintedPointer().known; })) << program.Out() << Err();
+    constexpr int kMenuX = 578, kMenuY = 469, kItemX = 480;
+    constexpr int kNewLevelY = 472, kSaveY = 440, kEndY = 376;
+    const auto menu = [&](int itemY) {
+        program.Click(kMenuX, kMenuY);
+        program.Click(kItemX, itemY);
+    };
+    const auto tileUnderPointer = [&] {
+        std::pair<int, int> tile{-1, -1};
+        std::istringstream lines(program.Out());
+        int x, y, tileX, tileY;
+        for (std::string line; std::getline(lines, line);)
+            if (std::sscanf(line.c_str(), "Pointer at pixel %d %d over tile %d %d", &x, &y, &tileX, &tileY) == 4)
+                tile = {tileX, tileY};
+        return tile;
+    };
+    // The sample level's tile in the middle of the view, to see the new level take its place.
+    ASSERT_TRUE(PointAt(SPixel{320, 200, true}));
+    const std::pair<int, int> sampleTile = tileUnderPointer();
+    menu(kNewLevelY);
+    program.Click(355, 113);
+    Shell("xdotool key End");
+    for (int i = 0; i < 10; ++i)
+        Shell("xdotool key BackSpace");
+    Shell("xdotool type --delay 60 Fresh");
+    program.Click(355, 133);
+    Shell("xdotool type --delay 60 Fresh");
+    program.Click(260, 381);
+    MoveTo(SPixel{320, 200, true});
+    ASSERT_TRUE(WaitFor(60s, [&] {
+        const SPixel printed = PrintedPointer();
+        return printed.x == 320 && printed.y == 200 && tileUnderPointer() != sampleTile;
+    })) << "the new level in the view";
+    // The objects page; its group box's list opens over it, the keys walk it.
+    const auto group = [&](const char* key) {
+        program.Click(313, 392);
+        for (int i = 0; i < 4; ++i)
+            Shell(std::string("xdotool key ") + key);
+        Shell("xdotool key Return");
+        std::this_thread::sleep_for(1s);
+    };
+    program.Click(332, 349);
+    group("Down"); // start points
+    program.Click(248, 440); // player 1
+    ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{160, 110, true}));
+    std::this_thread::sleep_for(1s);
+    group("Up"); // buildings
+    program.Click(380, 400); // the power plant
+    ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{210, 160, true}));
+    const std::pair<int, int> plantOf1 = tileUnderPointer();
+    std::this_thread::sleep_for(1s);
+    program.Click(228, 440); // player 0
+    ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{510, 260, true}));
+    const std::pair<int, int> plantOf0 = tileUnderPointer();
+    std::this_thread::sleep_for(1s);
+    menu(kSaveY);
+    const std::string saved = dir.File("output/Levels/Fresh.mis");
+    ASSERT_TRUE(WaitFor(60s, [&] { return std::filesystem::exists(saved); })) << program.Out() << Err();
+    // End: saved, so only the interface asks; its Yes leaves for the main menu.
+    menu(kEndY);
+    program.Click(288, 254);
+    ASSERT_TRUE(program.PressOn(FrontEnd::kPlayers, FrontEnd::kSkirmish)) << Err();
+    ASSERT_TRUE(WaitFor(60s, [&] { return program.Shows(FrontEnd::kStartTheGame); }));
+    const std::string game = dir.File("output/Saves/Fresh.sav");
+    std::filesystem::remove(game);
+    // The levels list: "First", "Fresh", "Ridge".
+    program.Click(40, 66);
+    ASSERT_TRUE(program.Press(FrontEnd::kStartTheGame)) << Err();
+    ASSERT_TRUE(WaitFor(180s, [&] { return std::filesystem::exists(game); })) << program.Out() << Err();
+    std::this_thread::sleep_for(2s);
+    std::map<int, std::pair<int, int>> plants;
+    EXPECT_TRUE(apptest::VisitSampleGame(dir.File("output"), "Saves\\Fresh.sav", [&](CGameObject& object, int owner) {
+        if (auto* building = dynamic_cast<CBuilding*>(&object))
+            plants[owner] = {building->GetPosition().TileX(), building->GetPosition().TileY()};
+    }));
+    // A building stands on its footprint's anchor, within a tile of the one clicked.
+    ASSERT_EQ(plants.size(), 2u);
+    for (const auto& [owner, clicked] : {std::pair{0, plantOf0}, std::pair{1, plantOf1}}) {
+        EXPECT_LE(std::abs(plants[owner].first - clicked.first), 1) << owner;
+        EXPECT_LE(std::abs(plants[owner].second - clicked.second), 1) << owner;
+    }
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
 } // namespace

@@ -262,6 +262,7 @@ TEST_F(LevelLifecycleTest, ANewLevelTakesTheRecordsSizeSeaLevelNamesAndLiquid)
     EXPECT_EQ(fresh->waterLevel, kMaxEditorAltitude) << "the sea level stays within the editor's altitudes";
     EXPECT_EQ(fresh->levelInfo.waterKind, 2);
     EXPECT_EQ(fresh->levelInfo.name, "A fresh level");
+    EXPECT_EQ(fresh->terrainName, "Teren1") << "the land names its terrain set";
     EXPECT_STREQ(EditorState().levelFileName.GetText(), "Fresh");
     EXPECT_EQ(editor->modified, 1);
     // A size the editor does not make changes nothing.

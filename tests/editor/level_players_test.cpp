@@ -1,9 +1,13 @@
 // Players, start points and mark points in step with the level info, the marker table and the
 // palette's lists; the editor's object line.
 #include "objects/system/type_mask.h"
+#include "objects_special/mark_point_object.h"
+#include "players/player_services.h"
 #include "tests/editor/level_editor_fixture.h"
 #include "tests/objects/object_fakes.h"
 #include "world/game/game_record.h"
+#include "world/game/world_slots.h"
+#include "world/services/object_world_service.h"
 
 #include <sstream>
 
@@ -16,6 +20,14 @@ protected:
     void SetUp() override
     {
         LevelEditorTest::SetUp();
+        BindPlayerServices(true);
+        // Objects placed on the map enter the world's cell lists; the world is world 0, where
+        // the players have their world players.
+        ObjectServices::SetWorld(&objectWorld);
+        SetWorldSlot(0, &world);
+        // The markers are objects of the mark point class (made here once, so that the program
+        // links the class in and its template records make real markers).
+        TRefPtr<CGameObject>::Adopt(new CMarkPointObject);
         services.AddMesh("post");
         services.AddRecord(kStart, "Start", "post", 0x80101).numbers[4] = 0;
         services.AddRecord(kMark, "Mark", "post", 0x80101).numbers[4] = 1;
@@ -30,8 +42,18 @@ protected:
             for (int x = 0; x < 32; ++x)
                 Planes().tileWord[TileIndex(x, y)] |= 0xF0;
     }
+    void TearDown() override
+    {
+        editor.reset();
+        RemovePlayer(nullptr);
+        BindPlayerServices(false);
+        ObjectServices::SetWorld(nullptr);
+        SetWorldSlot(0, nullptr);
+        LevelEditorTest::TearDown();
+    }
     static constexpr int32_t kStart = 0x70000, kMark = 0x70001;
     objtest::FakeServices services;
+    CWorldObjectService objectWorld;
 };
 
 TEST_F(LevelPlayersTest, MarkPointsAdvanceOnlyWhenNew)
@@ -101,6 +123,70 @@ TEST_F(LevelPlayersTest, SteppingThePlayerNumberStaysWithin0To14)
     editor->currentTool = EditorTool::kMarkPoints;
     editor->StepCurrentNumber(-3);
     EXPECT_EQ(editor->currentMark, 0);
+}
+
+// A start that may not stay where it is moves to the first tile where a start may be, walking
+// square rings around it clockwise from each ring's top-left corner; with none, the start goes.
+TEST_F(LevelPlayersTest, StartsThatMayNotStayMoveToTheNearestRingTileOrGo)
+{
+    const auto slot = [&](int player) { return world.levelInfo.slots[player]; };
+    editor->PlaceStartPoint(1, 10, 10, 0);
+    ASSERT_EQ(editor->FindStartNear(1), 1) << "a dry start stays";
+    EXPECT_EQ(slot(1).startX, 10);
+
+    // The start is flooded, and so is the first ring's top side, (9, 9) and (10, 9); the right
+    // side begins with rock at (11, 9), so (11, 10) is the first tile a start may take.
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{9, 9}, std::pair{10, 9}})
+        SetWater(x, y, 5000);
+    SetClass(11, 9, TileWord::kClassRock);
+    ASSERT_EQ(editor->FindStartNear(1), 1);
+    EXPECT_EQ(slot(1).startX, 11);
+    EXPECT_EQ(slot(1).startY, 10);
+    EXPECT_NE(editor->startMarkers[1].Get(), nullptr);
+
+    // A flooded tile of a land class is never taken: on a map under water the start goes, with
+    // its marker and its list entry.
+    FillAltitude(3000);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            SetWater(x, y, 5000);
+    EXPECT_EQ(editor->FindStartNear(1), 0);
+    EXPECT_EQ(slot(1).slotFlags & CLevelInfo::kSlotUsed, 0u);
+    EXPECT_EQ(editor->startMarkers[1].Get(), nullptr);
+    EXPECT_TRUE(editor->Palette().GetGroup(0, 0)->entries.empty());
+}
+
+// The start point check's first half: players with no object left go (a start marker counts),
+// and the interface moves to the lowest player that is left; leaving the world takes every
+// player of the level with it.
+TEST_F(LevelPlayersTest, PlayersWithoutObjectsGoAndLeavingTheWorldTakesThemAll)
+{
+    editor->PlaceStartPoint(2, 10, 10, 0);
+    editor->PlaceStartPoint(4, 20, 20, 0);
+    ASSERT_EQ(editor->EnsurePlayer(0, 0), 1);
+    ASSERT_EQ(editor->EnsurePlayer(3, 0), 1);
+    editor->SetWorldPlayer(GetPlayerSlot(3)->GetWorldPlayer(0), -1);
+    editor->modified = 0;
+    editor->RemovePlayersWithoutObjects();
+    EXPECT_EQ(GetPlayerSlot(0), nullptr);
+    EXPECT_EQ(GetPlayerSlot(3), nullptr);
+    ASSERT_NE(GetPlayerSlot(2), nullptr);
+    ASSERT_NE(GetPlayerSlot(4), nullptr);
+    EXPECT_EQ(editor->GetWorldPlayer(), GetPlayerSlot(2)->GetWorldPlayer(0));
+    EXPECT_EQ(editor->firstPlayer, 2);
+    EXPECT_EQ(editor->modified, 1);
+
+    // Without its marker, player 4 goes too; its slot is cleared.
+    editor->startMarkers[4]->OnStage(0);
+    editor->startMarkers[4] = TRefPtr<CGameObject>();
+    editor->RemovePlayersWithoutObjects();
+    EXPECT_EQ(GetPlayerSlot(4), nullptr);
+    EXPECT_EQ(world.levelInfo.slots[4].slotFlags & CLevelInfo::kSlotUsed, 0u);
+
+    editor->OnWorldChanged(&world, 0);
+    for (int j = 0; j < 16; ++j)
+        EXPECT_EQ(GetPlayerSlot(j), nullptr) << j;
+    EXPECT_EQ(editor->GetWorldPlayer(), nullptr);
 }
 
 TEST(EditorObjectLineTest, EightNumbersThenTheName)

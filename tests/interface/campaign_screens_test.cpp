@@ -7,6 +7,8 @@
 #include "core/io/files/file_system.h"
 #include "interface/campaign_screens.h"
 #include "interface/campaign_views.h"
+#include "interface/interface_state.h"
+#include "ui/message_box.h"
 #include "interface/controller/controller_services.h"
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/interface_mode.h"
@@ -74,14 +76,18 @@ TEST(PlayerScriptHostTest, MessageBoxesGoWhereTheCampaignsMessagesGo)
 int g_quits = 0;
 void CountQuit() { ++g_quits; }
 
-TEST(CampaignScreensTest, LeavingTheGameIsTheProgramsQuit)
+TEST(CampaignScreensTest, LeavingTheGameAnswersYesToLeavingAndDoesNotQuitTheProgram)
 {
     // The program registers "Quit"; here a stand-in counts it (the console keeps the first).
     CConsoleEntry().MakeCommand(&CountQuit, "Quit").Register();
     const int before = g_quits;
+    InterfaceState().endMissionAnswer = -1;
     CInterfaceCampaignScreens screens;
     screens.RequestLeaveGame();
-    EXPECT_EQ(g_quits, before + 1);
+    EXPECT_EQ(g_quits, before);
+    // The interface's next timer message carries the yes out: the game goes to the front end.
+    EXPECT_EQ(InterfaceState().endMissionAnswer, kIdYes);
+    InterfaceState().endMissionAnswer = -1;
 }
 
 TEST(CampaignScreensTest, TheTabbedPanelSwitchesToTheTab)

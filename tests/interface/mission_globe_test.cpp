@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <random>
 #include <string>
 
@@ -211,6 +213,33 @@ TEST(MissionGlobeDialogTest, TheChosenMissionGoesToTheCampaignAndTheDialogLiftsI
     EXPECT_EQ(MissionManager().State().level, 1);
     EXPECT_FALSE(scope.pacing.paused);
     EXPECT_EQ(MissionGlobe().Flags() & (MissionScreen::kDialogOpen | MissionScreen::kDialogWanted), 0u);
+}
+
+TEST(MissionGlobeDialogTest, TheFirstMissionShownBlinksThroughTheMeshAnimationCounters)
+{
+    SGlobeScope scope;
+    CDialog* dialog = scope.OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dynamic_cast<CListBox*>(dialog->GetItem(MissionItem::List));
+    ASSERT_NE(list, nullptr);
+    list->SetCurSel(0);
+    dialog->SendMessage(17, MissionItem::List, 0);
+    dialog->SendMessage(275, 0, 0); // the timer turns the globe to it
+    const auto counters = [&] {
+        const uint16_t* c = scope.toolkit.GetMeshAnimationCounters();
+        return std::vector<uint16_t>(c, c + 4);
+    };
+    EXPECT_EQ(counters(), std::vector<uint16_t>(4, 1)) << "no mission before it: the pointer is there at once";
+    // Each frame counts the blink on; past 12 it ends at 0 and the counters stay there.
+    for (uint16_t frame = 2; frame <= 12; ++frame) {
+        EXPECT_EQ(MissionGlobe().UpdateMissionScreen(), 1);
+        EXPECT_EQ(counters(), std::vector<uint16_t>(4, frame));
+    }
+    MissionGlobe().UpdateMissionScreen();
+    EXPECT_EQ(counters(), std::vector<uint16_t>(4, 0));
+    MissionGlobe().UpdateMissionScreen();
+    EXPECT_EQ(counters(), std::vector<uint16_t>(4, 0));
+    EXPECT_EQ(MissionGlobe().Flags() & MissionScreen::kBlink, 0u);
 }
 
 TEST(MissionGlobeDialogTest, CancelHandsOverNothingAndAGamePausedBeforeStaysPaused)

@@ -155,3 +155,22 @@ TEST_F(ModelPreviewTest, TheWorldsProjectionObjectTransformAndTextureFrameComeBa
     EXPECT_EQ(Cameras().viewMatrix[3][0], 40.0f) << "the pointer commands project through it";
     EXPECT_EQ(Cameras().focalScale, 2.0f);
 }
+
+TEST_F(ModelPreviewTest, TheModelsAnimatedPartsShowTheInterfacesAnimationCounters)
+{
+    SPreviewModel model;
+    model.chassis = &chassis;
+    model.mounts[0] = &turret;
+    // The world drew the chassis mesh last with frames of its own object.
+    for (uint16_t& frame : chassis.currentFrames)
+        frame = 9;
+    const uint16_t counters[4] = {3, 4, 5, 6};
+    preview.SetMeshAnimationCounters(counters);
+    preview.Begin();
+    preview.DrawModel(model, View(0.0f));
+    preview.End();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(chassis.currentFrames[i], counters[i]);
+        EXPECT_EQ(turret.currentFrames[i], counters[i]);
+    }
+}

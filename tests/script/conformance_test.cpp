@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
@@ -61,6 +62,43 @@ TEST(Conformance, GuestAndNativeComputeTheSameWords)
         }
         EXPECT_TRUE(errors.empty());
     }
+}
+
+// The compiler's helpers for 64-bit division and bit counts run as native operations where the
+// module holds them as the builder makes them: the same words as their bodies give, on both
+// processors, charged less work than the bodies run (so they were served: a served call is charged
+// a fixed work, below what this program's helper bodies run), and the same work on both processors
+// (so a runaway stops at the same instruction).
+TEST(Conformance, NativeHelpersComputeWhatTheirBodiesDo)
+{
+    uint64_t work[2][2] = {};
+    for (int native = 0; native < 2; ++native) {
+        for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+            SCOPED_TRACE(std::string(GuestEngineName(engine)) + (native ? ", native helpers" : ", helper bodies"));
+            CGuestMachine machine(SGuestMachineConfig{.nativeHelpers = native != 0, .engine = engine});
+            std::vector<SGuestError> errors;
+            machine.SetErrorCallback([&](const SGuestError& e) { errors.push_back(e); });
+            const SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 8 + 4 * kConformanceWords);
+            testsupport::SGuestModule module;
+            ASSERT_TRUE(LoadProgram(machine, "int64", module));
+            for (uint32_t seed : {1u, 77u, 0x80000000u}) {
+                std::array<uint32_t, kConformanceWords> expected{};
+                conformance_int64(seed, expected.data());
+                std::memset(vars.host, 0, vars.size);
+                uint32_t result = 0;
+                ASSERT_TRUE(machine.Call(module.events[0], std::vector<uint32_t>{vars.address, seed}, result))
+                    << (errors.empty() ? "" : DescribeGuestFault(errors.back().fault)) << " at 0x" << std::hex
+                    << (errors.empty() ? 0 : errors.back().eip);
+                std::array<uint32_t, kConformanceWords> guest{};
+                std::memcpy(guest.data(), vars.host + 8, sizeof guest);
+                EXPECT_EQ(guest, expected) << "seed " << seed;
+            }
+            work[native][engine == EGuestEngine::eTranslated] = machine.WorkUsed();
+        }
+    }
+    EXPECT_EQ(work[0][0], work[0][1]);
+    EXPECT_EQ(work[1][0], work[1][1]);
+    EXPECT_LT(work[1][1], work[0][1]) << "the helpers were not recognised";
 }
 
 // Results the native run must give too, so that guest and native cannot agree on a wrong answer.

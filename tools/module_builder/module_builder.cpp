@@ -147,6 +147,8 @@ int main(int argc, char** argv)
         KeyFromName(output, key);
 
     const std::string object = output + ".o";
+    // The guest machine knows script_helpers.h's bodies as these flags make them: a change here or
+    // there wants platform/x86/guest_helper_bodies.inc made again (tools/guest_helpers).
     const std::string command =
         Quote(cc) +
         " -m32 -c -std=gnu11 -ffreestanding -fno-builtin -fno-pic -fno-pie -march=pentium2"

@@ -254,6 +254,7 @@ void CAnimButton::Draw(uint32_t flags)
     CToolkit& toolkit = Toolkit();
     IModelPreview& preview = ModelPreview();
     preview.SetInterfacePhase(toolkit.GetInterfacePhase());
+    preview.SetMeshAnimationCounters(toolkit.GetMeshAnimationCounters());
     const int state = GetState();
     if (state < 0)
         return;

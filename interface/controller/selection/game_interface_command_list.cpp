@@ -32,6 +32,10 @@ constexpr int32_t kFormation = 134;
 constexpr int32_t kRotate = 129;
 constexpr int32_t kRotateBack = 130;
 constexpr int32_t kGiveUnits = 152;
+// The mission hides the upgrade designer; the action that opens it for the selected building.
+constexpr uint32_t kHideUpgradeDesigner = 0x04;
+constexpr int32_t kUpgradeDesigner = 150;
+constexpr int32_t kUpgradeDesignerSkin = 143;
 
 CRefWString TranslatedKey(const char* key) { return CRefWString(Translate(key)); }
 
@@ -147,14 +151,18 @@ void CGameInterface::BuildCommandList(CCommandList& list, CObjectRefArray** slot
     const int32_t ownEntries = list.GetCount();
     int32_t live = 0;
     bool firstOwnUnit = false;
+    bool firstUpgradable = false;
     for (int32_t i = 0;; ++i) {
         CGameObject* object = objects->LiveAt(i);
         if (object == nullptr)
             break;
         if (clear != 0)
             object->ClearFlagBits(kChangeBits);
-        if (live == 0)
+        if (live == 0) {
             firstOwnUnit = IsOwnUnit(*object, m_player.playerIndex);
+            firstUpgradable = IsKind(object->GetClassId(), ClassId::Building) &&
+                              object->GetOwner() == m_player.worldPlayer && CarriesEquipment(object);
+        }
         ++live;
     }
 
@@ -178,6 +186,11 @@ void CGameInterface::BuildCommandList(CCommandList& list, CObjectRefArray** slot
     if (firstOwnUnit && player != nullptr && player->canGiveUnits != 0 && HasAlliedAI(*m_player.worldPlayer) != 0 &&
         (InterfaceHost().HideMask() & kHideGiveUnits) == 0)
         list.Add(GroupEntry(kGiveUnits, {0, 0, 0, 0, 0, 1}, "translateCommandGiveUnits", 0, 255, 184));
+
+    // The player's building that carries equipment opens the upgrade designer for itself.
+    if (firstUpgradable && (InterfaceHost().HideMask() & kHideUpgradeDesigner) == 0)
+        list.Add(GroupEntry(kUpgradeDesigner, {0, 0, 0, 0, 0, 1}, "translateCommandUpgradeDesigner", 0, 255,
+                            kUpgradeDesignerSkin));
 
     // The objects' entries came sorted; the sort (which keeps no order among equal entries) runs
     // again only when group entries joined them.

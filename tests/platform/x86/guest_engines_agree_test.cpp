@@ -294,3 +294,52 @@ TEST(GuestEnginesAgree, HostileSnippetsEndAlike)
 }
 
 } // namespace guest_engines_agree_test
+
+namespace guest_engines_agree_test {
+
+// A runaway loop of conditional jumps taken and falling through (to the next instruction too)
+// stops at the same instruction with the same work on both processors, whatever the budget: code
+// reached by falling through a conditional jump is charged and not checked on both.
+TEST(GuestEnginesAgree, RunawaysThroughConditionalJumpsStopAlikeAtEveryBudget)
+{
+    const std::vector<uint8_t> loop = {
+        0x40,             // top: inc eax
+        0xA8, 0x01,       // test al, 1
+        0x74, 0x01,       // jz over the next
+        0x43,             // inc ebx
+        0x41,             // inc ecx
+        0x83, 0xF9, 0x05, // cmp ecx, 5
+        0x75, 0x02,       // jne over the next
+        0x31, 0xC9,       // xor ecx, ecx
+        0xA8, 0x02,       // test al, 2
+        0x74, 0x00,       // jz to the next instruction
+        0x4A,             // dec edx
+        0xEB, 0xEB,       // jmp top
+    };
+    for (uint64_t budget = 1000; budget <= 1060; ++budget) {
+        SCOPED_TRACE(budget);
+        SGuestError stops[2];
+        uint64_t work[2] = {};
+        uint32_t base[2] = {};
+        int i = 0;
+        for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+            CGuestMachine machine(SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024,
+                                                      .workBudget = budget, .engine = engine});
+            machine.SetErrorCallback([&](const SGuestError& e) { stops[i] = e; });
+            const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(loop.size()));
+            std::memcpy(block.host, loop.data(), loop.size());
+            machine.Protect(block.address, eGuestRead | eGuestExecute);
+            uint32_t result = 0;
+            EXPECT_FALSE(machine.Call(block.address, {}, result));
+            work[i] = machine.WorkUsed();
+            base[i] = block.address;
+            ++i;
+        }
+        EXPECT_EQ(stops[0].fault, EGuestFault::eBudgetExceeded);
+        EXPECT_EQ(stops[1].fault, stops[0].fault);
+        EXPECT_EQ(stops[1].eip - base[1], stops[0].eip - base[0]);
+        EXPECT_EQ(work[1], work[0]);
+    }
+}
+
+} // namespace guest_engines_agree_test

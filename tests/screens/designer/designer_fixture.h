@@ -10,7 +10,8 @@
 // equipment Radar (0x5, price 5), Shield0 (price 50, strength 100), and the designer's tables:
 // Launcher (0x3, takes a sub-slot item of mask 0x9), Rack (0x3, takes items of mask 0x11),
 // Missile (item 0x9) and Bomb (item 0x11), and Fortress, a chassis whose second slot (0x3) is
-// hidden from the radio list and whose first slot (0x3) keeps its weapon.
+// hidden from the radio list and whose first slot (0x3) keeps its weapon; Arm, a tool that can
+// upgrade, and Tower, a building with one weapon slot (0x3).
 
 #include "interface/controller/game_interface.h"
 #include "interface/controller/options/interface_options.h"
@@ -47,7 +48,7 @@ using techtest::K;
 using techtest::Rec;
 using namespace controlsfixture;
 
-enum DesignerTable : int32_t { Launcher = 11, Rack, Missile, Bomb, Fortress };
+enum DesignerTable : int32_t { Launcher = 11, Rack, Missile, Bomb, Fortress, Arm, Tower };
 
 inline SParameterFile DesignerFile()
 {
@@ -70,6 +71,16 @@ inline SParameterFile DesignerFile()
                                    {29, static_cast<int32_t>(0x80000003u)},
                                    {30, 0x40000003},
                                    {43, 0x08}})}));
+    // A repairer's arm that can upgrade (ability 0x10), fitting no slot of the chassis above.
+    f.tables.push_back(Table(1, 6, {Rec("Arm", techtest::kEquipmentClass, {{6, 8}, {18, 0x40000}, {22, 0x10}})}));
+    // A building with one weapon slot (0x3) and no shields, drawn with the fixture's mesh.
+    std::vector<partest::Value> tower(64, partest::Value(int32_t{0}));
+    tower[0] = int32_t(0x10101);
+    tower[1] = "unit";
+    tower[16] = 400;
+    tower[27] = -1;
+    tower[29] = 0x3;
+    f.tables.push_back(Table(1, 4, {partest::Record("Tower", tower, {})}));
     return f;
 }
 

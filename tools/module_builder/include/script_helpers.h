@@ -1,7 +1,9 @@
 /* script_helpers.h: the helper functions the compiler calls for what a 32-bit processor has no
  * instruction for: 64-bit division and remainder, and bit counts. A script has no C library, so
  * a module that divides 64-bit numbers or counts bits includes this header in its source; the
- * helpers then come with the module (about a kilobyte of code). */
+ * helpers then come with the module (about a kilobyte of code). The guest machine recognises
+ * their compiled bodies and runs them as native operations: a change here wants
+ * platform/x86/guest_helper_bodies.inc made again (tools/guest_helpers/print_helper_bodies.py). */
 #ifndef SCRIPT_HELPERS_H
 #define SCRIPT_HELPERS_H
 
@@ -9,8 +11,11 @@
 
 /* Division by zero faults like the processor's own division: the call ends with a script error. */
 static inline unsigned script_divide_by_zero(void) {
-    volatile unsigned zero = 0;
-    return 1u / zero;
+    /* In assembly: the compiler would fold a division by a zero it can see, or by a volatile zero,
+     * into a comparison that never faults. */
+    unsigned lo = 1, hi = 0, zero = 0;
+    __asm__ volatile("divl %2" : "+a"(lo), "+d"(hi) : "r"(zero));
+    return lo;
 }
 
 /* The processor's own division of the 64-bit hi:lo by d; the quotient must fit in 32 bits. */
