@@ -11,8 +11,6 @@
 
 namespace {
 
-// Room around a button's text (the button look's margin).
-constexpr int32_t kTextMarginX = 12, kTextMarginY = 6;
 constexpr uint32_t kVisibleChild = 0x90000000;
 constexpr uint32_t kGroupFlag = 0x20000;
 
@@ -89,8 +87,11 @@ STextSize LayoutButtonGrid(CDialog* page, const SUiRect& area, const std::vector
         cw = std::max(cw, size.width);
         ch = std::max(ch, size.height);
     }
-    cw = std::max(cw + kTextMarginX, minWidth);
-    ch = std::max(ch + kTextMarginY, minHeight);
+    // The button look's size values: a negative one is the frame round the text, a positive one
+    // the button's fixed size.
+    const int32_t sx = skin != nullptr ? skin->m_fixedWidth : 0, sy = skin != nullptr ? skin->m_fixedHeight : 0;
+    cw = std::max(sx > 0 ? sx : cw - sx, minWidth);
+    ch = std::max(sy > 0 ? sy : ch - sy, minHeight);
     const int32_t count = static_cast<int32_t>(buttons.size());
     const SButtonGrid g = ComputeButtonGrid(area, count, cw, ch, balance);
     if (!g.Fits())

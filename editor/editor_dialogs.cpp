@@ -262,7 +262,7 @@ int32_t PlayerListDialogProc(CDialog* dialog, uint32_t message, int32_t id, int3
         dialog->EndDialog(-1);
     } else if (message == 2) {
         PostHeld(d.playerList);
-        InterfaceHost().ShowInterfacePanel(0);
+        InterfaceHost().ShowInterfaceList(1);
     }
     return DefaultDialogProc(dialog, message, id, value);
 }

@@ -30,6 +30,14 @@ public:
     virtual void ShowMessage(const CRefWString& /*text*/, uint32_t /*buttons*/, int32_t* /*answer*/) {}
     // The panel opens the dialog of a menu command (or the player list).
     virtual void OpenCommandDialog(CEditorObjectPanel& /*panel*/, int /*command*/, intptr_t /*parameter*/) {}
+    // The current view's camera turned to face north, its place, distance and view angle kept.
+    virtual void TurnViewNorth() {}
+    // The mini-map, and the interface's panel, shown when hidden and hidden when shown.
+    virtual void ToggleMiniMap() {}
+    virtual void TogglePanel() {}
+    // The game clock moved on to the next time of the day `step` (256 steps a day); the
+    // interface's clock shows it.
+    virtual void SetTimeOfDay(int /*step*/) {}
 
     // 1 when the current view shows the tunnel level, else 0 (also without a viewport).
     int ViewLayer() { return HasViewport() && ShowsTunnelLevel() ? 1 : 0; }
@@ -46,4 +54,8 @@ public:
     bool LeftShiftHeld() override;
     void ShowMessage(const CRefWString& text, uint32_t buttons, int32_t* answer) override;
     void OpenCommandDialog(CEditorObjectPanel& panel, int command, intptr_t parameter) override;
+    void TurnViewNorth() override;
+    void ToggleMiniMap() override;
+    void TogglePanel() override;
+    void SetTimeOfDay(int step) override;
 };

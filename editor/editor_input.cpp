@@ -43,6 +43,16 @@ constexpr int32_t kShortcutNextAngle = 129;
 constexpr int32_t kShortcutPrevAngle = 130;
 constexpr int32_t kShortcutRangeUp = 396;
 constexpr int32_t kShortcutRangeDown = 397;
+constexpr int32_t kShortcutShowNorth = 162;
+constexpr int32_t kShortcutToggleMap = 220;
+constexpr int32_t kShortcutTogglePanel = 221;
+constexpr int32_t kShortcutTimes = 387; // .. 390
+constexpr int32_t kShortcutMenus = 391; // .. 395
+// The times of day of the commands 387..390 (midday, evening, midnight, morning) and the menu
+// commands of 391..395.
+constexpr int kCommandTimeOfDay[4] = {128, 193, 0, 65};
+constexpr int32_t kCommandMenu[5] = {EditorMenu::kNew, EditorMenu::kSave, EditorMenu::kSaveAs, EditorMenu::kOpen,
+                                     EditorMenu::kProperties};
 // The altitude kinds of the commands 374..380.
 constexpr int kCommandAltitudeKind[7] = {AltitudeKind::kConstance, AltitudeKind::kRandom, AltitudeKind::kCone,
                                          AltitudeKind::kFlat,      AltitudeKind::kMinMax, AltitudeKind::kAverage,
@@ -101,6 +111,9 @@ void CLevelEditor::SelectTool(int tool)
     }
     m_toolState.SelectTool(tool, kind, size);
     switch (tool) {
+    case EditorTool::kView:
+        m_panel.ShowObjectOptions(0, 0, 0);
+        break;
     case EditorTool::kAltitudes:
         UpdateBrushMask();
         break;
@@ -111,10 +124,16 @@ void CLevelEditor::SelectTool(int tool)
         m_toolState.SetObjectTemplate(m_objectPalette.markPointTemplate);
         break;
     case EditorTool::kObjects:
+        m_panel.ShowNumber(currentPlayer, EditorTool::kObjects);
         m_toolState.SetObjectTemplate(paletteItem < 0 ? -1 : m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1));
+        m_panel.ShowObjectOptions(5, hitPoints, 0);
         break;
     case EditorTool::kScatter:
+        m_panel.ShowObjectOptions(6, scatterBrush, scatterDensity);
         scatterCycle = 0;
+        break;
+    case EditorTool::kBridges:
+        m_panel.ShowObjectOptions(7, bridgeSize, 0);
         break;
     case EditorTool::kTunnels:
         m_toolState.ShowTunnels(s.Has(EditorFlag::kTunnelsShown));
@@ -164,9 +183,13 @@ int CLevelEditor::SelectPaletteValue(int value)
             const int kind = m_objectPalette.GetItemKind(paletteRow, paletteColumn, value);
             if (kind == 14 && objectState != 0 && objectState != 2 && objectState != 4)
                 objectState = 0;
+            // The option shown: a corner piece's corner, a held object's state (0, 2, 4 as 0..2).
+            const int state = kind == 11 ? cornerState : kind == 14 ? objectState / 2 : 0;
+            m_panel.ShowObjectOptions(kind, hitPoints, state);
         } else if (tool == EditorTool::kBridges) {
             EditorState().Set(EditorFlag::kLineMode, true);
             m_toolState.SetLineMode(true, EditorTool::kBridges, bridgeSize);
+            m_panel.ShowObjectOptions(m_objectPalette.GetItemKind(paletteRow, paletteColumn, value), bridgeSize, 0);
         }
         break;
     }
@@ -465,7 +488,11 @@ int CLevelEditor::OnKeyDown(uint32_t scanCode, uint32_t extra)
                                             379,                    380,                 kShortcutAltitudes,
                                             kShortcutTerrain,       kShortcutResources,  kShortcutNormalize,
                                             kShortcutUpdateAll,     kShortcutRangeUp,    kShortcutRangeDown,
-                                            kShortcutZeroLevel,     kShortcutNextAngle,  kShortcutPrevAngle};
+                                            kShortcutZeroLevel,     kShortcutNextAngle,  kShortcutPrevAngle,
+                                            kShortcutShowNorth,     kShortcutToggleMap,  kShortcutTogglePanel,
+                                            387,                    388,                 389,
+                                            390,                    391,                 392,
+                                            393,                    394,                 395};
     int32_t command = -1;
     for (const int32_t c : kCommands) {
         const int32_t action = keys.CommandAction(c);
@@ -495,21 +522,37 @@ int CLevelEditor::OnKeyDown(uint32_t scanCode, uint32_t extra)
             value = std::clamp(terrainKind + step, 0, 7);
         else if (currentTool == EditorTool::kResources || currentTool == EditorTool::kTunnels)
             break;
+        m_panel.SelectOption(value, currentTool);
         PostEditorMessage(365, value);
         break;
     }
     // The tool keys work while the palette file leaves their tabs on.
     case kShortcutAltitudes:
-        if (GetPaletteTabValue(1) != 0)
+        if (GetPaletteTabValue(1) != 0) {
+            m_panel.SelectPageKind(PanelPage::kAltitudes);
             PostEditorMessage(364, EditorTool::kAltitudes);
+        }
         break;
     case kShortcutTerrain:
-        if (GetPaletteTabValue(0) != 0)
+        if (GetPaletteTabValue(0) != 0) {
+            m_panel.SelectPageKind(PanelPage::kTextures);
             PostEditorMessage(364, EditorTool::kTerrain);
+        }
         break;
     case kShortcutResources:
-        if (GetPaletteTabValue(3) != 0 && GetPaletteTabValue(8) != 0)
+        if (GetPaletteTabValue(3) != 0 && GetPaletteTabValue(8) != 0) {
+            m_panel.SelectPageKind(PanelPage::kSpecials);
             PostEditorMessage(364, EditorTool::kResources);
+        }
+        break;
+    case kShortcutShowNorth:
+        m_host->TurnViewNorth();
+        break;
+    case kShortcutToggleMap:
+        m_host->ToggleMiniMap();
+        break;
+    case kShortcutTogglePanel:
+        m_host->TogglePanel();
         break;
     case kShortcutZeroLevel:
         FitAltitudeRange(0);
@@ -555,16 +598,27 @@ int CLevelEditor::OnKeyDown(uint32_t scanCode, uint32_t extra)
         }
         if (value == nullptr)
             break;
-        if (currentTool == EditorTool::kTerrain && s.Has(EditorFlag::kSingleTile)) {
-            if (up)
-                PostEditorMessage(398, *value);
-            break;
+        int next = -1;
+        if (currentTool == EditorTool::kTerrain && s.Has(EditorFlag::kSingleTile))
+            next = up ? *value : -1;
+        else if (up ? *value < high : *value > low)
+            next = *value + (up ? 1 : -1);
+        if (next >= 0) {
+            m_panel.SetSliderValue(currentTool, next);
+            PostEditorMessage(398, next);
         }
-        if (up ? *value < high : *value > low)
-            PostEditorMessage(398, *value + (up ? 1 : -1));
         break;
     }
-    default: // the altitude kinds
+    default:
+        if (command >= kShortcutTimes && command < kShortcutTimes + 4) {
+            m_host->SetTimeOfDay(kCommandTimeOfDay[command - kShortcutTimes]);
+            break;
+        }
+        if (command >= kShortcutMenus && command < kShortcutMenus + 5) {
+            OnMenuCommand(273, kCommandMenu[command - kShortcutMenus]);
+            break;
+        }
+        // The altitude kinds.
         if (command >= kShortcutAltitudeKinds && command < kShortcutAltitudeKinds + 7) {
             const int kind = kCommandAltitudeKind[command - kShortcutAltitudeKinds];
             if (GetPaletteTabValue(1) == 0) {
@@ -573,10 +627,12 @@ int CLevelEditor::OnKeyDown(uint32_t scanCode, uint32_t extra)
             }
             if (currentTool != EditorTool::kAltitudes) {
                 altitudeKind = kind;
+                m_panel.SelectPageKind(PanelPage::kAltitudes);
                 PostEditorMessage(364, EditorTool::kAltitudes);
             } else {
                 PostEditorMessage(365, kind);
             }
+            m_panel.SelectOption(kind, EditorTool::kAltitudes);
             BuildBrushMask();
         }
         break;

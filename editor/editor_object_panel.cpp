@@ -12,6 +12,10 @@
 #include "ui/controls/list_box.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/tab_control.h"
+#include "ui/skin.h"
+#include "ui/text/attached_text.h"
+#include "ui/text/text_measure.h"
+#include "ui/toolkit.h"
 #include "ui/dialog.h"
 
 #include <cstdio>
@@ -19,7 +23,8 @@
 
 namespace {
 
-constexpr uint32_t kInterfaceObjectPreviews = 0x10;
+// The interface skin's static texts, whose font measures the tips.
+constexpr int32_t kStaticTextSkin = 2;
 
 // The eight terrain kind texts, in kind order.
 constexpr const char* kTerrainKindKeys[kTerrainKinds] = {
@@ -108,6 +113,25 @@ bool IsPickCell(int type) { return type == 3 || type == 4; }
 
 } // namespace
 
+void SetTextWithOverflowTip(CUIElement* element, const CRefWString& text, const CRefWString& tip)
+{
+    auto* control = As<CControl>(element);
+    if (control == nullptr)
+        return;
+    control->SetText(text);
+    // A tip of an earlier caption never stays with this one.
+    control->AttachText(nullptr);
+    if (tip.GetLength() == 0)
+        return;
+    CSkin* skin = Toolkit().GetSkin(kStaticTextSkin);
+    const STextSize size =
+        MeasureMarkupText(std::u16string_view(tip.GetText()), 0, skin != nullptr ? skin->GetPartFont(0) : nullptr, 0);
+    if (size.width <= control->GetRect().Width())
+        return;
+    TRefPtr<CAttachedText> attached = TRefPtr<CAttachedText>::Adopt(new CAttachedText(Toolkit()));
+    attached->Attach(tip, control);
+}
+
 CEditorObjectPanel::CEditorObjectPanel() = default;
 
 CEditorObjectPanel::~CEditorObjectPanel() { Destroy(); }
@@ -122,6 +146,8 @@ void CEditorObjectPanel::Destroy()
         page = TRefPtr<CTabPage>();
     m_menu.reset();
     m_dialog = TRefPtr<CDialog>();
+    m_previews = TRefPtr<CDialog>();
+    m_previewsOpen = false;
 }
 
 void CEditorObjectPanel::ResetMenu() { m_menu = CControllerMenu::LoadResource(kEditorMenuResource); }
@@ -192,9 +218,7 @@ void CEditorObjectPanel::FillPages(const SToolPanelState& s)
         Fill(Control(kObjects, 1434), m_palette != nullptr ? m_palette->RowNames() : std::vector<CRefWString>{});
         if (s.paletteRow >= 0) {
             Select(Control(kObjects, 1434), s.paletteRow);
-            Fill(Control(kObjects, 1435), m_palette != nullptr ? m_palette->ColumnNames(s.paletteRow)
-                                                               : std::vector<CRefWString>{});
-            Select(Control(kObjects, 1435), 0);
+            FillColumns(s.paletteRow);
             Post(405, s.paletteRow);
             OnGroupSelected(nullptr, 0);
         }
@@ -245,9 +269,7 @@ int CEditorObjectPanel::HandleMessage(CDialog* dialog, uint32_t message, int32_t
     case kMessageComboChange:
         if (id == 1434) {
             const int32_t row = Selection(Control(PanelPage::kObjects, 1434));
-            Fill(Control(PanelPage::kObjects, 1435),
-                 m_palette != nullptr ? m_palette->ColumnNames(row) : std::vector<CRefWString>{});
-            Select(Control(PanelPage::kObjects, 1435), 0);
+            FillColumns(row);
             Post(405, row);
             OnGroupSelected(dialog, 0);
         } else if (id == 1435) {
@@ -263,8 +285,12 @@ int CEditorObjectPanel::HandleMessage(CDialog* dialog, uint32_t message, int32_t
             Post(363, value);
         break;
     case 20:
-        if (m_currentPage == PageOfKind(PanelPage::kObjects) && (InterfaceState().flags & kInterfaceObjectPreviews) != 0)
-            InterfaceHost().ShowInterfacePanel(0);
+        // The panel is in again on the objects page: the object panel comes out beside it.
+        if (m_currentPage == PageOfKind(PanelPage::kObjects) && (InterfaceState().flags & kInterfacePanelShown) != 0) {
+            if (!m_previewsOpen)
+                ShowRecentPreviews(-1);
+            InterfaceHost().ShowInterfaceList(1);
+        }
         break;
     case 273:
         OpenCommandDialog(id, 0);
@@ -384,14 +410,15 @@ void CEditorObjectPanel::OnPageChanged(CDialog* /*dialog*/, int index)
     for (int k = 0; k < PanelPage::kCount; ++k)
         if (m_pageOfKind[k] == index)
             kind = k;
+    // The object panel (the editor's list window) is out only beside the objects page.
     IInterfaceHost& host = InterfaceHost();
     switch (kind) {
     case PanelPage::kTextures:
-        host.ShowInterfacePanel(1);
+        host.ShowInterfaceList(0);
         Post(364, EditorTool::kTerrain);
         break;
     case PanelPage::kAltitudes:
-        host.ShowInterfacePanel(1);
+        host.ShowInterfaceList(0);
         Post(364, EditorTool::kAltitudes);
         break;
     case PanelPage::kObjects: {
@@ -401,6 +428,11 @@ void CEditorObjectPanel::OnPageChanged(CDialog* /*dialog*/, int index)
         Post(406, column);
         if (item >= 0 && (m_palette == nullptr || !IsPickCell(m_palette->CellType(row, column))))
             Post(365, item);
+        if ((InterfaceState().flags & kInterfacePanelShown) != 0) {
+            if (!m_previewsOpen)
+                ShowRecentPreviews(-1);
+            host.ShowInterfaceList(1);
+        }
         break;
     }
     case PanelPage::kSpecials: {
@@ -409,18 +441,18 @@ void CEditorObjectPanel::OnPageChanged(CDialog* /*dialog*/, int index)
             tool = EditorTool::kResources;
         else if (IsChecked(Control(kind, 1267)))
             tool = EditorTool::kWater;
-        host.ShowInterfacePanel(1);
+        host.ShowInterfaceList(0);
         Post(364, tool);
         break;
     }
     case PanelPage::kTunnels:
-        host.ShowInterfacePanel(1);
+        host.ShowInterfaceList(0);
         Post(364, EditorTool::kTunnels);
         break;
     case PanelPage::kGenerator:
         Post(364, 0);
         Post(422, 0);
-        host.ShowInterfacePanel(1);
+        host.ShowInterfaceList(0);
         break;
     default:
         break;
@@ -436,18 +468,40 @@ void CEditorObjectPanel::PushRecent(const SRecentPick& pick)
         ++m_recentCount;
 }
 
+int CEditorObjectPanel::FindRecent(const SRecentPick& pick) const
+{
+    for (int i = 0; i < m_recentCount; ++i)
+        if (m_recent[i] == pick)
+            return i;
+    return -1;
+}
+
+void CEditorObjectPanel::FillColumns(int32_t row)
+{
+    Fill(Control(PanelPage::kObjects, 1435),
+         m_palette != nullptr ? m_palette->ColumnNames(row) : std::vector<CRefWString>{});
+    Select(Control(PanelPage::kObjects, 1435), 0);
+}
+
 void CEditorObjectPanel::OnGroupSelected(CDialog* /*dialog*/, int column)
 {
     const int32_t row = Selection(Control(PanelPage::kObjects, 1434));
     Fill(Control(PanelPage::kObjects, 1436),
          m_palette != nullptr ? m_palette->ItemNames(row, column) : std::vector<CRefWString>{});
-    if (m_palette != nullptr && IsPickCell(m_palette->CellType(row, column))) {
+    if (m_palette == nullptr || !IsPickCell(m_palette->CellType(row, column))) {
+        CheckPreview(-1);
+    } else {
+        // The start and mark point groups are picks themselves.
         const SRecentPick pick{row, column, 0};
-        bool known = false;
-        for (int i = 0; i < m_recentCount; ++i)
-            known |= m_recent[i] == pick;
-        if (!known)
+        const int slot = FindRecent(pick);
+        if (slot < 0) {
             PushRecent(pick);
+            ShowRecentPreviews(0);
+        } else if (m_previews) {
+            if (!m_previewsOpen)
+                ShowRecentPreviews(-1);
+            CheckPreview(slot);
+        }
     }
     Post(406, column);
 }
@@ -458,11 +512,13 @@ void CEditorObjectPanel::OnItemSelected(CDialog* /*dialog*/, int item)
                   column = Selection(Control(PanelPage::kObjects, 1435));
     if (row >= 0 && column >= 0 && item >= 0) {
         const SRecentPick pick{row, column, item};
-        bool known = false;
-        for (int i = 0; i < m_recentCount; ++i)
-            known |= m_recent[i] == pick;
-        if (!known)
+        const int slot = FindRecent(pick);
+        if (slot < 0) {
             PushRecent(pick);
+            ShowRecentPreviews(0);
+        } else {
+            CheckPreview(slot);
+        }
     }
     Post(365, item);
 }
@@ -546,9 +602,9 @@ void CEditorObjectPanel::ShowObjectOptions(int kind, int value1, int value2)
         Show(Control(kObjects, id), true);
         SetTrack(Control(kObjects, id), low, high, position);
     };
-    auto option = [&](int32_t id, const CRefWString& text, bool checked) {
+    auto option = [&](int32_t id, const CRefWString& text, bool checked, const CRefWString& tip = CRefWString()) {
         Show(Control(kObjects, id), true);
-        SetText(Control(kObjects, id), text);
+        SetTextWithOverflowTip(Control(kObjects, id), text, tip);
         SetChecked(Control(kObjects, id), checked);
     };
     switch (kind) {
@@ -588,9 +644,10 @@ void CEditorObjectPanel::ShowObjectOptions(int kind, int value1, int value2)
     case 14:
         label(1446, "translateEditorLocomotiveMode");
         for (int mode = 0; mode < 3; ++mode) {
-            char key[64];
+            char key[64], tipKey[64];
             std::snprintf(key, sizeof key, "translateEditorLocomotiveMode%dshort", mode);
-            option(1449 + mode, CRefWString(Translate(key)), mode == value2);
+            std::snprintf(tipKey, sizeof tipKey, "translateEditorLocomotiveMode%d", mode);
+            option(1449 + mode, CRefWString(Translate(key)), mode == value2, CRefWString(Translate(tipKey)));
         }
         break;
     default:

@@ -8,6 +8,7 @@
 // dialogs the menu opens are in editor_dialogs.cpp and level_dialogs.cpp.
 
 #include "interface/controller/controller_menu.h"
+#include "interface/panels/preview_meshes.h"
 #include "core/containers/ref_object.h"
 #include "objects/commands/command.h"
 #include "core/text/ref_string.h"
@@ -32,6 +33,12 @@ public:
     virtual std::vector<CRefWString> ColumnNames(int /*row*/) const { return {}; }
     virtual std::vector<CRefWString> ItemNames(int /*row*/, int /*column*/) const { return {}; }
     virtual int CellType(int /*row*/, int /*column*/) const { return 0; }
+    // The meshes and the view of an item's preview; 0 when the item has no known template.
+    virtual int ItemPreview(int /*row*/, int /*column*/, int /*item*/, CPreviewMeshes& /*meshes*/,
+                            SPreviewSetting* /*view*/) const
+    {
+        return 0;
+    }
     // Every page is on without a palette; so are the resource controls.
     virtual int TabSwitch(const char* /*name*/) const { return 1; }
 };
@@ -127,6 +134,16 @@ int32_t OpenLevelDialogProc(CDialog* dialog, uint32_t message, int32_t id, int32
 int32_t PropertiesDialogProc(CDialog* dialog, uint32_t message, int32_t id, int32_t value);
 int32_t SaveAsDialogProc(CDialog* dialog, uint32_t message, int32_t id, int32_t value);
 int32_t PlayerListDialogProc(CDialog* dialog, uint32_t message, int32_t id, int32_t value);
+// The object panel: the editor's list window with the previews of the three recent object
+// picks (object_panel_previews.cpp); the program opens the list window with it.
+int32_t EditorObjectPanelProc(CDialog* dialog, uint32_t message, int32_t id, int32_t value);
+
+// The object panel's preview buttons: recent pick i is shown by button kFirstPreviewButton + i.
+constexpr int32_t kFirstPreviewButton = 1239;
+
+// Sets a control's caption; a tip wider than the control is attached to it as its hover text
+// (one that fits leaves none), and no tip takes an attached one away.
+void SetTextWithOverflowTip(CUIElement* control, const CRefWString& text, const CRefWString& tip);
 
 class CEditorObjectPanel {
 public:
@@ -164,6 +181,16 @@ public:
     void SetOptionChecked(int value);
     void SelectOption(int value, int which);
 
+    // The object panel (object_panel_previews.cpp): its preview buttons made in its dialog and
+    // shown from the recent picks, and given back when the dialog closes.
+    void OpenPreviews(CDialog* dialog);
+    void ClosePreviews();
+    bool PreviewsOpen() const { return m_previewsOpen; }
+    // The recent picks drawn in their buttons, the one at `highlight` checked.
+    void ShowRecentPreviews(int highlight);
+    // Picks recent pick `index` again on the objects page.
+    void ChooseRecent(int index);
+
     // The tab index of a page kind, -1 when that page was not built.
     int PageOfKind(int kind) const { return kind >= 0 && kind < PanelPage::kCount ? m_pageOfKind[kind] : -1; }
     int PageCount() const { return m_pageCount; }
@@ -186,6 +213,12 @@ private:
     void OnItemSelected(CDialog* dialog, int item);
     void FillPages(const SToolPanelState& state);
     void PushRecent(const SRecentPick& pick);
+    // The slot of the recent pick, -1 when it is not one.
+    int FindRecent(const SRecentPick& pick) const;
+    // Checks preview button `slot` and unchecks the others (none for -1).
+    void CheckPreview(int slot);
+    // Refills the columns of the row in combo box 1435 and selects the first.
+    void FillColumns(int32_t row);
     void PostGeneratorMessage(int kind);
     // The control of that id on the page of the kind, or null.
     CUIElement* Control(int kind, int32_t id) const;
@@ -202,4 +235,7 @@ private:
     int m_objectOptionKind = 0;
     TRefPtr<CDialog> m_dialog;
     SEditorDialogs m_dialogs;
+    // The object panel's dialog while it exists, and whether it is open.
+    TRefPtr<CDialog> m_previews;
+    bool m_previewsOpen = false;
 };

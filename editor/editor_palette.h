@@ -63,6 +63,10 @@ public:
     std::vector<CRefWString> ItemNames(int row, int column) const override;
     int CellType(int row, int column) const override { return GetGroupTool(row, column); }
     int TabSwitch(const char* name) const override;
+    int ItemPreview(int row, int column, int item, CPreviewMeshes& meshes, SPreviewSetting* view) const override
+    {
+        return GetItemMeshes(row, column, item, meshes, view);
+    }
 
     // Reads the palette file through the file system: 1 (also when the file is missing), 0 when
     // a race block is malformed (the races read before stay).
@@ -89,6 +93,11 @@ public:
     int GetItemKind(int row, int column, int index) const;
     bool IsInRowRange(int row, int column, int index) const;
     int GetScatterSize(int row, int column, int index) const;
+    // The preview of an item (palette_preview.cpp): slot 0 its template's mesh, slots 1 to 4 the
+    // parts its line names (a building's own parts when it names none), slots 5 to 8 what those
+    // parts hold ("part@held"), and the view of its preview setting. 0 when its template is
+    // unknown.
+    int GetItemMeshes(int row, int column, int index, CPreviewMeshes& meshes, SPreviewSetting* view) const;
 
     // The start (tool 3) and mark point (tool 4) lists, in every group of that tool.
     bool AddEntry(int tool, int number, const std::u16string& name);

@@ -62,8 +62,9 @@ int CLevelEditor::OnPanelSlide(int value)
         return m_panel.CurrentPage();
     if (value != 0)
         return value;
-    InterfaceHost().ShowInterfacePanel(1);
-    return 1;
+    // The panel went out on the objects page: the object panel beside it goes too.
+    InterfaceHost().ShowInterfaceList(0);
+    return 0;
 }
 
 // The resource total (field 8) or the deposit under the cursor (9) on the panel's specials page.

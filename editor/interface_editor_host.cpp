@@ -7,7 +7,9 @@
 #include "interface/interface_state.h"
 #include "interface/layout/viewport_placement.h"
 #include "interface/layout/viewports.h"
+#include "render/camera/views.h"
 #include "ui/input.h"
+#include "world/game/game_state.h"
 
 namespace {
 
@@ -52,4 +54,22 @@ void CInterfaceEditorHost::ShowMessage(const CRefWString& text, uint32_t buttons
 void CInterfaceEditorHost::OpenCommandDialog(CEditorObjectPanel& panel, int command, intptr_t parameter)
 {
     panel.OpenCommandDialog(command, parameter);
+}
+
+void CInterfaceEditorHost::TurnViewNorth() { Cameras().TurnCurrentViewNorth(); }
+
+void CInterfaceEditorHost::ToggleMiniMap()
+{
+    InterfaceHost().ShowInterfaceMap(InterfaceState().Has(kInterfaceMapShown) ? 0 : 1);
+}
+
+void CInterfaceEditorHost::TogglePanel()
+{
+    InterfaceHost().ShowInterfacePanel(InterfaceState().Has(kInterfacePanelShown) ? 0 : 1);
+}
+
+void CInterfaceEditorHost::SetTimeOfDay(int step)
+{
+    SetDayTime(step);
+    InterfaceHost().RedrawClockAndWind();
 }

@@ -96,6 +96,8 @@ public:
     virtual void UpdateCornerWindow(bool /*mainViewport*/, int /*worldSlot*/) {}
     // The editor's controller is told that a viewport's camera changes level.
     virtual void OnEditorCameraLevel(int /*surface*/) {}
+    // The editor's controller is told that its panel is to be shown (1) or hidden (0); its answer.
+    virtual int OnEditorPanelShown(int /*shown*/) { return 0; }
     // The game flow refreshes the current map world after its drawing layers changed.
     virtual void RefreshMapWorld() {}
     // --- the frame ---

@@ -317,6 +317,18 @@ int CDialog::RemoveChild(CUIElement* element)
     return 1;
 }
 
+void CDialog::RaiseChild(CUIElement* element)
+{
+    const int32_t count = m_children.GetCount();
+    for (int32_t i = 0; i + 1 < count; ++i)
+        if (m_children[i] == element) {
+            for (int32_t j = i; j + 1 < count; ++j)
+                m_children[j] = m_children[j + 1];
+            m_children[count - 1] = element;
+            return;
+        }
+}
+
 CUIElement* CDialog::GetFocusedChild(int* capture)
 {
     if (capture != nullptr)

@@ -117,6 +117,9 @@ public:
     CUIElement* FindGroupStart(CUIElement* child, int32_t* index);
     int AddChild(CUIElement* element);
     int RemoveChild(CUIElement* element);
+    // Moves a child to the end of the list, so that it is drawn over its siblings and takes the
+    // clicks where it covers them (an opened drop-down list); focus and position stay.
+    void RaiseChild(CUIElement* element);
     int32_t GetChildCount() const { return m_children.GetCount(); }
 
     void SetSlide(int vertical, int32_t shown, int32_t hidden);

@@ -43,6 +43,14 @@ int32_t EditorPanelProc(CDialog* dialog, uint32_t message, int32_t wparam, int32
             InterfaceWindowProc(dialog, message, wparam, lparam);
             editor->OnDialogMessage(dialog, kDialogInit, 0, 1);
             return 1;
+        case 20:
+            // The panel came in or went out: the interface moves its windows on, the editor's
+            // object panel follows the panel.
+        {
+            const int32_t answer = InterfaceWindowProc(dialog, message, wparam, lparam);
+            editor->OnDialogMessage(dialog, message, wparam, lparam);
+            return answer;
+        }
         case 0:
         case kMessageComboChange:
         case kMessageListSelection:

@@ -9,6 +9,7 @@
 
 #include "core/text/translation.h"
 #include "editor/level_editor.h"
+#include "world/game/game_record.h"
 #include "interface/front_end/front_end.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
@@ -40,6 +41,14 @@ bool CProgramFrontEndScreens::StartLevelEditor() { return StartEditorOnSampleLev
 void CProgramInterface::AddEditorPanelElements(CDialog* panel) { AddEditorToolPanel(panel); }
 
 DialogProc CProgramInterface::InterfaceWindowProc() { return &EditorPanelProc; }
+
+DialogProc CProgramInterface::EditorListProc() { return &EditorObjectPanelProc; }
+
+int CProgramInterface::OnEditorPanelShown(int shown)
+{
+    auto* editor = dynamic_cast<CLevelEditor*>(GameRecord().interface);
+    return editor != nullptr ? editor->OnPanelSlide(shown) : 0;
+}
 
 bool CProgramInterface::RejoinLobbyChannel() { return ::RejoinLobbyChannel(false) != 0; }
 

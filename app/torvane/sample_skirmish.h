@@ -33,6 +33,9 @@ public:
     // The editor's panel carries the editor's tool panel (editor_panel.h).
     void AddEditorPanelElements(CDialog* panel) override;
     DialogProc InterfaceWindowProc() override;
+    // The editor's list window is its object panel, with the previews of the recent picks.
+    DialogProc EditorListProc() override;
+    int OnEditorPanelShown(int shown) override;
     // Back from a lobby game: the lobby's channel is joined again (the front end then shows the
     // channel screen).
     bool RejoinLobbyChannel() override;

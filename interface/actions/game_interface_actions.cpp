@@ -554,15 +554,9 @@ void CGameInterface::ExecuteAction(int32_t action, int pressed, int fromKey)
     case ShowSelectedUnit:
         CentreOnObject(selection != nullptr ? selection->LiveAt(0) : nullptr);
         return;
-    case ShowNorth: {
-        CCameraSystem& cameras = Cameras();
-        if (cameras.currentViewIndex < 0)
-            return;
-        float x = 0, y = 0, distance = 0, alpha = 0, angle = 0;
-        cameras.GetViewCamera(&x, &y, &distance, &alpha, &angle, cameras.currentViewIndex);
-        cameras.SetViewCamera(x, y, distance, 0.0f, angle, cameras.currentViewIndex, 1);
+    case ShowNorth:
+        Cameras().TurnCurrentViewNorth();
         return;
-    }
     case Pause:
         if (InSession()) {
             const uint8_t byte = kPausePlayerCommand;

@@ -5,6 +5,7 @@
 #include "interface/layout/interface_layout.h"
 #include "interface/layout/viewport_placement.h"
 #include "ui/toolkit.h"
+#include "world/game/game_record.h"
 
 namespace {
 
@@ -351,6 +352,8 @@ void ShowInfoPanelEditor(int show)
     }
     SetFlag(kInterfacePanelShown, want);
     InterfaceHost().SetBarItemChecked(kBarPanelItem, want);
+    if (GameRecord().state == eGameEditor)
+        InterfaceHost().OnEditorPanelShown(want ? 1 : 0);
 }
 
 void ShowListPanelEditor(int show)

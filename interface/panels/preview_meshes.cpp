@@ -36,14 +36,6 @@ const char* Text(const CTemplateRecord* record, int value)
 // A mesh by name with a reference for the caller; null for no name or a mesh that does not load.
 IObjectMesh* LoadMesh(const char* name) { return name != nullptr ? ObjectServices::GetMesh(name, -1) : nullptr; }
 
-// The type's mesh: its preview mesh, else its mesh.
-IObjectMesh* LoadTypeMesh(int32_t templateRef)
-{
-    const CTemplateRecord* record = Record(templateRef);
-    const char* preview = Text(record, kPreviewMeshValue);
-    return LoadMesh(preview != nullptr ? preview : Text(record, kMeshValue));
-}
-
 // An object's mesh: its type's preview mesh when the type names one, else its own (a new
 // reference either way).
 IObjectMesh* LoadObjectMesh(CGameObject& object)
@@ -114,6 +106,13 @@ CPlayer* LocalPlayer()
 }
 
 } // namespace
+
+IObjectMesh* LoadTypeMesh(int32_t templateRef)
+{
+    const CTemplateRecord* record = Record(templateRef);
+    const char* preview = Text(record, kPreviewMeshValue);
+    return LoadMesh(preview != nullptr ? preview : Text(record, kMeshValue));
+}
 
 CPreviewMeshes::CPreviewMeshes(const CPreviewMeshes& other) { *this = other; }
 

@@ -44,6 +44,10 @@ private:
     IObjectMesh* m_slots[kPreviewMeshSlots] = {};
 };
 
+// The type's preview mesh (value 3), else its mesh (value 1), with a reference for the caller;
+// null when neither loads.
+IObjectMesh* LoadTypeMesh(int32_t templateRef);
+
 // The setting of the template's record (`settingValue` is 5 or 4) in table 1 or 0; false when the
 // table, the index or the record is missing.
 bool FindPreviewSetting(int32_t templateRef, int settingValue, int tableFlag, SPreviewSetting* out);

@@ -287,6 +287,15 @@ void CCameraSystem::SetViewCamera(float x, float y, float distance, float alpha,
         c->Set(*this, x, y, distance, alpha, viewAngle, force);
 }
 
+void CCameraSystem::TurnCurrentViewNorth()
+{
+    if (currentViewIndex < 0)
+        return;
+    float x = 0, y = 0, distance = 0, alpha = 0, angle = 0;
+    GetViewCamera(&x, &y, &distance, &alpha, &angle, currentViewIndex);
+    SetViewCamera(x, y, distance, 0.0f, angle, currentViewIndex, 1);
+}
+
 void CCameraSystem::GetViewCamera(float* outX, float* outY, float* outDistance, float* outAlpha, float* outViewAngle,
                                   int view)
 {

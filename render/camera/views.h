@@ -95,6 +95,9 @@ public:
     void SetCameraByIndex(int camera, int worldIndex, int x, int y, int tunnel, int snap);
     void SetViewCamera(float x, float y, float distance, float alpha, float viewAngle, int view, int force);
     void GetViewCamera(float* outX, float* outY, float* outDistance, float* outAlpha, float* outViewAngle, int view);
+    // The current view's camera turned to face north (alpha 0) at once, its place, distance and
+    // view angle kept; nothing without a current view.
+    void TurnCurrentViewNorth();
     void SmoothViewCamera(int steps, float x, float y, float distance, float alpha, float viewAngle, int turnPositive,
                           int view);
     void SnapViewCamera(int view);

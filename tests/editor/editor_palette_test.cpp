@@ -163,6 +163,53 @@ TEST_F(PaletteTest, ScatterSetsGiveTheirSizeAndVariants)
     }
 }
 
+// A preview shows the item's template (its preview mesh before its mesh), the parts its line
+// names and what a part holds after '@'; a building that names no parts shows its own; the
+// start point group shows the start point template; what has no template shows nothing.
+TEST_F(PaletteTest, PreviewsShowTheTemplateItsPartsAndWhatThePartsHold)
+{
+    constexpr int32_t kGun = 0x60000, kShell = 0x60001;
+    services.AddRecord(kGun, "Gun", "gun");
+    services.AddRecord(kShell, "Shell", "shell");
+    services.records[kHouse].numbers[38] = kGun;
+    services.records[kHouse].numbers[40] = -1;
+    services.records[kHouse].numbers[42] = kShell;
+    services.records[kHouse].numbers[44] = -1;
+    services.records[kTank].texts[3] = "tankpreview";
+    services.records[kStart].texts[1] = "flag";
+    for (const char* name : {"house", "tank", "tankpreview", "gun", "shell", "flag"})
+        services.AddMesh(name);
+    ASSERT_EQ(palette.BuildFromLines(Lines("race r\n{\n group g\n {\n  House\n  Tank # Gun@Shell Gun\n  House # Gun\n }\n"
+                                           " group s\n {\n  Start\n }\n}\n")),
+              1);
+    const auto mesh = [&](const char* name) { return static_cast<IObjectMesh*>(services.meshes[name].get()); };
+    struct Case {
+        int column, item;
+        std::vector<const char*> slots; // slots 0..8, nullptr for empty
+    };
+    const Case cases[] = {
+        {0, 0, {"house", "gun", nullptr, "shell", nullptr, nullptr, nullptr, nullptr, nullptr}},
+        {0, 1, {"tankpreview", "gun", "gun", nullptr, nullptr, "shell", nullptr, nullptr, nullptr}},
+        {0, 2, {"house", "gun", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+        {1, 0, {"flag", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    };
+    for (const Case& c : cases) {
+        CPreviewMeshes meshes;
+        SPreviewSetting view;
+        ASSERT_EQ(palette.GetItemMeshes(0, c.column, c.item, meshes, &view), 1) << c.column << "," << c.item;
+        for (int slot = 0; slot < kPreviewMeshSlots; ++slot)
+            EXPECT_EQ(meshes.Get(slot), c.slots[slot] != nullptr ? mesh(c.slots[slot]) : nullptr)
+                << c.column << "," << c.item << " slot " << slot;
+        EXPECT_FLOAT_EQ(view.z, 2.0f) << "without a preview setting, the plain view";
+    }
+    CPreviewMeshes none;
+    EXPECT_EQ(palette.GetItemMeshes(0, 0, 3, none, nullptr), 0);
+    EXPECT_EQ(palette.GetItemMeshes(0, 5, 0, none, nullptr), 0);
+    EXPECT_TRUE(none.IsEmpty());
+    for (const auto& [name, m] : services.meshes)
+        EXPECT_EQ(m->refs, 1) << name << " given back";
+}
+
 TEST_F(PaletteTest, StartAndMarkPointListsStayOrdered)
 {
     ASSERT_EQ(palette.BuildFromLines(Lines(kFile)), 1);
@@ -216,7 +263,10 @@ TEST_F(PaletteTest, MalformedBlocks)
 TEST_F(PaletteTest, FuzzedFilesNeverCrash)
 {
     const std::string text = kFile;
-    testsupport::FuzzReader({testsupport::Bytes(text.begin(), text.end())}, 1500, [](const uint8_t* data, size_t size) {
+    // Object lines with parts and the parts they hold, for the previews.
+    const std::string parts = "race r\n{\n group g\n {\n  Tank # Tree@Rock House Tank@Tree Rock\n  House\n }\n}\n";
+    testsupport::FuzzReader({testsupport::Bytes(text.begin(), text.end()), testsupport::Bytes(parts.begin(), parts.end())},
+                            1500, [](const uint8_t* data, size_t size) {
         CEditorPalette p;
         p.BuildFromLines(Lines(std::string(reinterpret_cast<const char*>(data), size)));
         int row = -1;
@@ -228,6 +278,9 @@ TEST_F(PaletteTest, FuzzedFilesNeverCrash)
                     p.GetItemName(row, column, item);
                     p.GetItemTemplate(row, column, item, -1);
                     p.GetScatterSize(row, column, item);
+                    CPreviewMeshes meshes;
+                    SPreviewSetting view;
+                    p.GetItemMeshes(row, column, item, meshes, &view);
                 }
             }
         }

@@ -37,6 +37,12 @@ public:
         dialogParameters.push_back(parameter);
     }
 
+    void TurnViewNorth() override { calls.push_back("north"); }
+    void ToggleMiniMap() override { calls.push_back("map"); }
+    void TogglePanel() override { calls.push_back("panel"); }
+    void SetTimeOfDay(int step) override { calls.push_back("time " + std::to_string(step)); }
+
+    std::vector<std::string> calls;
     std::vector<std::string> messages;
     std::vector<uint32_t> messageButtons;
     int32_t* answerSlot = nullptr;

@@ -366,6 +366,9 @@ int CComboBox::OnButtonNotify(uint32_t message, int32_t)
     const bool show = (m_list->GetStateBits() & kControlHidden) != 0;
     m_list->SetStateBits(kControlHidden, !show);
     if (show) {
+        // The opened list lies over the controls beside the box (above it, when it opens upwards).
+        if (CDialog* owner = GetOwner())
+            owner->RaiseChild(this);
         SetFocusedChild(m_list, 0);
         if (m_list->GetCount() > 0 && (m_list->GetMode() != kListSingle || m_list->GetCurSel() < 0))
             SetCurSel(0);

@@ -96,6 +96,19 @@ TEST_F(ComboBoxTest, NearTheBottomTheListOpensUpward)
     EXPECT_EQ(high->GetList()->GetRect().top, 117);
 }
 
+// A list opened upward over a box made after it lies on top: it is drawn last and takes the
+// click on the row that covers the other box.
+TEST_F(ComboBoxTest, AnOpenedListLiesOverTheBoxesBesideIt)
+{
+    TRefPtr<CComboBox> low = Combo(2, {100, 400, 300, 500});
+    TRefPtr<CComboBox> above = Combo(2, {100, 380, 300, 397});
+    Click(290, 408);
+    ASSERT_TRUE(low->IsListShown());
+    EXPECT_EQ(dialog->GetChild(dialog->GetChildCount() - 1), low.Get());
+    EXPECT_EQ(dialog->ElementFromPoint(150, 390), low->GetList());
+    EXPECT_EQ(low->GetButton()->GetRect(), (SUiRect{283, 400, 300, 417})) << "the box itself stays";
+}
+
 TEST_F(ComboBoxTest, SimpleAndReadOnlyKinds)
 {
     TRefPtr<CComboBox> simple = Combo(1);
