@@ -1,0 +1,116 @@
+#pragma once
+// The program's context: the table of services that the layers reach through interfaces they
+// declare themselves. Each service has one slot, typed by its interface and declared once beside
+// the service's accessor with its do-nothing default; a context holds what is bound in each slot.
+// The program (app/) makes one context at start-up, binds the real services into it and keeps it
+// current while it runs; a test makes a context of its own, so that what it binds is gone with it
+// and two contexts side by side never see each other's services.
+//
+//     // ui/model_preview.cpp: the slot and the accessor
+//     IModelPreview g_noPreview; // draws nothing
+//     const TServiceSlot<IModelPreview> g_previewSlot{"IModelPreview", &g_noPreview};
+//     IModelPreview& ModelPreview() { return g_previewSlot.Get(); }
+//
+//     // the program, or a test
+//     CProgramContext context;
+//     CProgramContextScope current(context);
+//     context.Bind<IModelPreview>(&scenePreview);
+//
+// A slot is a seam (core/app/service_seam.h): the start-up line of stand-ins reads it, and it
+// answers "is it bound?" from the current context. State that belongs to one game does not go
+// here but into the game session (core/app/game_session_parts.h).
+
+#include "core/app/service_seam.h"
+
+#include <cstddef>
+#include <type_traits>
+
+class CProgramContext {
+public:
+    // The most slots a program has (a slot beyond it stops the program while it starts).
+    static constexpr size_t kMaxSlots = 160;
+
+    constexpr CProgramContext() = default;
+    CProgramContext(const CProgramContext&) = delete;
+    CProgramContext& operator=(const CProgramContext&) = delete;
+
+    // Binds the service of interface I (not owned); null restores the slot's default.
+    template <class I>
+    void Bind(std::type_identity_t<I>* service)
+    {
+        m_bound[SlotOf<I>()] = service;
+    }
+    // The service bound for interface I here, or null.
+    template <class I>
+    I* Bound() const
+    {
+        return static_cast<I*>(m_bound[SlotOf<I>()]);
+    }
+    // Takes every binding away (the slots answer with their defaults again).
+    void UnbindAll();
+
+    // The slot number of interface I, the same in every context; given on its first use.
+    template <class I>
+    static size_t SlotOf()
+    {
+        static const size_t slot = NextSlot();
+        return slot;
+    }
+
+private:
+    static size_t NextSlot();
+
+    void* m_bound[kMaxSlots] = {};
+};
+
+// The current context: the program's own while it runs, or the one a scope made current.
+CProgramContext& ProgramContext();
+
+// Makes a context current for its lifetime, and the previous one current again afterwards.
+class CProgramContextScope {
+public:
+    explicit CProgramContextScope(CProgramContext& context);
+    ~CProgramContextScope();
+    CProgramContextScope(const CProgramContextScope&) = delete;
+    CProgramContextScope& operator=(const CProgramContextScope&) = delete;
+
+private:
+    CProgramContext* m_previous;
+};
+
+// The slot of one service: its name, its default and the question the start-up line asks of it.
+// Declared once, at file scope, beside the service's accessor.
+template <class I>
+class TServiceSlot final : public CServiceSeam {
+public:
+    // Whether the slot's default is the service itself (a real implementation that a test or a
+    // later piece of work may replace) rather than a stand-in.
+    enum class Default { StandIn, IsTheService };
+
+    // A slot answering with `fallback` (not owned; null for a service that callers must find
+    // missing) while nothing is bound.
+    TServiceSlot(const char* name, I* fallback, Default kind = Default::StandIn)
+        : CServiceSeam(name), m_fallback(fallback), m_fallbackIsService(kind == Default::IsTheService)
+    {
+        CProgramContext::SlotOf<I>();
+    }
+
+    // The service bound in the current context, else the default (possibly null).
+    I* Find() const
+    {
+        I* bound = ProgramContext().Bound<I>();
+        return bound != nullptr ? bound : m_fallback;
+    }
+    // The service bound in the current context, else the default (which the slot must have).
+    I& Get() const { return *Find(); }
+
+    bool IsBound() const override
+    {
+        I* bound = ProgramContext().Bound<I>();
+        return bound != nullptr ? IsRealService(bound) : m_fallbackIsService;
+    }
+
+private:
+    I* m_fallback;
+    bool m_fallbackIsService;
+};
