@@ -6,6 +6,7 @@
 // nothing, so the interface runs with what exists; the program binds the real services as they
 // come, and tests give fakes.
 
+#include "core/app/program_context.h"
 #include "ui/dialog.h"
 #include "ui/ui_rect.h"
 
@@ -186,7 +187,6 @@ public:
 
 // The host in use; null restores the default.
 IInterfaceHost& InterfaceHost();
-void SetInterfaceHost(IInterfaceHost* host);
 
 // The input layer the interface reads (the mouse, the buttons, the key states); null: none.
 void SetInterfaceInput(CInput* input);

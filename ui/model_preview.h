@@ -8,6 +8,7 @@
 // The interface phase is the toolkit's one-byte animation counter that the mesh drawer reads for
 // the animated pieces of interface meshes.
 
+#include "core/app/program_context.h"
 #include "ui/ui_rect.h"
 
 #include <cstdint>
@@ -61,4 +62,3 @@ public:
 // The bound preview, or the default that draws nothing.
 IModelPreview& ModelPreview();
 // Binds a preview (not owned); null restores the default.
-void SetModelPreview(IModelPreview* preview);

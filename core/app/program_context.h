@@ -31,14 +31,19 @@ public:
     static constexpr size_t kMaxSlots = 160;
 
     constexpr CProgramContext() = default;
+    ~CProgramContext() { UnbindAll(); }
     CProgramContext(const CProgramContext&) = delete;
     CProgramContext& operator=(const CProgramContext&) = delete;
 
-    // Binds the service of interface I (not owned); null restores the slot's default.
+    // Binds the service of interface I (not owned); null restores the slot's default. Returns
+    // what was bound before (null: nothing), for a scope that puts it back.
     template <class I>
-    void Bind(std::type_identity_t<I>* service)
+    I* Bind(std::type_identity_t<I>* service)
     {
-        m_bound[SlotOf<I>()] = service;
+        void*& bound = m_bound[SlotOf<I>()];
+        I* previous = static_cast<I*>(bound);
+        bound = const_cast<void*>(static_cast<const void*>(service));
+        return previous;
     }
     // The service bound for interface I here, or null.
     template <class I>
@@ -46,7 +51,19 @@ public:
     {
         return static_cast<I*>(m_bound[SlotOf<I>()]);
     }
-    // Takes every binding away (the slots answer with their defaults again).
+    // The context's bundle of kind T: a struct of service pointers that its users fill in field by
+    // field (a layer's table of services), made by `make` on first use and freed with the context.
+    template <class T>
+    T& Bundle(T (*make)())
+    {
+        const size_t kind = BundleOf<T>();
+        if (m_bundles[kind] == nullptr)
+            Keep(kind, new T(make()), [](void* bundle) { delete static_cast<T*>(bundle); });
+        return *static_cast<T*>(m_bundles[kind]);
+    }
+
+    // Takes every binding away and frees the bundles (the slots answer with their defaults again,
+    // a bundle is made afresh).
     void UnbindAll();
 
     // The slot number of interface I, the same in every context; given on its first use.
@@ -59,8 +76,20 @@ public:
 
 private:
     static size_t NextSlot();
+    static size_t NextBundle();
+    template <class T>
+    static size_t BundleOf()
+    {
+        static const size_t kind = NextBundle();
+        return kind;
+    }
+    void Keep(size_t kind, void* bundle, void (*free)(void*));
 
     void* m_bound[kMaxSlots] = {};
+    // The bundles by kind, with what frees each.
+    static constexpr size_t kMaxBundles = 8;
+    void* m_bundles[kMaxBundles] = {};
+    void (*m_freeBundle[kMaxBundles])(void*) = {};
 };
 
 // The current context: the program's own while it runs, or the one a scope made current.
