@@ -14,12 +14,13 @@
 #include "interface/panels/bottom_panel.h"
 #include "interface/panels/panel_frame.h"
 #include "scene/day_cycle.h"
+#include "ui/input.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
 
 namespace {
 
-CInput* g_input = nullptr;
+const TServiceSlot<CInput> g_inputSlot{"CInput", nullptr, TServiceSlot<CInput>::Default::Absent};
 
 IInterfaceHost& DefaultHost()
 {
@@ -119,5 +120,4 @@ IInterfaceHost& InterfaceHost() { return g_interfaceHostSlot.Get(); }
 
 IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFrame*>(GameRecord().interface); }
 
-void SetInterfaceInput(CInput* input) { g_input = input; }
-CInput* InterfaceInput() { return g_input; }
+CInput* InterfaceInput() { return g_inputSlot.Find(); }

@@ -185,9 +185,9 @@ public:
     virtual void PlaceMouse(int32_t /*x8*/, int32_t /*y8*/, float /*speed*/) {}
 };
 
-// The host in use; null restores the default.
+// The host bound in the program's context, or the default.
 IInterfaceHost& InterfaceHost();
 
-// The input layer the interface reads (the mouse, the buttons, the key states); null: none.
-void SetInterfaceInput(CInput* input);
+// The input layer the interface reads (the mouse, the buttons, the key states), bound in the
+// program's context (ProgramContext().Bind<CInput>); null: none.
 CInput* InterfaceInput();

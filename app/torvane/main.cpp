@@ -253,11 +253,11 @@ int main(int argc, char** argv)
     // The multiplayer screens set games up over the session.
     CMultiplayerScreens multiplayerScreens(netSession);
     multiplayerScreens.SetSoundEngine(&sound.Engine());
-    SetMultiplayerScreens(&multiplayerScreens);
+    context.Bind<CMultiplayerScreens>(&multiplayerScreens);
     // The online lobby's screens, entered from the provider screen; its games are set up on the
     // multiplayer screens.
     CLobbyScreens lobbyScreens(lobby, &multiplayerScreens);
-    SetLobbyScreens(&lobbyScreens);
+    context.Bind<CLobbyScreens>(&lobbyScreens);
     GameSettingsScreen().SetStartFunction(&StartSkirmishGame);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
@@ -335,8 +335,6 @@ int main(int argc, char** argv)
     // Every service bound in the context goes back to its default before the services go.
     context.UnbindAll();
     netLink.SetPacing(nullptr);
-    SetLobbyScreens(nullptr);
-    SetMultiplayerScreens(nullptr);
     GameSettingsScreen().SetStartFunction(nullptr);
     MusicControl().SetMusicPacks(nullptr);
     SetDesignScripts(nullptr);

@@ -8,8 +8,9 @@ namespace {
 // The context current while no scope made another one current: the program's until main binds
 // its own, and what tests bind without a context of their own.
 constinit CProgramContext g_processContext;
-constinit CProgramContext* g_current = &g_processContext;
 } // namespace
+
+constinit CProgramContext* CProgramContext::s_current = &g_processContext;
 
 namespace {
 // The next number of a kind of entry (slots, bundles), the same in every context; stops the
@@ -54,8 +55,9 @@ void CProgramContext::UnbindAll()
         }
 }
 
-CProgramContext& ProgramContext() { return *g_current; }
+CProgramContextScope::CProgramContextScope(CProgramContext& context) : m_previous(CProgramContext::s_current)
+{
+    CProgramContext::s_current = &context;
+}
 
-CProgramContextScope::CProgramContextScope(CProgramContext& context) : m_previous(g_current) { g_current = &context; }
-
-CProgramContextScope::~CProgramContextScope() { g_current = m_previous; }
+CProgramContextScope::~CProgramContextScope() { CProgramContext::s_current = m_previous; }

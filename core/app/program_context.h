@@ -51,6 +51,8 @@ public:
     {
         return static_cast<I*>(m_bound[SlotOf<I>()]);
     }
+    // What is bound in slot number `slot` (SlotOf), or null.
+    void* BoundAt(size_t slot) const { return m_bound[slot]; }
     // The context's bundle of kind T: a struct of service pointers that its users fill in field by
     // field (a layer's table of services), made by `make` on first use and freed with the context.
     template <class T>
@@ -75,6 +77,12 @@ public:
     }
 
 private:
+    friend CProgramContext& ProgramContext();
+    friend class CProgramContextScope;
+
+    // The current context (see ProgramContext); set only by CProgramContextScope.
+    static CProgramContext* s_current;
+
     static size_t NextSlot();
     static size_t NextBundle();
     template <class T>
@@ -93,7 +101,7 @@ private:
 };
 
 // The current context: the program's own while it runs, or the one a scope made current.
-CProgramContext& ProgramContext();
+inline CProgramContext& ProgramContext() { return *CProgramContext::s_current; }
 
 // Makes a context current for its lifetime, and the previous one current again afterwards.
 class CProgramContextScope {
@@ -112,23 +120,25 @@ private:
 template <class I>
 class TServiceSlot final : public CServiceSeam {
 public:
-    // Whether the slot's default is the service itself (a real implementation that a test or a
-    // later piece of work may replace) rather than a stand-in.
-    enum class Default { StandIn, IsTheService };
+    // What the slot's default is: a stand-in (an object of the interface's own class counts as
+    // one, bound or not); the service itself (a real implementation that a test or a later piece
+    // of work may replace); or nothing, for a class of the program's own that is no interface,
+    // which any object bound is.
+    enum class Default { StandIn, IsTheService, Absent };
 
     // A slot answering with `fallback` (not owned; null for a service that callers must find
     // missing) while nothing is bound.
     TServiceSlot(const char* name, I* fallback, Default kind = Default::StandIn)
-        : CServiceSeam(name), m_fallback(fallback), m_fallbackIsService(kind == Default::IsTheService)
+        : CServiceSeam(name), m_slot(CProgramContext::SlotOf<I>()), m_fallback(fallback), m_kind(kind)
     {
-        CProgramContext::SlotOf<I>();
     }
 
-    // The service bound in the current context, else the default (possibly null).
+    // The service bound in the current context, else the default (possibly null). Hot: the
+    // accessors of the object model call it for every object a tick reaches.
     I* Find() const
     {
-        I* bound = ProgramContext().Bound<I>();
-        return bound != nullptr ? bound : m_fallback;
+        void* bound = ProgramContext().BoundAt(m_slot);
+        return bound != nullptr ? static_cast<I*>(bound) : m_fallback;
     }
     // The service bound in the current context, else the default (which the slot must have).
     I& Get() const { return *Find(); }
@@ -136,10 +146,13 @@ public:
     bool IsBound() const override
     {
         I* bound = ProgramContext().Bound<I>();
-        return bound != nullptr ? IsRealService(bound) : m_fallbackIsService;
+        if (bound == nullptr)
+            return m_kind == Default::IsTheService;
+        return m_kind == Default::Absent || IsRealService(bound);
     }
 
 private:
+    size_t m_slot;
     I* m_fallback;
-    bool m_fallbackIsService;
+    Default m_kind;
 };
