@@ -7,6 +7,7 @@
 #include "editor/terrain_corner.h"
 #include "interface/interface_host.h"
 #include "render/camera/views.h"
+#include "scene/terrain/terrain_scene.h"
 #include "world/missions/missions.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
@@ -17,6 +18,17 @@ namespace {
 
 // The message's parameter as a set or cleared editor flag.
 void SetFlagFrom(uint32_t flag, int32_t p) { EditorState().Set(flag, p != 0); }
+
+// The editor lights its levels with a fixed light that shows the relief clearly whatever the
+// time of day: an almost black base, a strong sun share and a dark grey for deep water.
+void SetEditorTerrainLight()
+{
+    STerrainLightValues& light = TerrainScene().lightValues;
+    light.base = 2.0f / 255.0f;
+    light.sun = 0.8f;
+    light.water = 82.0f / 255.0f;
+    light.fixed = 1;
+}
 
 } // namespace
 
@@ -161,8 +173,12 @@ void CLevelEditor::HandleMessage(CCommand& message)
             LoadLevel(record->fileName.GetText());
         break;
     case 414:
+        SetEditorTerrainLight();
         SelectTool(EditorTool::kTerrain);
         if (world != nullptr) {
+            // The whole ground's lighting is derived again for the new level.
+            if (ITerrainServices* terrain = WorldServices().terrain)
+                terrain->InvalidateTerrainCells(*world, world->rect, 0);
             world->levelInfo.waterKind = 1;
             IWorldMapServices& map = *WorldServices().worldMap;
             if (map.ShownWorld() == world)

@@ -66,6 +66,12 @@ int CLevelEditor::OnPanelSlide(int value)
     return 1;
 }
 
+// The resource total (field 8) or the deposit under the cursor (9) on the panel's specials page.
+void CLevelEditor::ShowResourceAmount(int field, int amount)
+{
+    m_panel.ShowResourceAmount(field, static_cast<uint32_t>(amount));
+}
+
 void CLevelEditor::OnViewLayerChanged() { m_toolState.RefreshAfterViewLayerChange(currentTool); }
 
 void CLevelEditor::OpenPlayerList()

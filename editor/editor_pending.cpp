@@ -9,8 +9,6 @@
 #include "world/world.h"
 #include "world/world_list.h"
 
-void CLevelEditor::ShowResourceAmount(int /*field*/, int /*amount*/) {}
-
 int CBuilderEditorLines::BuildBridge(int x1, int y1, int x2, int y2, int32_t templateRef)
 {
     return EditorPlaceNarrowBridge(x1, y1, 0, x2, y2, 0, templateRef);

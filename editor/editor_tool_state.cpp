@@ -3,6 +3,7 @@
 #include "editor/editor_host.h"
 #include "objects/system/object_services.h"
 #include "objects/system/type_mask.h"
+#include "units/builder/line_planning.h"
 #include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
@@ -223,8 +224,9 @@ void CEditorToolState::MoveBrush(int x, int y, int tool)
         if ((m_flags & ToolFlag::kLineMarks) != 0)
             for (int cy = m_clip.top; cy < m_clip.bottom; ++cy)
                 for (int cx = m_clip.left; cx < m_clip.right; ++cx) {
-                    const int join = m_brushSize > 1 ? m_bridgeTests->CanJoinBridgeTwoSided(cx, cy, 0, m_template)
-                                                     : m_bridgeTests->CanJoinBridge(cx, cy, 0, m_template);
+                    // The game's bridge end tests, on the surface: two tiles wide for a wide brush.
+                    const int join = m_brushSize > 1 ? CheckNeighbourJoinH(cx, cy, 0, m_template)
+                                                     : CheckNeighbourJoinAny(cx, cy, 0, m_template);
                     WriteMark(cx, cy, 0, join != 0 ? ToolMark::kBridgeJoin : 0);
                 }
     } else if (tool == 9) {

@@ -46,15 +46,6 @@ constexpr uint32_t kBridgeJoin = 22;
 constexpr int MarkShift(int layer) { return 20 + 6 * layer; }
 constexpr uint32_t MarkOf(uint32_t word, int layer) { return (word >> MarkShift(layer)) & 0x3F; }
 
-// The bridge tests of the game (units/builder): whether a piece of the template fits at a
-// surface tile in some orientation, alone or beside a neighbour along it.
-class IBridgeJoinTests {
-public:
-    virtual ~IBridgeJoinTests() = default;
-    virtual int CanJoinBridge(int /*x*/, int /*y*/, int /*layer*/, int32_t /*templateRef*/) { return 0; }
-    virtual int CanJoinBridgeTwoSided(int /*x*/, int /*y*/, int /*layer*/, int32_t /*templateRef*/) { return 0; }
-};
-
 class CEditorToolState {
 public:
     static constexpr int kMaskRows = 24;
@@ -65,7 +56,6 @@ public:
     CEditorToolState(const CEditorToolState&) = delete;
     CEditorToolState& operator=(const CEditorToolState&) = delete;
 
-    void SetBridgeTests(IBridgeJoinTests* tests) { m_bridgeTests = tests; }
     // The placement cursor that tests the object and line placements (null: one that refuses).
     void SetPlacementCursor(std::unique_ptr<IPlacementCursor> cursor)
     {
@@ -130,8 +120,6 @@ private:
 
     IEditorHost& m_host;
     std::unique_ptr<IPlacementCursor> m_cursor;
-    IBridgeJoinTests m_noBridgeTests;
-    IBridgeJoinTests* m_bridgeTests = &m_noBridgeTests;
     STileRect m_brush;
     STileRect m_clip;
     uint32_t m_flags = 0;

@@ -11,6 +11,7 @@
 #include "platform/cpu/clock.h"
 #include "render/camera/views.h"
 #include "players/player.h"
+#include "scene/terrain/terrain_scene.h"
 #include "world/game/game_record.h"
 #include "world/game/world_slots.h"
 #include "world/terrain/terrain_set.h"
@@ -93,6 +94,8 @@ CLevelEditor::~CLevelEditor()
     SInterfaceState& ui = InterfaceState();
     ui.flags = (ui.flags & ~kInterfaceSavedBit) | savedInterfaceFlag;
     Cameras().settings.margin = 1;
+    // The game lights its terrain with the day's colours again.
+    TerrainScene().lightValues.fixed = 0;
     heldObjectB = TRefPtr<CGameObject>();
     heldObjectA = TRefPtr<CGameObject>();
     selectedObject = TRefPtr<CGameObject>();

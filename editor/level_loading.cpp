@@ -196,18 +196,30 @@ int CLevelEditor::LoadLevel(const char* name)
     }
     SFileInfo info;
     int loaded = 0;
-    // A damaged level must not cost the level being edited: the files are read first, and
-    // the world is only replaced by one that reads.
+    // A damaged level must not cost the level being edited: its files are read through first,
+    // and the world is only let go for one that reads whole.
+    const auto refuseDamaged = [&] {
+        ReportEditorError("translateEditorLevelDamaged", name);
+        RestoreToolCursor();
+        return 0;
+    };
+    // A land opens alone only when the level has no mission file: a mission that does not read
+    // would otherwise lose its objects unnoticed.
     CLevelInfo header;
-    const bool hasMission = FindLevelFile("Levels\\%s.mis", name, &info) && ReadLevelHeader(info.key.bytes, &header, 0);
+    const bool hasMission = FindLevelFile("Levels\\%s.mis", name, &info);
     if (hasMission) {
+        if (!ReadLevelHeader(info.key.bytes, &header, 0) || !CheckLevelFiles(info.key.bytes))
+            return refuseDamaged();
         RemoveWorld(nullptr, 0);
         // The players come first, so that the level's units have their owners.
         TakeSlotPlayers(header);
         loaded = LoadMission(info.key.bytes, nullptr, kAllResources, 0, -1);
     }
-    if (loaded == 0 && FindLevelFile("Levels\\%s.lnd", name, &info))
+    if (loaded == 0 && FindLevelFile("Levels\\%s.lnd", name, &info)) {
+        if (!hasMission && !CheckLandFile(info.key.bytes, -1, -1))
+            return refuseDamaged();
         loaded = LoadLandscape(info.key.bytes, 0);
+    }
     if (loaded == 0) {
         ReportEditorError("translateEditorLevelNotLoaded", name);
         // A mission whose body failed half way took the world with it: the editor goes on with

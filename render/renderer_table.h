@@ -32,6 +32,10 @@ class CTextureSurface;
 class CMesh;
 class CMeshPart;
 
+// A colour with red in bits 16-23 (ARGB) as a packed colour (red in bits 0-7), and back: the
+// red and blue bytes change places.
+constexpr uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu); }
+
 // One corner of a screen triangle: pixels and depth 0..1.
 struct SScreenPoint {
     float x, y, z;

@@ -70,10 +70,8 @@ CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
         uint32_t* pixels = surface->Pixels();
         const size_t n = std::min(image.pixels.size(), static_cast<size_t>(surface->width) * size_t(surface->height));
         // The toolkit's pixels are ARGB; the renderer's keep red in the low byte.
-        for (size_t p = 0; p < n && pixels != nullptr; ++p) {
-            const uint32_t argb = image.pixels[p];
-            pixels[p] = (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-        }
+        for (size_t p = 0; p < n && pixels != nullptr; ++p)
+            pixels[p] = SwapRedBlue(image.pixels[p]);
         surface->Unload();
         uploaded[static_cast<size_t>(i)] = image.changes;
     }
@@ -107,8 +105,11 @@ void CRendererToolkit::BindTexture(CToolkitTexture* texture, int32_t image)
 void CRendererToolkit::DrawScreenRectLit(float left, float right, float top, float bottom, float leftU, float rightU,
                                          float topV, float bottomV, uint32_t argb, float depth)
 {
+    // The toolkit's colours are ARGB like its pixels (skins, fonts and the colour tags of texts
+    // store them so); the renderer's keep red in the low byte.
     if (RendererTable().DrawScreenRectLit != nullptr)
-        RendererTable().DrawScreenRectLit(left, right, top, bottom, leftU, rightU, topV, bottomV, argb, depth);
+        RendererTable().DrawScreenRectLit(left, right, top, bottom, leftU, rightU, topV, bottomV, SwapRedBlue(argb),
+                                          depth);
 }
 
 void CRendererToolkit::SetDither(bool on)

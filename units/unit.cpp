@@ -8,6 +8,7 @@
 #include "units/movement/directions.h"
 #include "players/world/world_player.h"
 #include "units/unit_services.h"
+#include "world/path/region_path_pool.h"
 #include "world/tiles/ground_pose.h"
 #include "world/tiles/map_object_tiles.h"
 #include "world/tiles/tile_planes.h"
@@ -154,6 +155,7 @@ int CUnit::PlaceOnTile(int tileX, int tileY, int layer, int heading, int flags, 
         UpdateMapMark(1);
     }
     ResetStep(tileX, tileY, layer);
+    LendRegionPathRoom(m_routeRegions);
     if (air)
         SetFlagBits(UnitFlag::StandsOnLayer);
     UnitPlayerServices::Get().AddUnit(GetOwner(), this, 1);
@@ -456,8 +458,8 @@ int CUnit::Load(CStream* stream)
         return 0;
     SFieldReader reader{stream, this};
     TransferFields(reader);
-    // A loaded unit plans its route anew.
-    m_routeRegions.SetSize(0, -1, 1);
+    // A loaded unit plans its route anew, in the room it takes now.
+    LendRegionPathRoom(m_routeRegions);
     m_motion.makeWayPass = 0;
     if (!stream->IsGood())
         stream->SetError(kStreamRefused);

@@ -17,6 +17,7 @@
 
 #include "units/platoon/platoon.h"
 #include "units/unit_services.h"
+#include "world/path/region_path_pool.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "world/world_list.h"
@@ -260,6 +261,7 @@ void CUnit::PlaceAtExit(const SMapPosition& position, int heading, int registerI
     m_position.z = uint16_t((position.z & ~0x1FFF) | GetStandHeight(position, heading));
     ResetRestingStep(heading);
     SetIdle(1);
+    LendRegionPathRoom(m_routeRegions);
     if (setTarget) {
         m.targetTileX = uint8_t(position.TileX());
         m.targetTileY = uint8_t(position.TileY());
@@ -345,7 +347,7 @@ void CUnit::PlaceAt(const SMapPosition& position, int heading, CWorldPlayer* own
     m.targetTileY = uint8_t(position.TileY());
     m.targetMode = position.Layer() == 0 ? kRestingTargetLayer0 : kRestingTargetAbove;
     SetIdle(1);
-    m_routeRegions.SetSize(0, -1, 0);
+    LendRegionPathRoom(m_routeRegions);
     if (IsAirUnit())
         SetFlagBits(UnitFlag::StandsOnLayer);
     if (owner != nullptr) {

@@ -26,7 +26,9 @@ void OwnCell(const CGameObject& object, int& cx, int& cy)
 // units going from cell to cell then allocate nothing once the lists have grown to the crowds
 // they meet. Spare memory only; which list a cell is given makes no difference to the game.
 constexpr size_t kMostSpareLists = 1024;
-constexpr int32_t kFirstListRoom = 8;
+// A cell's 16 tiles: ground units standing one to a tile fill a list this size without growing
+// it, whichever cell it is handed to next.
+constexpr int32_t kFirstListRoom = 16;
 
 std::vector<CObjectRefArray*>& SpareLists()
 {
@@ -37,6 +39,9 @@ std::vector<CObjectRefArray*>& SpareLists()
 CObjectRefArray* NewCellList()
 {
     std::vector<CObjectRefArray*>& spare = SpareLists();
+    // Room for the lists given back, from the first list on: giving one back never allocates.
+    if (spare.capacity() == 0)
+        spare.reserve(kMostSpareLists);
     if (spare.empty()) {
         // Room for a cell's usual crowd from the start, so that it seldom has to grow.
         auto* list = new CObjectRefArray();
@@ -58,8 +63,6 @@ void ReturnCellList(CObjectRefArray* list)
         delete list;
         return;
     }
-    if (spare.capacity() == 0)
-        spare.reserve(kMostSpareLists);
     list->SetSize(0, 0, 0);
     spare.push_back(list);
 }

@@ -11,6 +11,7 @@
 #include "screens/game_settings/game_settings_screen.h"
 #include "screens/screen_services.h"
 #include "core/console/console.h"
+#include "core/io/files/file_system.h"
 #include "interface/briefing_dialog.h"
 #include "interface/campaign_sounds.h"
 #include "interface/campaign_screens.h"
@@ -341,5 +342,7 @@ int main(int argc, char** argv)
     SetPlayerMessageBox(nullptr);
     session.WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);
+    // Saves still going to the disk are finished and registered before the program ends.
+    FileSystem().SettleWrites();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "interface/interface_state.h"
 #include "objects/map_object.h"
+#include "render/renderer_table.h"
 #include "render/terrain_window.h"
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr uint32_t kMarkState = 7u << 24;
 // Terrain view visibility: the vertex was drawn (bit 1) or drawn under water (bit 2).
 constexpr uint8_t kVertexDrawn = kVertexVisible | kVertexUnderWater;
-
-// Texture pixels keep red in bits 0-7; the picture keeps it in bits 16-23.
-uint32_t SwapRedBlue(uint32_t p) { return (p & 0xFF00FF00u) | (p & 0xFF) << 16 | (p >> 16 & 0xFF); }
 
 int WorldSlotOf(const CWorld& world)
 {

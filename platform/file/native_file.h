@@ -20,6 +20,8 @@ public:
     CNativeFile() = default;
     CNativeFile(const CNativeFile&) = delete;
     CNativeFile& operator=(const CNativeFile&) = delete;
+    // The open file moves over; the source is left closed.
+    CNativeFile(CNativeFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     ~CNativeFile();
 
     bool Open(const char* path, EFileOpen how);

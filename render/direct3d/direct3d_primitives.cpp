@@ -16,10 +16,6 @@ namespace {
 
 constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 
-// Red and blue of a packed colour exchanged: the device wants alpha, red, green, blue from the
-// top byte down.
-uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
-
 } // namespace
 
 void CDirect3DRenderer::MakeVertex(SD3DVertex* out, float x, float y, float z, float rhw, uint32_t diffuse,

@@ -188,9 +188,6 @@ void Rectangle(float left, float right, float top, float bottom, float uLeft, fl
     GlideEntryPoints().grDrawVertexArray(glide::kTriangles, 6, kList);
 }
 
-// Packed colours of the table have red in the low byte; the board's have it in bits 16-23.
-inline uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFF) << 16 | (c >> 16 & 0xFF); }
-
 template <bool kFog>
 void DrawScreenRect(float left, float right, float top, float bottom, float uLeft, float uRight, float vTop,
                     float vBottom, uint32_t colour, float depth)

@@ -133,16 +133,28 @@ void CTerrainScene::ComputeSunVisibility(const STerrainWorld& world, const SBoun
         screen[i].sunVisibility = std::max(screen[i].sunVisibility, 0.0f);
 }
 
+STerrainLighting CTerrainScene::SurfaceLighting(bool tunnelView)
+{
+    STerrainLighting l = m_host.Lighting();
+    if (lightValues.fixed == 0 || tunnelView)
+        return l;
+    const auto grey = [](float v) { return SColor3{v, v, v}; };
+    l.diffuse = grey(lightValues.base);
+    l.ambient = grey(lightValues.sun);
+    l.water = grey(lightValues.water);
+    return l;
+}
+
 void CTerrainScene::LightWindow(const STerrainWorld& world, const SBounds& b)
 {
     const STerrainWindow& w = m_frame.window;
     SVertexLight* light = m_frame.light.GetData();
     SVertexState* state = m_frame.state.GetData();
     SVertexScreen* screen = m_frame.screen.GetData();
-    const STerrainLighting L = m_host.Lighting();
-    const float scale = L.colorScale;
     ISceneCamera& camera = m_host.Camera();
     const bool tunnel = camera.IsTunnelView();
+    const STerrainLighting L = SurfaceLighting(tunnel);
+    const float scale = L.colorScale;
     const int effectiveFog = GetEffectiveFogMode();
     float tx, ty;
     camera.GetTarget(&tx, &ty);

@@ -123,6 +123,18 @@ struct STerrainSettings {
     float minDrawDistance = 130.0f;
 };
 
+// A fixed light of the surface terrain in place of the day's colours, so that the relief reads
+// the same at every time of day (the level editor lights its levels with it). Grey values on the
+// 0..1 scale of the lighting colours: base is the colour of every vertex, sun the share that the
+// slope's sun term scales, water the colour deep water tends to. The sun direction and the
+// underwater share stay the day's, and the tunnel level keeps its own light. Off while fixed is 0.
+struct STerrainLightValues {
+    float base = 0;
+    float sun = 0;
+    float water = 0;
+    int32_t fixed = 0;
+};
+
 // The scene's environment colours that a world starts with.
 struct SSceneEnvironment {
     SColor3 tunnelAmbient{0.3f, 0.3f, 0.3f};
@@ -221,6 +233,8 @@ public:
 
     STerrainSettings settings;
     SSceneEnvironment environment;
+    // Kept across worlds: whoever sets it clears it.
+    STerrainLightValues lightValues;
     // The look of the tunnel kinds, read on the first tunnel pass and by "Graph.Tunnels.Reload".
     CTunnelKinds tunnelKinds;
     STerrainFrame& Frame() { return m_frame; }
@@ -240,6 +254,8 @@ private:
     void Push(int x, int y);
     void AcceptTile(int x, int y);
     // The lighting.
+    // The host's lighting with the fixed light values applied (surface view only).
+    STerrainLighting SurfaceLighting(bool tunnelView);
     void LightWindow(const STerrainWorld& world, const SBounds& b);
     void ComputeSunVisibility(const STerrainWorld& world, const SBounds& b);
     int FogOfWarCover(const STerrainWorld& world, const SBounds& b, int layer, int x, int y) const;
@@ -269,6 +285,15 @@ private:
     int32_t m_minX = 256, m_maxX = 0, m_minY = 256, m_maxY = 0;
     float m_largestDepth = 0;
     bool m_accepted = false;
+    // The screen box of each tile corner's ground and water surface as the current surface fill
+    // projected them, at y * 257 + x: every corner is shared by four tiles, and a tile refused
+    // may be tested again from each neighbour. An entry holds for the fill whose stamp it has.
+    struct SCornerBox {
+        float x0, x1, y0, y1;
+        uint32_t stamp;
+    };
+    std::unique_ptr<SCornerBox[]> m_corners;
+    uint32_t m_cornerStamp = 0;
     // Normal factors per tile, y * 256 + x.
     std::unique_ptr<float[]> m_normals;
 };

@@ -117,25 +117,41 @@ bool CTerrainScene::SurfaceFill(int sx, int sy, const STerrainWorld& world, cons
     // there is water) meets the view. Testing the first corner alone drops every cell whose first
     // corner lies just outside while the rest of it is inside: in turned views a saw-tooth of
     // missing ground along the view's edges. Corners behind the eye do not widen the box.
-    return Fill(sx, sy, b, [&](int x, int y) -> uint8_t {
-        const int ground = world.ground[TileIndex(x, y)];
-        const int water = world.water[TileIndex(x, y)] & kWaterLevelMask;
-        float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
-        const auto extend = [&](int cx, int cy, int height) {
+    // Each corner is projected once a fill (see m_corners).
+    constexpr int kCornersPerRow = 257;
+    if (m_corners == nullptr)
+        m_corners = std::make_unique<SCornerBox[]>(kCornersPerRow * kCornersPerRow);
+    const uint32_t stamp = ++m_cornerStamp;
+    const auto corner = [&](int cx, int cy) -> const SCornerBox& {
+        SCornerBox& box = m_corners[cy * kCornersPerRow + cx];
+        if (box.stamp == stamp)
+            return box;
+        box = SCornerBox{1e30f, -1e30f, 1e30f, -1e30f, stamp};
+        const auto extend = [&](int height) {
             const SScenePoint p = camera.ProjectNormalised(float(cx), float(cy), float(height) / 256.0f);
             m_largestDepth = std::max(m_largestDepth, p.depth);
             if (!(p.depth > 0.0f))
                 return;
-            x0 = std::min(x0, p.x);
-            x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y);
-            y1 = std::max(y1, p.y);
+            box.x0 = std::min(box.x0, p.x);
+            box.x1 = std::max(box.x1, p.x);
+            box.y0 = std::min(box.y0, p.y);
+            box.y1 = std::max(box.y1, p.y);
         };
+        extend(world.ground[TileIndex(cx, cy)]);
+        if (const int surface = world.water[TileIndex(cx, cy)] & kWaterLevelMask; surface > 0)
+            extend(surface);
+        return box;
+    };
+    return Fill(sx, sy, b, [&](int x, int y) -> uint8_t {
+        const int ground = world.ground[TileIndex(x, y)];
+        const int water = world.water[TileIndex(x, y)] & kWaterLevelMask;
+        float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
         for (int k = 0; k < 4; ++k) {
-            const int cx = x + (k & 1), cy = y + (k >> 1);
-            extend(cx, cy, world.ground[TileIndex(cx, cy)]);
-            if (const int surface = world.water[TileIndex(cx, cy)] & kWaterLevelMask; surface > 0)
-                extend(cx, cy, surface);
+            const SCornerBox& c = corner(x + (k & 1), y + (k >> 1));
+            x0 = std::min(x0, c.x0);
+            x1 = std::max(x1, c.x1);
+            y0 = std::min(y0, c.y0);
+            y1 = std::max(y1, c.y1);
         }
         const bool inView = x1 >= -1.0f && x0 <= 1.0f && y1 >= -v && y0 <= v;
         const float d = ApproxDistance2(std::fabs(tx - float(x)), std::fabs(ty - float(y)));

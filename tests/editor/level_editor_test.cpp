@@ -1,7 +1,10 @@
 // The editor controller: its start values, NewMap, the message queue and the messages' effects.
+#include <bit>
+
 #include "core/console/console.h"
 #include "core/io/files/file_system.h"
 #include "render/camera/views.h"
+#include "scene/terrain/terrain_scene.h"
 #include "tests/editor/level_editor_fixture.h"
 
 namespace {
@@ -143,6 +146,27 @@ TEST_F(LevelEditorTest, CameraValuesOfTheStartComeBack)
     EXPECT_EQ(c.settings.viewAngleA, angle);
     EXPECT_EQ(c.settings.limit, limit);
     EXPECT_FALSE(EditorState().Has(EditorFlag::kFreeCamera));
+}
+
+TEST_F(LevelEditorTest, FirstFrameOfANewLevelLightsTheTerrainUntilTheEditorEnds)
+{
+    TerrainScene().lightValues = STerrainLightValues{};
+    world.levelInfo.waterKind = 2;
+    editor->currentTool = 5;
+    ASSERT_EQ(editor->NewMap(32, 32, 0), 1);
+    editor->ProcessEditorMessages();
+    const STerrainLightValues& light = TerrainScene().lightValues;
+    EXPECT_EQ(light.fixed, 1);
+    // The values as their bit patterns: 2/255, 0.8 and 82/255.
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    EXPECT_EQ(bits(light.base), 0x3C008081u);
+    EXPECT_EQ(bits(light.sun), 0x3F4CCCCDu);
+    EXPECT_EQ(bits(light.water), 0x3EA4A4A5u);
+    EXPECT_EQ(editor->currentTool, 2);
+    EXPECT_EQ(world.levelInfo.waterKind, 1);
+    // Leaving the editor gives the game the day's light back.
+    editor.reset();
+    EXPECT_EQ(TerrainScene().lightValues.fixed, 0);
 }
 
 TEST_F(LevelEditorTest, SaveWithoutNameCancelsThePendingActions)

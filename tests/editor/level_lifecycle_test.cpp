@@ -9,12 +9,17 @@
 #include "world/game/game_record.h"
 #include "world/game/world_slots.h"
 #include "tests/editor/level_editor_fixture.h"
+#include "support/fuzz.h"
 #include "world/world_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace editortest {
 namespace {
@@ -284,6 +289,122 @@ TEST_F(LevelLifecycleTest, ALevelThatDoesNotReadKeepsTheLevelBeingEditedAndItsNa
         EXPECT_EQ(::CurrentWorld(), &world);
         EXPECT_STREQ(EditorState().levelFileName.GetText(), "Current");
         ASSERT_EQ(host->messages.size(), 1u);
+    }
+}
+
+// A level written by the editor, and damaged copies of its files put in its place.
+class DamagedLevelTest : public LevelLifecycleTest {
+protected:
+    void SetUp() override
+    {
+        LevelLifecycleTest::SetUp();
+        SetAltitude(9, 9, 4000);
+        ASSERT_EQ(editor->WriteLevel("Sample"), 1);
+        mission = DiskBytes("Levels/Sample.mis");
+        land = DiskBytes("Levels/Sample.lnd");
+        ASSERT_GT(mission.size(), 40u);
+        ASSERT_GT(land.size(), 40u);
+        // The level being edited, with an edit not saved yet.
+        EditorState().levelFileName = CRefString("Current");
+        SetAltitude(7, 7, 5000);
+        editor->modified = 1;
+    }
+    std::vector<uint8_t> DiskBytes(const char* relative) const
+    {
+        std::ifstream in(files.dir.Path() / relative, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void Put(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        CFileStream out;
+        ASSERT_TRUE(out.Open(name, kStreamWrite));
+        out.Write(bytes.data(), static_cast<int>(bytes.size()));
+        ASSERT_TRUE(out.Close());
+    }
+    void PutLevel(const std::vector<uint8_t>& missionBytes, const std::vector<uint8_t>& landBytes)
+    {
+        Put("Levels\\Sample.mis", missionBytes);
+        Put("Levels\\Sample.lnd", landBytes);
+    }
+    // The edited level is still the current one, edit and name included.
+    void ExpectTheEditedLevelStays()
+    {
+        EXPECT_EQ(::CurrentWorld(), &world);
+        EXPECT_EQ(Altitude(7, 7), 5000);
+        EXPECT_EQ(editor->modified, 1);
+        EXPECT_STREQ(EditorState().levelFileName.GetText(), "Current");
+    }
+    // After a level that did load: the fixture's world is current again.
+    void BackToTheEditedLevel()
+    {
+        RemoveWorld(nullptr, 1);
+        SetCurrentWorld(&world);
+        EditorState().levelFileName = CRefString("Current");
+        SetAltitude(7, 7, 5000);
+        editor->modified = 1;
+    }
+    static std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep)
+    {
+        bytes.resize(std::min(keep, bytes.size()));
+        return bytes;
+    }
+    static std::vector<uint8_t> Flipped(std::vector<uint8_t> bytes, size_t at)
+    {
+        bytes[std::min(at, bytes.size() - 1)] ^= 0x5A;
+        return bytes;
+    }
+
+    std::vector<uint8_t> mission, land;
+};
+
+TEST_F(DamagedLevelTest, ADamagedBodyIsRefusedAndTheLevelBeingEditedStaysWithItsEdits)
+{
+    // The intact copy opens.
+    ASSERT_EQ(editor->LoadLevel("Sample"), 1);
+    EXPECT_NE(::CurrentWorld(), &world);
+    EXPECT_EQ(Altitude(9, 9), 4000);
+    BackToTheEditedLevel();
+
+    struct SCase {
+        const char* what;
+        std::vector<uint8_t> mission, land;
+    };
+    const SCase cases[] = {
+        {"mission body cut short", Cut(mission, mission.size() - 6), land},
+        {"mission body's last bytes changed", Flipped(mission, mission.size() - 3), land},
+        {"land body cut short", mission, Cut(land, land.size() - 10)},
+        {"land body changed in the middle", mission, Flipped(land, land.size() / 2 + 20)},
+        {"land body's last bytes changed", mission, Flipped(land, land.size() - 2)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutLevel(c.mission, c.land);
+        host->messages.clear();
+        EXPECT_EQ(editor->LoadLevel("Sample"), 0);
+        ExpectTheEditedLevelStays();
+        ASSERT_EQ(host->messages.size(), 1u);
+        EXPECT_NE(host->messages[0].find("translateEditorLevelDamaged"), std::string::npos) << host->messages[0];
+    }
+}
+
+TEST_F(DamagedLevelTest, FuzzedLevelFilesEitherOpenWholeOrLeaveTheEditedLevel)
+{
+    for (const bool damageMission : {true, false}) {
+        SCOPED_TRACE(damageMission ? "mission" : "land");
+        int opened = 0;
+        testsupport::FuzzReader({damageMission ? mission : land}, 40, [&](const uint8_t* data, size_t size) {
+            const std::vector<uint8_t> bytes(data, data + size);
+            PutLevel(damageMission ? bytes : mission, damageMission ? land : bytes);
+            if (editor->LoadLevel("Sample") == 0) {
+                ExpectTheEditedLevelStays();
+                return;
+            }
+            ++opened;
+            ASSERT_NE(::CurrentWorld(), nullptr);
+            EXPECT_STREQ(EditorState().levelFileName.GetText(), "Sample");
+            BackToTheEditedLevel();
+        });
+        EXPECT_GE(opened, 1) << "the seed itself opens";
     }
 }
 

@@ -97,6 +97,53 @@ TEST_F(ToolStateTest, AltitudeBrushMarksTheShapedMask)
     EXPECT_EQ(Mark(11, 11, 0), 1u);
 }
 
+TEST_F(ToolStateTest, BridgeLineMarksTheTilesWhereTheGamesBridgeEndsFit)
+{
+    // Land around a strip of shallow water over x = 14..17; a fixed bridge (no record: not
+    // floating) ends on land with water ahead and land behind.
+    for (int y = 2; y < 30; ++y)
+        for (int x = 14; x < 18; ++x)
+            SetClass(x, y, TileWord::kClassShallow);
+    // Units on the far shore.
+    for (const int y : {12, 20, 22})
+        SetClass(18, y, TileWord::WithOccupant(TileWord::kClassFree, 0, 3));
+    Tool().SetObjectTemplate(0x60000);
+    struct SCase {
+        int size, x, y;
+        uint32_t mark;
+    };
+    const SCase cases[] = {
+        {1, 13, 10, ToolMark::kBridgeJoin}, // the near shore, towards the water
+        {1, 18, 10, ToolMark::kBridgeJoin}, // the far shore
+        {1, 15, 10, 0},                     // on the water
+        {1, 10, 10, 0},                     // inland
+        {1, 18, 12, 0},                     // the unit holds the tile
+        // Two tiles wide: a neighbour across the bridge must fit too. (18, 11) lies beside the
+        // unit's tile but has (18, 10) on its other side.
+        {2, 13, 10, ToolMark::kBridgeJoin},
+        {2, 18, 11, ToolMark::kBridgeJoin},
+        {1, 18, 21, ToolMark::kBridgeJoin},
+        {2, 18, 21, 0}, // units on both sides
+    };
+    for (const SCase& c : cases) {
+        Tool().SelectTool(7, 0, c.size);
+        Tool().SetLineMode(true, 7, c.size);
+        Tool().MoveBrush(c.x, c.y, 7);
+        // The join marks are written where the brush was when it moves on.
+        Tool().MoveBrush(2, 28, 7);
+        EXPECT_EQ(Mark(c.x, c.y, 0), c.mark) << c.size << " at " << c.x << "," << c.y;
+        Tool().SetLineMode(false, 7, c.size);
+        Tool().EraseMarks();
+    }
+    // Without a template nothing is marked.
+    Tool().SetObjectTemplate(-1);
+    Tool().SelectTool(7, 0, 1);
+    Tool().SetLineMode(true, 7, 1);
+    Tool().MoveBrush(13, 10, 7);
+    Tool().MoveBrush(2, 28, 7);
+    EXPECT_EQ(Mark(13, 10, 0), 0u);
+}
+
 TEST_F(ToolStateTest, CursorNumbersByToolAndKind)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
+#include "render/renderer_table.h"
 #include "support/temp_dir.h"
 #include "ui/controls/button.h"
 #include "ui/controls/combo_box.h"
@@ -11,6 +12,8 @@
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/tab_control.h"
 #include "ui/dialog.h"
+#include "ui/renderer_binding.h"
+#include "ui/skin.h"
 #include "ui/text/game_font.h"
 #include "ui/toolkit.h"
 
@@ -141,6 +144,32 @@ TEST(SampleInterface, DefaultSchemeLoadsWithItsFontsAndSkins)
     EXPECT_EQ(style.toolkit.GetSkin(1)->m_fixedHeight, 24);
     for (int32_t i = 0; i < style.toolkit.GetFontCount(); ++i)
         EXPECT_GT(style.toolkit.GetFont(i)->GetLineHeight(), 10) << i;
+}
+
+// The stored colours are ARGB; the renderer takes red in the low byte. The designer's title
+// (skin 61) is gold on the screen: a colour read as if red were low would turn it green.
+TEST(SampleInterface, SkinColoursReachTheRendererWithTheirRedInTheLowByte)
+{
+    SLoadedStyle style(TORVANE_DEFAULT_DATA_DIR, "Interface\\Default.dat");
+    ASSERT_EQ(style.result, 1);
+    const CSkin* title = style.toolkit.GetSkin(61);
+    ASSERT_NE(title, nullptr);
+    const int32_t* colour = title->FindPartRecord(0, kTagTextColour);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(colour[0]), 0xFFFFD860u);
+
+    const SRendererTable saved = RendererTable();
+    ClearRendererTable(RendererTable());
+    static uint32_t drawn = 0;
+    RendererTable().DrawScreenRectLit = [](float, float, float, float, float, float, float, float, uint32_t c,
+                                           float) { drawn = c; };
+    CRendererToolkit renderer;
+    renderer.DrawScreenRectLit(0, 8, 0, 8, 0, 1, 0, 1, static_cast<uint32_t>(colour[0]), 0);
+    RendererTable() = saved;
+    EXPECT_EQ(drawn & 0xFF, 0xFFu) << "red";
+    EXPECT_EQ(drawn >> 8 & 0xFF, 0xD8u) << "green";
+    EXPECT_EQ(drawn >> 16 & 0xFF, 0x60u) << "blue";
+    EXPECT_EQ(drawn >> 24, 0xFFu) << "alpha";
 }
 
 // The sample scheme's button skins make working controls: a check box with its caption, a

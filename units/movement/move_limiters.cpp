@@ -103,6 +103,7 @@ namespace {
 struct SMoveLimiters {
     CMoveLimiter route{5, 50};
     CMoveLimiter detour{1, 4};
+    CMoveLimiter sharedRoute{50, 1000};
 };
 } // namespace
 
@@ -110,11 +111,7 @@ CMoveLimiter& RouteLimiter() { return SessionPart<SMoveLimiters>().route; }
 
 CMoveLimiter& DetourLimiter() { return SessionPart<SMoveLimiters>().detour; }
 
-CMoveLimiter& SharedRouteLimiter()
-{
-    static CMoveLimiter limiter(50, 1000);
-    return limiter;
-}
+CMoveLimiter& SharedRouteLimiter() { return SessionPart<SMoveLimiters>().sharedRoute; }
 
 void ResetMoveLimiters()
 {

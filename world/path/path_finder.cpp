@@ -43,8 +43,10 @@ void NextGeneration()
     for (int layer = 0; layer < kLayers; ++layer)
         for (int sy = 0; sy < kSectorsPerSide; ++sy)
             for (int sx = 0; sx < kSectorsPerSide; ++sx) {
-                for (CPathRegion* r : PathSector(sx, sy, layer))
+                for (CPathRegion* r : PathSector(sx, sy, layer)) {
                     r->searchGeneration = 0;
+                    r->ForgetOccupiedMeasures();
+                }
                 state.sectorOccupants[layer][sy][sx].generation = 0;
             }
     state.generation = 1;
@@ -61,6 +63,7 @@ void NextGeneration()
 // between tiles that occupants part from the way through their region, as a bridge's, would
 // otherwise shut out a region the way passes freely).
 constexpr uint32_t kOccupiedExtraCap = 1024;
+constexpr uint64_t kMeasureCostsMask = (uint64_t(1) << 48) - 1;
 
 uint64_t Mix(uint64_t h, uint64_t v)
 {
@@ -214,15 +217,20 @@ struct SLinkPricing {
         const uint64_t stamp = Mix(Mix(costsStamp, pFirst ? a.stamp : b.stamp), pFirst ? b.stamp : a.stamp) | 1;
         if (p->OccupiedStamp(i) == stamp)
             return p->OccupiedCost(i);
+        const uint64_t measure = p->OccupiedMeasure(i);
+        if (measure != 0 && (measure & kMeasureCostsMask) == (costsStamp & kMeasureCostsMask) &&
+            static_cast<uint16_t>(state.generation - static_cast<uint16_t>(measure >> 48)) < kOccupiedPriceSearches)
+            return p->OccupiedCost(i);
         const uint32_t measured = MeasureOccupiedLink(p, q, occupancyCosts, plain + kOccupiedExtraCap);
         const auto cost = static_cast<uint16_t>(measured == 0 ? plain + kOccupiedExtraCap
                                                               : std::min(measured, plain + kOccupiedExtraCap));
-        p->SetOccupiedCost(i, cost, stamp);
+        const uint64_t now = uint64_t(state.generation) << 48 | (costsStamp & kMeasureCostsMask);
+        p->SetOccupiedCost(i, cost, stamp, now);
         // The link seen from q has the same price.
         for (int j = 0; j < q->LinkCount(); ++j) {
             const uint16_t back = q->LinkWord(j);
             if (q->LinkAt(j) == p && !(back & CPathRegion::kPassageLink) && (back & CPathRegion::kCostMask) == plain)
-                q->SetOccupiedCost(j, cost, stamp);
+                q->SetOccupiedCost(j, cost, stamp, now);
         }
         return cost;
     }

@@ -25,6 +25,12 @@ inline bool WasReached(const CPathRegion* r) { return r && r->searchGeneration =
 // With `ends` as well (the start tile in `start`, the goal tile in `goal`), the links out of the
 // start region are measured from the start tile, and those into the goal region to the goal tile,
 // where occupants part those tiles from their regions' representative tiles.
+// A link's price measured at most this many searches ago serves for the same occupancy costs even
+// when the occupants of its sectors moved since (units going by change them all the time): about
+// the searches of five to ten ticks while units ask for routes, in which a unit steps once or not
+// at all. Without it every search among moving units measures its links again. Plans see occupants
+// at most this many searches late.
+inline constexpr uint16_t kOccupiedPriceSearches = 24;
 struct SPlanEnds {
     int startX, startY, goalX, goalY;
 };

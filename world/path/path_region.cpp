@@ -21,6 +21,7 @@ void CPathRegion::AddLink(CPathRegion* region, uint16_t word)
     linkWords.Add(word);
     occupiedCosts.Add(0);
     occupiedStamps.Add(0);
+    occupiedMeasures.Add(0);
     CountLink(word, +1);
 }
 
@@ -51,6 +52,7 @@ void CPathRegion::RemoveLink(CPathRegion* region)
     links.RemoveAt(i);
     occupiedCosts.RemoveAt(i);
     occupiedStamps.RemoveAt(i);
+    occupiedMeasures.RemoveAt(i);
 }
 
 void CPathRegion::SetLinkClosed(int index, int flag)
@@ -79,9 +81,11 @@ void CPathRegion::Detach()
         links.RemoveAt(i);
         occupiedCosts.RemoveAt(i);
         occupiedStamps.RemoveAt(i);
+    occupiedMeasures.RemoveAt(i);
     }
     links.RemoveAll();
     linkWords.RemoveAll();
     occupiedCosts.RemoveAll();
     occupiedStamps.RemoveAll();
+    occupiedMeasures.RemoveAll();
 }

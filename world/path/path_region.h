@@ -43,10 +43,21 @@ public:
     // with the stamp of the occupants it was measured for; stamp 0 when none was measured.
     uint16_t OccupiedCost(int i) const { return occupiedCosts[i]; }
     uint64_t OccupiedStamp(int i) const { return occupiedStamps[i]; }
-    void SetOccupiedCost(int i, uint16_t cost, uint64_t stamp)
+    // What the price was measured in: the search generation in bits 48-63, the low 48 bits of the
+    // stamp of the occupancy costs below them; 0 when none was measured.
+    uint64_t OccupiedMeasure(int i) const { return occupiedMeasures[i]; }
+    void SetOccupiedCost(int i, uint16_t cost, uint64_t stamp, uint64_t measure)
     {
         occupiedCosts[i] = cost;
         occupiedStamps[i] = stamp;
+        occupiedMeasures[i] = measure;
+    }
+    // Forgets when the prices were measured (their stamps still hold): the search generations
+    // begin again.
+    void ForgetOccupiedMeasures()
+    {
+        for (uint64_t& measure : occupiedMeasures)
+            measure = 0;
     }
 
     // Appends a link (the neighbour gains a reference).
@@ -90,4 +101,5 @@ private:
     CWordArray linkWords;
     CWordArray occupiedCosts;
     CDynArray<uint64_t> occupiedStamps;
+    CDynArray<uint64_t> occupiedMeasures;
 };

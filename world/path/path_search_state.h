@@ -8,6 +8,7 @@
 #include "world/path/path_scratch.h"
 #include "world/path/path_tiles.h"
 #include "world/path/region_open_list.h"
+#include "world/path/region_path_pool.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_rect.h"
 
@@ -52,6 +53,8 @@ struct SPathSearchState {
     static constexpr int kSharedPlans = 32;
     SSharedPlan sharedPlans[kSharedPlans];
     uint32_t planClock = 0;
+    // Room for the region paths of movers (world/path/region_path_pool.h).
+    CRegionPathPool regionPaths;
     CRegionOpenList regionOpen;
     uint16_t labels[kPlaneTiles] = {}; // of the tile searches (world/path/path_scratch.h)
     Path::CTileQueue tileOpen;

@@ -12,6 +12,7 @@
 #include "world/world.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,46 @@ int LoadWorld(CWorld& world, CStream& in, const uint8_t landKey[16], int width, 
         return 0;
     world.landModified = 0;
     return 1;
+}
+
+int CheckLandBody(CStream& in, uint32_t version, int width, int height)
+{
+    int32_t margin = 0;
+    if (!IsValidWorldRect(STileRect{0, 0, width, height}) || !ReadValue(in, margin) ||
+        !IsValidMargin(margin, width, height))
+        return 0;
+    CRefString terrainName;
+    if (!ReadString(in, terrainName))
+        return 0;
+    uint8_t terrainKey[16];
+    ReadTerrainKey(in, version, terrainKey);
+    if (!in.IsGood() || IsNullGuid(terrainKey))
+        return 0;
+    // The planes in file order: ground heights, tunnel codes, terrain kinds, resources, the water
+    // level and the water heights.
+    const int tiles = width * height;
+    std::vector<uint8_t> plane(static_cast<size_t>(tiles) * 2);
+    in.Read(plane.data(), tiles * 2);
+    for (int i = 0; i < 3; ++i)
+        in.Read(plane.data(), tiles);
+    int32_t waterLevel = 0;
+    ReadValue(in, waterLevel);
+    in.Read(plane.data(), tiles * 2);
+    return in.IsGood() ? 1 : 0;
+}
+
+int CheckLandFile(const uint8_t landKey[16], int width, int height)
+{
+    CFileStream land;
+    if (!land.OpenByKey(landKey, kStreamReadCompressed))
+        return 0;
+    const uint32_t version = IdentifyLevelFile(land, ReportedFileValue(landKey), kLandValue, kLandBareValue);
+    int32_t w = 0, h = 0;
+    ReadValue(land, w);
+    ReadValue(land, h);
+    if (version == 0 || !land.IsGood() || (width >= 0 && (w != width || h != height)))
+        return 0;
+    return CheckLandBody(land, version, w, h);
 }
 
 int CWorld::SaveLand(const char* name, const uint8_t key[16], uint32_t version)

@@ -43,3 +43,14 @@ int LoadWorld(CWorld& world, CStream& stream, const uint8_t landKey[16], int wid
 // Fills a level list's record from the mission file, its land file and its terrain set. A
 // requested version with a high word must match the mission's. 1 or 0.
 int ReadLevelHeader(const uint8_t missionKey[16], CLevelInfo* info, uint32_t requestedVersion);
+
+// Whole-file checks that change nothing: each reads a level file through to the end of what its
+// loader reads, so that a caller can refuse a damaged level before it lets the current one go.
+// The land file of the key, of width x height (-1, -1: of any size); 1 when it reads whole.
+int CheckLandFile(const uint8_t landKey[16], int width, int height);
+// The mission file of the key and the land file it names; 1 when both read whole.
+int CheckLevelFiles(const uint8_t missionKey[16]);
+// The bodies, after the parts the callers read (land: width and height; mission: the level-info
+// record); 1 when they read whole.
+int CheckLandBody(CStream& stream, uint32_t version, int width, int height);
+int CheckMissionBody(CStream& stream, int width, int height);

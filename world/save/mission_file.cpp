@@ -260,3 +260,50 @@ int CWorld::LoadMissionBody(CStream& in, int options)
     RebuildAfterMission();
     return 1;
 }
+
+int CheckMissionBody(CStream& in, int width, int height)
+{
+    if (!IsValidWorldRect(STileRect{0, 0, width, height}))
+        return 0;
+    uint16_t differences = 0;
+    if (!ReadValue(in, differences))
+        return 0;
+    if (differences) {
+        // The planes' differences (ground, tunnel codes, kinds, resources), the water level and
+        // the water heights.
+        const int tiles = width * height;
+        std::vector<uint8_t> plane(static_cast<size_t>(tiles) * 2);
+        in.Read(plane.data(), tiles * 2);
+        for (int i = 0; i < 3; ++i)
+            in.Read(plane.data(), tiles);
+        int32_t waterLevel = 0;
+        ReadValue(in, waterLevel);
+        in.Read(plane.data(), tiles * 2);
+    }
+    uint16_t markerCount = 0;
+    ReadValue(in, markerCount);
+    for (int i = 0; i < markerCount && in.IsGood(); ++i) {
+        uint32_t id = 0, packed = 0;
+        ReadValue(in, id);
+        ReadValue(in, packed);
+    }
+    CRefString line;
+    while (ReadString(in, line) && !line.IsEmpty()) {
+    }
+    return in.IsGood() ? 1 : 0;
+}
+
+int CheckLevelFiles(const uint8_t missionKey[16])
+{
+    CFileStream mission;
+    if (!mission.OpenByKey(missionKey, kStreamReadCompressed))
+        return 0;
+    const uint32_t version =
+        IdentifyLevelFile(mission, ReportedFileValue(missionKey), kMissionValue, kMissionBareValue);
+    CLevelInfo info;
+    if (version == 0 || !info.Load(mission, version & 0xFFFF0000u))
+        return 0;
+    return CheckMissionBody(mission, info.width, info.height) && CheckLandFile(info.landKey, info.width, info.height)
+               ? 1
+               : 0;
+}

@@ -526,6 +526,9 @@ int SaveGame(const char* name, const char16_t* description, int keepRestart)
     auto file = std::make_unique<CFileStream>();
     if (!file->Open(name, kStreamWriteCompressed))
         return 0;
+    // The game goes on while the file reaches the disk; the earlier save of the name stays whole
+    // until then (see CFileStream::SetCommitInBackground).
+    file->SetCommitInBackground(true);
     CObjectStream objects(std::move(file));
     if (!objects.IsGood())
         return 0;

@@ -5,7 +5,9 @@
 #include "core/io/saved/guid_text.h"
 #include "core/io/streams/stream_source.h"
 #include "platform/file/disk.h"
+#include "platform/file/disk_commits.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -64,10 +66,42 @@ CFileSystem::CFileSystem() : m_keys(17, 10), m_physicalByPath(199, 10)
     m_keys.InitHashTable(509);
 }
 
-CFileSystem::~CFileSystem() = default;
+// The program's parts may be gone at its end: the commits are waited for, not registered.
+CFileSystem::~CFileSystem()
+{
+    if (m_commits != nullptr)
+        m_commits->Settle();
+}
+
+void CFileSystem::CommitInBackground(platform::CNativeFile& file, std::string temp, std::string target,
+                                     const char* name)
+{
+    if (m_commits == nullptr)
+        m_commits = std::make_unique<platform::CDiskCommits>();
+    m_committing.emplace_back(m_outputPath, CRefString(name));
+    m_commits->Commit(file, std::move(temp), std::move(target), name);
+}
+
+void CFileSystem::SettleWrites()
+{
+    if (m_commits == nullptr)
+        return;
+    for (const platform::CDiskCommits::SFinished& done : m_commits->Settle()) {
+        const auto [base, name] = std::move(m_committing.front());
+        m_committing.pop_front();
+        if (done.good) {
+            RegisterPath(base.GetText(), name.GetText());
+        } else {
+            std::fprintf(stderr, "File %s could not be written to the disk; its earlier version stays\n",
+                         done.tag.c_str());
+            std::fflush(stderr);
+        }
+    }
+}
 
 void CFileSystem::Reset()
 {
+    SettleWrites();
     m_names.RemoveAll();
     m_keys.RemoveAll();
     m_physicalByPath.RemoveAll();
@@ -78,6 +112,7 @@ void CFileSystem::Reset()
 
 void CFileSystem::SetOutputPath(const char* path)
 {
+    SettleWrites();
     m_outputPath = path != nullptr ? path : "";
     if (!m_outputPath.IsEmpty() && !EndsWithSeparator(m_outputPath))
         m_outputPath += '/';
@@ -251,6 +286,7 @@ void CFileSystem::RegisterPath(const char* base, const char* relativePath)
 
 void CFileSystem::Unregister(const char* name)
 {
+    SettleWrites();
     const SFileInfo* info = m_names.Find(name);
     if (info == nullptr)
         return;
@@ -285,18 +321,21 @@ const SPhysicalFile* CFileSystem::ResolvePhysical(const char* name, SFileInfo* o
 
 const char* CFileSystem::FindFile(const char* name, SFileInfo* out) const
 {
+    SettleBeforeLookup();
     const SPhysicalFile* physical = ResolvePhysical(name, out, 0);
     return physical != nullptr ? physical->path.GetText() : nullptr;
 }
 
 uint64_t CFileSystem::GetFileTime(const char* name) const
 {
+    SettleBeforeLookup();
     const SPhysicalFile* physical = ResolvePhysical(name, nullptr, 0);
     return physical != nullptr ? physical->time : 0;
 }
 
 void CFileSystem::GetNameByKey(CRefString* out, const uint8_t key[16]) const
 {
+    SettleBeforeLookup();
     SKey16 k;
     std::memcpy(k.bytes, key, 16);
     const CRefString* name = m_keys.Find(k);

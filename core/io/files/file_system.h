@@ -18,8 +18,16 @@
 #include "core/text/ref_string.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace platform {
+class CDiskCommits;
+class CNativeFile;
+} // namespace platform
 
 // The value of a name, and the result record of a lookup.
 struct SFileInfo {
@@ -130,6 +138,15 @@ public:
     int32_t GetNameCount() const { return m_names.GetCount(); }
     const SPhysicalFile* GetPhysicalFile(int32_t index) const;
 
+    // Written files finished in the background (CFileStream::SetCommitInBackground): the file
+    // open in `file` (left closed), written as `temp`, replaces `target` once it reached the disk,
+    // and is then registered under `name` of the output folder. Until it is settled the name may
+    // still lead to the earlier version; every lookup of the file system settles first.
+    void CommitInBackground(platform::CNativeFile& file, std::string temp, std::string target, const char* name);
+    // Waits for the background commits and registers the files they wrote; a commit that failed
+    // left the earlier version of its file and is reported on the terminal.
+    void SettleWrites();
+
 private:
     struct SSearch {
         CRefString pattern;
@@ -152,6 +169,12 @@ private:
     void RemoveName(const char* name);
     void RemoveNamesOfPhysical(int32_t index);
     const char* Resolve(const char* name, SFileInfo* out, int depth) const;
+    // Settles the background commits before a lookup: what was written is what the lookup finds.
+    void SettleBeforeLookup() const
+    {
+        if (!m_committing.empty())
+            const_cast<CFileSystem*>(this)->SettleWrites();
+    }
     // The physical entry of a name, following links; null when not registered.
     const SPhysicalFile* ResolvePhysical(const char* name, SFileInfo* out, int depth) const;
 
@@ -161,6 +184,10 @@ private:
     CHashMap<CRefString, int32_t> m_physicalByPath;
     std::vector<SSearch> m_searches;
     CRefString m_outputPath;
+    // Background commits (made at the first) and the output folder and name of each one queued
+    // and not yet settled, in order.
+    std::unique_ptr<platform::CDiskCommits> m_commits;
+    std::deque<std::pair<CRefString, CRefString>> m_committing;
 };
 
 // True when name matches pattern: letters compared without regard to case, "\" and "/" equal;

@@ -13,6 +13,7 @@ constexpr int32_t kSearchClosed = -2;
 
 int CFileSystem::FindFirst(const char* pattern, CRefString* name)
 {
+    SettleWrites();
     size_t slot = 0;
     while (slot < m_searches.size() && m_searches[slot].state != kSearchClosed)
         ++slot;
@@ -77,6 +78,7 @@ void Increment(std::string* text)
 
 int CFileSystem::MakeUniqueName(CRefString* out, const char* pattern) const
 {
+    SettleBeforeLookup();
     const std::string form = pattern != nullptr ? pattern : "";
     std::vector<size_t> slots;
     for (size_t i = 0; i < form.size(); ++i)

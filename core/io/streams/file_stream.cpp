@@ -127,7 +127,7 @@ int CFileStream::OpenFormatted(const char* dir, const char* format, ...)
 
 int CFileStream::Sync()
 {
-    if (!m_tempPath.empty() && !m_closing)
+    if (!m_tempPath.empty() && (!m_closing || m_background))
         return kStreamGood;
     return CRawFileStream::Sync();
 }
@@ -138,6 +138,21 @@ int CFileStream::Close()
         return CRawFileStream::Close();
     // A written file: only a good stream whose last bytes reached the disk replaces the target.
     const bool good = IsGood();
+    if (good && m_background) {
+        // The last bytes go to the system here; the sync, the close and the rename follow on the
+        // file system's worker.
+        const bool flushed = CStream::Close() != 0;
+        std::string temp = std::move(m_tempPath);
+        m_tempPath.clear();
+        m_encoding = kTextNone;
+        if (!flushed) {
+            m_file.Close();
+            platform::RemoveFile(temp.c_str());
+            return 0;
+        }
+        Files().CommitInBackground(m_file, std::move(temp), m_targetPath, m_name.GetText());
+        return 1;
+    }
     m_closing = true;
     const bool closed = CRawFileStream::Close() != 0;
     m_closing = false;

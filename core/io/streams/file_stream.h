@@ -40,6 +40,11 @@ public:
     // stream, a flush) only hand the bytes to the system, since nothing reads the temporary file
     // and a crash before the rename leaves the old version in place anyway.
     int Sync() override;
+    // A file being written whose close leaves the disk sync and the rename over the target to the
+    // file system's background commits (CFileSystem::CommitInBackground): the close returns once
+    // the bytes are handed to the system. The earlier version stays until the new one is on the
+    // disk, and stays for good when the sync fails.
+    void SetCommitInBackground(bool background) { m_background = background; }
 
     const CRefString& GetName() const { return m_name; }
     // The size the file system gave for a file with header information (-1 for a loose file),
@@ -55,6 +60,7 @@ private:
     std::string m_tempPath;   // writing: the file being written
     std::string m_targetPath; // writing: where a good close puts it
     bool m_closing = false;   // writing: the close's own sync goes to the disk
+    bool m_background = false; // writing: the close queues the sync and the rename
 };
 
 // out = printf-style formatting of dir + "\" + format when both are non-empty, of the one that

@@ -125,6 +125,34 @@ TEST(TerrainLighting, CloudsWaterAndLava)
     EXPECT_NEAR(lava.Light(20, 20).green, 0.2f + 0.4f, 1e-6);
 }
 
+TEST(TerrainLighting, FixedLightValuesReplaceTheDaysColoursOnTheSurfaceOnly)
+{
+    SSceneFixture f;
+    f.host.Water(21, 20) = 2048 + 256; // one tile under water
+    f.scene.lightValues = STerrainLightValues{0.01f, 0.8f, 0.3f, 1};
+    Light(f);
+    // Flat ground, sun straight above: k = 1, and every channel takes the grey values.
+    for (float channel : {f.Light(20, 20).red, f.Light(20, 20).green, f.Light(20, 20).blue})
+        EXPECT_NEAR(channel, 0.01f + 0.8f, 1e-6);
+    // t = 1: T + U k, with the day's underwater share.
+    EXPECT_NEAR(f.Light(21, 20).red, 0.3f + 0.1f, 1e-6);
+
+    // Switched off, the day's colours light it again.
+    f.scene.lightValues.fixed = 0;
+    f.Window().SetEmpty();
+    Light(f);
+    EXPECT_NEAR(f.Light(20, 20).red, 0.1f + 0.5f, 1e-6);
+    EXPECT_NEAR(f.Light(20, 20).blue, 0.3f + 0.3f, 1e-6);
+
+    // The tunnel level keeps its own light.
+    SSceneFixture tunnel;
+    tunnel.host.camera.tunnel = true;
+    tunnel.host.camera.reach = 3.0f;
+    tunnel.scene.lightValues = STerrainLightValues{0.01f, 0.8f, 0.3f, 1};
+    Light(tunnel);
+    EXPECT_FLOAT_EQ(tunnel.Light(20, 20).red, 0.1f);
+}
+
 TEST(TerrainLighting, TunnelViewGivesEveryVertexTheBaseColour)
 {
     SSceneFixture f;

@@ -2,9 +2,11 @@
 
 #include "world/path/height_route.h"
 #include "world/path/path_scratch.h"
+#include "world/path/region_path_pool.h"
 #include "world/path/unit_route.h"
 #include "world/tiles/unit_stamp.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace pathtest {
@@ -89,6 +91,31 @@ TEST_F(OpenBand, KeptPlanNeedsNoNewSearchAndArrives)
     EXPECT_EQ(at, goal);
     EXPECT_TRUE(route.IsFinal());
     EXPECT_EQ(PathSearchGeneration(), static_cast<uint16_t>(generation + 1)) << "one plan for the whole way";
+}
+
+// A mover's path takes its room from the pool with the regions it holds, and its routes from
+// then on fill that room without new storage.
+TEST_F(OpenBand, ALentRoomKeepsThePathsRegionsAndServesItsRoutes)
+{
+    CPathRegion* a = At(2, 8);
+    CPathRegion* b = At(24, 8);
+    CPathRegionArray kept;
+    kept.Add(a);
+    kept.Add(b);
+    const int refsA = a->GetRefCount(), refsB = b->GetRefCount();
+    LendRegionPathRoom(kept);
+    ASSERT_EQ(kept.GetCount(), 2);
+    EXPECT_EQ(kept[0], a);
+    EXPECT_EQ(kept[1], b);
+    EXPECT_EQ(a->GetRefCount(), refsA);
+    EXPECT_EQ(b->GetRefCount(), refsB);
+    EXPECT_GE(kept.GetCapacity(), kRegionPathRoom);
+    const CPathRegion* const* room = kept.GetData();
+    LendRegionPathRoom(kept);
+    EXPECT_EQ(kept.GetData(), room) << "a path with room keeps its own";
+    kept.SetSize(0, -1, 0);
+    ASSERT_NE(BuildRoute(2, 3, 0, 45, 12, 0, 0, kLandCosts, kStandardOccupancyCosts, kept).value, 0u);
+    EXPECT_EQ(kept.GetData(), room);
 }
 
 // A route that steps back into a region it passed keeps the plan ahead: the regions after the
@@ -269,10 +296,11 @@ TEST_F(PathTest, PlansGoRoundDoorsThatDearOccupantsHold)
         EXPECT_EQ(at, goal);
         return doors;
     };
-    // Plans may see the occupants as a search a few searches before saw them, and take a plan
-    // shared from as many searches before.
+    // Plans may see the occupants as a search a few searches before saw them (and price links
+    // as they were measured that many searches before), and take a plan shared from as many
+    // searches before.
     auto laterSearches = [] {
-        for (int k = 0; k < kSharedPlanSearches; ++k)
+        for (int k = 0; k < std::max<int>(kSharedPlanSearches, kOccupiedPriceSearches); ++k)
             SearchRegions(nullptr, nullptr);
     };
     EXPECT_EQ(walk(), std::vector<STile>{nearDoor}) << "no occupant: the straight way";

@@ -9,6 +9,7 @@
 #include "core/io/streams/stream_values.h"
 #include "core/text/string_stream.h"
 #include "players/player_services.h"
+#include "support/fuzz.h"
 #include "world/save/level_files.h"
 #include "world/missions/missions.h"
 #include "world/game/world_slots.h"
@@ -342,6 +343,62 @@ TEST_F(LevelFilesTest, UnknownTerrainKeyFallsBackToTheDefaultSet)
     CBytes again([&](CStream& s) { WriteLandBody(s, 16, 16, 2, unknown); });
     CWorld outside;
     EXPECT_EQ(LoadWorld(outside, *again.Reader(), landKey, 16, 16, kLandValue, 248, 0, 0), 0);
+}
+
+// The checks that the editor runs before it lets its level go pass only bodies that their
+// loaders read whole, and pass the bodies the writers write: fuzzed bodies (uncompressed, so
+// the mutations reach the planes, the markers and the lines) either fail the check or load.
+TEST_F(LevelFilesTest, WholeFileChecksPassOnlyWhatTheLoadersRead)
+{
+    uint8_t key[16];
+    std::memcpy(key, files.Key("Teren1"), 16);
+    CBytes land([&](CStream& s) { WriteLandBody(s, 32, 32, 2, key); });
+    int passed = 0;
+    testsupport::FuzzReader({std::vector<uint8_t>(land.Data(), land.Data() + land.Length())}, 150,
+                            [&](const uint8_t* data, size_t size) {
+                                const std::vector<uint8_t> bytes(data, data + size);
+                                CBytes body([&](CStream& s) { s.Write(bytes.data(), int(bytes.size())); });
+                                if (CheckLandBody(*body.Reader(), kLandValue, 32, 32) == 0)
+                                    return;
+                                ++passed;
+                                CWorld world;
+                                const uint8_t landKey[16] = {};
+                                EXPECT_EQ(LoadWorld(world, *body.Reader(), landKey, 32, 32, kLandValue, 0, 0, 0), 1);
+                            });
+    EXPECT_GE(passed, 1) << "the written land passes";
+
+    CWorld* world = MakeWorld(32, 32, 0, 0, 11);
+    ASSERT_EQ(AddWorld(world, 0, -1), 1);
+    world->landModified = 1;
+    const uint8_t zero[16] = {};
+    ASSERT_EQ(world->SaveLand("Checked", zero, 0), 1);
+    world->landModified = 1;
+    CBytes mission([world](CStream& s) { EXPECT_EQ(world->SaveMission(s), 1); });
+    passed = 0;
+    testsupport::FuzzReader({std::vector<uint8_t>(mission.Data(), mission.Data() + mission.Length())}, 150,
+                            [&](const uint8_t* data, size_t size) {
+                                const std::vector<uint8_t> bytes(data, data + size);
+                                CBytes body([&](CStream& s) { s.Write(bytes.data(), int(bytes.size())); });
+                                auto check = body.Reader();
+                                CLevelInfo info;
+                                if (info.Load(*check, kMissionValue) == 0 || CheckMissionBody(*check, 32, 32) == 0)
+                                    return;
+                                ++passed;
+                                auto load = body.Reader();
+                                ASSERT_EQ(info.Load(*load, kMissionValue), 1);
+                                EXPECT_EQ(world->LoadMissionBody(*load, 15), 1);
+                            });
+    EXPECT_GE(passed, 1) << "the written mission passes";
+    // Whole files: the level written by SaveLevel passes; a mission naming a missing land fails.
+    ASSERT_EQ(SaveLevel("Checked", zero, 0), 1);
+    uint8_t missionKey[16];
+    Key("Levels\\Checked.mis", missionKey);
+    EXPECT_EQ(CheckLevelFiles(missionKey), 1);
+    EXPECT_EQ(CheckLandFile(world->levelInfo.landKey, 32, 32), 1);
+    EXPECT_EQ(CheckLandFile(world->levelInfo.landKey, 48, 32), 0) << "another size";
+    const uint8_t unknown[16] = {0x77};
+    EXPECT_EQ(CheckLevelFiles(unknown), 0);
+    EXPECT_EQ(CheckLandFile(unknown, -1, -1), 0);
 }
 
 TEST_F(LevelFilesTest, ResourceLevelScalesTheResources)

@@ -97,6 +97,7 @@ protected:
     }
     std::vector<uint8_t> DiskBytes(int number)
     {
+        FileSystem().SettleWrites();
         std::string path = files.dir.Path().string() + "/" + Name(number);
         for (char& c : path)
             if (c == '\\')
@@ -353,8 +354,10 @@ TEST_F(SavedGameTest, ConsoleSavesWithoutAFolderAreSavesOfTheSaveList)
     EXPECT_TRUE(Exists(1 + kCompanionOffset));
     EXPECT_FALSE(std::filesystem::exists(files.dir.Path() / "1"));
     EXPECT_EQ(run("Game.SaveGame Base Second"), 1);
+    FileSystem().SettleWrites(); // the disk itself is looked at, not the file system
     EXPECT_TRUE(std::filesystem::exists(files.dir.Path() / "Profiles" / "One" / "Saves" / "Base.sav"));
     EXPECT_EQ(run("Game.SaveGame Base.sav Third"), 1);
+    FileSystem().SettleWrites();
     EXPECT_FALSE(std::filesystem::exists(files.dir.Path() / "Profiles" / "One" / "Saves" / "Base.sav.sav"));
     EXPECT_EQ(run("Game.SaveGame 100001 Bad"), 0);
     EXPECT_EQ(run("Game.SaveGame 0000001 Bad"), 0);

@@ -110,6 +110,36 @@ TEST_F(VfsTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(OutputFiles(OutDir()), std::vector<std::string>{"Players/Bob/UserInfo.dat"});
 }
 
+// Files finished in the background: each lookup finds the version written last (the writes of
+// one name settle in their order), and a commit that cannot replace its target leaves the target
+// and nothing else behind.
+TEST_F(VfsTest, BackgroundCommitsAreFoundByTheNextLookupAndKeepTheOldFileWhenTheyFail)
+{
+    for (const char* text : {"first", "second", "third"}) {
+        CFileStream out("Saves\\Game.sav", kStreamWrite, &fs);
+        out.SetCommitInBackground(true);
+        out.Write(text, static_cast<int>(std::strlen(text)));
+        ASSERT_EQ(out.Close(), 1);
+    }
+    EXPECT_EQ(ReadByName("Saves\\Game.sav"), "third");
+    EXPECT_EQ(OutputFiles(OutDir()), std::vector<std::string>{"Saves/Game.sav"});
+
+    // A folder in the target's place: the rename fails, the folder and its file stay, the
+    // temporary file goes and the name is not registered.
+    std::filesystem::create_directories(OutDir() + "/Saves/Busy.sav");
+    dir.Write("out/Saves/Busy.sav/inside", Bytes{1, 2});
+    {
+        CFileStream out("Saves\\Busy.sav", kStreamWrite, &fs);
+        out.SetCommitInBackground(true);
+        out.Write("lost", 4);
+        EXPECT_EQ(out.Close(), 1);
+    }
+    fs.SettleWrites();
+    EXPECT_EQ(fs.FindFile("Saves\\Busy.sav", nullptr), nullptr);
+    EXPECT_EQ(OutputFiles(OutDir()), (std::vector<std::string>{"Saves/Busy.sav/inside", "Saves/Game.sav"}));
+    EXPECT_EQ(ReadByName("Saves\\Game.sav"), "third");
+}
+
 TEST_F(VfsTest, NamesOutsideTheOutputFolderAreRefused)
 {
     for (const char* name :
