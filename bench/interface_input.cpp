@@ -45,11 +45,11 @@ struct SInputBench {
         input.SetInputActive(true);
         input.m_screenFactor = 8.0f;
         input.SetMousePosition(320 * 8, 240 * 8);
-        ProgramContext().Bind<CInput>(&input);
+        SetInterfaceInput(&input);
     }
     ~SInputBench()
     {
-        ProgramContext().Bind<CInput>(nullptr);
+        SetInterfaceInput(nullptr);
         DeleteViewports();
         ClearViewCameras();
         delete GameRecord().interface;

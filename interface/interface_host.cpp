@@ -14,13 +14,12 @@
 #include "interface/panels/bottom_panel.h"
 #include "interface/panels/panel_frame.h"
 #include "scene/day_cycle.h"
-#include "ui/input.h"
 #include "world/game/game_record.h"
 #include "world/world_map.h"
 
 namespace {
 
-const TServiceSlot<CInput> g_inputSlot{"CInput", nullptr, TServiceSlot<CInput>::Default::Absent};
+CInput* g_input = nullptr;
 
 IInterfaceHost& DefaultHost()
 {
@@ -120,4 +119,5 @@ IInterfaceHost& InterfaceHost() { return g_interfaceHostSlot.Get(); }
 
 IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFrame*>(GameRecord().interface); }
 
-CInput* InterfaceInput() { return g_inputSlot.Find(); }
+void SetInterfaceInput(CInput* input) { g_input = input; }
+CInput* InterfaceInput() { return g_input; }

@@ -188,6 +188,6 @@ public:
 // The host bound in the program's context, or the default.
 IInterfaceHost& InterfaceHost();
 
-// The input layer the interface reads (the mouse, the buttons, the key states), bound in the
-// program's context (ProgramContext().Bind<CInput>); null: none.
+// The input layer the interface reads (the mouse, the buttons, the key states); null: none.
+void SetInterfaceInput(CInput* input);
 CInput* InterfaceInput();

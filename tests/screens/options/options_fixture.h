@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_EQ(rig.Start(), 1);
         engineScope = std::make_unique<CSoundEngineScope>(*rig.engine);
-        ProgramContext().Bind<CInput>(&input);
+        SetInterfaceInput(&input);
         stateScope = std::make_unique<CInterfaceStateScope>(state);
         previousPacing = GameServices().pacing;
         GameServices().pacing = &pacing;
@@ -59,7 +59,7 @@ protected:
         FileSystem().Reset();
         GameServices().pacing = previousPacing;
         stateScope.reset();
-        ProgramContext().Bind<CInput>(nullptr);
+        SetInterfaceInput(nullptr);
         engineScope.reset();
         KeyBindings() = DefaultKeyBindings();
         GameRecord().state = eGameStarting;
